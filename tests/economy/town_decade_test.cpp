@@ -12,6 +12,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "tests/sanitizer_build.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/living_building.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kYears = 3;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr uint32_t kYears = 3;
-#else
-constexpr uint32_t kYears = 10;
-#endif
-#else
-constexpr uint32_t kYears = 10;
-#endif
+constexpr uint32_t kYears = kSanitizerBuild ? 3 : 10;
 
 // A frame of a second: the date steps catch up within it, and no frame
 // spans two month changes.

@@ -3,6 +3,7 @@
 // between random junctions must cost the same in both.
 #include "transport/route_planner.h"
 
+#include "tests/sanitizer_build.h"
 #include "tests/world/world_fixture.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,7 @@ constexpr uint32_t kSide = 16;
 
 // The sanitizer build checks memory use on fewer networks; the release run
 // compares all of them.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr uint32_t kNetworks = 100;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr uint32_t kNetworks = 100;
-#else
-constexpr uint32_t kNetworks = 500;
-#endif
-#else
-constexpr uint32_t kNetworks = 500;
-#endif
+constexpr uint32_t kNetworks = kSanitizerBuild ? 100 : 500;
 
 // Road and track direction masks of a small map, kept symmetric: a
 // direction on one tile always has its opposite on the neighbour.
