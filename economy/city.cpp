@@ -8,6 +8,7 @@
 #include "economy/factory.h"
 #include "economy/town_predicates.h"
 #include "world/catchment.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/living_building.h"
 #include "world/object_manager.h"
@@ -29,8 +30,6 @@ constexpr int32_t kMaxTownSide = 255;
 constexpr int64_t kGridPeriod = 600000;
 constexpr uint32_t kAsphaltRoadRow = 10;
 constexpr uint32_t kPlainRoadRow = 8;
-constexpr int32_t kDx[4] = {0, 1, 0, -1};
-constexpr int32_t kDy[4] = {-1, 0, 1, 0};
 
 // The current world's towns; its world deletes them while the tile map
 // that their factories touch is still whole.
@@ -579,7 +578,7 @@ int32_t City::BuildRoad() {
             for (uint32_t d = 0; d < 4; ++d) {
                 if (!open[d])
                     continue;
-                const int32_t nx = x + kDx[d] * distance, ny = y + kDy[d] * distance;
+                const int32_t nx = x + kDirections[d].dx * distance, ny = y + kDirections[d].dy * distance;
                 if (!InMap(nx, ny) || !map.CanBuildRouteAt(uint32_t(nx), uint32_t(ny))) {
                     open[d] = false;
                     continue;

@@ -5,6 +5,7 @@
 #include "economy/town_predicates.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
+#include "world/directions.h"
 #include "world/random_streams.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
@@ -12,9 +13,6 @@
 #include <bit>
 
 namespace {
-
-constexpr int32_t kDx[4] = {0, 1, 0, -1};
-constexpr int32_t kDy[4] = {-1, 0, 1, 0};
 
 bool InMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
@@ -65,7 +63,7 @@ void CityPlan::SetValue(int32_t x, int32_t y, uint8_t v) {
 uint32_t CityPlan::RoadNeighbourMask(int32_t x, int32_t y, uint32_t filter) const {
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
-        const int32_t nx = x + kDx[d], ny = y + kDy[d];
+        const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
         if (InMap(nx, ny) && InPlan(nx, ny) && (HasRoad(nx, ny) || GetValue(nx, ny) == kPlanRoad))
             m |= 1u << d;
     }
@@ -84,8 +82,8 @@ bool CityPlan::IsEnclosedLot(uint32_t column, uint32_t row) const {
     for (uint32_t d = 0; d < 4; ++d) {
         int64_t c = column, r = row;
         for (;;) {
-            c += kDx[d];
-            r += kDy[d];
+            c += kDirections[d].dx;
+            r += kDirections[d].dy;
             if (c < 0 || r < 0 || c >= int64_t(width_) || r >= int64_t(height_))
                 return false;
             if (GetCell(uint32_t(c), uint32_t(r)) == kPlanRoad)

@@ -3,6 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "economy/city.h"
 #include "economy/city_plan.h"
+#include "world/directions.h"
 #include "world/living_building.h"
 #include "world/object_manager.h"
 #include "world/random_streams.h"
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t kDx[4] = {0, 1, 0, -1};
-constexpr int32_t kDy[4] = {-1, 0, 1, 0};
 constexpr uint32_t kMask[4] = {1, 2, 4, 8};
 
 bool InMap(int32_t x, int32_t y) {
@@ -149,7 +148,7 @@ int32_t DiagonalRoadNear(int32_t, int32_t x, int32_t y, void* plan) {
 int32_t RoadNeighbour(int32_t, int32_t x, int32_t y, void* town) {
     const City& city = *static_cast<City*>(town);
     for (uint32_t d = 0; d < 4; ++d)
-        if (TownRoadAt(x + kDx[d], y + kDy[d], city))
+        if (TownRoadAt(x + kDirections[d].dx, y + kDirections[d].dy, city))
             return int32_t(kMask[d]);
     return 0;
 }
@@ -160,7 +159,7 @@ int32_t RoadNextToSite(int32_t, int32_t x, int32_t y, void* town) {
         return 1;
     const WorldMap& map = GetWorldMap();
     for (uint32_t d = 0; d < 4; ++d) {
-        const int32_t nx = x + kDx[d], ny = y + kDy[d];
+        const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
         if (!TownRoadAt(nx, ny, city))
             continue;
         const uint32_t sub = map.GetRouteSubKind(uint32_t(nx), uint32_t(ny));
@@ -175,7 +174,7 @@ int32_t RoadAlongsideRect(int32_t, int32_t x, int32_t y, void* rectTown) {
     for (int32_t j = 0; j < r.h; ++j)
         for (int32_t i = 0; i < r.w; ++i)
             for (uint32_t d = 0; d < 4; ++d)
-                if (TownRoadAt(x + i + kDx[d], y + j + kDy[d], *r.town))
+                if (TownRoadAt(x + i + kDirections[d].dx, y + j + kDirections[d].dy, *r.town))
                     return int32_t(kMask[d]);
     return 0;
 }
@@ -206,7 +205,7 @@ int32_t HouseOfLevelBelow(int32_t, int32_t x, int32_t y, void* houseLevel) {
 int32_t NeighboursAllowLevel(int32_t, int32_t x, int32_t y, void* houseLevel) {
     const HouseLevelParam& p = *static_cast<HouseLevelParam*>(houseLevel);
     for (uint32_t d = 0; d < 4; ++d) {
-        const int32_t nx = x + kDx[d], ny = y + kDy[d];
+        const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
         if (!InMap(nx, ny))
             continue;
         if (HoldsBuilding(nx, ny)) {
@@ -262,7 +261,7 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
     const uint32_t axis = track == 5 ? 10 : 5;
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d)
-        if ((axis & kMask[d]) && HasRoad(x + kDx[d], y + kDy[d]))
+        if ((axis & kMask[d]) && HasRoad(x + kDirections[d].dx, y + kDirections[d].dy))
             m |= kMask[d];
     if (m == 0)
         return 0;
@@ -270,7 +269,8 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
         return 1;
     const uint32_t missing = axis & ~m;
     const uint32_t d = DirectionFromMask(missing);
-    for (int32_t nx = x + kDx[d], ny = y + kDy[d]; InMap(nx, ny); nx += kDx[d], ny += kDy[d]) {
+    for (int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy; InMap(nx, ny);
+         nx += kDirections[d].dx, ny += kDirections[d].dy) {
         if (StationNear(nx, ny))
             return 0;
         if (!map.HasTrack(uint32_t(nx), uint32_t(ny)))

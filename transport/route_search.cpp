@@ -7,6 +7,7 @@
 #include "transport/transport_log.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
+#include "world/directions.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -111,18 +112,7 @@ uint32_t PendingDirections(const WorldMap& map, uint32_t layer, uint32_t x, uint
 }
 
 uint32_t DirectionIndex(uint8_t mask) {
-    switch (mask) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 4;
-    }
+    return StraightDirectionFromMask(mask);
 }
 
 int32_t Penalty(int32_t VehicleConstantsRow::*column) {
@@ -462,12 +452,10 @@ uint32_t TileUsableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wante
     case kModeWater: {
         if (map.GetCellKind(x, y) != kCellWaterway)
             return 0;
-        static constexpr int32_t kDx[4] = {0, 1, 0, -1};
-        static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
         uint32_t mask = 0;
         for (uint32_t d = 0; d < 4; ++d) {
-            const uint32_t nx = uint32_t(int64_t(x) + kDx[d]);
-            const uint32_t ny = uint32_t(int64_t(y) + kDy[d]);
+            const uint32_t nx = uint32_t(int64_t(x) + kDirections[d].dx);
+            const uint32_t ny = uint32_t(int64_t(y) + kDirections[d].dy);
             if (map.InMap(nx, ny) && map.GetCellKind(nx, ny) == kCellWaterway)
                 mask |= 1u << d;
         }

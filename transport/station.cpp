@@ -10,6 +10,7 @@
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
 #include "world/data_text.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -946,13 +947,11 @@ Station* StationAtTile(int32_t x, int32_t y) {
             return nullptr;
         return GetStation(map.GetCellBuilding(uint32_t(cx), uint32_t(cy)));
     };
-    static constexpr int32_t kDx[4] = {0, 1, 0, -1};
-    static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
     if (map.HasTrack(ux, uy)) {
         if (Station* station = cellStation(x, y))
             return station;
         for (uint32_t d = 0; d < 4; ++d) {
-            Station* station = cellStation(x + kDx[d], y + kDy[d]);
+            Station* station = cellStation(x + kDirections[d].dx, y + kDirections[d].dy);
             if (station && station->GetConnectionMaskAt(x, y) != 0)
                 return station;
         }
@@ -967,7 +966,7 @@ Station* StationAtTile(int32_t x, int32_t y) {
         if (Station* station = cellStation(x, y))
             return station;
         for (uint32_t d = 0; d < 4; ++d) {
-            Station* station = cellStation(x + kDx[d], y + kDy[d]);
+            Station* station = cellStation(x + kDirections[d].dx, y + kDirections[d].dy);
             uint32_t n = 0;
             uint8_t mask = 0;
             if (station && station->FindConnPointAt(x, y, n, mask))

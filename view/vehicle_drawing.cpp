@@ -15,6 +15,7 @@
 #include "view/map_view_state.h"
 #include "view/random_table.h"
 #include "view/screen_effects.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -60,18 +61,7 @@ uint32_t BlockU32(const Vehicle& v, uint32_t at) {
 }
 
 uint32_t DirectionIndex(uint32_t mask) {
-    switch (mask) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 4;
-    }
+    return StraightDirectionFromMask(mask);
 }
 
 bool Moving(int32_t state) {

@@ -4,6 +4,7 @@
 #include "data/value_table.h"
 #include "transport/station.h"
 #include "view/vehicle_drawing.h"
+#include "world/directions.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -16,18 +17,7 @@ constexpr float kHalfTileW = 60.0f, kHalfTileH = 20.0f;
 
 // 0 to 3 for the masks 1, 2, 4, 8; 4 for any other.
 uint32_t Side(uint32_t mask) {
-    switch (mask) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return 4;
-    }
+    return StraightDirectionFromMask(mask);
 }
 
 // The tile corner, in half tiles, between the side of index g + 4r's first

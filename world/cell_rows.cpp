@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "files/chunk_transfer.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/span_piece.h"
 #include "world/special_track.h"
@@ -117,18 +118,8 @@ uint32_t* SlotField(WorldCell& cell, uint32_t slot) {
 }
 
 int EdgeIndex(uint32_t mask) {
-    switch (mask) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 4:
-        return 2;
-    case 8:
-        return 3;
-    default:
-        return -1;
-    }
+    const uint32_t d = StraightDirectionFromMask(mask);
+    return d < 4 ? int(d) : -1;
 }
 
 int32_t EdgeHeightAt(const RouteCell& row, int edge) {

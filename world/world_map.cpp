@@ -8,18 +8,6 @@
 
 #include <algorithm>
 
-const DirectionStep kDirections[8] = {
-    {1, 0, -1, 2, 4},  {2, 1, 0, 3, 8}, {4, 0, 1, 0, 1},   {8, -1, 0, 1, 2},
-    {3, 1, -1, 7, 12}, {6, 1, 1, 6, 9}, {9, -1, -1, 5, 6}, {12, -1, 1, 4, 3},
-};
-
-uint32_t DirectionFromMask(uint32_t mask) {
-    for (uint32_t d = 0; d < 8; ++d)
-        if (kDirections[d].mask == mask)
-            return d;
-    return 0;
-}
-
 void WorldMap::MarkTrackNetworkChanged() {
     flags_[1] = 1;
     if (Services().markSignalBlocksDirty)

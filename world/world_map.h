@@ -6,6 +6,7 @@
 
 #include "data/generated/terrain_tables.h"
 #include "world/cell_rows.h"
+#include "world/directions.h"
 #include "world/world_cell.h"
 
 #include <cstdint>
@@ -13,23 +14,6 @@
 #include <vector>
 
 inline constexpr uint32_t kMaxMapSize = 2048;
-
-struct DirectionStep {
-    uint32_t mask;
-    int32_t dx, dy;
-    uint32_t opposite;
-    uint32_t oppositeMask;
-};
-// Directions 0-7: the four straight ones (0 up, 1 right, 2 down, 3 left),
-// then the diagonals.
-extern const DirectionStep kDirections[8];
-inline uint32_t DirectionMask(uint32_t d) {
-    return kDirections[d & 7].mask;
-}
-inline uint32_t OppositeDirectionMask(uint32_t d) {
-    return kDirections[d & 7].oppositeMask;
-}
-uint32_t DirectionFromMask(uint32_t mask);
 
 struct CrossingEntry {
     uint32_t key = 0; // (y << 16) + x

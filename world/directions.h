@@ -1,0 +1,44 @@
+// The eight tile directions: each one's bit in a direction mask, its step
+// on the map and its opposite. The one table every module steps by.
+#pragma once
+
+#include <cstdint>
+
+struct DirectionStep {
+    uint32_t mask;
+    int32_t dx, dy;
+    uint32_t opposite;
+    uint32_t oppositeMask;
+};
+
+// Directions 0-7: the four straight ones (0 up, 1 right, 2 down, 3 left),
+// then the diagonals.
+inline constexpr DirectionStep kDirections[8] = {
+    {1, 0, -1, 2, 4},  {2, 1, 0, 3, 8}, {4, 0, 1, 0, 1},   {8, -1, 0, 1, 2},
+    {3, 1, -1, 7, 12}, {6, 1, 1, 6, 9}, {9, -1, -1, 5, 6}, {12, -1, 1, 4, 3},
+};
+
+constexpr uint32_t DirectionMask(uint32_t d) {
+    return kDirections[d & 7].mask;
+}
+constexpr uint32_t OppositeDirectionMask(uint32_t d) {
+    return kDirections[d & 7].oppositeMask;
+}
+
+// The direction of a mask of one direction bit or diagonal pair; 0 for any
+// other mask.
+constexpr uint32_t DirectionFromMask(uint32_t mask) {
+    for (uint32_t d = 0; d < 8; ++d)
+        if (kDirections[d].mask == mask)
+            return d;
+    return 0;
+}
+
+// The straight direction (0-3) of a mask of one bit; 4 for any other mask.
+constexpr uint32_t StraightDirectionFromMask(uint32_t mask) {
+    return mask == kDirections[0].mask   ? 0
+           : mask == kDirections[1].mask ? 1
+           : mask == kDirections[2].mask ? 2
+           : mask == kDirections[3].mask ? 3
+                                         : 4;
+}
