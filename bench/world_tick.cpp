@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -86,23 +87,6 @@ struct Line {
     Station* a = nullptr;
     Station* b = nullptr;
 };
-
-// The first station kind of the mode that has a load point, set up at
-// (x, y); null when the data has none.
-Station* StationOf(int32_t mode, int32_t x, int32_t y) {
-    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-        const StationRow* row = StationTable::Find(kind);
-        if (!row || row->ConnectionType != mode)
-            continue;
-        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        station->SetUp(0, 1, kind, x, y);
-        LayoutTile tile;
-        if (station->GetLoadPoint(1, tile))
-            return station;
-        DeleteMapObject(station->GetId());
-    }
-    return nullptr;
-}
 
 // Free lots of the map, found in row order: plain land without water,
 // buildings or ways, apart from each other by a tile.
@@ -178,12 +162,8 @@ struct Scene {
             return;
         }
         for (int32_t mode = 0; mode < 4; ++mode) {
-            VehicleRow* row = VehicleTable::GetOrCreateRow(kFirstType + mode);
-            row->Name = "Bench vehicle " + std::to_string(mode);
-            row->ConnectionType = mode;
-            row->VehicleType = mode == 1 ? 6 : mode == 3 ? 14 : 1;
-            row->PurchasePrice = 100;
-            row->TravelTimeMsPerSquare = 200;
+            VehicleRow* row = TestVehicleType(kFirstType + mode, "Bench vehicle " + std::to_string(mode),
+                                              mode, TestVehicleKind(mode));
             row->PassengerCapacity = 20;
             row->Reliability = 1;
         }
@@ -216,8 +196,8 @@ struct Scene {
             for (uint32_t i = 0; i < mix.lines[mode]; ++i) {
                 const auto [x0, y0] = mode == 0 ? roadLots[i] : lots[lot++];
                 const LotSize size = mode == 0 ? kRoadLot : kLot;
-                Line line{mode, StationOf(mode, int32_t(x0 + 2), int32_t(y0 + 2)),
-                          StationOf(mode, int32_t(x0 + size.width - 10), int32_t(y0 + 2))};
+                Line line{mode, TestStationOf(mode, int32_t(x0 + 2), int32_t(y0 + 2)),
+                          TestStationOf(mode, int32_t(x0 + size.width - 10), int32_t(y0 + 2))};
                 LayoutTile pa, pb;
                 if (!line.a || !line.b || !line.a->GetLoadPoint(1, pa) || !line.b->GetLoadPoint(1, pb)) {
                     error = "no station of mode " + std::to_string(mode);
@@ -234,25 +214,13 @@ struct Scene {
                 } else if (mode == 1) {
                     net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
                 } else if (mode == 2) {
-                    const std::pair<uint32_t, uint32_t>* previous = nullptr;
-                    for (const auto& p : points) {
-                        if (previous)
-                            for (uint32_t y = std::min(previous->second, p.second);
-                                 y <= std::max(previous->second, p.second); ++y)
-                                for (uint32_t x = std::min(previous->first, p.first);
-                                     x <= std::max(previous->first, p.first); ++x)
-                                    GetWorldMap().SetRouteKind(x, y, 4);
-                        previous = &p;
-                    }
+                    LayTestWaterWay(points);
                 }
                 lines.push_back(line);
             }
         net.Apply();
         for (const Line& line : lines)
-            for (Station* station : {line.a, line.b}) {
-                UpdateMapTiles(*station);
-                station->PlaceFootprint(false);
-            }
+            PlaceTestStations({line.a, line.b});
         RebuildRoutePlannerGraph(0);
         RebuildRoutePlannerGraph(1);
         NoteWaterNetworkChanged();
@@ -271,24 +239,13 @@ struct Scene {
     void BuyVehicles(const Mix& mix) {
         for (const Line& line : lines)
             for (uint32_t k = 0; k < mix.perLine[line.mode]; ++k) {
-                const size_t before = AllVehicles().size();
-                BuyVehicleCommand buy(uint32_t(kFirstType + line.mode), 0, 1, 0);
-                game.Post(buy);
-                game.DrainCommands();
-                if (AllVehicles().size() != before + 1) {
+                Vehicle* vehicle = BuyTestVehicle(game, kFirstType + line.mode);
+                if (!vehicle) {
                     error = "a vehicle cannot be bought";
                     return;
                 }
-                Vehicle* vehicle = AllVehicles().back();
-                VehicleSchedule form(false, 0);
-                form.InsertStationStop(0, (k % 2 ? line.b : line.a)->GetId(), 0, 1);
-                form.InsertStationStop(1, (k % 2 ? line.a : line.b)->GetId(), 0, 1);
-                std::vector<uint8_t> flat;
-                form.WriteFlat(flat, kMaxPayloadSize);
-                SetScheduleCommand set(vehicle->GetId(), flat);
-                game.Post(set);
-                game.DrainCommands();
-                if (!vehicle->GetSchedule()) {
+                if (!ScheduleTestVehicle(game, *vehicle,
+                                         {k % 2 ? line.b : line.a, k % 2 ? line.a : line.b})) {
                     error = "a vehicle cannot be scheduled";
                     return;
                 }

@@ -3,16 +3,14 @@
 // the runway given up after landing and after take-off, the release of
 // everything an aircraft holds when it is sold, and a game saved while
 // aircraft hold going on as one that ran straight through.
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
 #include "platform/endian.h"
-#include "platform/file.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -41,39 +39,11 @@ constexpr int32_t kPlane = 910;
 constexpr int32_t kAirship = 911;
 constexpr int32_t kHelicopter = 912;
 
-struct AircraftTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct AircraftTest : VehicleGameTest {
     AircraftTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (auto [type, kind] : {std::pair{kPlane, 14}, {kAirship, 15}, {kHelicopter, 16}}) {
-            VehicleRow* row = VehicleTable::GetOrCreateRow(type);
-            row->Name = "Test aircraft " + std::to_string(kind);
-            row->ConnectionType = kModeAir;
-            row->VehicleType = kind;
-            row->PurchasePrice = 100;
-            row->TravelTimeMsPerSquare = 200;
-        }
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
-    }
-    ~AircraftTest() override {
-        SetStopServiceHook(nullptr);
-        DeleteAllMapObjects();
+        for (auto [type, kind] : {std::pair{kPlane, 14}, {kAirship, 15}, {kHelicopter, 16}})
+            TestVehicleType(type, "Test aircraft " + std::to_string(kind), kModeAir, kind);
+        Fund();
     }
 
     // A station of the kind (airfield 9, heliport 11) at (x, y), written
@@ -81,42 +51,13 @@ struct AircraftTest : testing::Test {
     static Station* Airport(int32_t kind, int32_t x, int32_t y) {
         auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
         station->SetUp(0, 1, kind, x, y);
-        UpdateMapTiles(*station);
-        station->PlaceFootprint(false);
+        PlaceTestStations({station});
         return station;
-    }
-
-    Vehicle* Buy(int32_t type) {
-        const size_t before = AllVehicles().size();
-        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        return AllVehicles().size() == before + 1 ? AllVehicles().back() : nullptr;
-    }
-
-    bool Schedule(Vehicle& vehicle, const std::vector<Station*>& stops) {
-        VehicleSchedule form(false, 0);
-        for (uint32_t i = 0; i < stops.size(); ++i)
-            form.InsertStationStop(i, stops[i]->GetId(), 0, 1);
-        std::vector<uint8_t> flat;
-        if (!form.WriteFlat(flat, kMaxPayloadSize))
-            return false;
-        SetScheduleCommand set(vehicle.GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        return vehicle.GetSchedule() != nullptr;
     }
 
     Vehicle* BuyFor(int32_t type, const std::vector<Station*>& stops) {
         Vehicle* v = Buy(type);
         return v && Schedule(*v, stops) ? v : nullptr;
-    }
-
-    void RunFrames(uint32_t frames) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            game.AdvanceFrame(25);
-            game.Step();
-        }
     }
 
     // Runs frame by frame until done() or the frames are used up.
@@ -159,9 +100,6 @@ struct AircraftTest : testing::Test {
         EXPECT_EQ(station.GetBusySlot(), 0u) << what;
         EXPECT_FALSE(station.HasVehicle(id)) << what;
     }
-
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 // An aircraft on its way in, one tile short of the end of its way: the

@@ -1,16 +1,14 @@
 // A bus bought and scheduled by commands drives between two road stops
 // over the road graph.
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
 #include "platform/endian.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -30,57 +28,17 @@
 
 namespace {
 
-struct BusRouteTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct BusRouteTest : VehicleGameTest {
     BusRouteTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        VehicleRow* bus = VehicleTable::GetOrCreateRow(kBus);
-        bus->Name = "Test bus";
-        bus->ConnectionType = 0;
-        bus->PurchasePrice = 100;
-        bus->TravelTimeMsPerSquare = 200;
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
-    }
-    ~BusRouteTest() override { DeleteAllMapObjects(); }
-
-    // A road stop of the first road kind with a load point, placed with
-    // its origin at (x, y); null when the data has none.
-    static Station* RoadStop(int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 0)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(1, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
+        TestVehicleType(kBus, "Test bus", 0, -1);
+        Fund();
     }
 
     // Two road stops joined by a road, and a bus of the given type bought
     // and scheduled between them by commands.
     Vehicle* SetUpLine(LayoutTile& pa, LayoutTile& pb, int32_t type = kBus) {
-        Station* a = RoadStop(10, 20);
-        Station* b = RoadStop(40, 20);
+        Station* a = TestStationOf(0, 10, 20);
+        Station* b = TestStationOf(0, 40, 20);
         EXPECT_NE(a, nullptr);
         EXPECT_NE(b, nullptr);
         if (!a || !b)
@@ -95,32 +53,15 @@ struct BusRouteTest : testing::Test {
                      {uint32_t(pb.x), 30},
                      {uint32_t(pb.x), uint32_t(pb.y)}});
         net.Apply();
-        for (Station* station : {a, b}) {
-            UpdateMapTiles(*station);
-            station->PlaceFootprint(false);
-        }
+        PlaceTestStations({a, b});
         RebuildRoutePlannerGraph(0);
-
-        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        if (AllVehicles().size() != 1)
+        if (!AllVehicles().empty())
             return nullptr;
-        Vehicle* bus = AllVehicles()[0];
-        VehicleSchedule form(false, 0);
-        form.InsertStationStop(0, a->GetId(), 0, 1);
-        form.InsertStationStop(1, b->GetId(), 0, 1);
-        std::vector<uint8_t> flat;
-        EXPECT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
-        SetScheduleCommand set(bus->GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        return bus->GetSchedule() ? bus : nullptr;
+        Vehicle* bus = Buy(type);
+        return bus && Schedule(*bus, {a, b}) ? bus : nullptr;
     }
 
     static constexpr int32_t kBus = 5;
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 TEST_F(BusRouteTest, ABusScheduledByCommandsReachesBothStops) {
@@ -169,22 +110,16 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     LayoutTile pa, pb;
     Vehicle* bus = SetUpLine(pa, pb);
     ASSERT_NE(bus, nullptr);
-    auto run = [this](int frames) {
-        for (int i = 0; i < frames; ++i) {
-            game.AdvanceFrame(25);
-            game.Step();
-        }
-    };
     auto hash = [](const std::vector<uint8_t>& bytes) {
         uint32_t h = 0;
         std::string reason;
         EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
         return h;
     };
-    run(400);
+    RunFrames(400);
     std::vector<uint8_t> half;
     ASSERT_TRUE(SaveGameToMemory(game, half));
-    run(1200);
+    RunFrames(1200);
     std::vector<uint8_t> whole;
     ASSERT_TRUE(SaveGameToMemory(game, whole));
     ASSERT_EQ(AllVehicles().size(), 1u);
@@ -192,7 +127,7 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     EXPECT_GT(travelled, 0u);
 
     ASSERT_TRUE(LoadGameFromMemory(game, half));
-    run(1200);
+    RunFrames(1200);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
     EXPECT_EQ(hash(continued), hash(whole));

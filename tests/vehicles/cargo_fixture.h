@@ -11,6 +11,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
@@ -34,25 +35,8 @@ struct TestTownFactory : Building {
     TestTownFactory() : Building(1) {}
 };
 
-struct CargoFixture : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct CargoFixture : VehicleGameTest {
     CargoFixture() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
         RegisterMapObjectClass(kCategoryBuilding, 1,
                                [](int32_t) { return std::make_unique<TestTownFactory>(); });
         savedStationHooks = GetStationHooks();
@@ -70,20 +54,14 @@ struct CargoFixture : testing::Test {
             count -= std::min(count, n);
         };
         cargo.demand = [](ObjectHandle, int32_t) { return 1.0f; };
-        VehicleRow* bus = VehicleTable::GetOrCreateRow(kBus);
-        bus->Name = "Cargo bus";
-        bus->ConnectionType = 0;
-        bus->VehicleType = 1;
-        bus->PurchasePrice = 100;
-        bus->TravelTimeMsPerSquare = 200;
+        VehicleRow* bus = TestVehicleType(kBus, "Cargo bus", 0, 1);
         bus->PassengerCapacity = 4;
         bus->MailCapacity = 2;
         bus->TractivePower = 100;
         bus->Reliability = 1;
         bus->RepairCostPerPercentage = 10;
         bus->RepairCostGrowingPerYear = 0.0f;
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
+        Fund();
     }
     ~CargoFixture() override {
         DeleteAllMapObjects();
@@ -92,20 +70,7 @@ struct CargoFixture : testing::Test {
         GetVehicleCargoHooks() = VehicleCargoHooks{};
     }
 
-    static Station* RoadStop(int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 0)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(1, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
-    }
+    static Station* RoadStop(int32_t x, int32_t y) { return TestStationOf(0, x, y); }
 
     static ObjectHandle Town(int32_t x, int32_t y) {
         auto* town = dynamic_cast<TestTownFactory*>(CreateMapObject(kCategoryBuilding, 1));
@@ -122,28 +87,8 @@ struct CargoFixture : testing::Test {
         b = RoadStop(40, 20);
         if (!a || !b)
             return nullptr;
-        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        if (AllVehicles().empty())
-            return nullptr;
-        Vehicle* bus = AllVehicles().back();
-        VehicleSchedule form(false, 0);
-        form.InsertStationStop(0, a->GetId(), 0, 1);
-        form.InsertStationStop(1, b->GetId(), 0, 1);
-        for (uint32_t stop = 0; stop < 2; ++stop) {
-            const std::vector<int32_t>& list = stop == 0 ? atA : atB;
-            std::array<int32_t, StopRecord::kProductSlots> values;
-            values.fill(-1);
-            std::copy(list.begin(), list.end(), values.begin());
-            form.SetProducts(stop, uint32_t(list.size()), values);
-        }
-        std::vector<uint8_t> flat;
-        EXPECT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
-        SetScheduleCommand set(bus->GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        if (!bus->GetSchedule())
+        Vehicle* bus = Buy(type);
+        if (!bus || !Schedule(*bus, {a, b}, {atA, atB}))
             return nullptr;
         bus->BuildMotionRecords();
         for (uint32_t i = 0; i < atA.size(); ++i)
@@ -152,8 +97,6 @@ struct CargoFixture : testing::Test {
     }
 
     static constexpr int32_t kBus = 5;
-    Game game;
-    VehicleWorldHooks hooks;
     StationHooks savedStationHooks;
     Station* a = nullptr;
     Station* b = nullptr;

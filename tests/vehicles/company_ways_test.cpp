@@ -1,13 +1,11 @@
 // The ways of a company that is bought or gives up, direction by direction:
 // what the buyer takes, what goes to the neutral player, and which signals
 // and spans go with them.
-#include "data/database.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/signals.h"
 #include "vehicles/vehicle_services.h"
 #include "world/bridge_span.h"
@@ -26,21 +24,8 @@ bool AllowPurchase(uint32_t, uint32_t, int64_t& price) {
     return true;
 }
 
-struct CompanyWaysTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    }
-
-    CompanyWaysTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(32, 32);
+struct CompanyWaysTest : VehicleGameTest {
+    CompanyWaysTest() : VehicleGameTest(32, false) {
         computer = CreateAIPlayer(-1, 0);
         third = CreateAIPlayer(-1, 0);
         // An east-west track on row 5 and a road on row 9, each three
@@ -50,10 +35,7 @@ struct CompanyWaysTest : testing::Test {
         net.Run(0, 4, 9, 6, 9);
         net.Apply();
     }
-    ~CompanyWaysTest() override {
-        SetCompanyPurchaseTest(nullptr);
-        DeleteAllMapObjects();
-    }
+    ~CompanyWaysTest() override { SetCompanyPurchaseTest(nullptr); }
 
     static void Own(uint32_t x, uint32_t y, uint32_t mask, uint32_t slot) {
         GetWorldMap().SetEdgeHeights(x, y, int32_t(slot), mask);
@@ -74,8 +56,6 @@ struct CompanyWaysTest : testing::Test {
             Own(x, 9, 15, slot);
     }
 
-    Game game;
-    VehicleWorldHooks hooks;
     ComputerPlayerBase* computer = nullptr;
     ComputerPlayerBase* third = nullptr;
 };

@@ -2,16 +2,14 @@
 // block each other; the world loop's deadlock resolution gets every such
 // pair moving again within two game seconds. A train scrapped on the ring
 // leaves its signal block and its lanes.
-#include "data/database.h"
 #include "data/generated/ai_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/signals.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
@@ -41,22 +39,10 @@ constexpr uint32_t kLeft = 8, kTop = 8, kRight = 40, kBottom = 24;
 constexpr uint32_t kFrameMs = 25;
 
 // A small map with a single-track ring and two stations for schedules.
-struct RingWorld {
+struct RingWorld : VehicleTestGame {
     RingWorld() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        VehicleRow* row = VehicleTable::GetOrCreateRow(kTrain);
-        row->Name = "Ring train";
-        row->ConnectionType = 1;
-        row->VehicleType = 6;
-        row->PurchasePrice = 100;
-        row->TravelTimeMsPerSquare = 200;
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
+        TestVehicleType(kTrain, "Ring train", 1, 6);
+        Fund();
         // The single track round the ring.
         RouteNetwork net;
         net.Path(1, {{kLeft, kTop}, {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}});
@@ -68,18 +54,13 @@ struct RingWorld {
             s->SetUp(0, 1, 0, &s == &stops[0] ? 50 : 56, 50);
         }
     }
-    ~RingWorld() { DeleteAllMapObjects(); }
 
     // A train bought by command, standing at (x, y) on the top side and
     // heading round the ring clockwise (east first) or the other way.
     Vehicle* TrainAt(uint32_t x, bool clockwise) {
-        const size_t before = AllVehicles().size();
-        BuyVehicleCommand buy(uint32_t(kTrain), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        if (AllVehicles().size() != before + 1)
+        Vehicle* train = Buy(kTrain);
+        if (!train)
             return nullptr;
-        Vehicle* train = AllVehicles().back();
         VehicleSchedule form(false, 0);
         form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
         form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
@@ -107,22 +88,11 @@ struct RingWorld {
         game.Step();
     }
 
-    Game game;
-    VehicleWorldHooks hooks;
     Station* stops[2] = {nullptr, nullptr};
 };
 
 struct DeadlockRingTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
 
     std::unique_ptr<RingWorld> world = std::make_unique<RingWorld>();
 };

@@ -1,11 +1,9 @@
 // A train made up from its schedule: the waggons of the stop it arrives at,
 // the limits of its units, and the units a schedule may name.
-#include "data/database.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "platform/clock.h"
-#include "platform/file.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/train_composition.h"
@@ -26,27 +24,10 @@ namespace {
 constexpr int32_t kConsistEngine = 920;
 constexpr int32_t kSlowConsistEngine = 921;
 
-struct ScheduleConsistTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    }
-
-    ScheduleConsistTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(32, 32);
+struct ScheduleConsistTest : VehicleGameTest {
+    ScheduleConsistTest() : VehicleGameTest(32, false) {
         for (int32_t row : {kConsistEngine, kSlowConsistEngine}) {
-            VehicleRow* r = VehicleTable::GetOrCreateRow(row);
-            r->Name = "Consist engine";
-            r->ConnectionType = 1;
-            r->VehicleType = 6;
-            r->PurchasePrice = 100;
+            VehicleRow* r = TestVehicleType(row, "Consist engine", 1, 6);
             r->TravelTimeMsPerSquare = row == kConsistEngine ? 200 : 600;
             r->CanCarryProduct = 0;
             r->VehicleLayout.Resize(1, 1);
@@ -55,14 +36,8 @@ struct ScheduleConsistTest : testing::Test {
             r->VehicleLength.SetCell(0, 0, 4.0f);
         }
     }
-    ~ScheduleConsistTest() override { DeleteAllMapObjects(); }
 
-    static Vehicle* NewVehicle(int32_t type, int32_t owner) {
-        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
-        if (v)
-            v->Init(type, owner, 0);
-        return v;
-    }
+    static Vehicle* NewVehicle(int32_t type, int32_t owner) { return NewTestVehicle(type, owner); }
 
     static uint32_t Waggons(const Vehicle& v) {
         uint32_t n = 0;
@@ -70,9 +45,6 @@ struct ScheduleConsistTest : testing::Test {
             n += m[kCarKind] == uint32_t(kPartCar) ? 1 : 0;
         return n;
     }
-
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 TEST_F(ScheduleConsistTest, ATrainArrivingAtAStopIsMadeUpForItsProductsAndItsUnits) {

@@ -1,13 +1,11 @@
 // The paths a schedule gives its train between two rail stations on a
 // straight line with a loop beside it: planned along the stored route or
 // straight, checked against the map, and around a broken stretch.
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "platform/clock.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -23,42 +21,8 @@
 
 namespace {
 
-struct SchedulePathsTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
-    SchedulePathsTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-    }
-    ~SchedulePathsTest() override { DeleteAllMapObjects(); }
-
-    static Station* RailStation(int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 1)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(1, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
-    }
+struct SchedulePathsTest : VehicleGameTest {
+    static Station* RailStation(int32_t x, int32_t y) { return TestStationOf(1, x, y); }
 
     // Stations a and b joined by a straight track from a's first load
     // point to b's, with a loop north of it from x 20 to x 30; a schedule
@@ -74,10 +38,7 @@ struct SchedulePathsTest : testing::Test {
         net.Path(1, {{uint32_t(pa.x), y}, {uint32_t(pb.x), y}});
         net.Path(1, {{20, y}, {20, y - 4}, {30, y - 4}, {30, y}});
         net.Apply();
-        for (Station* station : {a, b}) {
-            UpdateMapTiles(*station);
-            station->PlaceFootprint(false);
-        }
+        PlaceTestStations({a, b});
         RebuildRoutePlannerGraph(1);
         schedule = std::make_unique<VehicleSchedule>(true, 0);
         schedule->SetMode(1);
@@ -104,8 +65,6 @@ struct SchedulePathsTest : testing::Test {
                list.Get(list.Count() - 1).y == uint32_t(tile.y);
     }
 
-    Game game;
-    VehicleWorldHooks hooks;
     Station* a = nullptr;
     Station* b = nullptr;
     LayoutTile pa, pb;

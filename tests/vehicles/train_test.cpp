@@ -2,7 +2,6 @@
 // engine and three waggons on the track and at its platform, a game saved
 // with it mid-journey, the verdicts of a train on the occupants of a tile,
 // and platforms held by a standing train.
-#include "data/database.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
@@ -12,9 +11,8 @@
 #include "gameloop/route_commands.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_construction.h"
 #include "transport/route_planner.h"
@@ -58,32 +56,11 @@ void SetList(ValueTable& t, std::vector<float> values) {
         t.SetCell(c, 0, values[c]);
 }
 
-struct TrainTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct TrainTest : VehicleGameTest {
     TrainTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
         auto type = [](int32_t row, int32_t mode, std::vector<float> layout, std::vector<float> lengths) {
-            VehicleRow* r = VehicleTable::GetOrCreateRow(row);
-            r->Name = "Test type " + std::to_string(row);
-            r->ConnectionType = mode;
-            r->VehicleType = mode == 1 ? 6 : 1;
-            r->PurchasePrice = 100;
-            r->TravelTimeMsPerSquare = 200;
+            VehicleRow* r =
+                TestVehicleType(row, "Test type " + std::to_string(row), mode, TestVehicleKind(mode));
             r->CanCarryProduct = 0;
             SetList(r->VehicleLayout, layout);
             SetList(r->VehicleLength, lengths);
@@ -92,20 +69,10 @@ struct TrainTest : testing::Test {
         type(kEngine, 1, {1}, {4});
         type(kTwoPart, 1, {1, 2}, {4, 6})->CanBeMirrored = 1;
         type(kShip, 2, {1}, {4})->CanCarryProduct = 1;
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
-    }
-    ~TrainTest() override {
-        SetStopServiceHook(nullptr);
-        DeleteAllMapObjects();
+        Fund();
     }
 
-    static Vehicle* NewVehicle(int32_t type) {
-        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
-        if (v)
-            v->Init(type, 0, 0);
-        return v;
-    }
+    static Vehicle* NewVehicle(int32_t type) { return NewTestVehicle(type, 0); }
 
     // A schedule of the mode over station stops with the given products,
     // its units the vehicles named.
@@ -127,22 +94,8 @@ struct TrainTest : testing::Test {
         return schedule;
     }
 
-    static Station* RailStation(int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 1)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            // A platform long enough for four cars.
-            LayoutRect rect;
-            if (station->GetLoadPoint(1, tile) && station->GetLoadAreaRect(1, rect) && rect.h >= 5)
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
-    }
+    // A track station with a platform long enough for four cars.
+    static Station* RailStation(int32_t x, int32_t y) { return TestStationOf(1, x, y, 5); }
 
     // Two track stations on one straight track that crosses their
     // platforms, an engine bought and scheduled between them with three
@@ -159,46 +112,12 @@ struct TrainTest : testing::Test {
         RouteNetwork net;
         net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
         net.Apply();
-        for (Station* station : {a, b}) {
-            UpdateMapTiles(*station);
-            station->PlaceFootprint(false);
-        }
+        PlaceTestStations({a, b});
         RebuildRoutePlannerGraph(1);
-        const size_t before = AllVehicles().size();
-        BuyVehicleCommand buy(uint32_t(kEngine), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        if (AllVehicles().size() != before + 1)
-            return nullptr;
-        Vehicle* train = AllVehicles().back();
-        VehicleSchedule form(false, 0);
-        std::array<int32_t, StopRecord::kProductSlots> products;
-        products.fill(-1);
-        products[0] = kPassengerCargo;
-        products[1] = kMailCargo;
-        products[2] = kFreight;
-        for (uint32_t i = 0; i < 2; ++i) {
-            form.InsertStationStop(i, (i == 0 ? a : b)->GetId(), 0, 1);
-            form.SetProducts(i, 3, products);
-        }
-        std::vector<uint8_t> flat;
-        if (!form.WriteFlat(flat, kMaxPayloadSize))
-            return nullptr;
-        SetScheduleCommand set(train->GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        return train->GetSchedule() ? train : nullptr;
+        Vehicle* train = Buy(kEngine);
+        const std::vector<int32_t> products = {kPassengerCargo, kMailCargo, kFreight};
+        return train && Schedule(*train, {a, b}, {products, products}) ? train : nullptr;
     }
-
-    void RunFrames(uint32_t frames) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            game.AdvanceFrame(25);
-            game.Step();
-        }
-    }
-
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 std::vector<int32_t> Kinds(const std::vector<CompositionPart>& parts) {

@@ -1,13 +1,11 @@
 // Vehicle costs, wear, water and value; type queries; the company commands
 // through the command path.
-#include "data/database.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_costs.h"
 #include "vehicles/vehicle_services.h"
@@ -27,26 +25,10 @@ namespace {
 constexpr int32_t kCostsEngine = 40;
 constexpr int32_t kWaggon = 41;
 
-struct VehicleCostsTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    }
-
-    VehicleCostsTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(32, 32);
+struct VehicleCostsTest : VehicleGameTest {
+    VehicleCostsTest() : VehicleGameTest(32, false) {
         for (int32_t t : {kCostsEngine, kWaggon}) {
-            VehicleRow* row = VehicleTable::GetOrCreateRow(t);
-            row->Name = "Test\\nengine";
-            row->ConnectionType = 1;
-            row->VehicleType = 5;
+            VehicleRow* row = TestVehicleType(t, "Test\\nengine", 1, 5);
             row->PurchasePrice = 1000;
             row->TravelTimeMsPerSquare = t == kCostsEngine ? 500 : 800;
             row->Accelaration = t == kCostsEngine ? 10 : 4;
@@ -59,17 +41,12 @@ struct VehicleCostsTest : testing::Test {
         }
         GetPlayer(0)->Pay(100000 - GetPlayer(0)->GetMoney(), -1, 0);
     }
-    ~VehicleCostsTest() override { DeleteAllMapObjects(); }
 
     Vehicle* Make(int32_t type) {
-        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
-        v->Init(type, 0, 0);
+        Vehicle* v = NewTestVehicle(type, 0);
         v->SetUnit(0, v->GetId());
         return v;
     }
-
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 TEST_F(VehicleCostsTest, AccelerationFallsWithWeightAndNeverReachesZero) {

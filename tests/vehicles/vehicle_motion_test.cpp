@@ -2,17 +2,15 @@
 // between two stops for a game year; selling frees what they held; trains
 // meeting on a single track get past each other; a game saved mid-journey
 // goes on exactly as one that ran straight through.
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
 #include "platform/endian.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -39,56 +37,12 @@ namespace {
 // The test's own vehicle types, one per mode, past the shipped rows.
 constexpr int32_t kFirstType = 900;
 
-struct VehicleMotionTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct VehicleMotionTest : VehicleGameTest {
     VehicleMotionTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        for (int32_t mode = 0; mode < 4; ++mode) {
-            VehicleRow* row = VehicleTable::GetOrCreateRow(kFirstType + mode);
-            row->Name = "Test vehicle " + std::to_string(mode);
-            row->ConnectionType = mode;
-            row->VehicleType = mode == 1 ? 6 : mode == 3 ? 14 : 1;
-            row->PurchasePrice = 100;
-            row->TravelTimeMsPerSquare = 200;
-        }
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
-    }
-    ~VehicleMotionTest() override {
-        SetStopServiceHook(nullptr);
-        DeleteAllMapObjects();
-    }
-
-    // A station of the first kind of the mode with a load point, with its
-    // origin at (x, y); null when the data has none.
-    static Station* StationOf(int32_t mode, int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != mode)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(1, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
+        for (int32_t mode = 0; mode < 4; ++mode)
+            TestVehicleType(kFirstType + mode, "Test vehicle " + std::to_string(mode), mode,
+                            TestVehicleKind(mode));
+        Fund();
     }
 
     // The way between two points, by mode: road or track laid along a bend
@@ -108,59 +62,24 @@ struct VehicleMotionTest : testing::Test {
                 net.Path(0, points);
             net.Apply();
         } else if (mode == 2) {
-            const std::pair<uint32_t, uint32_t>* previous = nullptr;
-            for (const auto& p : points) {
-                if (previous)
-                    for (uint32_t y = std::min(previous->second, p.second);
-                         y <= std::max(previous->second, p.second); ++y)
-                        for (uint32_t x = std::min(previous->first, p.first);
-                             x <= std::max(previous->first, p.first); ++x)
-                            GetWorldMap().SetRouteKind(x, y, 4);
-                previous = &p;
-            }
+            LayTestWaterWay(points);
         }
     }
 
     // Writes the stations into the map over the way and rebuilds the
     // networks.
     static void Finish(int32_t mode, std::initializer_list<Station*> stations) {
-        for (Station* station : stations) {
-            UpdateMapTiles(*station);
-            station->PlaceFootprint(false);
-        }
+        PlaceTestStations(stations);
         if (mode <= 1)
             RebuildRoutePlannerGraph(uint32_t(mode));
         NoteWaterNetworkChanged();
     }
 
-    // Buys a vehicle of the type by command; null when none came.
-    Vehicle* Buy(int32_t type) {
-        const size_t before = AllVehicles().size();
-        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        return AllVehicles().size() == before + 1 ? AllVehicles().back() : nullptr;
-    }
-
-    // Schedules the vehicle between the stations by command.
-    bool Schedule(Vehicle& vehicle, const std::vector<Station*>& stops) {
-        VehicleSchedule form(false, 0);
-        for (uint32_t i = 0; i < stops.size(); ++i)
-            form.InsertStationStop(i, stops[i]->GetId(), 0, 1);
-        std::vector<uint8_t> flat;
-        if (!form.WriteFlat(flat, kMaxPayloadSize))
-            return false;
-        SetScheduleCommand set(vehicle.GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        return vehicle.GetSchedule() != nullptr;
-    }
-
     // A line of the mode: two stations joined by a way, a vehicle bought
     // and scheduled between them.
     Vehicle* SetUpLine(int32_t mode, Station*& a, Station*& b) {
-        a = StationOf(mode, 10, 10);
-        b = StationOf(mode, 40, 10);
+        a = TestStationOf(mode, 10, 10);
+        b = TestStationOf(mode, 40, 10);
         if (!a || !b)
             return nullptr;
         LayoutTile pa, pb;
@@ -172,16 +91,7 @@ struct VehicleMotionTest : testing::Test {
         return vehicle && Schedule(*vehicle, {a, b}) ? vehicle : nullptr;
     }
 
-    void RunFrames(uint32_t frames) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            game.AdvanceFrame(25);
-            game.Step();
-        }
-    }
-
     static constexpr uint32_t kFramesPerYear = uint32_t(kTicksPerYear);
-    Game game;
-    VehicleWorldHooks hooks;
 };
 
 struct ModeCase {
@@ -245,8 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, VehicleModeTest,
 
 TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSeconds) {
     // One track between two stations; one train leaves each end.
-    Station* a = StationOf(1, 10, 10);
-    Station* b = StationOf(1, 40, 10);
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
     ASSERT_TRUE(a && b);
     LayoutTile pa, pb;
     a->GetLoadPoint(1, pa);
@@ -296,8 +206,8 @@ TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSe
 }
 
 TEST_F(VehicleMotionTest, ATrainReservesTheBlocksItEntersAndSellingReleasesThem) {
-    Station* a = StationOf(1, 10, 10);
-    Station* b = StationOf(1, 40, 10);
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
     ASSERT_TRUE(a && b);
     LayoutTile pa, pb;
     a->GetLoadPoint(1, pa);
@@ -345,8 +255,8 @@ TEST_F(VehicleMotionTest, ATrainReservesTheBlocksItEntersAndSellingReleasesThem)
 }
 
 TEST_F(VehicleMotionTest, RecomputedSignalBlocksCountTheTrainsInThemAlsoAfterALoad) {
-    Station* a = StationOf(1, 10, 10);
-    Station* b = StationOf(1, 40, 10);
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
     ASSERT_TRUE(a && b);
     LayoutTile pa, pb;
     a->GetLoadPoint(1, pa);
@@ -413,8 +323,8 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
     Station* c = nullptr;
     Station* d = nullptr;
     // A second line, of trains, further down the map.
-    c = StationOf(1, 10, 50);
-    d = StationOf(1, 40, 50);
+    c = TestStationOf(1, 10, 50);
+    d = TestStationOf(1, 40, 50);
     ASSERT_TRUE(c && d);
     LayoutTile pc, pd;
     c->GetLoadPoint(1, pc);

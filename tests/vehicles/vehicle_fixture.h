@@ -1,0 +1,84 @@
+// The world most vehicle tests start from: the shipped database and station
+// layouts, and a game started with a fake clock on a small empty map, its
+// vehicles and (when asked) stations installed.
+#pragma once
+
+#include "data/database.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "tests/vehicles/vehicle_setup.h"
+#include "vehicles/vehicle_motion.h"
+#include "vehicles/vehicle_services.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the shipped database and station layouts into the process-wide
+// tables.
+inline void LoadShippedVehicleData() {
+    std::string text;
+    ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
+    GetDatabase().Init();
+    ASSERT_TRUE(GetDatabase().Read(text));
+    ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
+    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
+    GetStationLayouts().Clear();
+    GetStationLayouts().Read(text, "station_config.txt");
+}
+
+// A started game of its own on a mapSize square map.
+struct VehicleTestGame {
+    explicit VehicleTestGame(uint32_t mapSize = 64, bool withStations = true) {
+        plat::Clock::UseFake(0);
+        ConnectWorldModel(game, hooks);
+        if (withStations)
+            InstallStations();
+        InstallVehicles(game);
+        StartGame(game, 9);
+        GetWorldMap().SetMapSizeNoReset(mapSize, mapSize);
+    }
+    ~VehicleTestGame() {
+        SetStopServiceHook(nullptr);
+        DeleteAllMapObjects();
+    }
+    VehicleTestGame(const VehicleTestGame&) = delete;
+    VehicleTestGame& operator=(const VehicleTestGame&) = delete;
+
+    // Gives player 0 the money.
+    static void Fund(int64_t amount = 1000000) {
+        if (Player* player = GetPlayer(0))
+            player->Pay(amount, -1, 0);
+    }
+
+    Vehicle* Buy(int32_t type) { return BuyTestVehicle(game, type); }
+    bool Schedule(Vehicle& vehicle, const std::vector<Station*>& stops,
+                  const std::vector<std::vector<int32_t>>& products = {}) {
+        return ScheduleTestVehicle(game, vehicle, stops, products);
+    }
+    // Frames of 25 ms, each with its step.
+    void RunFrames(uint32_t frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            game.AdvanceFrame(25);
+            game.Step();
+        }
+    }
+
+    Game game;
+    VehicleWorldHooks hooks;
+};
+
+// A test with the shipped data read once per suite and a fresh game each.
+struct VehicleGameTest : testing::Test, VehicleTestGame {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+
+    explicit VehicleGameTest(uint32_t mapSize = 64, bool withStations = true)
+        : VehicleTestGame(mapSize, withStations) {}
+};

@@ -1,0 +1,126 @@
+// Set-up shared by the vehicle tests and the world tick benchmark, free of
+// the test framework: test type rows, stations of a mode, water ways, and
+// vehicles bought and scheduled through the game's commands.
+#pragma once
+
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_layout.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The vehicle kind of a plain test type of the mode: a steam engine on
+// track, a plane in the air, a car on the road and on water.
+constexpr int32_t TestVehicleKind(int32_t mode) {
+    return mode == 1 ? 6 : mode == 3 ? 14 : 1;
+}
+
+// A type row for a test: its name, mode and vehicle kind (a negative kind
+// keeps the row's own), bought for 100 and 200 ms a square. The caller
+// sets whatever else the test needs.
+inline VehicleRow* TestVehicleType(int32_t row, const std::string& name, int32_t mode, int32_t kind) {
+    VehicleRow* r = VehicleTable::GetOrCreateRow(row);
+    r->Name = name;
+    r->ConnectionType = mode;
+    if (kind >= 0)
+        r->VehicleType = kind;
+    r->PurchasePrice = 100;
+    r->TravelTimeMsPerSquare = 200;
+    return r;
+}
+
+// A vehicle of the type for the owner, made directly (not bought); null
+// when none can be made.
+inline Vehicle* NewTestVehicle(int32_t type, int32_t owner) {
+    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    if (v)
+        v->Init(type, owner, 0);
+    return v;
+}
+
+// The first station kind of the mode that has a load point (and a first
+// load area at least minAreaLength tiles long, when asked), set up with
+// its origin at (x, y); null when the data has none.
+inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAreaLength = 0) {
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        if (!row || row->ConnectionType != mode)
+            continue;
+        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        station->SetUp(0, 1, kind, x, y);
+        LayoutTile tile;
+        LayoutRect rect;
+        if (station->GetLoadPoint(1, tile) &&
+            (minAreaLength <= 0 || (station->GetLoadAreaRect(1, rect) && rect.h >= minAreaLength)))
+            return station;
+        DeleteMapObject(station->GetId());
+    }
+    return nullptr;
+}
+
+// Writes the stations into the map over the ways laid under them.
+inline void PlaceTestStations(std::initializer_list<Station*> stations) {
+    for (Station* station : stations) {
+        UpdateMapTiles(*station);
+        station->PlaceFootprint(false);
+    }
+}
+
+// Water cells along the straight legs between the points.
+inline void LayTestWaterWay(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
+    const std::pair<uint32_t, uint32_t>* previous = nullptr;
+    for (const auto& p : points) {
+        if (previous)
+            for (uint32_t y = std::min(previous->second, p.second); y <= std::max(previous->second, p.second);
+                 ++y)
+                for (uint32_t x = std::min(previous->first, p.first); x <= std::max(previous->first, p.first);
+                     ++x)
+                    GetWorldMap().SetRouteKind(x, y, 4);
+        previous = &p;
+    }
+}
+
+// Buys a vehicle of the type for player 0 by command; null when none came.
+inline Vehicle* BuyTestVehicle(Game& game, int32_t type) {
+    const size_t before = AllVehicles().size();
+    BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
+    game.Post(buy);
+    game.DrainCommands();
+    return AllVehicles().size() == before + 1 ? AllVehicles().back() : nullptr;
+}
+
+// Schedules the vehicle over the stations by command, stop i carrying the
+// products of products[i] where given; whether it has a schedule then.
+inline bool ScheduleTestVehicle(Game& game, Vehicle& vehicle, const std::vector<Station*>& stops,
+                                const std::vector<std::vector<int32_t>>& products = {}) {
+    VehicleSchedule form(false, 0);
+    for (uint32_t i = 0; i < stops.size(); ++i)
+        form.InsertStationStop(i, stops[i]->GetId(), 0, 1);
+    for (uint32_t i = 0; i < products.size() && i < stops.size(); ++i) {
+        std::array<int32_t, StopRecord::kProductSlots> values;
+        values.fill(-1);
+        std::copy(products[i].begin(), products[i].end(), values.begin());
+        form.SetProducts(i, uint32_t(products[i].size()), values);
+    }
+    std::vector<uint8_t> flat;
+    if (!form.WriteFlat(flat, kMaxPayloadSize))
+        return false;
+    SetScheduleCommand set(vehicle.GetId(), flat);
+    game.Post(set);
+    game.DrainCommands();
+    return vehicle.GetSchedule() != nullptr;
+}
