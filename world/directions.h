@@ -18,6 +18,27 @@ inline constexpr DirectionStep kDirections[8] = {
     {3, 1, -1, 7, 12}, {6, 1, 1, 6, 9}, {9, -1, -1, 5, 6}, {12, -1, 1, 4, 3},
 };
 
+// Each direction's opposite steps back and carries the opposite mask; a
+// diagonal's mask is the bits of its two straight parts.
+constexpr bool DirectionTableIsConsistent() {
+    for (uint32_t d = 0; d < 8; ++d) {
+        const DirectionStep& step = kDirections[d];
+        const DirectionStep& back = kDirections[step.opposite];
+        if (back.dx != -step.dx || back.dy != -step.dy || back.mask != step.oppositeMask ||
+            back.opposite != d)
+            return false;
+        uint32_t parts = 0;
+        for (uint32_t s = 0; s < 4; ++s)
+            if ((kDirections[s].dx != 0 && kDirections[s].dx == step.dx) ||
+                (kDirections[s].dy != 0 && kDirections[s].dy == step.dy))
+                parts |= kDirections[s].mask;
+        if (parts != step.mask)
+            return false;
+    }
+    return true;
+}
+static_assert(DirectionTableIsConsistent());
+
 constexpr uint32_t DirectionMask(uint32_t d) {
     return kDirections[d & 7].mask;
 }
