@@ -6,7 +6,8 @@
 // dijkstra_shortest_paths on the same graph. Each query run reports the
 // planner's and the references' mean, p50 and p99 in microseconds,
 // "vs_reference" and "vs_boost", the planner's time over each reference's
-// for the same queries, timed in turns in the same run. The costs must
+// for the same queries, timed in turns in the same run, and "vs_boost_p50"
+// and "vs_boost_p99", the planner's p50 and p99 over Boost's. The costs must
 // agree; a run where they differ fails.
 #include "transport/route_planner.h"
 #include "tests/transport/route_network.h"
@@ -315,9 +316,12 @@ void Query(benchmark::State& state) {
         double sumBoost = 0;
         for (double t : boosted)
             sumBoost += t;
-        state.counters["boost_p50_us"] = Percentile(boosted, 0.5);
-        state.counters["boost_p99_us"] = Percentile(boosted, 0.99);
+        const double boostP50 = Percentile(boosted, 0.5), boostP99 = Percentile(boosted, 0.99);
+        state.counters["boost_p50_us"] = boostP50;
+        state.counters["boost_p99_us"] = boostP99;
         state.counters["vs_boost"] = sumBoost > 0 ? sumPlanned / sumBoost : 0;
+        state.counters["vs_boost_p50"] = boostP50 > 0 ? Percentile(planned, 0.5) / boostP50 : 0;
+        state.counters["vs_boost_p99"] = boostP99 > 0 ? Percentile(planned, 0.99) / boostP99 : 0;
     }
 }
 

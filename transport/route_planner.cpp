@@ -17,6 +17,8 @@ constexpr int64_t kUnreached = -500000;
 // An edge whose tiles cost more than this to the track search is left out.
 constexpr uint32_t kTrackEdgeCostLimit = 2000;
 constexpr uint32_t kDirectWalkLimit = 100000;
+// An empty place of the open list; greater than every key.
+constexpr uint64_t kNoOpenKey = UINT64_MAX;
 
 uint32_t LayerOf(uint32_t mode) {
     return mode == kRouteModeRoad ? 2 : 1;
@@ -359,7 +361,12 @@ void RoutePlanner::BuildGraph(bool split) {
             SearchNode& flat = graph_[id];
             std::copy(std::begin(node->neighbour), std::end(node->neighbour), flat.neighbour);
             std::copy(std::begin(node->length), std::end(node->length), flat.length);
-            std::copy(std::begin(node->arrival), std::end(node->arrival), flat.arrival);
+            for (uint32_t d = 0; d < 4; ++d) {
+                if (node->neighbour[d] == 0)
+                    continue;
+                flat.side[d] = uint8_t(Opposite(node->arrival[d] & 3));
+                flat.ways = uint8_t(flat.ways | DirectionMask(d));
+            }
             flat.turns = node->turns;
             flat.switchTile = node->switchTile;
         }
@@ -623,12 +630,27 @@ bool RoutePlanner::TurnAllowedAtShared(uint32_t k, uint32_t j) const {
 void RoutePlanner::ResetRecords() {
     // Records of an older search count as unreached; a search touches only
     // the records of the nodes it reaches.
-    if (records_.size() != nodes_.size())
+    if (mode_ == kRouteModeRoad && records_.size() != nodes_.size())
         records_.resize(nodes_.size());
+    if (mode_ != kRouteModeRoad && trackRecords_.size() != nodes_.size())
+        trackRecords_.resize(nodes_.size());
     if (++searchStamp_ == 0) {
         std::fill(records_.begin(), records_.end(), SearchRecord{});
+        std::fill(trackRecords_.begin(), trackRecords_.end(), TrackRecord{});
         searchStamp_ = 1;
     }
+}
+
+RoutePlanner::TrackRecord& RoutePlanner::Track(uint32_t node) {
+    TrackRecord& record = trackRecords_[node];
+    if (record.stamp != searchStamp_)
+        record = TrackRecord{searchStamp_};
+    return record;
+}
+
+const RoutePlanner::TrackRecord* RoutePlanner::PeekTrack(uint32_t node) const {
+    return node < trackRecords_.size() && trackRecords_[node].stamp == searchStamp_ ? &trackRecords_[node]
+                                                                                    : nullptr;
 }
 
 RoutePlanner::SearchSlot& RoutePlanner::Slot(uint32_t node, uint32_t slot) {
@@ -686,9 +708,17 @@ uint32_t RoutePlanner::EdgeCallbackCost(uint32_t node, uint32_t d, RouteCostCall
     return walk.cost - n.length[d];
 }
 
+void RoutePlanner::ClearOpen() {
+    std::fill(open_.begin(), open_.begin() + ptrdiff_t(openCount_), kNoOpenKey);
+    openCount_ = 0;
+}
+
 void RoutePlanner::PushOpen(uint64_t key) {
-    size_t i = open_.size();
-    open_.push_back(key);
+    size_t i = openCount_++;
+    // Every slot past the count holds kNoOpenKey, four at least, so that a
+    // parent's children are read without checking the count.
+    if (open_.size() < openCount_ + 4)
+        open_.resize(std::max<size_t>(open_.size() * 2, 64), kNoOpenKey);
     while (i > 0) {
         const size_t parent = (i - 1) / 4;
         if (open_[parent] <= key)
@@ -700,26 +730,36 @@ void RoutePlanner::PushOpen(uint64_t key) {
 }
 
 uint64_t RoutePlanner::PopOpen() {
-    const uint64_t top = open_.front();
-    const uint64_t last = open_.back();
-    open_.pop_back();
-    const size_t count = open_.size();
-    if (count == 0)
+    const uint64_t top = open_[0];
+    const size_t count = --openCount_;
+    const uint64_t last = open_[count];
+    open_[count] = kNoOpenKey;
+    if (count == 0) {
+        open_[0] = kNoOpenKey;
         return top;
+    }
+    // The hole at the top goes down along the least children to the
+    // bottom, where the last key mostly belongs, then that key goes up to
+    // its place: fewer comparisons than sinking it from the top, and the
+    // least of four is picked without branches.
     size_t i = 0;
-    for (;;) {
-        const size_t first = i * 4 + 1;
-        if (first >= count)
-            break;
-        size_t least = first;
-        const size_t end = std::min(first + 4, count);
-        for (size_t c = first + 1; c < end; ++c)
-            if (open_[c] < open_[least])
-                least = c;
-        if (open_[least] >= last)
-            break;
-        open_[i] = open_[least];
+    for (size_t first = 1; first < count; first = i * 4 + 1) {
+        const uint64_t* c = &open_[first];
+        const bool right01 = c[1] < c[0];
+        const bool right23 = c[3] < c[2];
+        const uint64_t m01 = right01 ? c[1] : c[0];
+        const uint64_t m23 = right23 ? c[3] : c[2];
+        const bool second = m23 < m01;
+        const size_t least = first + (second ? 2 + size_t(right23) : size_t(right01));
+        open_[i] = second ? m23 : m01;
         i = least;
+    }
+    while (i > 0) {
+        const size_t parent = (i - 1) / 4;
+        if (open_[parent] <= last)
+            break;
+        open_[i] = open_[parent];
+        i = parent;
     }
     open_[i] = last;
     return top;
@@ -727,7 +767,7 @@ uint64_t RoutePlanner::PopOpen() {
 
 void RoutePlanner::SearchRoad(const Query& q) {
     ResetRecords();
-    open_.clear();
+    ClearOpen();
     int64_t best = int64_t(UINT32_MAX);
     for (uint32_t k = 0; k < 2; ++k) {
         const uint32_t s = start_.node[k];
@@ -740,7 +780,7 @@ void RoutePlanner::SearchRoad(const Query& q) {
         slot = SearchSlot{estimate, start_.cost[k], 0, -1, 0, false};
         PushOpen(uint64_t(estimate) << 16 | s);
     }
-    while (!open_.empty()) {
+    while (openCount_ != 0) {
         const uint64_t key = PopOpen();
         const int64_t estimate = int64_t(key >> 16);
         const uint32_t n = uint32_t(key & 0xFFFF);
@@ -793,53 +833,61 @@ void RoutePlanner::SearchRoad(const Query& q) {
 
 void RoutePlanner::SearchTrack(const Query& q) {
     ResetRecords();
-    open_.clear();
+    ClearOpen();
     for (uint32_t k = 0; k < 2; ++k) {
         const uint32_t s = start_.node[k];
-        if (!Node(s))
+        // A start that costs all a route may cost leads nowhere.
+        if (!Node(s) || start_.cost[k] == kTrackUnreached)
             continue;
         for (uint32_t a = 0; a < 4; ++a) {
             // A train walking in from the start tile stands at the node on
             // the side it came in by.
             if (!start_.isNode && a != Opposite(start_.arrival[k] & 3))
                 continue;
-            SearchSlot& slot = Slot(s, a);
-            if (slot.estimate != kUnreached && slot.cost <= start_.cost[k])
+            TrackRecord& record = Track(s);
+            if (record.cost[a] <= start_.cost[k])
                 continue;
-            slot = SearchSlot{int64_t(start_.cost[k]), start_.cost[k], 0, -1, 0, false};
+            record.cost[a] = start_.cost[k];
+            record.link[a] = 15;
             PushOpen(uint64_t(start_.cost[k]) << 32 | s << 2 | a);
         }
     }
     // The cheapest goal reached in a usable way so far: nothing popped at
     // that cost or more can better it.
     uint64_t best = UINT64_MAX;
-    while (!open_.empty()) {
+    while (openCount_ != 0) {
         const uint64_t key = PopOpen();
         const uint32_t cost = uint32_t(key >> 32);
         const uint32_t n = uint32_t(key >> 2) & 0xFFFF;
         const uint32_t a = uint32_t(key) & 3;
         if (cost >= best)
             break;
-        SearchSlot& from = Slot(n, a);
-        if (from.done || cost != from.cost)
+        // A key of a cost since bettered is stale. Edges cost 1 at least,
+        // so a side once taken from the list is never reached cheaper and
+        // never pushed again.
+        if (cost != trackRecords_[n].cost[a])
             continue;
-        from.done = true;
         // A node made after the last build has no edges yet.
         if (n >= graph_.size())
             continue;
         const SearchNode& node = graph_[n];
-        for (uint32_t d = 0; d < 4; ++d) {
+        // Never back out through the side the train came in by.
+        uint32_t ways = node.ways & ~DirectionMask(a) & 15u;
+        if (!node.switchTile) {
+            ways &= uint32_t(node.turns) >> (a * 4);
+        } else {
+            for (uint32_t d = 0; d < 4; ++d)
+                if ((ways & DirectionMask(d)) &&
+                    RouteStepPenalty(nodes_[n]->x, nodes_[n]->y, DirectionMask(Opposite(a)), DirectionMask(d),
+                                     mode_) >= kRouteStepForbidden)
+                    ways &= ~DirectionMask(d);
+        }
+        for (; ways != 0; ways &= ways - 1) {
+            const uint32_t d = uint32_t(std::countr_zero(ways));
             const uint32_t m = node.neighbour[d];
-            // Never back out through the side the train came in by.
-            if (m == 0 || d == a || IsStartNode(m))
+            if (IsStartNode(m))
                 continue;
-            const bool allowed =
-                node.switchTile ? RouteStepPenalty(nodes_[n]->x, nodes_[n]->y, DirectionMask(Opposite(a)),
-                                                   DirectionMask(d), mode_) < kRouteStepForbidden
-                                : (node.turns & (1u << (a * 4 + d))) != 0;
-            if (!allowed)
-                continue;
-            const uint32_t b = Opposite(node.arrival[d] & 3);
+            const uint32_t b = node.side[d];
             uint64_t c = uint64_t(cost) + node.length[d];
             if (q.callback) {
                 const uint32_t edge = EdgeCallbackCost(n, d, q.callback, q.context);
@@ -847,14 +895,14 @@ void RoutePlanner::SearchTrack(const Query& q) {
                     continue;
                 c += edge;
             }
-            if (c >= UINT32_MAX)
+            if (c >= kTrackUnreached)
                 continue;
-            SearchSlot& to = Slot(m, b);
-            if (to.estimate != kUnreached && to.cost <= c)
+            TrackRecord& to = Track(m);
+            if (to.cost[b] <= c)
                 continue;
-            const bool goal = IsGoalNode(m);
-            to = SearchSlot{int64_t(c), uint32_t(c), n, int8_t(d), uint8_t(a), goal};
-            if (!goal) {
+            to.cost[b] = uint32_t(c);
+            to.link[b] = n << 8 | a << 4 | d;
+            if (!IsGoalNode(m)) {
                 PushOpen(c << 32 | m << 2 | b);
                 continue;
             }
@@ -888,17 +936,16 @@ std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceRoad(uint32_t goal
 
 std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceTrack(uint32_t goal, uint32_t j) const {
     std::vector<std::pair<uint32_t, uint32_t>> chain;
-    const RouteGraphNode* g = Node(goal);
-    if (!g)
+    const TrackRecord* record = Node(goal) ? PeekTrack(goal) : nullptr;
+    if (!record)
         return chain;
     int32_t bestSlot = -1;
     for (uint32_t b = 0; b < 4; ++b) {
-        const SearchSlot& slot = Peek(goal, b);
-        if (slot.estimate == kUnreached || slot.parent == 0)
+        if (record->cost[b] == kTrackUnreached || (record->link[b] >> 8) == 0)
             continue;
         if (!GoalSlotUsable(j, b))
             continue;
-        if (bestSlot < 0 || slot.estimate < Peek(goal, bestSlot).estimate)
+        if (bestSlot < 0 || record->cost[b] < record->cost[bestSlot])
             bestSlot = int32_t(b);
     }
     if (bestSlot < 0)
@@ -906,16 +953,21 @@ std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceTrack(uint32_t goa
     uint32_t n = goal;
     uint32_t s = uint32_t(bestSlot);
     for (size_t guard = 0; guard <= nodes_.size(); ++guard) {
-        const SearchSlot& slot = Peek(n, s);
-        chain.emplace_back(n, uint32_t(slot.via));
-        if (slot.parent == 0) {
+        // Every node on the chain was reached by this search.
+        const TrackRecord* at = PeekTrack(n);
+        if (!at)
+            return {};
+        const uint32_t link = at->link[s];
+        const uint32_t via = link & 15;
+        chain.emplace_back(n, via == 15 ? UINT32_MAX : via);
+        if ((link >> 8) == 0) {
             if (chain.size() < 2 || !IsStartNode(n))
                 return {};
             std::reverse(chain.begin(), chain.end());
             return chain;
         }
-        s = slot.parentSlot;
-        n = slot.parent;
+        s = (link >> 4) & 3;
+        n = link >> 8;
     }
     return {};
 }

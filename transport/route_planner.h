@@ -105,8 +105,11 @@ private:
     struct SearchNode {
         uint32_t neighbour[4] = {0, 0, 0, 0};
         uint32_t length[4] = {0, 0, 0, 0};
-        uint8_t arrival[4] = {255, 255, 255, 255};
+        // The side of the neighbour an edge arrives by.
+        uint8_t side[4] = {0, 0, 0, 0};
         uint16_t turns = 0;
+        // The directions with a neighbour.
+        uint8_t ways = 0;
         bool switchTile = false;
     };
     struct SearchSlot {
@@ -120,6 +123,15 @@ private:
     struct SearchRecord {
         uint32_t stamp = 0;
         SearchSlot slot[4];
+    };
+    // A node in the track search, per arrival side: the cost it was reached
+    // at (kTrackUnreached none) and how, as parent node << 8 | the parent's
+    // side << 4 | the direction left by (15 none).
+    static constexpr uint32_t kTrackUnreached = UINT32_MAX;
+    struct TrackRecord {
+        uint32_t stamp = 0;
+        uint32_t cost[4] = {kTrackUnreached, kTrackUnreached, kTrackUnreached, kTrackUnreached};
+        uint32_t link[4] = {15, 15, 15, 15};
     };
     // One end of a query: up to two adjacent nodes with the walk to each.
     struct EndAdjacency {
@@ -163,6 +175,7 @@ private:
     uint32_t DirectWalk(const Query& q, WaypointList& list) const;
     uint32_t SharedNeighbour(const Query& q, WaypointList& list);
     uint32_t GraphSearch(const Query& q, WaypointList& list);
+    void ClearOpen();
     void PushOpen(uint64_t key);
     uint64_t PopOpen();
     void SearchRoad(const Query& q);
@@ -180,6 +193,10 @@ private:
     bool TurnAllowedAtShared(uint32_t k, uint32_t j) const;
     uint32_t RoadEstimate(uint32_t node) const;
     void ResetRecords();
+    // A node's track record of the current search, unreached when first
+    // touched; null from Peek when the search has not touched it.
+    TrackRecord& Track(uint32_t node);
+    const TrackRecord* PeekTrack(uint32_t node) const;
     // A node's record slot of the current search.
     SearchSlot& Slot(uint32_t node, uint32_t slot);
     const SearchSlot& Peek(uint32_t node, uint32_t slot) const;
@@ -198,12 +215,17 @@ private:
 
     uint32_t mode_;
     std::vector<std::unique_ptr<RouteGraphNode>> nodes_;
+    // The search records by node id, road and track, valid where their
+    // stamp is the current search's.
     std::vector<SearchRecord> records_;
-    // The open list of a search as a 4-ary min-heap of packed keys, kept
-    // between searches so that a query allocates nothing: road (estimate
-    // << 16 | node), track (cost << 32 | node << 2 | arrival side); the
-    // keys sort as the (estimate, node) and (cost, node, side) tuples.
+    std::vector<TrackRecord> trackRecords_;
+    // The open list of a search as a 4-ary min-heap of packed keys in the
+    // first openCount_ places, kept between searches so that a query
+    // allocates nothing: road (estimate << 16 | node), track (cost << 32 |
+    // node << 2 | arrival side); the keys sort as the (estimate, node) and
+    // (cost, node, side) tuples.
     std::vector<uint64_t> open_;
+    size_t openCount_ = 0;
     // Copies of the nodes' edges by id as of the last graph build.
     std::vector<SearchNode> graph_;
     // Per tile during a graph build: the usable directions, whether a node

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -386,6 +387,85 @@ TEST_F(RoutePlannerTest, WaysUnderConstruction) {
         EXPECT_EQ(RouteTilePassable(7, 7, c.mode), c.passable) << c.mode << c.flagA << c.flagB << c.savedType;
         EXPECT_EQ(RouteTileUsable(7, 7, 1 - c.mode), 0u);
         Map().SetRouteKind(7, 7, 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// One track planner asked again after each change of its network: every
+// answer follows the network as it is now, never a route of an earlier
+// graph or an earlier search.
+TEST_F(RoutePlannerTest, TrackQueriesFollowEachRebuild) {
+    RouteNetwork net;
+    net.Run(1, 2, 10, 28, 10);
+    net.Path(1, {{6, 10}, {6, 4}, {22, 4}, {22, 10}});
+    net.Apply();
+    WorldMap& map = GetWorldMap();
+    const auto link = [&](uint32_t x, uint32_t y, uint32_t d, bool on) {
+        const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+        const uint32_t a = map.GetTrackDirections(x, y), b = map.GetTrackDirections(nx, ny);
+        map.SetTrackDirections(x, y, on ? a | DirectionMask(d) : a & ~DirectionMask(d));
+        map.SetTrackDirections(nx, ny, on ? b | OppositeDirectionMask(d) : b & ~OppositeDirectionMask(d));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as laid", [] {}},
+        // The straight way cut: round the loop.
+        {"main line cut", [&] { link(13, 10, 1, false); }},
+        // A new junction on each way and a link between them.
+        {"new junctions",
+         [&] {
+             for (uint32_t y = 4; y < 10; ++y)
+                 link(10, y, 2, true);
+         }},
+        // The loop's west leg gone: its junction goes, the new link stays.
+        {"junction removed",
+         [&] {
+             for (uint32_t y = 4; y < 10; ++y)
+                 link(6, y, 2, false);
+         }},
+        {"cut mended", [&] { link(13, 10, 1, true); }},
+        // The east end cut off: no way to the goal.
+        {"goal cut off", [&] { link(23, 10, 1, false); }},
+    };
+    RoutePlanner& planner = *GetRoutePlanner(1);
+    for (const Step& step : steps) {
+        step.change();
+        map.MarkTrackNetworkChanged();
+        // From a plain tile and from a junction, both ways round.
+        for (const auto& [from, to] : {std::pair<Tile, Tile>{{3, 10}, {26, 10}},
+                                       {{26, 10}, {3, 10}},
+                                       {{22, 10}, {3, 10}},
+                                       {{3, 10}, {22, 4}}}) {
+            const uint32_t expected = ReferenceRouteSteps(1, from.first, from.second, to.first, to.second);
+            EXPECT_EQ(
+                planner.FindRoute(from.first, from.second, to.first, to.second, nullptr, nullptr, nullptr),
+                expected)
+                << step.name;
+            WaypointList list;
+            ASSERT_EQ(
+                planner.FindRoute(from.first, from.second, to.first, to.second, &list, nullptr, nullptr),
+                expected)
+                << step.name;
+            if (expected == 0) {
+                EXPECT_EQ(list.Count(), 0u) << step.name;
+                continue;
+            }
+            uint32_t usedSteps = 0;
+            list.VisitTiles([&](uint32_t x, uint32_t y, uint8_t, uint8_t mask, uint32_t) {
+                if (mask == 0)
+                    return;
+                EXPECT_TRUE(RouteTileUsable(x, y, 1) & mask) << step.name << " at " << x << "," << y;
+                ++usedSteps;
+            });
+            // The route's steps, or its tiles where it is one walk.
+            EXPECT_TRUE(usedSteps == expected || usedSteps + 1 == expected) << step.name;
+        }
     }
 }
 
