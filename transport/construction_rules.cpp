@@ -6,6 +6,7 @@
 #include "transport/station.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -79,16 +80,17 @@ const SpecialTrack* SpecialTrackOn(uint32_t x, uint32_t y) {
     return dynamic_cast<const SpecialTrack*>(GetWorldMap().FindSpecialTrack(x, y));
 }
 
+// Whether two rows carry the same kind of train: monorail, magnetic and
+// horse track keep to their own.
+bool SameTrackKind(const RouteBuilderRow& a, const RouteBuilderRow& b) {
+    return a.IsMonoRail == b.IsMonoRail && a.IsSupraConductor == b.IsSupraConductor &&
+           a.IsHorseTrack == b.IsHorseTrack;
+}
+
 // A piece one tile large: its move rules look at the tile's own mask.
 bool IsOneTilePiece(const SpecialTrack& piece) {
     uint32_t w = 0, h = 0;
     return SpecialTrackFootprint(piece.GetType(), piece.GetRotation(), w, h) && w == 1 && h == 1;
-}
-
-// The direction mask of the piece's origin cell, turned by its rotation:
-// the line a switch's switch cell is entered along.
-uint32_t PieceOriginDirections(const SpecialTrack& piece) {
-    return SpecialTrackDirections(0, 0, piece.GetType(), piece.GetRotation()) & 15u;
 }
 
 bool Neighbour(uint32_t x, uint32_t y, uint32_t direction, uint32_t steps, uint32_t& nx, uint32_t& ny) {
@@ -100,6 +102,48 @@ bool Neighbour(uint32_t x, uint32_t y, uint32_t direction, uint32_t steps, uint3
     nx = uint32_t(tx);
     ny = uint32_t(ty);
     return true;
+}
+
+// The one-tile special track whose rails cover the tile, for a track plan.
+const SpecialTrack* OneTilePieceCovering(uint32_t x, uint32_t y, uint32_t routeType) {
+    const SpecialTrack* piece = routeType == 1 ? SpecialTrackOn(x, y) : nullptr;
+    return piece && IsOneTilePiece(*piece) && piece->CoversTile(int32_t(x), int32_t(y)) ? piece : nullptr;
+}
+
+// Track laid on its own, not a station's or a special track's.
+bool CarriesPlainTrack(uint32_t x, uint32_t y) {
+    const WorldMap& map = GetWorldMap();
+    return map.InMap(x, y) && map.GetCellKind(x, y) == kCellRoute && map.HasTrack(x, y) &&
+           map.GetCellBuilding(x, y) == 0;
+}
+
+// Whether a curve piece lies on one of the tile's four neighbours.
+bool CurvePieceBeside(uint32_t x, uint32_t y) {
+    for (uint32_t d = 1; d <= 8; d <<= 1) {
+        uint32_t nx = 0, ny = 0;
+        if (!Neighbour(x, y, d, 1, nx, ny))
+            continue;
+        const SpecialTrack* piece = SpecialTrackOn(nx, ny);
+        if (piece && piece->GetType() == kCurvePieceType)
+            return true;
+    }
+    return false;
+}
+
+struct TilePredicateEntry {
+    BuildTilePredicate test;
+    void* param;
+};
+
+std::vector<TilePredicateEntry>& TilePredicates() {
+    static std::vector<TilePredicateEntry> predicates;
+    return predicates;
+}
+
+// The direction mask of the piece's origin cell, turned by its rotation:
+// the line a switch's switch cell is entered along.
+uint32_t PieceOriginDirections(const SpecialTrack& piece) {
+    return SpecialTrackDirections(0, 0, piece.GetType(), piece.GetRotation()) & 15u;
 }
 
 // The mask of the layer on a route cell, 0 elsewhere.
@@ -189,6 +233,26 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
 
 } // namespace
 
+void AddBuildTilePredicate(BuildTilePredicate test, void* param) {
+    if (test)
+        TilePredicates().push_back({test, param});
+}
+
+void RemoveBuildTilePredicate(BuildTilePredicate test, void* param) {
+    std::vector<TilePredicateEntry>& predicates = TilePredicates();
+    predicates.erase(
+        std::remove_if(predicates.begin(), predicates.end(),
+                       [&](const TilePredicateEntry& e) { return e.test == test && e.param == param; }),
+        predicates.end());
+}
+
+bool IsBlockedByBuildHooks(uint32_t x, uint32_t y) {
+    for (const TilePredicateEntry& entry : TilePredicates())
+        if (entry.test(x, y, entry.param))
+            return true;
+    return false;
+}
+
 uint32_t CurveRotation(uint32_t curveMask) {
     switch (curveMask & 15u) {
     case 3:
@@ -212,7 +276,8 @@ uint32_t SpanKindOf(uint32_t row) {
 bool IsFreeGround(uint32_t x, uint32_t y) {
     const WorldMap& map = GetWorldMap();
     const WorldCell* cell = map.FindCell(x, y);
-    if (!cell || map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0)
+    if (!cell || IsBlockedByBuildHooks(x, y) || map.GetLayer1Object(x, y) != 0 ||
+        map.GetLayer2Object(x, y) != 0)
         return false;
     if (cell->Kind() == kCellDecoration)
         return true;
@@ -385,23 +450,40 @@ uint32_t MeasureSpan(uint32_t x, uint32_t y, uint32_t back, SpanTileTest middle,
 void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t& tunnelRow) {
     bridgeRow = 0;
     tunnelRow = 0;
-    if (wayRow == 0)
+    const RouteBuilderRow* way = wayRow != 0 ? RouteBuilderTable::Find(int32_t(wayRow)) : nullptr;
+    if (!way)
         return;
+    // A span row names the way its ends are laid in. One that ends in a
+    // ramp or portal row of its own (a piece no plan lays as way: a span
+    // kind, or free of cost) serves every way of its route type; a row
+    // that names the way itself comes first.
+    uint32_t generalBridge = 0, generalTunnel = 0;
     for (int32_t i = 0; i < RouteBuilderTable::RowCount(); ++i) {
         const RouteBuilderRow* row = RouteBuilderTable::Find(i);
-        if (!row || row->RampIndex != int32_t(wayRow) || row->StartYear > year)
+        if (!row || row->StartYear > year || (row->IsBridge != 1 && row->IsBridge != 2))
             continue;
-        if (row->IsBridge == 1)
-            bridgeRow = uint32_t(i);
-        else if (row->IsBridge == 2)
-            tunnelRow = uint32_t(i);
+        uint32_t& exact = row->IsBridge == 1 ? bridgeRow : tunnelRow;
+        uint32_t& general = row->IsBridge == 1 ? generalBridge : generalTunnel;
+        if (row->RampIndex == int32_t(wayRow)) {
+            exact = uint32_t(i);
+            continue;
+        }
+        const RouteBuilderRow* ramp = row->RampIndex > 0 ? RouteBuilderTable::Find(row->RampIndex) : nullptr;
+        if (ramp && row->RouteType == way->RouteType && ramp->RouteType == way->RouteType &&
+            way->IsBridge == 0 && way->ConstructionCost > 0 && SameTrackKind(*row, *way) &&
+            (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0))
+            general = uint32_t(i);
     }
+    if (bridgeRow == 0)
+        bridgeRow = generalBridge;
+    if (tunnelRow == 0)
+        tunnelRow = generalTunnel;
 }
 
 bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchContext& context, bool atEnd) {
     const WorldMap& map = GetWorldMap();
     const WorldCell* cell = map.FindCell(x, y);
-    if (!cell)
+    if (!cell || IsBlockedByBuildHooks(x, y))
         return false;
     const TerrainRow* terrain = map.TerrainAt(x, y);
     const uint32_t spanKind = SpanKindOf(context.spanRow);
@@ -494,6 +576,10 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
         return true;
     const uint32_t existingRow = map.GetRouteTypeAt(layer, x, y);
     if (layer == 1) {
+        // The harder game keeps a free route's track off a curve piece's
+        // side.
+        if (GetUiState().DifficultySwitch != 0 && (context.flags & kPlanFreeRoute) && CurvePieceBeside(x, y))
+            return false;
         // Another company's track is never joined.
         if (!OwnsAnyDirection(map, 1, x, y, context.player))
             return false;
@@ -513,13 +599,15 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     BuildSearchContext& plan = *static_cast<BuildSearchContext*>(context);
     if (!from || (from->x == to.x && from->y == to.y))
         return RouteTileAllowed(to.x, to.y, 0, plan, true);
+    if (IsBlockedByBuildHooks(to.x, to.y))
+        return false;
     const WorldMap& map = GetWorldMap();
     const uint32_t b = to.back & 15u;
     const uint32_t move = ReverseDirection(uint8_t(b));
     const uint32_t layer = plan.routeType;
     const uint32_t other = OtherRouteLayer(layer);
     const bool atStart = from->g == 0;
-    const bool atGoal = to.h == 0;
+    const bool atGoal = !atStart && to.h == 0;
     const bool turn = !atStart && (from->back & 15u) != b;
     const bool spans = (plan.flags & (kPlanBridges | kPlanTunnels)) != 0;
     // Once a search has accepted a span, its tiles are passed straight on.
@@ -534,27 +622,57 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
             }
     const int32_t fromFixed = GetFixedWayMask(from->x, from->y, layer, &plan);
     const int32_t toFixed = GetFixedWayMask(to.x, to.y, layer, &plan);
+    const auto holds = [](int32_t fixed, uint32_t direction) { return (uint32_t(fixed) & direction) != 0; };
     if (atStart) {
-        // Out of the start along what fixes its directions.
-        if (fromFixed != -1 && (uint32_t(fromFixed) & (b | move)) == 0)
+        // Out of the start along what fixes its directions; a one-tile
+        // piece, whose rails may end on the tile, only where they lead.
+        const bool onePiece = OneTilePieceCovering(from->x, from->y, layer) != nullptr;
+        if (fromFixed != -1 && !holds(fromFixed, b)) {
+            if (!onePiece || !holds(fromFixed, move))
+                return false;
+            return RouteTileAllowed(to.x, to.y, b, plan, true);
+        }
+        if (onePiece && fromFixed != -1 && !holds(fromFixed, move))
             return false;
-        if (toFixed != -1 && (uint32_t(toFixed) & move) == 0)
+        if (toFixed != -1 && !holds(toFixed, move))
             return false;
-    } else {
-        // No turn on a tile whose directions are fixed.
+    } else if (atGoal) {
+        // Onto the goal along what fixes its directions; a one-tile piece
+        // is entered where its rails end.
+        const bool onePiece = OneTilePieceCovering(to.x, to.y, layer) != nullptr;
+        if (toFixed != -1 && !holds(toFixed, move))
+            return onePiece && holds(toFixed, b);
+        if (map.GetCellKind(to.x, to.y) == kCellFootprint) {
+            if (const SpecialTrack* piece = SpecialTrackOn(to.x, to.y)) {
+                if (layer != 1)
+                    return false;
+                // Into a switch cell only along the line of the piece.
+                if (!piece->CoversTile(to.x, to.y))
+                    return StraightThrough(b) == PieceOriginDirections(*piece);
+                if (onePiece && toFixed != -1 && !holds(toFixed, b))
+                    return false;
+            }
+        }
         if (turn && fromFixed != -1)
             return false;
-        if (atGoal && toFixed != -1 && (uint32_t(toFixed) & b) == 0)
-            return false;
+    } else if (turn && fromFixed != -1) {
+        // No turn on a tile whose directions are fixed.
+        return false;
     }
     const uint32_t fromOther = map.GetRouteDirections(other, from->x, from->y);
     // A way leaves a crossing only straight on, and out of the start only
     // across the crossed way.
     if (fromOther != 0 && (turn || (fromOther & move) != 0))
         return false;
-    // Track turns only on its own new ground: existing track keeps its shape.
-    if (turn && layer == 1 && map.GetRouteDirections(1, from->x, from->y) != 0)
-        return false;
+    // Existing track keeps its shape: a turn only where each of the two
+    // tiles carries no track or just the line of the new leg. A free route
+    // judges its inner bends by the curve piece instead.
+    if (turn && layer == 1 && (atGoal || (plan.flags & kPlanFreeRoute) == 0))
+        for (const PathStep* tile : {from, &to}) {
+            const uint32_t existing = LayerMask(1, tile->x, tile->y);
+            if (existing != 0 && existing != StraightThrough(b))
+                return false;
+        }
     if (!atStart && !atGoal && turn) {
         if (layer == 1 &&
             (plan.flags & (kPlanFreeRoute | kPlanCurvePieces)) == (kPlanFreeRoute | kPlanCurvePieces)) {
@@ -563,6 +681,14 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
             if (rotation > 3 ||
                 !CanPlaceSpecialTrack(from->x, from->y, uint8_t(rotation), kCurvePieceType, plan.player))
                 return false;
+            // The harder game keeps a curve piece off the track beside it.
+            if (GetUiState().DifficultySwitch != 0) {
+                uint32_t px = 0, py = 0;
+                if (Neighbour(from->x, from->y, from->back & 15u, 1, px, py) && CarriesPlainTrack(px, py))
+                    return false;
+                if (CarriesPlainTrack(to.x, to.y))
+                    return false;
+            }
         }
         // A road does not turn beside a tunnel's portal.
         if (layer == 2 && (plan.flags & kPlanFreeRoute) && map.TouchesTunnelEntrance(to.x, to.y))

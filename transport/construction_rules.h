@@ -101,7 +101,8 @@ using SpanTileTest = bool (*)(uint32_t x, uint32_t y, const BuildSearchContext& 
 uint32_t MeasureSpan(uint32_t x, uint32_t y, uint32_t back, SpanTileTest middle, SpanTileTest ramp,
                      const BuildSearchContext& context, SpanSegment& out);
 // The newest bridge and tunnel rows (0 when none) that end in the way row
-// and are built by the year.
+// and are built by the year; without one, the newest that end in a ramp or
+// portal row of their own and carry the way's kind of train.
 void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t& tunnelRow);
 
 // Open buildable land: no water, no station at or next to it, nothing
@@ -113,6 +114,14 @@ bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t ro
 // The bridge or tunnel kind of a route builder row: 0 none, 1 bridge, 2
 // tunnel.
 uint32_t SpanKindOf(uint32_t row);
+
+// Tests a higher layer may register (a marked area, land closed to the
+// company): true refuses the tile to new road and track, its ramps and its
+// steps. Registered tests are asked in the order they were added.
+using BuildTilePredicate = bool (*)(uint32_t x, uint32_t y, void* param);
+void AddBuildTilePredicate(BuildTilePredicate test, void* param);
+void RemoveBuildTilePredicate(BuildTilePredicate test, void* param);
+bool IsBlockedByBuildHooks(uint32_t x, uint32_t y);
 
 // The pathfinder's step check; context is a BuildSearchContext.
 bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context);

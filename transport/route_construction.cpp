@@ -732,21 +732,20 @@ int64_t BuildPlannedRoute(bool* built) {
         if (spanOf[i] || RunsOnExistingSpan(tile, routeType) ||
             std::find(runs.begin(), runs.end(), PathPoint{tile.x, tile.y}) != runs.end())
             continue;
-        // A station's loading area takes the new way as one run; its cells
-        // stay the station's.
+        // A station's loading area takes the new way as one run, priced
+        // and changed here only; its cells stay the station's. Tentative
+        // pieces leave it alone: a revert could not give its rows back.
         std::vector<PathPoint> run;
         int32_t owner = -1;
         if (routeType == 1 && LoadingAreaRun(tile.x, tile.y, run, owner)) {
-            cost += UpgradeLoadingAreaRun(run, owner, row, planner.player, true);
+            if (planner.flagWord == 0)
+                cost += UpgradeLoadingAreaRun(run, owner, row, planner.player, true);
             runs.insert(runs.end(), run.begin(), run.end());
             continue;
         }
         TileEditRecord record = ReadTileEdit(tile.x, tile.y, routeType);
         cost += PieceCost(record, tile.mask, routeType, row, planner.player);
         WriteTileBack(record, routeType, row, queued, planner.flagWord);
-        // A rail station's platform met by the track takes its row.
-        if (routeType == 1 && planner.flagWord == 0)
-            cost += LayLoadAreaTrackAt(int32_t(tile.x), int32_t(tile.y), row, int32_t(planner.player));
     }
     if (routeType == 1)
         cost += PlaceCurvePieces(planner, tiles, spanOf);

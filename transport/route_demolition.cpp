@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -272,6 +273,12 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
         for (uint32_t x = x0; x <= xe; ++x) {
             if (map.GetCellKind(x, y) != kCellRoute || map.GetLayer1Object(x, y) != 0 ||
                 map.GetLayer2Object(x, y) != 0)
+                continue;
+            // A rail station's platform run keeps the station's track: a
+            // tentative line laid no piece on it.
+            std::vector<PathPoint> run;
+            int32_t owner = -1;
+            if (mode == 1 && LoadingAreaRun(x, y, run, owner))
                 continue;
             uint32_t line = alongX ? 10u : 5u;
             if (x == x0 && y == y0)

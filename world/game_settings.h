@@ -19,6 +19,9 @@ struct UiState {
     // Non-zero when vehicles wear as they travel (with a mission difficulty
     // that is not 0).
     uint32_t VehicleWear = 0;
+    // 1 when the harder construction rules of the game's difficulty
+    // choice hold (curve pieces keep clear of existing track).
+    uint8_t DifficultySwitch = 0;
 };
 
 UiState& GetUiState();

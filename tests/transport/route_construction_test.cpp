@@ -25,6 +25,7 @@
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -610,8 +611,13 @@ TEST_F(RouteConstructionTest, MeasureSpanNeedsRampsOfFreeGround) {
     EXPECT_EQ(tunnel, kTrackTunnel);
     ChooseSpanRows(kTimberTrack, 1860, bridge, tunnel);
     EXPECT_EQ(tunnel, 0u);
+    // A way no row names takes the newest span of its route type that ends
+    // in a ramp or portal of its own.
     ChooseSpanRows(kRoad, 1900, bridge, tunnel);
-    EXPECT_EQ(bridge, 0u);
+    EXPECT_EQ(bridge, 11u);
+    EXPECT_EQ(tunnel, uint32_t(kRoadTunnel));
+    ChooseSpanRows(kRoad, 1850, bridge, tunnel);
+    EXPECT_EQ(tunnel, 0u);
 }
 
 // A track tunnel under the pond along row 30 (portals at x 11 and 29, end
@@ -796,6 +802,41 @@ TEST_F(CurvePieceTest, FreeTrackRoutesGetCurvePiecesOnTheirBends) {
     }
 }
 
+// Every bend of a free route with curve pieces gets its piece on the bend's
+// own tile, turned to the two directions it joins; the drags run along both
+// diagonals so that all four turns occur.
+TEST_F(CurvePieceTest, EachBendGetsItsPieceOnItsTile) {
+    InstallSpecialTracks();
+    struct Case {
+        const char* what;
+        int16_t x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"down to the right", 2, 45, 9, 52},
+        {"down to the left", 22, 45, 15, 52},
+        {"up to the left", 60, 62, 52, 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRoutePlannerPlayer(0);
+        SetRoutePlannerDirectPieces(1);
+        ASSERT_GT(PlanRouteToCompletion(c.x1, c.y1, c.x2, c.y2, kTimberTrack, 8 | 16), 0);
+        std::vector<std::array<uint32_t, 3>> bends;
+        for (const PlannedTile& tile : PlannedRouteTiles())
+            if (CurveRotation(tile.mask) <= 3)
+                bends.push_back({tile.x, tile.y, CurveRotation(tile.mask)});
+        ASSERT_FALSE(bends.empty());
+        Run(GameCommand31(c.x1, c.y1, c.x2, c.y2, kTimberTrack, 8 | 16));
+        std::sort(bends.begin(), bends.end());
+        std::vector<std::array<uint32_t, 3>> curves =
+            Curves(uint32_t(std::min(c.x1, c.x2)), uint32_t(std::min(c.y1, c.y2)),
+                   uint32_t(std::max(c.x1, c.x2)), uint32_t(std::max(c.y1, c.y2)));
+        std::sort(curves.begin(), curves.end());
+        EXPECT_EQ(curves, bends);
+        SetRoutePlannerDirectPieces(0);
+    }
+}
+
 // A track through a rail station's platform: the platform's track with the
 // pieces beyond its ends is one run, brought to the new way at once and
 // left the station's; another company's station is neither charged for nor
@@ -856,6 +897,301 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     EXPECT_NE(map.GetTrackDirections(x, y0 - 1), 0u);
     EXPECT_NE(map.GetTrackDirections(x, y1 + 1), 0u);
     SetStationCommandHandlers({});
+}
+
+// A plan through a rail station is charged what it was quoted, the
+// platform's run once; a tentative plan leaves the station as it was.
+TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
+    std::string layouts;
+    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
+    GetStationLayouts().Clear();
+    ASSERT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+    GetStationHooks() = StationHooks{};
+    InstallStations();
+    InstallStationCommands();
+    struct Case {
+        const char* what;
+        // Plan ends relative to the platform's column and its run's ends.
+        int32_t fromDy, toDy;
+        bool fromFarEnd, toFarEnd;
+        bool tentative;
+    };
+    const Case cases[] = {
+        {"straight through", -5, 5, false, true, false},
+        {"ending on the platform", -5, 2, false, false, false},
+        {"leaving from the far end piece", 0, 5, true, true, false},
+        {"tentative through, then reverted", -5, 5, false, true, true},
+    };
+    const WorldMap& map = GetWorldMap();
+    const uint32_t sites[][2] = {{44, 40}, {50, 40}, {56, 40}, {4, 45}};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        BuildStationCommand build(sites[i][0], sites[i][1], 0, 4, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_FALSE(AllStations().empty());
+        const Station& station = *AllStations().back();
+        LayoutRect platform;
+        ASSERT_TRUE(station.GetLoadAreaRect(1, platform));
+        const int32_t x = platform.x, y0 = platform.y - 1, y1 = platform.y + platform.h;
+        const auto runRows = [&] {
+            std::vector<uint32_t> rows;
+            for (int32_t y = y0; y <= y1; ++y)
+                rows.push_back(map.GetRouteTypeAt(1, uint32_t(x), uint32_t(y)));
+            return rows;
+        };
+        const std::vector<uint32_t> rowsBefore = runRows();
+        const std::vector<uint64_t> cellsBefore = Cells();
+        const int32_t from = (c.fromFarEnd ? y1 : y0) + c.fromDy;
+        const int32_t to = (c.toFarEnd ? y1 : y0) + c.toDy;
+        SetRoutePlannerPlayer(0);
+        const int64_t planned = PlanRouteToCompletion(x, from, x, to, kTimberTrack, 0);
+        ASSERT_GT(planned, 0);
+        const int64_t spent = Spent();
+        Run(TrackRouteCommand(int16_t(x), int16_t(from), int16_t(x), int16_t(to), kTimberTrack,
+                              c.tentative ? 1 : 0, 0));
+        if (c.tentative) {
+            EXPECT_EQ(Spent(), spent);
+            EXPECT_EQ(runRows(), rowsBefore);
+            Run(BuildRouteCommand(int16_t(x), int16_t(from), int16_t(x), int16_t(to), kTimberTrack, 1));
+            EXPECT_EQ(Cells(), cellsBefore);
+            continue;
+        }
+        EXPECT_EQ(Spent() - spent, planned);
+        for (uint32_t row : runRows())
+            EXPECT_EQ(row, kTimberTrack);
+        FinishConstruction();
+    }
+    SetStationCommandHandlers({});
+}
+
+// The shipped route builder rows: a plain plan asked for spans crosses the
+// pond on the bridge of its way's kind; a way of its own kind of train
+// finds none.
+TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
+    constexpr uint16_t kRoadBridge = 11, kHorseTrack = 7;
+    struct Case {
+        const char* what;
+        uint16_t row;
+        uint16_t spanRow;
+    };
+    const Case cases[] = {
+        {"timber track", kTimberTrack, kTrackBridge},
+        {"road", kRoad, kRoadBridge},
+        {"horse track", kHorseTrack, 0},
+    };
+    const std::vector<uint64_t> before = Cells();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetRoutePlannerPlayer(0);
+        const int64_t planned = PlanRouteToCompletion(10, 10, 33, 10, c.row, 1);
+        if (c.spanRow == 0) {
+            EXPECT_EQ(planned, 0);
+            continue;
+        }
+        const int64_t pieces = 2 * 6 * int64_t(GetRouteConstructionCost(c.row));
+        EXPECT_EQ(planned, GetBridgeSpanCost(16, 10, 27, 10, c.spanRow) + pieces);
+        const int64_t spent = Spent();
+        Run(GameCommand31(10, 10, 33, 10, c.row, 1));
+        EXPECT_EQ(Spent() - spent, planned);
+        const BridgeSpan* span = SpanOnTile(21, 10);
+        ASSERT_NE(span, nullptr);
+        EXPECT_EQ(span->GetRouteType(), c.spanRow);
+        EXPECT_FALSE(span->IsTunnel());
+        FinishConstruction();
+        Run(BuildRouteCommand(10, 10, 33, 10, c.row, 0));
+        EXPECT_EQ(SpanCount(), 0u);
+        EXPECT_EQ(Cells(), before);
+    }
+}
+
+bool ClosedColumn12(uint32_t x, uint32_t y, void* param) {
+    ++*static_cast<int*>(param);
+    return x == 12 && y >= 5 && y <= 15;
+}
+
+// Land that a registered test closes takes no new way: a free route goes
+// round it, a straight plan across it finds nothing, and no ramp stands on
+// it.
+TEST_F(RouteConstructionTest, RegisteredTilePredicatesCloseLand) {
+    int asked = 0;
+    AddBuildTilePredicate(ClosedColumn12, &asked);
+    SetRoutePlannerPlayer(0);
+    EXPECT_EQ(PlanRouteToCompletion(10, 10, 14, 10, kTimberTrack, 0), 0);
+    EXPECT_GT(PlanRouteToCompletion(10, 10, 14, 10, kTimberTrack, 8), 0);
+    for (const PlannedTile& tile : PlannedRouteTiles())
+        EXPECT_FALSE(tile.x == 12 && tile.y >= 5 && tile.y <= 15) << tile.x << "," << tile.y;
+    EXPECT_FALSE(IsFreeGround(12, 10));
+    EXPECT_TRUE(IsFreeGround(12, 16));
+    EXPECT_GT(asked, 0);
+    RemoveBuildTilePredicate(ClosedColumn12, &asked);
+    EXPECT_TRUE(IsFreeGround(12, 10));
+    EXPECT_GT(PlanRouteToCompletion(10, 10, 14, 10, kTimberTrack, 0), 0);
+}
+
+// A one-tile track piece (type 3) with rails from its top (1) to its right
+// (2) beside the curve piece of the bends.
+class StepRuleTest : public CurvePieceTest {
+protected:
+    static constexpr uint8_t kEndPieceType = 3;
+    static void SetUpTestSuite() {
+        CurvePieceTest::SetUpTestSuite();
+        SpecialTracksRow* piece = SpecialTracksTable::GetOrCreateRow(kEndPieceType);
+        ASSERT_NE(piece, nullptr);
+        piece->AreaDescription = ValueTable();
+        piece->AreaDescription.Resize(1, 1);
+        piece->AreaDescription.Cells().assign({2});
+        piece->Directions = ValueTable();
+        piece->Directions.Resize(1, 1);
+        piece->Directions.Cells().assign({3});
+        piece->PathTable = ValueTable();
+        piece->PathTable.Resize(2, 1);
+        piece->PathTable.Cells().assign({0, 0});
+        piece->NrOfRotations = 4;
+        piece->IsSwitch = 0;
+    }
+    void SetUp() override {
+        CurvePieceTest::SetUp();
+        InstallSpecialTracks();
+        GetUiState().DifficultySwitch = 0;
+    }
+    void TearDown() override {
+        GetUiState().DifficultySwitch = 0;
+        CurvePieceTest::TearDown();
+    }
+    static BuildSearchContext Context(uint32_t flags) {
+        BuildSearchContext context;
+        context.routeType = 1;
+        context.wayRow = kTimberTrack;
+        context.flags = flags;
+        context.player = 0;
+        context.start = {50, 2};
+        context.goal = {2, 2};
+        return context;
+    }
+    // A move from (fx, fy), reached along fromBack (0 at the start), onto
+    // its neighbour (tx, ty), the goal when toGoal.
+    static bool Step(BuildSearchContext& context, uint32_t fx, uint32_t fy, uint8_t fromBack, uint32_t tx,
+                     uint32_t ty, bool toGoal) {
+        PathStep from;
+        from.x = uint16_t(fx);
+        from.y = uint16_t(fy);
+        from.back = fromBack;
+        from.g = fromBack == 0 ? 0 : 5;
+        from.h = 5;
+        PathStep to;
+        to.x = uint16_t(tx);
+        to.y = uint16_t(ty);
+        to.back = DirectionBetween(tx, ty, fx, fy);
+        to.g = from.g + 1;
+        to.h = toGoal ? 0 : 4;
+        return RouteStepAllowed(to, &from, &context);
+    }
+};
+
+// Out of a one-tile piece at the start only where its rails lead; onto one
+// at the goal only where they end.
+TEST_F(StepRuleTest, OneTilePiecesAtTheEndsOfAPlan) {
+    ASSERT_NE(CreateSpecialTrack(30, 30, 0, kEndPieceType, kTimberTrack, 0), nullptr);
+    struct Case {
+        const char* what;
+        uint32_t fx, fy;
+        uint8_t fromBack;
+        uint32_t tx, ty;
+        bool toGoal;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"out of the start eastwards", 30, 30, 0, 31, 30, false, true},
+        {"out of the start northwards", 30, 30, 0, 30, 29, false, true},
+        {"out of the start westwards", 30, 30, 0, 29, 30, false, false},
+        {"out of the start southwards", 30, 30, 0, 30, 31, false, false},
+        {"onto the goal from the east", 31, 30, 2, 30, 30, true, true},
+        {"onto the goal from the north", 30, 29, 1, 30, 30, true, true},
+        {"onto the goal from the west", 29, 30, 8, 30, 30, true, false},
+        {"onto the goal from the south", 30, 31, 4, 30, 30, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildSearchContext context = Context(kPlanFreeRoute);
+        EXPECT_EQ(Step(context, c.fx, c.fy, c.fromBack, c.tx, c.ty, c.toGoal), c.allowed);
+    }
+}
+
+// A turn on existing track: where the track runs along the new leg it
+// becomes a junction; across it, never. A free route judges its inner
+// bends by the curve piece instead.
+TEST_F(StepRuleTest, TurnsOnExistingTrack) {
+    // Track down column 50, rows 20 to 40.
+    Run(TrackRouteCommand(50, 20, 50, 40, kTimberTrack, 0, 0));
+    FinishConstruction();
+    ASSERT_EQ(GetWorldMap().GetTrackDirections(50, 30), 5u);
+    struct Case {
+        const char* what;
+        uint32_t flags;
+        uint32_t fx, fy;
+        uint8_t fromBack;
+        uint32_t tx, ty;
+        bool toGoal;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"from the west, turning south along the track", 0, 50, 30, 8, 50, 31, false, true},
+        {"from the west, turning south onto the goal", 0, 50, 30, 8, 50, 31, true, true},
+        {"from the north, turning east off the track", 0, 50, 30, 1, 51, 30, false, false},
+        {"from the north, turning east onto the goal", 0, 50, 30, 1, 51, 30, true, false},
+        {"a free route turning east off the track", kPlanFreeRoute, 50, 30, 1, 51, 30, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuildSearchContext context = Context(c.flags);
+        EXPECT_EQ(Step(context, c.fx, c.fy, c.fromBack, c.tx, c.ty, c.toGoal), c.allowed);
+    }
+}
+
+// The harder game: a bend's curve piece joins no track laid beside it, and
+// a free route's track does not run on beside a curve piece.
+TEST_F(StepRuleTest, TheHarderGameKeepsCurvePiecesClearOfTrack) {
+    // Track down column 12, rows 20 to 40, and a curve piece at (40, 50).
+    Run(TrackRouteCommand(12, 20, 12, 40, kTimberTrack, 0, 0));
+    Run(TrackRouteCommand(41, 45, 41, 55, kTimberTrack, 0, 0));
+    FinishConstruction();
+    ASSERT_NE(CreateSpecialTrack(40, 50, 0, kCurvePieceType, kTimberTrack, 0), nullptr);
+    struct Case {
+        const char* what;
+        uint32_t fx, fy;
+        uint8_t fromBack;
+        uint32_t tx, ty;
+        bool easy, hard;
+    };
+    const Case cases[] = {
+        // A bend at (11, 30), come from the north, turning east onto the
+        // track.
+        {"the bend joins the track ahead", 11, 30, 1, 12, 30, true, false},
+        // A bend at (13, 25), come from the track at (12, 25), turning
+        // south.
+        {"the bend comes from the track", 13, 25, 8, 13, 26, true, false},
+        {"a bend on open land", 30, 10, 1, 31, 10, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint8_t hard : {0, 1}) {
+            GetUiState().DifficultySwitch = hard;
+            BuildSearchContext context = Context(kPlanFreeRoute | kPlanCurvePieces);
+            EXPECT_EQ(Step(context, c.fx, c.fy, c.fromBack, c.tx, c.ty, false), hard ? c.hard : c.easy)
+                << "hard " << int(hard);
+        }
+    }
+    // The track beside the curve piece, entered along it.
+    for (uint8_t hard : {0, 1}) {
+        GetUiState().DifficultySwitch = hard;
+        const BuildSearchContext free = Context(kPlanFreeRoute);
+        BuildSearchContext alongColumn = Context(0);
+        alongColumn.start = {41, 2};
+        EXPECT_EQ(RouteTileAllowed(41, 50, 1, free, false), hard == 0) << "hard " << int(hard);
+        EXPECT_TRUE(RouteTileAllowed(41, 50, 1, alongColumn, false)) << "hard " << int(hard);
+    }
 }
 
 // The queue's chunks as a route section of the given bytes.
