@@ -19,6 +19,7 @@ water_ferry.txt water
 road_goods.txt road
 air_plane.txt air
 road_mail.txt road
+rail_train.txt rail
 "
 pieces=5
 piece_ticks=7000
