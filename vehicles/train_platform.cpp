@@ -1,14 +1,17 @@
 #include "vehicles/train_platform.h"
 
+#include "data/generated/route_tables.h"
+#include "transport/signals.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_trail.h"
+#include "world/special_track.h"
 #include "world/world_map.h"
 
-#include <bit>
-
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 namespace {
 
@@ -17,6 +20,20 @@ bool IsLong(const PlatformCar& car) {
 }
 
 } // namespace
+
+uint32_t PieceSquareTime(uint32_t timePerTile, int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+        return timePerTile;
+    const SpecialTrackBase* piece = map.FindSpecialTrack(uint32_t(x), uint32_t(y));
+    const SpecialTracksRow* row = piece ? SpecialTracksTable::Find(piece->GetType()) : nullptr;
+    // A piece without lengths of its own leaves the time as it is.
+    if (!row || !(row->PathLength > 0.0f) || !(row->RealPathLength > 0.0f) ||
+        !std::isfinite(row->PathLength) || !std::isfinite(row->RealPathLength))
+        return timePerTile;
+    const double t = double(timePerTile) * double(row->RealPathLength) / double(row->PathLength);
+    return t < double(UINT32_MAX) ? uint32_t(t) : UINT32_MAX;
+}
 
 uint32_t TrailPosition(const std::vector<PlatformCar>& cars, size_t i) {
     int64_t quarters = 0;
@@ -100,7 +117,7 @@ void SetPlatformCarModes(std::vector<PlatformCar>& cars, uint32_t platformSquare
 }
 
 void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, kMaxTrainCars>& positions,
-                 uint32_t& lastUpdate, uint32_t now, uint32_t timePerTile) {
+                 uint32_t& lastUpdate, uint32_t now, uint32_t timePerTile, const CarSquareTime& squareTime) {
     if (lastUpdate == 0)
         lastUpdate = now;
     // A time of 0 per square would finish squares without end.
@@ -154,12 +171,17 @@ void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, 
                     car.mode = kCarLongTransition;
                 }
                 car.start = car.end;
-                if (car.end > UINT32_MAX - step) {
+                // A car on the train's trail runs a special-track piece at
+                // the piece's pace.
+                const uint32_t carStep = squareTime && car.mode == kCarFollowsTrail
+                                             ? std::max<uint32_t>(squareTime(step, car.x, car.y), 1)
+                                             : step;
+                if (car.end > UINT32_MAX - carStep) {
                     // The clock's end: the car waits there.
                     car.end = UINT32_MAX;
                     break;
                 }
-                car.end = car.end + step;
+                car.end = car.end + carStep;
             }
         }
         // On to the next millisecond at which a square ends.
@@ -177,13 +199,16 @@ void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, 
     lastUpdate = now;
 }
 
-void RetimeCars(std::vector<PlatformCar>& cars, uint32_t nextWake, uint32_t timePerTile) {
+void RetimeCars(std::vector<PlatformCar>& cars, uint32_t nextWake, uint32_t timePerTile,
+                const CarSquareTime& squareTime) {
     for (PlatformCar& car : cars) {
         const uint32_t span = car.end - car.start;
         // A square of no length is done.
         const float p = span == 0 ? 1.0f : float(nextWake - car.start) / float(span);
-        car.start = nextWake - uint32_t(float(timePerTile) * p);
-        car.end = car.start + timePerTile;
+        const uint32_t d = squareTime ? squareTime(timePerTile, car.x, car.y) : timePerTile;
+        const float done = float(d) * p;
+        car.start = nextWake - (done > 0.0f && done < 4.0e9f ? uint32_t(done) : 0);
+        car.end = car.start + d;
     }
 }
 
@@ -289,7 +314,47 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
     block_[29] = uint8_t(heading);
     block_[124] = uint8_t(heading);
     ClaimLanes();
+    HoldPlatformBlock(true);
     CloseCrossingsAhead();
+}
+
+void Vehicle::HoldPlatformBlock(bool hold) {
+    if (GetConnectionType() != kModeTrack || trail_.empty())
+        return;
+    const uint32_t heading = block_[29];
+    if (heading != 1 && heading != 2 && heading != 4 && heading != 8)
+        return;
+    static constexpr int32_t kDx[4] = {0, 1, 0, -1};
+    static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
+    const uint32_t d = DirectionIndex(heading);
+    const int32_t x = trail_[0].x + kDx[d], y = trail_[0].y + kDy[d];
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+        return;
+    Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)));
+    if (!signal || signal->preview)
+        return;
+    // Looking back from the signal, its block is the platform's.
+    const uint32_t back = ((heading << 2) | (heading >> 2)) & 15u;
+    if (hold)
+        signal->Reserve(back);
+    else
+        signal->Release(back);
+}
+
+bool Vehicle::StandsAtCurrentStop() const {
+    if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount() || trail_.empty())
+        return false;
+    const Station* station = schedule_->GetStopStation(GetCurrentStop());
+    return station && StationAtTile(trail_[0].x, trail_[0].y) == station;
+}
+
+void Vehicle::RetimeCars(uint32_t timePerTile) {
+    if (GetConnectionType() != kModeTrack || motion_.empty())
+        return;
+    std::vector<PlatformCar> cars = CarsOf(motion_);
+    ::RetimeCars(cars, U32(24), timePerTile, PieceSquareTime);
+    StoreCars(cars, motion_);
 }
 
 void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
@@ -299,9 +364,13 @@ void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
     if (departing) {
         // Leaving a stop: every car starts its square with the head, so
         // that the waiting ones are pulled in square by square.
-        for (MotionRecord& m : motion_) {
+        for (size_t i = 0; i < motion_.size(); ++i) {
+            MotionRecord& m = motion_[i];
+            // A car behind the head on a special-track piece takes the
+            // piece's time.
+            const uint32_t d = i == 0 ? delay : PieceSquareTime(delay, int32_t(m[kCarX]), int32_t(m[kCarY]));
             m[kCarStart] = previous;
-            m[kCarEnd] = previous + delay;
+            m[kCarEnd] = previous + d;
         }
         SetU32(64, previous);
     }
@@ -327,7 +396,7 @@ void Vehicle::AdvanceUnits(uint32_t now) {
     std::array<PlatformTile, kMaxTrainCars> positions{};
     for (uint32_t i = 0; i < kMaxTrainCars && i < trail_.size(); ++i)
         positions[i] = {trail_[i].x, trail_[i].y};
-    AdvanceCars(cars, positions, last, now, U32(100));
+    AdvanceCars(cars, positions, last, now, U32(100), PieceSquareTime);
     StoreCars(cars, motion_);
     SetU32(64, last);
 }

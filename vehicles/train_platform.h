@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Quarter squares per square: cars up to this length are short.
@@ -51,12 +52,25 @@ uint32_t TrailPosition(const std::vector<PlatformCar>& cars, size_t i);
 // Sets each car's mode for a platform of the given length in squares.
 void SetPlatformCarModes(std::vector<PlatformCar>& cars, uint32_t platformSquares);
 
+// The time a car takes over its square at (x, y) when the train takes the
+// given time per square; empty: the train's time everywhere.
+using CarSquareTime = std::function<uint32_t(uint32_t timePerTile, int32_t x, int32_t y)>;
+
+// The train's time per square stretched by the special-track piece at
+// (x, y), by the ratio of the piece's real path length to its drawn one;
+// the time itself off the pieces.
+uint32_t PieceSquareTime(uint32_t timePerTile, int32_t x, int32_t y);
+
 // Advances the cars of a moving train to game time now: every car whose
 // square has ended finishes it, waiting cars are pulled in behind the car
 // in front. lastUpdate is the time of the previous advance (0: none yet).
+// A car that follows the trail times its next square by squareTime.
 void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, kMaxTrainCars>& positions,
-                 uint32_t& lastUpdate, uint32_t now, uint32_t timePerTile);
+                 uint32_t& lastUpdate, uint32_t now, uint32_t timePerTile,
+                 const CarSquareTime& squareTime = {});
 
 // Re-times every car's square after the time per square changed, keeping
-// each car's share of its square done at the next wake time.
-void RetimeCars(std::vector<PlatformCar>& cars, uint32_t nextWake, uint32_t timePerTile);
+// each car's share of its square done at the next wake time; each car's
+// square takes squareTime at its tile.
+void RetimeCars(std::vector<PlatformCar>& cars, uint32_t nextWake, uint32_t timePerTile,
+                const CarSquareTime& squareTime = {});

@@ -272,6 +272,13 @@ public:
     uint32_t GetTrainTiles() const;
     void PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading);
     void TimeCarsForStep(uint32_t delay, bool departing);
+    // The cars' squares timed anew for a new time per square.
+    void RetimeCars(uint32_t timePerTile);
+    // A train at its platform holds the platform's block by the signal
+    // beyond its head (hold), and gives it up when it leaves (!hold).
+    void HoldPlatformBlock(bool hold);
+    // The head stands in the station of the schedule's current stop.
+    bool StandsAtCurrentStop() const;
     // After loading: the cargo totals from the books, the weight anew.
     void RecountCargo();
     uint32_t GetPassengersAboard() const { return U32(212); }

@@ -7,6 +7,7 @@
 #include "transport/station_layout.h"
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/world_map.h"
@@ -185,6 +186,9 @@ void Vehicle::Movement(bool fromSecondPart) {
         SetU32(100, 2 * tileTime);
         return;
     }
+    // A train leaving its platform gives up the platform's block.
+    if (mode == kModeTrack && departing && StandsAtCurrentStop())
+        HoldPlatformBlock(false);
     MoveHeadTo(x, y, heading);
     LeaveDepartedStation();
     if (mode == kModeTrack)
@@ -194,6 +198,13 @@ void Vehicle::Movement(bool fromSecondPart) {
         if (constants->MinimumSpeed > 0)
             time = std::min(time, uint32_t(constants->MinimumSpeed));
     time = std::max<uint32_t>(time, 1);
+    if (mode == kModeTrack) {
+        // A special-track piece sets the train's pace while its head is on
+        // it; the cars already underway are timed anew to the change.
+        time = std::max<uint32_t>(PieceSquareTime(time, x, y), 1);
+        if (!departing && time != U32(100))
+            RetimeCars(time);
+    }
     SetU32(76, U32(76) + 1);
     SetU32(100, time);
     SetU32(244, time);

@@ -163,6 +163,9 @@ void Vehicle::LeaveDepartedStation() {
 void Vehicle::ReleaseSignalBlocks() {
     if (GetConnectionType() != kModeTrack)
         return;
+    // Standing at its stop, the train also holds the platform's block.
+    if (StandsAtCurrentStop())
+        HoldPlatformBlock(false);
     const WorldMap& map = GetWorldMap();
     // The signal last passed holds the train's block: the first one on
     // the trail from the head back.

@@ -10,7 +10,8 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-# scenario file in gamedata/scenarios, mode that must earn (mdtool company's name);
+# scenario file in gamedata/scenarios, mode that must earn (mdtool company's name),
+# and "passengers" where the company's count of passengers delivered must grow;
 # the post van of road_mail carries nothing but mail, so its earnings are mail
 # delivered
 scenarios="
@@ -19,13 +20,14 @@ water_ferry.txt water
 road_goods.txt road
 air_plane.txt air
 road_mail.txt road
+rail_train.txt rail passengers
 "
 pieces=5
 piece_ticks=7000
 start_money=1000000
 
 check() {
-    local file=gamedata/scenarios/$1 mode=$2 w="$work/${1%.txt}"
+    local file=gamedata/scenarios/$1 mode=$2 carries=$3 w="$work/${1%.txt}"
     mkdir -p "$w"
     local options
     options=$(sed -n '1s/^# map: //p' "$file")
@@ -69,6 +71,12 @@ $out"
     echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "income" {exit !($2 > 0)}' ||
         fail "$1: no income booked:
 $out"
+    if [ "$carries" = passengers ]; then
+        echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0}
+            p && $1 == "passengers" && $2 == "delivered" {found = $3 > 0} END {exit !found}' ||
+            fail "$1: no passengers counted as delivered:
+$out"
+    fi
 
     # Every vehicle heads for each of its schedule's stops at some save point.
     local schedules vehicles v
@@ -97,7 +105,7 @@ $out"
 $held"
 }
 
-while read -r file mode; do
-    [ -n "$file" ] && check "$file" "$mode"
+while read -r file mode carries; do
+    [ -n "$file" ] && check "$file" "$mode" "$carries"
 done <<< "$scenarios"
 finish

@@ -17,16 +17,25 @@ namespace {
 
 constexpr const char* kCompanyUsage = "company FILE";
 
-// The booking rows of a company's accounts: expenses 0 to 6, income 7 to 9.
+// The booking rows of a company's accounts: expenses 0 to 6, income 7 to 9
+// (7 what vehicles earn at their stops, passengers, mail and goods alike; 8
+// what stations earn by themselves).
 constexpr std::array<const char*, 10> kRowNames = {
-    "purchases", "running",   "expenses2", "routes",  "demolition",
-    "stations",  "companies", "income",    "income8", "sales",
+    "purchases", "running",   "expenses2", "routes",         "demolition",
+    "stations",  "companies", "income",    "station-income", "sales",
 };
+// The row that counts passengers delivered. The accounts count no mail of
+// its own: mail is paid for in the stop income with everything else.
+constexpr uint32_t kPassengersRow = 10;
+// Accounts 0 to 6 count the company's vehicles by the kinds of the
+// statistics' booking categories; account 7 counts its stations.
+constexpr uint32_t kStationsAccount = 7;
 constexpr std::array<const char*, 4> kModeNames = {"road", "rail", "water", "air"};
 
 // One line per company: slot, money and loan (the game lends nothing);
-// then this year's bookings by row, the money they moved, and the results the
-// company's schedules booked at their stops by transport mode.
+// then this year's bookings by row, the money they moved, the passengers
+// delivered this year, the counters of vehicles and stations, and the results
+// the company's schedules booked at their stops by transport mode.
 int RunCompany(const Args& args) {
     if (args.size() != 1)
         return Usage(kCompanyUsage);
@@ -53,6 +62,12 @@ int RunCompany(const Args& args) {
             sum += row >= 7 ? value : -value;
         }
         std::printf("  sum %lld\n", static_cast<long long>(sum));
+        std::printf("  passengers delivered %lld\n",
+                    static_cast<long long>(statistics->GetValue(kPassengersRow, 0)));
+        std::printf("  vehicle counts");
+        for (uint32_t a = 0; a < kStationsAccount; ++a)
+            std::printf(" %lld", static_cast<long long>(statistics->GetAccount(a)));
+        std::printf(" stations %lld\n", static_cast<long long>(statistics->GetAccount(kStationsAccount)));
         std::array<int64_t, 4> byMode{};
         for (uint32_t id = 0; id < GetScheduleCount(); ++id) {
             const VehicleSchedule* s = GetSchedule(id);

@@ -1,0 +1,274 @@
+// A train at its platform holds the platform's signal block until it
+// leaves or is sold; cars on special-track pieces take the piece's time per
+// square.
+#include "data/database.h"
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/vehicle_commands.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "tests/transport/route_network.h"
+#include "transport/route_planner.h"
+#include "transport/signals.h"
+#include "transport/special_track.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_layout.h"
+#include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
+#include "vehicles/vehicle_services.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The test's engine, past the shipped rows and the other tests' ones.
+constexpr int32_t kSignalTrainType = 920;
+// A one-cell piece whose real path is half again as long as its drawn one.
+constexpr uint8_t kLongPieceType = 40;
+
+struct TrainSignalTest : testing::Test {
+    static void SetUpTestSuite() {
+        std::string text;
+        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
+        GetDatabase().Init();
+        ASSERT_TRUE(GetDatabase().Read(text));
+        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
+        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
+        GetStationLayouts().Clear();
+        GetStationLayouts().Read(text, "station_config.txt");
+    }
+
+    TrainSignalTest() {
+        plat::Clock::UseFake(0);
+        ConnectWorldModel(game, hooks);
+        InstallStations();
+        InstallVehicles(game);
+        InstallSpecialTracks();
+        StartGame(game, 9);
+        GetWorldMap().SetMapSizeNoReset(64, 64);
+        VehicleRow* row = VehicleTable::GetOrCreateRow(kSignalTrainType);
+        row->Name = "Signal test engine";
+        row->ConnectionType = 1;
+        row->VehicleType = 6;
+        row->PurchasePrice = 100;
+        row->TravelTimeMsPerSquare = 200;
+        if (Player* player = GetPlayer(0))
+            player->Pay(1000000, -1, 0);
+    }
+    ~TrainSignalTest() override {
+        SetStopServiceHook(nullptr);
+        DeleteAllMapObjects();
+    }
+
+    // A halt with its origin at (x, y).
+    static Station* Halt(int32_t x, int32_t y) {
+        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+            const StationRow* row = StationTable::Find(kind);
+            if (!row || row->ConnectionType != 1)
+                continue;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            station->SetUp(0, 1, kind, x, y);
+            LayoutTile tile;
+            if (station->GetLoadPoint(1, tile))
+                return station;
+            DeleteMapObject(station->GetId());
+        }
+        return nullptr;
+    }
+
+    // Two halts on a straight track through their load points, an engine
+    // bought and scheduled between them.
+    Vehicle* SetUpLine() {
+        a = Halt(10, 10);
+        b = Halt(40, 10);
+        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb))
+            return nullptr;
+        CreateRoutePlanners();
+        RouteNetwork net;
+        // The track runs on past both platforms, so that signals beyond
+        // them stand on it.
+        net.Path(1, {{uint32_t(pa.x) - 3, uint32_t(pa.y)}, {uint32_t(pb.x) + 3, uint32_t(pb.y)}});
+        net.Apply();
+        for (Station* station : {a, b}) {
+            UpdateMapTiles(*station);
+            station->PlaceFootprint(false);
+        }
+        RebuildRoutePlannerGraph(1);
+        const size_t before = AllVehicles().size();
+        BuyVehicleCommand buy(uint32_t(kSignalTrainType), 0, 1, 0);
+        game.Post(buy);
+        game.DrainCommands();
+        if (AllVehicles().size() != before + 1)
+            return nullptr;
+        Vehicle* train = AllVehicles().back();
+        VehicleSchedule form(false, 0);
+        form.InsertStationStop(0, a->GetId(), 0, 1);
+        form.InsertStationStop(1, b->GetId(), 0, 1);
+        std::vector<uint8_t> flat;
+        if (!form.WriteFlat(flat, kMaxPayloadSize))
+            return nullptr;
+        SetScheduleCommand set(train->GetId(), flat);
+        game.Post(set);
+        game.DrainCommands();
+        return train->GetSchedule() ? train : nullptr;
+    }
+
+    void RunFrames(uint32_t frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            game.AdvanceFrame(25);
+            game.Step();
+        }
+    }
+
+    // The directions (index 0 north .. 3 west) in which the signal's block
+    // is held or counted.
+    static uint32_t HeldMask(uint32_t id) {
+        const Signal* signal = GetSignal(id);
+        uint32_t mask = 0;
+        for (uint32_t d = 0; d < 4 && signal; ++d)
+            if (signal->directions[d].blocked || signal->directions[d].counter)
+                mask |= 1u << d;
+        return mask;
+    }
+
+    bool StandsAt(const Vehicle& train, const Station* station) const {
+        return train.GetState() == kStateLoading && train.GetStationUnderVehicle() == station;
+    }
+
+    Game game;
+    VehicleWorldHooks hooks;
+    Station* a = nullptr;
+    Station* b = nullptr;
+    LayoutTile pa, pb;
+};
+
+constexpr uint32_t kWestMask = 8;
+constexpr uint32_t kEastMask = 2;
+
+TEST_F(TrainSignalTest, ATrainHoldsThePlatformBlockBeyondItsHeadFromArrivalToDeparture) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    // Signals on the tiles beyond both platforms' ends and one in the
+    // middle of the line.
+    const uint32_t y = uint32_t(pa.y);
+    const uint32_t beyondB = CreateSignal(uint32_t(pb.x) + 1, y, 0)->id;
+    const uint32_t beyondA = CreateSignal(uint32_t(pa.x) - 1, y, 0)->id;
+    ASSERT_NE(CreateSignal(uint32_t(pa.x) + 15, y, 0), nullptr);
+    RefreshSignalsIfDirty();
+    ASSERT_EQ(HeldMask(beyondB), 0u);
+
+    // At each platform, looking back from the signal beyond the head, the
+    // platform's block is held; once the train is off, it is free.
+    struct Stop {
+        const char* what;
+        Station* station;
+        uint32_t signal;
+        uint32_t back;
+    };
+    for (const Stop& stop :
+         {Stop{"east halt", b, beyondB, kWestMask}, Stop{"west halt", a, beyondA, kEastMask}}) {
+        uint32_t frame = 0;
+        for (; frame < 4000 && !StandsAt(*train, stop.station); ++frame)
+            RunFrames(1);
+        ASSERT_TRUE(StandsAt(*train, stop.station)) << stop.what;
+        EXPECT_NE(HeldMask(stop.signal) & stop.back, 0u) << stop.what << ": held while it stands";
+        for (; frame < 8000 && train->GetStationUnderVehicle() == stop.station; ++frame)
+            RunFrames(1);
+        ASSERT_EQ(train->GetStationUnderVehicle(), nullptr) << stop.what;
+        EXPECT_EQ(HeldMask(stop.signal) & stop.back, 0u) << stop.what << ": free once it left";
+    }
+}
+
+TEST_F(TrainSignalTest, ATrainSoldAtItsPlatformGivesUpThePlatformBlock) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const uint32_t beyondB = CreateSignal(uint32_t(pb.x) + 1, uint32_t(pb.y), 0)->id;
+    RefreshSignalsIfDirty();
+    for (uint32_t frame = 0; frame < 4000 && !StandsAt(*train, b); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, b));
+    ASSERT_NE(HeldMask(beyondB) & kWestMask, 0u);
+    SellVehicleCommand sell(train->GetId(), 0);
+    game.Post(sell);
+    game.DrainCommands();
+    EXPECT_EQ(HeldMask(beyondB), 0u);
+}
+
+TEST_F(TrainSignalTest, APieceStretchesTheTimeOfASquareByItsRealPathLength) {
+    SpecialTracksRow* row = SpecialTracksTable::GetOrCreateRow(kLongPieceType);
+    row->AreaDescription.Resize(1, 1);
+    row->AreaDescription.SetCell(0, 0, 2.0f);
+    row->PathTable.Resize(2, 1);
+    row->PathTable.SetCell(0, 0, 0.0f);
+    row->PathTable.SetCell(1, 0, 0.0f);
+    row->PathLength = 2.0f;
+    row->RealPathLength = 3.0f;
+    ASSERT_NE(CreateSpecialTrack(20, 20, 0, kLongPieceType, 1, 0), nullptr);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint32_t time, expected;
+    };
+    for (const Case& c : {Case{"on the piece", 20, 20, 200, 300}, Case{"truncated", 20, 20, 101, 151},
+                          Case{"beside it", 21, 20, 200, 200}, Case{"off the map", -1, 20, 200, 200},
+                          Case{"past the map", 64, 0, 200, 200}})
+        EXPECT_EQ(PieceSquareTime(c.time, c.x, c.y), c.expected) << c.what;
+    // A piece that gives no drawn length leaves the time alone.
+    row->PathLength = 0.0f;
+    EXPECT_EQ(PieceSquareTime(200, 20, 20), 200u);
+}
+
+// A stand-in for the pieces: the square at x = 7 takes twice the time.
+uint32_t DoubleAtSeven(uint32_t time, int32_t x, int32_t) {
+    return x == 7 ? 2 * time : time;
+}
+
+TEST(TrainPieceTimingTest, CarsOnAPieceTakeItsTimeWhenTheyMoveAndWhenTheyAreRetimed) {
+    // Three short cars following the trail, the second one's next square
+    // on the piece.
+    std::vector<PlatformCar> cars(3);
+    const auto positions = LayPlatformPositions(8, 3, 1, 8, 64, 64);
+    for (PlatformCar& car : cars) {
+        car.start = 900;
+        car.end = 1000;
+    }
+    uint32_t last = 950;
+    AdvanceCars(cars, positions, last, 1000, 100, DoubleAtSeven);
+    EXPECT_EQ(cars[0].x, 8);
+    EXPECT_EQ(cars[0].end, 1100u) << "off the piece: the train's time";
+    EXPECT_EQ(cars[1].x, 7);
+    EXPECT_EQ(cars[1].end, 1200u) << "on the piece: its time";
+    EXPECT_EQ(cars[2].end, 1100u);
+
+    // Re-timed halfway through the square at 200 ms per square: each keeps
+    // its share done, the car on the piece over twice the time.
+    for (PlatformCar& car : cars) {
+        car.start = 1000;
+        car.end = 1100;
+    }
+    RetimeCars(cars, 1050, 200, DoubleAtSeven);
+    EXPECT_EQ(cars[0].start, 950u);
+    EXPECT_EQ(cars[0].end, 1150u);
+    EXPECT_EQ(cars[1].start, 850u);
+    EXPECT_EQ(cars[1].end, 1250u);
+    // A wake time before the square's start no longer wraps into a huge
+    // share: the square starts at the wake time.
+    cars[2].start = 2000;
+    cars[2].end = 2100;
+    RetimeCars(cars, 1050, 200, DoubleAtSeven);
+    EXPECT_EQ(cars[2].start, 1050u);
+    EXPECT_EQ(cars[2].end, 1250u);
+}
+
+} // namespace
