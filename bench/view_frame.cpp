@@ -1,128 +1,280 @@
-// The map view's frames on the Null render device over a 512 x 512 world of
-// land, lakes, roads and towns of small buildings, in a 1024 x 768 view at
-// the nearest and the farthest zoom: a full redraw
-// (the block walk, terrain, the draw lists), a scroll frame that redraws
-// only the uncovered strips, and a steady frame over the kept picture;
-// beside a plain reference that draws the same terrain quads from a
-// prepared list. Compare FullFrame with PlainReference of the same zoom.
-// ScrollVsFull times scroll frames and full frames in turns and reports
-// the scroll frame as a ratio of the full one; every frame benchmark
-// reports its draw calls beside the texture and state changes.
+// The map view's frames on the Null render device over a generated
+// 512 x 512 world of the shipped game data and art: its towns and
+// factories, and 100 road lines between two stations each with 500 buses
+// running on them, in a 1024 x 768 view over the first lines at the nearest
+// and the farthest zoom: a full redraw (the block walk, terrain, the draw
+// lists), a scroll frame that redraws only the uncovered strips, and a
+// steady frame over the kept picture; beside a plain reference that draws
+// the same terrain quads from a prepared list. Compare FullFrame with
+// PlainReference of the same zoom. ScrollVsFull times scroll frames and
+// full frames in turns and reports the scroll frame as a ratio of the full
+// one; every frame benchmark reports its draw calls beside the texture and
+// state changes, and the buildings and vehicle images drawn.
 #include <benchmark/benchmark.h>
 
-#include "data/file_locations.h"
 #include "data/generated/route_tables.h"
-#include "data/generated/terrain_tables.h"
-#include "engine/engine_state.h"
+#include "data/generated/vehicle_tables.h"
+#include "economy/new_world.h"
+#include "economy/town_services.h"
+#include "engine/demo_scene.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
 #include "engine/screen.h"
-#include "engine/tga_writer.h"
-#include "engine/tiled_image.h"
 #include "engine/viewport.h"
-#include "files/file_location_hooks.h"
-#include "files/virtual_file_system.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "gameloop/vehicle_commands.h"
+#include "gameloop/world_model.h"
+#include "platform/clock.h"
+#include "platform/file.h"
 #include "platform/null_render_device.h"
+#include "tests/transport/route_network.h"
+#include "transport/route_planner.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_layout.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
 #include "view/map_view_frame.h"
-#include "view/map_view_state.h"
-#include "world/game_clock.h"
+#include "view/vehicle_drawing.h"
+#include "view/view_sections.h"
+#include "view/view_world_hooks.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
-#include "world/storage_hall.h"
+#include "world/player.h"
 #include "world/world.h"
 #include "world/world_map.h"
 
-#include <unistd.h>
-
+#include <algorithm>
 #include <ctime>
 
-#include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
+constexpr uint32_t kMapSize = 512;
+constexpr uint32_t kSeed = 4242;
+constexpr uint32_t kLines = 100, kPerLine = 5;
+// The bench's bus, past the shipped vehicle rows; drawn with the shipped
+// bus's pictures.
+constexpr int32_t kBusType = 900;
+// A line's lot: two stations 12 tiles short of its width apart, the road
+// between them bending along its bottom.
+constexpr uint32_t kLotWidth = 24, kLotHeight = 8;
+constexpr uint32_t kWarmUpFrames = 400, kFrameMs = 25;
+
+// A bus stop at (x, y), the first road station kind with a load point;
+// null when the data has none.
+Station* BusStop(int32_t x, int32_t y) {
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        if (!row || row->ConnectionType != 0)
+            continue;
+        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        station->SetUp(0, 1, kind, x, y);
+        LayoutTile tile;
+        if (station->GetLoadPoint(1, tile))
+            return station;
+        DeleteMapObject(station->GetId());
+    }
+    return nullptr;
+}
+
+// Free lots of plain land, apart from each other by a tile, in row order.
+std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t w = map.GetWidth(), h = map.GetHeight();
+    std::vector<uint8_t> used(size_t(w) * h, 0);
+    auto free = [&](uint32_t x, uint32_t y) {
+        const uint32_t kind = map.GetCellKind(x, y);
+        return (kind == kCellPlain || kind == kCellDecoration) && !map.IsWater(x, y) &&
+               !used[size_t(y) * w + x];
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> lots;
+    for (uint32_t y = 2; y + kLotHeight + 2 < h && lots.size() < wanted; ++y)
+        for (uint32_t x = 2; x + kLotWidth + 2 < w && lots.size() < wanted; ++x) {
+            bool ok = true;
+            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1 && ok; ++ty)
+                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1 && ok; ++tx)
+                    ok = free(tx, ty);
+            if (!ok)
+                continue;
+            lots.push_back({x, y});
+            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1; ++ty)
+                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1; ++tx)
+                    used[size_t(ty) * w + tx] = 1;
+            x += kLotWidth;
+        }
+    return lots;
+}
+
 struct Scene {
     Scene() {
-        root = std::filesystem::temp_directory_path() / ("md_view_bench_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root);
-        for (const char* folder : {"terrain", "routes", "halls"})
-            std::filesystem::create_directories(root / folder);
-        const std::vector<uint8_t> picture = WriteTga(std::vector<uint32_t>(64 * 64, 0xFF40A040u), 64, 64);
-        for (const char* name : {"terrain/001_0_00_00_00_land.tga", "terrain/002_0_00_00_00_water.tga",
-                                 "routes/005_0_00_00_00_road.tga", "halls/dummy.tga"})
-            std::ofstream(root / name, std::ios::binary)
-                .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(picture.size()));
-        RegisterStandardSourceTypes();
-        VfsAddSource("file", root.string());
-        for (auto [kind, folder] :
-             {std::pair{1, "terrain"}, std::pair{8, "routes"}, std::pair{19, "halls"}}) {
-            VfsAddVirtualDir(folder, folder);
-            TexturesTable::SetVirtualDirName(kind, folder);
+        SetGameLogSink([](const std::string&) {});
+        InstallPath() = "gamedata";
+        if (!LoadGameTexts("gamedata", false)) {
+            Fail("the shipped game data cannot be read");
+            return;
+        }
+        std::string text;
+        plat::ReadWholeFile("gamedata/station_config.txt", text);
+        GetStationLayouts().Clear();
+        GetStationLayouts().Read(text, "station_config.txt");
+        ConnectWorldModel(game, hooks);
+        InstallTownsAndIndustry(game);
+        InstallViewSections(game);
+        StartGame(game, 1);
+        NewWorldOptions options;
+        options.settings.MapWidth = options.settings.MapHeight = kMapSize;
+        options.seed = kSeed;
+        if (!GenerateNewWorld(game, options)) {
+            Fail("the shipped game data cannot make a map");
+            return;
+        }
+        VehicleRow* bus = VehicleTable::GetOrCreateRow(kBusType);
+        if (const VehicleRow* shipped = VehicleTable::Find(0))
+            *bus = *shipped;
+        bus->Name = "Bench bus";
+        bus->ConnectionType = 0;
+        bus->PurchasePrice = 100;
+        bus->TravelTimeMsPerSquare = 200;
+        bus->Reliability = 1;
+        if (Player* player = GetPlayer(0))
+            player->Pay(1000000000, -1, 0);
+        if (!LayLines() || !BuyBuses())
+            return;
+        ChooseCentre();
+        for (uint32_t i = 0; i < kWarmUpFrames; ++i) {
+            game.AdvanceFrame(kFrameMs);
+            game.Step();
+        }
+        std::string why;
+        if (!Engine::DemoScene::MountInstallation("gamedata", why)) {
+            Fail(why);
+            return;
         }
         // The device's copies of the picture stand for the graphics card's
         // work, not the frame's: left out of the measure.
         device.SetTargetPixels(false);
         Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
-        scope.emplace(world);
-        CreateGameClock(0);
-        TerrainTable::GetOrCreateRow(1)->TerrainType = 1;
-        TerrainRow* water = TerrainTable::GetOrCreateRow(2);
-        water->IsWater = 1;
-        water->WaterAnimationType = 1;
-        RouteBuilderTable::GetOrCreateRow(2)->GfxIndex = 5;
-        WorldMap& map = GetWorldMap();
-        map.SetMapSize(kSide, kSide);
-        for (uint32_t y = 0; y < kSide; ++y)
-            for (uint32_t x = 0; x < kSide; ++x)
-                if (((x / 16) * 7 + (y / 16) * 3) % 5 == 0)
-                    map.CellAt(x, y)->SetTerrainIndex(2);
-        for (uint32_t i = 8; i < kSide - 8; i += 8)
-            for (uint32_t x = 8; x < kSide - 8; ++x)
-                if (!map.IsWater(x, i)) {
-                    map.SetRouteKindAndClear(x, i, 2);
-                    map.SetRouteType(2, x, i, 2);
-                    map.SetRoadDirections(x, i, 10);
-                }
-        // Towns: a one-tile building on every other tile beside the streets.
-        RegisterMapObjectClass(kCategoryBuilding, 6, [](int32_t) { return std::make_unique<StorageHall>(); });
-        for (uint32_t i = 8; i < kSide - 8; i += 8)
-            for (uint32_t x = 8; x < kSide - 8; x += 2)
-                if (!map.IsWater(x, i + 1) && !map.IsWater(x, i)) {
-                    auto* house = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, 6));
-                    if (!house)
-                        continue;
-                    house->SetTypeIndex(0);
-                    house->Place(int32_t(x), int32_t(i + 1), 6, 1, 1, 1);
-                    ++houses;
-                }
-        MapViewOf().detailedTerrain = 0;
+        scope.emplace(game.GetWorld());
         EngineRect rect{0, 0, 1024, 768};
+        Viewport::SetMainRect(rect);
         Viewport::SetActive(0, true, &rect);
         Viewport::Select(0);
+        ready = true;
     }
     ~Scene() {
         scope.reset();
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();
-        VfsShutdown();
-        TerrainTable::Clear();
-        RouteBuilderTable::Clear();
-        std::filesystem::remove_all(root);
+        ResetWorld(game);
+        UninstallViewSections(game);
+        UninstallTownsAndIndustry();
     }
+    void Fail(const std::string& why) { error = why; }
+
+    bool LayLines() {
+        const auto lots = FindLots(kLines);
+        if (lots.size() < kLines) {
+            Fail("the map has room for " + std::to_string(lots.size()) + " road lines");
+            return false;
+        }
+        CreateRoutePlanners();
+        RouteNetwork net;
+        for (const auto& [x0, y0] : lots) {
+            Station* a = BusStop(int32_t(x0 + 2), int32_t(y0 + 2));
+            Station* b = BusStop(int32_t(x0 + kLotWidth - 10), int32_t(y0 + 2));
+            LayoutTile pa, pb;
+            if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb)) {
+                Fail("the shipped data has no bus stop");
+                return false;
+            }
+            const uint32_t bend = y0 + kLotHeight - 2;
+            net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
+                         {uint32_t(pa.x), bend},
+                         {uint32_t(pb.x), bend},
+                         {uint32_t(pb.x), uint32_t(pb.y)}});
+            lines.emplace_back(a, b);
+        }
+        net.Apply();
+        for (const auto& [a, b] : lines)
+            for (Station* station : {a, b}) {
+                UpdateMapTiles(*station);
+                station->PlaceFootprint(false);
+            }
+        RebuildRoutePlannerGraph(0);
+        return true;
+    }
+
+    // Buys the buses by command and schedules each on its line, every
+    // second one the other way round.
+    bool BuyBuses() {
+        for (const auto& [a, b] : lines)
+            for (uint32_t k = 0; k < kPerLine; ++k) {
+                const size_t before = AllVehicles().size();
+                BuyVehicleCommand buy(uint32_t(kBusType), 0, 1, 0);
+                game.Post(buy);
+                game.DrainCommands();
+                if (AllVehicles().size() != before + 1) {
+                    Fail("a bus cannot be bought");
+                    return false;
+                }
+                Vehicle* vehicle = AllVehicles().back();
+                VehicleSchedule form(false, 0);
+                form.InsertStationStop(0, (k % 2 ? b : a)->GetId(), 0, 1);
+                form.InsertStationStop(1, (k % 2 ? a : b)->GetId(), 0, 1);
+                std::vector<uint8_t> flat;
+                form.WriteFlat(flat, kMaxPayloadSize);
+                SetScheduleCommand set(vehicle->GetId(), flat);
+                game.Post(set);
+                game.DrainCommands();
+                if (!vehicle->GetSchedule()) {
+                    Fail("a bus cannot be scheduled");
+                    return false;
+                }
+            }
+        return true;
+    }
+
+    // The view over the middle of the line with the most buildings about it
+    // (a town, its factories), at the zoom level.
     void Zoom(int32_t level) {
         Viewport::SetZoomLevel(level);
-        Viewport::CenterOn(int32_t(kSide / 2), int32_t(kSide / 2));
+        Viewport::CenterOn(centre.first, centre.second);
+        GraphicSets::ApplyZoom();
         RequestFullRedraw();
         RenderMapFrame();
     }
+    void ChooseCentre() {
+        const WorldMap& map = GetWorldMap();
+        const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
+        int32_t most = -1;
+        for (const auto& [a, b] : lines) {
+            const int32_t cx = (a->GetX() + b->GetX()) / 2, cy = a->GetY() + int32_t(kLotHeight / 2);
+            int32_t built = 0;
+            for (int32_t y = std::max(cy - 12, 0); y < std::min(cy + 12, h); ++y)
+                for (int32_t x = std::max(cx - 12, 0); x < std::min(cx + 12, w); ++x)
+                    built += map.GetCellKind(uint32_t(x), uint32_t(y)) == kCellFootprint ? 1 : 0;
+            if (built > most) {
+                most = built;
+                centre = {cx, cy};
+            }
+        }
+    }
 
-    static constexpr uint32_t kSide = 512;
-    std::filesystem::path root;
-    int32_t houses = 0;
+    Game game;
+    ViewWorldHooks hooks;
+    std::vector<std::pair<Station*, Station*>> lines;
+    std::pair<int32_t, int32_t> centre{int32_t(kMapSize / 2), int32_t(kMapSize / 2)};
+    std::string error;
+    bool ready = false;
     plat::NullRenderDevice device;
-    World world;
     std::optional<WorldScope> scope;
 };
 
@@ -139,6 +291,17 @@ Scene& TheScene() {
     return scene;
 }
 
+// The scene, or null (the benchmark skipped with the reason) when it could
+// not be set up.
+Scene* Ready(benchmark::State& state) {
+    Scene& s = TheScene();
+    if (!s.ready) {
+        state.SkipWithError(s.error.c_str());
+        return nullptr;
+    }
+    return &s;
+}
+
 void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
     const plat::DeviceStats& d = s.device.Stats();
     state.counters["draw_calls"] = benchmark::Counter(double(drawCalls), benchmark::Counter::kAvgIterations);
@@ -146,11 +309,15 @@ void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
         benchmark::Counter(double(d.textureBinds + d.stateChanges), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = double(MapViewFrameOf().terrainBlocksDrawn);
     state.counters["buildings"] = double(MapViewFrameOf().lists.buildings.size());
-    (void)s;
+    state.counters["vehicle_images"] = double(VehicleDrawStateOf().imagesDrawn);
+    state.counters["vehicles"] = double(AllVehicles().size());
 }
 
 void BM_FullFrame(benchmark::State& state) {
-    Scene& s = TheScene();
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     s.device.ResetStats();
     for (auto _ : state) {
@@ -161,7 +328,10 @@ void BM_FullFrame(benchmark::State& state) {
 }
 
 void BM_ScrollFrame(benchmark::State& state) {
-    Scene& s = TheScene();
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     s.device.ResetStats();
     int32_t sign = 1;
@@ -174,7 +344,10 @@ void BM_ScrollFrame(benchmark::State& state) {
 }
 
 void BM_SteadyFrame(benchmark::State& state) {
-    Scene& s = TheScene();
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     s.device.ResetStats();
     for (auto _ : state)
@@ -185,7 +358,10 @@ void BM_SteadyFrame(benchmark::State& state) {
 // The same terrain quads drawn straight from a prepared list of rectangles
 // and the picture kept, as a full redraw does without walking the map.
 void BM_PlainReference(benchmark::State& state) {
-    Scene& s = TheScene();
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     std::vector<std::pair<TextureHandle, EngineRect>> quads;
     const MapViewFrame& f = MapViewFrameOf();
@@ -212,7 +388,10 @@ double CpuSeconds() {
 // A scroll frame (only the uncovered strips redrawn over the kept picture)
 // and a full redraw in each iteration, each timed apart.
 void BM_ScrollVsFull(benchmark::State& state) {
-    Scene& s = TheScene();
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     double scroll = 0, full = 0;
     int32_t sign = 1;

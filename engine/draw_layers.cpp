@@ -1,6 +1,7 @@
 #include "engine/draw_layers.h"
 
 #include "engine/depth_sort.h"
+#include "engine/draw_order_rules.h"
 
 #include "engine/engine_error.h"
 #include "engine/engine_result.h"
@@ -51,6 +52,163 @@ struct SortScratch {
     std::vector<SortKey> keys;   // sort fields by kept slot
     std::vector<uint32_t> order; // kept slots, back to front
 };
+
+// Whether the clip leaves nothing of the item to draw.
+bool CulledByClip(const DrawItem& it, const EngineRect& clip) {
+    if (it.mode == kItemSprite || it.mode == kItemRotated)
+        return !Visible(it.dest, clip);
+    if (it.mode == kItemSpriteF) {
+        const auto& f = it.destF;
+        return f[2] <= float(clip.left) || f[3] <= float(clip.top) || f[0] >= float(clip.right) ||
+               f[1] >= float(clip.bottom);
+    }
+    return false;
+}
+
+SortKey KeyOf(const DrawItem& it) {
+    return {it.x1, it.y1, it.x2, it.y2, it.flags, it.orderKey, it.dest.top};
+}
+
+// A layer's static items sorted once, with everything sorted (not only what
+// the clip shows, so that a scroll keeps the set) and kept while the items
+// come back with the same sort fields.
+struct StaticOrder {
+    std::vector<uint32_t> items;    // item index by static slot
+    std::vector<SortKey> keys;      // by static slot, as sorted
+    std::vector<uint32_t> order;    // static slots, back to front
+    std::vector<uint32_t> position; // place in the order by static slot
+    // Static slots by grid cell of their footprints, to find the
+    // neighbours of an item merged in.
+    std::vector<uint32_t> cellStart, cellSlots;
+    int32_t gridX = 0, gridY = 0, gridW = 0, gridH = 0;
+    bool valid = false;
+};
+
+std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
+    static std::array<StaticOrder, kDrawLayerCount> orders;
+    return orders;
+}
+
+// Grid cells of 16 quarter tiles (a block of 4 x 4 tiles); a merged item
+// looks this far around its footprint for the items it must follow.
+constexpr int32_t kCellSide = 16;
+constexpr int32_t kReach = 16;
+
+// True when the current static items are the kept ones; shift gets by how
+// much their screen tops moved.
+bool SameStatics(const StaticOrder& s, const std::vector<uint32_t>& items, const std::vector<SortKey>& keys,
+                 int32_t& shift) {
+    shift = 0;
+    if (!s.valid || s.items != items)
+        return false;
+    if (keys.empty())
+        return true;
+    shift = keys[0].top - s.keys[0].top;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const SortKey &a = keys[i], &b = s.keys[i];
+        if (a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 || a.flags != b.flags ||
+            a.orderKey != b.orderKey || a.top - b.top != shift)
+            return false;
+    }
+    return true;
+}
+
+void RebuildStatics(StaticOrder& s, std::vector<uint32_t>& items, std::vector<SortKey>& keys) {
+    s.items.swap(items);
+    s.keys.swap(keys);
+    Engine::DepthSortOrder(s.keys.data(), s.keys.size(), s.order);
+    const uint32_t n = uint32_t(s.keys.size());
+    s.position.resize(n);
+    for (uint32_t p = 0; p < n; ++p)
+        s.position[s.order[p]] = p;
+    int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
+    for (const SortKey& k : s.keys) {
+        x0 = std::min(x0, k.x1), y0 = std::min(y0, k.y1);
+        x1 = std::max(x1, k.x2), y1 = std::max(y1, k.y2);
+    }
+    if (n == 0)
+        x0 = y0 = x1 = y1 = 0;
+    s.gridX = x0, s.gridY = y0;
+    s.gridW = (x1 - x0) / kCellSide + 1, s.gridH = (y1 - y0) / kCellSide + 1;
+    s.cellStart.assign(size_t(s.gridW) * size_t(s.gridH) + 1, 0);
+    auto forCells = [&s](const SortKey& k, auto f) {
+        for (int32_t cy = (k.y1 - s.gridY) / kCellSide; cy <= (k.y2 - s.gridY) / kCellSide; ++cy)
+            for (int32_t cx = (k.x1 - s.gridX) / kCellSide; cx <= (k.x2 - s.gridX) / kCellSide; ++cx)
+                f(size_t(cy) * size_t(s.gridW) + size_t(cx));
+    };
+    for (const SortKey& k : s.keys)
+        forCells(k, [&s](size_t c) { ++s.cellStart[c + 1]; });
+    for (size_t c = 1; c < s.cellStart.size(); ++c)
+        s.cellStart[c] += s.cellStart[c - 1];
+    s.cellSlots.resize(s.cellStart.back());
+    std::vector<uint32_t> fill(s.cellStart.begin(), s.cellStart.end() - 1);
+    for (uint32_t slot = 0; slot < n; ++slot)
+        forCells(s.keys[slot], [&](size_t c) { s.cellSlots[fill[c]++] = slot; });
+    s.valid = true;
+}
+
+// True when footprints a and b lie within kReach of each other.
+bool Near(const SortKey& a, const SortKey& b) {
+    return a.x1 - kReach <= b.x2 && b.x1 <= a.x2 + kReach && a.y1 - kReach <= b.y2 && b.y1 <= a.y2 + kReach;
+}
+
+// The place in the static order a moving item goes after (-1: before them
+// all): of the gaps between its static neighbours, the one that leaves the
+// fewest of those touching it on the wrong side by the rules, then the
+// fewest of the others near it. Ties go to the gap furthest to the front.
+int64_t PlaceAfter(const StaticOrder& s, const SortKey& k, int32_t shift) {
+    struct Neighbour {
+        uint32_t position;
+        int32_t behind, front; // weights when it stands on the wrong side
+    };
+    static std::vector<Neighbour> near;
+    near.clear();
+    if (k.x2 + kReach < s.gridX || k.y2 + kReach < s.gridY)
+        return -1;
+    const int32_t cx0 = std::max(0, (k.x1 - kReach - s.gridX) / kCellSide);
+    const int32_t cy0 = std::max(0, (k.y1 - kReach - s.gridY) / kCellSide);
+    const int64_t cx1 = std::min<int64_t>(s.gridW - 1, (int64_t(k.x2) + kReach - s.gridX) / kCellSide);
+    const int64_t cy1 = std::min<int64_t>(s.gridH - 1, (int64_t(k.y2) + kReach - s.gridY) / kCellSide);
+    for (int64_t cy = cy0; cy <= cy1; ++cy)
+        for (int64_t cx = cx0; cx <= cx1; ++cx) {
+            const size_t c = size_t(cy) * size_t(s.gridW) + size_t(cx);
+            for (uint32_t i = s.cellStart[c]; i < s.cellStart[c + 1]; ++i) {
+                const uint32_t slot = s.cellSlots[i];
+                SortKey o = s.keys[slot];
+                // An item over several cells is met once, in its first.
+                const int32_t firstX = std::max(o.x1, k.x1 - kReach), firstY = std::max(o.y1, k.y1 - kReach);
+                if ((firstX - s.gridX) / kCellSide != cx || (firstY - s.gridY) / kCellSide != cy ||
+                    !Near(o, k))
+                    continue;
+                o.top += shift;
+                const bool before = DrawOrderRules::Less(o, k), after = DrawOrderRules::Less(k, o);
+                if (before == after)
+                    continue;
+                const bool touching = o.x1 <= k.x2 && k.x1 <= o.x2 && o.y1 <= k.y2 && k.y1 <= o.y2;
+                const int32_t weight = touching ? 4096 : 1;
+                near.push_back({s.position[slot], before ? weight : 0, after ? weight : 0});
+            }
+        }
+    if (near.empty())
+        return -1;
+    std::sort(near.begin(), near.end(),
+              [](const Neighbour& a, const Neighbour& b) { return a.position < b.position; });
+    // Gap g lies before neighbour g: the behind ones from g on and the
+    // front ones before g are on the wrong side.
+    int64_t cost = 0;
+    for (const Neighbour& n : near)
+        cost += n.behind;
+    int64_t best = cost;
+    size_t bestGap = 0;
+    for (size_t g = 1; g <= near.size(); ++g) {
+        cost += near[g - 1].front - near[g - 1].behind;
+        if (cost <= best) {
+            best = cost;
+            bestGap = g;
+        }
+    }
+    return bestGap == 0 ? int64_t(near[0].position) - 1 : int64_t(near[bestGap - 1].position);
+}
 
 } // namespace
 
@@ -198,6 +356,107 @@ bool QueueColourFill(int32_t layer, const EngineRect& rect, uint32_t colour) {
     return true;
 }
 
+void MarkStaticItems(int32_t layer) {
+    if (DrawLayer* l = Layer(layer))
+        l->staticCount = uint32_t(l->items.size());
+}
+
+void ForgetStaticOrders() {
+    for (StaticOrder& s : StaticOrders())
+        s = StaticOrder{};
+}
+
+namespace {
+
+// The order of a layer with a static part: the kept order of the static
+// items (sorted again only when they changed), the others sorted among
+// themselves and each placed between its static neighbours.
+size_t SortWithStatics(int32_t layer, DrawLayer& l) {
+    static SortScratch sc;
+    static std::vector<uint32_t> staticItems;
+    static std::vector<SortKey> staticKeys;
+    static std::vector<int64_t> after;
+    static std::vector<std::pair<int64_t, uint32_t>> merged;
+    std::vector<DrawItem>& items = l.items;
+    const EngineRect& clip = State().clip;
+    const uint32_t statics = std::min<uint32_t>(l.staticCount, uint32_t(items.size()));
+    staticItems.clear();
+    staticKeys.clear();
+    for (uint32_t i = 0; i < statics; ++i) {
+        DrawItem& it = items[i];
+        it.placed = 0;
+        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
+            continue;
+        staticItems.push_back(i);
+        staticKeys.push_back(KeyOf(it));
+    }
+    StaticOrder& kept = StaticOrders()[size_t(layer)];
+    int32_t shift = 0;
+    if (!SameStatics(kept, staticItems, staticKeys, shift)) {
+        RebuildStatics(kept, staticItems, staticKeys);
+        shift = 0;
+    }
+    sc.kept.clear();
+    sc.keys.clear();
+    for (uint32_t i = statics; i < items.size(); ++i) {
+        DrawItem& it = items[i];
+        it.placed = 0;
+        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || CulledByClip(it, clip))
+            continue;
+        sc.kept.push_back(i);
+        sc.keys.push_back(KeyOf(it));
+    }
+    // The few moving items among themselves straight by the rules.
+    const size_t moving = sc.kept.size();
+    sc.order.resize(moving);
+    for (uint32_t i = 0; i < moving; ++i)
+        sc.order[i] = i;
+    const SortKey* const movingKeys = sc.keys.data();
+    SortByDrawOrder(sc.order.data(), moving, [movingKeys](uint32_t a, uint32_t b) {
+        return DrawOrderRules::Less(movingKeys[a], movingKeys[b]);
+    });
+    after.assign(moving, -1);
+    merged.clear();
+    for (size_t m = 0; m < moving; ++m) {
+        const uint32_t slot = sc.order[m];
+        const SortKey& k = sc.keys[slot];
+        int64_t place = PlaceAfter(kept, k, shift);
+        // Never before a moving item sorted ahead of it that it touches.
+        for (size_t e = 0; e < m; ++e) {
+            const SortKey& o = sc.keys[sc.order[e]];
+            if (o.x1 <= k.x2 && k.x1 <= o.x2 && o.y1 <= k.y2 && k.y1 <= o.y2)
+                place = std::max(place, after[sc.order[e]]);
+        }
+        after[slot] = place;
+        merged.emplace_back(place, uint32_t(m));
+    }
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    l.order.clear();
+    size_t next = 0;
+    auto emitMoving = [&](int64_t upTo) {
+        for (; next < merged.size() && merged[next].first <= upTo; ++next) {
+            const uint32_t item = sc.kept[sc.order[merged[next].second]];
+            items[item].placed = 1;
+            l.order.push_back(item);
+        }
+    };
+    emitMoving(-1);
+    for (uint32_t p = 0; p < kept.order.size(); ++p) {
+        const uint32_t item = kept.items[kept.order[p]];
+        DrawItem& it = items[item];
+        if (!CulledByClip(it, clip)) {
+            it.placed = 1;
+            l.order.push_back(item);
+        }
+        emitMoving(p);
+    }
+    emitMoving(INT64_MAX);
+    return l.order.size();
+}
+
+} // namespace
+
 bool SortLayer(int32_t layer) {
     DrawLayer* l = Layer(layer);
     if (!l || l->sorted)
@@ -207,6 +466,15 @@ bool SortLayer(int32_t layer) {
     if (l->items.empty())
         return true;
     const uint64_t start = ReadTimestamp();
+    if (l->staticCount > 0) {
+        const size_t count = SortWithStatics(layer, *l);
+        if (layer == 0) {
+            EngineState& st = State();
+            st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
+            st.sortedCount = int32_t(count);
+        }
+        return true;
+    }
     static SortScratch sc;
     std::vector<DrawItem>& items = l->items;
     const EngineRect& clip = State().clip;
@@ -219,20 +487,11 @@ bool SortLayer(int32_t layer) {
     for (uint32_t i = 0; i < items.size(); ++i) {
         DrawItem& it = items[i];
         it.placed = 0;
-        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
+        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || CulledByClip(it, clip))
             continue;
-        if (it.mode == kItemSprite || it.mode == kItemRotated) {
-            if (!Visible(it.dest, clip))
-                continue;
-        } else if (it.mode == kItemSpriteF) {
-            const auto& f = it.destF;
-            if (f[2] <= float(clip.left) || f[3] <= float(clip.top) || f[0] >= float(clip.right) ||
-                f[1] >= float(clip.bottom))
-                continue;
-        }
         it.placed = 1;
         sc.kept.push_back(i);
-        sc.keys.push_back({it.x1, it.y1, it.x2, it.y2, it.flags, it.orderKey, it.dest.top});
+        sc.keys.push_back(KeyOf(it));
     }
     const size_t kept = sc.kept.size();
     DepthSortOrder(sc.keys.data(), kept, sc.order);
@@ -495,6 +754,7 @@ bool ResetLayer(int32_t layer) {
     l->items.clear();
     l->order.clear();
     l->sorted = 0;
+    l->staticCount = 0;
     return true;
 }
 
@@ -517,6 +777,7 @@ bool ResetFrameLists() {
 void FreeLayers() {
     for (DrawLayer& l : detail::gLayers)
         l = DrawLayer{};
+    ForgetStaticOrders();
     ClearTextStore();
 }
 

@@ -72,6 +72,9 @@ struct DrawLayer {
     std::vector<DrawItem> items;
     std::vector<uint32_t> order; // item indices, back to front
     uint32_t sorted = 0;
+    // The first staticCount items are queued again each frame with the same
+    // footprints (MarkStaticItems): their order is kept between frames.
+    uint32_t staticCount = 0;
     std::vector<uint8_t> sceneOrder;
     std::vector<SceneRect> rects;
     std::vector<SceneText> texts;
@@ -161,6 +164,14 @@ bool QueueSpriteRotated(int32_t layer, TextureHandle texture, uint32_t colour, c
 bool QueueSpriteUV(int32_t layer, TextureHandle texture, uint32_t colour, const EngineRect& dest,
                    const EngineRect& sort, uint32_t param1, const EngineRect& source, int32_t blend,
                    int32_t filter, uint32_t orderKey, uint16_t flags);
+
+// Marks the items queued so far as the layer's static part: sprites that
+// come back next frame with the same sort fields (the screen may have moved
+// by a whole offset). Their order is kept while they stay so, and the items
+// queued after them (few, moving) are merged in beside their neighbours.
+void MarkStaticItems(int32_t layer);
+// Forgets every layer's kept static order (a new scene).
+void ForgetStaticOrders();
 
 // Depth-sorts the layer's sprite list once; false when already sorted.
 bool SortLayer(int32_t layer);

@@ -496,6 +496,10 @@ void ResetFrameLists(MapViewFrame& f) {
     DrawMapOverlay(f);
     DrawTrees(f, f.lists);
     DrawBuildings(f.lists);
+    // What is queued so far comes back next frame unchanged unless the map
+    // did: the engine keeps its order; the movers below are merged in.
+    for (int32_t layer = 0; layer < kMapLayers; ++layer)
+        Engine::MarkStaticItems(layer);
     PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck,
                          IsSoundEnabled() && IsSoundAvailable());
     DrawSpray(plat::Clock::Millis());

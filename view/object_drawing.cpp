@@ -229,8 +229,12 @@ const TiledImage* FetchSpriteRef(const SpriteRef& sprite) {
 }
 
 int32_t DrawMapBuilding(const Building& building) {
-    if (const auto* factory = dynamic_cast<const Factory*>(&building))
-        return DrawFactory(*factory);
+    // Every frame draws every listed building: the kind is told by the
+    // subtype first, so that a town's houses cost no failed casts.
+    const int32_t subtype = building.GetSubtype();
+    if (subtype == kFactorySubtype)
+        if (const auto* factory = dynamic_cast<const Factory*>(&building))
+            return DrawFactory(*factory);
     if (building.GetSubtype() == kStationSubtype) {
         const int32_t n = DrawStationParts(building, OwnerColour(building), MapViewOf().showBuildings != 0);
         if (n >= 0)
@@ -243,17 +247,18 @@ int32_t DrawMapBuilding(const Building& building) {
         n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendTinted, key)
                  ? 1
                  : 0;
-    if (dynamic_cast<const StorageHall*>(&building)) {
+    if (subtype == kStorageHallSubtype && dynamic_cast<const StorageHall*>(&building)) {
         n += DrawOwnerIcon(building, x, y, key);
         if (ObjectDrawSwitchesOf().signs) {
             std::string name;
             GetStoragePlaceName(name, 0);
             n += DrawSign(x, y, name, key);
         }
-    } else if (dynamic_cast<const Headquarter*>(&building)) {
+    } else if (subtype == Headquarter::kSubtype && dynamic_cast<const Headquarter*>(&building)) {
         n += DrawSign(x, y, GetHeadquarterToolTip(0), key);
-    } else if (auto* special = dynamic_cast<const SpecialBuilding*>(&building)) {
-        const_cast<SpecialBuilding*>(special)->OfferSound(0);
+    } else if (subtype == SpecialBuilding::kSubtype) {
+        if (auto* special = dynamic_cast<const SpecialBuilding*>(&building))
+            const_cast<SpecialBuilding*>(special)->OfferSound(0);
     }
     return n;
 }

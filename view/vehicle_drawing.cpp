@@ -620,8 +620,25 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const int32_t mode = int32_t(m[kCarMode]);
         if (i > 0 && mode == 1)
             carAlpha = std::min<uint32_t>(carAlpha, uint32_t(std::clamp(p0, 0.0f, 1.0f) * 255.0f));
+        // On a ramp or a span the car rises (sinks into a tunnel) and is
+        // drawn over the span's own layer.
+        int32_t tileW = 0, tileH = 0;
+        Viewport::GetTileSize(tileW, tileH);
+        float rampAngle = 0.0f;
+        const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
+        const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
+        const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH);
+        CarPlace shown = c;
+        int32_t layer = 1;
+        if (lift != 0.0f) {
+            shown.y = int32_t(float(c.y) - lift);
+            layer = mid == 2 || mid == 4 ? 2 : 3;
+        }
         if (mode != 2 && mode != 3)
-            drawn += QueueCar(v, image, c, carAlpha, 1.0f, int32_t(m[kCarLength])) ? 1 : 0;
+            drawn += QueueCarTinted(v, image, shown, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, 1.0f,
+                                    int32_t(m[kCarLength]), layer)
+                         ? 1
+                         : 0;
         if (kind == 0 || kind == 3)
             EmitSmoke(v, t, number, mode, c, 0);
     }

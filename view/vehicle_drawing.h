@@ -109,6 +109,25 @@ bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, floa
 // Its heading on the switch, for a car SwitchCarOffset placed.
 bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, float& heading);
 
+// The ramp height factor of tile (x, y) for a car travelling d (a mask)
+// and the ramp's angle there, from the span the tile carries: a tunnel's
+// portal by its ramp steps (RampHeightLevels, RampRotationAngles), a bridge
+// span along d by the ramp table's fifth row; 0 without a span.
+float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle);
+// The lift in pixels of a car at fraction p of its square from tile
+// (x0, y0) to tile (x1, y1), and its ramp angle: blended between the ramp
+// heights of the tile ahead and the one after it, a whole tile height
+// along a span, none where the tile ahead carries no span; negative for a
+// tunnel (it sinks). With `entering`, a car coming onto a span from a tile
+// without one rises from the ground.
+float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
+              int32_t tileHeight);
+// The lift of a train car at fraction p of its square from trail point
+// `behind` to `ahead` (`before` the point behind that): by the ramp of the
+// tile behind it, else by that of the tile ahead as it comes onto a span.
+float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
+                   float& angle, int32_t tileHeight);
+
 // The height of an aircraft above the ground in pixels, between a tile
 // it comes from and the one it flies to at fraction f: it climbs over the
 // tile after leaving the ground and comes down over the tile before it

@@ -1,10 +1,14 @@
 // The geometry of drawn vehicles off straight track: road vehicles along
 // the arc of a turn, train cars along the arcs of special-track pieces and
 // switches, and aircraft raised above the ground with a shadow beneath.
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
 #include "transport/station.h"
 #include "view/vehicle_drawing.h"
+#include "world/bridge_span.h"
 #include "world/directions.h"
+#include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -247,4 +251,101 @@ bool AircraftOnGround(int32_t x, int32_t y) {
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return false;
     return GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))) != nullptr;
+}
+
+namespace {
+
+const BridgeSpan* SpanAt(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    const uint32_t id = map.GetLayer1Object(uint32_t(x), uint32_t(y));
+    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
+}
+
+} // namespace
+
+float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
+    angle = 0.0f;
+    const BridgeSpan* span = SpanAt(x, y);
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    if (!span || !constants || Side(d) > 3)
+        return 0.0f;
+    const ValueTable& levels = constants->RampHeightLevels;
+    const uint32_t orientation = span->GetOrientation();
+    const bool alongY = orientation == BridgeSpan::kOrientationAlongY;
+    if (span->IsTunnel() && (alongY || orientation == BridgeSpan::kOrientationAlongX)) {
+        int32_t px = 0, py = 0;
+        if (d == (alongY ? 4u : 2u))
+            span->GetStart(px, py);
+        else
+            span->GetEnd(px, py);
+        int32_t step = alongY ? std::abs(py - y) : std::abs(px - x);
+        const bool neighbour = (d == (alongY ? 1u : 8u) ? span->GetPrev() : span->GetNext()) != 0;
+        float sign = 1.0f;
+        if (!neighbour) {
+            step = 3 - step;
+            if (d == (alongY ? 4u : 8u))
+                sign = -1.0f;
+        } else if (d == (alongY ? 1u : 2u)) {
+            sign = -1.0f;
+        }
+        if (step >= 0 && uint32_t(step) < levels.RowCount()) {
+            const float a = constants->RampRotationAngles.Cell(uint32_t(step), Side(d));
+            angle = a == -1.0f ? 0.0f : a * sign;
+            return std::max(levels.Cell(0, uint32_t(step)), 0.0f);
+        }
+    }
+    // A missing row reads as no height rather than a sunken car.
+    return (orientation & d) != 0 ? std::max(levels.Cell(0, 4), 0.0f) : 0.0f;
+}
+
+float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
+              int32_t tileHeight) {
+    angle = 0.0f;
+    const int32_t dx = x1 - x0, dy = y1 - y0;
+    const uint32_t d = dx == 0 && dy == -1   ? 1
+                       : dx == 1 && dy == 0  ? 2
+                       : dx == 0 && dy == 1  ? 4
+                       : dx == -1 && dy == 0 ? 8
+                                             : 0;
+    const BridgeSpan* span = SpanAt(x1, y1);
+    if (d == 0 || !span)
+        return 0.0f;
+    const int32_t nx = d == 2 ? x1 + 1 : d == 8 ? x1 - 1 : x1, ny = d == 4 ? y1 + 1 : d == 1 ? y1 - 1 : y1;
+    float a0 = 0.0f, a1 = 0.0f;
+    float h0 = RampHeight(x1, y1, d, a0), h1 = RampHeight(nx, ny, d, a1);
+    float z = 0.0f;
+    if (h0 == 0.0f && h1 == 0.0f)
+        return 0.0f;
+    if (h0 > h1) {
+        z = h0 - (h0 - h1) * p;
+        angle = a0 - (a0 - a1) * p;
+    } else if (h0 < h1) {
+        if (entering && !SpanAt(x0, y0)) {
+            h1 = h0, a1 = a0;
+            h0 = 0.0f, a0 = 0.0f;
+        }
+        z = h0 + (h1 - h0) * p;
+        angle = a0 + (a1 - a0) * p;
+        if (angle < 0.0f && a1 == 0.0f)
+            angle = 0.0f;
+    } else {
+        z = 1.0f;
+    }
+    float lift = z * float(std::max(tileHeight, 0));
+    const RouteBuilderRow* route = RouteBuilderTable::Find(span->GetRouteType());
+    if (route && route->IsBridge == 2) {
+        lift = -lift;
+        angle = -angle;
+    }
+    return lift;
+}
+
+float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
+                   float& angle, int32_t tileHeight) {
+    const float lift = CarLift(before[0], before[1], behind[0], behind[1], p, angle, false, tileHeight);
+    if (lift != 0.0f)
+        return lift;
+    return CarLift(behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight);
 }

@@ -1,5 +1,6 @@
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
+#include "engine/draw_order_rules.h"
 #include "engine/state_blocks.h"
 #include "tests/engine/depth_sort_reference.h"
 #include "tests/engine/null_engine.h"
@@ -292,6 +293,116 @@ TEST_F(DepthSortTest, TintSelectsTheStateBlock) {
     const auto& items = Engine::Layer(0)->items;
     EXPECT_EQ(items[0].stateBlock, Engine::StateBlockIndex(1, 1, 0, 1, 0, 0));
     EXPECT_EQ(items[1].stateBlock, Engine::StateBlockIndex(1, 1, 0, 1, 1, 0));
+}
+
+// A town of one-tile buildings on a grid, queued as a layer's static part,
+// and vehicles between them queued after.
+class KeptStaticOrderTest : public NullEngineTest {
+protected:
+    struct Sprite {
+        EngineRect dest, sort;
+    };
+    void SetUp() override {
+        NullEngineTest::SetUp();
+        tex = MakeTexture(8, 8);
+        for (int32_t y = 0; y < 12; ++y)
+            for (int32_t x = 0; x < 12; ++x)
+                if ((x + y) % 3 != 0)
+                    statics.push_back(At(x * 4, y * 4, 3));
+    }
+    // A footprint of size quarter tiles at (x, y) and its screen rectangle.
+    static Sprite At(int32_t x, int32_t y, int32_t size) {
+        const int32_t sx = 512 + (x - y) * 10, sy = 100 + (x + y) * 5;
+        return {{sx - 30, sy - 40, sx + 30, sy + 10}, {x, y, x + size, y + size}};
+    }
+    // Queues the town moved on the screen by (dx, dy), marks it static,
+    // queues the movers and sorts.
+    const std::vector<uint32_t>& Frame(const std::vector<Sprite>& movers, int32_t dx = 0, int32_t dy = 0,
+                                       bool mark = true) {
+        Engine::ResetLayer(0);
+        uint32_t id = 1;
+        for (const Sprite& s : statics) {
+            const EngineRect d{s.dest.left + dx, s.dest.top + dy, s.dest.right + dx, s.dest.bottom + dy};
+            EXPECT_TRUE(Engine::QueueSprite(0, tex, d, s.sort, id++, 1, 0, 0, 0));
+        }
+        if (mark)
+            Engine::MarkStaticItems(0);
+        for (const Sprite& m : movers)
+            EXPECT_TRUE(Engine::QueueSprite(0, tex, m.dest, m.sort, id++, 1, 0, 0, 0));
+        EXPECT_TRUE(Engine::SortLayer(0));
+        return Engine::Layer(0)->order;
+    }
+    TextureHandle tex = 0;
+    std::vector<Sprite> statics;
+};
+
+TEST_F(KeptStaticOrderTest, StaticPartAloneSortsAsAWholeSortAndSurvivesAScroll) {
+    const std::vector<uint32_t> whole = Frame({}, 0, 0, false);
+    ASSERT_EQ(whole.size(), statics.size());
+    EXPECT_EQ(Frame({}), whole);
+    EXPECT_EQ(Frame({}, 8, -8), whole) << "a scroll keeps the order";
+    // A footprint that changes is sorted again with the rest.
+    statics[5].sort = {statics[5].sort.left + 1, statics[5].sort.top, statics[5].sort.right + 1,
+                       statics[5].sort.bottom};
+    const std::vector<uint32_t> changed = Frame({}, 0, 0, false);
+    EXPECT_EQ(Frame({}), changed);
+    // Items the clip hides are left out of the drawing, not of the order.
+    const std::vector<uint32_t> shifted = Frame({}, 0, 700);
+    EXPECT_LT(shifted.size(), whole.size());
+    for (uint32_t i : shifted)
+        EXPECT_TRUE(Engine::Layer(0)->items[i].placed);
+}
+
+// Pairs of a mover and an item touching it that the rules order one way
+// only, drawn the other way.
+size_t WrongWayPairs(const DrawLayer& l, size_t firstMover) {
+    std::vector<size_t> place(l.items.size(), 0);
+    for (size_t p = 0; p < l.order.size(); ++p)
+        place[l.order[p]] = p;
+    size_t wrong = 0;
+    for (size_t m = firstMover; m < l.items.size(); ++m)
+        for (size_t o = 0; o < l.items.size(); ++o) {
+            const DrawItem &a = l.items[o], &b = l.items[m];
+            if (o == m || !(a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2))
+                continue;
+            const SortKey ka{a.x1, a.y1, a.x2, a.y2, a.flags, a.orderKey, a.dest.top};
+            const SortKey kb{b.x1, b.y1, b.x2, b.y2, b.flags, b.orderKey, b.dest.top};
+            const bool before = DrawOrderRules::Less(ka, kb), after = DrawOrderRules::Less(kb, ka);
+            if (before != after && (place[o] < place[m]) != before)
+                ++wrong;
+        }
+    return wrong;
+}
+
+TEST_F(KeptStaticOrderTest, MoversGoBetweenTheirNeighboursByTheRules) {
+    const struct {
+        const char* what;
+        std::vector<Sprite> movers;
+    } cases[] = {
+        {"one car on a street", {At(13, 13, 2)}},
+        {"a train of cars along a row", {At(12, 6, 3), At(16, 6, 3), At(20, 6, 3), At(24, 6, 3)}},
+        {"cars at the town's edges", {At(0, 0, 1), At(46, 46, 1), At(-4, 20, 2)}},
+        {"two cars on one tile", {At(25, 25, 1), At(26, 26, 1)}},
+        {"a car on a house", {At(5, 5, 1)}},
+    };
+    for (const auto& c : cases) {
+        // Sorted with everything, as a frame without a static part is.
+        Frame(c.movers, 0, 0, false);
+        const size_t wholeWrong = WrongWayPairs(*Engine::Layer(0), statics.size());
+        const std::vector<uint32_t> order = Frame(c.movers);
+        ASSERT_EQ(order.size(), statics.size() + c.movers.size()) << c.what;
+        std::vector<uint32_t> unique = order;
+        std::sort(unique.begin(), unique.end());
+        EXPECT_EQ(std::adjacent_find(unique.begin(), unique.end()), unique.end()) << c.what;
+        // No more pairs the wrong way than the whole sort leaves, and the
+        // static part in its own order.
+        EXPECT_LE(WrongWayPairs(*Engine::Layer(0), statics.size()), wholeWrong) << c.what;
+        std::vector<uint32_t> staticOnly;
+        for (uint32_t i : order)
+            if (i < statics.size())
+                staticOnly.push_back(i);
+        EXPECT_EQ(staticOnly, Frame({}, 0, 0, false)) << c.what;
+    }
 }
 
 TEST(DrawImageParams, TargetClearsTheQueueBit) {

@@ -5,8 +5,8 @@
 # and streets are listed; on GL the terrain is drawn (not black) and the
 # station and a factory building stand out from it, and in a town so do
 # a house, a street and a bus, drawn alike with sprites in atlas pages or
-# not; a cattle ranch's animals are drawn; bad arguments and damaged saves
-# are refused.
+# not; a cattle ranch's animals are drawn; a train stands out on a curve of
+# its track; bad arguments and damaged saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -178,6 +178,65 @@ for zoom in 0 2; do
     [ "$animals" -gt 0 ] || { fail "zoom $zoom: no animals on the ranch: $gl"; continue; }
     [ "$drawn" = "$animals" ] || fail "zoom $zoom: $animals animals listed but $drawn moving images drawn"
 done
+
+# A train on a curve: two halts joined by a track that turns at (4, 52)
+# and (16, 52), an engine bought and sent between them; saved while its
+# head is on a curve tile, where it stands out from the terrain and from
+# the same curve before the engine was placed, on both devices alike.
+printf '%s\n' '5 BuildStationCommand 4 44 0 3 0 0' '5 BuildStationCommand 16 44 0 3 0 0' \
+    '10 TrackRouteCommand 4 48 4 52 1 0 0' '10 TrackRouteCommand 4 52 16 52 1 0 0' \
+    '10 TrackRouteCommand 16 52 16 48 1 0 0' '300 BuyVehicleCommand 8 0 0 1' > "$work/rail.cmds"
+"$game" --headless --new --seed 5 --generate 64 --ticks 1000 --script "$work/rail.cmds" --save "$work/rail.mds" \
+    >"$work/game.log" 2>&1 || fail "headless rail game: $(cat "$work/game.log")"
+halts=$("$tool" station list "$work/rail.mds" | awk '/^station/ && $4 == 3 { printf "%s ", $2 }')
+engine=$("$tool" vehicle list "$work/rail.mds" | awk '/^vehicle/ && $6 == 1 { print $2; exit }')
+python3 - "$engine" $halts > "$work/train.cmds" <<'PY'
+import struct, sys
+vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
+b = struct.pack('<I', len(stations))
+for s in stations:
+    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
+b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
+print(1, 'SetScheduleCommand', vehicle, *b)
+PY
+# The engine loads at the second halt, then sets off round both curves.
+curve=""
+for t in $(seq 446 2 520); do
+    "$game" --headless --load "$work/rail.mds" --ticks "$t" --script "$work/train.cmds" --save "$work/train.mds" \
+        >"$work/game.log" 2>&1 || { fail "scheduled train: $(cat "$work/game.log")"; break; }
+    curve=$("$tool" vehicle list "$work/train.mds" |
+        awk '/^vehicle/ && $10 == 2 && ($13 == 16 || $13 == 4) && $14 == 52 { print $13, $14; exit }')
+    [ -n "$curve" ] && break
+done
+# Under the sanitizers one zoom level shows it.
+train_zooms="0 2"
+[ "${MD_SANITIZED:-0}" = 1 ] && train_zooms=0
+if [ -z "$curve" ]; then
+    fail "the train never had its head on a curve tile"
+else
+    for zoom in $train_zooms; do
+        # shellcheck disable=SC2086
+        gl=$("$tool" view shot "$work/train.mds" --out "$work/rail$zoom.png" --at $curve --zoom "$zoom" \
+            --size 800x600 --gl --objects 2>&1) || { fail "train shot at zoom $zoom: $gl"; continue; }
+        if [ "$zoom" -eq 0 ]; then
+            # shellcheck disable=SC2086
+            null=$("$tool" view shot "$work/train.mds" --out "$work/railnull.png" --at $curve --zoom 0 \
+                --size 800x600 --null --objects 2>&1) || fail "train Null shot: $null"
+            [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "the devices were sent different work for the train"
+        fi
+        echo "$gl" | grep -q "^vehicle $engine state 2 at $curve\$" || fail "zoom $zoom: the train is not listed on $curve"
+        # shellcheck disable=SC2086
+        "$tool" view shot "$work/rail.mds" --out "$work/empty$zoom.png" --at $curve --zoom "$zoom" --size 800x600 \
+            --gl > /dev/null 2>&1 || { fail "empty curve shot at zoom $zoom"; continue; }
+        # shellcheck disable=SC2086
+        mapfile -t colours < <(probe "$work/rail$zoom.png" $curve "${heights[$zoom]}" $curve 10 48)
+        # shellcheck disable=SC2086
+        empty=$(probe "$work/empty$zoom.png" $curve "${heights[$zoom]}" $curve)
+        [ "${#colours[@]}" -eq 2 ] && [ -n "$empty" ] || { fail "zoom $zoom: the train picture cannot be read"; continue; }
+        [ "${colours[0]}" != "${colours[1]}" ] || fail "zoom $zoom: the train looks like the terrain: ${colours[0]}"
+        [ "${colours[0]}" != "$empty" ] || fail "zoom $zoom: the train looks like the empty curve: $empty"
+    done
+fi
 
 "$tool" view shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"

@@ -7,10 +7,13 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
 #include "platform/file.h"
+#include "tests/world/world_fixture.h"
 #include "view/vehicle_drawing.h"
+#include "world/bridge_span.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -195,8 +198,92 @@ TEST(VehicleDrawingTest, ShippedTurnsRunFromSideToSide) {
             }
         }
     }
+    // Tunnel portals have four ramp steps; the fifth row is a bridge's.
+    EXPECT_GE(constants->RampHeightLevels.RowCount(), 5u);
+    EXPECT_EQ(constants->RampRotationAngles.RowCount(), 4u);
+    EXPECT_EQ(constants->RampHeightLevels.Cell(0, 4), 1.0f) << "a bridge lifts as high as its deck";
     SpecialTracksTable::Clear();
     VehicleConstantsTable::Clear();
+}
+
+// A bridge along x on row 5: a ramp over tiles 3 and 4, the deck over 5
+// to 7, a ramp over 8 and 9; and a tunnel along y under column 12. The
+// ramp steps rise by a quarter of a tile height.
+class RampLiftTest : public WorldTest {
+protected:
+    void SetUp() override {
+        ResetWorld(16, 16);
+        VehicleConstantsRow* c = VehicleConstantsTable::GetOrCreateRow(0);
+        c->RampHeightLevels.Resize(1, 5);
+        c->RampRotationAngles.Resize(4, 4);
+        const float levels[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+        for (uint32_t k = 0; k < 5; ++k)
+            c->RampHeightLevels.SetCell(0, k, levels[k]);
+        for (uint32_t d = 0; d < 4; ++d)
+            for (uint32_t k = 0; k < 4; ++k)
+                c->RampRotationAngles.SetCell(k, d, 10.0f);
+        RouteBuilderTable::GetOrCreateRow(30)->IsBridge = 1; // the bridge's deck and route
+        RouteBuilderTable::GetOrCreateRow(31)->IsBridge = 2; // a tunnel route
+        RouteBuilderTable::GetOrCreateRow(32);               // ramp graphics
+        const int32_t along = int32_t(BridgeSpan::kOrientationAlongX);
+        BridgeSpan* previous = nullptr;
+        for (const auto [x0, x1, row] : {std::array{3, 4, 32}, std::array{5, 7, 30}, std::array{8, 9, 32}}) {
+            BridgeSpan* span = CreateBridgeSpan(x0, 5, x1, 5, 30, 0);
+            ASSERT_NE(span, nullptr);
+            span->SetPieceGraphics(along, row, 0, 2);
+            if (previous) {
+                span->SetPrev(previous->GetId());
+                previous->SetNext(span->GetId());
+            }
+            previous = span;
+        }
+        BridgeSpan* tunnel = CreateBridgeSpan(12, 2, 12, 6, 31, 0);
+        ASSERT_NE(tunnel, nullptr);
+        tunnel->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), 32, 0, 4);
+    }
+    void TearDown() override {
+        VehicleConstantsTable::Clear();
+        RouteBuilderTable::Clear();
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
+    constexpr int32_t kTileHeight = 20;
+    struct Case {
+        const char* what;
+        int32_t before[2], behind[2], ahead[2];
+        float lift; // at the middle of the square
+        bool tilted;
+    };
+    const Case cases[] = {
+        {"coming onto the ramp", {1, 5}, {2, 5}, {3, 5}, 2.5f, true},
+        {"up the ramp", {2, 5}, {3, 5}, {4, 5}, 7.5f, true},
+        {"onto the deck", {3, 5}, {4, 5}, {5, 5}, 15.0f, false},
+        {"along the deck", {5, 5}, {6, 5}, {7, 5}, 20.0f, false},
+        {"onto the far ramp", {6, 5}, {7, 5}, {8, 5}, 20.0f, false},
+        {"down the far ramp", {7, 5}, {8, 5}, {9, 5}, 17.5f, true},
+        {"off the ramp", {8, 5}, {9, 5}, {10, 5}, 7.5f, true},
+        {"past the bridge", {9, 5}, {10, 5}, {11, 5}, 0.0f, false},
+        {"back down the near ramp", {5, 5}, {4, 5}, {3, 5}, 17.5f, true},
+        {"under the deck, across the row", {6, 3}, {6, 4}, {6, 5}, 0.0f, false},
+        {"beside the bridge", {2, 4}, {3, 4}, {4, 4}, 0.0f, false},
+        {"into a tunnel (under the ground layer)", {12, 0}, {12, 1}, {12, 2}, 0.0f, false},
+        {"at the map's edge", {14, 5}, {15, 5}, {16, 5}, 0.0f, false},
+    };
+    for (const Case& c : cases) {
+        float angle = 99.0f;
+        EXPECT_FLOAT_EQ(TrainCarLift(c.before, c.behind, c.ahead, 0.5f, angle, kTileHeight), c.lift)
+            << c.what;
+        EXPECT_EQ(angle != 0.0f, c.tilted) << c.what << ": angle " << angle;
+    }
+    // Without the ramp table's deck row a car keeps to the ground there.
+    float angle = 0.0f;
+    VehicleConstantsTable::FindMutable(0)->RampHeightLevels.Resize(1, 4);
+    EXPECT_EQ(RampHeight(6, 5, 2, angle), 0.0f);
+    VehicleConstantsTable::Clear();
+    const int32_t before[2] = {2, 5}, behind[2] = {3, 5}, ahead[2] = {4, 5};
+    EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
 }
 
 // A small piece whose every arc (row r, group g) starts at 10 r + g
