@@ -368,9 +368,9 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     const int32_t to = schedule_->StationStopNumber(nextStop);
     bool found = false;
     if (from >= 0 && to >= 0) {
-        // Leaving a stop, the stored routes are checked first and the way
-        // follows them; from elsewhere it joins them where it can.
-        if (fromStop && schedule_->GetKeepsRoutes())
+        // The stored routes are checked first; leaving a stop the way
+        // follows them, from elsewhere it joins them where it can.
+        if (schedule_->GetKeepsRoutes())
             schedule_->ValidateRoutesFrom(uint32_t(from));
         // Failing that, another load point of the next stop, and from out
         // on the way a detour to a later point of the stored route.

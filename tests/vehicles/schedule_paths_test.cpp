@@ -3,8 +3,10 @@
 // straight, checked against the map, and around a broken stretch.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/transport/route_network.h"
@@ -13,8 +15,10 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_services.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -371,6 +375,44 @@ TEST_F(SchedulePathsTest, AVehicleWhosePlatformCannotBeReachedIsLedToAnotherOne)
     EXPECT_FALSE(schedule->Repath(0, none));
     EXPECT_EQ(schedule->GetStopLoadPoint(1), 1u);
     EXPECT_EQ(none.Count(), 0u);
+}
+
+TEST_F(SchedulePathsTest, ATrainPlanningFromWhereItStandsFollowsItsScheduleToAPlatformItCanReach) {
+    ASSERT_TRUE(SetUpSpur());
+    // A train of the test's own type, bought and scheduled by command
+    // between the two stations, placed at the first.
+    constexpr int32_t kTrainType = 950;
+    VehicleRow* row = VehicleTable::GetOrCreateRow(kTrainType);
+    row->Name = "Test train";
+    row->ConnectionType = 1;
+    row->VehicleType = 6;
+    row->PurchasePrice = 100;
+    row->TravelTimeMsPerSquare = 200;
+    ASSERT_NE(GetPlayer(0), nullptr);
+    GetPlayer(0)->Pay(1000000, -1, 0);
+    BuyVehicleCommand buy(uint32_t(kTrainType), 0, 1, 0);
+    game.Post(buy);
+    game.DrainCommands();
+    ASSERT_FALSE(AllVehicles().empty());
+    Vehicle* train = AllVehicles().back();
+    std::vector<uint8_t> flat;
+    ASSERT_TRUE(schedule->WriteFlat(flat, kMaxPayloadSize));
+    SetScheduleCommand set(train->GetId(), flat);
+    game.Post(set);
+    game.DrainCommands();
+    ASSERT_NE(train->GetSchedule(), nullptr);
+    ASSERT_TRUE(train->Place());
+    // The first platform of the far station cannot be reached any more: the
+    // way from where the train stands leads to the second, which the
+    // schedule now names.
+    Break(37);
+    ASSERT_TRUE(train->PlanRouteToNextStop(false));
+    ASSERT_NE(train->GetRoute(), nullptr);
+    EXPECT_TRUE(EndsAt(*train->GetRoute(), pb2));
+    EXPECT_EQ(train->GetSchedule()->GetStopLoadPoint(1), 2u);
+    // Neither platform: no way, and the train keeps none.
+    BreakAt(36, spurY);
+    EXPECT_FALSE(train->PlanRouteToNextStop(false));
 }
 
 } // namespace
