@@ -264,6 +264,15 @@ uint32_t VehicleSchedule::GetStationStopCount() const {
     return std::min<uint32_t>(n, 255);
 }
 
+int32_t VehicleSchedule::StationStopNumber(uint32_t i) const {
+    if (i >= stops_.size() || stops_[i].kind != StopRecord::kStation)
+        return -1;
+    int32_t n = 0;
+    for (uint32_t r = 0; r < i; ++r)
+        n += stops_[r].kind == StopRecord::kStation ? 1 : 0;
+    return n;
+}
+
 int32_t VehicleSchedule::StationStopIndex(uint32_t n) const {
     int32_t first = -1;
     uint32_t seen = 0;

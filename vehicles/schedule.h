@@ -111,6 +111,8 @@ public:
     uint32_t GetStationStopCount() const;
     // The record index of station stop n; -1 without station stops.
     int32_t StationStopIndex(uint32_t n) const;
+    // The station stop number of record i; -1 when it is no station stop.
+    int32_t StationStopNumber(uint32_t i) const;
     Station* GetStationOfStop(uint32_t n) const;
     ObjectHandle GetStationIdOfStop(uint32_t n) const;
     uint32_t GetProductCount(uint32_t n) const;
@@ -177,6 +179,36 @@ public:
     // a new path from the stop tile must not use, since it leads back.
     bool IsOnOwnRoute(uint32_t k, uint32_t x, uint32_t y, uint32_t stopX, uint32_t stopY) const;
 
+    // A junction tile of route k: the exits (direction bits) from which
+    // another usable load point of the next station can be reached, and
+    // the route's own direction on the tile.
+    struct SegmentTile {
+        int32_t x = 0;
+        int32_t y = 0;
+        uint8_t branchMask = 0;
+        uint8_t direction = 0;
+    };
+    // The tile directions a route of the mode may take: none in the air,
+    // where no way has junctions.
+    static uint32_t DirectionCount(uint32_t mode);
+    // Finds the junction tiles of every route anew (not for water).
+    void BuildSegmentTiles();
+    const std::vector<SegmentTile>& GetSegmentTiles(uint32_t k) const;
+    // Whether (x, y) is a junction tile of route k; never for water.
+    bool IsTileOnSegment(uint32_t k, uint32_t x, uint32_t y) const;
+    // Whether route k's tile (x, y), entered in direction incoming, is a
+    // junction with exits (mask) that lead to a usable load point of the
+    // next station; the way back is no exit.
+    bool IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t incoming, uint8_t& mask);
+    // At junction tile (x, y) of route k: turns to the next exit of its
+    // mask after the route's own direction, and when that reaches another
+    // load point of the next station more cheaply, the stop takes it and
+    // route k is computed anew. True when the stop changed its load point.
+    bool TakeBranch(uint32_t k, uint32_t x, uint32_t y);
+    // After a change of the station: the routes that leave it start anew
+    // in the direction they left before and join their old course.
+    void RerouteFromStation(ObjectHandle station);
+
     // The summed cheapest route costs from load point j of the station to
     // every station stop at another station; 0 when j does not suit the
     // vehicle (any point suits vehicle 0) or a stop cannot be reached.
@@ -214,9 +246,14 @@ private:
     StopRecord* MutableStop(uint32_t i) { return i < stops_.size() ? &stops_[i] : nullptr; }
     // Repairs what a load or a flat form may hold that the schedule cannot use.
     void Repair(const char* where);
+    // The cost from junction (x, y) of route k out by the exit to load
+    // point `point` of the next station; 0 for none.
+    uint32_t BranchCost(uint32_t k, uint32_t x, uint32_t y, uint8_t exit, uint32_t point,
+                        WaypointList* into) const;
 
     std::vector<StopRecord> stops_;
     std::vector<std::unique_ptr<WaypointList>> routes_;
+    std::vector<std::vector<SegmentTile>> segmentTiles_;
     uint8_t keepsRoutes_ = 0;
     ObjectHandle vehicle_ = 0;
     uint32_t mode_ = 0;

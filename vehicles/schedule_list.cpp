@@ -90,6 +90,12 @@ bool ApplyScheduleCopy(const VehicleSchedule& copy) {
     return true;
 }
 
+void RerouteSchedulesFromStation(ObjectHandle station) {
+    for (auto& schedule : List().entries)
+        if (schedule)
+            schedule->RerouteFromStation(station);
+}
+
 void RemoveStationFromAllSchedules(ObjectHandle station) {
     for (auto& schedule : List().entries)
         if (schedule)

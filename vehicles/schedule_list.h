@@ -25,6 +25,9 @@ std::unique_ptr<VehicleSchedule> CopySchedule(const VehicleSchedule& source, Obj
 // there is none.
 bool ApplyScheduleCopy(const VehicleSchedule& copy);
 void RemoveStationFromAllSchedules(ObjectHandle station);
+// After a change of the station: in every schedule the routes that leave
+// it start anew (VehicleSchedule::RerouteFromStation).
+void RerouteSchedulesFromStation(ObjectHandle station);
 // A schedule still under its default name is named "<first> - <last>"
 // after its first and last station stops' stations.
 void NameFromStations(VehicleSchedule& schedule);

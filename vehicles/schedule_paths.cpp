@@ -5,6 +5,7 @@
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_search.h"
 #include "vehicles/vehicle.h"
 
 #include <algorithm>
@@ -28,11 +29,13 @@ uint32_t PointCount(const Station& station, uint32_t mode) {
 }
 
 // The schedule's own tile test: a tile of the stored route behind the
-// start is barred, so that a new path never runs back along it.
+// reference tile (the start, or a junction the search turns off at) is
+// barred, so that a new path never runs back along it.
 struct OwnRouteTest {
     const VehicleSchedule* schedule;
     uint32_t segment;
     uint32_t stopX, stopY;
+    const uint32_t* reference;
 };
 
 uint32_t OwnRouteCost(uint32_t x, uint32_t y, uint32_t, uint32_t, void* context, uint32_t) {
@@ -61,12 +64,13 @@ bool VehicleSchedule::IsOnOwnRoute(uint32_t k, uint32_t x, uint32_t y, uint32_t 
     return met && stop;
 }
 
-namespace {
+uint32_t ScheduleSearchMode(const VehicleSchedule& schedule, const Station& station) {
+    return ModeOf(station, schedule.GetMode());
+}
 
-// A search of the schedule's vehicle from (fx, fy) to (tx, ty) into list
-// (when given); track searches take the tile test of segment k.
-uint32_t SearchFor(const VehicleSchedule& schedule, uint32_t mode, uint32_t k, uint32_t fx, uint32_t fy,
-                   uint32_t tx, uint32_t ty, WaypointList* list, uint8_t flags) {
+uint32_t ScheduleSearch(const VehicleSchedule& schedule, uint32_t mode, uint32_t k, uint32_t fx, uint32_t fy,
+                        uint32_t tx, uint32_t ty, WaypointList* list, uint8_t flags,
+                        const uint32_t* reference) {
     RouteVehicle asking;
     int32_t player = -1;
     if (const Vehicle* v = GetVehicle(schedule.GetVehicleHandle())) {
@@ -76,11 +80,13 @@ uint32_t SearchFor(const VehicleSchedule& schedule, uint32_t mode, uint32_t k, u
     const uint32_t count = schedule.GetStationStopCount();
     asking.currentStop = schedule.GetStationIdOfStop(k);
     asking.nextStop = schedule.GetStationIdOfStop(count == 0 ? 0 : (k + 1) % count);
-    OwnRouteTest test{&schedule, k, fx, fy};
+    OwnRouteTest test{&schedule, k, reference ? reference[0] : fx, reference ? reference[1] : fy, reference};
     const bool tested = mode == kModeTrack;
     return SearchRouteByMode(mode, fx, fy, tx, ty, list, &asking, player, flags,
                              tested ? OwnRouteCost : nullptr, tested ? &test : nullptr);
 }
+
+namespace {
 
 // Takes the last point off the path as the start, else load point `point`
 // of the station; false when neither gives one.
@@ -139,7 +145,7 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
         LayoutTile goal;
         if (point == 0 || !to->GetLoadPoint(point, goal))
             return 0u;
-        return SearchFor(*this, mode, a, sx, sy, uint32_t(goal.x), uint32_t(goal.y), into, flags);
+        return ScheduleSearch(*this, mode, a, sx, sy, uint32_t(goal.x), uint32_t(goal.y), into, flags);
     };
     bool found = false;
     if (!keepsRoutes_) {
@@ -174,7 +180,7 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
             }
             const Waypoint& w = route->Get(nearest);
             found = (distance == 0 && (path.Add(sx, sy), true)) ||
-                    Reachable(SearchFor(*this, mode, a, sx, sy, w.x, w.y, &path, flags));
+                    Reachable(ScheduleSearch(*this, mode, a, sx, sy, w.x, w.y, &path, flags));
             if (found)
                 AppendFrom(path, *route, nearest + 1);
         } else if (!useStored && mode == kModeTrack && route && RestAfterTile(*route, sx, sy) >= 0) {
@@ -234,7 +240,8 @@ bool VehicleSchedule::Detour(uint32_t k, uint32_t x, uint32_t y, WaypointList& p
         const int32_t rest = RestAfterTile(*route, x, y);
         for (uint32_t i = rest < 0 ? 0 : uint32_t(rest); i < route->Count(); ++i) {
             WaypointList way;
-            const uint32_t cost = SearchFor(*this, mode, k, x, y, route->Get(i).x, route->Get(i).y, &way, 0);
+            const uint32_t cost =
+                ScheduleSearch(*this, mode, k, x, y, route->Get(i).x, route->Get(i).y, &way, 0);
             if (cost <= 1 || cost > kRouteStepForbidden || way.Count() == 0)
                 continue;
             AppendFrom(way, *route, i + 1);
@@ -254,7 +261,7 @@ bool VehicleSchedule::Detour(uint32_t k, uint32_t x, uint32_t y, WaypointList& p
         if (j == current || !to->GetLoadPoint(j, goal))
             continue;
         WaypointList way;
-        if (!Reachable(SearchFor(*this, mode, k, x, y, uint32_t(goal.x), uint32_t(goal.y), &way, 0)) ||
+        if (!Reachable(ScheduleSearch(*this, mode, k, x, y, uint32_t(goal.x), uint32_t(goal.y), &way, 0)) ||
             way.Count() == 0)
             continue;
         SetStopLoadPoint(uint32_t(at), j);

@@ -17,6 +17,8 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
+#include "world/world_map.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -152,6 +154,13 @@ std::vector<MapObject*> ObjectsOf(int32_t category, uint32_t owner) {
     return out;
 }
 
+// Ownership changed all over the map: the minimap is painted anew.
+void RepaintMiniMap() {
+    const WorldMap& map = GetWorldMap();
+    if (Services().invalidateMiniMapRect)
+        Services().invalidateMiniMapRect(0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+}
+
 void RelinkStations() {
     LinkFactoriesToStations();
     LinkStorageHallsToStations();
@@ -189,6 +198,7 @@ void ExecuteBuyPlayer(Game&, const BuyPlayerCommand& command) {
     }
     HandOverRouteDirections(command.bought, command.buyer);
     DeletePlayer(command.bought);
+    RepaintMiniMap();
     RelinkStations();
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
 }
@@ -230,6 +240,7 @@ void ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
     const uint32_t difficulty =
         GetUiState().MissionDifficulty == 0xFFFFFFFFu ? 0 : GetUiState().MissionDifficulty;
     CreateAIPlayer(nameIndex, difficulty);
+    RepaintMiniMap();
     RelinkStations();
     game.Hooks().AddNews(kNewsCompanyNew);
 }

@@ -338,6 +338,7 @@ bool Vehicle::Place() {
     route_.reset();
     SetRoutePosition(1);
     SetState(kStateLoading);
+    ComputeTrainWeight();
     const uint32_t now = CurrentGameTimeMs();
     SetWake(now, mode == kModeAir ? now : now + 1);
     SetU32(244, U32(24) - U32(20));
@@ -357,33 +358,55 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     const uint32_t mode = uint32_t(GetConnectionType());
     if (mode == kModeAir)
         return PlanAirRoute(fromStop);
-    LayoutTile goal;
-    const uint32_t area = std::max<uint32_t>(schedule_->GetStopLoadPoint(nextStop), 1);
-    if (!next->GetLoadPoint(area, goal) && !next->GetLoadPoint(1, goal))
-        return false;
     auto route = std::make_unique<WaypointList>(10);
-    int32_t fromX = trail_[0].x, fromY = trail_[0].y;
     // Leaving a stop by its slot's exit route, when the layout has one. No
     // slot held, no exit route: area 0 has none (63 would enter area 64).
     const uint32_t slot = GetReservedSlot();
-    if (fromStop && current && slot >= 1 && slot <= 64 && mode != kModeAir) {
+    if (fromStop && current && slot >= 1 && slot <= 64) {
         WaypointList exit;
         if (AppendLayoutRoute(current->GetKind(), slot + kExitRouteOffset, current->GetRotation(),
                               current->GetOriginX(), current->GetOriginY(), exit) &&
-            exit.Count() > 0 && exit.Get(0).x == uint32_t(fromX) && exit.Get(0).y == uint32_t(fromY)) {
-            for (uint32_t i = 0; i + 1 < exit.Count(); ++i)
+            exit.Count() > 0 && exit.Get(0).x == uint32_t(trail_[0].x) &&
+            exit.Get(0).y == uint32_t(trail_[0].y)) {
+            for (uint32_t i = 0; i < exit.Count(); ++i)
                 route->Add(exit.Get(i).x, exit.Get(i).y);
-            fromX = int32_t(exit.Get(exit.Count() - 1).x);
-            fromY = int32_t(exit.Get(exit.Count() - 1).y);
         }
     }
-    RouteVehicle asking;
-    asking.vehicleType = GetVehicleType();
-    asking.nextStop = next->GetId();
-    const uint32_t cost =
-        SearchRouteByMode(mode, uint32_t(fromX), uint32_t(fromY), uint32_t(goal.x), uint32_t(goal.y),
-                          route.get(), &asking, owner_, 0, nullptr, nullptr);
-    if (cost == 0 || (cost > kMaxRouteCost && mode <= kModeTrack) || route->Count() == 0)
+    // The way starts where the vehicle is: the exit route's end, else its head.
+    if (route->Count() == 0)
+        route->Add(uint32_t(trail_[0].x), uint32_t(trail_[0].y));
+    const int32_t from = schedule_->StationStopNumber(GetCurrentStop());
+    const int32_t to = schedule_->StationStopNumber(nextStop);
+    bool found = false;
+    if (from >= 0 && to >= 0) {
+        // The stored routes are checked first; leaving a stop the way
+        // follows them, from elsewhere it joins them where it can.
+        if (schedule_->GetKeepsRoutes())
+            schedule_->ValidateRoutesFrom(uint32_t(from));
+        // Failing that, another load point of the next stop, and from out
+        // on the way a detour to a later point of the stored route.
+        found = schedule_->PlanVehiclePath(uint32_t(from), uint32_t(to), *route, 0, fromStop, false) ||
+                schedule_->Repath(uint32_t(from), *route) ||
+                (!fromStop &&
+                 schedule_->Detour(uint32_t(from), uint32_t(trail_[0].x), uint32_t(trail_[0].y), *route));
+    } else {
+        // The current stop is no station (a waypoint record): straight to
+        // the next stop's load point.
+        LayoutTile goal;
+        const uint32_t area = std::max<uint32_t>(schedule_->GetStopLoadPoint(nextStop), 1);
+        RouteVehicle asking;
+        asking.vehicleType = GetVehicleType();
+        asking.nextStop = next->GetId();
+        const uint32_t start = route->Count() - 1;
+        const uint32_t fromX = route->Get(start).x, fromY = route->Get(start).y;
+        route->DropLast(1);
+        const uint32_t cost = (next->GetLoadPoint(area, goal) || next->GetLoadPoint(1, goal))
+                                  ? SearchRouteByMode(mode, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
+                                                      route.get(), &asking, owner_, 0, nullptr, nullptr)
+                                  : 0;
+        found = cost != 0 && (cost <= kMaxRouteCost || mode > kModeTrack);
+    }
+    if (!found || route->Count() == 0)
         return false;
     route->RemoveDuplicates();
     route_ = std::move(route);

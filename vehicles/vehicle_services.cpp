@@ -3,6 +3,7 @@
 #include "files/chunk_stream.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
+#include "transport/route_planner.h"
 #include "transport/signals.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/movers.h"
@@ -41,9 +42,12 @@ void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)
     }
 }
 
-// The signal registry is per world and a load starts a fresh one.
+// The signal registry is per world and a load starts a fresh one. The
+// load-point costs the schedules keep go stale when the track graph is
+// built anew.
 void InstallRailVehicleCount() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
+    WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
 }
 
 } // namespace

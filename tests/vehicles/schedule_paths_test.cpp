@@ -2,8 +2,10 @@
 // straight line with a loop beside it: planned along the stored route or
 // straight, checked against the map, and around a broken stretch.
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
@@ -11,8 +13,10 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
 #include "vehicles/vehicle_services.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +26,21 @@
 namespace {
 
 struct SchedulePathsTest : VehicleGameTest {
-    static Station* RailStation(int32_t x, int32_t y) { return TestStationOf(1, x, y); }
+    // The first rail station kind with at least `platforms` load points.
+    static Station* RailStation(int32_t x, int32_t y, uint32_t platforms = 1) {
+        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+            const StationRow* row = StationTable::Find(kind);
+            if (!row || row->ConnectionType != 1)
+                continue;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            station->SetUp(0, 1, kind, x, y);
+            LayoutTile tile;
+            if (station->GetLoadPoint(platforms, tile))
+                return station;
+            DeleteMapObject(station->GetId());
+        }
+        return nullptr;
+    }
 
     // Stations a and b joined by a straight track from a's first load
     // point to b's, with a loop north of it from x 20 to x 30; a schedule
@@ -47,9 +65,39 @@ struct SchedulePathsTest : VehicleGameTest {
         return schedule->GetRoute(0) != nullptr;
     }
 
-    // Breaks the straight line at x.
-    void Break(uint32_t x, uint32_t dy = 0) {
-        GetWorldMap().ResetCell(x, y - dy);
+    // Two stations of two platforms, their first platforms joined by a
+    // straight track; at x 35 a spur turns south off it and comes round to
+    // the far station's second platform from the south. A schedule keeping
+    // routes heads for the first.
+    bool SetUpSpur() {
+        a = RailStation(10, 10, 2);
+        b = RailStation(40, 10, 2);
+        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || !b->GetLoadPoint(2, pb2) ||
+            pa.y != pb.y || pb2.y != pb.y || pb2.x <= pb.x || pb.x <= 36)
+            return false;
+        y = uint32_t(pa.y);
+        spurY = y + 6;
+        CreateRoutePlanners();
+        RouteNetwork net;
+        net.Path(1, {{uint32_t(pa.x), y}, {uint32_t(pb.x), y}});
+        net.Path(1, {{35, y}, {35, spurY}, {uint32_t(pb2.x), spurY}, {uint32_t(pb2.x), y}});
+        net.Apply();
+        for (Station* station : {a, b}) {
+            UpdateMapTiles(*station);
+            station->PlaceFootprint(false);
+        }
+        RebuildRoutePlannerGraph(1);
+        schedule = std::make_unique<VehicleSchedule>(true, 0);
+        schedule->SetMode(1);
+        schedule->InsertStationStop(0, a->GetId(), 0, 1);
+        schedule->InsertStationStop(1, b->GetId(), 0, 1);
+        return schedule->GetRoute(0) != nullptr && schedule->GetStopLoadPoint(1) == 1;
+    }
+
+    // Breaks the straight line at x (or the tile dy rows north of it).
+    void Break(uint32_t x, uint32_t dy = 0) { BreakAt(x, y - dy); }
+    void BreakAt(uint32_t x, uint32_t ty) {
+        GetWorldMap().ResetCell(x, ty);
         GetWorldMap().MarkTrackNetworkChanged();
         RebuildRoutePlannerGraph(1);
     }
@@ -67,8 +115,9 @@ struct SchedulePathsTest : VehicleGameTest {
 
     Station* a = nullptr;
     Station* b = nullptr;
-    LayoutTile pa, pb;
+    LayoutTile pa, pb, pb2;
     uint32_t y = 0;
+    uint32_t spurY = 0;
     std::unique_ptr<VehicleSchedule> schedule;
 };
 
@@ -158,6 +207,184 @@ TEST_F(SchedulePathsTest, AStuckVehicleTakesTheLoopToALaterPointOfItsRoute) {
     path.Add(19, y);
     EXPECT_FALSE(schedule->Detour(0, 19, y, path));
     EXPECT_EQ(path.Count(), 1u);
+}
+
+TEST_F(SchedulePathsTest, AJunctionWhereAnotherPlatformCanBeReachedIsASegmentTileAndTakingItTurnsThere) {
+    ASSERT_TRUE(SetUpSpur());
+    schedule->BuildSegmentTiles();
+    const uint8_t spur = 4;
+    struct Case {
+        const char* what;
+        uint32_t x;
+        bool junction;
+    };
+    const Case cases[] = {
+        {"the spur's junction", 35, true},
+        {"plain track before it", 25, false},
+        {"plain track after it", 37, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(schedule->IsTileOnSegment(0, c.x, y), c.junction) << c.what;
+        uint8_t mask = 0;
+        EXPECT_EQ(schedule->IsBranchTile(0, c.x, y, 2, mask), c.junction) << c.what;
+        if (c.junction) {
+            EXPECT_EQ(mask, 2 | spur) << c.what << ": onward and the spur, never back";
+        }
+    }
+    ASSERT_EQ(schedule->GetSegmentTiles(0).size(), 1u);
+    EXPECT_EQ(schedule->GetSegmentTiles(0)[0].direction, 2);
+    // On the way back the junction leads on west, never back east.
+    ASSERT_EQ(schedule->GetSegmentTiles(1).size(), 1u);
+    EXPECT_EQ(schedule->GetSegmentTiles(1)[0].branchMask & 10, 8);
+    // Not a junction: nothing changes.
+    EXPECT_FALSE(schedule->TakeBranch(0, 25, y));
+    EXPECT_EQ(schedule->GetStopLoadPoint(1), 1u);
+    // At the junction the turn after east is the spur, to the second platform.
+    ASSERT_TRUE(schedule->TakeBranch(0, 35, y));
+    EXPECT_EQ(schedule->GetStopLoadPoint(1), 2u);
+    ASSERT_NE(schedule->GetRoute(0), nullptr);
+    EXPECT_TRUE(EndsAt(*schedule->GetRoute(0), pb2));
+    EXPECT_TRUE(Passes(*schedule->GetRoute(0), 36, spurY));
+}
+
+TEST_F(SchedulePathsTest, WaterSchedulesKeepNoSegmentTilesAndAirRoutesHaveNoDirectionsToTurnTo) {
+    const uint32_t directions[] = {4, 4, 4, 0};
+    for (uint32_t mode = 0; mode < 4; ++mode)
+        EXPECT_EQ(VehicleSchedule::DirectionCount(mode), directions[mode]) << mode;
+    ASSERT_TRUE(SetUpSpur());
+    schedule->BuildSegmentTiles();
+    ASSERT_TRUE(schedule->IsTileOnSegment(0, 35, y));
+    struct Case {
+        uint32_t mode;
+        bool onSegment;
+    };
+    // Mode 2 answers no without looking; mode 3 finds no junction anew.
+    const Case cases[] = {{2, false}, {3, false}, {1, true}};
+    for (const Case& c : cases) {
+        schedule->SetMode(c.mode);
+        schedule->BuildSegmentTiles();
+        EXPECT_EQ(schedule->IsTileOnSegment(0, 35, y), c.onSegment) << c.mode;
+    }
+    schedule->SetMode(3);
+    schedule->BuildSegmentTiles();
+    EXPECT_FALSE(schedule->TakeBranch(0, 35, y));
+    EXPECT_EQ(schedule->GetStopLoadPoint(1), 1u);
+}
+
+TEST_F(SchedulePathsTest, ARatingKeptBeforeTheTrackChangedIsNotUsedAfterIt) {
+    ASSERT_TRUE(SetUpLine());
+    const uint32_t before = schedule->RateLoadPoint(1, 1, 0);
+    ASSERT_GT(before, 0u);
+    // The break makes the way longer (round the loop); the graph's rebuild
+    // drops what the schedules kept.
+    Break(25);
+    const uint32_t after = schedule->RateLoadPoint(1, 1, 0);
+    EXPECT_GT(after, before);
+    Break(25, 4);
+    EXPECT_EQ(schedule->RateLoadPoint(1, 1, 0), 0u);
+}
+
+TEST_F(SchedulePathsTest, ARouteLeavingAChangedStationStartsAnewAndJoinsItsOldCourse) {
+    ASSERT_TRUE(SetUpLine());
+    // Only schedules that run a vehicle are touched.
+    auto run = std::make_unique<VehicleSchedule>(true, 77);
+    run->SetMode(1);
+    run->InsertStationStop(0, a->GetId(), 0, 1);
+    run->InsertStationStop(1, b->GetId(), 0, 1);
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    const uint32_t count = run->GetRoute(0)->Count();
+    const uint32_t idle = schedule->GetRoute(0)->Count();
+    schedule->RerouteFromStation(a->GetId());
+    ASSERT_NE(schedule->GetRoute(0), nullptr);
+    EXPECT_EQ(schedule->GetRoute(0)->Count(), idle);
+    // Another station: its routes stay.
+    run->RerouteFromStation(b->GetId() + 1000);
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    EXPECT_EQ(run->GetRoute(0)->Count(), count);
+    // The same way again: it joins the old route at once, which stays.
+    run->RerouteFromStation(a->GetId());
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    EXPECT_EQ(run->GetRoute(0)->Count(), count);
+    EXPECT_TRUE(EndsAt(*run->GetRoute(0), pb));
+    // Broken between the loop's ends: the new start runs round the loop and
+    // the route still ends at the far stop, without a gap.
+    run->RebuildRoutes(77);
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    Break(25);
+    run->RerouteFromStation(a->GetId());
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    const WaypointList& route = *run->GetRoute(0);
+    EXPECT_TRUE(Passes(route, 25, y - 4));
+    EXPECT_FALSE(Passes(route, 25, y));
+    EXPECT_TRUE(EndsAt(route, pb));
+    EXPECT_EQ(route.Get(0).x, uint32_t(pa.x));
+    for (uint32_t i = 0; i + 1 < route.Count(); ++i) {
+        const Waypoint& p = route.Get(i);
+        const Waypoint& q = route.Get(i + 1);
+        EXPECT_TRUE(p.x == q.x || p.y == q.y) << "a gap after point " << i;
+    }
+    // No way at all: the route stays as it was.
+    Break(35);
+    run->RerouteFromStation(a->GetId());
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    EXPECT_TRUE(Passes(*run->GetRoute(0), 25, y - 4));
+}
+
+TEST_F(SchedulePathsTest, AVehicleWhosePlatformCannotBeReachedIsLedToAnotherOne) {
+    ASSERT_TRUE(SetUpSpur());
+    // Cut between the spur and the first platform.
+    Break(37);
+    WaypointList path;
+    EXPECT_FALSE(schedule->PlanVehiclePath(0, 1, path, 0, true, false));
+    EXPECT_EQ(path.Count(), 0u);
+    ASSERT_TRUE(schedule->Repath(0, path));
+    EXPECT_EQ(schedule->GetStopLoadPoint(1), 2u);
+    EXPECT_TRUE(EndsAt(path, pb2));
+    // Neither platform: the stop keeps its point and the path stays empty.
+    BreakAt(36, spurY);
+    schedule->SetStopLoadPoint(1, 1);
+    WaypointList none;
+    EXPECT_FALSE(schedule->Repath(0, none));
+    EXPECT_EQ(schedule->GetStopLoadPoint(1), 1u);
+    EXPECT_EQ(none.Count(), 0u);
+}
+
+TEST_F(SchedulePathsTest, ATrainPlanningFromWhereItStandsFollowsItsScheduleToAPlatformItCanReach) {
+    ASSERT_TRUE(SetUpSpur());
+    // A train of the test's own type, bought and scheduled by command
+    // between the two stations, placed at the first.
+    constexpr int32_t kTrainType = 950;
+    VehicleRow* row = VehicleTable::GetOrCreateRow(kTrainType);
+    row->Name = "Test train";
+    row->ConnectionType = 1;
+    row->VehicleType = 6;
+    row->PurchasePrice = 100;
+    row->TravelTimeMsPerSquare = 200;
+    ASSERT_NE(GetPlayer(0), nullptr);
+    GetPlayer(0)->Pay(1000000, -1, 0);
+    BuyVehicleCommand buy(uint32_t(kTrainType), 0, 1, 0);
+    game.Post(buy);
+    game.DrainCommands();
+    ASSERT_FALSE(AllVehicles().empty());
+    Vehicle* train = AllVehicles().back();
+    std::vector<uint8_t> flat;
+    ASSERT_TRUE(schedule->WriteFlat(flat, kMaxPayloadSize));
+    SetScheduleCommand set(train->GetId(), flat);
+    game.Post(set);
+    game.DrainCommands();
+    ASSERT_NE(train->GetSchedule(), nullptr);
+    ASSERT_TRUE(train->Place());
+    // The first platform of the far station cannot be reached any more: the
+    // way from where the train stands leads to the second, which the
+    // schedule now names.
+    Break(37);
+    ASSERT_TRUE(train->PlanRouteToNextStop(false));
+    ASSERT_NE(train->GetRoute(), nullptr);
+    EXPECT_TRUE(EndsAt(*train->GetRoute(), pb2));
+    EXPECT_EQ(train->GetSchedule()->GetStopLoadPoint(1), 2u);
+    // Neither platform: no way, and the train keeps none.
+    BreakAt(36, spurY);
+    EXPECT_FALSE(train->PlanRouteToNextStop(false));
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+// A company that is bought or gives up changes owners all over the map:
+// the minimap is asked to paint the whole map anew.
+#include "data/database.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/vehicle_commands.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "vehicles/vehicle_services.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world_map.h"
+#include "world/world_services.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool AllowEveryPurchase(uint32_t, uint32_t, int64_t& price) {
+    price = 0;
+    return true;
+}
+
+struct CompanyMiniMapTest : testing::Test {
+    static void SetUpTestSuite() {
+        std::string text;
+        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
+        GetDatabase().Init();
+        ASSERT_TRUE(GetDatabase().Read(text));
+        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
+    }
+
+    CompanyMiniMapTest() {
+        plat::Clock::UseFake(0);
+        ConnectWorldModel(game, hooks);
+        InstallVehicles(game);
+        StartGame(game, 9);
+        GetWorldMap().SetMapSizeNoReset(24, 16);
+        Services().invalidateMiniMapRect = [this](int32_t l, int32_t t, int32_t r, int32_t b) {
+            rects.push_back({l, t, r, b});
+        };
+    }
+    ~CompanyMiniMapTest() override {
+        Services().invalidateMiniMapRect = nullptr;
+        SetCompanyPurchaseTest(nullptr);
+        DeleteAllMapObjects();
+    }
+
+    Game game;
+    VehicleWorldHooks hooks;
+    std::vector<std::array<int32_t, 4>> rects;
+};
+
+TEST_F(CompanyMiniMapTest, BuyingOrReplacingACompanyRepaintsTheWholeMinimapOnlyWhenItHappens) {
+    SetCompanyPurchaseTest(AllowEveryPurchase);
+    struct Case {
+        const char* what;
+        bool buy;
+        bool human; // the target is the human company, which neither may hit
+    };
+    const Case cases[] = {
+        {"a company gives up", false, false},
+        {"a company is bought", true, false},
+        {"the human company is never replaced", false, true},
+    };
+    for (const Case& c : cases) {
+        rects.clear();
+        ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
+        ASSERT_NE(computer, nullptr) << c.what;
+        const uint32_t slot = c.human ? 0 : GetPlayerIndex(computer);
+        if (c.buy) {
+            BuyPlayerCommand take(0, slot);
+            game.Post(take);
+        } else {
+            GameCommand39 replace(slot);
+            game.Post(replace);
+        }
+        game.DrainCommands();
+        if (c.human) {
+            EXPECT_TRUE(rects.empty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(rects.size(), 1u) << c.what;
+        EXPECT_EQ(rects[0], (std::array<int32_t, 4>{0, 0, 24, 16})) << c.what;
+    }
+}
+
+} // namespace
