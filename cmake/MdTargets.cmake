@@ -2,6 +2,10 @@
 # code folder, its tests in tests/<folder>/, its headers reached as
 # "<folder>/<header>.h" from the project root.
 
+# Nine tenths of a source file's lines come from the standard library's
+# headers: every target parses the common ones once, into a precompiled
+# header (cmake/precompiled.h), instead of once per file.
+
 # md_add_library(<target> DEPS <targets...>)
 # Builds every .cpp of the current folder (and its generated/ subfolder).
 function(md_add_library target)
@@ -13,6 +17,7 @@ function(md_add_library target)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+        target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h")
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
@@ -47,6 +52,7 @@ function(md_add_tests name)
         target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+    target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled_tests.h")
     target_compile_definitions(${name} PRIVATE MD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # Test files are mostly expanded assertion macros: at -O2 with full debug
     # information they take over twice as long to compile, for nothing the
