@@ -586,9 +586,14 @@ uint32_t Station::GetConnectionMaskAt(int32_t x, int32_t y) const {
 }
 
 bool Station::FindConnPointAt(int32_t x, int32_t y, uint32_t& n, uint8_t& mask) const {
+    // Vehicles ask this on every step near a station: the layout is looked
+    // up once and only the points it uses are placed.
+    const StationLayout* layout = GetLayoutForKind(GetKind());
+    if (!layout)
+        return false;
     for (uint32_t i = std::max<uint32_t>(n, 0); i < StationLayout::kConnPoints; ++i) {
         LayoutTile tile;
-        if (GetConnPoint(i, tile) && tile.x == x && tile.y == y) {
+        if (layout->connPoints[i].used && GetConnPoint(i, tile) && tile.x == x && tile.y == y) {
             n = i;
             mask = tile.mask;
             return true;
@@ -598,9 +603,12 @@ bool Station::FindConnPointAt(int32_t x, int32_t y, uint32_t& n, uint8_t& mask) 
 }
 
 bool Station::FindLoadAreaContaining(int32_t x, int32_t y, uint32_t& n) const {
+    const StationLayout* layout = GetLayoutForKind(GetKind());
+    if (!layout)
+        return false;
     for (uint32_t i = std::max<uint32_t>(n, 1); i < StationLayout::kLoadAreas; ++i) {
         LayoutRect rect;
-        if (GetLoadAreaRect(i, rect) && RectHolds(rect, x, y)) {
+        if (layout->loadAreas[i].used && GetLoadAreaRect(i, rect) && RectHolds(rect, x, y)) {
             n = i;
             return true;
         }

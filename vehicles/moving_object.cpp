@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
 
 uint32_t MovingObject::GetSpeed() const {
     const VehicleConstantsRow* row = VehicleConstantsTable::Find(0);
@@ -20,8 +21,38 @@ void MovingObject::WakeNow() {
     nextWake_ = CurrentGameTimeMs();
 }
 
+namespace {
+
+// The moving object behind a map object of the moving list. The list is
+// looked up for every slot and every lane holder each tick, so the answer
+// of dynamic_cast is kept per dynamic type (a handful of classes): after
+// the first look it costs one read of the type and a compare.
+MovingObject* AsMovingObject(MapObject* object) {
+    if (!object)
+        return nullptr;
+    struct Known {
+        const std::type_info* type = nullptr;
+        bool moving = false;
+    };
+    constexpr uint32_t kKnownTypes = 8;
+    thread_local Known known[kKnownTypes];
+    thread_local uint32_t nextKnown = 0;
+    const std::type_info* type = &typeid(*object);
+    for (const Known& k : known)
+        if (k.type == type)
+            return k.moving ? static_cast<MovingObject*>(object) : nullptr;
+    MovingObject* moving = dynamic_cast<MovingObject*>(object);
+    // A class that reaches MovingObject only by an odd path is left to
+    // dynamic_cast each time.
+    if (!moving || static_cast<MapObject*>(moving) == object)
+        known[nextKnown++ % kKnownTypes] = {type, moving != nullptr};
+    return moving;
+}
+
+} // namespace
+
 MovingObject* GetMovingObject(ObjectHandle id) {
-    return dynamic_cast<MovingObject*>(MovingObjectFromId(id));
+    return AsMovingObject(MovingObjectFromId(id));
 }
 
 uint32_t MovingObjectSlotCount() {
@@ -29,7 +60,7 @@ uint32_t MovingObjectSlotCount() {
 }
 
 MovingObject* MovingObjectAtSlot(uint32_t slot) {
-    return dynamic_cast<MovingObject*>(MovingObjectFromId(MakeObjectHandle(kCategoryMoving, slot)));
+    return AsMovingObject(MovingObjectFromId(MakeObjectHandle(kCategoryMoving, slot)));
 }
 
 void UpdateMovingObjects(uint32_t now) {

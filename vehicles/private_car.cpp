@@ -233,7 +233,8 @@ void PrivateCar::Step() {
         travelTime_ = 2 * GetSpeedLimit();
         return;
     }
-    if (const Station* station = StationAtTile(nx, ny)) {
+    const Station* station = StationAtTile(nx, ny);
+    if (station) {
         int32_t ex = 0, ey = 0;
         if (!station->GetEntryPoint(ex, ey) || ex != nx || ey != ny) {
             Finish();
@@ -243,7 +244,7 @@ void PrivateCar::Step() {
         }
     }
     nextDirection_ = choice;
-    blocker_ = FindBlocker(nx, ny, current, choice);
+    blocker_ = FindBlocker(nx, ny, current, choice, station != nullptr);
     if (blocker_ != 0) {
         stepStart_ = nextStep_;
         nextStep_ += kWaitMs;
@@ -296,8 +297,9 @@ ObjectHandle PrivateCar::FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t
     return result;
 }
 
-ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, uint8_t nextDirection) {
-    if (StationAtTile(x, y)) {
+ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, uint8_t nextDirection,
+                                     bool inStation) {
+    if (inStation) {
         const uint32_t lane0 = Lane(x, y, 0, direction);
         if (lane0 != 0 && lane0 != id_ && GetMovingObject(lane0))
             return lane0;

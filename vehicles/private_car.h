@@ -67,8 +67,9 @@ public:
 
 private:
     void ChooseStartDirection();
-    // Whoever holds the tile ahead, or waits beyond a junction there.
-    ObjectHandle FindBlocker(int32_t x, int32_t y, uint8_t direction, uint8_t nextDirection);
+    // Whoever holds the tile ahead, or waits beyond a junction there;
+    // inStation tells whether a station stands on the tile.
+    ObjectHandle FindBlocker(int32_t x, int32_t y, uint8_t direction, uint8_t nextDirection, bool inStation);
     // The holder of a lane of (x, y) that does not let this car pass,
     // entering with entry and leaving with exit; 0 for none.
     ObjectHandle FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t exit);

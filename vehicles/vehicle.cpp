@@ -14,6 +14,7 @@
 
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
 namespace {
 
@@ -158,7 +159,9 @@ const char* VehicleStateName(int32_t state) {
 }
 
 Vehicle* GetVehicle(ObjectHandle id) {
-    return dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+    // The class is final: comparing the type is the whole test.
+    MapObject* object = MovingObjectFromId(id);
+    return object && typeid(*object) == typeid(Vehicle) ? static_cast<Vehicle*>(object) : nullptr;
 }
 
 std::vector<Vehicle*> AllVehicles() {

@@ -147,4 +147,28 @@ TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
     EXPECT_EQ(ToolTip_VehicleTable::RowCount(), 12);
 }
 
+// MinimumSpeed is the slowest pace allowed, in ms per tile: every moving
+// object's time per tile is cut to it. Below a vehicle's own pace it would
+// make every vehicle and car run at that value instead.
+TEST(DefaultGameData, SlowestPaceIsSlowerThanEveryVehicle) {
+    Database db;
+    db.Init();
+    ASSERT_TRUE(db.Read(ReadDefaultDatabase()));
+    ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    ASSERT_NE(constants, nullptr);
+    const int32_t slowest = constants->MinimumSpeed;
+    EXPECT_GE(slowest, constants->AnimalSpeedLimit);
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type)
+        if (const VehicleRow* row = VehicleTable::Find(type)) {
+            EXPECT_GE(slowest, row->TravelTimeMsPerSquare) << row->Name;
+            EXPECT_GE(slowest, row->StartSpeed) << row->Name;
+        }
+    ASSERT_GT(PrivateCarTable::RowCount(), 0);
+    for (int32_t type = 0; type < PrivateCarTable::RowCount(); ++type)
+        if (const PrivateCarRow* row = PrivateCarTable::Find(type)) {
+            EXPECT_GE(slowest, row->TravelTimeMsPerSquare) << "private car " << type;
+        }
+}
+
 } // namespace

@@ -22,8 +22,10 @@ air_plane.txt air
 road_mail.txt road
 rail_train.txt rail passengers
 "
-pieces=5
-piece_ticks=7000
+# Six save points 145 s of game time apart, so that no vehicle's round trip
+# falls in step with them and each is seen heading for both of its stops.
+pieces=6
+piece_ticks=5800
 start_money=1000000
 
 check() {
