@@ -199,15 +199,26 @@ for s in stations:
 b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
 print(1, 'SetScheduleCommand', vehicle, *b)
 PY
-# The engine loads at the second halt, then sets off round both curves.
-curve=""
-for t in $(seq 446 2 520); do
-    "$game" --headless --load "$work/rail.mds" --ticks "$t" --script "$work/train.cmds" --save "$work/train.mds" \
-        >"$work/game.log" 2>&1 || { fail "scheduled train: $(cat "$work/game.log")"; break; }
-    curve=$("$tool" vehicle list "$work/train.mds" |
-        awk '/^vehicle/ && $10 == 2 && ($13 == 16 || $13 == 4) && $14 == 52 { print $13, $14; exit }')
-    [ -n "$curve" ] && break
+# The engine loads at the second halt, then sets off round both curves. The
+# shot is taken halfway through the ticks its head spends on the first
+# curve it reaches, so that the car covers the middle of the cell.
+train_at() {
+    "$game" --headless --load "$work/rail.mds" --ticks "$1" --script "$work/train.cmds" --save "$work/train.mds" \
+        >"$work/game.log" 2>&1 || { fail "scheduled train: $(cat "$work/game.log")"; return 1; }
+    "$tool" vehicle list "$work/train.mds" |
+        awk '/^vehicle/ && $10 == 2 && ($13 == 16 || $13 == 4) && $14 == 52 { print $13, $14; exit }'
+}
+curve="" first=0 last=0
+for t in $(seq 470 4 620); do
+    at=$(train_at "$t") || break
+    if [ -n "$at" ] && [ -z "$curve" ]; then
+        curve=$at first=$t
+    elif [ -n "$curve" ] && [ "$at" != "$curve" ]; then
+        break
+    fi
+    [ -n "$curve" ] && last=$t
 done
+[ -z "$curve" ] || [ "$(train_at $(((first + last) / 2)))" = "$curve" ] || curve=""
 # Under the sanitizers one zoom level shows it.
 train_zooms="0 2"
 [ "${MD_SANITIZED:-0}" = 1 ] && train_zooms=0
