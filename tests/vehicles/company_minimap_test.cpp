@@ -1,11 +1,9 @@
 // A company that is bought or gives up changes owners all over the map:
 // the minimap is asked to paint the whole map anew.
-#include "data/database.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "vehicles/vehicle_services.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -25,20 +23,8 @@ bool AllowEveryPurchase(uint32_t, uint32_t, int64_t& price) {
     return true;
 }
 
-struct CompanyMiniMapTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    }
-
-    CompanyMiniMapTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
-        StartGame(game, 9);
+struct CompanyMiniMapTest : VehicleGameTest {
+    CompanyMiniMapTest() : VehicleGameTest(24, false) {
         GetWorldMap().SetMapSizeNoReset(24, 16);
         Services().invalidateMiniMapRect = [this](int32_t l, int32_t t, int32_t r, int32_t b) {
             rects.push_back({l, t, r, b});
@@ -47,11 +33,8 @@ struct CompanyMiniMapTest : testing::Test {
     ~CompanyMiniMapTest() override {
         Services().invalidateMiniMapRect = nullptr;
         SetCompanyPurchaseTest(nullptr);
-        DeleteAllMapObjects();
     }
 
-    Game game;
-    VehicleWorldHooks hooks;
     std::vector<std::array<int32_t, 4>> rects;
 };
 

@@ -28,18 +28,7 @@ namespace {
 struct SchedulePathsTest : VehicleGameTest {
     // The first rail station kind with at least `platforms` load points.
     static Station* RailStation(int32_t x, int32_t y, uint32_t platforms = 1) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 1)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(platforms, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
+        return TestStationOf(1, x, y, 0, platforms);
     }
 
     // Stations a and b joined by a straight track from a's first load

@@ -52,10 +52,11 @@ inline Vehicle* NewTestVehicle(int32_t type, int32_t owner) {
     return v;
 }
 
-// The first station kind of the mode that has a load point (and a first
-// load area at least minAreaLength tiles long, when asked), set up with
-// its origin at (x, y); null when the data has none.
-inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAreaLength = 0) {
+// The first station kind of the mode that has `loadPoints` load points (and
+// a first load area at least minAreaLength tiles long, when asked), set up
+// with its origin at (x, y); null when the data has none.
+inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAreaLength = 0,
+                              uint32_t loadPoints = 1) {
     for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
         const StationRow* row = StationTable::Find(kind);
         if (!row || row->ConnectionType != mode)
@@ -64,7 +65,7 @@ inline Station* TestStationOf(int32_t mode, int32_t x, int32_t y, int32_t minAre
         station->SetUp(0, 1, kind, x, y);
         LayoutTile tile;
         LayoutRect rect;
-        if (station->GetLoadPoint(1, tile) &&
+        if (station->GetLoadPoint(loadPoints, tile) &&
             (minAreaLength <= 0 || (station->GetLoadAreaRect(1, rect) && rect.h >= minAreaLength)))
             return station;
         DeleteMapObject(station->GetId());
