@@ -60,7 +60,8 @@ public:
         if (!(RouteTileUsable(from.x, from.y, kRouteModeTrack) & DirectionMask(d)))
             return result;
         NextStamp();
-        CountVehicles(from.x, from.y, d, collect, result);
+        // A train on a signal's tile is in the block it heads into.
+        CountVehicles(from.x, from.y, d, collect, result, DirectionMask(d));
         uint32_t nx = 0, ny = 0;
         if (!NextTileAlong(from.x, from.y, d, nx, ny))
             return result;
@@ -77,7 +78,7 @@ public:
             if (!(mask & OppositeDirectionMask(td)))
                 continue;
             if (const Signal* signal = GetSignal(map_.GetRouteSignal(x, y)); signal && signal->preview == 0) {
-                CountVehicles(x, y, td, collect, result);
+                CountVehicles(x, y, td, collect, result, DirectionMask(Opposite(td)));
                 if (!collect || signal->kind == 0)
                     result.recorded.push_back({signal->id, Opposite(td)});
                 if (!collect || signal->kind != 1)
@@ -118,13 +119,16 @@ private:
         open.emplace_back(tile, d);
     }
 
-    void CountVehicles(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result) {
+    // Counts the vehicles on a tile of the walk; with `into` set, only those
+    // heading that way.
+    void CountVehicles(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
+                       uint32_t into = 0) {
         if (!registry_.railVehiclesOnTile)
             return;
         vehicles_.clear();
         registry_.railVehiclesOnTile(x, y, vehicles_);
         for (const SignalVehicle& v : vehicles_) {
-            if (v.id == 0 || v.id == lastCounted_)
+            if (v.id == 0 || v.id == lastCounted_ || (into != 0 && v.heading != into))
                 continue;
             if (collect && v.heading != DirectionMask(d))
                 continue;

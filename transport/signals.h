@@ -75,7 +75,8 @@ private:
 Signal* CreateSignal(uint32_t x, uint32_t y, int32_t kind);
 
 // Who stands on a tile, for counting the vehicles in a block: each rail
-// vehicle's id and the direction mask it is heading in.
+// vehicle's id and the direction mask it is heading in. A vehicle on a
+// signal's tile counts only in the block it heads into.
 struct SignalVehicle {
     uint32_t id = 0;
     uint32_t heading = 0;

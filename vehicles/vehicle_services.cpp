@@ -27,7 +27,9 @@ int64_t KindOfVehicle(ObjectHandle id) {
 }
 
 // The trains standing on a tile, for the signal blocks: the holders of the
-// tile's rail lanes that still stand there, each once.
+// tile's rail lanes that still stand there, each once. A train stands in
+// the block of its head, as the blocks it reserves and releases on the way
+// have it: its cars behind are not seen.
 void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
     constexpr uint32_t kRail = 1;
     for (uint32_t lane = 0; lane < 2; ++lane) {
@@ -35,6 +37,11 @@ void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)
         const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
         if (!object || object->GetConnectionType() != int32_t(kRail) || object->IsDeadForLanes())
             continue;
+        if (const Vehicle* train = GetVehicle(holder)) {
+            const std::vector<TrailPoint>& trail = train->Trail();
+            if (trail.empty() || trail[0].x != int32_t(x) || trail[0].y != int32_t(y))
+                continue;
+        }
         const uint32_t heading = object->GetHeadingAt(int32_t(x), int32_t(y));
         if (heading == 0 || (!out.empty() && out.back().id == holder))
             continue;

@@ -205,6 +205,28 @@ TEST_F(TrainSignalTest, ATrainSoldAtItsPlatformGivesUpThePlatformBlock) {
     EXPECT_EQ(HeldMask(beyondB), 0u);
 }
 
+TEST_F(TrainSignalTest, RecomputedBlocksAreTheOnesTheTrainHolds) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const int32_t middleX = pa.x + 15;
+    const uint32_t middle = CreateSignal(uint32_t(middleX), uint32_t(pa.y), 0)->id;
+    RefreshSignalsIfDirty();
+    // A track change (or a loaded game) recomputes every block from where
+    // the trains stand: on the signal's tile, or just past it, the train is
+    // in the block it heads into and no other.
+    for (const int32_t headX : {middleX, middleX + 1}) {
+        uint32_t frame = 0;
+        for (; frame < 4000 && train->Trail()[0].x != headX; ++frame)
+            RunFrames(1);
+        ASSERT_EQ(train->Trail()[0].x, headX);
+        const uint32_t held = HeldMask(middle);
+        EXPECT_EQ(held, 1u << 1) << "head at " << headX;
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(HeldMask(middle), held) << "head at " << headX;
+    }
+}
+
 TEST_F(TrainSignalTest, APieceStretchesTheTimeOfASquareByItsRealPathLength) {
     SpecialTracksRow* row = SpecialTracksTable::GetOrCreateRow(kLongPieceType);
     row->AreaDescription.Resize(1, 1);
