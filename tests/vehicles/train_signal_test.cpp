@@ -1,15 +1,13 @@
 // A train at its platform holds the platform's signal block until it
 // leaves or is sold; cars on special-track pieces take the piece's time per
 // square.
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "platform/clock.h"
-#include "platform/file.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
@@ -37,55 +35,15 @@ constexpr int32_t kSignalTrainType = 920;
 // A one-cell piece whose real path is half again as long as its drawn one.
 constexpr uint8_t kLongPieceType = 40;
 
-struct TrainSignalTest : testing::Test {
-    static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-        GetDatabase().Init();
-        ASSERT_TRUE(GetDatabase().Read(text));
-        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
-    }
-
+struct TrainSignalTest : VehicleGameTest {
     TrainSignalTest() {
-        plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
         InstallSpecialTracks();
-        StartGame(game, 9);
-        GetWorldMap().SetMapSizeNoReset(64, 64);
-        VehicleRow* row = VehicleTable::GetOrCreateRow(kSignalTrainType);
-        row->Name = "Signal test engine";
-        row->ConnectionType = 1;
-        row->VehicleType = 6;
-        row->PurchasePrice = 100;
-        row->TravelTimeMsPerSquare = 200;
-        if (Player* player = GetPlayer(0))
-            player->Pay(1000000, -1, 0);
-    }
-    ~TrainSignalTest() override {
-        SetStopServiceHook(nullptr);
-        DeleteAllMapObjects();
+        TestVehicleType(kSignalTrainType, "Signal test engine", 1, 6);
+        Fund();
     }
 
     // A halt with its origin at (x, y).
-    static Station* Halt(int32_t x, int32_t y) {
-        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
-            const StationRow* row = StationTable::Find(kind);
-            if (!row || row->ConnectionType != 1)
-                continue;
-            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            station->SetUp(0, 1, kind, x, y);
-            LayoutTile tile;
-            if (station->GetLoadPoint(1, tile))
-                return station;
-            DeleteMapObject(station->GetId());
-        }
-        return nullptr;
-    }
+    static Station* Halt(int32_t x, int32_t y) { return TestStationOf(1, x, y); }
 
     // Two halts on a straight track through their load points, an engine
     // bought and scheduled between them.
@@ -100,35 +58,10 @@ struct TrainSignalTest : testing::Test {
         // them stand on it.
         net.Path(1, {{uint32_t(pa.x) - 3, uint32_t(pa.y)}, {uint32_t(pb.x) + 3, uint32_t(pb.y)}});
         net.Apply();
-        for (Station* station : {a, b}) {
-            UpdateMapTiles(*station);
-            station->PlaceFootprint(false);
-        }
+        PlaceTestStations({a, b});
         RebuildRoutePlannerGraph(1);
-        const size_t before = AllVehicles().size();
-        BuyVehicleCommand buy(uint32_t(kSignalTrainType), 0, 1, 0);
-        game.Post(buy);
-        game.DrainCommands();
-        if (AllVehicles().size() != before + 1)
-            return nullptr;
-        Vehicle* train = AllVehicles().back();
-        VehicleSchedule form(false, 0);
-        form.InsertStationStop(0, a->GetId(), 0, 1);
-        form.InsertStationStop(1, b->GetId(), 0, 1);
-        std::vector<uint8_t> flat;
-        if (!form.WriteFlat(flat, kMaxPayloadSize))
-            return nullptr;
-        SetScheduleCommand set(train->GetId(), flat);
-        game.Post(set);
-        game.DrainCommands();
-        return train->GetSchedule() ? train : nullptr;
-    }
-
-    void RunFrames(uint32_t frames) {
-        for (uint32_t i = 0; i < frames; ++i) {
-            game.AdvanceFrame(25);
-            game.Step();
-        }
+        Vehicle* train = Buy(kSignalTrainType);
+        return train && Schedule(*train, {a, b}) ? train : nullptr;
     }
 
     // The directions (index 0 north .. 3 west) in which the signal's block
@@ -146,8 +79,6 @@ struct TrainSignalTest : testing::Test {
         return train.GetState() == kStateLoading && train.GetStationUnderVehicle() == station;
     }
 
-    Game game;
-    VehicleWorldHooks hooks;
     Station* a = nullptr;
     Station* b = nullptr;
     LayoutTile pa, pb;
