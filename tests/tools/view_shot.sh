@@ -102,6 +102,21 @@ $null"
     [ "${colours[4]}" != "${colours[0]}" ] || fail "zoom $zoom: the factory looks like the terrain: ${colours[4]}"
 done
 
+# A script line that gives the vehicle a schedule over the stations: the
+# stop count, each stop (a station, its id, no products, load point 1), no
+# kept routes, the vehicle, no settings.
+schedule_cmds() {
+    python3 - "$@" <<'PY'
+import struct, sys
+vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
+b = struct.pack('<I', len(stations))
+for s in stations:
+    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
+b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
+print(1, 'SetScheduleCommand', vehicle, *b)
+PY
+}
+
 # A town with a bus: two bus stops beside it, a bus bought and given a
 # schedule between them by commands; it stands at its first stop. The
 # house, a street and the bus each stand out from the terrain; the bus
@@ -112,17 +127,7 @@ printf '5 BuildStationCommand 42 36 0 0 0 0\n5 BuildStationCommand 42 42 0 0 0 0
     >"$work/game.log" 2>&1 || fail "headless town game: $(cat "$work/game.log")"
 stops=$("$tool" station list "$work/t0.mds" | awk '/^station/ { printf "%s ", $2 }')
 bus=$("$tool" vehicle list "$work/t0.mds" | awk '/^vehicle/ { print $2; exit }')
-# The schedule record: the stop count, each stop (a station, its id, no
-# products, load point 1), no kept routes, the vehicle, no settings.
-python3 - "$bus" $stops > "$work/schedule.cmds" <<'PY'
-import struct, sys
-vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
-b = struct.pack('<I', len(stations))
-for s in stations:
-    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
-b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
-print(1, 'SetScheduleCommand', vehicle, *b)
-PY
+schedule_cmds "$bus" $stops > "$work/schedule.cmds"
 "$game" --headless --load "$work/t0.mds" --ticks 100 --script "$work/schedule.cmds" --save "$work/t.mds" \
     >"$work/game.log" 2>&1 || fail "scheduled bus: $(cat "$work/game.log")"
 for zoom in 0 1 2; do
@@ -190,15 +195,7 @@ printf '%s\n' '5 BuildStationCommand 4 44 0 3 0 0' '5 BuildStationCommand 16 44 
     >"$work/game.log" 2>&1 || fail "headless rail game: $(cat "$work/game.log")"
 halts=$("$tool" station list "$work/rail.mds" | awk '/^station/ && $4 == 3 { printf "%s ", $2 }')
 engine=$("$tool" vehicle list "$work/rail.mds" | awk '/^vehicle/ && $6 == 1 { print $2; exit }')
-python3 - "$engine" $halts > "$work/train.cmds" <<'PY'
-import struct, sys
-vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
-b = struct.pack('<I', len(stations))
-for s in stations:
-    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
-b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
-print(1, 'SetScheduleCommand', vehicle, *b)
-PY
+schedule_cmds "$engine" $halts > "$work/train.cmds"
 # The engine loads at the second halt, then sets off round both curves. The
 # shot is taken halfway through the ticks its head spends on the first
 # curve it reaches, so that the car covers the middle of the cell.

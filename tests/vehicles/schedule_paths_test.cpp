@@ -343,19 +343,10 @@ TEST_F(SchedulePathsTest, ATrainPlanningFromWhereItStandsFollowsItsScheduleToAPl
     // A train of the test's own type, bought and scheduled by command
     // between the two stations, placed at the first.
     constexpr int32_t kTrainType = 950;
-    VehicleRow* row = VehicleTable::GetOrCreateRow(kTrainType);
-    row->Name = "Test train";
-    row->ConnectionType = 1;
-    row->VehicleType = 6;
-    row->PurchasePrice = 100;
-    row->TravelTimeMsPerSquare = 200;
-    ASSERT_NE(GetPlayer(0), nullptr);
-    GetPlayer(0)->Pay(1000000, -1, 0);
-    BuyVehicleCommand buy(uint32_t(kTrainType), 0, 1, 0);
-    game.Post(buy);
-    game.DrainCommands();
-    ASSERT_FALSE(AllVehicles().empty());
-    Vehicle* train = AllVehicles().back();
+    TestVehicleType(kTrainType, "Test train", 1, 6);
+    Fund();
+    Vehicle* train = Buy(kTrainType);
+    ASSERT_NE(train, nullptr);
     std::vector<uint8_t> flat;
     ASSERT_TRUE(schedule->WriteFlat(flat, kMaxPayloadSize));
     SetScheduleCommand set(train->GetId(), flat);
