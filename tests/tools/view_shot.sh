@@ -199,23 +199,31 @@ schedule_cmds "$engine" $halts > "$work/train.cmds"
 # The engine loads at the second halt, then sets off round both curves. The
 # shot is taken halfway through the ticks its head spends on the first
 # curve it reaches, so that the car covers the middle of the cell.
-train_at() {
-    "$game" --headless --load "$work/rail.mds" --ticks "$1" --script "$work/train.cmds" --save "$work/train.mds" \
-        >"$work/game.log" 2>&1 || { fail "scheduled train: $(cat "$work/game.log")"; return 1; }
-    "$tool" vehicle list "$work/train.mds" |
+# The game goes on in steps of four ticks from a save after each step (a
+# loaded game goes on as one run straight through).
+play() {
+    "$game" --headless --load "$1" --ticks "$2" --save "$3" "${@:4}" >"$work/game.log" 2>&1 ||
+        { fail "scheduled train: $(cat "$work/game.log")"; return 1; }
+}
+head_on_curve() {
+    "$tool" vehicle list "$1" |
         awk '/^vehicle/ && $10 == 2 && ($13 == 16 || $13 == 4) && $14 == 52 { print $13, $14; exit }'
 }
 curve="" first=0 last=0
-for t in $(seq 470 4 620); do
-    at=$(train_at "$t") || break
-    if [ -n "$at" ] && [ -z "$curve" ]; then
-        curve=$at first=$t
-    elif [ -n "$curve" ] && [ "$at" != "$curve" ]; then
-        break
-    fi
-    [ -n "$curve" ] && last=$t
-done
-[ -z "$curve" ] || [ "$(train_at $(((first + last) / 2)))" = "$curve" ] || curve=""
+if play "$work/rail.mds" 470 "$work/t470.mds" --script "$work/train.cmds"; then
+    for t in $(seq 474 4 620); do
+        play "$work/t$((t - 4)).mds" 4 "$work/t$t.mds" || break
+        at=$(head_on_curve "$work/t$t.mds")
+        if [ -n "$at" ] && [ -z "$curve" ]; then
+            curve=$at first=$t
+        elif [ -n "$curve" ] && [ "$at" != "$curve" ]; then
+            break
+        fi
+        [ -n "$curve" ] && last=$t
+    done
+fi
+[ -z "$curve" ] || { play "$work/t$first.mds" $(((last - first) / 2)) "$work/train.mds" &&
+    [ "$(head_on_curve "$work/train.mds")" = "$curve" ]; } || curve=""
 # Under the sanitizers one zoom level shows it.
 train_zooms="0 2"
 [ "${MD_SANITIZED:-0}" = 1 ] && train_zooms=0
