@@ -138,14 +138,7 @@ void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32
 uint32_t LoadAreaRouteType(const Station& station, const LayoutRect& rect) {
     const WorldMap& map = GetWorldMap();
     const bool alongY = station.GetRotationIndex() % 2 == 0;
-    LayoutRect wide = rect;
-    if (alongY) {
-        wide.y -= 1;
-        wide.h += 2;
-    } else {
-        wide.x -= 1;
-        wide.w += 2;
-    }
+    const LayoutRect wide = WithRunEnds(rect, alongY);
     uint32_t found = 0;
     bool conflict = false;
     ForTiles(wide, [&](int32_t x, int32_t y) {
@@ -561,16 +554,10 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
         return 0;
     const bool alongY = station->GetRotationIndex() % 2 == 0;
     for (uint32_t n = 1; n <= station->LoadAreaCount(); ++n) {
-        LayoutRect wide;
-        if (!station->GetLoadAreaRect(n, wide) || wide.mask == 0)
+        LayoutRect area;
+        if (!station->GetLoadAreaRect(n, area) || area.mask == 0)
             continue;
-        if (alongY) {
-            wide.y -= 1;
-            wide.h += 2;
-        } else {
-            wide.x -= 1;
-            wide.w += 2;
-        }
+        const LayoutRect wide = WithRunEnds(area, alongY);
         if (x < wide.x || x >= wide.x + wide.w || y < wide.y || y >= wide.y + wide.h)
             continue;
         int64_t cost = 0;

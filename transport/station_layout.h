@@ -86,6 +86,20 @@ struct LayoutRect {
     uint8_t mask = 0;
 };
 
+// A load area with the tile beyond each of its ends, along the station's
+// axis (y for rotation indices 0 and 2, x otherwise): the track a
+// platform's run takes in.
+inline LayoutRect WithRunEnds(LayoutRect rect, bool alongY) {
+    if (alongY) {
+        rect.y -= 1;
+        rect.h += 2;
+    } else {
+        rect.x -= 1;
+        rect.w += 2;
+    }
+    return rect;
+}
+
 // The rotation index (0 to 3) of a rotation bit, or -1.
 int32_t RotationIndex(uint32_t rotation);
 // A direction mask turned left within its four bits by the rotation index.

@@ -140,14 +140,7 @@ int64_t Station::GetDemolitionCost() const {
         LayoutRect rect;
         if (!GetLoadAreaRect(n, rect))
             continue;
-        LayoutRect wide = rect;
-        if (alongY) {
-            wide.y -= 1;
-            wide.h += 2;
-        } else {
-            wide.x -= 1;
-            wide.w += 2;
-        }
+        const LayoutRect wide = WithRunEnds(rect, alongY);
         for (int32_t y = wide.y; y < wide.y + wide.h; ++y)
             for (int32_t x = wide.x; x < wide.x + wide.w; ++x)
                 if (x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)))
