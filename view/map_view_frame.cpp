@@ -146,6 +146,19 @@ bool IsWaterBlock(const BlockRecord& b) {
     return t && t->IsWater;
 }
 
+// The record of the block at (x, y) in either list (both in walk order);
+// null when the lists do not hold it.
+const BlockRecord* FindBlock(const MapViewFrame& f, int32_t x, int32_t y) {
+    const uint64_t key = WalkOrderKey(x, y);
+    for (const std::vector<BlockRecord>* list : {&f.landBlocks, &f.waterBlocks}) {
+        auto at = std::lower_bound(list->begin(), list->end(), key,
+                                   [](const BlockRecord& b, uint64_t k) { return BlockKey(b) < k; });
+        if (at != list->end() && at->x == x && at->y == y)
+            return &*at;
+    }
+    return nullptr;
+}
+
 size_t BlockIndex(const MapViewFrame& f, int32_t x, int32_t y) {
     return size_t(y / kBlock) * size_t(f.blocksPerRow) + size_t(x / kBlock);
 }
@@ -177,14 +190,22 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
         if (clip.left >= clip.right || clip.top >= clip.bottom)
             continue;
         Engine::SetClipRect(&clip);
-        ForEachBlockInWalkOrder(f, [&](const BlockRecord& b) {
+        const auto draw = [&](const BlockRecord& b) {
             if (!Meets(b.rect, clip))
                 return;
             DrawTerrainBlock(f, b);
             // A block under both strips counts once.
             if (i == 0 || !Meets(b.rect, clips[0]))
                 ++f.terrainBlocksDrawn;
-        });
+        };
+        if (clip == view) {
+            ForEachBlockInWalkOrder(f, draw);
+            continue;
+        }
+        // A strip: only the blocks under it are looked up, in walk order.
+        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
+            if (const BlockRecord* b = FindBlock(f, x, y))
+                draw(*b);
     }
     Engine::SetClipRect(&view);
 }
