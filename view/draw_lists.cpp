@@ -5,6 +5,8 @@
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
+#include "engine/screen.h"
+#include "engine/surfaces.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
 #include "view/interface_state.h"
@@ -342,9 +344,30 @@ void SortDrawLists(DrawLists& lists, bool smallTiles) {
 }
 
 void DrawRouteQuads(const DrawLists& lists) {
+    // As Engine::DrawQuadUV would draw each (wrapped, filtered, blend 1),
+    // with the surface looked up once per texture run.
+    const EngineRect clip = Engine::State().clip;
+    TextureHandle texture = 0;
+    const Surface* surface = nullptr;
     for (const RouteQuad& q : lists.routes) {
+        const EngineRect& r = q.rect;
+        if (!(r.bottom > clip.top && r.right > clip.left && r.top < clip.bottom && r.left < clip.right))
+            continue;
         const PointF uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u0, q.v1}, {q.u1, q.v1}};
-        Engine::DrawQuadUV(q.texture, 0, q.colour, q.rect, uv, 1, 1);
+        if (q.texture != texture || !surface) {
+            texture = q.texture;
+            surface = Engine::TextureSurface(texture);
+        }
+        if (!surface) {
+            Engine::DrawQuadUV(q.texture, 0, q.colour, q.rect, uv, 1, 1); // reports the bad texture
+            continue;
+        }
+        if (!Engine::BindAndApply(surface,
+                                  Engine::StateBlockIndex(1, 0, 1, 1, q.colour != 0xFFFFFFFFu ? 1 : 0, 1)))
+            continue;
+        EngineVertex v[4];
+        Engine::RectQuadUVPoints(v, r, uv, q.colour);
+        Engine::DrawQuads(v, 1);
     }
 }
 

@@ -60,8 +60,50 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
     return SpriteFetch(kind, number, frame);
 }
 
+// The images a pass of terrain blocks draws with, each fetched once per
+// pass: the terrain of each row met and the transition masks (two frames
+// of mask 0, three of mask 100).
+class TerrainImages {
+public:
+    TextureHandle Row(int32_t row) {
+        if (row < 0)
+            return FirstTexture(Fetch(kTerrainKind, row, 0));
+        if (size_t(row) >= rows_.size())
+            rows_.resize(size_t(row) + 1, kUnknown);
+        TextureHandle& t = rows_[size_t(row)];
+        if (t == kUnknown)
+            t = FirstTexture(Fetch(kTerrainKind, row, 0));
+        return t;
+    }
+    // The twelve masks of a block whose variation word is `word`.
+    void Masks(uint32_t word, TextureHandle out[12]) {
+        if (!masksFetched_) {
+            masksFetched_ = true;
+            for (int32_t frame = 0; frame < 2; ++frame)
+                first_[size_t(frame)] = FirstTexture(Fetch(kOverlayKind, 0, frame));
+            for (int32_t n = 1; n <= 3; ++n)
+                fixed_[size_t(n)] = FirstTexture(Fetch(kOverlayKind, n, 0));
+            for (int32_t frame = 0; frame < 3; ++frame)
+                hundred_[size_t(frame)] = FirstTexture(Fetch(kOverlayKind, 100, frame));
+            for (int32_t n = 101; n <= 107; ++n)
+                fixed_[size_t(n - 97)] = FirstTexture(Fetch(kOverlayKind, n, 0));
+        }
+        std::copy(fixed_.begin(), fixed_.end(), out);
+        out[0] = first_[word & 1];
+        out[4] = hundred_[word % 3];
+    }
+
+private:
+    static constexpr TextureHandle kUnknown = ~TextureHandle(0);
+    std::vector<TextureHandle> rows_;
+    bool masksFetched_ = false;
+    std::array<TextureHandle, 2> first_{};
+    std::array<TextureHandle, 3> hundred_{};
+    std::array<TextureHandle, 12> fixed_{};
+};
+
 // Draws the block's terrain.
-void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b) {
+void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImages& images) {
     const TextureHandle plain = FirstTexture(b.terrain);
     if (!MapViewOf().detailedTerrain) {
         if (plain)
@@ -76,19 +118,14 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b) {
     TextureHandle textures[4] = {};
     uint32_t colours[4] = {};
     for (int k = 0; k < 4; ++k) {
-        textures[k] = FirstTexture(Fetch(kTerrainKind, TerrainRowOfCell(map, cx[k], cy[k]), 0));
+        textures[k] = images.Row(TerrainRowOfCell(map, cx[k], cy[k]));
         const WorldCell* cell = map.FindCell(uint32_t(cx[k]), uint32_t(cy[k]));
         colours[k] = GetWaterColour(cell ? map.GetWaterColourIndex(uint32_t(cx[k]), uint32_t(cy[k])) : 0);
     }
     const auto& r = TerrainVariations();
     const uint32_t word = r[size_t(((b.y / 4 + 23) * (b.x / 4 + 17)) & 0x7FF)];
     TextureHandle masks[12] = {};
-    masks[0] = FirstTexture(Fetch(kOverlayKind, 0, int32_t(word & 1)));
-    for (int32_t n = 1; n <= 3; ++n)
-        masks[n] = FirstTexture(Fetch(kOverlayKind, n, 0));
-    masks[4] = FirstTexture(Fetch(kOverlayKind, 100, int32_t(word % 3)));
-    for (int32_t n = 101; n <= 107; ++n)
-        masks[n - 97] = FirstTexture(Fetch(kOverlayKind, n, 0));
+    images.Masks(word, masks);
     bool complete = true;
     for (TextureHandle t : textures)
         complete = complete && t != 0;
@@ -169,9 +206,10 @@ size_t BlockIndex(const MapViewFrame& f, int32_t x, int32_t y) {
 // strip's edge are blended once, as in a whole redraw. Every block when
 // there is no dirty rectangle.
 void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
+    TerrainImages images;
     if (f.dirtyCount <= 0) {
-        ForEachBlockInWalkOrder(f, [&f](const BlockRecord& b) {
-            DrawTerrainBlock(f, b);
+        ForEachBlockInWalkOrder(f, [&f, &images](const BlockRecord& b) {
+            DrawTerrainBlock(f, b, images);
             ++f.terrainBlocksDrawn;
         });
         return;
@@ -193,7 +231,7 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
         const auto draw = [&](const BlockRecord& b) {
             if (!Meets(b.rect, clip))
                 return;
-            DrawTerrainBlock(f, b);
+            DrawTerrainBlock(f, b, images);
             // A block under both strips counts once.
             if (i == 0 || !Meets(b.rect, clips[0]))
                 ++f.terrainBlocksDrawn;
