@@ -721,17 +721,30 @@ int32_t DrawMovingObjects(uint32_t t) {
     const EngineRect view = Viewport::GetRect();
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
-    ForEachMovingObject([&](MovingObject& object) {
-        // Off-screen objects are left out early: the tile and a margin.
-        const EngineRect tile = Viewport::TileBounds(object.GetX(), object.GetY());
-        if (tile.right + 2 * tw < view.left || tile.left - 2 * tw > view.right ||
-            tile.bottom + 4 * th < view.top || tile.top - 4 * th > view.bottom)
-            return true;
-        if (object.GetMovingKind() != kMovingKindVehicle)
-            d.imagesDrawn += uint32_t(DrawMover(object, t));
-        else if (auto* vehicle = dynamic_cast<Vehicle*>(&object))
+    // Off-screen objects are left out early, by their tile (as TileBounds
+    // gives it) and a margin, in one pass over the list; those near the view
+    // are drawn after it by id, in slot order, so that a draw that deletes
+    // objects leaves none stale.
+    const ScreenPoint origin = Viewport::GetOrigin();
+    std::vector<MapObject*> objects;
+    GetMapObjects(objects, 0, kCategoryMoving, 0, 0);
+    std::vector<ObjectHandle> near;
+    for (const MapObject* object : objects) {
+        const int32_t x = object->GetX(), y = object->GetY();
+        const int32_t left = ((x - y) * tw) / 2 - tw / 2 + origin.x, top = ((x + y) * th) / 2 + origin.y;
+        if (left + tw + 2 * tw < view.left || left - 2 * tw > view.right || top + th + 4 * th < view.top ||
+            top - 4 * th > view.bottom)
+            continue;
+        near.push_back(object->GetId());
+    }
+    for (ObjectHandle id : near) {
+        MovingObject* object = GetMovingObject(id);
+        if (!object)
+            continue;
+        if (object->GetMovingKind() != kMovingKindVehicle)
+            d.imagesDrawn += uint32_t(DrawMover(*object, t));
+        else if (auto* vehicle = dynamic_cast<Vehicle*>(object))
             d.imagesDrawn += uint32_t(DrawVehicle(*vehicle, t));
-        return true;
-    });
+    }
     return int32_t(d.imagesDrawn);
 }
