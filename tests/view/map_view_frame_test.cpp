@@ -3,15 +3,19 @@
 #include "data/generated/terrain_tables.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/quad_draw.h"
+#include "engine/surfaces.h"
 #include "engine/tga_writer.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "tests/engine/null_engine.h"
+#include "vehicles/moving_object.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/vehicle_drawing.h"
 #include "world/game_clock.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
@@ -20,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -629,6 +634,152 @@ TEST_F(MapViewScrollTest, ScrollDrawsTerrainClippedToTheStrips) {
     Scroll(8, 0);
     Frame();
     EXPECT_EQ(MapViewFrameOf().terrainBlocksDrawn, WalkBlocks(64, 64).size());
+}
+
+// A scroll frame draws the terrain of exactly the kept blocks that meet an
+// uncovered strip: none missed at a strip's edge or a map corner, none of
+// the rest of the view.
+TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
+    MapViewOf().detailedTerrain = 1;
+    MapViewFrame& f = MapViewFrameOf();
+    Frame();
+    const EngineRect view = Viewport::GetRect();
+    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},     {0, -8},    {-8, 8},  {56, 40},
+                                                   {-3, -5},   {1, 0},     {0, 1},   {300, -1},
+                                                   {-64, 200}, {500, 400}, {-900, 0}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        Frame();
+        std::array<EngineRect, 2> strips{};
+        const int32_t count = DirtyStrips(view, dx, dy, strips);
+        const auto meets = [](const EngineRect& a, const EngineRect& b) {
+            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        };
+        uint32_t expected = 0;
+        for (const auto* blocks : {&f.landBlocks, &f.waterBlocks})
+            for (const BlockRecord& b : *blocks)
+                expected += meets(b.rect, strips[0]) || (count == 2 && meets(b.rect, strips[1])) ? 1 : 0;
+        EXPECT_GT(expected, 0u) << dx << "," << dy;
+        EXPECT_EQ(f.terrainBlocksDrawn, expected) << dx << "," << dy;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The route quads reach the device as if each were drawn alone by
+// Engine::DrawQuadUV (wrapped, filtered, tinted when coloured): the same
+// binds, states and draws, the quads outside the clip left out, and the
+// same vertices.
+TEST_F(MapViewFrameTest, RouteQuadsDrawAsEachDrawnAlone) {
+    const TextureHandle a = MakeTexture(64, 64), b = MakeTexture(64, 64), other = MakeTexture(8, 8);
+    DrawLists lists;
+    const auto quad = [&lists](EngineRect r, TextureHandle t, uint32_t colour, float u) {
+        RouteQuad q;
+        q.rect = r;
+        q.texture = t;
+        q.colour = colour;
+        q.u0 = u, q.v0 = 0.25f, q.u1 = u + 0.25f, q.v1 = 0.5f;
+        lists.routes.push_back(q);
+    };
+    quad({10, 10, 70, 40}, a, 0xFFFFFFFFu, 0.0f);
+    quad({70, 10, 130, 40}, a, 0xFFFF0000u, 0.25f);     // tinted: another state
+    quad({-200, -90, -140, -60}, a, 0xFFFFFFFFu, 0.5f); // off the screen
+    quad({130, 10, 190, 40}, a, 0xFFFFFFFFu, 0.75f);
+    quad({990, 750, 1050, 780}, b, 0xFF00FF00u, 0.0f);  // half on the screen
+    quad({1024, 100, 1084, 130}, b, 0xFFFFFFFFu, 0.0f); // just right of it
+    quad({300, 300, 360, 330}, b, 0xFFFFFFFFu, 0.5f);
+    quad({400, 300, 460, 330}, 0, 0xFFFFFFFFu, 0.5f); // no texture: reported
+    quad({500, 300, 560, 330}, a, 0xFFFFFFFFu, 0.5f);
+    struct Drawn {
+        std::vector<std::string> calls;
+        std::vector<EngineVertex> pending;
+        size_t errors = 0;
+    };
+    const auto draw = [&](auto&& drawQuads) {
+        EXPECT_TRUE(Engine::BeginFrame());
+        Engine::BindAndApply(Engine::TextureSurface(other), Engine::kPrimitiveStateBlock);
+        Engine::FlushQuads();
+        CapturedErrors().clear();
+        device.SetRecording(true);
+        device.ClearCalls();
+        drawQuads();
+        Drawn d;
+        const Engine::QuadBatch& batch = Engine::detail::gPendingQuads;
+        d.pending.assign(batch.vertices.begin(), batch.vertices.begin() + batch.used);
+        Engine::FlushQuads();
+        d.calls = device.Calls();
+        d.errors = CapturedErrors().size();
+        device.SetRecording(false);
+        return d;
+    };
+    Drawn listed, alone;
+    listed = draw([&] { DrawRouteQuads(lists); });
+    alone = draw([&] {
+        for (const RouteQuad& q : lists.routes) {
+            const PointF uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u0, q.v1}, {q.u1, q.v1}};
+            Engine::DrawQuadUV(q.texture, 0, q.colour, q.rect, uv, 1, 1);
+        }
+    });
+    EXPECT_EQ(listed.calls, alone.calls);
+    EXPECT_EQ(listed.errors, alone.errors);
+    EXPECT_GT(listed.errors, 0u);
+    ASSERT_EQ(listed.pending.size(), alone.pending.size());
+    ASSERT_FALSE(listed.pending.empty());
+    for (size_t i = 0; i < listed.pending.size(); ++i)
+        EXPECT_EQ(std::memcmp(&listed.pending[i], &alone.pending[i], sizeof(EngineVertex)), 0) << i;
+    EXPECT_EQ(CountStarting(listed.calls, "Draw"), 6u) << ::testing::PrintToString(listed.calls);
+}
+
+// A mover that only notes that the view asked for its pose.
+class PoseProbe : public MovingObject {
+public:
+    PoseProbe() : MovingObject(kMovingKindWalker) {}
+    bool GetPose(MoverPose& pose) const override {
+        (void)pose;
+        Asked().push_back(GetId());
+        return false;
+    }
+    static std::vector<ObjectHandle>& Asked() {
+        static std::vector<ObjectHandle> asked;
+        return asked;
+    }
+};
+
+// The movers the view draws are those whose tile, widened by two tiles
+// across and four down and up, meets the view, asked in slot order; tiles
+// on both sides of every edge of the view, and far off it, on the map and
+// off it.
+TEST_F(MapViewFrameTest, MoversNearTheViewOnlyAreDrawn) {
+    RegisterMapObjectClass(kCategoryMoving, kMovingKindWalker,
+                           [](int32_t) { return std::make_unique<PoseProbe>(); });
+    for (int32_t zoom : {7, 12}) {
+        Viewport::SetZoomLevel(zoom);
+        Viewport::CenterOn(32, 32);
+        const EngineRect view = Viewport::GetRect();
+        int32_t tw = 0, th = 0;
+        Viewport::GetTileSize(tw, th);
+        DeleteAllMapObjects();
+        std::vector<ObjectHandle> expected;
+        for (int32_t y = -20; y < 90; y += 3)
+            for (int32_t x = -20; x < 90; x += 2) {
+                MapObject* object = CreateMapObject(kCategoryMoving, kMovingKindWalker);
+                ASSERT_NE(object, nullptr);
+                object->SetPosition(x, y);
+                const EngineRect t = Viewport::TileBounds(x, y);
+                const bool near = !(t.right + 2 * tw < view.left || t.left - 2 * tw > view.right ||
+                                    t.bottom + 4 * th < view.top || t.top - 4 * th > view.bottom);
+                if (near)
+                    expected.push_back(object->GetId());
+            }
+        ASSERT_GT(expected.size(), 10u);
+        ASSERT_LT(expected.size(), MapObjectSlotCount(kCategoryMoving));
+        PoseProbe::Asked().clear();
+        DrawMovingObjects(0);
+        EXPECT_EQ(PoseProbe::Asked(), expected) << "zoom " << zoom;
+    }
+    DeleteAllMapObjects();
 }
 
 } // namespace
