@@ -187,12 +187,15 @@ void UpdateMovingObjects(uint32_t now) {
 }
 
 void RemoveFinishedMovingObjects() {
-    for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot) {
+    // The list changes only where an object is deleted.
+    uint32_t count = MovingObjectSlotCount();
+    for (uint32_t slot = 0; slot < count; ++slot) {
         MovingObject* object = MovingObjectAtSlot(slot);
         if (object && object->IsReadyToBeRemoved()) {
             // Its lanes go with it: the slot may soon hold another object.
             object->ReleaseReservations();
             DeleteMapObject(object->GetId());
+            count = MovingObjectSlotCount();
         }
     }
 }
