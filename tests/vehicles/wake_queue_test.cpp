@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <utility>
@@ -91,6 +92,10 @@ struct DuringWalkCase {
     std::vector<uint32_t> walk;
     std::vector<uint32_t> next;
 };
+
+void PrintTo(const DuringWalkCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WakeQueueDuringWalkTest : public WakeQueueTest, public ::testing::WithParamInterface<DuringWalkCase> {};
 
