@@ -5,8 +5,9 @@
 // bought and scheduled by the game's commands. The reference is the same
 // world before its vehicles are bought, ticked as long in the same run.
 // Reported: p50 and p99 of the ms per tick, their ratios to the reference,
-// per mode the vehicles bought, placed and moving in the measured ticks, and
-// a hash of the world at the end (always after the same ticks).
+// per mode the vehicles bought, placed and moving in the last half of the
+// measured ticks (a jam that sets in early shows), and a hash of the world
+// at the end (always after the same ticks).
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -57,6 +58,7 @@ struct LotSize {
     uint32_t width, height;
 };
 constexpr LotSize kLot = {36, 12};
+constexpr LotSize kRailLot = {22, 6};
 constexpr LotSize kRoadLot = {24, 8};
 constexpr uint32_t kFrameMs = 25;
 // Ticks before the measurement (the vehicles are placed and set off), and
@@ -72,15 +74,18 @@ struct Mix {
 };
 
 // Few vehicles per line, so that every one finds a free bay to be placed
-// in and room to run.
+// in and room to run. A rail line is one track worked both ways with a
+// signal halfway: a train holds the block beyond the signal until it comes
+// back past it, so two trains on one line end up waiting at the signal for
+// each other's block. Each line carries one train.
 const Mix kMixes[] = {
     {"road", {100, 0, 0, 0}, {5, 0, 0, 0}},
-    {"all", {100, 20, 5, 5}, {5, 5, 6, 6}},
+    {"all", {100, 100, 5, 5}, {5, 1, 6, 6}},
 };
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {3113144841u, 1895565007u};
+constexpr uint32_t kExpectedHash[] = {3113144841u, 3537751251u};
 
 struct Line {
     int32_t mode = 0;
@@ -178,15 +183,18 @@ struct Scene {
     }
 
     void LayLines(const Mix& mix) {
-        // The large lots first, then the road lots in what is left.
+        // The large lots first, then the road lots and the rail lots in what
+        // is left.
         std::vector<uint8_t> used;
-        const uint32_t wanted = mix.lines[1] + mix.lines[2] + mix.lines[3];
+        const uint32_t wanted = mix.lines[2] + mix.lines[3];
         const auto lots = FindLots(wanted, kLot, used);
         const auto roadLots = FindLots(mix.lines[0], kRoadLot, used);
-        if (lots.size() < wanted || roadLots.size() < mix.lines[0]) {
+        const auto railLots = FindLots(mix.lines[1], kRailLot, used);
+        if (lots.size() < wanted || railLots.size() < mix.lines[1] || roadLots.size() < mix.lines[0]) {
             error = "the map has room for " + std::to_string(lots.size()) + " of " + std::to_string(wanted) +
-                    " lines and " + std::to_string(roadLots.size()) + " of " + std::to_string(mix.lines[0]) +
-                    " road lines";
+                    " lines, " + std::to_string(roadLots.size()) + " of " + std::to_string(mix.lines[0]) +
+                    " road lines and " + std::to_string(railLots.size()) + " of " +
+                    std::to_string(mix.lines[1]) + " rail lines";
             return;
         }
         CreateRoutePlanners();
@@ -194,8 +202,8 @@ struct Scene {
         size_t lot = 0;
         for (int32_t mode = 0; mode < 4; ++mode)
             for (uint32_t i = 0; i < mix.lines[mode]; ++i) {
-                const auto [x0, y0] = mode == 0 ? roadLots[i] : lots[lot++];
-                const LotSize size = mode == 0 ? kRoadLot : kLot;
+                const auto [x0, y0] = mode == 0 ? roadLots[i] : mode == 1 ? railLots[i] : lots[lot++];
+                const LotSize size = mode == 0 ? kRoadLot : mode == 1 ? kRailLot : kLot;
                 Line line{mode, TestStationOf(mode, int32_t(x0 + 2), int32_t(y0 + 2)),
                           TestStationOf(mode, int32_t(x0 + size.width - 10), int32_t(y0 + 2))};
                 LayoutTile pa, pb;
@@ -303,15 +311,17 @@ void BM_WorldTick(benchmark::State& state) {
             return;
         }
         scene.Run(kWarmUpTicks);
+        std::vector<double> ticks = scene.Run(kMeasuredTicks / 2);
         std::map<ObjectHandle, uint32_t> travelled;
         for (Vehicle* vehicle : AllVehicles())
             travelled[vehicle->GetId()] = vehicle->GetTilesTravelled();
-        const std::vector<double> ticks = scene.Run(kMeasuredTicks);
+        const std::vector<double> lastHalf = scene.Run(kMeasuredTicks - kMeasuredTicks / 2);
+        ticks.insert(ticks.end(), lastHalf.begin(), lastHalf.end());
         const uint32_t hash = scene.Hash();
         const double p50 = Percentile(ticks, 0.5), p99 = Percentile(ticks, 0.99);
         const double r50 = Percentile(reference, 0.5), r99 = Percentile(reference, 0.99);
         // Per mode: bought, placed (on the map, in a running state) and
-        // moved during the measured ticks.
+        // moved during the last half of the measured ticks.
         uint32_t bought[4] = {}, placed[4] = {}, moved[4] = {};
         for (Vehicle* vehicle : AllVehicles()) {
             const uint32_t mode = uint32_t(vehicle->GetConnectionType()) & 3;

@@ -17,8 +17,109 @@ uint32_t MovingObject::GetSpeed() const {
     return row && row->MinimumSpeed > 0 ? uint32_t(row->MinimumSpeed) : 0;
 }
 
+// The next wake of every moving object of a world by slot, so that the
+// tick passes over the sleeping ones with a compare each instead of a look
+// at the object. An object enters its slot's value whenever its wake time
+// changes; a new object is listed until its id (and so its slot) is known.
+struct MovingWakeTable {
+    // The value of a slot found empty.
+    static constexpr uint32_t kNoObject = UINT32_MAX;
+    // A slot past the end is not known yet and counts as due.
+    std::vector<uint32_t> due;
+    std::vector<MovingObject*> newcomers;
+
+    void Set(uint32_t slot, uint32_t wake) {
+        if (slot >= due.size())
+            due.resize(size_t(slot) + 1, 0);
+        due[slot] = wake;
+    }
+
+    void Enlist(MovingObject& object) {
+        newcomers.push_back(&object);
+        object.newcomer_ = true;
+    }
+
+    void Withdraw(MovingObject& object) {
+        for (size_t i = newcomers.size(); i-- > 0;)
+            if (newcomers[i] == &object) {
+                newcomers.erase(newcomers.begin() + std::ptrdiff_t(i));
+                break;
+            }
+        object.newcomer_ = false;
+    }
+
+    // Enters the wake times of the objects made since the last call.
+    void TakeNewcomers();
+
+    // The first slot from `from` on (below count) whose object may be due
+    // at now; count when there is none.
+    uint32_t NextDue(uint32_t from, uint32_t count, uint32_t now) const {
+        const uint32_t known = uint32_t(std::min<size_t>(count, due.size()));
+        const uint32_t* d = due.data();
+        uint32_t s = from;
+        // Eight slots at a time without a branch per slot: most sleep.
+        while (s + 8 <= known) {
+            uint32_t any = 0;
+            for (uint32_t k = 0; k < 8; ++k)
+                any |= d[s + k] <= now ? 1u : 0u;
+            if (any)
+                break;
+            s += 8;
+        }
+        while (s < known && d[s] > now)
+            ++s;
+        return std::min(s, count);
+    }
+};
+
+namespace {
+
+struct WakeTableHolder : WorldAttachment {
+    std::shared_ptr<MovingWakeTable> table = std::make_shared<MovingWakeTable>();
+};
+
+MovingWakeTable& CurrentWakeTable() {
+    return *CurrentWorld().Attached<WakeTableHolder>().table;
+}
+
+// The slot of a moving object's id; past every slot for other ids.
+uint32_t ObjectSlot(ObjectHandle id) {
+    return (id >> kObjectIndexBits) == uint32_t(kCategoryMoving) && (id & kObjectIndexMask) != 0
+               ? (id & kObjectIndexMask) - 1
+               : UINT32_MAX;
+}
+
+} // namespace
+
+void MovingWakeTable::TakeNewcomers() {
+    for (MovingObject* object : newcomers) {
+        object->newcomer_ = false;
+        const uint32_t slot = ObjectSlot(object->GetId());
+        if (slot != UINT32_MAX)
+            Set(slot, object->nextWake_);
+    }
+    newcomers.clear();
+}
+
+MovingObject::MovingObject(int32_t subtype)
+    : MapObject(kCategoryMoving, subtype), wakes_(CurrentWorld().Attached<WakeTableHolder>().table) {
+    wakes_->Enlist(*this);
+}
+
+MovingObject::~MovingObject() {
+    if (newcomer_)
+        wakes_->Withdraw(*this);
+}
+
+void MovingObject::SetNextWake(uint32_t t) {
+    nextWake_ = t;
+    const uint32_t slot = ObjectSlot(id_);
+    if (slot != UINT32_MAX)
+        wakes_->Set(slot, t);
+}
+
 void MovingObject::WakeNow() {
-    nextWake_ = CurrentGameTimeMs();
+    SetNextWake(CurrentGameTimeMs());
 }
 
 namespace {
@@ -64,21 +165,37 @@ MovingObject* MovingObjectAtSlot(uint32_t slot) {
 }
 
 void UpdateMovingObjects(uint32_t now) {
-    for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot) {
+    // In slot order as a walk over every slot would go: an object made or
+    // woken during the walk at a slot still ahead is updated in it.
+    MovingWakeTable& wakes = CurrentWakeTable();
+    for (uint32_t slot = 0;; ++slot) {
+        if (!wakes.newcomers.empty())
+            wakes.TakeNewcomers();
+        const uint32_t count = MovingObjectSlotCount();
+        slot = wakes.NextDue(slot, count, now);
+        if (slot >= count)
+            break;
         MovingObject* object = MovingObjectAtSlot(slot);
-        if (object && object->IsAwake(now))
+        if (!object)
+            wakes.Set(slot, MovingWakeTable::kNoObject);
+        else if (object->IsAwake(now))
             object->Update(now);
+        else
+            wakes.Set(slot, object->GetNextWake());
     }
     RemoveFinishedMovingObjects();
 }
 
 void RemoveFinishedMovingObjects() {
-    for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot) {
+    // The list changes only where an object is deleted.
+    uint32_t count = MovingObjectSlotCount();
+    for (uint32_t slot = 0; slot < count; ++slot) {
         MovingObject* object = MovingObjectAtSlot(slot);
         if (object && object->IsReadyToBeRemoved()) {
             // Its lanes go with it: the slot may soon hold another object.
             object->ReleaseReservations();
             DeleteMapObject(object->GetId());
+            count = MovingObjectSlotCount();
         }
     }
 }
@@ -160,13 +277,6 @@ uint32_t* LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t l
     }
     const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
     return &at->lanes[((inY << kBlockShift) + inX) * kLanes + lane];
-}
-
-// The slot of a moving object's id; past every slot for other ids.
-uint32_t ObjectSlot(ObjectHandle id) {
-    return (id >> kObjectIndexBits) == uint32_t(kCategoryMoving) && (id & kObjectIndexMask) != 0
-               ? (id & kObjectIndexMask) - 1
-               : UINT32_MAX;
 }
 
 // Direction index 0..3 of a single-side mask (1 N, 2 E, 4 S, 8 W).

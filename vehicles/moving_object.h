@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 inline constexpr int32_t kMovingKindCar = 1;
@@ -45,9 +46,12 @@ struct MoverPose {
     int32_t offsetX = 0, offsetY = 0;
 };
 
+struct MovingWakeTable;
+
 class MovingObject : public MapObject {
 public:
-    explicit MovingObject(int32_t subtype = 0) : MapObject(kCategoryMoving, subtype) {}
+    explicit MovingObject(int32_t subtype = 0);
+    ~MovingObject() override;
 
     virtual void DebugDump(std::string& out) const { (void)out; }
     virtual void Draw(uint32_t now) { (void)now; }
@@ -99,10 +103,20 @@ public:
     ObjectHandle CheckWayAhead(uint32_t extra);
 
 protected:
-    void SetNextWake(uint32_t t) { nextWake_ = t; }
+    // Also kept in the world's wake table, so that the tick finds the
+    // objects with a step due without visiting the sleeping ones.
+    void SetNextWake(uint32_t t);
 
 private:
+    friend struct MovingWakeTable;
+
     uint32_t nextWake_ = 0;
+    // The wake table of the world the object was made in; it outlives the
+    // world's attachments while objects still refer to it.
+    std::shared_ptr<MovingWakeTable> wakes_;
+    // Set while the object waits in its table's list of new objects, whose
+    // slot is known only once the object manager has given it an id.
+    bool newcomer_ = false;
 };
 
 // The moving object of a handle, null when the handle names none.
