@@ -188,6 +188,47 @@ TEST_F(ScheduleBranchesTest, ATrainWhosePlatformIsHeldTurnsOffAtTheJunctionTowar
     }
 }
 
+TEST_F(ScheduleBranchesTest, JunctionTilesAreFoundAgainWhenTheWaysOrTheRouteChanged) {
+    struct Case {
+        const char* what;
+        bool cutSpur;
+        bool reverseStops;
+        uint8_t mask; // at the junction, 0 when it is none
+    };
+    const Case cases[] = {
+        {"nothing changed: on east or down the spur", false, false, 2 | 4},
+        {"the spur cut off at the junction: no junction", true, false, 0},
+        // Route 0 now leads back west: the spur leads away from the next
+        // station.
+        {"the stops the other way round: on west only", false, true, 8},
+    };
+    for (const Case& c : cases) {
+        DeleteAllMapObjects();
+        ::DeleteAllSchedules();
+        ASSERT_TRUE(SetUpTrack(true)) << c.what;
+        VehicleSchedule schedule(true, 0);
+        schedule.SetMode(1);
+        schedule.InsertStationStop(0, a->GetId(), 0, 1);
+        schedule.InsertStationStop(1, b->GetId(), 0, 1);
+        ASSERT_TRUE(schedule.IsTileOnSegment(0, 35, y)) << c.what;
+        if (c.cutSpur) {
+            GetWorldMap().ResetCell(35, y + 1);
+            GetWorldMap().SetTrackDirections(35, y, 10);
+            GetWorldMap().MarkTrackNetworkChanged();
+        }
+        if (c.reverseStops) {
+            schedule.RemoveStop(0);
+            schedule.InsertStationStop(1, a->GetId(), 0, 1);
+        }
+        uint8_t mask = 0;
+        for (const VehicleSchedule::SegmentTile& t : schedule.GetSegmentTiles(0))
+            if (t.x == 35 && t.y == int32_t(y))
+                mask = t.branchMask;
+        EXPECT_EQ(mask, c.mask) << c.what;
+        EXPECT_EQ(schedule.IsTileOnSegment(0, 35, y), c.mask != 0) << c.what;
+    }
+}
+
 TEST_F(ScheduleBranchesTest, AChangedStationGivesTheRoutesLeavingItANewStartAndTheTrainGoesOn) {
     struct Case {
         const char* what;
