@@ -244,6 +244,8 @@ void RoutePlanner::BuildGraph(bool split) {
     RoutePlanners& planners = WorldRoutePlanners();
     if (mode_ == kRouteModeTrack && planners.clearCachedTrackRoutes)
         planners.clearCachedTrackRoutes();
+    if (planners.graphRebuilt)
+        planners.graphRebuilt(mode_);
 
     // Nodes whose tile is no node any more go; the others keep their ids.
     for (uint32_t id = 1; id < nodes_.size(); ++id) {

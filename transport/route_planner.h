@@ -252,6 +252,9 @@ struct RoutePlanners : WorldAttachment {
     // Forgets the routes the schedules keep for track; called before the
     // track graph is rebuilt. Empty: nothing is kept.
     std::function<void()> clearCachedTrackRoutes;
+    // Told of every graph build of either mode, before it starts. Empty:
+    // nobody keeps what was found on the ways.
+    std::function<void(uint32_t mode)> graphRebuilt;
 };
 
 RoutePlanners& WorldRoutePlanners(World& world = CurrentWorld());

@@ -13,6 +13,7 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -216,6 +217,16 @@ void MarkNetworkChanged(int32_t mode) {
         GetWorldMap().MarkRoadNetworkChanged();
 }
 
+StationChangeHooks& ChangeHooks() {
+    static StationChangeHooks hooks;
+    return hooks;
+}
+
+void NoteStationChanged(ObjectHandle station) {
+    if (ChangeHooks().changed)
+        ChangeHooks().changed(station);
+}
+
 void CountStation(Player& player, int64_t delta) {
     if (PlayerStatistics* statistics = player.GetStatistics())
         statistics->AddToAccount(kStationCounter, delta);
@@ -286,6 +297,7 @@ void ExecuteBuild(const BuildStationCommand& command) {
     Relink();
     CountStation(*player, 1);
     MarkNetworkChanged(mode);
+    NoteStationChanged(station->GetId());
     ConstructionChanged() = true;
 }
 
@@ -310,6 +322,9 @@ void ExecuteDemolish(const DemolishStationCommand& command) {
     MarkNetworkChanged(mode);
     if (!preview)
         CountStation(*player, -1);
+    // No vehicle and no schedule keeps a stop at a station that is gone.
+    if (ChangeHooks().removing)
+        ChangeHooks().removing(command.stationId);
     RemoveStation(command.stationId);
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
@@ -331,6 +346,7 @@ void ExecuteExtend(const BuildStationExtentionCommand& command) {
     if (!player->CanAfford(price))
         return;
     station->AddExtension(command.extension);
+    NoteStationChanged(station->GetId());
     player->Pay(-price, kAccountStations, command.extension);
     ConstructionChanged() = true;
 }
@@ -358,6 +374,9 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
         GenerateDecorations();
     }
     UpdateMapTiles(*this);
+    // The routes through it are searched anew on the new platforms.
+    MarkNetworkChanged(GetMode());
+    NoteStationChanged(GetId());
 }
 
 bool StationRect(int32_t kind, uint32_t rotation, int32_t x, int32_t y, LayoutRect& out) {
@@ -612,6 +631,10 @@ void RemoveStation(ObjectHandle stationId) {
 
 bool& ConstructionChanged() {
     return CurrentWorld().Attached<ConstructionState>().changed;
+}
+
+void SetStationChangeHooks(StationChangeHooks hooks) {
+    ChangeHooks() = std::move(hooks);
 }
 
 void InstallStationCommands() {

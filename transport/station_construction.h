@@ -7,6 +7,7 @@
 #include "transport/station.h"
 
 #include <cstdint>
+#include <functional>
 
 // Money accounts of the construction commands.
 inline constexpr int32_t kAccountDemolition = 4;
@@ -46,3 +47,13 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player);
 
 // Makes the game's station commands act on the current world.
 void InstallStationCommands();
+
+// What the layers above do when a station changes: the schedules that run
+// through it follow the change. Empty: nothing.
+struct StationChangeHooks {
+    // After the station was built, extended or upgraded.
+    std::function<void(ObjectHandle station)> changed;
+    // Before a demolished station leaves the map.
+    std::function<void(ObjectHandle station)> removing;
+};
+void SetStationChangeHooks(StationChangeHooks hooks);

@@ -532,6 +532,9 @@ void VehicleSchedule::RebuildRoutes(ObjectHandle vehicle) {
         if (!ComputeSegment(k, next, *routes_[k], 0))
             routes_[k]->Clear();
     }
+    // The junctions where the vehicles may turn off towards another load
+    // point, on the new routes.
+    BuildSegmentTiles();
 }
 
 bool VehicleSchedule::IsEqual(const VehicleSchedule* other) const {

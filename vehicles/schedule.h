@@ -14,6 +14,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Station;
@@ -193,9 +194,13 @@ public:
     static uint32_t DirectionCount(uint32_t mode);
     // Finds the junction tiles of every route anew (not for water).
     void BuildSegmentTiles();
-    const std::vector<SegmentTile>& GetSegmentTiles(uint32_t k) const;
+    // The junction tiles of route k. They are found anew first when the
+    // route, the stations around it, the vehicle or the way network changed
+    // since they were found, so that they are the same whenever asked,
+    // also in a game just loaded (they are not saved).
+    const std::vector<SegmentTile>& GetSegmentTiles(uint32_t k);
     // Whether (x, y) is a junction tile of route k; never for water.
-    bool IsTileOnSegment(uint32_t k, uint32_t x, uint32_t y) const;
+    bool IsTileOnSegment(uint32_t k, uint32_t x, uint32_t y);
     // Whether route k's tile (x, y), entered in direction incoming, is a
     // junction with exits (mask) that lead to a usable load point of the
     // next station; the way back is no exit.
@@ -242,6 +247,18 @@ public:
     void ClearNeedsRouteRebuild() { needsRebuild_ = false; }
 
 private:
+    // What the junction tiles of each route were found from.
+    struct SegmentBasis {
+        bool built = false;
+        uint32_t mode = 0;
+        uint32_t searchMode = 0;
+        uint32_t generation = 0;
+        ObjectHandle vehicle = 0;
+        // The stations of the route's two stops and of the stop after.
+        ObjectHandle from = 0, to = 0, after = 0;
+        std::vector<std::pair<uint32_t, uint32_t>> points;
+    };
+
     const StopRecord& Stop(uint32_t i) const;
     StopRecord* MutableStop(uint32_t i) { return i < stops_.size() ? &stops_[i] : nullptr; }
     // Repairs what a load or a flat form may hold that the schedule cannot use.
@@ -250,10 +267,15 @@ private:
     // point `point` of the next station; 0 for none.
     uint32_t BranchCost(uint32_t k, uint32_t x, uint32_t y, uint8_t exit, uint32_t point,
                         WaypointList* into) const;
+    // The junction tiles of route k found anew, with what they rest on.
+    void BuildSegmentTilesOf(uint32_t k);
+    SegmentBasis CurrentSegmentBasis(uint32_t k) const;
+    bool SegmentTilesCurrent(uint32_t k) const;
 
     std::vector<StopRecord> stops_;
     std::vector<std::unique_ptr<WaypointList>> routes_;
     std::vector<std::vector<SegmentTile>> segmentTiles_;
+    std::vector<SegmentBasis> segmentBasis_;
     uint8_t keepsRoutes_ = 0;
     ObjectHandle vehicle_ = 0;
     uint32_t mode_ = 0;

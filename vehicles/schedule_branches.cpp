@@ -4,6 +4,7 @@
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
 #include "vehicles/schedule_search.h"
 #include "world/world_map.h"
 
@@ -102,18 +103,56 @@ bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t i
     return mask != 0;
 }
 
-void VehicleSchedule::BuildSegmentTiles() {
-    if (!keepsRoutes_ || mode_ == kModeWater)
-        return;
-    segmentTiles_.clear();
+VehicleSchedule::SegmentBasis VehicleSchedule::CurrentSegmentBasis(uint32_t k) const {
+    SegmentBasis basis;
     const uint32_t count = GetStationStopCount();
-    segmentTiles_.resize(count);
-    if (DirectionCount(mode_) == 0)
+    basis.mode = mode_;
+    basis.vehicle = vehicle_;
+    if (count == 0)
+        return basis;
+    basis.from = GetStationIdOfStop(k);
+    basis.to = GetStationIdOfStop((k + 1) % count);
+    basis.after = GetStationIdOfStop((k + 2) % count);
+    const Station* from = GetStationOfStop(k);
+    basis.searchMode = from ? ScheduleSearchMode(*this, *from) : mode_;
+    basis.generation = RouteGraphGeneration(basis.searchMode);
+    return basis;
+}
+
+bool VehicleSchedule::SegmentTilesCurrent(uint32_t k) const {
+    if (k >= segmentBasis_.size() || k >= segmentTiles_.size() || k >= routes_.size() || !routes_[k] ||
+        segmentTiles_.size() != GetStationStopCount())
+        return false;
+    const SegmentBasis& kept = segmentBasis_[k];
+    if (!kept.built)
+        return false;
+    const SegmentBasis now = CurrentSegmentBasis(k);
+    // A way changed since the graph was last built: the next search builds
+    // it anew, and what was found before may no longer hold.
+    if (now.mode != kept.mode || now.searchMode != kept.searchMode || now.generation != kept.generation ||
+        now.vehicle != kept.vehicle || now.from != kept.from || now.to != kept.to ||
+        now.after != kept.after || HasNetworkChanged(now.searchMode))
+        return false;
+    const WaypointList& route = *routes_[k];
+    if (route.Count() != kept.points.size())
+        return false;
+    for (uint32_t i = 0; i < route.Count(); ++i)
+        if (route.Get(i).x != kept.points[i].first || route.Get(i).y != kept.points[i].second)
+            return false;
+    return true;
+}
+
+void VehicleSchedule::BuildSegmentTilesOf(uint32_t k) {
+    const uint32_t count = GetStationStopCount();
+    if (segmentTiles_.size() != count || segmentBasis_.size() != count) {
+        BuildSegmentTiles();
         return;
-    for (uint32_t k = 0; k < count && k < routes_.size(); ++k) {
-        const WaypointList* route = routes_[k].get();
-        if (!route || route->Count() < 2)
-            continue;
+    }
+    if (k >= count)
+        return;
+    segmentTiles_[k].clear();
+    const WaypointList* route = k < routes_.size() ? routes_[k].get() : nullptr;
+    if (DirectionCount(mode_) != 0 && route && route->Count() >= 2) {
         // The tiles are gathered first: testing them searches, and searches
         // must not run inside the route's own walk.
         struct Step {
@@ -131,14 +170,35 @@ void VehicleSchedule::BuildSegmentTiles() {
                 segmentTiles_[k].push_back({int32_t(s.x), int32_t(s.y), mask, s.leaving});
         }
     }
+    // Taken after the searches: a graph they built first counts as seen.
+    SegmentBasis& basis = segmentBasis_[k];
+    basis = CurrentSegmentBasis(k);
+    basis.built = true;
+    basis.points.clear();
+    for (uint32_t i = 0; route && i < route->Count(); ++i)
+        basis.points.emplace_back(route->Get(i).x, route->Get(i).y);
 }
 
-const std::vector<VehicleSchedule::SegmentTile>& VehicleSchedule::GetSegmentTiles(uint32_t k) const {
+void VehicleSchedule::BuildSegmentTiles() {
+    if (!keepsRoutes_ || mode_ == kModeWater)
+        return;
+    const uint32_t count = GetStationStopCount();
+    segmentTiles_.assign(count, {});
+    segmentBasis_.assign(count, {});
+    for (uint32_t k = 0; k < count; ++k)
+        BuildSegmentTilesOf(k);
+}
+
+const std::vector<VehicleSchedule::SegmentTile>& VehicleSchedule::GetSegmentTiles(uint32_t k) {
     static const std::vector<SegmentTile> kNone;
+    if (!keepsRoutes_ || mode_ == kModeWater || k >= GetStationStopCount())
+        return kNone;
+    if (!SegmentTilesCurrent(k))
+        BuildSegmentTilesOf(k);
     return k < segmentTiles_.size() ? segmentTiles_[k] : kNone;
 }
 
-bool VehicleSchedule::IsTileOnSegment(uint32_t k, uint32_t x, uint32_t y) const {
+bool VehicleSchedule::IsTileOnSegment(uint32_t k, uint32_t x, uint32_t y) {
     if (!keepsRoutes_ || mode_ == kModeWater)
         return false;
     const std::vector<SegmentTile>& tiles = GetSegmentTiles(k);
@@ -185,11 +245,11 @@ bool VehicleSchedule::TakeBranch(uint32_t k, uint32_t x, uint32_t y) {
     SetStopLoadPoint(uint32_t(stop), best);
     routes_[k] = std::make_unique<WaypointList>();
     if (!ComputeSegment(k, next, *routes_[k], 0)) {
+        // RebuildRoutes finds the junction tiles of every route anew.
         RebuildRoutes(vehicle_);
-        BuildSegmentTiles();
         return false;
     }
-    BuildSegmentTiles();
+    BuildSegmentTilesOf(k);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "world/game_clock.h"
 #include "world/world.h"
 
+#include <array>
 #include <map>
 #include <tuple>
 
@@ -21,6 +22,7 @@ using CostKey = std::tuple<ObjectHandle, ObjectHandle, ObjectHandle, uint8_t>;
 struct ScheduleList : WorldAttachment {
     std::vector<std::unique_ptr<VehicleSchedule>> entries;
     std::map<CostKey, uint32_t> costs;
+    std::array<uint32_t, 2> graphGenerations{};
 };
 
 ScheduleList& List() {
@@ -196,4 +198,13 @@ void StoreLoadPointCost(ObjectHandle station, ObjectHandle previous, ObjectHandl
 
 void ClearLoadPointCostCache() {
     List().costs.clear();
+}
+
+void NoteRouteGraphRebuilt(uint32_t mode) {
+    if (mode < 2)
+        ++List().graphGenerations[mode];
+}
+
+uint32_t RouteGraphGeneration(uint32_t mode) {
+    return mode < 2 ? List().graphGenerations[mode] : 0;
 }

@@ -47,3 +47,8 @@ bool LookupLoadPointCost(ObjectHandle station, ObjectHandle previous, ObjectHand
 void StoreLoadPointCost(ObjectHandle station, ObjectHandle previous, ObjectHandle next, uint8_t j,
                         uint32_t cost);
 void ClearLoadPointCostCache();
+
+// Counts the rebuilds of the way graph of mode 0 (road) or 1 (track), so
+// that what the schedules found on the ways can tell it is out of date.
+void NoteRouteGraphRebuilt(uint32_t mode);
+uint32_t RouteGraphGeneration(uint32_t mode);

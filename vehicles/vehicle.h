@@ -332,6 +332,10 @@ private:
     // Whether the vehicle stands on the map and holds lanes there.
     bool HoldsLanes() const;
     void LeaveDepartedStation();
+    // At a junction tile of its schedule's route where the platform ahead
+    // is held by another vehicle: turns off towards another platform of
+    // the next stop (vehicle_branches.cpp). True when the way changed.
+    bool TakeBranchAt(int32_t x, int32_t y);
     bool ReserveGoalSlot(Station& station, uint32_t area);
     bool RouteToLoadArea(Station& station, uint32_t area);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);

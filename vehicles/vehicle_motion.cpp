@@ -191,6 +191,7 @@ void Vehicle::Movement(bool fromSecondPart) {
         HoldPlatformBlock(false);
     MoveHeadTo(x, y, heading);
     LeaveDepartedStation();
+    TakeBranchAt(x, y);
     if (mode == kModeTrack)
         CloseCrossingsAhead();
     uint32_t time = tileTime;

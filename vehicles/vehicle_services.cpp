@@ -5,11 +5,13 @@
 #include "gameloop/vehicle_commands.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
+#include "transport/station_construction.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/movers.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_accessors.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_commands.h"
 #include "world/object_manager.h"
@@ -50,11 +52,12 @@ void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)
 }
 
 // The signal registry is per world and a load starts a fresh one. The
-// load-point costs the schedules keep go stale when the track graph is
-// built anew.
+// load-point costs and the junction tiles the schedules keep go stale when
+// a way graph is built anew.
 void InstallRailVehicleCount() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
     WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
+    WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
 }
 
 } // namespace
@@ -106,6 +109,15 @@ void InstallVehicles(Game& game) {
     SetScheduleVehicleHooks(hooks);
     InstallVehicleCommands();
     InstallRailVehicleCount();
+    // A changed station: the routes that leave it start anew; a demolished
+    // one leaves every vehicle's stops and every schedule.
+    StationChangeHooks stations;
+    stations.changed = RerouteSchedulesFromStation;
+    stations.removing = [](ObjectHandle station) {
+        RemoveStopFromVehicles(station);
+        RemoveStationFromAllSchedules(station);
+    };
+    SetStationChangeHooks(std::move(stations));
     SetBreakdownNewsHook([&game](int32_t x, int32_t y, int32_t type) {
         game.Hooks().AddNewsAt(kNewsVehicleBrokeDown, x, y, type);
     });
@@ -117,6 +129,7 @@ void UninstallVehicles(Game& game) {
     RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
     UnregisterMoverClasses();
     SetScheduleVehicleHooks({});
+    SetStationChangeHooks({});
     SetVehicleCommandHandlers({});
     SetBreakdownNewsHook(nullptr);
     WorldSignals(game.GetWorld()).railVehiclesOnTile = nullptr;
