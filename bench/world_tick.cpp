@@ -77,15 +77,16 @@ struct Mix {
 // in and room to run. A rail line is one track worked both ways with a
 // signal halfway: a train holds the block beyond the signal until it comes
 // back past it, so two trains on one line end up waiting at the signal for
-// each other's block. Each line carries one train.
+// each other's block. Each line carries one train. A water line is a
+// one-tile channel to one bay of each harbour: two ships share it.
 const Mix kMixes[] = {
     {"road", {100, 0, 0, 0}, {5, 0, 0, 0}},
-    {"all", {100, 100, 5, 5}, {5, 1, 6, 6}},
+    {"all", {100, 100, 15, 5}, {5, 1, 2, 6}},
 };
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {3113144841u, 3537751251u};
+constexpr uint32_t kExpectedHash[] = {3113144841u, 564934606u};
 
 struct Line {
     int32_t mode = 0;
