@@ -368,8 +368,7 @@ void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<T
     const float s = Viewport::GetZoomScale();
     float dx = 0, dy = 0, h = 0;
     if (!piece.IsSwitch()) {
-        placed = PieceCarOffset(arcs, a, b, p, dNext, s, dx, dy);
-        turned = PieceCarHeading(arcs, a, b, p, dNext, h);
+        placed = turned = PieceCarPlace(arcs, a, b, p, dNext, s, dx, dy, h);
     } else {
         SwitchCar car;
         car.a = a;
@@ -677,7 +676,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
             // Under a span that crosses its way the car sorts below it.
             const int32_t quarters = std::clamp(length, 0, 1 << 16);
             const int32_t reach = std::max((quarters * 4 + divisor / 2) / divisor, 2) / 2;
-            for (int32_t j = int32_t(k); j <= int32_t(k) + reach; ++j) {
+            for (int32_t j = int32_t(k); j <= int32_t(k) + reach && size_t(j) < trail.size(); ++j) {
                 const TrailPoint under = TrailAt(trail, uint32_t(j));
                 const BridgeSpan* span = BridgeAbove(under.x, under.y);
                 if (span && (span->GetOrientation() & mid) == 0) {

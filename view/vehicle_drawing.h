@@ -99,6 +99,12 @@ bool PieceCarOffset(const PieceArcs& piece, int32_t a, int32_t b, float p, uint3
 // Its heading on such a piece; false where PieceCarOffset gives no place.
 bool PieceCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float& heading);
 
+// Both together, as a car is drawn: false, leaving the heading, where the
+// piece's arcs do not place the car. A piece without arcs (a crossing)
+// thus turns no car that runs straight over it.
+bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float s, float& dx,
+                   float& dy, float& heading);
+
 // A car on a switch: path points a and b as above, the directions of travel
 // before, on and after its square, and the entry and exit masks of the
 // second route tile ahead of the train (which branch it takes).

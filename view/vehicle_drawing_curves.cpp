@@ -169,6 +169,15 @@ bool PieceCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, uint
     return true;
 }
 
+bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float s, float& dx,
+                   float& dy, float& heading) {
+    float h = 0.0f;
+    if (!PieceCarOffset(piece, a, b, p, d, s, dx, dy) || !PieceCarHeading(piece, a, b, p, d, h))
+        return false;
+    heading = h;
+    return true;
+}
+
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy) {
     if (!Usable(piece) || !SwitchTabled(piece))
         return false;

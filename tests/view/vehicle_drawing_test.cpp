@@ -638,6 +638,36 @@ TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
     }
 }
 
+// A car runs straight over the shipped crossing, either way: the piece
+// has no arcs, so it neither moves the car off its line nor turns it.
+TEST_F(ShippedSwitchTest, ACarCrossesTheCrossingStraight) {
+    for (const uint8_t rotation : {0, 1}) {
+        SpecialTrack* crossing = CreateSpecialTrack(30, 30, rotation, 1, 1, 0);
+        ASSERT_NE(crossing, nullptr);
+        ASSERT_FALSE(crossing->IsSwitch());
+        const PieceArcs arcs = PieceArcsOf(*crossing);
+        const int32_t at = crossing->GetPathIndexAt(30, 30);
+        ASSERT_EQ(at, 0);
+        struct Case {
+            int32_t a, b;
+            float p;
+            uint32_t d;
+            float heading; // the plain-track heading it keeps
+        };
+        const Case cases[] = {
+            {-1, at, 0.75f, 2, 0.25f}, {at, -1, 0.25f, 2, 0.25f}, {-1, at, 0.75f, 4, 0.5f},
+            {at, -1, 0.25f, 8, 0.75f}, {-1, at, 0.6f, 1, 0.0f},
+        };
+        for (const Case& c : cases) {
+            float dx = 0, dy = 0, heading = c.heading;
+            EXPECT_FALSE(PieceCarPlace(arcs, c.a, c.b, c.p, c.d, 1.0f, dx, dy, heading))
+                << int(rotation) << " " << c.d;
+            EXPECT_EQ(heading, c.heading) << int(rotation) << " " << c.d;
+        }
+        RemoveSpecialTrack(crossing);
+    }
+}
+
 // A car under a span that crosses its way: its sort rectangle (the tile
 // (10, 20)) grows along its way by one quarter, and by one more for each
 // quarter tile width (30 pixels) its picture reaches beyond the
