@@ -24,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -659,37 +660,23 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         EngineRect sort = CarSortRect(c, length);
         const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
         CarPlace shown = c;
-        int32_t layer = 1;
-        const bool single = mid == 1 || mid == 2 || mid == 4 || mid == 8;
-        uint16_t drawFlags = uint16_t(single ? 1u | mid << 2 : 1u);
-        float degrees = 0.0f;
-        if (lift != 0.0f) {
+        if (lift != 0.0f)
             shown.y = int32_t(float(c.y) - lift);
-            layer = mid == 2 || mid == 4 ? 2 : 3;
-            if (single)
-                drawFlags |= 2;
-            // On a ramp the picture is tilted by the ramp's angle.
-            degrees = rampAngle;
-        }
         const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
-        if (degrees == 0.0f && single && Drawable(image)) {
-            // Under a span that crosses its way the car sorts below it.
-            const int32_t quarters = std::clamp(length, 0, 1 << 16);
-            const int32_t reach = std::max((quarters * 4 + divisor / 2) / divisor, 2) / 2;
-            for (int32_t j = int32_t(k); j <= int32_t(k) + reach && size_t(j) < trail.size(); ++j) {
-                const TrailPoint under = TrailAt(trail, uint32_t(j));
-                const BridgeSpan* span = BridgeAbove(under.x, under.y);
-                if (span && (span->GetOrientation() & mid) == 0) {
-                    drawFlags |= 0x200;
-                    WidenSortRectUnderSpan(screen, mid, sort, tileW, Viewport::GetOrigin().x);
-                }
-            }
-        }
+        // The trail tiles the car covers, from its own on.
+        const int32_t quarters = std::clamp(length, 0, 1 << 16);
+        const size_t reach = size_t(std::max((quarters * 4 + divisor / 2) / divisor, 2) / 2);
+        const size_t from = std::min<size_t>(k, trail.size());
+        const std::span<const TrailPoint> covered(trail.data() + from,
+                                                  std::min(reach + 1, trail.size() - from));
+        const CarLayering drawnAs =
+            LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
         if (mode != 2 && mode != 3 && Drawable(image))
-            drawn += QueueCarAt(v, *image, screen, sort, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24,
-                                layer, drawFlags, degrees)
-                         ? 1
-                         : 0;
+            drawn +=
+                QueueCarAt(v, *image, screen, drawnAs.sort, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24,
+                           drawnAs.layer, drawnAs.flags, drawnAs.degrees)
+                    ? 1
+                    : 0;
         if (kind == 0 || kind == 3)
             EmitSmoke(v, t, number, mode, c, 0);
     }

@@ -13,10 +13,12 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 
 class BridgeSpan;
 class MovingObject;
 class SpecialTrack;
+struct TrailPoint;
 class Vehicle;
 class ValueTable;
 struct MoverPose;
@@ -142,6 +144,24 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
 // tile behind it, else by that of the tile ahead as it comes onto a span.
 float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
                    float& angle, int32_t tileHeight, EngineRect* sort = nullptr);
+
+// How a train car is queued over and under spans: its layer, draw flags
+// (1, plus its direction times 4 for one of the four sides), the angle in
+// degrees its picture is turned by and its sort rectangle.
+struct CarLayering {
+    int32_t layer = 1;
+    uint16_t flags = 1;
+    float degrees = 0.0f;
+    EngineRect sort;
+};
+// From the car's lift and ramp angle (TrainCarLift), its direction of
+// travel dMid, its sort and screen rectangles and the trail tiles it
+// covers: a raised car goes over the spans' layer (2 moving east or south,
+// else 3) with flag 2 and turned by the ramp's angle; a car that is not
+// turned sorts under each bridge that crosses its way over a tile it
+// covers (flag 0x200, WidenSortRectUnderSpan).
+CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
+                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX);
 
 // The span a car on the tile rides on or in: the bridge piece in the
 // tile's first object slot, else the tunnel piece in its second; null

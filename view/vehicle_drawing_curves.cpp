@@ -5,6 +5,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
 #include "transport/station.h"
+#include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
@@ -400,6 +401,34 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
         angle = -angle;
     }
     return lift;
+}
+
+CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
+                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX) {
+    CarLayering out;
+    out.sort = sort;
+    const bool single = dMid == 1 || dMid == 2 || dMid == 4 || dMid == 8;
+    out.flags = uint16_t(single ? 1u | dMid << 2 : 1u);
+    if (lift != 0.0f) {
+        // Raised over a span (or sunk into a tunnel): over the span's own
+        // layer, and turned by the ramp's angle while on a ramp.
+        out.layer = dMid == 2 || dMid == 4 ? 2 : 3;
+        if (single)
+            out.flags |= 2;
+        out.degrees = angle;
+    }
+    if (out.degrees != 0.0f || !single)
+        return out;
+    // A span that crosses the car's way over a tile it covers lies over the
+    // car: it sorts under the span.
+    for (const TrailPoint& tile : covered) {
+        const BridgeSpan* span = BridgeAbove(tile.x, tile.y);
+        if (span && (span->GetOrientation() & dMid) == 0) {
+            out.flags |= 0x200;
+            WidenSortRectUnderSpan(screen, dMid, out.sort, tileWidth, originX);
+        }
+    }
+    return out;
 }
 
 float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,

@@ -10,6 +10,7 @@
 #include "tests/shipped_data.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
+#include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 
@@ -308,6 +309,41 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
     VehicleConstantsTable::Clear();
     const int32_t before[2] = {2, 5}, behind[2] = {3, 5}, ahead[2] = {4, 5};
     EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
+}
+
+// How a car is queued over and under the spans of the same world: raised
+// cars go over the spans' layer and tilt on ramps; a car passing under the
+// bridge sorts under it, one in the tunnel has no bridge over it.
+TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
+    const EngineRect sort{24, 20, 28, 24}, screen{-30, 0, 150, 60};
+    struct Case {
+        const char* what;
+        float lift, angle;
+        uint32_t dMid;
+        std::vector<TrailPoint> covered;
+        int32_t layer;
+        uint16_t flags;
+        float degrees;
+        EngineRect sort;
+    };
+    const Case cases[] = {
+        {"up a ramp, east", 7.5f, 10.0f, 2, {{4, 5}}, 2, 1 | 8 | 2, 10.0f, sort},
+        {"along the deck, west", 20.0f, 0.0f, 8, {{6, 5}, {5, 5}}, 3, 1 | 32 | 2, 0.0f, sort},
+        {"inside the tunnel, south", -20.0f, 0.0f, 4, {{12, 6}, {12, 7}}, 2, 1 | 16 | 2, 0.0f, sort},
+        {"under the deck, south", 0.0f, 0.0f, 4, {{6, 4}, {6, 5}}, 1, 1 | 16 | 0x200, 0.0f, {24, 18, 28, 26}},
+        {"beside the bridge, north", 0.0f, 0.0f, 1, {{2, 6}, {2, 5}}, 1, 1 | 4, 0.0f, sort},
+        {"a diagonal step", 0.0f, 0.0f, 3, {{6, 5}}, 1, 1, 0.0f, sort},
+    };
+    for (const Case& c : cases) {
+        const CarLayering out = LayerCar(c.lift, c.angle, c.dMid, sort, screen, c.covered, 120, 0);
+        EXPECT_EQ(out.layer, c.layer) << c.what;
+        EXPECT_EQ(out.flags, c.flags) << c.what;
+        EXPECT_EQ(out.degrees, c.degrees) << c.what;
+        EXPECT_EQ(out.sort.left, c.sort.left) << c.what;
+        EXPECT_EQ(out.sort.top, c.sort.top) << c.what;
+        EXPECT_EQ(out.sort.right, c.sort.right) << c.what;
+        EXPECT_EQ(out.sort.bottom, c.sort.bottom) << c.what;
+    }
 }
 
 // A small piece whose every arc (row r, group g) starts at 10 r + g
