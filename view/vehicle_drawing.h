@@ -117,8 +117,8 @@ struct SwitchCar {
     uint32_t entry = 0, exit = 0;
 };
 // Its point relative to the piece's origin anchor; false (plain-track
-// rules) on the switch's straight way, for switch types and rotations that
-// have no arcs, or a missing arc.
+// rules) on the switch's straight way, for switch types other than 0 and
+// 1, or a missing arc.
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy);
 // Its heading on the switch, for a car SwitchCarOffset placed.
 bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, float& heading);

@@ -73,25 +73,38 @@ constexpr float kPieceHeading[4][2][2] = {
     {{0.25f, 0.0f}, {0.5f, 0.75f}},
 };
 
-// Arcs of a switch by switch type and rotation (0 or 1 each): forwards on
-// the first branch, forwards on the second, backwards on the first,
-// backwards on the second.
-constexpr RowGroup kSwitchArcs[2][2][4] = {
-    {{{2, 3}, {3, 2}, {0, 1}, {1, 0}}, {{3, 0}, {0, 3}, {1, 2}, {2, 1}}},
-    {{{1, 2}, {2, 1}, {0, 3}, {3, 0}}, {{2, 3}, {3, 2}, {1, 0}, {0, 1}}},
+// Arcs of a switch by switch type (0 or 1) and rotation: forwards on the
+// first branch, forwards on the second, backwards on the first, backwards
+// on the second. A switch turned by a half turn is the same track driven
+// the other way: rotations 2 and 3 have arcs of their own, laid like those
+// of rotations 0 and 1 with the ways exchanged.
+constexpr RowGroup kSwitchArcs[2][4][4] = {
+    {{{2, 3}, {3, 2}, {0, 1}, {1, 0}},
+     {{3, 0}, {0, 3}, {1, 2}, {2, 1}},
+     {{0, 0}, {2, 2}, {1, 1}, {3, 3}},
+     {{0, 2}, {2, 0}, {1, 3}, {3, 1}}},
+    {{{1, 2}, {2, 1}, {0, 3}, {3, 0}},
+     {{2, 3}, {3, 2}, {1, 0}, {0, 1}},
+     {{0, 0}, {2, 2}, {1, 1}, {3, 3}},
+     {{0, 2}, {2, 0}, {1, 3}, {3, 1}}},
 };
-// Headings (start, end) in the same order.
-constexpr float kSwitchHeading[2][2][4][2] = {
+// Headings (start, end) in the same order; a half turn on from those of
+// rotations 0 and 1 for rotations 2 and 3.
+constexpr float kSwitchHeading[2][4][4][2] = {
     {{{0.5f, 0.5625f}, {0.5625f, 0.5f}, {0.0625f, 0.0f}, {0.0f, 0.0625f}},
-     {{0.75f, 0.8125f}, {0.8125f, 0.75f}, {0.3125f, 0.25f}, {0.25f, 0.3125f}}},
+     {{0.75f, 0.8125f}, {0.8125f, 0.75f}, {0.3125f, 0.25f}, {0.25f, 0.3125f}},
+     {{0.0f, 0.0625f}, {0.0625f, 0.0f}, {0.5625f, 0.5f}, {0.5f, 0.5625f}},
+     {{0.25f, 0.3125f}, {0.3125f, 0.25f}, {0.8125f, 0.75f}, {0.75f, 0.8125f}}},
     {{{0.5f, 0.4375f}, {0.4375f, 0.5f}, {0.9375f, 1.0f}, {1.0f, 0.9375f}},
-     {{0.75f, 0.6875f}, {0.6875f, 0.75f}, {0.1875f, 0.25f}, {0.25f, 0.1875f}}},
+     {{0.75f, 0.6875f}, {0.6875f, 0.75f}, {0.1875f, 0.25f}, {0.25f, 0.1875f}},
+     {{1.0f, 0.9375f}, {0.9375f, 1.0f}, {0.4375f, 0.5f}, {0.5f, 0.4375f}},
+     {{0.25f, 0.1875f}, {0.1875f, 0.25f}, {0.6875f, 0.75f}, {0.75f, 0.6875f}}},
 };
 // A switch's arcs span this many path points.
 constexpr float kSwitchSpan = 2.5f;
 
 bool SwitchTabled(const PieceArcs& piece) {
-    return (piece.switchType == 0 || piece.switchType == 1) && (piece.rotation == 0 || piece.rotation == 1);
+    return (piece.switchType == 0 || piece.switchType == 1) && piece.rotation >= 0 && piece.rotation <= 3;
 }
 
 uint32_t SwitchColumn(bool forward, int32_t b) {

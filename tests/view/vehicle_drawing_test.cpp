@@ -483,7 +483,11 @@ TEST_F(PieceDrawingTest, CarsOnASwitchTakeTheirBranch) {
         {"onto an end, the way ahead straight", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 2), false, 0.0f},
         {"onto an end, the way ahead turning", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 4), true,
          23.0f + 16.0f * 0.25f},
-        {"rotation 2 has no arcs", 0, 2, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
+        {"rotation 2, first branch forwards: row 0, group 0", 0, 2, car(0, 1, 0.75f, 2, 2, 4), true,
+         0.0f + 16.0f * 1.25f},
+        {"rotation 3, second branch backwards: row 3, group 1", 1, 3, car(3, 2, 0.75f, 8, 8, 1), true,
+         31.0f + 16.0f * 1.25f},
+        {"no rotation beyond 3", 0, 4, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
         {"switch type 2 has no arcs", 2, 0, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
     };
     for (const Case& c : cases) {
@@ -508,6 +512,8 @@ TEST_F(PieceDrawingTest, SwitchHeadingsRunAlongTheBranch) {
         {0, 0, 1, 3, 1.0f, 0.5625f - 0.0625f * 1.5f / 2.5f},
         {1, 0, 3, 2, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // backwards on the second: 1.0 to 0.9375
         {1, 1, 2, 1, 0.75f, 0.1875f + 0.0625f * 0.25f / 2.5f}, // backwards on the first, less 2
+        {1, 2, 0, 1, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // a half turn on: 1.0 towards 0.9375
+        {0, 3, 3, 2, 0.75f, 0.75f + 0.0625f * 1.25f / 2.5f},   // backwards, 0.75 towards 0.8125
     };
     for (const Case& c : cases) {
         piece.switchType = c.type;
@@ -516,7 +522,7 @@ TEST_F(PieceDrawingTest, SwitchHeadingsRunAlongTheBranch) {
         ASSERT_TRUE(SwitchCarHeading(piece, c.a, c.b, c.p, h));
         EXPECT_FLOAT_EQ(h, c.heading) << c.type << c.rotation << " " << c.a << c.b << " " << c.p;
     }
-    piece.rotation = 3;
+    piece.rotation = 4;
     float h = 0;
     EXPECT_FALSE(SwitchCarHeading(piece, 0, 1, 0.5f, h));
 }
@@ -595,16 +601,30 @@ TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
         {"rotation 0, running north off the branch", 0, true, {0, 0}},
         {"rotation 1, running west onto the branch", 1, false, {1, 2}},
         {"rotation 1, running east off the branch", 1, true, {0, 0}},
+        {"rotation 2, running north onto the branch", 2, false, {1, 2}},
+        {"rotation 2, running south off the branch", 2, true, {0, 0}},
+        {"rotation 3, running east onto the branch", 3, false, {1, 2}},
+        {"rotation 3, running west off the branch", 3, true, {0, 0}},
     };
     for (const Case& c : cases) {
         SpecialTrack* piece = CreateSpecialTrack(20, 20, c.rotation, 0, 1, 0);
         ASSERT_NE(piece, nullptr) << c.what;
         ASSERT_TRUE(piece->IsSwitch()) << c.what;
         const PieceArcs arcs = PieceArcsOf(*piece);
-        // A frame tile on the map: at rotation 1 column c, row r lies at
-        // (2 - r, c) from the piece's origin.
+        // A frame tile on the map: column c, row r lies at (2 - r, c) from
+        // the piece's origin at rotation 1, (1 - c, 2 - r) at rotation 2,
+        // (r, 1 - c) at rotation 3.
         const auto onMap = [&](const Tile& t) {
-            return c.rotation == 0 ? Tile{20 + t[0], 20 + t[1]} : Tile{20 + 2 - t[1], 20 + t[0]};
+            switch (c.rotation) {
+            case 0:
+                return Tile{20 + t[0], 20 + t[1]};
+            case 1:
+                return Tile{20 + 2 - t[1], 20 + t[0]};
+            case 2:
+                return Tile{20 + 1 - t[0], 20 + 2 - t[1]};
+            default:
+                return Tile{20 + t[1], 20 + 1 - t[0]};
+            }
         };
         // The screen offset of a point (tiles, from the origin tile's middle).
         const auto offset = [](float mx, float my) {
