@@ -101,6 +101,20 @@ void MiniMap::Invalidate(const MiniMapRect& rect) {
     MiniMapRect r{std::max(rect.x0, 0), std::max(rect.y0, 0), std::min(rect.x1, w), std::min(rect.y1, h)};
     if (r.x0 >= r.x1 || r.y0 >= r.y1)
         return;
+    // Without frames to paint them (a game run without display) the queue
+    // would grow with every change: past a bound it becomes the one
+    // rectangle that holds all of it.
+    if (pending_.size() >= kPendingLimit) {
+        MiniMapRect all = r;
+        for (const MiniMapRect& p : pending_) {
+            all.x0 = std::min(all.x0, p.x0);
+            all.y0 = std::min(all.y0, p.y0);
+            all.x1 = std::max(all.x1, p.x1);
+            all.y1 = std::max(all.y1, p.y1);
+        }
+        pending_.assign(1, all);
+        return;
+    }
     pending_.push_back(r);
 }
 
@@ -220,13 +234,18 @@ void MiniMap::Update() {
 void MiniMap::PrepareForGame() {
     ClearUpdates();
     InvalidateAll();
-    std::fill(smallMarks_.begin(), smallMarks_.end(), 0);
-    std::fill(largeMarks_.begin(), largeMarks_.end(), 0);
+    Reset();
 }
 
 void MiniMap::Reset() {
     if (imagesMissing_) {
-        InvalidateAll();
+        const WorldMap& map = GetWorldMap();
+        const MiniMapRect whole{0, 0, int32_t(map.GetWidth()), int32_t(map.GetHeight())};
+        const bool queued = std::any_of(pending_.begin(), pending_.end(), [&whole](const MiniMapRect& r) {
+            return r.x0 == whole.x0 && r.y0 == whole.y0 && r.x1 == whole.x1 && r.y1 == whole.y1;
+        });
+        if (!queued)
+            InvalidateAll();
         Update();
         imagesMissing_ = false;
     }

@@ -11,6 +11,7 @@
 #include "engine/surface.h"
 #include "world/world.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct MiniMapRect {
 class MiniMap : public WorldAttachment {
 public:
     static constexpr int32_t kSmallSide = 256, kLargeSide = 512;
+    // The most rectangles queued one by one; more merge into their bounds.
+    static constexpr size_t kPendingLimit = 4096;
 
     MiniMap();
     ~MiniMap() override;
@@ -35,8 +38,8 @@ public:
     // Paints the queued rectangles in their order and empties the queue;
     // the textures follow when the engine runs.
     void Update();
-    // A game starts or was loaded: the whole map is queued and the route
-    // marks cleared.
+    // A game starts or was loaded: the queue holds the whole map alone, the
+    // images are painted if they never were, the route marks cleared.
     void PrepareForGame();
     // The first time, paints the whole map; always clears the route marks.
     void Reset();

@@ -15,6 +15,7 @@
 #include "view/map_view_state.h"
 #include "view/random_table.h"
 #include "view/screen_effects.h"
+#include "world/bridge_span.h"
 #include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -23,6 +24,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <span>
 
 namespace {
 
@@ -311,7 +313,9 @@ int32_t PathIndex(const SpecialTrack& piece, const TrailPoint& tile) {
     return i < 0 || i >= int32_t(kSpecialTrackMaxPathPoints) ? -1 : i;
 }
 
-PieceArcs ArcsOf(const SpecialTrack& piece) {
+} // namespace
+
+PieceArcs PieceArcsOf(const SpecialTrack& piece) {
     PieceArcs arcs;
     const SpecialTracksRow* row = SpecialTracksTable::Find(piece.GetType());
     if (!row)
@@ -324,6 +328,8 @@ PieceArcs ArcsOf(const SpecialTrack& piece) {
     arcs.switchType = row->SwitchType;
     return arcs;
 }
+
+namespace {
 
 // The entry and exit masks of the route tile `steps` tiles ahead of the
 // head; false when the route does not reach so far.
@@ -357,14 +363,13 @@ bool RouteTileAhead(const Vehicle& v, uint32_t steps, uint32_t& entry, uint32_t&
 void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<TrailPoint>& trail, uint32_t k,
                 float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext, CarPlace& c, bool& placed,
                 bool& turned) {
-    const PieceArcs arcs = ArcsOf(piece);
+    const PieceArcs arcs = PieceArcsOf(piece);
     const int32_t a = PathIndex(piece, TrailAt(trail, k + 1)), b = PathIndex(piece, TrailAt(trail, k));
     const ScreenPoint origin = Viewport::GetTileAnchor(piece.GetX(), piece.GetY());
     const float s = Viewport::GetZoomScale();
     float dx = 0, dy = 0, h = 0;
     if (!piece.IsSwitch()) {
-        placed = PieceCarOffset(arcs, a, b, p, dNext, s, dx, dy);
-        turned = PieceCarHeading(arcs, a, b, p, dNext, h);
+        placed = turned = PieceCarPlace(arcs, a, b, p, dNext, s, dx, dy, h);
     } else {
         SwitchCar car;
         car.a = a;
@@ -426,25 +431,49 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
     return SpriteFetch(kVehicleKind, spriteNumber, frame);
 }
 
+// The screen rectangle of a car's picture centred on its place.
+EngineRect CarScreenRect(const TiledImage& image, const CarPlace& c, float scale) {
+    const float s = Viewport::GetZoomScale();
+    const float w = float(image.zoomedWidth) * scale, h = float(image.zoomedHeight) * scale;
+    const int32_t left = int32_t(float(c.x) - w / 2 + kHalfTileW * s);
+    const int32_t top = int32_t(float(c.y) - h / 2 - kHalfTileH * s);
+    return {left, top, left + int32_t(w), top + int32_t(h)};
+}
+
+// The sort rectangle of a car: the quarter tiles about its map point.
+EngineRect CarSortRect(const CarPlace& c, int32_t lengthQuarters) {
+    const int32_t qx = int32_t(std::floor(c.mapX * 4.0f + 2.0f)),
+                  qy = int32_t(std::floor(c.mapY * 4.0f + 2.0f));
+    const int32_t half = std::max(lengthQuarters / 2, 1);
+    return {qx - half, qy - half, qx + half, qy + half};
+}
+
+bool Drawable(const TiledImage* image) {
+    return image && !image->textures.empty();
+}
+
+// Queues one car's picture on the screen and sort rectangles given, in the
+// colour (its alpha byte included), layer and draw flags given, turned by
+// `degrees` when that is not 0; true when queued.
+bool QueueCarAt(const Vehicle& v, const TiledImage& image, const EngineRect& screen, const EngineRect& sort,
+                uint32_t colour, int32_t layer, uint16_t flags = 0, float degrees = 0.0f) {
+    const int32_t blend = colour == 0xFFFFFFFFu ? kBlendPlain : kBlendTinted;
+    const TextureHandle texture = TextureHandle(image.textures[0]);
+    if (degrees != 0.0f)
+        return Engine::QueueSpriteRotated(layer, texture, colour, screen, sort, 0, degrees, blend, 1,
+                                          v.GetId() << 4 | 3u, flags);
+    return Engine::QueueSpriteTinted(layer, texture, colour, screen, sort, 0, blend, 1, v.GetId() << 4 | 3u,
+                                     flags);
+}
+
 // Queues one car's picture centred on its place, in the colour (its alpha
 // byte included) and layer given; true when queued.
 bool QueueCarTinted(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour,
                     float scale, int32_t lengthQuarters, int32_t layer) {
-    if (!image || image->textures.empty())
+    if (!Drawable(image))
         return false;
-    const float s = Viewport::GetZoomScale();
-    const float w = float(image->zoomedWidth) * scale, h = float(image->zoomedHeight) * scale;
-    const int32_t left = int32_t(float(c.x) - w / 2 + kHalfTileW * s);
-    const int32_t top = int32_t(float(c.y) - h / 2 - kHalfTileH * s);
-    const EngineRect screen{left, top, left + int32_t(w), top + int32_t(h)};
-    // The sort rectangle: the quarter tiles about the car's map point.
-    const int32_t qx = int32_t(std::floor(c.mapX * 4.0f + 2.0f)),
-                  qy = int32_t(std::floor(c.mapY * 4.0f + 2.0f));
-    const int32_t half = std::max(lengthQuarters / 2, 1);
-    const EngineRect sort{qx - half, qy - half, qx + half, qy + half};
-    const int32_t blend = colour == 0xFFFFFFFFu ? kBlendPlain : kBlendTinted;
-    return Engine::QueueSpriteTinted(layer, TextureHandle(image->textures[0]), colour, screen, sort, 0, blend,
-                                     1, v.GetId() << 4 | 3u, 0);
+    return QueueCarAt(v, *image, CarScreenRect(*image, c, scale), CarSortRect(c, lengthQuarters), colour,
+                      layer);
 }
 
 // In the owner's colour with the alpha given, on the ground layer.
@@ -627,18 +656,27 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         float rampAngle = 0.0f;
         const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
         const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
-        const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH);
+        const int32_t length = int32_t(m[kCarLength]);
+        EngineRect sort = CarSortRect(c, length);
+        const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
         CarPlace shown = c;
-        int32_t layer = 1;
-        if (lift != 0.0f) {
+        if (lift != 0.0f)
             shown.y = int32_t(float(c.y) - lift);
-            layer = mid == 2 || mid == 4 ? 2 : 3;
-        }
-        if (mode != 2 && mode != 3)
-            drawn += QueueCarTinted(v, image, shown, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, 1.0f,
-                                    int32_t(m[kCarLength]), layer)
-                         ? 1
-                         : 0;
+        const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
+        // The trail tiles the car covers, from its own on.
+        const int32_t quarters = std::clamp(length, 0, 1 << 16);
+        const size_t reach = size_t(std::max((quarters * 4 + divisor / 2) / divisor, 2) / 2);
+        const size_t from = std::min<size_t>(k, trail.size());
+        const std::span<const TrailPoint> covered(trail.data() + from,
+                                                  std::min(reach + 1, trail.size() - from));
+        const CarLayering drawnAs =
+            LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
+        if (mode != 2 && mode != 3 && Drawable(image))
+            drawn +=
+                QueueCarAt(v, *image, screen, drawnAs.sort, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24,
+                           drawnAs.layer, drawnAs.flags, drawnAs.degrees)
+                    ? 1
+                    : 0;
         if (kind == 0 || kind == 3)
             EmitSmoke(v, t, number, mode, c, 0);
     }
@@ -705,9 +743,11 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
                                 kFlyingLayer)
                      ? 1
                      : 0;
-        const uint32_t shadow = AircraftShadowAlpha(lift, tileH);
-        if (drawn && shadow > 0)
-            drawn += QueueCarTinted(v, image, c, shadow << 24, scale, 4, 1) ? 1 : 0;
+        // The shadow on the ground beneath: a second record, white, fainter
+        // the higher the aircraft flies.
+        const uint32_t shadow = AircraftShadowColour(lift, tileH);
+        if (drawn && shadow != 0)
+            drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1) ? 1 : 0;
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4) ? 1 : 0;
     }

@@ -13,8 +13,12 @@
 
 #include <cstdint>
 #include <map>
+#include <span>
 
+class BridgeSpan;
 class MovingObject;
+class SpecialTrack;
+struct TrailPoint;
 class Vehicle;
 class ValueTable;
 struct MoverPose;
@@ -83,6 +87,10 @@ struct PieceArcs {
     int32_t switchType = 0;
 };
 
+// The arcs of a placed piece, from its type's row and its rotation; no
+// tables when the type has no row.
+PieceArcs PieceArcsOf(const SpecialTrack& piece);
+
 // A car on a piece that is not a switch, between path points a (behind it)
 // and b (ahead; -1 for a tile off the piece) at fraction p, travelling d:
 // its point relative to the anchor of the piece's origin tile. False when
@@ -92,6 +100,12 @@ bool PieceCarOffset(const PieceArcs& piece, int32_t a, int32_t b, float p, uint3
                     float& dy);
 // Its heading on such a piece; false where PieceCarOffset gives no place.
 bool PieceCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float& heading);
+
+// Both together, as a car is drawn: false, leaving the heading, where the
+// piece's arcs do not place the car. A piece without arcs (a crossing)
+// thus turns no car that runs straight over it.
+bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float s, float& dx,
+                   float& dy, float& heading);
 
 // A car on a switch: path points a and b as above, the directions of travel
 // before, on and after its square, and the entry and exit masks of the
@@ -103,8 +117,8 @@ struct SwitchCar {
     uint32_t entry = 0, exit = 0;
 };
 // Its point relative to the piece's origin anchor; false (plain-track
-// rules) on the switch's straight way, for switch types and rotations that
-// have no arcs, or a missing arc.
+// rules) on the switch's straight way, for switch types other than 0 and
+// 1, or a missing arc.
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy);
 // Its heading on the switch, for a car SwitchCarOffset placed.
 bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, float& heading);
@@ -120,13 +134,48 @@ float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle);
 // along a span, none where the tile ahead carries no span; negative for a
 // tunnel (it sinks). With `entering`, a car coming onto a span from a tile
 // without one rises from the ground.
+// When `sort` is given and the tile ahead carries a span along x that the
+// car runs along, the car's sort rectangle grows by two quarters to the
+// left and to the right.
 float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
-              int32_t tileHeight);
+              int32_t tileHeight, EngineRect* sort = nullptr);
 // The lift of a train car at fraction p of its square from trail point
 // `behind` to `ahead` (`before` the point behind that): by the ramp of the
 // tile behind it, else by that of the tile ahead as it comes onto a span.
 float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
-                   float& angle, int32_t tileHeight);
+                   float& angle, int32_t tileHeight, EngineRect* sort = nullptr);
+
+// How a train car is queued over and under spans: its layer, draw flags
+// (1, plus its direction times 4 for one of the four sides), the angle in
+// degrees its picture is turned by and its sort rectangle.
+struct CarLayering {
+    int32_t layer = 1;
+    uint16_t flags = 1;
+    float degrees = 0.0f;
+    EngineRect sort;
+};
+// From the car's lift and ramp angle (TrainCarLift), its direction of
+// travel dMid, its sort and screen rectangles and the trail tiles it
+// covers: a raised car goes over the spans' layer (2 moving east or south,
+// else 3) with flag 2 and turned by the ramp's angle; a car that is not
+// turned sorts under each bridge that crosses its way over a tile it
+// covers (flag 0x200, WidenSortRectUnderSpan).
+CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
+                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX);
+
+// The span a car on the tile rides on or in: the bridge piece in the
+// tile's first object slot, else the tunnel piece in its second; null
+// off the map or without one.
+const BridgeSpan* SpanAt(int32_t x, int32_t y);
+// The bridge piece over the tile (first object slot only), null for none.
+const BridgeSpan* BridgeAbove(int32_t x, int32_t y);
+// A car passing under a span that crosses its way (d, a direction mask)
+// is drawn under it: its sort rectangle (quarter tiles) grows along its
+// way by one quarter and by as many more as its screen rectangle reaches
+// beyond the rectangle's projected corners, counted in quarter tile
+// widths. `tileWidth` and `originX` give the view's projection.
+void WidenSortRectUnderSpan(const EngineRect& screen, uint32_t d, EngineRect& sort, int32_t tileWidth,
+                            int32_t originX);
 
 // The height of an aircraft above the ground in pixels, between a tile
 // it comes from and the one it flies to at fraction f: it climbs over the
@@ -137,6 +186,9 @@ float AircraftLift(bool fromGround, bool toGround, float f, int32_t tileHeight);
 // The alpha of an aircraft's shadow: fainter the higher it flies, none on
 // the ground.
 uint32_t AircraftShadowAlpha(float lift, int32_t tileHeight);
+// The colour of that shadow's record: white with the alpha above; 0 (no
+// record) on the ground.
+uint32_t AircraftShadowColour(float lift, int32_t tileHeight);
 // Whether an aircraft on the tile is on the ground: a station's tile.
 bool AircraftOnGround(int32_t x, int32_t y);
 // The rotor picture of a helicopter at game time t: `frames` pictures per

@@ -5,6 +5,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
 #include "transport/station.h"
+#include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
@@ -72,25 +73,38 @@ constexpr float kPieceHeading[4][2][2] = {
     {{0.25f, 0.0f}, {0.5f, 0.75f}},
 };
 
-// Arcs of a switch by switch type and rotation (0 or 1 each): forwards on
-// the first branch, forwards on the second, backwards on the first,
-// backwards on the second.
-constexpr RowGroup kSwitchArcs[2][2][4] = {
-    {{{2, 3}, {3, 2}, {0, 1}, {1, 0}}, {{3, 0}, {0, 3}, {1, 2}, {2, 1}}},
-    {{{1, 2}, {2, 1}, {0, 3}, {3, 0}}, {{2, 3}, {3, 2}, {1, 0}, {0, 1}}},
+// Arcs of a switch by switch type (0 or 1) and rotation: forwards on the
+// first branch, forwards on the second, backwards on the first, backwards
+// on the second. A switch turned by a half turn is the same track driven
+// the other way: rotations 2 and 3 have arcs of their own, laid like those
+// of rotations 0 and 1 with the ways exchanged.
+constexpr RowGroup kSwitchArcs[2][4][4] = {
+    {{{2, 3}, {3, 2}, {0, 1}, {1, 0}},
+     {{3, 0}, {0, 3}, {1, 2}, {2, 1}},
+     {{0, 0}, {2, 2}, {1, 1}, {3, 3}},
+     {{0, 2}, {2, 0}, {1, 3}, {3, 1}}},
+    {{{1, 2}, {2, 1}, {0, 3}, {3, 0}},
+     {{2, 3}, {3, 2}, {1, 0}, {0, 1}},
+     {{0, 0}, {2, 2}, {1, 1}, {3, 3}},
+     {{0, 2}, {2, 0}, {1, 3}, {3, 1}}},
 };
-// Headings (start, end) in the same order.
-constexpr float kSwitchHeading[2][2][4][2] = {
+// Headings (start, end) in the same order; a half turn on from those of
+// rotations 0 and 1 for rotations 2 and 3.
+constexpr float kSwitchHeading[2][4][4][2] = {
     {{{0.5f, 0.5625f}, {0.5625f, 0.5f}, {0.0625f, 0.0f}, {0.0f, 0.0625f}},
-     {{0.75f, 0.8125f}, {0.8125f, 0.75f}, {0.3125f, 0.25f}, {0.25f, 0.3125f}}},
+     {{0.75f, 0.8125f}, {0.8125f, 0.75f}, {0.3125f, 0.25f}, {0.25f, 0.3125f}},
+     {{0.0f, 0.0625f}, {0.0625f, 0.0f}, {0.5625f, 0.5f}, {0.5f, 0.5625f}},
+     {{0.25f, 0.3125f}, {0.3125f, 0.25f}, {0.8125f, 0.75f}, {0.75f, 0.8125f}}},
     {{{0.5f, 0.4375f}, {0.4375f, 0.5f}, {0.9375f, 1.0f}, {1.0f, 0.9375f}},
-     {{0.75f, 0.6875f}, {0.6875f, 0.75f}, {0.1875f, 0.25f}, {0.25f, 0.1875f}}},
+     {{0.75f, 0.6875f}, {0.6875f, 0.75f}, {0.1875f, 0.25f}, {0.25f, 0.1875f}},
+     {{1.0f, 0.9375f}, {0.9375f, 1.0f}, {0.4375f, 0.5f}, {0.5f, 0.4375f}},
+     {{0.25f, 0.1875f}, {0.1875f, 0.25f}, {0.6875f, 0.75f}, {0.75f, 0.6875f}}},
 };
 // A switch's arcs span this many path points.
 constexpr float kSwitchSpan = 2.5f;
 
 bool SwitchTabled(const PieceArcs& piece) {
-    return (piece.switchType == 0 || piece.switchType == 1) && (piece.rotation == 0 || piece.rotation == 1);
+    return (piece.switchType == 0 || piece.switchType == 1) && piece.rotation >= 0 && piece.rotation <= 3;
 }
 
 uint32_t SwitchColumn(bool forward, int32_t b) {
@@ -169,6 +183,15 @@ bool PieceCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, uint
     return true;
 }
 
+bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32_t d, float s, float& dx,
+                   float& dy, float& heading) {
+    float h = 0.0f;
+    if (!PieceCarOffset(piece, a, b, p, d, s, dx, dy) || !PieceCarHeading(piece, a, b, p, d, h))
+        return false;
+    heading = h;
+    return true;
+}
+
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy) {
     if (!Usable(piece) || !SwitchTabled(piece))
         return false;
@@ -228,6 +251,11 @@ float AircraftLift(bool fromGround, bool toGround, float f, int32_t tileHeight) 
     return from + (to - from) * f;
 }
 
+uint32_t AircraftShadowColour(float lift, int32_t tileHeight) {
+    const uint32_t alpha = AircraftShadowAlpha(lift, tileHeight);
+    return alpha == 0 ? 0 : alpha << 24 | 0x00FFFFFFu;
+}
+
 uint32_t AircraftShadowAlpha(float lift, int32_t tileHeight) {
     const float cruise = kAircraftCruiseTiles * float(tileHeight);
     if (!(lift > 0.0f) || !(cruise > 0.0f))
@@ -255,15 +283,55 @@ bool AircraftOnGround(int32_t x, int32_t y) {
 
 namespace {
 
-const BridgeSpan* SpanAt(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
-        return nullptr;
-    const uint32_t id = map.GetLayer1Object(uint32_t(x), uint32_t(y));
+const BridgeSpan* SpanIn(uint32_t id) {
     return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
 }
 
 } // namespace
+
+const BridgeSpan* SpanAt(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    // A bridge lies in the tile's first object slot, the pieces of a tunnel
+    // in its second.
+    if (const BridgeSpan* span = SpanIn(map.GetLayer1Object(uint32_t(x), uint32_t(y))))
+        return span;
+    return SpanIn(map.GetLayer2Object(uint32_t(x), uint32_t(y)));
+}
+
+const BridgeSpan* BridgeAbove(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    return SpanIn(map.GetLayer1Object(uint32_t(x), uint32_t(y)));
+}
+
+void WidenSortRectUnderSpan(const EngineRect& screen, uint32_t d, EngineRect& sort, int32_t tileWidth,
+                            int32_t originX) {
+    const int32_t q = tileWidth / 4;
+    if (q <= 0)
+        return;
+    // The screen x of a quarter-tile point: a tile's corner (x, y) lies at
+    // (x - y) half tile widths right of the origin.
+    const auto screenX = [&](int32_t qx, int32_t qy) {
+        return originX + int32_t((int64_t(qx) - qy) * tileWidth / 8);
+    };
+    const int32_t xs[4] = {screenX(sort.left, sort.top), screenX(sort.right, sort.top),
+                           screenX(sort.left, sort.bottom), screenX(sort.right, sort.bottom)};
+    const int32_t lowest = *std::min_element(xs, xs + 4), highest = *std::max_element(xs, xs + 4);
+    const int32_t overLeft = std::max(lowest - screen.left, 0),
+                  overRight = std::max(screen.right - highest, 0);
+    if (d == 2 || d == 8) {
+        // Along x: the left of the screen lies towards smaller x.
+        sort.left -= 1 + overLeft / q;
+        sort.right += 1 + overRight / q;
+    } else if (d == 1 || d == 4) {
+        // Along y: the left of the screen lies towards larger y.
+        sort.bottom += 1 + overLeft / q;
+        sort.top -= 1 + overRight / q;
+    }
+}
 
 float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
     angle = 0.0f;
@@ -301,7 +369,7 @@ float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
 }
 
 float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,
-              int32_t tileHeight) {
+              int32_t tileHeight, EngineRect* sort) {
     angle = 0.0f;
     const int32_t dx = x1 - x0, dy = y1 - y0;
     const uint32_t d = dx == 0 && dy == -1   ? 1
@@ -312,6 +380,12 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
     const BridgeSpan* span = SpanAt(x1, y1);
     if (d == 0 || !span)
         return 0.0f;
+    // Along a span that runs across the screen's width the car is kept
+    // over the span's own footprint a little further to either side.
+    if (sort && (d == 2 || d == 8) && (span->GetOrientation() & d) != 0) {
+        sort->left -= 2;
+        sort->right += 2;
+    }
     const int32_t nx = d == 2 ? x1 + 1 : d == 8 ? x1 - 1 : x1, ny = d == 4 ? y1 + 1 : d == 1 ? y1 - 1 : y1;
     float a0 = 0.0f, a1 = 0.0f;
     float h0 = RampHeight(x1, y1, d, a0), h1 = RampHeight(nx, ny, d, a1);
@@ -342,10 +416,38 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
     return lift;
 }
 
+CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
+                     std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX) {
+    CarLayering out;
+    out.sort = sort;
+    const bool single = dMid == 1 || dMid == 2 || dMid == 4 || dMid == 8;
+    out.flags = uint16_t(single ? 1u | dMid << 2 : 1u);
+    if (lift != 0.0f) {
+        // Raised over a span (or sunk into a tunnel): over the span's own
+        // layer, and turned by the ramp's angle while on a ramp.
+        out.layer = dMid == 2 || dMid == 4 ? 2 : 3;
+        if (single)
+            out.flags |= 2;
+        out.degrees = angle;
+    }
+    if (out.degrees != 0.0f || !single)
+        return out;
+    // A span that crosses the car's way over a tile it covers lies over the
+    // car: it sorts under the span.
+    for (const TrailPoint& tile : covered) {
+        const BridgeSpan* span = BridgeAbove(tile.x, tile.y);
+        if (span && (span->GetOrientation() & dMid) == 0) {
+            out.flags |= 0x200;
+            WidenSortRectUnderSpan(screen, dMid, out.sort, tileWidth, originX);
+        }
+    }
+    return out;
+}
+
 float TrainCarLift(const int32_t before[2], const int32_t behind[2], const int32_t ahead[2], float p,
-                   float& angle, int32_t tileHeight) {
-    const float lift = CarLift(before[0], before[1], behind[0], behind[1], p, angle, false, tileHeight);
+                   float& angle, int32_t tileHeight, EngineRect* sort) {
+    const float lift = CarLift(before[0], before[1], behind[0], behind[1], p, angle, false, tileHeight, sort);
     if (lift != 0.0f)
         return lift;
-    return CarLift(behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight);
+    return CarLift(behind[0], behind[1], ahead[0], ahead[1], p, angle, true, tileHeight, sort);
 }

@@ -13,11 +13,22 @@
 #include "view/sound_system.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
+#include "world/world.h"
+#include "world/world_services.h"
 
 namespace {
 
+// Every change of map cells below the view reaches the minimap of the
+// world it happens in.
+void InstallMiniMapHook() {
+    Services().invalidateMiniMapRect = [](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+        MiniMapOf().Invalidate({left, top, right, bottom});
+    };
+}
+
 void StartPresentation() {
     InitGimmickTileLists();
+    InstallMiniMapHook();
     MiniMapOf().PrepareForGame();
     InstallObjectSoundHandOver();
 }
@@ -26,6 +37,9 @@ void StartPresentation() {
 
 void ViewWorldHooks::ResetWorld() {
     TownWorldHooks::ResetWorld();
+    InstallMiniMapHook();
+    // The map is emptied: what was queued for the old one is void.
+    MiniMapOf().ClearUpdates();
     DeleteAllGimmicks();
     DeleteAllScreenEffects();
     SprayOf().instances.clear();

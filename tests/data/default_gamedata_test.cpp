@@ -9,6 +9,7 @@
 #include "data/schema.h"
 #include "data/xlat_texts.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,7 @@ TEST(DefaultGameData, ShippedTranslationsReachTheirCells) {
 
 TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
     Database db;
-    db.Init();
-    ASSERT_TRUE(db.Read(ReadDefaultDatabase()));
-    ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+    ASSERT_TRUE(LoadShippedDatabase(db));
 
     const char* const modes[] = {"road", "track", "water", "air"};
     for (int32_t mode = 0; mode < 4; ++mode) {
@@ -152,9 +151,7 @@ TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
 // make every vehicle and car run at that value instead.
 TEST(DefaultGameData, SlowestPaceIsSlowerThanEveryVehicle) {
     Database db;
-    db.Init();
-    ASSERT_TRUE(db.Read(ReadDefaultDatabase()));
-    ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+    ASSERT_TRUE(LoadShippedDatabase(db));
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     ASSERT_NE(constants, nullptr);
     const int32_t slowest = constants->MinimumSpeed;

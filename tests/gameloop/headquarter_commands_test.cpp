@@ -9,6 +9,7 @@
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/object_manager.h"
@@ -29,14 +30,7 @@ constexpr int64_t kMoney = 10000000;
 // A started game with the shipped data; player 0 issues the commands.
 class HeadquarterCommandTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
     void SetUp() override {
         plat::Clock::UseFake(0);
         ConnectWorldModel(game_, hooks_);

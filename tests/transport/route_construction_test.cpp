@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_demolition.h"
@@ -56,14 +57,7 @@ size_t SpanCount() {
 // and a town road down column 40; the commands go through the session.
 class RouteConstructionTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
         plat::Clock::UseFake(0);
@@ -842,10 +836,7 @@ TEST_F(CurvePieceTest, EachBendGetsItsPieceOnItsTile) {
 // left the station's; another company's station is neither charged for nor
 // changed.
 TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun) {
-    std::string layouts;
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-    GetStationLayouts().Clear();
-    ASSERT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+    ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
     InstallStationCommands();
@@ -902,10 +893,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
 // A plan through a rail station is charged what it was quoted, the
 // platform's run once; a tentative plan leaves the station as it was.
 TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
-    std::string layouts;
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-    GetStationLayouts().Clear();
-    ASSERT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+    ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
     InstallStationCommands();

@@ -8,6 +8,7 @@
 #include "data/database.h"
 #include "data/generated/vehicle_tables.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,7 @@ namespace {
 
 class ShippedRouteDataTest : public WorldTest {
 protected:
-    static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
     void SetUp() override {
         WorldTest::SetUp();
         CreateRoutePlanners();

@@ -9,6 +9,7 @@
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -41,14 +42,7 @@ ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
 // game's session.
 class SignalCommandTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
         plat::Clock::UseFake(0);

@@ -9,6 +9,7 @@
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -34,16 +35,8 @@ constexpr uint32_t kLand = 1, kWater = 2;
 class StationCommandTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-        std::string layouts;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-        GetStationLayouts().Clear();
-        ASSERT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+        ASSERT_TRUE(LoadShippedDatabase());
+        ASSERT_TRUE(LoadShippedStationLayouts());
     }
 
     void SetUp() override {
@@ -325,10 +318,7 @@ TEST_F(StationCommandTest, AnEntranceWithoutAMaskGetsARoadAcrossTheStation) {
     // The shipped kinds and layouts again, without the test's own.
     StationTable::Clear();
     GetDatabase().ApplyAllTables(KindSelector::All);
-    GetStationLayouts().Clear();
-    std::string layouts;
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-    GetStationLayouts().Read(layouts, "station_config.txt");
+    ASSERT_TRUE(LoadShippedStationLayouts());
 }
 
 // A storage hall's link value is set only on a link the station has, and

@@ -6,6 +6,7 @@
 
 #include "data/database.h"
 #include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "world/player.h"
@@ -17,16 +18,8 @@
 class StationTest : public WorldTest {
 protected:
     static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-        std::string layouts;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-        GetStationLayouts().Clear();
-        ASSERT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+        ASSERT_TRUE(LoadShippedDatabase());
+        ASSERT_TRUE(LoadShippedStationLayouts());
     }
 
     void SetUp() override {

@@ -1,6 +1,7 @@
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "transport/station_layout.h"
 #include "transport/transport_log.h"
 
@@ -192,16 +193,8 @@ namespace {
 class DefaultLayouts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string database;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", database));
-        Database& db = GetDatabase();
-        db.Init();
-        ASSERT_TRUE(db.Read(database));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
-        std::string layouts;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", layouts));
-        GetStationLayouts().Clear();
-        EXPECT_EQ(GetStationLayouts().Read(layouts, "station_config.txt"), 0u);
+        ASSERT_TRUE(LoadShippedDatabase());
+        ASSERT_TRUE(LoadShippedStationLayouts());
     }
 };
 

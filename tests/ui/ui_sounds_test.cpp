@@ -4,6 +4,7 @@
 #include "data/generated/sound_tables.h"
 #include "platform/file.h"
 #include "platform/null_audio.h"
+#include "tests/shipped_data.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
 
@@ -70,12 +71,8 @@ class ShippedUiSounds : public ::testing::Test {
 protected:
     void SetUp() override {
         SoundFilesTable::Clear();
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
         Database db;
-        db.Init();
-        ASSERT_TRUE(db.Read(text));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+        ASSERT_TRUE(LoadShippedDatabase(db));
         ASSERT_TRUE(SoundSystem::Startup(&audio, "gamedata"));
         SetSoundViewSource([] {
             SoundViewInput view;

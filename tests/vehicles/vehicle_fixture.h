@@ -8,6 +8,7 @@
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "vehicles/vehicle_motion.h"
 #include "vehicles/vehicle_services.h"
@@ -24,14 +25,7 @@
 // Reads the shipped database and station layouts into the process-wide
 // tables.
 inline void LoadShippedVehicleData() {
-    std::string text;
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
-    GetDatabase().Init();
-    ASSERT_TRUE(GetDatabase().Read(text));
-    ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/station_config.txt", text));
-    GetStationLayouts().Clear();
-    GetStationLayouts().Read(text, "station_config.txt");
+    ASSERT_TRUE(LoadShippedGameData());
 }
 
 // A started game of its own on a mapSize square map.

@@ -8,6 +8,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 #include "view/vehicle_drawing.h"
 
 #include <gtest/gtest.h>
@@ -27,12 +28,8 @@ constexpr int32_t kLivestockFarm = 4;
 class DefaultArtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
         Database db;
-        db.Init();
-        ASSERT_TRUE(db.Read(text));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+        ASSERT_TRUE(LoadShippedDatabase(db));
     }
 
     // The folder of a graphic kind under gamedata/, empty when the kind has none.

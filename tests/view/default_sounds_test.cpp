@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "sound_fixture.h"
+#include "tests/shipped_data.h"
 
 #include <cstdlib>
 
@@ -18,12 +19,8 @@ protected:
         SoundFilesTable::Clear();
         SoundChannelTable::Clear();
         SoundtrackTable::Clear();
-        std::string text;
-        ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
         Database db;
-        db.Init();
-        ASSERT_TRUE(db.Read(text));
-        ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+        ASSERT_TRUE(LoadShippedDatabase(db));
         SeedRandomTableWith(7);
         ResetMusicPlayer();
         EnableMusic(1);

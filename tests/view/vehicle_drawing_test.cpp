@@ -7,14 +7,19 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
 #include "platform/file.h"
+#include "tests/shipped_data.h"
 #include "tests/world/world_fixture.h"
+#include "transport/special_track.h"
+#include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -134,12 +139,8 @@ TEST(VehicleDrawingTest, ShippedTurnsRunFromSideToSide) {
     struct TablesReset {
         ~TablesReset() { ResetAllTables(); }
     } reset;
-    std::string text;
-    ASSERT_TRUE(plat::ReadWholeFile("gamedata/config/MDConfig.gen", text));
     Database db;
-    db.Init();
-    ASSERT_TRUE(db.Read(text));
-    ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
+    ASSERT_TRUE(LoadShippedDatabase(db));
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     const SpecialTracksRow* plain = SpecialTracksTable::Find(7);
     ASSERT_NE(constants, nullptr);
@@ -207,8 +208,10 @@ TEST(VehicleDrawingTest, ShippedTurnsRunFromSideToSide) {
 }
 
 // A bridge along x on row 5: a ramp over tiles 3 and 4, the deck over 5
-// to 7, a ramp over 8 and 9; and a tunnel along y under column 12. The
-// ramp steps rise by a quarter of a tile height.
+// to 7, a ramp over 8 and 9; and a tunnel along y under column 12: a
+// portal over rows 2 to 5, its inside over 6 and 7, a portal over 8 to
+// 11. The ramp steps rise by a quarter of a tile height. The bridge lies
+// in the tiles' first object slot, the tunnel in their second.
 class RampLiftTest : public WorldTest {
 protected:
     void SetUp() override {
@@ -237,9 +240,20 @@ protected:
             }
             previous = span;
         }
-        BridgeSpan* tunnel = CreateBridgeSpan(12, 2, 12, 6, 31, 0);
-        ASSERT_NE(tunnel, nullptr);
-        tunnel->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), 32, 0, 4);
+        const int32_t alongY = int32_t(BridgeSpan::kOrientationAlongY);
+        previous = nullptr;
+        for (const auto [y0, y1, row] : {std::array{2, 5, 32}, std::array{6, 7, 31}, std::array{8, 11, 32}}) {
+            BridgeSpan* span = CreateBridgeSpan(12, y0, 12, y1, 31, 0);
+            ASSERT_NE(span, nullptr);
+            span->SetPieceGraphics(alongY, row, 0, 4);
+            if (previous) {
+                span->SetPrev(previous->GetId());
+                previous->SetNext(span->GetId());
+            }
+            previous = span;
+        }
+        ASSERT_EQ(Map().GetLayer1Object(12, 6), 0u);
+        ASSERT_NE(Map().GetLayer2Object(12, 6), 0u);
     }
     void TearDown() override {
         VehicleConstantsTable::Clear();
@@ -255,28 +269,39 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
         int32_t before[2], behind[2], ahead[2];
         float lift; // at the middle of the square
         bool tilted;
+        int32_t wider; // quarters the sort rectangle grows by on either side
     };
     const Case cases[] = {
-        {"coming onto the ramp", {1, 5}, {2, 5}, {3, 5}, 2.5f, true},
-        {"up the ramp", {2, 5}, {3, 5}, {4, 5}, 7.5f, true},
-        {"onto the deck", {3, 5}, {4, 5}, {5, 5}, 15.0f, false},
-        {"along the deck", {5, 5}, {6, 5}, {7, 5}, 20.0f, false},
-        {"onto the far ramp", {6, 5}, {7, 5}, {8, 5}, 20.0f, false},
-        {"down the far ramp", {7, 5}, {8, 5}, {9, 5}, 17.5f, true},
-        {"off the ramp", {8, 5}, {9, 5}, {10, 5}, 7.5f, true},
-        {"past the bridge", {9, 5}, {10, 5}, {11, 5}, 0.0f, false},
-        {"back down the near ramp", {5, 5}, {4, 5}, {3, 5}, 17.5f, true},
-        {"under the deck, across the row", {6, 3}, {6, 4}, {6, 5}, 0.0f, false},
-        {"beside the bridge", {2, 4}, {3, 4}, {4, 4}, 0.0f, false},
-        {"into a tunnel (under the ground layer)", {12, 0}, {12, 1}, {12, 2}, 0.0f, false},
-        {"at the map's edge", {14, 5}, {15, 5}, {16, 5}, 0.0f, false},
+        {"coming onto the ramp", {1, 5}, {2, 5}, {3, 5}, 2.5f, true, 2},
+        {"up the ramp", {2, 5}, {3, 5}, {4, 5}, 7.5f, true, 2},
+        {"onto the deck", {3, 5}, {4, 5}, {5, 5}, 15.0f, false, 2},
+        {"along the deck", {5, 5}, {6, 5}, {7, 5}, 20.0f, false, 2},
+        {"onto the far ramp", {6, 5}, {7, 5}, {8, 5}, 20.0f, false, 2},
+        {"down the far ramp", {7, 5}, {8, 5}, {9, 5}, 17.5f, true, 2},
+        {"off the ramp", {8, 5}, {9, 5}, {10, 5}, 7.5f, true, 2},
+        {"past the bridge", {9, 5}, {10, 5}, {11, 5}, 0.0f, false, 0},
+        {"back down the near ramp", {5, 5}, {4, 5}, {3, 5}, 17.5f, true, 2},
+        {"under the deck, across the row", {6, 3}, {6, 4}, {6, 5}, 0.0f, false, 0},
+        {"beside the bridge", {2, 4}, {3, 4}, {4, 4}, 0.0f, false, 0},
+        {"into the tunnel's portal: it sinks", {12, 0}, {12, 1}, {12, 2}, -2.5f, true, 0},
+        {"inside the tunnel: a whole tile down", {12, 5}, {12, 6}, {12, 7}, -20.0f, false, 0},
+        {"at the map's edge", {14, 5}, {15, 5}, {16, 5}, 0.0f, false, 0},
     };
     for (const Case& c : cases) {
         float angle = 99.0f;
-        EXPECT_FLOAT_EQ(TrainCarLift(c.before, c.behind, c.ahead, 0.5f, angle, kTileHeight), c.lift)
+        EngineRect sort{40, 40, 44, 44};
+        EXPECT_FLOAT_EQ(TrainCarLift(c.before, c.behind, c.ahead, 0.5f, angle, kTileHeight, &sort), c.lift)
             << c.what;
         EXPECT_EQ(angle != 0.0f, c.tilted) << c.what << ": angle " << angle;
+        EXPECT_EQ(sort.left, 40 - c.wider) << c.what;
+        EXPECT_EQ(sort.right, 44 + c.wider) << c.what;
+        EXPECT_EQ(sort.top, 40) << c.what;
+        EXPECT_EQ(sort.bottom, 44) << c.what;
     }
+    // The bridge is over its tiles; a tunnel is no span overhead.
+    EXPECT_NE(BridgeAbove(6, 5), nullptr);
+    EXPECT_EQ(BridgeAbove(12, 6), nullptr);
+    EXPECT_NE(SpanAt(12, 6), nullptr);
     // Without the ramp table's deck row a car keeps to the ground there.
     float angle = 0.0f;
     VehicleConstantsTable::FindMutable(0)->RampHeightLevels.Resize(1, 4);
@@ -284,6 +309,41 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
     VehicleConstantsTable::Clear();
     const int32_t before[2] = {2, 5}, behind[2] = {3, 5}, ahead[2] = {4, 5};
     EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
+}
+
+// How a car is queued over and under the spans of the same world: raised
+// cars go over the spans' layer and tilt on ramps; a car passing under the
+// bridge sorts under it, one in the tunnel has no bridge over it.
+TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
+    const EngineRect sort{24, 20, 28, 24}, screen{-30, 0, 150, 60};
+    struct Case {
+        const char* what;
+        float lift, angle;
+        uint32_t dMid;
+        std::vector<TrailPoint> covered;
+        int32_t layer;
+        uint16_t flags;
+        float degrees;
+        EngineRect sort;
+    };
+    const Case cases[] = {
+        {"up a ramp, east", 7.5f, 10.0f, 2, {{4, 5}}, 2, 1 | 8 | 2, 10.0f, sort},
+        {"along the deck, west", 20.0f, 0.0f, 8, {{6, 5}, {5, 5}}, 3, 1 | 32 | 2, 0.0f, sort},
+        {"inside the tunnel, south", -20.0f, 0.0f, 4, {{12, 6}, {12, 7}}, 2, 1 | 16 | 2, 0.0f, sort},
+        {"under the deck, south", 0.0f, 0.0f, 4, {{6, 4}, {6, 5}}, 1, 1 | 16 | 0x200, 0.0f, {24, 18, 28, 26}},
+        {"beside the bridge, north", 0.0f, 0.0f, 1, {{2, 6}, {2, 5}}, 1, 1 | 4, 0.0f, sort},
+        {"a diagonal step", 0.0f, 0.0f, 3, {{6, 5}}, 1, 1, 0.0f, sort},
+    };
+    for (const Case& c : cases) {
+        const CarLayering out = LayerCar(c.lift, c.angle, c.dMid, sort, screen, c.covered, 120, 0);
+        EXPECT_EQ(out.layer, c.layer) << c.what;
+        EXPECT_EQ(out.flags, c.flags) << c.what;
+        EXPECT_EQ(out.degrees, c.degrees) << c.what;
+        EXPECT_EQ(out.sort.left, c.sort.left) << c.what;
+        EXPECT_EQ(out.sort.top, c.sort.top) << c.what;
+        EXPECT_EQ(out.sort.right, c.sort.right) << c.what;
+        EXPECT_EQ(out.sort.bottom, c.sort.bottom) << c.what;
+    }
 }
 
 // A small piece whose every arc (row r, group g) starts at 10 r + g
@@ -423,7 +483,11 @@ TEST_F(PieceDrawingTest, CarsOnASwitchTakeTheirBranch) {
         {"onto an end, the way ahead straight", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 2), false, 0.0f},
         {"onto an end, the way ahead turning", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 4), true,
          23.0f + 16.0f * 0.25f},
-        {"rotation 2 has no arcs", 0, 2, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
+        {"rotation 2, first branch forwards: row 0, group 0", 0, 2, car(0, 1, 0.75f, 2, 2, 4), true,
+         0.0f + 16.0f * 1.25f},
+        {"rotation 3, second branch backwards: row 3, group 1", 1, 3, car(3, 2, 0.75f, 8, 8, 1), true,
+         31.0f + 16.0f * 1.25f},
+        {"no rotation beyond 3", 0, 4, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
         {"switch type 2 has no arcs", 2, 0, car(0, 1, 0.75f, 2, 2, 4), false, 0.0f},
     };
     for (const Case& c : cases) {
@@ -448,6 +512,8 @@ TEST_F(PieceDrawingTest, SwitchHeadingsRunAlongTheBranch) {
         {0, 0, 1, 3, 1.0f, 0.5625f - 0.0625f * 1.5f / 2.5f},
         {1, 0, 3, 2, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // backwards on the second: 1.0 to 0.9375
         {1, 1, 2, 1, 0.75f, 0.1875f + 0.0625f * 0.25f / 2.5f}, // backwards on the first, less 2
+        {1, 2, 0, 1, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // a half turn on: 1.0 towards 0.9375
+        {0, 3, 3, 2, 0.75f, 0.75f + 0.0625f * 1.25f / 2.5f},   // backwards, 0.75 towards 0.8125
     };
     for (const Case& c : cases) {
         piece.switchType = c.type;
@@ -456,7 +522,7 @@ TEST_F(PieceDrawingTest, SwitchHeadingsRunAlongTheBranch) {
         ASSERT_TRUE(SwitchCarHeading(piece, c.a, c.b, c.p, h));
         EXPECT_FLOAT_EQ(h, c.heading) << c.type << c.rotation << " " << c.a << c.b << " " << c.p;
     }
-    piece.rotation = 3;
+    piece.rotation = 4;
     float h = 0;
     EXPECT_FALSE(SwitchCarHeading(piece, 0, 1, 0.5f, h));
 }
@@ -480,6 +546,10 @@ TEST(VehicleDrawingTest, AircraftClimbCruiseAndLandWithTheirShadow) {
     EXPECT_EQ(AircraftShadowAlpha(60.0f, 40), 80u);
     EXPECT_EQ(AircraftShadowAlpha(600.0f, 40), 80u);
     EXPECT_EQ(AircraftShadowAlpha(10.0f, 0), 0u);
+    // The shadow's record is white with that alpha; none on the ground.
+    EXPECT_EQ(AircraftShadowColour(30.0f, 40), 120u << 24 | 0xFFFFFFu);
+    EXPECT_EQ(AircraftShadowColour(600.0f, 40), 80u << 24 | 0xFFFFFFu);
+    EXPECT_EQ(AircraftShadowColour(0.0f, 40), 0u);
 
     // Rotor pictures: `frames` of them per rotation time.
     EXPECT_EQ(RotorFrame(0, 200.0f, 4), 0);
@@ -489,6 +559,199 @@ TEST(VehicleDrawingTest, AircraftClimbCruiseAndLandWithTheirShadow) {
     EXPECT_EQ(RotorFrame(100, 0.0f, 4), 0);
     EXPECT_EQ(RotorFrame(100, 200.0f, 0), 0);
     EXPECT_EQ(RotorFrame(100, std::nanf(""), 4), 0);
+}
+
+// The shipped switch at rotations 0 and 1: a train that takes its branch
+// leaves the straight line at the switch's first tile and comes out on
+// the parallel line one column over, along the switch's arcs and without
+// a jump, either way it runs; placed on the plain line before and after.
+class ShippedSwitchTest : public WorldTest {
+protected:
+    static void SetUpTestSuite() {
+        Database db;
+        ASSERT_TRUE(LoadShippedDatabase(db));
+    }
+    // The shipped tables are process-wide: later tests expect them empty.
+    static void TearDownTestSuite() { ResetAllTables(); }
+    void SetUp() override {
+        WorldTest::SetUp();
+        InstallSpecialTracks();
+    }
+
+    static uint32_t Step(const std::array<int32_t, 2>& from, const std::array<int32_t, 2>& to) {
+        const int32_t dx = to[0] - from[0], dy = to[1] - from[1];
+        return dy == -1 ? 1u : dx == 1 ? 2u : dy == 1 ? 4u : dx == -1 ? 8u : 0u;
+    }
+};
+
+TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
+    using Tile = std::array<int32_t, 2>;
+    // Tiles in the switch's own frame: (column, row) at rotation 0, its
+    // straight line in column 0 from its first tile (0, 0) southwards, its
+    // branch through (0, 1), (1, 1) and (1, 2).
+    const std::vector<Tile> branch = {{0, -2}, {0, -1}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {1, 3}, {1, 4}};
+    struct Case {
+        const char* what;
+        uint8_t rotation;
+        bool backwards;
+        Tile end; // the frame tile whose middle the arcs end on
+    };
+    const Case cases[] = {
+        {"rotation 0, running south onto the branch", 0, false, {1, 2}},
+        {"rotation 0, running north off the branch", 0, true, {0, 0}},
+        {"rotation 1, running west onto the branch", 1, false, {1, 2}},
+        {"rotation 1, running east off the branch", 1, true, {0, 0}},
+        {"rotation 2, running north onto the branch", 2, false, {1, 2}},
+        {"rotation 2, running south off the branch", 2, true, {0, 0}},
+        {"rotation 3, running east onto the branch", 3, false, {1, 2}},
+        {"rotation 3, running west off the branch", 3, true, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SpecialTrack* piece = CreateSpecialTrack(20, 20, c.rotation, 0, 1, 0);
+        ASSERT_NE(piece, nullptr) << c.what;
+        ASSERT_TRUE(piece->IsSwitch()) << c.what;
+        const PieceArcs arcs = PieceArcsOf(*piece);
+        // A frame tile on the map: column c, row r lies at (2 - r, c) from
+        // the piece's origin at rotation 1, (1 - c, 2 - r) at rotation 2,
+        // (r, 1 - c) at rotation 3.
+        const auto onMap = [&](const Tile& t) {
+            switch (c.rotation) {
+            case 0:
+                return Tile{20 + t[0], 20 + t[1]};
+            case 1:
+                return Tile{20 + 2 - t[1], 20 + t[0]};
+            case 2:
+                return Tile{20 + 1 - t[0], 20 + 2 - t[1]};
+            default:
+                return Tile{20 + t[1], 20 + 1 - t[0]};
+            }
+        };
+        // The screen offset of a point (tiles, from the origin tile's middle).
+        const auto offset = [](float mx, float my) {
+            return std::array<float, 2>{(mx - my) * 60, (mx + my) * 20};
+        };
+        std::vector<Tile> route;
+        for (const Tile& t : branch)
+            route.push_back(onMap(t));
+        if (c.backwards)
+            std::reverse(route.begin(), route.end());
+        for (size_t i = 2; i < 6; ++i)
+            EXPECT_EQ(piece->GetPathIndexAt(route[i][0], route[i][1]), int32_t(c.backwards ? 5 - i : i - 2))
+                << c.what;
+        std::array<float, 2> last{};
+        bool first = true, offTheLine = false;
+        for (size_t j = 1; j + 2 < route.size(); ++j) {
+            SwitchCar car;
+            car.a = piece->GetPathIndexAt(route[j][0], route[j][1]);
+            car.b = piece->GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
+            car.dPrev = Step(route[j - 1], route[j]);
+            car.dMid = Step(route[j], route[j + 1]);
+            car.dNext = Step(route[j + 1], route[j + 2]);
+            car.entry = 2; // the route turns ahead: the branch is taken
+            car.exit = 4;
+            for (int32_t step = 0; step <= 16; ++step) {
+                car.p = float(step) / 16.0f;
+                const float sx = float(route[j][0]) + float(route[j + 1][0] - route[j][0]) * car.p - 20.0f;
+                const float sy = float(route[j][1]) + float(route[j + 1][1] - route[j][1]) * car.p - 20.0f;
+                const std::array<float, 2> straight = offset(sx, sy);
+                float dx = 0, dy = 0;
+                std::array<float, 2> at = straight;
+                if (SwitchCarOffset(arcs, car, 1.0f, dx, dy)) {
+                    at = {dx, dy};
+                    offTheLine = offTheLine || std::hypot(dx - straight[0], dy - straight[1]) > 10.0f;
+                } else {
+                    // Where the switch gives no place the car runs straight on.
+                    EXPECT_TRUE(car.dPrev == car.dMid && car.dMid == car.dNext)
+                        << c.what << ": step " << j << " at " << car.p;
+                }
+                // A sixteenth of a square is 4.7 pixels on the straight.
+                if (!first) {
+                    EXPECT_LT(std::hypot(at[0] - last[0], at[1] - last[1]), 7.0f)
+                        << c.what << ": step " << j << " at " << car.p;
+                }
+                first = false;
+                last = at;
+            }
+        }
+        EXPECT_TRUE(offTheLine) << c.what;
+        // The arcs end in the middle of the tile after the turn.
+        const Tile end = onMap(c.end);
+        const size_t j = 4;
+        SwitchCar car;
+        car.a = piece->GetPathIndexAt(route[j][0], route[j][1]);
+        car.b = piece->GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
+        ASSERT_EQ(route[j + 1], end) << c.what;
+        car.dPrev = Step(route[j - 1], route[j]);
+        car.dMid = Step(route[j], route[j + 1]);
+        car.dNext = Step(route[j + 1], route[j + 2]);
+        car.p = 1.0f;
+        float dx = 0, dy = 0;
+        ASSERT_TRUE(SwitchCarOffset(arcs, car, 1.0f, dx, dy)) << c.what;
+        const std::array<float, 2> middle = offset(float(end[0] - 20), float(end[1] - 20));
+        EXPECT_NEAR(dx, middle[0], 1.5f) << c.what;
+        EXPECT_NEAR(dy, middle[1], 1.5f) << c.what;
+        RemoveSpecialTrack(piece);
+    }
+}
+
+// A car runs straight over the shipped crossing, either way: the piece
+// has no arcs, so it neither moves the car off its line nor turns it.
+TEST_F(ShippedSwitchTest, ACarCrossesTheCrossingStraight) {
+    for (const uint8_t rotation : {0, 1}) {
+        SpecialTrack* crossing = CreateSpecialTrack(30, 30, rotation, 1, 1, 0);
+        ASSERT_NE(crossing, nullptr);
+        ASSERT_FALSE(crossing->IsSwitch());
+        const PieceArcs arcs = PieceArcsOf(*crossing);
+        const int32_t at = crossing->GetPathIndexAt(30, 30);
+        ASSERT_EQ(at, 0);
+        struct Case {
+            int32_t a, b;
+            float p;
+            uint32_t d;
+            float heading; // the plain-track heading it keeps
+        };
+        const Case cases[] = {
+            {-1, at, 0.75f, 2, 0.25f}, {at, -1, 0.25f, 2, 0.25f}, {-1, at, 0.75f, 4, 0.5f},
+            {at, -1, 0.25f, 8, 0.75f}, {-1, at, 0.6f, 1, 0.0f},
+        };
+        for (const Case& c : cases) {
+            float dx = 0, dy = 0, heading = c.heading;
+            EXPECT_FALSE(PieceCarPlace(arcs, c.a, c.b, c.p, c.d, 1.0f, dx, dy, heading))
+                << int(rotation) << " " << c.d;
+            EXPECT_EQ(heading, c.heading) << int(rotation) << " " << c.d;
+        }
+        RemoveSpecialTrack(crossing);
+    }
+}
+
+// A car under a span that crosses its way: its sort rectangle (the tile
+// (10, 20)) grows along its way by one quarter, and by one more for each
+// quarter tile width (30 pixels) its picture reaches beyond the
+// rectangle's corners, which lie from x = -660 to -540 on the screen.
+TEST(VehicleDrawingTest, SortRectangleUnderASpanGrowsAlongTheWay) {
+    struct Case {
+        const char* what;
+        EngineRect screen;
+        uint32_t d;
+        int32_t tileWidth;
+        EngineRect expected;
+    };
+    const Case cases[] = {
+        {"east, reaching 40 pixels out on both sides", {-700, 0, -500, 50}, 2, 120, {38, 80, 46, 84}},
+        {"west, reaching 70 out on the left", {-730, 0, -540, 50}, 8, 120, {37, 80, 45, 84}},
+        {"south: the screen's left is the larger y", {-700, 0, -530, 50}, 4, 120, {40, 79, 44, 86}},
+        {"north, within the corners", {-650, 0, -560, 50}, 1, 120, {40, 79, 44, 85}},
+        {"a diagonal is left as it is", {-700, 0, -500, 50}, 3, 120, {40, 80, 44, 84}},
+        {"a view without width", {-700, 0, -500, 50}, 2, 0, {40, 80, 44, 84}},
+    };
+    for (const Case& c : cases) {
+        EngineRect sort{40, 80, 44, 84};
+        WidenSortRectUnderSpan(c.screen, c.d, sort, c.tileWidth, 0);
+        EXPECT_EQ(sort.left, c.expected.left) << c.what;
+        EXPECT_EQ(sort.top, c.expected.top) << c.what;
+        EXPECT_EQ(sort.right, c.expected.right) << c.what;
+        EXPECT_EQ(sort.bottom, c.expected.bottom) << c.what;
+    }
 }
 
 } // namespace
