@@ -80,7 +80,7 @@ const Mix kMixes[] = {
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {3113144841u, 1164928158u};
+constexpr uint32_t kExpectedHash[] = {3113144841u, 1895565007u};
 
 struct Line {
     int32_t mode = 0;

@@ -76,24 +76,26 @@ bool SearchFromPlatform(const Station& current, uint32_t slot, const Station& ne
 }
 
 // A train's way out of its platform starts at the platform's end behind
-// it: the load point when the first step runs across the platform from
-// there, else the platform's other end.
+// it, so that the whole train runs over the platform: the end opposite the
+// way's first step along the platform. A way that does not start on the
+// platform, or leaves it across, keeps its start.
 void StartAtPlatformEnd(const Station& station, uint32_t area, WaypointList& route) {
     LayoutRect rect;
-    LayoutTile point;
-    if (route.Count() < 2 || !station.GetLoadAreaRect(area, rect) || !station.GetLoadPoint(area, point))
+    if (route.Count() < 2 || !station.GetLoadAreaRect(area, rect))
         return;
-    // The far end: the corner of the rectangle opposite the load point.
-    const int32_t farX = point.x == rect.x ? rect.x + rect.w - 1 : rect.x;
-    const int32_t farY = point.y == rect.y ? rect.y + rect.h - 1 : rect.y;
-    const uint32_t across = DirectionBetween(point.x, point.y, farX, farY);
     const Waypoint& a = route.Get(0);
     const Waypoint& b = route.Get(1);
-    const uint32_t first = DirectionBetween(int32_t(a.x), int32_t(a.y), int32_t(b.x), int32_t(b.y));
-    if (across != 0 && first == across)
-        route.Set(0, uint32_t(point.x), uint32_t(point.y));
+    int32_t x = int32_t(a.x), y = int32_t(a.y);
+    if (x < rect.x || x >= rect.x + rect.w || y < rect.y || y >= rect.y + rect.h)
+        return;
+    const uint32_t first = DirectionBetween(x, y, int32_t(b.x), int32_t(b.y));
+    if (rect.w >= rect.h && (first == 2 || first == 8))
+        x = first == 2 ? rect.x : rect.x + rect.w - 1;
+    else if (rect.h > rect.w && (first == 1 || first == 4))
+        y = first == 4 ? rect.y : rect.y + rect.h - 1;
     else
-        route.Set(0, uint32_t(farX), uint32_t(farY));
+        return;
+    route.Set(0, uint32_t(x), uint32_t(y));
 }
 
 StopServiceHook& ServiceHook() {

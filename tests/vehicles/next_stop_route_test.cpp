@@ -166,6 +166,32 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
         EXPECT_GT(route->Get(1).y, route->Get(0).y) << c.what;
     }
     GetConstructionQueue().Clear();
+
+    // The track south cut, another one out of the platform's north end:
+    // the way leaves northwards and starts at the platform's south end.
+    schedule.SetStopLoadPoint(1, 1);
+    // Laid over both platforms, so that their tiles keep both ways.
+    const uint32_t southEnd = uint32_t(ra2.y + ra2.h - 1);
+    RouteNetwork north;
+    north.Path(1, {{uint32_t(pa2.x), southEnd},
+                   {uint32_t(pa2.x), 4},
+                   {uint32_t(pb1.x), 4},
+                   {uint32_t(pb1.x), southEnd}});
+    north.Apply();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            if (north.Mask(1, x, y) != 0)
+                GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+    GetWorldMap().ResetCell(uint32_t(pa2.x), 20);
+    GetWorldMap().MarkTrackNetworkChanged();
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    ASSERT_TRUE(train->PlanRouteToNextStop(true));
+    const WaypointList* route = train->GetRoute();
+    ASSERT_TRUE(route && route->Count() >= 2);
+    EXPECT_TRUE(EndsAt(route, pb1));
+    EXPECT_TRUE(Is(route->Get(0), pa2.x, int32_t(southEnd))) << route->Get(0).y;
+    EXPECT_LT(route->Get(1).y, route->Get(0).y);
 }
 
 TEST_F(NextStopRouteTest, AShipOutOnTheWaterBacksOntoItsWayOrTakesItFromWhereItIs) {
