@@ -445,11 +445,11 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     }
     const uint32_t slot = GetReservedSlot();
     const bool atPlatform = fromStop && current && slot >= 1 && slot <= 64;
-    // A train at another platform than its stop sets: the stored route
-    // starts elsewhere, so it finds its own way. Not while its owner's
-    // track is still being built.
-    const bool ownWay =
-        mode == kModeTrack && atPlatform && slot != schedule_->GetStopLoadPoint(GetCurrentStop());
+    // A train at another platform than its stop sets (none set: the first,
+    // as when it is placed): the stored route starts elsewhere, so it finds
+    // its own way. Not while its owner's track is still being built.
+    const bool ownWay = mode == kModeTrack && atPlatform &&
+                        slot != std::max<uint32_t>(schedule_->GetStopLoadPoint(GetCurrentStop()), 1);
     if (ownWay && owner_ >= 0 && RblEntryHasRouteType(uint32_t(owner_), kTrackRouteType))
         return false;
     RouteVehicle asking;
