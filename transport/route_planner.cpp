@@ -552,7 +552,9 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) const {
         for (uint64_t steps = 0; steps <= limit && count < best; ++steps) {
             ++count;
             if (cx == q.toX && cy == q.toY) {
-                found = true;
+                // The way runs backwards: it leaves the goal tile against
+                // the walk's direction.
+                found = !LeavesExcluded(cx, cy, Opposite(cd));
                 break;
             }
             if (cx == q.fromX && cy == q.fromY)
@@ -619,8 +621,19 @@ uint32_t RoutePlanner::SharedNeighbour(const Query& q, WaypointList& list) {
     return best;
 }
 
+bool RoutePlanner::LeavesExcluded(uint32_t x, uint32_t y, uint32_t side) const {
+    return mode_ == kRouteModeTrack && x == excludedX_ && y == excludedY_ &&
+           (DirectionMask(side & 3) & excludedMask_) != 0;
+}
+
 bool RoutePlanner::TurnAllowedAtShared(uint32_t k, uint32_t j) const {
-    if (mode_ != kRouteModeTrack || start_.isNode || goal_.isNode)
+    // A goal that is the shared node itself is reached by the side the
+    // start walk comes in by, which the excluded directions may forbid.
+    if (goal_.isNode) {
+        const RouteGraphNode& g = *nodes_[goal_.node[j]];
+        return start_.isNode || !LeavesExcluded(g.x, g.y, Opposite(start_.arrival[k] & 3));
+    }
+    if (mode_ != kRouteModeTrack || start_.isNode)
         return true;
     const RouteGraphNode& n = *nodes_[start_.node[k]];
     const uint32_t in = start_.arrival[k] & 3;

@@ -191,6 +191,10 @@ private:
     // Whether a train walking in by start walk k may leave by goal walk j
     // at their shared node.
     bool TurnAllowedAtShared(uint32_t k, uint32_t j) const;
+    // Whether a track route that reaches tile (x, y), the query's goal,
+    // by the given side (0-3) leaves it there in an excluded direction:
+    // the caller travels the route backwards.
+    bool LeavesExcluded(uint32_t x, uint32_t y, uint32_t side) const;
     uint32_t RoadEstimate(uint32_t node) const;
     void ResetRecords();
     // A node's track record of the current search, unreached when first

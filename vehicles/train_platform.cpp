@@ -15,6 +15,10 @@
 
 namespace {
 
+// The state block's byte that is 1 while the train holds the block beyond
+// its platform by its own reservation.
+constexpr uint32_t kHeldPlatformBlockByte = 33;
+
 bool IsLong(const PlatformCar& car) {
     return car.length > kQuartersPerSquare;
 }
@@ -321,6 +325,13 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
 void Vehicle::HoldPlatformBlock(bool hold) {
     if (GetConnectionType() != kModeTrack || trail_.empty())
         return;
+    // Only a block this train reserved is given up: one that another train
+    // holds (or this one through the signal it came in by) stays with its
+    // holder. A hold already taken is not taken twice.
+    const bool held = block_[kHeldPlatformBlockByte] != 0;
+    if (hold == held)
+        return;
+    block_[kHeldPlatformBlockByte] = 0;
     const uint32_t heading = block_[29];
     if (heading != 1 && heading != 2 && heading != 4 && heading != 8)
         return;
@@ -336,10 +347,10 @@ void Vehicle::HoldPlatformBlock(bool hold) {
         return;
     // Looking back from the signal, its block is the platform's.
     const uint32_t back = ((heading << 2) | (heading >> 2)) & 15u;
-    if (hold)
-        signal->Reserve(back);
-    else
+    if (!hold)
         signal->Release(back);
+    else if (signal->Reserve(back))
+        block_[kHeldPlatformBlockByte] = 1;
 }
 
 bool Vehicle::StandsAtCurrentStop() const {

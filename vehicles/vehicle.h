@@ -170,6 +170,9 @@ public:
     bool Place();
     // The way to the next stop; false when there is none.
     bool PlanRouteToNextStop(bool fromStop);
+    // Set when the owner, the local player, was told that the vehicle
+    // finds no way to its next stop; cleared when it finds one.
+    bool HasNoRouteNotice() const { return block_[116] != 0; }
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
     bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading);
@@ -275,7 +278,8 @@ public:
     // The cars' squares timed anew for a new time per square.
     void RetimeCars(uint32_t timePerTile);
     // A train at its platform holds the platform's block by the signal
-    // beyond its head (hold), and gives it up when it leaves (!hold).
+    // beyond its head (hold), and gives it up when it leaves (!hold), when
+    // it was the train that reserved it.
     void HoldPlatformBlock(bool hold);
     // The head stands in the station of the schedule's current stop.
     bool StandsAtCurrentStop() const;
@@ -325,6 +329,9 @@ private:
     void RepairLoaded();
     // Movement helpers (vehicle_motion.cpp, vehicle_trail.cpp).
     void Movement(bool fromSecondPart);
+    // A ship's place on a new way: it backs along its trail onto it, -1
+    // (the trail as it was) when it finds none within reach.
+    int32_t BackShipOntoRoute(const WaypointList& route);
     void StationStep();
     void FlyToNextStation();
     void MoveHeadTo(int32_t x, int32_t y, uint32_t heading);

@@ -2,6 +2,7 @@
 
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game_log.h"
+#include "transport/route_construction.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
@@ -10,9 +11,11 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -23,6 +26,77 @@ constexpr uint32_t kMaxStepsPerUpdate = 64;
 constexpr uint32_t kMaxRouteCost = 50000;
 // Layout routes: ROUTE n - 1 enters loading area n, ROUTE n + 63 leaves it.
 constexpr uint32_t kExitRouteOffset = 63;
+// A ship out on the water looks this many tiles back along its trail for
+// its place on a new way; the first positions of the trail move with it.
+constexpr uint32_t kShipHeadTries = 10;
+constexpr uint32_t kShipTrailShift = 33;
+
+// The track layer's route type: while the owner's track of it is still
+// being built, a train plans no way of its own.
+constexpr uint32_t kTrackRouteType = 1;
+// The state block's byte that tells the owner the vehicle finds no way.
+constexpr uint32_t kNoRouteNoticeByte = 116;
+
+bool IsLocalPlayers(int32_t owner) {
+    const Player* local = GetCurrentPlayer();
+    return owner >= 0 && local && GetPlayer(uint32_t(owner)) == local;
+}
+
+// A train's own way from its platform at `current` to the platform `point`
+// of `next` (the first one when that fails), appended to route: from the
+// end of the exit route already on it, else from the platform's load point.
+bool SearchFromPlatform(const Station& current, uint32_t slot, const Station& next, uint32_t point,
+                        const RouteVehicle& asking, int32_t owner, WaypointList& route) {
+    uint32_t fromX = 0, fromY = 0;
+    if (route.Count() > 0) {
+        fromX = route.Get(route.Count() - 1).x;
+        fromY = route.Get(route.Count() - 1).y;
+        route.DropLast(1);
+    } else {
+        LayoutTile start;
+        if (!current.GetLoadPoint(slot, start))
+            return false;
+        fromX = uint32_t(start.x);
+        fromY = uint32_t(start.y);
+    }
+    const uint32_t kept = route.Count();
+    const uint32_t first = std::max<uint32_t>(point, 1);
+    const uint32_t areas[2] = {first, 1};
+    for (uint32_t i = 0; i < (first == 1 ? 1u : 2u); ++i) {
+        LayoutTile goal;
+        if (!next.GetLoadPoint(areas[i], goal))
+            continue;
+        const uint32_t cost = SearchRouteByMode(kModeTrack, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
+                                                &route, &asking, owner, 0, nullptr, nullptr);
+        if (cost != 0 && cost <= kMaxRouteCost)
+            return true;
+        route.DropLast(route.Count() - kept);
+    }
+    return false;
+}
+
+// A train's way out of its platform starts at the platform's end behind
+// it, so that the whole train runs over the platform: the end opposite the
+// way's first step along the platform. A way that does not start on the
+// platform, or leaves it across, keeps its start.
+void StartAtPlatformEnd(const Station& station, uint32_t area, WaypointList& route) {
+    LayoutRect rect;
+    if (route.Count() < 2 || !station.GetLoadAreaRect(area, rect))
+        return;
+    const Waypoint& a = route.Get(0);
+    const Waypoint& b = route.Get(1);
+    int32_t x = int32_t(a.x), y = int32_t(a.y);
+    if (x < rect.x || x >= rect.x + rect.w || y < rect.y || y >= rect.y + rect.h)
+        return;
+    const uint32_t first = DirectionBetween(x, y, int32_t(b.x), int32_t(b.y));
+    if (rect.w >= rect.h && (first == 2 || first == 8))
+        x = first == 2 ? rect.x : rect.x + rect.w - 1;
+    else if (rect.h > rect.w && (first == 1 || first == 4))
+        y = first == 4 ? rect.y : rect.y + rect.h - 1;
+    else
+        return;
+    route.Set(0, uint32_t(x), uint32_t(y));
+}
 
 StopServiceHook& ServiceHook() {
     static StopServiceHook hook;
@@ -349,75 +423,157 @@ bool Vehicle::Place() {
 }
 
 bool Vehicle::PlanRouteToNextStop(bool fromStop) {
-    if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
+    // The owner is told once that the vehicle finds no way; a way found
+    // clears the notice.
+    auto noRoute = [this] {
+        if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && IsLocalPlayers(owner_))
+            block_[kNoRouteNoticeByte] = 1;
         return false;
+    };
+    if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
+        return noRoute();
     const uint32_t nextStop = GetNextStop();
     Station* next = schedule_->GetStopStation(nextStop);
     Station* current = schedule_->GetStopStation(GetCurrentStop());
     if (!next || next == current)
-        return false;
+        return noRoute();
     const uint32_t mode = uint32_t(GetConnectionType());
-    if (mode == kModeAir)
-        return PlanAirRoute(fromStop);
-    auto route = std::make_unique<WaypointList>(10);
-    // Leaving a stop by its slot's exit route, when the layout has one. No
-    // slot held, no exit route: area 0 has none (63 would enter area 64).
-    const uint32_t slot = GetReservedSlot();
-    if (fromStop && current && slot >= 1 && slot <= 64) {
-        WaypointList exit;
-        if (AppendLayoutRoute(current->GetKind(), slot + kExitRouteOffset, current->GetRotation(),
-                              current->GetOriginX(), current->GetOriginY(), exit) &&
-            exit.Count() > 0 && exit.Get(0).x == uint32_t(trail_[0].x) &&
-            exit.Get(0).y == uint32_t(trail_[0].y)) {
-            for (uint32_t i = 0; i < exit.Count(); ++i)
-                route->Add(exit.Get(i).x, exit.Get(i).y);
-        }
+    if (mode == kModeAir) {
+        if (!PlanAirRoute(fromStop))
+            return noRoute();
+        block_[kNoRouteNoticeByte] = 0;
+        return true;
     }
-    // The way starts where the vehicle is: the exit route's end, else its head.
-    if (route->Count() == 0)
-        route->Add(uint32_t(trail_[0].x), uint32_t(trail_[0].y));
+    const uint32_t slot = GetReservedSlot();
+    const bool atPlatform = fromStop && current && slot >= 1 && slot <= 64;
+    // A train at another platform than its stop sets (none set: the first,
+    // as when it is placed): the stored route starts elsewhere, so it finds
+    // its own way. Not while its owner's track is still being built.
+    const bool ownWay = mode == kModeTrack && atPlatform &&
+                        slot != std::max<uint32_t>(schedule_->GetStopLoadPoint(GetCurrentStop()), 1);
+    if (ownWay && owner_ >= 0 && RblEntryHasRouteType(uint32_t(owner_), kTrackRouteType))
+        return false;
+    RouteVehicle asking;
+    asking.vehicleType = GetVehicleType();
+    asking.currentStop = current ? current->GetId() : 0;
+    asking.nextStop = next->GetId();
     const int32_t from = schedule_->StationStopNumber(GetCurrentStop());
     const int32_t to = schedule_->StationStopNumber(nextStop);
-    bool found = false;
-    if (from >= 0 && to >= 0) {
-        // The stored routes are checked first; leaving a stop the way
-        // follows them, from elsewhere it joins them where it can.
-        if (schedule_->GetKeepsRoutes())
-            schedule_->ValidateRoutesFrom(uint32_t(from));
-        // Failing that, another load point of the next stop, and from out
-        // on the way a detour to a later point of the stored route.
-        found = schedule_->PlanVehiclePath(uint32_t(from), uint32_t(to), *route, 0, fromStop, false) ||
-                schedule_->Repath(uint32_t(from), *route) ||
-                (!fromStop &&
-                 schedule_->Detour(uint32_t(from), uint32_t(trail_[0].x), uint32_t(trail_[0].y), *route));
-    } else {
+    // The way into a new list; withHead starts it at the head when it
+    // leaves by no exit route.
+    auto plan = [&](WaypointList& route, bool withHead) {
+        // Leaving a stop by its slot's exit route, when the layout has one.
+        // No slot held, no exit route: area 0 has none (63 would enter 64).
+        if (atPlatform) {
+            WaypointList exit;
+            if (AppendLayoutRoute(current->GetKind(), slot + kExitRouteOffset, current->GetRotation(),
+                                  current->GetOriginX(), current->GetOriginY(), exit) &&
+                exit.Count() > 0 && exit.Get(0).x == uint32_t(trail_[0].x) &&
+                exit.Get(0).y == uint32_t(trail_[0].y))
+                route.Append(exit);
+        }
+        if (ownWay)
+            return SearchFromPlatform(*current, slot, *next, schedule_->GetStopLoadPoint(nextStop), asking,
+                                      owner_, route);
+        if (route.Count() == 0 && withHead)
+            route.Add(uint32_t(trail_[0].x), uint32_t(trail_[0].y));
+        if (from >= 0 && to >= 0) {
+            // The stored routes are checked first; leaving a stop the way
+            // follows them, from elsewhere it joins them where it can.
+            if (schedule_->GetKeepsRoutes())
+                schedule_->ValidateRoutesFrom(uint32_t(from));
+            // Failing that, another load point of the next stop, and from
+            // out on the way a detour to a later point of the stored route.
+            return schedule_->PlanVehiclePath(uint32_t(from), uint32_t(to), route, 0, fromStop, false) ||
+                   schedule_->Repath(uint32_t(from), route) ||
+                   (!fromStop &&
+                    schedule_->Detour(uint32_t(from), uint32_t(trail_[0].x), uint32_t(trail_[0].y), route));
+        }
+        if (route.Count() == 0)
+            return false;
         // The current stop is no station (a waypoint record): straight to
         // the next stop's load point.
         LayoutTile goal;
         const uint32_t area = std::max<uint32_t>(schedule_->GetStopLoadPoint(nextStop), 1);
-        RouteVehicle asking;
-        asking.vehicleType = GetVehicleType();
-        asking.nextStop = next->GetId();
-        const uint32_t start = route->Count() - 1;
-        const uint32_t fromX = route->Get(start).x, fromY = route->Get(start).y;
-        route->DropLast(1);
+        const uint32_t start = route.Count() - 1;
+        const uint32_t fromX = route.Get(start).x, fromY = route.Get(start).y;
+        route.DropLast(1);
         const uint32_t cost = (next->GetLoadPoint(area, goal) || next->GetLoadPoint(1, goal))
                                   ? SearchRouteByMode(mode, fromX, fromY, uint32_t(goal.x), uint32_t(goal.y),
-                                                      route.get(), &asking, owner_, 0, nullptr, nullptr)
+                                                      &route, &asking, owner_, 0, nullptr, nullptr)
                                   : 0;
-        found = cost != 0 && (cost <= kMaxRouteCost || mode > kModeTrack);
+        return cost != 0 && (cost <= kMaxRouteCost || mode > kModeTrack);
+    };
+    // A ship out on the water takes the way from its stop and backs along
+    // its trail onto it, a tile at a time; one that finds no place on it
+    // within reach stays where it is and takes the way from its head.
+    // Everyone else starts the way where it is.
+    const bool shipAfloat = mode == kModeWater && !fromStop;
+    auto route = std::make_unique<WaypointList>(10);
+    bool found = plan(*route, !shipAfloat) && route->Count() > 0;
+    int32_t position = -1;
+    if (found && shipAfloat) {
+        route->RemoveDuplicates();
+        position = BackShipOntoRoute(*route);
     }
-    if (!found || route->Count() == 0)
-        return false;
+    if (shipAfloat && position < 0) {
+        route = std::make_unique<WaypointList>(10);
+        found = plan(*route, true) && route->Count() > 0;
+    }
+    if (!found)
+        return noRoute();
+    if (mode == kModeTrack && atPlatform)
+        StartAtPlatformEnd(*current, slot, *route);
     route->RemoveDuplicates();
     route_ = std::move(route);
-    // From where it stands: the head's place on the way.
-    uint32_t position = 1;
-    for (uint32_t i = 0; i < route_->Count(); ++i)
-        if (route_->Get(i).x == uint32_t(trail_[0].x) && route_->Get(i).y == uint32_t(trail_[0].y)) {
-            position = i;
-            break;
-        }
-    SetRoutePosition(std::min(position, route_->Count() - 1));
+    if (position < 0) {
+        // The head's place on the way, else the first step.
+        position = 1;
+        for (uint32_t i = 0; i < route_->Count(); ++i)
+            if (route_->Get(i).x == uint32_t(trail_[0].x) && route_->Get(i).y == uint32_t(trail_[0].y)) {
+                position = int32_t(i);
+                break;
+            }
+    }
+    SetRoutePosition(std::min(uint32_t(position), route_->Count() - 1));
+    block_[kNoRouteNoticeByte] = 0;
     return true;
+}
+
+int32_t Vehicle::BackShipOntoRoute(const WaypointList& route) {
+    auto placeOf = [&]() -> int32_t {
+        for (uint32_t i = 0; i < route.Count(); ++i)
+            if (route.Get(i).x == uint32_t(trail_[0].x) && route.Get(i).y == uint32_t(trail_[0].y))
+                return int32_t(i);
+        return -1;
+    };
+    int32_t at = placeOf();
+    if (at >= 0)
+        return at;
+    // The trail as it was, for a ship that finds no place.
+    std::array<TrailPoint, kShipTrailShift + 1> points{};
+    std::array<uint32_t, kShipTrailShift + 1> objects{};
+    std::array<uint8_t, kShipTrailShift + 1> flags{};
+    const uint32_t n = std::min<uint32_t>(kShipTrailShift + 1, uint32_t(trail_.size()));
+    std::copy_n(trail_.begin(), n, points.begin());
+    std::copy_n(trailObjects_.begin(), n, objects.begin());
+    std::copy_n(trailFlags_.begin(), n, flags.begin());
+    ReleaseReservations();
+    for (uint32_t attempt = 1; attempt < kShipHeadTries && at < 0; ++attempt) {
+        // One tile back: each of the first positions takes the next one's.
+        for (uint32_t i = 0; i + 1 < n; ++i) {
+            trail_[i] = trail_[i + 1];
+            trailObjects_[i] = trailObjects_[i + 1];
+            trailFlags_[i] = trailFlags_[i + 1];
+        }
+        at = placeOf();
+    }
+    if (at < 0) {
+        std::copy_n(points.begin(), n, trail_.begin());
+        std::copy_n(objects.begin(), n, trailObjects_.begin());
+        std::copy_n(flags.begin(), n, trailFlags_.begin());
+    }
+    SetPosition(trail_[0].x, trail_[0].y);
+    ClaimLanes();
+    return at;
 }

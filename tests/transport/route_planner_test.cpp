@@ -163,6 +163,59 @@ TEST_F(RoutePlannerTest, ExcludedSideAtTheGoalNode) {
     EXPECT_EQ(Find(1, 4, 10, 10, 10), 0u);
 }
 
+TEST_F(RoutePlannerTest, ExcludedDirectionsAtTheStartHoldForEveryStrategy) {
+    // The planner walks from the vehicle's goal to its start; the excluded
+    // directions are the ones the vehicle may not leave its start by. A
+    // short way that leaves by one must give way to the long one, or to
+    // none, whichever strategy found it.
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Tile>> paths;
+        Tile start, goal;
+        uint32_t mask;
+        uint32_t cost; // 0: no route
+    };
+    // A ring without junctions; a line with a junction at (10, 10) whose
+    // southern arm comes round to a second junction at (24, 10).
+    const std::vector<std::vector<Tile>> ring{{{2, 10}, {14, 10}, {14, 16}, {2, 16}, {2, 10}}};
+    const std::vector<std::vector<Tile>> loop{{{2, 10}, {30, 10}}, {{10, 10}, {10, 16}, {24, 16}, {24, 10}}};
+    const Case cases[] = {
+        {"ring, free", ring, {8, 10}, {10, 10}, 0, 3},
+        // The direct walk: round the ring the other way.
+        {"ring, east barred", ring, {8, 10}, {10, 10}, 2, 35},
+        {"ring, both barred", ring, {8, 10}, {10, 10}, 2 | 8, 0},
+        // The goal one stretch west of the junction: the direct walk and the
+        // shared neighbour both leave westwards, and a way back through the
+        // junction is none.
+        {"junction start beside the goal, free", loop, {10, 10}, {7, 10}, 0, 3},
+        {"junction start beside the goal, west barred", loop, {10, 10}, {7, 10}, 8, 0},
+        // The goal past the second junction: straight on, or round the loop.
+        {"junction start, goal further on, free", loop, {10, 10}, {27, 10}, 0, 17},
+        {"junction start, goal further on, east barred", loop, {10, 10}, {27, 10}, 2, 29},
+    };
+    for (const Case& c : cases) {
+        WorldTest::SetUp();
+        CreateRoutePlanners();
+        RouteNetwork net;
+        for (const std::vector<Tile>& path : c.paths)
+            for (size_t i = 1; i < path.size(); ++i)
+                net.Run(1, path[i - 1].first, path[i - 1].second, path[i].first, path[i].second);
+        net.Apply();
+        GetRoutePlanner(1)->SetExcludedDirections(c.mask, c.start.first, c.start.second);
+        WaypointList list;
+        EXPECT_EQ(Find(1, c.goal.first, c.goal.second, c.start.first, c.start.second, &list), c.cost)
+            << c.name;
+        // The list runs from the vehicle's start: its first step leaves by
+        // an allowed side.
+        if (c.cost != 0 && list.Count() >= 2) {
+            const Waypoint& from = list.Get(0);
+            const Waypoint& to = list.Get(1);
+            const uint32_t leaving = to.y < from.y ? 1 : to.x > from.x ? 2 : to.y > from.y ? 4 : 8;
+            EXPECT_EQ(leaving & c.mask, 0u) << c.name;
+        }
+    }
+}
+
 TEST_F(RoutePlannerTest, GraphFollowsNetworkChangesAndKeepsNodeIds) {
     RouteNetwork net;
     net.Run(0, 2, 5, 20, 5);

@@ -95,20 +95,23 @@ TEST_F(TrainSignalTest, ATrainHoldsThePlatformBlockBeyondItsHeadFromArrivalToDep
     const uint32_t y = uint32_t(pa.y);
     const uint32_t beyondB = CreateSignal(uint32_t(pb.x) + 1, y, 0)->id;
     const uint32_t beyondA = CreateSignal(uint32_t(pa.x) - 1, y, 0)->id;
-    ASSERT_NE(CreateSignal(uint32_t(pa.x) + 15, y, 0), nullptr);
+    const int32_t middleX = pa.x + 15;
+    ASSERT_NE(CreateSignal(uint32_t(middleX), y, 0), nullptr);
     RefreshSignalsIfDirty();
     ASSERT_EQ(HeldMask(beyondB), 0u);
 
     // At each platform, looking back from the signal beyond the head, the
-    // platform's block is held; once the train is off, it is free.
+    // platform's block is held. Off the platform the train is still in that
+    // block up to the middle signal: only once past it is the block free.
     struct Stop {
         const char* what;
         Station* station;
         uint32_t signal;
         uint32_t back;
+        int32_t leaving; // -1 westwards, 1 eastwards
     };
     for (const Stop& stop :
-         {Stop{"east halt", b, beyondB, kWestMask}, Stop{"west halt", a, beyondA, kEastMask}}) {
+         {Stop{"east halt", b, beyondB, kWestMask, -1}, Stop{"west halt", a, beyondA, kEastMask, 1}}) {
         uint32_t frame = 0;
         for (; frame < 4000 && !StandsAt(*train, stop.station); ++frame)
             RunFrames(1);
@@ -117,7 +120,12 @@ TEST_F(TrainSignalTest, ATrainHoldsThePlatformBlockBeyondItsHeadFromArrivalToDep
         for (; frame < 8000 && train->GetStationUnderVehicle() == stop.station; ++frame)
             RunFrames(1);
         ASSERT_EQ(train->GetStationUnderVehicle(), nullptr) << stop.what;
-        EXPECT_EQ(HeldMask(stop.signal) & stop.back, 0u) << stop.what << ": free once it left";
+        EXPECT_NE(HeldMask(stop.signal) & stop.back, 0u) << stop.what << ": held while it is in the block";
+        auto passed = [&] { return (train->Trail()[0].x - middleX) * stop.leaving > 0; };
+        for (; frame < 12000 && !passed(); ++frame)
+            RunFrames(1);
+        ASSERT_TRUE(passed()) << stop.what;
+        EXPECT_EQ(HeldMask(stop.signal) & stop.back, 0u) << stop.what << ": free once it left the block";
     }
 }
 
@@ -134,6 +142,36 @@ TEST_F(TrainSignalTest, ATrainSoldAtItsPlatformGivesUpThePlatformBlock) {
     game.Post(sell);
     game.DrainCommands();
     EXPECT_EQ(HeldMask(beyondB), 0u);
+}
+
+TEST_F(TrainSignalTest, ATrainLeavesAPlatformBlockItCouldNotReserveWithItsHolder) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const uint32_t beyondB = CreateSignal(uint32_t(pb.x) + 1, uint32_t(pb.y), 0)->id;
+    RefreshSignalsIfDirty();
+    // Another train holds the block behind the signal before this one
+    // comes in: the arrival cannot reserve it, so the departure must not
+    // give it up.
+    ASSERT_TRUE(GetSignal(beyondB)->Reserve(kWestMask));
+    uint32_t frame = 0;
+    for (; frame < 4000 && !StandsAt(*train, b); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, b));
+    for (; frame < 8000 && train->GetStationUnderVehicle() == b; ++frame)
+        RunFrames(1);
+    ASSERT_EQ(train->GetStationUnderVehicle(), nullptr);
+    EXPECT_NE(HeldMask(beyondB) & kWestMask, 0u) << "the other train's block was given up";
+    // Its holder gives it up in the end, and the next stop at the platform
+    // holds and frees it as before.
+    GetSignal(beyondB)->Release(kWestMask);
+    for (; frame < 16000 && !StandsAt(*train, b); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, b));
+    EXPECT_NE(HeldMask(beyondB) & kWestMask, 0u);
+    for (; frame < 20000 && train->GetStationUnderVehicle() == b; ++frame)
+        RunFrames(1);
+    ASSERT_EQ(train->GetStationUnderVehicle(), nullptr);
+    EXPECT_EQ(HeldMask(beyondB) & kWestMask, 0u);
 }
 
 TEST_F(TrainSignalTest, RecomputedBlocksAreTheOnesTheTrainHolds) {

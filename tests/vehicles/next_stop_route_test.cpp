@@ -1,0 +1,243 @@
+// The way a vehicle plans to its next stop: the notice its owner gets when
+// there is none, a train's own way out of another platform than the one its
+// stop sets, and a ship that backs along its trail onto its new way.
+#include "data/generated/route_tables.h"
+#include "gameloop/vehicle_commands.h"
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "transport/route_construction.h"
+#include "transport/route_planner.h"
+#include "transport/route_search.h"
+#include "transport/station.h"
+#include "transport/station_layout.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The test's own types, one per mode from this row on.
+constexpr int32_t kNextStopType = 960;
+
+struct NextStopRouteTest : VehicleGameTest {
+    NextStopRouteTest() {
+        for (int32_t mode = 0; mode < 3; ++mode)
+            TestVehicleType(kNextStopType + mode, "Next stop test " + std::to_string(mode), mode,
+                            TestVehicleKind(mode));
+        Fund();
+    }
+
+    // A vehicle of the mode scheduled over the stops and placed at the
+    // first; null when that fails.
+    Vehicle* Placed(int32_t mode, const std::vector<Station*>& stops) {
+        Vehicle* vehicle = Buy(kNextStopType + mode);
+        return vehicle && Schedule(*vehicle, stops) && vehicle->Place() ? vehicle : nullptr;
+    }
+
+    static bool Is(const Waypoint& w, int32_t x, int32_t y) {
+        return w.x == uint32_t(x) && w.y == uint32_t(y);
+    }
+    static bool EndsAt(const WaypointList* route, const LayoutTile& tile) {
+        return route && route->Count() > 0 && Is(route->Get(route->Count() - 1), tile.x, tile.y);
+    }
+};
+
+TEST_F(NextStopRouteTest, TheLocalOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOne) {
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
+    net.Apply();
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    // One stop only: the next station is the current one, no way.
+    Vehicle* train = Placed(1, {a});
+    ASSERT_NE(train, nullptr);
+    const int32_t standing = train->GetState();
+    struct Case {
+        const char* what;
+        int32_t owner;
+        int32_t state;
+        bool told;
+    };
+    const Case cases[] = {
+        {"another company's vehicle", 1, standing, false},
+        {"a vehicle waiting to be placed", 0, kStateWaitsPlacing, false},
+        {"the local player's vehicle", 0, standing, true},
+        {"told already: it stays told", 0, standing, true},
+    };
+    for (const Case& c : cases) {
+        train->SetOwner(c.owner);
+        train->SetState(c.state);
+        EXPECT_FALSE(train->PlanRouteToNextStop(false)) << c.what;
+        EXPECT_EQ(train->HasNoRouteNotice(), c.told) << c.what;
+    }
+    // Another stop: the way is found and the notice goes.
+    ASSERT_TRUE(Schedule(*train, {a, b}));
+    train->SetState(standing);
+    ASSERT_TRUE(train->PlanRouteToNextStop(false));
+    EXPECT_TRUE(EndsAt(train->GetRoute(), pb));
+    EXPECT_FALSE(train->HasNoRouteNotice());
+}
+
+TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) {
+    // Two stations of two platforms; only the second platform of the first
+    // and the first of the second are joined by track.
+    Station* a = TestStationOf(1, 10, 10, 0, 2);
+    Station* b = TestStationOf(1, 40, 10, 0, 2);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa2, pb1, pb2;
+    LayoutRect ra2;
+    ASSERT_TRUE(a->GetLoadPoint(2, pa2) && a->GetLoadAreaRect(2, ra2) && b->GetLoadPoint(1, pb1) &&
+                b->GetLoadPoint(2, pb2));
+    ASSERT_GT(ra2.h, ra2.w) << "platforms along y";
+    ASSERT_LT(ra2.y + ra2.h, 30);
+    // The track is of a route type that the player's searches may use,
+    // one that a build of the owner's could still be under way for.
+    int32_t trackRow = -1;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+            trackRow = row;
+    ASSERT_GE(trackRow, 0);
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(pa2.x), uint32_t(pa2.y)},
+                 {uint32_t(pa2.x), 30},
+                 {uint32_t(pb1.x), 30},
+                 {uint32_t(pb1.x), uint32_t(pb1.y)}});
+    net.Apply();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            if (net.Mask(1, x, y) != 0)
+                GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    Vehicle* train = Buy(kNextStopType + 1);
+    ASSERT_TRUE(train && Schedule(*train, {a, b}));
+    // Placed at the second platform, while the stop names the first.
+    VehicleSchedule& schedule = *train->GetSchedule();
+    schedule.SetStopLoadPoint(0, 2);
+    ASSERT_TRUE(train->Place());
+    ASSERT_EQ(train->GetReservedSlot(), 2u);
+    schedule.SetStopLoadPoint(0, 1);
+
+    struct Case {
+        const char* what;
+        uint32_t nextPlatform;
+        bool building;
+        bool found;
+    };
+    const Case cases[] = {
+        {"to the platform the next stop sets", 1, false, true},
+        // Its own way goes to the first platform; the stop keeps its own.
+        {"to the first platform when the set one has no way", 2, false, true},
+        {"none while the owner's track is being built", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        schedule.SetStopLoadPoint(1, c.nextPlatform);
+        GetConstructionQueue().Clear();
+        if (c.building)
+            AddConstructionStep(5, 60, 0, uint32_t(trackRow), 0, 0, 0, true);
+        ASSERT_EQ(RblEntryHasRouteType(0, 1), c.building) << c.what;
+        train->SetRoute(nullptr);
+        EXPECT_EQ(train->PlanRouteToNextStop(true), c.found) << c.what;
+        EXPECT_EQ(schedule.GetStopLoadPoint(1), c.nextPlatform) << c.what;
+        if (!c.found) {
+            EXPECT_EQ(train->GetRoute(), nullptr) << c.what;
+            continue;
+        }
+        const WaypointList* route = train->GetRoute();
+        ASSERT_NE(route, nullptr) << c.what;
+        EXPECT_TRUE(EndsAt(route, pb1)) << c.what;
+        // The way leaves southwards: it starts at the platform's north
+        // end, so that the whole train runs over the platform.
+        ASSERT_GE(route->Count(), 2u) << c.what;
+        EXPECT_TRUE(Is(route->Get(0), pa2.x, ra2.y)) << c.what << ": " << route->Get(0).y;
+        EXPECT_GT(route->Get(1).y, route->Get(0).y) << c.what;
+    }
+    GetConstructionQueue().Clear();
+
+    // The track south cut, another one out of the platform's north end:
+    // the way leaves northwards and starts at the platform's south end.
+    schedule.SetStopLoadPoint(1, 1);
+    // Laid over both platforms, so that their tiles keep both ways.
+    const uint32_t southEnd = uint32_t(ra2.y + ra2.h - 1);
+    RouteNetwork north;
+    north.Path(1, {{uint32_t(pa2.x), southEnd},
+                   {uint32_t(pa2.x), 4},
+                   {uint32_t(pb1.x), 4},
+                   {uint32_t(pb1.x), southEnd}});
+    north.Apply();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            if (north.Mask(1, x, y) != 0)
+                GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+    GetWorldMap().ResetCell(uint32_t(pa2.x), 20);
+    GetWorldMap().MarkTrackNetworkChanged();
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    ASSERT_TRUE(train->PlanRouteToNextStop(true));
+    const WaypointList* route = train->GetRoute();
+    ASSERT_TRUE(route && route->Count() >= 2);
+    EXPECT_TRUE(EndsAt(route, pb1));
+    EXPECT_TRUE(Is(route->Get(0), pa2.x, int32_t(southEnd))) << route->Get(0).y;
+    EXPECT_LT(route->Get(1).y, route->Get(0).y);
+}
+
+TEST_F(NextStopRouteTest, AShipOutOnTheWaterBacksOntoItsWayOrTakesItFromWhereItIs) {
+    Station* a = TestStationOf(2, 10, 10);
+    Station* b = TestStationOf(2, 40, 10);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    ASSERT_LT(pa.y + 14, 40);
+    LayTestWaterWay({{uint32_t(pa.x), uint32_t(pa.y)},
+                     {uint32_t(pa.x), 40},
+                     {uint32_t(pb.x), 40},
+                     {uint32_t(pb.x), uint32_t(pb.y)}});
+    PlaceTestStations({a, b});
+    NoteWaterNetworkChanged();
+    struct Case {
+        const char* what;
+        int32_t out; // squares sailed south from the stop
+        bool backs;
+    };
+    const Case cases[] = {
+        {"the stop within reach behind it", 3, true},
+        {"nothing of the way within reach", 12, false},
+    };
+    for (const Case& c : cases) {
+        Vehicle* ship = Placed(2, {a, b});
+        ASSERT_NE(ship, nullptr) << c.what;
+        for (int32_t k = 1; k <= c.out; ++k)
+            ship->SetHead(pa.x, pa.y + k);
+        ASSERT_TRUE(ship->PlanRouteToNextStop(false)) << c.what;
+        const WaypointList* route = ship->GetRoute();
+        ASSERT_NE(route, nullptr) << c.what;
+        EXPECT_TRUE(EndsAt(route, pb)) << c.what;
+        int32_t x = 0, y = 0;
+        ship->GetHeadPosition(x, y);
+        const int32_t expectedY = c.backs ? pa.y : pa.y + c.out;
+        EXPECT_EQ(y, expectedY) << c.what;
+        EXPECT_EQ(x, pa.x) << c.what;
+        // The head stands on the way, at the route position.
+        const uint32_t at = ship->GetRoutePosition();
+        ASSERT_LT(at, route->Count()) << c.what;
+        EXPECT_TRUE(Is(route->Get(at), x, y)) << c.what;
+        SellVehicleCommand sell(ship->GetId(), 0);
+        game.Post(sell);
+        game.DrainCommands();
+    }
+}
+
+} // namespace
