@@ -185,6 +185,10 @@ TEST_F(ScheduleBranchesTest, ATrainWhosePlatformIsHeldTurnsOffAtTheJunctionTowar
         EXPECT_EQ(train->GetReservedSlot(), c.platform) << c.what;
         EXPECT_EQ(tookSpur, c.spur) << c.what;
         EXPECT_EQ(train->GetSchedule()->GetStopLoadPoint(1), c.platform) << c.what;
+        // The platforms end where the track ends: the train turns back.
+        b->SetLoadAreaReserved(1, false);
+        EXPECT_TRUE(RunUntilAt(train, a, 4000)) << c.what << ": back from the far end of its platform";
+        EXPECT_TRUE(RunUntilAt(train, b, 4000)) << c.what << ": on to the far station again";
     }
 }
 
