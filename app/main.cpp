@@ -42,7 +42,8 @@ const char kUsage[] =
     "usage: marrowdale --engine-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "       marrowdale --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
-    "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] | --load FILE)\n"
+    "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] [--difficulty-switch]\n"
+    "                  | --load FILE)\n"
     "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE]\n"
     "                  [--autosave BASEFOLDER] [--data FOLDER] [-fe] [-host | -client]\n"
     "                  [-playername NAME] [-debug_msg_filter N]\n";
@@ -62,6 +63,8 @@ struct Options {
     bool generate = false;
     bool seeded = false;
     uint32_t seed = 0;
+    // The new game's difficulty switch: curve pieces keep clear of track.
+    bool difficultySwitch = false;
     uint64_t ticks = 0;
     uint32_t frameMs = 25;
     std::string script;
@@ -146,6 +149,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (!value(v) || !ParseNumber(v, o.seed))
                 return badNumber("--seed", "a whole number from 0 to 4294967295");
             o.seeded = true;
+        } else if (a == "--difficulty-switch") {
+            o.difficultySwitch = true;
         } else if (a == "--ticks") {
             if (!value(v) || !ParseNumber(v, o.ticks))
                 return badNumber("--ticks", "a whole number of frames");
@@ -192,6 +197,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (o.newGame == !o.load.empty()) {
         std::fprintf(stderr, "marrowdale: give either --new or --load FILE\n");
+        return false;
+    }
+    if (o.difficultySwitch && !o.newGame) {
+        std::fprintf(stderr,
+                     "marrowdale: --difficulty-switch goes with --new (a loaded game keeps its own)\n");
         return false;
     }
     if (!o.map.empty() && (!o.newGame || o.generate)) {
@@ -360,6 +370,8 @@ int main(int argc, char** argv) {
         } else if (o.size != kNewGameMapSize) {
             NewGameInit(game, o.size, o.size);
         }
+        // Chosen before the game starts, kept and saved with it.
+        GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
     } else {
         // A load replaces a running game, as the front end's does.
         StartGame(game, 0);

@@ -1,6 +1,7 @@
 // The route graph on 2048 x 2048 maps whose road or track forms a lattice
 // with random gaps (about 1 000, 10 000 and 60 000 junctions): the full
-// graph build, and route queries between random junctions beside a plain
+// graph build, and route queries between random junctions (for the cost
+// alone, and with the waypoint list and a tile-cost function) beside a plain
 // Dijkstra over the same node graph (for track over (node, arrival side)
 // with the same turn rules) and, where Boost Graph is installed, beside its
 // dijkstra_shortest_paths on the same graph. Each query run reports the
@@ -265,7 +266,15 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-void Query(benchmark::State& state) {
+// A tile-cost function that adds nothing, so that the costs still agree
+// with the references'.
+uint32_t NoExtraCost(uint32_t, uint32_t, uint32_t, uint32_t, void*, uint32_t) {
+    return 0;
+}
+
+// withTiles: each query also asks for the waypoint list and passes a
+// tile-cost function, as the vehicles' queries do.
+void RunQueries(benchmark::State& state, bool withTiles) {
     using Clock = std::chrono::steady_clock;
     const uint32_t mode = uint32_t(state.range(0));
     Scene& scene = GetScene(mode, uint32_t(state.range(1)));
@@ -273,13 +282,17 @@ void Query(benchmark::State& state) {
     RoutePlanner& planner = *GetRoutePlanner(mode);
     std::vector<uint32_t> dist;
     std::vector<double> planned, reference, boosted;
+    WaypointList tiles;
     size_t next = 0;
     for (auto _ : state) {
         const auto [a, b] = scene.queries[next++ % scene.queries.size()];
         const RouteGraphNode& from = *planner.Node(a);
         const RouteGraphNode& to = *planner.Node(b);
+        tiles.Clear();
         const auto t0 = Clock::now();
-        const uint32_t cost = planner.FindRoute(from.x, from.y, to.x, to.y, nullptr, nullptr, nullptr);
+        const uint32_t cost =
+            withTiles ? planner.FindRoute(from.x, from.y, to.x, to.y, &tiles, NoExtraCost, nullptr)
+                      : planner.FindRoute(from.x, from.y, to.x, to.y, nullptr, nullptr, nullptr);
         const auto t1 = Clock::now();
         const uint32_t expected =
             mode == kRouteModeRoad ? scene.reference->Road(a, b, dist) : scene.reference->Track(a, b, dist);
@@ -325,6 +338,14 @@ void Query(benchmark::State& state) {
     }
 }
 
+void Query(benchmark::State& state) {
+    RunQueries(state, false);
+}
+
+void QueryWithTiles(benchmark::State& state) {
+    RunQueries(state, true);
+}
+
 // Lattice spacings of about 1 000, 10 000 and 60 000 junctions.
 void Spacings(benchmark::internal::Benchmark* b) {
     for (int64_t mode : {0, 1})
@@ -332,8 +353,16 @@ void Spacings(benchmark::internal::Benchmark* b) {
             b->Args({mode, spacing});
 }
 
+// The slower queries with tiles on the two smaller lattices.
+void TileSpacings(benchmark::internal::Benchmark* b) {
+    for (int64_t mode : {0, 1})
+        for (int64_t spacing : {60, 19})
+            b->Args({mode, spacing});
+}
+
 BENCHMARK(BuildGraph)->Apply(Spacings)->Unit(benchmark::kMillisecond);
 BENCHMARK(Query)->Apply(Spacings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(QueryWithTiles)->Apply(TileSpacings)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

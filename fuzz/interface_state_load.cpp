@@ -1,9 +1,11 @@
 // Loads arbitrary bytes as a saved game's interface state ("gsta"). Whatever
 // the bytes, every block keeps its size, the neutral player's owner flag is
-// set, the zoom used is a valid level, and the state stores again.
+// set, the zoom used is a valid level, the difficulty switch is on or off,
+// and the state stores again.
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "view/interface_state.h"
+#include "world/game_settings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (loaded)
         Check(state.OwnerFlag(4) == 1);
     Check(state.ViewZoomLevel() >= 0 && state.ViewZoomLevel() <= 14);
+    Check(GetUiState().DifficultySwitch <= 1);
     std::vector<uint8_t> bytes;
     SaveStreamScope scope;
     std::string text(kSaveHeaderText);
@@ -53,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
     Check(state.Serialize());
     Check(CloseStream());
-    // Header, section-free chunks: five blocks of their sizes and the end.
-    Check(bytes.size() >= 8 + 116 + 76 + 36 + 44 + 24 + 8);
+    // Header, section-free chunks: five blocks of their sizes, the game
+    // switches and the end.
+    Check(bytes.size() >= 8 + 116 + 76 + 36 + 44 + 24 + 16 + 8);
     return 0;
 }

@@ -130,6 +130,15 @@ bool CurvePieceBeside(uint32_t x, uint32_t y) {
     return false;
 }
 
+// The harder game keeps a free route's track, over or under a span too,
+// from running on beside a curve piece: on a tile of its own track alone.
+bool HarderGameRefusesBesideCurve(const WorldMap& map, uint32_t x, uint32_t y,
+                                  const BuildSearchContext& context) {
+    return context.routeType == 1 && GetUiState().DifficultySwitch != 0 && (context.flags & kPlanFreeRoute) &&
+           map.GetRouteDirections(1, x, y) != 0 && map.GetRouteDirections(2, x, y) == 0 &&
+           CurvePieceBeside(x, y);
+}
+
 struct TilePredicateEntry {
     BuildTilePredicate test;
     void* param;
@@ -502,7 +511,8 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
         case kCellFootprint:
             return spanKind == 2;
         case kCellRoute:
-            return SpanOverRouteAllowed(map, x, y, back, context, spanKind);
+            return !HarderGameRefusesBesideCurve(map, x, y, context) &&
+                   SpanOverRouteAllowed(map, x, y, back, context, spanKind);
         default:
             return false;
         }
@@ -576,9 +586,7 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
         return true;
     const uint32_t existingRow = map.GetRouteTypeAt(layer, x, y);
     if (layer == 1) {
-        // The harder game keeps a free route's track off a curve piece's
-        // side.
-        if (GetUiState().DifficultySwitch != 0 && (context.flags & kPlanFreeRoute) && CurvePieceBeside(x, y))
+        if (HarderGameRefusesBesideCurve(map, x, y, context))
             return false;
         // Another company's track is never joined.
         if (!OwnsAnyDirection(map, 1, x, y, context.player))
@@ -674,9 +682,9 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
                 return false;
         }
     if (!atStart && !atGoal && turn) {
-        if (layer == 1 &&
-            (plan.flags & (kPlanFreeRoute | kPlanCurvePieces)) == (kPlanFreeRoute | kPlanCurvePieces)) {
-            // The bend gets a curve piece: it must fit on the turning tile.
+        if (layer == 1 && (plan.flags & kPlanFreeRoute)) {
+            // A free route bends only where a curve piece fits on the
+            // turning tile, whether or not it asks for the pieces.
             const uint32_t rotation = CurveRotation((from->back & 15u) | move);
             if (rotation > 3 ||
                 !CanPlaceSpecialTrack(from->x, from->y, uint8_t(rotation), kCurvePieceType, plan.player))

@@ -11,8 +11,9 @@
 #include <vector>
 
 // Flag bits of a plan: spans over water and foreign track (1), spans under
-// them (2), a route free of the start's row and column (8), curve pieces on
-// the bends of a free track route (8 and 16 together).
+// them (2), a route free of the start's row and column (8), whose track
+// bends only where a curve piece fits; curve pieces laid on those bends (8
+// and 16 together).
 inline constexpr uint32_t kPlanBridges = 1;
 inline constexpr uint32_t kPlanTunnels = 2;
 inline constexpr uint32_t kPlanFreeRoute = 8;

@@ -532,18 +532,20 @@ void RoutePlanner::FindAdjacentNodes(uint32_t x, uint32_t y, const Query& q, uin
     end.reachable = end.count > 0;
 }
 
-uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) const {
+uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
     const WorldMap& map = GetWorldMap();
     if (NodeAt(q.fromX, q.fromY))
         return kNoRoute;
     const uint32_t usable = RouteTileUsable(q.fromX, q.fromY, mode_);
     const uint64_t limit = uint64_t(map.GetWidth()) * map.GetHeight();
     uint32_t best = kDirectWalkLimit;
-    WaypointList bestTurns;
+    WaypointList& bestTurns = bestPath_;
+    bestTurns.Clear();
     for (uint32_t d = 0; d < 4; ++d) {
         if (!(usable & DirectionMask(d)))
             continue;
-        WaypointList turns;
+        WaypointList& turns = path_;
+        turns.Clear();
         uint32_t count = 1;
         uint32_t cx = 0, cy = 0, cd = d;
         bool found = false;
@@ -575,8 +577,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) const {
         }
         if (found && count < best) {
             best = count;
-            bestTurns.Clear();
-            bestTurns.Append(turns);
+            std::swap(bestTurns, turns);
         }
     }
     if (best == kDirectWalkLimit)
@@ -928,10 +929,10 @@ void RoutePlanner::SearchTrack(const Query& q) {
     }
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceRoad(uint32_t goal) const {
-    std::vector<std::pair<uint32_t, uint32_t>> chain;
+bool RoutePlanner::TraceRoad(uint32_t goal, NodeChain& chain) const {
+    chain.clear();
     if (!Node(goal) || Peek(goal, 0).estimate == kUnreached)
-        return chain;
+        return false;
     uint32_t n = goal;
     // A chain never holds more nodes than the graph; one that does runs in
     // a loop of parent links.
@@ -940,20 +941,21 @@ std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceRoad(uint32_t goal
         chain.emplace_back(n, uint32_t(slot.via));
         if (slot.parent == 0) {
             if (chain.size() < 2 || !IsStartNode(n))
-                return {};
+                break;
             std::reverse(chain.begin(), chain.end());
-            return chain;
+            return true;
         }
         n = slot.parent;
     }
-    return {};
+    chain.clear();
+    return false;
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceTrack(uint32_t goal, uint32_t j) const {
-    std::vector<std::pair<uint32_t, uint32_t>> chain;
+bool RoutePlanner::TraceTrack(uint32_t goal, uint32_t j, NodeChain& chain) const {
+    chain.clear();
     const TrackRecord* record = Node(goal) ? PeekTrack(goal) : nullptr;
     if (!record)
-        return chain;
+        return false;
     int32_t bestSlot = -1;
     for (uint32_t b = 0; b < 4; ++b) {
         if (record->cost[b] == kTrackUnreached || (record->link[b] >> 8) == 0)
@@ -964,27 +966,28 @@ std::vector<std::pair<uint32_t, uint32_t>> RoutePlanner::TraceTrack(uint32_t goa
             bestSlot = int32_t(b);
     }
     if (bestSlot < 0)
-        return chain;
+        return false;
     uint32_t n = goal;
     uint32_t s = uint32_t(bestSlot);
     for (size_t guard = 0; guard <= nodes_.size(); ++guard) {
         // Every node on the chain was reached by this search.
         const TrackRecord* at = PeekTrack(n);
         if (!at)
-            return {};
+            break;
         const uint32_t link = at->link[s];
         const uint32_t via = link & 15;
         chain.emplace_back(n, via == 15 ? UINT32_MAX : via);
         if ((link >> 8) == 0) {
             if (chain.size() < 2 || !IsStartNode(n))
-                return {};
+                break;
             std::reverse(chain.begin(), chain.end());
-            return chain;
+            return true;
         }
         s = (link >> 4) & 3;
         n = link >> 8;
     }
-    return {};
+    chain.clear();
+    return false;
 }
 
 uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
@@ -995,19 +998,22 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
     else
         SearchTrack(q);
     uint32_t best = 0;
-    WaypointList bestList;
+    WaypointList& bestList = bestPath_;
+    bestList.Clear();
+    NodeChain& chain = chain_;
     for (uint32_t j = 0; j < 2; ++j) {
         if (j == 1 && goal_.node[1] == goal_.node[0] && goal_.cost[1] == goal_.cost[0])
             break;
-        const auto chain = mode_ == kRouteModeRoad ? TraceRoad(goal_.node[j]) : TraceTrack(goal_.node[j], j);
-        if (chain.empty())
+        if (!(mode_ == kRouteModeRoad ? TraceRoad(goal_.node[j], chain)
+                                      : TraceTrack(goal_.node[j], j, chain)))
             continue;
         // The start walk the chain begins with: the cheaper one when both
         // lead to the same node.
         uint32_t k = start_.node[0] == chain.front().first ? 0 : 1;
         if (start_.node[0] == start_.node[1] && start_.cost[1] < start_.cost[0])
             k = 1;
-        WaypointList path;
+        WaypointList& path = path_;
+        path.Clear();
         uint64_t cost = uint64_t(start_.cost[k]) + goal_.cost[j];
         if (!start_.isNode) {
             path.Add(q.fromX, q.fromY);
@@ -1039,7 +1045,8 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
         }
         if (cost != 0 && (best == 0 || cost < best)) {
             best = uint32_t(cost);
-            bestList = std::move(path);
+            // The buffers trade places, so that both stay for the next query.
+            std::swap(bestList, path);
         }
     }
     if (best != 0)
@@ -1056,7 +1063,9 @@ uint32_t RoutePlanner::FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, u
     if (!map.InMap(fromX, fromY) || !map.InMap(toX, toY))
         return kNoRoute;
     const Query q{fromX, fromY, toX, toY, costCallback, context, list != nullptr};
-    WaypointList lists[3];
+    WaypointList* lists = routeLists_;
+    for (size_t i = 0; i < 3; ++i)
+        lists[i].Clear();
     const uint32_t costs[3] = {DirectWalk(q, lists[0]), SharedNeighbour(q, lists[1]),
                                GraphSearch(q, lists[2])};
     uint32_t best = 0;

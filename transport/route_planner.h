@@ -172,7 +172,7 @@ private:
     bool StationConnects(uint32_t x, uint32_t y) const;
     void FindAdjacentNodes(uint32_t x, uint32_t y, const Query& q, uint32_t otherX, uint32_t otherY,
                            EndAdjacency& end) const;
-    uint32_t DirectWalk(const Query& q, WaypointList& list) const;
+    uint32_t DirectWalk(const Query& q, WaypointList& list);
     uint32_t SharedNeighbour(const Query& q, WaypointList& list);
     uint32_t GraphSearch(const Query& q, WaypointList& list);
     void ClearOpen();
@@ -180,12 +180,14 @@ private:
     uint64_t PopOpen();
     void SearchRoad(const Query& q);
     void SearchTrack(const Query& q);
+    using NodeChain = std::vector<std::pair<uint32_t, uint32_t>>;
     // The node chain from a start node to a goal node, start first, each
-    // with the direction its predecessor left by; empty when there is none.
-    std::vector<std::pair<uint32_t, uint32_t>> TraceRoad(uint32_t goal) const;
+    // with the direction its predecessor left by; false (chain empty) when
+    // there is none.
+    bool TraceRoad(uint32_t goal, NodeChain& chain) const;
     // The track trace arrives at goal node j in a way that lets the train
     // go on to the goal tile.
-    std::vector<std::pair<uint32_t, uint32_t>> TraceTrack(uint32_t goal, uint32_t j) const;
+    bool TraceTrack(uint32_t goal, uint32_t j, NodeChain& chain) const;
     // Whether a track route may end at goal node j arriving by side b.
     bool GoalSlotUsable(uint32_t j, uint32_t b) const;
     // Whether a train walking in by start walk k may leave by goal walk j
@@ -241,6 +243,14 @@ private:
     uint32_t excludedY_ = 0;
     EndAdjacency start_;
     EndAdjacency goal_;
+    // Working lists of a query, kept so that a query asking for the tiles
+    // or passing a tile-cost function allocates nothing once they have
+    // grown: the three candidate routes, a candidate path and the best so
+    // far (the turns of a direct walk share these two), the node chain.
+    WaypointList routeLists_[3];
+    WaypointList path_;
+    WaypointList bestPath_;
+    NodeChain chain_;
     // The lowest id that may be free.
     uint32_t freeHint_ = 1;
     // Whether the graph was built since the planner was made.

@@ -197,20 +197,23 @@ void WaypointList::GetDirectionsAt(uint32_t x, uint32_t y, uint32_t startIndex, 
     arrival = leaving = Get(0).direction;
 }
 
+// Both read the other list by index, never through a copy, so that the
+// other list may be this one; nothing is allocated while the room suffices.
 void WaypointList::Append(const WaypointList& other) {
     const uint32_t n = other.count_;
-    // A copy first: the other list may be this one.
-    std::vector<Waypoint> added(other.entries_.begin(), other.entries_.begin() + n);
     if (uint64_t(count_) + n > Capacity())
         Reserve(count_ + n);
-    std::copy(added.begin(), added.end(), entries_.begin() + count_);
+    for (uint32_t i = 0; i < n; ++i)
+        entries_[count_ + i] = other.entries_[i];
     count_ += n;
 }
 
 void WaypointList::AppendReversed(const WaypointList& other) {
-    std::vector<Waypoint> added(other.entries_.begin(), other.entries_.begin() + other.count_);
-    for (auto it = added.rbegin(); it != added.rend(); ++it)
-        Add(it->x, it->y);
+    // Grows as Add does, entry by entry.
+    for (uint32_t i = other.count_; i-- > 0;) {
+        const Waypoint w = other.entries_[i];
+        Add(w.x, w.y);
+    }
 }
 
 void WaypointList::Reverse() {

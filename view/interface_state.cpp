@@ -2,6 +2,7 @@
 
 #include "files/chunk_stream.h"
 #include "view/map_view_state.h"
+#include "world/game_settings.h"
 
 #include <algorithm>
 
@@ -12,6 +13,11 @@ constexpr uint32_t kControlBarTag = ChunkTag("gIc1");
 constexpr uint32_t kSetupTag = ChunkTag("gST1");
 constexpr uint32_t kMiniMapTag = ChunkTag("gmm1");
 constexpr uint32_t kSoundTag = ChunkTag("gSFX");
+// The game's own switches, kept in the world's settings: byte 0 the
+// difficulty switch, the rest 0. A save without the chunk is a game with
+// every switch off.
+constexpr uint32_t kGameSwitchesTag = ChunkTag("gGS1");
+constexpr uint32_t kGameSwitchesBytes = 4;
 
 constexpr int32_t kLargestZoomLevel = 14;
 
@@ -93,8 +99,12 @@ void InterfaceState::SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t
 }
 
 bool InterfaceState::Serialize() {
-    static constexpr uint32_t kTags[] = {kWindowTag, kControlBarTag, kSetupTag, kMiniMapTag, kSoundTag};
-    TransferTagList(kTags, [this](uint32_t tag) {
+    static constexpr uint32_t kTags[] = {kWindowTag,  kControlBarTag, kSetupTag,
+                                         kMiniMapTag, kSoundTag,      kGameSwitchesTag};
+    UiState& settings = GetUiState();
+    if (StreamMode() == kStreamLoad)
+        settings.DifficultySwitch = 0;
+    TransferTagList(kTags, [this, &settings](uint32_t tag) {
         switch (tag) {
         case kWindowTag:
             TransferSized(window.data(), kWindowBytes);
@@ -111,6 +121,12 @@ bool InterfaceState::Serialize() {
         case kSoundTag:
             TransferSized(sound.data(), kSoundBytes);
             break;
+        case kGameSwitchesTag: {
+            uint8_t switches[kGameSwitchesBytes] = {settings.DifficultySwitch != 0 ? uint8_t(1) : uint8_t(0)};
+            TransferSized(switches, kGameSwitchesBytes);
+            settings.DifficultySwitch = switches[0] != 0 ? 1 : 0;
+            break;
+        }
         default:
             break;
         }

@@ -3,7 +3,8 @@
 // state, dialog positions, the view's origin and zoom), "gIc1" (the control
 // bar's toggles), "gST1" (game set-up values), "gmm1" (the minimap dialog
 // and its owner flags) and "gSFX" (the sound switches); plus unsaved working
-// values reset with them. Blocks are little-endian byte images, padding
+// values reset with them. The section also carries the game's difficulty
+// switch of the world's settings, in a chunk "gGS1" of its own. Blocks are little-endian byte images, padding
 // kept as it stands; the named accessors read and write their fields.
 #pragma once
 
@@ -39,10 +40,10 @@ public:
     // The same without the set-up block.
     void ResetKeepingSetup();
 
-    // Stores or loads the five chunks on the current chunk stream, each
-    // block chosen by the tag read, in any order; a short block fills only
-    // its first bytes, a long one is cut. Loading then sets player 4's
-    // owner flag. False when the stream failed.
+    // Stores or loads the five chunks and the game switches' on the current
+    // chunk stream, each block chosen by the tag read, in any order; a short
+    // block fills only its first bytes, a long one is cut. Loading then sets
+    // player 4's owner flag. False when the stream failed.
     bool Serialize();
 
     // "gUI1".

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The headless game lays, removes and reverts roads and tracks from a
-# command script: two processes that run the same script write the same
-# bytes, and the script changes the world.
+# The headless game lays, removes and reverts roads and tracks (curve
+# pieces on the bends of free track routes included) from a command script:
+# two processes that run the same script write the same bytes, and the
+# script changes the world.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -13,6 +14,9 @@ cat > "$work/build.cmds" <<'CMDS'
 30  TrackRouteCommand 12 54 40 54 8 1 0
 40  BuildRouteCommand 12 54 40 54 8 1
 50  GameCommand31 12 58 50 58 1 8
+# free track routes with curve pieces on their bends
+70  GameCommand31 54 53 62 62 1 24
+70  GameCommand31 34 47 44 62 1 24
 400 BuildRouteCommand 10 50 20 50 8 0
 410 GameCommand34
 CMDS
@@ -43,6 +47,31 @@ resume --ticks 100 --save "$work/half.mds" > /dev/null || fail "half run: exit $
 w=$("$tool" game hash "$work/whole.mds") || fail "hash of the unbroken run: exit $?"
 c=$("$tool" game hash "$work/c.mds") || fail "hash of the continued run: exit $?"
 [ "$w" = "$c" ] || fail "a build resumed after a load ended otherwise than one never saved"
+
+# The harder game keeps its switch through a save: a free route laid after
+# the load keeps clear of the curve pieces as in the run never saved, and
+# otherwise than in the easier game. The route at tick 120 runs beside a
+# curve piece laid at tick 70. Under the sanitizers these runs would only
+# repeat the loads and saves above.
+if [ -z "${MD_SANITIZED:-}" ]; then
+    grep -v '^4[0-9][0-9] ' "$work/build.cmds" > "$work/hard.cmds"
+    echo "120 GameCommand31 53 61 63 54 1 8" >> "$work/hard.cmds"
+    echo "20 GameCommand31 53 61 63 54 1 8" > "$work/after-load.cmds"
+    hard() {
+        "$game" --headless --new --seed 42 --generate 64 --script "$work/hard.cmds" "$@" 2>/dev/null
+    }
+    hard --difficulty-switch --ticks 300 --save "$work/hard.mds" > /dev/null || fail "hard run: exit $?"
+    hard --difficulty-switch --ticks 100 --save "$work/hard-half.mds" > /dev/null || fail "hard half run: exit $?"
+    "$game" --headless --load "$work/hard-half.mds" --script "$work/after-load.cmds" --ticks 200 \
+        --save "$work/hard-c.mds" > /dev/null 2>&1 || fail "continued hard run: exit $?"
+    hard --ticks 300 --save "$work/easy.mds" > /dev/null || fail "easy run: exit $?"
+    h=$("$tool" game hash "$work/hard.mds") || fail "hash of the hard run: exit $?"
+    hc=$("$tool" game hash "$work/hard-c.mds") || fail "hash of the continued hard run: exit $?"
+    e=$("$tool" game hash "$work/easy.mds") || fail "hash of the easy run: exit $?"
+    [ "$h" = "$hc" ] || fail "a hard game went on otherwise after a load"
+    [ "$h" != "$e" ] || fail "the difficulty switch changed nothing"
+    "$tool" chunks "$work/hard.mds" | grep -q spt1 || fail "no curve piece was laid"
+fi
 
 "$game" --headless --new --seed 42 --generate 64 --ticks 1500 --save "$work/plain.mds" > /dev/null 2>&1 ||
     fail "run without a script: exit $?"

@@ -715,27 +715,15 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
     }
 }
 
-// A one-tile curve piece of type 7 for the bends of free track routes:
-// rails from its top (1) to its right (2), turned by the rotation.
+// The shipped curve piece (type 7) on the bends of free track routes, given
+// a price so that its charge shows.
 class CurvePieceTest : public RouteConstructionTest {
 protected:
     static void SetUpTestSuite() {
         RouteConstructionTest::SetUpTestSuite();
         SpecialTracksRow* curve = SpecialTracksTable::GetOrCreateRow(kCurvePieceType);
         ASSERT_NE(curve, nullptr);
-        const auto table = [](std::initializer_list<float> cells) {
-            ValueTable t;
-            t.Resize(1, uint32_t(cells.size()));
-            t.Cells().assign(cells);
-            return t;
-        };
-        curve->AreaDescription = table({1});
-        curve->Directions = table({3});
-        curve->PathTable = ValueTable();
-        curve->PathTable.Resize(2, 1);
-        curve->PathTable.Cells().assign({0, 0});
         curve->ConstructionCostMultiplier = 2;
-        curve->NrOfRotations = 4;
     }
     // The other suites see the shipped rows again.
     static void TearDownTestSuite() {
@@ -827,6 +815,69 @@ TEST_F(CurvePieceTest, EachBendGetsItsPieceOnItsTile) {
                    uint32_t(std::max(c.x1, c.x2)), uint32_t(std::max(c.y1, c.y2)));
         std::sort(curves.begin(), curves.end());
         EXPECT_EQ(curves, bends);
+        SetRoutePlannerDirectPieces(0);
+    }
+}
+
+// The shipped curve piece is one tile whose rails join the two directions
+// of the bend that its rotation names.
+TEST_F(CurvePieceTest, TheShippedPieceFitsEachBend) {
+    const uint32_t masks[] = {3, 6, 12, 9};
+    for (uint32_t rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE(rotation);
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(SpecialTrackFootprint(kCurvePieceType, int32_t(rotation), w, h));
+        EXPECT_EQ(w, 1u);
+        EXPECT_EQ(h, 1u);
+        EXPECT_EQ(SpecialTrackAreaCode(0, 0, kCurvePieceType, int32_t(rotation)), 1);
+        EXPECT_EQ(SpecialTrackDirections(0, 0, kCurvePieceType, int32_t(rotation)), masks[rotation]);
+        EXPECT_EQ(CurveRotation(masks[rotation]), rotation);
+    }
+}
+
+// Everything but an L-shaped lane: along row 50 from x 5 to 15, then down
+// column 15 to row 60, bending at (15, 50).
+bool OutsideCurveLane(uint32_t x, uint32_t y, void*) {
+    return !((y == 50 && x >= 5 && x <= 15) || (x == 15 && y >= 50 && y <= 60));
+}
+
+// A free route bends only where a curve piece fits: water beside the bend
+// leaves a route along the lane none, asked for curve pieces or not.
+TEST_F(CurvePieceTest, AFreeRouteBendsOnlyWhereACurvePieceFits) {
+    InstallSpecialTracks();
+    struct LaneGuard {
+        LaneGuard() { AddBuildTilePredicate(OutsideCurveLane, nullptr); }
+        ~LaneGuard() { RemoveBuildTilePredicate(OutsideCurveLane, nullptr); }
+    } lane;
+    struct Case {
+        const char* what;
+        bool water;
+        uint16_t flags;
+    };
+    const Case cases[] = {
+        {"a bend by the water", true, 8},
+        {"a bend by the water, with pieces", true, 8 | 16},
+        {"an open bend", false, 8},
+        // Built, last: the piece then stands on the bend.
+        {"an open bend, with pieces", false, 8 | 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetWorldMap().CellAt(16, 50)->SetTerrainIndex(c.water ? kWater : kLand);
+        SetRoutePlannerPlayer(0);
+        SetRoutePlannerDirectPieces(1);
+        const int64_t planned = PlanRouteToCompletion(5, 50, 15, 60, kTimberTrack, c.flags);
+        if (c.water) {
+            EXPECT_EQ(planned, 0);
+        } else {
+            EXPECT_GT(planned, 0);
+        }
+        if (!c.water && (c.flags & 16)) {
+            Run(GameCommand31(5, 50, 15, 60, kTimberTrack, c.flags));
+            const std::vector<std::array<uint32_t, 3>> bend{{15, 50, 2}};
+            EXPECT_EQ(Curves(5, 50, 15, 60), bend);
+            FinishConstruction();
+        }
         SetRoutePlannerDirectPieces(0);
     }
 }
@@ -1108,8 +1159,8 @@ TEST_F(StepRuleTest, OneTilePiecesAtTheEndsOfAPlan) {
 }
 
 // A turn on existing track: where the track runs along the new leg it
-// becomes a junction; across it, never. A free route judges its inner
-// bends by the curve piece instead.
+// becomes a junction; across it, never. A free route bends only where a
+// curve piece fits, which it does on no straight track.
 TEST_F(StepRuleTest, TurnsOnExistingTrack) {
     // Track down column 50, rows 20 to 40.
     Run(TrackRouteCommand(50, 20, 50, 40, kTimberTrack, 0, 0));
@@ -1129,7 +1180,8 @@ TEST_F(StepRuleTest, TurnsOnExistingTrack) {
         {"from the west, turning south onto the goal", 0, 50, 30, 8, 50, 31, true, true},
         {"from the north, turning east off the track", 0, 50, 30, 1, 51, 30, false, false},
         {"from the north, turning east onto the goal", 0, 50, 30, 1, 51, 30, true, false},
-        {"a free route turning east off the track", kPlanFreeRoute, 50, 30, 1, 51, 30, false, true},
+        // No curve piece fits on straight track.
+        {"a free route turning east off the track", kPlanFreeRoute, 50, 30, 1, 51, 30, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1179,6 +1231,39 @@ TEST_F(StepRuleTest, TheHarderGameKeepsCurvePiecesClearOfTrack) {
         alongColumn.start = {41, 2};
         EXPECT_EQ(RouteTileAllowed(41, 50, 1, free, false), hard == 0) << "hard " << int(hard);
         EXPECT_TRUE(RouteTileAllowed(41, 50, 1, alongColumn, false)) << "hard " << int(hard);
+    }
+}
+
+// The harder game's rule holds under a span's row too: a free route's
+// bridge or tunnel does not pass the track beside a curve piece.
+TEST_F(StepRuleTest, TheHarderGameKeepsSpansClearOfCurvePieces) {
+    // Track down column 41, rows 45 to 55, and a curve piece at (40, 50).
+    Run(TrackRouteCommand(41, 45, 41, 55, kTimberTrack, 0, 0));
+    FinishConstruction();
+    ASSERT_NE(CreateSpecialTrack(40, 50, 0, kCurvePieceType, kTimberTrack, 0), nullptr);
+    struct Case {
+        const char* what;
+        uint32_t spanRow;
+        uint32_t flags;
+        uint32_t y;
+        bool hard;
+    };
+    const Case cases[] = {
+        {"a bridge beside the piece", kTrackBridge, kPlanFreeRoute, 50, false},
+        {"a tunnel beside the piece", kTrackTunnel, kPlanFreeRoute, 50, false},
+        {"a bridge away from the piece", kTrackBridge, kPlanFreeRoute, 47, true},
+        {"a bridge of a plan along the start's row", kTrackBridge, 0, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint8_t hard : {0, 1}) {
+            GetUiState().DifficultySwitch = hard;
+            BuildSearchContext context = Context(c.flags);
+            context.spanRow = c.spanRow;
+            context.start = {2, int32_t(c.y)};
+            EXPECT_EQ(RouteTileAllowed(41, c.y, 2, context, false), hard ? c.hard : true)
+                << "hard " << int(hard);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 #include "tests/world/world_fixture.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
+#include "world/game_settings.h"
 
 namespace {
 
@@ -72,11 +73,15 @@ TEST_F(InterfaceStateTest, StoresTheFiveChunksAndLoadsThemBack) {
     ui.window[103] = 0xAB; // padding is kept as it stands
     const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(ui.Serialize()); });
     const auto chunks = TopChunks(bytes);
-    ASSERT_EQ(chunks.size(), 6u);
-    const std::pair<uint32_t, uint32_t> expected[] = {{ChunkTag("gUI1"), 8 + 108}, {ChunkTag("gIc1"), 8 + 68},
-                                                      {ChunkTag("gST1"), 8 + 28},  {ChunkTag("gmm1"), 8 + 36},
-                                                      {ChunkTag("gSFX"), 8 + 16},  {0, 8}};
-    for (size_t i = 0; i < 6; ++i)
+    ASSERT_EQ(chunks.size(), 7u);
+    const std::pair<uint32_t, uint32_t> expected[] = {{ChunkTag("gUI1"), 8 + 108},
+                                                      {ChunkTag("gIc1"), 8 + 68},
+                                                      {ChunkTag("gST1"), 8 + 28},
+                                                      {ChunkTag("gmm1"), 8 + 36},
+                                                      {ChunkTag("gSFX"), 8 + 16},
+                                                      {ChunkTag("gGS1"), 8 + 8},
+                                                      {0, 8}};
+    for (size_t i = 0; i < 7; ++i)
         EXPECT_EQ(chunks[i], expected[i]) << i;
 
     InterfaceState loaded;
@@ -120,6 +125,46 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
     EXPECT_EQ(loaded.KeepMiniMapPosition(), 1u);
     EXPECT_EQ(loaded.StoredZoomLevel(), 9u);
     EXPECT_EQ(loaded.ShowTrees(), 1u); // "gIc1" stood behind the end
+}
+
+// The difficulty switch goes with the saved game; a file from before the
+// switch was saved (no "gGS1") loads as a game with it off, whatever the
+// running game had.
+TEST_F(InterfaceStateTest, TheDifficultySwitchGoesWithTheSave) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> switches; // the chunk's bytes; empty: no chunk
+        uint8_t loaded;
+    };
+    const Case cases[] = {
+        {"switched on", {1, 0, 0, 0}, 1},
+        {"switched off", {0, 0, 0, 0}, 0},
+        {"any non-zero byte is on", {7}, 1},
+        {"an older file without the chunk", {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = StoreStream([&] {
+            StoreSizedChunk(ChunkTag("gSFX"), std::vector<uint8_t>(12, 1));
+            if (!c.switches.empty())
+                StoreSizedChunk(ChunkTag("gGS1"), c.switches);
+            StoreEndChunk();
+        });
+        GetUiState().DifficultySwitch = 1;
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(GetUiState().DifficultySwitch, c.loaded);
+    }
+    // Stored as it stands, and read back.
+    for (uint8_t on : {0, 1}) {
+        GetUiState().DifficultySwitch = on;
+        const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
+        GetUiState().DifficultySwitch = uint8_t(1 - on);
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(GetUiState().DifficultySwitch, on);
+    }
+    GetUiState().DifficultySwitch = 0;
 }
 
 TEST_F(InterfaceStateTest, AppliedToTheMapViewWithAClampedZoom) {

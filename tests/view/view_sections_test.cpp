@@ -8,6 +8,7 @@
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "view/view_sections.h"
+#include "world/game_settings.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +58,7 @@ TEST_F(ViewSections, TheGameSavesAndLoadsTheViewState) {
         ui.SetMiniMapPosition(40, 50);
         InterfaceState::SetU32(ui.controlBar, 24, 0); // trees off
         MiniMapOf().smallSize = 0;
+        GetUiState().DifficultySwitch = 1;
     }
     const std::vector<uint8_t> bytes = Bytes(game);
     {
@@ -67,7 +69,7 @@ TEST_F(ViewSections, TheGameSavesAndLoadsTheViewState) {
     }
     EXPECT_EQ(Section(bytes, ChunkTag("mmap")).second, 8u + 0x20000u + 0x80000u);
     EXPECT_EQ(Section(bytes, ChunkTag("WoP")).second, 24u + 588u + 8u);
-    EXPECT_EQ(Section(bytes, ChunkTag("gsta")).second, 116u + 76u + 36u + 44u + 24u + 8u);
+    EXPECT_EQ(Section(bytes, ChunkTag("gsta")).second, 116u + 76u + 36u + 44u + 24u + 16u + 8u);
 
     ASSERT_TRUE(LoadGameFromMemory(other, bytes));
     WorldScope scope(other.GetWorld());
@@ -76,6 +78,7 @@ TEST_F(ViewSections, TheGameSavesAndLoadsTheViewState) {
     EXPECT_EQ(InterfaceStateOf().MiniMapX(), 40);
     EXPECT_EQ(MapViewOf().showTrees, 0);
     EXPECT_EQ(MiniMapOf().smallSize, 0);
+    EXPECT_EQ(GetUiState().DifficultySwitch, 1);
     // The minimap is painted again from the loaded map, when it has one.
     EXPECT_EQ(MiniMapOf().Pending().size(), GetWorldMap().GetWidth() ? 1u : 0u);
     EXPECT_EQ(Bytes(other), bytes);
