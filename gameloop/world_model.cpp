@@ -2,6 +2,7 @@
 
 #include "files/chunk_stream.h"
 #include "gameloop/game_log.h"
+#include "gameloop/route_commands.h"
 #include "world/bridge_span.h"
 #include "world/catchment.h"
 #include "world/game_clock.h"
@@ -158,6 +159,12 @@ std::optional<int64_t> WorldModelHooks::LocalStatistic(uint32_t row, uint32_t co
 void ConnectWorldModel(Game& game, WorldModelHooks& hooks) {
     game.SetWorldHooks(&hooks);
     game.SetMissionWorld(&hooks);
+    // Decorations that a construction took away come back through the
+    // session, so that every machine places them again.
+    game.GetWorld().services.postPlaceDecoration = [&game](uint32_t x, uint32_t y, uint32_t number,
+                                                           uint32_t frame) {
+        game.Post(GameCommand37(x, y, number, frame));
+    };
     game.SetSectionSerializer(SaveSection::WorldMap, [] {
         // Route flags A and B are not kept in a game's save.
         return Loading() ? GetWorldMap().LoadWorldMap() : GetWorldMap().SaveWorldMap(true);

@@ -83,6 +83,20 @@ public:
 
 // A failed load leaves the running world as it was: the same objects and
 // players, never destroyed and made again from a backup.
+TEST_F(WorldGame, DecorationsTakenByAConstructionComeBackThroughTheSession) {
+    WorldMap& map = GetWorldMap();
+    ASSERT_TRUE(map.PlaceDecoration(10, 12, 5, 3));
+    MapChangeLog* log = map.CreateMapChangeLog();
+    map.RemoveDecorationAt(10, 12);
+    ASSERT_EQ(map.GetCellKind(10, 12), uint32_t(kCellPlain));
+    map.DeleteMapChangeLog(log);
+    EXPECT_TRUE(TakePostedDecorations().empty()) << "posted as a command, not kept aside";
+    EXPECT_EQ(map.GetCellKind(10, 12), uint32_t(kCellPlain)) << "not before the command runs";
+    game.DrainCommands();
+    EXPECT_EQ(map.GetCellKind(10, 12), uint32_t(kCellDecoration));
+    EXPECT_EQ(map.GetDecorationNumber(10, 12), 5u);
+}
+
 TEST_F(WorldGame, AFailedLoadPutsTheWorldBack) {
     RegisterMapObjectClass(kCategoryPlain, -1, [](int32_t) { return std::make_unique<WatchedObject>(); });
     Run(100);
