@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -170,6 +171,13 @@ public:
     bool Place();
     // The way to the next stop; false when there is none.
     bool PlanRouteToNextStop(bool fromStop);
+    // An extra test a tile must pass to take part of the trail.
+    using TilePredicate = std::function<bool(int32_t x, int32_t y)>;
+    // Lays the trail from the head at (x, y) backwards against the
+    // heading (a side mask); a head with no room behind it moves forward
+    // along the heading until the whole vehicle fits. False, the vehicle
+    // left as it stood, when it fits nowhere within its length + 1 squares.
+    bool PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePredicate& predicate = {});
     // Set when the owner, the local player, was told that the vehicle
     // finds no way to its next stop; cleared when it finds one.
     bool HasNoRouteNotice() const { return block_[116] != 0; }
@@ -332,6 +340,12 @@ private:
     // A ship's place on a new way: it backs along its trail onto it, -1
     // (the trail as it was) when it finds none within reach.
     int32_t BackShipOntoRoute(const WaypointList& route);
+    // The side mask of the head's first step along the way from the entry
+    // at position on; 0 when the way goes nowhere from the head.
+    uint32_t FirstStepHeading(const WaypointList& route, uint32_t position) const;
+    // A road vehicle whose new way turns back at its head: whether the
+    // opposite lane there is held by another while its own lane is not.
+    bool TurnBackLaneHeld(uint32_t heading) const;
     void StationStep();
     void FlyToNextStation();
     void MoveHeadTo(int32_t x, int32_t y, uint32_t heading);

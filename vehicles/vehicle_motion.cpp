@@ -10,6 +10,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -525,19 +526,64 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     if (mode == kModeTrack && atPlatform)
         StartAtPlatformEnd(*current, slot, *route);
     route->RemoveDuplicates();
-    route_ = std::move(route);
+    // A road or rail vehicle that had no way starts the new one where it
+    // stands: it is laid anew along the way's first step. One already
+    // underway (turning off at a junction) keeps its trail.
+    const bool standing =
+        !fromStop && (mode == kModeRoad || mode == kModeTrack) && (!route_ || route_->Count() == 0);
     if (position < 0) {
-        // The head's place on the way, else the first step.
-        position = 1;
-        for (uint32_t i = 0; i < route_->Count(); ++i)
-            if (route_->Get(i).x == uint32_t(trail_[0].x) && route_->Get(i).y == uint32_t(trail_[0].y)) {
+        // The head's place on the way; else the way's start for a standing
+        // vehicle, the first step for the others.
+        position = standing ? 0 : 1;
+        for (uint32_t i = 0; i < route->Count(); ++i)
+            if (route->Get(i).x == uint32_t(trail_[0].x) && route->Get(i).y == uint32_t(trail_[0].y)) {
                 position = int32_t(i);
                 break;
             }
     }
-    SetRoutePosition(std::min(uint32_t(position), route_->Count() - 1));
+    position = int32_t(std::min(uint32_t(position), route->Count() - 1));
+    const uint32_t heading = standing ? FirstStepHeading(*route, uint32_t(position)) : 0;
+    if (heading != 0 && mode == kModeRoad && TurnBackLaneHeld(heading))
+        return false;
+    route_ = std::move(route);
+    SetRoutePosition(uint32_t(position));
+    if (heading != 0) {
+        ReleaseReservations();
+        if (!PlaceOnTrack(trail_[0].x, trail_[0].y, heading))
+            // No room anywhere ahead: it keeps its place and sets off from it.
+            ClaimLanes();
+    }
     block_[kNoRouteNoticeByte] = 0;
     return true;
+}
+
+uint32_t Vehicle::FirstStepHeading(const WaypointList& route, uint32_t position) const {
+    for (uint32_t i = position; i < route.Count(); ++i) {
+        const Waypoint& w = route.Get(i);
+        if (w.x == uint32_t(trail_[0].x) && w.y == uint32_t(trail_[0].y))
+            continue;
+        int32_t x = trail_[0].x, y = trail_[0].y;
+        StepTowards(uint32_t(GetConnectionType()), x, y, int32_t(w.x), int32_t(w.y));
+        return DirectionBetween(trail_[0].x, trail_[0].y, x, y);
+    }
+    return 0;
+}
+
+bool Vehicle::TurnBackLaneHeld(uint32_t heading) const {
+    const uint32_t current = block_[29];
+    const uint32_t side = StraightDirectionFromMask(current);
+    if (side > 3 || heading != kDirections[side].oppositeMask)
+        return false;
+    const int32_t x = trail_[0].x, y = trail_[0].y;
+    auto heldByOther = [&](uint32_t lane) {
+        const ObjectHandle holder = GetLaneHolder(kModeRoad, x, y, lane);
+        return holder != 0 && holder != id_ && GetMovingObject(holder) != nullptr;
+    };
+    const uint32_t own = LaneForHeading(kModeRoad, current);
+    const uint32_t opposite = LaneForHeading(kModeRoad, heading);
+    // Turning on the spot onto a lane someone else drives in, while its
+    // own is clear, it waits for the lane instead.
+    return opposite != own && heldByOther(opposite) && !heldByOther(own);
 }
 
 int32_t Vehicle::BackShipOntoRoute(const WaypointList& route) {

@@ -5,8 +5,11 @@
 #include "transport/signals.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
+#include "world/directions.h"
+#include "world/game_settings.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -181,4 +184,74 @@ void Vehicle::ReleaseSignalBlocks() {
             signal->Release(heading);
         return;
     }
+}
+
+bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePredicate& predicate) {
+    const uint32_t side = StraightDirectionFromMask(heading);
+    if (side > 3 || trail_.size() < kTrail)
+        return false;
+    const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const WorldMap& map = GetWorldMap();
+    auto fits = [&](int32_t tx, int32_t ty) {
+        return tx >= 0 && ty >= 0 && map.InMap(uint32_t(tx), uint32_t(ty)) &&
+               TilePassableForMode(uint32_t(tx), uint32_t(ty), mode, 15, 0) != 0 &&
+               (!predicate || predicate(tx, ty));
+    };
+    // The head moves forward until the whole length behind it is way; on
+    // the way it passes the waypoint it heads for.
+    const uint32_t length = GetOccupiedLength();
+    const uint32_t oldPosition = GetRoutePosition();
+    uint32_t position = oldPosition;
+    bool found = false;
+    for (uint32_t attempt = 0; attempt <= length && !found; ++attempt) {
+        found = true;
+        for (uint32_t i = 0; i < length && found; ++i)
+            found = fits(x - dx * int32_t(i), y - dy * int32_t(i));
+        if (found)
+            break;
+        x += dx;
+        y += dy;
+        if (route_ && position < route_->Count() && route_->Get(position).x == uint32_t(x) &&
+            route_->Get(position).y == uint32_t(y))
+            ++position;
+    }
+    if (!found) {
+        SetRoutePosition(oldPosition);
+        return false;
+    }
+    SetRoutePosition(position);
+    block_[29] = uint8_t(heading);
+    block_[124] = uint8_t(heading);
+    // Road vehicles, ships and aircraft keep the tile behind them as well.
+    const uint32_t n = std::min<uint32_t>(mode == kModeTrack ? length : length + 1, kTrail);
+    for (uint32_t i = 0; i < kTrail; ++i) {
+        const int32_t tx = x - dx * int32_t(i), ty = y - dy * int32_t(i);
+        trail_[i] = i == 0 ? TrailPoint{x, y} : i < n && fits(tx, ty) ? TrailPoint{tx, ty} : trail_[i - 1];
+        trailObjects_[i] = 0;
+        trailFlags_[i] = 0;
+    }
+    SetPosition(x, y);
+    if (mode == kModeTrack) {
+        SetOccupiedLength(GetTrainTiles());
+        // The cars run with the train, each on its own square of the trail.
+        int64_t quarters = 0;
+        for (MotionRecord& car : motion_) {
+            quarters += std::max<int32_t>(int32_t(car[kCarLength]), 0);
+            const int64_t at = std::clamp<int64_t>((quarters + kQuarterSquares - 1) / kQuarterSquares - 1, 0,
+                                                   int64_t(kTrail) - 1);
+            car[kCarMode] = kCarFollowsTrail;
+            car[kCarX] = uint32_t(trail_[size_t(at)].x);
+            car[kCarY] = uint32_t(trail_[size_t(at)].y);
+        }
+        // Where trains watch for each other, the train holds the signal in
+        // front of it against oncoming trains.
+        const int32_t fx = x + dx, fy = y + dy;
+        if (GetUiState().TrainConflicts == 1 && fx >= 0 && fy >= 0 && map.InMap(uint32_t(fx), uint32_t(fy)))
+            if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(fx), uint32_t(fy)));
+                signal && !signal->preview)
+                signal->Reserve(kDirections[side].oppositeMask);
+    }
+    ClaimLanes();
+    return true;
 }

@@ -22,6 +22,9 @@ struct UiState {
     // 1 when the harder construction rules of the game's difficulty
     // choice hold (curve pieces keep clear of existing track).
     uint8_t DifficultySwitch = 0;
+    // 1 when trains watch for each other on shared track: a train placed
+    // on the track holds the signal in front of it against oncoming ones.
+    uint8_t TrainConflicts = 0;
 };
 
 UiState& GetUiState();

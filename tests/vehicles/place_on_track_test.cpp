@@ -1,0 +1,246 @@
+// A vehicle laid on its way where it stands: the trail laid backwards from
+// the head, the head moved forward until the whole vehicle fits, the signal
+// a train holds in front of it, and a road vehicle whose new way turns back
+// onto a lane that another vehicle drives in.
+#include "data/generated/route_tables.h"
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "transport/route_planner.h"
+#include "transport/signals.h"
+#include "transport/station.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/vehicle.h"
+#include "world/game_settings.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The test's own types, one per mode from this row on.
+constexpr int32_t kPlaceType = 975;
+constexpr uint32_t kEast = 2;
+constexpr uint32_t kNorth = 1;
+constexpr uint32_t kSouth = 4;
+constexpr uint32_t kWest = 8;
+
+struct PlaceOnTrackTest : VehicleGameTest {
+    PlaceOnTrackTest() {
+        for (int32_t mode = 0; mode < 2; ++mode)
+            TestVehicleType(kPlaceType + mode, "Place test " + std::to_string(mode), mode,
+                            TestVehicleKind(mode));
+        Fund();
+    }
+    ~PlaceOnTrackTest() override { GetUiState().TrainConflicts = 0; }
+
+    // A vehicle of the mode scheduled over two stations and placed at the
+    // first; null when that fails.
+    Vehicle* Placed(int32_t mode, Station* a, Station* b) {
+        Vehicle* vehicle = Buy(kPlaceType + mode);
+        return vehicle && Schedule(*vehicle, {a, b}) && vehicle->Place() ? vehicle : nullptr;
+    }
+
+    static std::unique_ptr<WaypointList> Way(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
+        auto route = std::make_unique<WaypointList>(10);
+        for (const auto& p : points)
+            route->Add(p.first, p.second);
+        return route;
+    }
+};
+
+TEST_F(PlaceOnTrackTest, TheHeadMovesForwardUntilTheWholeVehicleFitsAndTheTrailRepeatsItsEnd) {
+    Station* a = TestStationOf(0, 10, 10);
+    Station* b = TestStationOf(0, 40, 10);
+    ASSERT_TRUE(a && b);
+    Vehicle* car = Placed(0, a, b);
+    ASSERT_NE(car, nullptr);
+    // A road from x 10 to 30 on row 40.
+    RouteNetwork net;
+    net.Path(0, {{10, 40}, {30, 40}});
+    net.Apply();
+    struct Case {
+        const char* what;
+        int32_t headX;
+        int32_t rejectX; // a column the extra test refuses, -1 for none
+        bool placed;
+        int32_t placedX;
+        uint32_t routePosition;     // of the way (12, 40) -> (30, 40)
+        std::vector<int32_t> trail; // x of trail points 0.., the last repeated
+    };
+    const Case cases[] = {
+        {"way enough behind it", 20, -1, true, 20, 0, {20, 19, 18, 17}},
+        {"the road ends behind its tail", 11, -1, true, 12, 1, {12, 11, 10}},
+        {"two squares forward", 10, -1, true, 12, 1, {12, 11, 10}},
+        {"its length + 1 squares forward, the most", 9, -1, true, 12, 1, {12, 11, 10}},
+        {"no room within reach: it stays", 8, -1, false, 0, 0, {}},
+        {"a tile the extra test refuses", 20, 18, true, 21, 0, {21, 20, 19}},
+    };
+    for (const Case& c : cases) {
+        car->ReleaseReservations();
+        ASSERT_TRUE(car->PlaceOnTrack(25, 40, kWest)) << c.what;
+        car->SetOccupiedLength(3);
+        car->SetRoute(Way({{12, 40}, {30, 40}}));
+        car->SetRoutePosition(0);
+        const std::vector<TrailPoint> before = car->Trail();
+        Vehicle::TilePredicate reject;
+        if (c.rejectX >= 0)
+            reject = [&c](int32_t x, int32_t) { return x != c.rejectX; };
+        car->ReleaseReservations();
+        EXPECT_EQ(car->PlaceOnTrack(c.headX, 40, kEast, reject), c.placed) << c.what;
+        EXPECT_EQ(car->GetRoutePosition(), c.routePosition) << c.what;
+        const std::vector<TrailPoint>& trail = car->Trail();
+        ASSERT_EQ(trail.size(), Vehicle::kTrail) << c.what;
+        if (!c.placed) {
+            // Left as it stood, still facing west.
+            EXPECT_EQ(car->GetHeading(), kWest) << c.what;
+            for (uint32_t i = 0; i < Vehicle::kTrail; ++i)
+                EXPECT_TRUE(trail[i].x == before[i].x && trail[i].y == before[i].y) << c.what << " at " << i;
+            continue;
+        }
+        int32_t x = 0, y = 0;
+        car->GetHeadPosition(x, y);
+        EXPECT_EQ(x, c.placedX) << c.what;
+        EXPECT_EQ(y, 40) << c.what;
+        EXPECT_EQ(car->GetHeading(), kEast) << c.what;
+        int32_t px = 0, py = 0;
+        car->GetPosition(px, py);
+        EXPECT_EQ(px, c.placedX) << c.what;
+        for (uint32_t i = 0; i < Vehicle::kTrail; ++i) {
+            const int32_t expected = c.trail[std::min<size_t>(i, c.trail.size() - 1)];
+            EXPECT_EQ(trail[i].x, expected) << c.what << " at " << i;
+            EXPECT_EQ(trail[i].y, 40) << c.what << " at " << i;
+        }
+        // It holds the lane of each square it stands on.
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(GetLaneHolder(0, c.placedX - k, 40, LaneForHeading(0, kEast)), car->GetId())
+                << c.what << " at " << k;
+    }
+}
+
+TEST_F(PlaceOnTrackTest, ATrainPlacedOnTheTrackHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(a && b);
+    Vehicle* train = Placed(1, a, b);
+    ASSERT_NE(train, nullptr);
+    // Track of a route type laid on row 40, x 10 to 30.
+    int32_t trackRow = -1;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+            trackRow = row;
+    ASSERT_GE(trackRow, 0);
+    RouteNetwork net;
+    net.Path(1, {{10, 40}, {30, 40}});
+    net.Apply();
+    for (uint32_t x = 10; x <= 30; ++x)
+        GetWorldMap().SetRouteType(1, x, 40, uint32_t(trackRow));
+    struct Case {
+        const char* what;
+        uint8_t conflicts;
+        bool preview;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the setting on", 1, false, true},
+        {"the setting off", 0, false, false},
+        {"a signal only previewed", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        Signal* signal = CreateSignal(21, 40, 0);
+        ASSERT_NE(signal, nullptr) << c.what;
+        signal->preview = c.preview ? 1 : 0;
+        const uint32_t id = signal->id;
+        GetUiState().TrainConflicts = c.conflicts;
+        train->ReleaseReservations();
+        ASSERT_TRUE(train->PlaceOnTrack(20, 40, kEast)) << c.what;
+        // Held against trains coming from the east, heading west.
+        EXPECT_EQ(signal->directions[3].blocked != 0, c.held) << c.what;
+        EXPECT_EQ(signal->directions[1].blocked, 0) << c.what;
+        DeleteSignal(id);
+    }
+}
+
+TEST_F(PlaceOnTrackTest, ARoadVehicleTurningBackOntoAHeldLaneKeepsItsOldWay) {
+    Station* a = TestStationOf(0, 10, 20);
+    Station* b = TestStationOf(0, 40, 20);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    ASSERT_LT(pa.y + 5, 30);
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
+                 {uint32_t(pa.x), 30},
+                 {uint32_t(pb.x), 30},
+                 {uint32_t(pb.x), uint32_t(pb.y)}});
+    net.Apply();
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(0);
+    Vehicle* car = Placed(0, a, b);
+    Vehicle* other = Buy(kPlaceType);
+    ASSERT_TRUE(car && other);
+    // Out on the road south of its stop; its way to the next stop goes on
+    // southwards.
+    const int32_t x = pa.x, y = pa.y + 3;
+    const uint32_t ownLaneNorth = LaneForHeading(0, kNorth);
+    const uint32_t laneSouth = LaneForHeading(0, kSouth);
+    ASSERT_NE(ownLaneNorth, laneSouth);
+    struct Case {
+        const char* what;
+        uint32_t facing;
+        bool southLaneHeld;
+        bool ownLaneHeld;
+        bool found;
+    };
+    const Case cases[] = {
+        {"turning back onto a held lane, its own clear", kNorth, true, false, false},
+        {"turning back onto a clear lane", kNorth, false, false, true},
+        {"turning back with both lanes held", kNorth, true, true, true},
+        {"going on ahead in a held lane", kSouth, true, false, true},
+    };
+    for (const Case& c : cases) {
+        car->ReleaseReservations();
+        car->SetState(kStateBlockedOnTrack);
+        ASSERT_TRUE(car->PlaceOnTrack(x, y, c.facing)) << c.what;
+        car->SetRoute(nullptr);
+        if (c.southLaneHeld)
+            SetLaneHolder(0, x, y, laneSouth, other->GetId());
+        if (c.ownLaneHeld)
+            SetLaneHolder(0, x, y, ownLaneNorth, other->GetId());
+        EXPECT_EQ(car->PlanRouteToNextStop(false), c.found) << c.what;
+        int32_t hx = 0, hy = 0;
+        car->GetHeadPosition(hx, hy);
+        EXPECT_EQ(hx, x) << c.what;
+        EXPECT_EQ(hy, y) << c.what;
+        if (!c.found) {
+            // The old way (none) stays, and so does the vehicle.
+            EXPECT_EQ(car->GetRoute(), nullptr) << c.what;
+            EXPECT_EQ(car->GetHeading(), c.facing) << c.what;
+            EXPECT_EQ(car->Trail()[1].y, y + 1) << c.what;
+            EXPECT_FALSE(car->HasNoRouteNotice()) << c.what;
+        } else {
+            // Laid on the new way, facing along it: its tail behind it to
+            // the north.
+            const WaypointList* route = car->GetRoute();
+            ASSERT_NE(route, nullptr) << c.what;
+            ASSERT_LT(car->GetRoutePosition(), route->Count()) << c.what;
+            EXPECT_EQ(route->Get(car->GetRoutePosition()).x, uint32_t(x)) << c.what;
+            EXPECT_EQ(route->Get(car->GetRoutePosition()).y, uint32_t(y)) << c.what;
+            EXPECT_EQ(car->GetHeading(), kSouth) << c.what;
+            EXPECT_EQ(car->Trail()[1].x, x) << c.what;
+            EXPECT_EQ(car->Trail()[1].y, y - 1) << c.what;
+            if (!c.southLaneHeld) {
+                EXPECT_EQ(GetLaneHolder(0, x, y, laneSouth), car->GetId()) << c.what;
+            }
+        }
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            if (GetLaneHolder(0, x, y, lane) == other->GetId())
+                SetLaneHolder(0, x, y, lane, 0);
+    }
+}
+
+} // namespace
