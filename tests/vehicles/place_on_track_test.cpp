@@ -44,6 +44,25 @@ struct PlaceOnTrackTest : VehicleGameTest {
         return vehicle && Schedule(*vehicle, {a, b}) && vehicle->Place() ? vehicle : nullptr;
     }
 
+    // Two road stops joined by a road south of them, a vehicle placed at
+    // the first; null when that fails.
+    Vehicle* RoadLine(LayoutTile& pa, LayoutTile& pb) {
+        Station* a = TestStationOf(0, 10, 20);
+        Station* b = TestStationOf(0, 40, 20);
+        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || pa.y + 5 >= 30)
+            return nullptr;
+        CreateRoutePlanners();
+        RouteNetwork net;
+        net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
+                     {uint32_t(pa.x), 30},
+                     {uint32_t(pb.x), 30},
+                     {uint32_t(pb.x), uint32_t(pb.y)}});
+        net.Apply();
+        PlaceTestStations({a, b});
+        RebuildRoutePlannerGraph(0);
+        return Placed(0, a, b);
+    }
+
     static std::unique_ptr<WaypointList> Way(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
         auto route = std::make_unique<WaypointList>(10);
         for (const auto& p : points)
@@ -165,22 +184,8 @@ TEST_F(PlaceOnTrackTest, ATrainPlacedOnTheTrackHoldsTheSignalInFrontWhereTrainsW
 }
 
 TEST_F(PlaceOnTrackTest, ARoadVehicleTurningBackOntoAHeldLaneKeepsItsOldWay) {
-    Station* a = TestStationOf(0, 10, 20);
-    Station* b = TestStationOf(0, 40, 20);
-    ASSERT_TRUE(a && b);
     LayoutTile pa, pb;
-    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
-    ASSERT_LT(pa.y + 5, 30);
-    CreateRoutePlanners();
-    RouteNetwork net;
-    net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
-                 {uint32_t(pa.x), 30},
-                 {uint32_t(pb.x), 30},
-                 {uint32_t(pb.x), uint32_t(pb.y)}});
-    net.Apply();
-    PlaceTestStations({a, b});
-    RebuildRoutePlannerGraph(0);
-    Vehicle* car = Placed(0, a, b);
+    Vehicle* car = RoadLine(pa, pb);
     Vehicle* other = Buy(kPlaceType);
     ASSERT_TRUE(car && other);
     // Out on the road south of its stop; its way to the next stop goes on
@@ -241,6 +246,28 @@ TEST_F(PlaceOnTrackTest, ARoadVehicleTurningBackOntoAHeldLaneKeepsItsOldWay) {
             if (GetLaneHolder(0, x, y, lane) == other->GetId())
                 SetLaneHolder(0, x, y, lane, 0);
     }
+}
+
+TEST_F(PlaceOnTrackTest, ARoadVehicleLaidOnItsWayWhereItStandsDrivesOnToItsNextStop) {
+    LayoutTile pa, pb;
+    Vehicle* car = RoadLine(pa, pb);
+    ASSERT_NE(car, nullptr);
+    // Out on the road facing back to its stop, without a way.
+    ASSERT_TRUE(car->PlaceOnTrack(pa.x, pa.y + 3, kNorth));
+    car->SetRoute(nullptr);
+    car->SetState(kStateBlockedOnTrack);
+    bool arrived = false;
+    for (uint32_t t = car->GetWakeTime(); t <= 60000 && !arrived; t += 100) {
+        UpdateMovingObjects(t);
+        int32_t x = 0, y = 0;
+        car->GetHeadPosition(x, y);
+        // It turns round and never drives back into its old stop.
+        ASSERT_FALSE(x == pa.x && y < pa.y + 3) << "at " << t;
+        arrived = x == pb.x && y == pb.y &&
+                  (car->GetState() == kStateUnloading || car->GetState() == kStateLoading);
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_EQ(car->GetCurrentStop(), 1u);
 }
 
 } // namespace
