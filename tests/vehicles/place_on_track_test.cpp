@@ -63,6 +63,24 @@ struct PlaceOnTrackTest : VehicleGameTest {
         return Placed(0, a, b);
     }
 
+    // Writes the network into the map, its track of a route type that
+    // trains can run on; false when the data has none.
+    static bool LayTrack(RouteNetwork& net) {
+        int32_t trackRow = -1;
+        for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
+            if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+                trackRow = row;
+        if (trackRow < 0)
+            return false;
+        net.Apply();
+        const WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (net.Mask(1, x, y) != 0)
+                    GetWorldMap().SetRouteType(1, x, y, uint32_t(trackRow));
+        return true;
+    }
+
     static std::unique_ptr<WaypointList> Way(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
         auto route = std::make_unique<WaypointList>(10);
         for (const auto& p : points)
@@ -146,17 +164,10 @@ TEST_F(PlaceOnTrackTest, ATrainPlacedOnTheTrackHoldsTheSignalInFrontWhereTrainsW
     ASSERT_TRUE(a && b);
     Vehicle* train = Placed(1, a, b);
     ASSERT_NE(train, nullptr);
-    // Track of a route type laid on row 40, x 10 to 30.
-    int32_t trackRow = -1;
-    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-            trackRow = row;
-    ASSERT_GE(trackRow, 0);
+    // Track on row 40, x 10 to 30.
     RouteNetwork net;
     net.Path(1, {{10, 40}, {30, 40}});
-    net.Apply();
-    for (uint32_t x = 10; x <= 30; ++x)
-        GetWorldMap().SetRouteType(1, x, 40, uint32_t(trackRow));
+    ASSERT_TRUE(LayTrack(net));
     struct Case {
         const char* what;
         uint8_t conflicts;
@@ -268,6 +279,49 @@ TEST_F(PlaceOnTrackTest, ARoadVehicleLaidOnItsWayWhereItStandsDrivesOnToItsNextS
     }
     EXPECT_TRUE(arrived);
     EXPECT_EQ(car->GetCurrentStop(), 1u);
+}
+
+TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    ASSERT_LT(pa.y + 5, 30);
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)},
+                 {uint32_t(pa.x), 30},
+                 {uint32_t(pb.x), 30},
+                 {uint32_t(pb.x), uint32_t(pb.y)}});
+    ASSERT_TRUE(LayTrack(net));
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    Vehicle* train = Placed(1, a, b);
+    ASSERT_NE(train, nullptr);
+    // Out on the track south of its platform, facing back to it.
+    const int32_t x = pa.x, y = pa.y + 4;
+    train->ReleaseReservations();
+    ASSERT_TRUE(train->PlaceOnTrack(x, y, kNorth));
+    train->SetRoute(nullptr);
+    train->SetState(kStateBlockedOnTrack);
+    ASSERT_TRUE(train->PlanRouteToNextStop(false));
+    int32_t hx = 0, hy = 0;
+    train->GetHeadPosition(hx, hy);
+    EXPECT_EQ(hx, x);
+    EXPECT_EQ(hy, y);
+    // Facing along the way south, its trail behind it to the north.
+    EXPECT_EQ(train->GetHeading(), kSouth);
+    const uint32_t length = train->GetOccupiedLength();
+    for (uint32_t i = 0; i < Vehicle::kTrail; ++i) {
+        const int32_t back = int32_t(std::min(i, length - 1));
+        EXPECT_EQ(train->Trail()[i].x, x) << i;
+        EXPECT_EQ(train->Trail()[i].y, y - back) << i;
+    }
+    const WaypointList* route = train->GetRoute();
+    ASSERT_NE(route, nullptr);
+    ASSERT_LT(train->GetRoutePosition(), route->Count());
+    EXPECT_EQ(route->Get(train->GetRoutePosition()).y, uint32_t(y));
 }
 
 } // namespace
