@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr int32_t kBlendTinted = 17;
+// Laid over the terrain: the picture's own alpha, tinted by the colour.
+constexpr int32_t kBlendTinted = 1;
 
 // The picture of a piece in a graphic set; null when that set has none. A
 // missing picture is not drawn: the sprite lookup would otherwise take the
