@@ -13,7 +13,7 @@
 namespace {
 
 // Laid over the terrain: the picture's own alpha, tinted by the colour.
-constexpr int32_t kBlendTinted = 1;
+constexpr int32_t kBlendPlain = 1;
 
 // The picture of a piece in a graphic set; null when that set has none. A
 // missing picture is not drawn: the sprite lookup would otherwise take the
@@ -53,13 +53,13 @@ int32_t DrawSpecialTrack(const SpecialTrack& piece) {
     const uint32_t key = ObjectDepthKey(piece.GetId(), 1);
     int32_t n = 0;
     const int32_t routeType = piece.GetRouteType();
-    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour, kBlendTinted, key,
+    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour, kBlendPlain, key,
                  kSpecialTrackLayer)
              ? 1
              : 0;
     const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
     if (row && row->OverheadLine)
-        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kBlendTinted, key,
+        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kBlendPlain, key,
                      kOverheadLineLayer)
                  ? 1
                  : 0;
