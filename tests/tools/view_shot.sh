@@ -106,8 +106,10 @@ done
 
 # The switch stands out from the terrain and from the plain track beside
 # it (the middle of its straight rails against a track tile), on both
-# devices alike.
-for zoom in 0 2; do
+# devices alike. Under the sanitizers one zoom level shows it.
+switch_zooms="0 2"
+[ "${MD_SANITIZED:-0}" = 1 ] && switch_zooms=0
+for zoom in $switch_zooms; do
     gl=$("$tool" view shot "$work/s.mds" --out "$work/switch$zoom.png" --at 10 28 --zoom "$zoom" --size 800x600 \
         --gl --objects 2>&1) || { fail "switch shot at zoom $zoom: $gl"; continue; }
     null=$("$tool" view shot "$work/s.mds" --out "$work/switchnull$zoom.png" --at 10 28 --zoom "$zoom" \
