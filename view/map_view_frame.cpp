@@ -18,6 +18,7 @@
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
+#include "view/special_track_drawing.h"
 #include "view/spray.h"
 #include "view/text_queue.h"
 #include "world/game_clock.h"
@@ -550,6 +551,7 @@ void ClearRequests(MapViewFrame& f) {
 void ResetFrameLists(MapViewFrame& f) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::ResetLayer(layer);
+    DrawAllSpecialTracks();
     DrawTileMarks(f);
     f.tileMarks.clear();
     DrawMapOverlay(f);

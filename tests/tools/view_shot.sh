@@ -2,7 +2,7 @@
 # mdtool view shot: a generated world with towns and a station drawn as the
 # window would, at three zoom levels, on the GL device (off-screen) and on
 # the Null device, which must be sent the same work; the towns' buildings
-# and streets are listed; on GL the terrain is drawn (not black) and the
+# and streets are listed; a switch stands out from plain track; on GL the terrain is drawn (not black) and the
 # station and a factory building stand out from it, and in a town so do
 # a house, a street and a bus, drawn alike with sprites in atlas pages or
 # not; a cattle ranch's animals are drawn; a train stands out on a curve of
@@ -10,7 +10,9 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-printf '5  BuildStationCommand 4 30 0 0 0 0\n' > "$work/build.cmds"
+# A station; a switch, a crossing on electrified track and a plain track.
+printf '%s\n' '5  BuildStationCommand 4 30 0 0 0 0' '6 BuildSpecialTrackCommand 10 26 0 0 1 0' \
+    '6 BuildSpecialTrackCommand 14 34 0 1 3 0' '6 TrackRouteCommand 8 25 8 29 1 0 0' > "$work/build.cmds"
 "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/build.cmds" \
     --save "$work/s.mds" >"$work/game.log" 2>&1 || { fail "headless game: exit $? $(cat "$work/game.log")"; finish; }
 
@@ -100,6 +102,24 @@ $null"
     done
     [ "${colours[3]}" != "${colours[0]}" ] || fail "zoom $zoom: the station looks like the terrain: ${colours[3]}"
     [ "${colours[4]}" != "${colours[0]}" ] || fail "zoom $zoom: the factory looks like the terrain: ${colours[4]}"
+done
+
+# The switch stands out from the terrain and from the plain track beside
+# it (the middle of its straight rails against a track tile), on both
+# devices alike. Under the sanitizers one zoom level shows it.
+switch_zooms="0 2"
+[ "${MD_SANITIZED:-0}" = 1 ] && switch_zooms=0
+for zoom in $switch_zooms; do
+    gl=$("$tool" view shot "$work/s.mds" --out "$work/switch$zoom.png" --at 10 28 --zoom "$zoom" --size 800x600 \
+        --gl --objects 2>&1) || { fail "switch shot at zoom $zoom: $gl"; continue; }
+    null=$("$tool" view shot "$work/s.mds" --out "$work/switchnull$zoom.png" --at 10 28 --zoom "$zoom" \
+        --size 800x600 --null --objects 2>&1) || { fail "switch Null shot at zoom $zoom: $null"; continue; }
+    [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "zoom $zoom: the devices were sent different work for the switch"
+    echo "$gl" | grep -q '^building 1 8 at 10 26$' || fail "zoom $zoom: the switch is not listed: $gl"
+    mapfile -t colours < <(probe "$work/switch$zoom.png" 10 28 "${heights[$zoom]}" 10 27 8 27 12 28)
+    [ "${#colours[@]}" -eq 3 ] || { fail "zoom $zoom: the switch picture cannot be read"; continue; }
+    [ "${colours[0]}" != "${colours[2]}" ] || fail "zoom $zoom: the switch looks like the terrain: ${colours[0]}"
+    [ "${colours[0]}" != "${colours[1]}" ] || fail "zoom $zoom: the switch looks like plain track: ${colours[0]}"
 done
 
 # A script line that gives the vehicle a schedule over the stations: the

@@ -1,13 +1,16 @@
 // mdtool art: paints the project's default art (bitmap fonts and their
 // definitions, text colours, mouse cursors, the placeholder sprite, the
 // first terrain tiles and transition masks, the vehicles and movers, the
-// interface skin) into an installation folder, or checks that the folder
-// holds exactly what it would paint.
+// special track pieces of the folder's game data, the interface skin) into
+// an installation folder, or checks that the folder holds exactly what it
+// would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_tracks.h"
 #include "tools/mdtool/command.h"
 
+#include "data/database.h"
 #include "engine/tga_writer.h"
 #include "platform/file.h"
 
@@ -442,9 +445,18 @@ void AddMovers(Files& files) {
     files["gfx/harvesters/dummy.tga"] = Tga(BoxPicture(harvester, 0, 4));
 }
 
-bool Paint(Files& files, std::string& error) {
+bool Paint(Files& files, const std::string& dir, std::string& error) {
     if (!AddFonts(files, error))
         return false;
+    // The pieces follow the folder's own game data.
+    const std::string database = dir + "/config/MDConfig.gen";
+    Database& db = GetDatabase();
+    if (!db.ReadFile(database) || !db.ApplyAllTables(KindSelector::All)) {
+        error = "cannot read the game data " + database;
+        return false;
+    }
+    for (auto& [name, image] : art::PaintSpecialTracks())
+        files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
     AddPlaceholder(files);
@@ -467,9 +479,9 @@ int RunArt(const Args& args) {
         return Usage(kArtUsage);
     Files files;
     std::string error;
-    if (!Paint(files, error))
-        return Fail(error);
     const std::string& dir = args[1];
+    if (!Paint(files, dir, error))
+        return Fail(error);
     if (args[0] == "build") {
         for (const auto& [name, bytes] : files) {
             const std::string path = dir + "/" + name;

@@ -1,0 +1,218 @@
+// The drawing of special track pieces with the shipped data and art: each
+// piece is one picture over exactly its footprint, for every type and
+// rotation, from its route type's graphic set; the overhead line comes
+// second where the route type has one; the colour is the owner's, or the
+// construction colour while the piece is being built; the map view's
+// frame draws every piece each frame.
+#include "data/database.h"
+#include "data/generated/route_tables.h"
+#include "data/generated/tables.h"
+#include "engine/demo_scene.h"
+#include "engine/draw_layers.h"
+#include "engine/graphic_sets.h"
+#include "engine/tiled_image.h"
+#include "engine/view_hooks.h"
+#include "engine/viewport.h"
+#include "files/virtual_file_system.h"
+#include "tests/engine/null_engine.h"
+#include "tests/shipped_data.h"
+#include "transport/special_track.h"
+#include "view/map_view_frame.h"
+#include "view/map_view_state.h"
+#include "view/special_track_drawing.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_map.h"
+#include "world/yearly_modifiers.h"
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int32_t kNeutralOwner = 4;
+constexpr uint32_t kNeutralColour = 0xFFFF00FFu; // its default company colour
+constexpr int32_t kPlainTrack = 2;               // "Steel track": no overhead line
+constexpr int32_t kWiredTrack = 3;               // "Electrified track"
+
+class SpecialTrackDrawingTest : public NullEngineTest {
+protected:
+    void SetUp() override {
+        NullEngineTest::SetUp();
+        ASSERT_TRUE(LoadShippedDatabase(db_));
+        std::string error;
+        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
+        world_ = std::make_unique<World>();
+        scope_.emplace(*world_);
+        CreateGameClock(0);
+        GetWorldMap().SetMapSize(32, 32);
+        InstallSpecialTracks();
+        ViewHooks hooks;
+        hooks.mapWidth = [] { return 32; };
+        hooks.mapHeight = [] { return 32; };
+        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
+        SetViewHooks(hooks);
+        Viewport::ResetAll();
+        EngineRect rect{0, 0, 1024, 768};
+        Viewport::SetActive(0, true, &rect);
+        Viewport::Select(0);
+        Viewport::SetZoomLevel(7);
+        Viewport::CenterOn(12, 12);
+        MapViewOf().colourShown.fill(0);
+    }
+    void TearDown() override {
+        DeleteAllMapObjects();
+        Viewport::ResetAll();
+        SetViewHooks({});
+        GraphicSets::ReleaseAll();
+        VfsShutdown();
+        scope_.reset();
+        world_.reset();
+        ResetAllTables();
+        NullEngineTest::TearDown();
+    }
+    static void ClearLayers() {
+        for (int32_t layer = 0; layer < 6; ++layer)
+            Engine::ResetLayer(layer);
+    }
+    static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
+
+    Database db_;
+    std::unique_ptr<World> world_;
+    std::optional<WorldScope> scope_;
+};
+
+// Every shipped type in every rotation, on every route type that names a
+// graphic set: one picture exactly over the piece's footprint, a picture of
+// its own for each type and rotation, and the overhead line over the same
+// footprint only where the route type has one.
+TEST_F(SpecialTrackDrawingTest, ShippedPiecesCoverTheirFootprint) {
+    ASSERT_GT(SpecialTrackGraphicSet(kPlainTrack), 0);
+    ASSERT_FALSE(RouteBuilderTable::Find(kPlainTrack)->OverheadLine);
+    ASSERT_TRUE(RouteBuilderTable::Find(kWiredTrack)->OverheadLine);
+    std::set<TextureHandle> pieces, lines;
+    int32_t types = 0;
+    for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
+        if (!SpecialTracksTable::Find(type))
+            continue;
+        ++types;
+        for (uint8_t rotation = 0; rotation < 4; ++rotation)
+            for (int32_t routeType = 0; routeType < RouteBuilderTable::RowCount(); ++routeType) {
+                const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
+                if (!row || row->SpecialTrackGfxIndex <= 0)
+                    continue;
+                const std::string what = "type " + std::to_string(type) + " rotation " +
+                                         std::to_string(rotation) + " route " + std::to_string(routeType);
+                uint32_t w = 0, h = 0;
+                ASSERT_TRUE(SpecialTrackFootprint(type, rotation, w, h)) << what;
+                SpecialTrack* piece =
+                    CreateSpecialTrack(10, 11, rotation, uint8_t(type), uint32_t(routeType), kNeutralOwner);
+                ASSERT_NE(piece, nullptr) << what;
+                ClearLayers();
+                const bool wired = row->OverheadLine != 0;
+                EXPECT_EQ(DrawSpecialTrack(*piece), wired ? 2 : 1) << what;
+                const EngineRect footprint = FootprintRectOf(10, 11, 0, int32_t(w), int32_t(h));
+                ASSERT_EQ(Items(kSpecialTrackLayer).size(), 1u) << what;
+                const DrawItem& item = Items(kSpecialTrackLayer)[0];
+                EXPECT_EQ((EngineRect{item.x1, item.y1, item.x2, item.y2}), footprint) << what;
+                if (!wired)
+                    pieces.insert(item.texture);
+                ASSERT_EQ(Items(kOverheadLineLayer).size(), wired ? 1u : 0u) << what;
+                if (wired) {
+                    const DrawItem& line = Items(kOverheadLineLayer)[0];
+                    EXPECT_EQ((EngineRect{line.x1, line.y1, line.x2, line.y2}), footprint) << what;
+                    lines.insert(line.texture);
+                }
+                RemoveSpecialTrack(piece);
+            }
+    }
+    EXPECT_GE(types, 3);
+    EXPECT_EQ(pieces.size(), size_t(types) * 4u);
+    EXPECT_EQ(lines.size(), size_t(types) * 4u);
+    for (TextureHandle t : lines)
+        EXPECT_EQ(pieces.count(t), 0u);
+}
+
+// The colour of both pictures: the construction colour while a count is
+// left or the position flag is set, else the owner's company colour, or
+// none (white) while the owner's colour is hidden.
+TEST_F(SpecialTrackDrawingTest, OwnerOrConstructionColour) {
+    const uint32_t building = GetRouteUnderConstructionColor();
+    ASSERT_NE(building, kNeutralColour);
+    ASSERT_NE(building, 0xFFFFFFFFu);
+    struct Case {
+        const char* what;
+        bool count, position, shown;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"built, colour shown", false, false, true, kNeutralColour},
+        {"built, colour hidden", false, false, false, 0xFFFFFFFFu},
+        {"count left", true, false, true, building},
+        {"position flag", false, true, true, building},
+        {"both, colour hidden", true, true, false, building},
+    };
+    for (const Case& c : cases) {
+        SpecialTrack* piece = CreateSpecialTrack(8, 8, 1, 0, kWiredTrack, kNeutralOwner);
+        ASSERT_NE(piece, nullptr);
+        piece->SetCount(c.count);
+        piece->SetPositionFlag(c.position);
+        MapViewOf().colourShown[kNeutralOwner] = c.shown ? 1 : 0;
+        ClearLayers();
+        ASSERT_EQ(DrawSpecialTrack(*piece), 2) << c.what;
+        EXPECT_EQ(Items(kSpecialTrackLayer)[0].colour, c.expected) << c.what;
+        EXPECT_EQ(Items(kOverheadLineLayer)[0].colour, c.expected) << c.what;
+        RemoveSpecialTrack(piece);
+    }
+    // Counted down to nothing, the piece takes its owner's colour again.
+    SpecialTrack* piece = CreateSpecialTrack(8, 8, 0, 0, kPlainTrack, kNeutralOwner);
+    ASSERT_NE(piece, nullptr);
+    MapViewOf().colourShown[kNeutralOwner] = 1;
+    piece->SetCount(true);
+    while (piece->GetCount() > 0) {
+        EXPECT_EQ(SpecialTrackColour(*piece), building);
+        piece->DecrementCount();
+    }
+    EXPECT_EQ(SpecialTrackColour(*piece), kNeutralColour);
+}
+
+// A route type without a graphic set of its own, or without a row, draws
+// nothing rather than the placeholder; so does a set number beyond the
+// sets' byte, rather than the set it would wrap to.
+TEST_F(SpecialTrackDrawingTest, NoPictureWithoutAGraphicSet) {
+    SpecialTrack* piece = CreateSpecialTrack(8, 8, 0, 0, kPlainTrack, kNeutralOwner);
+    ASSERT_NE(piece, nullptr);
+    for (uint32_t routeType : {0u, 8u, 999u}) {
+        piece->SetRouteType(routeType);
+        ClearLayers();
+        EXPECT_EQ(DrawSpecialTrack(*piece), 0) << routeType;
+        EXPECT_TRUE(Items(kSpecialTrackLayer).empty()) << routeType;
+    }
+    piece->SetRouteType(kPlainTrack);
+    RouteBuilderTable::GetOrCreateRow(kPlainTrack)->SpecialTrackGfxIndex =
+        256 + SpecialTrackGraphicSet(kPlainTrack);
+    ClearLayers();
+    EXPECT_EQ(DrawSpecialTrack(*piece), 0);
+}
+
+// The map view's frame draws every piece on the map each frame, on the
+// kept picture as on a full redraw, and a removed piece no more.
+TEST_F(SpecialTrackDrawingTest, EveryFrameDrawsEveryPiece) {
+    SpecialTrack* a = CreateSpecialTrack(8, 8, 0, 0, kWiredTrack, kNeutralOwner);
+    SpecialTrack* b = CreateSpecialTrack(14, 12, 2, 1, kPlainTrack, kNeutralOwner);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int frame = 0; frame < 2; ++frame) {
+        RenderMapFrame();
+        EXPECT_EQ(Items(kSpecialTrackLayer).size(), 2u) << frame;
+    }
+    RemoveSpecialTrack(b);
+    RenderMapFrame();
+    EXPECT_EQ(Items(kSpecialTrackLayer).size(), 1u);
+    EXPECT_EQ(DrawAllSpecialTracks(), 2); // the piece and its overhead line
+}
+
+} // namespace

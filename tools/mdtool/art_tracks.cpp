@@ -1,0 +1,209 @@
+#include "tools/mdtool/art_tracks.h"
+
+#include "data/generated/route_tables.h"
+#include "transport/special_track.h"
+#include "view/special_track_drawing.h"
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <tuple>
+
+namespace mdtool::art {
+namespace {
+
+// A quarter turn in eight steps: cosines of 0, 11.25, ..., 90 degrees.
+constexpr float kQuarterCos[9] = {1.0f,        0.98078528f, 0.92387953f, 0.83146961f, 0.70710678f,
+                                  0.55557023f, 0.38268343f, 0.19509032f, 0.0f};
+
+// Unit steps of the four directions (1 north, 2 east, 4 south, 8 west) on
+// the map.
+constexpr float kStepX[4] = {0, 1, 0, -1};
+constexpr float kStepY[4] = {-1, 0, 1, 0};
+
+constexpr float kBallastHalf = 0.2f; // of a tile
+constexpr float kRailOffset = 0.11f;
+constexpr float kRailHalf = 0.025f;
+constexpr uint32_t kBallast = 0xFFA8A098u;
+constexpr uint32_t kRail = 0xFFF0F0F0u;
+constexpr uint32_t kWire = 0xFF303030u;
+constexpr uint32_t kMast = 0xFF606870u;
+constexpr float kWireLift = 34.0f; // pixels
+constexpr int32_t kOverheadTop = 44;
+
+// A picture of a footprint of w x h tiles: the projection of local map
+// points (tiles from the footprint's top corner) with a lift in pixels.
+struct Canvas {
+    ArtImage image;
+    int32_t w, h, top;
+
+    Canvas(int32_t aw, int32_t ah, int32_t aTop)
+        : image((aw + ah) * 60, (aw + ah) * 20 + aTop), w(aw), h(ah), top(aTop) {
+        // The hotspot markers: the footprint's bottom corner and its extent.
+        image.Set(w * 60 - 1, 0, kKeyColour);
+        image.Set((w + h) * 60 - 1, 0, kKeyColour);
+        image.Set(0, top + (w + h) * 20 - 1, kKeyColour);
+    }
+    Point At(float mx, float my, float lift = 0) const {
+        return {(mx - my) * 60.0f + float(h) * 60.0f, (mx + my) * 20.0f + float(top) - lift};
+    }
+    // A band on the ground between two offsets across a straight run.
+    void Band(float ax, float ay, float bx, float by, float off0, float off1, uint32_t colour) {
+        const float len = std::sqrt((bx - ax) * (bx - ax) + (by - ay) * (by - ay));
+        if (len <= 0)
+            return;
+        const float nx = -(by - ay) / len, ny = (bx - ax) / len;
+        image.FillPolygon({At(ax + nx * off0, ay + ny * off0), At(bx + nx * off0, by + ny * off0),
+                           At(bx + nx * off1, by + ny * off1), At(ax + nx * off1, ay + ny * off1)},
+                          colour);
+    }
+    // A band on the ground between two radii of a quarter circle round
+    // (cx, cy), from the axis (ux, uy) to the axis (vx, vy).
+    void Arc(float cx, float cy, float ux, float uy, float vx, float vy, float r0, float r1,
+             uint32_t colour) {
+        std::vector<Point> outline;
+        for (int i = 0; i <= 8; ++i) {
+            const float c = kQuarterCos[i], s = kQuarterCos[8 - i];
+            outline.push_back(At(cx + r0 * (c * ux + s * vx), cy + r0 * (c * uy + s * vy)));
+        }
+        for (int i = 8; i >= 0; --i) {
+            const float c = kQuarterCos[i], s = kQuarterCos[8 - i];
+            outline.push_back(At(cx + r1 * (c * ux + s * vx), cy + r1 * (c * uy + s * vy)));
+        }
+        image.FillPolygon(outline, colour);
+    }
+    // A line in the picture, width in pixels.
+    void Line(Point a, Point b, float width, uint32_t colour) {
+        const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        if (len <= 0)
+            return;
+        const float nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
+        image.FillPolygon(
+            {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, colour);
+    }
+};
+
+// The directions drawn on each local cell of a piece: the cell's own, and
+// the side towards a covered neighbour that runs into it (where a switch's
+// branch leaves the straight track).
+std::vector<uint32_t> CellMasks(int32_t type, int32_t rotation, int32_t w, int32_t h) {
+    std::vector<uint32_t> masks(size_t(w * h), 0);
+    for (int32_t ly = 0; ly < h; ++ly)
+        for (int32_t lx = 0; lx < w; ++lx)
+            if (SpecialTrackAreaCode(lx, ly, type, rotation) > 0)
+                masks[size_t(ly * w + lx)] = SpecialTrackDirections(lx, ly, type, rotation) & 15u;
+    std::vector<uint32_t> out = masks;
+    for (int32_t ly = 0; ly < h; ++ly)
+        for (int32_t lx = 0; lx < w; ++lx)
+            for (int d = 0; d < 4; ++d) {
+                if (!(masks[size_t(ly * w + lx)] & (1u << d)))
+                    continue;
+                const int32_t nx = lx + int32_t(kStepX[d]), ny = ly + int32_t(kStepY[d]);
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h ||
+                    SpecialTrackAreaCode(nx, ny, type, rotation) <= 0)
+                    continue;
+                out[size_t(ny * w + nx)] |= 1u << ((d + 2) % 4);
+            }
+    return out;
+}
+
+// Two sides that meet at a corner of the tile: a curve.
+bool IsBend(uint32_t mask) {
+    return mask == 3 || mask == 6 || mask == 12 || mask == 9;
+}
+
+void PaintTrackCell(Canvas& c, int32_t lx, int32_t ly, uint32_t mask, float off0, float off1,
+                    uint32_t colour) {
+    const float mx = float(lx) + 0.5f, my = float(ly) + 0.5f;
+    if (IsBend(mask)) {
+        // The arc round the corner the two sides share.
+        const int a = mask == 9 ? 3 : (mask == 3 ? 0 : mask == 6 ? 1 : 2), b = (a + 1) % 4;
+        const float cx = mx + 0.5f * (kStepX[a] + kStepX[b]), cy = my + 0.5f * (kStepY[a] + kStepY[b]);
+        // From the corner the sides' middles lie against the other side's step.
+        c.Arc(cx, cy, -kStepX[b], -kStepY[b], -kStepX[a], -kStepY[a], 0.5f + off0, 0.5f + off1, colour);
+        return;
+    }
+    for (int d = 0; d < 4; ++d) {
+        if (!(mask & (1u << d)))
+            continue;
+        // From a little behind the middle, so that spokes meet without a notch.
+        const float back = kBallastHalf;
+        c.Band(mx - kStepX[d] * back, my - kStepY[d] * back, mx + kStepX[d] * 0.5f, my + kStepY[d] * 0.5f,
+               off0, off1, colour);
+    }
+}
+
+ArtImage PaintPiece(int32_t type, int32_t rotation, int32_t w, int32_t h) {
+    Canvas c(w, h, 0);
+    const std::vector<uint32_t> masks = CellMasks(type, rotation, w, h);
+    for (const auto& [off0, off1, colour] :
+         {std::tuple{-kBallastHalf, kBallastHalf, kBallast},
+          std::tuple{-kRailOffset - kRailHalf, -kRailOffset + kRailHalf, kRail},
+          std::tuple{kRailOffset - kRailHalf, kRailOffset + kRailHalf, kRail}})
+        for (int32_t ly = 0; ly < h; ++ly)
+            for (int32_t lx = 0; lx < w; ++lx)
+                if (const uint32_t m = masks[size_t(ly * w + lx)])
+                    PaintTrackCell(c, lx, ly, m, off0, off1, colour);
+    return std::move(c.image);
+}
+
+// The overhead line: over every run a wire, and a mast with its arm at a
+// corner of each covered cell, clear of the track.
+ArtImage PaintOverhead(int32_t type, int32_t rotation, int32_t w, int32_t h) {
+    Canvas c(w, h, kOverheadTop);
+    const std::vector<uint32_t> masks = CellMasks(type, rotation, w, h);
+    for (int32_t ly = 0; ly < h; ++ly)
+        for (int32_t lx = 0; lx < w; ++lx) {
+            const uint32_t m = masks[size_t(ly * w + lx)];
+            if (!m)
+                continue;
+            const float mx = float(lx) + 0.5f, my = float(ly) + 0.5f;
+            const Point foot = c.At(float(lx) + 0.12f, float(ly) + 0.12f);
+            const Point head = c.At(float(lx) + 0.12f, float(ly) + 0.12f, kWireLift + 4);
+            c.Line(foot, head, 3.0f, kMast);
+            c.Line(head, c.At(mx, my, kWireLift + 4), 1.5f, kMast);
+            for (int d = 0; d < 4; ++d)
+                if (m & (1u << d))
+                    c.Line(c.At(mx, my, kWireLift),
+                           c.At(mx + kStepX[d] * 0.5f, my + kStepY[d] * 0.5f, kWireLift), 1.5f, kWire);
+        }
+    return std::move(c.image);
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintSpecialTracks() {
+    std::set<int32_t> sets;
+    bool overhead = false;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row)) {
+            if (r->SpecialTrackGfxIndex > 0 && r->SpecialTrackGfxIndex <= 254)
+                sets.insert(r->SpecialTrackGfxIndex);
+            overhead = overhead || r->OverheadLine != 0;
+        }
+    std::vector<std::pair<std::string, ArtImage>> out;
+    const auto add = [&out](int32_t set, const char* what, int32_t type, int32_t rotation, ArtImage image) {
+        char name[96];
+        std::snprintf(name, sizeof name, "gfx/routes/%03d_%s/%03d_0_%02d_%02d_00_%s.tga", set, what,
+                      kSpecialTrackSpriteNumber, type, rotation, what);
+        out.emplace_back(name, std::move(image));
+    };
+    for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
+        if (!SpecialTracksTable::Find(type))
+            continue;
+        // Every rotation a piece may be placed in, whatever the row offers.
+        for (int32_t rotation = 0; rotation < 4; ++rotation) {
+            uint32_t w = 0, h = 0;
+            if (!SpecialTrackFootprint(type, rotation, w, h))
+                break;
+            for (int32_t set : sets)
+                add(set, "pieces", type, rotation, PaintPiece(type, rotation, int32_t(w), int32_t(h)));
+            if (overhead)
+                add(kOverheadLineSet, "overhead", type, rotation,
+                    PaintOverhead(type, rotation, int32_t(w), int32_t(h)));
+        }
+    }
+    return out;
+}
+
+} // namespace mdtool::art

@@ -1,0 +1,74 @@
+#include "view/special_track_drawing.h"
+
+#include "data/generated/route_tables.h"
+#include "engine/graphic_sets.h"
+#include "transport/special_track.h"
+#include "view/map_view_state.h"
+#include "view/object_drawing_parts.h"
+#include "world/object_manager.h"
+#include "world/yearly_modifiers.h"
+
+#include <vector>
+
+namespace {
+
+// Laid over the terrain: the picture's own alpha, tinted by the colour.
+constexpr int32_t kBlendPlain = 1;
+
+// The picture of a piece in a graphic set; null when that set has none. A
+// missing picture is not drawn: the sprite lookup would otherwise take the
+// placeholder, or a picture of another set of the same number.
+const TiledImage* PiecePicture(const SpecialTrack& piece, int32_t set) {
+    if (set < 0 || set > 254)
+        return nullptr;
+    GraphicSets::SelectColour(uint8_t(set));
+    GraphicSets::SetFieldA(piece.GetRotation());
+    if (!GraphicSets::HasSetFile(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, piece.GetType())) {
+        // Leave the request as a fetch would.
+        GraphicSets::SelectColour(255);
+        GraphicSets::SetFieldA(0);
+        return nullptr;
+    }
+    GraphicSets::SetFallbackLoader(nullptr);
+    return SpriteFetch(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, piece.GetType());
+}
+
+} // namespace
+
+int32_t SpecialTrackGraphicSet(int32_t routeType) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
+    return row ? row->SpecialTrackGfxIndex : 0;
+}
+
+uint32_t SpecialTrackColour(const SpecialTrack& piece) {
+    if (piece.GetCount() != 0 || piece.GetPositionFlag())
+        return GetRouteUnderConstructionColor();
+    const int32_t c = GetObjectOwnerColour(piece);
+    return c == -1 ? 0xFFFFFFFFu : uint32_t(c);
+}
+
+int32_t DrawSpecialTrack(const SpecialTrack& piece) {
+    const int32_t x = piece.GetX(), y = piece.GetY();
+    const uint32_t colour = SpecialTrackColour(piece);
+    const uint32_t key = ObjectDepthKey(piece.GetId(), 1);
+    int32_t n = 0;
+    const int32_t routeType = piece.GetRouteType();
+    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour, kBlendPlain, key,
+                 kSpecialTrackLayer)
+             ? 1
+             : 0;
+    const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
+    if (row && row->OverheadLine)
+        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kBlendPlain, key,
+                     kOverheadLineLayer)
+                 ? 1
+                 : 0;
+    return n;
+}
+
+int32_t DrawAllSpecialTracks() {
+    int32_t n = 0;
+    for (const SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
+        n += DrawSpecialTrack(*piece);
+    return n;
+}

@@ -1,0 +1,29 @@
+// The drawing of switches, crossings and curve pieces: each piece is one
+// picture over its footprint (sprite kind 8, number 99, frame = its type,
+// name field A = its rotation) from the graphic set its route type names,
+// with the overhead line (set 99) over it where the route type has one.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+class SpecialTrack;
+
+inline constexpr int32_t kSpecialTrackSpriteKind = 8;
+inline constexpr int32_t kSpecialTrackSpriteNumber = 99;
+inline constexpr int32_t kOverheadLineSet = 99;
+// The draw layer of the pieces themselves: flat ground, under every
+// standing sprite; the overhead line stands with them.
+inline constexpr int32_t kSpecialTrackLayer = 0;
+inline constexpr int32_t kOverheadLineLayer = 1;
+
+// The graphic set a piece of a route type is drawn from (0 when the route
+// type has no row).
+int32_t SpecialTrackGraphicSet(int32_t routeType);
+// The colour a piece is drawn in: the construction colour while it is
+// being built (a count left or the position flag set), else its owner's.
+uint32_t SpecialTrackColour(const SpecialTrack& piece);
+// Queues a piece's pictures; the number queued.
+int32_t DrawSpecialTrack(const SpecialTrack& piece);
+// Every piece on the map, once per frame; the number of pictures queued.
+int32_t DrawAllSpecialTracks();
