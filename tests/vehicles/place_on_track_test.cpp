@@ -401,7 +401,7 @@ TEST_F(PlaceOnTrackTest, TrainsMeetingOnATileWaitOrPassByTheSettingAndThePieceTh
     }
 }
 
-TEST_F(PlaceOnTrackTest, ATrainLaidAtItsPlatformHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
+TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
     Station* a = TestStationOf(1, 10, 10);
     Station* b = TestStationOf(1, 40, 10);
     ASSERT_TRUE(a && b);
@@ -420,6 +420,18 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAtItsPlatformHoldsTheSignalInFrontWhereTrains
     ASSERT_TRUE(LayTrack(net));
     // Held against trains coming the other way.
     const uint32_t against = across ? 3 : 0, along = across ? 1 : 2;
+    // Laid there first, the train takes its platform's block whatever the
+    // setting; laid again while it keeps that hold, only the setting makes
+    // it hold the signal now in front of it.
+    {
+        GetUiState().TrainConflicts = 0;
+        Signal* signal = CreateSignal(uint32_t(fx), uint32_t(fy), 0);
+        ASSERT_NE(signal, nullptr);
+        const uint32_t sid = signal->id;
+        train->PlaceAtPlatform(hx, hy, facing);
+        EXPECT_NE(signal->directions[against].blocked, 0);
+        DeleteSignal(sid);
+    }
     struct Case {
         const char* what;
         uint8_t conflicts;
