@@ -43,7 +43,7 @@ const char kUsage[] =
     "       marrowdale --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
     "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] [--difficulty-switch]\n"
-    "                  | --load FILE)\n"
+    "                  [--train-conflicts] | --load FILE)\n"
     "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE]\n"
     "                  [--autosave BASEFOLDER] [--data FOLDER] [-fe] [-host | -client]\n"
     "                  [-playername NAME] [-debug_msg_filter N]\n";
@@ -65,6 +65,7 @@ struct Options {
     uint32_t seed = 0;
     // The new game's difficulty switch: curve pieces keep clear of track.
     bool difficultySwitch = false;
+    bool trainConflicts = false;
     uint64_t ticks = 0;
     uint32_t frameMs = 25;
     std::string script;
@@ -151,6 +152,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.seeded = true;
         } else if (a == "--difficulty-switch") {
             o.difficultySwitch = true;
+        } else if (a == "--train-conflicts") {
+            o.trainConflicts = true;
         } else if (a == "--ticks") {
             if (!value(v) || !ParseNumber(v, o.ticks))
                 return badNumber("--ticks", "a whole number of frames");
@@ -202,6 +205,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     if (o.difficultySwitch && !o.newGame) {
         std::fprintf(stderr,
                      "marrowdale: --difficulty-switch goes with --new (a loaded game keeps its own)\n");
+        return false;
+    }
+    if (o.trainConflicts && !o.newGame) {
+        std::fprintf(stderr, "marrowdale: --train-conflicts goes with --new (a loaded game keeps its own)\n");
         return false;
     }
     if (!o.map.empty() && (!o.newGame || o.generate)) {
@@ -372,6 +379,7 @@ int main(int argc, char** argv) {
         }
         // Chosen before the game starts, kept and saved with it.
         GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
+        GetUiState().TrainConflicts = o.trainConflicts ? 1 : 0;
     } else {
         // A load replaces a running game, as the front end's does.
         StartGame(game, 0);

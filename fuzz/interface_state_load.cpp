@@ -49,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(state.OwnerFlag(4) == 1);
     Check(state.ViewZoomLevel() >= 0 && state.ViewZoomLevel() <= 14);
     Check(GetUiState().DifficultySwitch <= 1);
+    Check(GetUiState().TrainConflicts <= 1);
     std::vector<uint8_t> bytes;
     SaveStreamScope scope;
     std::string text(kSaveHeaderText);

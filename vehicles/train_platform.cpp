@@ -319,6 +319,7 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
     block_[124] = uint8_t(heading);
     ClaimLanes();
     HoldPlatformBlock(true);
+    HoldSignalAhead(x, y, heading);
     CloseCrossingsAhead();
 }
 

@@ -158,6 +158,11 @@ public:
     const std::vector<std::array<uint32_t, kMotionWords>>& Motion() const { return motion_; }
     const std::vector<uint8_t>& TrailFlags() const { return trailFlags_; }
     const std::vector<uint32_t>& TrailObjects() const { return trailObjects_; }
+    // The special-track piece the trail holds at index i (0 none).
+    void SetTrailObject(uint32_t i, uint32_t id) {
+        if (i < trailObjects_.size())
+            trailObjects_[i] = id;
+    }
     void SetHead(int32_t x, int32_t y);
     void ResetCargoBooks();
 

@@ -3,11 +3,14 @@
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
+#include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -58,6 +61,31 @@ uint32_t TrailObjectAt(const Vehicle& v, int32_t x, int32_t y) {
         if (trail[i].x == x && trail[i].y == y)
             return objects[i];
     return 0;
+}
+
+// Whether another train on (x, y) keeps the train from moving there. On
+// plain track it always does; on a special-track piece only when both hold
+// the same piece there and it is no switch, or it is a switch the other
+// train runs over in the train's own direction.
+bool RailConflictBlocks(const Vehicle& train, const Vehicle& other, int32_t x, int32_t y) {
+    const uint32_t own = train.TrailObjects().empty() ? 0 : train.TrailObjects()[0];
+    if (own == 0)
+        return true;
+    if (TrailObjectAt(other, x, y) != own)
+        return false;
+    const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(own));
+    if (!piece || !piece->IsSwitch())
+        return true;
+    return other.GetHeadingAt(x, y) == train.GetHeading();
+}
+
+// The other rail vehicle a handle names, null for none or anything else.
+const Vehicle* OtherRailVehicle(ObjectHandle id, ObjectHandle self) {
+    MovingObject* object = id != 0 && id != self ? GetMovingObject(id) : nullptr;
+    if (!object || object->GetMovingKind() != kMovingKindVehicle)
+        return nullptr;
+    const auto* vehicle = static_cast<const Vehicle*>(object);
+    return vehicle->GetConnectionType() == kModeTrack ? vehicle : nullptr;
 }
 
 // A train coming in along its platform runs on to the platform's far end,
@@ -240,6 +268,17 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
+    // Where trains watch for each other, another train on the tile blocks
+    // unless the two only share a special-track piece on different paths.
+    if (GetUiState().TrainConflicts == 1) {
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane), id_);
+                other && RailConflictBlocks(*this, *other, x, y)) {
+                SetBlocker(other->GetId());
+                return false;
+            }
+        SetBlocker(0);
+    }
     Station* station = StationAtTile(x, y);
     Station* goal = schedule_ ? schedule_->GetStopStation(GetNextStop()) : nullptr;
     if (station && station->GetMode() == kModeTrack) {
@@ -262,8 +301,12 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 return false;
         }
     } else {
-        // Any train ahead on plain track blocks.
+        // A train ahead blocks, unless the two only share a special-track
+        // piece on different paths.
         SetBlocker(CheckWayAhead(1));
+        if (const Vehicle* other = OtherRailVehicle(GetBlockerId(), id_);
+            other && !RailConflictBlocks(*this, *other, x, y))
+            SetBlocker(0);
         if (GetBlockerId() != 0)
             return false;
     }

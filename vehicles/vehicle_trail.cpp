@@ -186,6 +186,19 @@ void Vehicle::ReleaseSignalBlocks() {
     }
 }
 
+void HoldSignalAhead(int32_t x, int32_t y, uint32_t heading) {
+    const uint32_t side = StraightDirectionFromMask(heading);
+    if (GetUiState().TrainConflicts != 1 || side > 3)
+        return;
+    const WorldMap& map = GetWorldMap();
+    const int32_t fx = x + kDirections[side].dx, fy = y + kDirections[side].dy;
+    if (fx < 0 || fy < 0 || !map.InMap(uint32_t(fx), uint32_t(fy)))
+        return;
+    if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(fx), uint32_t(fy)));
+        signal && !signal->preview)
+        signal->Reserve(kDirections[side].oppositeMask);
+}
+
 bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePredicate& predicate) {
     const uint32_t side = StraightDirectionFromMask(heading);
     if (side > 3 || trail_.size() < kTrail)
@@ -244,13 +257,7 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
             car[kCarX] = uint32_t(trail_[size_t(at)].x);
             car[kCarY] = uint32_t(trail_[size_t(at)].y);
         }
-        // Where trains watch for each other, the train holds the signal in
-        // front of it against oncoming trains.
-        const int32_t fx = x + dx, fy = y + dy;
-        if (GetUiState().TrainConflicts == 1 && fx >= 0 && fy >= 0 && map.InMap(uint32_t(fx), uint32_t(fy)))
-            if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(fx), uint32_t(fy)));
-                signal && !signal->preview)
-                signal->Reserve(kDirections[side].oppositeMask);
+        HoldSignalAhead(x, y, kDirections[side].mask);
     }
     ClaimLanes();
     return true;

@@ -21,3 +21,9 @@ inline constexpr uint32_t kCarProgress = 11; // float bits, 0 to 1
 inline constexpr uint32_t kCarExtra = 12;
 // Car lengths are in quarter squares: longer than this is a long car.
 inline constexpr uint32_t kQuarterSquares = 4;
+
+// Where trains watch for each other (the train-conflict setting), a train
+// laid with its head at (x, y) facing the straight heading mask holds the
+// signal on the tile in front of it against oncoming trains; a preview
+// signal is left alone.
+void HoldSignalAhead(int32_t x, int32_t y, uint32_t heading);

@@ -14,7 +14,7 @@ constexpr uint32_t kSetupTag = ChunkTag("gST1");
 constexpr uint32_t kMiniMapTag = ChunkTag("gmm1");
 constexpr uint32_t kSoundTag = ChunkTag("gSFX");
 // The game's own switches, kept in the world's settings: byte 0 the
-// difficulty switch, the rest 0. A save without the chunk is a game with
+// difficulty switch, byte 1 the train-conflict setting, the rest 0. A save without the chunk is a game with
 // every switch off.
 constexpr uint32_t kGameSwitchesTag = ChunkTag("gGS1");
 constexpr uint32_t kGameSwitchesBytes = 4;
@@ -102,8 +102,10 @@ bool InterfaceState::Serialize() {
     static constexpr uint32_t kTags[] = {kWindowTag,  kControlBarTag, kSetupTag,
                                          kMiniMapTag, kSoundTag,      kGameSwitchesTag};
     UiState& settings = GetUiState();
-    if (StreamMode() == kStreamLoad)
+    if (StreamMode() == kStreamLoad) {
         settings.DifficultySwitch = 0;
+        settings.TrainConflicts = 0;
+    }
     TransferTagList(kTags, [this, &settings](uint32_t tag) {
         switch (tag) {
         case kWindowTag:
@@ -122,9 +124,11 @@ bool InterfaceState::Serialize() {
             TransferSized(sound.data(), kSoundBytes);
             break;
         case kGameSwitchesTag: {
-            uint8_t switches[kGameSwitchesBytes] = {settings.DifficultySwitch != 0 ? uint8_t(1) : uint8_t(0)};
+            uint8_t switches[kGameSwitchesBytes] = {settings.DifficultySwitch != 0 ? uint8_t(1) : uint8_t(0),
+                                                    settings.TrainConflicts != 0 ? uint8_t(1) : uint8_t(0)};
             TransferSized(switches, kGameSwitchesBytes);
             settings.DifficultySwitch = switches[0] != 0 ? 1 : 0;
+            settings.TrainConflicts = switches[1] != 0 ? 1 : 0;
             break;
         }
         default:

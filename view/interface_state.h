@@ -4,7 +4,8 @@
 // bar's toggles), "gST1" (game set-up values), "gmm1" (the minimap dialog
 // and its owner flags) and "gSFX" (the sound switches); plus unsaved working
 // values reset with them. The section also carries the game's difficulty
-// switch of the world's settings, in a chunk "gGS1" of its own. Blocks are little-endian byte images, padding
+// switch and train-conflict setting of the world's settings, in a chunk
+// "gGS1" of its own. Blocks are little-endian byte images, padding
 // kept as it stands; the named accessors read and write their fields.
 #pragma once
 

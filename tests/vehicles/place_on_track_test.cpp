@@ -7,6 +7,7 @@
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
+#include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
@@ -325,3 +326,132 @@ TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
 }
 
 } // namespace
+
+// Where trains watch for each other, a train does not move onto a tile
+// another train holds, unless both only share a special-track piece on
+// different paths; a train found ahead on the way is judged the same way
+// whatever the setting.
+TEST_F(PlaceOnTrackTest, TrainsMeetingOnATileWaitOrPassByTheSettingAndThePieceTheyShare) {
+    Station* sa = TestStationOf(1, 10, 10);
+    Station* sb = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(sa && sb);
+    Vehicle* train = Placed(1, sa, sb);
+    Vehicle* other = Placed(1, sb, sa);
+    ASSERT_TRUE(train && other);
+    RouteNetwork net;
+    net.Path(1, {{10, 40}, {30, 40}});
+    ASSERT_TRUE(LayTrack(net));
+    InstallSpecialTracks();
+    // A plain one-tile piece and a switch, away from the line: the rule
+    // reads only which piece each train holds.
+    constexpr uint8_t kPlainPiece = 46, kSwitchPiece = 47;
+    for (uint8_t type : {kPlainPiece, kSwitchPiece}) {
+        SpecialTracksRow* row = SpecialTracksTable::GetOrCreateRow(type);
+        row->AreaDescription.Resize(1, 1);
+        row->AreaDescription.SetCell(0, 0, 2.0f);
+        row->PathTable.Resize(2, 1);
+        row->PathTable.SetCell(0, 0, 0.0f);
+        row->PathTable.SetCell(1, 0, 0.0f);
+        row->IsSwitch = type == kSwitchPiece ? 1 : 0;
+    }
+    SpecialTrack* plain = CreateSpecialTrack(50, 50, 0, kPlainPiece, 1, 0);
+    SpecialTrack* plain2 = CreateSpecialTrack(52, 50, 0, kPlainPiece, 1, 0);
+    SpecialTrack* sw = CreateSpecialTrack(54, 50, 0, kSwitchPiece, 1, 0);
+    ASSERT_TRUE(plain && plain2 && sw);
+    enum Piece { kNone, kPlain, kPlain2, kSwitch };
+    auto id = [&](Piece p) {
+        return p == kPlain ? plain->GetId() : p == kPlain2 ? plain2->GetId() : p == kSwitch ? sw->GetId() : 0;
+    };
+    struct Case {
+        const char* what;
+        uint8_t conflicts;
+        bool wayAhead; // the train has a way on east, so its look-ahead sees the other
+        Piece own, others;
+        uint32_t otherFacing;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"setting off: the train passes the other", 0, false, kNone, kNone, kEast, true},
+        {"setting on, plain track: it waits", 1, false, kNone, kNone, kEast, false},
+        {"setting on, on the same plain piece: it waits", 1, false, kPlain, kPlain, kEast, false},
+        {"setting on, on different pieces: it passes", 1, false, kPlain, kPlain2, kEast, true},
+        {"setting on, a switch run over the same way: it waits", 1, false, kSwitch, kSwitch, kEast, false},
+        {"setting on, a switch run over the other way: it passes", 1, false, kSwitch, kSwitch, kWest, true},
+        {"look-ahead, plain track: it waits", 0, true, kNone, kNone, kEast, false},
+        {"look-ahead, the same plain piece: it waits", 0, true, kPlain, kPlain, kEast, false},
+        {"look-ahead, a switch run over the other way: it passes", 0, true, kSwitch, kSwitch, kWest, true},
+        {"look-ahead, setting on, different pieces: it passes", 1, true, kPlain, kPlain2, kEast, true},
+    };
+    for (const Case& c : cases) {
+        GetUiState().TrainConflicts = c.conflicts;
+        train->ReleaseReservations();
+        other->ReleaseReservations();
+        ASSERT_TRUE(other->PlaceOnTrack(21, 40, c.otherFacing)) << c.what;
+        ASSERT_TRUE(train->PlaceOnTrack(20, 40, kEast)) << c.what;
+        train->SetRoute(c.wayAhead ? Way({{20, 40}, {30, 40}}) : nullptr);
+        train->SetRoutePosition(0);
+        train->SetTrailObject(0, id(c.own));
+        other->SetTrailObject(0, id(c.others));
+        train->SetState(kStateMoving);
+        other->SetState(kStateMoving);
+        EXPECT_EQ(train->CanAdvanceTo(21, 40, kEast), c.moves) << c.what;
+        if (!c.moves) {
+            EXPECT_EQ(train->GetBlockerId(), other->GetId()) << c.what;
+        }
+    }
+}
+
+TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereTrainsWatchForEachOther) {
+    Station* a = TestStationOf(1, 10, 10);
+    Station* b = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(a && b);
+    Vehicle* train = Placed(1, a, b);
+    ASSERT_NE(train, nullptr);
+    LayoutRect rect;
+    ASSERT_TRUE(a->GetLoadAreaRect(1, rect));
+    // The head at the platform's far end, facing out along its long side.
+    const bool across = rect.w > rect.h;
+    const int32_t hx = across ? rect.x + rect.w - 1 : rect.x, hy = across ? rect.y : rect.y + rect.h - 1;
+    const uint32_t facing = across ? kEast : kSouth;
+    const int32_t fx = across ? hx + 1 : hx, fy = across ? hy : hy + 1;
+    RouteNetwork net;
+    net.Path(
+        1, {{uint32_t(fx), uint32_t(fy)}, {uint32_t(across ? fx + 3 : fx), uint32_t(across ? fy : fy + 3)}});
+    ASSERT_TRUE(LayTrack(net));
+    // Held against trains coming the other way.
+    const uint32_t against = across ? 3 : 0, along = across ? 1 : 2;
+    // Laid there first, the train takes its platform's block whatever the
+    // setting; laid again while it keeps that hold, only the setting makes
+    // it hold the signal now in front of it.
+    {
+        GetUiState().TrainConflicts = 0;
+        Signal* signal = CreateSignal(uint32_t(fx), uint32_t(fy), 0);
+        ASSERT_NE(signal, nullptr);
+        const uint32_t sid = signal->id;
+        train->PlaceAtPlatform(hx, hy, facing);
+        EXPECT_NE(signal->directions[against].blocked, 0);
+        DeleteSignal(sid);
+    }
+    struct Case {
+        const char* what;
+        uint8_t conflicts;
+        bool preview;
+        bool held;
+    };
+    const Case cases[] = {
+        {"the setting on", 1, false, true},
+        {"the setting off", 0, false, false},
+        {"a signal only previewed", 1, true, false},
+    };
+    for (const Case& c : cases) {
+        Signal* signal = CreateSignal(uint32_t(fx), uint32_t(fy), 0);
+        ASSERT_NE(signal, nullptr) << c.what;
+        signal->preview = c.preview ? 1 : 0;
+        const uint32_t sid = signal->id;
+        GetUiState().TrainConflicts = c.conflicts;
+        train->PlaceAtPlatform(hx, hy, facing);
+        EXPECT_EQ(signal->directions[against].blocked != 0, c.held) << c.what;
+        EXPECT_EQ(signal->directions[along].blocked, 0) << c.what;
+        DeleteSignal(sid);
+    }
+}

@@ -167,6 +167,52 @@ TEST_F(InterfaceStateTest, TheDifficultySwitchGoesWithTheSave) {
     GetUiState().DifficultySwitch = 0;
 }
 
+// The train-conflict setting goes with the saved game beside the difficulty
+// switch; a file without it (no "gGS1", or a shorter chunk) loads with it
+// off, whatever the running game had.
+TEST_F(InterfaceStateTest, TheTrainConflictSettingGoesWithTheSave) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> switches; // the chunk's bytes; empty: no chunk
+        uint8_t difficulty, conflicts;
+    };
+    const Case cases[] = {
+        {"on alone", {0, 1, 0, 0}, 0, 1},
+        {"both on", {1, 1, 0, 0}, 1, 1},
+        {"any non-zero byte is on", {0, 9, 0, 0}, 0, 1},
+        {"a chunk too short to hold it", {1}, 1, 0},
+        {"an older file without the chunk", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint8_t> bytes = StoreStream([&] {
+            if (!c.switches.empty())
+                StoreSizedChunk(ChunkTag("gGS1"), c.switches);
+            StoreEndChunk();
+        });
+        GetUiState().DifficultySwitch = 1;
+        GetUiState().TrainConflicts = 1;
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(GetUiState().DifficultySwitch, c.difficulty);
+        EXPECT_EQ(GetUiState().TrainConflicts, c.conflicts);
+    }
+    // Stored as it stands, and read back, independently of the other switch.
+    for (uint8_t on : {0, 1}) {
+        GetUiState().TrainConflicts = on;
+        GetUiState().DifficultySwitch = uint8_t(1 - on);
+        const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
+        GetUiState().TrainConflicts = uint8_t(1 - on);
+        GetUiState().DifficultySwitch = on;
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(GetUiState().TrainConflicts, on);
+        EXPECT_EQ(GetUiState().DifficultySwitch, uint8_t(1 - on));
+    }
+    GetUiState().TrainConflicts = 0;
+    GetUiState().DifficultySwitch = 0;
+}
+
 TEST_F(InterfaceStateTest, AppliedToTheMapViewWithAClampedZoom) {
     InterfaceState& ui = InterfaceStateOf();
     InterfaceState::SetU32(ui.controlBar, 4, 0);  // overlay
