@@ -311,12 +311,6 @@ TEST_F(AircraftTest, AGameSavedWhileAPlaneHoldsGoesOnAsOneRunThrough) {
     Station* a = nullptr;
     Station* b = nullptr;
     ASSERT_EQ(SetUpContention(a, b).size(), 3u);
-    auto hash = [](const std::vector<uint8_t>& bytes) {
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
     ASSERT_TRUE(RunUntil(8000, [&] {
         for (Vehicle* v : AllVehicles())
             if (v->GetReservedSlot() == 0 && !v->GetStationUnderVehicle() && HoldingTimeRecorded(*v))
@@ -336,7 +330,7 @@ TEST_F(AircraftTest, AGameSavedWhileAPlaneHoldsGoesOnAsOneRunThrough) {
     RunFrames(1500);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(hash(continued), hash(whole));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
 }
 
 } // namespace

@@ -110,12 +110,6 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     LayoutTile pa, pb;
     Vehicle* bus = SetUpLine(pa, pb);
     ASSERT_NE(bus, nullptr);
-    auto hash = [](const std::vector<uint8_t>& bytes) {
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
     RunFrames(400);
     std::vector<uint8_t> half;
     ASSERT_TRUE(SaveGameToMemory(game, half));
@@ -130,7 +124,7 @@ TEST_F(BusRouteTest, AContinuedGameWithABusReachesTheSameWorld) {
     RunFrames(1200);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(hash(continued), hash(whole));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
 }
 
 TEST_F(BusRouteTest, ArrivingAtAStopPaysTheWayTravelled) {

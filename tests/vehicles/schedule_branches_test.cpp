@@ -322,12 +322,6 @@ TEST_F(ScheduleBranchesTest, ALoadedGameFindsTheSameJunctionsAndGoesOnAlike) {
     };
     const auto before0 = tiles(0), before1 = tiles(1);
     ASSERT_EQ(before0.size(), 1u) << "the spur's junction";
-    auto hash = [](const std::vector<uint8_t>& bytes) {
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
     std::vector<uint8_t> half;
     ASSERT_TRUE(SaveGameToMemory(game, half));
     RunFrames(600);
@@ -341,7 +335,7 @@ TEST_F(ScheduleBranchesTest, ALoadedGameFindsTheSameJunctionsAndGoesOnAlike) {
     RunFrames(600);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(hash(continued), hash(whole));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
     train = AllVehicles().front();
     EXPECT_EQ(train->GetSchedule()->GetStopLoadPoint(1), 2u) << "the turn was taken in the loaded game too";
 }

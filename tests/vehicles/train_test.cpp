@@ -368,12 +368,6 @@ TEST_F(TrainTest, AGameSavedWithALongTrainMidJourneyLoadsAndSavesUnchangedAndGoe
                    train->MotionRecords().size() == 4;
     }
     ASSERT_TRUE(underway);
-    auto hash = [](const std::vector<uint8_t>& bytes) {
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
     std::vector<uint8_t> half;
     ASSERT_TRUE(SaveGameToMemory(game, half));
     RunFrames(1200);
@@ -387,7 +381,7 @@ TEST_F(TrainTest, AGameSavedWithALongTrainMidJourneyLoadsAndSavesUnchangedAndGoe
     RunFrames(1200);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(hash(continued), hash(whole));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
 }
 
 TEST_F(TrainTest, ATrainPassesOrIsBlockedByTheOccupantsOfATile) {

@@ -6,6 +6,7 @@
 #include "data/database.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
@@ -70,6 +71,15 @@ struct VehicleTestGame {
 };
 
 // A test with the shipped data read once per suite and a fresh game each.
+// The world hash of a saved game's bytes; a failure to read them fails the
+// test.
+inline uint32_t SavedGameHash(const std::vector<uint8_t>& bytes) {
+    uint32_t h = 0;
+    std::string reason;
+    EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
+    return h;
+}
+
 struct VehicleGameTest : testing::Test, VehicleTestGame {
     static void SetUpTestSuite() { LoadShippedVehicleData(); }
 

@@ -338,12 +338,6 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
     ASSERT_NE(train, nullptr);
     ASSERT_TRUE(Schedule(*train, {c, d}));
 
-    auto hash = [](const std::vector<uint8_t>& bytes) {
-        uint32_t h = 0;
-        std::string reason;
-        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
-        return h;
-    };
     // Both on their way, not at a stop.
     bool underway = false;
     for (uint32_t i = 0; i < 3000 && !underway; ++i) {
@@ -366,7 +360,7 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
     RunFrames(1500);
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
-    EXPECT_EQ(hash(continued), hash(whole));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
 }
 
 TEST_F(VehicleMotionTest, FindVehicleAtReportsTheHolderOfTheLaneItLooksAt) {
