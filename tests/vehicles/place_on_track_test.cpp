@@ -90,6 +90,20 @@ struct PlaceOnTrackTest : VehicleGameTest {
     }
 };
 
+// Whether a train laid on the track takes the signal in front of it, by
+// the train-conflict setting and the signal's preview mark.
+struct SignalHoldCase {
+    const char* what;
+    uint8_t conflicts;
+    bool preview;
+    bool held;
+};
+constexpr SignalHoldCase kSignalHoldCases[] = {
+    {"the setting on", 1, false, true},
+    {"the setting off", 0, false, false},
+    {"a signal only previewed", 1, true, false},
+};
+
 TEST_F(PlaceOnTrackTest, TheHeadMovesForwardUntilTheWholeVehicleFitsAndTheTrailRepeatsItsEnd) {
     Station* a = TestStationOf(0, 10, 10);
     Station* b = TestStationOf(0, 40, 10);
@@ -169,18 +183,7 @@ TEST_F(PlaceOnTrackTest, ATrainPlacedOnTheTrackHoldsTheSignalInFrontWhereTrainsW
     RouteNetwork net;
     net.Path(1, {{10, 40}, {30, 40}});
     ASSERT_TRUE(LayTrack(net));
-    struct Case {
-        const char* what;
-        uint8_t conflicts;
-        bool preview;
-        bool held;
-    };
-    const Case cases[] = {
-        {"the setting on", 1, false, true},
-        {"the setting off", 0, false, false},
-        {"a signal only previewed", 1, true, false},
-    };
-    for (const Case& c : cases) {
+    for (const SignalHoldCase& c : kSignalHoldCases) {
         Signal* signal = CreateSignal(21, 40, 0);
         ASSERT_NE(signal, nullptr) << c.what;
         signal->preview = c.preview ? 1 : 0;
@@ -432,18 +435,7 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereT
         EXPECT_NE(signal->directions[against].blocked, 0);
         DeleteSignal(sid);
     }
-    struct Case {
-        const char* what;
-        uint8_t conflicts;
-        bool preview;
-        bool held;
-    };
-    const Case cases[] = {
-        {"the setting on", 1, false, true},
-        {"the setting off", 0, false, false},
-        {"a signal only previewed", 1, true, false},
-    };
-    for (const Case& c : cases) {
+    for (const SignalHoldCase& c : kSignalHoldCases) {
         Signal* signal = CreateSignal(uint32_t(fx), uint32_t(fy), 0);
         ASSERT_NE(signal, nullptr) << c.what;
         signal->preview = c.preview ? 1 : 0;
