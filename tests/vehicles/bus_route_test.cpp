@@ -46,15 +46,11 @@ struct BusRouteTest : VehicleGameTest {
         EXPECT_TRUE(a->GetLoadPoint(1, pa));
         EXPECT_TRUE(b->GetLoadPoint(1, pb));
         // A road from one load point to the other.
-        CreateRoutePlanners();
-        RouteNetwork net;
-        net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
-                     {uint32_t(pa.x), 30},
-                     {uint32_t(pb.x), 30},
-                     {uint32_t(pb.x), uint32_t(pb.y)}});
-        net.Apply();
-        PlaceTestStations({a, b});
-        RebuildRoutePlannerGraph(0);
+        JoinTestStations(0, a, b,
+                         {{uint32_t(pa.x), uint32_t(pa.y)},
+                          {uint32_t(pa.x), 30},
+                          {uint32_t(pb.x), 30},
+                          {uint32_t(pb.x), uint32_t(pb.y)}});
         if (!AllVehicles().empty())
             return nullptr;
         Vehicle* bus = Buy(type);

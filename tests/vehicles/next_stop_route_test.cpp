@@ -54,12 +54,7 @@ TEST_F(NextStopRouteTest, TheLocalOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFi
     ASSERT_TRUE(a && b);
     LayoutTile pa, pb;
     ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
-    CreateRoutePlanners();
-    RouteNetwork net;
-    net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
-    net.Apply();
-    PlaceTestStations({a, b});
-    RebuildRoutePlannerGraph(1);
+    JoinTestStations(1, a, b, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
     // One stop only: the next station is the current one, no way.
     Vehicle* train = Placed(1, {a});
     ASSERT_NE(train, nullptr);

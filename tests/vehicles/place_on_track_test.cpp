@@ -52,15 +52,11 @@ struct PlaceOnTrackTest : VehicleGameTest {
         Station* b = TestStationOf(0, 40, 20);
         if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || pa.y + 5 >= 30)
             return nullptr;
-        CreateRoutePlanners();
-        RouteNetwork net;
-        net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
-                     {uint32_t(pa.x), 30},
-                     {uint32_t(pb.x), 30},
-                     {uint32_t(pb.x), uint32_t(pb.y)}});
-        net.Apply();
-        PlaceTestStations({a, b});
-        RebuildRoutePlannerGraph(0);
+        JoinTestStations(0, a, b,
+                         {{uint32_t(pa.x), uint32_t(pa.y)},
+                          {uint32_t(pa.x), 30},
+                          {uint32_t(pb.x), 30},
+                          {uint32_t(pb.x), uint32_t(pb.y)}});
         return Placed(0, a, b);
     }
 

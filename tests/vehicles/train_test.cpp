@@ -108,12 +108,7 @@ struct TrainTest : VehicleGameTest {
         LayoutTile pa, pb;
         a->GetLoadPoint(1, pa);
         b->GetLoadPoint(1, pb);
-        CreateRoutePlanners();
-        RouteNetwork net;
-        net.Path(1, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
-        net.Apply();
-        PlaceTestStations({a, b});
-        RebuildRoutePlannerGraph(1);
+        JoinTestStations(1, a, b, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
         Vehicle* train = Buy(kEngine);
         const std::vector<int32_t> products = {kPassengerCargo, kMailCargo, kFreight};
         return train && Schedule(*train, {a, b}, {products, products}) ? train : nullptr;

@@ -7,6 +7,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
+#include "tests/transport/route_network.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -82,6 +83,18 @@ inline void PlaceTestStations(std::initializer_list<Station*> stations) {
 }
 
 // Water cells along the straight legs between the points.
+// Lays one road (mode 0) or track (mode 1) through the corner points, then
+// places the two stations on it and builds the mode's route graph.
+inline void JoinTestStations(uint32_t mode, Station* a, Station* b,
+                             std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(mode, points);
+    net.Apply();
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(mode);
+}
+
 inline void LayTestWaterWay(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
     const std::pair<uint32_t, uint32_t>* previous = nullptr;
     for (const auto& p : points) {
