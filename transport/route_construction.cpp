@@ -4,6 +4,7 @@
 #include "files/chunk_transfer.h"
 #include "gameloop/route_commands.h"
 #include "platform/endian.h"
+#include "transport/construction_rules.h"
 #include "transport/signal_commands.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
@@ -55,11 +56,11 @@ bool QueuedForWorker(uint32_t row, uint32_t player, uint32_t flagWord) {
 }
 
 // Lowers a build's pending count by one step; the build's changes reach
-// the network once nothing of it is pending.
-void FinishStepOfBuild(ConstructionQueue& queue, uint32_t buildId, uint32_t routeType, bool changed) {
+// the network once nothing of it is pending. True when that step ended it.
+bool FinishStepOfBuild(ConstructionQueue& queue, uint32_t buildId, uint32_t routeType, bool changed) {
     auto it = queue.pending.find(buildId);
     if (it == queue.pending.end())
-        return;
+        return false;
     PendingBuild& build = it->second;
     if (changed) {
         if (routeType == 1)
@@ -70,12 +71,52 @@ void FinishStepOfBuild(ConstructionQueue& queue, uint32_t buildId, uint32_t rout
     if (build.steps > 0)
         --build.steps;
     if (build.steps != 0)
-        return;
+        return false;
     if (build.trackChanged)
         GetWorldMap().MarkTrackNetworkChanged();
     if (build.roadChanged)
         GetWorldMap().MarkRoadNetworkChanged();
     queue.pending.erase(it);
+    return true;
+}
+
+// The steps of a track build that reaches platforms of the builder's rail
+// stations name up to two of those stations (handle and value); when the
+// build is done, their new ways reach the route search and the schedules
+// through them follow.
+void NoteOpenedStations(const ConstructionStep& step) {
+    if (step.kind > 2 || (step.handle == 0 && step.value == 0))
+        return;
+    GetWorldMap().MarkTrackNetworkChanged();
+    for (const uint32_t station : {step.handle, step.value})
+        if (station != 0)
+            NoteStationWaysChanged(station);
+}
+
+// Whether the loading-area run takes the way row anew somewhere.
+bool RunTakesRow(const std::vector<PathPoint>& run, uint32_t wayRow) {
+    const WorldMap& map = GetWorldMap();
+    return std::any_of(run.begin(), run.end(), [&](const PathPoint& tile) {
+        const uint32_t existing = map.GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y));
+        return existing != wayRow && CanUpgradeRouteType(existing, wayRow);
+    });
+}
+
+// The builder's rail stations whose platform runs a track plan brings to
+// its row, in the plan's order.
+std::vector<uint32_t> StationsOpenedByPlan(const std::vector<PlannedTile>& tiles, uint32_t row,
+                                           uint32_t player) {
+    std::vector<uint32_t> stations;
+    std::vector<PathPoint> run;
+    for (const PlannedTile& tile : tiles) {
+        int32_t owner = -1;
+        if (!LoadingAreaRun(tile.x, tile.y, run, owner) || owner != int32_t(player) || !RunTakesRow(run, row))
+            continue;
+        const Station* station = StationAtTile(int32_t(tile.x), int32_t(tile.y));
+        if (station && std::find(stations.begin(), stations.end(), station->GetId()) == stations.end())
+            stations.push_back(station->GetId());
+    }
+    return stations;
 }
 
 // Completes one queued step; whether the worker did work there.
@@ -108,7 +149,8 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
         // Special tracks are laid without marks: done.
         worked = true;
     }
-    FinishStepOfBuild(queue, step.buildId, routeType, worked);
+    if (FinishStepOfBuild(queue, step.buildId, routeType, worked))
+        NoteOpenedStations(step);
     return worked;
 }
 
@@ -690,6 +732,10 @@ int64_t BuildPlannedRoute(bool* built) {
     const uint32_t routeType = planner.plannedType;
     const uint32_t row = planner.wayRow;
     const bool queued = QueuedForWorker(row, planner.player, planner.flagWord);
+    // Rail stations whose platforms the track reaches: their ways change.
+    const std::vector<uint32_t> stations = routeType == 1 && planner.flagWord == 0
+                                               ? StationsOpenedByPlan(tiles, row, planner.player)
+                                               : std::vector<uint32_t>{};
     // The span of each tile that lies in one, else null.
     std::vector<const RouteSpan*> spanOf(tiles.size(), nullptr);
     for (const RouteSpan& span : spans)
@@ -705,7 +751,9 @@ int64_t BuildPlannedRoute(bool* built) {
             const bool newJob = std::find(opened.begin(), opened.end(), stepRow) == opened.end();
             if (newJob)
                 opened.push_back(stepRow);
-            AddConstructionStep(tiles[i].x, tiles[i].y, planner.player, stepRow, kind, 0, 0, newJob);
+            AddConstructionStep(tiles[i].x, tiles[i].y, planner.player, stepRow, kind,
+                                stations.size() > 0 ? stations[0] : 0, stations.size() > 1 ? stations[1] : 0,
+                                newJob);
         }
     }
     // A queued build reaches the route search only when its last step is
@@ -761,6 +809,9 @@ int64_t BuildPlannedRoute(bool* built) {
         MarkNetworkChanged(routeType);
     }
     planner.plannedType = 0;
+    if (!queued)
+        for (const uint32_t station : stations)
+            NoteStationWaysChanged(station);
     if (built)
         *built = !tiles.empty();
     return cost;

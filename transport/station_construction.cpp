@@ -637,6 +637,10 @@ void SetStationChangeHooks(StationChangeHooks hooks) {
     ChangeHooks() = std::move(hooks);
 }
 
+void NoteStationWaysChanged(ObjectHandle station) {
+    NoteStationChanged(station);
+}
+
 void InstallStationCommands() {
     StationCommandHandlers handlers;
     handlers.build = ExecuteBuild;

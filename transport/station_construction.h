@@ -57,3 +57,6 @@ struct StationChangeHooks {
     std::function<void(ObjectHandle station)> removing;
 };
 void SetStationChangeHooks(StationChangeHooks hooks);
+// A track laid up to a platform of the station changed its ways: the
+// schedules through it follow, as after a build.
+void NoteStationWaysChanged(ObjectHandle station);

@@ -211,7 +211,10 @@ public:
     // route k is computed anew. True when the stop changed its load point.
     bool TakeBranch(uint32_t k, uint32_t x, uint32_t y);
     // After a change of the station: the routes that leave it start anew
-    // in the direction they left before and join their old course.
+    // in the direction they left before and join their old course; when
+    // that course is broken further along, the new way is taken whole. A
+    // route that had no start is computed whole, should the change have
+    // opened a way.
     void RerouteFromStation(ObjectHandle station);
 
     // The summed cheapest route costs from load point j of the station to

@@ -261,21 +261,35 @@ void VehicleSchedule::RerouteFromStation(ObjectHandle station) {
         if (GetStationIdOfStop(k) != station)
             continue;
         WaypointList& old = *routes_[k];
+        const uint32_t next = (k + 1) % count;
         if (old.Count() < 2) {
+            // No start to keep: the change may have opened the way (a
+            // platform the track now reaches), which is then taken whole.
             old.Clear();
+            for (const uint32_t n : {k, next}) {
+                const int32_t at = StationStopIndex(n);
+                if (at >= 0 && GetStopLoadPoint(uint32_t(at)) == 0)
+                    ChooseLoadPoint(n, vehicle_);
+            }
+            if (count > 1 && !ComputeSegment(k, next, old, 0))
+                old.Clear();
             continue;
         }
         // The new way leaves the station as the old one did.
         const uint8_t first = DirectionBetween(old.Get(0).x, old.Get(0).y, old.Get(1).x, old.Get(1).y);
         WaypointList fresh;
-        if (!ComputeSegment(k, (k + 1) % count, fresh, uint8_t(first ^ 15)) || fresh.Count() < 2)
+        if (!ComputeSegment(k, next, fresh, uint8_t(first ^ 15)) || fresh.Count() < 2)
             continue;
         if (fresh.Count() == 2) {
             old.Clear();
             continue;
         }
         // The new start up to where it meets the old route, then the rest
-        // of the old route from that point on.
+        // of the old route from that point on. A rest broken further along
+        // would hold the train up only when it departs: the new way, which
+        // runs to the next stop whole, is taken instead.
+        const Station* from = GetStationOfStop(k);
+        const uint32_t mode = from ? ScheduleSearchMode(*this, *from) : mode_;
         bool joined = false;
         for (uint32_t i = 2; i < fresh.Count() && !joined; ++i) {
             const Waypoint& w = fresh.Get(i);
@@ -287,7 +301,7 @@ void VehicleSchedule::RerouteFromStation(ObjectHandle station) {
                     spliced.Add(fresh.Get(f).x, fresh.Get(f).y);
                 for (uint32_t o = j + 1; o < old.Count(); ++o)
                     spliced.Add(old.Get(o).x, old.Get(o).y);
-                old = spliced;
+                old = ScheduleRouteHolds(spliced, mode) ? spliced : fresh;
                 joined = true;
                 break;
             }

@@ -2,6 +2,7 @@
 
 #include "files/chunk_transfer.h"
 #include "gameloop/game_log.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "world/game_clock.h"
 #include "world/world.h"
@@ -183,7 +184,13 @@ bool LoadSchedules() {
 
 bool LookupLoadPointCost(ObjectHandle station, ObjectHandle previous, ObjectHandle next, uint8_t j,
                          uint32_t& cost) {
-    const ScheduleList& list = List();
+    ScheduleList& list = List();
+    // Ratings taken before the track changed no longer hold; the next
+    // search builds the graph anew, which would empty them too.
+    if (HasNetworkChanged(kModeTrack)) {
+        list.costs.clear();
+        return false;
+    }
     auto it = list.costs.find(CostKey(station, previous, next, j));
     if (it == list.costs.end())
         return false;

@@ -276,6 +276,21 @@ bool VehicleSchedule::Detour(uint32_t k, uint32_t x, uint32_t y, WaypointList& p
     return false;
 }
 
+bool ScheduleRouteHolds(const WaypointList& route, uint32_t mode) {
+    if (mode != kModeRoad && mode != kModeTrack)
+        return true;
+    bool holds = true;
+    route.VisitTiles([&](uint32_t x, uint32_t y, uint8_t, uint8_t leaving, uint32_t) {
+        if (!holds || leaving == 0 || StationAtTile(int32_t(x), int32_t(y)))
+            return;
+        if ((TileUsableForMode(x, y, mode, 0, 0) & leaving) == 0 &&
+            (TileUsableForMode(x, y, mode, leaving, 1) & leaving) == 0 &&
+            (TileUsableForMode(x, y, mode, leaving, 2) & leaving) == 0)
+            holds = false;
+    });
+    return holds;
+}
+
 bool VehicleSchedule::ValidateRoute(uint32_t k) {
     const uint32_t count = GetStationStopCount();
     if (!keepsRoutes_ || k >= count || k >= routes_.size())
@@ -287,22 +302,10 @@ bool VehicleSchedule::ValidateRoute(uint32_t k) {
     const int32_t at = StationStopIndex(k);
     const uint32_t before = GetStopLoadPoint(uint32_t(at));
     ChooseLoadPoint(k, vehicle_);
-    bool holds = GetStopLoadPoint(uint32_t(at)) == before;
+    const bool samePoint = GetStopLoadPoint(uint32_t(at)) == before;
     const Station* from = GetStationOfStop(k);
     const uint32_t mode = from ? ModeOf(*from, mode_) : mode_;
-    // Every step of the route must still be a usable way; stations answer
-    // for their own tiles.
-    if (holds && (mode == kModeRoad || mode == kModeTrack)) {
-        routes_[k]->VisitTiles([&](uint32_t x, uint32_t y, uint8_t, uint8_t leaving, uint32_t) {
-            if (!holds || leaving == 0 || StationAtTile(int32_t(x), int32_t(y)))
-                return;
-            if ((TileUsableForMode(x, y, mode, 0, 0) & leaving) == 0 &&
-                (TileUsableForMode(x, y, mode, leaving, 1) & leaving) == 0 &&
-                (TileUsableForMode(x, y, mode, leaving, 2) & leaving) == 0)
-                holds = false;
-        });
-    }
-    if (holds)
+    if (samePoint && ScheduleRouteHolds(*routes_[k], mode))
         return true;
     const uint32_t next = (k + 1) % count;
     routes_[k] = std::make_unique<WaypointList>();

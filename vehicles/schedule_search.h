@@ -17,3 +17,6 @@ uint32_t ScheduleSearchMode(const VehicleSchedule& schedule, const Station& stat
 uint32_t ScheduleSearch(const VehicleSchedule& schedule, uint32_t mode, uint32_t k, uint32_t fx, uint32_t fy,
                         uint32_t tx, uint32_t ty, WaypointList* list, uint8_t flags,
                         const uint32_t* reference = nullptr);
+// Whether every step of the route is still a usable way of the mode (road
+// and track; stations answer for their own tiles); other modes always hold.
+bool ScheduleRouteHolds(const WaypointList& route, uint32_t mode);

@@ -32,18 +32,22 @@ struct SchedulePathsTest : VehicleGameTest {
     }
 
     // Stations a and b joined by a straight track from a's first load
-    // point to b's, with a loop north of it from x 20 to x 30; a schedule
-    // keeping routes between them.
-    bool SetUpLine() {
+    // point to b's, with a loop north of it from x 20 to x 30 (and, when
+    // asked, one south of it from x 32 to x 35); a schedule keeping routes
+    // between them.
+    bool SetUpLine(bool southLoop = false) {
         a = RailStation(10, 10);
         b = RailStation(40, 10);
-        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || pa.y != pb.y || pa.y < 8)
+        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || pa.y != pb.y || pa.y < 8 ||
+            pb.x <= 36)
             return false;
         y = uint32_t(pa.y);
         CreateRoutePlanners();
         RouteNetwork net;
         net.Path(1, {{uint32_t(pa.x), y}, {uint32_t(pb.x), y}});
         net.Path(1, {{20, y}, {20, y - 4}, {30, y - 4}, {30, y}});
+        if (southLoop)
+            net.Path(1, {{32, y}, {32, y + 4}, {35, y + 4}, {35, y}});
         net.Apply();
         PlaceTestStations({a, b});
         RebuildRoutePlannerGraph(1);
@@ -317,6 +321,41 @@ TEST_F(SchedulePathsTest, ARouteLeavingAChangedStationStartsAnewAndJoinsItsOldCo
     run->RerouteFromStation(a->GetId());
     ASSERT_NE(run->GetRoute(0), nullptr);
     EXPECT_TRUE(Passes(*run->GetRoute(0), 25, y - 4));
+}
+
+TEST_F(SchedulePathsTest, ARouteBrokenPastWhereTheNewStartJoinsItIsTakenWholeFromTheNewWay) {
+    ASSERT_TRUE(SetUpLine(true));
+    auto run = std::make_unique<VehicleSchedule>(true, 77);
+    run->SetMode(1);
+    run->InsertStationStop(0, a->GetId(), 0, 1);
+    run->InsertStationStop(1, b->GetId(), 0, 1);
+    // The route runs round the north loop, then straight on past the south
+    // one.
+    Break(25);
+    run->RebuildRoutes(77);
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    ASSERT_TRUE(Passes(*run->GetRoute(0), 25, y - 4));
+    ASSERT_TRUE(Passes(*run->GetRoute(0), 33, y));
+    // Broken past the north loop, where the new way first meets the old
+    // route: the route takes the south loop at once, not only when the
+    // train departs.
+    Break(33);
+    run->RerouteFromStation(a->GetId());
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    const WaypointList& route = *run->GetRoute(0);
+    EXPECT_TRUE(Passes(route, 25, y - 4));
+    EXPECT_TRUE(Passes(route, 33, y + 4));
+    EXPECT_FALSE(Passes(route, 33, y));
+    EXPECT_TRUE(EndsAt(route, pb));
+    for (uint32_t i = 0; i + 1 < route.Count(); ++i) {
+        const Waypoint& p = route.Get(i);
+        const Waypoint& q = route.Get(i + 1);
+        EXPECT_TRUE(p.x == q.x || p.y == q.y) << "a gap after point " << i;
+    }
+    const uint32_t count = route.Count();
+    EXPECT_TRUE(run->ValidateRoute(0));
+    ASSERT_NE(run->GetRoute(0), nullptr);
+    EXPECT_EQ(run->GetRoute(0)->Count(), count) << "the route holds as it stands";
 }
 
 TEST_F(SchedulePathsTest, AVehicleWhosePlatformCannotBeReachedIsLedToAnotherOne) {

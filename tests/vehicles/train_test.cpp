@@ -21,6 +21,7 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
 #include "vehicles/train_composition.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
@@ -476,53 +477,76 @@ TEST_F(TrainTest, AStationJoinsAScheduleAtItsCheapestPlatformOrKeepsAWorkingOne)
     }
 }
 
-// Two halts built on open land, then a track from the end of one platform
-// to the end of the other: the platforms take the track's row, and a train
-// of the company finds its way from one load point to the other.
-TEST_F(TrainTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
-    constexpr int32_t kHalt = 3;
-    constexpr uint16_t kTimberTrack = 1;
-    const StationRow* row = StationTable::Find(kHalt);
-    ASSERT_TRUE(row && row->ConnectionType == 1);
-    // Open land where tracks may be laid.
-    constexpr uint32_t kLand = 1;
-    TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
-    land->IsWater = land->IsNavigable = 0;
-    land->CanBuildBuilding = land->CanBuildRoute = 1;
-    for (WorldCell& cell : GetWorldMap().GetGrid())
-        cell.SetTerrainIndex(kLand);
+// Two halts built on open land, their platforms laid before any track
+// reached them.
+struct HaltsTest : TrainTest {
+    static constexpr uint16_t kTimberTrack = 1;
+
+    // The halts at column x, rows 10 and 30.
+    void LayHalts(int32_t x = 10) {
+        stations.clear();
+        platforms.clear();
+        constexpr int32_t kHalt = 3;
+        const StationRow* row = StationTable::Find(kHalt);
+        ASSERT_TRUE(row && row->ConnectionType == 1);
+        // Open land where tracks may be laid.
+        constexpr uint32_t kLand = 1;
+        TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
+        land->IsWater = land->IsNavigable = 0;
+        land->CanBuildBuilding = land->CanBuildRoute = 1;
+        for (WorldCell& cell : GetWorldMap().GetGrid())
+            cell.SetTerrainIndex(kLand);
+        for (int32_t y : {10, 30}) {
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(station, nullptr);
+            station->SetUp(0, 1, kHalt, x, y);
+            UpdateMapTiles(*station);
+            station->PlaceFootprint(false);
+            LayoutRect rect;
+            ASSERT_TRUE(station->GetLoadAreaRect(1, rect));
+            ASSERT_EQ(rect.w, 1) << "the platform runs along y";
+            EXPECT_EQ(GetWorldMap().GetRouteTypeAt(1, uint32_t(rect.x), uint32_t(rect.y)), 0u)
+                << "no track reached the platform yet";
+            stations.push_back(station);
+            platforms.push_back(rect);
+        }
+        ASSERT_EQ(platforms[0].x, platforms[1].x);
+    }
+
+    // The track from the end of one platform to the end of the other, by
+    // command.
+    void LayTrackBetween() {
+        const LayoutRect& a = platforms[0];
+        const LayoutRect& b = platforms[1];
+        ASSERT_TRUE(game.Post(TrackRouteCommand(int16_t(a.x), int16_t(a.y + a.h), int16_t(b.x),
+                                                int16_t(b.y - 1), kTimberTrack, 0, 0)));
+        game.DrainCommands();
+    }
+
+    void FinishWork() {
+        for (uint32_t t = 1; t < 2000 && !GetConstructionQueue().pending.empty(); ++t)
+            StepRouteConstruction(t * 1000);
+    }
+
     std::vector<Station*> stations;
     std::vector<LayoutRect> platforms;
-    for (int32_t y : {10, 30}) {
-        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        ASSERT_NE(station, nullptr);
-        station->SetUp(0, 1, kHalt, 10, y);
-        UpdateMapTiles(*station);
-        station->PlaceFootprint(false);
-        LayoutRect rect;
-        ASSERT_TRUE(station->GetLoadAreaRect(1, rect));
-        ASSERT_EQ(rect.w, 1) << "the platform runs along y";
-        EXPECT_EQ(GetWorldMap().GetRouteTypeAt(1, uint32_t(rect.x), uint32_t(rect.y)), 0u)
-            << "no track reached the platform yet";
-        stations.push_back(station);
-        platforms.push_back(rect);
-    }
+};
+
+// A track from the end of one platform to the end of the other: the
+// platforms take the track's row, and a train of the company finds its way
+// from one load point to the other.
+TEST_F(HaltsTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
+    LayHalts();
     InstallRouteCommands(game);
-    const LayoutRect& a = platforms[0];
-    const LayoutRect& b = platforms[1];
-    ASSERT_EQ(a.x, b.x);
     const int64_t before = GetPlayer(0)->GetMoney();
-    ASSERT_TRUE(game.Post(TrackRouteCommand(int16_t(a.x), int16_t(a.y + a.h), int16_t(b.x), int16_t(b.y - 1),
-                                            kTimberTrack, 0, 0)));
-    game.DrainCommands();
+    LayTrackBetween();
     EXPECT_LT(GetPlayer(0)->GetMoney(), before);
     for (const LayoutRect& rect : platforms)
         for (int32_t y = rect.y - 1; y <= rect.y + rect.h; ++y)
             EXPECT_EQ(GetWorldMap().GetRouteTypeAt(1, uint32_t(rect.x), uint32_t(y)), kTimberTrack)
                 << rect.x << " " << y;
     // The workers finish the track.
-    for (uint32_t t = 1; t < 2000 && !GetConstructionQueue().pending.empty(); ++t)
-        StepRouteConstruction(t * 1000);
+    FinishWork();
     CreateRoutePlanners();
     RebuildRoutePlannerGraph(1);
     LayoutTile pa, pb;
@@ -535,6 +559,58 @@ TEST_F(TrainTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
     EXPECT_GT(SearchRouteByMode(kModeTrack, uint32_t(pa.x), uint32_t(pa.y), uint32_t(pb.x), uint32_t(pb.y),
                                 &route, &asking, 0, 0, nullptr, nullptr),
               0u);
+    SetRouteCommandHandlers({});
+}
+
+// The track laid up to the platforms changes the halts' ways: a schedule
+// that kept no way between them, as no train could use the platforms, has
+// its ways once the track is done, whether workers lay it or it is laid at
+// once.
+TEST_F(HaltsTest, ASchedulesWaysBetweenHaltsComeWithTheTrackLaidToTheirPlatforms) {
+    InstallRouteCommands(game);
+    RouteBuilderRow* timber = RouteBuilderTable::GetOrCreateRow(kTimberTrack);
+    const ValueTable workers = timber->ConstructionWorker;
+    ASSERT_GE(workers.ColumnCount(), 2u) << "the shipped track has workers";
+    struct Case {
+        const char* what;
+        int32_t x;
+        bool workers;
+    };
+    const Case cases[] = {{"laid by workers", 10, true}, {"laid at once", 30, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LayHalts(c.x);
+        CreateRoutePlanners();
+        RebuildRoutePlannerGraph(1);
+        VehicleSchedule* schedule = CreateSchedule(true, 77);
+        ASSERT_NE(schedule, nullptr);
+        schedule->SetMode(1);
+        schedule->InsertStationStop(0, stations[0]->GetId(), 0, 1);
+        schedule->InsertStationStop(1, stations[1]->GetId(), 0, 1);
+        const auto ways = [&] {
+            uint32_t n = 0;
+            for (uint32_t k = 0; k < 2; ++k)
+                n += schedule->GetRoute(k) && schedule->GetRoute(k)->Count() >= 2 ? 1 : 0;
+            return n;
+        };
+        ASSERT_EQ(ways(), 0u) << "no way before the track";
+        if (!c.workers)
+            timber->ConstructionWorker = ValueTable();
+        LayTrackBetween();
+        timber->ConstructionWorker = workers;
+        if (c.workers) {
+            EXPECT_EQ(ways(), 0u) << "the track is not done yet";
+            FinishWork();
+        }
+        ASSERT_EQ(ways(), 2u);
+        for (uint32_t k = 0; k < 2; ++k) {
+            LayoutTile to;
+            ASSERT_TRUE(stations[1 - k]->GetLoadPoint(1, to));
+            const WaypointList& route = *schedule->GetRoute(k);
+            EXPECT_EQ(route.Get(route.Count() - 1).x, uint32_t(to.x)) << k;
+            EXPECT_EQ(route.Get(route.Count() - 1).y, uint32_t(to.y)) << k;
+        }
+    }
     SetRouteCommandHandlers({});
 }
 
