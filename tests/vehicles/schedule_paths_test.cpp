@@ -273,7 +273,10 @@ TEST_F(SchedulePathsTest, ARatingKeptBeforeTheTrackChangedIsNotUsedAfterIt) {
     Break(25);
     const uint32_t after = schedule->RateLoadPoint(1, 1, 0);
     EXPECT_GT(after, before);
-    Break(25, 4);
+    // The loop cut too, the change only marked and the graph not built
+    // again yet: what was kept is not used either.
+    GetWorldMap().ResetCell(25, y - 4);
+    GetWorldMap().MarkTrackNetworkChanged();
     EXPECT_EQ(schedule->RateLoadPoint(1, 1, 0), 0u);
 }
 
