@@ -31,6 +31,9 @@ public:
     std::map<ObjectHandle, uint32_t> lastPuff;
     // Engines smoke while this is on.
     bool smoke = true;
+    // The label switch: train cars show the product they carry for the
+    // current stop while it is on.
+    bool labels = false;
     // Counts the units handled while one vehicle is drawn (-1 before it).
     int32_t unitCounter = -1;
     // Images and puffs of the last DrawMovingObjects, for statistics and tests.
