@@ -195,6 +195,11 @@ bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy) {
     if (!Usable(piece) || !SwitchTabled(piece))
         return false;
+    // The arcs end in the middle of the switch's last point: a car whose
+    // square leads off the piece follows the track beyond it, which may
+    // turn another way.
+    if (car.b == -1 && car.a != -1)
+        return false;
     if (car.p > 0.5f && car.a == -1 && (car.b == 0 || car.b == 3)) {
         // Coming onto the switch at one of its ends: it goes straight on
         // when the route ahead does.
