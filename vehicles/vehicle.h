@@ -8,6 +8,7 @@
 
 #include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/sub_tile_rect.h"
 
 #include <array>
 #include <cstdint>
@@ -315,6 +316,23 @@ public:
     using MotionRecord = std::array<uint32_t, kMotionWords>;
     const std::vector<MotionRecord>& MotionRecords() const { return motion_; }
     void SetMotionRecords(std::vector<MotionRecord> records);
+    // What the drawing asks (vehicle_drawing_queries.cpp). The level of
+    // trail tile k: its trail flag when set, else 1 inside a tunnel piece
+    // in the tile's first object slot, 2 inside one in its second, else 0.
+    uint32_t GetTrailLevel(uint32_t k) const;
+    void SetTrailLevel(uint32_t k, uint8_t level);
+    // The sort rectangle of a car at trail index k, fraction p, moving
+    // `direction`, n quarters long: between trail points k + 1 and k, n + 1
+    // quarters deep along a single direction.
+    QuarterRect GetCarSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
+    // The current stop's wish for car slot `slot`: whether the train
+    // carries the product wanted there (each earlier slot wanting the same
+    // takes one unit), the product still to be loaded into it, and the
+    // order the car shows: 2 while a product is still to be loaded, else 0
+    // with the product wanted (-1 for none).
+    bool HasCargoForSlot(uint32_t slot) const;
+    bool GetProductToLoad(uint32_t slot, int32_t& product) const;
+    uint32_t GetSlotOrder(uint32_t slot, int32_t& product) const;
     // Breakdowns, scrapping and the arrival at a stop (vehicle_breakdown.cpp).
     bool CheckBreakdown();
     void Scrap();

@@ -10,6 +10,7 @@
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/sub_tile_rect.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -120,22 +121,8 @@ void RoadOffset(uint32_t entry, uint32_t exit, float s, int32_t& dx, int32_t& dy
 
 EngineRect SubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float t, uint32_t mask,
                        int32_t depth) {
-    const float back = 1.0f - t;
-    const int32_t x = int32_t(4.0f * float(x1) - 4.0f * float(x1 - x0) * back);
-    const int32_t y =
-        t >= 0.0f && t <= 1.0f ? int32_t(4.0f * float(y1) - 4.0f * float(y1 - y0) * back) : 4 * y1;
-    switch (mask) {
-    case 1:
-        return {x + 2, y, x + 3, y + depth};
-    case 2:
-        return {x, y + 2, x + depth, y + 3};
-    case 4:
-        return {x + 1, y, x + 2, y + depth};
-    case 8:
-        return {x, y + 1, x + depth, y + 2};
-    default:
-        return {x, y, x + 1, y + 1};
-    }
+    const QuarterRect r = GetSubTileRect(x0, y0, x1, y1, t, mask, depth);
+    return {r.left, r.top, r.right, r.bottom};
 }
 
 float MoverRotation(const MoverPose& pose, float t) {

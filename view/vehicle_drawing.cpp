@@ -483,6 +483,52 @@ bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint
                           1);
 }
 
+// Cargo icons stand this many pixels (at zoom 1) above the middle of the
+// car's picture, and `IconHeightOffset` more; over a car waiting behind
+// the platform, which is not drawn, 30 lower. They are drawn at
+// `IconSizeMultiplier` times their size.
+constexpr float kIconRise = 30.0f;
+constexpr int32_t kIconKind = 6, kIconFrame = 90;
+constexpr int32_t kMarkerKind = 5;
+
+// The product a car shows for the current stop over its picture, and a
+// marker under it for an order other than 0; both in the car's sort
+// rectangle, above its layer, picked as the car. The number queued.
+int32_t QueueCargoIcons(const Vehicle& v, uint32_t slot, const EngineRect& car, const CarLayering& as,
+                        bool waiting) {
+    int32_t product = -1;
+    const uint32_t order = v.GetSlotOrder(slot, product);
+    if (order == 2)
+        return 0;
+    const float s = Viewport::GetZoomScale();
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    float rise = kIconRise + (constants ? float(constants->IconHeightOffset) : 0.0f);
+    if (waiting)
+        rise -= 30.0f;
+    const float size =
+        constants && constants->IconSizeMultiplier > 0.0f && constants->IconSizeMultiplier < 16.0f
+            ? constants->IconSizeMultiplier
+            : 1.0f;
+    const int32_t middle = car.left + (car.right - car.left) / 2;
+    const int32_t base = car.top + (car.bottom - car.top) / 2 - int32_t(rise * s);
+    int32_t queued = 0;
+    const auto queue = [&](const TiledImage* image, int32_t layer, int32_t bottom) {
+        if (!Drawable(image))
+            return bottom;
+        const int32_t w = int32_t(float(image->zoomedWidth) * size),
+                      h = int32_t(float(image->zoomedHeight) * size);
+        const EngineRect rect{middle - w / 2, bottom - h, middle - w / 2 + w, bottom};
+        queued += QueueCarAt(v, *image, rect, as.sort, 0xFFFFFFFFu, layer, as.flags) ? 1 : 0;
+        return bottom - h;
+    };
+    int32_t bottom = base;
+    if (order != 0)
+        bottom = queue(SpriteFetch(kMarkerKind, order == 1 ? 1 : 2, 0), as.layer + 1, bottom);
+    if (product != -1)
+        queue(SpriteFetch(kIconKind, product, kIconFrame), as.layer + 2, bottom);
+    return queued;
+}
+
 // The engine's smoke for unit `unit` of the vehicle at the screen point.
 void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMode, const CarPlace& c,
                int32_t kind) {
@@ -657,15 +703,19 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
         const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
         const int32_t length = int32_t(m[kCarLength]);
-        EngineRect sort = CarSortRect(c, length);
+        // The car's depth in quarter tiles: its length over the field
+        // divisor in squares, rounded, at least two.
+        const int32_t quarters = std::clamp(length, 0, 1 << 16);
+        const int32_t depth = std::max((quarters * 8 + divisor) / (2 * divisor), 2);
+        const QuarterRect q = v.GetCarSortRect(k, p, mid, depth);
+        EngineRect sort{q.left, q.top, q.right, q.bottom};
         const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
         CarPlace shown = c;
         if (lift != 0.0f)
             shown.y = int32_t(float(c.y) - lift);
         const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
         // The trail tiles the car covers, from its own on.
-        const int32_t quarters = std::clamp(length, 0, 1 << 16);
-        const size_t reach = size_t(std::max((quarters * 4 + divisor / 2) / divisor, 2) / 2);
+        const size_t reach = size_t(depth / 2);
         const size_t from = std::min<size_t>(k, trail.size());
         const std::span<const TrailPoint> covered(trail.data() + from,
                                                   std::min(reach + 1, trail.size() - from));
@@ -677,6 +727,10 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
                            drawnAs.layer, drawnAs.flags, drawnAs.degrees)
                     ? 1
                     : 0;
+        // A car inside a tunnel of the road layer shows no cargo.
+        if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(k) != 2 &&
+            v.GetTrailLevel(k + 1) != 2 && Drawable(image))
+            drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
         if (kind == 0 || kind == 3)
             EmitSmoke(v, t, number, mode, c, 0);
     }

@@ -31,6 +31,9 @@ public:
     std::map<ObjectHandle, uint32_t> lastPuff;
     // Engines smoke while this is on.
     bool smoke = true;
+    // The label switch: train cars show the product they carry for the
+    // current stop while it is on.
+    bool labels = false;
     // Counts the units handled while one vehicle is drawn (-1 before it).
     int32_t unitCounter = -1;
     // Images and puffs of the last DrawMovingObjects, for statistics and tests.
@@ -117,10 +120,13 @@ struct SwitchCar {
     uint32_t entry = 0, exit = 0;
 };
 // Its point relative to the piece's origin anchor; false (plain-track
-// rules) on the switch's straight way, for switch types other than 0 and
-// 1, or a missing arc.
+// rules) on the switch's straight way, on a square that leads off the
+// piece (past the arcs' end), for switch types other than 0 and 1, or a
+// missing arc.
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy);
-// Its heading on the switch, for a car SwitchCarOffset placed.
+// Its heading on the switch, for a car SwitchCarOffset placed: the branch
+// run first turns at its table's rate, the second takes over where they
+// meet and turns back to its end heading in the middle of the last point.
 bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, float& heading);
 
 // The ramp height factor of tile (x, y) for a car travelling d (a mask)

@@ -195,6 +195,11 @@ bool PieceCarPlace(const PieceArcs& piece, int32_t a, int32_t b, float p, uint32
 bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, float& dx, float& dy) {
     if (!Usable(piece) || !SwitchTabled(piece))
         return false;
+    // The arcs end in the middle of the switch's last point: a car whose
+    // square leads off the piece follows the track beyond it, which may
+    // turn another way.
+    if (car.b == -1 && car.a != -1)
+        return false;
     if (car.p > 0.5f && car.a == -1 && (car.b == 0 || car.b == 3)) {
         // Coming onto the switch at one of its ends: it goes straight on
         // when the route ahead does.
@@ -225,22 +230,33 @@ bool SwitchCarHeading(const PieceArcs& piece, int32_t a, int32_t b, float p, flo
     const int32_t n = piece.points;
     const bool forward = Forward(piece, a, b);
     int32_t i1 = a, i2 = b;
-    if (forward) {
-        if (b >= 2) {
-            i1 = a - 2;
-            i2 = b - 2;
-        }
-    } else {
+    if (!forward) {
         i1 = a == -1 ? -1 : n - 1 - a;
         i2 = n - 1 - b;
-        if (b < 2) {
-            i1 -= 2;
-            i2 -= 2;
-        }
     }
-    const float* h = kSwitchHeading[piece.switchType][piece.rotation][SwitchColumn(forward, b)];
-    const float per = (h[1] - h[0]) / kSwitchSpan;
-    heading = p <= 0.5f ? (float(i1) + p + 0.5f) * per + h[0] : (float(i2) + p - 0.5f) * per + h[0];
+    // How far along the switch the car is, in path points from the middle
+    // of the square before it; the branches change where the way reaches
+    // the second branch's first point, and the way ends in the middle of
+    // its last point.
+    const float along = p <= 0.5f ? float(i1) + p + 0.5f : float(i2) + p - 0.5f;
+    const float change = forward ? 1.5f : float(n) - 2.5f;
+    const float end = float(n) - 0.5f;
+    // The branch the car runs on first turns at the table's rate; the
+    // second takes over from the heading reached there and turns back to
+    // its own end heading over the rest of the way, so that the heading
+    // never jumps where the branches meet.
+    const uint32_t first = SwitchColumn(forward, forward ? 0 : 2);
+    const uint32_t second = SwitchColumn(forward, forward ? 2 : 0);
+    const float* h1 = kSwitchHeading[piece.switchType][piece.rotation][first];
+    const float* h2 = kSwitchHeading[piece.switchType][piece.rotation][second];
+    const float rate = (h1[1] - h1[0]) / kSwitchSpan;
+    if (along <= change || !(end > change)) {
+        heading = along * rate + h1[0];
+        return true;
+    }
+    const float met = change * rate + h1[0];
+    const float share = std::min((along - change) / (end - change), 1.0f);
+    heading = met + (h2[1] - met) * share;
     return true;
 }
 

@@ -2,23 +2,39 @@
 // and in curves, the rotation picture, when an engine smokes, the arcs of
 // turns, special-track pieces and switches, and aircraft in the air.
 #include "data/database.h"
+#include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/value_table.h"
+#include "engine/demo_scene.h"
+#include "engine/draw_item.h"
+#include "engine/draw_layers.h"
+#include "engine/graphic_sets.h"
+#include "engine/view_hooks.h"
+#include "engine/viewport.h"
+#include "files/virtual_file_system.h"
 #include "platform/file.h"
+#include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -311,6 +327,39 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
     EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
 }
 
+// The level of a trail tile: its trail flag when set; else 1 under a
+// tunnel piece in the tile's first object slot (the bridge's ramps lie
+// there), 2 under one in its second (the tunnel's portals), 0 elsewhere.
+TEST_F(RampLiftTest, TrailLevelsByFlagAndSpan) {
+    Vehicle v;
+    v.Init(0, -1, 0);
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint8_t flag;
+        uint32_t level;
+    };
+    const Case cases[] = {
+        {"open ground", 1, 1, 0, 0},
+        {"the bridge's ramp, in the first slot", 4, 5, 0, 1},
+        {"the bridge's deck", 6, 5, 0, 0},
+        {"the tunnel's portal, in the second slot", 12, 3, 0, 2},
+        {"a flag of the track layer's tunnel", 1, 1, 1, 1},
+        {"a flag of the road layer's tunnel", 1, 1, 2, 2},
+        {"a flag before the span", 12, 3, 1, 1},
+        {"off the map", -3, 40, 0, 0},
+    };
+    for (const Case& c : cases) {
+        v.SetHead(c.x, c.y);
+        v.SetTrailLevel(0, c.flag);
+        EXPECT_EQ(v.GetTrailLevel(0), c.level) << c.what;
+        // The level goes along with the tile as the trail moves on.
+        v.SetHead(0, 0);
+        EXPECT_EQ(v.GetTrailLevel(1), c.level) << c.what;
+    }
+    EXPECT_EQ(v.GetTrailLevel(Vehicle::kTrail), 0u);
+}
+
 // How a car is queued over and under the spans of the same world: raised
 // cars go over the spans' layer and tilt on ramps; a car passing under the
 // bridge sorts under it, one in the tunnel has no bridge over it.
@@ -344,6 +393,77 @@ TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
         EXPECT_EQ(out.sort.right, c.sort.right) << c.what;
         EXPECT_EQ(out.sort.bottom, c.sort.bottom) << c.what;
     }
+}
+
+// A car's sort rectangle lies between its trail points k + 1 and k at its
+// fraction p: a strip across its way, n + 1 quarters deep along it.
+TEST(VehicleDrawingTest, CarSortRectangleOnTheTrail) {
+    Vehicle v;
+    v.Init(0, -1, 0);
+    for (const auto [x, y] : {std::array{10, 21}, {10, 20}, {11, 20}, {12, 20}})
+        v.SetHead(x, y);
+    struct Case {
+        const char* what;
+        uint32_t k;
+        float p;
+        uint32_t direction;
+        int32_t n;
+        QuarterRect expected;
+    };
+    const Case cases[] = {
+        {"halfway east to the head", 0, 0.5f, 2, 4, {46, 82, 51, 83}},
+        {"arrived east", 1, 1.0f, 2, 2, {44, 82, 47, 83}},
+        {"a quarter north", 2, 0.25f, 1, 2, {42, 83, 43, 86}},
+        {"no single direction: one quarter", 0, 0.5f, 3, 4, {46, 80, 47, 81}},
+        {"beyond the trail: on its last point", 500, 0.5f, 4, 2, {1, 0, 2, 3}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(v.GetCarSortRect(c.k, c.p, c.direction, c.n), c.expected) << c.what;
+}
+
+// The order a car shows at the current stop: the product wanted in its
+// slot when the train carries it (each earlier slot wanting the same takes
+// a unit) or the car already is of it, 2 (nothing shown) while another
+// product is still to be loaded into it.
+TEST_F(RampLiftTest, SlotOrdersAtTheCurrentStop) {
+    Vehicle v;
+    v.Init(0, -1, 0);
+    int32_t product = 7;
+    EXPECT_EQ(v.GetSlotOrder(0, product), 0u);
+    EXPECT_EQ(product, -1) << "without a schedule";
+    VehicleSchedule schedule(false, 0);
+    schedule.SetMode(1);
+    schedule.InsertStationStop(0, 1000, 0, 1);
+    std::array<int32_t, StopRecord::kProductSlots> products;
+    products.fill(-1);
+    products[0] = 2, products[1] = 2, products[2] = 3, products[3] = -1;
+    schedule.SetProducts(0, 4, products);
+    v.SetSchedule(&schedule);
+    ASSERT_NE(v.GetSchedule(), nullptr);
+    v.SetCar(0, {2, 0, 1, -1, -1});
+    v.SetCar(1, {2, 0, 0, -1, -1});
+    v.SetCar(3, {5, 0, 1, -1, -1});
+    struct Case {
+        const char* what;
+        uint32_t slot, order;
+        int32_t product;
+    };
+    const Case cases[] = {
+        {"the train carries the product", 0, 0, 2},
+        {"its one unit went to the slot before: the car is of it", 1, 0, 2},
+        {"another product to load into an empty car", 2, 2, -1},
+        {"nothing wanted, the car still loaded", 3, 2, -1},
+        {"nothing wanted, nothing in the car", 4, 0, -1},
+    };
+    for (const Case& c : cases) {
+        product = 7;
+        EXPECT_EQ(v.GetSlotOrder(c.slot, product), c.order) << c.what;
+        EXPECT_EQ(product, c.product) << c.what;
+    }
+    EXPECT_TRUE(v.HasCargoForSlot(0));
+    EXPECT_FALSE(v.HasCargoForSlot(1));
+    EXPECT_TRUE(v.GetProductToLoad(2, product));
+    EXPECT_EQ(product, 3);
 }
 
 // A small piece whose every arc (row r, group g) starts at 10 r + g
@@ -480,6 +600,9 @@ TEST_F(PieceDrawingTest, CarsOnASwitchTakeTheirBranch) {
          30.0f - 16.0f * 0.25f},
         {"straight through", 0, 0, car(0, 1, 0.75f, 2, 2, 2), false, 0.0f},
         {"leaving the piece on a straight way", 0, 0, car(-1, -1, 0.75f, 2, 4, 4), false, 0.0f},
+        {"off its last point forwards into a curve", 1, 0, car(3, -1, 0.75f, 4, 4, 2), false, 0.0f},
+        {"off its last point forwards, before the middle", 1, 0, car(3, -1, 0.25f, 4, 4, 2), false, 0.0f},
+        {"off its first point backwards into a curve", 1, 0, car(0, -1, 0.75f, 1, 1, 8), false, 0.0f},
         {"onto an end, the way ahead straight", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 2), false, 0.0f},
         {"onto an end, the way ahead turning", 0, 0, car(-1, 0, 0.75f, 2, 2, 2, 2, 4), true,
          23.0f + 16.0f * 0.25f},
@@ -506,14 +629,22 @@ TEST_F(PieceDrawingTest, SwitchHeadingsRunAlongTheBranch) {
         int32_t type, rotation, a, b;
         float p, heading;
     };
+    // The branch run first turns by its table's sixteenth over 2.5 points;
+    // the second goes on from the heading reached where the branches meet
+    // (1.5 points along) back to its own end heading at the end of the way
+    // (3.5 points along, the middle of the last point).
+    const float metForward = 0.5f + 0.0625f * 1.5f / 2.5f;
+    const float metBackward = 0.25f - 0.0625f * 1.5f / 2.5f;
     const Case cases[] = {
-        {0, 0, 0, 1, 0.75f, 0.5f + 0.0625f * 1.25f / 2.5f},    // first branch: 0.5 towards 0.5625
-        {0, 0, 1, 2, 0.75f, 0.5625f - 0.0625f * 0.25f / 2.5f}, // second: from 0.5625 towards 0.5
-        {0, 0, 1, 3, 1.0f, 0.5625f - 0.0625f * 1.5f / 2.5f},
-        {1, 0, 3, 2, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // backwards on the second: 1.0 to 0.9375
-        {1, 1, 2, 1, 0.75f, 0.1875f + 0.0625f * 0.25f / 2.5f}, // backwards on the first, less 2
-        {1, 2, 0, 1, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},    // a half turn on: 1.0 towards 0.9375
-        {0, 3, 3, 2, 0.75f, 0.75f + 0.0625f * 1.25f / 2.5f},   // backwards, 0.75 towards 0.8125
+        {0, 0, 0, 1, 0.75f, 0.5f + 0.0625f * 1.25f / 2.5f}, // first branch: 0.5 towards 0.5625
+        {0, 0, 0, 1, 1.0f, metForward},                     // where the branches meet
+        {0, 0, 1, 2, 0.0f, metForward},                     // the same point, on the second
+        {0, 0, 1, 2, 0.75f, metForward + (0.5f - metForward) * 0.75f / 2.0f}, // second: back to 0.5
+        {0, 0, 1, 3, 1.0f, 0.5f},                                             // at the way's end
+        {1, 0, 3, 2, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f}, // backwards on the second: 1.0 to 0.9375
+        {1, 1, 2, 1, 0.75f, metBackward + (0.25f - metBackward) * 0.75f / 2.0f}, // then the first
+        {1, 2, 0, 1, 0.75f, 1.0f - 0.0625f * 1.25f / 2.5f},  // a half turn on: 1.0 towards 0.9375
+        {0, 3, 3, 2, 0.75f, 0.75f + 0.0625f * 1.25f / 2.5f}, // backwards, 0.75 towards 0.8125
     };
     for (const Case& c : cases) {
         piece.switchType = c.type;
@@ -694,6 +825,76 @@ TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
     }
 }
 
+// The heading of a car taking the shipped switch's branch, as the drawing
+// turns it (the switch's heading where it places the car, the plain-track
+// heading elsewhere), runs without a jump, in every rotation and either
+// way: between neighbouring sixteenths of a square it turns no more than
+// the switch's tables turn in one sixteenth.
+TEST_F(ShippedSwitchTest, TheHeadingRunsSmoothlyThroughTheSwitch) {
+    using Tile = std::array<int32_t, 2>;
+    const std::vector<Tile> branch = {{0, -2}, {0, -1}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {1, 3}, {1, 4}};
+    const float step = 0.0625f / 2.5f / 16.0f;
+    for (const uint8_t rotation : {0, 1, 2, 3}) {
+        for (const bool backwards : {false, true}) {
+            SpecialTrack* piece = CreateSpecialTrack(20, 20, rotation, 0, 1, 0);
+            ASSERT_NE(piece, nullptr);
+            const PieceArcs arcs = PieceArcsOf(*piece);
+            std::vector<Tile> route;
+            for (const Tile& t : branch) {
+                switch (rotation) {
+                case 0:
+                    route.push_back({20 + t[0], 20 + t[1]});
+                    break;
+                case 1:
+                    route.push_back({20 + 2 - t[1], 20 + t[0]});
+                    break;
+                case 2:
+                    route.push_back({20 + 1 - t[0], 20 + 2 - t[1]});
+                    break;
+                default:
+                    route.push_back({20 + t[1], 20 + 1 - t[0]});
+                    break;
+                }
+            }
+            if (backwards)
+                std::reverse(route.begin(), route.end());
+            const std::string what =
+                "rotation " + std::to_string(rotation) + (backwards ? ", backwards" : "");
+            float last = -1.0f;
+            bool turned = false;
+            for (size_t j = 1; j + 2 < route.size(); ++j) {
+                SwitchCar car;
+                car.a = piece->GetPathIndexAt(route[j][0], route[j][1]);
+                car.b = piece->GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
+                car.dPrev = Step(route[j - 1], route[j]);
+                car.dMid = Step(route[j], route[j + 1]);
+                car.dNext = Step(route[j + 1], route[j + 2]);
+                car.entry = 2;
+                car.exit = 4;
+                for (int32_t sixteenth = 0; sixteenth <= 16; ++sixteenth) {
+                    car.p = float(sixteenth) / 16.0f;
+                    float dx = 0, dy = 0, h = 0;
+                    if (SwitchCarOffset(arcs, car, 1.0f, dx, dy)) {
+                        ASSERT_TRUE(SwitchCarHeading(arcs, car.a, car.b, car.p, h)) << what;
+                    } else {
+                        h = CarHeading(car.p, 1, car.dPrev, car.dMid, car.dNext, uint8_t(car.dMid));
+                    }
+                    if (last >= 0.0f) {
+                        // Headings are fractions of a turn: 0.99 is next to 0.0.
+                        float turn = std::fabs(h - last);
+                        turn = std::min(turn, 1.0f - turn);
+                        EXPECT_LE(turn, step * 1.01f) << what << ": step " << j << " at " << car.p;
+                        turned = turned || turn > 0.0f;
+                    }
+                    last = h;
+                }
+            }
+            EXPECT_TRUE(turned) << what;
+            RemoveSpecialTrack(piece);
+        }
+    }
+}
+
 // A car runs straight over the shipped crossing, either way: the piece
 // has no arcs, so it neither moves the car off its line nor turns it.
 TEST_F(ShippedSwitchTest, ACarCrossesTheCrossingStraight) {
@@ -751,6 +952,192 @@ TEST(VehicleDrawingTest, SortRectangleUnderASpanGrowsAlongTheWay) {
         EXPECT_EQ(sort.top, c.expected.top) << c.what;
         EXPECT_EQ(sort.right, c.expected.right) << c.what;
         EXPECT_EQ(sort.bottom, c.expected.bottom) << c.what;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Vehicles drawn whole on the Null device with the shipped data and art:
+// a standing vehicle with its head on (12, 12) and its trail running back
+// west, in a 32 x 32 world around the view's middle.
+class DrawnVehicleTest : public NullEngineTest {
+protected:
+    static constexpr int32_t kEngineType = 8, kBusType = 0;
+    static constexpr int32_t kCoal = 2;
+
+    void SetUp() override {
+        NullEngineTest::SetUp();
+        ASSERT_TRUE(LoadShippedDatabase(db_));
+        std::string error;
+        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
+        world_ = std::make_unique<World>();
+        scope_.emplace(*world_);
+        CreateGameClock(0);
+        GetWorldMap().SetMapSize(32, 32);
+        InstallSpecialTracks();
+        ViewHooks hooks;
+        hooks.mapWidth = [] { return 32; };
+        hooks.mapHeight = [] { return 32; };
+        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
+        SetViewHooks(hooks);
+        Viewport::ResetAll();
+        EngineRect rect{0, 0, 1024, 768};
+        Viewport::SetActive(0, true, &rect);
+        Viewport::Select(0);
+        Viewport::SetZoomLevel(7);
+        Viewport::CenterOn(12, 12);
+    }
+    void TearDown() override {
+        DeleteAllMapObjects();
+        Viewport::ResetAll();
+        SetViewHooks({});
+        GraphicSets::ReleaseAll();
+        VfsShutdown();
+        scope_.reset();
+        world_.reset();
+        ResetAllTables();
+        NullEngineTest::TearDown();
+    }
+
+    static void Lay(Vehicle& v, int32_t type, int32_t headX) {
+        v.Init(type, -1, 0);
+        for (int32_t x = headX - 6; x <= headX; ++x)
+            v.SetHead(x, 12);
+        v.SetState(kStateReadyToGo);
+    }
+    // What one drawing of the vehicle at t queues, by layer.
+    static std::vector<std::pair<int32_t, DrawItem>> Draw(Vehicle& v, uint32_t t) {
+        for (int32_t layer = 0; layer < 6; ++layer)
+            Engine::ResetLayer(layer);
+        VehicleDrawStateOf().drawnRevision.clear();
+        DrawVehicle(v, t);
+        std::vector<std::pair<int32_t, DrawItem>> out;
+        for (int32_t layer = 0; layer < 6; ++layer)
+            for (const DrawItem& item : Engine::Layer(layer)->items)
+                out.emplace_back(layer, item);
+        return out;
+    }
+
+    Database db_;
+    std::unique_ptr<World> world_;
+    std::optional<WorldScope> scope_;
+};
+
+// A train car shows the product it carries for the current stop over its
+// picture while the labels are on: in the car's sort rectangle two layers
+// up, picked as the car; not while a product is still to be loaded into
+// it, and not inside a tunnel of the road layer. The car sorts by the
+// strip across its way between its trail points.
+TEST_F(DrawnVehicleTest, TrainCarsShowTheirCargo) {
+    for (int32_t row = 0; row < ProductTable::RowCount(); ++row)
+        if (ProductTable::Find(row)) {
+            EXPECT_TRUE(GraphicSets::HasFrameFile(6, row, 90)) << "no icon for product " << row;
+        }
+    struct Case {
+        const char* what;
+        bool labels;
+        int32_t carIndex;
+        int32_t product, amount;
+        uint32_t mode;
+        uint8_t levelAhead, levelBehind; // trail flags at k and k + 1
+        size_t cars, icons;
+    };
+    const Case cases[] = {
+        {"labels off", false, 0, kCoal, 1, 0, 0, 0, 1, 0},
+        {"a loaded car shows its product", true, 0, kCoal, 1, 0, 0, 0, 1, 1},
+        {"a car still to be loaded shows none", true, 0, -1, 0, 0, 0, 0, 1, 0},
+        {"a car outside the car list", true, -1, kCoal, 1, 0, 0, 0, 1, 0},
+        {"waiting behind the platform: the icon without the car", true, 0, kCoal, 1, 2, 0, 0, 0, 1},
+        {"coming out of a road-layer tunnel", true, 0, kCoal, 1, 0, 0, 2, 1, 0},
+        {"inside a road-layer tunnel: nothing", true, 0, kCoal, 1, 0, 2, 0, 0, 0},
+        {"inside a track-layer tunnel", true, 0, kCoal, 1, 0, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Vehicle v;
+        Lay(v, kEngineType, 12);
+        ASSERT_EQ(v.GetConnectionType(), 1);
+        VehicleSchedule schedule(false, 0);
+        schedule.SetMode(1);
+        schedule.InsertStationStop(0, 1000, 0, 1);
+        std::array<int32_t, StopRecord::kProductSlots> products;
+        products.fill(-1);
+        products[0] = kCoal;
+        schedule.SetProducts(0, 1, products);
+        v.SetSchedule(&schedule);
+        v.SetState(kStateReadyToGo);
+        v.SetCar(0, {c.product, 0, c.amount, -1, -1});
+        Vehicle::MotionRecord m{};
+        m[1] = uint32_t(kEngineType);
+        m[4] = uint32_t(c.carIndex);
+        m[5] = 16; // a square long, by the shipped field divisor
+        m[6] = c.mode;
+        m[9] = 12, m[10] = 12;
+        m[11] = std::bit_cast<uint32_t>(0.5f);
+        v.SetMotionRecords({m});
+        v.SetTrailLevel(0, c.levelAhead);
+        v.SetTrailLevel(1, c.levelBehind);
+        VehicleDrawStateOf().labels = c.labels;
+        const auto drawn = Draw(v, 0);
+        size_t cars = 0, icons = 0;
+        const DrawItem* car = nullptr;
+        const DrawItem* icon = nullptr;
+        for (const auto& [layer, item] : drawn) {
+            EXPECT_EQ(item.orderKey, v.GetId() << 4 | 3u) << c.what;
+            if (layer == 1)
+                ++cars, car = &item;
+            else if (layer == 3)
+                ++icons, icon = &item;
+            else
+                ADD_FAILURE() << c.what << ": an image in layer " << layer;
+        }
+        EXPECT_EQ(cars, c.cars) << c.what;
+        EXPECT_EQ(icons, c.icons) << c.what;
+        if (icon) {
+            // The sort rectangle of a car a square long, halfway east.
+            const QuarterRect sort = v.GetCarSortRect(0, 0.5f, 2, 4);
+            EXPECT_EQ(sort, (QuarterRect{46, 50, 51, 51})) << c.what;
+            EXPECT_EQ((QuarterRect{icon->x1, icon->y1, icon->x2, icon->y2}), sort) << c.what;
+            if (car) {
+                EXPECT_EQ((QuarterRect{car->x1, car->y1, car->x2, car->y2}), sort) << c.what;
+                EXPECT_NE(icon->texture, car->texture) << c.what;
+                EXPECT_NEAR((icon->dest.left + icon->dest.right) / 2, (car->dest.left + car->dest.right) / 2,
+                            1)
+                    << c.what;
+                EXPECT_LT(icon->dest.bottom, (car->dest.top + car->dest.bottom) / 2) << c.what;
+            }
+        }
+    }
+}
+
+// Road vehicles are drawn by the road's own rules, on their lane: over a
+// level crossing (a special-track piece) exactly as on plain road, coming
+// onto it, on it and leaving it, whatever the trail records of the piece.
+TEST_F(DrawnVehicleTest, RoadVehiclesRunStraightOverACrossing) {
+    for (const int32_t headX : {11, 12, 13}) {
+        for (const float share : {0.25f, 0.75f}) {
+            Vehicle v;
+            Lay(v, kBusType, headX);
+            ASSERT_EQ(v.GetConnectionType(), 0);
+            v.SetState(kStateMoving);
+            v.ScheduleStep(1000, false);
+            const uint32_t t = v.GetPreviousWake() + uint32_t(1000.0f * share);
+            const auto plain = Draw(v, t);
+            ASSERT_EQ(plain.size(), 1u) << headX << " at " << share;
+            SpecialTrack* crossing = CreateSpecialTrack(12, 12, 1, 1, 1, 0);
+            ASSERT_NE(crossing, nullptr);
+            ASSERT_FALSE(crossing->IsSwitch());
+            for (uint32_t k = 0; k < 3; ++k)
+                if (v.Trail()[k].x == 12)
+                    v.SetTrailObject(k, crossing->GetId());
+            const auto over = Draw(v, t);
+            ASSERT_EQ(over.size(), 1u) << headX << " at " << share;
+            EXPECT_EQ(over[0].first, plain[0].first);
+            EXPECT_EQ(over[0].second.dest, plain[0].second.dest) << headX << " at " << share;
+            EXPECT_EQ(over[0].second.texture, plain[0].second.texture) << headX << " at " << share;
+            RemoveSpecialTrack(crossing);
+        }
     }
 }
 

@@ -1,7 +1,8 @@
 // mdtool art: paints the project's default art (bitmap fonts and their
 // definitions, text colours, mouse cursors, the placeholder sprite, the
 // first terrain tiles and transition masks, the vehicles and movers, the
-// special track pieces of the folder's game data, the interface skin) into
+// special track pieces of the folder's game data, the product icons, the
+// interface skin) into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
@@ -11,6 +12,7 @@
 #include "tools/mdtool/command.h"
 
 #include "data/database.h"
+#include "data/generated/economy_tables.h"
 #include "engine/tga_writer.h"
 #include "platform/file.h"
 
@@ -445,6 +447,34 @@ void AddMovers(Files& files) {
     files["gfx/harvesters/dummy.tga"] = Tga(BoxPicture(harvester, 0, 4));
 }
 
+// The product icons shown over train cars (kind 6, frame 90): a round
+// badge with a dark rim for each product of the game data, in a colour of
+// its own; passengers and mail (rows 998 and 999) look like rows 0 and 1.
+void AddProductIcons(Files& files) {
+    static constexpr uint32_t kColours[] = {
+        0xFFE8E0C8u, 0xFFF0D040u, 0xFF383838u, 0xFF8A5A2Au, 0xFFE0B040u,
+        0xFFC04040u, 0xFFC09060u, 0xFFF8F8F0u, 0xFF905030u, 0xFF50A0D0u,
+    };
+    constexpr int32_t kSize = 24;
+    constexpr float kMiddle = kSize / 2.0f;
+    const auto disc = [](float radius) {
+        return [radius](float x, float y) {
+            return (x - kMiddle) * (x - kMiddle) + (y - kMiddle) * (y - kMiddle) <= radius * radius;
+        };
+    };
+    for (int32_t row = 0; row < ProductTable::RowCount(); ++row) {
+        if (!ProductTable::Find(row))
+            continue;
+        const int32_t look = row >= 998 ? row - 998 : row;
+        ArtImage icon(kSize, kSize);
+        icon.FillShape(0, 0, kSize, kSize, 0xFF202020u, disc(kMiddle));
+        icon.FillShape(0, 0, kSize, kSize, kColours[size_t(look) % std::size(kColours)], disc(kMiddle - 2));
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/%03d_0_90_00_00_product.tga", row);
+        files[name] = Tga(icon);
+    }
+}
+
 bool Paint(Files& files, const std::string& dir, std::string& error) {
     if (!AddFonts(files, error))
         return false;
@@ -463,6 +493,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddObjectPlaceholders(files);
     AddVehicles(files);
     AddMovers(files);
+    AddProductIcons(files);
     AddTerrain(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
         files[name] = Tga(image);
