@@ -110,6 +110,33 @@ TEST_F(GraphicSetsTest, KindFoldersBelowAVirtualDirectoryLoad) {
     EXPECT_EQ(rock->displayWidth, 24);
 }
 
+// A kind's folder holds graphic-set folders beside the pictures and folders
+// of numbers, all named by their digits: a set's folder answers only when
+// chosen as the set, never for the pictures of the number of the same
+// digits, and a longer number's folder never for its first digits.
+TEST_F(GraphicSetsTest, ASetFolderNeverAnswersForTheNumberOfItsDigits) {
+    WritePicture("art/001_pieces/099_0_00_00_00_piece.tga", 10, 10);
+    WritePicture("art/001_0_00_00_00_track.tga", 20, 10);
+    WritePicture("art/1000_big/1000_0_00_00_00_big.tga", 30, 10);
+    WritePicture("art/100_0_00_00_00_mast.tga", 40, 10);
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 1, 0, 0), "art/001_0_00_00_00_*.tga");
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 100, 0, 0), "art/100_0_00_00_00_*.tga");
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 1000, 0, 0), "art/1000_big\\1000_0_00_00_00_*.tga");
+    EXPECT_TRUE(GraphicSets::HasSetFile(kKind, 1, 0));
+    GraphicSets::SelectColour(1);
+    EXPECT_TRUE(GraphicSets::HasSetFile(kKind, 99, 0));
+    GraphicSets::SelectColour(255);
+    struct Case {
+        int32_t colour, number, width;
+    };
+    for (const Case& c : {Case{255, 1, 20}, Case{1, 99, 10}, Case{255, 100, 40}, Case{255, 1000, 30}}) {
+        GraphicSets::SelectColour(uint8_t(c.colour)).SetFallbackLoader(nullptr);
+        const TiledImage* picture = SpriteFetch(kKind, c.number, 0);
+        ASSERT_NE(picture, nullptr) << c.number;
+        EXPECT_EQ(picture->displayWidth, c.width) << c.number;
+    }
+}
+
 TEST_F(GraphicSetsTest, EveryFetchResetsTheRequest) {
     GraphicSets::SetFieldA(1).SetFieldB(2).SelectColour(3).SetFallbackLoader(nullptr);
     SpriteFetch(kKind, 7, 0);
