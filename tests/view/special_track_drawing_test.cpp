@@ -30,6 +30,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +135,33 @@ TEST_F(SpecialTrackDrawingTest, ShippedPiecesCoverTheirFootprint) {
     EXPECT_EQ(lines.size(), size_t(types) * 4u);
     for (TextureHandle t : lines)
         EXPECT_EQ(pieces.count(t), 0u);
+}
+
+// The pictures of graphic set 1 give every shipped piece the footprint of
+// its table, and with them installed each piece is found by them; a set
+// without pictures gives no footprint.
+TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
+    InstallSpecialTrackPictures();
+    for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
+        if (!SpecialTracksTable::Find(type))
+            continue;
+        for (uint8_t rotation = 0; rotation < 4; ++rotation) {
+            const std::string what = "type " + std::to_string(type) + " rotation " + std::to_string(rotation);
+            uint32_t w = 0, h = 0, pw = 0, ph = 0;
+            ASSERT_TRUE(SpecialTrackFootprint(type, rotation, w, h)) << what;
+            ASSERT_TRUE(SpecialTrackPictureFootprint(type, rotation, kSpecialTrackFindGraphicSet, pw, ph))
+                << what;
+            EXPECT_EQ(pw, w) << what;
+            EXPECT_EQ(ph, h) << what;
+            EXPECT_FALSE(SpecialTrackPictureFootprint(type, rotation, 77, pw, ph)) << what;
+            SpecialTrack* piece =
+                CreateSpecialTrack(10, 11, rotation, uint8_t(type), kPlainTrack, kNeutralOwner);
+            ASSERT_NE(piece, nullptr) << what;
+            EXPECT_EQ(FindSpecialTrackPiece(10, 11, rotation, uint8_t(type)), piece) << what;
+            RemoveSpecialTrack(piece);
+        }
+    }
+    GetSpecialTrackHooks() = {};
 }
 
 // The colour of both pictures: the construction colour while a count is
