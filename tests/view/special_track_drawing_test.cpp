@@ -3,7 +3,8 @@
 // rotation, from its route type's graphic set; the overhead line comes
 // second where the route type has one; the colour is the owner's, or the
 // construction colour while the piece is being built; the map view's
-// frame draws every piece each frame.
+// frame draws every piece each frame. Plain electrified track carries the
+// overhead line's masts.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
@@ -19,7 +20,9 @@
 #include "transport/special_track.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/overhead_masts.h"
 #include "view/special_track_drawing.h"
+#include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -162,6 +165,69 @@ TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
         }
     }
     GetSpecialTrackHooks() = {};
+}
+
+TEST(OverheadMastField, DeadEndsAndEverySecondStraightTile) {
+    struct Case {
+        uint32_t pattern;
+        int32_t x, y, field;
+    };
+    const Case cases[] = {
+        {1, 3, 3, 0},  {2, 3, 3, 1},   {4, 3, 3, 2},  {8, 3, 3, 3},  {5, 3, 4, 4},   {5, 4, 3, -1},
+        {10, 4, 3, 5}, {10, 3, 4, -1}, {3, 2, 2, -1}, {6, 2, 2, -1}, {15, 2, 2, -1}, {0, 2, 2, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OverheadMastField(c.pattern, c.x, c.y), c.field)
+            << c.pattern << " at " << c.x << "," << c.y;
+}
+
+// Plain track of a route type with the overhead line carries masts from
+// the shipped art, a foot flat with the track and the mast standing; track
+// without the line, and a cell holding a layer-1 object, carries none.
+TEST_F(SpecialTrackDrawingTest, ElectrifiedPlainTrackCarriesMasts) {
+    WorldMap& map = GetWorldMap();
+    // A run along x from 2 to 9 on row 5 (dead ends at both ends) and a
+    // curve at (12, 5).
+    const auto lay = [&map](uint32_t routeType) {
+        for (uint32_t x = 2; x <= 9; ++x) {
+            map.SetRouteKindAndClear(x, 5, 1);
+            map.SetRouteType(1, x, 5, routeType);
+            map.SetTrackDirections(x, 5, x == 2 ? 2 : x == 9 ? 8 : 10);
+        }
+        map.SetRouteKindAndClear(12, 5, 1);
+        map.SetRouteType(1, 12, 5, routeType);
+        map.SetTrackDirections(12, 5, 6);
+    };
+    const auto collect = [&map] {
+        std::vector<MastRecord> masts;
+        for (int32_t x = 0; x < 16; ++x)
+            CollectOverheadMasts(map, x, 5, uint64_t(x), masts);
+        return masts;
+    };
+    lay(kPlainTrack);
+    EXPECT_TRUE(collect().empty());
+    lay(kWiredTrack);
+    const std::vector<MastRecord> masts = collect();
+    // The ends 2 and 9 and the straight tiles 4, 6 and 8: a foot and a mast each.
+    ASSERT_EQ(masts.size(), 10u);
+    std::set<int32_t> tiles;
+    std::set<const TiledImage*> pictures;
+    for (size_t i = 0; i < masts.size(); ++i) {
+        tiles.insert(masts[i].x);
+        pictures.insert(masts[i].image);
+        EXPECT_EQ(masts[i].y, 5);
+        EXPECT_EQ(masts[i].layer, i % 2 == 0 ? kMastFootLayer : kMastLayer);
+    }
+    EXPECT_EQ(tiles, (std::set<int32_t>{2, 4, 6, 8, 9}));
+    // Each end has its own pictures; the straight tiles share theirs.
+    EXPECT_EQ(pictures.size(), 6u);
+    ClearLayers();
+    EXPECT_EQ(DrawOverheadMasts(masts), 10);
+    EXPECT_EQ(Items(kMastFootLayer).size(), 5u);
+    EXPECT_EQ(Items(kMastLayer).size(), 5u);
+    SetAttachment(*map.FindCell(4, 5), 77, 0);
+    ASSERT_EQ(map.GetLayer1Object(4, 5), 77u);
+    EXPECT_EQ(collect().size(), 8u);
 }
 
 // The colour of both pictures: the construction colour while a count is
