@@ -129,11 +129,21 @@ TEST_F(GraphicSetsTest, ASetFolderNeverAnswersForTheNumberOfItsDigits) {
     struct Case {
         int32_t colour, number, width;
     };
-    for (const Case& c : {Case{255, 1, 20}, Case{1, 99, 10}, Case{255, 100, 40}, Case{255, 1000, 30}}) {
+    // A number's folder and a set's folder of the same digits, in either
+    // order of their names: each answers for its own use.
+    WritePicture("art/002_a_track/002_0_00_00_00_track.tga", 50, 10);
+    WritePicture("art/002_b_pieces/099_0_00_00_00_piece.tga", 60, 10);
+    WritePicture("art/003_a_pieces/099_0_00_00_00_piece.tga", 70, 10);
+    WritePicture("art/003_b_track/003_0_00_00_00_track.tga", 80, 10);
+    // A set's folder that holds pictures of its own digits, alone of them.
+    WritePicture("art/099_overhead/099_0_00_00_00_line.tga", 90, 10);
+    for (const Case& c :
+         {Case{255, 1, 20}, Case{1, 99, 10}, Case{255, 100, 40}, Case{255, 1000, 30}, Case{255, 2, 50},
+          Case{2, 99, 60}, Case{255, 3, 80}, Case{3, 99, 70}, Case{99, 99, 90}, Case{255, 99, 90}}) {
         GraphicSets::SelectColour(uint8_t(c.colour)).SetFallbackLoader(nullptr);
         const TiledImage* picture = SpriteFetch(kKind, c.number, 0);
-        ASSERT_NE(picture, nullptr) << c.number;
-        EXPECT_EQ(picture->displayWidth, c.width) << c.number;
+        ASSERT_NE(picture, nullptr) << c.number << " in set " << c.colour;
+        EXPECT_EQ(picture->displayWidth, c.width) << c.number << " in set " << c.colour;
     }
 }
 
