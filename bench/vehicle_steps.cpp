@@ -2,16 +2,14 @@
 // moving-object update with its per-tile lanes and incremental look-ahead,
 // beside a plain reference that finds the vehicle ahead by scanning every
 // vehicle's tiles. Reported as ns per vehicle-step and as their ratio.
-#include "data/database.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
-#include "transport/station_layout.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
@@ -55,16 +53,13 @@ struct Scene {
     VehicleWorldHooks hooks;
     std::vector<Vehicle*> vehicles;
     uint32_t now = 0;
+    std::string error;
 
     explicit Scene(uint32_t count) {
-        std::string text;
-        plat::ReadWholeFile("gamedata/config/MDConfig.gen", text);
-        GetDatabase().Init();
-        GetDatabase().Read(text);
-        GetDatabase().ApplyAllTables(KindSelector::All);
-        plat::ReadWholeFile("gamedata/station_config.txt", text);
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
+        if (!LoadShippedGameData()) {
+            error = "the shipped game data cannot be read";
+            return;
+        }
         plat::Clock::UseFake(0);
         ConnectWorldModel(game, hooks);
         InstallStations();
@@ -134,6 +129,10 @@ struct Scene {
 
 void VehicleSteps(benchmark::State& state) {
     Scene scene(uint32_t(state.range(0)));
+    if (!scene.error.empty()) {
+        state.SkipWithError(scene.error.c_str());
+        return;
+    }
     double stepped = 0, reference = 0;
     uint64_t steps = 0, blocked = 0;
     for (auto _ : state) {

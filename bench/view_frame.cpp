@@ -28,8 +28,8 @@
 #include "gameloop/vehicle_commands.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
-#include "platform/file.h"
 #include "platform/null_render_device.h"
+#include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "transport/route_planner.h"
 #include "transport/station.h"
@@ -117,14 +117,10 @@ struct Scene {
     Scene() {
         SetGameLogSink([](const std::string&) {});
         InstallPath() = "gamedata";
-        if (!LoadGameTexts("gamedata", false)) {
+        if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
             Fail("the shipped game data cannot be read");
             return;
         }
-        std::string text;
-        plat::ReadWholeFile("gamedata/station_config.txt", text);
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
         ConnectWorldModel(game, hooks);
         InstallTownsAndIndustry(game);
         InstallViewSections(game);

@@ -8,7 +8,6 @@
 // per mode the vehicles bought, placed and moving in the last half of the
 // measured ticks (a jam that sets in early shows), and a hash of the world
 // at the end (always after the same ticks).
-#include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
@@ -21,7 +20,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "transport/route_planner.h"
@@ -149,14 +148,10 @@ struct Scene {
         SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
-        if (!LoadGameTexts("gamedata", false)) {
+        if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
             error = "the default game data cannot be read";
             return;
         }
-        std::string text;
-        plat::ReadWholeFile("gamedata/station_config.txt", text);
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read(text, "station_config.txt");
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
         StartGame(game, 1);

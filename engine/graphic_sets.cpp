@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -98,6 +99,69 @@ std::string FindFirst(const std::string& pattern, uint32_t mode) {
     return found;
 }
 
+bool Matches(const std::string& pattern) {
+    return !FindFirst(pattern, kFindFiles).empty();
+}
+
+// True when an entry's name stands for the number: its digits as the
+// naming writes them ("%03d"), then the end of the name or a character that
+// is no digit. "001_pieces" stands for 1; "0012" does not, nor does "1000"
+// for 100.
+bool NamesNumber(std::string_view name, int32_t number) {
+    const std::string digits = Format("%03d", number);
+    if (name.size() < digits.size() || name.substr(0, digits.size()) != digits)
+        return false;
+    return name.size() == digits.size() || !std::isdigit(static_cast<unsigned char>(name[digits.size()]));
+}
+
+// What a numbered folder is looked for as. A kind's folder holds graphic
+// sets' folders and numbers' folders side by side, both named by their
+// number: a number's folder holds pictures of its number, and a set's folder
+// must never stand in for them. Inside a set's folder only numbers' folders
+// lie.
+enum class FolderUse {
+    Number, // beside the sets: only a folder holding pictures of the number
+    Set,    // a set's: rather one holding no pictures of its own digits
+    Inner,  // a number's inside a set's folder: the first of the number
+};
+
+// The folder below the parent (joined by the separator) named for the
+// number and fit for the use, or empty. Found like every folder search,
+// once until the caches are released.
+std::string FindNumberFolder(const std::string& parent, char separator, int32_t number, FolderUse use) {
+    const std::string pattern = Format("%s%c%03d*", parent.c_str(), separator, number);
+    const std::string key = std::to_string(int(use)) + "|" + pattern;
+    std::map<std::string, std::string>& folders = Caches().folderSearches;
+    auto known = folders.find(key);
+    if (known != folders.end())
+        return known->second;
+    std::vector<FindRecord> records;
+    VfsFindAll(records, pattern, kFindFolders);
+    std::string found, first;
+    for (const FindRecord& record : records) {
+        if (!NamesNumber(record.name, number))
+            continue;
+        std::string path = FoundPath(pattern, record);
+        if (use == FolderUse::Inner) {
+            found = std::move(path);
+            break;
+        }
+        const bool numberPictures = Matches(Format("%s\\%03d_*.tga", path.c_str(), number));
+        if (use == FolderUse::Number ? numberPictures : !numberPictures) {
+            found = std::move(path);
+            break;
+        }
+        if (first.empty())
+            first = std::move(path);
+    }
+    // A set's folder may hold pictures of its own digits when no other
+    // folder bears them.
+    if (found.empty() && use == FolderUse::Set)
+        found = std::move(first);
+    folders.emplace(key, found);
+    return found;
+}
+
 // A folder found by a search is followed by "\", the kind's folder by "/".
 struct Folder {
     std::string path;
@@ -117,18 +181,18 @@ std::string PatternFor(const std::string& kindFolder, int32_t number, int32_t va
     Folder numberFolder;
     if (key.colour != 255) {
         for (int32_t c : {int32_t(key.colour), 0}) {
-            std::string found = FindFirst(Format("%s/%03d*", kindFolder.c_str(), c), kFindFolders);
+            std::string found = FindNumberFolder(kindFolder, '/', c, FolderUse::Set);
             if (!found.empty()) {
                 colourFolder = {found, true};
                 break;
             }
         }
-        std::string found = FindFirst(
-            Format("%s%c%03d*", colourFolder.path.c_str(), colourFolder.Separator(), number), kFindFolders);
+        std::string found =
+            FindNumberFolder(colourFolder.path, colourFolder.Separator(), number, FolderUse::Inner);
         if (!found.empty())
             numberFolder = {found, true};
     } else {
-        std::string found = FindFirst(Format("%s/%03d*", kindFolder.c_str(), number), kFindFolders);
+        std::string found = FindNumberFolder(kindFolder, '/', number, FolderUse::Number);
         if (!found.empty())
             numberFolder = {found, true};
     }
@@ -136,10 +200,6 @@ std::string PatternFor(const std::string& kindFolder, int32_t number, int32_t va
     if (baseOut)
         *baseOut = base;
     return FilePattern(base, number, variant, key);
-}
-
-bool Matches(const std::string& pattern) {
-    return !FindFirst(pattern, kFindFiles).empty();
 }
 
 // A new picture from the first file matching the pattern, or null.
@@ -291,7 +351,7 @@ std::string BuildFilePattern(int32_t kind, int32_t number, int32_t frame, int32_
     }
     if (exact && frame == 90 && !Matches(pattern)) {
         if (key.colour != 255) {
-            std::string found = FindFirst(Format("%s/%03d*", folder.c_str(), int(key.colour)), kFindFolders);
+            std::string found = FindNumberFolder(folder, '/', int32_t(key.colour), FolderUse::Set);
             base = found.empty() ? Folder{folder, false} : Folder{found, true};
         } else {
             std::string found = FindFirst(folder, kFindFolders);
@@ -336,14 +396,13 @@ bool HasSetFile(int32_t kind, int32_t number, int32_t frame) {
         return false;
     Folder set;
     if (key.colour != 255) {
-        std::string colourFolder =
-            FindFirst(Format("%s/%03d*", folder.c_str(), int(key.colour)), kFindFolders);
+        std::string colourFolder = FindNumberFolder(folder, '/', int32_t(key.colour), FolderUse::Set);
         if (colourFolder.empty())
             return false;
-        std::string found = FindFirst(Format("%s\\%03d*", colourFolder.c_str(), number), kFindFolders);
+        std::string found = FindNumberFolder(colourFolder, '\\', number, FolderUse::Inner);
         set = found.empty() ? Folder{colourFolder, true} : Folder{found, true};
     } else {
-        std::string found = FindFirst(Format("%s/%03d*", folder.c_str(), number), kFindFolders);
+        std::string found = FindNumberFolder(folder, '/', number, FolderUse::Number);
         set = found.empty() ? Folder{folder, false} : Folder{found, true};
     }
     return Matches(FilePattern(set, number, key.variant, key));

@@ -460,12 +460,42 @@ void RemoveSpecialTrack(SpecialTrack* piece) {
     DeleteMapObject(piece->GetId());
 }
 
-SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner) {
-    for (SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype)) {
-        if (piece->GetX() == x && piece->GetY() == y && piece->GetRotation() == rotation &&
-            piece->GetType() == type && (owner < 0 || piece->GetOwner() == owner))
-            return piece;
+SpecialTrackHooks& GetSpecialTrackHooks() {
+    static SpecialTrackHooks hooks;
+    return hooks;
+}
+
+bool SpecialTrackFindFootprint(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width,
+                               uint32_t& height) {
+    const auto& picture = GetSpecialTrackHooks().pictureFootprint;
+    uint32_t w = 0, h = 0;
+    if (rotation >= 0 && rotation <= 3 && picture && picture(type, rotation, graphicSet, w, h) && w > 0 &&
+        h > 0) {
+        // Cells beyond the table read as not covered: no larger search.
+        width = std::min(w, kSpecialTrackMaxSide);
+        height = std::min(h, kSpecialTrackMaxSide);
+        return true;
     }
+    return SpecialTrackFootprint(type, rotation, width, height);
+}
+
+SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner) {
+    uint32_t w = 0, h = 0;
+    if (x < 0 || y < 0 || !SpecialTrackFindFootprint(type, rotation, kSpecialTrackFindGraphicSet, w, h))
+        return nullptr;
+    // Every covered cell is looked at, switch cells too: a piece of switch
+    // cells alone (a one-tile curve piece) has no track cell to be found by.
+    const WorldMap& map = GetWorldMap();
+    for (uint32_t ly = 0; ly < h; ++ly)
+        for (uint32_t lx = 0; lx < w; ++lx) {
+            if (SpecialTrackAreaCode(int32_t(lx), int32_t(ly), type, rotation) <= 0)
+                continue;
+            auto* piece =
+                dynamic_cast<SpecialTrack*>(map.FindSpecialTrack(uint32_t(x) + lx, uint32_t(y) + ly));
+            if (piece && piece->GetX() == x && piece->GetY() == y && piece->GetRotation() == rotation &&
+                piece->GetType() == type && (owner < 0 || piece->GetOwner() == owner))
+                return piece;
+        }
     return nullptr;
 }
 

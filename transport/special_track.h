@@ -10,6 +10,7 @@
 #include "world/special_track.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 
 class WaypointList;
@@ -99,14 +100,35 @@ private:
     int32_t capturedKind_[kSpecialTrackMaxSide][kSpecialTrackMaxSide] = {};
 };
 
+// The graphic set whose pictures give the footprint by which a piece is
+// found on the map.
+inline constexpr int32_t kSpecialTrackFindGraphicSet = 1;
+
+// Pictures of the pieces, installed by the presentation. Empty: no
+// pictures, every footprint comes from the SpecialTracks table.
+struct SpecialTrackHooks {
+    // The footprint in tiles of a type's picture turned by the rotation in a
+    // graphic set; false when the set has no such picture.
+    std::function<bool(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width, uint32_t& height)>
+        pictureFootprint;
+};
+SpecialTrackHooks& GetSpecialTrackHooks();
+
+// The footprint by which a piece of the type and rotation is found: its
+// picture's in the graphic set, or, without a picture, the table's
+// (SpecialTrackFootprint); never over kSpecialTrackMaxSide a side.
+bool SpecialTrackFindFootprint(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width,
+                               uint32_t& height);
+
 // A new piece of the owner at (x, y); null when the shape or place is
 // refused (nothing changes then).
 SpecialTrack* CreateSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, uint32_t routeType,
                                  int32_t owner);
 // Restores what lay under the piece and deletes it.
 void RemoveSpecialTrack(SpecialTrack* piece);
-// The piece of that rotation and type whose origin is (x, y); with owner >=
-// 0 only one of that owner.
+// The piece of that rotation and type whose origin is (x, y), found through
+// the covered cells of its find footprint (graphic set 1); with owner >= 0
+// only one of that owner.
 SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner = -1);
 
 // Registers the piece class with the object factory.

@@ -107,6 +107,8 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         set = type1 ? type1->GfxIndex : 0;
         entry = int32_t(d1 & 15);
     }
+    if (d1 != 0)
+        CollectOverheadMasts(map, x, y, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.masts);
     RouteQuad q;
     q.texture = FirstTexture(SpriteFetch(kRouteKind, set, atlasFrame));
     if (!q.texture)
@@ -216,6 +218,7 @@ void DrawLists::Clear() {
     trees.clear();
     buildings.clear();
     cellObjects.clear();
+    masts.clear();
     listed.clear();
     keptRoutes = keptTrees = 0;
 }
@@ -265,6 +268,9 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
                        treeOrder);
     lists.keptRoutes = lists.routes.size();
     lists.keptTrees = lists.trees.size();
+    DropLeftBlocks(lists.masts, lists.masts.size(), present, blocksPerRow);
+    std::stable_sort(lists.masts.begin(), lists.masts.end(),
+                     [](const MastRecord& a, const MastRecord& b) { return a.order < b.order; });
     // Objects of many cells stay while any block they were met in is walked,
     // in the place of the first of those.
     const auto reorder = [&](auto& records, auto handleOf) {

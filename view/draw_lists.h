@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
+#include "view/overhead_masts.h"
 #include "world/map_object.h"
 
 #include <cstdint>
@@ -65,6 +66,8 @@ struct DrawLists {
     std::vector<TreeRecord> trees;
     std::vector<BuildingRecord> buildings;
     std::vector<CellObjectRecord> cellObjects;
+    // The overhead line's masts on plain track, in walk order.
+    std::vector<MastRecord> masts;
     // The objects listed since the last rebuild (looked up, never walked).
     std::unordered_map<ObjectHandle, ListedObject> listed;
     // The records already in order when a scroll's new blocks are visited.

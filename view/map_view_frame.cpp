@@ -552,6 +552,7 @@ void ResetFrameLists(MapViewFrame& f) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::ResetLayer(layer);
     DrawAllSpecialTracks();
+    DrawOverheadMasts(f.lists.masts);
     DrawTileMarks(f);
     f.tileMarks.clear();
     DrawMapOverlay(f);

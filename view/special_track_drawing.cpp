@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "engine/graphic_sets.h"
+#include "engine/tiled_image.h"
 #include "transport/special_track.h"
 #include "view/map_view_state.h"
 #include "view/object_drawing_parts.h"
@@ -18,22 +19,40 @@ constexpr int32_t kBlendPlain = 1;
 // The picture of a piece in a graphic set; null when that set has none. A
 // missing picture is not drawn: the sprite lookup would otherwise take the
 // placeholder, or a picture of another set of the same number.
-const TiledImage* PiecePicture(const SpecialTrack& piece, int32_t set) {
-    if (set < 0 || set > 254)
+const TiledImage* TypePicture(int32_t type, int32_t rotation, int32_t set) {
+    if (set < 0 || set > 254 || type < 0 || type > 255 || rotation < 0 || rotation > 3)
         return nullptr;
     GraphicSets::SelectColour(uint8_t(set));
-    GraphicSets::SetFieldA(piece.GetRotation());
-    if (!GraphicSets::HasSetFile(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, piece.GetType())) {
+    GraphicSets::SetFieldA(uint8_t(rotation));
+    if (!GraphicSets::HasSetFile(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, type)) {
         // Leave the request as a fetch would.
         GraphicSets::SelectColour(255);
         GraphicSets::SetFieldA(0);
         return nullptr;
     }
     GraphicSets::SetFallbackLoader(nullptr);
-    return SpriteFetch(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, piece.GetType());
+    return SpriteFetch(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, type);
+}
+
+const TiledImage* PiecePicture(const SpecialTrack& piece, int32_t set) {
+    return TypePicture(piece.GetType(), piece.GetRotation(), set);
 }
 
 } // namespace
+
+bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, uint32_t& width,
+                                  uint32_t& height) {
+    const TiledImage* picture = TypePicture(type, rotation, set);
+    if (!picture || picture->footprintX <= 0 || picture->footprintY <= 0)
+        return false;
+    width = uint32_t(picture->footprintX);
+    height = uint32_t(picture->footprintY);
+    return true;
+}
+
+void InstallSpecialTrackPictures() {
+    GetSpecialTrackHooks().pictureFootprint = SpecialTrackPictureFootprint;
+}
 
 int32_t SpecialTrackGraphicSet(int32_t routeType) {
     const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);

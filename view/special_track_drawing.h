@@ -23,6 +23,12 @@ int32_t SpecialTrackGraphicSet(int32_t routeType);
 // The colour a piece is drawn in: the construction colour while it is
 // being built (a count left or the position flag set), else its owner's.
 uint32_t SpecialTrackColour(const SpecialTrack& piece);
+// The footprint in tiles of a type's picture turned by the rotation in a
+// graphic set; false when the set has no such picture.
+bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, uint32_t& width,
+                                  uint32_t& height);
+// Lets the pieces be found on the map by their pictures' footprints.
+void InstallSpecialTrackPictures();
 // Queues a piece's pictures; the number queued.
 int32_t DrawSpecialTrack(const SpecialTrack& piece);
 // Every piece on the map, once per frame; the number of pictures queued.

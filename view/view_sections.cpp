@@ -5,9 +5,11 @@
 #include "engine/viewport.h"
 #include "files/chunk_stream.h"
 #include "gameloop/game.h"
+#include "transport/special_track.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
+#include "view/special_track_drawing.h"
 #include "view/spray.h"
 
 bool SerializeMapViewSection() {
@@ -47,6 +49,7 @@ void InstallViewSections(Game& game) {
     game.SetSectionSerializer(SaveSection::MapView, SerializeMapViewSection);
     game.SetSectionSerializer(SaveSection::UiState, SerializeInterfaceSection);
     game.SetSectionSerializer(SaveSection::MiniMap, SerializeMiniMapSection);
+    InstallSpecialTrackPictures();
     ColumnHooks& hooks = GetColumnHooks();
     hooks.miniMapColorsChanged = [] {
         InvalidateMiniMapColours();
@@ -72,4 +75,5 @@ void UninstallViewSections(Game& game) {
     GetColumnHooks().playerColorsChanged = nullptr;
     GetColumnHooks().setSprayCurve = nullptr;
     GetColumnHooks().getSprayCurve = nullptr;
+    GetSpecialTrackHooks().pictureFootprint = nullptr;
 }

@@ -1,6 +1,7 @@
 // Hooks the map view into the game: its saved-game sections ("WoP", the
 // interface state "gsta" and the minimap's "mmap", which loads skip) and
-// the database columns whose changes the view's colour tables follow.
+// the database columns whose changes the view's colour tables follow, and
+// the special track pieces' pictures by which pieces are found.
 #pragma once
 
 class Game;

@@ -110,6 +110,43 @@ TEST_F(GraphicSetsTest, KindFoldersBelowAVirtualDirectoryLoad) {
     EXPECT_EQ(rock->displayWidth, 24);
 }
 
+// A kind's folder holds graphic-set folders beside the pictures and folders
+// of numbers, all named by their digits: a set's folder answers only when
+// chosen as the set, never for the pictures of the number of the same
+// digits, and a longer number's folder never for its first digits.
+TEST_F(GraphicSetsTest, ASetFolderNeverAnswersForTheNumberOfItsDigits) {
+    WritePicture("art/001_pieces/099_0_00_00_00_piece.tga", 10, 10);
+    WritePicture("art/001_0_00_00_00_track.tga", 20, 10);
+    WritePicture("art/1000_big/1000_0_00_00_00_big.tga", 30, 10);
+    WritePicture("art/100_0_00_00_00_mast.tga", 40, 10);
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 1, 0, 0), "art/001_0_00_00_00_*.tga");
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 100, 0, 0), "art/100_0_00_00_00_*.tga");
+    EXPECT_EQ(GraphicSets::GetFilePattern(kKind, 1000, 0, 0), "art/1000_big\\1000_0_00_00_00_*.tga");
+    EXPECT_TRUE(GraphicSets::HasSetFile(kKind, 1, 0));
+    GraphicSets::SelectColour(1);
+    EXPECT_TRUE(GraphicSets::HasSetFile(kKind, 99, 0));
+    GraphicSets::SelectColour(255);
+    struct Case {
+        int32_t colour, number, width;
+    };
+    // A number's folder and a set's folder of the same digits, in either
+    // order of their names: each answers for its own use.
+    WritePicture("art/002_a_track/002_0_00_00_00_track.tga", 50, 10);
+    WritePicture("art/002_b_pieces/099_0_00_00_00_piece.tga", 60, 10);
+    WritePicture("art/003_a_pieces/099_0_00_00_00_piece.tga", 70, 10);
+    WritePicture("art/003_b_track/003_0_00_00_00_track.tga", 80, 10);
+    // A set's folder that holds pictures of its own digits, alone of them.
+    WritePicture("art/099_overhead/099_0_00_00_00_line.tga", 90, 10);
+    for (const Case& c :
+         {Case{255, 1, 20}, Case{1, 99, 10}, Case{255, 100, 40}, Case{255, 1000, 30}, Case{255, 2, 50},
+          Case{2, 99, 60}, Case{255, 3, 80}, Case{3, 99, 70}, Case{99, 99, 90}, Case{255, 99, 90}}) {
+        GraphicSets::SelectColour(uint8_t(c.colour)).SetFallbackLoader(nullptr);
+        const TiledImage* picture = SpriteFetch(kKind, c.number, 0);
+        ASSERT_NE(picture, nullptr) << c.number << " in set " << c.colour;
+        EXPECT_EQ(picture->displayWidth, c.width) << c.number << " in set " << c.colour;
+    }
+}
+
 TEST_F(GraphicSetsTest, EveryFetchResetsTheRequest) {
     GraphicSets::SetFieldA(1).SetFieldB(2).SelectColour(3).SetFallbackLoader(nullptr);
     SpriteFetch(kKind, 7, 0);

@@ -15,6 +15,10 @@ namespace {
 
 constexpr uint8_t kSwitchType = 3;
 constexpr uint8_t kCrossingType = 4;
+// Two tiles side by side, only the second covered.
+constexpr uint8_t kNotchType = 5;
+// One switch cell and no track cell, as a one-tile curve piece.
+constexpr uint8_t kSwitchCellType = 6;
 
 // The state of one tile that a piece must give back.
 struct TileState {
@@ -47,6 +51,14 @@ protected:
         SpecialTracksRow* crossing = SpecialTracksTable::GetOrCreateRow(kCrossingType);
         crossing->AreaDescription = Table(1, {2});
         crossing->PathTable = Table(2, {0, 0});
+        SpecialTracksRow* notch = SpecialTracksTable::GetOrCreateRow(kNotchType);
+        notch->AreaDescription = Table(2, {0, 2});
+        notch->Directions = Table(2, {0, 10});
+        notch->PathTable = Table(2, {1, 0});
+        SpecialTracksRow* bend = SpecialTracksTable::GetOrCreateRow(kSwitchCellType);
+        bend->AreaDescription = Table(1, {1});
+        bend->Directions = Table(1, {6});
+        bend->PathTable = Table(2, {0, 0});
         // Track down column 10 from row 3 to row 12, owned by player 1, of
         // route type 2, with a signal of kind 1 at row 6.
         for (uint32_t y = 3; y <= 12; ++y) {
@@ -58,6 +70,7 @@ protected:
         CreateSignal(10, 6, 1);
     }
     void TearDown() override {
+        GetSpecialTrackHooks() = {};
         DeleteAllMapObjects();
         SpecialTracksTable::Clear();
         WorldTest::TearDown();
@@ -116,6 +129,51 @@ TEST_F(SpecialTrackTest, TurnedShapesFollowTheAreaTable) {
     piece->SetNodeId(21, 20, 9);
     EXPECT_EQ(piece->GetNodeId(21, 20), 9u);
     EXPECT_EQ(piece->GetNodeId(19, 20), 0u);
+}
+
+// A piece is found through the covered cells of its picture's footprint in
+// graphic set 1, and through the table's where that set has no picture.
+TEST_F(SpecialTrackTest, PiecesAreFoundThroughTheFootprintOfTheirPicture) {
+    // No pictures at all: the tables' footprints.
+    SpecialTrack* sw = CreateSpecialTrack(30, 30, 0, kSwitchType, 2, 1);
+    ASSERT_NE(sw, nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 30, 0, kSwitchType), sw);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 30, 0, kSwitchType, 1), sw);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 30, 0, kSwitchType, 2), nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 30, 1, kSwitchType), nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 31, 0, kSwitchType), nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(30, 30, 0, kCrossingType), nullptr);
+    // A piece without a track cell is found by its switch cell.
+    SpecialTrack* bend = CreateSpecialTrack(40, 40, 3, kSwitchCellType, 2, 1);
+    ASSERT_NE(bend, nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(40, 40, 3, kSwitchCellType), bend);
+    SpecialTrack* piece = CreateSpecialTrack(20, 20, 0, kNotchType, 2, 1);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(FindSpecialTrackPiece(20, 20, 0, kNotchType), piece);
+    struct Case {
+        bool picture;
+        uint32_t w, h;
+        bool found;
+    };
+    const Case cases[] = {
+        {true, 2, 1, true},                        // reaches the covered cell (1, 0)
+        {true, 1, 3, false},                       // column 0 alone, not covered
+        {true, 1, 1, false}, {true, 40, 40, true}, // beyond the largest piece: only the table's cells count
+        {false, 0, 0, true},                       // no picture in the set: the table's footprint
+        {true, 0, 3, true},                        // an empty picture counts as none
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> asked;
+        GetSpecialTrackHooks().pictureFootprint = [&](int32_t type, int32_t rotation, int32_t set,
+                                                      uint32_t& w, uint32_t& h) {
+            asked = {type, rotation, set};
+            w = c.w;
+            h = c.h;
+            return c.picture;
+        };
+        EXPECT_EQ(FindSpecialTrackPiece(20, 20, 0, kNotchType) == piece, c.found) << c.w << " x " << c.h;
+        EXPECT_EQ(asked, (std::vector<int32_t>{kNotchType, 0, kSpecialTrackFindGraphicSet}));
+    }
 }
 
 TEST_F(SpecialTrackTest, OversizedOrBadShapesAreRefused) {

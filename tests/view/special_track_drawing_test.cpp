@@ -3,7 +3,8 @@
 // rotation, from its route type's graphic set; the overhead line comes
 // second where the route type has one; the colour is the owner's, or the
 // construction colour while the piece is being built; the map view's
-// frame draws every piece each frame.
+// frame draws every piece each frame. Plain electrified track carries the
+// overhead line's masts.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
@@ -19,7 +20,9 @@
 #include "transport/special_track.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/overhead_masts.h"
 #include "view/special_track_drawing.h"
+#include "world/cell_rows.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -30,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -134,6 +138,96 @@ TEST_F(SpecialTrackDrawingTest, ShippedPiecesCoverTheirFootprint) {
     EXPECT_EQ(lines.size(), size_t(types) * 4u);
     for (TextureHandle t : lines)
         EXPECT_EQ(pieces.count(t), 0u);
+}
+
+// The pictures of graphic set 1 give every shipped piece the footprint of
+// its table, and with them installed each piece is found by them; a set
+// without pictures gives no footprint.
+TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
+    InstallSpecialTrackPictures();
+    for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
+        if (!SpecialTracksTable::Find(type))
+            continue;
+        for (uint8_t rotation = 0; rotation < 4; ++rotation) {
+            const std::string what = "type " + std::to_string(type) + " rotation " + std::to_string(rotation);
+            uint32_t w = 0, h = 0, pw = 0, ph = 0;
+            ASSERT_TRUE(SpecialTrackFootprint(type, rotation, w, h)) << what;
+            ASSERT_TRUE(SpecialTrackPictureFootprint(type, rotation, kSpecialTrackFindGraphicSet, pw, ph))
+                << what;
+            EXPECT_EQ(pw, w) << what;
+            EXPECT_EQ(ph, h) << what;
+            EXPECT_FALSE(SpecialTrackPictureFootprint(type, rotation, 77, pw, ph)) << what;
+            SpecialTrack* piece =
+                CreateSpecialTrack(10, 11, rotation, uint8_t(type), kPlainTrack, kNeutralOwner);
+            ASSERT_NE(piece, nullptr) << what;
+            EXPECT_EQ(FindSpecialTrackPiece(10, 11, rotation, uint8_t(type)), piece) << what;
+            RemoveSpecialTrack(piece);
+        }
+    }
+    GetSpecialTrackHooks() = {};
+}
+
+TEST(OverheadMastField, DeadEndsAndEverySecondStraightTile) {
+    struct Case {
+        uint32_t pattern;
+        int32_t x, y, field;
+    };
+    const Case cases[] = {
+        {1, 3, 3, 0},  {2, 3, 3, 1},   {4, 3, 3, 2},  {8, 3, 3, 3},  {5, 3, 4, 4},   {5, 4, 3, -1},
+        {10, 4, 3, 5}, {10, 3, 4, -1}, {3, 2, 2, -1}, {6, 2, 2, -1}, {15, 2, 2, -1}, {0, 2, 2, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(OverheadMastField(c.pattern, c.x, c.y), c.field)
+            << c.pattern << " at " << c.x << "," << c.y;
+}
+
+// Plain track of a route type with the overhead line carries masts from
+// the shipped art, a foot flat with the track and the mast standing; track
+// without the line, and a cell holding a layer-1 object, carries none.
+TEST_F(SpecialTrackDrawingTest, ElectrifiedPlainTrackCarriesMasts) {
+    WorldMap& map = GetWorldMap();
+    // A run along x from 2 to 9 on row 5 (dead ends at both ends) and a
+    // curve at (12, 5).
+    const auto lay = [&map](uint32_t routeType) {
+        for (uint32_t x = 2; x <= 9; ++x) {
+            map.SetRouteKindAndClear(x, 5, 1);
+            map.SetRouteType(1, x, 5, routeType);
+            map.SetTrackDirections(x, 5, x == 2 ? 2 : x == 9 ? 8 : 10);
+        }
+        map.SetRouteKindAndClear(12, 5, 1);
+        map.SetRouteType(1, 12, 5, routeType);
+        map.SetTrackDirections(12, 5, 6);
+    };
+    const auto collect = [&map] {
+        std::vector<MastRecord> masts;
+        for (int32_t x = 0; x < 16; ++x)
+            CollectOverheadMasts(map, x, 5, uint64_t(x), masts);
+        return masts;
+    };
+    lay(kPlainTrack);
+    EXPECT_TRUE(collect().empty());
+    lay(kWiredTrack);
+    const std::vector<MastRecord> masts = collect();
+    // The ends 2 and 9 and the straight tiles 4, 6 and 8: a foot and a mast each.
+    ASSERT_EQ(masts.size(), 10u);
+    std::set<int32_t> tiles;
+    std::set<const TiledImage*> pictures;
+    for (size_t i = 0; i < masts.size(); ++i) {
+        tiles.insert(masts[i].x);
+        pictures.insert(masts[i].image);
+        EXPECT_EQ(masts[i].y, 5);
+        EXPECT_EQ(masts[i].layer, i % 2 == 0 ? kMastFootLayer : kMastLayer);
+    }
+    EXPECT_EQ(tiles, (std::set<int32_t>{2, 4, 6, 8, 9}));
+    // Each end has its own pictures; the straight tiles share theirs.
+    EXPECT_EQ(pictures.size(), 6u);
+    ClearLayers();
+    EXPECT_EQ(DrawOverheadMasts(masts), 10);
+    EXPECT_EQ(Items(kMastFootLayer).size(), 5u);
+    EXPECT_EQ(Items(kMastLayer).size(), 5u);
+    SetAttachment(*map.FindCell(4, 5), 77, 0);
+    ASSERT_EQ(map.GetLayer1Object(4, 5), 77u);
+    EXPECT_EQ(collect().size(), 8u);
 }
 
 // The colour of both pictures: the construction colour while a count is

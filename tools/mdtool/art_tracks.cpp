@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "transport/special_track.h"
+#include "view/overhead_masts.h"
 #include "view/special_track_drawing.h"
 
 #include <cmath>
@@ -170,7 +171,51 @@ ArtImage PaintOverhead(int32_t type, int32_t rotation, int32_t w, int32_t h) {
     return std::move(c.image);
 }
 
+// A mast of the overhead line over plain track of one direction pattern:
+// frame 0 its foot on the ground, frame 1 the mast with its arm and the
+// wire over the tile. It stands behind the track, on the side towards the
+// top of the screen.
+ArtImage PaintMast(int32_t frame, uint32_t pattern) {
+    Canvas c(1, 1, kOverheadTop);
+    const bool alongY = (pattern & 5u) != 0;
+    const float mx = alongY ? 0.5f - 0.32f : 0.5f, my = alongY ? 0.5f : 0.5f - 0.32f;
+    if (frame == 0) {
+        const float r = 0.06f;
+        c.image.FillPolygon(
+            {c.At(mx - r, my - r), c.At(mx + r, my - r), c.At(mx + r, my + r), c.At(mx - r, my + r)}, kMast);
+        return std::move(c.image);
+    }
+    const Point head = c.At(mx, my, kWireLift + 4);
+    c.Line(c.At(mx, my), head, 3.0f, kMast);
+    c.Line(head, c.At(0.5f, 0.5f, kWireLift + 4), 1.5f, kMast);
+    for (int d = 0; d < 4; ++d)
+        if (pattern & (1u << d))
+            c.Line(c.At(0.5f, 0.5f, kWireLift),
+                   c.At(0.5f + kStepX[d] * 0.5f, 0.5f + kStepY[d] * 0.5f, kWireLift), 1.5f, kWire);
+    return std::move(c.image);
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts() {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    bool overhead = false;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row))
+            overhead = overhead || r->OverheadLine != 0;
+    if (!overhead)
+        return out;
+    for (uint32_t pattern : {1u, 2u, 4u, 8u, 5u, 10u}) {
+        const int32_t field = OverheadMastField(pattern, 0, 0);
+        for (int32_t frame : {kMastFootFrame, kMastFrame}) {
+            char name[96];
+            std::snprintf(name, sizeof name, "gfx/routes/%03d_masts/%03d_0_%02d_%02d_00_mast.tga",
+                          kOverheadMastSet, kOverheadMastSet, frame, field);
+            out.emplace_back(name, PaintMast(frame, pattern));
+        }
+    }
+    return out;
+}
 
 std::vector<std::pair<std::string, ArtImage>> PaintSpecialTracks() {
     std::set<int32_t> sets;

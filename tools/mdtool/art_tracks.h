@@ -1,6 +1,7 @@
 // The pictures of the special track pieces (switches, crossings, curve
 // pieces): one per piece type of the game data and rotation, in each
-// graphic set the route types name, and the overhead line over them.
+// graphic set the route types name, and the overhead line over them; the
+// masts of the overhead line over plain track.
 #pragma once
 
 #include "tools/mdtool/art_image.h"
@@ -14,5 +15,9 @@ namespace mdtool::art {
 // Each picture with its file name under the installation folder, for the
 // SpecialTracks and RouteBuilder rows of the tables as they are loaded.
 std::vector<std::pair<std::string, ArtImage>> PaintSpecialTracks();
+// The masts of the overhead line over plain track (set 100): foot and mast
+// for each direction pattern that carries them, when a route type has the
+// overhead line.
+std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts();
 
 } // namespace mdtool::art

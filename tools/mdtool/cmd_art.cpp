@@ -487,6 +487,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     }
     for (auto& [name, image] : art::PaintSpecialTracks())
         files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintOverheadMasts())
+        files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
     AddPlaceholder(files);
