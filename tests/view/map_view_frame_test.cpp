@@ -664,6 +664,34 @@ TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
     }
 }
 
+// Past the kept picture a scrolled frame sends the device what a full frame
+// over the same view sends (routes, trees, buildings in the same order), and
+// so do the steady frames after each; also for blocks that left the view
+// and came back.
+TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
+    MapViewOf().waterDetail = 0; // the waves follow the real clock
+    Frame();
+    // The calls after the picture was kept.
+    const auto afterKept = [](const std::vector<std::string>& calls) {
+        const auto kept = std::find_if(calls.rbegin(), calls.rend(),
+                                       [](const std::string& c) { return c.rfind("Copy spare", 0) == 0; });
+        return std::vector<std::string>(kept.base(), calls.end());
+    };
+    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},     {-96, 72}, {96, -72},
+                                                   {300, 40}, {-300, -40}, {1200, 0}, {-1200, 0}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        const std::vector<std::string> scrolled = afterKept(Frame());
+        const std::vector<std::string> steadyAfterScroll = Frame();
+        RequestFullRedraw();
+        const std::vector<std::string> full = afterKept(Frame());
+        const std::vector<std::string> steadyAfterFull = Frame();
+        EXPECT_GT(CountStarting(full, "Draw"), 0u) << dx << "," << dy;
+        EXPECT_EQ(scrolled, full) << dx << "," << dy;
+        EXPECT_EQ(steadyAfterScroll, steadyAfterFull) << dx << "," << dy;
+    }
+}
+
 } // namespace
 
 namespace {
