@@ -692,6 +692,50 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
     }
 }
 
+// A building whose look changes without a redraw request is drawn with its
+// new look on the next frame, as a full redraw draws it, though the frames
+// before drew it from its kept look.
+TEST_F(MapViewScrollTest, LookChangedWithoutARequestIsDrawnOnTheNextFrame) {
+    Frame();
+    Frame();
+    const MapViewFrame& f = MapViewFrameOf();
+    Mountain* mountain = nullptr;
+    for (const BuildingRecord& b : f.lists.buildings)
+        if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)); m && b.image && !mountain)
+            mountain = m;
+    ASSERT_NE(mountain, nullptr);
+    // The map's sprites as text, in queue order.
+    const auto sprites = [] {
+        std::vector<std::string> out;
+        for (const DrawItem& it : Engine::Layer(1)->items)
+            out.push_back(std::to_string(it.texture) + " " + std::to_string(it.colour) + " " +
+                          std::to_string(it.dest.left) + "," + std::to_string(it.dest.top) + " " +
+                          std::to_string(it.x1) + "," + std::to_string(it.y1));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        uint32_t highlight;
+        int32_t picture;
+        bool differs; // from the look before
+    };
+    const Case cases[] = {
+        {"highlighted", 1, 0, true}, {"other picture", 1, 7, false}, {"as before", 0, 0, true}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = sprites();
+        mountain->SetHighlight(c.highlight);
+        mountain->SetGraphicNumber(c.picture);
+        Frame();
+        const std::vector<std::string> changed = sprites();
+        RequestFullRedraw();
+        Frame();
+        EXPECT_EQ(changed, sprites()) << c.what;
+        if (c.differs) {
+            EXPECT_NE(changed, before) << c.what;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
