@@ -451,16 +451,7 @@ void Init() {
     ResetRequest();
 }
 
-namespace {
-uint32_t gReleases = 0;
-} // namespace
-
-uint32_t Generation() {
-    return gReleases;
-}
-
 void ReleaseAll() {
-    ++gReleases;
     SpriteCaches& caches = Caches();
     for (auto& [key, entry] : caches.sprites) {
         if (!entry.sprite)

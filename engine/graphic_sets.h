@@ -101,8 +101,6 @@ void SetStamp(uint32_t interval);
 void Init();
 // Releases every cached sprite and empties the sprite cache.
 void ReleaseAll();
-// Counts the releases: a sprite fetched in an earlier generation may be gone.
-uint32_t Generation();
 void ClearNamesAndCursors();
 
 // Cache sizes, for statistics and tests.

@@ -418,17 +418,11 @@ int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& l
     return -1;
 }
 
-int32_t DrawBuildings(DrawLists& lists) {
-    BuildingLooks& looks = lists.looks;
-    BeginLookPass(looks);
+int32_t DrawBuildings(const DrawLists& lists) {
     int32_t n = 0;
     for (const BuildingRecord& b : lists.buildings)
         if (const MapObject* building = BuildingFromId(b.building))
-            n += DrawMapObjectKept(*building, looks);
-    // The looks of buildings no longer listed go once they are many.
-    if (looks.byBuilding.size() > 2 * lists.buildings.size() + 256)
-        std::erase_if(looks.byBuilding,
-                      [&looks](const auto& entry) { return entry.second.used != looks.pass; });
+            n += DrawMapObject(*building);
     for (const CellObjectRecord& c : lists.cellObjects)
         if (const MapObject* object = MapObjectFromId(c.object))
             n += DrawMapObject(*object);

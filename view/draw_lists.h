@@ -6,7 +6,6 @@
 #pragma once
 
 #include "engine/engine_state.h"
-#include "view/object_drawing.h"
 #include "world/map_object.h"
 
 #include <cstdint>
@@ -70,11 +69,7 @@ struct DrawLists {
     std::unordered_map<ObjectHandle, ListedObject> listed;
     // The records already in order when a scroll's new blocks are visited.
     size_t keptRoutes = 0, keptTrees = 0;
-    // The buildings' looks; they outlive a rebuild, each checked by its key
-    // when drawn.
-    BuildingLooks looks;
 
-    // Empties the lists (not the looks).
     void Clear();
 };
 
@@ -105,9 +100,8 @@ inline constexpr size_t kTreesForAmbientSound = 230;
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn);
 
 // Queues the images of every listed building and cell object (bridge and
-// tunnel pieces) as each draws itself, the buildings through their kept
-// looks; the number of images queued.
-int32_t DrawBuildings(DrawLists& lists);
+// tunnel pieces) as each draws itself; the number of images queued.
+int32_t DrawBuildings(const DrawLists& lists);
 
 // The atlas cell of a layout entry as texture coordinates of the 4 x 4 atlas.
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1);

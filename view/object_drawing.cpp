@@ -20,7 +20,6 @@
 #include "world/yearly_modifiers.h"
 
 #include <algorithm>
-#include <bit>
 
 namespace {
 
@@ -59,29 +58,15 @@ uint32_t OwnerColour(const MapObject& object) {
 
 } // namespace
 
-namespace {
-
-// While a building's look is being kept: the images it queues and how many
-// of them went into a layer.
-std::vector<QueuedImage>* gRecording = nullptr;
-size_t gRecordedItems = 0;
-
-} // namespace
-
 // Queues a picture placed on the map at tile (x, y) with a footprint part.
 bool QueueAt(const TiledImage* image, int32_t x, int32_t y, int32_t part, uint32_t colour, int32_t blend,
              uint32_t key, int32_t layer, uint32_t param1) {
-    if (gRecording)
-        gRecording->push_back({image, x, y, part, colour, blend, key, layer, param1});
     if (!image || image->textures.empty())
         return false;
     EngineRect screen, footprint;
     image->PlaceOnMap(x, y, screen, footprint, part);
-    const bool queued = Engine::QueueSpriteTinted(layer, TextureHandle(image->textures[0]), colour, screen,
-                                                  footprint, param1, blend, 1, key, 0);
-    if (queued && gRecording)
-        ++gRecordedItems;
-    return queued;
+    return Engine::QueueSpriteTinted(layer, TextureHandle(image->textures[0]), colour, screen, footprint,
+                                     param1, blend, 1, key, 0);
 }
 
 namespace {
@@ -310,100 +295,6 @@ int32_t DrawMapObject(const MapObject& object) {
     if (const auto* span = dynamic_cast<const BridgeSpan*>(&object))
         return DrawBridgeSpan(*span);
     return 0;
-}
-
-void BeginLookPass(BuildingLooks& looks) {
-    ++looks.pass;
-    std::array<int64_t, 24> key{};
-    size_t n = 0;
-    const auto put = [&key, &n](int64_t v) { key[n++] = v; };
-    int32_t tw = 0, th = 0;
-    Viewport::GetTileSize(tw, th);
-    put(Viewport::GetCurrent());
-    put(Viewport::GetZoomGraphicsVariant());
-    put(tw);
-    put(th);
-    put(std::bit_cast<uint32_t>(Viewport::GetZoomScale()));
-    put(GraphicSets::Generation());
-    put(MapViewOf().showBuildings);
-    put(ObjectDrawSwitchesOf().signs);
-    put(ObjectDrawSwitchesOf().playerIcons);
-    put(GetRouteUnderConstructionColor());
-    for (uint32_t p = 0; p < kPlayerColourCount; ++p) {
-        put(GetPlayerDrawColour(p, false));
-        const Player* player = GetPlayer(p);
-        put(player ? player->GetGraphicNumber() : -1);
-    }
-    if (key != looks.passKey) {
-        looks.byBuilding.clear();
-        looks.passKey = key;
-    }
-}
-
-bool MakeLookKey(const Building& building, LookKey& key) {
-    const int32_t subtype = building.GetSubtype();
-    if (ObjectDrawSwitchesOf().signs || subtype == kStorageHallSubtype || subtype == Headquarter::kSubtype ||
-        subtype == SpecialBuilding::kSubtype)
-        return false;
-    key.fill(0);
-    size_t n = 0;
-    const auto put = [&key, &n](int64_t v) { key[n++] = v; };
-    put(subtype);
-    put(building.GetX());
-    put(building.GetY());
-    put(building.GetOwner());
-    // The owners' colours are in the pass key; a highlight's is not.
-    const uint32_t highlight = building.GetHighlight();
-    put(highlight);
-    put(highlight ? GetObjectOwnerColour(building) : 0);
-    const SpriteRef graphic = building.GetGraphic();
-    for (int32_t v : {graphic.set, graphic.number, graphic.frame, graphic.colourFolder, graphic.nameFieldA,
-                      graphic.nameFieldB})
-        put(v);
-    if (subtype == kFactorySubtype) {
-        if (const auto* f = dynamic_cast<const Factory*>(&building))
-            for (int64_t v : {int64_t(f->GetFactoryTyp()), int64_t(f->GetLinkValue()),
-                              int64_t(f->GetLayoutRow()), int64_t(f->GetLayoutVariant()),
-                              int64_t(f->GetTypeIndex()), int64_t(f->GetWidth()), int64_t(f->GetHeight())})
-                put(v);
-    } else if (subtype == kStationSubtype) {
-        n += size_t(StationLookFields(building, key.data() + n));
-    }
-    return true;
-}
-
-int32_t DrawMapObjectKept(const MapObject& object, BuildingLooks& looks) {
-    const auto* building = dynamic_cast<const Building*>(&object);
-    if (!building)
-        return DrawMapObject(object);
-    LookKey key;
-    if (!MakeLookKey(*building, key))
-        return DrawMapBuilding(*building);
-    BuildingLook& look = looks.byBuilding[building->GetId()];
-    look.used = looks.pass;
-    if (look.valid && look.key == key) {
-        int32_t n = 0;
-        for (const QueuedImage& q : look.images)
-            n += QueueAt(q.image, q.x, q.y, q.part, q.colour, q.blend, q.key, q.layer, q.param1) ? 1 : 0;
-        return n;
-    }
-    // Kept only when every item it queued came through QueueAt (a fence's
-    // do not).
-    const auto queued = [] {
-        size_t items = 0;
-        for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
-            items += Engine::Layer(layer)->items.size();
-        return items;
-    };
-    const size_t before = queued();
-    look.images.clear();
-    gRecording = &look.images;
-    gRecordedItems = 0;
-    const int32_t n = DrawMapBuilding(*building);
-    gRecording = nullptr;
-    look.key = key;
-    look.valid = queued() - before == gRecordedItems;
-    return n;
 }
 
 void InstallObjectSoundHandOver() {

@@ -59,15 +59,3 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         n += DrawSign(s.GetOriginX(), s.GetOriginY(), s.GetName(), key);
     return n;
 }
-
-int32_t StationLookFields(const Building& building, int64_t* out) {
-    const auto* s = dynamic_cast<const Station*>(&building);
-    if (!s)
-        return 0;
-    int32_t n = 0;
-    for (int64_t v : {int64_t(reinterpret_cast<intptr_t>(s->GetLayout())), int64_t(s->GetKind()),
-                      int64_t(s->GetRotation()), int64_t(s->GetMode()), int64_t(s->IsPlanned()),
-                      int64_t(s->GetGraphicStage()), int64_t(s->GetOriginX()), int64_t(s->GetOriginY())})
-        out[n++] = v;
-    return n;
-}
