@@ -692,9 +692,9 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
     }
 }
 
-// A building whose look changes without a redraw request is drawn with its
-// new look on the next frame, as a full redraw draws it, though the frames
-// before drew it from its kept look.
+// A building whose look changes without a redraw request (a highlight, a
+// picture of its own) is drawn with its new look on the next frame, as a
+// full redraw draws it: nothing of its old look is kept.
 TEST_F(MapViewScrollTest, LookChangedWithoutARequestIsDrawnOnTheNextFrame) {
     Frame();
     Frame();
