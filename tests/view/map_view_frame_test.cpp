@@ -664,6 +664,78 @@ TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
     }
 }
 
+// Past the kept picture a scrolled frame sends the device what a full frame
+// over the same view sends (routes, trees, buildings in the same order), and
+// so do the steady frames after each; also for blocks that left the view
+// and came back.
+TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
+    MapViewOf().waterDetail = 0; // the waves follow the real clock
+    Frame();
+    // The calls after the picture was kept.
+    const auto afterKept = [](const std::vector<std::string>& calls) {
+        const auto kept = std::find_if(calls.rbegin(), calls.rend(),
+                                       [](const std::string& c) { return c.rfind("Copy spare", 0) == 0; });
+        return std::vector<std::string>(kept.base(), calls.end());
+    };
+    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},     {-96, 72}, {96, -72},
+                                                   {300, 40}, {-300, -40}, {1200, 0}, {-1200, 0}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        const std::vector<std::string> scrolled = afterKept(Frame());
+        const std::vector<std::string> steadyAfterScroll = Frame();
+        RequestFullRedraw();
+        const std::vector<std::string> full = afterKept(Frame());
+        const std::vector<std::string> steadyAfterFull = Frame();
+        EXPECT_GT(CountStarting(full, "Draw"), 0u) << dx << "," << dy;
+        EXPECT_EQ(scrolled, full) << dx << "," << dy;
+        EXPECT_EQ(steadyAfterScroll, steadyAfterFull) << dx << "," << dy;
+    }
+}
+
+// A building whose look changes without a redraw request (a highlight, a
+// picture of its own) is drawn with its new look on the next frame, as a
+// full redraw draws it: nothing of its old look is kept.
+TEST_F(MapViewScrollTest, LookChangedWithoutARequestIsDrawnOnTheNextFrame) {
+    Frame();
+    Frame();
+    const MapViewFrame& f = MapViewFrameOf();
+    Mountain* mountain = nullptr;
+    for (const BuildingRecord& b : f.lists.buildings)
+        if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)); m && b.image && !mountain)
+            mountain = m;
+    ASSERT_NE(mountain, nullptr);
+    // The map's sprites as text, in queue order.
+    const auto sprites = [] {
+        std::vector<std::string> out;
+        for (const DrawItem& it : Engine::Layer(1)->items)
+            out.push_back(std::to_string(it.texture) + " " + std::to_string(it.colour) + " " +
+                          std::to_string(it.dest.left) + "," + std::to_string(it.dest.top) + " " +
+                          std::to_string(it.x1) + "," + std::to_string(it.y1));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        uint32_t highlight;
+        int32_t picture;
+        bool differs; // from the look before
+    };
+    const Case cases[] = {
+        {"highlighted", 1, 0, true}, {"other picture", 1, 7, false}, {"as before", 0, 0, true}};
+    for (const Case& c : cases) {
+        const std::vector<std::string> before = sprites();
+        mountain->SetHighlight(c.highlight);
+        mountain->SetGraphicNumber(c.picture);
+        Frame();
+        const std::vector<std::string> changed = sprites();
+        RequestFullRedraw();
+        Frame();
+        EXPECT_EQ(changed, sprites()) << c.what;
+        if (c.differs) {
+            EXPECT_NE(changed, before) << c.what;
+        }
+    }
+}
+
 } // namespace
 
 namespace {
