@@ -5,6 +5,7 @@
 #include "transport/station.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/special_track.h"
 #include "world/world.h"
 #include "world/world_map.h"
 
@@ -254,6 +255,13 @@ LaneGrid& Lanes() {
     }
     grid.valid = true;
     grid.rebuilding = true;
+    // The track lanes under special-track pieces are the pieces' own: they
+    // are made anew with the others.
+    for (SpecialTrackBase* piece : BuildingsOf<SpecialTrackBase>(kSpecialTrackSubtype))
+        for (int32_t y = piece->GetY(); y < piece->GetY() + piece->GetHeight(); ++y)
+            for (int32_t x = piece->GetX(); x < piece->GetX() + piece->GetWidth(); ++x)
+                for (uint32_t lane = 0; lane < kLanes; ++lane)
+                    piece->SetCellSlot(x, y, lane, 0, 15);
     ForEachMovingObject([](MovingObject& object) {
         object.ClaimLanes();
         return true;
@@ -262,21 +270,44 @@ LaneGrid& Lanes() {
     return grid;
 }
 
-// The lane of a tile; null off the map, and null for a block nobody has
+// A lane of a tile. Track under a special-track piece keeps its lanes in
+// the piece (its cell slots), so that the piece names the trains on it;
+// every other lane lies in the grid.
+struct LaneRef {
+    uint32_t* at = nullptr;
+    SpecialTrackBase* piece = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t lane = 0;
+
+    explicit operator bool() const { return at != nullptr || piece != nullptr; }
+    uint32_t Get() const { return piece ? piece->GetCellSlot(x, y, lane, 15) : *at; }
+    void Set(ObjectHandle id) const {
+        if (piece)
+            piece->SetCellSlot(x, y, lane, id, 15);
+        else
+            *at = id;
+    }
+};
+
+// The lane of a tile; none off the map, and none for a block nobody has
 // held yet unless `make` asks for the block to be made.
-uint32_t* LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, bool make = false) {
+LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, bool make = false) {
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
-        return nullptr;
+        return {};
+    if (mode == 1)
+        if (SpecialTrackBase* piece = GetWorldMap().FindSpecialTrack(uint32_t(x), uint32_t(y)))
+            return {nullptr, piece, x, y, lane};
     const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
     std::unique_ptr<LaneBlock>& at = grid.blocks[mode][block];
     if (!at) {
         if (!make)
-            return nullptr;
+            return {};
         at = std::make_unique<LaneBlock>();
     }
     const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
-    return &at->lanes[((inY << kBlockShift) + inX) * kLanes + lane];
+    return {&at->lanes[((inY << kBlockShift) + inX) * kLanes + lane], nullptr, x, y, lane};
 }
 
 // Direction index 0..3 of a single-side mask (1 N, 2 E, 4 S, 8 W).
@@ -295,13 +326,13 @@ uint32_t GetDeadlockMode() {
 }
 
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane) {
-    const uint32_t* at = LaneAt(Lanes(), mode, x, y, lane);
-    return at ? *at : 0;
+    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane);
+    return at ? at.Get() : 0;
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id) {
-    if (uint32_t* at = LaneAt(Lanes(), mode, x, y, lane, id != 0))
-        *at = id;
+    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, id != 0))
+        at.Set(id);
 }
 
 size_t KeptLaneTiles(uint32_t mode) {
@@ -340,13 +371,13 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
     ObjectHandle result = 0;
     uint32_t held = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        uint32_t* at = LaneAt(grid, mode, x, y, lane);
-        if (!at || *at == 0)
+        const LaneRef at = LaneAt(grid, mode, x, y, lane);
+        const ObjectHandle id = at ? at.Get() : 0;
+        if (id == 0)
             continue;
-        const ObjectHandle id = *at;
         MovingObject* holder = GetMovingObject(id);
         if (!holder) {
-            *at = 0;
+            at.Set(0);
             continue;
         }
         ++held;
@@ -357,7 +388,7 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
         if (!PassesBy(h, h, heading, heading) || mode != 0)
             result = id;
         if (holder->GetMovingKind() == kMovingKindVehicle && holder->IsDeadForLanes()) {
-            *at = 0;
+            at.Set(0);
             result = 0;
             --held;
         } else if (holder->GetConnectionType() != GetConnectionType()) {

@@ -19,6 +19,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_services.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -180,6 +181,19 @@ TEST_F(DeadlockRingTest, TrainsMeetingHeadOnRoundARingMoveOnWithinTwoSecondsWhic
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_EQ(travelled[0], travelled[1]);
+}
+
+// Where trains watch for each other, a train never moves onto a tile that
+// another train holds; the resolution's eased steps still get every pair
+// meeting head on moving again within two seconds.
+TEST_F(DeadlockRingTest, TrainsMeetingHeadOnMoveOnWhereTrainsWatchForEachOther) {
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as laid");
+        world.reset();
+        world = std::make_unique<RingWorld>();
+        GetUiState().TrainConflicts = 1;
+        RunRing(*world, mirrored);
+    }
 }
 
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {

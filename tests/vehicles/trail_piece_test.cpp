@@ -1,0 +1,185 @@
+// Trains driving over the shipped switch and crossing: each tile of a
+// train's trail names the piece under it while the train stands there, the
+// lanes it holds on a piece are the piece's own, and two trains meeting on
+// a crossing take it one after the other.
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "transport/special_track.h"
+#include "transport/station.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "world/game_settings.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kPieceTrain = 911;
+// A line north-south along x = kPieceLineX with the shipped switch on it
+// (its straight way along the line) and a line east-west along y =
+// kCrossingY that meets it on the shipped crossing.
+constexpr uint32_t kPieceLineX = 20, kSwitchY = 18, kCrossingY = 30;
+constexpr uint8_t kShippedSwitch = 0, kShippedCrossing = 1;
+
+using PieceTile = std::pair<uint32_t, uint32_t>;
+
+struct PieceLineWorld : VehicleTestGame {
+    PieceLineWorld() {
+        TestVehicleType(kPieceTrain, "Piece train", 1, 6);
+        Fund();
+        InstallSpecialTracks();
+        RouteNetwork net;
+        net.Path(1, {{kPieceLineX, 4}, {kPieceLineX, 50}});
+        net.Path(1, {{4, kCrossingY}, {50, kCrossingY}});
+        net.Apply();
+        switchPiece = CreateSpecialTrack(int32_t(kPieceLineX), int32_t(kSwitchY), 0, kShippedSwitch, 1, 0);
+        crossing = CreateSpecialTrack(int32_t(kPieceLineX), int32_t(kCrossingY), 0, kShippedCrossing, 1, 0);
+        for (Station*& s : stops) {
+            s = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            s->SetUp(0, 1, 0, &s == &stops[0] ? 54 : 58, 54);
+        }
+    }
+
+    // A moving train with its head at from, the tile behind it one step
+    // back, and a way on to `to` in a straight line.
+    Vehicle* TrainAlong(PieceTile from, PieceTile to) {
+        Vehicle* train = Buy(kPieceTrain);
+        if (!train)
+            return nullptr;
+        VehicleSchedule form(false, 0);
+        form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
+        form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
+        train->SetSchedule(&form);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(to.first, to.second);
+        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
+        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
+        train->SetState(kStateMoving);
+        train->SetHead(int32_t(from.first) - dx, int32_t(from.second) - dy);
+        train->SetHead(int32_t(from.first), int32_t(from.second));
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->ClaimLanes();
+        train->WakeNow();
+        return train;
+    }
+
+    SpecialTrack* switchPiece = nullptr;
+    SpecialTrack* crossing = nullptr;
+    Station* stops[2] = {nullptr, nullptr};
+};
+
+struct TrailPieceTest : testing::Test {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+
+    // Whether the train's occupied trail covers (x, y).
+    static bool Covers(const Vehicle& train, uint32_t x, uint32_t y) {
+        for (uint32_t i = 0; i < train.GetOccupiedLength(); ++i)
+            if (train.Trail()[i].x == int32_t(x) && train.Trail()[i].y == int32_t(y))
+                return true;
+        return false;
+    }
+
+    // The ids the piece's lanes hold on its tiles.
+    static std::vector<uint32_t> PieceLanes(const SpecialTrack& piece) {
+        std::vector<uint32_t> held;
+        for (int32_t y = piece.GetY(); y < piece.GetY() + piece.GetHeight(); ++y)
+            for (int32_t x = piece.GetX(); x < piece.GetX() + piece.GetWidth(); ++x)
+                for (uint32_t lane = 0; lane < 2; ++lane)
+                    if (const uint32_t id = piece.GetCellSlot(x, y, lane, 15))
+                        held.push_back(id);
+        return held;
+    }
+
+    std::unique_ptr<PieceLineWorld> world = std::make_unique<PieceLineWorld>();
+};
+
+// Southwards over the switch's straight way and the crossing: every
+// occupied trail tile names the piece under it (0 on plain track), the
+// lanes of the train's tiles on a piece are the piece's, and once the
+// train is past, neither piece names it in its lanes.
+TEST_F(TrailPieceTest, ATrainsTrailNamesThePiecesUnderItAndHoldsTheirLanes) {
+    ASSERT_TRUE(world->switchPiece && world->crossing);
+    Vehicle* train = world->TrainAlong({kPieceLineX, 12}, {kPieceLineX, 48});
+    ASSERT_NE(train, nullptr);
+    const WorldMap& map = GetWorldMap();
+    bool seen[2] = {false, false};
+    const SpecialTrack* pieces[2] = {world->switchPiece, world->crossing};
+    int32_t x = 0, y = 0;
+    bool rebuilt = false;
+    for (uint32_t frame = 0; frame < 120000 / 25; ++frame) {
+        world->RunFrames(1);
+        for (uint32_t i = 0; i < train->GetOccupiedLength(); ++i) {
+            const TrailPoint p = train->Trail()[i];
+            const SpecialTrackBase* under =
+                p.x >= 0 && p.y >= 0 ? map.FindSpecialTrack(uint32_t(p.x), uint32_t(p.y)) : nullptr;
+            ASSERT_EQ(train->TrailObjects()[i], under ? under->GetId() : 0u)
+                << "trail tile " << i << " at " << p.x << "," << p.y;
+            if (!under)
+                continue;
+            for (int k = 0; k < 2; ++k)
+                seen[k] = seen[k] || under == pieces[k];
+            // The train holds a lane of the piece on that tile.
+            const bool held = under->GetCellSlot(p.x, p.y, 0, 15) == train->GetId() ||
+                              under->GetCellSlot(p.x, p.y, 1, 15) == train->GetId();
+            EXPECT_TRUE(held) << p.x << "," << p.y;
+            EXPECT_TRUE(GetLaneHolder(1, p.x, p.y, 0) == train->GetId() ||
+                        GetLaneHolder(1, p.x, p.y, 1) == train->GetId());
+        }
+        train->GetHeadPosition(x, y);
+        if (x == int32_t(kPieceLineX) && y == int32_t(kCrossingY) && !rebuilt) {
+            // Lanes made anew (as after loading) come from the trails: the
+            // crossing names the train again, and a piece's stale id goes.
+            rebuilt = true;
+            world->switchPiece->SetCellSlot(int32_t(kPieceLineX), int32_t(kSwitchY), 1, 12345, 15);
+            InvalidateLanes();
+            EXPECT_EQ(GetLaneHolder(1, x, y, 0), train->GetId());
+            EXPECT_EQ(world->crossing->GetCellSlot(x, y, 0, 15), train->GetId());
+            EXPECT_EQ(world->switchPiece->GetCellSlot(int32_t(kPieceLineX), int32_t(kSwitchY), 1, 15), 0u);
+        }
+        if (y > int32_t(kCrossingY) + int32_t(train->GetOccupiedLength()) + 1)
+            break;
+    }
+    EXPECT_TRUE(rebuilt);
+    ASSERT_GT(y, int32_t(kCrossingY) + int32_t(train->GetOccupiedLength()) + 1) << "the train got past";
+    EXPECT_TRUE(seen[0]) << "it stood on the switch";
+    EXPECT_TRUE(seen[1]) << "it stood on the crossing";
+    for (const SpecialTrack* piece : pieces)
+        EXPECT_TRUE(PieceLanes(*piece).empty());
+}
+
+// Two trains at right angles reach the crossing about together. Whatever
+// the train-conflict setting, they never stand on it at once, and both get
+// across.
+TEST_F(TrailPieceTest, TwoTrainsMeetingOnTheCrossingTakeItOneAfterTheOther) {
+    for (const uint8_t conflicts : {0, 1}) {
+        SCOPED_TRACE(conflicts ? "trains watch for each other" : "trains pass each other");
+        world.reset();
+        world = std::make_unique<PieceLineWorld>();
+        GetUiState().TrainConflicts = conflicts;
+        Vehicle* south = world->TrainAlong({kPieceLineX, kCrossingY - 5}, {kPieceLineX, 48});
+        Vehicle* east = world->TrainAlong({kPieceLineX - 5, kCrossingY}, {48, kCrossingY});
+        ASSERT_TRUE(south && east);
+        bool bothAcross = false;
+        for (uint32_t frame = 0; frame < 120000 / 25 && !bothAcross; ++frame) {
+            world->RunFrames(1);
+            ASSERT_FALSE(Covers(*south, kPieceLineX, kCrossingY) && Covers(*east, kPieceLineX, kCrossingY))
+                << "both on the crossing at frame " << frame;
+            int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+            south->GetHeadPosition(sx, sy);
+            east->GetHeadPosition(ex, ey);
+            const int32_t past = int32_t(south->GetOccupiedLength()) + 1;
+            bothAcross = sy > int32_t(kCrossingY) + past && ex > int32_t(kPieceLineX) + past;
+        }
+        EXPECT_TRUE(bothAcross);
+    }
+}
+
+} // namespace
