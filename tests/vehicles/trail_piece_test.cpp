@@ -9,6 +9,7 @@
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -179,6 +180,75 @@ TEST_F(TrailPieceTest, TwoTrainsMeetingOnTheCrossingTakeItOneAfterTheOther) {
             bothAcross = sy > int32_t(kCrossingY) + past && ex > int32_t(kPieceLineX) + past;
         }
         EXPECT_TRUE(bothAcross);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Trains laid tile by tile onto the shipped switch (origin (20, 18), its
+// straight way down x = 20, its branch through (20, 19), (21, 19) and
+// (21, 20)), so that their trails record it as driving does. Where trains
+// watch for each other, one that stands on the switch passes another on
+// it only when the two run over it in different directions; one coming
+// from plain track always waits.
+TEST_F(TrailPieceTest, TrainsOnTheSwitchWaitOrPassByTheirDirectionsOverIt) {
+    ASSERT_NE(world->switchPiece, nullptr);
+    GetUiState().TrainConflicts = 1;
+    Vehicle* train = world->TrainAlong({kPieceLineX, 10}, {kPieceLineX, 12});
+    Vehicle* other = world->TrainAlong({kPieceLineX, 40}, {kPieceLineX, 42});
+    ASSERT_TRUE(train && other);
+    // Placed facing along its way, then driven one tile on when asked.
+    struct Lay {
+        PieceTile placed;
+        uint32_t facing;
+        bool stepOn;
+        PieceTile head;
+    };
+    struct Case {
+        const char* what;
+        Lay own;
+        Lay others; // its head stands on the tile the train moves to
+        bool moves;
+    };
+    constexpr uint32_t kPieceNorth = 1, kPieceSouth = 4;
+    const Case cases[] = {
+        {"up the branch, the other going down the straight: it passes",
+         {{21, 20}, kPieceNorth, true, {21, 19}},
+         {{20, 18}, kPieceSouth, true, {20, 19}},
+         true},
+        {"up the branch, the other going up the straight: it waits",
+         {{21, 20}, kPieceNorth, true, {21, 19}},
+         {{20, 20}, kPieceNorth, true, {20, 19}},
+         false},
+        {"from plain track onto the switch: it waits",
+         {{20, 21}, kPieceNorth, false, {20, 21}},
+         {{20, 19}, kPieceSouth, true, {20, 20}},
+         false},
+    };
+    for (const Case& c : cases) {
+        for (Vehicle* v : {train, other})
+            v->ReleaseReservations();
+        for (const auto& [v, lay] : {std::pair{other, c.others}, std::pair{train, c.own}}) {
+            ASSERT_TRUE(v->PlaceOnTrack(int32_t(lay.placed.first), int32_t(lay.placed.second), lay.facing))
+                << c.what;
+            if (lay.stepOn)
+                v->SetHead(int32_t(lay.head.first), int32_t(lay.head.second));
+            v->SetRoute(nullptr);
+            v->SetState(kStateMoving);
+            v->ClaimLanes();
+        }
+        const PieceTile meet = c.others.head, from = c.own.head;
+        const uint32_t heading = DirectionBetween(int32_t(from.first), int32_t(from.second),
+                                                  int32_t(meet.first), int32_t(meet.second));
+        // The trails name the switch where driving put the heads on it.
+        EXPECT_EQ(train->TrailObjects()[0], c.own.stepOn ? world->switchPiece->GetId() : 0u) << c.what;
+        EXPECT_EQ(other->TrailObjects()[0], world->switchPiece->GetId()) << c.what;
+        EXPECT_EQ(train->CanAdvanceTo(int32_t(meet.first), int32_t(meet.second), heading), c.moves) << c.what;
+        if (!c.moves) {
+            EXPECT_EQ(train->GetBlockerId(), other->GetId()) << c.what;
+        }
     }
 }
 
