@@ -187,12 +187,13 @@ TEST_F(TrailPieceTest, TwoTrainsMeetingOnTheCrossingTakeItOneAfterTheOther) {
 
 namespace {
 
-// Trains laid tile by tile onto the shipped switch (origin (20, 18), its
-// straight way down x = 20, its branch through (20, 19), (21, 19) and
-// (21, 20)), so that their trails record it as driving does. Where trains
-// watch for each other, one that stands on the switch passes another on
-// it only when the two run over it in different directions; one coming
-// from plain track always waits.
+// Trains placed next to the shipped switch (origin (20, 18), its straight
+// way down x = 20, its branch through (20, 19), (21, 19) and (21, 20)) and
+// driven a tile onto it, so that their trails record it as driving does.
+// Where trains watch for each other, one that stands on the switch passes
+// another on it only when the two run over it in different directions;
+// one coming from plain track always waits, also for a train only placed
+// on the switch (placing records no piece), whose lane is the switch's.
 TEST_F(TrailPieceTest, TrainsOnTheSwitchWaitOrPassByTheirDirectionsOverIt) {
     ASSERT_NE(world->switchPiece, nullptr);
     GetUiState().TrainConflicts = 1;
@@ -226,6 +227,10 @@ TEST_F(TrailPieceTest, TrainsOnTheSwitchWaitOrPassByTheirDirectionsOverIt) {
          {{20, 21}, kPieceNorth, false, {20, 21}},
          {{20, 19}, kPieceSouth, true, {20, 20}},
          false},
+        {"towards a train only placed on the switch, its trail naming none: it waits",
+         {{20, 21}, kPieceNorth, false, {20, 21}},
+         {{20, 20}, kPieceSouth, false, {20, 20}},
+         false},
     };
     for (const Case& c : cases) {
         for (Vehicle* v : {train, other})
@@ -238,13 +243,22 @@ TEST_F(TrailPieceTest, TrainsOnTheSwitchWaitOrPassByTheirDirectionsOverIt) {
             v->SetRoute(nullptr);
             v->SetState(kStateMoving);
             v->ClaimLanes();
+            // On the switch its lane is the switch's, whether or not its
+            // trail names the switch.
+            if (world->switchPiece->CoversTile(int32_t(lay.head.first), int32_t(lay.head.second)) ||
+                world->switchPiece->IsSwitchTile(int32_t(lay.head.first), int32_t(lay.head.second))) {
+                EXPECT_EQ(
+                    world->switchPiece->GetCellSlot(int32_t(lay.head.first), int32_t(lay.head.second), 0, 15),
+                    v->GetId())
+                    << c.what;
+            }
         }
         const PieceTile meet = c.others.head, from = c.own.head;
         const uint32_t heading = DirectionBetween(int32_t(from.first), int32_t(from.second),
                                                   int32_t(meet.first), int32_t(meet.second));
         // The trails name the switch where driving put the heads on it.
         EXPECT_EQ(train->TrailObjects()[0], c.own.stepOn ? world->switchPiece->GetId() : 0u) << c.what;
-        EXPECT_EQ(other->TrailObjects()[0], world->switchPiece->GetId()) << c.what;
+        EXPECT_EQ(other->TrailObjects()[0], c.others.stepOn ? world->switchPiece->GetId() : 0u) << c.what;
         EXPECT_EQ(train->CanAdvanceTo(int32_t(meet.first), int32_t(meet.second), heading), c.moves) << c.what;
         if (!c.moves) {
             EXPECT_EQ(train->GetBlockerId(), other->GetId()) << c.what;
