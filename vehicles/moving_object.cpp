@@ -233,6 +233,8 @@ struct LaneGrid : WorldAttachment {
     bool rebuilding = false;
     std::vector<std::unique_ptr<LaneBlock>> blocks[kModes];
     uint32_t deadlockMode = 0;
+    // The map the lanes were made for.
+    const WorldMap* map = nullptr;
     // Scratch of the deadlock search, kept to avoid allocations.
     std::vector<uint8_t> colour;
     std::vector<ObjectHandle> cycle;
@@ -241,10 +243,11 @@ struct LaneGrid : WorldAttachment {
 LaneGrid& Lanes() {
     LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const WorldMap& map = GetWorldMap();
-    if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight())
+    if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
         return grid;
     if (grid.rebuilding)
         return grid;
+    grid.map = &map;
     grid.width = map.GetWidth();
     grid.height = map.GetHeight();
     grid.blocksWide = (grid.width + kBlockSide - 1) >> kBlockShift;
@@ -296,8 +299,9 @@ LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lan
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
         return {};
-    if (mode == 1)
-        if (SpecialTrackBase* piece = GetWorldMap().FindSpecialTrack(uint32_t(x), uint32_t(y)))
+    // Pieces stand on footprint cells only: other cells need no look-up.
+    if (mode == 1 && grid.map->FindCell(uint32_t(x), uint32_t(y))->Kind() == kCellFootprint)
+        if (SpecialTrackBase* piece = grid.map->FindSpecialTrack(uint32_t(x), uint32_t(y)))
             return {nullptr, piece, x, y, lane};
     const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
     std::unique_ptr<LaneBlock>& at = grid.blocks[mode][block];
