@@ -277,6 +277,9 @@ LaneGrid& Lanes() {
 // the piece (its cell slots), so that the piece names the trains on it;
 // every other lane lies in the grid.
 struct LaneRef {
+    // The grid's lane; under a piece, the one held before the piece was
+    // laid (null when its block was never made), which still counts while
+    // the piece's own lane is free: the train there has not left.
     uint32_t* at = nullptr;
     SpecialTrackBase* piece = nullptr;
     int32_t x = 0;
@@ -284,12 +287,22 @@ struct LaneRef {
     uint32_t lane = 0;
 
     explicit operator bool() const { return at != nullptr || piece != nullptr; }
-    uint32_t Get() const { return piece ? piece->GetCellSlot(x, y, lane, 15) : *at; }
+    uint32_t Get() const {
+        if (!piece)
+            return *at;
+        const uint32_t id = piece->GetCellSlot(x, y, lane, 15);
+        return id != 0 || !at ? id : *at;
+    }
     void Set(ObjectHandle id) const {
-        if (piece)
-            piece->SetCellSlot(x, y, lane, id, 15);
-        else
+        if (!piece) {
             *at = id;
+            return;
+        }
+        piece->SetCellSlot(x, y, lane, id, 15);
+        // A lane held before the piece was laid is let go with the piece's,
+        // so that it does not come back when the piece goes.
+        if (id == 0 && at)
+            *at = 0;
     }
 };
 
@@ -300,18 +313,20 @@ LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lan
         uint32_t(y) >= grid.height)
         return {};
     // Pieces stand on footprint cells only: other cells need no look-up.
+    SpecialTrackBase* piece = nullptr;
     if (mode == 1 && grid.map->FindCell(uint32_t(x), uint32_t(y))->Kind() == kCellFootprint)
-        if (SpecialTrackBase* piece = grid.map->FindSpecialTrack(uint32_t(x), uint32_t(y)))
-            return {nullptr, piece, x, y, lane};
+        piece = grid.map->FindSpecialTrack(uint32_t(x), uint32_t(y));
     const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
     std::unique_ptr<LaneBlock>& at = grid.blocks[mode][block];
     if (!at) {
+        if (piece)
+            return {nullptr, piece, x, y, lane};
         if (!make)
             return {};
         at = std::make_unique<LaneBlock>();
     }
     const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
-    return {&at->lanes[((inY << kBlockShift) + inX) * kLanes + lane], nullptr, x, y, lane};
+    return {&at->lanes[((inY << kBlockShift) + inX) * kLanes + lane], piece, x, y, lane};
 }
 
 // Direction index 0..3 of a single-side mask (1 N, 2 E, 4 S, 8 W).

@@ -267,3 +267,31 @@ TEST_F(TrailPieceTest, TrainsOnTheSwitchWaitOrPassByTheirDirectionsOverIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A crossing laid under a standing train: the train still holds its tile
+// until it leaves, and once it has left, the tile's lanes stay free when
+// the crossing is taken away again.
+TEST_F(TrailPieceTest, APieceLaidUnderATrainKeepsItsHoldUntilItLeaves) {
+    Vehicle* train = world->TrainAlong({kPieceLineX, 10}, {kPieceLineX, 16});
+    ASSERT_NE(train, nullptr);
+    SpecialTrack* piece = CreateSpecialTrack(int32_t(kPieceLineX), 10, 0, kShippedCrossing, 1, 0);
+    ASSERT_NE(piece, nullptr);
+    const auto holds = [&](int32_t y) {
+        return GetLaneHolder(1, int32_t(kPieceLineX), y, 0) == train->GetId() ||
+               GetLaneHolder(1, int32_t(kPieceLineX), y, 1) == train->GetId();
+    };
+    EXPECT_TRUE(holds(10));
+    int32_t x = 0, y = 0;
+    for (uint32_t frame = 0; frame < 60000 / 25 && !(y > 10 + int32_t(train->GetOccupiedLength())); ++frame) {
+        world->RunFrames(1);
+        train->GetHeadPosition(x, y);
+    }
+    ASSERT_GT(y, 10 + int32_t(train->GetOccupiedLength()));
+    EXPECT_FALSE(holds(10));
+    RemoveSpecialTrack(piece);
+    EXPECT_FALSE(holds(10)) << "no hold comes back from under the crossing";
+}
+
+} // namespace
