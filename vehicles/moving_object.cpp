@@ -431,6 +431,19 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
     }
 }
 
+bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading) {
+    switch (GetDeadlockMode()) {
+    case 3:
+        return true;
+    case 2: {
+        const uint32_t h = holder.GetHeadingAt(x, y);
+        return h == heading || h == OppositeSide(heading);
+    }
+    default:
+        return false;
+    }
+}
+
 ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     RouteCursor cursor;
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))

@@ -196,6 +196,32 @@ TEST_F(DeadlockRingTest, TrainsMeetingHeadOnMoveOnWhereTrainsWatchForEachOther) 
     }
 }
 
+// Where trains watch for each other, two trains head on block each other
+// though a third train also holds a lane of the tile ahead. With nobody at
+// a station the resolution's eased step lets the pair past everybody, the
+// third train too: each moves onto the other's tile.
+TEST_F(DeadlockRingTest, AHeadOnPairGetsPastAThirdTrainOnTheTileWhereTrainsWatchForEachOther) {
+    GetUiState().TrainConflicts = 1;
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(21, false);
+    Vehicle* third = world->TrainAt(30, false);
+    ASSERT_TRUE(east && west && third);
+    SetLaneHolder(1, 21, int32_t(kTop), 1, third->GetId());
+    third->SetState(kStateBlockedOnTrack);
+    for (Vehicle* train : {east, west}) {
+        train->WakeNow();
+        train->Step();
+    }
+    ASSERT_EQ(east->GetBlockerId(), west->GetId());
+    ASSERT_EQ(west->GetBlockerId(), east->GetId());
+    ResolveDeadlocks();
+    int32_t x = 0, y = 0;
+    east->GetHeadPosition(x, y);
+    EXPECT_EQ(x, 21);
+    west->GetHeadPosition(x, y);
+    EXPECT_EQ(x, 20);
+}
+
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {
     // Two signals cut the ring into two blocks.
     Signal* signal = CreateSignal(16, kTop, 0);
