@@ -260,11 +260,16 @@ LaneGrid& Lanes() {
     grid.rebuilding = true;
     // The track lanes under special-track pieces are the pieces' own: they
     // are made anew with the others.
-    for (SpecialTrackBase* piece : BuildingsOf<SpecialTrackBase>(kSpecialTrackSubtype))
-        for (int32_t y = piece->GetY(); y < piece->GetY() + piece->GetHeight(); ++y)
-            for (int32_t x = piece->GetX(); x < piece->GetX() + piece->GetWidth(); ++x)
+    for (SpecialTrackBase* piece : BuildingsOf<SpecialTrackBase>(kSpecialTrackSubtype)) {
+        // Within the map whatever size a loaded piece claims.
+        const int64_t x0 = std::max<int64_t>(piece->GetX(), 0), y0 = std::max<int64_t>(piece->GetY(), 0);
+        const int64_t x1 = std::min<int64_t>(int64_t(piece->GetX()) + piece->GetWidth(), grid.width);
+        const int64_t y1 = std::min<int64_t>(int64_t(piece->GetY()) + piece->GetHeight(), grid.height);
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = x0; x < x1; ++x)
                 for (uint32_t lane = 0; lane < kLanes; ++lane)
-                    piece->SetCellSlot(x, y, lane, 0, 15);
+                    piece->SetCellSlot(int32_t(x), int32_t(y), lane, 0, 15);
+    }
     ForEachMovingObject([](MovingObject& object) {
         object.ClaimLanes();
         return true;

@@ -124,6 +124,7 @@ private:
 // reservation test: all holders in mode 3, those along its line in mode 2,
 // none otherwise.
 bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading);
+
 // The moving object of a handle, null when the handle names none.
 MovingObject* GetMovingObject(ObjectHandle id);
 // Calls visit(object) for each moving object in slot order until it answers
