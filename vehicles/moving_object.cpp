@@ -5,6 +5,7 @@
 #include "transport/station.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/special_track.h"
 #include "world/world.h"
 #include "world/world_map.h"
 
@@ -232,6 +233,8 @@ struct LaneGrid : WorldAttachment {
     bool rebuilding = false;
     std::vector<std::unique_ptr<LaneBlock>> blocks[kModes];
     uint32_t deadlockMode = 0;
+    // The map the lanes were made for.
+    const WorldMap* map = nullptr;
     // Scratch of the deadlock search, kept to avoid allocations.
     std::vector<uint8_t> colour;
     std::vector<ObjectHandle> cycle;
@@ -240,10 +243,11 @@ struct LaneGrid : WorldAttachment {
 LaneGrid& Lanes() {
     LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const WorldMap& map = GetWorldMap();
-    if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight())
+    if (grid.valid && grid.width == map.GetWidth() && grid.height == map.GetHeight() && grid.map == &map)
         return grid;
     if (grid.rebuilding)
         return grid;
+    grid.map = &map;
     grid.width = map.GetWidth();
     grid.height = map.GetHeight();
     grid.blocksWide = (grid.width + kBlockSide - 1) >> kBlockShift;
@@ -254,6 +258,18 @@ LaneGrid& Lanes() {
     }
     grid.valid = true;
     grid.rebuilding = true;
+    // The track lanes under special-track pieces are the pieces' own: they
+    // are made anew with the others.
+    for (SpecialTrackBase* piece : BuildingsOf<SpecialTrackBase>(kSpecialTrackSubtype)) {
+        // Within the map whatever size a loaded piece claims.
+        const int64_t x0 = std::max<int64_t>(piece->GetX(), 0), y0 = std::max<int64_t>(piece->GetY(), 0);
+        const int64_t x1 = std::min<int64_t>(int64_t(piece->GetX()) + piece->GetWidth(), grid.width);
+        const int64_t y1 = std::min<int64_t>(int64_t(piece->GetY()) + piece->GetHeight(), grid.height);
+        for (int64_t y = y0; y < y1; ++y)
+            for (int64_t x = x0; x < x1; ++x)
+                for (uint32_t lane = 0; lane < kLanes; ++lane)
+                    piece->SetCellSlot(int32_t(x), int32_t(y), lane, 0, 15);
+    }
     ForEachMovingObject([](MovingObject& object) {
         object.ClaimLanes();
         return true;
@@ -262,21 +278,60 @@ LaneGrid& Lanes() {
     return grid;
 }
 
-// The lane of a tile; null off the map, and null for a block nobody has
+// A lane of a tile. Track under a special-track piece keeps its lanes in
+// the piece (its cell slots), so that the piece names the trains on it;
+// every other lane lies in the grid.
+struct LaneRef {
+    // The grid's lane; under a piece, the one held before the piece was
+    // laid (null when its block was never made), which still counts while
+    // the piece's own lane is free: the train there has not left.
+    uint32_t* at = nullptr;
+    SpecialTrackBase* piece = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    uint32_t lane = 0;
+
+    explicit operator bool() const { return at != nullptr || piece != nullptr; }
+    uint32_t Get() const {
+        if (!piece)
+            return *at;
+        const uint32_t id = piece->GetCellSlot(x, y, lane, 15);
+        return id != 0 || !at ? id : *at;
+    }
+    void Set(ObjectHandle id) const {
+        if (!piece) {
+            *at = id;
+            return;
+        }
+        piece->SetCellSlot(x, y, lane, id, 15);
+        // A lane held before the piece was laid is let go with the piece's,
+        // so that it does not come back when the piece goes.
+        if (id == 0 && at)
+            *at = 0;
+    }
+};
+
+// The lane of a tile; none off the map, and none for a block nobody has
 // held yet unless `make` asks for the block to be made.
-uint32_t* LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, bool make = false) {
+LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, bool make = false) {
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
-        return nullptr;
+        return {};
+    // Pieces stand on footprint cells only: other cells need no look-up.
+    SpecialTrackBase* piece = nullptr;
+    if (mode == 1 && grid.map->FindCell(uint32_t(x), uint32_t(y))->Kind() == kCellFootprint)
+        piece = grid.map->FindSpecialTrack(uint32_t(x), uint32_t(y));
     const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
     std::unique_ptr<LaneBlock>& at = grid.blocks[mode][block];
     if (!at) {
+        if (piece)
+            return {nullptr, piece, x, y, lane};
         if (!make)
-            return nullptr;
+            return {};
         at = std::make_unique<LaneBlock>();
     }
     const uint32_t inX = uint32_t(x) & (kBlockSide - 1), inY = uint32_t(y) & (kBlockSide - 1);
-    return &at->lanes[((inY << kBlockShift) + inX) * kLanes + lane];
+    return {&at->lanes[((inY << kBlockShift) + inX) * kLanes + lane], piece, x, y, lane};
 }
 
 // Direction index 0..3 of a single-side mask (1 N, 2 E, 4 S, 8 W).
@@ -295,13 +350,13 @@ uint32_t GetDeadlockMode() {
 }
 
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane) {
-    const uint32_t* at = LaneAt(Lanes(), mode, x, y, lane);
-    return at ? *at : 0;
+    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane);
+    return at ? at.Get() : 0;
 }
 
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id) {
-    if (uint32_t* at = LaneAt(Lanes(), mode, x, y, lane, id != 0))
-        *at = id;
+    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, id != 0))
+        at.Set(id);
 }
 
 size_t KeptLaneTiles(uint32_t mode) {
@@ -340,13 +395,13 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
     ObjectHandle result = 0;
     uint32_t held = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        uint32_t* at = LaneAt(grid, mode, x, y, lane);
-        if (!at || *at == 0)
+        const LaneRef at = LaneAt(grid, mode, x, y, lane);
+        const ObjectHandle id = at ? at.Get() : 0;
+        if (id == 0)
             continue;
-        const ObjectHandle id = *at;
         MovingObject* holder = GetMovingObject(id);
         if (!holder) {
-            *at = 0;
+            at.Set(0);
             continue;
         }
         ++held;
@@ -357,7 +412,7 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
         if (!PassesBy(h, h, heading, heading) || mode != 0)
             result = id;
         if (holder->GetMovingKind() == kMovingKindVehicle && holder->IsDeadForLanes()) {
-            *at = 0;
+            at.Set(0);
             result = 0;
             --held;
         } else if (holder->GetConnectionType() != GetConnectionType()) {
@@ -378,6 +433,19 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading)
     default:
         (void)held;
         return result;
+    }
+}
+
+bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading) {
+    switch (GetDeadlockMode()) {
+    case 3:
+        return true;
+    case 2: {
+        const uint32_t h = holder.GetHeadingAt(x, y);
+        return h == heading || h == OppositeSide(heading);
+    }
+    default:
+        return false;
     }
 }
 

@@ -119,6 +119,12 @@ private:
     bool newcomer_ = false;
 };
 
+// Whether the deadlock resolution's eased steps let an object moving with
+// `heading` onto (x, y) go past the holder there, as they do in the
+// reservation test: all holders in mode 3, those along its line in mode 2,
+// none otherwise.
+bool EasedPastHolder(const MovingObject& holder, int32_t x, int32_t y, uint32_t heading);
+
 // The moving object of a handle, null when the handle names none.
 MovingObject* GetMovingObject(ObjectHandle id);
 // Calls visit(object) for each moving object in slot order until it answers

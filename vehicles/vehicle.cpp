@@ -10,6 +10,7 @@
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/prices.h"
+#include "world/special_track.h"
 #include "world/world_map.h"
 
 #include <bit>
@@ -309,7 +310,10 @@ void Vehicle::SetHead(int32_t x, int32_t y) {
     std::move_backward(trailObjects_.begin(), trailObjects_.end() - 1, trailObjects_.end());
     std::move_backward(trailFlags_.begin(), trailFlags_.end() - 1, trailFlags_.end());
     trail_[0] = {x, y};
-    trailObjects_[0] = 0;
+    // The switch or crossing the head now stands on, 0 for none.
+    const SpecialTrackBase* piece =
+        x >= 0 && y >= 0 ? GetWorldMap().FindSpecialTrack(uint32_t(x), uint32_t(y)) : nullptr;
+    trailObjects_[0] = piece ? piece->GetId() : 0;
     trailFlags_[0] = 0;
     SetPosition(x, y);
 }

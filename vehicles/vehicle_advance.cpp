@@ -269,11 +269,12 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // Where trains watch for each other, another train on the tile blocks
-    // unless the two only share a special-track piece on different paths.
+    // unless the two only share a special-track piece on different paths,
+    // or the deadlock resolution's eased steps let the train past it.
     if (GetUiState().TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
             if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane), id_);
-                other && RailConflictBlocks(*this, *other, x, y)) {
+                other && RailConflictBlocks(*this, *other, x, y) && !EasedPastHolder(*other, x, y, heading)) {
                 SetBlocker(other->GetId());
                 return false;
             }

@@ -19,6 +19,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_services.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -180,6 +181,45 @@ TEST_F(DeadlockRingTest, TrainsMeetingHeadOnRoundARingMoveOnWithinTwoSecondsWhic
         ASSERT_FALSE(HasFailure());
     }
     EXPECT_EQ(travelled[0], travelled[1]);
+}
+
+// Where trains watch for each other, a train never moves onto a tile that
+// another train holds; the resolution's eased steps still get every pair
+// meeting head on moving again within two seconds.
+TEST_F(DeadlockRingTest, TrainsMeetingHeadOnMoveOnWhereTrainsWatchForEachOther) {
+    for (const bool mirrored : {false, true}) {
+        SCOPED_TRACE(mirrored ? "mirrored" : "as laid");
+        world.reset();
+        world = std::make_unique<RingWorld>();
+        GetUiState().TrainConflicts = 1;
+        RunRing(*world, mirrored);
+    }
+}
+
+// Where trains watch for each other, two trains head on block each other
+// though a third train also holds a lane of the tile ahead. With nobody at
+// a station the resolution's eased step lets the pair past everybody, the
+// third train too: each moves onto the other's tile.
+TEST_F(DeadlockRingTest, AHeadOnPairGetsPastAThirdTrainOnTheTileWhereTrainsWatchForEachOther) {
+    GetUiState().TrainConflicts = 1;
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(21, false);
+    Vehicle* third = world->TrainAt(30, false);
+    ASSERT_TRUE(east && west && third);
+    SetLaneHolder(1, 21, int32_t(kTop), 1, third->GetId());
+    third->SetState(kStateBlockedOnTrack);
+    for (Vehicle* train : {east, west}) {
+        train->WakeNow();
+        train->Step();
+    }
+    ASSERT_EQ(east->GetBlockerId(), west->GetId());
+    ASSERT_EQ(west->GetBlockerId(), east->GetId());
+    ResolveDeadlocks();
+    int32_t x = 0, y = 0;
+    east->GetHeadPosition(x, y);
+    EXPECT_EQ(x, 21);
+    west->GetHeadPosition(x, y);
+    EXPECT_EQ(x, 20);
 }
 
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {
