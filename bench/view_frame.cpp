@@ -9,7 +9,10 @@
 // PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
 // one; every frame benchmark reports its draw calls beside the texture and
-// state changes, and the buildings and vehicle images drawn.
+// state changes, and the buildings and vehicle images drawn. GlScrollVsFull
+// makes the same comparison on the GL device (Mesa's software rasteriser
+// under SDL's off-screen driver), each frame presented and waited for; it
+// is skipped where no GL context can be made.
 #include <benchmark/benchmark.h>
 
 #include "data/generated/route_tables.h"
@@ -29,6 +32,8 @@
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/null_render_device.h"
+#include "platform/video/gl_render_device.h"
+#include "platform/video/window.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "transport/route_planner.h"
@@ -48,12 +53,17 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
-
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\n";
+}
 
 namespace {
 
@@ -113,8 +123,32 @@ std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
     return lots;
 }
 
+enum class DeviceKind { Null, Gl };
+
+// The GL device's window and device, opened once and kept until exit, so
+// the GL driver is never unloaded; null device with the reason when no
+// context can be made.
+struct GlTarget {
+    plat::Window window;
+    std::unique_ptr<plat::RenderDevice> device;
+    std::string error;
+
+    GlTarget() {
+        plat::PreferOffscreenVideo();
+        if (!window.Open("bench", 1024, 768, false, true))
+            error = "no OpenGL context: " + window.Error();
+        else if (!(device = plat::MakeGlRenderDevice(window, &error)))
+            error = "no OpenGL device: " + error;
+    }
+};
+
+GlTarget& TheGlTarget() {
+    static GlTarget* target = new GlTarget; // kept: the GL driver stays until exit
+    return *target;
+}
+
 struct Scene {
-    Scene() {
+    explicit Scene(DeviceKind aKind) : kind(aKind) {
         SetGameLogSink([](const std::string&) {});
         InstallPath() = "gamedata";
         if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
@@ -154,10 +188,22 @@ struct Scene {
             Fail(why);
             return;
         }
-        // The device's copies of the picture stand for the graphics card's
-        // work, not the frame's: left out of the measure.
-        device.SetTargetPixels(false);
-        Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
+        if (kind == DeviceKind::Gl) {
+            GlTarget& gl = TheGlTarget();
+            if (!gl.device) {
+                Fail(gl.error);
+                return;
+            }
+            device = gl.device.get();
+        } else {
+            // The device's copies of the picture stand for the graphics
+            // card's work, not the frame's: left out of the measure.
+            nullDevice.SetTargetPixels(false);
+        }
+        if (!Engine::EngineInit(device, {}, DisplayMode{1024, 768, 16, 60, 0})) {
+            Fail("the render device cannot be started");
+            return;
+        }
         scope.emplace(game.GetWorld());
         EngineRect rect{0, 0, 1024, 768};
         Viewport::SetMainRect(rect);
@@ -239,13 +285,27 @@ struct Scene {
     }
 
     // The view over the middle of the line with the most buildings about it
-    // (a town, its factories), at the zoom level.
+    // (a town, its factories), at the zoom level. On the GL device a few
+    // frames more: the driver compiles its shaders and takes the pictures
+    // on first use, which would otherwise be charged to the first frames.
     void Zoom(int32_t level) {
         Viewport::SetZoomLevel(level);
         Viewport::CenterOn(centre.first, centre.second);
         GraphicSets::ApplyZoom();
         RequestFullRedraw();
         RenderMapFrame();
+        if (kind == DeviceKind::Gl)
+            for (int32_t i = 0; i < 3; ++i) {
+                RequestFullRedraw();
+                PresentedFrame();
+            }
+    }
+    // A frame as the game shows it: the map view drawn, its sprites drawn
+    // and the picture presented, waited for until the device is done.
+    void PresentedFrame() {
+        RenderMapFrame();
+        Engine::PresentFrame();
+        device->Finish();
     }
     void ChooseCentre() {
         const WorldMap& map = GetWorldMap();
@@ -264,13 +324,15 @@ struct Scene {
         }
     }
 
+    DeviceKind kind;
     Game game;
     ViewWorldHooks hooks;
     std::vector<std::pair<Station*, Station*>> lines;
     std::pair<int32_t, int32_t> centre{int32_t(kMapSize / 2), int32_t(kMapSize / 2)};
     std::string error;
     bool ready = false;
-    plat::NullRenderDevice device;
+    plat::NullRenderDevice nullDevice;
+    plat::RenderDevice* device = &nullDevice;
     std::optional<WorldScope> scope;
 };
 
@@ -282,15 +344,26 @@ void ScrollBy(int32_t dx, int32_t dy) {
     RequestScroll(dx, dy);
 }
 
-Scene& TheScene() {
-    static Scene scene;
+// The scene on the device; one at a time, made anew when the device
+// changes.
+std::unique_ptr<Scene>& CurrentScene() {
+    static std::unique_ptr<Scene> scene;
     return scene;
+}
+
+Scene& TheScene(DeviceKind kind) {
+    std::unique_ptr<Scene>& scene = CurrentScene();
+    if (!scene || scene->kind != kind) {
+        scene.reset();
+        scene = std::make_unique<Scene>(kind);
+    }
+    return *scene;
 }
 
 // The scene, or null (the benchmark skipped with the reason) when it could
 // not be set up.
-Scene* Ready(benchmark::State& state) {
-    Scene& s = TheScene();
+Scene* Ready(benchmark::State& state, DeviceKind kind = DeviceKind::Null) {
+    Scene& s = TheScene(kind);
     if (!s.ready) {
         state.SkipWithError(s.error.c_str());
         return nullptr;
@@ -299,7 +372,7 @@ Scene* Ready(benchmark::State& state) {
 }
 
 void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
-    const plat::DeviceStats& d = s.device.Stats();
+    const plat::DeviceStats& d = s.device->Stats();
     state.counters["draw_calls"] = benchmark::Counter(double(drawCalls), benchmark::Counter::kAvgIterations);
     state.counters["texture_and_state_changes"] =
         benchmark::Counter(double(d.textureBinds + d.stateChanges), benchmark::Counter::kAvgIterations);
@@ -315,12 +388,12 @@ void BM_FullFrame(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
-    s.device.ResetStats();
+    s.device->ResetStats();
     for (auto _ : state) {
         RequestFullRedraw();
         RenderMapFrame();
     }
-    Report(state, s, s.device.Stats().drawCalls);
+    Report(state, s, s.device->Stats().drawCalls);
 }
 
 void BM_ScrollFrame(benchmark::State& state) {
@@ -329,14 +402,14 @@ void BM_ScrollFrame(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
-    s.device.ResetStats();
+    s.device->ResetStats();
     int32_t sign = 1;
     for (auto _ : state) {
         ScrollBy(8 * sign, 0);
         sign = -sign;
         RenderMapFrame();
     }
-    Report(state, s, s.device.Stats().drawCalls);
+    Report(state, s, s.device->Stats().drawCalls);
 }
 
 void BM_SteadyFrame(benchmark::State& state) {
@@ -345,10 +418,10 @@ void BM_SteadyFrame(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
-    s.device.ResetStats();
+    s.device->ResetStats();
     for (auto _ : state)
         RenderMapFrame();
-    Report(state, s, s.device.Stats().drawCalls);
+    Report(state, s, s.device->Stats().drawCalls);
 }
 
 // The same terrain quads drawn straight from a prepared list of rectangles
@@ -365,7 +438,7 @@ void BM_PlainReference(benchmark::State& state) {
         for (const BlockRecord& b : *list)
             if (b.terrain && !b.terrain->textures.empty())
                 quads.emplace_back(TextureHandle(b.terrain->textures[0]), b.rect);
-    s.device.ResetStats();
+    s.device->ResetStats();
     for (auto _ : state) {
         Engine::BeginFrame();
         for (const auto& [texture, rect] : quads)
@@ -374,7 +447,7 @@ void BM_PlainReference(benchmark::State& state) {
     }
     state.counters["blocks"] = double(quads.size());
     state.counters["draw_calls"] =
-        benchmark::Counter(double(s.device.Stats().drawCalls), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }
 
 double CpuSeconds() {
@@ -408,13 +481,59 @@ void BM_ScrollVsFull(benchmark::State& state) {
     state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
 }
 
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The same on the GL device: each frame presented and waited for, so the
+// rasteriser's work (in its own threads) is counted; timed by the wall
+// clock.
+void BM_GlScrollVsFull(benchmark::State& state) {
+    Scene* scene = Ready(state, DeviceKind::Gl);
+    if (!scene)
+        return;
+    Scene& s = *scene;
+    s.Zoom(int32_t(state.range(0)));
+    s.device->ResetStats();
+    double scroll = 0, full = 0;
+    int32_t sign = 1;
+    for (auto _ : state) {
+        const double t0 = WallSeconds();
+        ScrollBy(8 * sign, 8 * sign);
+        sign = -sign;
+        s.PresentedFrame();
+        const double t1 = WallSeconds();
+        RequestFullRedraw();
+        s.PresentedFrame();
+        const double t2 = WallSeconds();
+        scroll += t1 - t0;
+        full += t2 - t1;
+    }
+    state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
+    state.counters["draw_calls"] =
+        benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
+}
+
 // Zoom level 0 is the farthest, 14 the nearest.
 BENCHMARK(BM_FullFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_SteadyFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollVsFull)->Arg(0)->Arg(14);
+BENCHMARK(BM_GlScrollVsFull)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The scene and the engine are taken down before exit; the GL window
+// stays, so the GL driver is never unloaded.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CurrentScene().reset();
+    return 0;
+}

@@ -86,8 +86,12 @@ int32_t DrawSpecialTrack(const SpecialTrack& piece) {
 }
 
 int32_t DrawAllSpecialTracks() {
+    // Kept between frames: most frames find the same pieces.
+    static std::vector<SpecialTrackBase*> pieces;
+    GetSpecialTrackBuildings(pieces);
     int32_t n = 0;
-    for (const SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
-        n += DrawSpecialTrack(*piece);
+    for (const SpecialTrackBase* base : pieces)
+        if (const auto* piece = dynamic_cast<const SpecialTrack*>(base))
+            n += DrawSpecialTrack(*piece);
     return n;
 }

@@ -50,6 +50,9 @@ struct CategoryList {
     // Candidates for the lowest free slot; an entry whose slot has been
     // filled since is dropped when it comes up.
     std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<uint32_t>> freeSlots;
+    // The slots holding special tracks, ascending: the map view draws them
+    // every frame without a pass over every building.
+    std::vector<uint32_t> specialTrackSlots;
 
     void Resize(size_t size) {
         size_t old = slots.size();
@@ -60,6 +63,12 @@ struct CategoryList {
     void Clear() {
         std::vector<std::unique_ptr<MapObject>>().swap(slots);
         freeSlots = {};
+        std::vector<uint32_t>().swap(specialTrackSlots);
+    }
+    void Forget(uint32_t slot) {
+        auto at = std::lower_bound(specialTrackSlots.begin(), specialTrackSlots.end(), slot);
+        if (at != specialTrackSlots.end() && *at == slot)
+            specialTrackSlots.erase(at);
     }
 };
 
@@ -188,6 +197,9 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
     if (!object)
         return nullptr;
     object->AssignId(MakeObjectHandle(uint32_t(category), slot));
+    if (dynamic_cast<SpecialTrackBase*>(object.get()))
+        list.specialTrackSlots.insert(
+            std::lower_bound(list.specialTrackSlots.begin(), list.specialTrackSlots.end(), slot), slot);
     list.slots[slot] = std::move(object);
     return list.slots[slot].get();
 }
@@ -218,6 +230,7 @@ void DeleteMapObject(ObjectHandle id) {
     // The slot is empty before the destructor runs, which may delete others.
     std::unique_ptr<MapObject> doomed = std::move(list.slots[slot]);
     list.freeSlots.push(slot);
+    list.Forget(slot);
     doomed.reset();
 }
 
@@ -247,6 +260,17 @@ void GetMapObjects(std::vector<MapObject*>& out, uint32_t mode, int32_t category
         if ((mode & kSelectOwner) && object->GetOwner() != owner)
             continue;
         out.push_back(object);
+    }
+}
+
+void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out) {
+    out.clear();
+    const CategoryList& list = Lists()[size_t(kCategoryBuilding)];
+    for (uint32_t slot : list.specialTrackSlots) {
+        MapObject* object = slot < list.slots.size() ? list.slots[slot].get() : nullptr;
+        if (object && object->GetCategory() == kCategoryBuilding &&
+            object->GetSubtype() == kSpecialTrackSubtype)
+            out.push_back(static_cast<SpecialTrackBase*>(object));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+class SpecialTrackBase;
+
 using MapObjectConstructor = std::function<std::unique_ptr<MapObject>(int32_t subtype)>;
 
 // Registers the class that CreateMapObject builds for a pair. Subtype -1
@@ -48,6 +50,11 @@ std::vector<T*> BuildingsOf(int32_t subtype) {
             out.push_back(t);
     return out;
 }
+// The special tracks (objects of that class) among the buildings of the
+// special-track subtype, in slot order: what BuildingsOf gives for that
+// subtype, from a kept list of their slots instead of a pass over every
+// building.
+void GetSpecialTrackBuildings(std::vector<SpecialTrackBase*>& out);
 // Slots of a category's list, free ones included.
 uint32_t MapObjectSlotCount(int32_t category);
 

@@ -29,6 +29,7 @@
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -307,6 +308,68 @@ TEST_F(SpecialTrackDrawingTest, EveryFrameDrawsEveryPiece) {
     RenderMapFrame();
     EXPECT_EQ(Items(kSpecialTrackLayer).size(), 1u);
     EXPECT_EQ(DrawAllSpecialTracks(), 2); // the piece and its overhead line
+}
+
+// The frame's pass finds the pieces in slot order, as a pass over every
+// building does: a new piece in a freed slot before the others, one put in
+// a slot past them, and the pieces left after some are removed.
+TEST_F(SpecialTrackDrawingTest, EveryFrameDrawsThePiecesInSlotOrder) {
+    struct Drawn {
+        uint32_t orderKey;
+        TextureHandle texture;
+        int32_t x1, y1;
+        bool operator==(const Drawn&) const = default;
+    };
+    auto layer = [] {
+        std::vector<Drawn> out;
+        for (const DrawItem& item : Items(kSpecialTrackLayer))
+            out.push_back({item.orderKey, item.texture, item.x1, item.y1});
+        return out;
+    };
+    // The pieces as a pass over every building finds and draws them.
+    auto scanned = [&] {
+        ClearLayers();
+        int32_t n = 0;
+        for (const SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
+            n += DrawSpecialTrack(*piece);
+        std::vector<Drawn> out = layer();
+        ClearLayers();
+        EXPECT_EQ(DrawAllSpecialTracks(), n);
+        return out;
+    };
+    std::vector<SpecialTrack*> pieces;
+    for (int32_t i = 0; i < 4; ++i) {
+        pieces.push_back(
+            CreateSpecialTrack(2 + 6 * i, 4 + 2 * i, uint8_t(i % 4), 0, kPlainTrack, kNeutralOwner));
+        ASSERT_NE(pieces.back(), nullptr);
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        size_t drawn;
+    };
+    const Step steps[] = {
+        {"four pieces", [] {}, 4},
+        {"the first removed", [&] { RemoveSpecialTrack(pieces[0]); }, 3},
+        {"a piece in the freed slot",
+         [&] { ASSERT_NE(CreateSpecialTrack(20, 20, 1, 0, kWiredTrack, kNeutralOwner), nullptr); }, 4},
+        {"a piece at a slot past the others",
+         [&] {
+             auto* late = dynamic_cast<SpecialTrack*>(
+                 CreateMapObject(kCategoryBuilding, kSpecialTrackSubtype,
+                                 MakeObjectHandle(uint32_t(kCategoryBuilding), 300)));
+             ASSERT_NE(late, nullptr);
+             ASSERT_TRUE(late->PlacePiece(26, 26, 0, 0, kPlainTrack));
+         },
+         5},
+        {"a middle one removed", [&] { RemoveSpecialTrack(pieces[2]); }, 4},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        const std::vector<Drawn> expected = scanned();
+        EXPECT_EQ(expected.size(), step.drawn) << step.what;
+        EXPECT_TRUE(layer() == expected) << step.what;
+    }
 }
 
 } // namespace
