@@ -305,6 +305,17 @@ TEST_F(TrailQueriesTest, TrailHeldByOtherLooksAtTheLanesOfItsTiles) {
         DeleteMapObject(v->GetId());
         DeleteMapObject(other->GetId());
     }
+
+    // A holder whose trail does not reach the tile holds no piece there,
+    // whatever lies on its trail tile 1.
+    Vehicle* v = Laid(kQueryTrain, {{10, 10}, {10, 11}, {10, 12}}, 1, 3);
+    Vehicle* away = Laid(kQueryTrain, {{20, 20}, {20, 21}}, 1, 2);
+    ASSERT_TRUE(v && away);
+    v->SetTrailObject(1, kPiece);
+    away->SetTrailObject(1, kPiece);
+    SetLaneHolder(1, 10, 11, 0, away->GetId());
+    EXPECT_FALSE(v->IsTrailHeldByOther());
+    SetLaneHolder(1, 10, 11, 0, 0);
 }
 
 TEST_F(TrailQueriesTest, AirStepTimeIsLongerInATileSharedWithTheSameHeading) {
