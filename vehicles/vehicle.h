@@ -210,6 +210,7 @@ public:
     uint32_t GetOccupiedLength() const;
     void SetOccupiedLength(uint32_t tiles);
     uint32_t GetHeading() const { return block_[29]; }
+    void SetHeading(uint32_t heading) { block_[29] = uint8_t(heading); }
     void SetBlocker(ObjectHandle id) { SetU32(36, id); }
     // The next wake-up comes delay ms after this one.
     void ScheduleStep(uint32_t delay);
@@ -333,6 +334,40 @@ public:
     bool HasCargoForSlot(uint32_t slot) const;
     bool GetProductToLoad(uint32_t slot, int32_t& product) const;
     uint32_t GetSlotOrder(uint32_t slot, int32_t& product) const;
+    // Trail look-ups (vehicle_trail_queries.cpp). The first trail index
+    // on (x, y) at the level; 1 when there is none.
+    int32_t FindTrailIndex(int32_t x, int32_t y, uint32_t level) const;
+    // A train's first trail index (1 to its length) off the straight row
+    // or column of its heading; 0 when all lie on it.
+    int32_t FindStraightTrailEnd() const;
+    // A ship without cars: the direction at the middle of its trail; else
+    // the heading.
+    uint32_t GetMiddleHeading() const;
+    // The value of the route entry the middle of the trail stands on, of
+    // the last two passed; otherwise the head's route value.
+    uint32_t GetRouteValueAtMiddle() const;
+    // The route index trail tile k heads for, 1 at most 69 tiles back.
+    uint32_t GetRouteIndexForTrail(uint32_t k) const;
+    // The platform of the nearest stop at or before the current one that
+    // names one (1 for types that show no cars).
+    uint32_t GetCurrentStopPlatform() const;
+    // Whether the vehicle's kind may run on the route type at (x, y): that
+    // of the layer's span along mask, of the special track under the head,
+    // else of the tile's track.
+    bool CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer) const;
+    // Whether another object holds a lane (a ship: the water) of a tile
+    // of the trail; never for aircraft.
+    bool IsTrailHeldByOther() const;
+    // An aircraft's step time: four times its speed limit while another
+    // aircraft stands on its tile heading the same way, unless a plane.
+    uint32_t GetAirStepTime() const;
+    // The level (0 ground, 1 track tunnel, 2 road tunnel) the head will
+    // have on the next tile (x, y).
+    uint8_t GetLevelForNextTile(int32_t x, int32_t y) const;
+    // Without apply the level of trail tile i; with apply the tile's level
+    // follows the track's or the road's tunnel there (answer 0).
+    uint8_t UpdateTrackTunnelLevel(uint32_t i, uint32_t mask, bool apply);
+    uint8_t UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply);
     // Breakdowns, scrapping and the arrival at a stop (vehicle_breakdown.cpp).
     bool CheckBreakdown();
     void Scrap();
@@ -346,6 +381,8 @@ private:
     float F32(uint32_t at) const;
     void SetF32(uint32_t at, float v);
     void SetWake(uint32_t previous, uint32_t next);
+    // The trail index of the middle of the vehicle, at least 1.
+    uint32_t MiddleTrailIndex() const;
     // Gives up the station slot at the current stop and leaves the station.
     void ReleaseStationSlot();
     // An aircraft's stand, runway and queue place (aircraft_advance.cpp).

@@ -57,10 +57,12 @@ bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, Obje
 uint32_t TrailObjectAt(const Vehicle& v, int32_t x, int32_t y) {
     const auto& trail = v.Trail();
     const auto& objects = v.TrailObjects();
-    for (size_t i = 0; i < trail.size() && i < objects.size() && i < v.GetOccupiedLength(); ++i)
-        if (trail[i].x == x && trail[i].y == y)
-            return objects[i];
-    return 0;
+    // The look-up answers 1 for a tile off the trail: that tile holds none.
+    const size_t i = size_t(v.FindTrailIndex(x, y, 0));
+    if (i >= trail.size() || i >= objects.size() || i >= v.GetOccupiedLength() || trail[i].x != x ||
+        trail[i].y != y)
+        return 0;
+    return objects[i];
 }
 
 // Whether another train on (x, y) keeps the train from moving there. On

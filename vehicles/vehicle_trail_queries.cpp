@@ -1,0 +1,290 @@
+// Look-ups on the vehicle's trail and on what lies under it: where a tile
+// is on the trail, how far the trail runs straight, the heading and route
+// value at the middle of a ship, the route entry a trail tile heads for,
+// the stop's platform, whether the kind may use a tile's route type,
+// whether another object holds a tile of the trail, an aircraft's step
+// time in a shared cell, and the level of the trail in tunnels.
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "transport/route_search.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
+#include "world/bridge_span.h"
+#include "world/object_manager.h"
+#include "world/special_track.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+bool OnMap(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+}
+
+// The bridge or tunnel piece in the tile's track (layer 1) or road
+// (layer 2) slot; null off the map or where the slot holds none.
+const BridgeSpan* SpanAt(uint32_t layer, int32_t x, int32_t y) {
+    if (!OnMap(x, y))
+        return nullptr;
+    const WorldMap& map = GetWorldMap();
+    const uint32_t id = layer == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
+                                   : map.GetLayer2Object(uint32_t(x), uint32_t(y));
+    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
+}
+
+bool IsTunnelSpan(const BridgeSpan* span) {
+    return span && span->IsTunnel();
+}
+
+// Whether the vehicle kind may run on a route type, by the RouteBuilder
+// column that the kind needs; kinds without a need run everywhere.
+bool KindMayUse(int32_t vehicleType, uint32_t routeType) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(routeType));
+    switch (vehicleType) {
+    case 5:
+    case 6:
+        return row && row->CanCrossTrack;
+    case 7:
+    case 8:
+        return row && row->OverheadLine;
+    case 9:
+        return row && row->IsMonoRail;
+    case 10:
+        return row && row->IsSupraConductor;
+    case 17:
+        return row && row->IsHorseTrack;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+int32_t Vehicle::FindTrailIndex(int32_t x, int32_t y, uint32_t level) const {
+    for (uint32_t i = 0; i < trail_.size(); ++i)
+        if (trail_[i].x == x && trail_[i].y == y && i < trailFlags_.size() && trailFlags_[i] == level)
+            return int32_t(i);
+    // Callers read the answer as a trail index: 1 keeps them on the trail.
+    return 1;
+}
+
+int32_t Vehicle::FindStraightTrailEnd() const {
+    if (GetConnectionType() != kModeTrack || trail_.empty())
+        return 0;
+    const uint32_t length = std::min<uint32_t>(GetTrailLength(), uint32_t(trail_.size()) - 1);
+    const uint32_t heading = GetHeading();
+    const TrailPoint& head = trail_[0];
+    for (uint32_t i = 1; i <= length; ++i) {
+        const bool alongX = heading == 2 || heading == 8;
+        const bool alongY = heading == 1 || heading == 4;
+        if ((alongX && trail_[i].y != head.y) || (alongY && trail_[i].x != head.x) || (!alongX && !alongY))
+            return int32_t(i);
+    }
+    return 0;
+}
+
+uint32_t Vehicle::MiddleTrailIndex() const {
+    // At least 1, so that the point before it is on the trail.
+    return std::clamp<uint32_t>(GetOccupiedLength() / 2, 1, uint32_t(trail_.size()) - 1);
+}
+
+uint32_t Vehicle::GetMiddleHeading() const {
+    if (!IsShipWithoutCars() || trail_.size() < 2)
+        return GetHeading();
+    const uint32_t m = MiddleTrailIndex();
+    return DirectionBetween(trail_[m].x, trail_[m].y, trail_[m - 1].x, trail_[m - 1].y);
+}
+
+uint32_t Vehicle::GetRouteValueAtMiddle() const {
+    const uint32_t p = GetRoutePosition();
+    if (!route_ || p == 0 || p > route_->Count() || trail_.size() < 2)
+        return U32(40);
+    const TrailPoint& middle = trail_[MiddleTrailIndex()];
+    auto isEntry = [&](uint32_t r) {
+        const Waypoint& w = route_->Get(r);
+        return int32_t(w.x) == middle.x && int32_t(w.y) == middle.y;
+    };
+    const uint32_t value = route_->GetValue(p - 1);
+    if (value == U32(40) || isEntry(p - 1))
+        return value;
+    if (p > 1 && isEntry(p - 2))
+        return route_->GetValue(p - 2);
+    // Neither entry: the value the head goes by.
+    return U32(40);
+}
+
+uint32_t Vehicle::GetRouteIndexForTrail(uint32_t k) const {
+    uint32_t r = GetRoutePosition();
+    for (uint32_t j = 0; j < 69; ++j) {
+        if (r <= 1)
+            return 1;
+        if (j == k)
+            return r;
+        const Waypoint* entry = route_ ? &route_->Get(r - 1) : nullptr;
+        auto at = [&](uint32_t i) {
+            return entry && i < trail_.size() && trail_[i].x == int32_t(entry->x) &&
+                   trail_[i].y == int32_t(entry->y);
+        };
+        if (at(j) || at(j + 1))
+            --r;
+    }
+    return 1;
+}
+
+uint32_t Vehicle::GetCurrentStopPlatform() const {
+    const VehicleRow* row = Row();
+    const uint32_t carried = U32(68);
+    if (!row || row->LoadShownAsCars == 0 || carried == 2 || carried == 3)
+        return 1;
+    uint32_t v = 0;
+    if (schedule_ && schedule_->GetStopCount() > 0) {
+        const uint32_t count = schedule_->GetStopCount();
+        uint32_t i = std::min(GetCurrentStop(), count - 1);
+        for (uint32_t n = 0; n < count + 3 && schedule_->GetStopLoadPoint(i) == 0; ++n)
+            i = i == 0 ? count - 1 : i - 1;
+        v = schedule_->GetStopLoadPoint(i);
+    }
+    const int32_t mode = GetConnectionType();
+    if (mode == kModeTrack || mode == kModeWater)
+        return v + 1;
+    return std::max<uint32_t>(v, 1);
+}
+
+bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer) const {
+    uint32_t routeType = 0;
+    const BridgeSpan* track = layer == 1 ? SpanAt(1, x, y) : nullptr;
+    const BridgeSpan* road = layer == 2 ? SpanAt(2, x, y) : nullptr;
+    if (track && (track->GetOrientation() & mask) != 0) {
+        routeType = uint32_t(track->GetRouteType());
+    } else if (road && (road->GetOrientation() & mask) != 0) {
+        routeType = uint32_t(road->GetRouteType());
+    } else if (!trailObjects_.empty() && trailObjects_[0] != 0) {
+        const auto* piece = dynamic_cast<const SpecialTrackBase*>(MapObjectFromId(trailObjects_[0]));
+        routeType = piece ? uint32_t(piece->GetRouteType()) : 0;
+    } else if (OnMap(x, y)) {
+        routeType = GetWorldMap().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
+    }
+    return KindMayUse(GetVehicleType(), routeType);
+}
+
+bool Vehicle::IsTrailHeldByOther() const {
+    const int32_t mode = GetConnectionType();
+    if (mode == kModeAir || GetTrailLength() == 0)
+        return false;
+    const uint32_t length = std::min<uint32_t>(GetTrailLength(), uint32_t(trail_.size()));
+    for (uint32_t i = 0; i < length; ++i) {
+        const TrailPoint& at = trail_[i];
+        if (!OnMap(at.x, at.y))
+            continue;
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            const ObjectHandle holder = GetLaneHolder(uint32_t(mode), at.x, at.y, lane);
+            if (holder == 0 || holder == id_)
+                continue;
+            if (mode == kModeWater)
+                return true;
+            const uint32_t piece = i < trailObjects_.size() ? trailObjects_[i] : 0;
+            if (piece == 0)
+                return true;
+            // On a switch or crossing, only another vehicle on the same
+            // piece holds it.
+            const auto* other = dynamic_cast<const Vehicle*>(GetMovingObject(holder));
+            if (!other)
+                continue;
+            // The answer 1 for a tile off its trail names no piece there.
+            const size_t j = size_t(other->FindTrailIndex(at.x, at.y, 0));
+            if (j < other->trail_.size() && j < other->trailObjects_.size() && other->trail_[j].x == at.x &&
+                other->trail_[j].y == at.y && other->trailObjects_[j] == piece)
+                return true;
+        }
+    }
+    return false;
+}
+
+uint32_t Vehicle::GetAirStepTime() const {
+    const uint32_t limit = GetSpeedLimit();
+    if (GetVehicleType() == 14 || trail_.empty())
+        return limit;
+    bool shared = false;
+    for (const Vehicle* other : AllVehicles()) {
+        if (shared)
+            break;
+        shared = other != this && other->GetConnectionType() == kModeAir && other->GetState() > kStateDead &&
+                 !other->trail_.empty() && other->trail_[0].x == trail_[0].x &&
+                 other->trail_[0].y == trail_[0].y && other->GetHeading() == GetHeading();
+    }
+    return shared ? 4 * limit : limit;
+}
+
+uint8_t Vehicle::GetLevelForNextTile(int32_t x, int32_t y) const {
+    const uint8_t current = trailFlags_.empty() ? 0 : trailFlags_[0];
+    switch (current) {
+    case 0: {
+        uint8_t level = OnMap(x, y) ? uint8_t(FindTunnelEntrance(uint32_t(x), uint32_t(y))) : 0;
+        if (IsTunnelSpan(SpanAt(2, x, y)))
+            level = 2;
+        if (IsTunnelSpan(SpanAt(1, x, y)))
+            level = 1;
+        return level;
+    }
+    case 1:
+    case 2: {
+        const uint32_t layer = current;
+        if (SpanAt(layer, x, y))
+            return current;
+        return IsTunnelSpan(SpanAt(layer, trail_[0].x, trail_[0].y)) ? 0 : current;
+    }
+    default:
+        return current;
+    }
+}
+
+uint8_t Vehicle::UpdateTrackTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
+    if (i >= trailFlags_.size() || i >= trail_.size())
+        return 0;
+    if (!apply)
+        return trailFlags_[i];
+    if (const BridgeSpan* span = SpanAt(1, trail_[i].x, trail_[i].y)) {
+        if ((span->GetOrientation() & mask) == 0)
+            trailFlags_[i] = 0;
+        else if (span->IsTunnel())
+            trailFlags_[i] = 1;
+    }
+    return 0;
+}
+
+uint8_t Vehicle::UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
+    if (i >= trailFlags_.size() || i >= trail_.size())
+        return 0;
+    if (!apply)
+        return trailFlags_[i];
+    const BridgeSpan* span = SpanAt(2, trail_[i].x, trail_[i].y);
+    if (!IsTunnelSpan(span) || (span->GetOrientation() & mask) == 0)
+        return 0;
+    int32_t sx = 0, sy = 0, ex = 0, ey = 0;
+    span->GetStart(sx, sy);
+    span->GetEnd(ex, ey);
+    int32_t t = 0;
+    bool flag = false;
+    if (span->GetOrientation() == BridgeSpan::kOrientationAlongY) {
+        t = std::abs((mask == 4 ? sy : ey) - trail_[i].y);
+        flag = (mask == 1 ? span->GetPrev() : span->GetNext()) != 0;
+    } else {
+        t = std::abs((mask == 2 ? sx : ex) - trail_[i].x);
+        flag = (mask == 8 ? span->GetPrev() : span->GetNext()) != 0;
+    }
+    // An end that links to no further piece is the tunnel's mouth: the
+    // vehicle runs out of the tunnel there.
+    const bool leaving = !flag;
+    if (leaving)
+        t = 3 - t;
+    if (t == 0 && leaving)
+        trailFlags_[i] = 0;
+    else if (t == 2 && (leaving || GetConnectionType() == kModeRoad))
+        trailFlags_[i] = 2;
+    else if (t == 3)
+        trailFlags_[i] = 2;
+    return 0;
+}
