@@ -125,26 +125,6 @@ uint32_t PenaltyCost(int32_t VehicleConstantsRow::*column) {
     return value <= 0 ? 0 : std::min<uint32_t>(uint32_t(value), kRouteCostImpossible);
 }
 
-bool VehicleMayUse(int32_t vehicleType, uint32_t routeType) {
-    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(routeType));
-    switch (vehicleType) {
-    case 5:
-    case 6:
-        return row && row->CanCrossTrack;
-    case 7:
-    case 8:
-        return row && row->OverheadLine;
-    case 9:
-        return row && row->IsMonoRail;
-    case 10:
-        return row && row->IsSupraConductor;
-    case 17:
-        return row && row->IsHorseTrack;
-    default:
-        return true;
-    }
-}
-
 // The route type a vehicle arriving in the arrival direction runs on: a
 // tunnel's with its entrance here along that direction, else the track's.
 uint32_t RouteTypeUnderVehicle(uint32_t x, uint32_t y, uint8_t arrival) {
@@ -228,6 +208,26 @@ uint32_t WaterSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
 }
 
 } // namespace
+
+bool VehicleMayUse(int32_t vehicleType, uint32_t routeType) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(routeType));
+    switch (vehicleType) {
+    case 5:
+    case 6:
+        return row && row->CanCrossTrack;
+    case 7:
+    case 8:
+        return row && row->OverheadLine;
+    case 9:
+        return row && row->IsMonoRail;
+    case 10:
+        return row && row->IsSupraConductor;
+    case 17:
+        return row && row->IsHorseTrack;
+    default:
+        return true;
+    }
+}
 
 const RouteSearchReport& LastRouteSearch() {
     return State().last;

@@ -90,6 +90,10 @@ void NoteWaterNetworkChanged();
 // and no station at or next to it a water-route cell; empties the cache.
 void MarkOpenWaterTiles();
 
+// Whether a vehicle of the VehicleType may run on the route type: the
+// RouteBuilder column the type needs; types without a need run everywhere.
+bool VehicleMayUse(int32_t vehicleType, uint32_t routeType);
+
 // Whether the mode can use the tile; selector 1 or 2 considers the bridge
 // or tunnel in the tile's first or second attached-object slot.
 uint32_t TilePassableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wanted, uint32_t selector);

@@ -39,28 +39,6 @@ bool IsTunnelSpan(const BridgeSpan* span) {
     return span && span->IsTunnel();
 }
 
-// Whether the vehicle kind may run on a route type, by the RouteBuilder
-// column that the kind needs; kinds without a need run everywhere.
-bool KindMayUse(int32_t vehicleType, uint32_t routeType) {
-    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(routeType));
-    switch (vehicleType) {
-    case 5:
-    case 6:
-        return row && row->CanCrossTrack;
-    case 7:
-    case 8:
-        return row && row->OverheadLine;
-    case 9:
-        return row && row->IsMonoRail;
-    case 10:
-        return row && row->IsSupraConductor;
-    case 17:
-        return row && row->IsHorseTrack;
-    default:
-        return true;
-    }
-}
-
 } // namespace
 
 int32_t Vehicle::FindTrailIndex(int32_t x, int32_t y, uint32_t level) const {
@@ -167,7 +145,7 @@ bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer)
     } else if (OnMap(x, y)) {
         routeType = GetWorldMap().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
     }
-    return KindMayUse(GetVehicleType(), routeType);
+    return VehicleMayUse(GetVehicleType(), routeType);
 }
 
 bool Vehicle::IsTrailHeldByOther() const {
