@@ -17,6 +17,7 @@
 #include "files/virtual_file_system.h"
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
+#include "tests/view/shipped_view_fixture.h"
 #include "transport/special_track.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
@@ -43,51 +44,12 @@ constexpr uint32_t kNeutralColour = 0xFFFF00FFu; // its default company colour
 constexpr int32_t kPlainTrack = 2;               // "Steel track": no overhead line
 constexpr int32_t kWiredTrack = 3;               // "Electrified track"
 
-class SpecialTrackDrawingTest : public NullEngineTest {
+class SpecialTrackDrawingTest : public ShippedViewTest {
 protected:
     void SetUp() override {
-        NullEngineTest::SetUp();
-        ASSERT_TRUE(LoadShippedDatabase(db_));
-        std::string error;
-        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
-        CreateGameClock(0);
-        GetWorldMap().SetMapSize(32, 32);
-        InstallSpecialTracks();
-        ViewHooks hooks;
-        hooks.mapWidth = [] { return 32; };
-        hooks.mapHeight = [] { return 32; };
-        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
-        SetViewHooks(hooks);
-        Viewport::ResetAll();
-        EngineRect rect{0, 0, 1024, 768};
-        Viewport::SetActive(0, true, &rect);
-        Viewport::Select(0);
-        Viewport::SetZoomLevel(7);
-        Viewport::CenterOn(12, 12);
+        ShippedViewTest::SetUp();
         MapViewOf().colourShown.fill(0);
     }
-    void TearDown() override {
-        DeleteAllMapObjects();
-        Viewport::ResetAll();
-        SetViewHooks({});
-        GraphicSets::ReleaseAll();
-        VfsShutdown();
-        scope_.reset();
-        world_.reset();
-        ResetAllTables();
-        NullEngineTest::TearDown();
-    }
-    static void ClearLayers() {
-        for (int32_t layer = 0; layer < 6; ++layer)
-            Engine::ResetLayer(layer);
-    }
-    static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
-
-    Database db_;
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
 };
 
 // Every shipped type in every rotation, on every route type that names a

@@ -17,6 +17,7 @@
 #include "platform/file.h"
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
+#include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
 #include "vehicles/schedule.h"
@@ -962,44 +963,10 @@ namespace {
 // Vehicles drawn whole on the Null device with the shipped data and art:
 // a standing vehicle with its head on (12, 12) and its trail running back
 // west, in a 32 x 32 world around the view's middle.
-class DrawnVehicleTest : public NullEngineTest {
+class DrawnVehicleTest : public ShippedViewTest {
 protected:
     static constexpr int32_t kEngineType = 8, kBusType = 0;
     static constexpr int32_t kCoal = 2;
-
-    void SetUp() override {
-        NullEngineTest::SetUp();
-        ASSERT_TRUE(LoadShippedDatabase(db_));
-        std::string error;
-        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
-        CreateGameClock(0);
-        GetWorldMap().SetMapSize(32, 32);
-        InstallSpecialTracks();
-        ViewHooks hooks;
-        hooks.mapWidth = [] { return 32; };
-        hooks.mapHeight = [] { return 32; };
-        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
-        SetViewHooks(hooks);
-        Viewport::ResetAll();
-        EngineRect rect{0, 0, 1024, 768};
-        Viewport::SetActive(0, true, &rect);
-        Viewport::Select(0);
-        Viewport::SetZoomLevel(7);
-        Viewport::CenterOn(12, 12);
-    }
-    void TearDown() override {
-        DeleteAllMapObjects();
-        Viewport::ResetAll();
-        SetViewHooks({});
-        GraphicSets::ReleaseAll();
-        VfsShutdown();
-        scope_.reset();
-        world_.reset();
-        ResetAllTables();
-        NullEngineTest::TearDown();
-    }
 
     static void Lay(Vehicle& v, int32_t type, int32_t headX) {
         v.Init(type, -1, 0);
@@ -1009,8 +976,7 @@ protected:
     }
     // What one drawing of the vehicle at t queues, by layer.
     static std::vector<std::pair<int32_t, DrawItem>> Draw(Vehicle& v, uint32_t t) {
-        for (int32_t layer = 0; layer < 6; ++layer)
-            Engine::ResetLayer(layer);
+        ClearLayers();
         VehicleDrawStateOf().drawnRevision.clear();
         DrawVehicle(v, t);
         std::vector<std::pair<int32_t, DrawItem>> out;
@@ -1019,10 +985,6 @@ protected:
                 out.emplace_back(layer, item);
         return out;
     }
-
-    Database db_;
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
 };
 
 // A train car shows the product it carries for the current stop over its

@@ -1,0 +1,73 @@
+// A 32 x 32 world of the shipped data and art in a 1024 x 768 view on the
+// Null engine, zoomed in on tile (12, 12), with special tracks installed:
+// the fixture of the tests that draw single map objects and look at the
+// engine layers they fill.
+#pragma once
+
+#include "data/database.h"
+#include "engine/demo_scene.h"
+#include "engine/draw_layers.h"
+#include "engine/graphic_sets.h"
+#include "engine/view_hooks.h"
+#include "engine/viewport.h"
+#include "files/virtual_file_system.h"
+#include "tests/engine/null_engine.h"
+#include "tests/shipped_data.h"
+#include "transport/special_track.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_map.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ShippedViewTest : public NullEngineTest {
+protected:
+    static constexpr int32_t kMapSize = 32;
+
+    void SetUp() override {
+        NullEngineTest::SetUp();
+        ASSERT_TRUE(LoadShippedDatabase(db_));
+        std::string error;
+        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
+        world_ = std::make_unique<World>();
+        scope_.emplace(*world_);
+        CreateGameClock(0);
+        GetWorldMap().SetMapSize(kMapSize, kMapSize);
+        InstallSpecialTracks();
+        ViewHooks hooks;
+        hooks.mapWidth = [] { return kMapSize; };
+        hooks.mapHeight = [] { return kMapSize; };
+        hooks.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
+        SetViewHooks(hooks);
+        Viewport::ResetAll();
+        EngineRect rect{0, 0, 1024, 768};
+        Viewport::SetActive(0, true, &rect);
+        Viewport::Select(0);
+        Viewport::SetZoomLevel(7);
+        Viewport::CenterOn(12, 12);
+    }
+    void TearDown() override {
+        DeleteAllMapObjects();
+        Viewport::ResetAll();
+        SetViewHooks({});
+        GraphicSets::ReleaseAll();
+        VfsShutdown();
+        scope_.reset();
+        world_.reset();
+        ResetAllTables();
+        NullEngineTest::TearDown();
+    }
+    static void ClearLayers() {
+        for (int32_t layer = 0; layer < 6; ++layer)
+            Engine::ResetLayer(layer);
+    }
+    static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
+
+    Database db_;
+    std::unique_ptr<World> world_;
+    std::optional<WorldScope> scope_;
+};
