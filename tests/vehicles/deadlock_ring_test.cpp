@@ -10,6 +10,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "transport/signals.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
@@ -50,10 +51,7 @@ struct RingWorld : VehicleTestGame {
         net.Apply();
         // Two stations away from the ring give the trains a schedule; the
         // trains are put on the ring with a way of many laps round it.
-        for (Station*& s : stops) {
-            s = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            s->SetUp(0, 1, 0, &s == &stops[0] ? 50 : 56, 50);
-        }
+        SetUpScheduleStations(stops, 50, 56, 50);
     }
 
     // A train bought by command, standing at (x, y) on the top side and
@@ -62,10 +60,7 @@ struct RingWorld : VehicleTestGame {
         Vehicle* train = Buy(kTrain);
         if (!train)
             return nullptr;
-        VehicleSchedule form(false, 0);
-        form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
-        form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
-        train->SetSchedule(&form);
+        ScheduleBetween(*train, stops);
         auto route = std::make_unique<WaypointList>();
         const std::pair<uint32_t, uint32_t> corners[4] = {
             {kRight, kTop}, {kRight, kBottom}, {kLeft, kBottom}, {kLeft, kTop}};

@@ -4,6 +4,7 @@
 // a crossing take it one after the other.
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
@@ -42,10 +43,7 @@ struct PieceLineWorld : VehicleTestGame {
         net.Apply();
         switchPiece = CreateSpecialTrack(int32_t(kPieceLineX), int32_t(kSwitchY), 0, kShippedSwitch, 1, 0);
         crossing = CreateSpecialTrack(int32_t(kPieceLineX), int32_t(kCrossingY), 0, kShippedCrossing, 1, 0);
-        for (Station*& s : stops) {
-            s = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            s->SetUp(0, 1, 0, &s == &stops[0] ? 54 : 58, 54);
-        }
+        SetUpScheduleStations(stops, 54, 58, 54);
     }
 
     // A moving train with its head at from, the tile behind it one step
@@ -54,10 +52,7 @@ struct PieceLineWorld : VehicleTestGame {
         Vehicle* train = Buy(kPieceTrain);
         if (!train)
             return nullptr;
-        VehicleSchedule form(false, 0);
-        form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
-        form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
-        train->SetSchedule(&form);
+        ScheduleBetween(*train, stops);
         auto route = std::make_unique<WaypointList>();
         route->Add(to.first, to.second);
         const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;

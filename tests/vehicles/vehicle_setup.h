@@ -83,6 +83,23 @@ inline void PlaceTestStations(std::initializer_list<Station*> stations) {
 }
 
 // Water cells along the straight legs between the points.
+// Two stations of kind 0 set up at (x0, y) and (x1, y), off any way, that
+// give the trains of a test driven by hand a schedule to hold.
+inline void SetUpScheduleStations(Station* (&stops)[2], int32_t x0, int32_t x1, int32_t y) {
+    for (int32_t i = 0; i < 2; ++i) {
+        stops[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        stops[i]->SetUp(0, 1, 0, i == 0 ? x0 : x1, y);
+    }
+}
+
+// Gives the vehicle a schedule of one stop at each of the two stations.
+inline void ScheduleBetween(Vehicle& vehicle, Station* const (&stops)[2]) {
+    VehicleSchedule form(false, 0);
+    form.InsertStationStop(0, stops[0]->GetId(), 0, 1);
+    form.InsertStationStop(1, stops[1]->GetId(), 0, 1);
+    vehicle.SetSchedule(&form);
+}
+
 // Lays one road (mode 0) or track (mode 1) through the corner points, then
 // places the two stations on it and builds the mode's route graph.
 inline void JoinTestStations(uint32_t mode, Station* a, Station* b,
