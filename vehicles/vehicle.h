@@ -204,8 +204,13 @@ public:
     bool StandsInStation() const override { return GetStationUnderVehicle() != nullptr; }
     // Brings the car motion records of a moving train to the time.
     void AdvanceUnits(uint32_t now);
-    // Gives up the signal block the train is in.
+    // Gives up the signal blocks a train holds on its trail, within the
+    // safety distance behind it and the one it reserved ahead; without the
+    // signal option only the block it is in.
     void ReleaseSignalBlocks();
+    // Gives up the signal block the train is in: the one of the signal
+    // last passed.
+    void LeaveSignalBlockBehind();
     // Tiles the vehicle occupies from its head, 1 to the trail's size.
     uint32_t GetOccupiedLength() const;
     void SetOccupiedLength(uint32_t tiles);

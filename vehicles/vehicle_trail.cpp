@@ -8,8 +8,10 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
+#include "world/bridge_span.h"
 #include "world/directions.h"
 #include "world/game_settings.h"
+#include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -34,6 +36,24 @@ bool SeenBefore(const std::vector<TrailPoint>& trail, uint32_t i) {
         if (trail[k].x == trail[i].x && trail[k].y == trail[i].y)
             return true;
     return false;
+}
+
+// The state byte that notes a platform block the train holds at its stop.
+constexpr uint32_t kPlatformBlockHeldByte = 33;
+
+// The direction opposite to a mask of one direction bit; 0 for any other.
+uint32_t OppositeMask(uint32_t mask) {
+    const uint32_t side = StraightDirectionFromMask(mask);
+    return side > 3 ? 0 : kDirections[side].oppositeMask;
+}
+
+// The bridge or tunnel piece in the tile's track (layer 1) or road (layer 2)
+// slot; null where the slot holds none. The tile lies on the map.
+const BridgeSpan* BridgeSpanAt(uint32_t layer, int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t id = layer == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
+                                   : map.GetLayer2Object(uint32_t(x), uint32_t(y));
+    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
 }
 
 } // namespace
@@ -163,7 +183,7 @@ void Vehicle::LeaveDepartedStation() {
     SetU32(16, 0);
 }
 
-void Vehicle::ReleaseSignalBlocks() {
+void Vehicle::LeaveSignalBlockBehind() {
     if (GetConnectionType() != kModeTrack)
         return;
     // Standing at its stop, the train also holds the platform's block.
@@ -183,6 +203,108 @@ void Vehicle::ReleaseSignalBlocks() {
         if (std::has_single_bit(heading))
             signal->Release(heading);
         return;
+    }
+}
+
+void Vehicle::ReleaseSignalBlocks() {
+    if (GetConnectionType() != kModeTrack)
+        return;
+    // Trains reserve the signal they pass whatever the signal option says:
+    // without it, the block the train is in is still given up, so that it
+    // is not held for good.
+    if (GetUiState().TrainConflicts == 0 || trail_.empty()) {
+        LeaveSignalBlockBehind();
+        return;
+    }
+    // Standing at its stop, the train also holds the platform's block.
+    const bool heldPlatform = StandsAtCurrentStop() && block_[kPlatformBlockHeldByte] != 0;
+    if (StandsAtCurrentStop())
+        HoldPlatformBlock(false);
+    const WorldMap& map = GetWorldMap();
+    auto signalAt = [&map](int32_t x, int32_t y) -> Signal* {
+        if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+            return nullptr;
+        Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)));
+        return signal && !signal->preview ? signal : nullptr;
+    };
+    // The trail and the safety distance kept behind the train.
+    const uint32_t length = GetOccupiedLength();
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const int64_t safety = constants ? std::max<int32_t>(constants->SafetyDistanceBetweenTrains, 0) : 0;
+    const uint32_t covered = uint32_t(std::min<int64_t>(int64_t(length) + safety, int64_t(trail_.size())));
+    uint32_t released = 0;
+    for (uint32_t i = 0; i < covered; ++i) {
+        // A tile the trail passed twice is handled once.
+        if (SeenBefore(trail_, i) || GetTrailLevel(i) != 0)
+            continue;
+        Signal* signal = signalAt(trail_[i].x, trail_[i].y);
+        if (!signal)
+            continue;
+        const uint32_t d = i + 1 < trail_.size()
+                               ? DirectionBetween(trail_[i + 1].x, trail_[i + 1].y, trail_[i].x, trail_[i].y)
+                               : 0;
+        signal->Release(OppositeMask(d));
+        signal->Release(d);
+        ++released;
+    }
+    // The blocks ahead on the route that the train reserved.
+    RouteCursor cursor;
+    if (route_ && GetRoutePosition() < route_->Count() && StartRouteCursor(cursor)) {
+        const uint32_t headLevel = GetTrailLevel(0);
+        uint32_t level = headLevel;
+        bool met = false;
+        for (uint32_t k = 1; NextRouteTile(cursor); ++k) {
+            const int32_t x = cursor.x, y = cursor.y;
+            const uint32_t entry = cursor.heading;
+            if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+                break;
+            if (k == 1)
+                level = GetLevelForNextTile(x, y);
+            const BridgeSpan* road = BridgeSpanAt(2, x, y);
+            const BridgeSpan* span = road ? road : BridgeSpanAt(1, x, y);
+            if (span && (k > 1 || headLevel != 0)) {
+                // Through a tunnel's mouth the walk goes under or comes up.
+                if ((span->GetOrientation() & entry) != 0 && span->IsTunnelEntranceAt(x, y))
+                    level = level != 0 ? 0 : road ? 2 : 1;
+                continue;
+            }
+            Signal* signal = level == 0 ? signalAt(x, y) : nullptr;
+            if (!signal)
+                continue;
+            const uint32_t back = OppositeMask(entry);
+            if (signal->kind == 1) {
+                if (!met && released == 0)
+                    signal->Release(back);
+                met = true;
+            } else if (signal->kind == 0) {
+                if (!met && released == 0)
+                    signal->Release(back);
+                else if (met)
+                    signal->LeaveBlock(back);
+                break;
+            }
+        }
+    }
+    // Inside a station, the first signal ahead of the head on the platform.
+    if (trail_.size() > 1 && StationAtTile(trail_[0].x, trail_[0].y)) {
+        const uint32_t d = DirectionBetween(trail_[1].x, trail_[1].y, trail_[0].x, trail_[0].y);
+        const uint32_t side = StraightDirectionFromMask(d);
+        if (side > 3)
+            return;
+        const int32_t dx = kDirections[side].dx, dy = kDirections[side].dy;
+        for (int32_t x = trail_[0].x, y = trail_[0].y;
+             x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) && StationAtTile(x, y);
+             x += dx, y += dy) {
+            Signal* signal = signalAt(x, y);
+            if (!signal)
+                continue;
+            // The platform block given up above is not given up twice.
+            const bool platformSignal =
+                heldPlatform && d == block_[29] && x == trail_[0].x + dx && y == trail_[0].y + dy;
+            if (!platformSignal)
+                signal->Release(kDirections[side].oppositeMask);
+            break;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 // A train at its platform holds the platform's signal block until it
-// leaves or is sold; cars on special-track pieces take the piece's time per
+// leaves or is sold; a train taken off the line gives up the blocks on its
+// trail and the one it reserved ahead; cars on special-track pieces take the piece's time per
 // square.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -19,6 +20,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "vehicles/vehicle_services.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -194,6 +196,94 @@ TEST_F(TrainSignalTest, RecomputedBlocksAreTheOnesTheTrainHolds) {
         RefreshSignalsIfDirty();
         EXPECT_EQ(HeldMask(middle), held) << "head at " << headX;
     }
+}
+
+// Runs the train of the line until its head is `ahead` tiles past the west
+// platform, heading east.
+bool DriveEastTo(TrainSignalTest& test, Vehicle& train, int32_t ahead) {
+    for (uint32_t frame = 0; frame < 8000; ++frame) {
+        if (train.Trail()[0].x == test.pa.x + ahead && train.GetHeading() == kEastMask)
+            return true;
+        test.RunFrames(1);
+    }
+    return false;
+}
+
+TEST_F(TrainSignalTest, ATrainTakenOffTheLineReleasesTheBlocksOnItsTrailAndTheOneAhead) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    ASSERT_TRUE(DriveEastTo(*this, *train, 15));
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t oldSafety = constants->SafetyDistanceBetweenTrains;
+    constants->SafetyDistanceBetweenTrains = 3;
+    const int32_t covered = int32_t(train->GetOccupiedLength()) + 3;
+    const int32_t headX = train->Trail()[0].x;
+    const uint32_t y = uint32_t(pa.y);
+    // One signal at a time, at an offset from the head (negative: behind
+    // it on the trail), its blocks reserved as given.
+    struct Case {
+        const char* what;
+        int32_t offset;
+        int32_t kind;
+        uint8_t preview;
+        uint32_t conflicts;
+        uint32_t reserved, expected;
+    };
+    const uint32_t both = kWestMask | kEastMask;
+    for (const Case& c : {
+             Case{"on the head's tile", 0, 0, 0, 1, both, 0},
+             Case{"behind the head", -1, 0, 0, 1, both, 0},
+             Case{"last tile of the safety distance", 1 - covered, 0, 0, 1, both, 0},
+             Case{"past the safety distance", -covered, 0, 0, 1, both, both},
+             Case{"previewed on the trail", -1, 0, 1, 1, both, both},
+             Case{"without the signal option only the block it is in", -1, 0, 0, 0, both, kWestMask},
+             Case{"counting signal ahead", 3, 0, 0, 1, kWestMask, 0},
+             Case{"plain signal ahead", 3, 1, 0, 1, kWestMask, 0},
+             Case{"previewed ahead", 3, 0, 1, 1, kWestMask, kWestMask},
+         }) {
+        Signal* signal = CreateSignal(uint32_t(headX + c.offset), y, c.kind);
+        ASSERT_NE(signal, nullptr) << c.what;
+        RefreshSignalsIfDirty();
+        for (Signal::Direction& d : signal->directions) {
+            d.blocked = 0;
+            d.counter = 0;
+        }
+        for (const uint32_t mask : {kWestMask, kEastMask}) {
+            if (c.reserved & mask) {
+                ASSERT_TRUE(signal->Reserve(mask)) << c.what;
+            }
+        }
+        signal->preview = c.preview;
+        GetUiState().TrainConflicts = uint8_t(c.conflicts);
+        train->ReleaseSignalBlocks();
+        // The held directions' bits are the direction masks.
+        EXPECT_EQ(HeldMask(signal->id), c.expected) << c.what;
+        GetUiState().TrainConflicts = 0;
+        DeleteSignal(signal->id);
+    }
+    constants->SafetyDistanceBetweenTrains = oldSafety;
+}
+
+TEST_F(TrainSignalTest, ATrainSoldOnTheLineReleasesTheBlockOnItsTrailBothWays) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    ASSERT_TRUE(DriveEastTo(*this, *train, 15));
+    Signal* behind = CreateSignal(uint32_t(train->Trail()[0].x - 1), uint32_t(pa.y), 0);
+    ASSERT_NE(behind, nullptr);
+    RefreshSignalsIfDirty();
+    for (Signal::Direction& d : behind->directions) {
+        d.blocked = 0;
+        d.counter = 0;
+    }
+    ASSERT_TRUE(behind->Reserve(kWestMask));
+    ASSERT_TRUE(behind->Reserve(kEastMask));
+    const uint32_t id = behind->id;
+    GetUiState().TrainConflicts = 1;
+    SellVehicleCommand sell(train->GetId(), 0);
+    game.Post(sell);
+    game.DrainCommands();
+    GetUiState().TrainConflicts = 0;
+    EXPECT_EQ(HeldMask(id), 0u);
 }
 
 TEST_F(TrainSignalTest, APieceStretchesTheTimeOfASquareByItsRealPathLength) {
