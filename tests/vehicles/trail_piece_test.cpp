@@ -2,6 +2,7 @@
 // train's trail names the piece under it while the train stands there, the
 // lanes it holds on a piece are the piece's own, and two trains meeting on
 // a crossing take it one after the other.
+#include "gameloop/saved_game.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
@@ -176,6 +177,31 @@ TEST_F(TrailPieceTest, TwoTrainsMeetingOnTheCrossingTakeItOneAfterTheOther) {
         }
         EXPECT_TRUE(bothAcross);
     }
+}
+
+// A game saved while a train stands on the crossing and the other waits
+// for it goes on after loading as the unsaved one does: the trails' pieces
+// and the piece lanes made anew from them hold the same trains.
+TEST_F(TrailPieceTest, AGameSavedWithATrainOnTheCrossingGoesOnExactly) {
+    GetUiState().TrainConflicts = 1;
+    Vehicle* south = world->TrainAlong({kPieceLineX, kCrossingY - 5}, {kPieceLineX, 48});
+    Vehicle* east = world->TrainAlong({kPieceLineX - 5, kCrossingY}, {48, kCrossingY});
+    ASSERT_TRUE(south && east);
+    uint32_t frame = 0;
+    while (frame < 120000 / 25 && !Covers(*south, kPieceLineX, kCrossingY) &&
+           !Covers(*east, kPieceLineX, kCrossingY)) {
+        world->RunFrames(1);
+        ++frame;
+    }
+    ASSERT_TRUE(Covers(*south, kPieceLineX, kCrossingY) || Covers(*east, kPieceLineX, kCrossingY));
+    std::vector<uint8_t> half, whole, continued;
+    ASSERT_TRUE(SaveGameToMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
+    ASSERT_TRUE(LoadGameFromMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
 }
 
 } // namespace
