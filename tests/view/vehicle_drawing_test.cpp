@@ -714,6 +714,17 @@ protected:
         const int32_t dx = to[0] - from[0], dy = to[1] - from[1];
         return dy == -1 ? 1u : dx == 1 ? 2u : dy == 1 ? 4u : dx == -1 ? 8u : 0u;
     }
+    // A car on the piece between route tiles j and j + 1, going on to j + 2.
+    static SwitchCar CarAlong(const SpecialTrack& piece, const std::vector<std::array<int32_t, 2>>& route,
+                              size_t j) {
+        SwitchCar car;
+        car.a = piece.GetPathIndexAt(route[j][0], route[j][1]);
+        car.b = piece.GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
+        car.dPrev = Step(route[j - 1], route[j]);
+        car.dMid = Step(route[j], route[j + 1]);
+        car.dNext = Step(route[j + 1], route[j + 2]);
+        return car;
+    }
 };
 
 TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
@@ -773,12 +784,7 @@ TEST_F(ShippedSwitchTest, ACarOnTheBranchFollowsTheSwitchsArcs) {
         std::array<float, 2> last{};
         bool first = true, offTheLine = false;
         for (size_t j = 1; j + 2 < route.size(); ++j) {
-            SwitchCar car;
-            car.a = piece->GetPathIndexAt(route[j][0], route[j][1]);
-            car.b = piece->GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
-            car.dPrev = Step(route[j - 1], route[j]);
-            car.dMid = Step(route[j], route[j + 1]);
-            car.dNext = Step(route[j + 1], route[j + 2]);
+            SwitchCar car = CarAlong(*piece, route, j);
             car.entry = 2; // the route turns ahead: the branch is taken
             car.exit = 4;
             for (int32_t step = 0; step <= 16; ++step) {
@@ -864,12 +870,7 @@ TEST_F(ShippedSwitchTest, TheHeadingRunsSmoothlyThroughTheSwitch) {
             float last = -1.0f;
             bool turned = false;
             for (size_t j = 1; j + 2 < route.size(); ++j) {
-                SwitchCar car;
-                car.a = piece->GetPathIndexAt(route[j][0], route[j][1]);
-                car.b = piece->GetPathIndexAt(route[j + 1][0], route[j + 1][1]);
-                car.dPrev = Step(route[j - 1], route[j]);
-                car.dMid = Step(route[j], route[j + 1]);
-                car.dNext = Step(route[j + 1], route[j + 2]);
+                SwitchCar car = CarAlong(*piece, route, j);
                 car.entry = 2;
                 car.exit = 4;
                 for (int32_t sixteenth = 0; sixteenth <= 16; ++sixteenth) {
