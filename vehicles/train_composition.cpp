@@ -355,6 +355,7 @@ void Vehicle::RebuildConsistFromSchedule() {
     }
     ComposeFromSchedule();
     SetOccupiedLength(GetTrainTiles());
+    SpreadCarsOnTrail();
     UpdateConsistLimits();
     UpdatePassengerCapacity();
     UpdateMailCapacity();

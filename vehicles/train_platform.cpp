@@ -291,6 +291,13 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
                                      py < rect.y + rect.h && squares < kMaxTrainCars;
              px -= kDx[d], py -= kDy[d])
             ++squares;
+    } else if (station) {
+        // The head on none of the station's platforms: the length of the
+        // platform the stop names, or the nearest earlier stop that names
+        // one (a train's answer counts one past the schedule's number).
+        const uint32_t platform = GetCurrentStopPlatform() - 1;
+        if (platform >= 1 && platform <= station->LoadAreaCount() && station->GetLoadAreaRect(platform, rect))
+            squares = uint32_t(std::max(station->GetRotationIndex() % 2 == 0 ? rect.w : rect.h, 0));
     }
     const WorldMap& map = GetWorldMap();
     ReleaseLanes();
@@ -304,15 +311,11 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
         trailObjects_[i] = 0;
     }
     SetPosition(x, y);
+    // The cars spread along the platform's squares, then which of them
+    // stand on it by the share of each car's square.
+    SpreadCarsOnTrail();
     std::vector<PlatformCar> cars = CarsOf(motion_);
     SetPlatformCarModes(cars, squares);
-    // The cars that stand on the platform stand on their own squares.
-    for (size_t i = 0; i < cars.size(); ++i)
-        if (cars[i].mode == kCarFollowsTrail) {
-            const PlatformTile& at = positions[TrailPosition(cars, i)];
-            cars[i].x = at.x;
-            cars[i].y = at.y;
-        }
     StoreCars(cars, motion_);
     SetOccupiedLength(GetTrainTiles());
     block_[29] = uint8_t(heading);

@@ -356,6 +356,12 @@ public:
     // The platform of the nearest stop at or before the current one that
     // names one (1 for types that show no cars).
     uint32_t GetCurrentStopPlatform() const;
+    // Trains: each car's fraction and trail tile from the lengths of the
+    // cars before it, both its times the next wake time.
+    void SpreadCarsOnTrail();
+    // The per-car animations of a scrapped vehicle, 10 ms apart, each at
+    // the trail point its car stands on; nothing without a presentation.
+    void PlayScrapAnimation() const;
     // Whether the vehicle's kind may run on the route type at (x, y): that
     // of the layer's span along mask, of the special track under the head,
     // else of the tile's track.

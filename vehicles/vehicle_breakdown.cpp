@@ -34,6 +34,10 @@ void SetBreakdownNewsHook(BreakdownNewsHook hook) {
     NewsHook() = std::move(hook);
 }
 
+ScrapAnimationHook& ScrapAnimationOf(World& world) {
+    return world.Attached<ScrapAnimationHook>();
+}
+
 bool Vehicle::CheckBreakdown() {
     Player* owner = GetPlayer(uint32_t(owner_));
     // Computer companies' vehicles never break down.
@@ -97,6 +101,7 @@ void Vehicle::Scrap() {
         if (schedule_->GetVehicleHandle() == id_)
             schedule_->SetVehicle(0);
     }
+    PlayScrapAnimation();
     Player* owner = GetPlayer(uint32_t(std::max(owner_, 0)));
     PlayerStatistics* statistics = owner ? owner->GetStatistics() : nullptr;
     for (uint32_t i = 1; i < kUnits; ++i) {

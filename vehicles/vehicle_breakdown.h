@@ -1,7 +1,11 @@
 // What a breakdown tells the game above the vehicles: the news of a vehicle
-// that broke down, with its head tile and its type index. The game installs
-// the hook (InstallVehicles); without it no news is told.
+// that broke down, with its head tile and its type index, and the
+// animation of each car of a scrapped train. The game installs the news
+// hook (InstallVehicles), the presentation the animation; without them no
+// news is told and nothing is shown.
 #pragma once
+
+#include "world/world.h"
 
 #include <cstdint>
 #include <functional>
@@ -11,3 +15,10 @@ inline constexpr uint32_t kNewsVehicleBrokeDown = 9;
 
 using BreakdownNewsHook = std::function<void(int32_t x, int32_t y, int32_t type)>;
 void SetBreakdownNewsHook(BreakdownNewsHook hook);
+
+// The animation of one scrapped car at a tile, starting delayMs after
+// now. Presentation only: it must not change the world.
+struct ScrapAnimationHook : WorldAttachment {
+    std::function<void(int32_t x, int32_t y, uint32_t delayMs)> start;
+};
+ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());

@@ -420,6 +420,7 @@ bool Vehicle::Place() {
     SetU32(244, U32(24) - U32(20));
     SetU32(104, now);
     SetU32(64, now);
+    SpreadCarsOnTrail();
     return true;
 }
 

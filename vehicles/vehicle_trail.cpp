@@ -369,16 +369,10 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
     SetPosition(x, y);
     if (mode == kModeTrack) {
         SetOccupiedLength(GetTrainTiles());
-        // The cars run with the train, each on its own square of the trail.
-        int64_t quarters = 0;
-        for (MotionRecord& car : motion_) {
-            quarters += std::max<int32_t>(int32_t(car[kCarLength]), 0);
-            const int64_t at = std::clamp<int64_t>((quarters + kQuarterSquares - 1) / kQuarterSquares - 1, 0,
-                                                   int64_t(kTrail) - 1);
+        // The cars run with the train, spread along its trail.
+        for (MotionRecord& car : motion_)
             car[kCarMode] = kCarFollowsTrail;
-            car[kCarX] = uint32_t(trail_[size_t(at)].x);
-            car[kCarY] = uint32_t(trail_[size_t(at)].y);
-        }
+        SpreadCarsOnTrail();
         HoldSignalAhead(x, y, kDirections[side].mask);
     }
     ClaimLanes();

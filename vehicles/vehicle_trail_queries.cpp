@@ -3,19 +3,24 @@
 // value at the middle of a ship, the route entry a trail tile heads for,
 // the stop's platform, whether the kind may use a tile's route type,
 // whether another object holds a tile of the trail, an aircraft's step
-// time in a shared cell, and the level of the trail in tunnels.
+// time in a shared cell, the level of the trail in tunnels, and where a
+// train's cars stand on the trail (placed, and scrapped).
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_motion.h"
+#include "vehicles/vehicle_trail.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/special_track.h"
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -37,6 +42,27 @@ const BridgeSpan* SpanAt(uint32_t layer, int32_t x, int32_t y) {
 
 bool IsTunnelSpan(const BridgeSpan* span) {
     return span && span->IsTunnel();
+}
+
+// Car length units per trail tile: the database's field divisor, 4 where
+// it sets none (or nothing usable).
+float FieldDivisor() {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    return constants && constants->VehicleFieldDivisor > 0 ? float(constants->VehicleFieldDivisor) : 4.0f;
+}
+
+// A car's length as laid: a stored length past any train's is cut.
+float CarLengthOf(const std::array<uint32_t, Vehicle::kMotionWords>& record) {
+    return float(std::min<uint32_t>(record[kCarLength], 4 * Vehicle::kTrail));
+}
+
+// The trail index of a count of tiles: its whole part, within the trail.
+uint32_t TrailIndexOf(float tiles, size_t trailSize) {
+    const float whole = std::trunc(tiles);
+    if (!(whole > 0.0f) || trailSize == 0)
+        return 0;
+    const float last = float(trailSize - 1);
+    return whole >= last ? uint32_t(trailSize - 1) : uint32_t(whole);
 }
 
 } // namespace
@@ -129,6 +155,57 @@ uint32_t Vehicle::GetCurrentStopPlatform() const {
     if (mode == kModeTrack || mode == kModeWater)
         return v + 1;
     return std::max<uint32_t>(v, 1);
+}
+
+void Vehicle::SpreadCarsOnTrail() {
+    if (GetConnectionType() != kModeTrack || trail_.empty())
+        return;
+    const float divisor = FieldDivisor();
+    const float q = 1.0f / divisor;
+    const uint32_t wake = U32(24);
+    // The first car's fraction sets the base the others are measured from:
+    // a short one stands on the head's tile whatever its length.
+    float base = 1.0f;
+    float sum = 0.0f;
+    uint32_t j = 0;
+    for (size_t k = 0; k < motion_.size(); ++k) {
+        MotionRecord& car = motion_[k];
+        const float a = CarLengthOf(car);
+        const float t = base - sum * q;
+        const float g = (1.0f - a * q) / 2.0f + t;
+        float f = k == 0 && a <= divisor ? t : g;
+        if (k > 0) {
+            j = TrailIndexOf(1.0f - g, trail_.size());
+            // Into (0, 1]: the share of the way from tile j + 1 to tile j.
+            if (f <= 0.0f)
+                f += std::trunc(1.0f - f);
+        }
+        const TrailPoint& at = trail_[k == 0 ? 0 : j];
+        car[kCarProgress] = std::bit_cast<uint32_t>(f);
+        car[kCarX] = uint32_t(at.x);
+        car[kCarY] = uint32_t(at.y);
+        car[kCarStart] = wake;
+        car[kCarEnd] = wake;
+        sum += a;
+        if (k == 0)
+            base = f - (1.0f - a * q) / 2.0f;
+    }
+}
+
+void Vehicle::PlayScrapAnimation() const {
+    const auto& start = ScrapAnimationOf().start;
+    if (!start || trail_.empty())
+        return;
+    const float divisor = FieldDivisor();
+    float sum = 0.0f;
+    for (size_t k = 0; k < motion_.size(); ++k) {
+        const float a = CarLengthOf(motion_[k]);
+        // The tile under the car's middle.
+        const uint32_t j =
+            k == 0 ? 0 : TrailIndexOf(sum / divisor + a / (2.0f * divisor) - 0.5f, trail_.size());
+        start(trail_[j].x, trail_[j].y, uint32_t(10 * k));
+        sum += a;
+    }
 }
 
 bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer) const {

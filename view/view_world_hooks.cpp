@@ -5,6 +5,7 @@
 #include "engine/screen.h"
 #include "platform/clock.h"
 #include "platform/local_date.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
 #include "view/minimap.h"
@@ -16,6 +17,8 @@
 #include "world/world.h"
 #include "world/world_services.h"
 
+#include <memory>
+
 namespace {
 
 // Every change of map cells below the view reaches the minimap of the
@@ -26,9 +29,18 @@ void InstallMiniMapHook() {
     };
 }
 
+// A scrapped train's cars each show the scrap animation (effect type 1)
+// on their tile.
+void InstallScrapAnimation() {
+    ScrapAnimationOf().start = [](int32_t x, int32_t y, uint32_t delayMs) {
+        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 1, delayMs, plat::Clock::Millis()));
+    };
+}
+
 void StartPresentation() {
     InitGimmickTileLists();
     InstallMiniMapHook();
+    InstallScrapAnimation();
     MiniMapOf().PrepareForGame();
     InstallObjectSoundHandOver();
 }

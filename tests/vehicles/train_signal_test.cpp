@@ -1,7 +1,8 @@
 // A train at its platform holds the platform's signal block until it
 // leaves or is sold; a train taken off the line gives up the blocks on its
-// trail and the one it reserved ahead; cars on special-track pieces take the piece's time per
-// square.
+// trail and the one it reserved ahead (walking ahead under tunnels, and
+// along its platform in a station); cars on special-track pieces take the
+// piece's time per square.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
@@ -20,6 +21,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "vehicles/vehicle_services.h"
+#include "world/bridge_span.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -28,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -284,6 +287,177 @@ TEST_F(TrainSignalTest, ATrainSoldOnTheLineReleasesTheBlockOnItsTrailBothWays) {
     game.DrainCommands();
     GetUiState().TrainConflicts = 0;
     EXPECT_EQ(HeldMask(id), 0u);
+}
+
+// RouteBuilder rows the tunnel walk retunes, put back afterwards: a row
+// whose spans hang in the track layer and a piece row that makes a span a
+// tunnel.
+constexpr int32_t kTunnelTrackRow = 9, kTunnelMouthRow = 16;
+
+struct TunnelRowsPutBack {
+    TunnelRowsPutBack() {
+        for (const int32_t r : {kTunnelTrackRow, kTunnelMouthRow})
+            kept.emplace_back(r, *RouteBuilderTable::GetOrCreateRow(r));
+        RouteBuilderTable::GetOrCreateRow(kTunnelTrackRow)->IsBridge = 1;
+        RouteBuilderTable::GetOrCreateRow(kTunnelMouthRow)->IsBridge = 0;
+    }
+    ~TunnelRowsPutBack() {
+        for (const auto& [r, row] : kept)
+            *RouteBuilderTable::GetOrCreateRow(r) = row;
+    }
+    TunnelRowsPutBack(const TunnelRowsPutBack&) = delete;
+    TunnelRowsPutBack& operator=(const TunnelRowsPutBack&) = delete;
+    std::vector<std::pair<int32_t, RouteBuilderRow>> kept;
+};
+
+// A train laid by hand at (x, y) heading east or south (the mask), its
+// trail of three tiles behind it at the levels given (head first), its way
+// running on 20 tiles ahead.
+Vehicle* LaidTrain(int32_t x, int32_t y, uint32_t heading, const std::vector<uint8_t>& levels) {
+    Vehicle* train = NewTestVehicle(kSignalTrainType, 0);
+    if (!train)
+        return nullptr;
+    const int32_t dx = heading == kEastMask ? 1 : 0, dy = 1 - dx;
+    for (int32_t i = 2; i >= 0; --i)
+        train->SetHead(x - dx * i, y - dy * i);
+    train->SetOccupiedLength(3);
+    train->SetHeading(heading);
+    for (uint32_t i = 0; i < levels.size(); ++i)
+        train->SetTrailLevel(i, levels[i]);
+    auto way = std::make_unique<WaypointList>(10);
+    way->Add(uint32_t(x), uint32_t(y));
+    way->Add(uint32_t(x + 20 * dx), uint32_t(y + 20 * dy));
+    train->SetRoute(std::move(way));
+    train->SetRoutePosition(1);
+    return train;
+}
+
+// Signals at the tiles, each with its block in the direction `back` held
+// (against the trains that head the other way; reserving a block marks
+// the signal at its other end too), as the walk ahead finds them, and
+// previewed where asked; their ids, none when one fails.
+std::vector<uint32_t> HeldSignals(const std::vector<std::pair<int32_t, int32_t>>& tiles, uint32_t back,
+                                  const std::vector<bool>& previews = {}) {
+    std::vector<uint32_t> ids;
+    for (const auto& [x, y] : tiles)
+        if (Signal* signal = CreateSignal(uint32_t(x), uint32_t(y), 0))
+            ids.push_back(signal->id);
+    RefreshSignalsIfDirty();
+    for (size_t i = 0; i < ids.size(); ++i) {
+        Signal* signal = GetSignal(ids[i]);
+        for (Signal::Direction& d : signal->directions) {
+            d.blocked = 0;
+            d.counter = 0;
+        }
+        if (!signal->Reserve(back))
+            return {};
+        signal->preview = i < previews.size() && previews[i] ? 1 : 0;
+    }
+    return ids.size() == tiles.size() ? ids : std::vector<uint32_t>{};
+}
+
+TEST_F(TrainSignalTest, TheWalkAheadGoesUnderATunnelAndReleasesOnlyASignalOnTheGround) {
+    TunnelRowsPutBack rows;
+    RouteNetwork net;
+    net.Path(1, {{5, 20}, {45, 20}});
+    net.Apply();
+    // A track tunnel over x 20 to 24: a mouth at each end, three tiles
+    // under ground between them.
+    auto piece = [](int32_t x0, int32_t x1, int32_t direction) {
+        BridgeSpan* span = CreateBridgeSpan(x0, 20, x1, 20, kTunnelTrackRow, 0);
+        if (span)
+            span->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongX), kTunnelMouthRow, 0, direction);
+        return span;
+    };
+    ASSERT_NE(piece(20, 20, 2), nullptr);
+    ASSERT_NE(piece(21, 23, 10), nullptr);
+    ASSERT_NE(piece(24, 24, 8), nullptr);
+    struct Case {
+        const char* what;
+        int32_t headX;
+        std::vector<uint8_t> levels;
+        int32_t signalX;
+        bool released;
+    };
+    const Case cases[] = {
+        {"on the ground before the tunnel", 17, {0, 0, 0}, 19, true},
+        {"on the mouth the head enters next", 19, {0, 0, 0}, 20, false},
+        {"under ground", 17, {0, 0, 0}, 22, false},
+        {"beyond the far mouth", 17, {0, 0, 0}, 26, true},
+        {"from inside the tunnel: under ground ahead", 21, {1, 1, 0}, 23, false},
+        {"from inside the tunnel: beyond the far mouth", 21, {1, 1, 0}, 26, true},
+    };
+    GetUiState().TrainConflicts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint32_t> held = HeldSignals({{c.signalX, 20}}, kWestMask);
+        ASSERT_EQ(held.size(), 1u);
+        const uint32_t id = held[0];
+        ASSERT_NE(GetWorldMap().GetLayer1Object(22, 20), 0u) << "the tunnel lost its tiles";
+        Vehicle* train = LaidTrain(c.headX, 20, kEastMask, c.levels);
+        ASSERT_NE(train, nullptr);
+        train->ReleaseSignalBlocks();
+        EXPECT_EQ(HeldMask(id), c.released ? 0u : kWestMask);
+        DeleteMapObject(train->GetId());
+        DeleteSignal(id);
+    }
+    GetUiState().TrainConflicts = 0;
+}
+
+TEST_F(TrainSignalTest, AHeadInAStationReleasesTheFirstClearSignalAheadOnThePlatformOnly) {
+    Station* halt = Halt(10, 10);
+    ASSERT_NE(halt, nullptr);
+    PlaceTestStations({halt});
+    // The halt's tiles on column x = 10, north to south.
+    constexpr int32_t x = 10;
+    int32_t first = -1, last = -1;
+    for (int32_t y = 0; y < 64; ++y)
+        if (StationAtTile(x, y) == halt) {
+            if (first < 0)
+                first = y;
+            last = y;
+        }
+    ASSERT_GE(last - first, 2) << "a halt three tiles long at least";
+    struct SignalAt {
+        int32_t offset; // from the head
+        bool preview;
+        bool released;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SignalAt> signals;
+    };
+    const Case cases[] = {
+        {"the next tile", {{1, false, true}}},
+        {"only the first of two", {{1, false, true}, {2, false, false}}},
+        {"a previewed one is passed over", {{1, true, false}, {2, false, true}}},
+        {"none beyond the station", {{last - first + 1, false, false}}},
+    };
+    constexpr uint32_t kNorthMask = 1, kSouthMask = 4;
+    GetUiState().TrainConflicts = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        std::vector<bool> previews;
+        for (const SignalAt& s : c.signals) {
+            tiles.emplace_back(x, first + s.offset);
+            previews.push_back(s.preview);
+        }
+        const std::vector<uint32_t> ids = HeldSignals(tiles, kNorthMask, previews);
+        ASSERT_EQ(ids.size(), tiles.size());
+        // Heading south from the halt's first tile, no way ahead.
+        Vehicle* train = LaidTrain(x, first, kSouthMask, {});
+        ASSERT_NE(train, nullptr);
+        train->SetRoute(nullptr);
+        train->ReleaseSignalBlocks();
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(HeldMask(ids[i]) & kNorthMask, c.signals[i].released ? 0u : kNorthMask)
+                << "signal " << i;
+        DeleteMapObject(train->GetId());
+        for (const uint32_t id : ids)
+            DeleteSignal(id);
+    }
+    GetUiState().TrainConflicts = 0;
 }
 
 TEST_F(TrainSignalTest, APieceStretchesTheTimeOfASquareByItsRealPathLength) {
