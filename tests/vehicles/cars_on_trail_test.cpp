@@ -6,6 +6,8 @@
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "transport/station.h"
+#include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -21,6 +24,7 @@ namespace {
 
 constexpr int32_t kSpreadTrain = 940;
 constexpr int32_t kSpreadBus = 941;
+constexpr int32_t kSpreadTwoPart = 942;
 
 struct SpreadCase {
     const char* what;
@@ -157,6 +161,82 @@ TEST_F(CarsOnTrailTest, ATrainLaidOnTheTrackSpreadsItsCarsBehindTheHead) {
         EXPECT_EQ(std::bit_cast<float>(cars[k][kCarProgress]), c.fractions[k]) << "car " << k;
         EXPECT_EQ(cars[k][kCarMode], uint32_t(kCarFollowsTrail)) << "car " << k;
     }
+}
+
+TEST_F(CarsOnTrailTest, ATrainLaidAtItsPlatformSpreadsItsCarsAndTheirSharesDecideWhichMove) {
+    SetDivisor(4);
+    Fund();
+    Station* a = TestStationOf(1, 10, 10, 5);
+    Station* b = TestStationOf(1, 40, 10, 5);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    JoinTestStations(1, a, b, {{uint32_t(pa.x), uint32_t(pa.y)}, {uint32_t(pb.x), uint32_t(pb.y)}});
+    Vehicle* train = Buy(kSpreadTrain);
+    ASSERT_NE(train, nullptr);
+    ASSERT_TRUE(Schedule(*train, {a, b}));
+    LayoutRect rect;
+    ASSERT_TRUE(a->GetLoadAreaRect(1, rect));
+    ASSERT_GE(rect.h, 3);
+    // Cars of four, six, six and four behind a head heading south with
+    // three squares of the platform behind it (12 quarters).
+    std::vector<Vehicle::MotionRecord> cars;
+    for (const uint32_t length : {4u, 6u, 6u, 4u}) {
+        Vehicle::MotionRecord m{};
+        m[kCarLength] = length;
+        m[kCarProgress] = std::bit_cast<uint32_t>(1.0f);
+        cars.push_back(m);
+    }
+    train->SetMotionRecords(cars);
+    const int32_t x = rect.x, top = rect.y;
+    train->PlaceAtPlatform(x, top + 2, 4);
+    // The second car is the first that does not fit, a long one with a
+    // long one behind it: that one stands only a quarter into its square,
+    // so the second stands and the third moves alone.
+    const uint32_t modes[] = {kCarFollowsTrail, kCarFollowsTrail, kCarMovesAlone, kCarWaits};
+    const float fractions[] = {1.0f, 0.75f, 0.25f, 1.0f};
+    const int32_t ys[] = {top + 2, top + 1, top, top};
+    const auto& placed = train->MotionRecords();
+    ASSERT_EQ(placed.size(), 4u);
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(placed[k][kCarMode], modes[k]) << "car " << k;
+        EXPECT_EQ(std::bit_cast<float>(placed[k][kCarProgress]), fractions[k]) << "car " << k;
+        EXPECT_EQ(int32_t(placed[k][kCarX]), x) << "car " << k;
+        EXPECT_EQ(int32_t(placed[k][kCarY]), ys[k]) << "car " << k;
+    }
+}
+
+TEST_F(CarsOnTrailTest, ATrainRebuiltFromItsScheduleSpreadsItsNewCars) {
+    SetDivisor(4);
+    // A unit of two parts, of four and six.
+    VehicleRow* row = TestVehicleType(kSpreadTwoPart, "Spread two-part unit", 1, 6);
+    row->CanCarryProduct = 0;
+    row->VehicleLayout.Resize(2, 1);
+    row->VehicleLayout.SetCell(0, 0, 1.0f);
+    row->VehicleLayout.SetCell(1, 0, 2.0f);
+    row->VehicleLength.Resize(2, 1);
+    row->VehicleLength.SetCell(0, 0, 4.0f);
+    row->VehicleLength.SetCell(1, 0, 6.0f);
+    Vehicle* train = WithCars(kSpreadTwoPart, {});
+    ASSERT_NE(train, nullptr);
+    VehicleSchedule form(false, 0);
+    form.SetMode(1);
+    form.InsertStationStop(0, 1000, 0, 1);
+    std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
+    block[0] = train->GetId();
+    form.SetSettingsBlock(block);
+    train->SetSchedule(&form);
+    ASSERT_NE(train->GetSchedule(), nullptr);
+    train->RebuildConsistFromSchedule();
+    const auto& cars = train->MotionRecords();
+    ASSERT_EQ(cars.size(), 2u);
+    EXPECT_EQ(std::bit_cast<float>(cars[0][kCarProgress]), 1.0f);
+    EXPECT_EQ(int32_t(cars[0][kCarX]), train->Trail()[0].x);
+    // The six behind the four: its middle three quarters of the way from
+    // trail point 2 to trail point 1.
+    EXPECT_EQ(std::bit_cast<float>(cars[1][kCarProgress]), 0.75f);
+    EXPECT_EQ(int32_t(cars[1][kCarX]), train->Trail()[1].x);
+    EXPECT_EQ(int32_t(cars[1][kCarY]), train->Trail()[1].y);
 }
 
 struct ScrapCall {
