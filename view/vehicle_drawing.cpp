@@ -632,7 +632,7 @@ void PlaceOnRoad(const Vehicle& v, float f, uint32_t entry, uint32_t exit,
 // The depth in quarter tiles of a unit of the vehicle's own type: its
 // length over the field divisor in squares, rounded, at least two.
 int32_t UnitDepth(const Vehicle& v, int32_t divisor) {
-    const int32_t length = std::clamp(GetVehicleLength(v.GetVehicleType(), 0, 0), 0, 1 << 16);
+    const int32_t length = std::clamp(GetVehicleLength(v.GetTypeIndex(), 0, 0), 0, 1 << 16);
     return std::max(((length > 0 ? length : divisor) * 8 + divisor) / (2 * divisor), 2);
 }
 
@@ -801,7 +801,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         v.GetDrawOffset(0, head.x, head.y, entry ? entry : direction, direction, s, dx, dy);
         c.x += dx;
         c.y += dy;
-        const int32_t length = GetVehicleLength(v.GetVehicleType(), 0, 0);
+        const int32_t length = GetVehicleLength(v.GetTypeIndex(), 0, 0);
         const QuarterRect q = Vehicle::GetShipSortRect(TrailAt(trail, 1), head, head, share, entry,
                                                        length > 0 ? length : divisor);
         sort = EngineRect{q.left, q.top, q.right, q.bottom};

@@ -90,8 +90,10 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
     if (!row || row->ShipSprayPosition.RowCount() == 0)
         return false;
     const uint32_t step = v.GetStepTime();
+    // A last splash later than t is another game's (a game loaded, an id
+    // taken again): it holds nothing back.
     const auto last = d.lastSpray.find(v.GetId());
-    if (last != d.lastSpray.end() && uint64_t(last->second) + step / 2 > t)
+    if (last != d.lastSpray.end() && last->second <= t && uint64_t(last->second) + step / 2 > t)
         return false;
     const auto& trail = v.Trail();
     const uint32_t entry = EntryAt(trail, 0);
@@ -108,7 +110,7 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
     const ScreenPoint anchor = Viewport::GetTileAnchor(head.x, head.y);
     const auto along = [&](int32_t screen, int32_t at, int32_t column) {
         const float base = z > 0.0f ? float(int32_t(float(screen - at) / z)) : 0.0f;
-        return int32_t(base + GetShipSprayPosition(v.GetVehicleType(), r, column) * scale);
+        return int32_t(base + GetShipSprayPosition(v.GetTypeIndex(), r, column) * scale);
     };
     const int32_t dx = along(screenX, anchor.x, 0), dy = along(screenY, anchor.y, 1);
     AddScreenEffect(
