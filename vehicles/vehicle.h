@@ -337,7 +337,8 @@ public:
     QuarterRect GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
     float GetRoadHeading(float p, uint32_t k) const;
     // A ship n field units long between tiles a and b at fraction p, about
-    // tile c: a strip across its way, as wide as the ship's scaled length.
+    // tile c: a strip across its way, as wide as the ship's length scaled
+    // as it is drawn (ShipScaleFactor, 1 when unset).
     static QuarterRect GetShipSortRect(const TrailPoint& a, const TrailPoint& b, const TrailPoint& c, float p,
                                        uint32_t direction, int32_t n);
     // The screen offset at zoom scale `zoom` of the car at trail index k on

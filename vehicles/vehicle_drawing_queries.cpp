@@ -170,7 +170,8 @@ QuarterRect Vehicle::GetShipSortRect(const TrailPoint& a, const TrailPoint& b, c
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     const float divisor =
         constants && constants->VehicleFieldDivisor > 0 ? float(constants->VehicleFieldDivisor) : 4.0f;
-    const float scale = constants ? constants->ShipScaleFactor : 0.0f;
+    // Unset, the ship is drawn unscaled: its strip is as wide.
+    const float scale = constants && constants->ShipScaleFactor > 0.0f ? constants->ShipScaleFactor : 1.0f;
     const float w = 2.0f * float(n) * scale / divisor;
     const float back = 1.0f - p;
     switch (direction) {

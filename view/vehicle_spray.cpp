@@ -104,7 +104,7 @@ bool EmitShipSpray(const Vehicle& v, uint32_t t, int32_t screenX, int32_t screen
     d.lastSpray[v.GetId()] = t;
     const int32_t r = int32_t(float(row->NrOfRotations) * heading);
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    const float scale = constants ? constants->ShipScaleFactor : 0.0f;
+    const float scale = constants && constants->ShipScaleFactor > 0.0f ? constants->ShipScaleFactor : 1.0f;
     const float z = Viewport::GetZoomScale();
     const TrailPoint head = trail.front();
     const ScreenPoint anchor = Viewport::GetTileAnchor(head.x, head.y);

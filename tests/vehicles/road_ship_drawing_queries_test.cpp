@@ -116,7 +116,7 @@ TEST(RoadShipDrawingQueriesTest, ShipSortRectangleIsAsWideAsTheScaledShip) {
         {"past the step, east", {10, 20}, {11, 20}, 1.5f, 2, 16, 1.0f, {45, 80, 49, 82}},
         {"a width cut to whole quarters", {10, 20}, {10, 19}, 0.5f, 1, 8, 1.5f, {40, 76, 42, 79}},
         {"a diagonal: the quarters of the tile", {10, 20}, {11, 19}, 0.5f, 3, 16, 1.0f, {44, 76, 46, 78}},
-        {"unscaled: no width", {10, 20}, {11, 20}, 0.5f, 2, 16, 0.0f, {43, 80, 43, 82}},
+        {"no scale set: drawn and sorted unscaled", {10, 20}, {11, 20}, 0.5f, 2, 16, 0.0f, {41, 80, 45, 82}},
     };
     for (const Case& c : cases) {
         row->ShipScaleFactor = c.scale;

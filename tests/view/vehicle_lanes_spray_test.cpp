@@ -123,8 +123,8 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneOfItsRouteSlot) {
 }
 
 // A ship moving on a straight run throws up a splash at most every half
-// step; none while it turns, with smoke off, off a straight run, turned
-// about, or for a type without spray points.
+// step; none while it turns, with smoke off, off a straight run or for a
+// type without spray points. The drawing leaves the ship as it was.
 TEST_F(LaneSprayTest, AShipSpraysOnStraightRunsEveryHalfStep) {
     SprayShip();
     struct Case {
@@ -155,10 +155,13 @@ TEST_F(LaneSprayTest, AShipSpraysOnStraightRunsEveryHalfStep) {
         d.smoke = c.smoke;
         d.spraysMade = 0;
         const uint32_t start = ship->GetPreviousWake() + 1000;
+        const auto block = ship->Block();
         for (const uint32_t t : {start, start + 499, start + 500}) {
             d.drawnRevision.clear();
             DrawVehicle(*ship, t);
         }
+        // When it last sprayed is the drawing's to keep, not the ship's.
+        EXPECT_EQ(ship->Block(), block) << c.what;
         EXPECT_EQ(d.spraysMade, c.splashes) << c.what;
         EXPECT_EQ(ScreenEffectsOf().effects.size(), c.splashes) << c.what;
         if (c.splashes > 0) {
