@@ -175,6 +175,34 @@ TEST_F(LaneSprayTest, AShipSpraysOnStraightRunsEveryHalfStep) {
     }
 }
 
+// A splash stands where the ship is drawn, moved by the spray point of the
+// ship's rotation picture (times the ship's scale, 1 when none is set).
+TEST_F(LaneSprayTest, ASplashStandsAtTheShipsSprayPoint) {
+    VehicleRow* row = SprayShip();
+    const auto splashOf = [](int32_t x) -> const SprayEffect* {
+        Vehicle* ship = Laid(kSprayShip, x, 1);
+        if (!ship)
+            return nullptr;
+        ship->SetState(kStateMoving);
+        ship->ScheduleStep(1000, false);
+        DeleteAllScreenEffects();
+        VehicleDrawStateOf().drawnRevision.clear();
+        DrawVehicle(*ship, ship->GetPreviousWake() + 1000);
+        const auto& effects = ScreenEffectsOf().effects;
+        return effects.size() == 1 ? dynamic_cast<const SprayEffect*>(effects.front().get()) : nullptr;
+    };
+    const SprayEffect* plain = splashOf(12);
+    ASSERT_NE(plain, nullptr);
+    const int32_t dx = plain->Dx(), dy = plain->Dy();
+    // Heading east: rotation picture 2 of 8.
+    row->ShipSprayPosition.SetCell(0, 2, 10.0f);
+    row->ShipSprayPosition.SetCell(1, 2, -4.0f);
+    const SprayEffect* moved = splashOf(12);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->Dx(), dx + 10);
+    EXPECT_EQ(moved->Dy(), dy - 4);
+}
+
 // A splash fades in over the first sixth of its lifetime, stays whole to
 // the first quarter and fades out to its end, growing all the while; it is
 // drawn from its own picture in white with that alpha.
