@@ -4,6 +4,9 @@
 // screen offsets of a road vehicle's lane and of a ship.
 #include "data/generated/vehicle_tables.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
+#include "transport/station.h"
+#include "transport/station_layout.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/vehicle.h"
 
@@ -191,6 +194,56 @@ TEST_F(DrawOffsetTest, LanesFromTheRouteAndTheShipsOffset) {
         c.v->GetDrawOffset(c.k, c.x, c.y, c.a, c.b, c.zoom, dx, dy);
         EXPECT_EQ(dx, c.dx) << c.what;
         EXPECT_EQ(dy, c.dy) << c.what;
+    }
+}
+
+// A bus without a route that holds a load area of the station it stands
+// in takes its lane from the area's way out (layout route area + 63): the
+// directions into and out of the tile on that way, not the masks given.
+TEST_F(DrawOffsetTest, ABusInAStationSlotTakesTheLaneOfItsWayOut) {
+    // The shipped layouts with ways out are the airports': the rule does
+    // not ask what the station serves.
+    Station* station = nullptr;
+    WaypointList way;
+    for (int32_t mode = 0; mode < 4 && way.Count() == 0; ++mode) {
+        station = TestStationOf(mode, 20, 20);
+        if (station && !AppendLayoutRoute(station->GetKind(), 1 + 63, station->GetRotation(),
+                                          station->GetOriginX(), station->GetOriginY(), way))
+            DeleteMapObject(station->GetId());
+    }
+    ASSERT_NE(station, nullptr);
+    PlaceTestStations({station});
+    ASSERT_GE(way.Count(), 2u);
+    const Waypoint& on = way.Get(1);
+    ASSERT_EQ(StationAtTile(int32_t(on.x), int32_t(on.y)), station);
+    const uint32_t arrival = way.Get(0).direction, leaving = on.direction;
+    ASSERT_NE(StraightDirectionFromMask(arrival), 4u);
+    ASSERT_NE(StraightDirectionFromMask(leaving), 4u);
+    ASSERT_NE(leaving, OppositeDirectionMask(StraightDirectionFromMask(arrival)));
+    // Masks that name another lane than the way's.
+    const uint32_t given = OppositeDirectionMask(StraightDirectionFromMask(leaving));
+    const int32_t expected =
+        10 * int32_t(StraightDirectionFromMask(arrival) + 1) + int32_t(StraightDirectionFromMask(leaving));
+    Vehicle* bus = NewTestVehicle(kOffsetBus, 0);
+    ASSERT_NE(bus, nullptr);
+    bus->SetHead(int32_t(on.x), int32_t(on.y));
+    struct Case {
+        const char* what;
+        uint32_t slot;
+        int32_t dx;
+    };
+    const int32_t givenLane =
+        10 * int32_t(StraightDirectionFromMask(given) + 1) + int32_t(StraightDirectionFromMask(given));
+    const Case cases[] = {
+        {"holding area 1", 1, expected},
+        {"holding no area: the masks given", 0, givenLane},
+    };
+    for (const Case& c : cases) {
+        bus->SetReservedSlot(c.slot);
+        int32_t dx = 0, dy = 0;
+        bus->GetDrawOffset(0, int32_t(on.x), int32_t(on.y), given, given, 1.0f, dx, dy);
+        EXPECT_EQ(dx, c.dx) << c.what;
+        EXPECT_EQ(dy, -c.dx) << c.what;
     }
 }
 
