@@ -331,6 +331,22 @@ public:
     // `direction`, n quarters long: between trail points k + 1 and k, n + 1
     // quarters deep along a single direction.
     QuarterRect GetCarSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
+    // The road twins: a fraction outside 0 to 1 keeps the rectangle on
+    // trail point k, n quarters deep; the heading by the same quarter turn
+    // without falling back on the stored direction byte.
+    QuarterRect GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
+    float GetRoadHeading(float p, uint32_t k) const;
+    // A ship n field units long between tiles a and b at fraction p, about
+    // tile c: a strip across its way, as wide as the ship's length scaled
+    // as it is drawn (ShipScaleFactor, 1 when unset).
+    static QuarterRect GetShipSortRect(const TrailPoint& a, const TrailPoint& b, const TrailPoint& c, float p,
+                                       uint32_t direction, int32_t n);
+    // The screen offset at zoom scale `zoom` of the car at trail index k on
+    // tile (x, y), arriving a and leaving b: a road vehicle's lane by the
+    // directions of its route (or of its station slot's exit route), a
+    // ship's fixed offset; 0 for other modes.
+    void GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32_t b, float zoom, int32_t& dx,
+                       int32_t& dy) const;
     // The current stop's wish for car slot `slot`: whether the train
     // carries the product wanted there (each earlier slot wanting the same
     // takes one unit), the product still to be loaded into it, and the

@@ -1,22 +1,27 @@
-// What the drawing asks of a vehicle: the sort rectangle of a car on its
-// trail, the level of a trail tile (on the ground, or inside a tunnel of
-// the track or of the road layer), and the cargo a car shows at the
-// current stop.
+// What the drawing asks of a vehicle: the sort rectangles and headings of
+// cars, road vehicles and ships on their trail, the screen offset of a road
+// vehicle's lane or a ship, the level of a trail tile (on the ground, or
+// inside a tunnel of the track or of the road layer), and the cargo a car
+// shows at the current stop.
+#include "data/generated/vehicle_tables.h"
+#include "transport/station.h"
+#include "transport/station_layout.h"
 #include "vehicles/schedule.h"
 #include "vehicles/sub_tile_rect.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
 #include "world/bridge_span.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <algorithm>
 
-QuarterRect GetSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float t, uint32_t mask,
-                           int32_t depth) {
-    const float back = 1.0f - t;
-    const int32_t x = int32_t(4.0f * float(x1) - 4.0f * float(x1 - x0) * back);
-    const int32_t y =
-        t >= 0.0f && t <= 1.0f ? int32_t(4.0f * float(y1) - 4.0f * float(y1 - y0) * back) : 4 * y1;
+namespace {
+
+// The strip of a mover at quarter point (x, y): the rail and the road rule
+// differ only in which coordinates follow the fraction.
+QuarterRect StripAt(int32_t x, int32_t y, uint32_t mask, int32_t depth) {
     switch (mask) {
     case 1:
         return {x + 2, y, x + 3, y + depth};
@@ -29,6 +34,51 @@ QuarterRect GetSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float
     default:
         return {x, y, x + 1, y + 1};
     }
+}
+
+int32_t Along(int32_t from, int32_t to, float back) {
+    return int32_t(4.0f * float(to) - 4.0f * float(to - from) * back);
+}
+
+bool Inside01(float t) {
+    return t >= 0.0f && t <= 1.0f;
+}
+
+} // namespace
+
+QuarterRect GetSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float t, uint32_t mask,
+                           int32_t depth) {
+    const float back = 1.0f - t;
+    return StripAt(Along(x0, x1, back), Inside01(t) ? Along(y0, y1, back) : 4 * y1, mask, depth);
+}
+
+QuarterRect GetRoadSubTileRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float t, uint32_t mask,
+                               int32_t depth) {
+    const float back = 1.0f - t;
+    if (!Inside01(t))
+        return StripAt(4 * x1, 4 * y1, mask, depth);
+    return StripAt(Along(x0, x1, back), Along(y0, y1, back), mask, depth);
+}
+
+float QuarterTurnHeading(float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext) {
+    const uint32_t mid = StraightDirectionFromMask(dMid) & 3, prev = StraightDirectionFromMask(dPrev) & 3;
+    if (dPrev == dMid && dMid == dNext)
+        return float(mid) * 0.25f;
+    if (dMid != dNext && dNext != OppositeDirectionMask(mid) && p >= 0.5f) {
+        if (dNext == DirectionMask((mid + 1) % 4))
+            return (float(mid) + p - 0.5f) * 0.25f;
+        if (dMid == 1)
+            return 1.0f - (p - 0.5f) * 0.25f;
+        return float(mid) * 0.25f - (p - 0.5f) * 0.25f;
+    }
+    if (dPrev != dMid && dMid != OppositeDirectionMask(prev) && p <= 0.5f) {
+        if (dMid == DirectionMask((prev + 1) % 4))
+            return (float(prev) + p + 0.5f) * 0.25f;
+        if (dPrev == 1)
+            return 1.0f - (p + 0.5f) * 0.25f;
+        return float(prev) * 0.25f - (p + 0.5f) * 0.25f;
+    }
+    return float(mid) * 0.25f;
 }
 
 namespace {
@@ -68,6 +118,119 @@ QuarterRect Vehicle::GetCarSortRect(uint32_t k, float p, uint32_t direction, int
     const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
     const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
     return GetSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n + 1);
+}
+
+QuarterRect Vehicle::GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
+    if (trail_.empty())
+        return GetRoadSubTileRect(0, 0, 0, 0, p, direction, n);
+    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
+    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
+    return GetRoadSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+}
+
+namespace {
+
+uint32_t StepBetween(const TrailPoint& from, const TrailPoint& to) {
+    return DirectionBetween(from.x, from.y, to.x, to.y);
+}
+
+bool IsSingleStep(uint32_t mask) {
+    return StraightDirectionFromMask(mask) < 4;
+}
+
+// The heading of any step, diagonals between the four sides; 0 for none.
+float StepHeading(uint32_t mask) {
+    const uint32_t d = DirectionFromMask(mask);
+    static constexpr float kHeadings[8] = {0.0f, 0.25f, 0.5f, 0.75f, 0.125f, 0.375f, 0.875f, 0.625f};
+    return kHeadings[d & 7];
+}
+
+} // namespace
+
+float Vehicle::GetRoadHeading(float p, uint32_t k) const {
+    const auto at = [&](uint32_t i) {
+        return trail_.empty() ? TrailPoint{} : trail_[std::min<size_t>(i, trail_.size() - 1)];
+    };
+    const uint32_t dMid = StepBetween(at(k + 1), at(k));
+    const uint32_t dPrev = StepBetween(at(k + 2), at(k + 1));
+    uint32_t dNext = k == 0 ? GetHeading() : StepBetween(at(k), at(k - 1));
+    if (k == 0 && dNext == 0)
+        dNext = dMid;
+    // No step on or behind the square (a trail not laid that far): the way
+    // ahead names the heading.
+    if (dMid == 0 || dPrev == 0)
+        return StepHeading(IsSingleStep(dNext) || dMid == 0 ? dNext : dMid);
+    if (!IsSingleStep(dPrev) || !IsSingleStep(dMid) || !IsSingleStep(dNext))
+        return StepHeading(dMid);
+    return QuarterTurnHeading(p, dPrev, dMid, dNext);
+}
+
+QuarterRect Vehicle::GetShipSortRect(const TrailPoint& a, const TrailPoint& b, const TrailPoint& c, float p,
+                                     uint32_t direction, int32_t n) {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const float divisor =
+        constants && constants->VehicleFieldDivisor > 0 ? float(constants->VehicleFieldDivisor) : 4.0f;
+    // Unset, the ship is drawn unscaled: its strip is as wide.
+    const float scale = constants && constants->ShipScaleFactor > 0.0f ? constants->ShipScaleFactor : 1.0f;
+    const float w = 2.0f * float(n) * scale / divisor;
+    const float back = 1.0f - p;
+    switch (direction) {
+    case 1:
+    case 4: {
+        const int32_t y = int32_t(float(4 * c.y + (direction == 4 ? 1 : 0)) + back * 4.0f * float(a.y - b.y));
+        return {4 * c.x, int32_t(float(y) - w), 4 * c.x + 2, int32_t(float(y) + w)};
+    }
+    case 2:
+    case 8: {
+        const int32_t x = int32_t(float(4 * c.x + 1) + back * 4.0f * float(a.x - b.x));
+        return {int32_t(float(x) - w), 4 * c.y, int32_t(float(x) + w), 4 * c.y + 2};
+    }
+    default:
+        return {4 * c.x, 4 * c.y, 4 * c.x + 2, 4 * c.y + 2};
+    }
+}
+
+namespace {
+
+// Layout route n + kExitRouteBase is the way out of load area n.
+constexpr uint32_t kExitRouteBase = 63;
+
+} // namespace
+
+void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32_t b, float zoom, int32_t& dx,
+                            int32_t& dy) const {
+    dx = dy = 0;
+    const int32_t mode = GetConnectionType();
+    if (mode == 2) {
+        dx = int32_t(16.0f * zoom);
+        dy = int32_t((a == 2 || a == 8 ? -8.0f : -16.0f) * zoom);
+        return;
+    }
+    if (mode != 0)
+        return;
+    uint8_t arrival = uint8_t(a), leaving = uint8_t(b);
+    if (route_ && route_->Count() > 0 && x >= 0 && y >= 0) {
+        route_->GetDirectionsAt(uint32_t(x), uint32_t(y), GetRouteIndexForTrail(k), arrival, leaving);
+        if (U32(40) == 1)
+            std::swap(arrival, leaving);
+    } else if (!route_ && GetReservedSlot() != 0) {
+        if (const Station* station = StationAtTile(x, y)) {
+            WaypointList way(5);
+            if (AppendLayoutRoute(station->GetKind(), GetReservedSlot() + kExitRouteBase,
+                                  station->GetRotation(), station->GetOriginX(), station->GetOriginY(),
+                                  way) &&
+                way.Count() > 0 && x >= 0 && y >= 0)
+                way.GetDirectionsAt(uint32_t(x), uint32_t(y), way.Count(), arrival, leaving);
+        }
+    }
+    // Lane displacements of the turn from the arrival into the leaving
+    // direction; an entry the lists lack reads -1.
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const uint32_t row = StraightDirectionFromMask(arrival), column = StraightDirectionFromMask(leaving);
+    const float lx = constants ? constants->RoadDispX.Cell(column, row) : -1.0f;
+    const float ly = constants ? constants->RoadDispY.Cell(column, row) : -1.0f;
+    dx = int32_t(lx * zoom);
+    dy = int32_t(ly * zoom);
 }
 
 namespace {

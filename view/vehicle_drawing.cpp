@@ -12,9 +12,11 @@
 #include "transport/waypoint_list.h"
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
 #include "view/random_table.h"
 #include "view/screen_effects.h"
+#include "view/vehicle_spray.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
 #include "world/object_manager.h"
@@ -24,6 +26,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace {
@@ -138,7 +141,6 @@ float MaskHeading(uint32_t mask) {
 }
 
 float CarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_t dNext, uint8_t ownDirection) {
-    const auto quarter = [](uint32_t mask) { return float(DirectionIndex(mask) & 3) * 0.25f; };
     const auto own = [&] {
         const float h = MaskHeading(ownDirection);
         return h < 0.0f ? 0.0f : h;
@@ -151,24 +153,7 @@ float CarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_t dN
         const float h = MaskHeading(dMid);
         return h < 0.0f ? own() : h;
     }
-    if (dPrev == dMid && dMid == dNext)
-        return quarter(dMid);
-    const uint32_t mid = DirectionIndex(dMid), prev = DirectionIndex(dPrev);
-    if (dMid != dNext && dNext != OppositeDirectionMask(mid) && p >= 0.5f) {
-        if (dNext == DirectionMask((mid + 1) % 4))
-            return (float(mid) + p - 0.5f) * 0.25f;
-        if (dMid == 1)
-            return 1.0f - (p - 0.5f) * 0.25f;
-        return float(mid) * 0.25f - (p - 0.5f) * 0.25f;
-    }
-    if (dPrev != dMid && dMid != OppositeDirectionMask(prev) && p <= 0.5f) {
-        if (dMid == DirectionMask((prev + 1) % 4))
-            return (float(prev) + p + 0.5f) * 0.25f;
-        if (dPrev == 1)
-            return 1.0f - (p + 0.5f) * 0.25f;
-        return float(prev) * 0.25f - (p + 0.5f) * 0.25f;
-    }
-    return quarter(dMid);
+    return QuarterTurnHeading(p, dPrev, dMid, dNext);
 }
 
 bool CurveOffset(const ValueTable& t, const ValueTable& m, float pathLength, uint32_t dIn, uint32_t dOut,
@@ -468,19 +453,21 @@ bool QueueCarAt(const Vehicle& v, const TiledImage& image, const EngineRect& scr
 
 // Queues one car's picture centred on its place, in the colour (its alpha
 // byte included) and layer given; true when queued.
+// The sort rectangle is `sort` when given, else the quarters about the
+// car's map point.
 bool QueueCarTinted(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour,
-                    float scale, int32_t lengthQuarters, int32_t layer) {
+                    float scale, int32_t lengthQuarters, int32_t layer, const EngineRect* sort = nullptr) {
     if (!Drawable(image))
         return false;
-    return QueueCarAt(v, *image, CarScreenRect(*image, c, scale), CarSortRect(c, lengthQuarters), colour,
-                      layer);
+    return QueueCarAt(v, *image, CarScreenRect(*image, c, scale),
+                      sort ? *sort : CarSortRect(c, lengthQuarters), colour, layer);
 }
 
 // In the owner's colour with the alpha given, on the ground layer.
 bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t alpha, float scale,
-              int32_t lengthQuarters) {
-    return QueueCarTinted(v, image, c, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, lengthQuarters,
-                          1);
+              int32_t lengthQuarters, const EngineRect* sort = nullptr) {
+    return QueueCarTinted(v, image, c, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, lengthQuarters, 1,
+                          sort);
 }
 
 // Cargo icons stand this many pixels (at zoom 1) above the middle of the
@@ -587,14 +574,36 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
     }
 }
 
+// Whether a road vehicle is drawn on the far lane of its head tile: it
+// holds the tile's second lane, and the first is not held by a vehicle
+// coming the other way (that one keeps to its own side, as does this).
+bool OnFarLane(const Vehicle& v) {
+    const auto& trail = v.Trail();
+    if (trail.empty() || trail[0].x < 0 || trail[0].y < 0)
+        return false;
+    const uint32_t x = uint32_t(trail[0].x), y = uint32_t(trail[0].y), level = v.GetTrailLevel(0);
+    const WorldMap& map = GetWorldMap();
+    const ObjectHandle first = map.GetRouteSlotValue(x, y, 0, level, 15);
+    if (first == v.GetId() || map.GetRouteSlotValue(x, y, 1, level, 15) != v.GetId())
+        return false;
+    const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(first)) : nullptr;
+    if (!other || other->Trail().size() < 2 || trail.size() < 2)
+        return true;
+    const uint32_t own = DirectionOf(trail[1], trail[0]);
+    const uint32_t theirs = DirectionOf(other->Trail()[1], other->Trail()[0]);
+    return own == 0 || theirs != OppositeDirectionMask(StraightDirectionFromMask(own));
+}
+
 // A road vehicle between its head's last two trail points at fraction f:
 // along the arc of a turn, on the tile behind before the middle of its
 // square and on the tile ahead after it, and shifted to its lane by the
-// displacements of those two tiles, blended along the square so that the
+// draw offsets of those two tiles, blended along the square so that the
 // vehicle never jumps. `entry` and `exit` are the directions into and out
-// of the tile ahead.
-void PlaceOnRoad(const std::vector<TrailPoint>& trail, float f, uint32_t entry, uint32_t exit,
+// of the tile ahead. A vehicle on the far lane of its tile is shifted the
+// other way.
+void PlaceOnRoad(const Vehicle& v, float f, uint32_t entry, uint32_t exit,
                  const VehicleConstantsRow* constants, CarPlace& c) {
+    const auto& trail = v.Trail();
     const float s = Viewport::GetZoomScale();
     uint32_t before = trail.size() >= 3 ? DirectionOf(TrailAt(trail, 2), TrailAt(trail, 1)) : entry;
     // No single step behind (a trail not laid that far): as if straight on.
@@ -611,11 +620,20 @@ void PlaceOnRoad(const std::vector<TrailPoint>& trail, float f, uint32_t entry, 
             c.y = int32_t(float(anchor.y) + dy);
         }
     }
+    const TrailPoint behind = TrailAt(trail, 1), ahead = TrailAt(trail, 0);
     int32_t bx = 0, by = 0, ax = 0, ay = 0;
-    RoadOffset(before, entry, s, bx, by);
-    RoadOffset(entry, exit, s, ax, ay);
-    c.x += int32_t(float(bx) + float(ax - bx) * f);
-    c.y += int32_t(float(by) + float(ay - by) * f);
+    v.GetDrawOffset(1, behind.x, behind.y, before, entry, s, bx, by);
+    v.GetDrawOffset(0, ahead.x, ahead.y, entry, exit, s, ax, ay);
+    const int32_t side = OnFarLane(v) ? -1 : 1;
+    c.x += side * int32_t(float(bx) + float(ax - bx) * f);
+    c.y += side * int32_t(float(by) + float(ay - by) * f);
+}
+
+// The depth in quarter tiles of a unit of the vehicle's own type: its
+// length over the field divisor in squares, rounded, at least two.
+int32_t UnitDepth(const Vehicle& v, int32_t divisor) {
+    const int32_t length = std::clamp(GetVehicleLength(v.GetTypeIndex(), 0, 0), 0, 1 << 16);
+    return std::max(((length > 0 ? length : divisor) * 8 + divisor) / (2 * divisor), 2);
 }
 
 // Flying aircraft are drawn above spans and buildings.
@@ -767,8 +785,27 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     c.heading = std::max(MaskHeading(direction), 0.0f);
     c.moveMask = direction;
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    if (mode == 0)
-        PlaceOnRoad(trail, share, entry ? entry : direction, direction, constants, c);
+    const int32_t divisor =
+        constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor : 4;
+    const float s = Viewport::GetZoomScale();
+    std::optional<EngineRect> sort;
+    if (mode == 0) {
+        if (Moving(state))
+            c.heading = v.GetRoadHeading(share, 0);
+        PlaceOnRoad(v, share, entry ? entry : direction, direction, constants, c);
+        const QuarterRect q = v.GetRoadSortRect(0, share, entry, UnitDepth(v, divisor));
+        sort = EngineRect{q.left, q.top, q.right, q.bottom};
+    } else if (mode == 2) {
+        int32_t dx = 0, dy = 0;
+        const TrailPoint head = TrailAt(trail, 0);
+        v.GetDrawOffset(0, head.x, head.y, entry ? entry : direction, direction, s, dx, dy);
+        c.x += dx;
+        c.y += dy;
+        const int32_t length = GetVehicleLength(v.GetTypeIndex(), 0, 0);
+        const QuarterRect q = Vehicle::GetShipSortRect(TrailAt(trail, 1), head, head, share, entry,
+                                                       length > 0 ? length : divisor);
+        sort = EngineRect{q.left, q.top, q.right, q.bottom};
+    }
     int32_t animation = -1;
     float lift = 0.0f;
     int32_t tileW = 0, tileH = 0;
@@ -803,9 +840,11 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         if (drawn && shadow != 0)
             drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1) ? 1 : 0;
     } else {
-        drawn += QueueCar(v, image, c, alpha, scale, 4) ? 1 : 0;
+        drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }
     EmitSmoke(v, t, v.GetVehicleType(), 0, c, mode == 2 ? 2 : 0);
+    if (mode == 2)
+        EmitShipSpray(v, t, c.x, c.y, c.heading);
     return drawn;
 }
 

@@ -29,6 +29,8 @@ public:
     std::map<ObjectHandle, uint32_t> drawnRevision;
     // The game time of the last smoke puff, per vehicle and unit.
     std::map<ObjectHandle, uint32_t> lastPuff;
+    // The game time each ship last threw up spray.
+    std::map<ObjectHandle, uint32_t> lastSpray;
     // Engines smoke while this is on.
     bool smoke = true;
     // The label switch: train cars show the product they carry for the
@@ -39,6 +41,7 @@ public:
     // Images and puffs of the last DrawMovingObjects, for statistics and tests.
     uint32_t imagesDrawn = 0;
     uint32_t puffsMade = 0;
+    uint32_t spraysMade = 0;
 };
 VehicleDrawState& VehicleDrawStateOf(World& world = CurrentWorld());
 

@@ -475,6 +475,23 @@ void AddProductIcons(Files& files) {
     }
 }
 
+// The spray a moving ship throws up (kind 7, number 5): a white splash,
+// solid in its middle and thinner towards its rim, that the drawing tints
+// with the spray's fading alpha.
+void AddShipSpray(Files& files) {
+    constexpr int32_t kWidth = 48, kHeight = 24;
+    ArtImage spray(kWidth, kHeight);
+    const auto ellipse = [](float rx, float ry) {
+        return [rx, ry](float x, float y) {
+            const float dx = (x - kWidth / 2.0f) / rx, dy = (y - kHeight / 2.0f) / ry;
+            return dx * dx + dy * dy <= 1.0f;
+        };
+    };
+    spray.FillShape(0, 0, kWidth, kHeight, 0x60FFFFFFu, ellipse(kWidth / 2.0f, kHeight / 2.0f));
+    spray.FillShape(0, 0, kWidth, kHeight, 0xC0FFFFFFu, ellipse(kWidth / 3.0f, kHeight / 3.0f));
+    files["gfx/fences/005_0_00_00_00_spray.tga"] = Tga(spray);
+}
+
 bool Paint(Files& files, const std::string& dir, std::string& error) {
     if (!AddFonts(files, error))
         return false;
@@ -496,6 +513,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddVehicles(files);
     AddMovers(files);
     AddProductIcons(files);
+    AddShipSpray(files);
     AddTerrain(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
         files[name] = Tga(image);
