@@ -1,0 +1,247 @@
+// Trains on a line with a track tunnel under a crossing line: the trail
+// records the level of each tile (1 inside the tunnel, 0 outside), the
+// lanes inside the tunnel are apart from those of the track above it, a
+// game saved with a train below and one above goes on after loading as the
+// unsaved one does, and a train keeps the tiles of the safety distance
+// behind it.
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "gameloop/saved_game.h"
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
+#include "transport/station.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
+#include "world/bridge_span.h"
+#include "world/game_settings.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kTunnelTrain = 921;
+// A line north-south along x = kTunnelLineX whose tiles kTunnelTop to
+// kTunnelBottom run in a track tunnel, and a line east-west along y =
+// kTunnelCrossY above the tunnel.
+constexpr int32_t kTunnelLineX = 20, kTunnelTop = 21, kTunnelBottom = 27, kTunnelCrossY = 24;
+// RouteBuilder rows the world retunes, put back afterwards: one whose spans
+// lie in the track layer and a piece row that makes a span a tunnel.
+constexpr int32_t kTunnelSpanTrackRow = 9, kTunnelSpanPieceRow = 16;
+
+struct TunnelRowsKept {
+    TunnelRowsKept() {
+        for (int32_t r : {kTunnelSpanTrackRow, kTunnelSpanPieceRow})
+            kept.emplace_back(r, *RouteBuilderTable::GetOrCreateRow(r));
+    }
+    ~TunnelRowsKept() {
+        for (const auto& [r, row] : kept)
+            *RouteBuilderTable::GetOrCreateRow(r) = row;
+    }
+    TunnelRowsKept(const TunnelRowsKept&) = delete;
+    TunnelRowsKept& operator=(const TunnelRowsKept&) = delete;
+    std::vector<std::pair<int32_t, RouteBuilderRow>> kept;
+};
+
+using TunnelTile = std::pair<int32_t, int32_t>;
+
+bool InTunnel(TrailPoint p) {
+    return p.x == kTunnelLineX && p.y >= kTunnelTop && p.y <= kTunnelBottom;
+}
+
+struct TunnelLineWorld : VehicleTestGame {
+    TunnelLineWorld() {
+        TestVehicleType(kTunnelTrain, "Tunnel train", 1, 6);
+        Fund();
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanTrackRow)->IsBridge = 1;
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanPieceRow)->IsBridge = 0;
+        RouteNetwork net;
+        net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), 50}});
+        net.Path(1, {{4, uint32_t(kTunnelCrossY)}, {50, uint32_t(kTunnelCrossY)}});
+        net.Apply();
+        tunnel =
+            CreateBridgeSpan(kTunnelLineX, kTunnelTop, kTunnelLineX, kTunnelBottom, kTunnelSpanTrackRow, 0);
+        if (tunnel)
+            tunnel->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), kTunnelSpanPieceRow, 0, 0);
+        SetUpScheduleStations(stops, 54, 58, 54);
+    }
+
+    // A moving train with its head at from, the tile behind it one step
+    // back, and a way on to `to` in a straight line, where it stops.
+    Vehicle* TrainAlong(TunnelTile from, TunnelTile to) {
+        Vehicle* train = Buy(kTunnelTrain);
+        if (!train)
+            return nullptr;
+        ScheduleBetween(*train, stops);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(uint32_t(to.first), uint32_t(to.second));
+        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
+        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
+        train->SetState(kStateMoving);
+        train->SetHead(from.first - dx, from.second - dy);
+        train->SetHead(from.first, from.second);
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->ClaimLanes();
+        train->WakeNow();
+        return train;
+    }
+
+    // Runs frames until the train's head stands on the tile; false when it
+    // does not get there within two game minutes.
+    bool RunUntilHeadAt(const Vehicle& train, TunnelTile at) {
+        for (uint32_t frame = 0; frame < 120000 / 25; ++frame) {
+            if (train.Trail()[0].x == at.first && train.Trail()[0].y == at.second)
+                return true;
+            RunFrames(1);
+        }
+        return false;
+    }
+
+    TunnelRowsKept rows;
+    BridgeSpan* tunnel = nullptr;
+    Station* stops[2] = {nullptr, nullptr};
+};
+
+struct TunnelLanesTest : testing::Test {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+    void SetUp() override { ASSERT_NE(world->tunnel, nullptr); }
+    void TearDown() override { GetUiState().TrainConflicts = 0; }
+
+    // Whether the train holds a lane of (x, y) at the level.
+    static bool Holds(const Vehicle& train, TrailPoint p, uint32_t level) {
+        return GetLaneHolder(1, p.x, p.y, 0, level) == train.GetId() ||
+               GetLaneHolder(1, p.x, p.y, 1, level) == train.GetId();
+    }
+
+    std::unique_ptr<TunnelLineWorld> world = std::make_unique<TunnelLineWorld>();
+};
+
+// Southwards through the tunnel: every occupied trail tile is at level 1
+// inside it and 0 outside, and the train holds the lanes of its tiles at
+// their level only.
+TEST_F(TunnelLanesTest, ATrainThroughATunnelRunsAtLevelOneInsideAndHoldsTheLanesThere) {
+    Vehicle* train = world->TrainAlong({kTunnelLineX, 12}, {kTunnelLineX, 40});
+    ASSERT_NE(train, nullptr);
+    bool below = false;
+    for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
+        world->RunFrames(1);
+        for (uint32_t i = 0; i < train->GetOccupiedLength(); ++i) {
+            const TrailPoint p = train->Trail()[i];
+            if (p.y < 12)
+                continue;
+            const uint32_t level = InTunnel(p) ? 1 : 0;
+            ASSERT_EQ(train->TrailFlags()[i], level) << p.x << "," << p.y;
+            EXPECT_TRUE(Holds(*train, p, level)) << p.x << "," << p.y;
+            EXPECT_FALSE(Holds(*train, p, 1 - level)) << p.x << "," << p.y;
+            below = below || level == 1;
+        }
+    }
+    EXPECT_TRUE(below);
+    EXPECT_GE(train->Trail()[0].y, 36);
+}
+
+// A train standing in the tunnel under the crossing line does not hold up a
+// train running over it, nor the reverse, where trains watch for each
+// other.
+TEST_F(TunnelLanesTest, TrainsBelowAndAboveATunnelTileDoNotBlockEachOther) {
+    struct Case {
+        const char* what;
+        TunnelTile standFrom, passFrom, passTo;
+        bool standsBelow;
+    };
+    const TunnelTile crossing{kTunnelLineX, kTunnelCrossY};
+    for (const Case& c : {
+             Case{"over a train in the tunnel",
+                  {kTunnelLineX, 14},
+                  {10, kTunnelCrossY},
+                  {40, kTunnelCrossY},
+                  true},
+             Case{"under a train on the crossing line",
+                  {10, kTunnelCrossY},
+                  {kTunnelLineX, 14},
+                  {kTunnelLineX, 40},
+                  false},
+         }) {
+        SCOPED_TRACE(c.what);
+        // One world at a time: the old one goes first.
+        world.reset();
+        world = std::make_unique<TunnelLineWorld>();
+        GetUiState().TrainConflicts = 1;
+        Vehicle* stander = world->TrainAlong(c.standFrom, crossing);
+        ASSERT_NE(stander, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*stander, crossing));
+        world->RunFrames(40);
+        ASSERT_EQ(stander->TrailFlags()[0], c.standsBelow ? 1u : 0u);
+        ASSERT_TRUE(Holds(*stander, TrailPoint{crossing.first, crossing.second}, c.standsBelow ? 1 : 0));
+        Vehicle* passer = world->TrainAlong(c.passFrom, c.passTo);
+        ASSERT_NE(passer, nullptr);
+        EXPECT_TRUE(world->RunUntilHeadAt(*passer, c.passTo));
+        EXPECT_EQ(stander->Trail()[0].x, crossing.first);
+        EXPECT_EQ(stander->Trail()[0].y, crossing.second);
+    }
+}
+
+// A game saved while one train stands in the tunnel and another runs over
+// it goes on after loading as the unsaved one does: the levels are saved
+// with the trails and the lanes made anew from them hold the same trains.
+TEST_F(TunnelLanesTest, AGameSavedWithATrainInTheTunnelGoesOnExactly) {
+    GetUiState().TrainConflicts = 1;
+    const TunnelTile crossing{kTunnelLineX, kTunnelCrossY};
+    Vehicle* below = world->TrainAlong({kTunnelLineX, 14}, crossing);
+    ASSERT_NE(below, nullptr);
+    ASSERT_TRUE(world->RunUntilHeadAt(*below, crossing));
+    Vehicle* above = world->TrainAlong({12, kTunnelCrossY}, {40, kTunnelCrossY});
+    ASSERT_NE(above, nullptr);
+    world->RunFrames(20);
+    std::vector<uint8_t> half, whole, continued;
+    ASSERT_TRUE(SaveGameToMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
+    ASSERT_TRUE(LoadGameFromMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+}
+
+// A running train holds the lanes of its occupied tiles and of the safety
+// distance behind them, and lets go of the tile that falls out of it; off
+// the line it lets go of all of them.
+TEST_F(TunnelLanesTest, ATrainKeepsTheTilesOfTheSafetyDistanceBehindIt) {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t oldSafety = constants->SafetyDistanceBetweenTrains;
+    for (const int32_t safety : {0, 2, 5}) {
+        SCOPED_TRACE(safety);
+        constants->SafetyDistanceBetweenTrains = safety;
+        // One world at a time: the old one goes first.
+        world.reset();
+        world = std::make_unique<TunnelLineWorld>();
+        // East along the crossing line, clear of the tunnel.
+        Vehicle* train = world->TrainAlong({6, kTunnelCrossY}, {48, kTunnelCrossY});
+        ASSERT_NE(train, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*train, {16, kTunnelCrossY}));
+        for (uint32_t frame = 0; frame < 400; ++frame) {
+            world->RunFrames(1);
+            const int32_t head = train->Trail()[0].x;
+            const int32_t covered = int32_t(train->GetOccupiedLength()) + safety;
+            for (int32_t x = 4; x < 50; ++x) {
+                const bool held = Holds(*train, TrailPoint{x, kTunnelCrossY}, 0);
+                ASSERT_EQ(held, x <= head && x > head - covered) << "head " << head << " tile " << x;
+            }
+        }
+        train->ReleaseReservations();
+        for (int32_t x = 4; x < 50; ++x)
+            EXPECT_FALSE(Holds(*train, TrailPoint{x, kTunnelCrossY}, 0)) << x;
+    }
+    constants->SafetyDistanceBetweenTrains = oldSafety;
+}
+
+} // namespace
