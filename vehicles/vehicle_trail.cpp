@@ -108,9 +108,15 @@ uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int
     case kModeTrack:
         next = TrackTunnelLevel(next, x, y, heading);
         return next == 1 ? 1 : 0;
-    case kModeRoad:
+    case kModeRoad: {
         next = RoadTunnelLevel(next, x, y, heading);
+        // Across a road tunnel the road runs above it, as track does across
+        // a track tunnel.
+        const BridgeSpan* span = BridgeSpanAt(2, x, y);
+        if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
+            return 0;
         return next == 2 ? 2 : 0;
+    }
     default:
         return 0;
     }

@@ -28,18 +28,22 @@
 
 namespace {
 
-constexpr int32_t kTunnelTrain = 921;
+constexpr int32_t kTunnelTrain = 921, kTunnelBus = 922;
 // A line north-south along x = kTunnelLineX whose tiles kTunnelTop to
 // kTunnelBottom run in a track tunnel, and a line east-west along y =
-// kTunnelCrossY above the tunnel.
+// kTunnelCrossY above the tunnel. On the road the tunnel is a short one,
+// down to kRoadTunnelBottom, and the road above crosses it at
+// kRoadTunnelCrossY.
 constexpr int32_t kTunnelLineX = 20, kTunnelTop = 21, kTunnelBottom = 27, kTunnelCrossY = 24;
+constexpr int32_t kRoadTunnelBottom = 24, kRoadTunnelCrossY = 22;
 // RouteBuilder rows the world retunes, put back afterwards: one whose spans
-// lie in the track layer and a piece row that makes a span a tunnel.
-constexpr int32_t kTunnelSpanTrackRow = 9, kTunnelSpanPieceRow = 16;
+// lie in the track layer, one whose spans lie in the road layer and a piece
+// row that makes a span a tunnel.
+constexpr int32_t kTunnelSpanTrackRow = 9, kTunnelSpanRoadRow = 15, kTunnelSpanPieceRow = 16;
 
 struct TunnelRowsKept {
     TunnelRowsKept() {
-        for (int32_t r : {kTunnelSpanTrackRow, kTunnelSpanPieceRow})
+        for (int32_t r : {kTunnelSpanTrackRow, kTunnelSpanRoadRow, kTunnelSpanPieceRow})
             kept.emplace_back(r, *RouteBuilderTable::GetOrCreateRow(r));
     }
     ~TunnelRowsKept() {
@@ -57,27 +61,34 @@ bool InTunnel(TrailPoint p) {
     return p.x == kTunnelLineX && p.y >= kTunnelTop && p.y <= kTunnelBottom;
 }
 
+// The lines of track (mode 1) or road (mode 0) with the tunnel of that way.
 struct TunnelLineWorld : VehicleTestGame {
-    TunnelLineWorld() {
+    explicit TunnelLineWorld(uint32_t aMode = 1) : mode(aMode) {
         TestVehicleType(kTunnelTrain, "Tunnel train", 1, 6);
+        TestVehicleType(kTunnelBus, "Tunnel bus", 0, 1);
         Fund();
+        const bool road = mode == 0;
         RouteBuilderTable::GetOrCreateRow(kTunnelSpanTrackRow)->IsBridge = 1;
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanRoadRow)->IsBridge = 2;
         RouteBuilderTable::GetOrCreateRow(kTunnelSpanPieceRow)->IsBridge = 0;
+        crossY = road ? kRoadTunnelCrossY : kTunnelCrossY;
         RouteNetwork net;
-        net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), 50}});
-        net.Path(1, {{4, uint32_t(kTunnelCrossY)}, {50, uint32_t(kTunnelCrossY)}});
+        net.Path(mode, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), 50}});
+        net.Path(mode, {{4, uint32_t(crossY)}, {50, uint32_t(crossY)}});
         net.Apply();
         tunnel =
-            CreateBridgeSpan(kTunnelLineX, kTunnelTop, kTunnelLineX, kTunnelBottom, kTunnelSpanTrackRow, 0);
+            CreateBridgeSpan(kTunnelLineX, kTunnelTop, kTunnelLineX, road ? kRoadTunnelBottom : kTunnelBottom,
+                             road ? kTunnelSpanRoadRow : kTunnelSpanTrackRow, 0);
         if (tunnel)
             tunnel->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), kTunnelSpanPieceRow, 0, 0);
         SetUpScheduleStations(stops, 54, 58, 54);
     }
 
-    // A moving train with its head at from, the tile behind it one step
-    // back, and a way on to `to` in a straight line, where it stops.
+    // A moving vehicle of the world's mode with its head at from, the tile
+    // behind it one step back, and a way on to `to` in a straight line,
+    // where it stops.
     Vehicle* TrainAlong(TunnelTile from, TunnelTile to) {
-        Vehicle* train = Buy(kTunnelTrain);
+        Vehicle* train = Buy(mode == 0 ? kTunnelBus : kTunnelTrain);
         if (!train)
             return nullptr;
         ScheduleBetween(*train, stops);
@@ -95,8 +106,8 @@ struct TunnelLineWorld : VehicleTestGame {
         return train;
     }
 
-    // Runs frames until the train's head stands on the tile; false when it
-    // does not get there within two game minutes.
+    // Runs frames until the vehicle's head stands on the tile; false when
+    // it does not get there within two game minutes.
     bool RunUntilHeadAt(const Vehicle& train, TunnelTile at) {
         for (uint32_t frame = 0; frame < 120000 / 25; ++frame) {
             if (train.Trail()[0].x == at.first && train.Trail()[0].y == at.second)
@@ -107,6 +118,8 @@ struct TunnelLineWorld : VehicleTestGame {
     }
 
     TunnelRowsKept rows;
+    uint32_t mode = 1;
+    int32_t crossY = kTunnelCrossY;
     BridgeSpan* tunnel = nullptr;
     Station* stops[2] = {nullptr, nullptr};
 };
@@ -116,10 +129,11 @@ struct TunnelLanesTest : testing::Test {
     void SetUp() override { ASSERT_NE(world->tunnel, nullptr); }
     void TearDown() override { GetUiState().TrainConflicts = 0; }
 
-    // Whether the train holds a lane of (x, y) at the level.
-    static bool Holds(const Vehicle& train, TrailPoint p, uint32_t level) {
-        return GetLaneHolder(1, p.x, p.y, 0, level) == train.GetId() ||
-               GetLaneHolder(1, p.x, p.y, 1, level) == train.GetId();
+    // Whether the vehicle holds a lane of (x, y) at the level.
+    static bool Holds(const Vehicle& v, TrailPoint p, uint32_t level) {
+        const uint32_t mode = uint32_t(v.GetConnectionType());
+        return GetLaneHolder(mode, p.x, p.y, 0, level) == v.GetId() ||
+               GetLaneHolder(mode, p.x, p.y, 1, level) == v.GetId();
     }
 
     std::unique_ptr<TunnelLineWorld> world = std::make_unique<TunnelLineWorld>();
@@ -149,42 +163,43 @@ TEST_F(TunnelLanesTest, ATrainThroughATunnelRunsAtLevelOneInsideAndHoldsTheLanes
     EXPECT_GE(train->Trail()[0].y, 36);
 }
 
-// A train standing in the tunnel under the crossing line does not hold up a
-// train running over it, nor the reverse, where trains watch for each
-// other.
-TEST_F(TunnelLanesTest, TrainsBelowAndAboveATunnelTileDoNotBlockEachOther) {
+// A vehicle standing in the tunnel under the crossing line does not hold
+// up one running over it, nor the reverse, on track where trains watch for
+// each other and on the road.
+TEST_F(TunnelLanesTest, VehiclesBelowAndAboveATunnelTileDoNotBlockEachOther) {
     struct Case {
         const char* what;
-        TunnelTile standFrom, passFrom, passTo;
+        uint32_t mode;
         bool standsBelow;
     };
-    const TunnelTile crossing{kTunnelLineX, kTunnelCrossY};
     for (const Case& c : {
-             Case{"over a train in the tunnel",
-                  {kTunnelLineX, 14},
-                  {10, kTunnelCrossY},
-                  {40, kTunnelCrossY},
-                  true},
-             Case{"under a train on the crossing line",
-                  {10, kTunnelCrossY},
-                  {kTunnelLineX, 14},
-                  {kTunnelLineX, 40},
-                  false},
+             Case{"a train over a train in the tunnel", 1, true},
+             Case{"a train under a train on the crossing line", 1, false},
+             Case{"a bus over a bus in the tunnel", 0, true},
+             Case{"a bus under a bus on the crossing road", 0, false},
          }) {
         SCOPED_TRACE(c.what);
         // One world at a time: the old one goes first.
         world.reset();
-        world = std::make_unique<TunnelLineWorld>();
+        world = std::make_unique<TunnelLineWorld>(c.mode);
+        ASSERT_NE(world->tunnel, nullptr);
         GetUiState().TrainConflicts = 1;
-        Vehicle* stander = world->TrainAlong(c.standFrom, crossing);
+        const int32_t y = world->crossY;
+        const TunnelTile crossing{kTunnelLineX, y};
+        const TunnelTile along[2] = {{kTunnelLineX, 14}, {kTunnelLineX, 40}};
+        const TunnelTile across[2] = {{10, y}, {40, y}};
+        const TunnelTile* stand = c.standsBelow ? along : across;
+        const TunnelTile* pass = c.standsBelow ? across : along;
+        Vehicle* stander = world->TrainAlong(stand[0], crossing);
         ASSERT_NE(stander, nullptr);
         ASSERT_TRUE(world->RunUntilHeadAt(*stander, crossing));
         world->RunFrames(40);
-        ASSERT_EQ(stander->TrailFlags()[0], c.standsBelow ? 1u : 0u);
-        ASSERT_TRUE(Holds(*stander, TrailPoint{crossing.first, crossing.second}, c.standsBelow ? 1 : 0));
-        Vehicle* passer = world->TrainAlong(c.passFrom, c.passTo);
+        const uint32_t level = c.standsBelow ? (c.mode == 1 ? 1 : 2) : 0;
+        ASSERT_EQ(stander->TrailFlags()[0], level);
+        ASSERT_TRUE(Holds(*stander, TrailPoint{crossing.first, crossing.second}, level));
+        Vehicle* passer = world->TrainAlong(pass[0], pass[1]);
         ASSERT_NE(passer, nullptr);
-        EXPECT_TRUE(world->RunUntilHeadAt(*passer, c.passTo));
+        EXPECT_TRUE(world->RunUntilHeadAt(*passer, pass[1]));
         EXPECT_EQ(stander->Trail()[0].x, crossing.first);
         EXPECT_EQ(stander->Trail()[0].y, crossing.second);
     }
