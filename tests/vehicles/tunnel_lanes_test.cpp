@@ -163,6 +163,26 @@ TEST_F(TunnelLanesTest, ATrainThroughATunnelRunsAtLevelOneInsideAndHoldsTheLanes
     EXPECT_GE(train->Trail()[0].y, 36);
 }
 
+// A bus on a road laid over a track tunnel runs on the ground: the tunnel
+// below is not the road's.
+TEST_F(TunnelLanesTest, ABusOverATrackTunnelStaysOnTheGround) {
+    world.reset();
+    world = std::make_unique<TunnelLineWorld>(0);
+    BridgeSpan* track = CreateBridgeSpan(kTunnelLineX, 30, kTunnelLineX, 33, kTunnelSpanTrackRow, 0);
+    ASSERT_NE(track, nullptr);
+    track->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), kTunnelSpanPieceRow, 0, 0);
+    Vehicle* bus = world->TrainAlong({kTunnelLineX, 28}, {kTunnelLineX, 40});
+    ASSERT_NE(bus, nullptr);
+    bool over = false;
+    for (uint32_t frame = 0; frame < 120000 / 25 && bus->Trail()[0].y < 36; ++frame) {
+        world->RunFrames(1);
+        const TrailPoint head = bus->Trail()[0];
+        over = over || (head.y >= 30 && head.y <= 33);
+        ASSERT_EQ(bus->TrailFlags()[0], 0u) << head.y;
+    }
+    EXPECT_TRUE(over);
+}
+
 // A vehicle standing in the tunnel under the crossing line does not hold
 // up one running over it, nor the reverse, on track where trains watch for
 // each other and on the road.
