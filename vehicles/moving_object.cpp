@@ -214,6 +214,8 @@ namespace {
 
 constexpr uint32_t kModes = 4;
 constexpr uint32_t kLanes = 2;
+// The ground and the two tunnel levels.
+constexpr uint32_t kLevels = 3;
 // Links followed from an object in search of a cycle of blockers.
 constexpr uint32_t kMaxBlockerLinks = 500;
 // The lanes are kept in square blocks of tiles, made on the first holder
@@ -231,7 +233,7 @@ struct LaneGrid : WorldAttachment {
     uint32_t blocksWide = 0;
     bool valid = false;
     bool rebuilding = false;
-    std::vector<std::unique_ptr<LaneBlock>> blocks[kModes];
+    std::vector<std::unique_ptr<LaneBlock>> blocks[kModes][kLevels];
     uint32_t deadlockMode = 0;
     // The map the lanes were made for.
     const WorldMap* map = nullptr;
@@ -252,10 +254,11 @@ LaneGrid& Lanes() {
     grid.height = map.GetHeight();
     grid.blocksWide = (grid.width + kBlockSide - 1) >> kBlockShift;
     const size_t blocks = size_t(grid.blocksWide) * ((grid.height + kBlockSide - 1) >> kBlockShift);
-    for (auto& modeBlocks : grid.blocks) {
-        modeBlocks.clear();
-        modeBlocks.resize(blocks);
-    }
+    for (auto& modeBlocks : grid.blocks)
+        for (auto& levelBlocks : modeBlocks) {
+            levelBlocks.clear();
+            levelBlocks.resize(blocks);
+        }
     grid.valid = true;
     grid.rebuilding = true;
     // The track lanes under special-track pieces are the pieces' own: they
@@ -311,18 +314,22 @@ struct LaneRef {
     }
 };
 
-// The lane of a tile; none off the map, and none for a block nobody has
-// held yet unless `make` asks for the block to be made.
-LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, bool make = false) {
+// The lane of a tile at a level; none off the map, and none for a block
+// nobody has held yet unless `make` asks for the block to be made.
+LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level,
+               bool make = false) {
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
         return {};
-    // Pieces stand on footprint cells only: other cells need no look-up.
+    if (level >= kLevels)
+        level = 0;
+    // Pieces stand on footprint cells of the ground only: other cells need
+    // no look-up.
     SpecialTrackBase* piece = nullptr;
-    if (mode == 1 && grid.map->FindCell(uint32_t(x), uint32_t(y))->Kind() == kCellFootprint)
+    if (mode == 1 && level == 0 && grid.map->FindCell(uint32_t(x), uint32_t(y))->Kind() == kCellFootprint)
         piece = grid.map->FindSpecialTrack(uint32_t(x), uint32_t(y));
     const size_t block = size_t(uint32_t(y) >> kBlockShift) * grid.blocksWide + (uint32_t(x) >> kBlockShift);
-    std::unique_ptr<LaneBlock>& at = grid.blocks[mode][block];
+    std::unique_ptr<LaneBlock>& at = grid.blocks[mode][level][block];
     if (!at) {
         if (piece)
             return {nullptr, piece, x, y, lane};
@@ -349,13 +356,13 @@ uint32_t GetDeadlockMode() {
     return CurrentWorld().Attached<LaneGrid>().deadlockMode;
 }
 
-uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane) {
-    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane);
+uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
+    const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
 
-void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id) {
-    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, id != 0))
+void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
+    if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level, id != 0))
         at.Set(id);
 }
 
@@ -363,9 +370,11 @@ size_t KeptLaneTiles(uint32_t mode) {
     if (mode >= kModes)
         return 0;
     const LaneGrid& grid = Lanes();
-    return size_t(std::count_if(grid.blocks[mode].begin(), grid.blocks[mode].end(),
-                                [](const auto& block) { return block != nullptr; })) *
-           kBlockSide * kBlockSide;
+    size_t blocks = 0;
+    for (const auto& levelBlocks : grid.blocks[mode])
+        blocks += size_t(std::count_if(levelBlocks.begin(), levelBlocks.end(),
+                                       [](const auto& block) { return block != nullptr; }));
+    return blocks * kBlockSide * kBlockSide;
 }
 
 void InvalidateLanes() {
@@ -389,13 +398,13 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q) {
     return (SideIndex(a) + 1) % 4 == SideIndex(b) && a != p && b != q;
 }
 
-ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading) {
+ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level) {
     LaneGrid& grid = Lanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     ObjectHandle result = 0;
     uint32_t held = 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        const LaneRef at = LaneAt(grid, mode, x, y, lane);
+        const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
         const ObjectHandle id = at ? at.Get() : 0;
         if (id == 0)
             continue;
@@ -454,18 +463,19 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
         return 0;
     if (GetDeadlockMode() != 0)
-        return FindVehicleAt(cursor.x, cursor.y, cursor.heading);
+        return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const uint32_t mode = uint32_t(GetConnectionType());
     const WorldMap& map = GetWorldMap();
     uint32_t budget = 1;
     bool extended = false;
     for (uint32_t k = 1;; ++k) {
-        const bool onMap = cursor.x >= 0 && cursor.y >= 0 && uint32_t(cursor.x) < map.GetWidth() &&
-                           uint32_t(cursor.y) < map.GetHeight();
+        // A tile below the ground is no junction of the way above it.
+        const bool onMap = cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
+                           uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight();
         const bool crossing = onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
         const bool junction =
             onMap && (crossing || (mode < 3 && GetRouteNodeId(uint32_t(cursor.x), uint32_t(cursor.y), mode)));
-        const ObjectHandle blocker = FindVehicleAt(cursor.x, cursor.y, cursor.heading);
+        const ObjectHandle blocker = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
         if (extended || !junction) {
             if (blocker)
                 return blocker;

@@ -16,12 +16,14 @@ inline constexpr int32_t kMovingKindWalker = 3;
 inline constexpr int32_t kMovingKindHarvester = 4;
 
 // A walk along an object's route, tile by tile: the tile, the heading
-// with which it is entered and the route entry it heads for.
+// with which it is entered, the route entry it heads for and the level it
+// runs at there (0 on the ground, 1 in a track tunnel, 2 in a road tunnel).
 struct RouteCursor {
     int32_t x = 0;
     int32_t y = 0;
     uint32_t heading = 0;
     uint32_t position = 0;
+    uint32_t level = 0;
 };
 
 // While the deadlock resolution steps the members of a blocking cycle:
@@ -94,10 +96,10 @@ public:
     // Starts a cursor at the head; false without a route.
     virtual bool StartRouteCursor(RouteCursor& cursor) const { return (void)cursor, false; }
 
-    // The holder of a lane of (x, y) in the object's transport mode that
-    // this object, entering with the heading, would hit; 0 for none. Lanes
-    // of objects that are gone or dead are cleared on the way.
-    ObjectHandle FindVehicleAt(int32_t x, int32_t y, uint32_t heading);
+    // The holder of a lane of (x, y) at the level in the object's transport
+    // mode that this object, entering with the heading, would hit; 0 for
+    // none. Lanes of objects that are gone or dead are cleared on the way.
+    ObjectHandle FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level = 0);
     // The first object on the route ahead that blocks this one: every
     // junction tile ahead and then `extra` further tiles are looked at.
     ObjectHandle CheckWayAhead(uint32_t extra);
@@ -144,11 +146,14 @@ void DeleteAllMovingObjects();
 void ResolveDeadlocks();
 
 // The lanes of the tiles that moving objects hold, per transport mode (0
-// road, 1 rail, 2 water, 3 air): two lanes per tile, each the id of its
-// holder or 0. They follow from where the objects stand, so a loaded game
-// builds them anew on first use.
-uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane);
-void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id);
+// road, 1 rail, 2 water, 3 air) and level (0 on the ground, 1 inside a
+// track tunnel, 2 inside a road tunnel; any other level counts as the
+// ground): two lanes per tile, each the id of its holder or 0. Inside a
+// tunnel they are apart from the ground's, so that traffic below and
+// above a tile keep out of each other's way. They follow from where the
+// objects stand, so a loaded game builds them anew on first use.
+uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 // Forgets the lanes; the next use rebuilds them from the objects' tiles.
 void InvalidateLanes();
 // How many tiles' lanes of the mode are kept: the lanes are made block by

@@ -395,6 +395,18 @@ public:
     // follows the track's or the road's tunnel there (answer 0).
     uint8_t UpdateTrackTunnelLevel(uint32_t i, uint32_t mask, bool apply);
     uint8_t UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply);
+    // The rules of the three above for any tile: the level on (x, y) after
+    // a move from (fromX, fromY) at `current`; the level at `level` on
+    // (x, y), moving along mask, after the track's or the road's tunnel.
+    static uint8_t NextTileLevel(uint8_t current, int32_t fromX, int32_t fromY, int32_t x, int32_t y);
+    static uint8_t TrackTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask);
+    uint8_t RoadTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask) const;
+    // The level the vehicle has on (x, y), entered with the heading from
+    // (fromX, fromY) at `level`: the next tile's level after the tunnel of
+    // the vehicle's own layer. A train runs only in a track tunnel and a
+    // road vehicle only in a road tunnel; other kinds stay on the ground.
+    uint8_t LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
+                           uint32_t heading) const;
     // Breakdowns, scrapping and the arrival at a stop (vehicle_breakdown.cpp).
     bool CheckBreakdown();
     void Scrap();
@@ -435,8 +447,17 @@ private:
     bool TurnBackLaneHeld(uint32_t heading) const;
     void StationStep();
     void FlyToNextStation();
+    // Moves the head onto (x, y) at the level it has there, and holds the
+    // lane there; the tile that drops off the covered trail is let go.
     void MoveHeadTo(int32_t x, int32_t y, uint32_t heading);
     void ReleaseLanes();
+    // The trail tiles whose lanes the vehicle holds: its occupied length,
+    // for a train with the safety distance behind it.
+    uint32_t GetCoveredLength() const;
+    // The level of trail tile i whose lanes it holds there.
+    uint32_t GetLaneLevel(uint32_t i) const;
+    // Whether trail tile i repeats a tile at the same level before it.
+    bool LaneSeenBefore(uint32_t i) const;
     // Whether the vehicle stands on the map and holds lanes there.
     bool HoldsLanes() const;
     void LeaveDepartedStation();

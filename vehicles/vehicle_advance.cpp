@@ -239,7 +239,10 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         return GetBlockerId() == 0;
     }
     const WorldMap& map = GetWorldMap();
-    if (map.IsTrackRoadCrossing(uint32_t(x), uint32_t(y)) &&
+    // Below the ground a road vehicle passes under crossings.
+    const bool onGround =
+        LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading) == 0;
+    if (onGround && map.IsTrackRoadCrossing(uint32_t(x), uint32_t(y)) &&
         !map.IsTrackRoadCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y))) {
         // A row of crossings is entered only when all are open and the tile
         // behind them is clear.
@@ -251,7 +254,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
                 if (!OnMap(cursor.x, cursor.y))
                     break;
                 if (!map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y))) {
-                    if (FindVehicleAt(cursor.x, cursor.y, cursor.heading))
+                    if (FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level))
                         return false;
                     break;
                 }
@@ -260,7 +263,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
             }
         }
     }
-    if (CrossingClosed(x, y))
+    if (onGround && CrossingClosed(x, y))
         return false;
     ObjectHandle blocker = CheckWayAhead(1);
     if (blocker == id_)
@@ -270,12 +273,15 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
+    // The lanes of the level the train has there: in a tunnel they are
+    // apart from those of the track above.
+    const uint32_t level = LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
     // Where trains watch for each other, another train on the tile blocks
     // unless the two only share a special-track piece on different paths,
     // or the deadlock resolution's eased steps let the train past it.
     if (GetUiState().TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane), id_);
+            if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane, level), id_);
                 other && RailConflictBlocks(*this, *other, x, y) && !EasedPastHolder(*other, x, y, heading)) {
                 SetBlocker(other->GetId());
                 return false;
@@ -292,14 +298,14 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 if (n == 0 && schedule_)
                     n = std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1);
                 if (!ReserveGoalSlot(*station, n)) {
-                    SetBlocker(FindVehicleAt(x, y, heading));
+                    SetBlocker(FindVehicleAt(x, y, heading, level));
                     return false;
                 }
                 ExtendToPlatformEnd(*station, GetReservedSlot(), route_.get());
             }
         } else {
             // Passing through: a held platform tile blocks.
-            SetBlocker(FindVehicleAt(x, y, heading));
+            SetBlocker(FindVehicleAt(x, y, heading, level));
             if (GetBlockerId() != 0)
                 return false;
         }
@@ -315,7 +321,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     }
     // The occupants of the tile, on either lane: each is passed or blocks.
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(kModeTrack, x, y, lane);
+        const ObjectHandle holder = GetLaneHolder(kModeTrack, x, y, lane, level);
         MovingObject* occupant = holder != 0 && holder != id_ ? GetMovingObject(holder) : nullptr;
         if (occupant && !PassRailOccupant(*this, *occupant, x, y)) {
             SetBlocker(holder);
@@ -325,7 +331,8 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // The signal on the tile is passed last: its block is reserved only
     // when the train surely moves, and the block behind is then left.
     const WorldMap& map = GetWorldMap();
-    if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y)))) {
+    Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
+    if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
             if (!signal->Reserve(heading))
                 return false;
@@ -358,11 +365,13 @@ void Vehicle::CloseCrossingsAhead() {
             d = std::min(d, uint32_t(constants->MinimumSpeed));
     WorldMap& map = GetWorldMap();
     const uint32_t now = CurrentGameTimeMs();
-    map.RegisterCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y), now + d);
+    // A train in a tunnel closes no crossing above it.
+    if (GetLaneLevel(0) == 0)
+        map.RegisterCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y), now + d);
     RouteCursor cursor;
     if (!StartRouteCursor(cursor))
         return;
     for (uint32_t k = 1; k <= kCrossingSquaresAhead && NextRouteTile(cursor); ++k)
-        if (OnMap(cursor.x, cursor.y))
+        if (OnMap(cursor.x, cursor.y) && cursor.level == 0)
             map.RegisterCrossing(uint32_t(cursor.x), uint32_t(cursor.y), now + (k + 1) * d);
 }

@@ -72,51 +72,105 @@ bool Vehicle::HoldsLanes() const {
     return state > kStateWaitsPlacing && state != kStateReadyToBeRemoved && GetConnectionType() != kModeAir;
 }
 
+uint32_t Vehicle::GetCoveredLength() const {
+    const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
+    if (GetConnectionType() != kModeTrack)
+        return length;
+    // A train keeps the tiles behind it for the safety distance.
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const int64_t safety = constants ? std::max<int32_t>(constants->SafetyDistanceBetweenTrains, 0) : 0;
+    return uint32_t(std::min<int64_t>(int64_t(length) + safety, int64_t(trail_.size())));
+}
+
+uint32_t Vehicle::GetLaneLevel(uint32_t i) const {
+    return i < trailFlags_.size() ? trailFlags_[i] : 0;
+}
+
+bool Vehicle::LaneSeenBefore(uint32_t i) const {
+    for (uint32_t k = 0; k < i; ++k)
+        if (trail_[k].x == trail_[i].x && trail_[k].y == trail_[i].y && GetLaneLevel(k) == GetLaneLevel(i))
+            return true;
+    return false;
+}
+
+uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int32_t x, int32_t y,
+                                uint32_t heading) const {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return level;
+    // Most tiles carry no bridge or tunnel: from the ground the way stays
+    // on it.
+    if (level == 0 && map.GetLayer1Object(uint32_t(x), uint32_t(y)) == 0 &&
+        map.GetLayer2Object(uint32_t(x), uint32_t(y)) == 0)
+        return 0;
+    uint8_t next = NextTileLevel(level, fromX, fromY, x, y);
+    switch (GetConnectionType()) {
+    case kModeTrack:
+        next = TrackTunnelLevel(next, x, y, heading);
+        return next == 1 ? 1 : 0;
+    case kModeRoad: {
+        next = RoadTunnelLevel(next, x, y, heading);
+        // Across a road tunnel the road runs above it, as track does across
+        // a track tunnel.
+        const BridgeSpan* span = BridgeSpanAt(2, x, y);
+        if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
+            return 0;
+        return next == 2 ? 2 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
 void Vehicle::ClaimLanes() {
     if (!HoldsLanes())
         return;
     const uint32_t mode = uint32_t(GetConnectionType());
-    const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
+    const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i) {
-        if (SeenBefore(trail_, i))
+        if (LaneSeenBefore(i))
             continue;
+        const uint32_t level = GetLaneLevel(i);
         const uint32_t lane = LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
-        const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane);
+        const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_);
+            SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
     }
 }
 
 void Vehicle::ReleaseLanes() {
     const uint32_t mode = uint32_t(GetConnectionType());
-    const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
+    const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane) == id_)
-                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0);
+            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, GetLaneLevel(i)) == id_)
+                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, GetLaneLevel(i));
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
     const uint32_t mode = uint32_t(GetConnectionType());
-    const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
-    // The tail tile leaves the occupied part unless the trail still covers it.
+    const uint32_t length = GetCoveredLength();
+    // The tail tile leaves the covered part unless the trail still covers it.
     const TrailPoint tail = trail_[length - 1];
+    const uint32_t tailLevel = GetLaneLevel(length - 1);
+    const uint8_t level = LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
     SetHead(x, y);
+    trailFlags_[0] = level;
     block_[29] = uint8_t(heading);
     if (heading == 1 || heading == 2 || heading == 4 || heading == 8)
         block_[30] = uint8_t(heading);
     bool stillHeld = false;
     for (uint32_t i = 0; i < length && !stillHeld; ++i)
-        stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y;
+        stillHeld = trail_[i].x == tail.x && trail_[i].y == tail.y && GetLaneLevel(i) == tailLevel;
     if (!stillHeld)
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, tail.x, tail.y, lane) == id_)
-                SetLaneHolder(mode, tail.x, tail.y, lane, 0);
+            if (GetLaneHolder(mode, tail.x, tail.y, lane, tailLevel) == id_)
+                SetLaneHolder(mode, tail.x, tail.y, lane, 0, tailLevel);
     if (HoldsLanes()) {
         const uint32_t lane = LaneForHeading(mode, heading);
-        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
+        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane, level);
         if (holder == 0 || !GetMovingObject(holder))
-            SetLaneHolder(mode, x, y, lane, id_);
+            SetLaneHolder(mode, x, y, lane, id_, level);
     }
 }
 
@@ -135,6 +189,7 @@ bool Vehicle::StartRouteCursor(RouteCursor& cursor) const {
     cursor.y = trail_[0].y;
     cursor.heading = block_[29];
     cursor.position = std::min(GetRoutePosition(), route_->Count() - 1);
+    cursor.level = GetLaneLevel(0);
     return true;
 }
 
@@ -150,6 +205,7 @@ bool Vehicle::NextRouteTile(RouteCursor& cursor) const {
         int32_t x = cursor.x, y = cursor.y;
         StepTowards(uint32_t(GetConnectionType()), x, y, int32_t(target.x), int32_t(target.y));
         cursor.heading = DirectionBetween(cursor.x, cursor.y, x, y);
+        cursor.level = LevelAfterStep(uint8_t(cursor.level), cursor.x, cursor.y, x, y, cursor.heading);
         cursor.x = x;
         cursor.y = y;
         return true;
@@ -194,7 +250,9 @@ void Vehicle::LeaveSignalBlockBehind() {
     // the trail from the head back.
     for (uint32_t i = 0; i < trail_.size(); ++i) {
         const TrailPoint& p = trail_[i];
-        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.GetWidth() || uint32_t(p.y) >= map.GetHeight())
+        // Signals stand on the ground, not in a tunnel below it.
+        if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.GetWidth() || uint32_t(p.y) >= map.GetHeight() ||
+            GetLaneLevel(i) != 0)
             continue;
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(p.x), uint32_t(p.y)));
         if (!signal || signal->preview)
@@ -364,7 +422,17 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         const int32_t tx = x - dx * int32_t(i), ty = y - dy * int32_t(i);
         trail_[i] = i == 0 ? TrailPoint{x, y} : i < n && fits(tx, ty) ? TrailPoint{tx, ty} : trail_[i - 1];
         trailObjects_[i] = 0;
-        trailFlags_[i] = 0;
+    }
+    // The levels from the tail forward, as the steps give them: the tail
+    // as if entered from the ground behind it.
+    uint8_t level = 0;
+    for (uint32_t i = kTrail; i-- > 0;) {
+        const TrailPoint at = trail_[i];
+        if (i + 1 == kTrail)
+            level = LevelAfterStep(0, at.x - dx, at.y - dy, at.x, at.y, heading);
+        else if (at.x != trail_[i + 1].x || at.y != trail_[i + 1].y)
+            level = LevelAfterStep(level, trail_[i + 1].x, trail_[i + 1].y, at.x, at.y, heading);
+        trailFlags_[i] = level;
     }
     SetPosition(x, y);
     if (mode == kModeTrack) {

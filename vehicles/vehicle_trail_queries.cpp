@@ -235,7 +235,8 @@ bool Vehicle::IsTrailHeldByOther() const {
         if (!OnMap(at.x, at.y))
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane) {
-            const ObjectHandle holder = GetLaneHolder(uint32_t(mode), at.x, at.y, lane);
+            const ObjectHandle holder =
+                GetLaneHolder(uint32_t(mode), at.x, at.y, lane, i < trailFlags_.size() ? trailFlags_[i] : 0);
             if (holder == 0 || holder == id_)
                 continue;
             if (mode == kModeWater)
@@ -274,7 +275,12 @@ uint32_t Vehicle::GetAirStepTime() const {
 }
 
 uint8_t Vehicle::GetLevelForNextTile(int32_t x, int32_t y) const {
-    const uint8_t current = trailFlags_.empty() ? 0 : trailFlags_[0];
+    if (trail_.empty())
+        return 0;
+    return NextTileLevel(trailFlags_.empty() ? 0 : trailFlags_[0], trail_[0].x, trail_[0].y, x, y);
+}
+
+uint8_t Vehicle::NextTileLevel(uint8_t current, int32_t fromX, int32_t fromY, int32_t x, int32_t y) {
     switch (current) {
     case 0: {
         uint8_t level = OnMap(x, y) ? uint8_t(FindTunnelEntrance(uint32_t(x), uint32_t(y))) : 0;
@@ -289,7 +295,7 @@ uint8_t Vehicle::GetLevelForNextTile(int32_t x, int32_t y) const {
         const uint32_t layer = current;
         if (SpanAt(layer, x, y))
             return current;
-        return IsTunnelSpan(SpanAt(layer, trail_[0].x, trail_[0].y)) ? 0 : current;
+        return IsTunnelSpan(SpanAt(layer, fromX, fromY)) ? 0 : current;
     }
     default:
         return current;
@@ -301,13 +307,18 @@ uint8_t Vehicle::UpdateTrackTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
         return 0;
     if (!apply)
         return trailFlags_[i];
-    if (const BridgeSpan* span = SpanAt(1, trail_[i].x, trail_[i].y)) {
-        if ((span->GetOrientation() & mask) == 0)
-            trailFlags_[i] = 0;
-        else if (span->IsTunnel())
-            trailFlags_[i] = 1;
-    }
+    trailFlags_[i] = TrackTunnelLevel(trailFlags_[i], trail_[i].x, trail_[i].y, mask);
     return 0;
+}
+
+uint8_t Vehicle::TrackTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask) {
+    if (const BridgeSpan* span = SpanAt(1, x, y)) {
+        if ((span->GetOrientation() & mask) == 0)
+            return 0;
+        if (span->IsTunnel())
+            return 1;
+    }
+    return level;
 }
 
 uint8_t Vehicle::UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
@@ -315,19 +326,24 @@ uint8_t Vehicle::UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
         return 0;
     if (!apply)
         return trailFlags_[i];
-    const BridgeSpan* span = SpanAt(2, trail_[i].x, trail_[i].y);
+    trailFlags_[i] = RoadTunnelLevel(trailFlags_[i], trail_[i].x, trail_[i].y, mask);
+    return 0;
+}
+
+uint8_t Vehicle::RoadTunnelLevel(uint8_t level, int32_t x, int32_t y, uint32_t mask) const {
+    const BridgeSpan* span = SpanAt(2, x, y);
     if (!IsTunnelSpan(span) || (span->GetOrientation() & mask) == 0)
-        return 0;
+        return level;
     int32_t sx = 0, sy = 0, ex = 0, ey = 0;
     span->GetStart(sx, sy);
     span->GetEnd(ex, ey);
     int32_t t = 0;
     bool flag = false;
     if (span->GetOrientation() == BridgeSpan::kOrientationAlongY) {
-        t = std::abs((mask == 4 ? sy : ey) - trail_[i].y);
+        t = std::abs((mask == 4 ? sy : ey) - y);
         flag = (mask == 1 ? span->GetPrev() : span->GetNext()) != 0;
     } else {
-        t = std::abs((mask == 2 ? sx : ex) - trail_[i].x);
+        t = std::abs((mask == 2 ? sx : ex) - x);
         flag = (mask == 8 ? span->GetPrev() : span->GetNext()) != 0;
     }
     // An end that links to no further piece is the tunnel's mouth: the
@@ -336,10 +352,10 @@ uint8_t Vehicle::UpdateRoadTunnelLevel(uint32_t i, uint32_t mask, bool apply) {
     if (leaving)
         t = 3 - t;
     if (t == 0 && leaving)
-        trailFlags_[i] = 0;
-    else if (t == 2 && (leaving || GetConnectionType() == kModeRoad))
-        trailFlags_[i] = 2;
-    else if (t == 3)
-        trailFlags_[i] = 2;
-    return 0;
+        return 0;
+    if (t == 2 && (leaving || GetConnectionType() == kModeRoad))
+        return 2;
+    if (t == 3)
+        return 2;
+    return level;
 }

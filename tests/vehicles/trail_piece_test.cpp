@@ -305,11 +305,13 @@ TEST_F(TrailPieceTest, APieceLaidUnderATrainKeepsItsHoldUntilItLeaves) {
     };
     EXPECT_TRUE(holds(10));
     int32_t x = 0, y = 0;
-    for (uint32_t frame = 0; frame < 60000 / 25 && !(y > 10 + int32_t(train->GetOccupiedLength())); ++frame) {
+    // Past it with its length and the safety distance behind it.
+    const int32_t covered = int32_t(train->GetOccupiedLength() + TrainSafetyTiles());
+    for (uint32_t frame = 0; frame < 60000 / 25 && !(y > 10 + covered); ++frame) {
         world->RunFrames(1);
         train->GetHeadPosition(x, y);
     }
-    ASSERT_GT(y, 10 + int32_t(train->GetOccupiedLength()));
+    ASSERT_GT(y, 10 + covered);
     EXPECT_FALSE(holds(10));
     RemoveSpecialTrack(piece);
     EXPECT_FALSE(holds(10)) << "no hold comes back from under the crossing";

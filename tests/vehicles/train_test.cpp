@@ -264,13 +264,20 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
         RunFrames(1);
     ASSERT_EQ(train->GetState(), kStateMoving);
     ASSERT_TRUE(allOnTrail());
-    // The four squares behind the head, each a tile of its own, are held,
-    // and each car stands on one of them.
-    std::set<std::pair<int32_t, int32_t>> expected;
-    for (uint32_t i = 0; i < 4; ++i)
-        expected.insert({train->Trail()[i].x, train->Trail()[i].y});
+    // The four squares behind the head and the safety distance behind
+    // them, each a tile of its own, are held, and each car stands on one of
+    // the four.
+    const uint32_t safety = TrainSafetyTiles();
+    auto trailTiles = [&](uint32_t from, uint32_t count) {
+        std::set<std::pair<int32_t, int32_t>> tiles;
+        for (uint32_t i = from; i < from + count; ++i)
+            tiles.insert({train->Trail()[i].x, train->Trail()[i].y});
+        return tiles;
+    };
+    std::set<std::pair<int32_t, int32_t>> expected = trailTiles(0, 4);
     EXPECT_EQ(expected.size(), 4u);
-    EXPECT_EQ(HeldTiles(*train), expected);
+    EXPECT_EQ(trailTiles(0, 4 + safety).size(), 4u + safety);
+    EXPECT_EQ(HeldTiles(*train), trailTiles(0, 4 + safety));
     for (size_t i = 0; i < train->MotionRecords().size(); ++i) {
         const auto& m = train->MotionRecords()[i];
         EXPECT_TRUE(expected.count({int32_t(m[kCarX]), int32_t(m[kCarY])})) << "car " << i;
@@ -291,13 +298,16 @@ TEST_F(TrainTest, AnEngineWithThreeWaggonsRunsFourSquaresLongWaitsBehindAShortPl
     EXPECT_EQ(modes, (std::vector<uint32_t>{kCarMovesAlone, kCarWaits, kCarWaits, kCarWaits}));
     int32_t hx = 0, hy = 0;
     train->GetHeadPosition(hx, hy);
-    EXPECT_EQ(HeldTiles(*train), (std::set<std::pair<int32_t, int32_t>>{{hx, hy}}));
+    // The head's square, and the safety distance behind the train's squares.
+    const uint32_t occupied = train->GetOccupiedLength();
+    EXPECT_EQ(trailTiles(0, occupied), (std::set<std::pair<int32_t, int32_t>>{{hx, hy}}));
+    EXPECT_EQ(HeldTiles(*train), trailTiles(0, occupied + safety));
     // Off again, the waiting cars are pulled in and the train is whole.
     bool whole = false;
     for (uint32_t i = 0; i < 4000 && !whole; ++i) {
         RunFrames(1);
         whole = train->GetState() == kStateMoving && !train->GetStationUnderVehicle() &&
-                HeldTiles(*train).size() == 4;
+                HeldTiles(*train).size() == 4 + safety;
         for (const auto& m : train->MotionRecords())
             whole = whole && m[kCarMode] == kCarFollowsTrail;
     }
@@ -340,8 +350,19 @@ TEST_F(TrainTest, ATrainLaidAtItsPlatformStandsOnItAsFarAsItReaches) {
             modes.push_back(m[kCarMode]);
         EXPECT_EQ(modes, c.modes) << c.what;
         const auto held = HeldTiles(*train);
-        EXPECT_EQ(held.size(), c.heldTiles) << c.what;
-        for (const auto& [hx, hy] : held)
+        // Its own squares, on the platform, and the safety distance behind
+        // them on the way it came.
+        std::set<std::pair<int32_t, int32_t>> own, kept;
+        const uint32_t occupied = train->GetOccupiedLength();
+        for (uint32_t i = 0; i < occupied + TrainSafetyTiles(); ++i) {
+            const std::pair<int32_t, int32_t> tile{train->Trail()[i].x, train->Trail()[i].y};
+            kept.insert(tile);
+            if (i < occupied)
+                own.insert(tile);
+        }
+        EXPECT_EQ(own.size(), c.heldTiles) << c.what;
+        EXPECT_EQ(held, kept) << c.what;
+        for (const auto& [hx, hy] : own)
             EXPECT_TRUE(hx == x && hy >= rect.y && hy < rect.y + rect.h) << c.what << " " << hx << "," << hy;
         for (uint32_t i = 0; i < 4; ++i) {
             const auto& m = train->MotionRecords()[i];

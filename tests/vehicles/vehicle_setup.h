@@ -24,6 +24,13 @@
 #include <utility>
 #include <vector>
 
+// The tiles a train keeps behind its occupied ones: the data's safety
+// distance, 0 when none is set.
+inline uint32_t TrainSafetyTiles() {
+    const VehicleConstantsRow* row = VehicleConstantsTable::Find(0);
+    return row ? uint32_t(std::max<int32_t>(row->SafetyDistanceBetweenTrains, 0)) : 0;
+}
+
 // The vehicle kind of a plain test type of the mode: a steam engine on
 // track, a plane in the air, a car on the road and on water.
 constexpr int32_t TestVehicleKind(int32_t mode) {

@@ -1,0 +1,282 @@
+// Trains on a line with a track tunnel under a crossing line: the trail
+// records the level of each tile (1 inside the tunnel, 0 outside), the
+// lanes inside the tunnel are apart from those of the track above it, a
+// game saved with a train below and one above goes on after loading as the
+// unsaved one does, and a train keeps the tiles of the safety distance
+// behind it.
+#include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "gameloop/saved_game.h"
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
+#include "transport/station.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
+#include "world/bridge_span.h"
+#include "world/game_settings.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kTunnelTrain = 921, kTunnelBus = 922;
+// A line north-south along x = kTunnelLineX whose tiles kTunnelTop to
+// kTunnelBottom run in a track tunnel, and a line east-west along y =
+// kTunnelCrossY above the tunnel. On the road the tunnel is a short one,
+// down to kRoadTunnelBottom, and the road above crosses it at
+// kRoadTunnelCrossY.
+constexpr int32_t kTunnelLineX = 20, kTunnelTop = 21, kTunnelBottom = 27, kTunnelCrossY = 24;
+constexpr int32_t kRoadTunnelBottom = 24, kRoadTunnelCrossY = 22;
+// RouteBuilder rows the world retunes, put back afterwards: one whose spans
+// lie in the track layer, one whose spans lie in the road layer and a piece
+// row that makes a span a tunnel.
+constexpr int32_t kTunnelSpanTrackRow = 9, kTunnelSpanRoadRow = 15, kTunnelSpanPieceRow = 16;
+
+struct TunnelRowsKept {
+    TunnelRowsKept() {
+        for (int32_t r : {kTunnelSpanTrackRow, kTunnelSpanRoadRow, kTunnelSpanPieceRow})
+            kept.emplace_back(r, *RouteBuilderTable::GetOrCreateRow(r));
+    }
+    ~TunnelRowsKept() {
+        for (const auto& [r, row] : kept)
+            *RouteBuilderTable::GetOrCreateRow(r) = row;
+    }
+    TunnelRowsKept(const TunnelRowsKept&) = delete;
+    TunnelRowsKept& operator=(const TunnelRowsKept&) = delete;
+    std::vector<std::pair<int32_t, RouteBuilderRow>> kept;
+};
+
+using TunnelTile = std::pair<int32_t, int32_t>;
+
+bool InTunnel(TrailPoint p) {
+    return p.x == kTunnelLineX && p.y >= kTunnelTop && p.y <= kTunnelBottom;
+}
+
+// The lines of track (mode 1) or road (mode 0) with the tunnel of that way.
+struct TunnelLineWorld : VehicleTestGame {
+    explicit TunnelLineWorld(uint32_t aMode = 1) : mode(aMode) {
+        TestVehicleType(kTunnelTrain, "Tunnel train", 1, 6);
+        TestVehicleType(kTunnelBus, "Tunnel bus", 0, 1);
+        Fund();
+        const bool road = mode == 0;
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanTrackRow)->IsBridge = 1;
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanRoadRow)->IsBridge = 2;
+        RouteBuilderTable::GetOrCreateRow(kTunnelSpanPieceRow)->IsBridge = 0;
+        crossY = road ? kRoadTunnelCrossY : kTunnelCrossY;
+        RouteNetwork net;
+        net.Path(mode, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), 50}});
+        net.Path(mode, {{4, uint32_t(crossY)}, {50, uint32_t(crossY)}});
+        net.Apply();
+        tunnel =
+            CreateBridgeSpan(kTunnelLineX, kTunnelTop, kTunnelLineX, road ? kRoadTunnelBottom : kTunnelBottom,
+                             road ? kTunnelSpanRoadRow : kTunnelSpanTrackRow, 0);
+        if (tunnel)
+            tunnel->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), kTunnelSpanPieceRow, 0, 0);
+        SetUpScheduleStations(stops, 54, 58, 54);
+    }
+
+    // A moving vehicle of the world's mode with its head at from, the tile
+    // behind it one step back, and a way on to `to` in a straight line,
+    // where it stops.
+    Vehicle* TrainAlong(TunnelTile from, TunnelTile to) {
+        Vehicle* train = Buy(mode == 0 ? kTunnelBus : kTunnelTrain);
+        if (!train)
+            return nullptr;
+        ScheduleBetween(*train, stops);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(uint32_t(to.first), uint32_t(to.second));
+        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
+        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
+        train->SetState(kStateMoving);
+        train->SetHead(from.first - dx, from.second - dy);
+        train->SetHead(from.first, from.second);
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->ClaimLanes();
+        train->WakeNow();
+        return train;
+    }
+
+    // Runs frames until the vehicle's head stands on the tile; false when
+    // it does not get there within two game minutes.
+    bool RunUntilHeadAt(const Vehicle& train, TunnelTile at) {
+        for (uint32_t frame = 0; frame < 120000 / 25; ++frame) {
+            if (train.Trail()[0].x == at.first && train.Trail()[0].y == at.second)
+                return true;
+            RunFrames(1);
+        }
+        return false;
+    }
+
+    TunnelRowsKept rows;
+    uint32_t mode = 1;
+    int32_t crossY = kTunnelCrossY;
+    BridgeSpan* tunnel = nullptr;
+    Station* stops[2] = {nullptr, nullptr};
+};
+
+struct TunnelLanesTest : testing::Test {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+    void SetUp() override { ASSERT_NE(world->tunnel, nullptr); }
+    void TearDown() override { GetUiState().TrainConflicts = 0; }
+
+    // Whether the vehicle holds a lane of (x, y) at the level.
+    static bool Holds(const Vehicle& v, TrailPoint p, uint32_t level) {
+        const uint32_t mode = uint32_t(v.GetConnectionType());
+        return GetLaneHolder(mode, p.x, p.y, 0, level) == v.GetId() ||
+               GetLaneHolder(mode, p.x, p.y, 1, level) == v.GetId();
+    }
+
+    std::unique_ptr<TunnelLineWorld> world = std::make_unique<TunnelLineWorld>();
+};
+
+// Southwards through the tunnel: every occupied trail tile is at level 1
+// inside it and 0 outside, and the train holds the lanes of its tiles at
+// their level only.
+TEST_F(TunnelLanesTest, ATrainThroughATunnelRunsAtLevelOneInsideAndHoldsTheLanesThere) {
+    Vehicle* train = world->TrainAlong({kTunnelLineX, 12}, {kTunnelLineX, 40});
+    ASSERT_NE(train, nullptr);
+    bool below = false;
+    for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
+        world->RunFrames(1);
+        for (uint32_t i = 0; i < train->GetOccupiedLength(); ++i) {
+            const TrailPoint p = train->Trail()[i];
+            if (p.y < 12)
+                continue;
+            const uint32_t level = InTunnel(p) ? 1 : 0;
+            ASSERT_EQ(train->TrailFlags()[i], level) << p.x << "," << p.y;
+            EXPECT_TRUE(Holds(*train, p, level)) << p.x << "," << p.y;
+            EXPECT_FALSE(Holds(*train, p, 1 - level)) << p.x << "," << p.y;
+            below = below || level == 1;
+        }
+    }
+    EXPECT_TRUE(below);
+    EXPECT_GE(train->Trail()[0].y, 36);
+}
+
+// A bus on a road laid over a track tunnel runs on the ground: the tunnel
+// below is not the road's.
+TEST_F(TunnelLanesTest, ABusOverATrackTunnelStaysOnTheGround) {
+    world.reset();
+    world = std::make_unique<TunnelLineWorld>(0);
+    BridgeSpan* track = CreateBridgeSpan(kTunnelLineX, 30, kTunnelLineX, 33, kTunnelSpanTrackRow, 0);
+    ASSERT_NE(track, nullptr);
+    track->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongY), kTunnelSpanPieceRow, 0, 0);
+    Vehicle* bus = world->TrainAlong({kTunnelLineX, 28}, {kTunnelLineX, 40});
+    ASSERT_NE(bus, nullptr);
+    bool over = false;
+    for (uint32_t frame = 0; frame < 120000 / 25 && bus->Trail()[0].y < 36; ++frame) {
+        world->RunFrames(1);
+        const TrailPoint head = bus->Trail()[0];
+        over = over || (head.y >= 30 && head.y <= 33);
+        ASSERT_EQ(bus->TrailFlags()[0], 0u) << head.y;
+    }
+    EXPECT_TRUE(over);
+}
+
+// A vehicle standing in the tunnel under the crossing line does not hold
+// up one running over it, nor the reverse, on track where trains watch for
+// each other and on the road.
+TEST_F(TunnelLanesTest, VehiclesBelowAndAboveATunnelTileDoNotBlockEachOther) {
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        bool standsBelow;
+    };
+    for (const Case& c : {
+             Case{"a train over a train in the tunnel", 1, true},
+             Case{"a train under a train on the crossing line", 1, false},
+             Case{"a bus over a bus in the tunnel", 0, true},
+             Case{"a bus under a bus on the crossing road", 0, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        // One world at a time: the old one goes first.
+        world.reset();
+        world = std::make_unique<TunnelLineWorld>(c.mode);
+        ASSERT_NE(world->tunnel, nullptr);
+        GetUiState().TrainConflicts = 1;
+        const int32_t y = world->crossY;
+        const TunnelTile crossing{kTunnelLineX, y};
+        const TunnelTile along[2] = {{kTunnelLineX, 14}, {kTunnelLineX, 40}};
+        const TunnelTile across[2] = {{10, y}, {40, y}};
+        const TunnelTile* stand = c.standsBelow ? along : across;
+        const TunnelTile* pass = c.standsBelow ? across : along;
+        Vehicle* stander = world->TrainAlong(stand[0], crossing);
+        ASSERT_NE(stander, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*stander, crossing));
+        world->RunFrames(40);
+        const uint32_t level = c.standsBelow ? (c.mode == 1 ? 1 : 2) : 0;
+        ASSERT_EQ(stander->TrailFlags()[0], level);
+        ASSERT_TRUE(Holds(*stander, TrailPoint{crossing.first, crossing.second}, level));
+        Vehicle* passer = world->TrainAlong(pass[0], pass[1]);
+        ASSERT_NE(passer, nullptr);
+        EXPECT_TRUE(world->RunUntilHeadAt(*passer, pass[1]));
+        EXPECT_EQ(stander->Trail()[0].x, crossing.first);
+        EXPECT_EQ(stander->Trail()[0].y, crossing.second);
+    }
+}
+
+// A game saved while one train stands in the tunnel and another runs over
+// it goes on after loading as the unsaved one does: the levels are saved
+// with the trails and the lanes made anew from them hold the same trains.
+TEST_F(TunnelLanesTest, AGameSavedWithATrainInTheTunnelGoesOnExactly) {
+    GetUiState().TrainConflicts = 1;
+    const TunnelTile crossing{kTunnelLineX, kTunnelCrossY};
+    Vehicle* below = world->TrainAlong({kTunnelLineX, 14}, crossing);
+    ASSERT_NE(below, nullptr);
+    ASSERT_TRUE(world->RunUntilHeadAt(*below, crossing));
+    Vehicle* above = world->TrainAlong({12, kTunnelCrossY}, {40, kTunnelCrossY});
+    ASSERT_NE(above, nullptr);
+    world->RunFrames(20);
+    std::vector<uint8_t> half, whole, continued;
+    ASSERT_TRUE(SaveGameToMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
+    ASSERT_TRUE(LoadGameFromMemory(world->game, half));
+    world->RunFrames(400);
+    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+}
+
+// A running train holds the lanes of its occupied tiles and of the safety
+// distance behind them, and lets go of the tile that falls out of it; off
+// the line it lets go of all of them.
+TEST_F(TunnelLanesTest, ATrainKeepsTheTilesOfTheSafetyDistanceBehindIt) {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t oldSafety = constants->SafetyDistanceBetweenTrains;
+    for (const int32_t safety : {0, 2, 5}) {
+        SCOPED_TRACE(safety);
+        constants->SafetyDistanceBetweenTrains = safety;
+        // One world at a time: the old one goes first.
+        world.reset();
+        world = std::make_unique<TunnelLineWorld>();
+        // East along the crossing line, clear of the tunnel.
+        Vehicle* train = world->TrainAlong({6, kTunnelCrossY}, {48, kTunnelCrossY});
+        ASSERT_NE(train, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*train, {16, kTunnelCrossY}));
+        for (uint32_t frame = 0; frame < 400; ++frame) {
+            world->RunFrames(1);
+            const int32_t head = train->Trail()[0].x;
+            const int32_t covered = int32_t(train->GetOccupiedLength()) + safety;
+            for (int32_t x = 4; x < 50; ++x) {
+                const bool held = Holds(*train, TrailPoint{x, kTunnelCrossY}, 0);
+                ASSERT_EQ(held, x <= head && x > head - covered) << "head " << head << " tile " << x;
+            }
+        }
+        train->ReleaseReservations();
+        for (int32_t x = 4; x < 50; ++x)
+            EXPECT_FALSE(Holds(*train, TrailPoint{x, kTunnelCrossY}, 0)) << x;
+    }
+    constants->SafetyDistanceBetweenTrains = oldSafety;
+}
+
+} // namespace
