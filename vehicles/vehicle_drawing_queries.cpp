@@ -81,29 +81,10 @@ float QuarterTurnHeading(float p, uint32_t dPrev, uint32_t dMid, uint32_t dNext)
     return float(mid) * 0.25f;
 }
 
-namespace {
-
-bool IsTunnelPiece(uint32_t id) {
-    const auto* span = id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
-    return span && span->IsTunnel();
-}
-
-} // namespace
-
 uint32_t Vehicle::GetTrailLevel(uint32_t k) const {
-    if (k >= trail_.size())
-        return 0;
-    if (k < trailFlags_.size() && trailFlags_[k] != 0)
-        return trailFlags_[k];
-    const WorldMap& map = GetWorldMap();
-    const TrailPoint& at = trail_[k];
-    if (at.x < 0 || at.y < 0 || !map.InMap(uint32_t(at.x), uint32_t(at.y)))
-        return 0;
-    if (IsTunnelPiece(map.GetLayer1Object(uint32_t(at.x), uint32_t(at.y))))
-        return 1;
-    if (IsTunnelPiece(map.GetLayer2Object(uint32_t(at.x), uint32_t(at.y))))
-        return 2;
-    return 0;
+    // The step and placing record the level of every trail tile, so a flag
+    // of 0 is the ground, also on a tile a tunnel runs under.
+    return k < trailFlags_.size() && k < trail_.size() ? trailFlags_[k] : 0;
 }
 
 void Vehicle::SetTrailLevel(uint32_t k, uint8_t level) {

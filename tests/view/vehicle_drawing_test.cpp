@@ -328,9 +328,9 @@ TEST_F(RampLiftTest, CarsRiseOverRampsAndStayUpOnTheDeck) {
     EXPECT_EQ(TrainCarLift(before, behind, ahead, 0.5f, angle, kTileHeight), 0.0f);
 }
 
-// The level of a trail tile: its trail flag when set; else 1 under a
-// tunnel piece in the tile's first object slot (the bridge's ramps lie
-// there), 2 under one in its second (the tunnel's portals), 0 elsewhere.
+// The level of a trail tile is its trail flag, recorded as the vehicle
+// steps: a vehicle on the ground over a span's tiles stays at level 0 (a
+// train crossing over a road tunnel is drawn).
 TEST_F(RampLiftTest, TrailLevelsByFlagAndSpan) {
     Vehicle v;
     v.Init(0, -1, 0);
@@ -342,9 +342,9 @@ TEST_F(RampLiftTest, TrailLevelsByFlagAndSpan) {
     };
     const Case cases[] = {
         {"open ground", 1, 1, 0, 0},
-        {"the bridge's ramp, in the first slot", 4, 5, 0, 1},
+        {"the bridge's ramp, in the first slot", 4, 5, 0, 0},
         {"the bridge's deck", 6, 5, 0, 0},
-        {"the tunnel's portal, in the second slot", 12, 3, 0, 2},
+        {"over the tunnel's portal, in the second slot", 12, 3, 0, 0},
         {"a flag of the track layer's tunnel", 1, 1, 1, 1},
         {"a flag of the road layer's tunnel", 1, 1, 2, 2},
         {"a flag before the span", 12, 3, 1, 1},
