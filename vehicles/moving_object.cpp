@@ -10,6 +10,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <typeinfo>
 
@@ -402,7 +403,7 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     LaneGrid& grid = Lanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     ObjectHandle result = 0;
-    uint32_t held = 0;
+    std::array<ObjectHandle, kLanes> others{};
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
         const ObjectHandle id = at ? at.Get() : 0;
@@ -413,7 +414,6 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
             at.Set(0);
             continue;
         }
-        ++held;
         if (holder == this)
             continue;
         // The lane's own holder is the answer (not the other lane's).
@@ -423,11 +423,16 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
         if (holder->GetMovingKind() == kMovingKindVehicle && holder->IsDeadForLanes()) {
             at.Set(0);
             result = 0;
-            --held;
-        } else if (holder->GetConnectionType() != GetConnectionType()) {
-            result = id;
+            continue;
         }
+        if (holder->GetConnectionType() != GetConnectionType())
+            result = id;
+        others[lane] = id;
     }
+    // Both lanes held by others leave no room, whoever would pass by whom,
+    // and no eased mode makes room either.
+    if (others[0] != 0 && others[1] != 0)
+        return result != 0 ? result : others[0];
     switch (grid.deadlockMode) {
     case 3:
         return 0;
@@ -440,7 +445,6 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
         }
         return 0;
     default:
-        (void)held;
         return result;
     }
 }

@@ -386,6 +386,17 @@ TEST_F(VehicleMotionTest, FindVehicleAtReportsTheHolderOfTheLaneItLooksAt) {
     SetLaneHolder(0, x, y, 1, 0);
     EXPECT_EQ(self->FindVehicleAt(x, y, across), 0u);
     EXPECT_EQ(GetLaneHolder(0, x, y, 0), 0u);
+
+    // Oncoming traffic passes by; but with both lanes held by others the
+    // tile has no room left, and the lane-0 holder is the answer.
+    const uint32_t oncoming = heading == 1 ? 4 : heading == 4 ? 1 : heading == 2 ? 8 : 2;
+    SetLaneHolder(0, x, y, 1, other->GetId());
+    EXPECT_EQ(self->FindVehicleAt(x, y, oncoming), 0u);
+    SetLaneHolder(0, x, y, 0, other->GetId());
+    EXPECT_EQ(self->FindVehicleAt(x, y, oncoming), other->GetId());
+    // A lane of its own leaves the other lane's holder to be passed.
+    SetLaneHolder(0, x, y, 0, self->GetId());
+    EXPECT_EQ(self->FindVehicleAt(x, y, oncoming), 0u);
 }
 
 TEST_F(VehicleMotionTest, PassesByLetsOnlyOncomingAndCrossingTrafficBy) {
