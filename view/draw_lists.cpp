@@ -69,7 +69,8 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
                           {x * 4, y * 4, x * 4 + 4, y * 4 + 4},
                           {},
                           nullptr,
-                          WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y))};
+                          WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)),
+                          {}};
     const auto* building = dynamic_cast<const Building*>(BuildingFromId(id));
     if (building && building->GetSubtype() != 8) {
         if (const TiledImage* image = FetchSpriteRef(building->GetGraphic())) {
@@ -424,11 +425,17 @@ int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& l
     return -1;
 }
 
-int32_t DrawBuildings(const DrawLists& lists) {
+int32_t DrawBuildings(DrawLists& lists) {
     int32_t n = 0;
-    for (const BuildingRecord& b : lists.buildings)
-        if (const MapObject* building = BuildingFromId(b.building))
-            n += DrawMapObject(*building);
+    for (BuildingRecord& b : lists.buildings) {
+        const MapObject* object = BuildingFromId(b.building);
+        if (!object)
+            continue;
+        if (const auto* building = dynamic_cast<const Building*>(object))
+            n += DrawMapBuildingKept(*building, b.look);
+        else
+            n += DrawMapObject(*object);
+    }
     for (const CellObjectRecord& c : lists.cellObjects)
         if (const MapObject* object = MapObjectFromId(c.object))
             n += DrawMapObject(*object);

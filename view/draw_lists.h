@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
+#include "view/object_drawing.h"
 #include "view/overhead_masts.h"
 #include "world/map_object.h"
 
@@ -46,6 +47,9 @@ struct BuildingRecord {
     EngineRect rect;      // on screen; empty without an image
     const TiledImage* image = nullptr;
     uint64_t order = 0;
+    // What the building queued in the last frame, queued again while its
+    // look stays.
+    KeptBuildingLook look;
 };
 
 struct CellObjectRecord {
@@ -103,8 +107,9 @@ inline constexpr size_t kTreesForAmbientSound = 230;
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn);
 
 // Queues the images of every listed building and cell object (bridge and
-// tunnel pieces) as each draws itself; the number of images queued.
-int32_t DrawBuildings(const DrawLists& lists);
+// tunnel pieces) as each draws itself; the number of images queued. A
+// building drawn by its graphic alone keeps what it queued in its record.
+int32_t DrawBuildings(DrawLists& lists);
 
 // The atlas cell of a layout entry as texture coordinates of the 4 x 4 atlas.
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1);
