@@ -70,7 +70,15 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
                           {},
                           nullptr,
                           WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)),
-                          {}};
+                          0};
+    if (lists.freeLooks.empty()) {
+        record.look = uint32_t(lists.looks.size());
+        lists.looks.emplace_back();
+    } else {
+        record.look = lists.freeLooks.back();
+        lists.freeLooks.pop_back();
+        lists.looks[record.look] = {};
+    }
     const auto* building = dynamic_cast<const Building*>(BuildingFromId(id));
     if (building && building->GetSubtype() != 8) {
         if (const TiledImage* image = FetchSpriteRef(building->GetGraphic())) {
@@ -222,6 +230,8 @@ void DrawLists::Clear() {
     masts.clear();
     listed.clear();
     keptRoutes = keptTrees = 0;
+    looks.clear();
+    freeLooks.clear();
 }
 
 uint64_t WalkOrderKey(int32_t blockX, int32_t blockY, int32_t cell, int32_t sub) {
@@ -274,7 +284,7 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
                      [](const MastRecord& a, const MastRecord& b) { return a.order < b.order; });
     // Objects of many cells stay while any block they were met in is walked,
     // in the place of the first of those.
-    const auto reorder = [&](auto& records, auto handleOf) {
+    const auto reorder = [&](auto& records, auto handleOf, auto dropped) {
         size_t out = 0;
         for (size_t i = 0; i < records.size(); ++i) {
             const ObjectHandle id = handleOf(records[i]);
@@ -283,6 +293,7 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
             if (at == lists.listed.end() || !FirstWalkedOrder(at->second, present, blocksPerRow, order)) {
                 if (at != lists.listed.end())
                     lists.listed.erase(at);
+                dropped(records[i]);
                 continue;
             }
             records[i].order = order;
@@ -292,8 +303,12 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
         std::sort(records.begin(), records.end(),
                   [](const auto& a, const auto& b) { return a.order < b.order; });
     };
-    reorder(lists.buildings, [](const BuildingRecord& b) { return b.building; });
-    reorder(lists.cellObjects, [](const CellObjectRecord& c) { return c.object; });
+    reorder(
+        lists.buildings, [](const BuildingRecord& b) { return b.building; },
+        [&lists](const BuildingRecord& b) { lists.freeLooks.push_back(b.look); });
+    reorder(
+        lists.cellObjects, [](const CellObjectRecord& c) { return c.object; },
+        [](const CellObjectRecord&) {});
 }
 
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1) {
@@ -431,8 +446,9 @@ int32_t DrawBuildings(DrawLists& lists) {
         const MapObject* object = BuildingFromId(b.building);
         if (!object)
             continue;
-        if (const auto* building = dynamic_cast<const Building*>(object))
-            n += DrawMapBuildingKept(*building, b.look);
+        const auto* building = dynamic_cast<const Building*>(object);
+        if (building && b.look < lists.looks.size())
+            n += DrawMapBuildingKept(*building, lists.looks[b.look]);
         else
             n += DrawMapObject(*object);
     }

@@ -47,9 +47,9 @@ struct BuildingRecord {
     EngineRect rect;      // on screen; empty without an image
     const TiledImage* image = nullptr;
     uint64_t order = 0;
-    // What the building queued in the last frame, queued again while its
-    // look stays.
-    KeptBuildingLook look;
+    // Where DrawLists::looks keeps what the building queued in the last
+    // frame (queued again while its look stays).
+    uint32_t look = 0;
 };
 
 struct CellObjectRecord {
@@ -76,6 +76,10 @@ struct DrawLists {
     std::unordered_map<ObjectHandle, ListedObject> listed;
     // The records already in order when a scroll's new blocks are visited.
     size_t keptRoutes = 0, keptTrees = 0;
+    // The buildings' kept sprites, apart from their records so that sorting
+    // the records moves little; the slots of records dropped are reused.
+    std::vector<KeptBuildingLook> looks;
+    std::vector<uint32_t> freeLooks;
 
     void Clear();
 };
