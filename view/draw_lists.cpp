@@ -280,8 +280,10 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
     lists.keptRoutes = lists.routes.size();
     lists.keptTrees = lists.trees.size();
     DropLeftBlocks(lists.masts, lists.masts.size(), present, blocksPerRow);
-    std::stable_sort(lists.masts.begin(), lists.masts.end(),
-                     [](const MastRecord& a, const MastRecord& b) { return a.order < b.order; });
+    // A stable sort of what is mostly in order already: only when needed.
+    const auto byOrder = [](const auto& a, const auto& b) { return a.order < b.order; };
+    if (!std::is_sorted(lists.masts.begin(), lists.masts.end(), byOrder))
+        std::stable_sort(lists.masts.begin(), lists.masts.end(), byOrder);
     // Objects of many cells stay while any block they were met in is walked,
     // in the place of the first of those.
     const auto reorder = [&](auto& records, auto handleOf, auto dropped) {
@@ -300,8 +302,8 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
             records[out++] = records[i];
         }
         records.resize(out);
-        std::sort(records.begin(), records.end(),
-                  [](const auto& a, const auto& b) { return a.order < b.order; });
+        if (!std::is_sorted(records.begin(), records.end(), byOrder))
+            std::sort(records.begin(), records.end(), byOrder);
     };
     reorder(
         lists.buildings, [](const BuildingRecord& b) { return b.building; },

@@ -147,9 +147,11 @@ void BuildWaterList(MapViewFrame& f) {
     for (const BlockRecord& b : f.waterBlocks)
         if (b.waterAnimation < 8)
             f.waterList.push_back(&b);
-    std::stable_sort(f.waterList.begin(), f.waterList.end(), [](const BlockRecord* a, const BlockRecord* b) {
+    const auto byType = [](const BlockRecord* a, const BlockRecord* b) {
         return a->waterAnimation < b->waterAnimation;
-    });
+    };
+    if (!std::is_sorted(f.waterList.begin(), f.waterList.end(), byType))
+        std::stable_sort(f.waterList.begin(), f.waterList.end(), byType);
 }
 
 uint64_t BlockKey(const BlockRecord& b) {
