@@ -98,10 +98,13 @@ void RankItems(const SortKey* keys, uint32_t n, DepthSortScratch& sc) {
         }
         // Least significant digit first, in as few passes of up to 13 bits
         // as the key needs; the slot bits are already in order, so the
-        // passes start above them.
+        // passes start above them. A digit is no wider than the count of
+        // items needs: a few items would spend their time clearing and
+        // summing thousands of empty counts.
         constexpr int kMaxDigit = 13;
+        const int maxDigit = std::clamp(int(std::bit_width(uint64_t(n))) + 1, 4, kMaxDigit);
         const int keyBitsTotal = totalBits - slotBits;
-        const int passes = (keyBitsTotal + kMaxDigit - 1) / kMaxDigit;
+        const int passes = (keyBitsTotal + maxDigit - 1) / maxDigit;
         const int digit = passes == 0 ? 0 : (keyBitsTotal + passes - 1) / passes;
         const uint64_t digitMask = (uint64_t(1) << digit) - 1;
         sc.counts.resize(size_t(digitMask) + 2);

@@ -69,7 +69,16 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
                           {x * 4, y * 4, x * 4 + 4, y * 4 + 4},
                           {},
                           nullptr,
-                          WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y))};
+                          WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)),
+                          0};
+    if (lists.freeLooks.empty()) {
+        record.look = uint32_t(lists.looks.size());
+        lists.looks.emplace_back();
+    } else {
+        record.look = lists.freeLooks.back();
+        lists.freeLooks.pop_back();
+        lists.looks[record.look] = {};
+    }
     const auto* building = dynamic_cast<const Building*>(BuildingFromId(id));
     if (building && building->GetSubtype() != 8) {
         if (const TiledImage* image = FetchSpriteRef(building->GetGraphic())) {
@@ -221,6 +230,8 @@ void DrawLists::Clear() {
     masts.clear();
     listed.clear();
     keptRoutes = keptTrees = 0;
+    looks.clear();
+    freeLooks.clear();
 }
 
 uint64_t WalkOrderKey(int32_t blockX, int32_t blockY, int32_t cell, int32_t sub) {
@@ -269,11 +280,13 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
     lists.keptRoutes = lists.routes.size();
     lists.keptTrees = lists.trees.size();
     DropLeftBlocks(lists.masts, lists.masts.size(), present, blocksPerRow);
-    std::stable_sort(lists.masts.begin(), lists.masts.end(),
-                     [](const MastRecord& a, const MastRecord& b) { return a.order < b.order; });
+    // A stable sort of what is mostly in order already: only when needed.
+    const auto byOrder = [](const auto& a, const auto& b) { return a.order < b.order; };
+    if (!std::is_sorted(lists.masts.begin(), lists.masts.end(), byOrder))
+        std::stable_sort(lists.masts.begin(), lists.masts.end(), byOrder);
     // Objects of many cells stay while any block they were met in is walked,
     // in the place of the first of those.
-    const auto reorder = [&](auto& records, auto handleOf) {
+    const auto reorder = [&](auto& records, auto handleOf, auto dropped) {
         size_t out = 0;
         for (size_t i = 0; i < records.size(); ++i) {
             const ObjectHandle id = handleOf(records[i]);
@@ -282,17 +295,22 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
             if (at == lists.listed.end() || !FirstWalkedOrder(at->second, present, blocksPerRow, order)) {
                 if (at != lists.listed.end())
                     lists.listed.erase(at);
+                dropped(records[i]);
                 continue;
             }
             records[i].order = order;
             records[out++] = records[i];
         }
         records.resize(out);
-        std::sort(records.begin(), records.end(),
-                  [](const auto& a, const auto& b) { return a.order < b.order; });
+        if (!std::is_sorted(records.begin(), records.end(), byOrder))
+            std::sort(records.begin(), records.end(), byOrder);
     };
-    reorder(lists.buildings, [](const BuildingRecord& b) { return b.building; });
-    reorder(lists.cellObjects, [](const CellObjectRecord& c) { return c.object; });
+    reorder(
+        lists.buildings, [](const BuildingRecord& b) { return b.building; },
+        [&lists](const BuildingRecord& b) { lists.freeLooks.push_back(b.look); });
+    reorder(
+        lists.cellObjects, [](const CellObjectRecord& c) { return c.object; },
+        [](const CellObjectRecord&) {});
 }
 
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1) {
@@ -424,11 +442,18 @@ int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& l
     return -1;
 }
 
-int32_t DrawBuildings(const DrawLists& lists) {
+int32_t DrawBuildings(DrawLists& lists) {
     int32_t n = 0;
-    for (const BuildingRecord& b : lists.buildings)
-        if (const MapObject* building = BuildingFromId(b.building))
-            n += DrawMapObject(*building);
+    for (BuildingRecord& b : lists.buildings) {
+        const MapObject* object = BuildingFromId(b.building);
+        if (!object)
+            continue;
+        const auto* building = dynamic_cast<const Building*>(object);
+        if (building && b.look < lists.looks.size())
+            n += DrawMapBuildingKept(*building, lists.looks[b.look]);
+        else
+            n += DrawMapObject(*object);
+    }
     for (const CellObjectRecord& c : lists.cellObjects)
         if (const MapObject* object = MapObjectFromId(c.object))
             n += DrawMapObject(*object);

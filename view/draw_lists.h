@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
+#include "view/object_drawing.h"
 #include "view/overhead_masts.h"
 #include "world/map_object.h"
 
@@ -46,6 +47,9 @@ struct BuildingRecord {
     EngineRect rect;      // on screen; empty without an image
     const TiledImage* image = nullptr;
     uint64_t order = 0;
+    // Where DrawLists::looks keeps what the building queued in the last
+    // frame (queued again while its look stays).
+    uint32_t look = 0;
 };
 
 struct CellObjectRecord {
@@ -72,6 +76,10 @@ struct DrawLists {
     std::unordered_map<ObjectHandle, ListedObject> listed;
     // The records already in order when a scroll's new blocks are visited.
     size_t keptRoutes = 0, keptTrees = 0;
+    // The buildings' kept sprites, apart from their records so that sorting
+    // the records moves little; the slots of records dropped are reused.
+    std::vector<KeptBuildingLook> looks;
+    std::vector<uint32_t> freeLooks;
 
     void Clear();
 };
@@ -103,8 +111,9 @@ inline constexpr size_t kTreesForAmbientSound = 230;
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn);
 
 // Queues the images of every listed building and cell object (bridge and
-// tunnel pieces) as each draws itself; the number of images queued.
-int32_t DrawBuildings(const DrawLists& lists);
+// tunnel pieces) as each draws itself; the number of images queued. A
+// building drawn by its graphic alone keeps what it queued in its record.
+int32_t DrawBuildings(DrawLists& lists);
 
 // The atlas cell of a layout entry as texture coordinates of the 4 x 4 atlas.
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1);

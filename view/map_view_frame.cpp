@@ -61,10 +61,12 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
     return SpriteFetch(kind, number, frame);
 }
 
-// The images a pass of terrain blocks draws with, each fetched once per
-// pass: the terrain of each row met and the transition masks (two frames
-// of mask 0, three of mask 100).
-class TerrainImages {
+} // namespace
+
+// The images terrain blocks draw with, each fetched once: the terrain of
+// each row met and the transition masks (two frames of mask 0, three of
+// mask 100).
+class TerrainImageSet {
 public:
     TextureHandle Row(int32_t row) {
         if (row < 0)
@@ -103,8 +105,10 @@ private:
     std::array<TextureHandle, 12> fixed_{};
 };
 
+namespace {
+
 // Draws the block's terrain.
-void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImages& images) {
+void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& images) {
     const TextureHandle plain = FirstTexture(b.terrain);
     if (!MapViewOf().detailedTerrain) {
         if (plain)
@@ -147,9 +151,11 @@ void BuildWaterList(MapViewFrame& f) {
     for (const BlockRecord& b : f.waterBlocks)
         if (b.waterAnimation < 8)
             f.waterList.push_back(&b);
-    std::stable_sort(f.waterList.begin(), f.waterList.end(), [](const BlockRecord* a, const BlockRecord* b) {
+    const auto byType = [](const BlockRecord* a, const BlockRecord* b) {
         return a->waterAnimation < b->waterAnimation;
-    });
+    };
+    if (!std::is_sorted(f.waterList.begin(), f.waterList.end(), byType))
+        std::stable_sort(f.waterList.begin(), f.waterList.end(), byType);
 }
 
 uint64_t BlockKey(const BlockRecord& b) {
@@ -207,7 +213,13 @@ size_t BlockIndex(const MapViewFrame& f, int32_t x, int32_t y) {
 // strip's edge are blended once, as in a whole redraw. Every block when
 // there is no dirty rectangle.
 void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
-    TerrainImages images;
+    // A whole walk fetches the images again; the scroll frames after it
+    // draw with the same ones.
+    if (!f.terrainImages || f.terrainImagesVariant != f.graphicsVariant) {
+        f.terrainImages = std::make_shared<TerrainImageSet>();
+        f.terrainImagesVariant = f.graphicsVariant;
+    }
+    TerrainImageSet& images = *f.terrainImages;
     if (f.dirtyCount <= 0) {
         ForEachBlockInWalkOrder(f, [&f, &images](const BlockRecord& b) {
             DrawTerrainBlock(f, b, images);
@@ -284,6 +296,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
         VisitBlockCells(f, f.lists, x, y);
         ++f.blocksVisited;
     }
+    f.terrainImages.reset();
     DrawDirtyTerrain(f, Viewport::GetRect());
     SortDrawLists(f.lists, f.smallTiles != 0);
     const bool single = Viewport::GetCurrent() == 0 && Viewport::GetActiveCount() == 1;

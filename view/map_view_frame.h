@@ -15,9 +15,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class TiledImage;
+class TerrainImageSet;
 
 // One 4 x 4 block of the last walk: its screen rectangle, origin tile and
 // terrain image.
@@ -70,6 +72,11 @@ public:
 
     // 0, 1 or 2: the block outlines of the statistics overlay.
     uint8_t debugOverlay = 0;
+
+    // The terrain and mask images the last whole walk drew with, fetched
+    // once for the scroll frames after it.
+    std::shared_ptr<TerrainImageSet> terrainImages;
+    int32_t terrainImagesVariant = -1;
 
     std::vector<BlockRecord> landBlocks, waterBlocks;
     // Water blocks with an animation, by animation type.

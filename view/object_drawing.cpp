@@ -263,6 +263,44 @@ int32_t DrawMapBuilding(const Building& building) {
     return n;
 }
 
+int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept) {
+    const int32_t subtype = building.GetSubtype();
+    if (subtype == kFactorySubtype || subtype == kStationSubtype || subtype == kStorageHallSubtype ||
+        subtype == Headquarter::kSubtype || subtype == SpecialBuilding::kSubtype ||
+        !MapViewOf().showBuildings)
+        return DrawMapBuilding(building);
+    // The same steps as DrawMapBuilding's plain path, fetching only for a
+    // look not kept.
+    const SpriteRef graphic = building.GetGraphic();
+    const int32_t x = building.GetX(), y = building.GetY();
+    const uint32_t colour = OwnerColour(building);
+    const int32_t variant = Viewport::GetZoomGraphicsVariant();
+    const ObjectHandle id = building.GetId();
+    if (kept.variant != variant || kept.id != id || kept.x != x || kept.y != y || kept.colour != colour ||
+        !(kept.graphic == graphic)) {
+        kept.graphic = graphic;
+        kept.x = x, kept.y = y;
+        kept.colour = colour;
+        kept.variant = variant;
+        kept.id = id;
+        kept.image = FetchSpriteRef(graphic);
+        DrawLayer* layer = Engine::Layer(1);
+        const size_t before = layer->items.size();
+        kept.queued = QueueAt(kept.image, x, y, 0, colour, kBlendTinted, DepthKey(id, 1)) &&
+                      layer->items.size() == before + 1;
+        if (kept.queued)
+            kept.item = layer->items.back();
+        return kept.queued ? 1 : 0;
+    }
+    if (!kept.queued)
+        return 0;
+    EngineRect screen, footprint;
+    kept.image->PlaceOnMap(x, y, screen, footprint, 0);
+    DrawItem& item = Engine::Layer(1)->items.emplace_back(kept.item);
+    item.dest = screen;
+    return 1;
+}
+
 int32_t DrawBridgeSpan(const BridgeSpan& span) {
     const std::vector<SpriteRef> images = span.GetDrawImages();
     if (images.empty())

@@ -6,6 +6,7 @@
 // pieces their deck halves. Main thread only.
 #pragma once
 
+#include "engine/draw_item.h"
 #include "engine/engine_state.h"
 #include "world/map_object.h"
 #include "world/static_object_services.h"
@@ -50,6 +51,25 @@ int32_t DrawMapBuilding(const Building& building);
 int32_t DrawBridgeSpan(const BridgeSpan& span);
 // Either of the above for any listed object; 0 for other objects.
 int32_t DrawMapObject(const MapObject& object);
+
+// The sprite a building drawn by its graphic alone (a house, a mountain, a
+// track end; not a factory, station, hall, headquarters or special
+// building) queued, and the look it was queued for.
+struct KeptBuildingLook {
+    SpriteRef graphic;
+    int32_t x = 0, y = 0;
+    uint32_t colour = 0;
+    int32_t variant = -1; // the zoom graphics variant; -1 while nothing is kept
+    ObjectHandle id = 0;
+    const TiledImage* image = nullptr;
+    bool queued = false;
+    DrawItem item;
+};
+// DrawMapBuilding, for a building drawn by its graphic alone through what
+// `kept` holds: while its graphic, place, colour and the zoom variant are
+// as kept, the kept sprite is queued again, placed for the current view,
+// without fetching the picture again.
+int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept);
 
 // The sound system takes special buildings as sources while it is on.
 void InstallObjectSoundHandOver();

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -731,6 +732,61 @@ TEST_F(MapViewScrollTest, LookChangedWithoutARequestIsDrawnOnTheNextFrame) {
         Frame();
         EXPECT_EQ(changed, sprites()) << c.what;
         if (c.differs) {
+            EXPECT_NE(changed, before) << c.what;
+        }
+    }
+}
+
+// A building keeps the sprite it queued while its look stays: each thing
+// its sprite is made from (picture, frame, colour, place, the buildings
+// switch) changed without a redraw request, in a steady frame or with a
+// scroll, is drawn on the next frame as a full redraw draws it.
+TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
+    Frame();
+    Frame();
+    Mountain* mountain = nullptr;
+    for (const BuildingRecord& b : MapViewFrameOf().lists.buildings)
+        if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)); m && b.image && !mountain)
+            mountain = m;
+    ASSERT_NE(mountain, nullptr);
+    const int32_t x = mountain->GetX(), y = mountain->GetY();
+    const auto sprites = [] {
+        std::vector<std::string> out;
+        for (const DrawItem& it : Engine::Layer(1)->items)
+            out.push_back(std::to_string(it.texture) + " " + std::to_string(it.colour) + " " +
+                          std::to_string(it.dest.left) + "," + std::to_string(it.dest.top) + "," +
+                          std::to_string(it.dest.right) + "," + std::to_string(it.dest.bottom) + " " +
+                          std::to_string(it.x1) + "," + std::to_string(it.y1) + "," + std::to_string(it.x2) +
+                          "," + std::to_string(it.y2) + " " + std::to_string(it.orderKey));
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Mountain&)> change;
+        int32_t dx, dy; // a scroll in the same frame
+    };
+    const Case cases[] = {
+        {"highlighted", [](Mountain& m) { m.SetHighlight(1); }, 0, 0},
+        {"highlight off while scrolling", [](Mountain& m) { m.SetHighlight(0); }, 8, -8},
+        {"moved a tile", [x, y](Mountain& m) { m.SetPosition(x + 1, y); }, 0, 0},
+        {"moved back while scrolling", [x, y](Mountain& m) { m.SetPosition(x, y); }, -8, 8},
+        {"another frame of its picture", [](Mountain& m) { m.SetTemplateIndex(1); }, 0, 0},
+        {"its first frame while scrolling", [](Mountain& m) { m.SetTemplateIndex(0); }, 16, 0},
+        {"buildings hidden", [](Mountain&) { MapViewOf().showBuildings = 0; }, 0, 0},
+        {"buildings shown while scrolling", [](Mountain&) { MapViewOf().showBuildings = 1; }, 0, 16},
+    };
+    for (const Case& c : cases) {
+        Frame(); // the look kept
+        const std::vector<std::string> before = sprites();
+        c.change(*mountain);
+        if (c.dx || c.dy)
+            Scroll(c.dx, c.dy);
+        Frame();
+        const std::vector<std::string> changed = sprites();
+        RequestFullRedraw();
+        Frame();
+        EXPECT_EQ(changed, sprites()) << c.what;
+        if (!c.dx && !c.dy) {
             EXPECT_NE(changed, before) << c.what;
         }
     }
