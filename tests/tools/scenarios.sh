@@ -21,6 +21,7 @@ road_goods.txt road
 air_plane.txt air
 road_mail.txt road
 rail_train.txt rail passengers
+rail_junction.txt rail passengers
 "
 # Six save points 145 s of game time apart, so that no vehicle's round trip
 # falls in step with them and each is seen heading for both of its stops.
