@@ -78,7 +78,7 @@ uint32_t LayerDirections(uint32_t bits, uint32_t mode) {
     return (bits >> (mode == kRouteModeRoad ? 14 : 18)) & 15;
 }
 
-// The finished special track piece under a tile, if any.
+// The special track piece under a tile, if any.
 const SpecialTrack* TrackPieceAt(const WorldMap& map, uint32_t x, uint32_t y) {
     return dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y));
 }
@@ -171,11 +171,14 @@ bool IsRouteNodeMask(uint32_t mask, uint32_t ignored, bool split) {
 uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t toMask, uint32_t mode) {
     if (mode != kRouteModeTrack)
         return 0;
-    // Where a switch's ways part, a train goes from the side they share
-    // into either way or back, never from one way into the other.
+    // A crossing is passed straight on. Where a switch's ways part, a
+    // train goes from the side they share into either way or back, never
+    // from one way into the other.
     if (const SpecialTrack* piece = TrackPieceAt(GetWorldMap(), x, y)) {
+        if (StraightOnlyTile(GetWorldMap(), x, y))
+            return fromMask == toMask ? 0 : kRouteStepForbidden;
         const uint32_t shared = piece->GetSharedSide(int32_t(x), int32_t(y));
-        if (shared > 3 || fromMask == 0 || (fromMask & 15) == 0 || (toMask & 15) == 0)
+        if (shared > 3 || (fromMask & 15) == 0 || (toMask & 15) == 0)
             return 0;
         const uint32_t side = Opposite(DirIndex(fromMask));
         return side == shared || DirIndex(toMask) == shared ? 0 : kRouteStepForbidden;
