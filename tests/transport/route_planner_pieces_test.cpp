@@ -6,6 +6,7 @@
 #include "tests/shipped_data.h"
 #include "tests/transport/route_network.h"
 #include "tests/world/world_fixture.h"
+#include "transport/route_search.h"
 #include "transport/special_track.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,12 @@ protected:
         net.Path(1, {{21, 12}, {21, 20}, {30, 20}});
         net.Path(1, {{4, 30}, {40, 30}});
         net.Apply();
+        // Of the first route type, as a company lays it.
+        WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (map.HasTrack(x, y))
+                    map.SetRouteType(1, x, y, 1);
         ASSERT_NE(CreateSpecialTrack(20, 10, 0, 0, 1, 0), nullptr);
         ASSERT_NE(CreateSpecialTrack(20, 30, 0, 1, 1, 0), nullptr);
         GetWorldMap().MarkTrackNetworkChanged();
@@ -77,6 +84,10 @@ TEST_F(RoutePlannerPiecesTest, RoutesTakeTheWaysOfSwitchAndCrossingTheyJoin) {
             continue;
         }
         ASSERT_GT(cost, 0u);
+        // A company's train searching with the tile checks finds it too.
+        EXPECT_GT(SearchRouteByMode(kModeTrack, c.from.first, c.from.second, c.to.first, c.to.second, nullptr,
+                                    nullptr, 0, 0, nullptr, nullptr),
+                  0u);
         const std::vector<PieceRouteTile> steps = Steps(list);
         EXPECT_NE(std::find(steps.begin(), steps.end(), c.over), steps.end());
         // Each step is one a train may take on its tile.
