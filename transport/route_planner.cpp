@@ -1,6 +1,7 @@
 #include "transport/route_planner.h"
 
 #include "transport/route_search.h"
+#include "transport/special_track.h"
 #include "transport/transport_log.h"
 #include "world/world_map.h"
 
@@ -77,6 +78,20 @@ uint32_t LayerDirections(uint32_t bits, uint32_t mode) {
     return (bits >> (mode == kRouteModeRoad ? 14 : 18)) & 15;
 }
 
+// The special track piece under a tile, if any.
+const SpecialTrack* TrackPieceAt(const WorldMap& map, uint32_t x, uint32_t y) {
+    return dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y));
+}
+
+// A tile that a train only crosses straight on: a level crossing of track
+// and road, or a crossing piece.
+bool StraightOnlyTile(const WorldMap& map, uint32_t x, uint32_t y) {
+    if (map.IsTrackRoadCrossing(x, y))
+        return true;
+    const SpecialTrack* piece = TrackPieceAt(map, x, y);
+    return piece && !piece->IsSwitch() && piece->GetRouteMask(int32_t(x), int32_t(y)) == 15;
+}
+
 // The node number kept on a tile: a route cell's own field read directly,
 // a special track's through the map.
 uint32_t TileNodeId(const WorldMap& map, uint32_t x, uint32_t y) {
@@ -92,6 +107,9 @@ uint32_t TileNodeId(const WorldMap& map, uint32_t x, uint32_t y) {
 
 uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
     const WorldMap& map = GetWorldMap();
+    if (mode == kRouteModeTrack)
+        if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
+            return piece->GetRouteMask(int32_t(x), int32_t(y));
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -111,6 +129,8 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
 
 bool RouteTilePassable(uint32_t x, uint32_t y, uint32_t mode) {
     const WorldMap& map = GetWorldMap();
+    if (mode == kRouteModeTrack && TrackPieceAt(map, x, y))
+        return RouteTileUsable(x, y, mode) != 0;
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return false;
@@ -151,6 +171,18 @@ bool IsRouteNodeMask(uint32_t mask, uint32_t ignored, bool split) {
 uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t toMask, uint32_t mode) {
     if (mode != kRouteModeTrack)
         return 0;
+    // A crossing is passed straight on. Where a switch's ways part, a
+    // train goes from the side they share into either way or back, never
+    // from one way into the other.
+    if (const SpecialTrack* piece = TrackPieceAt(GetWorldMap(), x, y)) {
+        if (StraightOnlyTile(GetWorldMap(), x, y))
+            return fromMask == toMask ? 0 : kRouteStepForbidden;
+        const uint32_t shared = piece->GetSharedSide(int32_t(x), int32_t(y));
+        if (shared > 3 || (fromMask & 15) == 0 || (toMask & 15) == 0)
+            return 0;
+        const uint32_t side = Opposite(DirIndex(fromMask));
+        return side == shared || DirIndex(toMask) == shared ? 0 : kRouteStepForbidden;
+    }
     const uint32_t t = GetWorldMap().GetTrackDirections(x, y);
     if (t == 15 || (fromMask != 0 && (t == 5 || t == 10)))
         return fromMask == toMask ? 0 : kRouteStepForbidden;
@@ -233,6 +265,8 @@ uint32_t RoutePlanner::NodeAt(uint32_t x, uint32_t y) const {
 bool RoutePlanner::IsNodeTile(uint32_t x, uint32_t y, bool split) const {
     if (!RouteTilePassable(x, y, mode_))
         return false;
+    if (mode_ == kRouteModeTrack && StraightOnlyTile(GetWorldMap(), x, y))
+        return false;
     const uint32_t usable = RouteTileUsable(x, y, mode_);
     if (IsRouteNodeMask(usable, 0, split))
         return true;
@@ -274,12 +308,22 @@ void RoutePlanner::BuildGraph(bool split) {
         for (uint32_t x = 0; x < width; ++x) {
             const size_t index = size_t(y) * width + x;
             const WorldCell& cell = grid[index];
-            if (cell.Kind() != kCellRoute)
+            // The tiles of a special track carry track of their own.
+            const SpecialTrack* piece = nullptr;
+            if (cell.Kind() == kCellFootprint && mode_ == kRouteModeTrack)
+                piece = TrackPieceAt(map, x, y);
+            if (cell.Kind() != kCellRoute && !piece)
                 continue;
             uint32_t usable = 0;
             bool passable = false;
             uint32_t id = 0;
-            if (cell.RowBits() < routeRows.Size()) {
+            if (piece) {
+                usable = piece->GetRouteMask(int32_t(x), int32_t(y));
+                passable = usable != 0;
+                id = piece->GetNodeId(int32_t(x), int32_t(y));
+                if (StraightOnlyTile(map, x, y))
+                    walkMap_[index] = kWalkCrossing;
+            } else if (cell.RowBits() < routeRows.Size()) {
                 const uint32_t bits = routeRows[cell.RowBits()].bits;
                 id = routeRows[cell.RowBits()].nodeId;
                 if (!HasLayer(bits & 15, mode_)) {
@@ -294,9 +338,14 @@ void RoutePlanner::BuildGraph(bool split) {
                     walkMap_[index] = kWalkCrossing;
             }
             walkMap_[index] = uint8_t(walkMap_[index] | usable);
-            const bool isNode =
-                passable && (IsRouteNodeMask(usable, 0, split) || (usable != 0 && StationConnects(x, y)));
+            const bool isNode = passable && !(piece && (walkMap_[index] & kWalkCrossing)) &&
+                                (IsRouteNodeMask(usable, 0, split) || (usable != 0 && StationConnects(x, y)));
             if (!isNode) {
+                if (piece) {
+                    if (id != 0)
+                        map.SetTileNodeId(x, y, 0);
+                    continue;
+                }
                 // A number left on a tile of this mode only (the other
                 // mode's planner owns those it shares) is stale.
                 if (id != 0 && map.GetRouteSubKind(x, y) != 3 && HasLayer(map.GetRouteSubKind(x, y), mode_) &&
@@ -339,7 +388,7 @@ void RoutePlanner::BuildGraph(bool split) {
             dropped, kMaxRouteNodes);
 
     for (const auto& [x, y] : tiles) {
-        RouteGraphNode& node = *nodes_[routeRows[grid[size_t(y) * width + x].RowBits()].nodeId];
+        RouteGraphNode& node = *nodes_[TileNodeId(map, x, y)];
         std::fill(std::begin(node.neighbour), std::end(node.neighbour), 0u);
         std::fill(std::begin(node.length), std::end(node.length), 0u);
         std::fill(std::begin(node.arrival), std::end(node.arrival), uint8_t(255));
@@ -408,8 +457,7 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
         if ((note & kWalkNode) && !(track && (note & kWalkCrossing))) {
             if ((note & 15) == 0)
                 return {};
-            const WorldCell& cell = map.GetGrid()[index];
-            return {cost, map.Rows().route[cell.RowBits()].nodeId, cd};
+            return {cost, TileNodeId(map, cx, cy), cd};
         }
         if (cx == x && cy == y)
             return {};
@@ -417,7 +465,9 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
-        const uint32_t onward = mask & ~back & 15;
+        // Over a crossing only straight on.
+        const uint32_t onward =
+            (track && (note & kWalkCrossing)) ? mask & DirectionMask(cd) : mask & ~back & 15;
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
         cost += 1;
@@ -453,7 +503,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
     // a loop without a node.
     const uint64_t limit = uint64_t(map.GetWidth()) * map.GetHeight();
     for (uint64_t steps = 0; steps <= limit; ++steps) {
-        const bool crossing = mode_ == kRouteModeTrack && map.IsTrackRoadCrossing(cx, cy);
+        const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
         if (!crossing) {
             if (const uint32_t id = NodeAt(cx, cy)) {
                 if (RouteTileUsable(cx, cy, mode_) == 0)
@@ -467,7 +517,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
-        const uint32_t onward = mask & ~back & 15;
+        const uint32_t onward = crossing ? mask & DirectionMask(cd) : mask & ~back & 15;
         if (onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
             return {};
         const uint32_t nd = DirIndex(onward);
@@ -561,11 +611,12 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             }
             if (cx == q.fromX && cy == q.fromY)
                 break;
-            if (NodeAt(cx, cy) && !(mode_ == kRouteModeTrack && map.IsTrackRoadCrossing(cx, cy)))
+            const bool crossing = mode_ == kRouteModeTrack && StraightOnlyTile(map, cx, cy);
+            if (NodeAt(cx, cy) && !crossing)
                 break;
             const uint32_t mask = RouteTileUsable(cx, cy, mode_);
             const uint32_t back = OppositeDirectionMask(cd);
-            const uint32_t onward = mask & ~back & 15;
+            const uint32_t onward = crossing ? mask & DirectionMask(cd) : mask & ~back & 15;
             if (!(mask & back) || onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
                 break;
             const uint32_t nd = DirIndex(onward);

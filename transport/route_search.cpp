@@ -4,6 +4,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
+#include "transport/special_track.h"
 #include "transport/transport_log.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
@@ -443,6 +444,8 @@ uint32_t TileUsableForMode(uint32_t x, uint32_t y, uint32_t mode, uint32_t wante
                 return uint32_t(span);
         // Switches and crossings report their directions once they are
         // pieces of their own; until then their cells decide.
+        if (const auto* piece = dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y)))
+            return piece->GetRouteMask(int32_t(x), int32_t(y));
         if (map.GetRouteTypeAt(1, x, y) == 0)
             return 0;
         if (map.GetRouteFlagA(1, x, y))

@@ -6,10 +6,12 @@
 #include "platform/endian.h"
 #include "transport/signals.h"
 #include "transport/transport_log.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 namespace {
@@ -318,6 +320,31 @@ uint32_t SpecialTrack::GetUsableDirections(int32_t x, int32_t y) const {
     if (IsSwitch())
         return GetDirectionsAt(x, y);
     return (1u << ((rotation_ + 1) % 4)) + (1u << rotation_);
+}
+
+uint32_t SpecialTrack::GetRouteMask(int32_t x, int32_t y) const {
+    if (GetPositionFlag() || GetCount() != 0)
+        return 0;
+    uint32_t mask = GetDirectionsAt(x, y);
+    const int32_t index = GetPathIndexAt(x, y);
+    if (mask == 0 || index < 0 || index == 255)
+        return mask;
+    for (uint32_t d = 0; d < 4; ++d) {
+        const int32_t next = GetPathIndexAt(x + kDirections[d].dx, y + kDirections[d].dy);
+        if (next >= 0 && next != 255 && (next == index + 1 || next + 1 == index))
+            mask |= kDirections[d].mask;
+    }
+    return mask;
+}
+
+uint32_t SpecialTrack::GetSharedSide(int32_t x, int32_t y) const {
+    const int32_t index = GetPathIndexAt(x, y);
+    if (!IsSwitch() || index <= 0 || index == 255 || std::popcount(GetRouteMask(x, y)) < 3)
+        return 4;
+    for (uint32_t d = 0; d < 4; ++d)
+        if (GetPathIndexAt(x + kDirections[d].dx, y + kDirections[d].dy) == index - 1)
+            return d;
+    return 4;
 }
 
 uint32_t SpecialTrack::CapturedWord(int32_t x, int32_t y) const {

@@ -73,6 +73,13 @@ public:
     // The turned direction mask of a tile, 0 outside.
     uint32_t GetDirectionsAt(int32_t x, int32_t y) const;
     uint32_t GetUsableDirections(int32_t x, int32_t y) const;
+    // The directions a train may take from a tile of the finished piece:
+    // the tile's turned mask and the steps to the path points before and
+    // after its own. None outside or while the piece is being built.
+    uint32_t GetRouteMask(int32_t x, int32_t y) const;
+    // On the tile of a switch where its two ways part, the index (0-3) of
+    // the side both ways share; 4 anywhere else.
+    uint32_t GetSharedSide(int32_t x, int32_t y) const;
     // The track layer word captured under a tile (0 outside or none).
     uint32_t CapturedWord(int32_t x, int32_t y) const;
     const std::map<uint32_t, CellEntry>& Entries() const { return entries_; }

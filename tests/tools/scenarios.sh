@@ -5,8 +5,9 @@
 # bookings; every vehicle is seen heading for each stop of its schedule at
 # the save points of a run played in pieces (saved and loaded between
 # them), whose end has the same world hash as a run straight through in
-# another process; selling the vehicles frees every station slot and
-# reservation they held.
+# another process; the switches and crossings a script lays stand at the
+# end; selling the vehicles frees every station slot and reservation they
+# held.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -21,6 +22,7 @@ road_goods.txt road
 air_plane.txt air
 road_mail.txt road
 rail_train.txt rail passengers
+rail_junction.txt rail passengers
 "
 # Six save points 145 s of game time apart, so that no vehicle's round trip
 # falls in step with them and each is seen heading for both of its stops.
@@ -50,6 +52,12 @@ check() {
             >/dev/null 2>&1 || { fail "$1: piece $i: exit $?"; return; }
         "$tool" vehicle list "$w/$i.mds" >> "$w/seen"
     done
+    # The switches and crossings that the script lays stand at the end.
+    local laid stood
+    laid=$(grep -c '^[0-9]* *p[0-9] *BuildSpecialTrackCommand ' "$file")
+    stood=$("$tool" chunks "$w/straight.mds" | grep -c ' spt1 ')
+    [ "$laid" = "$stood" ] || fail "$1: the script lays $laid switches and crossings, $stood stand"
+
     # The pieces ran in other processes than the straight run, with other
     # heap contents.
     local straight pieced
