@@ -312,6 +312,9 @@ void Vehicle::ComposeFromSchedule() {
     }
     motion_ = std::move(records);
     SetOccupiedLength(GetTrainTiles());
+    // A longer train, or one that gave up its lanes to be made up anew,
+    // holds the lanes of the tiles it covers now.
+    ClaimLanes();
 }
 
 uint32_t Vehicle::GetTrainTiles() const {

@@ -63,8 +63,26 @@ uint32_t Vehicle::GetOccupiedLength() const {
 }
 
 void Vehicle::SetOccupiedLength(uint32_t tiles) {
+    const uint32_t before = GetCoveredLength();
     // The trail holds 128 tiles; a longer train is cut to it.
     block_[31] = uint8_t(std::clamp<uint32_t>(tiles, 1, std::min<uint32_t>(kTrail, 255)));
+    // A shorter train gives up the lanes of the tiles it no longer covers,
+    // as if it had never held them: the lanes a loaded game rebuilds are
+    // those of the tiles covered.
+    const uint32_t after = GetCoveredLength();
+    const uint32_t mode = uint32_t(GetConnectionType());
+    for (uint32_t i = after; i < before; ++i) {
+        const uint32_t level = GetLaneLevel(i);
+        bool stillCovered = false;
+        for (uint32_t k = 0; k < after && !stillCovered; ++k)
+            stillCovered =
+                trail_[k].x == trail_[i].x && trail_[k].y == trail_[i].y && GetLaneLevel(k) == level;
+        if (stillCovered)
+            continue;
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, 0, level);
+    }
 }
 
 bool Vehicle::HoldsLanes() const {
