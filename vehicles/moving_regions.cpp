@@ -13,6 +13,10 @@ uint32_t SlotOfId(ObjectHandle id) {
                : UINT32_MAX;
 }
 
+bool BySlot(const MovingRegionEntry& entry, uint32_t slot) {
+    return entry.slot < slot;
+}
+
 } // namespace
 
 uint32_t MovingRegionIndex::ListOf(int32_t x, int32_t y) {
@@ -27,7 +31,7 @@ uint32_t MovingRegionIndex::ListOf(int32_t x, int32_t y) {
 }
 
 void MovingRegionIndex::Grow(int32_t wide, int32_t high) {
-    std::vector<std::vector<uint32_t>> regions(size_t(wide) * size_t(high));
+    std::vector<std::vector<MovingRegionEntry>> regions(size_t(wide) * size_t(high));
     for (int32_t ry = 0; ry < high_; ++ry)
         for (int32_t rx = 0; rx < wide_; ++rx)
             regions[size_t(ry) * size_t(wide) + size_t(rx)] =
@@ -47,22 +51,30 @@ void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
     if (slot >= listOfSlot_.size())
         listOfSlot_.resize(size_t(slot) + 1, kNotListed);
     const uint32_t old = listOfSlot_[slot];
-    if (old == list)
+    if (old == list) {
+        std::vector<MovingRegionEntry>& entries = List(list);
+        const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
+        if (at != entries.end() && at->slot == slot) {
+            at->x = x;
+            at->y = y;
+        }
         return;
+    }
     if (old != kNotListed)
         Remove(slot);
-    std::vector<uint32_t>& slots = List(list);
-    slots.insert(std::lower_bound(slots.begin(), slots.end(), slot), slot);
+    std::vector<MovingRegionEntry>& entries = List(list);
+    entries.insert(std::lower_bound(entries.begin(), entries.end(), slot, BySlot),
+                   MovingRegionEntry{slot, x, y});
     listOfSlot_[slot] = list;
 }
 
 void MovingRegionIndex::Remove(uint32_t slot) {
     if (slot >= listOfSlot_.size() || listOfSlot_[slot] == kNotListed)
         return;
-    std::vector<uint32_t>& slots = List(listOfSlot_[slot]);
-    const auto at = std::lower_bound(slots.begin(), slots.end(), slot);
-    if (at != slots.end() && *at == slot)
-        slots.erase(at);
+    std::vector<MovingRegionEntry>& entries = List(listOfSlot_[slot]);
+    const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
+    if (at != entries.end() && at->slot == slot)
+        entries.erase(at);
     listOfSlot_[slot] = kNotListed;
 }
 
@@ -77,8 +89,8 @@ void MovingRegionIndex::Withdraw(MovingObject& object) {
 }
 
 void MovingRegionIndex::Rebuild() {
-    for (std::vector<uint32_t>& slots : regions_)
-        slots.clear();
+    for (std::vector<MovingRegionEntry>& entries : regions_)
+        entries.clear();
     outside_.clear();
     std::fill(listOfSlot_.begin(), listOfSlot_.end(), kNotListed);
     const uint32_t count = MovingObjectSlotCount();

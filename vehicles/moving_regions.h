@@ -1,6 +1,6 @@
 // Where a world's moving objects stand, by square regions of tiles, so that
 // the view visits only the objects near it instead of every one: each region
-// lists the slots of its objects in ascending order. Objects enter it as they
+// lists the slots and tiles of its objects in ascending order of slot. Objects enter it as they
 // move (MovingObject::SetPosition), leave it when deleted; those made since
 // the last look are entered at the next one.
 #pragma once
@@ -9,6 +9,14 @@
 #include <vector>
 
 class MovingObject;
+
+// An object listed in a region: its slot and the tile it was entered at, so
+// that a look at the region need not visit objects far from what it wants.
+struct MovingRegionEntry {
+    uint32_t slot = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
 
 class MovingRegionIndex {
 public:
@@ -39,11 +47,11 @@ public:
     // ry < RegionsHigh().
     int32_t RegionsWide() const { return wide_; }
     int32_t RegionsHigh() const { return high_; }
-    const std::vector<uint32_t>& RegionSlots(int32_t rx, int32_t ry) const {
+    const std::vector<MovingRegionEntry>& RegionSlots(int32_t rx, int32_t ry) const {
         return regions_[size_t(ry) * size_t(wide_) + size_t(rx)];
     }
     // Slots of the objects on no region of the grid.
-    const std::vector<uint32_t>& OutsideSlots() const { return outside_; }
+    const std::vector<MovingRegionEntry>& OutsideSlots() const { return outside_; }
 
 private:
     static constexpr uint32_t kNotListed = UINT32_MAX;
@@ -51,14 +59,16 @@ private:
 
     // The list a tile belongs in, growing the grid when needed.
     uint32_t ListOf(int32_t x, int32_t y);
-    std::vector<uint32_t>& List(uint32_t list) { return list == kOutside ? outside_ : regions_[list]; }
+    std::vector<MovingRegionEntry>& List(uint32_t list) {
+        return list == kOutside ? outside_ : regions_[list];
+    }
     void Grow(int32_t wide, int32_t high);
     void Rebuild();
 
     int32_t wide_ = 0;
     int32_t high_ = 0;
-    std::vector<std::vector<uint32_t>> regions_;
-    std::vector<uint32_t> outside_;
+    std::vector<std::vector<MovingRegionEntry>> regions_;
+    std::vector<MovingRegionEntry> outside_;
     // The list of each slot's object: a region's number, kOutside or
     // kNotListed.
     std::vector<uint32_t> listOfSlot_;

@@ -874,18 +874,18 @@ int32_t DrawMovingObjects(uint32_t t) {
     // in slot order, so that a draw that deletes objects leaves none stale.
     // Only the regions of tiles that may hold such objects are looked at.
     const ScreenPoint origin = Viewport::GetOrigin();
-    const auto nearView = [&](const MovingObject& object) {
-        const int32_t x = object.GetX(), y = object.GetY();
+    const auto nearView = [&](int32_t x, int32_t y) {
         const int32_t left = ((x - y) * tw) / 2 - tw / 2 + origin.x, top = ((x + y) * th) / 2 + origin.y;
         return !(left + tw + 2 * tw < view.left || left - 2 * tw > view.right ||
                  top + th + 4 * th < view.top || top - 4 * th > view.bottom);
     };
     std::vector<ObjectHandle>& near = CurrentWorld().Attached<NearMoversScratch>().ids;
     near.clear();
-    const auto take = [&](const std::vector<uint32_t>& slots) {
-        for (uint32_t slot : slots)
-            if (const MovingObject* object = MovingObjectAtSlot(slot); object && nearView(*object))
-                near.push_back(object->GetId());
+    // By the tiles the index has for them: it follows every move.
+    const auto take = [&](const std::vector<MovingRegionEntry>& entries) {
+        for (const MovingRegionEntry& e : entries)
+            if (nearView(e.x, e.y))
+                near.push_back(MakeObjectHandle(kCategoryMoving, e.slot));
     };
     const MovingRegionIndex& regions = CurrentMovingRegions();
     take(regions.OutsideSlots());

@@ -113,7 +113,10 @@ TEST_F(RegionIndexTest, ARegionListsItsObjectsInSlotOrder) {
     std::vector<uint32_t> expected;
     for (const MovingObject* object : objects)
         expected.push_back((object->GetId() & kObjectIndexMask) - 1);
-    EXPECT_EQ(index.RegionSlots(0, 0), expected);
+    std::vector<uint32_t> listed;
+    for (const MovingRegionEntry& e : index.RegionSlots(0, 0))
+        listed.push_back(e.slot);
+    EXPECT_EQ(listed, expected);
     EXPECT_TRUE(index.RegionSlots(2, 2).empty());
     DeleteAllMapObjects();
 }

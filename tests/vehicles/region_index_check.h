@@ -14,22 +14,25 @@
 inline std::map<uint32_t, std::pair<int32_t, int32_t>> ListedRegions(std::string& problems) {
     const MovingRegionIndex& index = CurrentMovingRegions();
     std::map<uint32_t, std::pair<int32_t, int32_t>> listed;
-    const auto note = [&](uint32_t slot, int32_t rx, int32_t ry) {
-        if (!listed.emplace(slot, std::make_pair(rx, ry)).second)
-            problems += "slot " + std::to_string(slot) + " listed twice; ";
+    const auto note = [&](const MovingRegionEntry& e, int32_t rx, int32_t ry) {
+        if (!listed.emplace(e.slot, std::make_pair(rx, ry)).second)
+            problems += "slot " + std::to_string(e.slot) + " listed twice; ";
+        const MovingObject* object = MovingObjectAtSlot(e.slot);
+        if (object && (object->GetX() != e.x || object->GetY() != e.y))
+            problems += "slot " + std::to_string(e.slot) + " listed at an old tile; ";
     };
-    for (uint32_t slot : index.OutsideSlots())
-        note(slot, -1, -1);
+    for (const MovingRegionEntry& e : index.OutsideSlots())
+        note(e, -1, -1);
     for (int32_t ry = 0; ry < index.RegionsHigh(); ++ry)
         for (int32_t rx = 0; rx < index.RegionsWide(); ++rx) {
             uint32_t previous = 0;
             bool first = true;
-            for (uint32_t slot : index.RegionSlots(rx, ry)) {
-                if (!first && slot <= previous)
+            for (const MovingRegionEntry& e : index.RegionSlots(rx, ry)) {
+                if (!first && e.slot <= previous)
                     problems += "region out of slot order; ";
                 first = false;
-                previous = slot;
-                note(slot, rx, ry);
+                previous = e.slot;
+                note(e, rx, ry);
             }
         }
     return listed;
