@@ -5,6 +5,8 @@
 // the last look are entered at the next one.
 #pragma once
 
+#include "world/world_map.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +25,9 @@ public:
     // A region is a square of 16 x 16 tiles.
     static constexpr uint32_t kRegionShift = 4;
     static constexpr int32_t kRegionSide = 1 << kRegionShift;
-    // Regions are kept in a grid up to this many per side; objects on tiles
-    // past it or at negative coordinates are listed apart, as outside.
-    static constexpr int32_t kMaxRegionsPerSide = 1024;
+    // Regions are kept in a grid over the largest map at most; objects on
+    // tiles past it or at negative coordinates are listed apart, as outside.
+    static constexpr int32_t kMaxRegionsPerSide = int32_t(kMaxMapSize) >> kRegionShift;
 
     // Enters the object of the slot in the region of tile (x, y), or moves it
     // there from its region.
