@@ -3,6 +3,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
+#include "vehicles/moving_regions.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/special_track.h"
@@ -29,6 +30,8 @@ struct MovingWakeTable {
     // A slot past the end is not known yet and counts as due.
     std::vector<uint32_t> due;
     std::vector<MovingObject*> newcomers;
+    // Where the objects stand, for the view.
+    MovingRegionIndex regions;
 
     void Set(uint32_t slot, uint32_t wake) {
         if (slot >= due.size())
@@ -106,11 +109,34 @@ void MovingWakeTable::TakeNewcomers() {
 MovingObject::MovingObject(int32_t subtype)
     : MapObject(kCategoryMoving, subtype), wakes_(CurrentWorld().Attached<WakeTableHolder>().table) {
     wakes_->Enlist(*this);
+    wakes_->regions.Enlist(*this);
 }
 
 MovingObject::~MovingObject() {
     if (newcomer_)
         wakes_->Withdraw(*this);
+    wakes_->regions.Withdraw(*this);
+    // The manager empties the slot before the destructor runs; a slot that
+    // holds another object already is that one's to keep.
+    const uint32_t slot = ObjectSlot(id_);
+    if (slot == UINT32_MAX)
+        return;
+    const MapObject* occupant = MovingObjectFromId(id_);
+    if (!occupant || occupant == static_cast<const MapObject*>(this))
+        wakes_->regions.Remove(slot);
+}
+
+void MovingObject::SetPosition(int32_t x, int32_t y) {
+    MapObject::SetPosition(x, y);
+    const uint32_t slot = ObjectSlot(id_);
+    if (slot != UINT32_MAX)
+        wakes_->regions.Place(slot, x, y);
+}
+
+MovingRegionIndex& CurrentMovingRegions() {
+    MovingRegionIndex& regions = CurrentWakeTable().regions;
+    regions.Refresh();
+    return regions;
 }
 
 void MovingObject::SetNextWake(uint32_t t) {
@@ -380,6 +406,9 @@ size_t KeptLaneTiles(uint32_t mode) {
 
 void InvalidateLanes() {
     CurrentWorld().Attached<LaneGrid>().valid = false;
+    // Loads and resets come this way: positions read from a file are
+    // entered anew too.
+    CurrentWakeTable().regions.Invalidate();
 }
 
 uint32_t LaneForHeading(uint32_t mode, uint32_t heading) {

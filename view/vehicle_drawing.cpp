@@ -11,6 +11,7 @@
 #include "transport/special_track.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/aircraft_routes.h"
+#include "vehicles/moving_regions.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
@@ -848,6 +849,20 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     return drawn;
 }
 
+namespace {
+
+// The ids of the objects near the view, kept between frames so that a frame
+// allocates nothing.
+struct NearMoversScratch : WorldAttachment {
+    std::vector<ObjectHandle> ids;
+};
+
+int32_t FloorDiv(int64_t a, int64_t b) {
+    return int32_t(a >= 0 ? a / b : -((-a + b - 1) / b));
+}
+
+} // namespace
+
 int32_t DrawMovingObjects(uint32_t t) {
     VehicleDrawState& d = VehicleDrawStateOf();
     d.imagesDrawn = 0;
@@ -855,21 +870,52 @@ int32_t DrawMovingObjects(uint32_t t) {
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
     // Off-screen objects are left out early, by their tile (as TileBounds
-    // gives it) and a margin, in one pass over the list; those near the view
-    // are drawn after it by id, in slot order, so that a draw that deletes
-    // objects leaves none stale.
+    // gives it) and a margin; those near the view are drawn after it by id,
+    // in slot order, so that a draw that deletes objects leaves none stale.
+    // Only the regions of tiles that may hold such objects are looked at.
     const ScreenPoint origin = Viewport::GetOrigin();
-    std::vector<MapObject*> objects;
-    GetMapObjects(objects, 0, kCategoryMoving, 0, 0);
-    std::vector<ObjectHandle> near;
-    for (const MapObject* object : objects) {
-        const int32_t x = object->GetX(), y = object->GetY();
+    const auto nearView = [&](int32_t x, int32_t y) {
         const int32_t left = ((x - y) * tw) / 2 - tw / 2 + origin.x, top = ((x + y) * th) / 2 + origin.y;
-        if (left + tw + 2 * tw < view.left || left - 2 * tw > view.right || top + th + 4 * th < view.top ||
-            top - 4 * th > view.bottom)
-            continue;
-        near.push_back(object->GetId());
+        return !(left + tw + 2 * tw < view.left || left - 2 * tw > view.right ||
+                 top + th + 4 * th < view.top || top - 4 * th > view.bottom);
+    };
+    std::vector<ObjectHandle>& near = CurrentWorld().Attached<NearMoversScratch>().ids;
+    near.clear();
+    // By the tiles the index has for them: it follows every move.
+    const auto take = [&](const std::vector<MovingRegionEntry>& entries) {
+        for (const MovingRegionEntry& e : entries)
+            if (nearView(e.x, e.y))
+                near.push_back(MakeObjectHandle(kCategoryMoving, e.slot));
+    };
+    const MovingRegionIndex& regions = CurrentMovingRegions();
+    take(regions.OutsideSlots());
+    // The bounds of x - y and x + y of the tiles near the view, a tile wider
+    // on each side than the test above needs.
+    int32_t uMin = INT32_MIN, uMax = INT32_MAX, vMin = INT32_MIN, vMax = INT32_MAX;
+    if (tw > 0 && th > 0) {
+        uMin = FloorDiv(2 * int64_t(view.left - origin.x) - 5 * int64_t(tw) - 2, tw) - 1;
+        uMax = FloorDiv(2 * int64_t(view.right - origin.x) + 5 * int64_t(tw) + 2, tw) + 2;
+        vMin = FloorDiv(2 * int64_t(view.top - origin.y) - 10 * int64_t(th) - 2, th) - 1;
+        vMax = FloorDiv(2 * int64_t(view.bottom - origin.y) + 8 * int64_t(th) + 2, th) + 2;
     }
+    constexpr int32_t kSide = MovingRegionIndex::kRegionSide;
+    int32_t rxFirst = 0, rxLast = regions.RegionsWide() - 1, ryFirst = 0, ryLast = regions.RegionsHigh() - 1;
+    if (tw > 0 && th > 0) {
+        rxFirst = std::max(rxFirst, FloorDiv((int64_t(uMin) + vMin) / 2 - 1, kSide));
+        rxLast = std::min(rxLast, FloorDiv((int64_t(uMax) + vMax) / 2 + 1, kSide));
+        ryFirst = std::max(ryFirst, FloorDiv((int64_t(vMin) - uMax) / 2 - 1, kSide));
+        ryLast = std::min(ryLast, FloorDiv((int64_t(vMax) - uMin) / 2 + 1, kSide));
+    }
+    for (int32_t ry = ryFirst; ry <= ryLast; ++ry)
+        for (int32_t rx = rxFirst; rx <= rxLast; ++rx) {
+            const int64_t x0 = int64_t(rx) * kSide, y0 = int64_t(ry) * kSide;
+            const int64_t x1 = x0 + kSide - 1, y1 = y0 + kSide - 1;
+            // Regions in the corners of the box lie wholly off the band.
+            if (x1 - y0 < uMin || x0 - y1 > uMax || x1 + y1 < vMin || x0 + y0 > vMax)
+                continue;
+            take(regions.RegionSlots(rx, ry));
+        }
+    std::sort(near.begin(), near.end());
     for (ObjectHandle id : near) {
         MovingObject* object = GetMovingObject(id);
         if (!object)

@@ -10,6 +10,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "platform/endian.h"
 #include "tests/transport/route_network.h"
+#include "tests/vehicles/region_index_check.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
@@ -361,6 +362,32 @@ TEST_F(VehicleMotionTest, AGameSavedMidJourneySavesAgainUnchangedAndGoesOnAsOneR
     std::vector<uint8_t> continued;
     ASSERT_TRUE(SaveGameToMemory(game, continued));
     EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+}
+
+// The region index of moving objects follows a bus from region to region
+// on its way, and after a load lists it where the loaded game has it.
+TEST_F(VehicleMotionTest, TheRegionIndexFollowsABusAlsoAfterALoad) {
+    Station* a = nullptr;
+    Station* b = nullptr;
+    Vehicle* bus = SetUpLine(0, a, b);
+    ASSERT_NE(bus, nullptr);
+    const auto regionOf = [](const MapObject& o) { return ExpectedRegion(o.GetX(), o.GetY()); };
+    const auto start = regionOf(*bus);
+    bool changed = false;
+    std::vector<uint8_t> saved;
+    for (uint32_t i = 0; i < 60; ++i) {
+        RunFrames(20);
+        ASSERT_EQ(RegionIndexMismatch(), "") << "frame " << i * 20;
+        changed = changed || regionOf(*bus) != start;
+        if (i == 30) {
+            ASSERT_TRUE(SaveGameToMemory(game, saved));
+        }
+    }
+    EXPECT_TRUE(changed);
+    ASSERT_TRUE(LoadGameFromMemory(game, saved));
+    EXPECT_EQ(RegionIndexMismatch(), "");
+    RunFrames(200);
+    EXPECT_EQ(RegionIndexMismatch(), "");
 }
 
 TEST_F(VehicleMotionTest, FindVehicleAtReportsTheHolderOfTheLaneItLooksAt) {

@@ -31,6 +31,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -907,6 +908,58 @@ TEST_F(MapViewFrameTest, MoversNearTheViewOnlyAreDrawn) {
         DrawMovingObjects(0);
         EXPECT_EQ(PoseProbe::Asked(), expected) << "zoom " << zoom;
     }
+    DeleteAllMapObjects();
+}
+
+// After movers have moved, some far, and some are deleted and others made,
+// the view still asks exactly the movers near it, in slot order, for views
+// at the nearest and farthest zooms and over every part of the map.
+TEST_F(MapViewFrameTest, MoversThatMovedOrWentAreDrawnAsAFullLookFindsThem) {
+    RegisterMapObjectClass(kCategoryMoving, kMovingKindWalker,
+                           [](int32_t) { return std::make_unique<PoseProbe>(); });
+    DeleteAllMapObjects();
+    std::vector<MovingObject*> movers;
+    for (int32_t y = -10; y < 80; y += 5)
+        for (int32_t x = -10; x < 80; x += 4) {
+            auto* mover = dynamic_cast<MovingObject*>(CreateMapObject(kCategoryMoving, kMovingKindWalker));
+            ASSERT_NE(mover, nullptr);
+            mover->SetPosition(x, y);
+            movers.push_back(mover);
+        }
+    DrawMovingObjects(0);
+    for (size_t i = 0; i < movers.size(); ++i) {
+        const int32_t step = int32_t(i % 7) * 5 - 15;
+        if (i % 9 == 4) {
+            DeleteMapObject(movers[i]->GetId());
+        } else if (i % 9 == 6) {
+            movers[i]->SetPosition(movers[i]->GetY(), movers[i]->GetX() + step * 3);
+        } else {
+            movers[i]->SetPosition(movers[i]->GetX() + step, movers[i]->GetY() - step / 2);
+        }
+    }
+    for (int32_t i = 0; i < 8; ++i)
+        dynamic_cast<MovingObject&>(*CreateMapObject(kCategoryMoving, kMovingKindWalker))
+            .SetPosition(i * 9, 63 - i * 8);
+    for (int32_t zoom : {0, 7, 14})
+        for (auto [cx, cy] :
+             {std::pair{32, 32}, std::pair{2, 60}, std::pair{60, 3}, std::pair{0, 0}, std::pair{63, 63}}) {
+            Viewport::SetZoomLevel(zoom);
+            Viewport::CenterOn(cx, cy);
+            const EngineRect view = Viewport::GetRect();
+            int32_t tw = 0, th = 0;
+            Viewport::GetTileSize(tw, th);
+            std::vector<ObjectHandle> expected;
+            for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot)
+                if (const MovingObject* mover = MovingObjectAtSlot(slot)) {
+                    const EngineRect t = Viewport::TileBounds(mover->GetX(), mover->GetY());
+                    if (!(t.right + 2 * tw < view.left || t.left - 2 * tw > view.right ||
+                          t.bottom + 4 * th < view.top || t.top - 4 * th > view.bottom))
+                        expected.push_back(mover->GetId());
+                }
+            PoseProbe::Asked().clear();
+            DrawMovingObjects(0);
+            EXPECT_EQ(PoseProbe::Asked(), expected) << "zoom " << zoom << " at " << cx << ", " << cy;
+        }
     DeleteAllMapObjects();
 }
 

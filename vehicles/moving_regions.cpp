@@ -1,0 +1,123 @@
+#include "vehicles/moving_regions.h"
+
+#include "vehicles/moving_object.h"
+
+#include <algorithm>
+
+namespace {
+
+// The slot of a moving object's id; UINT32_MAX before it has one.
+uint32_t SlotOfId(ObjectHandle id) {
+    return (id >> kObjectIndexBits) == uint32_t(kCategoryMoving) && (id & kObjectIndexMask) != 0
+               ? (id & kObjectIndexMask) - 1
+               : UINT32_MAX;
+}
+
+bool BySlot(const MovingRegionEntry& entry, uint32_t slot) {
+    return entry.slot < slot;
+}
+
+} // namespace
+
+uint32_t MovingRegionIndex::ListOf(int32_t x, int32_t y) {
+    if (x < 0 || y < 0)
+        return kOutside;
+    const int32_t rx = x >> kRegionShift, ry = y >> kRegionShift;
+    if (rx >= kMaxRegionsPerSide || ry >= kMaxRegionsPerSide)
+        return kOutside;
+    if (rx >= wide_ || ry >= high_)
+        Grow(std::max(wide_, rx + 1), std::max(high_, ry + 1));
+    return uint32_t(ry) * uint32_t(wide_) + uint32_t(rx);
+}
+
+void MovingRegionIndex::Grow(int32_t wide, int32_t high) {
+    std::vector<std::vector<MovingRegionEntry>> regions(size_t(wide) * size_t(high));
+    for (int32_t ry = 0; ry < high_; ++ry)
+        for (int32_t rx = 0; rx < wide_; ++rx)
+            regions[size_t(ry) * size_t(wide) + size_t(rx)] =
+                std::move(regions_[size_t(ry) * size_t(wide_) + size_t(rx)]);
+    for (uint32_t& list : listOfSlot_)
+        if (list != kNotListed && list != kOutside)
+            list = (list / uint32_t(wide_)) * uint32_t(wide) + list % uint32_t(wide_);
+    regions_ = std::move(regions);
+    wide_ = wide;
+    high_ = high;
+}
+
+void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
+    if (slot >= kObjectIndexMask)
+        return;
+    const uint32_t list = ListOf(x, y);
+    if (slot >= listOfSlot_.size())
+        listOfSlot_.resize(size_t(slot) + 1, kNotListed);
+    const uint32_t old = listOfSlot_[slot];
+    if (old == list) {
+        std::vector<MovingRegionEntry>& entries = List(list);
+        const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
+        if (at != entries.end() && at->slot == slot) {
+            at->x = x;
+            at->y = y;
+        }
+        return;
+    }
+    if (old != kNotListed)
+        Remove(slot);
+    std::vector<MovingRegionEntry>& entries = List(list);
+    entries.insert(std::lower_bound(entries.begin(), entries.end(), slot, BySlot),
+                   MovingRegionEntry{slot, x, y});
+    listOfSlot_[slot] = list;
+}
+
+void MovingRegionIndex::Remove(uint32_t slot) {
+    if (slot >= listOfSlot_.size() || listOfSlot_[slot] == kNotListed)
+        return;
+    std::vector<MovingRegionEntry>& entries = List(listOfSlot_[slot]);
+    const auto at = std::lower_bound(entries.begin(), entries.end(), slot, BySlot);
+    if (at != entries.end() && at->slot == slot)
+        entries.erase(at);
+    listOfSlot_[slot] = kNotListed;
+}
+
+void MovingRegionIndex::Enlist(MovingObject& object) {
+    newcomers_.push_back(&object);
+}
+
+void MovingRegionIndex::Withdraw(MovingObject& object) {
+    for (size_t i = newcomers_.size(); i-- > 0;)
+        if (newcomers_[i] == &object)
+            newcomers_.erase(newcomers_.begin() + std::ptrdiff_t(i));
+}
+
+void MovingRegionIndex::Rebuild() {
+    for (std::vector<MovingRegionEntry>& entries : regions_)
+        entries.clear();
+    outside_.clear();
+    std::fill(listOfSlot_.begin(), listOfSlot_.end(), kNotListed);
+    const uint32_t count = MovingObjectSlotCount();
+    for (uint32_t slot = 0; slot < count; ++slot)
+        if (const MovingObject* object = MovingObjectAtSlot(slot))
+            Place(slot, object->GetX(), object->GetY());
+    valid_ = true;
+}
+
+void MovingRegionIndex::Refresh() {
+    if (!valid_) {
+        // Those without a slot yet stay listed: they are entered once they
+        // have one.
+        std::erase_if(newcomers_,
+                      [](const MovingObject* object) { return SlotOfId(object->GetId()) != UINT32_MAX; });
+        Rebuild();
+        return;
+    }
+    if (newcomers_.empty())
+        return;
+    size_t kept = 0;
+    for (MovingObject* object : newcomers_) {
+        const uint32_t slot = SlotOfId(object->GetId());
+        if (slot == UINT32_MAX)
+            newcomers_[kept++] = object;
+        else if (MovingObjectAtSlot(slot) == object)
+            Place(slot, object->GetX(), object->GetY());
+    }
+    newcomers_.resize(kept);
+}

@@ -1,0 +1,82 @@
+// Where a world's moving objects stand, by square regions of tiles, so that
+// the view visits only the objects near it instead of every one: each region
+// lists the slots and tiles of its objects in ascending order of slot. Objects enter it as they
+// move (MovingObject::SetPosition), leave it when deleted; those made since
+// the last look are entered at the next one.
+#pragma once
+
+#include "world/world_map.h"
+
+#include <cstdint>
+#include <vector>
+
+class MovingObject;
+
+// An object listed in a region: its slot and the tile it was entered at, so
+// that a look at the region need not visit objects far from what it wants.
+struct MovingRegionEntry {
+    uint32_t slot = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class MovingRegionIndex {
+public:
+    // A region is a square of 16 x 16 tiles.
+    static constexpr uint32_t kRegionShift = 4;
+    static constexpr int32_t kRegionSide = 1 << kRegionShift;
+    // Regions are kept in a grid over the largest map at most; objects on
+    // tiles past it or at negative coordinates are listed apart, as outside.
+    static constexpr int32_t kMaxRegionsPerSide = int32_t(kMaxMapSize) >> kRegionShift;
+
+    // Enters the object of the slot in the region of tile (x, y), or moves it
+    // there from its region.
+    void Place(uint32_t slot, int32_t x, int32_t y);
+    void Remove(uint32_t slot);
+    // Forgets everything; the next look enters every object anew.
+    void Invalidate() { valid_ = false; }
+
+    // An object made whose slot is not known until the object manager gives
+    // it an id; it is entered at the next look.
+    void Enlist(MovingObject& object);
+    void Withdraw(MovingObject& object);
+
+    // Brings the index up to date with the world's moving objects: enters
+    // the objects made since the last call, or all of them after Invalidate.
+    void Refresh();
+
+    // The grid's size in regions; RegionSlots(rx, ry) for rx < RegionsWide(),
+    // ry < RegionsHigh().
+    int32_t RegionsWide() const { return wide_; }
+    int32_t RegionsHigh() const { return high_; }
+    const std::vector<MovingRegionEntry>& RegionSlots(int32_t rx, int32_t ry) const {
+        return regions_[size_t(ry) * size_t(wide_) + size_t(rx)];
+    }
+    // Slots of the objects on no region of the grid.
+    const std::vector<MovingRegionEntry>& OutsideSlots() const { return outside_; }
+
+private:
+    static constexpr uint32_t kNotListed = UINT32_MAX;
+    static constexpr uint32_t kOutside = UINT32_MAX - 1;
+
+    // The list a tile belongs in, growing the grid when needed.
+    uint32_t ListOf(int32_t x, int32_t y);
+    std::vector<MovingRegionEntry>& List(uint32_t list) {
+        return list == kOutside ? outside_ : regions_[list];
+    }
+    void Grow(int32_t wide, int32_t high);
+    void Rebuild();
+
+    int32_t wide_ = 0;
+    int32_t high_ = 0;
+    std::vector<std::vector<MovingRegionEntry>> regions_;
+    std::vector<MovingRegionEntry> outside_;
+    // The list of each slot's object: a region's number, kOutside or
+    // kNotListed.
+    std::vector<uint32_t> listOfSlot_;
+    std::vector<MovingObject*> newcomers_;
+    bool valid_ = true;
+};
+
+// The region index of the current world, brought up to date.
+MovingRegionIndex& CurrentMovingRegions();
