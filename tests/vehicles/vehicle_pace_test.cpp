@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr int32_t kPaceTrain = 920;
-constexpr int32_t kPaceSteam = 921;
-constexpr int32_t kPaceWaggon = 922;
+constexpr int32_t kPaceTrain = 970;
+constexpr int32_t kPaceSteam = 971;
+constexpr int32_t kPaceWaggon = 972;
 constexpr uint32_t kTrackY = 20;
 constexpr uint32_t kTrackEnd = 60;
 constexpr uint32_t kPaceTime = 1000;
@@ -215,6 +215,39 @@ TEST_F(VehiclePaceTest, AThirstySteamEngineStopsAtAWaterTowerFillsUpAndGoesOn) {
     PaceWorld::StepNow(*dry);
     ASSERT_EQ(dry->GetState(), kStateTankingWater);
     EXPECT_EQ(PaceWorld::StepNow(*dry), 31);
+    *constants = saved;
+}
+
+TEST_F(VehiclePaceTest, AThirstyEngineBrakesAheadOfAWaterTowerAndAFullOneDoesNot) {
+    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
+    ASSERT_NE(tower, nullptr);
+    ASSERT_TRUE(tower->Place(30, int32_t(kTrackY) + 1, WaterTower::kSubtype, 1, 1, 1));
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const VehicleConstantsRow saved = *constants;
+    constants->WaterRefuelLimit = 25.0f;
+    constants->BreakingDistance = 3;
+    VehicleTable::FindMutable(kPaceSteam)->WaterDemandPerSquare = 0.0f;
+    struct Case {
+        float water;
+        uint32_t times[4];
+    };
+    // The time per square after the steps onto x = 27 to 30: the nearer
+    // the tower, the slower.
+    const Case cases[] = {
+        {20.0f, {kPaceTime, kPaceTime, 2 * kPaceTime, 3 * kPaceTime}},
+        {60.0f, {kPaceTime, kPaceTime, kPaceTime, kPaceTime}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.water);
+        Vehicle* engine = world->TrainAt(kPaceSteam, 26);
+        ASSERT_NE(engine, nullptr);
+        engine->SetWater(c.water);
+        for (uint32_t i = 0; i < 4; ++i) {
+            ASSERT_EQ(PaceWorld::StepNow(*engine), int32_t(27 + i));
+            EXPECT_EQ(engine->GetTimePerTile(), c.times[i]) << "at " << 27 + i;
+        }
+        DeleteMapObject(engine->GetId());
+    }
     *constants = saved;
 }
 
