@@ -237,6 +237,12 @@ public:
     void StartLoadingWait();
     void TakeWater();
     bool NeedsWaterAt(int32_t x, int32_t y) const;
+    // A train's place (from 1) of a water stop within the braking distance
+    // ahead, or of the end of its way there; 0 for none.
+    uint32_t FindWaterTowerAhead() const;
+    // The way's time per square: the own limit, or the time of a slower
+    // object of the mode on the first tile ahead.
+    uint32_t GetAllowedSpeed();
     uint32_t GetSpeedLimit() const override;
     uint32_t GetStepTime() const override;
     float GetTrailSpeedLimit() const;
@@ -436,6 +442,13 @@ private:
     void RepairLoaded();
     // Movement helpers (vehicle_motion.cpp, vehicle_trail.cpp).
     void Movement(bool fromSecondPart);
+    // The time per square of the step just taken: the way's time (the air
+    // pace for aircraft), braked ahead of a water stop, else limited by the
+    // acceleration.
+    uint32_t NextTileTime(uint32_t mode);
+    // One fill of water for the first unit that still needs it; false,
+    // with the next fill's wait set, while any is not yet full.
+    bool TankWater();
     // A ship's place on a new way: it backs along its trail onto it, -1
     // (the trail as it was) when it finds none within reach.
     int32_t BackShipOntoRoute(const WaypointList& route);

@@ -50,6 +50,16 @@ void ForEachUnit(const Vehicle& vehicle, uint32_t first, Visit&& visit) {
     }
 }
 
+// The type row that sets one of the train's limits: that of the unit
+// chosen for it; the vehicle's own while no unit of the train is of the
+// type stored (limits not yet chosen, or chosen for other units).
+const VehicleRow* LimitRow(const Vehicle& vehicle, int32_t type) {
+    bool chosen = false;
+    ForEachUnit(vehicle, 0, [&](const Vehicle& unit) { chosen = chosen || unit.GetTypeIndex() == type; });
+    const VehicleRow* row = chosen ? VehicleTable::Find(type) : nullptr;
+    return row ? row : vehicle.Row();
+}
+
 // The share of its power a train keeps for its weight: 1 up to its power,
 // falling to kCrawlFactor at twice its power and beyond.
 float WeightFactor(float weight, float power) {
@@ -92,13 +102,17 @@ bool IsFreeWaterTower(const WorldMap& map, int32_t x, int32_t y) {
 
 float SumTractivePower(const Vehicle& vehicle, bool weighted) {
     float sum = 0.0f;
-    ForEachUnit(vehicle, 0, [&](const Vehicle& unit) {
+    auto add = [&](const Vehicle& unit) {
         const VehicleRow* row = unit.Row();
         if (!row)
             return;
         const float power = float(row->TractivePower);
         sum += weighted ? power * unit.GetCondition() / 100.0f : power;
-    });
+    };
+    ForEachUnit(vehicle, 0, add);
+    // A vehicle that has taken no units yet pulls with its own power.
+    if (vehicle.GetUnit(0) == 0)
+        add(vehicle);
     return sum;
 }
 
@@ -108,9 +122,7 @@ bool IsWearEnabled() {
 }
 
 float Vehicle::GetAccelerationFactor() const {
-    const VehicleRow* row = VehicleTable::Find(GetAccelerationType());
-    if (!row)
-        row = Row();
+    const VehicleRow* row = LimitRow(*this, GetAccelerationType());
     const float a = row ? float(row->Accelaration) : 0.0f;
     return a * WeightFactor(GetTrainWeight(), SumTractivePower(*this, true));
 }
@@ -251,6 +263,21 @@ bool Vehicle::NeedsWaterAt(int32_t x, int32_t y) const {
     return false;
 }
 
+uint32_t Vehicle::FindWaterTowerAhead() const {
+    if (GetConnectionType() != kRail)
+        return 0;
+    const VehicleConstantsRow* constants = Constants();
+    const uint32_t distance = constants ? uint32_t(std::max(constants->BreakingDistance, 0)) : 0;
+    RouteCursor cursor;
+    bool ahead = StartRouteCursor(cursor);
+    for (uint32_t n = 1; n < distance; ++n) {
+        ahead = ahead && NextRouteTile(cursor);
+        if (!ahead || NeedsWaterAt(cursor.x, cursor.y))
+            return n + 1;
+    }
+    return NeedsWaterAt(trail_[0].x, trail_[0].y) ? 1 : 0;
+}
+
 float Vehicle::GetAgeYears() const {
     const uint64_t now = CurrentTicks();
     const uint64_t start = GetStartTick();
@@ -290,9 +317,7 @@ float Vehicle::GetTrailSpeedLimit() const {
 
 uint32_t Vehicle::GetSpeedLimit() const {
     const int32_t mode = GetConnectionType();
-    const VehicleRow* speedRow = VehicleTable::Find(GetSpeedType());
-    if (!speedRow)
-        speedRow = Row();
+    const VehicleRow* speedRow = LimitRow(*this, GetSpeedType());
     float t = speedRow ? float(std::max(speedRow->TravelTimeMsPerSquare, 0)) : 0.0f;
     if (mode == kAir)
         return route_ ? uint32_t(t) : 1000;
@@ -322,9 +347,7 @@ uint32_t Vehicle::GetStepTime() const {
 }
 
 uint32_t Vehicle::GetTimePerSquare() const {
-    const VehicleRow* speedRow = VehicleTable::Find(GetSpeedType());
-    if (!speedRow)
-        speedRow = Row();
+    const VehicleRow* speedRow = LimitRow(*this, GetSpeedType());
     const float t = speedRow ? float(std::max(speedRow->TravelTimeMsPerSquare, 0)) : 0.0f;
     if (GetConnectionType() != kRail)
         return uint32_t(t);

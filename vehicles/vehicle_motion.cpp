@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -37,6 +38,16 @@ constexpr uint32_t kShipTrailShift = 33;
 constexpr uint32_t kTrackRouteType = 1;
 // The state block's byte that tells the owner the vehicle finds no way.
 constexpr uint32_t kNoRouteNoticeByte = 116;
+// The longest time per square a computed pace is held to before the
+// MinimumSpeed bound.
+constexpr uint64_t kSlowestTileTime = 0x7fffffff;
+// The vehicle kind that takes water.
+constexpr int32_t kSteamEngineKind = 5;
+
+uint32_t WaterLoadingTime() {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    return constants ? uint32_t(std::max(constants->WaterLoadingTime, 0)) : 0;
+}
 
 bool IsLocalPlayers(int32_t owner) {
     const Player* local = GetCurrentPlayer();
@@ -102,6 +113,11 @@ void StartAtPlatformEnd(const Station& station, uint32_t area, WaypointList& rou
 StopServiceHook& ServiceHook() {
     static StopServiceHook hook;
     return hook;
+}
+
+bool OnMap(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
 
 int32_t Sign(int32_t v) {
@@ -196,12 +212,17 @@ void Vehicle::Step() {
         StationStep();
         return;
     case kStateTankingWater:
+    case kStateTankingWaterInStation:
+        if (!TankWater())
+            return;
+        if (GetState() == kStateTankingWaterInStation) {
+            SetState(kStateReadyToGo);
+            ScheduleStep(0);
+            return;
+        }
+        SetU32(244, U32(100));
         SetState(kStateMoving);
         Movement(true);
-        return;
-    case kStateTankingWaterInStation:
-        SetState(kStateReadyToGo);
-        ScheduleStep(0);
         return;
     default:
         Movement(true);
@@ -244,6 +265,11 @@ void Vehicle::Movement(bool fromSecondPart) {
         }
         SetRoutePosition(position);
         SetU32(40, target->value);
+        if (NeedsWaterAt(trail_[0].x, trail_[0].y)) {
+            SetState(kStateTankingWater);
+            ScheduleStep(WaterLoadingTime());
+            return;
+        }
     }
     if (GetState() == kStateWaitsPassing || GetState() == kStatePassing)
         SetState(kStatePassing);
@@ -252,13 +278,11 @@ void Vehicle::Movement(bool fromSecondPart) {
     int32_t x = trail_[0].x, y = trail_[0].y;
     StepTowards(mode, x, y, int32_t(target->x), int32_t(target->y));
     const uint32_t heading = DirectionBetween(trail_[0].x, trail_[0].y, x, y);
-    const VehicleRow* row = Row();
-    const uint32_t tileTime =
-        row && row->TravelTimeMsPerSquare > 0 ? uint32_t(row->TravelTimeMsPerSquare) : kVehicleRetryMs;
     if (!CanAdvanceTo(x, y, heading)) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
-        SetU32(100, 2 * tileTime);
+        // It sets off again from half its pace.
+        SetU32(100, uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime)));
         return;
     }
     // A train leaving its platform gives up the platform's block.
@@ -269,10 +293,23 @@ void Vehicle::Movement(bool fromSecondPart) {
     TakeBranchAt(x, y);
     if (mode == kModeTrack)
         CloseCrossingsAhead();
-    uint32_t time = tileTime;
-    if (const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0))
-        if (constants->MinimumSpeed > 0)
-            time = std::min(time, uint32_t(constants->MinimumSpeed));
+    uint32_t time = NextTileTime(mode);
+    // Each unit of the train wears and drinks for the square, the leader last.
+    for (uint32_t i = 1; i < kUnits; ++i) {
+        const ObjectHandle handle = GetUnit(i);
+        Vehicle* unit = handle ? GetVehicle(handle) : nullptr;
+        if (unit && unit != this)
+            unit->OnSquareTravelled();
+    }
+    OnSquareTravelled();
+    // MinimumSpeed is the slowest pace of any moving vehicle, and the pace
+    // of one out of water.
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const uint32_t slowest = constants && constants->MinimumSpeed > 0 ? uint32_t(constants->MinimumSpeed) : 0;
+    if (slowest > 0 && GetWater() <= 0.0f)
+        time = std::max(time, slowest);
+    if (slowest > 0)
+        time = std::min(time, slowest);
     time = std::max<uint32_t>(time, 1);
     if (mode == kModeTrack) {
         // A special-track piece sets the train's pace while its head is on
@@ -281,11 +318,63 @@ void Vehicle::Movement(bool fromSecondPart) {
         if (!departing && time != U32(100))
             RetimeCars(time);
     }
-    SetU32(76, U32(76) + 1);
     SetU32(100, time);
     SetU32(244, time);
     ScheduleStep(time);
     TimeCarsForStep(time, departing);
+}
+
+bool Vehicle::TankWater() {
+    // The leader first, then each further unit, one fill per wait; only the
+    // units that take water wait for it.
+    for (uint32_t i = 0; i < kUnits; ++i) {
+        const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
+        Vehicle* unit = handle ? GetVehicle(handle) : nullptr;
+        if (!unit || (i > 0 && unit == this) || unit->GetVehicleType() != kSteamEngineKind)
+            continue;
+        if (unit->GetWater() >= 100.0f)
+            continue;
+        const float before = unit->GetWater();
+        unit->TakeWater();
+        // A fill that adds nothing would hold the train for good.
+        if (unit->GetWater() < 100.0f && unit->GetWater() > before) {
+            ScheduleStep(WaterLoadingTime());
+            return false;
+        }
+    }
+    return true;
+}
+
+uint32_t Vehicle::GetAllowedSpeed() {
+    uint32_t speed = GetSpeedLimit();
+    RouteCursor cursor;
+    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !OnMap(cursor.x, cursor.y))
+        return speed;
+    const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+    const MovingObject* other = holder ? GetMovingObject(holder) : nullptr;
+    if (other && other->GetConnectionType() == GetConnectionType() && other->GetSpeed() > speed)
+        speed = other->GetSpeed();
+    return speed;
+}
+
+uint32_t Vehicle::NextTileTime(uint32_t mode) {
+    const uint32_t way = mode == kModeAir ? GetAirStepTime() : GetAllowedSpeed();
+    const uint32_t old = U32(100);
+    const uint32_t tower = FindWaterTowerAhead();
+    if (tower > 0) {
+        // Braking for the water stop (or the way's end): slower the nearer.
+        const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+        const int64_t distance = constants ? constants->BreakingDistance : 0;
+        const int64_t factor = std::max<int64_t>(distance - int64_t(tower) + 1, 1);
+        return uint32_t(std::min<uint64_t>(uint64_t(way) * uint64_t(factor), kSlowestTileTime));
+    }
+    if (way >= old)
+        return way;
+    // Faster than before: it gains at most its acceleration per square, and
+    // at least a millisecond, so that no type stays slow for good.
+    const float gain = GetAccelerationFactor();
+    const uint32_t step = std::isfinite(gain) && gain > 1.0f ? uint32_t(std::min(gain, 4.0e9f)) : 1;
+    return std::max(way, old > step ? old - step : 0);
 }
 
 void Vehicle::StationStep() {

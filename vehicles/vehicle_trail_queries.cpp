@@ -264,14 +264,17 @@ uint32_t Vehicle::GetAirStepTime() const {
     if (GetVehicleType() == 14 || trail_.empty())
         return limit;
     bool shared = false;
-    for (const Vehicle* other : AllVehicles()) {
-        if (shared)
-            break;
-        shared = other != this && other->GetConnectionType() == kModeAir && other->GetState() > kStateDead &&
-                 !other->trail_.empty() && other->trail_[0].x == trail_[0].x &&
-                 other->trail_[0].y == trail_[0].y && other->GetHeading() == GetHeading();
-    }
-    return shared ? 4 * limit : limit;
+    ForEachMovingObject([&](const MovingObject& object) {
+        if (&object == this || object.GetMovingKind() != kMovingKindVehicle ||
+            object.GetConnectionType() != kModeAir)
+            return true;
+        const auto* other = dynamic_cast<const Vehicle*>(&object);
+        shared = other && other->GetState() > kStateDead && !other->trail_.empty() &&
+                 other->trail_[0].x == trail_[0].x && other->trail_[0].y == trail_[0].y &&
+                 other->GetHeading() == GetHeading();
+        return !shared;
+    });
+    return shared ? uint32_t(std::min<uint64_t>(4 * uint64_t(limit), 0xffffffffu)) : limit;
 }
 
 uint8_t Vehicle::GetLevelForNextTile(int32_t x, int32_t y) const {

@@ -334,3 +334,48 @@ TEST_F(AircraftTest, AGameSavedWhileAPlaneHoldsGoesOnAsOneRunThrough) {
 }
 
 } // namespace
+
+// Out on its way, an aircraft that flies onto a tile where another one
+// heads the same way slows to four times its time per square; a plane
+// does not.
+TEST_F(AircraftTest, AnAircraftFlyingOntoAnotherOfItsHeadingTakesFourTimesItsTime) {
+    struct Case {
+        const char* what;
+        int32_t type;
+        uint32_t otherHeading;
+        uint32_t factor;
+    };
+    const Case cases[] = {
+        {"helicopter behind one of its heading", kHelicopter, 2, 4},
+        {"the other heads elsewhere", kHelicopter, 4, 1},
+        {"a plane is not held up", kPlane, 2, 1},
+    };
+    Station* home = Airport(9, 10, 10);
+    Station* goal = Airport(9, 40, 40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* v = BuyFor(c.type, {home, goal});
+        Vehicle* other = BuyFor(kHelicopter, {home, goal});
+        ASSERT_TRUE(v && other);
+        auto way = std::make_unique<WaypointList>();
+        way->Add(20, 25);
+        way->Add(30, 25);
+        v->SetRoute(std::move(way));
+        v->SetRoutePosition(1);
+        v->SetHead(19, 25);
+        v->SetHead(20, 25);
+        v->SetState(kStateMoving);
+        // The other one already stands on the tile ahead.
+        other->SetHead(21, 25);
+        other->SetHeading(c.otherHeading);
+        other->SetState(kStateMoving);
+        v->WakeNow();
+        v->Step();
+        int32_t x = 0, y = 0;
+        v->GetHeadPosition(x, y);
+        ASSERT_EQ(x, 21);
+        EXPECT_EQ(v->GetTimePerTile(), c.factor * v->GetSpeedLimit());
+        DeleteMapObject(v->GetId());
+        DeleteMapObject(other->GetId());
+    }
+}

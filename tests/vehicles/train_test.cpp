@@ -67,7 +67,9 @@ struct TrainTest : VehicleGameTest {
             SetList(r->VehicleLength, lengths);
             return r;
         };
-        type(kEngine, 1, {1}, {4});
+        // Strong enough for its waggons: a train heavier than its power
+        // crawls.
+        type(kEngine, 1, {1}, {4})->TractivePower = 1000;
         type(kTwoPart, 1, {1, 2}, {4, 6})->CanBeMirrored = 1;
         type(kShip, 2, {1}, {4})->CanCarryProduct = 1;
         Fund();
