@@ -194,14 +194,7 @@ TEST_F(TrailPieceTest, AGameSavedWithATrainOnTheCrossingGoesOnExactly) {
         ++frame;
     }
     ASSERT_TRUE(Covers(*south, kPieceLineX, kCrossingY) || Covers(*east, kPieceLineX, kCrossingY));
-    std::vector<uint8_t> half, whole, continued;
-    ASSERT_TRUE(SaveGameToMemory(world->game, half));
-    world->RunFrames(400);
-    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
-    ASSERT_TRUE(LoadGameFromMemory(world->game, half));
-    world->RunFrames(400);
-    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(400); });
 }
 
 } // namespace

@@ -237,14 +237,7 @@ TEST_F(TunnelLanesTest, AGameSavedWithATrainInTheTunnelGoesOnExactly) {
     Vehicle* above = world->TrainAlong({12, kTunnelCrossY}, {40, kTunnelCrossY});
     ASSERT_NE(above, nullptr);
     world->RunFrames(20);
-    std::vector<uint8_t> half, whole, continued;
-    ASSERT_TRUE(SaveGameToMemory(world->game, half));
-    world->RunFrames(400);
-    ASSERT_TRUE(SaveGameToMemory(world->game, whole));
-    ASSERT_TRUE(LoadGameFromMemory(world->game, half));
-    world->RunFrames(400);
-    ASSERT_TRUE(SaveGameToMemory(world->game, continued));
-    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+    ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(400); });
 }
 
 // A running train holds the lanes of its occupied tiles and of the safety

@@ -80,6 +80,20 @@ inline uint32_t SavedGameHash(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// Saves the game, runs it on, loads the save and runs the same again: the
+// world must end alike both times.
+template <typename Run>
+void ExpectGoesOnAsUnsaved(Game& game, Run&& run) {
+    std::vector<uint8_t> half, whole, continued;
+    ASSERT_TRUE(SaveGameToMemory(game, half));
+    run();
+    ASSERT_TRUE(SaveGameToMemory(game, whole));
+    ASSERT_TRUE(LoadGameFromMemory(game, half));
+    run();
+    ASSERT_TRUE(SaveGameToMemory(game, continued));
+    EXPECT_EQ(SavedGameHash(continued), SavedGameHash(whole));
+}
+
 struct VehicleGameTest : testing::Test, VehicleTestGame {
     static void SetUpTestSuite() { LoadShippedVehicleData(); }
 
