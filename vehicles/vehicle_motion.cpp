@@ -43,6 +43,8 @@ constexpr uint32_t kNoRouteNoticeByte = 116;
 constexpr uint64_t kSlowestTileTime = 0x7fffffff;
 // The vehicle kind that takes water.
 constexpr int32_t kSteamEngineKind = 5;
+// The extension-type bit of a station's water tank.
+constexpr uint32_t kWaterExtensionBit = 16;
 
 uint32_t WaterLoadingTime() {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
@@ -431,6 +433,18 @@ void Vehicle::StationStep() {
     }
     // Nothing left to serve: off to the next stop.
     SetState(kStateReadyToGo);
+    // A steam engine fills up first where the station has a water tank.
+    Station* here = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
+    if (here && here->HasExtensionType(kWaterExtensionBit)) {
+        for (uint32_t i = 0; i < kUnits; ++i) {
+            const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
+            const Vehicle* unit = handle ? GetVehicle(handle) : nullptr;
+            if (unit && unit->GetVehicleType() == kSteamEngineKind) {
+                SetState(kStateTankingWaterInStation);
+                break;
+            }
+        }
+    }
     route_.reset();
     ScheduleStep(0);
 }
