@@ -233,8 +233,6 @@ void Vehicle::Step() {
 }
 
 void Vehicle::Movement(bool fromSecondPart) {
-    if (GetState() == kStateMoving && CheckBreakdown())
-        return;
     const uint32_t mode = uint32_t(GetConnectionType());
     const bool departing = GetState() != kStateMoving && GetState() != kStatePassing;
     if (!route_ || route_->Count() == 0) {
@@ -310,6 +308,9 @@ void Vehicle::Movement(bool fromSecondPart) {
     const uint32_t slowest = constants && constants->MinimumSpeed > 0 ? uint32_t(constants->MinimumSpeed) : 0;
     if (slowest > 0 && GetWater() <= 0.0f)
         time = std::max(time, slowest);
+    // A breakdown comes on the square just travelled; it sets the wake.
+    if (CheckBreakdown())
+        return;
     if (slowest > 0)
         time = std::min(time, slowest);
     time = std::max<uint32_t>(time, 1);

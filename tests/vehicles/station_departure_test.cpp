@@ -1,5 +1,6 @@
 // A train that is done at its stop: a steam train first fills up at a
-// station with a water tank.
+// station with a water tank. A worn-out train breaks down only on a square
+// it has moved onto, also the first one after its stop.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
@@ -120,6 +121,41 @@ TEST_F(StationDepartureTest, ASteamTrainFillsUpBeforeLeavingAStationWithAWaterTa
         world = nullptr;
         world = std::make_unique<DepartureWorld>();
     }
+}
+
+TEST_F(StationDepartureTest, AWornOutTrainBreaksDownOnTheSquareItHasJustTravelled) {
+    struct Case {
+        const char* what;
+        int32_t state;
+    };
+    // Running on, and setting off from its stop: either way it moves one
+    // square, wears for it, and breaks down there.
+    const Case cases[] = {{"running", kStateMoving}, {"setting off", kStateReadyToGo}};
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t savedThreshold = constants->BreakDownTreshold;
+    constants->BreakDownTreshold = 50;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* train = world->DoneAtStop({kDepartEngine});
+        ASSERT_NE(train, nullptr);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(60, kDepartY);
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->SetState(c.state);
+        train->SetCondition(0.0f);
+        train->ClaimLanes();
+        train->WakeNow();
+        train->Step();
+        int32_t x = 0, y = 0;
+        train->GetHeadPosition(x, y);
+        EXPECT_EQ(x, 21);
+        EXPECT_EQ(train->GetTilesTravelled(), 1u);
+        EXPECT_EQ(train->GetState(), kStateReadyToBeRemoved);
+        world = nullptr;
+        world = std::make_unique<DepartureWorld>();
+    }
+    constants->BreakDownTreshold = savedThreshold;
 }
 
 } // namespace
