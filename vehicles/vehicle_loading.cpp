@@ -89,6 +89,8 @@ void Vehicle::BuildMotionRecords() {
         record[kMotionCar] = uint32_t(motion_.size());
         motion_.push_back(record);
     }
+    // Coupling gave up the vehicle's lanes: it holds those it stands on again.
+    ClaimLanes();
 }
 
 void Vehicle::RecountCargo() {

@@ -43,6 +43,8 @@ constexpr uint32_t kNoRouteNoticeByte = 116;
 constexpr uint64_t kSlowestTileTime = 0x7fffffff;
 // The vehicle kind that takes water.
 constexpr int32_t kSteamEngineKind = 5;
+// The extension-type bit of a station's water tank.
+constexpr uint32_t kWaterExtensionBit = 16;
 
 uint32_t WaterLoadingTime() {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
@@ -231,8 +233,6 @@ void Vehicle::Step() {
 }
 
 void Vehicle::Movement(bool fromSecondPart) {
-    if (GetState() == kStateMoving && CheckBreakdown())
-        return;
     const uint32_t mode = uint32_t(GetConnectionType());
     const bool departing = GetState() != kStateMoving && GetState() != kStatePassing;
     if (!route_ || route_->Count() == 0) {
@@ -308,6 +308,9 @@ void Vehicle::Movement(bool fromSecondPart) {
     const uint32_t slowest = constants && constants->MinimumSpeed > 0 ? uint32_t(constants->MinimumSpeed) : 0;
     if (slowest > 0 && GetWater() <= 0.0f)
         time = std::max(time, slowest);
+    // A breakdown comes on the square just travelled; it sets the wake.
+    if (CheckBreakdown())
+        return;
     if (slowest > 0)
         time = std::min(time, slowest);
     time = std::max<uint32_t>(time, 1);
@@ -431,6 +434,18 @@ void Vehicle::StationStep() {
     }
     // Nothing left to serve: off to the next stop.
     SetState(kStateReadyToGo);
+    // A steam engine fills up first where the station has a water tank.
+    Station* here = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
+    if (here && here->HasExtensionType(kWaterExtensionBit)) {
+        for (uint32_t i = 0; i < kUnits; ++i) {
+            const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
+            const Vehicle* unit = handle ? GetVehicle(handle) : nullptr;
+            if (unit && unit->GetVehicleType() == kSteamEngineKind) {
+                SetState(kStateTankingWaterInStation);
+                break;
+            }
+        }
+    }
     route_.reset();
     ScheduleStep(0);
 }
