@@ -48,15 +48,10 @@ struct PlaceOnTrackTest : VehicleGameTest {
     // Two road stops joined by a road south of them, a vehicle placed at
     // the first; null when that fails.
     Vehicle* RoadLine(LayoutTile& pa, LayoutTile& pb) {
-        Station* a = TestStationOf(0, 10, 20);
-        Station* b = TestStationOf(0, 40, 20);
-        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb) || pa.y + 5 >= 30)
+        Station* a = nullptr;
+        Station* b = nullptr;
+        if (!JoinTestRoadStops(a, b, pa, pb) || pa.y + 5 >= 30)
             return nullptr;
-        JoinTestStations(0, a, b,
-                         {{uint32_t(pa.x), uint32_t(pa.y)},
-                          {uint32_t(pa.x), 30},
-                          {uint32_t(pb.x), 30},
-                          {uint32_t(pb.x), uint32_t(pb.y)}});
         return Placed(0, a, b);
     }
 

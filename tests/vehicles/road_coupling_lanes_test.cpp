@@ -30,16 +30,11 @@ struct RoadCouplingLanesTest : VehicleGameTest {
     // A truck with a trailer scheduled between two road stops joined by a
     // road; null when the set-up fails.
     Vehicle* SetUpTruck() {
-        Station* a = TestStationOf(0, 10, 20);
-        Station* b = TestStationOf(0, 40, 20);
+        Station* a = nullptr;
+        Station* b = nullptr;
         LayoutTile pa, pb;
-        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb))
+        if (!JoinTestRoadStops(a, b, pa, pb))
             return nullptr;
-        JoinTestStations(0, a, b,
-                         {{uint32_t(pa.x), uint32_t(pa.y)},
-                          {uint32_t(pa.x), 30},
-                          {uint32_t(pb.x), 30},
-                          {uint32_t(pb.x), uint32_t(pb.y)}});
         Vehicle* truck = Buy(kTruck);
         Vehicle* trailer = Buy(kTrailer);
         if (!truck || !trailer)

@@ -119,6 +119,22 @@ inline void JoinTestStations(uint32_t mode, Station* a, Station* b,
     RebuildRoutePlannerGraph(mode);
 }
 
+// Two road stops at (10, 20) and (40, 20) joined by a road that leaves
+// their load points southwards and runs along y 30; their load points are
+// given back. False when a stop cannot be made.
+inline bool JoinTestRoadStops(Station*& a, Station*& b, LayoutTile& pa, LayoutTile& pb) {
+    a = TestStationOf(0, 10, 20);
+    b = TestStationOf(0, 40, 20);
+    if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb))
+        return false;
+    JoinTestStations(0, a, b,
+                     {{uint32_t(pa.x), uint32_t(pa.y)},
+                      {uint32_t(pa.x), 30},
+                      {uint32_t(pb.x), 30},
+                      {uint32_t(pb.x), uint32_t(pb.y)}});
+    return true;
+}
+
 inline void LayTestWaterWay(std::initializer_list<std::pair<uint32_t, uint32_t>> points) {
     const std::pair<uint32_t, uint32_t>* previous = nullptr;
     for (const auto& p : points) {
