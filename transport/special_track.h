@@ -63,6 +63,9 @@ public:
     uint32_t GetStateWord() const { return state_; }
     int32_t GetSwitchWord() const { return switchWord_; }
 
+    // Whether GetNodeId answers what SetNodeId stored: a switch, unless it
+    // is being built with its ways unset.
+    bool HoldsNodeIds() const { return IsSwitch() && !(GetPositionFlag() && switchWord_ == -1); }
     uint32_t GetNodeId(int32_t x, int32_t y) const override;
     void SetNodeId(int32_t x, int32_t y, uint32_t value) override;
     uint32_t GetCellSlot(int32_t x, int32_t y, uint32_t i, uint32_t mask) const override;
@@ -73,9 +76,11 @@ public:
     // The turned direction mask of a tile, 0 outside.
     uint32_t GetDirectionsAt(int32_t x, int32_t y) const;
     uint32_t GetUsableDirections(int32_t x, int32_t y) const;
-    // The directions a train may take from a tile of the finished piece:
-    // the tile's turned mask and the steps to the path points before and
-    // after its own. None outside or while the piece is being built.
+    // The directions a train may take from a tile of the piece: on the
+    // finished piece the tile's turned mask and the steps to the path
+    // points before and after its own; while it is being built, for a
+    // switch the track captured under the tile, for a crossing none. None
+    // outside.
     uint32_t GetRouteMask(int32_t x, int32_t y) const;
     // On the tile of a switch where its two ways part, the index (0-3) of
     // the side both ways share; 4 anywhere else.
@@ -91,6 +96,7 @@ private:
     // The local cell of a tile, false outside the footprint.
     bool Local(int32_t x, int32_t y, uint32_t& lx, uint32_t& ly) const;
     const CellEntry* EntryAt(int32_t x, int32_t y) const;
+    uint32_t FinishedRouteMask(int32_t x, int32_t y) const;
     // The local cell of a point of the type's path table.
     bool TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) const;
     void Capture();
