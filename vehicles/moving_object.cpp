@@ -126,11 +126,10 @@ MovingObject::~MovingObject() {
         wakes_->regions.Remove(slot);
 }
 
-void MovingObject::SetPosition(int32_t x, int32_t y) {
-    MapObject::SetPosition(x, y);
+void MovingObject::PositionChanged() {
     const uint32_t slot = ObjectSlot(id_);
     if (slot != UINT32_MAX)
-        wakes_->regions.Place(slot, x, y);
+        wakes_->regions.Place(slot, x_, y_);
 }
 
 MovingRegionIndex& CurrentMovingRegions() {
