@@ -499,6 +499,12 @@ void RemoveSpecialTrack(SpecialTrack* piece) {
         return;
     piece->RestoreCaptured();
     DeleteMapObject(piece->GetId());
+    if (const auto& removed = WorldSpecialTracks().pieceRemoved)
+        removed();
+}
+
+SpecialTrackWorld& WorldSpecialTracks(World& world) {
+    return world.Attached<SpecialTrackWorld>();
 }
 
 SpecialTrackHooks& GetSpecialTrackHooks() {

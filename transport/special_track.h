@@ -8,6 +8,7 @@
 #pragma once
 
 #include "world/special_track.h"
+#include "world/world.h"
 
 #include <cstdint>
 #include <functional>
@@ -143,6 +144,14 @@ void RemoveSpecialTrack(SpecialTrack* piece);
 // the covered cells of its find footprint (graphic set 1); with owner >= 0
 // only one of that owner.
 SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner = -1);
+
+// What the vehicles of a world are told of its pieces.
+struct SpecialTrackWorld : WorldAttachment {
+    // After a piece was taken away, so that the trains that stood on it
+    // hold the track put back in its place. Empty: nobody holds lanes.
+    std::function<void()> pieceRemoved;
+};
+SpecialTrackWorld& WorldSpecialTracks(World& world = CurrentWorld());
 
 // Registers the piece class with the object factory.
 void InstallSpecialTracks();
