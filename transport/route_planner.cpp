@@ -338,7 +338,9 @@ void RoutePlanner::BuildGraph(bool split) {
                     walkMap_[index] = kWalkCrossing;
             }
             walkMap_[index] = uint8_t(walkMap_[index] | usable);
+            // A piece keeps node numbers only where it answers for them.
             const bool isNode = passable && !(piece && (walkMap_[index] & kWalkCrossing)) &&
+                                (!piece || piece->HoldsNodeIds()) &&
                                 (IsRouteNodeMask(usable, 0, split) || (usable != 0 && StationConnects(x, y)));
             if (!isNode) {
                 if (piece) {

@@ -271,7 +271,7 @@ bool SpecialTrack::IsSwitch() const {
 }
 
 uint32_t SpecialTrack::GetNodeId(int32_t x, int32_t y) const {
-    if (!IsSwitch() || (GetPositionFlag() && switchWord_ == -1))
+    if (!HoldsNodeIds())
         return 0;
     const CellEntry* entry = EntryAt(x, y);
     return entry ? entry->nodeId : 0;
@@ -323,8 +323,22 @@ uint32_t SpecialTrack::GetUsableDirections(int32_t x, int32_t y) const {
 }
 
 uint32_t SpecialTrack::GetRouteMask(int32_t x, int32_t y) const {
-    if (GetPositionFlag() || GetCount() != 0)
-        return 0;
+    if (GetPositionFlag() || GetCount() != 0) {
+        // Under construction a switch offers the track that lay under it
+        // until its ways are set; a crossing offers nothing until it is.
+        if (switchWord_ != -1 && (IsSwitch() || GetPositionFlag()))
+            return FinishedRouteMask(x, y);
+        if (!IsSwitch())
+            return 0;
+        const uint32_t word = CapturedWord(x, y);
+        if (((word >> kRouteTypeShift) & 31) == 0 && !GetPositionFlag())
+            return 0;
+        return word & 15;
+    }
+    return FinishedRouteMask(x, y);
+}
+
+uint32_t SpecialTrack::FinishedRouteMask(int32_t x, int32_t y) const {
     uint32_t mask = GetDirectionsAt(x, y);
     const int32_t index = GetPathIndexAt(x, y);
     if (mask == 0 || index < 0 || index == 255)
@@ -485,6 +499,12 @@ void RemoveSpecialTrack(SpecialTrack* piece) {
         return;
     piece->RestoreCaptured();
     DeleteMapObject(piece->GetId());
+    if (const auto& removed = WorldSpecialTracks().pieceRemoved)
+        removed();
+}
+
+SpecialTrackWorld& WorldSpecialTracks(World& world) {
+    return world.Attached<SpecialTrackWorld>();
 }
 
 SpecialTrackHooks& GetSpecialTrackHooks() {

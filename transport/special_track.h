@@ -8,6 +8,7 @@
 #pragma once
 
 #include "world/special_track.h"
+#include "world/world.h"
 
 #include <cstdint>
 #include <functional>
@@ -63,6 +64,9 @@ public:
     uint32_t GetStateWord() const { return state_; }
     int32_t GetSwitchWord() const { return switchWord_; }
 
+    // Whether GetNodeId answers what SetNodeId stored: a switch, unless it
+    // is being built with its ways unset.
+    bool HoldsNodeIds() const { return IsSwitch() && !(GetPositionFlag() && switchWord_ == -1); }
     uint32_t GetNodeId(int32_t x, int32_t y) const override;
     void SetNodeId(int32_t x, int32_t y, uint32_t value) override;
     uint32_t GetCellSlot(int32_t x, int32_t y, uint32_t i, uint32_t mask) const override;
@@ -73,9 +77,11 @@ public:
     // The turned direction mask of a tile, 0 outside.
     uint32_t GetDirectionsAt(int32_t x, int32_t y) const;
     uint32_t GetUsableDirections(int32_t x, int32_t y) const;
-    // The directions a train may take from a tile of the finished piece:
-    // the tile's turned mask and the steps to the path points before and
-    // after its own. None outside or while the piece is being built.
+    // The directions a train may take from a tile of the piece: on the
+    // finished piece the tile's turned mask and the steps to the path
+    // points before and after its own; while it is being built, for a
+    // switch the track captured under the tile, for a crossing none. None
+    // outside.
     uint32_t GetRouteMask(int32_t x, int32_t y) const;
     // On the tile of a switch where its two ways part, the index (0-3) of
     // the side both ways share; 4 anywhere else.
@@ -91,6 +97,7 @@ private:
     // The local cell of a tile, false outside the footprint.
     bool Local(int32_t x, int32_t y, uint32_t& lx, uint32_t& ly) const;
     const CellEntry* EntryAt(int32_t x, int32_t y) const;
+    uint32_t FinishedRouteMask(int32_t x, int32_t y) const;
     // The local cell of a point of the type's path table.
     bool TableToLocal(int32_t a, int32_t b, int32_t& lx, int32_t& ly) const;
     void Capture();
@@ -137,6 +144,14 @@ void RemoveSpecialTrack(SpecialTrack* piece);
 // the covered cells of its find footprint (graphic set 1); with owner >= 0
 // only one of that owner.
 SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner = -1);
+
+// What the vehicles of a world are told of its pieces.
+struct SpecialTrackWorld : WorldAttachment {
+    // After a piece was taken away, so that the trains that stood on it
+    // hold the track put back in its place. Empty: nobody holds lanes.
+    std::function<void()> pieceRemoved;
+};
+SpecialTrackWorld& WorldSpecialTracks(World& world = CurrentWorld());
 
 // Registers the piece class with the object factory.
 void InstallSpecialTracks();

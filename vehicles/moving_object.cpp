@@ -126,11 +126,10 @@ MovingObject::~MovingObject() {
         wakes_->regions.Remove(slot);
 }
 
-void MovingObject::SetPosition(int32_t x, int32_t y) {
-    MapObject::SetPosition(x, y);
+void MovingObject::PositionChanged() {
     const uint32_t slot = ObjectSlot(id_);
     if (slot != UINT32_MAX)
-        wakes_->regions.Place(slot, x, y);
+        wakes_->regions.Place(slot, x_, y_);
 }
 
 MovingRegionIndex& CurrentMovingRegions() {
@@ -622,6 +621,15 @@ bool StepAndMoved(ObjectHandle id) {
     return object && (object->GetX() != x || object->GetY() != y);
 }
 
+// A member that gave up its lanes to let the others by and could not move
+// holds the tiles it stands on again, as a load would have it. One that
+// moved holds where it went, and leaves the tiles behind it to the others.
+void ReclaimLanes(const std::vector<ObjectHandle>& members, const std::vector<bool>& moved) {
+    for (size_t i = 0; i < members.size(); ++i)
+        if (MovingObject* object = GetMovingObject(members[i]); object && !moved[i])
+            object->ClaimLanes();
+}
+
 bool AtStation(ObjectHandle id) {
     MovingObject* object = GetMovingObject(id);
     return object && object->StandsInStation();
@@ -660,24 +668,26 @@ void ResolveDeadlocks() {
     uint32_t atStation = 0;
     for (ObjectHandle id : members)
         atStation += AtStation(id) ? 1 : 0;
+    std::vector<bool> moved(members.size(), false);
     if (atStation == 0) {
-        DeadlockModeScope scope(grid, 3);
-        for (ObjectHandle id : members)
-            if (MovingObject* object = GetMovingObject(id))
-                object->ReleaseReservations();
-        for (ObjectHandle id : members)
-            StepAndMoved(id);
+        {
+            DeadlockModeScope scope(grid, 3);
+            for (ObjectHandle id : members)
+                if (MovingObject* object = GetMovingObject(id))
+                    object->ReleaseReservations();
+            for (size_t i = 0; i < members.size(); ++i)
+                moved[i] = StepAndMoved(members[i]);
+        }
+        ReclaimLanes(members, moved);
         return;
     }
     if (atStation == members.size()) {
         for (ObjectHandle id : members)
             if (MovingObject* object = GetMovingObject(id))
                 object->ReleaseReservations();
-        for (ObjectHandle id : members)
-            if (MovingObject* object = GetMovingObject(id)) {
-                object->WakeNow();
-                object->Step();
-            }
+        for (size_t i = 0; i < members.size(); ++i)
+            moved[i] = StepAndMoved(members[i]);
+        ReclaimLanes(members, moved);
         return;
     }
     // Some stand at a station: they let the others by, one at a time.
@@ -690,12 +700,9 @@ void ResolveDeadlocks() {
                 continue;
             if (MovingObject* s = GetMovingObject(stander))
                 s->ReleaseReservations();
-            const bool moved = StepAndMoved(member);
-            if (MovingObject* s = GetMovingObject(stander)) {
-                s->WakeNow();
-                s->Step();
-            }
-            if (moved)
+            const bool memberMoved = StepAndMoved(member);
+            ReclaimLanes({stander}, {StepAndMoved(stander)});
+            if (memberMoved)
                 return;
         }
     }

@@ -82,10 +82,6 @@ public:
     // The pose to draw; false for a mover that draws itself otherwise.
     virtual bool GetPose(MoverPose& pose) const { return (void)pose, false; }
 
-    // Moves the object to tile (x, y) and keeps the world's region index
-    // (vehicles/moving_regions.h) up to date.
-    void SetPosition(int32_t x, int32_t y);
-
     // The wake test the loop makes before the timed update, kept out of the
     // virtual call: whether the object has a step due at now.
     bool IsAwake(uint32_t now) const { return now >= nextWake_; }
@@ -112,6 +108,9 @@ protected:
     // Also kept in the world's wake table, so that the tick finds the
     // objects with a step due without visiting the sleeping ones.
     void SetNextWake(uint32_t t);
+    // Keeps the world's region index (vehicles/moving_regions.h) up to date
+    // however the position is set.
+    void PositionChanged() final;
 
 private:
     friend struct MovingWakeTable;

@@ -1,8 +1,8 @@
 // Where a world's moving objects stand, by square regions of tiles, so that
 // the view visits only the objects near it instead of every one: each region
-// lists the slots and tiles of its objects in ascending order of slot. Objects enter it as they
-// move (MovingObject::SetPosition), leave it when deleted; those made since
-// the last look are entered at the next one.
+// lists the slots and tiles of its objects in ascending order of slot.
+// Objects enter it as they move (SetPosition), leave it when deleted; those
+// made since the last look are entered at the next one.
 #pragma once
 
 #include "world/world_map.h"

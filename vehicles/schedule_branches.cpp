@@ -1,6 +1,7 @@
 // The junctions of a schedule's stored routes where a vehicle may turn off
 // towards another load point of the next station, and the repair of the
 // routes that leave a station after it changed.
+#include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
@@ -77,8 +78,12 @@ bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t i
     const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y) || (mode != kModeRoad && mode != kModeTrack))
         return false;
-    const uint32_t ways =
-        (mode == kModeTrack ? map.GetTrackDirections(x, y) : map.GetRoadDirections(x, y)) & 15;
+    // A switch answers for its own tiles, as the route graph reads them.
+    const bool piece = mode == kModeTrack && map.IsSpecialTrackAt(x, y);
+    const uint32_t ways = (piece                ? RouteTileUsable(x, y, kRouteModeTrack)
+                           : mode == kModeTrack ? map.GetTrackDirections(x, y)
+                                                : map.GetRoadDirections(x, y)) &
+                          15;
     if (std::popcount(ways) < 3)
         return false;
     const uint32_t next = (k + 1) % count;
@@ -89,6 +94,9 @@ bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t i
     for (uint32_t i = 0; i < DirectionCount(mode); ++i) {
         const uint8_t exit = uint8_t(DirectionMask(i));
         if ((ways & exit) == 0 || exit == back)
+            continue;
+        // Off a switch only the ways it lets a train take from where it came.
+        if (piece && RouteStepPenalty(x, y, incoming, exit, kRouteModeTrack) != 0)
             continue;
         for (uint32_t j = 1; j <= PointCount(*to, mode); ++j) {
             if (RateLoadPoint(next, j, vehicle_) == 0)

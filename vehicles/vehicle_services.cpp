@@ -5,6 +5,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
+#include "transport/special_track.h"
 #include "transport/station_construction.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/movers.h"
@@ -58,6 +59,9 @@ void InstallRailVehicleCount() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
     WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
     WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
+    // The lanes of a removed piece's tiles were the piece's own: they are
+    // made anew from where the vehicles stand, as after a load.
+    WorldSpecialTracks().pieceRemoved = InvalidateLanes;
 }
 
 } // namespace

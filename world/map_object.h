@@ -65,9 +65,12 @@ public:
     }
     int32_t GetX() const { return x_; }
     int32_t GetY() const { return y_; }
+    // Moves the object to tile (x, y); a class that keeps an index of where
+    // its objects stand follows through PositionChanged.
     void SetPosition(int32_t x, int32_t y) {
         x_ = x;
         y_ = y;
+        PositionChanged();
     }
     void SetTypeIndex(const int32_t& value) { typeIndex_ = value; }
     int32_t GetTypeIndex() const { return typeIndex_; }
@@ -81,6 +84,7 @@ public:
 
 protected:
     void SetSubtypeForPlace(int32_t subtype) { subtype_ = subtype; }
+    virtual void PositionChanged() {}
 
     ObjectHandle id_ = 0;
     int32_t category_ = 0;

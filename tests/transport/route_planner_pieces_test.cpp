@@ -98,4 +98,68 @@ TEST_F(RoutePlannerPiecesTest, RoutesTakeTheWaysOfSwitchAndCrossingTheyJoin) {
     }
 }
 
+// While a piece is being built (its count set, or laid as a preview) a
+// switch offers the track that lay under it, a crossing nothing.
+TEST_F(RoutePlannerPiecesTest, PiecesUnderConstructionOfferTheTrackBeneath) {
+    WorldMap& map = GetWorldMap();
+    auto piece = [&](uint32_t x, uint32_t y) {
+        return dynamic_cast<SpecialTrack*>(map.FindSpecialTrack(x, y));
+    };
+    SpecialTrack* junction = piece(20, 10);
+    SpecialTrack* crossing = piece(20, 30);
+    ASSERT_NE(junction, nullptr);
+    ASSERT_NE(crossing, nullptr);
+    struct Case {
+        const char* what;
+        bool count, preview;
+    };
+    const Case stages[] = {{"being built", true, false}, {"as a preview", true, true}};
+    struct Route {
+        const char* what;
+        PieceRouteTile from, to;
+        bool found;
+    };
+    const Route routes[] = {
+        {"down the straight way", {20, 5}, {20, 25}, true},
+        {"from the shared end into the branch", {20, 5}, {30, 20}, false},
+        {"over the crossing down the line", {20, 25}, {20, 35}, false},
+        {"over the crossing along the row", {10, 30}, {30, 30}, false},
+    };
+    for (const Case& stage : stages) {
+        SCOPED_TRACE(stage.what);
+        for (SpecialTrack* p : {junction, crossing}) {
+            p->SetCount(stage.count);
+            p->SetPositionFlag(stage.preview);
+        }
+        map.MarkTrackNetworkChanged();
+        EXPECT_EQ(junction->GetRouteMask(20, 11), 5u);
+        EXPECT_EQ(junction->GetRouteMask(21, 11), 0u);
+        EXPECT_EQ(crossing->GetRouteMask(20, 30), 0u);
+        for (const Route& r : routes) {
+            SCOPED_TRACE(r.what);
+            WaypointList list;
+            const uint32_t cost = GetRoutePlanner(kRouteModeTrack)
+                                      ->FindRoute(r.from.first, r.from.second, r.to.first, r.to.second, &list,
+                                                  nullptr, nullptr);
+            const uint32_t searched =
+                SearchRouteByMode(kModeTrack, r.from.first, r.from.second, r.to.first, r.to.second, nullptr,
+                                  nullptr, 0, 0, nullptr, nullptr);
+            EXPECT_EQ(cost != 0, r.found);
+            EXPECT_EQ(searched != 0, r.found);
+            if (r.found) {
+                const std::vector<PieceRouteTile> steps = Steps(list);
+                EXPECT_NE(std::find(steps.begin(), steps.end(), PieceRouteTile{20, 11}), steps.end());
+            }
+        }
+    }
+    // Finished again, both offer their own ways.
+    for (SpecialTrack* p : {junction, crossing}) {
+        p->SetCount(false);
+        p->SetPositionFlag(false);
+    }
+    map.MarkTrackNetworkChanged();
+    EXPECT_GT(GetRoutePlanner(kRouteModeTrack)->FindRoute(20, 5, 30, 20, nullptr, nullptr, nullptr), 0u);
+    EXPECT_GT(GetRoutePlanner(kRouteModeTrack)->FindRoute(10, 30, 30, 30, nullptr, nullptr, nullptr), 0u);
+}
+
 } // namespace

@@ -217,6 +217,35 @@ TEST_F(DeadlockRingTest, AHeadOnPairGetsPastAThirdTrainOnTheTileWhereTrainsWatch
     EXPECT_EQ(x, 20);
 }
 
+// Of a head-on pair the resolution lets past each other, one has arrived
+// and does not move: it holds the tiles it stands on again, where the other
+// has not gone, as a loaded game would give them; a game saved then goes
+// on as the unsaved one does.
+TEST_F(DeadlockRingTest, AMemberThatCannotMoveHoldsItsTilesAgainAfterTheResolution) {
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(21, false);
+    ASSERT_TRUE(east && west);
+    for (Vehicle* train : {east, west}) {
+        train->WakeNow();
+        train->Step();
+    }
+    ASSERT_EQ(east->GetBlockerId(), west->GetId());
+    ASSERT_EQ(west->GetBlockerId(), east->GetId());
+    west->SetState(kStateArrives);
+    ResolveDeadlocks();
+    int32_t x = 0, y = 0;
+    west->GetHeadPosition(x, y);
+    ASSERT_EQ(x, 21) << "it stayed";
+    east->GetHeadPosition(x, y);
+    ASSERT_EQ(x, 21) << "the other came past";
+    ASSERT_GE(west->GetOccupiedLength() + TrainSafetyTiles(), 2u);
+    EXPECT_EQ(GetLaneHolder(1, 22, int32_t(kTop), 0), west->GetId());
+    ExpectGoesOnAsUnsaved(world->game, [&] {
+        for (uint32_t frame = 0; frame < 4000 / kFrameMs; ++frame)
+            world->RunFrame();
+    });
+}
+
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {
     // Two signals cut the ring into two blocks.
     Signal* signal = CreateSignal(16, kTop, 0);

@@ -51,6 +51,8 @@ TEST_F(RegionIndexTest, ObjectsAreListedInTheRegionOfTheirTile) {
         {"moved inside its region", [](std::vector<MovingObject*>& o) { o[0]->SetPosition(15, 0); }},
         {"moved a region on", [](std::vector<MovingObject*>& o) { o[0]->SetPosition(16, 5); }},
         {"moved a long way", [](std::vector<MovingObject*>& o) { o[2]->SetPosition(3, 60); }},
+        {"moved through its base class",
+         [](std::vector<MovingObject*>& o) { static_cast<MapObject&>(*o[2]).SetPosition(70, 9); }},
         {"moved off the map", [](std::vector<MovingObject*>& o) { o[1]->SetPosition(-1, -1); }},
         {"moved past the grid", [](std::vector<MovingObject*>& o) { o[1]->SetPosition(kFar, 2); }},
         {"moved back from off the map",

@@ -14,6 +14,7 @@
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
+#include "transport/special_track.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -230,6 +231,60 @@ TEST_F(ScheduleBranchesTest, JunctionTilesAreFoundAgainWhenTheWaysOrTheRouteChan
                 mask = t.branchMask;
         EXPECT_EQ(mask, c.mask) << c.what;
         EXPECT_EQ(schedule.IsTileOnSegment(0, 35, y), c.mask != 0) << c.what;
+    }
+}
+
+// The stations joined by the straight track along row 10, and a switch on
+// it whose shared end faces east: its branch runs back west along row 11
+// and down to row 12, on to the near station's second platform.
+TEST_F(ScheduleBranchesTest, JunctionsAreFoundOnASwitchByTheWaysItOffers) {
+    InstallSpecialTracks();
+    ASSERT_TRUE(SetUpTrack(false));
+    LayoutTile pa2;
+    ASSERT_TRUE(a->GetLoadPoint(2, pa2));
+    ASSERT_EQ(pa2.y, 12);
+    RouteNetwork net;
+    net.Path(1, {{33, 11}, {30, 11}, {30, 12}, {uint32_t(a->GetOriginX()), 12}});
+    net.Apply();
+    WorldMap& map = GetWorldMap();
+    for (uint32_t tx = 0; tx < map.GetWidth(); ++tx)
+        for (uint32_t ty = 11; ty <= 12; ++ty)
+            if (map.GetTrackDirections(tx, ty) != 0)
+                map.SetRouteType(1, tx, ty, kBranchTrackRow);
+    // The shipped switch turned a quarter: its straight way over (33..35,
+    // 10), its ways parting at (34, 10).
+    ASSERT_NE(CreateSpecialTrack(33, 10, 1, 0, kBranchTrackRow, 0), nullptr);
+    map.MarkTrackNetworkChanged();
+    RebuildRoutePlannerGraph(1);
+    struct Case {
+        const char* what;
+        bool westwards;
+        uint8_t mask;
+    };
+    const Case cases[] = {
+        {"from the shared end: on west or down the branch", true, 8 | 4},
+        {"onto the shared end: on east only", false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleSchedule schedule(true, 0);
+        schedule.SetMode(1);
+        schedule.InsertStationStop(0, (c.westwards ? b : a)->GetId(), 0, 1);
+        schedule.InsertStationStop(1, (c.westwards ? a : b)->GetId(), 0, 1);
+        uint8_t mask = 0;
+        for (const VehicleSchedule::SegmentTile& t : schedule.GetSegmentTiles(0))
+            if (t.x == 34 && t.y == int32_t(y))
+                mask = t.branchMask;
+        EXPECT_EQ(mask, c.mask);
+        if (!c.westwards)
+            continue;
+        // Its platform held, the route turns down the branch to the other.
+        a->SetLoadAreaReserved(1, true);
+        ASSERT_TRUE(schedule.TakeBranch(0, 34, y));
+        EXPECT_EQ(schedule.GetStopLoadPoint(1), 2u);
+        ASSERT_NE(schedule.GetRoute(0), nullptr);
+        EXPECT_TRUE(Passes(*schedule.GetRoute(0), 34, 11));
+        a->SetLoadAreaReserved(1, false);
     }
 }
 

@@ -310,4 +310,26 @@ TEST_F(TrailPieceTest, APieceLaidUnderATrainKeepsItsHoldUntilItLeaves) {
     EXPECT_FALSE(holds(10)) << "no hold comes back from under the crossing";
 }
 
+// A train standing on the crossing when it is taken away holds the track
+// put back in its place, so that no other train runs into it; a game saved
+// then goes on as the unsaved one does.
+TEST_F(TrailPieceTest, ATrainOnAPieceTakenAwayHoldsTheTrackPutBack) {
+    Vehicle* train = world->TrainAlong({kPieceLineX, kCrossingY}, {kPieceLineX, 48});
+    ASSERT_NE(train, nullptr);
+    const auto holds = [&](uint32_t x, uint32_t y) {
+        return GetLaneHolder(1, int32_t(x), int32_t(y), 0) == train->GetId() ||
+               GetLaneHolder(1, int32_t(x), int32_t(y), 1) == train->GetId();
+    };
+    ASSERT_TRUE(holds(kPieceLineX, kCrossingY));
+    RemoveSpecialTrack(world->crossing);
+    world->crossing = nullptr;
+    for (uint32_t i = 0; i < train->GetOccupiedLength(); ++i)
+        EXPECT_TRUE(holds(uint32_t(train->Trail()[i].x), uint32_t(train->Trail()[i].y))) << i;
+    // A train coming along the row finds it there.
+    Vehicle* east = world->TrainAlong({kPieceLineX - 1, kCrossingY}, {48, kCrossingY});
+    ASSERT_NE(east, nullptr);
+    EXPECT_EQ(east->FindVehicleAt(int32_t(kPieceLineX), int32_t(kCrossingY), 2), train->GetId());
+    ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(400); });
+}
+
 } // namespace
