@@ -247,6 +247,9 @@ public:
     uint32_t GetStepTime() const override;
     float GetTrailSpeedLimit() const;
     uint32_t GetTimePerSquare() const;
+    // The time per square at a start from rest: the StartSpeed of the
+    // train's start type; 0 (no slow start) when the data gives none.
+    uint32_t GetStartSpeed() const;
     uint32_t ScheduleStep(uint32_t delay, bool moveCars);
     float GetAgeYears() const;
     void UpdateConsistLimits();
@@ -449,6 +452,9 @@ private:
     // One fill of water for the first unit that still needs it; false,
     // with the next fill's wait set, while any is not yet full.
     bool TankWater();
+    // The sound of the vehicle setting off from its current state, where
+    // the vehicle sounds are on.
+    void PlayStartSound() const;
     // A ship's place on a new way: it backs along its trail onto it, -1
     // (the trail as it was) when it finds none within reach.
     int32_t BackShipOntoRoute(const WaypointList& route);

@@ -377,6 +377,11 @@ uint32_t Vehicle::GetTimePerSquare() const {
     return result > 0.0f && result < 4.0e9f ? uint32_t(result) : 0;
 }
 
+uint32_t Vehicle::GetStartSpeed() const {
+    const VehicleRow* row = LimitRow(*this, GetStartType());
+    return row ? uint32_t(std::max(row->StartSpeed, 0)) : 0;
+}
+
 uint32_t Vehicle::ScheduleStep(uint32_t delay, bool moveCars) {
     (void)moveCars;
     const uint32_t previous = U32(24);

@@ -132,6 +132,10 @@ void SetStopServiceHook(StopServiceHook hook) {
     ServiceHook() = std::move(hook);
 }
 
+VehicleStartSoundHook& VehicleStartSoundOf(World& world) {
+    return world.Attached<VehicleStartSoundHook>();
+}
+
 uint32_t DirectionBetween(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
     uint32_t mask = 0;
     if (toY < fromY)
@@ -223,6 +227,7 @@ void Vehicle::Step() {
             return;
         }
         SetU32(244, U32(100));
+        PlayStartSound();
         SetState(kStateMoving);
         Movement(true);
         return;
@@ -271,10 +276,13 @@ void Vehicle::Movement(bool fromSecondPart) {
             return;
         }
     }
-    if (GetState() == kStateWaitsPassing || GetState() == kStatePassing)
+    if (GetState() == kStateWaitsPassing || GetState() == kStatePassing) {
         SetState(kStatePassing);
-    else
+    } else {
+        if (GetState() != kStateMoving)
+            PlayStartSound();
         SetState(kStateMoving);
+    }
     int32_t x = trail_[0].x, y = trail_[0].y;
     StepTowards(mode, x, y, int32_t(target->x), int32_t(target->y));
     const uint32_t heading = DirectionBetween(trail_[0].x, trail_[0].y, x, y);
@@ -325,6 +333,16 @@ void Vehicle::Movement(bool fromSecondPart) {
     SetU32(244, time);
     ScheduleStep(time);
     TimeCarsForStep(time, departing);
+}
+
+void Vehicle::PlayStartSound() const {
+    const int32_t state = GetState();
+    // Not again for each try of a blocked vehicle, nor for a ship turning.
+    if (state == kStateBlockedOnTrack || (GetConnectionType() == kModeWater && state == kStateTurning))
+        return;
+    const VehicleStartSoundHook& sound = VehicleStartSoundOf();
+    if (sound.on && sound.play && sound.on())
+        sound.play(uint32_t(std::max(GetTypeIndex(), 0)), trail_[0].x, trail_[0].y);
 }
 
 bool Vehicle::TankWater() {
@@ -432,7 +450,10 @@ void Vehicle::StationStep() {
         ScheduleStep(kVehicleServiceMs);
         return;
     }
-    // Nothing left to serve: off to the next stop.
+    // Nothing left to serve: off to the next stop, from rest.
+    const uint32_t start = GetStartSpeed();
+    SetU32(100, start);
+    SetU32(244, start);
     SetState(kStateReadyToGo);
     // A steam engine fills up first where the station has a water tank.
     Station* here = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
@@ -518,6 +539,8 @@ bool Vehicle::Place() {
     route_.reset();
     SetRoutePosition(1);
     SetState(kStateLoading);
+    // It stands: it will set off at its start speed.
+    SetU32(100, GetStartSpeed());
     ComputeTrainWeight();
     const uint32_t now = CurrentGameTimeMs();
     SetWake(now, mode == kModeAir ? now : now + 1);

@@ -2,6 +2,8 @@
 // next stop, and the call point by which the cargo side serves a stop.
 #pragma once
 
+#include "world/world.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -13,6 +15,16 @@ class Vehicle;
 // vehicle's next wake-up itself).
 using StopServiceHook = std::function<uint32_t(Vehicle& vehicle)>;
 void SetStopServiceHook(StopServiceHook hook);
+
+// The sound of a vehicle setting off: the sound event of its type index at
+// its head's tile. The presentation installs it; `on` answers whether
+// vehicle sounds are switched on and can be heard. Without it nothing
+// plays. Presentation only: it must not change the world.
+struct VehicleStartSoundHook : WorldAttachment {
+    std::function<bool()> on;
+    std::function<void(uint32_t event, int32_t x, int32_t y)> play;
+};
+VehicleStartSoundHook& VehicleStartSoundOf(World& world = CurrentWorld());
 
 // Waits of the step, in game ms.
 inline constexpr uint32_t kVehicleRetryMs = 1000;

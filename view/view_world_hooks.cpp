@@ -6,11 +6,13 @@
 #include "platform/clock.h"
 #include "platform/local_date.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "vehicles/vehicle_motion.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
 #include "view/minimap.h"
 #include "view/object_drawing.h"
 #include "view/screen_effects.h"
+#include "view/sound_events.h"
 #include "view/sound_system.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
@@ -37,10 +39,24 @@ void InstallScrapAnimation() {
     };
 }
 
+// A vehicle setting off is heard at its tile while the vehicle sounds of
+// the game's sound switches are on.
+void InstallVehicleStartSound() {
+    VehicleStartSoundHook& sound = VehicleStartSoundOf();
+    sound.on = [] {
+        return InterfaceStateOf().VehicleEffectsOn() != 0 && IsSoundEnabled() && IsSoundAvailable();
+    };
+    sound.play = [](uint32_t event, int32_t x, int32_t y) {
+        const EngineRect area{x, y, x, y};
+        PlaySoundEvent(event, &area, 1);
+    };
+}
+
 void StartPresentation() {
     InitGimmickTileLists();
     InstallMiniMapHook();
     InstallScrapAnimation();
+    InstallVehicleStartSound();
     MiniMapOf().PrepareForGame();
     InstallObjectSoundHandOver();
 }

@@ -3,6 +3,7 @@
 #include "data/database.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -166,6 +168,66 @@ TEST(DefaultGameData, SlowestPaceIsSlowerThanEveryVehicle) {
         if (const PrivateCarRow* row = PrivateCarTable::Find(type)) {
             EXPECT_GE(slowest, row->TravelTimeMsPerSquare) << "private car " << type;
         }
+}
+
+// A vehicle sets off slower than it cruises, at most at twice its travel
+// time, and its acceleration brings it to its travel time within a few
+// squares.
+TEST(DefaultGameData, VehiclesSetOffSlowAndReachTheirSpeedWithinAFewSquares) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    constexpr int32_t kSquaresToSpeed = 5;
+    ASSERT_GT(VehicleTable::RowCount(), 0);
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type)
+        if (const VehicleRow* row = VehicleTable::Find(type)) {
+            EXPECT_GT(row->StartSpeed, row->TravelTimeMsPerSquare) << row->Name;
+            EXPECT_LE(row->StartSpeed, 2 * row->TravelTimeMsPerSquare) << row->Name;
+            EXPECT_LE(row->StartSpeed - row->TravelTimeMsPerSquare, kSquaresToSpeed * row->Accelaration)
+                << row->Name;
+        }
+}
+
+// The station extensions carry the type bits (1 << Type) that the game acts
+// on; the goods shed speeds up the loading of every freight product.
+TEST(DefaultGameData, StationExtensionsCarryTheTypeBitsTheGameActsOn) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    struct Case {
+        const char* name;
+        uint32_t bit;
+    };
+    const Case cases[] = {
+        {"Booking hall", 2}, // passenger income, upgrade stage 2
+        {"Concourse", 4},    // passenger income, upgrade stage 3
+        {"Repair shop", 8},  // repairs arriving vehicles
+        {"Water tank", 16},  // steam engines take water
+        {"Goods shed", 32},  // the freight products' loading-time bonus
+        {"Post office", 64}, // mail income bonus
+        {"Restaurant", 256}, // passenger income
+    };
+    std::set<int32_t> types;
+    auto typeBitOf = [](const std::string& name) -> int64_t {
+        for (int32_t id = 0; id < StationExtentionTable::RowCount(); ++id)
+            if (const StationExtentionRow* row = StationExtentionTable::Find(id); row && row->Name == name)
+                return row->Type >= 0 && row->Type < 32 ? int64_t(1) << row->Type : -1;
+        return -1;
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(typeBitOf(c.name), int64_t(c.bit)) << c.name;
+    // Row 0, the station's own building, shares the first stage's type.
+    for (int32_t id = 1; id < StationExtentionTable::RowCount(); ++id) {
+        if (const StationExtentionRow* row = StationExtentionTable::Find(id)) {
+            EXPECT_TRUE(types.insert(row->Type).second) << row->Name << " shares its type";
+        }
+    }
+    for (int32_t id = 0; id < ProductTable::RowCount(); ++id) {
+        const ProductRow* row = ProductTable::Find(id);
+        if (!row)
+            continue;
+        const bool townCargo = row->Name == "Passengers" || row->Name == "Mail";
+        EXPECT_EQ(int64_t(1) << row->LoadingTimeBonusRequirement, townCargo ? 1 : typeBitOf("Goods shed"))
+            << row->Name;
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // A train that is done at its stop: a steam train first fills up at a
-// station with a water tank. A worn-out train breaks down only on a square
-// it has moved onto, also the first one after its stop.
+// station with a water tank. It sets off at the start speed of its slowest
+// starter and gains its acceleration each square, and is heard setting
+// off. A worn-out train breaks down only on a square it has moved onto,
+// also the first one after its stop.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
@@ -13,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <ostream>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -70,7 +75,30 @@ struct DepartureWorld : VehicleTestGame {
         return train;
     }
 
+    // The train of DoneAtStop set off: done at the stop, then on a way
+    // along the track to its end.
+    Vehicle* SetOff(std::initializer_list<int32_t> types) {
+        Vehicle* train = DoneAtStop(types);
+        if (!train)
+            return nullptr;
+        train->Step();
+        auto route = std::make_unique<WaypointList>();
+        route->Add(60, kDepartY);
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->ClaimLanes();
+        return train;
+    }
+
     Station* stops[2] = {nullptr, nullptr};
+};
+
+// A start sound heard: the sound event at a tile.
+struct Sound {
+    uint32_t event;
+    int32_t x, y;
+    bool operator==(const Sound&) const = default;
+    friend void PrintTo(const Sound& s, std::ostream* os) { *os << s.event << " at " << s.x << "," << s.y; }
 };
 
 struct StationDepartureTest : testing::Test {
@@ -91,13 +119,17 @@ TEST_F(StationDepartureTest, ASteamTrainFillsUpBeforeLeavingAStationWithAWaterTa
         {"a tank and no steam unit", true, {kDepartEngine}, kStateReadyToGo},
         {"a steam unit and no tank", false, {kDepartEngine, kDepartSteam}, kStateReadyToGo},
     };
-    // An extension row of its own with the water tank's type.
-    constexpr int32_t kTankRow = 40;
-    StationExtentionTable::GetOrCreateRow(kTankRow)->Type = 4;
+    // The shipped water tank.
+    int32_t tankRow = -1;
+    for (int32_t id = 0; id < StationExtentionTable::RowCount() && tankRow < 0; ++id)
+        if (const StationExtentionRow* row = StationExtentionTable::Find(id);
+            row && row->Name == "Water tank")
+            tankRow = id;
+    ASSERT_GE(tankRow, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.tank)
-            world->stops[0]->AddExtension(uint32_t(kTankRow));
+            world->stops[0]->AddExtension(uint32_t(tankRow));
         Vehicle* train = world->DoneAtStop(c.types);
         ASSERT_NE(train, nullptr);
         Vehicle* steam = nullptr;
@@ -118,6 +150,94 @@ TEST_F(StationDepartureTest, ASteamTrainFillsUpBeforeLeavingAStationWithAWaterTa
         if (steam) {
             EXPECT_EQ(steam->GetWater(), c.tank ? 100.0f : 30.0f);
         }
+        world = nullptr;
+        world = std::make_unique<DepartureWorld>();
+    }
+}
+
+TEST_F(StationDepartureTest, ATrainSetsOffAtItsStartSpeedAndGainsItsAccelerationEachSquare) {
+    struct Case {
+        const char* what;
+        std::initializer_list<int32_t> types;
+        uint32_t start;
+    };
+    // The unit with the greatest start speed sets the train's; one
+    // without a start speed changes nothing.
+    const Case cases[] = {
+        {"a single engine", {kDepartEngine}, 2500},
+        {"a slower starter behind the engine", {kDepartEngine, kDepartSlowStarter}, 4000},
+        {"a unit without a start speed behind", {kDepartEngine, kDepartSteam}, 2500},
+    };
+    constexpr uint32_t kGain = 600;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int32_t type : {kDepartEngine, kDepartSteam, kDepartSlowStarter})
+            VehicleTable::GetOrCreateRow(type)->Accelaration = int32_t(kGain);
+        Vehicle* train = world->SetOff(c.types);
+        ASSERT_NE(train, nullptr);
+        ASSERT_EQ(train->GetState(), kStateReadyToGo);
+        EXPECT_EQ(train->GetTimePerTile(), c.start) << "done at its stop";
+        const uint32_t cruise = train->GetSpeedLimit();
+        ASSERT_LT(cruise, c.start);
+        // Each square is its acceleration faster than the one before, until
+        // it runs at its cruising time; each square's time is its wait.
+        std::vector<uint32_t> times, waits, expected;
+        for (uint32_t t = c.start, i = 0; i < 9; ++i) {
+            t = std::max(t - std::min(t, kGain), cruise);
+            expected.push_back(t);
+            const uint32_t wake = train->GetWakeTime();
+            train->Step();
+            ASSERT_EQ(train->GetState(), kStateMoving) << i;
+            times.push_back(train->GetTimePerTile());
+            waits.push_back(train->GetWakeTime() - wake);
+        }
+        EXPECT_EQ(times, expected);
+        EXPECT_EQ(waits, expected);
+        EXPECT_EQ(expected.back(), cruise);
+        world = nullptr;
+        world = std::make_unique<DepartureWorld>();
+    }
+}
+
+TEST_F(StationDepartureTest, ATrainSettingOffIsHeardOnceAtItsTileWhileVehicleSoundsAreOn) {
+    struct Case {
+        const char* what;
+        bool on;
+        int32_t state;
+        std::vector<Sound> heard;
+    };
+    // Heard at the tile it sets off from, with its type's sound event;
+    // not again for each square, nor when it goes on after being blocked.
+    const Case cases[] = {
+        {"setting off from its stop",
+         true,
+         kStateReadyToGo,
+         {{uint32_t(kDepartEngine), 20, int32_t(kDepartY)}}},
+        {"setting off with vehicle sounds off", false, kStateReadyToGo, {}},
+        {"going on after being blocked", true, kStateBlockedOnTrack, {}},
+        {"running on", true, kStateMoving, {}},
+    };
+    struct Unhook {
+        ~Unhook() { VehicleStartSoundOf() = {}; }
+    } unhook;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Sound> heard;
+        VehicleStartSoundHook& hook = VehicleStartSoundOf();
+        hook.on = [&c] { return c.on; };
+        hook.play = [&heard](uint32_t event, int32_t x, int32_t y) { heard.push_back({event, x, y}); };
+        Vehicle* train = world->SetOff({kDepartEngine});
+        ASSERT_NE(train, nullptr);
+        train->SetState(c.state);
+        for (int i = 0; i < 3; ++i) {
+            train->WakeNow();
+            train->Step();
+        }
+        int32_t x = 0, y = 0;
+        train->GetHeadPosition(x, y);
+        EXPECT_EQ(x, 23) << "it ran three squares";
+        EXPECT_EQ(heard, c.heard);
+        hook = {};
         world = nullptr;
         world = std::make_unique<DepartureWorld>();
     }

@@ -175,16 +175,12 @@ TEST_F(BreakdownTest, AScrappedVehicleFreesItsLanesItsStationAndItsCount) {
 }
 
 TEST_F(BreakdownTest, ArrivingAtARepairStationWaitsForTheRepair) {
-    // The repair extension: the first of its type in the data, else one
-    // made for the test.
+    // The shipped repair shop.
     int32_t repair = -1;
     for (int32_t row = 0; row < StationExtentionTable::RowCount() && repair < 0; ++row)
-        if (const StationExtentionRow* r = StationExtentionTable::Find(row); r && r->Type == 3)
+        if (const StationExtentionRow* r = StationExtentionTable::Find(row); r && r->Name == "Repair shop")
             repair = row;
-    if (repair < 0) {
-        repair = StationExtentionTable::RowCount();
-        StationExtentionTable::GetOrCreateRow(repair)->Type = 3;
-    }
+    ASSERT_GE(repair, 0);
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const int32_t savedTime = constants->RepairTimePerPercent;
     constants->RepairTimePerPercent = 50;
