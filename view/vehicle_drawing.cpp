@@ -797,6 +797,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         const QuarterRect q = v.GetRoadSortRect(0, share, entry, UnitDepth(v, divisor));
         sort = EngineRect{q.left, q.top, q.right, q.bottom};
     } else if (mode == 2) {
+        c.heading = v.GetShipHeading(0);
         int32_t dx = 0, dy = 0;
         const TrailPoint head = TrailAt(trail, 0);
         v.GetDrawOffset(0, head.x, head.y, entry ? entry : direction, direction, s, dx, dy);

@@ -20,6 +20,7 @@
 #include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
+#include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
@@ -1102,6 +1103,50 @@ TEST_F(DrawnVehicleTest, RoadVehiclesRunStraightOverACrossing) {
             RemoveSpecialTrack(crossing);
         }
     }
+}
+
+// The first shipped type of the transport mode that passes the test, -1
+// for none.
+template <typename Test>
+int32_t ShippedTypeOf(int32_t mode, Test&& test) {
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type)
+        if (const VehicleRow* row = VehicleTable::Find(type);
+            row && row->ConnectionType == mode && test(*row))
+            return type;
+    return -1;
+}
+
+// A ship without cars is drawn by the side it last moved to, whatever the
+// step it is drawn on and the way ahead of it.
+TEST_F(DrawnVehicleTest, AShipIsDrawnByItsHeading) {
+    const int32_t type = ShippedTypeOf(
+        2, [](const VehicleRow& row) { return row.LoadShownAsCars == 0 && row.NrOfRotations >= 4; });
+    ASSERT_GE(type, 0);
+    struct Case {
+        int32_t step;  // +1 laid east, -1 west
+        uint8_t ahead; // the way ahead of the head
+        uint8_t side;  // the side last moved to
+    };
+    const auto texture = [&](const Case& c) {
+        Vehicle v;
+        v.Init(type, -1, 0);
+        for (int32_t i = 6; i >= 0; --i)
+            v.SetHead(12 - c.step * i, 12);
+        v.SetHeading(c.ahead);
+        v.SetSideHeading(c.side);
+        v.SetState(kStateMoving);
+        v.ScheduleStep(1000, false);
+        std::optional<TextureHandle> drawnAs;
+        for (const auto& [layer, item] : Draw(v, v.GetPreviousWake() + 500))
+            if (layer == 1)
+                drawnAs = item.texture;
+        return drawnAs;
+    };
+    const std::optional<TextureHandle> west = texture({-1, 8, 8});
+    ASSERT_TRUE(west.has_value());
+    EXPECT_EQ(texture({1, 2, 8}), west);
+    EXPECT_EQ(texture({1, 4, 8}), west);
+    EXPECT_NE(texture({1, 2, 2}), west);
 }
 
 } // namespace
