@@ -348,6 +348,10 @@ public:
     // without falling back on the stored direction byte.
     QuarterRect GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
     float GetRoadHeading(float p, uint32_t k) const;
+    // An aircraft's sort rectangle between trail points k + 1 and k at
+    // fraction p: the moving objects' strip, n quarters deep along a single
+    // direction, one quarter on a diagonal.
+    QuarterRect GetAirSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
     // A ship n field units long between tiles a and b at fraction p, about
     // tile c: a strip across its way, as wide as the ship's length scaled
     // as it is drawn (ShipScaleFactor, 1 when unset).

@@ -110,6 +110,14 @@ QuarterRect Vehicle::GetRoadSortRect(uint32_t k, float p, uint32_t direction, in
     return GetRoadSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
 }
 
+QuarterRect Vehicle::GetAirSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
+    if (trail_.empty())
+        return GetSubTileRect(0, 0, 0, 0, p, direction, n);
+    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
+    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
+    return GetSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+}
+
 namespace {
 
 uint32_t StepBetween(const TrailPoint& from, const TrailPoint& to) {

@@ -817,6 +817,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         Viewport::GetTileSize(tileW, tileH);
         const TrailPoint from = TrailAt(trail, 1), to = TrailAt(trail, 0);
         lift = AircraftLift(AircraftOnGround(from.x, from.y), AircraftOnGround(to.x, to.y), share, tileH);
+        const QuarterRect q = v.GetAirSortRect(0, share, entry, UnitDepth(v, divisor));
+        sort = EngineRect{q.left, q.top, q.right, q.bottom};
         const VehicleRow* row = v.Row();
         if (row && row->VehicleType == kHelicopterType && constants && Moving(state))
             animation =
@@ -833,14 +835,14 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         CarPlace raised = c;
         raised.y = int32_t(float(c.y) - lift);
         drawn += QueueCarTinted(v, image, raised, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, 4,
-                                kFlyingLayer)
+                                kFlyingLayer, sort ? &*sort : nullptr)
                      ? 1
                      : 0;
         // The shadow on the ground beneath: a second record, white, fainter
         // the higher the aircraft flies.
         const uint32_t shadow = AircraftShadowColour(lift, tileH);
         if (drawn && shadow != 0)
-            drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1) ? 1 : 0;
+            drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1, sort ? &*sort : nullptr) ? 1 : 0;
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }

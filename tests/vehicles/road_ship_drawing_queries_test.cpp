@@ -39,8 +39,9 @@ void LayBend(Vehicle& v) {
 
 // The road twin interpolates only inside 0 to 1 (both coordinates then
 // stay on trail point k; the rail rule keeps following x) and is n, not
-// n + 1, quarters deep.
-TEST(RoadShipDrawingQueriesTest, RoadSortRectangleAgainstTheRailTwin) {
+// n + 1, quarters deep. An aircraft sorts by the moving objects' own
+// strip: the rail rule's points, n quarters deep.
+TEST(RoadShipDrawingQueriesTest, RoadAndAirSortRectanglesAgainstTheRailTwin) {
     Vehicle v;
     LayBend(v);
     struct Case {
@@ -49,22 +50,30 @@ TEST(RoadShipDrawingQueriesTest, RoadSortRectangleAgainstTheRailTwin) {
         float p;
         uint32_t direction;
         int32_t n;
-        QuarterRect road, rail;
+        QuarterRect road, rail, air;
     };
     const Case cases[] = {
-        {"halfway east", 0, 0.5f, 2, 4, {46, 82, 50, 83}, {46, 82, 51, 83}},
-        {"just leaving, east", 0, 0.0f, 2, 4, {44, 82, 48, 83}, {44, 82, 49, 83}},
-        {"arrived, west", 0, 1.0f, 8, 2, {48, 81, 50, 82}, {48, 81, 51, 82}},
-        {"past the step, east", 0, 1.5f, 2, 4, {48, 82, 52, 83}, {50, 82, 55, 83}},
-        {"before the step, east", 0, -0.5f, 2, 4, {48, 82, 52, 83}, {42, 82, 47, 83}},
-        {"a quarter north", 2, 0.25f, 1, 2, {42, 83, 43, 85}, {42, 83, 43, 86}},
-        {"before the step, south", 2, -0.25f, 4, 2, {41, 80, 42, 82}, {41, 80, 42, 83}},
-        {"no single direction: one quarter", 0, 0.5f, 3, 4, {46, 80, 47, 81}, {46, 80, 47, 81}},
-        {"beyond the trail: on its last point", 500, 0.5f, 1, 2, {2, 0, 3, 2}, {2, 0, 3, 3}},
+        {"halfway east", 0, 0.5f, 2, 4, {46, 82, 50, 83}, {46, 82, 51, 83}, {46, 82, 50, 83}},
+        {"just leaving, east", 0, 0.0f, 2, 4, {44, 82, 48, 83}, {44, 82, 49, 83}, {44, 82, 48, 83}},
+        {"arrived, west", 0, 1.0f, 8, 2, {48, 81, 50, 82}, {48, 81, 51, 82}, {48, 81, 50, 82}},
+        {"past the step, east", 0, 1.5f, 2, 4, {48, 82, 52, 83}, {50, 82, 55, 83}, {50, 82, 54, 83}},
+        {"before the step, east", 0, -0.5f, 2, 4, {48, 82, 52, 83}, {42, 82, 47, 83}, {42, 82, 46, 83}},
+        {"a quarter north", 2, 0.25f, 1, 2, {42, 83, 43, 85}, {42, 83, 43, 86}, {42, 83, 43, 85}},
+        {"before the step, south", 2, -0.25f, 4, 2, {41, 80, 42, 82}, {41, 80, 42, 83}, {41, 80, 42, 82}},
+        {"no single direction: one quarter",
+         0,
+         0.5f,
+         3,
+         4,
+         {46, 80, 47, 81},
+         {46, 80, 47, 81},
+         {46, 80, 47, 81}},
+        {"beyond the trail: on its last point", 500, 0.5f, 1, 2, {2, 0, 3, 2}, {2, 0, 3, 3}, {2, 0, 3, 2}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v.GetRoadSortRect(c.k, c.p, c.direction, c.n), c.road) << c.what;
         EXPECT_EQ(v.GetCarSortRect(c.k, c.p, c.direction, c.n), c.rail) << c.what;
+        EXPECT_EQ(v.GetAirSortRect(c.k, c.p, c.direction, c.n), c.air) << c.what;
     }
 }
 

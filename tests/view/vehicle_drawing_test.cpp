@@ -1116,6 +1116,31 @@ int32_t ShippedTypeOf(int32_t mode, Test&& test) {
     return -1;
 }
 
+// An aircraft flying east between (11, 12) and (12, 12) sorts by the
+// moving objects' strip along its way, not by a square about its point:
+// in the air and its shadow on the ground alike.
+TEST_F(DrawnVehicleTest, AnAircraftSortsByItsStripAlongItsWay) {
+    const int32_t type =
+        ShippedTypeOf(3, [](const VehicleRow& row) { return row.VehicleType != kHelicopterType; });
+    ASSERT_GE(type, 0);
+    Vehicle v;
+    Lay(v, type, 12);
+    v.SetState(kStateMoving);
+    v.ScheduleStep(1000, false);
+    const auto drawn = Draw(v, v.GetPreviousWake() + 500);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_NE(drawn[0].first, drawn[1].first); // the aircraft and its shadow
+    for (const auto& [layer, item] : drawn) {
+        const QuarterRect sort{item.x1, item.y1, item.x2, item.y2};
+        EXPECT_EQ(sort.left, 46) << "layer " << layer;
+        EXPECT_EQ(sort.top, 50) << "layer " << layer;
+        EXPECT_EQ(sort.bottom, 51) << "layer " << layer;
+        EXPECT_GE(sort.right - sort.left, 2) << "layer " << layer;
+        EXPECT_EQ(sort, v.GetAirSortRect(0, 0.5f, 2, sort.right - sort.left)) << "layer " << layer;
+    }
+    EXPECT_EQ(drawn[0].second.x2, drawn[1].second.x2);
+}
+
 // A ship without cars is drawn by the side it last moved to, whatever the
 // step it is drawn on and the way ahead of it.
 TEST_F(DrawnVehicleTest, AShipIsDrawnByItsHeading) {
