@@ -464,6 +464,18 @@ bool QueueCarTinted(const Vehicle& v, const TiledImage* image, const CarPlace& c
                       sort ? *sort : CarSortRect(c, lengthQuarters), colour, layer);
 }
 
+// An aircraft's shadow on the ground layer: its picture in the colour
+// given, laid over the ground by the colour's alpha (a tint would
+// multiply white into the ground and leave no mark).
+bool QueueShadow(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour, float scale,
+                 const EngineRect& sort) {
+    if (!Drawable(image))
+        return false;
+    return Engine::QueueSpriteTinted(1, TextureHandle(image->textures[0]), colour,
+                                     CarScreenRect(*image, c, scale), sort, 0, kBlendPlain, 1,
+                                     v.GetId() << 4 | 3u, 0);
+}
+
 // In the owner's colour with the alpha given, on the ground layer.
 bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t alpha, float scale,
               int32_t lengthQuarters, const EngineRect* sort = nullptr) {
@@ -842,7 +854,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         // the higher the aircraft flies.
         const uint32_t shadow = AircraftShadowColour(lift, tileH);
         if (drawn && shadow != 0)
-            drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1, sort ? &*sort : nullptr) ? 1 : 0;
+            drawn += QueueShadow(v, image, c, shadow, scale, sort ? *sort : CarSortRect(c, 4)) ? 1 : 0;
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }

@@ -11,6 +11,7 @@
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/quad_draw.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
@@ -1139,6 +1140,12 @@ TEST_F(DrawnVehicleTest, AnAircraftSortsByItsStripAlongItsWay) {
         EXPECT_EQ(sort, v.GetAirSortRect(0, 0.5f, 2, sort.right - sort.left)) << "layer " << layer;
     }
     EXPECT_EQ(drawn[0].second.x2, drawn[1].second.x2);
+    // The shadow is laid over the ground by its alpha, not multiplied in.
+    for (const auto& [layer, item] : drawn)
+        if (layer == 1) {
+            EXPECT_EQ(item.colour >> 24, AircraftShadowAlpha(60.0f, 40));
+            EXPECT_EQ(item.stateBlock, Engine::SpriteStateBlock(1, 1, item.colour));
+        }
 }
 
 // A ship without cars is drawn by the side it last moved to, whatever the
