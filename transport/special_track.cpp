@@ -526,9 +526,15 @@ bool SpecialTrackFindFootprint(int32_t type, int32_t rotation, int32_t graphicSe
     return SpecialTrackFootprint(type, rotation, width, height);
 }
 
-SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner) {
+namespace {
+
+// The piece of that rotation and type (and route type, unless negative)
+// whose origin is (x, y), looked for through the covered cells of its
+// footprint in the graphic set; with owner >= 0 only one of that owner.
+SpecialTrack* FindPieceBy(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t graphicSet,
+                          int64_t routeType, int32_t owner) {
     uint32_t w = 0, h = 0;
-    if (x < 0 || y < 0 || !SpecialTrackFindFootprint(type, rotation, kSpecialTrackFindGraphicSet, w, h))
+    if (x < 0 || y < 0 || !SpecialTrackFindFootprint(type, rotation, graphicSet, w, h))
         return nullptr;
     // Every covered cell is looked at, switch cells too: a piece of switch
     // cells alone (a one-tile curve piece) has no track cell to be found by.
@@ -540,10 +546,34 @@ SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint
             auto* piece =
                 dynamic_cast<SpecialTrack*>(map.FindSpecialTrack(uint32_t(x) + lx, uint32_t(y) + ly));
             if (piece && piece->GetX() == x && piece->GetY() == y && piece->GetRotation() == rotation &&
-                piece->GetType() == type && (owner < 0 || piece->GetOwner() == owner))
+                piece->GetType() == type && (routeType < 0 || piece->GetRouteType() == routeType) &&
+                (owner < 0 || piece->GetOwner() == owner))
                 return piece;
         }
     return nullptr;
+}
+
+} // namespace
+
+SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner) {
+    return FindPieceBy(x, y, rotation, type, kSpecialTrackFindGraphicSet, -1, owner);
+}
+
+SpecialTrack* FindSpecialTrackOfRouteType(int32_t x, int32_t y, uint8_t rotation, uint8_t type,
+                                          uint32_t routeType) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(routeType));
+    const int32_t set = row ? row->SpecialTrackGfxIndex : 0;
+    return FindPieceBy(x, y, rotation, type, set, routeType, -1);
+}
+
+bool RedrawSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, uint32_t routeType) {
+    const SpecialTrack* piece = FindSpecialTrackOfRouteType(x, y, rotation, type, routeType);
+    if (!piece)
+        return false;
+    if (const auto& redraw = GetSpecialTrackHooks().redrawTiles)
+        redraw(piece->GetX(), piece->GetY(), uint32_t(std::max(piece->GetWidth(), 0)),
+               uint32_t(std::max(piece->GetHeight(), 0)));
+    return true;
 }
 
 void InstallSpecialTracks() {

@@ -125,6 +125,9 @@ struct SpecialTrackHooks {
     // graphic set; false when the set has no such picture.
     std::function<bool(int32_t type, int32_t rotation, int32_t graphicSet, uint32_t& width, uint32_t& height)>
         pictureFootprint;
+    // The tiles of a piece, (x, y) its origin, are to be drawn anew. Empty:
+    // nothing to tell.
+    std::function<void(int32_t x, int32_t y, uint32_t width, uint32_t height)> redrawTiles;
 };
 SpecialTrackHooks& GetSpecialTrackHooks();
 
@@ -144,6 +147,14 @@ void RemoveSpecialTrack(SpecialTrack* piece);
 // the covered cells of its find footprint (graphic set 1); with owner >= 0
 // only one of that owner.
 SpecialTrack* FindSpecialTrackPiece(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t owner = -1);
+// The piece of that rotation, type and route type whose origin is (x, y),
+// found through the covered cells of its footprint in the graphic set the
+// route type draws its pieces from (SpecialTrackGfxIndex).
+SpecialTrack* FindSpecialTrackOfRouteType(int32_t x, int32_t y, uint8_t rotation, uint8_t type,
+                                          uint32_t routeType);
+// Finds the piece as FindSpecialTrackOfRouteType does and has its tiles
+// drawn anew; false when there is no such piece.
+bool RedrawSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, uint32_t routeType);
 
 // What the vehicles of a world are told of its pieces.
 struct SpecialTrackWorld : WorldAttachment {

@@ -216,6 +216,12 @@ public:
     void SetOccupiedLength(uint32_t tiles);
     uint32_t GetHeading() const { return block_[29]; }
     void SetHeading(uint32_t heading) { block_[29] = uint8_t(heading); }
+    // The side (1, 2, 4 or 8) the head last moved to.
+    uint32_t GetSideHeading() const { return block_[30]; }
+    void SetSideHeading(uint32_t side) { block_[30] = uint8_t(side); }
+    // The value of the route entry at the route position.
+    uint32_t GetRouteValue() const { return U32(40); }
+    void SetRouteValue(uint32_t value) { SetU32(40, value); }
     void SetBlocker(ObjectHandle id) { SetU32(36, id); }
     // The next wake-up comes delay ms after this one.
     void ScheduleStep(uint32_t delay);
@@ -345,11 +351,20 @@ public:
     // without falling back on the stored direction byte.
     QuarterRect GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
     float GetRoadHeading(float p, uint32_t k) const;
+    // An aircraft's sort rectangle between trail points k + 1 and k at
+    // fraction p: the moving objects' strip, n quarters deep along a single
+    // direction, one quarter on a diagonal.
+    QuarterRect GetAirSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const;
     // A ship n field units long between tiles a and b at fraction p, about
     // tile c: a strip across its way, as wide as the ship's length scaled
     // as it is drawn (ShipScaleFactor, 1 when unset).
     static QuarterRect GetShipSortRect(const TrailPoint& a, const TrailPoint& b, const TrailPoint& c, float p,
                                        uint32_t direction, int32_t n);
+    // A ship's heading as a fraction of a full turn at the clock's current
+    // time, car k of a ship that shows cars turning with its trail like a
+    // train's car; a ship without cars keeps the side it last moved to, or
+    // swings about its middle while turning.
+    float GetShipHeading(uint32_t k) const;
     // The screen offset at zoom scale `zoom` of the car at trail index k on
     // tile (x, y), arriving a and leaving b: a road vehicle's lane by the
     // directions of its route (or of its station slot's exit route), a

@@ -12,6 +12,7 @@
 #include "vehicles/vehicle_motion.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
+#include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -109,6 +110,14 @@ QuarterRect Vehicle::GetRoadSortRect(uint32_t k, float p, uint32_t direction, in
     return GetRoadSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
 }
 
+QuarterRect Vehicle::GetAirSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
+    if (trail_.empty())
+        return GetSubTileRect(0, 0, 0, 0, p, direction, n);
+    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
+    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
+    return GetSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+}
+
 namespace {
 
 uint32_t StepBetween(const TrailPoint& from, const TrailPoint& to) {
@@ -169,6 +178,106 @@ QuarterRect Vehicle::GetShipSortRect(const TrailPoint& a, const TrailPoint& b, c
     default:
         return {4 * c.x, 4 * c.y, 4 * c.x + 2, 4 * c.y + 2};
     }
+}
+
+namespace {
+
+// A ship's heading by the mask of its step: the four sides and the
+// diagonals between them; any other mask 0.
+float ShipMaskHeading(uint32_t mask) {
+    switch (mask) {
+    case 2:
+        return 0.25f;
+    case 3:
+        return 0.125f;
+    case 4:
+        return 0.5f;
+    case 6:
+        return 0.375f;
+    case 8:
+        return 0.75f;
+    case 9:
+        return 0.875f;
+    case 12:
+        return 0.625f;
+    default:
+        return 0.0f;
+    }
+}
+
+// The quarter turn over a curve tile of a vehicle with cars, by the ship's
+// headings: an eighth of it before the tile's middle, an eighth after.
+// `own` stands in when a step beside the car's is missing.
+float ShipCarHeading(float p, uint32_t k, uint32_t dPrev, uint32_t dMid, uint32_t dNext, uint32_t own) {
+    if (k != 0 && (dPrev == 0 || dMid == 0 || dNext == 0))
+        return ShipMaskHeading(own);
+    if (dPrev == dMid && dMid == dNext)
+        return ShipMaskHeading(dMid);
+    if (dMid == 0 || dPrev == 0)
+        return ShipMaskHeading(dNext);
+    const uint32_t mid = DirectionFromMask(dMid), prev = DirectionFromMask(dPrev);
+    if (dMid != dNext && dNext != OppositeDirectionMask(mid) && p >= 0.5f) {
+        if (dNext == DirectionMask((mid + 1) % 4))
+            return ShipMaskHeading(dMid) + (p - 0.5f) * 0.25f;
+        if (dMid == 1)
+            return 1.0f - (p - 0.5f) * 0.25f;
+        return ShipMaskHeading(dMid) - (p - 0.5f) * 0.25f;
+    }
+    if (dPrev != dMid && dMid != OppositeDirectionMask(prev) && p <= 0.5f) {
+        if (dMid == DirectionMask((prev + 1) % 4))
+            return ShipMaskHeading(dPrev) + (p + 0.5f) * 0.25f;
+        if (dPrev == 1)
+            return 1.0f - (p + 0.5f) * 0.25f;
+        return ShipMaskHeading(dPrev) - (p + 0.5f) * 0.25f;
+    }
+    return ShipMaskHeading(dMid);
+}
+
+} // namespace
+
+float Vehicle::GetShipHeading(uint32_t k) const {
+    const GameClock* clock = GetGameClock();
+    const uint32_t now = clock ? clock->GetCurrentTime() : 0;
+    const uint32_t previous = GetPreviousWake(), span = GetWakeTime() - previous;
+    // Just woken (both wake times alike): on the new tile.
+    const float f = span == 0 ? 1.0f : std::min(float(now - previous) / float(span), 1.0f);
+    const auto at = [&](uint32_t i) {
+        return trail_.empty() ? TrailPoint{} : trail_[std::min<size_t>(i, trail_.size() - 1)];
+    };
+    const int32_t state = GetState();
+    if (!IsShipWithoutCars()) {
+        const float p = state == kStateMoving || state == kStatePassing ? f : 1.0f;
+        const uint32_t dMid = StepBetween(at(k + 1), at(k)), dPrev = StepBetween(at(k + 2), at(k + 1));
+        const uint32_t dNext = k == 0 ? GetHeading() : StepBetween(at(k), at(k - 1));
+        return ShipCarHeading(p, k, dPrev, dMid, dNext, block_[124]);
+    }
+    if (state != kStateTurning)
+        return ShipMaskHeading(block_[30]);
+    // Turning about its middle: the ship swings from the direction it came
+    // in by towards the one it leaves by, half a turn when it turns about
+    // on its way (the route value changes) and a quarter otherwise.
+    const uint32_t m = GetOccupiedLength() / 2;
+    const uint32_t d1 = StepBetween(at(m + 1), at(m));
+    // The head has no trail point ahead of it: its heading stands in.
+    const uint32_t d2 = m == 0 ? GetHeading() : StepBetween(at(m), at(m - 1));
+    const float base = ShipMaskHeading(d1);
+    const uint32_t value = U32(40), position = GetRoutePosition();
+    // Without an entry before the route position the value counts as kept.
+    const uint32_t before =
+        route_ && position > 0 && position - 1 < route_->Count() ? route_->GetValue(position - 1) : value;
+    float h = 0.0f;
+    if (d1 == d2 && value != before) {
+        h = base + f * 0.5f;
+    } else {
+        const uint32_t d = DirectionFromMask(d1);
+        const uint32_t towards = DirectionMask((d + (value == before ? 1 : 3)) % 4);
+        h = d2 == towards ? base + f * 0.25f : base - f * 0.25f;
+        if (h < 0.0f)
+            h += 1.0f;
+    }
+    if (h > 1.0f)
+        h -= 1.0f;
+    return h;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "transport/special_track.h"
+#include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/object_drawing_parts.h"
 #include "world/object_manager.h"
@@ -52,6 +53,8 @@ bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, u
 
 void InstallSpecialTrackPictures() {
     GetSpecialTrackHooks().pictureFootprint = SpecialTrackPictureFootprint;
+    // The map view keeps no marks per tile: its lists are built anew.
+    GetSpecialTrackHooks().redrawTiles = [](int32_t, int32_t, uint32_t, uint32_t) { RequestPartialRedraw(); };
 }
 
 int32_t SpecialTrackGraphicSet(int32_t routeType) {

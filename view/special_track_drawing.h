@@ -27,7 +27,8 @@ uint32_t SpecialTrackColour(const SpecialTrack& piece);
 // graphic set; false when the set has no such picture.
 bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, uint32_t& width,
                                   uint32_t& height);
-// Lets the pieces be found on the map by their pictures' footprints.
+// Lets the pieces be found on the map by their pictures' footprints, and
+// has the map view drawn anew when a piece asks for it.
 void InstallSpecialTrackPictures();
 // Queues a piece's pictures; the number queued.
 int32_t DrawSpecialTrack(const SpecialTrack& piece);

@@ -464,6 +464,18 @@ bool QueueCarTinted(const Vehicle& v, const TiledImage* image, const CarPlace& c
                       sort ? *sort : CarSortRect(c, lengthQuarters), colour, layer);
 }
 
+// An aircraft's shadow on the ground layer: its picture in the colour
+// given, laid over the ground by the colour's alpha (a tint would
+// multiply white into the ground and leave no mark).
+bool QueueShadow(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour, float scale,
+                 const EngineRect& sort) {
+    if (!Drawable(image))
+        return false;
+    return Engine::QueueSpriteTinted(1, TextureHandle(image->textures[0]), colour,
+                                     CarScreenRect(*image, c, scale), sort, 0, kBlendPlain, 1,
+                                     v.GetId() << 4 | 3u, 0);
+}
+
 // In the owner's colour with the alpha given, on the ground layer.
 bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t alpha, float scale,
               int32_t lengthQuarters, const EngineRect* sort = nullptr) {
@@ -797,6 +809,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         const QuarterRect q = v.GetRoadSortRect(0, share, entry, UnitDepth(v, divisor));
         sort = EngineRect{q.left, q.top, q.right, q.bottom};
     } else if (mode == 2) {
+        c.heading = v.GetShipHeading(0);
         int32_t dx = 0, dy = 0;
         const TrailPoint head = TrailAt(trail, 0);
         v.GetDrawOffset(0, head.x, head.y, entry ? entry : direction, direction, s, dx, dy);
@@ -816,6 +829,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         Viewport::GetTileSize(tileW, tileH);
         const TrailPoint from = TrailAt(trail, 1), to = TrailAt(trail, 0);
         lift = AircraftLift(AircraftOnGround(from.x, from.y), AircraftOnGround(to.x, to.y), share, tileH);
+        const QuarterRect q = v.GetAirSortRect(0, share, entry, UnitDepth(v, divisor));
+        sort = EngineRect{q.left, q.top, q.right, q.bottom};
         const VehicleRow* row = v.Row();
         if (row && row->VehicleType == kHelicopterType && constants && Moving(state))
             animation =
@@ -832,14 +847,14 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         CarPlace raised = c;
         raised.y = int32_t(float(c.y) - lift);
         drawn += QueueCarTinted(v, image, raised, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, 4,
-                                kFlyingLayer)
+                                kFlyingLayer, sort ? &*sort : nullptr)
                      ? 1
                      : 0;
         // The shadow on the ground beneath: a second record, white, fainter
         // the higher the aircraft flies.
         const uint32_t shadow = AircraftShadowColour(lift, tileH);
         if (drawn && shadow != 0)
-            drawn += QueueCarTinted(v, image, c, shadow, scale, 4, 1) ? 1 : 0;
+            drawn += QueueShadow(v, image, c, shadow, scale, sort ? *sort : CarSortRect(c, 4)) ? 1 : 0;
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }

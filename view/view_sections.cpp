@@ -76,4 +76,5 @@ void UninstallViewSections(Game& game) {
     GetColumnHooks().setSprayCurve = nullptr;
     GetColumnHooks().getSprayCurve = nullptr;
     GetSpecialTrackHooks().pictureFootprint = nullptr;
+    GetSpecialTrackHooks().redrawTiles = nullptr;
 }

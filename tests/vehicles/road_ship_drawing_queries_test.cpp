@@ -1,14 +1,17 @@
 // What the drawing asks of road vehicles and ships: their sort rectangles
 // (the road twin of the rail rule and the ship's strip as wide as its
-// scaled length), the heading of a road vehicle through a turn, and the
-// screen offsets of a road vehicle's lane and of a ship.
+// scaled length), the headings of a road vehicle through a turn and of a
+// ship on its way and turning, and the screen offsets of a road vehicle's
+// lane and of a ship.
 #include "data/generated/vehicle_tables.h"
+#include "platform/clock.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/vehicle.h"
+#include "world/game_clock.h"
 
 #include <gtest/gtest.h>
 
@@ -36,8 +39,9 @@ void LayBend(Vehicle& v) {
 
 // The road twin interpolates only inside 0 to 1 (both coordinates then
 // stay on trail point k; the rail rule keeps following x) and is n, not
-// n + 1, quarters deep.
-TEST(RoadShipDrawingQueriesTest, RoadSortRectangleAgainstTheRailTwin) {
+// n + 1, quarters deep. An aircraft sorts by the moving objects' own
+// strip: the rail rule's points, n quarters deep.
+TEST(RoadShipDrawingQueriesTest, RoadAndAirSortRectanglesAgainstTheRailTwin) {
     Vehicle v;
     LayBend(v);
     struct Case {
@@ -46,22 +50,30 @@ TEST(RoadShipDrawingQueriesTest, RoadSortRectangleAgainstTheRailTwin) {
         float p;
         uint32_t direction;
         int32_t n;
-        QuarterRect road, rail;
+        QuarterRect road, rail, air;
     };
     const Case cases[] = {
-        {"halfway east", 0, 0.5f, 2, 4, {46, 82, 50, 83}, {46, 82, 51, 83}},
-        {"just leaving, east", 0, 0.0f, 2, 4, {44, 82, 48, 83}, {44, 82, 49, 83}},
-        {"arrived, west", 0, 1.0f, 8, 2, {48, 81, 50, 82}, {48, 81, 51, 82}},
-        {"past the step, east", 0, 1.5f, 2, 4, {48, 82, 52, 83}, {50, 82, 55, 83}},
-        {"before the step, east", 0, -0.5f, 2, 4, {48, 82, 52, 83}, {42, 82, 47, 83}},
-        {"a quarter north", 2, 0.25f, 1, 2, {42, 83, 43, 85}, {42, 83, 43, 86}},
-        {"before the step, south", 2, -0.25f, 4, 2, {41, 80, 42, 82}, {41, 80, 42, 83}},
-        {"no single direction: one quarter", 0, 0.5f, 3, 4, {46, 80, 47, 81}, {46, 80, 47, 81}},
-        {"beyond the trail: on its last point", 500, 0.5f, 1, 2, {2, 0, 3, 2}, {2, 0, 3, 3}},
+        {"halfway east", 0, 0.5f, 2, 4, {46, 82, 50, 83}, {46, 82, 51, 83}, {46, 82, 50, 83}},
+        {"just leaving, east", 0, 0.0f, 2, 4, {44, 82, 48, 83}, {44, 82, 49, 83}, {44, 82, 48, 83}},
+        {"arrived, west", 0, 1.0f, 8, 2, {48, 81, 50, 82}, {48, 81, 51, 82}, {48, 81, 50, 82}},
+        {"past the step, east", 0, 1.5f, 2, 4, {48, 82, 52, 83}, {50, 82, 55, 83}, {50, 82, 54, 83}},
+        {"before the step, east", 0, -0.5f, 2, 4, {48, 82, 52, 83}, {42, 82, 47, 83}, {42, 82, 46, 83}},
+        {"a quarter north", 2, 0.25f, 1, 2, {42, 83, 43, 85}, {42, 83, 43, 86}, {42, 83, 43, 85}},
+        {"before the step, south", 2, -0.25f, 4, 2, {41, 80, 42, 82}, {41, 80, 42, 83}, {41, 80, 42, 82}},
+        {"no single direction: one quarter",
+         0,
+         0.5f,
+         3,
+         4,
+         {46, 80, 47, 81},
+         {46, 80, 47, 81},
+         {46, 80, 47, 81}},
+        {"beyond the trail: on its last point", 500, 0.5f, 1, 2, {2, 0, 3, 2}, {2, 0, 3, 3}, {2, 0, 3, 2}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v.GetRoadSortRect(c.k, c.p, c.direction, c.n), c.road) << c.what;
         EXPECT_EQ(v.GetCarSortRect(c.k, c.p, c.direction, c.n), c.rail) << c.what;
+        EXPECT_EQ(v.GetAirSortRect(c.k, c.p, c.direction, c.n), c.air) << c.what;
     }
 }
 
@@ -124,6 +136,130 @@ TEST(RoadShipDrawingQueriesTest, ShipSortRectangleIsAsWideAsTheScaledShip) {
     for (const Case& c : cases) {
         row->ShipScaleFactor = c.scale;
         EXPECT_EQ(Vehicle::GetShipSortRect(c.a, c.b, c.b, c.p, c.direction, c.n), c.expected) << c.what;
+    }
+}
+
+constexpr int32_t kPlainShip = 944, kShipWithCars = 945;
+
+struct ShipHeadingTest : VehicleGameTest {
+    ShipHeadingTest() {
+        TestVehicleType(kPlainShip, "Plain ship", 2, 1)->LoadShownAsCars = 0;
+        TestVehicleType(kShipWithCars, "Barge train", 2, 1)->LoadShownAsCars = 1;
+        GetGameClock()->SetSpeed(1.0f);
+    }
+    // The ship between its last two wake-ups, at `share` of the step (the
+    // clock moved on that far); past 1 the clock is beyond the next one.
+    static void StepAt(Vehicle& v, float share) {
+        v.WakeNow();
+        v.ScheduleStep(1000);
+        plat::Clock::Advance(uint32_t(share * 1000.0f));
+        GetGameClock()->GetTime();
+    }
+};
+
+// A ship without cars keeps the side it last moved to; turning, it swings
+// from the direction it came in by: a quarter towards the side the route
+// value names (right while it is kept, left when it changes), or half a
+// turn about where it goes on the way it came; the heading stays within
+// one turn.
+TEST_F(ShipHeadingTest, AShipWithoutCarsSwingsAboutItsMiddle) {
+    struct Case {
+        const char* what;
+        int32_t state;
+        std::array<std::array<int32_t, 2>, 3> trail; // tail to head
+        uint32_t value;                              // the route value at the position
+        float share;
+        float heading;
+    };
+    // The entry before the route position has the value 7.
+    const Case cases[] = {
+        {"moving: the side it last moved to", kStateMoving, {{{10, 12}, {11, 12}, {11, 13}}}, 7, 0.5f, 0.75f},
+        {"east into south, value kept", kStateTurning, {{{10, 12}, {11, 12}, {11, 13}}}, 7, 0.5f, 0.375f},
+        {"east into north, value kept", kStateTurning, {{{10, 12}, {11, 12}, {11, 11}}}, 7, 0.5f, 0.125f},
+        {"north into west, value kept", kStateTurning, {{{11, 13}, {11, 12}, {10, 12}}}, 7, 0.5f, 0.875f},
+        {"east into north, value changed", kStateTurning, {{{10, 12}, {11, 12}, {11, 11}}}, 8, 0.5f, 0.375f},
+        {"about, east on", kStateTurning, {{{10, 12}, {11, 12}, {12, 12}}}, 8, 0.5f, 0.5f},
+        {"about, west on, past a full turn",
+         kStateTurning,
+         {{{12, 12}, {11, 12}, {10, 12}}},
+         8,
+         0.75f,
+         0.125f},
+        {"past its next wake-up: the whole swing",
+         kStateTurning,
+         {{{10, 12}, {11, 12}, {11, 13}}},
+         7,
+         1.5f,
+         0.5f},
+        {"at its wake-up: the swing's start",
+         kStateTurning,
+         {{{10, 12}, {11, 12}, {11, 13}}},
+         7,
+         0.0f,
+         0.25f},
+    };
+    for (const Case& c : cases) {
+        Vehicle* v = NewTestVehicle(kPlainShip, 0);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(v->IsShipWithoutCars());
+        for (const auto [x, y] : c.trail)
+            v->SetHead(x, y);
+        v->SetOccupiedLength(3);
+        v->SetSideHeading(8);
+        v->SetHeading(4);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(10, 12);
+        route->Add(11, 12);
+        route->SetValue(0, 7);
+        v->SetRoute(std::move(route));
+        v->SetRoutePosition(1);
+        v->SetRouteValue(c.value);
+        v->SetState(c.state);
+        StepAt(*v, c.share);
+        EXPECT_FLOAT_EQ(v->GetShipHeading(0), c.heading) << c.what;
+        DeleteMapObject(v->GetId());
+    }
+}
+
+// A ship that shows cars turns with its trail as a train's car does, by
+// the ship's headings (the diagonals between the sides), the fraction of
+// its step standing in for the car's; standing, it is drawn at the step's
+// end.
+TEST_F(ShipHeadingTest, AShipWithCarsTurnsWithItsTrail) {
+    struct Case {
+        const char* what;
+        int32_t state;
+        std::array<std::array<int32_t, 2>, 3> trail; // tail to head
+        uint8_t heading;                             // the way ahead of the head
+        float share;
+        float expected;
+    };
+    const Case cases[] = {
+        {"straight east", kStateMoving, {{{10, 12}, {11, 12}, {12, 12}}}, 2, 0.25f, 0.25f},
+        {"before the middle: straight", kStateMoving, {{{10, 12}, {11, 12}, {12, 12}}}, 4, 0.25f, 0.25f},
+        {"past the middle, turning south", kStateMoving, {{{10, 12}, {11, 12}, {12, 12}}}, 4, 0.75f, 0.3125f},
+        {"past the middle, turning north", kStateMoving, {{{10, 12}, {11, 12}, {12, 12}}}, 1, 0.75f, 0.1875f},
+        {"north, turning west", kStatePassing, {{{11, 14}, {11, 13}, {11, 12}}}, 8, 0.75f, 0.9375f},
+        {"out of a turn, before the middle",
+         kStateMoving,
+         {{{10, 12}, {11, 12}, {11, 13}}},
+         4,
+         0.25f,
+         0.4375f},
+        {"standing: at the step's end", kStateReadyToGo, {{{10, 12}, {11, 12}, {12, 12}}}, 4, 0.25f, 0.375f},
+        {"along a diagonal", kStateMoving, {{{10, 14}, {11, 13}, {12, 12}}}, 3, 0.5f, 0.125f},
+    };
+    for (const Case& c : cases) {
+        Vehicle* v = NewTestVehicle(kShipWithCars, 0);
+        ASSERT_NE(v, nullptr);
+        ASSERT_FALSE(v->IsShipWithoutCars());
+        for (const auto [x, y] : c.trail)
+            v->SetHead(x, y);
+        v->SetHeading(c.heading);
+        v->SetState(c.state);
+        StepAt(*v, c.share);
+        EXPECT_FLOAT_EQ(v->GetShipHeading(0), c.expected) << c.what;
+        DeleteMapObject(v->GetId());
     }
 }
 

@@ -130,6 +130,66 @@ TEST_F(SpecialTrackDrawingTest, PiecesAreFoundByTheirPicturesFootprint) {
     GetSpecialTrackHooks() = {};
 }
 
+// A piece of a route type is found by the footprint of its picture in the
+// graphic set the route type draws its pieces from, only with that route
+// type, rotation and origin; asking for it to be redrawn has the map view
+// rebuild its lists, and asking for a piece that is not there does not.
+TEST_F(SpecialTrackDrawingTest, PiecesOfARouteTypeAreFoundAndRedrawn) {
+    InstallSpecialTrackPictures();
+    std::vector<int32_t> routeTypes;
+    for (int32_t routeType = 0; routeType < RouteBuilderTable::RowCount(); ++routeType)
+        if (const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
+            row && row->SpecialTrackGfxIndex > 0)
+            routeTypes.push_back(routeType);
+    ASSERT_GE(routeTypes.size(), 2u);
+    MapViewState& view = MapViewOf();
+    for (int32_t type = 0; type < SpecialTracksTable::RowCount(); ++type) {
+        if (!SpecialTracksTable::Find(type))
+            continue;
+        for (uint8_t rotation = 0; rotation < 4; ++rotation)
+            for (const int32_t routeType : routeTypes) {
+                const std::string what = "type " + std::to_string(type) + " rotation " +
+                                         std::to_string(rotation) + " route " + std::to_string(routeType);
+                const uint8_t t = uint8_t(type);
+                const uint32_t route = uint32_t(routeType);
+                SpecialTrack* piece = CreateSpecialTrack(10, 11, rotation, t, route, kNeutralOwner);
+                ASSERT_NE(piece, nullptr) << what;
+                EXPECT_EQ(FindSpecialTrackOfRouteType(10, 11, rotation, t, route), piece) << what;
+                for (const int32_t other : routeTypes) {
+                    if (other == routeType)
+                        continue;
+                    EXPECT_EQ(FindSpecialTrackOfRouteType(10, 11, rotation, t, uint32_t(other)), nullptr)
+                        << what << " asked as route " << other;
+                }
+                EXPECT_EQ(FindSpecialTrackOfRouteType(10, 11, uint8_t((rotation + 1) % 4), t, route), nullptr)
+                    << what;
+                EXPECT_EQ(FindSpecialTrackOfRouteType(11, 11, rotation, t, route), nullptr) << what;
+                view.partialRedraw = 0;
+                EXPECT_TRUE(RedrawSpecialTrack(10, 11, rotation, t, route)) << what;
+                EXPECT_EQ(view.partialRedraw, 1) << what;
+                view.partialRedraw = 0;
+                EXPECT_FALSE(RedrawSpecialTrack(10, 12, rotation, t, route)) << what;
+                EXPECT_EQ(view.partialRedraw, 0) << what;
+                RemoveSpecialTrack(piece);
+                EXPECT_EQ(FindSpecialTrackOfRouteType(10, 11, rotation, t, route), nullptr) << what;
+                EXPECT_FALSE(RedrawSpecialTrack(10, 11, rotation, t, route)) << what;
+            }
+    }
+    // The footprint is asked of the route type's own graphic set.
+    std::vector<int32_t> sets;
+    GetSpecialTrackHooks().pictureFootprint = [&](int32_t type, int32_t rotation, int32_t set, uint32_t& w,
+                                                  uint32_t& h) {
+        sets.push_back(set);
+        return SpecialTrackPictureFootprint(type, rotation, set, w, h);
+    };
+    for (const int32_t routeType : routeTypes) {
+        sets.clear();
+        FindSpecialTrackOfRouteType(10, 11, 0, 0, uint32_t(routeType));
+        EXPECT_EQ(sets, std::vector<int32_t>{SpecialTrackGraphicSet(routeType)}) << "route " << routeType;
+    }
+    GetSpecialTrackHooks() = {};
+}
+
 TEST(OverheadMastField, DeadEndsAndEverySecondStraightTile) {
     struct Case {
         uint32_t pattern;

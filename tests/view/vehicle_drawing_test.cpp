@@ -11,6 +11,7 @@
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/quad_draw.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
@@ -20,6 +21,7 @@
 #include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
+#include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "view/vehicle_drawing.h"
@@ -1102,6 +1104,81 @@ TEST_F(DrawnVehicleTest, RoadVehiclesRunStraightOverACrossing) {
             RemoveSpecialTrack(crossing);
         }
     }
+}
+
+// The first shipped type of the transport mode that passes the test, -1
+// for none.
+template <typename Test>
+int32_t ShippedTypeOf(int32_t mode, Test&& test) {
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type)
+        if (const VehicleRow* row = VehicleTable::Find(type);
+            row && row->ConnectionType == mode && test(*row))
+            return type;
+    return -1;
+}
+
+// An aircraft flying east between (11, 12) and (12, 12) sorts by the
+// moving objects' strip along its way, not by a square about its point:
+// in the air and its shadow on the ground alike.
+TEST_F(DrawnVehicleTest, AnAircraftSortsByItsStripAlongItsWay) {
+    const int32_t type =
+        ShippedTypeOf(3, [](const VehicleRow& row) { return row.VehicleType != kHelicopterType; });
+    ASSERT_GE(type, 0);
+    Vehicle v;
+    Lay(v, type, 12);
+    v.SetState(kStateMoving);
+    v.ScheduleStep(1000, false);
+    const auto drawn = Draw(v, v.GetPreviousWake() + 500);
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_NE(drawn[0].first, drawn[1].first); // the aircraft and its shadow
+    for (const auto& [layer, item] : drawn) {
+        const QuarterRect sort{item.x1, item.y1, item.x2, item.y2};
+        EXPECT_EQ(sort.left, 46) << "layer " << layer;
+        EXPECT_EQ(sort.top, 50) << "layer " << layer;
+        EXPECT_EQ(sort.bottom, 51) << "layer " << layer;
+        EXPECT_GE(sort.right - sort.left, 2) << "layer " << layer;
+        EXPECT_EQ(sort, v.GetAirSortRect(0, 0.5f, 2, sort.right - sort.left)) << "layer " << layer;
+    }
+    EXPECT_EQ(drawn[0].second.x2, drawn[1].second.x2);
+    // The shadow is laid over the ground by its alpha, not multiplied in.
+    for (const auto& [layer, item] : drawn)
+        if (layer == 1) {
+            EXPECT_EQ(item.colour >> 24, AircraftShadowAlpha(60.0f, 40));
+            EXPECT_EQ(item.stateBlock, Engine::SpriteStateBlock(1, 1, item.colour));
+        }
+}
+
+// A ship without cars is drawn by the side it last moved to, whatever the
+// step it is drawn on and the way ahead of it.
+TEST_F(DrawnVehicleTest, AShipIsDrawnByItsHeading) {
+    const int32_t type = ShippedTypeOf(
+        2, [](const VehicleRow& row) { return row.LoadShownAsCars == 0 && row.NrOfRotations >= 4; });
+    ASSERT_GE(type, 0);
+    struct Case {
+        int32_t step;  // +1 laid east, -1 west
+        uint8_t ahead; // the way ahead of the head
+        uint8_t side;  // the side last moved to
+    };
+    const auto texture = [&](const Case& c) {
+        Vehicle v;
+        v.Init(type, -1, 0);
+        for (int32_t i = 6; i >= 0; --i)
+            v.SetHead(12 - c.step * i, 12);
+        v.SetHeading(c.ahead);
+        v.SetSideHeading(c.side);
+        v.SetState(kStateMoving);
+        v.ScheduleStep(1000, false);
+        std::optional<TextureHandle> drawnAs;
+        for (const auto& [layer, item] : Draw(v, v.GetPreviousWake() + 500))
+            if (layer == 1)
+                drawnAs = item.texture;
+        return drawnAs;
+    };
+    const std::optional<TextureHandle> west = texture({-1, 8, 8});
+    ASSERT_TRUE(west.has_value());
+    EXPECT_EQ(texture({1, 2, 8}), west);
+    EXPECT_EQ(texture({1, 4, 8}), west);
+    EXPECT_NE(texture({1, 2, 2}), west);
 }
 
 } // namespace

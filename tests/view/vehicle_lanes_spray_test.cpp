@@ -184,6 +184,7 @@ TEST_F(LaneSprayTest, ASplashStandsAtTheShipsSprayPoint) {
         if (!ship)
             return nullptr;
         ship->SetState(kStateMoving);
+        ship->SetSideHeading(2); // it last moved east
         ship->ScheduleStep(1000, false);
         DeleteAllScreenEffects();
         VehicleDrawStateOf().drawnRevision.clear();
