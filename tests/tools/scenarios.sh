@@ -8,9 +8,9 @@
 # another process; the switches and crossings a script lays stand at the
 # end; selling the vehicles frees every station slot and reservation they
 # held. Where a scenario's line runs through a tunnel, its vehicles are
-# seen in it at some save point; where steam engines pass a water tower,
-# they are seen tanking at it, or with more water than at the save point
-# before.
+# seen in it at some save point or probe between them; where steam engines
+# pass a water tower, they are seen tanking at it, or with more water than
+# at the save point or probe before.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -35,6 +35,19 @@ pieces=6
 piece_ticks=5800
 start_money=1000000
 
+# Where vehicles must be seen doing what takes them only moments, games saved
+# a quarter, half and three quarters of the way from a save point to the next
+# are listed too (after the save point, before the next one).
+probe() {
+    local name=$1 w=$2 at=$3 sights=$4 q
+    [ -n "${sights// /}" ] || return 0
+    for q in 1 2 3; do
+        "$game" --headless --load "$w/$at.mds" --ticks $((q * piece_ticks / 4)) --save "$w/probe.mds" \
+            >/dev/null 2>&1 || { fail "$name: probe after save point $at: exit $?"; return; }
+        "$tool" vehicle list "$w/probe.mds" >> "$w/seen"
+    done
+}
+
 # A field of the vehicle list's lines by the word before it.
 field='function f(name,  i) { for (i = 1; i < NF; i++) if ($i == name) return $(i + 1); return "" }'
 
@@ -56,6 +69,7 @@ check() {
     "$tool" vehicle list "$w/1.mds" > "$w/seen" || fail "$1: vehicle list: exit $?"
     local i
     for i in $(seq 2 $pieces); do
+        probe "$1" "$w" $((i - 1)) "$sights"
         "$game" --headless --load "$w/$((i - 1)).mds" --ticks $piece_ticks --save "$w/$i.mds" \
             >/dev/null 2>&1 || { fail "$1: piece $i: exit $?"; return; }
         "$tool" vehicle list "$w/$i.mds" >> "$w/seen"
@@ -110,14 +124,16 @@ $out"
             fail "$1: vehicle $v of schedule $schedule ($stops stops) headed only for stops $seen"
     done
 
-    # In the tunnel at a save point (1 is the level of a track tunnel).
+    # In the tunnel at a save point or probe (1 is the level of a track
+    # tunnel).
     if [[ $sights == *" tunnel "* ]]; then
         awk "$field"' $1 == "vehicle" && $8 == 0 && f("level") == 1 {found = 1} END {exit !found}' "$w/seen" ||
             fail "$1: no vehicle was seen in the tunnel:
 $(cat "$w/seen")"
     fi
-    # Tanking at a save point (state 16), or more water than at the one
-    # before: the stations have no water tank, so that came from the tower.
+    # Tanking at a save point or probe (state 16), or more water than at the
+    # one before: the stations have no water tank, so that came from the
+    # tower.
     if [[ $sights == *" water "* ]]; then
         awk "$field"' $1 == "vehicle" && $8 == 0 {
                 if (f("state") == 16 || ($2 in water && f("water") + 0 > water[$2])) found = 1
