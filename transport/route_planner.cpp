@@ -1,8 +1,10 @@
 #include "transport/route_planner.h"
 
+#include "data/generated/route_tables.h"
 #include "transport/route_search.h"
 #include "transport/special_track.h"
 #include "transport/transport_log.h"
+#include "world/bridge_span.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -110,6 +112,8 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
     if (mode == kRouteModeTrack)
         if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
             return piece->GetRouteMask(int32_t(x), int32_t(y));
+    if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
+        return tunnel;
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -190,11 +194,70 @@ uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t to
 }
 
 bool NextTileAlong(uint32_t x, uint32_t y, uint32_t direction, uint32_t& outX, uint32_t& outY) {
+    // A way into a tunnel comes up at the far end of its chain.
+    uint32_t endX = 0, endY = 0;
+    if (TunnelFarEnd(x, y, direction, endX, endY)) {
+        x = endX;
+        y = endY;
+    }
     const DirectionStep& step = kDirections[direction & 3];
     outX = x + uint32_t(step.dx);
     outY = y + uint32_t(step.dy);
     return GetWorldMap().InMap(outX, outY);
 }
+
+uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode) {
+    if (mode > kRouteModeTrack)
+        return 0;
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return 0;
+    for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
+        const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
+        // A tunnel being built or torn down (flag 0 or 1) carries nothing.
+        if (!span || !span->IsTunnel() || (span->GetFlags() & 3) != 0 ||
+            !span->IsTunnelEntranceAt(int32_t(x), int32_t(y)))
+            continue;
+        const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+        if (row && uint32_t(row->RouteType) == LayerOf(mode))
+            return span->GetOrientation() & 15;
+    }
+    return 0;
+}
+
+bool TunnelFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY) {
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return false;
+    for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
+        BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
+        if (!span || !span->IsTunnel() || !span->IsTunnelEntranceAt(int32_t(x), int32_t(y)) ||
+            (span->GetOrientation() & DirectionMask(direction & 3)) == 0)
+            continue;
+        int32_t farX = int32_t(x), farY = int32_t(y);
+        span->FindChainEnd(int32_t(x), int32_t(y), direction & 3, farX, farY);
+        if ((farX == int32_t(x) && farY == int32_t(y)) || farX < 0 || farY < 0 ||
+            !map.InMap(uint32_t(farX), uint32_t(farY)))
+            continue;
+        endX = uint32_t(farX);
+        endY = uint32_t(farY);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The tiles a step from (x, y) in direction d passes under ground: the
+// length of the tunnel it goes into, else 0.
+uint32_t TunnelLengthAlong(uint32_t x, uint32_t y, uint32_t d) {
+    uint32_t endX = 0, endY = 0;
+    if (!TunnelFarEnd(x, y, d, endX, endY))
+        return 0;
+    return uint32_t(std::abs(int64_t(endX) - int64_t(x)) + std::abs(int64_t(endY) - int64_t(y)));
+}
+
+} // namespace
 
 RoutePlanner::RoutePlanner(uint32_t aMode) : mode_(aMode), nodes_(100) {}
 
@@ -312,8 +375,11 @@ void RoutePlanner::BuildGraph(bool split) {
             const SpecialTrack* piece = nullptr;
             if (cell.Kind() == kCellFootprint && mode_ == kRouteModeTrack)
                 piece = TrackPieceAt(map, x, y);
-            if (cell.Kind() != kCellRoute && !piece)
+            if (cell.Kind() != kCellRoute && !piece) {
+                // A tunnel's mouth leads on along the tunnel.
+                walkMap_[index] = uint8_t(TunnelEntranceMask(x, y, mode_));
                 continue;
+            }
             uint32_t usable = 0;
             bool passable = false;
             uint32_t id = 0;
@@ -337,6 +403,7 @@ void RoutePlanner::BuildGraph(bool split) {
                 if (mode_ == kRouteModeTrack && (bits & 3) == 3)
                     walkMap_[index] = kWalkCrossing;
             }
+            usable |= TunnelEntranceMask(x, y, mode_);
             walkMap_[index] = uint8_t(walkMap_[index] | usable);
             // A piece keeps node numbers only where it answers for them.
             const bool isNode = passable && !(piece && (walkMap_[index] & kWalkCrossing)) &&
@@ -472,11 +539,9 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
             (track && (note & kWalkCrossing)) ? mask & DirectionMask(cd) : mask & ~back & 15;
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
-        cost += 1;
         cd = DirIndex(onward);
-        cx += uint32_t(kDirections[cd].dx);
-        cy += uint32_t(kDirections[cd].dy);
-        if (cx >= width || cy >= height)
+        cost += 1 + TunnelLengthAlong(cx, cy, cd);
+        if (!NextTileAlong(cx, cy, cd, cx, cy))
             return {};
     }
     return {};
@@ -531,7 +596,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
                 return {};
             cost += c;
         }
-        cost += 1;
+        cost += 1 + TunnelLengthAlong(cx, cy, nd);
         cd = nd;
         if (!NextTileAlong(cx, cy, cd, cx, cy))
             return {};
@@ -624,6 +689,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const uint32_t nd = DirIndex(onward);
             if (nd != cd)
                 turns.Add(cx, cy);
+            count += TunnelLengthAlong(cx, cy, nd);
             cd = nd;
             if (!NextTileAlong(cx, cy, cd, cx, cy))
                 break;

@@ -1,5 +1,6 @@
 #include "vehicles/vehicle_trail.h"
 
+#include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -47,16 +48,28 @@ uint32_t OppositeMask(uint32_t mask) {
     return side > 3 ? 0 : kDirections[side].oppositeMask;
 }
 
-// The bridge or tunnel piece in the tile's track (layer 1) or road (layer 2)
-// slot; null where the slot holds none. The tile lies on the map.
-const BridgeSpan* BridgeSpanAt(uint32_t layer, int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
-    const uint32_t id = layer == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
-                                   : map.GetLayer2Object(uint32_t(x), uint32_t(y));
-    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
-}
-
 } // namespace
+
+const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    const auto spanIn = [&](uint32_t slot) -> const BridgeSpan* {
+        const uint32_t id = slot == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
+                                      : map.GetLayer2Object(uint32_t(x), uint32_t(y));
+        return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
+    };
+    const auto carries = [layer](const BridgeSpan* span) {
+        const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+        return row && uint32_t(row->RouteType) == layer;
+    };
+    const BridgeSpan* own = spanIn(layer);
+    // A piece of an unknown route type stays with its slot's way.
+    if (own && (carries(own) || !RouteBuilderTable::Find(own->GetRouteType())))
+        return own;
+    const BridgeSpan* other = spanIn(layer == 1 ? 2 : 1);
+    return other && carries(other) ? other : nullptr;
+}
 
 uint32_t Vehicle::GetOccupiedLength() const {
     return std::clamp<uint32_t>(block_[31], 1, kTrail);
@@ -130,7 +143,7 @@ uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int
         next = RoadTunnelLevel(next, x, y, heading);
         // Across a road tunnel the road runs above it, as track does across
         // a track tunnel.
-        const BridgeSpan* span = BridgeSpanAt(2, x, y);
+        const BridgeSpan* span = WaySpanAt(2, x, y);
         if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
             return 0;
         return next == 2 ? 2 : 0;
@@ -336,8 +349,8 @@ void Vehicle::ReleaseSignalBlocks() {
                 break;
             if (k == 1)
                 level = GetLevelForNextTile(x, y);
-            const BridgeSpan* road = BridgeSpanAt(2, x, y);
-            const BridgeSpan* span = road ? road : BridgeSpanAt(1, x, y);
+            const BridgeSpan* road = WaySpanAt(2, x, y);
+            const BridgeSpan* span = road ? road : WaySpanAt(1, x, y);
             if (span && (k > 1 || headLevel != 0)) {
                 // Through a tunnel's mouth the walk goes under or comes up.
                 if ((span->GetOrientation() & entry) != 0 && span->IsTunnelEntranceAt(x, y))

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class BridgeSpan;
+
 // Car motion record words (of Vehicle::kMotionWords), in their stored order.
 inline constexpr uint32_t kCarKind = 0;        // part kind (train_composition.h)
 inline constexpr uint32_t kCarSprite = 1;      // type row: vehicle, waggon or trailer
@@ -27,3 +29,10 @@ inline constexpr uint32_t kQuarterSquares = 4;
 // signal on the tile in front of it against oncoming trains; a preview
 // signal is left alone.
 void HoldSignalAhead(int32_t x, int32_t y, uint32_t heading);
+
+// The bridge or tunnel piece at (x, y) that carries the track (layer 1) or
+// the road (layer 2): the piece in the layer's own attachment slot, else
+// the one in the other slot when its route type is of that way (a tunnel
+// hangs in the second slot whatever it carries). Null off the map or where
+// neither piece carries the way.
+const BridgeSpan* WaySpanAt(uint32_t layer, int32_t x, int32_t y);

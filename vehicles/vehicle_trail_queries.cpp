@@ -29,15 +29,10 @@ bool OnMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
-// The bridge or tunnel piece in the tile's track (layer 1) or road
-// (layer 2) slot; null off the map or where the slot holds none.
+// The bridge or tunnel piece carrying the track (layer 1) or the road
+// (layer 2) at the tile.
 const BridgeSpan* SpanAt(uint32_t layer, int32_t x, int32_t y) {
-    if (!OnMap(x, y))
-        return nullptr;
-    const WorldMap& map = GetWorldMap();
-    const uint32_t id = layer == 1 ? map.GetLayer1Object(uint32_t(x), uint32_t(y))
-                                   : map.GetLayer2Object(uint32_t(x), uint32_t(y));
-    return id ? dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)) : nullptr;
+    return WaySpanAt(layer, x, y);
 }
 
 bool IsTunnelSpan(const BridgeSpan* span) {

@@ -7,14 +7,18 @@
 # them), whose end has the same world hash as a run straight through in
 # another process; the switches and crossings a script lays stand at the
 # end; selling the vehicles frees every station slot and reservation they
-# held.
+# held. Where a scenario's line runs through a tunnel, its vehicles are
+# seen in it at some save point or probe between them; where steam engines
+# pass a water tower, they are seen tanking at it, or with more water than
+# at the save point or probe before.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
 # scenario file in gamedata/scenarios, mode that must earn (mdtool company's name),
-# and "passengers" where the company's count of passengers delivered must grow;
-# the post van of road_mail carries nothing but mail, so its earnings are mail
-# delivered
+# "passengers" where the company's count of passengers delivered must grow (the
+# post van of road_mail carries nothing but mail, so its earnings are mail
+# delivered) or "-", and what the vehicles must be seen doing: "tunnel" running
+# in a track tunnel, "water" taking water beside the track
 scenarios="
 road_bus.txt road
 water_ferry.txt water
@@ -23,6 +27,7 @@ air_plane.txt air
 road_mail.txt road
 rail_train.txt rail passengers
 rail_junction.txt rail passengers
+rail_tunnel_water.txt rail passengers tunnel water
 "
 # Six save points 145 s of game time apart, so that no vehicle's round trip
 # falls in step with them and each is seen heading for both of its stops.
@@ -30,8 +35,24 @@ pieces=6
 piece_ticks=5800
 start_money=1000000
 
+# Where vehicles must be seen doing what takes them only moments, games saved
+# a quarter, half and three quarters of the way from a save point to the next
+# are listed too (after the save point, before the next one).
+probe() {
+    local name=$1 w=$2 at=$3 sights=$4 q
+    [ -n "${sights// /}" ] || return 0
+    for q in 1 2 3; do
+        "$game" --headless --load "$w/$at.mds" --ticks $((q * piece_ticks / 4)) --save "$w/probe.mds" \
+            >/dev/null 2>&1 || { fail "$name: probe after save point $at: exit $?"; return; }
+        "$tool" vehicle list "$w/probe.mds" >> "$w/seen"
+    done
+}
+
+# A field of the vehicle list's lines by the word before it.
+field='function f(name,  i) { for (i = 1; i < NF; i++) if ($i == name) return $(i + 1); return "" }'
+
 check() {
-    local file=gamedata/scenarios/$1 mode=$2 carries=$3 w="$work/${1%.txt}"
+    local file=gamedata/scenarios/$1 mode=$2 carries=$3 sights=" ${*:4} " w="$work/${1%.txt}"
     mkdir -p "$w"
     local options
     options=$(sed -n '1s/^# map: //p' "$file")
@@ -48,6 +69,7 @@ check() {
     "$tool" vehicle list "$w/1.mds" > "$w/seen" || fail "$1: vehicle list: exit $?"
     local i
     for i in $(seq 2 $pieces); do
+        probe "$1" "$w" $((i - 1)) "$sights"
         "$game" --headless --load "$w/$((i - 1)).mds" --ticks $piece_ticks --save "$w/$i.mds" \
             >/dev/null 2>&1 || { fail "$1: piece $i: exit $?"; return; }
         "$tool" vehicle list "$w/$i.mds" >> "$w/seen"
@@ -95,12 +117,31 @@ $out"
     [ -n "$vehicles" ] || fail "$1: the company has no vehicles"
     for v in $vehicles; do
         local schedule stops seen
-        schedule=$(awk -v v="$v" '$2 == v {print $16; exit}' "$w/seen")
+        schedule=$(awk -v v="$v" "$field"' $2 == v {print f("schedule"); exit}' "$w/seen")
         stops=$(echo "$schedules" | awk -v s="$schedule" '$1 == "schedule" && $2 == s {print $6}')
-        seen=$(awk -v v="$v" '$2 == v {print $NF}' "$w/seen" | sort -u | tr '\n' ' ')
+        seen=$(awk -v v="$v" "$field"' $2 == v {print f("stop")}' "$w/seen" | sort -u | tr '\n' ' ')
         [ -n "$stops" ] && [ "$seen" = "$(seq -s ' ' 0 $((stops - 1))) " ] ||
             fail "$1: vehicle $v of schedule $schedule ($stops stops) headed only for stops $seen"
     done
+
+    # In the tunnel at a save point or probe (1 is the level of a track
+    # tunnel).
+    if [[ $sights == *" tunnel "* ]]; then
+        awk "$field"' $1 == "vehicle" && $8 == 0 && f("level") == 1 {found = 1} END {exit !found}' "$w/seen" ||
+            fail "$1: no vehicle was seen in the tunnel:
+$(cat "$w/seen")"
+    fi
+    # Tanking at a save point or probe (state 16), or more water than at the
+    # one before: the stations have no water tank, so that came from the
+    # tower.
+    if [[ $sights == *" water "* ]]; then
+        awk "$field"' $1 == "vehicle" && $8 == 0 {
+                if (f("state") == 16 || ($2 in water && f("water") + 0 > water[$2])) found = 1
+                water[$2] = f("water") + 0
+            } END {exit !found}' "$w/seen" ||
+            fail "$1: no steam engine was seen taking water:
+$(cat "$w/seen")"
+    fi
 
     # Selling every vehicle frees what it held at the stations.
     : > "$w/sell.txt"
@@ -115,7 +156,8 @@ $out"
 $held"
 }
 
-while read -r file mode carries; do
-    [ -n "$file" ] && check "$file" "$mode" "$carries"
+while read -r file mode carries sights; do
+    # shellcheck disable=SC2086
+    [ -n "$file" ] && check "$file" "$mode" "$carries" $sights
 done <<< "$scenarios"
 finish

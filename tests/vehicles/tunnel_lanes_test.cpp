@@ -3,13 +3,15 @@
 // lanes inside the tunnel are apart from those of the track above it, a
 // game saved with a train below and one above goes on after loading as the
 // unsaved one does, and a train keeps the tiles of the safety distance
-// behind it.
+// behind it. A tunnel of the shipped track tunnel row, laid as construction
+// lays one, is found by the route search and runs its trains at level 1.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/saved_game.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
+#include "transport/route_planner.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule.h"
@@ -270,6 +272,122 @@ TEST_F(TunnelLanesTest, ATrainKeepsTheTilesOfTheSafetyDistanceBehindIt) {
             EXPECT_FALSE(Holds(*train, TrailPoint{x, kTunnelCrossY}, 0)) << x;
     }
     constants->SafetyDistanceBetweenTrains = oldSafety;
+}
+
+// The first RouteBuilder row of a track tunnel in the shipped data, -1 for
+// none.
+int32_t ShippedTrackTunnelRow() {
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (r && r->IsBridge == 2 && r->RouteType == 1)
+            return row;
+    }
+    return -1;
+}
+
+// A track tunnel laid as construction lays one: the shipped tunnel row
+// hangs its pieces in the second attachment slot (only its two end pieces
+// are portals), and the track runs up to the tiles before its mouths, not
+// through it.
+struct LaidTunnelWorld : VehicleTestGame {
+    static constexpr uint32_t kNorthJunctionY = 8, kSouthJunctionY = 45;
+    LaidTunnelWorld() {
+        TestVehicleType(kTunnelTrain, "Tunnel train", 1, 6);
+        Fund();
+        RouteNetwork net;
+        net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1)}});
+        net.Path(1, {{uint32_t(kTunnelLineX), uint32_t(kTunnelBottom + 1)}, {uint32_t(kTunnelLineX), 50}});
+        // Branches east at junctions on both sides of the tunnel, so that
+        // the stretch through it is an edge between two nodes.
+        net.Path(1, {{uint32_t(kTunnelLineX), kNorthJunctionY}, {30, kNorthJunctionY}});
+        net.Path(1, {{uint32_t(kTunnelLineX), kSouthJunctionY}, {30, kSouthJunctionY}});
+        net.Apply();
+        // The pieces before the mouths run on into the tunnel.
+        GetWorldMap().SetTrackDirections(uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1), 5);
+        GetWorldMap().SetTrackDirections(uint32_t(kTunnelLineX), uint32_t(kTunnelBottom + 1), 5);
+        const int32_t row = ShippedTrackTunnelRow();
+        built = row >= 0 && BuildBridge(kTunnelLineX, kTunnelTop, kTunnelLineX, kTunnelBottom, row, 0) != 0;
+        SetUpScheduleStations(stops, 54, 58, 54);
+    }
+
+    bool built = false;
+    Station* stops[2] = {nullptr, nullptr};
+};
+
+struct LaidTunnelTest : testing::Test {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+    void SetUp() override {
+        ASSERT_TRUE(world.built);
+        ASSERT_EQ(GetWorldMap().GetLayer1Object(uint32_t(kTunnelLineX), uint32_t(kTunnelTop)), 0u);
+        ASSERT_NE(GetWorldMap().GetLayer2Object(uint32_t(kTunnelLineX), uint32_t(kTunnelTop)), 0u);
+    }
+    LaidTunnelWorld world;
+};
+
+// The track search walks through the tunnel from one end of the line to
+// the other, both ways, and counts its tiles.
+TEST_F(LaidTunnelTest, TheRouteSearchGoesThroughTheTunnel) {
+    RoutePlanner* planner = GetRoutePlanner(1);
+    ASSERT_NE(planner, nullptr);
+    for (const auto& [from, to] : {std::pair{10, 40}, std::pair{40, 10}}) {
+        SCOPED_TRACE(from);
+        WaypointList list;
+        const uint32_t cost =
+            planner->FindRoute(uint32_t(kTunnelLineX), uint32_t(from), uint32_t(kTunnelLineX), uint32_t(to),
+                               &list, nullptr, nullptr);
+        EXPECT_EQ(cost, uint32_t(std::abs(to - from) + 1));
+        ASSERT_GE(list.Count(), 2u);
+        for (uint32_t i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Get(i).x, uint32_t(kTunnelLineX)) << i;
+    }
+    // From branch to branch the search goes over the junctions' graph: the
+    // edge between them runs through the tunnel, and its steps count as on
+    // open track.
+    WaypointList list;
+    EXPECT_EQ(planner->FindRoute(28, LaidTunnelWorld::kNorthJunctionY, 28, LaidTunnelWorld::kSouthJunctionY,
+                                 &list, nullptr, nullptr),
+              8 + (LaidTunnelWorld::kSouthJunctionY - LaidTunnelWorld::kNorthJunctionY) + 8);
+    // Only into the tunnel's mouth does a step jump: out of it, it goes on
+    // to the next tile.
+    uint32_t x = 0, y = 0;
+    ASSERT_TRUE(NextTileAlong(uint32_t(kTunnelLineX), uint32_t(kTunnelTop), 2, x, y));
+    EXPECT_EQ(y, uint32_t(kTunnelBottom + 1));
+    ASSERT_TRUE(NextTileAlong(uint32_t(kTunnelLineX), uint32_t(kTunnelTop), 0, x, y));
+    EXPECT_EQ(y, uint32_t(kTunnelTop - 1));
+    ASSERT_TRUE(NextTileAlong(uint32_t(kTunnelLineX), uint32_t(kTunnelBottom), 0, x, y));
+    EXPECT_EQ(y, uint32_t(kTunnelTop - 1));
+}
+
+// A train runs at level 1 on every tile of the tunnel, its portals
+// included, holds its lanes there at that level, and comes up at level 0
+// beyond it.
+TEST_F(LaidTunnelTest, ATrainRunsBelowTheGroundInTheTunnel) {
+    Vehicle* train = world.Buy(kTunnelTrain);
+    ASSERT_NE(train, nullptr);
+    ScheduleBetween(*train, world.stops);
+    auto route = std::make_unique<WaypointList>();
+    route->Add(uint32_t(kTunnelLineX), 40);
+    train->SetState(kStateMoving);
+    train->SetHead(kTunnelLineX, 11);
+    train->SetHead(kTunnelLineX, 12);
+    train->SetRoute(std::move(route));
+    train->SetRoutePosition(0);
+    train->ClaimLanes();
+    train->WakeNow();
+    bool below = false;
+    for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame) {
+        world.RunFrames(1);
+        const TrailPoint head = train->Trail()[0];
+        const uint32_t level = InTunnel(head) ? 1 : 0;
+        ASSERT_EQ(train->TrailFlags()[0], level) << head.y;
+        EXPECT_EQ(GetLaneHolder(1, head.x, head.y, 0, level) == train->GetId() ||
+                      GetLaneHolder(1, head.x, head.y, 1, level) == train->GetId(),
+                  true)
+            << head.y;
+        below = below || level == 1;
+    }
+    EXPECT_TRUE(below);
+    EXPECT_GE(train->Trail()[0].y, 36);
 }
 
 } // namespace

@@ -42,8 +42,9 @@ struct PaceWorld : VehicleTestGame {
     }
 
     // A train of the type whose head stands at x heading east, with a way
-    // to the track's end; its speed type is its own.
-    Vehicle* TrainAt(int32_t type, uint32_t x) {
+    // to the track's end; its speed type is its own. Assembled, it is a
+    // consist of itself weighing 50; else a lone unit as bought.
+    Vehicle* TrainAt(int32_t type, uint32_t x, bool assembled = true) {
         Vehicle* train = Buy(type);
         if (!train)
             return nullptr;
@@ -55,9 +56,11 @@ struct PaceWorld : VehicleTestGame {
         train->SetHead(int32_t(x), int32_t(kTrackY));
         train->SetRoute(std::move(route));
         train->SetRoutePosition(0);
-        train->SetUnit(0, train->GetId());
-        train->UpdateConsistLimits();
-        train->SetTrainWeight(50.0f);
+        if (assembled) {
+            train->SetUnit(0, train->GetId());
+            train->UpdateConsistLimits();
+            train->SetTrainWeight(50.0f);
+        }
         train->ClaimLanes();
         train->WakeNow();
         return train;
@@ -215,6 +218,41 @@ TEST_F(VehiclePaceTest, AThirstySteamEngineStopsAtAWaterTowerFillsUpAndGoesOn) {
     PaceWorld::StepNow(*dry);
     ASSERT_EQ(dry->GetState(), kStateTankingWater);
     EXPECT_EQ(PaceWorld::StepNow(*dry), 31);
+    *constants = saved;
+}
+
+// A game saved while a steam engine stands at the tower between two fills
+// goes on after loading as the unsaved one does: it fills up and moves on
+// alike.
+TEST_F(VehiclePaceTest, AGameSavedWhileAnEngineTakesWaterGoesOnExactly) {
+    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
+    ASSERT_NE(tower, nullptr);
+    ASSERT_TRUE(tower->Place(30, int32_t(kTrackY) - 1, WaterTower::kSubtype, 1, 1, 1));
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const VehicleConstantsRow saved = *constants;
+    constants->WaterLoadingAmount = 40.0f;
+    constants->WaterLoadingTime = 700;
+    constants->WaterRefuelLimit = 25.0f;
+    constants->BreakingDistance = 0;
+
+    // A lone unit as bought: a loaded game weighs its trains anew, which
+    // the weight that assembling sets by hand here would not survive.
+    Vehicle* engine = world->TrainAt(kPaceSteam, 29, false);
+    ASSERT_NE(engine, nullptr);
+    engine->SetWater(20.0f);
+    PaceWorld::StepNow(*engine);
+    PaceWorld::StepNow(*engine);
+    PaceWorld::StepNow(*engine);
+    ASSERT_EQ(engine->GetState(), kStateTankingWater);
+    ASSERT_FLOAT_EQ(engine->GetWater(), 50.0f);
+    ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(200); });
+    // The loaded game's engine went on: full, and past the tower.
+    ASSERT_EQ(AllVehicles().size(), 1u);
+    const Vehicle* loaded = AllVehicles().front();
+    int32_t x = 0, y = 0;
+    loaded->GetHeadPosition(x, y);
+    EXPECT_GT(x, 31);
+    EXPECT_EQ(loaded->GetState(), kStateMoving);
     *constants = saved;
 }
 

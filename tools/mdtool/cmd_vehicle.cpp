@@ -16,8 +16,9 @@ namespace {
 constexpr const char* kVehicleUsage = "vehicle list FILE";
 constexpr const char* kScheduleUsage = "schedule list FILE";
 
-// One line per vehicle: id, type, mode, owner, state, head tile, schedule
-// and the stop it heads for.
+// One line per vehicle: id, type, mode, owner, state, head tile, schedule,
+// the stop it heads for, the level its head runs at (0 on the ground, 1 in
+// a track tunnel, 2 in a road tunnel) and its water load in percent.
 int RunVehicle(const Args& args) {
     if (args.size() != 2 || args[0] != "list")
         return Usage(kVehicleUsage);
@@ -31,9 +32,12 @@ int RunVehicle(const Args& args) {
         int32_t x = 0;
         int32_t y = 0;
         v->GetHeadPosition(x, y);
-        std::printf("vehicle %u type %d mode %d owner %d state %d %s at %d %d schedule %d next stop %u\n",
-                    v->GetId(), v->GetTypeIndex(), v->GetConnectionType(), v->GetOwner(), v->GetState(),
-                    VehicleStateName(v->GetState()), x, y, v->GetScheduleIndex(), v->GetNextStop());
+        std::printf(
+            "vehicle %u type %d mode %d owner %d state %d %s at %d %d schedule %d next stop %u level %u "
+            "water %.1f\n",
+            v->GetId(), v->GetTypeIndex(), v->GetConnectionType(), v->GetOwner(), v->GetState(),
+            VehicleStateName(v->GetState()), x, y, v->GetScheduleIndex(), v->GetNextStop(),
+            v->GetTrailLevel(0), double(v->GetWater()));
     }
     return 0;
 }
