@@ -61,6 +61,18 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
     return SpriteFetch(kind, number, frame);
 }
 
+// The block rectangles of the current viewport, its origin and tile size
+// read once.
+struct BlockProjection {
+    ScreenPoint origin = Viewport::GetOrigin();
+    int32_t tw = 0, th = 0;
+    BlockProjection() { Viewport::GetTileSize(tw, th); }
+    EngineRect Rect(int32_t x, int32_t y) const {
+        const ScreenPoint top = Viewport::ProjectWithOrigin(origin, {x, y}, th);
+        return {top.x - 2 * tw, top.y, top.x + 2 * tw, top.y + kBlock * th};
+    }
+};
+
 } // namespace
 
 // The images terrain blocks draw with, each fetched once: the terrain of
@@ -350,10 +362,11 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     std::array<EngineRect, 2> strips{};
     std::array<BlockOrigins, 2> stripBlocks;
     const int32_t count = DirtyStrips(view, dx, dy, strips);
+    const BlockProjection blocks;
     for (int32_t i = 0; i < count; ++i) {
         stripBlocks[size_t(i)] = WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)]);
         for (auto [x, y] : stripBlocks[size_t(i)]) {
-            const EngineRect r = BlockRect(x, y);
+            const EngineRect r = blocks.Rect(x, y);
             uint8_t& present = f.presentBlocks[BlockIndex(f, x, y)];
             if (present || !Meets(r, view) || Meets(r, before))
                 continue;
@@ -678,10 +691,7 @@ int32_t SeasonOfMonth(uint32_t month) {
 }
 
 EngineRect BlockRect(int32_t x, int32_t y) {
-    int32_t tw = 0, th = 0;
-    Viewport::GetTileSize(tw, th);
-    const ScreenPoint top = MapToScreen(x, y);
-    return {top.x - 2 * tw, top.y, top.x + 2 * tw, top.y + kBlock * th};
+    return BlockProjection().Rect(x, y);
 }
 
 std::vector<std::pair<int32_t, int32_t>> WalkBlocks(int32_t mapWidth, int32_t mapHeight) {
@@ -710,13 +720,14 @@ std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t 
     sMax = std::min(down(sMax) + 2 * kBlock, mapWidth + mapHeight - 2 * kBlock);
     dMin = down(dMin) - 2 * kBlock;
     dMax = down(dMax) + 2 * kBlock;
+    const BlockProjection blocks;
     for (int32_t s = sMin; s <= sMax; s += kBlock) {
         // x - y = 2x - s lies in dMin..dMax.
         int32_t xLo = std::max({down((s + dMin) / 2), 0, s - (mapHeight - kBlock)});
         int32_t xHi = std::min({(s + dMax) / 2, mapWidth - kBlock, s});
         xLo = (xLo + kBlock - 1) / kBlock * kBlock;
         for (int32_t x = xLo; x <= xHi; x += kBlock) {
-            const EngineRect r = BlockRect(x, s - x);
+            const EngineRect r = blocks.Rect(x, s - x);
             if (Meets(r, view))
                 out.emplace_back(x, s - x);
         }
