@@ -302,17 +302,22 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
             records[out++] = records[i];
         }
         records.resize(out);
-        // Few records move, and not far: an insertion sort. The orders are
-        // unique (one first cell each), so any sort gives this order.
-        for (size_t i = 1; i < records.size(); ++i) {
+        // Mostly few records move, and not far: an insertion sort, given up
+        // for a full sort when it moves too many (the new blocks' records
+        // all going to the front, say). The orders are unique (one first
+        // cell each), so any sort gives this order.
+        size_t budget = 4 * records.size() + 64;
+        for (size_t i = 1; i < records.size() && budget > 0; ++i) {
             if (!byOrder(records[i], records[i - 1]))
                 continue;
             auto record = records[i];
             size_t j = i;
-            for (; j > 0 && byOrder(record, records[j - 1]); --j)
+            for (; j > 0 && budget > 0 && byOrder(record, records[j - 1]); --j, --budget)
                 records[j] = records[j - 1];
             records[j] = record;
         }
+        if (budget == 0)
+            std::sort(records.begin(), records.end(), byOrder);
     };
     reorder(
         lists.buildings, [](const BuildingRecord& b) { return b.building; },
