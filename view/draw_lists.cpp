@@ -302,7 +302,21 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
             records[out++] = records[i];
         }
         records.resize(out);
-        if (!std::is_sorted(records.begin(), records.end(), byOrder))
+        // Mostly few records move, and not far: an insertion sort, given up
+        // for a full sort when it moves too many (the new blocks' records
+        // all going to the front, say). The orders are unique (one first
+        // cell each), so any sort gives this order.
+        size_t budget = 4 * records.size() + 64;
+        for (size_t i = 1; i < records.size() && budget > 0; ++i) {
+            if (!byOrder(records[i], records[i - 1]))
+                continue;
+            auto record = records[i];
+            size_t j = i;
+            for (; j > 0 && budget > 0 && byOrder(record, records[j - 1]); --j, --budget)
+                records[j] = records[j - 1];
+            records[j] = record;
+        }
+        if (budget == 0)
             std::sort(records.begin(), records.end(), byOrder);
     };
     reorder(
@@ -444,13 +458,15 @@ int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& l
 
 int32_t DrawBuildings(DrawLists& lists) {
     int32_t n = 0;
+    const bool shown = MapViewOf().showBuildings != 0;
+    const int32_t variant = Viewport::GetZoomGraphicsVariant();
     for (BuildingRecord& b : lists.buildings) {
         const MapObject* object = BuildingFromId(b.building);
         if (!object)
             continue;
         const auto* building = dynamic_cast<const Building*>(object);
         if (building && b.look < lists.looks.size())
-            n += DrawMapBuildingKept(*building, lists.looks[b.look]);
+            n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant);
         else
             n += DrawMapObject(*object);
     }

@@ -61,6 +61,18 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
     return SpriteFetch(kind, number, frame);
 }
 
+// The block rectangles of the current viewport, its origin and tile size
+// read once.
+struct BlockProjection {
+    ScreenPoint origin = Viewport::GetOrigin();
+    int32_t tw = 0, th = 0;
+    BlockProjection() { Viewport::GetTileSize(tw, th); }
+    EngineRect Rect(int32_t x, int32_t y) const {
+        const ScreenPoint top = Viewport::ProjectWithOrigin(origin, {x, y}, th);
+        return {top.x - 2 * tw, top.y, top.x + 2 * tw, top.y + kBlock * th};
+    }
+};
+
 } // namespace
 
 // The images terrain blocks draw with, each fetched once: the terrain of
@@ -211,8 +223,11 @@ size_t BlockIndex(const MapViewFrame& f, int32_t x, int32_t y) {
 // clipped to itself and the second without the part the first covers, so
 // that the picture around them stays as kept and the blocks overlapping a
 // strip's edge are blended once, as in a whole redraw. Every block when
-// there is no dirty rectangle.
-void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
+// there is no dirty rectangle. `stripBlocks`, when given, holds the blocks
+// under each whole dirty rectangle as WalkBlocksIn gives them.
+using BlockOrigins = std::vector<std::pair<int32_t, int32_t>>;
+void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view,
+                      const std::array<BlockOrigins, 2>* stripBlocks = nullptr) {
     // A whole walk fetches the images again; the scroll frames after it
     // draw with the same ones.
     if (!f.terrainImages || f.terrainImagesVariant != f.graphicsVariant) {
@@ -253,8 +268,11 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
             ForEachBlockInWalkOrder(f, draw);
             continue;
         }
-        // A strip: only the blocks under it are looked up, in walk order.
-        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
+        // A strip: only the blocks under it are looked up, in walk order;
+        // those under the whole strip include those under its clipped part.
+        const BlockOrigins walked =
+            stripBlocks ? BlockOrigins{} : WalkBlocksIn(f.mapWidth, f.mapHeight, clip);
+        for (auto [x, y] : stripBlocks ? (*stripBlocks)[size_t(i)] : walked)
             if (const BlockRecord* b = FindBlock(f, x, y))
                 draw(*b);
     }
@@ -342,16 +360,20 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     // The blocks that met no part of the view before.
     std::vector<std::pair<int32_t, int32_t>> fresh;
     std::array<EngineRect, 2> strips{};
+    std::array<BlockOrigins, 2> stripBlocks;
     const int32_t count = DirtyStrips(view, dx, dy, strips);
-    for (int32_t i = 0; i < count; ++i)
-        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)])) {
-            const EngineRect r = BlockRect(x, y);
+    const BlockProjection blocks;
+    for (int32_t i = 0; i < count; ++i) {
+        stripBlocks[size_t(i)] = WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)]);
+        for (auto [x, y] : stripBlocks[size_t(i)]) {
+            const EngineRect r = blocks.Rect(x, y);
             uint8_t& present = f.presentBlocks[BlockIndex(f, x, y)];
             if (present || !Meets(r, view) || Meets(r, before))
                 continue;
             present = 1;
             fresh.emplace_back(x, y);
         }
+    }
     std::sort(fresh.begin(), fresh.end(), [](auto a, auto b) {
         return WalkOrderKey(a.first, a.second) < WalkOrderKey(b.first, b.second);
     });
@@ -369,7 +391,10 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     std::inplace_merge(f.waterBlocks.begin(), f.waterBlocks.begin() + std::ptrdiff_t(waterKept),
                        f.waterBlocks.end(), byKey);
     PruneDrawLists(f.lists, f.presentBlocks, f.blocksPerRow, f.smallTiles != 0);
-    DrawDirtyTerrain(f, view);
+    // The frame's dirty rectangles are these strips.
+    const bool sameStrips =
+        count == f.dirtyCount && std::equal(strips.begin(), strips.begin() + count, f.dirty.begin());
+    DrawDirtyTerrain(f, view, sameStrips ? &stripBlocks : nullptr);
     Engine::SaveBackBuffer();
     KeepListedView(f, true);
     f.waterList.clear();
@@ -666,10 +691,7 @@ int32_t SeasonOfMonth(uint32_t month) {
 }
 
 EngineRect BlockRect(int32_t x, int32_t y) {
-    int32_t tw = 0, th = 0;
-    Viewport::GetTileSize(tw, th);
-    const ScreenPoint top = MapToScreen(x, y);
-    return {top.x - 2 * tw, top.y, top.x + 2 * tw, top.y + kBlock * th};
+    return BlockProjection().Rect(x, y);
 }
 
 std::vector<std::pair<int32_t, int32_t>> WalkBlocks(int32_t mapWidth, int32_t mapHeight) {
@@ -698,13 +720,14 @@ std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t 
     sMax = std::min(down(sMax) + 2 * kBlock, mapWidth + mapHeight - 2 * kBlock);
     dMin = down(dMin) - 2 * kBlock;
     dMax = down(dMax) + 2 * kBlock;
+    const BlockProjection blocks;
     for (int32_t s = sMin; s <= sMax; s += kBlock) {
         // x - y = 2x - s lies in dMin..dMax.
         int32_t xLo = std::max({down((s + dMin) / 2), 0, s - (mapHeight - kBlock)});
         int32_t xHi = std::min({(s + dMax) / 2, mapWidth - kBlock, s});
         xLo = (xLo + kBlock - 1) / kBlock * kBlock;
         for (int32_t x = xLo; x <= xHi; x += kBlock) {
-            const EngineRect r = BlockRect(x, s - x);
+            const EngineRect r = blocks.Rect(x, s - x);
             if (Meets(r, view))
                 out.emplace_back(x, s - x);
         }

@@ -263,18 +263,17 @@ int32_t DrawMapBuilding(const Building& building) {
     return n;
 }
 
-int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept) {
+int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bool buildingsShown,
+                            int32_t variant) {
     const int32_t subtype = building.GetSubtype();
     if (subtype == kFactorySubtype || subtype == kStationSubtype || subtype == kStorageHallSubtype ||
-        subtype == Headquarter::kSubtype || subtype == SpecialBuilding::kSubtype ||
-        !MapViewOf().showBuildings)
+        subtype == Headquarter::kSubtype || subtype == SpecialBuilding::kSubtype || !buildingsShown)
         return DrawMapBuilding(building);
     // The same steps as DrawMapBuilding's plain path, fetching only for a
     // look not kept.
     const SpriteRef graphic = building.GetGraphic();
     const int32_t x = building.GetX(), y = building.GetY();
     const uint32_t colour = OwnerColour(building);
-    const int32_t variant = Viewport::GetZoomGraphicsVariant();
     const ObjectHandle id = building.GetId();
     if (kept.variant != variant || kept.id != id || kept.x != x || kept.y != y || kept.colour != colour ||
         !(kept.graphic == graphic)) {

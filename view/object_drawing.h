@@ -68,8 +68,10 @@ struct KeptBuildingLook {
 // DrawMapBuilding, for a building drawn by its graphic alone through what
 // `kept` holds: while its graphic, place, colour and the zoom variant are
 // as kept, the kept sprite is queued again, placed for the current view,
-// without fetching the picture again.
-int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept);
+// without fetching the picture again. The caller reads the show-buildings
+// switch and the zoom graphics variant once for all its buildings.
+int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bool buildingsShown,
+                            int32_t variant);
 
 // The sound system takes special buildings as sources while it is on.
 void InstallObjectSoundHandOver();

@@ -963,4 +963,57 @@ TEST_F(MapViewFrameTest, MoversThatMovedOrWentAreDrawnAsAFullLookFindsThem) {
     DeleteAllMapObjects();
 }
 
+// After a scroll the buildings of many cells are put back in walk order by
+// the block each was first met in, whatever order they were listed in:
+// one out of place, or every one (the blocks a scroll up brings in go
+// before all those kept).
+TEST(DrawListsPruneTest, BuildingsComeOutInWalkOrderHoweverManyMove) {
+    constexpr int32_t kBlocksPerRow = 64;
+    const std::vector<uint8_t> present(size_t(kBlocksPerRow) * kBlocksPerRow, 1);
+    struct Case {
+        const char* what;
+        int32_t count;
+        bool reversed; // else only the last block's building is listed first
+    };
+    const Case cases[] = {
+        {"three reversed", 3, true},           {"forty reversed", 40, true},
+        {"400 reversed", 400, true},           {"one of 400 to the end", 400, false},
+        {"one of three to the end", 3, false},
+    };
+    for (const Case& c : cases) {
+        DrawLists lists;
+        std::vector<int32_t> blocks;
+        for (int32_t i = 0; i < c.count; ++i)
+            blocks.push_back(i);
+        if (c.reversed)
+            std::reverse(blocks.begin(), blocks.end());
+        else
+            std::rotate(blocks.begin(), blocks.end() - 1, blocks.end());
+        // One building a block, along the blocks' rows.
+        for (int32_t i : blocks) {
+            const int32_t x = (i % kBlocksPerRow) * 4, y = (i / kBlocksPerRow) * 4;
+            const ObjectHandle id = ObjectHandle(i + 1);
+            lists.listed[id] = {x, y, x + 1, y + 1, 1, 0};
+            BuildingRecord record;
+            record.building = id;
+            record.look = uint32_t(lists.looks.size());
+            lists.looks.emplace_back();
+            lists.buildings.push_back(record);
+        }
+        PruneDrawLists(lists, present, kBlocksPerRow, false);
+        ASSERT_EQ(lists.buildings.size(), size_t(c.count)) << c.what;
+        std::vector<uint64_t> expected;
+        for (int32_t i = 0; i < c.count; ++i)
+            expected.push_back(WalkOrderKey((i % kBlocksPerRow) * 4, (i / kBlocksPerRow) * 4));
+        std::sort(expected.begin(), expected.end());
+        std::vector<uint64_t> orders;
+        for (const BuildingRecord& b : lists.buildings) {
+            orders.push_back(b.order);
+            const ListedObject& o = lists.listed.at(b.building);
+            EXPECT_EQ(b.order, WalkOrderKey(o.x0, o.y0)) << c.what;
+        }
+        EXPECT_EQ(orders, expected) << c.what;
+    }
+}
+
 } // namespace
