@@ -12,6 +12,7 @@
 #include "transport/transport_log.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/world_map.h"
 
@@ -119,11 +120,23 @@ std::vector<uint32_t> StationsOpenedByPlan(const std::vector<PlannedTile>& tiles
     return stations;
 }
 
+// Counts down the special track that a step names, when it still stands
+// over the step's tile; whether it was counted.
+bool CountDownPiece(const ConstructionStep& step) {
+    auto* piece = dynamic_cast<SpecialTrack*>(BuildingFromId(step.handle));
+    if (!piece || !piece->InFootprint(int32_t(step.x), int32_t(step.y)) || piece->GetCount() <= 0)
+        return false;
+    piece->DecrementCount();
+    if (piece->GetCount() == 0)
+        GetWorldMap().MarkTrackNetworkChanged();
+    return true;
+}
+
 // Completes one queued step; whether the worker did work there.
 bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32_t row) {
     WorldMap& map = GetWorldMap();
     const uint32_t routeType = RowRouteType(row);
-    bool worked = false;
+    bool worked = false, changed = false;
     if (step.kind == 0 && routeType != 0 && map.InMap(step.x, step.y) &&
         map.GetCellKind(step.x, step.y) == kCellRoute && map.GetRouteFlagA(routeType, step.x, step.y)) {
         worked = true;
@@ -145,11 +158,15 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
             if (span)
                 span->SetChainFlag0(false);
         }
-    } else if (step.kind != 0) {
-        // Special tracks are laid without marks: done.
+    } else if (step.kind == kSpecialTrackStep) {
+        // A piece is always worked on; its ways open when its count is
+        // down. A piece gone meanwhile counts as done.
         worked = true;
+        changed = CountDownPiece(step);
     }
-    if (FinishStepOfBuild(queue, step.buildId, routeType, worked))
+    if (step.kind != kSpecialTrackStep)
+        changed = worked;
+    if (FinishStepOfBuild(queue, step.buildId, step.kind == kSpecialTrackStep ? 1 : routeType, changed))
         NoteOpenedStations(step);
     return worked;
 }

@@ -14,6 +14,9 @@
 #include <map>
 #include <vector>
 
+// The step kind that lays a special track (by handle).
+inline constexpr uint32_t kSpecialTrackStep = 3;
+
 struct ConstructionStep {
     uint32_t x = 0;
     uint32_t y = 0;

@@ -142,6 +142,9 @@ void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
         piece->SetRouteType(uint32_t(routeType));
     }
     piece->SetPositionFlag(command.mode != 0);
+    // A piece laid anew over one that stood is built by the workers.
+    if (piece->GetCount() != 0)
+        piece->QueueConstruction();
     if (piece->IsSwitch())
         GetWorldMap().MarkTrackNetworkChanged();
     payer->Pay(-cost, kAccountConstruction, uint32_t(routeType));

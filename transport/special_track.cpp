@@ -4,6 +4,7 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
+#include "transport/route_construction.h"
 #include "transport/signals.h"
 #include "transport/transport_log.h"
 #include "world/directions.h"
@@ -263,6 +264,24 @@ void SpecialTrack::SetCount(bool on) {
     const SpecialTracksRow* row = SpecialTracksTable::Find(type_);
     const uint32_t count = on && row ? row->PathTable.RowCount() & 0xFF : 0;
     state_ = (state_ & ~0xFFu) | count;
+}
+
+void SpecialTrack::QueueConstruction() {
+    const SpecialTracksRow* row = SpecialTracksTable::Find(type_);
+    if (!row || GetOwner() < 0) {
+        SetCount(false);
+        return;
+    }
+    const ValueTable& path = row->PathTable;
+    const uint32_t n = path.RowCount();
+    for (uint32_t p = 0; p < n; ++p) {
+        // A point off the piece is still a step, so that the count reaches 0.
+        int32_t lx = 0, ly = 0;
+        if (!TableToLocal(path.IntCell(0, p), path.IntCell(1, p), lx, ly))
+            lx = ly = 0;
+        AddConstructionStep(uint32_t(x_ + lx), uint32_t(y_ + ly), uint32_t(GetOwner()),
+                            uint32_t(GetRouteType()), kSpecialTrackStep, id_, n - p, p == 0);
+    }
 }
 
 bool SpecialTrack::IsSwitch() const {

@@ -61,6 +61,16 @@ public:
     bool GetPositionFlag() const { return (state_ & 0x100) != 0; }
     void SetPositionFlag(bool on) { state_ = on ? state_ | 0x100 : state_ & ~0x100u; }
     bool IsSwitch() const;
+    // Has the owner's workers lay the piece: one construction step per
+    // point of its path, each counting the piece's count down by one. The
+    // track captured under the piece is kept, so that the piece still puts
+    // it back when it is removed and a switch offers it meanwhile.
+    void QueueConstruction();
+    // Whether the tile lies in the piece's footprint.
+    bool InFootprint(int32_t x, int32_t y) const {
+        uint32_t lx = 0, ly = 0;
+        return Local(x, y, lx, ly);
+    }
     uint32_t GetStateWord() const { return state_; }
     int32_t GetSwitchWord() const { return switchWord_; }
 

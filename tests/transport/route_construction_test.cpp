@@ -14,9 +14,11 @@
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
+#include "tests/transport/route_network.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_demolition.h"
+#include "transport/route_planner.h"
 #include "transport/signal_commands.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -1396,6 +1398,154 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     ASSERT_TRUE(LoadQueueSection(withMarks(3, {{40, 5, 4}, {3, 3, 15}, {900, 5, 1}})));
     EXPECT_TRUE(GetWorldMap().GetRouteFlagA(2, 40, 5));
     EXPECT_EQ(GetWorldMap().GetCellKind(3, 3), uint32_t(kCellPlain));
+}
+
+} // namespace
+
+namespace {
+
+// The company's line down x = 10 with the shipped switch at (10, 10), its
+// branch leaving through (11, 12) to a track along row 20, and the shipped
+// crossing at (10, 30) with a line along row 30; both pieces carry timber
+// track and are upgraded by command to another track row.
+class PieceUpgradeTest : public RouteConstructionTest {
+protected:
+    static constexpr uint8_t kSwitch = 0, kCrossing = 1;
+    static constexpr uint16_t kUpgrade = 2;
+
+    void SetUp() override {
+        RouteConstructionTest::SetUp();
+        InstallSpecialTracks();
+        InstallSignalCommands();
+        RouteNetwork net;
+        net.Path(1, {{10, 4}, {10, 40}});
+        net.Path(1, {{11, 12}, {11, 20}, {18, 20}});
+        net.Path(1, {{4, 30}, {18, 30}});
+        net.Apply();
+        WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x)
+                if (map.HasTrack(x, y))
+                    map.SetRouteType(1, x, y, kTimberTrack);
+        ASSERT_NE(CreateSpecialTrack(10, 10, 0, kSwitch, kTimberTrack, 0), nullptr);
+        ASSERT_NE(CreateSpecialTrack(10, 30, 0, kCrossing, kTimberTrack, 0), nullptr);
+        map.MarkTrackNetworkChanged();
+        ASSERT_NE(GetRoutePlanner(kRouteModeTrack), nullptr);
+    }
+
+    static SpecialTrack* PieceAt(uint32_t x, uint32_t y) {
+        return dynamic_cast<SpecialTrack*>(GetWorldMap().FindSpecialTrack(x, y));
+    }
+    static int32_t PathPoints(uint8_t type) {
+        return int32_t(SpecialTracksTable::Find(type)->PathTable.RowCount());
+    }
+    // Which of the ways over the pieces the route search finds: down the
+    // switch's straight way, into its branch, over the crossing down the
+    // line and along the row.
+    static std::array<bool, 4> Ways() {
+        RoutePlanner* planner = GetRoutePlanner(kRouteModeTrack);
+        return {planner->FindRoute(10, 5, 10, 25, nullptr, nullptr, nullptr) != 0,
+                planner->FindRoute(10, 5, 18, 20, nullptr, nullptr, nullptr) != 0,
+                planner->FindRoute(10, 25, 10, 35, nullptr, nullptr, nullptr) != 0,
+                planner->FindRoute(4, 30, 18, 30, nullptr, nullptr, nullptr) != 0};
+    }
+    void Upgrade() {
+        Run(BuildSpecialTrackCommand(10, 10, 0, kSwitch, kUpgrade, 0));
+        Run(BuildSpecialTrackCommand(10, 30, 0, kCrossing, kUpgrade, 0));
+    }
+};
+
+// Until the workers have laid them, the upgraded switch offers only the
+// track beneath it and the crossing nothing; then both open every way
+// again, and the track beneath still comes back when they are removed.
+TEST_F(PieceUpgradeTest, UpgradedPiecesAreLaidByTheWorkers) {
+    const std::array<bool, 4> all = {true, true, true, true};
+    ASSERT_EQ(Ways(), all);
+    Upgrade();
+    SpecialTrack* junction = PieceAt(10, 10);
+    SpecialTrack* crossing = PieceAt(10, 30);
+    ASSERT_NE(junction, nullptr);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(junction->GetRouteType(), kUpgrade);
+    EXPECT_FALSE(junction->GetPositionFlag());
+    EXPECT_EQ(junction->GetCount(), PathPoints(kSwitch));
+    EXPECT_EQ(crossing->GetCount(), PathPoints(kCrossing));
+    ASSERT_TRUE(IsConstructionPending(0, kUpgrade));
+    const std::array<bool, 4> meanwhile = {true, false, false, false};
+    EXPECT_EQ(Ways(), meanwhile);
+
+    // The counts go down one step at a time and never below 0.
+    int32_t counts = junction->GetCount() + crossing->GetCount();
+    for (uint32_t t = CurrentGameTimeMs(); IsConstructionPending(0, kUpgrade) && t < 1000000; t += 50) {
+        StepRouteConstruction(t);
+        const int32_t now = junction->GetCount() + crossing->GetCount();
+        EXPECT_LE(now, counts);
+        EXPECT_GE(junction->GetCount(), 0);
+        counts = now;
+        if (junction->GetCount() != 0 && crossing->GetCount() != 0) {
+            EXPECT_EQ(Ways(), meanwhile);
+        }
+    }
+    EXPECT_FALSE(IsConstructionPending(0, kUpgrade));
+    EXPECT_TRUE(GetConstructionQueue().pending.empty());
+    EXPECT_EQ(junction->GetCount(), 0);
+    EXPECT_EQ(crossing->GetCount(), 0);
+    EXPECT_TRUE(GetWorldMap().TrackNetworkChanged());
+    EXPECT_EQ(Ways(), all);
+
+    RemoveSpecialTrack(junction);
+    EXPECT_EQ(GetWorldMap().GetTrackDirections(10, 11), 5u);
+    EXPECT_EQ(GetWorldMap().GetRouteTypeAt(1, 10, 11), kTimberTrack);
+}
+
+// A piece removed while its steps are queued leaves steps that find
+// nothing: they count as done and touch no other piece.
+TEST_F(PieceUpgradeTest, StepsOfARemovedPieceAreDoneWithoutIt) {
+    Upgrade();
+    RemoveSpecialTrack(PieceAt(10, 10));
+    SpecialTrack* crossing = PieceAt(10, 30);
+    FinishConstruction();
+    EXPECT_TRUE(GetConstructionQueue().pending.empty());
+    EXPECT_EQ(crossing->GetCount(), 0);
+    EXPECT_EQ(GetWorldMap().GetTrackDirections(10, 11), 5u);
+}
+
+// A game saved halfway through the upgrade goes on to the same game as
+// the one that was not saved.
+TEST_F(PieceUpgradeTest, SavedMidUpgradeGoesOnTheSame) {
+    Upgrade();
+    uint32_t type = 0, interval = 0, fields = 0;
+    ASSERT_TRUE(GetConstructionWorker(kUpgrade, 0, type, interval, fields));
+    const int32_t total = PathPoints(kSwitch) + PathPoints(kCrossing);
+    int32_t left = total;
+    for (uint32_t t = CurrentGameTimeMs(); left == total && t < 1000000; t += 50) {
+        StepRouteConstruction(t);
+        left = PieceAt(10, 10)->GetCount() + PieceAt(10, 30)->GetCount();
+    }
+    ASSERT_LT(left, total);
+    ASSERT_GT(left, 0);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveGameToMemory(game_, saved));
+    FinishConstruction();
+    std::vector<uint8_t> unsaved;
+    ASSERT_TRUE(SaveGameToMemory(game_, unsaved));
+    ASSERT_EQ(PieceAt(10, 10)->GetCount(), 0);
+
+    ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+    WorldScope scope(game_.GetWorld());
+    EXPECT_EQ(PieceAt(10, 10)->GetCount() + PieceAt(10, 30)->GetCount(), left);
+    EXPECT_TRUE(IsConstructionPending(0, kUpgrade));
+    FinishConstruction();
+    EXPECT_EQ(PieceAt(10, 10)->GetCount(), 0);
+    EXPECT_EQ(PieceAt(10, 30)->GetCount(), 0);
+    std::vector<uint8_t> loaded;
+    ASSERT_TRUE(SaveGameToMemory(game_, loaded));
+    uint32_t a = 0, b = 0;
+    std::string reason;
+    ASSERT_TRUE(HashSavedGame(unsaved, a, reason)) << reason;
+    ASSERT_TRUE(HashSavedGame(loaded, b, reason)) << reason;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(loaded, unsaved);
 }
 
 } // namespace
