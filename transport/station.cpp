@@ -665,7 +665,9 @@ uint32_t Station::GetLoadAreaLength() const {
     LayoutRect rect;
     if (!GetLoadAreaRect(1, rect))
         return 0;
-    return uint32_t(GetRotationIndex() % 2 == 0 ? rect.w : rect.h);
+    // Its extent along the platforms: they run along y at rotation index 0
+    // and 2.
+    return uint32_t(std::max(GetRotationIndex() % 2 == 0 ? rect.h : rect.w, 0));
 }
 
 uint32_t Station::GetWayMaskAt(int32_t x, int32_t y) const {

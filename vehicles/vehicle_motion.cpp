@@ -416,11 +416,6 @@ void Vehicle::StationStep() {
             return;
         }
         SetState(kStateUnloading);
-        if (!ServiceHook()) {
-            // The first car is served after the loading wait.
-            ScheduleStep(kVehicleServiceMs);
-            return;
-        }
     }
     if (GetState() == kStateWaitingInStation)
         SetState(kStateUnloading);
@@ -428,17 +423,22 @@ void Vehicle::StationStep() {
     if (ServiceHook()) {
         answer = ServiceHook()(*this);
     } else {
-        // The stop service: one car per call, each followed by a wait.
+        // The stop service: one car per call, each followed by the loading
+        // wait.
         const int32_t before = GetState();
         const uint32_t served = ServeStop(GetCurrentStop());
         ComputeTrainWeight();
+        if (served == kServeNotReady) {
+            // The train's units are not all at hand yet: it asks again.
+            ScheduleStep(kVehicleRetryMs);
+            return;
+        }
         // Unloading done: the loading takes its own wait.
         const bool waits =
             (before == kStateUnloading && GetState() == kStateLoading) || served == kServeCarServed ||
-            served == kServeNotReady ||
             (served == kServeWaitsForCargo && schedule_ && schedule_->GetWaitOption1(GetCurrentStop()) != 0);
         if (waits) {
-            ScheduleStep(kVehicleServiceMs);
+            StartLoadingWait();
             return;
         }
     }
@@ -447,7 +447,7 @@ void Vehicle::StationStep() {
     if (answer == 1 || answer == 2) {
         if (GetState() == kStateUnloading)
             SetState(kStateLoading);
-        ScheduleStep(kVehicleServiceMs);
+        StartLoadingWait();
         return;
     }
     // Nothing left to serve: off to the next stop, from rest.

@@ -28,7 +28,6 @@ VehicleStartSoundHook& VehicleStartSoundOf(World& world = CurrentWorld());
 
 // Waits of the step, in game ms.
 inline constexpr uint32_t kVehicleRetryMs = 1000;
-inline constexpr uint32_t kVehicleServiceMs = 5000;
 inline constexpr uint32_t kVehicleNoWayMs = 15000;
 inline constexpr uint32_t kVehicleBlockedMs = 500;
 

@@ -137,7 +137,10 @@ TEST_F(BusRouteTest, ArrivingAtAStopPaysTheWayTravelled) {
         UpdateMovingObjects(t);
         int32_t x = 0, y = 0;
         bus->GetHeadPosition(x, y);
-        atSecond = bus->GetState() == kStateUnloading && x == pb.x && y == pb.y;
+        // Served at once on arrival: unloading, or loading when nothing
+        // was left to unload.
+        atSecond = (bus->GetState() == kStateUnloading || bus->GetState() == kStateLoading) && x == pb.x &&
+                   y == pb.y;
     }
     ASSERT_TRUE(atSecond);
     const uint32_t travelled = plat::LoadLE32(bus->Block().data() + 76);

@@ -73,13 +73,13 @@ TEST_F(RoadCouplingLanesTest, ATruckCoupledAtAStopHoldsItsLanesAndASaveThenGoesO
     Vehicle* truck = SetUpTruck();
     ASSERT_NE(truck, nullptr);
     const ObjectHandle id = truck->GetId();
-    // Run until the truck has unloaded at a stop (coupling its units anew)
-    // and loads.
-    bool unloaded = false, coupled = false;
+    // Run until the truck has come to a stop and unloaded there (coupling
+    // its units anew) and loads.
+    bool travelled = false, coupled = false;
     for (uint32_t frame = 0; frame < 8000 && !coupled; ++frame) {
         RunFrames(1);
-        unloaded = unloaded || truck->GetState() == kStateUnloading;
-        coupled = unloaded && truck->GetState() == kStateLoading;
+        travelled = travelled || truck->GetState() == kStateMoving;
+        coupled = travelled && truck->GetState() == kStateLoading;
     }
     ASSERT_TRUE(coupled);
     EXPECT_NE(truck->GetUnit(1), 0u);
