@@ -22,7 +22,7 @@ namespace {
 
 const char* const kTerrain[] = {"gfx/terrain/000_0_00_00_00_grass.tga",
                                 "gfx/terrain/001_0_00_00_00_meadow.tga",
-                                "gfx/terrain/002_0_00_00_00_field.tga", "gfx/terrain/003_0_00_00_00_sand.tga",
+                                "gfx/terrain/006_0_00_00_00_field.tga", "gfx/terrain/003_0_00_00_00_sand.tga",
                                 "gfx/terrain/004_0_00_00_00_rock.tga"};
 const char* const kMasks[] = {
     "gfx/terrain/masks/000_0_00_00_00_half.tga", "gfx/terrain/masks/001_0_00_00_00_corner.tga",

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -33,6 +34,8 @@ struct SpriteCaches {
     std::map<std::string, CacheEntry> names;
     std::map<const TiledImage*, SpriteCompanionData> companions;
     std::map<std::string, std::string> folderSearches;
+    // The keys of the cached sprites that are a kind's placeholder.
+    std::set<SpriteKey, SpriteKeyLess> placeholders;
     std::array<CursorImage, GraphicSets::kCursorCount> cursors{};
     std::array<bool, GraphicSets::kCursorCount> cursorTried{};
     uint32_t stamp = 0;
@@ -326,9 +329,10 @@ bool DefaultLoader(TiledImage** slot) {
     if (!ReadVfsFile(path, bytes))
         return true;
     auto* image = new TiledImage;
-    if (image->LoadImage(bytes.data(), bytes.size(), Engine::DefaultTextureFormat(), 1, 0))
+    if (image->LoadImage(bytes.data(), bytes.size(), Engine::DefaultTextureFormat(), 1, 0)) {
         *slot = image;
-    else
+        Caches().placeholders.insert(Request().key);
+    } else
         delete image;
     return true;
 }
@@ -519,6 +523,7 @@ void ReleaseAll() {
         entry.sprite->Release();
     }
     caches.sprites.clear();
+    caches.placeholders.clear();
     caches.companions.clear();
     caches.folderSearches.clear();
 }
@@ -543,6 +548,11 @@ size_t CachedSpriteCount() {
 
 size_t CachedNameCount() {
     return Caches().names.size();
+}
+
+std::vector<SpriteKey> PlaceholderKeys() {
+    const auto& keys = Caches().placeholders;
+    return {keys.begin(), keys.end()};
 }
 
 } // namespace GraphicSets

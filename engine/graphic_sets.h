@@ -106,6 +106,9 @@ void ClearNamesAndCursors();
 // Cache sizes, for statistics and tests.
 size_t CachedSpriteCount();
 size_t CachedNameCount();
+// The requests answered with a kind's placeholder picture ("dummy.tga")
+// since the cache was last released, in key order.
+std::vector<SpriteKey> PlaceholderKeys();
 
 } // namespace GraphicSets
 

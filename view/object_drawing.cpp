@@ -33,11 +33,10 @@ constexpr int32_t kCropFieldFrame = 93;
 constexpr int32_t kAnimalFarm = 4;
 constexpr int32_t kCropFarm = 3;
 constexpr int32_t kAttraction = 6;
-// Blend modes of the sprite drawer: plain, tinted, and the deck's second half.
+// Every object picture is laid over what is under it by its alpha; an
+// owner colour other than white tints the picture itself (texel times
+// colour) under the same blend, never multiplying into the ground.
 constexpr int32_t kBlendPlain = 1;
-constexpr int32_t kBlendFence = 16;
-constexpr int32_t kBlendTinted = 17;
-constexpr int32_t kBlendDeck = 20;
 
 uint32_t DepthKey(ObjectHandle id, uint32_t low) {
     return id << 4 | low;
@@ -140,14 +139,14 @@ int32_t DrawFactory(const Factory& f) {
     if (kind == kAttraction) {
         if (f.GetLinkValue() <= 0)
             return 0; // open: drawn as its town's special building
-        return DrawFences(AttractionFence(x, y, iw, ih), kAttractionFence, 0xFFFFFFFFu, kBlendFence, key);
+        return DrawFences(AttractionFence(x, y, iw, ih), kAttractionFence, 0xFFFFFFFFu, kBlendPlain, key);
     }
     const FactoryLayoutRow* layout = FactoryLayoutTable::Find(f.GetLayoutRow());
     const int32_t side = std::clamp(f.GetLinkValue(), 0, 1);
     const int32_t w = layout ? layout->MapSize.IntCell(0, uint32_t(side)) : f.GetWidth();
     const int32_t h = layout ? layout->MapSize.IntCell(1, uint32_t(side)) : f.GetHeight();
     if (kind == kAnimalFarm)
-        return DrawFences(AnimalFarmFence(x, y, w, h), kAnimalFarmFence, colour, kBlendTinted, key);
+        return DrawFences(AnimalFarmFence(x, y, w, h), kAnimalFarmFence, colour, kBlendPlain, key);
 
     int32_t n = 0;
     if (layout) {
@@ -164,7 +163,7 @@ int32_t DrawFactory(const Factory& f) {
                 GraphicSets::SetFieldA(0);
             const TiledImage* module =
                 SpriteFetch(kFactoryKind, f.GetTypeIndex(), kind == kCropFarm ? kCropFieldFrame : v);
-            n += QueueAt(module, cx, cy, 0, colour, kBlendTinted, key) ? 1 : 0;
+            n += QueueAt(module, cx, cy, 0, colour, kBlendPlain, key) ? 1 : 0;
             cx += mw;
             // A new row at the right edge, or where the main building's
             // corner begins on the last rows.
@@ -176,7 +175,7 @@ int32_t DrawFactory(const Factory& f) {
         }
     }
     const int32_t mx = layout ? x + std::max(w - iw, 0) : x, my = layout ? y + std::max(h - ih, 0) : y;
-    n += QueueAt(main, mx, my, 0, colour, kBlendTinted, key) ? 1 : 0;
+    n += QueueAt(main, mx, my, 0, colour, kBlendPlain, key) ? 1 : 0;
     return n;
 }
 
@@ -244,7 +243,7 @@ int32_t DrawMapBuilding(const Building& building) {
     const uint32_t key = DepthKey(building.GetId(), 1);
     int32_t n = 0;
     if (MapViewOf().showBuildings)
-        n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendTinted, key)
+        n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendPlain, key)
                  ? 1
                  : 0;
     if (subtype == kStorageHallSubtype && dynamic_cast<const StorageHall*>(&building)) {
@@ -285,7 +284,7 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
         kept.image = FetchSpriteRef(graphic);
         DrawLayer* layer = Engine::Layer(1);
         const size_t before = layer->items.size();
-        kept.queued = QueueAt(kept.image, x, y, 0, colour, kBlendTinted, DepthKey(id, 1)) &&
+        kept.queued = QueueAt(kept.image, x, y, 0, colour, kBlendPlain, DepthKey(id, 1)) &&
                       layer->items.size() == before + 1;
         if (kept.queued)
             kept.item = layer->items.back();
@@ -319,8 +318,7 @@ int32_t DrawBridgeSpan(const BridgeSpan& span) {
     int32_t n = 0;
     for (size_t i = 0; i < images.size(); ++i) {
         const TiledImage* image = FetchSpriteRef(images[i]);
-        const int32_t blend = deck && i == 1 ? kBlendDeck : kBlendPlain;
-        n += QueueAt(image, x0, y0, i == 0 ? nearPart : farPart, colour, blend, key, 1, param) ? 1 : 0;
+        n += QueueAt(image, x0, y0, i == 0 ? nearPart : farPart, colour, kBlendPlain, key, 1, param) ? 1 : 0;
     }
     (void)x1, (void)y1;
     return n;

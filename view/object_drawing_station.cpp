@@ -12,7 +12,8 @@
 namespace {
 
 constexpr int32_t kStationKind = 10;
-constexpr int32_t kTinted = 17;
+// Laid over the ground by alpha, tinted by the owner colour.
+constexpr int32_t kTinted = 1;
 
 } // namespace
 

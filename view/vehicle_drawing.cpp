@@ -34,7 +34,6 @@ namespace {
 
 constexpr int32_t kVehicleKind = 11;
 constexpr int32_t kBlendPlain = 1;
-constexpr int32_t kBlendTinted = 17;
 // The row of the special tracks that holds the arcs of plain-track curves.
 constexpr int32_t kPlainCurveRow = 7;
 constexpr float kDegree = 0.017453292f;
@@ -443,7 +442,8 @@ bool Drawable(const TiledImage* image) {
 // `degrees` when that is not 0; true when queued.
 bool QueueCarAt(const Vehicle& v, const TiledImage& image, const EngineRect& screen, const EngineRect& sort,
                 uint32_t colour, int32_t layer, uint16_t flags = 0, float degrees = 0.0f) {
-    const int32_t blend = colour == 0xFFFFFFFFu ? kBlendPlain : kBlendTinted;
+    // A colour other than white tints the picture under the same blend.
+    const int32_t blend = kBlendPlain;
     const TextureHandle texture = TextureHandle(image.textures[0]);
     if (degrees != 0.0f)
         return Engine::QueueSpriteRotated(layer, texture, colour, screen, sort, 0, degrees, blend, 1,

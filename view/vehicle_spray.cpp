@@ -15,6 +15,9 @@
 #include <algorithm>
 #include <memory>
 
+// Spray is laid over the water by its alpha, which fades it out.
+constexpr int32_t kSprayBlend = 1;
+
 uint32_t SprayAlpha(uint32_t elapsed, uint32_t lifetime) {
     if (lifetime == 0 || elapsed >= lifetime)
         return 0;
@@ -65,7 +68,7 @@ void SprayEffect::Draw(uint32_t now) {
     const EngineRect dest{cx - w / 2, cy - h / 2, cx - w / 2 + w, cy - h / 2 + h};
     const EngineRect sort{4 * x_, 4 * y_, 4 * x_ + 4, 4 * y_ + 4};
     if (Engine::QueueSpriteTinted(1, TextureHandle(image->textures[0]), alpha << 24 | 0x00FFFFFFu, dest, sort,
-                                  0, 17, 1, 0, 0))
+                                  0, kSprayBlend, 1, 0, 0))
         ++imagesDrawn_;
 }
 

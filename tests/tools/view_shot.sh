@@ -6,7 +6,8 @@
 # station and a factory building stand out from it, and in a town so do
 # a house, a street and a bus, drawn alike with sprites in atlas pages or
 # not; a cattle ranch's animals are drawn; a train stands out on a curve of
-# its track; bad arguments and damaged saves are refused.
+# its track; the sea is drawn in water colours with no picture falling back
+# to the placeholder; bad arguments and damaged saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -273,6 +274,21 @@ else
         [ "${colours[0]}" != "$empty" ] || fail "zoom $zoom: the train looks like the empty curve: $empty"
     done
 fi
+
+# The open sea of a generated world is drawn in water colours at every zoom
+# (blue above red and green in the middle of a cell), and no picture the
+# frame asks for falls back to the placeholder.
+"$game" --headless --new --seed 25 --generate 128 --ticks 10 --save "$work/sea.mds" >"$work/sea.log" 2>&1 ||
+    fail "headless sea game: exit $?"
+for zoom in 0 1 2; do
+    "$tool" view shot "$work/sea.mds" --out "$work/sea$zoom.png" --at 55 40 --zoom $zoom --size 640x480 \
+        > "$work/sea$zoom.txt" 2>&1 || { fail "sea zoom $zoom: exit $?"; continue; }
+    if grep -q '^placeholder' "$work/sea$zoom.txt"; then
+        fail "sea zoom $zoom: $(grep '^placeholder' "$work/sea$zoom.txt" | head -3 | tr '\n' ';')"
+    fi
+    read -r r g b < <(probe "$work/sea$zoom.png" 55 40 "${heights[$zoom]}" 55 40)
+    [ -n "$b" ] && [ "$b" -gt "$r" ] && [ "$b" -gt "$g" ] || fail "sea zoom $zoom: not water coloured: $r $g $b"
+done
 
 "$tool" view shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"

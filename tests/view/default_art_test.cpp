@@ -2,13 +2,16 @@
 // tables ask for: every graphic set's folder exists with the placeholder
 // its missing pictures fall back to, every vehicle type has a picture for
 // each of its rotations, and the movers (town cars, the animals of the
-// livestock farms, the harvesters of the crop farms) have theirs.
+// livestock farms, the harvesters of the crop farms) have theirs, and
+// every terrain row and the animated water have their own pictures.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "view/map_view_state.h"
 #include "view/vehicle_drawing.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,10 @@ namespace {
 
 constexpr int32_t kVehicleKind = 11;
 constexpr int32_t kLivestockFarm = 4;
+constexpr int32_t kTerrainKind = 1;
+constexpr int32_t kOverlayKind = 4;
+constexpr int32_t kWaterBaseSet = 300;
+constexpr int32_t kOverlayBaseSet = 200;
 
 class DefaultArtTest : public ::testing::Test {
 protected:
@@ -124,6 +131,32 @@ TEST_F(DefaultArtTest, EveryMoverHasItsPictures) {
     }
     EXPECT_GT(farms, 0);
     EXPECT_GT(harvesters, 0);
+}
+
+// The map view draws each cell with its terrain row's picture, the sea
+// with the water records' textures and the map overlay over it all: none
+// of them may fall back to the placeholder.
+TEST_F(DefaultArtTest, EveryTerrainRowAndTheWaterAndTheOverlayHaveTheirPictures) {
+    int32_t water = 0;
+    for (int32_t row = 0; row < TerrainTable::RowCount(); ++row) {
+        const TerrainRow* t = TerrainTable::Find(row);
+        if (!t)
+            continue;
+        EXPECT_TRUE(HasPicture(kTerrainKind, row, 0, 0, 0)) << "terrain row " << row;
+        water += t->IsWater != 0 && t->WaterAnimationType > 0;
+    }
+    EXPECT_GT(water, 0);
+    // The records start alike: the two layers' frames 0 and 1 and the single
+    // layer's frame 2 of their sets.
+    const WaterAnimation w;
+    EXPECT_TRUE(HasPicture(kOverlayKind, kWaterBaseSet + int32_t(w.textureA), 0, 0, 0));
+    EXPECT_TRUE(HasPicture(kOverlayKind, kWaterBaseSet + int32_t(w.textureB), 1, 0, 0));
+    EXPECT_TRUE(HasPicture(kOverlayKind, kWaterBaseSet + int32_t(w.textureC), 2, 0, 0));
+    // The map overlay, drawn while the overlay setting is on, as it is at start.
+    const MapViewState view;
+    EXPECT_NE(view.viewToggle, 0u);
+    EXPECT_TRUE(HasPicture(kOverlayKind, kOverlayBaseSet + int32_t(view.overlaySet),
+                           int32_t(view.overlayFrame), 0, 0));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "view/map_view_state.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
@@ -1179,6 +1180,27 @@ TEST_F(DrawnVehicleTest, AShipIsDrawnByItsHeading) {
     EXPECT_EQ(texture({1, 2, 8}), west);
     EXPECT_EQ(texture({1, 4, 8}), west);
     EXPECT_NE(texture({1, 2, 2}), west);
+}
+
+// A vehicle in its owner's colour is that colour laid over the ground by
+// its picture's alpha (the picture tinted), not multiplied into the ground.
+TEST_F(DrawnVehicleTest, AnOwnerColourTintsThePictureUnderTheAlphaBlend) {
+    constexpr uint32_t kNeutral = 4;
+    MapViewOf().colourShown[kNeutral] = 1;
+    Vehicle v;
+    v.Init(kBusType, int32_t(kNeutral), 0);
+    for (int32_t x = 6; x <= 12; ++x)
+        v.SetHead(x, 12);
+    v.SetState(kStateReadyToGo);
+    int32_t tinted = 0;
+    for (const auto& [layer, item] : Draw(v, 0)) {
+        if (item.colour == 0 || item.colour == 0xFFFFFFFFu)
+            continue;
+        ++tinted;
+        EXPECT_EQ(item.stateBlock, Engine::SpriteStateBlock(1, 1, item.colour)) << "layer " << layer;
+    }
+    MapViewOf().colourShown[kNeutral] = 0;
+    EXPECT_GT(tinted, 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // mdtool art: paints the project's default art (bitmap fonts and their
 // definitions, text colours, mouse cursors, the placeholder sprite, the
-// first terrain tiles and transition masks, the vehicles and movers, the
+// first terrain tiles and transition masks, the water textures and the
+// map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin) into
 // an installation folder, or checks that the folder holds exactly what it
@@ -208,10 +209,11 @@ void AddTerrain(Files& files) {
         uint32_t colour;
         float grain;
     };
+    // Numbered by the rows of the Terrain table: row 2 is the sea.
     const Class classes[] = {
-        {"grass", 0xFF4E8C3A, 0.25f},         {"meadow", 0xFF7A9A44, 0.3f}, {"field", 0xFF9C8048, 0.35f},
-        {"sand", 0xFFD8C48A, 0.15f},          {"rock", 0xFF8A847C, 0.4f},   {"snow", 0xFFF0F4F8, 0.08f},
-        {"shallow water", 0xFF3A78B0, 0.12f},
+        {"grass", 0xFF4E8C3A, 0.25f}, {"meadow", 0xFF7A9A44, 0.3f}, {"water", 0xFF2A5E94, 0.12f},
+        {"sand", 0xFFD8C48A, 0.15f},  {"rock", 0xFF8A847C, 0.4f},   {"snow", 0xFFF0F4F8, 0.08f},
+        {"field", 0xFF9C8048, 0.35f},
     };
     for (size_t i = 0; i < std::size(classes); ++i) {
         char name[64];
@@ -255,6 +257,58 @@ void AddTerrain(Files& files) {
         std::snprintf(name, sizeof name, "gfx/terrain/masks/%03zu_0_00_00_00_%s.tga", i, masks[i].name);
         files[name] = Tga(mask);
     }
+}
+
+// The animated water's textures (graphic set 300 of the overlay kind):
+// frame 0 the first layer, frame 1 the second (drawn at half alpha over
+// it), frame 2 the single layer. Squares of wrapping noise, so that the
+// texture shifts of the animation show no seam.
+ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain) {
+    constexpr int32_t kSize = 64, kCell = 8, kCells = kSize / kCell;
+    ArtImage tile(kSize, kSize);
+    const auto lattice = [seed](int32_t i, int32_t j) {
+        return art::Noise((i + kCells) % kCells, (j + kCells) % kCells, seed);
+    };
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const int32_t i = x / kCell, j = y / kCell;
+            const float fx = float(x % kCell) / kCell, fy = float(y % kCell) / kCell;
+            const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
+            const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
+            const float light = 1.0f + grain * ((top * (1 - fy) + bottom * fy) - 0.5f);
+            uint32_t px = alpha << 24;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const float c = float((base >> shift) & 0xFF) * light;
+                px |= uint32_t(std::clamp(c, 0.0f, 255.0f)) << shift;
+            }
+            tile.Set(x, y, px);
+        }
+    return tile;
+}
+
+void AddWater(Files& files) {
+    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xFF, 0.5f));
+    files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterTexture(0xFF6A9ECCu, 12, 0x80, 0.8f));
+    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xFF, 0.6f));
+}
+
+// The map overlay (graphic set 200 of the overlay kind, frame 0): laid
+// over the map in squares of up to 256 tiles, drawn black by its alpha, a
+// texel a tile: soft patches of cloud shade, wrapping at the edges.
+void AddMapOverlay(Files& files) {
+    constexpr int32_t kSize = 256, kCell = 32, kCells = kSize / kCell;
+    ArtImage shade(kSize, kSize);
+    const auto lattice = [](int32_t i, int32_t j) { return art::Noise(i % kCells, j % kCells, 21); };
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const int32_t i = x / kCell, j = y / kCell;
+            const float fx = float(x % kCell) / kCell, fy = float(y % kCell) / kCell;
+            const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
+            const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
+            const float cloud = std::clamp((top * (1 - fy) + bottom * fy - 0.55f) * 3.0f, 0.0f, 1.0f);
+            shade.Set(x, y, uint32_t(cloud * 255.0f + 0.5f) << 24);
+        }
+    files["gfx/200_0_00_00_00_shade.tga"] = Tga(shade);
 }
 
 void AddPlaceholder(Files& files) {
@@ -515,6 +569,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddProductIcons(files);
     AddShipSpray(files);
     AddTerrain(files);
+    AddWater(files);
+    AddMapOverlay(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
         files[name] = Tga(image);
     for (const auto& [name, bytes] : files)

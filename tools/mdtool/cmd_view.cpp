@@ -194,6 +194,14 @@ int RunShot(const Args& args) {
                 listed.emplace_back(line);
             }
     }
+    // Every picture the frame asked for that fell back to its kind's
+    // placeholder: the art is incomplete.
+    for (const SpriteKey& k : GraphicSets::PlaceholderKeys()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "placeholder for kind %d number %d frame %d fields %d %d variant %d",
+                      k.kind, k.number, k.frame, k.fieldA, k.fieldB, k.variant);
+        listed.emplace_back(line);
+    }
     GraphicSets::ReleaseAll();
     Engine::ReleaseEngine();
     device.reset();
