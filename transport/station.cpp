@@ -358,8 +358,10 @@ void Station::AddExtension(uint32_t id) {
 }
 
 int32_t Station::GetExtensionOfType(uint32_t typeBit) const {
+    // The building and the upgrade stages (ids 0 to 3) are rows of the
+    // extension table too: a stage answers for its type like any extension.
     for (uint32_t id : extensions_)
-        if (id >= 4 && id != kEmptySlot && TypeBitOf(id) == typeBit)
+        if (id != kEmptySlot && TypeBitOf(id) == typeBit)
             return int32_t(id);
     return -1;
 }
@@ -662,8 +664,12 @@ bool Station::GetExitPoint(int32_t& x, int32_t& y) const {
 }
 
 uint32_t Station::GetLoadAreaLength() const {
+    return GetLoadAreaLength(1);
+}
+
+uint32_t Station::GetLoadAreaLength(uint32_t n) const {
     LayoutRect rect;
-    if (!GetLoadAreaRect(1, rect))
+    if (!GetLoadAreaRect(n, rect))
         return 0;
     // Its extent along the platforms: they run along y at rotation index 0
     // and 2.

@@ -144,7 +144,9 @@ public:
     bool AreaContainsTile(int32_t x, int32_t y) const override;
     bool GetEntryPoint(int32_t& x, int32_t& y) const;
     bool GetExitPoint(int32_t& x, int32_t& y) const;
+    // The length of loading area 1 (or n) along the platforms, in squares.
     uint32_t GetLoadAreaLength() const;
+    uint32_t GetLoadAreaLength(uint32_t n) const;
     uint32_t GetWayMaskAt(int32_t x, int32_t y) const;
     // Free loading areas: a loading area counts as free when its
     // reservation bit is clear (numbers 32 and above have none).

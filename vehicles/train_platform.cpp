@@ -296,8 +296,8 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
         // platform the stop names, or the nearest earlier stop that names
         // one (a train's answer counts one past the schedule's number).
         const uint32_t platform = GetCurrentStopPlatform() - 1;
-        if (platform >= 1 && platform <= station->LoadAreaCount() && station->GetLoadAreaRect(platform, rect))
-            squares = uint32_t(std::max(station->GetRotationIndex() % 2 == 0 ? rect.w : rect.h, 0));
+        if (platform >= 1 && platform <= station->LoadAreaCount())
+            squares = station->GetLoadAreaLength(platform);
     }
     const WorldMap& map = GetWorldMap();
     ReleaseLanes();

@@ -188,7 +188,8 @@ TEST(DefaultGameData, VehiclesSetOffSlowAndReachTheirSpeedWithinAFewSquares) {
 }
 
 // The station extensions carry the type bits (1 << Type) that the game acts
-// on; the goods shed speeds up the loading of every freight product.
+// on; the goods shed speeds up the loading of every freight product, the
+// concourse that of passengers and mail.
 TEST(DefaultGameData, StationExtensionsCarryTheTypeBitsTheGameActsOn) {
     Database db;
     ASSERT_TRUE(LoadShippedDatabase(db));
@@ -225,7 +226,8 @@ TEST(DefaultGameData, StationExtensionsCarryTheTypeBitsTheGameActsOn) {
         if (!row)
             continue;
         const bool townCargo = row->Name == "Passengers" || row->Name == "Mail";
-        EXPECT_EQ(int64_t(1) << row->LoadingTimeBonusRequirement, townCargo ? 1 : typeBitOf("Goods shed"))
+        EXPECT_EQ(int64_t(1) << row->LoadingTimeBonusRequirement,
+                  typeBitOf(townCargo ? "Concourse" : "Goods shed"))
             << row->Name;
     }
 }

@@ -9,6 +9,7 @@
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
 #include "world/object_manager.h"
+#include "world/prices.h"
 #include "world/storage_hall.h"
 
 #include <gtest/gtest.h>
@@ -211,9 +212,47 @@ TEST_F(StationTest, ExtensionsAndStages) {
     s->AddExtension(4);
     EXPECT_EQ(s->GetExtensionTypeMask(), 2u); // bit 2 replaces bit 1
     EXPECT_FALSE(s->CanAddExtension(4));
-    EXPECT_EQ(s->GetExtensionOfType(2), 4);
+    // Stage 2 shares bit 2 and stands before extension 4 in the list.
+    EXPECT_EQ(s->GetExtensionOfType(2), 2);
     EXPECT_EQ(s->GetExtensionOfType(64), -1);
     EXPECT_FLOAT_EQ(s->GetExtensionFactor(64, 1), 1.0f);
+}
+
+// The upgrade stages are extensions of their own type: a station with a
+// booking hall or a concourse takes that stage's time, income and passenger
+// factors.
+TEST_F(StationTest, AnUpgradeStageGivesTheFactorsOfItsType) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> stages;
+        uint32_t bit;
+        int32_t id;
+        float time, income, ratio;
+    };
+    const Case cases[] = {
+        {"booking hall", {2}, 2, 2, 0.95f, 1.1f, 1.25f},
+        {"concourse", {3}, 4, 3, 0.9f, 1.2f, 1.5f},
+        {"booking hall, then concourse", {2, 3}, 4, 3, 0.9f, 1.2f, 1.5f},
+        // The stage replaced no longer counts.
+        {"the booking hall once the concourse stands", {2, 3}, 2, -1, 1.0f, 1.0f, 1.0f},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        Station* s = NewStation(kStationKind, 1, x, 10);
+        x += 12;
+        ASSERT_NE(s, nullptr);
+        for (uint32_t stage : c.stages) {
+            ASSERT_TRUE(s->CanAddExtension(stage)) << c.what;
+            s->AddExtension(stage);
+        }
+        EXPECT_EQ(s->GetExtensionOfType(c.bit), c.id) << c.what;
+        EXPECT_FLOAT_EQ(s->GetExtensionFactor(c.bit, 0), c.time) << c.what;
+        EXPECT_FLOAT_EQ(s->GetExtensionFactor(c.bit, 1), c.income) << c.what;
+        EXPECT_FLOAT_EQ(s->GetExtensionFactor(c.bit, 2),
+                        c.id < 0 ? 1.0f : float(GetStationExtentionIncome(c.id)))
+            << c.what;
+        EXPECT_FLOAT_EQ(s->GetExtensionFactor(c.bit, 3), c.ratio) << c.what;
+    }
 }
 
 TEST_F(StationTest, AWideExtensionTakesTheBackRunWhenTheFrontIsShort) {

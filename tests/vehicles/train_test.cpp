@@ -344,7 +344,13 @@ TEST_F(TrainTest, ATrainLaidAtItsPlatformStandsOnItAsFarAsItReaches) {
          {0, 1, 2, 2},
          2},
         {"facing the other way at the end: the first moves alone", bottom, 1, {1, 2, 2, 2}, 1},
+        // Off the platform the stop's platform gives the length: its
+        // extent along the track, not across it.
+        {"the head a square past the far end: all four cars stand", bottom + 1, 4, {0, 0, 0, 0}, 4},
     };
+    // The stop names its platform to a type that shows its load as cars.
+    VehicleTable::GetOrCreateRow(kEngine)->LoadShownAsCars = 1;
+    ASSERT_EQ(train->GetCurrentStopPlatform(), 2u);
     for (const Case& c : cases) {
         train->PlaceAtPlatform(x, c.headY, c.heading);
         std::vector<uint32_t> modes;
@@ -365,7 +371,8 @@ TEST_F(TrainTest, ATrainLaidAtItsPlatformStandsOnItAsFarAsItReaches) {
         EXPECT_EQ(own.size(), c.heldTiles) << c.what;
         EXPECT_EQ(held, kept) << c.what;
         for (const auto& [hx, hy] : own)
-            EXPECT_TRUE(hx == x && hy >= rect.y && hy < rect.y + rect.h) << c.what << " " << hx << "," << hy;
+            EXPECT_TRUE(hx == x && hy >= rect.y && hy <= std::max(c.headY, bottom))
+                << c.what << " " << hx << "," << hy;
         for (uint32_t i = 0; i < 4; ++i) {
             const auto& m = train->MotionRecords()[i];
             if (m[kCarMode] == kCarFollowsTrail) {

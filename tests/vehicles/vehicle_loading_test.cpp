@@ -4,10 +4,12 @@
 #include "tests/vehicles/cargo_fixture.h"
 
 #include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
 #include "world/player_statistics.h"
+#include "world/prices.h"
 
 #include <algorithm>
 
@@ -181,6 +183,41 @@ TEST_F(LoadingTest, TheStopServiceBooksTheIncomeToTheCompany) {
     EXPECT_EQ(bus->GetSchedule()->GetTotalIncome(), earned);
     EXPECT_EQ(bus->GetStopIncome(), 0.0f);
     EXPECT_EQ(bus->GetPassengersAboard(), 0u);
+}
+
+// Passengers boarding at a station with a concourse earn its income: the
+// stage's passenger ratio times its income amount per passenger, booked as
+// the income of the concourse's kind.
+TEST_F(LoadingTest, BoardingAtAConcourseEarnsItsIncome) {
+    StationExtentionRow* concourse = StationExtentionTable::GetOrCreateRow(3);
+    ASSERT_EQ(concourse->Type, 2);
+    struct Restore {
+        StationExtentionRow* row;
+        StationExtentionRow saved;
+        ~Restore() { *row = saved; }
+    } restore{concourse, *concourse};
+    concourse->Income = 40;
+    concourse->PassengerRatio = 1.5f;
+    a = TestStationOf(1, 10, 20);
+    b = RoadStop(40, 20);
+    ASSERT_TRUE(a && b);
+    ASSERT_TRUE(a->CanAddExtension(3));
+    a->AddExtension(3);
+    Vehicle* bus = Buy(kBus);
+    ASSERT_TRUE(bus && Schedule(*bus, {a, b}, {{P}, {P}}));
+    bus->BuildMotionRecords();
+    bus->SetCar(0, CarRecord{P, 0, 0, -1, -1});
+    const ObjectHandle t1 = Town(12, 40), t2 = Town(42, 24);
+    a->LinkBuilding(t1);
+    b->LinkBuilding(t2);
+    passengersWaiting[t1] = {{t2, 3}};
+    EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
+    ASSERT_EQ(bus->GetPassengersAboard(), 3u);
+    const float amount = float(GetStationExtentionIncome(3));
+    EXPECT_GT(amount, 0.0f);
+    EXPECT_EQ(a->GetIncome(1), int32_t(3.0f * 1.5f * amount));
+    EXPECT_EQ(a->GetIncome(0), 0);
+    EXPECT_EQ(a->GetIncome(2), 0);
 }
 
 TEST_F(LoadingTest, BrokenCarRecordsGiveNoCapacityAndNoCrash) {
