@@ -499,7 +499,8 @@ void DrawWaterPass(MapViewFrame& f) {
             const uint32_t layerColour =
                 layer == 0 ? colour : (colour & 0x00FFFFFFu) | ((colour >> 25) << 24);
             const Surface* surface = Engine::TextureSurface(layer == 0 ? first : second);
-            if (surface && Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, layerColour)))
+            // The layers scroll by up to a whole texture: the pattern repeats.
+            if (surface && Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
                 Engine::DrawQuadCorners(corners, uv, layerColour);
         }
         ++f.waterBlocksDrawn;

@@ -2,11 +2,13 @@
 // tables ask for: every graphic set's folder exists with the placeholder
 // its missing pictures fall back to, every vehicle type has a picture for
 // each of its rotations, and the movers (town cars, the animals of the
-// livestock farms, the harvesters of the crop farms) have theirs, and
-// every terrain row and the animated water have their own pictures.
+// livestock farms, the harvesters of the crop farms) have theirs, every
+// terrain row and the animated water have their own pictures, every route
+// type on the ground its atlas, and the water colours keep the ground visible.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "platform/file.h"
@@ -29,6 +31,7 @@ constexpr int32_t kVehicleKind = 11;
 constexpr int32_t kLivestockFarm = 4;
 constexpr int32_t kTerrainKind = 1;
 constexpr int32_t kOverlayKind = 4;
+constexpr int32_t kRouteKind = 8;
 constexpr int32_t kWaterBaseSet = 300;
 constexpr int32_t kOverlayBaseSet = 200;
 
@@ -157,6 +160,53 @@ TEST_F(DefaultArtTest, EveryTerrainRowAndTheWaterAndTheOverlayHaveTheirPictures)
     EXPECT_NE(view.viewToggle, 0u);
     EXPECT_TRUE(HasPicture(kOverlayKind, kOverlayBaseSet + int32_t(view.overlaySet),
                            int32_t(view.overlayFrame), 0, 0));
+}
+
+// Every route type laid on the ground draws its tiles from the cells of its
+// graphic set's atlas; a road's set also holds the level crossings.
+TEST_F(DefaultArtTest, EveryRouteTypeOnTheGroundHasItsAtlas) {
+    int32_t types = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge != 0)
+            continue;
+        ++types;
+        EXPECT_TRUE(HasPicture(kRouteKind, r->GfxIndex, 0, 0, 0)) << "route type " << row;
+        if (r->RouteType == 2) {
+            EXPECT_TRUE(HasPicture(kRouteKind, r->GfxIndex, 1, 0, 0)) << "crossings of route type " << row;
+        }
+    }
+    EXPECT_GT(types, 1);
+}
+
+// Detailed terrain multiplies every block corner by the water colour of its
+// cell: index 0 (no water colour, every generated tile) must leave the
+// terrain as it is, and the generator's and the other rows' colours must
+// show, not black out the ground.
+TEST_F(DefaultArtTest, WaterColoursKeepTheTerrainVisible) {
+    InitMapViewTables();
+    EXPECT_EQ(GetWaterColour(0), 0xFFFFFFFFu);
+    ASSERT_GT(WaterColorTable::RowCount(), 1);
+    for (int32_t row = 1; row < WaterColorTable::RowCount(); ++row) {
+        const WaterColorRow* w = WaterColorTable::Find(row);
+        ASSERT_NE(w, nullptr) << "water colour " << row;
+        const uint32_t c = GetWaterColour(uint32_t(row));
+        for (int shift : {0, 8, 16})
+            EXPECT_GE((c >> shift) & 0xFF, 0x40u) << "water colour " << row << std::hex << " 0x" << c;
+        // Where the display lacks two texture stages the colour becomes this terrain.
+        const TerrainRow* t = TerrainTable::Find(w->TerrainIndexMapping);
+        EXPECT_TRUE(t && t->IsWater) << "water colour " << row << " maps to terrain "
+                                     << w->TerrainIndexMapping;
+    }
+    const EditorRow* editor = EditorTable::Find(0);
+    ASSERT_NE(editor, nullptr);
+    const ValueTable& initial = editor->InitialWaterColor;
+    ASSERT_GE(initial.ColumnCount(), 2u);
+    for (uint32_t r = 0; r < initial.RowCount(); ++r) {
+        const int32_t index = initial.IntCell(1, r);
+        EXPECT_TRUE(index >= 0 && index < WaterColorTable::RowCount()) << "InitialWaterColor row " << r;
+    }
+    InitMapViewTables();
 }
 
 } // namespace

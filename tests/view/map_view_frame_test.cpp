@@ -495,6 +495,30 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterIsDrawnEveryFrame) {
     EXPECT_EQ(MapViewFrameOf().waterBlocksDrawn, 0u);
 }
 
+// The water layers scroll by up to a whole texture: their quads are drawn
+// with wrap addressing, so the pattern repeats instead of smearing its edge.
+TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
+    for (uint32_t y = 24; y < 40; ++y)
+        for (uint32_t x = 24; x < 40; ++x)
+            SetCell(x, y, 2);
+    MapViewOf().waterDetail = 1;
+    Frame();
+    // The kept picture holds the terrain: this frame draws only the water.
+    const auto calls = Frame();
+    const uint32_t blocks = MapViewFrameOf().waterBlocksDrawn;
+    ASSERT_GT(blocks, 0u);
+    uint32_t wrapped = 0, clamped = 0;
+    bool wrap = false;
+    for (const std::string& c : calls) {
+        if (c.rfind("ApplyState", 0) == 0)
+            wrap = c.find("wrap=1") != std::string::npos;
+        else if (c.rfind("Draw", 0) == 0)
+            (wrap ? wrapped : clamped) += Vertices({c});
+    }
+    EXPECT_EQ(wrapped, 4 * blocks);
+    EXPECT_EQ(clamped, 0u);
+}
+
 } // namespace
 
 namespace {

@@ -37,16 +37,26 @@ constexpr int32_t kOverheadTop = 44;
 struct Canvas {
     ArtImage image;
     int32_t w, h, top;
+    // Pixels per tile across and down, and where the footprint's top corner is.
+    float sx = 60.0f, sy = 20.0f, ox, oy;
 
     Canvas(int32_t aw, int32_t ah, int32_t aTop)
-        : image((aw + ah) * 60, (aw + ah) * 20 + aTop), w(aw), h(ah), top(aTop) {
+        : image((aw + ah) * 60, (aw + ah) * 20 + aTop), w(aw), h(ah), top(aTop), ox(float(ah) * 60.0f),
+          oy(float(aTop)) {
         // The hotspot markers: the footprint's bottom corner and its extent.
         image.Set(w * 60 - 1, 0, kKeyColour);
         image.Set((w + h) * 60 - 1, 0, kKeyColour);
         image.Set(0, top + (w + h) * 20 - 1, kKeyColour);
     }
+    // A square picture of cells, each a tile's diamond stretched over it.
+    explicit Canvas(int32_t side) : image(side, side), w(1), h(1), top(0), ox(0), oy(0) {}
+    void SelectCell(int32_t left, int32_t cellTop, int32_t side) {
+        sx = sy = float(side) / 2;
+        ox = float(left) + sx;
+        oy = float(cellTop);
+    }
     Point At(float mx, float my, float lift = 0) const {
-        return {(mx - my) * 60.0f + float(h) * 60.0f, (mx + my) * 20.0f + float(top) - lift};
+        return {(mx - my) * sx + ox, (mx + my) * sy + oy - lift};
     }
     // A band on the ground between two offsets across a straight run.
     void Band(float ax, float ay, float bx, float by, float off0, float off1, uint32_t colour) {
@@ -195,7 +205,113 @@ ArtImage PaintMast(int32_t frame, uint32_t pattern) {
     return std::move(c.image);
 }
 
+// How a route type looks from above: bands across its run, outermost first.
+struct RouteLook {
+    struct Layer {
+        float off0, off1;
+        uint32_t colour;
+    };
+    std::vector<Layer> layers;
+    uint32_t sleepers = 0; // across the bed of a track; 0 none
+};
+
+constexpr uint32_t kAsphalt = 0xFF585858u;
+constexpr uint32_t kRoadLine = 0xFFE8E8D8u;
+
+RouteLook LookOf(const RouteBuilderRow& r) {
+    const auto rails = [](uint32_t bed, float bedHalf, uint32_t rail) {
+        return RouteLook{{{-bedHalf, bedHalf, bed},
+                          {-kRailOffset - kRailHalf, -kRailOffset + kRailHalf, rail},
+                          {kRailOffset - kRailHalf, kRailOffset + kRailHalf, rail}},
+                         0xFF6A5040u};
+    };
+    if (r.RouteType == 2)
+        return {{{-0.3f, 0.3f, kAsphalt}, {-0.015f, 0.015f, kRoadLine}}};
+    if (r.IsMonoRail)
+        return {{{-0.09f, 0.09f, 0xFF9098A0u}, {-0.035f, 0.035f, 0xFFD0D4D8u}}};
+    if (r.IsSupraConductor)
+        return {{{-0.16f, 0.16f, 0xFFB8C0C8u}, {-0.1f, -0.06f, 0xFF3050A0u}, {0.06f, 0.1f, 0xFF3050A0u}}};
+    if (r.IsHorseTrack)
+        return rails(0xFF9A7A50u, 0.22f, 0xFF707070u);
+    if (r.IsHighSpeedTrack)
+        return rails(0xFF807870u, kBallastHalf, 0xFFFFFFFFu);
+    return rails(kBallast, kBallastHalf, kRail);
+}
+
+// The cell of atlas entry e (0 to 15): entry e at (e - 1) mod 4, (e - 1)
+// div 4 of the grid; entry 0 shares the last cell.
+void SelectAtlasCell(Canvas& c, int32_t entry) {
+    constexpr int32_t kCell = 64;
+    const int32_t cell = entry == 0 ? 15 : entry - 1;
+    c.SelectCell(cell % 4 * kCell, cell / 4 * kCell, kCell);
+}
+
+void PaintRouteCell(Canvas& c, uint32_t mask, const RouteLook& look) {
+    for (size_t i = 0; i < look.layers.size(); ++i) {
+        const RouteLook::Layer& layer = look.layers[i];
+        PaintTrackCell(c, 0, 0, mask, layer.off0, layer.off1, layer.colour);
+        // Sleepers on the bed of straight runs and spokes, one in the middle.
+        if (i != 0 || !look.sleepers || IsBend(mask))
+            continue;
+        for (int d = 0; d < 4; ++d) {
+            if (!(mask & (1u << d)))
+                continue;
+            for (float t : {0.0f, 0.2f, 0.4f}) {
+                const float ax = 0.5f + kStepX[d] * (t - 0.03f), ay = 0.5f + kStepY[d] * (t - 0.03f);
+                const float bx = 0.5f + kStepX[d] * (t + 0.03f), by = 0.5f + kStepY[d] * (t + 0.03f);
+                c.Band(ax, ay, bx, by, layer.off0 * 0.85f, layer.off1 * 0.85f, look.sleepers);
+            }
+        }
+    }
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases() {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    const RouteLook plainTrack = LookOf(RouteBuilderRow{});
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        // Only the route types laid on the ground; bridges and tunnels draw their own.
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge != 0 || r->GfxIndex <= 0 || r->GfxIndex > 254)
+            continue;
+        const RouteLook look = LookOf(*r);
+        Canvas atlas(256);
+        for (uint32_t mask = 1; mask < 16; ++mask) {
+            SelectAtlasCell(atlas, int32_t(mask));
+            PaintRouteCell(atlas, mask, look);
+        }
+        char name[64];
+        const bool road = r->RouteType == 2;
+        std::snprintf(name, sizeof name, "gfx/routes/%03d_0_00_00_00_%s.tga", r->GfxIndex,
+                      road ? "road" : "track");
+        out.emplace_back(name, std::move(atlas.image));
+        if (!road)
+            continue;
+        // Level crossings: the road straight on, the track across it.
+        Canvas crossings(256);
+        RouteBuilderRow fast, horse;
+        fast.IsHighSpeedTrack = 1;
+        horse.IsHorseTrack = 1;
+        const std::pair<int32_t, RouteLook> tracks[] = {
+            {0, plainTrack}, {4, LookOf(fast)}, {8, LookOf(horse)}};
+        for (const auto& [base, track] : tracks)
+            for (int32_t i = 0; i < 3; ++i) {
+                SelectAtlasCell(crossings, base + i);
+                const uint32_t roadMask = i == 1 ? 5u : i == 2 ? 10u : 15u;
+                PaintRouteCell(crossings, roadMask, look);
+                if (i != 0) {
+                    RouteLook rails = track;
+                    rails.layers.erase(rails.layers.begin()); // no bed over the road
+                    rails.sleepers = 0;
+                    PaintRouteCell(crossings, roadMask ^ 15u, rails);
+                }
+            }
+        std::snprintf(name, sizeof name, "gfx/routes/%03d_0_01_00_00_crossing.tga", r->GfxIndex);
+        out.emplace_back(name, std::move(crossings.image));
+    }
+    return out;
+}
 
 std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts() {
     std::vector<std::pair<std::string, ArtImage>> out;

@@ -19,5 +19,9 @@ std::vector<std::pair<std::string, ArtImage>> PaintSpecialTracks();
 // for each direction pattern that carries them, when a route type has the
 // overhead line.
 std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts();
+// The route atlases of the route types laid on the ground: frame 0 of each
+// type's graphic set, one cell per direction pattern; a road's set also
+// has frame 1, its level crossings with each kind of track.
+std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases();
 
 } // namespace mdtool::art

@@ -560,6 +560,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintOverheadMasts())
         files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintRouteAtlases())
+        files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
     AddPlaceholder(files);
