@@ -669,24 +669,24 @@ void ResolveDeadlocks() {
     for (ObjectHandle id : members)
         atStation += AtStation(id) ? 1 : 0;
     std::vector<bool> moved(members.size(), false);
-    if (atStation == 0) {
-        {
-            DeadlockModeScope scope(grid, 3);
-            for (ObjectHandle id : members)
-                if (MovingObject* object = GetMovingObject(id))
-                    object->ReleaseReservations();
-            for (size_t i = 0; i < members.size(); ++i)
-                moved[i] = StepAndMoved(members[i]);
-        }
-        ReclaimLanes(members, moved);
-        return;
-    }
-    if (atStation == members.size()) {
+    // Every member lets go of its lanes, then each takes its step.
+    auto releaseAndStepAll = [&] {
         for (ObjectHandle id : members)
             if (MovingObject* object = GetMovingObject(id))
                 object->ReleaseReservations();
         for (size_t i = 0; i < members.size(); ++i)
             moved[i] = StepAndMoved(members[i]);
+    };
+    if (atStation == 0) {
+        {
+            DeadlockModeScope scope(grid, 3);
+            releaseAndStepAll();
+        }
+        ReclaimLanes(members, moved);
+        return;
+    }
+    if (atStation == members.size()) {
+        releaseAndStepAll();
         ReclaimLanes(members, moved);
         return;
     }

@@ -93,29 +93,32 @@ void Vehicle::SetTrailLevel(uint32_t k, uint8_t level) {
         trailFlags_[k] = level;
 }
 
+namespace {
+
+// A mover's strip between trail points k + 1 and k by the given rule; a
+// point past the trail's end stands on its last point.
+template <typename Rule>
+QuarterRect StripOnTrail(const std::vector<TrailPoint>& trail, uint32_t k, float p, uint32_t direction,
+                         int32_t n, Rule rule) {
+    if (trail.empty())
+        return rule(0, 0, 0, 0, p, direction, n);
+    const TrailPoint& behind = trail[std::min<size_t>(size_t(k) + 1, trail.size() - 1)];
+    const TrailPoint& ahead = trail[std::min<size_t>(k, trail.size() - 1)];
+    return rule(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+}
+
+} // namespace
+
 QuarterRect Vehicle::GetCarSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
-    if (trail_.empty())
-        return GetSubTileRect(0, 0, 0, 0, p, direction, n + 1);
-    // A car at the trail's end stands on its last point.
-    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
-    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
-    return GetSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n + 1);
+    return StripOnTrail(trail_, k, p, direction, n + 1, GetSubTileRect);
 }
 
 QuarterRect Vehicle::GetRoadSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
-    if (trail_.empty())
-        return GetRoadSubTileRect(0, 0, 0, 0, p, direction, n);
-    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
-    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
-    return GetRoadSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+    return StripOnTrail(trail_, k, p, direction, n, GetRoadSubTileRect);
 }
 
 QuarterRect Vehicle::GetAirSortRect(uint32_t k, float p, uint32_t direction, int32_t n) const {
-    if (trail_.empty())
-        return GetSubTileRect(0, 0, 0, 0, p, direction, n);
-    const TrailPoint& behind = trail_[std::min<size_t>(size_t(k) + 1, trail_.size() - 1)];
-    const TrailPoint& ahead = trail_[std::min<size_t>(k, trail_.size() - 1)];
-    return GetSubTileRect(behind.x, behind.y, ahead.x, ahead.y, p, direction, n);
+    return StripOnTrail(trail_, k, p, direction, n, GetSubTileRect);
 }
 
 namespace {

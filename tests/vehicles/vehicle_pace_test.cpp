@@ -75,6 +75,19 @@ struct PaceWorld : VehicleTestGame {
         return x;
     }
 
+    // A water tower north of the track at x = 30, each fill adding 40 in
+    // 700 ms to engines below 25, no braking ahead of it.
+    static WaterTower* PlaceFillingTower(VehicleConstantsRow& constants) {
+        auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
+        if (!tower || !tower->Place(30, int32_t(kTrackY) - 1, WaterTower::kSubtype, 1, 1, 1))
+            return nullptr;
+        constants.WaterLoadingAmount = 40.0f;
+        constants.WaterLoadingTime = 700;
+        constants.WaterRefuelLimit = 25.0f;
+        constants.BreakingDistance = 0;
+        return tower;
+    }
+
     Station* stops[2] = {nullptr, nullptr};
 };
 
@@ -178,16 +191,9 @@ TEST_F(VehiclePaceTest, ABlockedTrainSetsOffAgainAtHalfItsPace) {
 }
 
 TEST_F(VehiclePaceTest, AThirstySteamEngineStopsAtAWaterTowerFillsUpAndGoesOn) {
-    // The tower beside the track at x = 30.
-    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
-    ASSERT_NE(tower, nullptr);
-    ASSERT_TRUE(tower->Place(30, int32_t(kTrackY) - 1, WaterTower::kSubtype, 1, 1, 1));
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const VehicleConstantsRow saved = *constants;
-    constants->WaterLoadingAmount = 40.0f;
-    constants->WaterLoadingTime = 700;
-    constants->WaterRefuelLimit = 25.0f;
-    constants->BreakingDistance = 0;
+    ASSERT_NE(PaceWorld::PlaceFillingTower(*constants), nullptr);
 
     Vehicle* engine = world->TrainAt(kPaceSteam, 29);
     ASSERT_NE(engine, nullptr);
@@ -225,15 +231,9 @@ TEST_F(VehiclePaceTest, AThirstySteamEngineStopsAtAWaterTowerFillsUpAndGoesOn) {
 // goes on after loading as the unsaved one does: it fills up and moves on
 // alike.
 TEST_F(VehiclePaceTest, AGameSavedWhileAnEngineTakesWaterGoesOnExactly) {
-    auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
-    ASSERT_NE(tower, nullptr);
-    ASSERT_TRUE(tower->Place(30, int32_t(kTrackY) - 1, WaterTower::kSubtype, 1, 1, 1));
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const VehicleConstantsRow saved = *constants;
-    constants->WaterLoadingAmount = 40.0f;
-    constants->WaterLoadingTime = 700;
-    constants->WaterRefuelLimit = 25.0f;
-    constants->BreakingDistance = 0;
+    ASSERT_NE(PaceWorld::PlaceFillingTower(*constants), nullptr);
 
     // A lone unit as bought: a loaded game weighs its trains anew, which
     // the weight that assembling sets by hand here would not survive.

@@ -178,6 +178,16 @@ bool InSquareDiamond(float x, float y) {
     return std::abs(s - 0.5f) + std::abs(t - 0.5f) <= 0.5f;
 }
 
+// The colour's channels scaled by a light factor, with the given alpha.
+uint32_t Lit(uint32_t base, float light, uint32_t alpha) {
+    uint32_t px = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float c = float((base >> shift) & 0xFF) * light;
+        px |= uint32_t(std::clamp(c, 0.0f, 255.0f)) << shift;
+    }
+    return px;
+}
+
 ArtImage TerrainTile(uint32_t base, uint32_t seed, float grain) {
     ArtImage tile(kTerrainSize, kTerrainSize);
     for (int32_t y = 0; y < kTerrainSize; ++y)
@@ -193,12 +203,7 @@ ArtImage TerrainTile(uint32_t base, uint32_t seed, float grain) {
             // north-west (the left and top of the diamond).
             const float light =
                 1.0f + grain * (art::Noise(x, y, seed) - 0.5f) + 0.06f * (1.0f - float(x + y) / kTerrainSize);
-            uint32_t px = uint32_t(hits * 255 / 16) << 24;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const float c = float((base >> shift) & 0xFF) * light;
-                px |= uint32_t(std::clamp(c, 0.0f, 255.0f)) << shift;
-            }
-            tile.Set(x, y, px);
+            tile.Set(x, y, Lit(base, light, uint32_t(hits * 255 / 16)));
         }
     return tile;
 }
@@ -276,12 +281,7 @@ ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain)
             const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
             const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
             const float light = 1.0f + grain * ((top * (1 - fy) + bottom * fy) - 0.5f);
-            uint32_t px = alpha << 24;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const float c = float((base >> shift) & 0xFF) * light;
-                px |= uint32_t(std::clamp(c, 0.0f, 255.0f)) << shift;
-            }
-            tile.Set(x, y, px);
+            tile.Set(x, y, Lit(base, light, alpha));
         }
     return tile;
 }
