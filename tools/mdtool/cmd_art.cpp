@@ -264,23 +264,30 @@ void AddTerrain(Files& files) {
     }
 }
 
+// Smooth noise over a square of the given size that wraps at its edges:
+// lattice values every cell pixels, blended bilinearly between them.
+float WrappingNoise(int32_t x, int32_t y, int32_t size, int32_t cell, uint32_t seed) {
+    const int32_t cells = size / cell;
+    const auto lattice = [cells, seed](int32_t i, int32_t j) {
+        return art::Noise(i % cells, j % cells, seed);
+    };
+    const int32_t i = x / cell, j = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
+    const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
 // The animated water's textures (graphic set 300 of the overlay kind):
 // frame 0 the first layer, frame 1 the second (drawn at half alpha over
 // it), frame 2 the single layer. Squares of wrapping noise, so that the
 // texture shifts of the animation show no seam.
 ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain) {
-    constexpr int32_t kSize = 64, kCell = 8, kCells = kSize / kCell;
+    constexpr int32_t kSize = 64;
     ArtImage tile(kSize, kSize);
-    const auto lattice = [seed](int32_t i, int32_t j) {
-        return art::Noise((i + kCells) % kCells, (j + kCells) % kCells, seed);
-    };
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
-            const int32_t i = x / kCell, j = y / kCell;
-            const float fx = float(x % kCell) / kCell, fy = float(y % kCell) / kCell;
-            const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
-            const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
-            const float light = 1.0f + grain * ((top * (1 - fy) + bottom * fy) - 0.5f);
+            const float light = 1.0f + grain * (WrappingNoise(x, y, kSize, 8, seed) - 0.5f);
             tile.Set(x, y, Lit(base, light, alpha));
         }
     return tile;
@@ -296,16 +303,11 @@ void AddWater(Files& files) {
 // over the map in squares of up to 256 tiles, drawn black by its alpha, a
 // texel a tile: soft patches of cloud shade, wrapping at the edges.
 void AddMapOverlay(Files& files) {
-    constexpr int32_t kSize = 256, kCell = 32, kCells = kSize / kCell;
+    constexpr int32_t kSize = 256;
     ArtImage shade(kSize, kSize);
-    const auto lattice = [](int32_t i, int32_t j) { return art::Noise(i % kCells, j % kCells, 21); };
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
-            const int32_t i = x / kCell, j = y / kCell;
-            const float fx = float(x % kCell) / kCell, fy = float(y % kCell) / kCell;
-            const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
-            const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
-            const float cloud = std::clamp((top * (1 - fy) + bottom * fy - 0.55f) * 3.0f, 0.0f, 1.0f);
+            const float cloud = std::clamp((WrappingNoise(x, y, kSize, 32, 21) - 0.55f) * 3.0f, 0.0f, 1.0f);
             shade.Set(x, y, uint32_t(cloud * 255.0f + 0.5f) << 24);
         }
     files["gfx/200_0_00_00_00_shade.tga"] = Tga(shade);
