@@ -251,9 +251,9 @@ size_t TextStoreUsed() {
 bool QueueTexturedRect(int32_t layer, TextureHandle texture, const EngineRect& rect, uint32_t colour,
                        int32_t blend, int32_t filter) {
     DrawLayer* l = Layer(layer);
-    if (!l || !IsValidTexture(texture))
+    if (!l || !IsValidTexture(texture) || !CheckBlend(blend, 9101))
         return false;
-    int32_t b = std::clamp(blend, 0, 4);
+    const int32_t b = blend;
     l->rects.push_back({rect, texture, StateBlockIndex(b, b != 0, filter ? 1 : 0, 1, 1, 0), colour});
     l->sceneOrder.push_back(kSceneRect);
     return true;
@@ -275,9 +275,9 @@ bool QueueBitmapTextDirect(int32_t layer, int32_t font, PointI32 at, int32_t siz
 bool QueueTexturedQuad(int32_t layer, TextureHandle texture, const EngineRect& dest, const EngineRect& source,
                        uint32_t colour, uint8_t mapping, int32_t blend, int32_t filter) {
     DrawLayer* l = Layer(layer);
-    if (!l || !IsValidTexture(texture))
+    if (!l || !IsValidTexture(texture) || !CheckBlend(blend, 9102))
         return false;
-    int32_t b = std::clamp(blend, 0, 4);
+    const int32_t b = blend;
     l->quads.push_back(
         {dest, source, texture, StateBlockIndex(b, b != 0, filter ? 1 : 0, 1, 1, 0), colour, mapping});
     l->sceneOrder.push_back(kSceneQuad);
@@ -297,9 +297,9 @@ bool QueueLine(int32_t layer, uint32_t colour, int32_t x1, int32_t y1, int32_t x
 bool QueueRotatedRect(int32_t layer, TextureHandle texture, TextureHandle second, const EngineRect& rect,
                       float degrees, int32_t blend, int32_t filter) {
     DrawLayer* l = Layer(layer);
-    if (!l || !IsValidTexture(texture))
+    if (!l || !IsValidTexture(texture) || !CheckBlend(blend, 9103))
         return false;
-    int32_t b = std::clamp(blend, 0, 4);
+    const int32_t b = blend;
     int32_t block = second == 0 ? StateBlockIndex(b, b != 0, filter ? 1 : 0, 1, 0, 0)
                                 : StateBlockIndex(b, b != 0, filter ? 1 : 0, 2, 1, 0);
     l->rotated.push_back({rect, texture, second, block, degrees});

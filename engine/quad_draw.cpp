@@ -248,14 +248,16 @@ bool DrawQuadTwoTextures(TextureHandle texture, TextureHandle second, uint32_t c
         ReportError(EngineResult::kFail, 10160);
         return false;
     }
+    if (!CheckBlend(blend, 10161))
+        return false;
     int32_t tint = colour != 0xFFFFFFFF ? 1 : 0;
     Surface* s2 = second ? Tex(second) : nullptr;
     if (!s2) {
-        if (!BindAndApply(s, StateBlockIndex(std::clamp(blend, 0, 4), 0, filter ? 1 : 0, 1, tint, 0)))
+        if (!BindAndApply(s, StateBlockIndex(blend, 0, filter ? 1 : 0, 1, tint, 0)))
             return false;
         return DrawQuadOriented(r, 0, orientation, colour);
     }
-    if (!BindTwoAndApply(s, s2, StateBlockIndex(std::clamp(blend, 0, 4), 0, filter ? 1 : 0, 2, tint, 0)))
+    if (!BindTwoAndApply(s, s2, StateBlockIndex(blend, 0, filter ? 1 : 0, 2, tint, 0)))
         return false;
     return DrawQuadTwoStages(r, orientation, colour);
 }
@@ -271,7 +273,9 @@ bool BindCulled(TextureHandle texture, TextureHandle second, uint32_t colour, in
         ReportError(EngineResult::kFail, line);
         return false;
     }
-    const int32_t b = std::clamp(blend, 0, 4), tint = colour != 0xFFFFFFFF ? 1 : 0, f = filter ? 1 : 0;
+    if (!CheckBlend(blend, line))
+        return false;
+    const int32_t b = blend, tint = colour != 0xFFFFFFFF ? 1 : 0, f = filter ? 1 : 0;
     Surface* s2 = second ? Tex(second) : nullptr;
     if (!s2)
         return BindAndApply(s, StateBlockIndex(b, 0, f, 1, tint, wrap));
@@ -317,7 +321,7 @@ bool DrawSpriteNowTinted(TextureHandle texture, uint32_t colour, const EngineRec
     if (!IsRectVisible(r))
         return true;
     Surface* s = Tex(texture);
-    if (!s || !BindAndApply(s, SpriteStateBlock(blend, filter, colour)))
+    if (!s || !CheckBlend(blend, 10200) || !BindAndApply(s, SpriteStateBlock(blend, filter, colour)))
         return false;
     return DrawSpriteQuad(r, colour);
 }
@@ -332,7 +336,7 @@ bool DrawSpriteForImageTinted(TextureHandle texture, uint32_t colour, const Engi
     if (!IsRectVisible(r))
         return true;
     Surface* s = Tex(texture);
-    if (!s || !BindAndApply(s, SpriteStateBlock(blend, filter, colour)))
+    if (!s || !CheckBlend(blend, 10210) || !BindAndApply(s, SpriteStateBlock(blend, filter, colour)))
         return false;
     return DrawQuadSource(r, source, colour);
 }

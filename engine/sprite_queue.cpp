@@ -39,7 +39,7 @@ bool Sprite(int32_t layer, TextureHandle texture, uint32_t colour, bool tinted, 
             const EngineRect& dest, const EngineRect& sort, uint32_t param1, int32_t blend, int32_t filter,
             uint32_t orderKey, uint16_t flags, DrawItem item) {
     DrawLayer* l = Begin(layer, texture, sort, item);
-    if (!l)
+    if (!l || !Engine::CheckBlend(blend, 9110))
         return false;
     SetSprite(item, colour, tinted, mode, dest, param1, blend, filter, orderKey, flags);
     return Append(l, item);
@@ -50,7 +50,8 @@ bool PlainSprite(int32_t layer, TextureHandle texture, uint32_t colour, bool tin
                  const EngineRect& sort, uint32_t param1, int32_t blend, int32_t filter, uint32_t orderKey,
                  uint16_t flags) {
     DrawLayer* l = Engine::Layer(layer);
-    if (!l || !Engine::IsValidTexture(texture) || !Engine::CheckDrawRect(sort))
+    if (!l || !Engine::IsValidTexture(texture) || !Engine::CheckDrawRect(sort) ||
+        !Engine::CheckBlend(blend, 9111))
         return false;
     DrawItem& item = l->items.emplace_back();
     item.texture = texture;

@@ -101,6 +101,13 @@ DeviceCaps CapsFromDevice(const plat::RenderCaps& c) {
     return d;
 }
 
+bool CheckBlend(int32_t blend, int32_t line) {
+    if (blend >= 0 && blend < kBlendModeCount)
+        return true;
+    ReportError(EngineResult::kInvalidArg, line);
+    return false;
+}
+
 bool CreateDevice() {
     EngineState& s = State();
     if (s.device == nullptr) {

@@ -25,6 +25,12 @@ constexpr int32_t StateBlockIndex(int32_t blend, int32_t alphaTest, int32_t filt
 static_assert(StateBlockIndex(1, 0, 0, 0, 0, 0) == kPrimitiveStateBlock);
 static_assert(StateBlockIndex(1, 0, 1, 0, 0, 0) == kLineStateBlock);
 
+// The blend modes the configurations cover (0 to 4).
+inline constexpr int32_t kBlendModeCount = 5;
+// Whether a draw's blend mode is one of them; any other is reported as an
+// invalid argument from the given line, and the draw is refused.
+bool CheckBlend(int32_t blend, int32_t line);
+
 namespace detail {
 // The out-of-line halves of the two below, for a change.
 bool ApplyNewStateBlock(int32_t handle);

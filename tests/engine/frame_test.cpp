@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/quad_draw.h"
 #include "engine/screen.h"
+#include "engine/state_blocks.h"
 #include "platform/clock.h"
 #include "platform/input_time.h"
 #include "tests/engine/null_engine.h"
@@ -284,6 +285,44 @@ TEST_F(FrameTest, CulledQuadsChooseTheirConfigurations) {
               (std::vector<std::string>{"ApplyState blend=1(2,3) at=0(7,0) lin=1 mode=2 tint=0 wrap=0",
                                         "ApplyState blend=1(1,3) at=0(7,0) lin=0 mode=1 tint=1 wrap=1"}));
     EXPECT_EQ(CallsStarting("Draw"), (std::vector<std::string>{"Draw tris v=4 i=6", "Draw tris v=4 i=6"}));
+}
+
+// The five blend modes are the only ones there are configurations for: a
+// draw asking for another (a caller's own mode number passed by mistake)
+// is refused and reported, whether queued or drawn at once, and nothing of
+// it reaches the layer or the device.
+TEST_F(FrameTest, UnknownBlendModesAreRefusedAndReported) {
+    TextureHandle t = MakeTexture(8, 8);
+    ASSERT_TRUE(Engine::BeginFrame());
+    Engine::ResetLayer(0);
+    device.SetRecording(true);
+    const EngineRect r{0, 0, 8, 8};
+    const auto draws = [&](int32_t blend) {
+        return std::vector<bool>{
+            Engine::QueueSprite(0, t, r, r, 1, blend, 0, 0, 0),
+            Engine::QueueSpriteTinted(0, t, 0xFF808080, r, r, 1, blend, 0, 0, 0),
+            Engine::QueueTexturedRect(0, t, r, 0xFFFFFFFF, blend, 0),
+            Engine::QueueTexturedQuad(0, t, r, r, 0xFFFFFFFF, 0, blend, 0),
+            Engine::QueueRotatedRect(0, t, 0, r, 10.0f, blend, 0),
+            Engine::DrawQuad(t, 0, 0xFFFFFFFF, r, 0, blend),
+            Engine::DrawSpriteNow(t, r, blend, 0),
+        };
+    };
+    for (int32_t blend : {-1, 5, 16, 20}) {
+        CapturedErrors().clear();
+        EXPECT_EQ(draws(blend), std::vector<bool>(7, false)) << "blend " << blend;
+        EXPECT_EQ(CapturedErrors().size(), 7u) << "blend " << blend;
+        for (const auto& [result, line] : CapturedErrors())
+            EXPECT_EQ(result, EngineResult::kInvalidArg) << "blend " << blend << " line " << line;
+    }
+    const DrawLayer& layer = *Engine::Layer(0);
+    EXPECT_TRUE(layer.items.empty() && layer.rects.empty() && layer.quads.empty() && layer.rotated.empty());
+    EXPECT_TRUE(CallsStarting("Draw").empty());
+    for (int32_t blend = 0; blend < Engine::kBlendModeCount; ++blend) {
+        CapturedErrors().clear();
+        EXPECT_EQ(draws(blend), std::vector<bool>(7, true)) << "blend " << blend;
+        EXPECT_TRUE(CapturedErrors().empty()) << "blend " << blend;
+    }
 }
 
 TEST_F(FrameTest, PickFindsTheFrontOpaqueSprite) {
