@@ -172,9 +172,10 @@ private:
     ArtImage ground_;
 };
 
-// Light falls from the left of the picture and from above: faces towards
-// -x are the brightest of the walls, those towards +x the darkest.
-constexpr uint32_t kLitWest = 100, kLitSouth = 84, kLitNorth = 74, kLitEast = 62;
+// Light falls from the left of the picture and from above: of the two
+// walls in sight, those facing +y are the lighter, those facing +x the
+// darker.
+constexpr uint32_t kLitSouth = 84, kLitEast = 62;
 
 // A block from (x0, y0) to (x1, y1) between lifts z0 and z1: its two front
 // walls and its top.
@@ -184,20 +185,11 @@ void Box(Scene& s, float x0, float y0, float x1, float y1, float z0, float z1, u
     s.Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, Shade(wall, kLitEast));
 }
 
-// The bright side of a roof plane by where it faces.
+// A roof plane's shade by where it faces (towards -y, +x, +y, -x).
 enum class Facing { North, East, South, West };
 uint32_t Lit(uint32_t colour, Facing f) {
-    switch (f) {
-    case Facing::West:
-        return Shade(colour, kLitWest);
-    case Facing::South:
-        return Shade(colour, 92);
-    case Facing::North:
-        return Shade(colour, 80);
-    case Facing::East:
-    default:
-        return Shade(colour, 70);
-    }
+    static constexpr uint32_t kPercent[4] = {80, 70, 92, 100};
+    return Shade(colour, kPercent[int(f)]);
 }
 
 // A pitched roof over the block: the ridge along x (or y) in the middle,
