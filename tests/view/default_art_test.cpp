@@ -4,26 +4,36 @@
 // each of its rotations, and the movers (town cars, the animals of the
 // livestock farms, the harvesters of the crop farms) have theirs, every
 // terrain row and the animated water have their own pictures, every route
-// type on the ground its atlas, and the water colours keep the ground visible.
+// type on the ground its atlas, and the water colours keep the ground visible;
+// the town houses, special buildings, storage halls, headquarters and the
+// islands' mountains have theirs.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "economy/city_config.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
 #include "view/map_view_state.h"
 #include "view/vehicle_drawing.h"
+#include "world/island_template.h"
+#include "world/living_building.h"
+#include "world/mountain.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -34,6 +44,13 @@ constexpr int32_t kOverlayKind = 4;
 constexpr int32_t kRouteKind = 8;
 constexpr int32_t kWaterBaseSet = 300;
 constexpr int32_t kOverlayBaseSet = 200;
+constexpr int32_t kHeadquarterKind = 9;
+constexpr int32_t kMountainKind = 13;
+constexpr int32_t kHouseKind = 15;
+constexpr int32_t kSpecialBuildingKind = 16;
+constexpr int32_t kStorageHallKind = 19;
+// The house levels of the town plan rules.
+constexpr int32_t kHouseLevels = int32_t(std::tuple_size_v<BuildingSizeSet::value_type>);
 
 class DefaultArtTest : public ::testing::Test {
 protected:
@@ -69,6 +86,46 @@ protected:
         const std::set<std::string>& names = Pictures(kind);
         auto it = names.lower_bound(prefix);
         return it != names.end() && it->rfind(prefix, 0) == 0 && it->ends_with(".tga");
+    }
+
+    // The folder of a colour set inside a kind's folder: its name is the
+    // colour's number ("%03d") followed by the end or a character that is no
+    // digit. Empty when there is none.
+    static std::string ColourFolder(int32_t kind, int32_t colour) {
+        char digits[8];
+        std::snprintf(digits, sizeof digits, "%03d", colour);
+        std::error_code ec;
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(KindFolder(kind), ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_directory() && name.rfind(digits, 0) == 0 &&
+                (name.size() == 3 || !std::isdigit(static_cast<unsigned char>(name[3]))))
+                found.push_back(entry.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found.empty() ? std::string() : found.front();
+    }
+
+    // The path of a picture of (number, frame) at zoom variant 0 in a
+    // folder, empty when there is none.
+    static std::string PictureIn(const std::string& folder, int32_t number, int32_t frame) {
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%03d_0_%02d_00_00_", number, frame);
+        std::error_code ec;
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind(prefix, 0) == 0 && name.ends_with(".tga"))
+                found.push_back(entry.path().string());
+        }
+        std::sort(found.begin(), found.end());
+        return found.empty() ? std::string() : found.front();
+    }
+
+    static std::vector<uint8_t> FileBytes(const std::string& path) {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(plat::ReadWholeFile(path, bytes)) << path;
+        return bytes;
     }
 };
 
@@ -207,6 +264,106 @@ TEST_F(DefaultArtTest, WaterColoursKeepTheTerrainVisible) {
         EXPECT_TRUE(index >= 0 && index < WaterColorTable::RowCount()) << "InitialWaterColor row " << r;
     }
     InitMapViewTables();
+}
+
+// Every house style a town may take (a LivingBuilding row) has a colour
+// folder with pictures of each level of the town plan rules: the variants
+// of a level are frames 0, 1, ... without a gap (the variant count is the
+// frames found, and a town draws a variant below it), and the levels look
+// different. The construction stages a growing house shows (numbers 0 to
+// the top level - 1) have their own folder.
+TEST_F(DefaultArtTest, EveryTownHouseStyleLevelAndStageHasItsPictures) {
+    constexpr int32_t kMaxFrames = 100;
+    ASSERT_GT(LivingBuildingTable::RowCount(), 0);
+    for (int32_t style = 0; style < LivingBuildingTable::RowCount(); ++style) {
+        if (!LivingBuildingTable::Find(style))
+            continue;
+        const std::string folder = ColourFolder(kHouseKind, style);
+        ASSERT_FALSE(folder.empty()) << "house style " << style;
+        std::set<std::vector<uint8_t>> looks;
+        for (int32_t level = 1; level <= kHouseLevels; ++level) {
+            int32_t variants = 0;
+            while (variants < kMaxFrames && !PictureIn(folder, level - 1, variants).empty())
+                ++variants;
+            EXPECT_GE(variants, 1) << "house style " << style << " level " << level;
+            for (int32_t frame = variants + 1; frame < kMaxFrames; ++frame) {
+                EXPECT_TRUE(PictureIn(folder, level - 1, frame).empty())
+                    << "house style " << style << " level " << level << ": frame " << frame
+                    << " after the missing frame " << variants;
+            }
+            if (variants > 0)
+                looks.insert(FileBytes(PictureIn(folder, level - 1, 0)));
+        }
+        EXPECT_EQ(looks.size(), size_t(kHouseLevels)) << "house style " << style;
+    }
+    const std::string stages = ColourFolder(kHouseKind, LivingBuilding::kStageFolder);
+    ASSERT_FALSE(stages.empty());
+    for (int32_t stage = 0; stage < kHouseLevels; ++stage) {
+        EXPECT_FALSE(PictureIn(stages, stage, 0).empty()) << "construction stage " << stage;
+    }
+}
+
+// The special buildings towns place and the storage halls companies build:
+// one picture per row. Headquarters: one per count of added parts (every
+// Headquarter row is a part) in every colour folder the graphic index of
+// the part rows' years names, and in the same shifted by 3 for regions 2
+// and 4.
+TEST_F(DefaultArtTest, EverySpecialBuildingStorageHallAndHeadquartersHasItsPictures) {
+    int32_t specials = 0, halls = 0, parts = 0;
+    for (int32_t row = 0; row < SpecialBuildingTownTable::RowCount(); ++row)
+        if (SpecialBuildingTownTable::Find(row)) {
+            ++specials;
+            EXPECT_TRUE(HasPicture(kSpecialBuildingKind, row, 0, 0, 0)) << "special building " << row;
+        }
+    for (int32_t row = 0; row < StoragePlaceTable::RowCount(); ++row)
+        if (StoragePlaceTable::Find(row)) {
+            ++halls;
+            EXPECT_TRUE(HasPicture(kStorageHallKind, row, 0, 0, 0)) << "storage hall " << row;
+        }
+    std::set<int32_t> folders = {0};
+    for (int32_t row = 0; row < HeadquarterTable::RowCount(); ++row) {
+        const HeadquarterRow* part = HeadquarterTable::Find(row);
+        if (!part)
+            continue;
+        ++parts;
+        for (uint32_t r = 0; r < part->GrafikSet.RowCount(); ++r) {
+            folders.insert(part->GrafikSet.IntCell(1, r));
+            folders.insert(part->GrafikSet.IntCell(1, r) + 3);
+        }
+    }
+    EXPECT_GT(specials, 0);
+    EXPECT_GT(halls, 0);
+    ASSERT_GT(parts, 0);
+    for (int32_t folder : folders) {
+        const std::string path = ColourFolder(kHeadquarterKind, folder);
+        ASSERT_FALSE(path.empty()) << "headquarters colour folder " << folder;
+        for (int32_t count = 0; count < parts; ++count) {
+            EXPECT_FALSE(PictureIn(path, count, 0).empty())
+                << "headquarters colour folder " << folder << " with " << count << " parts added";
+        }
+    }
+}
+
+// Mountains come onto the map with the shipped islands: each one's graphic
+// number and shape (the frame) has its picture.
+TEST_F(DefaultArtTest, EveryMountainOfTheShippedIslandsHasItsPicture) {
+    int32_t mountains = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("gamedata/Islands", ec)) {
+        if (entry.path().extension() != ".mdi")
+            continue;
+        IslandTemplate island;
+        ASSERT_TRUE(LoadIsland(entry.path().string(), &island)) << entry.path();
+        for (const auto& m : island.mountains) {
+            if (!m)
+                continue;
+            ++mountains;
+            EXPECT_TRUE(HasPicture(kMountainKind, m->GetGraphicNumber(), m->GetTemplateIndex(), 0, 0))
+                << entry.path() << ": mountain " << m->GetGraphicNumber() << " shape "
+                << m->GetTemplateIndex();
+        }
+    }
+    EXPECT_GT(mountains, 0);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 // first terrain tiles and transition masks, the water textures and the
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
-// interface skin) into
+// interface skin, the town houses, special buildings, headquarters, storage
+// halls and mountains) into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
 #include "tools/mdtool/command.h"
 
@@ -563,6 +565,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     for (auto& [name, image] : art::PaintOverheadMasts())
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintRouteAtlases())
+        files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintTownAndLandscape())
         files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
