@@ -29,16 +29,18 @@ struct EdgeCount {
     uint32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
+// Up to this many items the total order is found by a comparison sort.
+constexpr uint32_t kComparisonSortItems = 1024;
+
 struct DepthSortScratch {
     std::vector<uint64_t> packed, packedSwap; // rank keys with the slot in the low bits
     std::vector<uint32_t> counts;             // radix sort digit counts
     std::vector<uint32_t> byRank;             // slots in the total order
     std::vector<uint32_t> rank;               // by slot
     std::vector<uint32_t> firstDiagonal;      // by rank
-    std::vector<uint32_t> startAt, starting;  // slots by first diagonal, in rank order
+    std::vector<uint32_t> starting;           // slots by first diagonal, in rank order
     std::vector<Entry> entries;               // in the order of starting
     std::vector<uint32_t> rankEntry;          // entry by rank
-    std::vector<uint32_t> endAt;              // where each last diagonal's items start in ending
     std::vector<Leaving> ending;              // items by last diagonal
     std::vector<EdgeCount> edges;             // by coordinate
     std::vector<uint32_t> slotEntry;          // entry by slot
@@ -62,6 +64,33 @@ bool KeyLess(const SortKey& a, const SortKey& b) {
 // True when the rules order a pair otherwise than the total order does.
 bool Disagree(const SortKey& a, const SortKey& b) {
     return DrawOrderRules::Less(a, b) != KeyLess(a, b) || DrawOrderRules::Less(b, a) != KeyLess(b, a);
+}
+
+// Sorts sc.packed ascending by the bits above slotBits (the slot bits are
+// in order already).
+void RadixSort(int totalBits, int slotBits, uint32_t n, DepthSortScratch& sc) {
+    // Least significant digit first, in as few passes of up to 13 bits
+    // as the key needs; the slot bits are already in order, so the
+    // passes start above them. A digit is no wider than the count of
+    // items needs: a few items would spend their time clearing and
+    // summing thousands of empty counts.
+    constexpr int kMaxDigit = 13;
+    const int maxDigit = std::clamp(int(std::bit_width(uint64_t(n))) + 1, 4, kMaxDigit);
+    const int keyBitsTotal = totalBits - slotBits;
+    const int passes = (keyBitsTotal + maxDigit - 1) / maxDigit;
+    const int digit = passes == 0 ? 0 : (keyBitsTotal + passes - 1) / passes;
+    const uint64_t digitMask = (uint64_t(1) << digit) - 1;
+    sc.counts.resize(size_t(digitMask) + 2);
+    for (int pass = 0, shift = slotBits; pass < passes; ++pass, shift += digit) {
+        std::fill(sc.counts.begin(), sc.counts.end(), 0);
+        for (uint64_t v : sc.packed)
+            ++sc.counts[((v >> shift) & digitMask) + 1];
+        for (size_t i = 1; i < sc.counts.size(); ++i)
+            sc.counts[i] += sc.counts[i - 1];
+        for (uint64_t v : sc.packed)
+            sc.packedSwap[sc.counts[(v >> shift) & digitMask]++] = v;
+        sc.packed.swap(sc.packedSwap);
+    }
 }
 
 // The total order of items whose edges touch no other's: a larger order
@@ -96,27 +125,12 @@ void RankItems(const SortKey* keys, uint32_t n, DepthSortScratch& sc) {
             v = (v << topBits) | uint64_t(topMax - k.top);
             sc.packed[s] = (v << slotBits) | s;
         }
-        // Least significant digit first, in as few passes of up to 13 bits
-        // as the key needs; the slot bits are already in order, so the
-        // passes start above them. A digit is no wider than the count of
-        // items needs: a few items would spend their time clearing and
-        // summing thousands of empty counts.
-        constexpr int kMaxDigit = 13;
-        const int maxDigit = std::clamp(int(std::bit_width(uint64_t(n))) + 1, 4, kMaxDigit);
-        const int keyBitsTotal = totalBits - slotBits;
-        const int passes = (keyBitsTotal + maxDigit - 1) / maxDigit;
-        const int digit = passes == 0 ? 0 : (keyBitsTotal + passes - 1) / passes;
-        const uint64_t digitMask = (uint64_t(1) << digit) - 1;
-        sc.counts.resize(size_t(digitMask) + 2);
-        for (int pass = 0, shift = slotBits; pass < passes; ++pass, shift += digit) {
-            std::fill(sc.counts.begin(), sc.counts.end(), 0);
-            for (uint64_t v : sc.packed)
-                ++sc.counts[((v >> shift) & digitMask) + 1];
-            for (size_t i = 1; i < sc.counts.size(); ++i)
-                sc.counts[i] += sc.counts[i - 1];
-            for (uint64_t v : sc.packed)
-                sc.packedSwap[sc.counts[(v >> shift) & digitMask]++] = v;
-            sc.packed.swap(sc.packedSwap);
+        // Few items compare faster than a radix sort clears and sums its
+        // digit counts; the values are unique, so both give one order.
+        if (n <= kComparisonSortItems) {
+            std::sort(sc.packed.begin(), sc.packed.end());
+        } else {
+            RadixSort(totalBits, slotBits, n, sc);
         }
         const uint64_t slotMask = (uint64_t(1) << slotBits) - 1;
         for (uint32_t r = 0; r < n; ++r)
@@ -131,23 +145,32 @@ void RankItems(const SortKey* keys, uint32_t n, DepthSortScratch& sc) {
         sc.rank[sc.byRank[r]] = r;
 }
 
-// Groups the values value(0..n-1) by diagonal(i) in [0, span): at[d] to
-// at[d + 1] index into out; values keep the order of i.
+// Puts the values value(0..n-1) into out grouped by diagonal(i) in
+// [0, span), the groups in diagonal order; values keep the order of i. A
+// count per diagonal while the diagonals are few beside the items, else a
+// sort of (diagonal, i): a few items spread wide would spend their time
+// clearing and summing empty counts.
 template <typename Diagonal, typename Value, typename Out>
-void GroupByDiagonal(uint32_t n, size_t span, Diagonal diagonal, Value value, std::vector<uint32_t>& at,
+void GroupByDiagonal(uint32_t n, size_t span, Diagonal diagonal, Value value, DepthSortScratch& sc,
                      std::vector<Out>& out) {
-    at.assign(span + 1, 0);
-    for (uint32_t i = 0; i < n; ++i)
-        ++at[diagonal(i) + 1];
-    for (size_t d = 1; d <= span; ++d)
-        at[d] += at[d - 1];
     out.resize(n);
+    if (span <= 4 * size_t(n) + 64) {
+        std::vector<uint32_t>& at = sc.counts;
+        at.assign(span + 1, 0);
+        for (uint32_t i = 0; i < n; ++i)
+            ++at[diagonal(i) + 1];
+        for (size_t d = 1; d <= span; ++d)
+            at[d] += at[d - 1];
+        for (uint32_t i = 0; i < n; ++i)
+            out[at[diagonal(i)]++] = value(i);
+        return;
+    }
+    sc.packedSwap.resize(n);
     for (uint32_t i = 0; i < n; ++i)
-        out[at[diagonal(i)]++] = value(i);
-    // The fill moved each start to the next group's; shift back.
-    for (size_t d = span; d > 0; --d)
-        at[d] = at[d - 1];
-    at[0] = 0;
+        sc.packedSwap[i] = uint64_t(diagonal(i)) << 32 | i;
+    std::sort(sc.packedSwap.begin(), sc.packedSwap.end());
+    for (uint32_t k = 0; k < n; ++k)
+        out[k] = value(uint32_t(sc.packedSwap[k]));
 }
 
 } // namespace
@@ -180,7 +203,7 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
     }
     GroupByDiagonal(
         n, span, [&](uint32_t r) { return size_t(sc.firstDiagonal[r]); },
-        [&](uint32_t r) { return sc.byRank[r]; }, sc.startAt, sc.starting);
+        [&](uint32_t r) { return sc.byRank[r]; }, sc, sc.starting);
     sc.entries.resize(n);
     sc.rankEntry.resize(n);
     sc.slotEntry.resize(n);
@@ -197,12 +220,16 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
             const Entry& x = entries[i];
             return Leaving{x.k.x1, x.k.y1, x.k.x2, x.k.y2, x.rank, x.slot};
         },
-        sc.endAt, sc.ending);
+        sc, sc.ending);
 
     // Counts by coordinate, and from them the ordered pairs of present
     // items (a, b) that share an edge coordinate, a.x1 on b.x2 or a.y1 on
     // b.y2: where there are none, the rules reduce to the total order.
-    sc.edges.assign(size_t(int64_t(coordMax) - coordMin) + 1, EdgeCount{});
+    // The table is all zero between sorts: only the entries of the items'
+    // coordinates are cleared after, not the whole range.
+    const size_t coordSpan = size_t(int64_t(coordMax) - coordMin) + 1;
+    if (sc.edges.size() < coordSpan)
+        sc.edges.resize(coordSpan);
     EdgeCount* const table = sc.edges.data();
     auto edge = [table, coordMin](int32_t v) -> EdgeCount& { return table[uint32_t(v - coordMin)]; };
     uint64_t touching = 0;
@@ -286,17 +313,18 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
     // The order starts with the first queued item of the first diagonal;
     // the rest of that diagonal is merged in behind it like any later one.
     uint32_t seed = 0;
-    for (uint32_t i = 1; i < sc.startAt[1]; ++i)
+    for (uint32_t i = 1; i < n && entries[i].k.x1 - entries[i].k.y2 == lowest; ++i)
         if (entries[i].slot < entries[seed].slot)
             seed = i;
     insertAfter(-1, seed);
     uint32_t leaving = 0; // the next item to leave, in ending
     // The diagonals where items start, in order; the others change nothing.
     for (uint32_t b0 = 0, b1; b0 < n; b0 = b1) {
-        const size_t d = size_t(entries[b0].k.x1 - entries[b0].k.y2 - lowest);
-        b1 = sc.startAt[d + 1];
+        const int32_t d = entries[b0].k.x1 - entries[b0].k.y2;
+        for (b1 = b0 + 1; b1 < n && entries[b1].k.x1 - entries[b1].k.y2 == d; ++b1) {
+        }
         // Items whose last diagonal lies before this one leave.
-        for (; leaving < sc.endAt[d]; ++leaving) {
+        for (; leaving < n && sc.ending[leaving].x2 - sc.ending[leaving].y1 < d; ++leaving) {
             const Leaving& k = sc.ending[leaving];
             --edge(k.x1).x1, --edge(k.x2).x2, --edge(k.y1).y1, --edge(k.y2).y2;
             const uint64_t lost = pairsWith(k);
@@ -363,6 +391,10 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
     order.reserve(n);
     for (int32_t i = head; i >= 0; i = sc.next[size_t(i)])
         order.push_back(entries[i].slot);
+    for (uint32_t i = 0; i < n; ++i) {
+        const SortKey& k = entries[i].k;
+        edge(k.x1) = edge(k.x2) = edge(k.y1) = edge(k.y2) = EdgeCount{};
+    }
 }
 
 } // namespace Engine

@@ -141,7 +141,8 @@ void RebuildStatics(StaticOrder& s, std::vector<uint32_t>& items, std::vector<So
     for (size_t c = 1; c < s.cellStart.size(); ++c)
         s.cellStart[c] += s.cellStart[c - 1];
     s.cellSlots.resize(s.cellStart.back());
-    std::vector<uint32_t> fill(s.cellStart.begin(), s.cellStart.end() - 1);
+    static std::vector<uint32_t> fill;
+    fill.assign(s.cellStart.begin(), s.cellStart.end() - 1);
     for (uint32_t slot = 0; slot < n; ++slot)
         forCells(s.keys[slot], [&](size_t c) { s.cellSlots[fill[c]++] = slot; });
     s.valid = true;

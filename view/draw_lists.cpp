@@ -52,6 +52,8 @@ bool FirstListing(DrawLists& lists, ObjectHandle handle, int32_t x, int32_t y, b
     o.y0 = std::min(o.y0, y);
     o.x1 = std::max(o.x1, x);
     o.y1 = std::max(o.y1, y);
+    if (lists.noteMetAgain)
+        lists.metAgain.push_back(handle);
     return false;
 }
 
@@ -229,6 +231,8 @@ void DrawLists::Clear() {
     cellObjects.clear();
     masts.clear();
     listed.clear();
+    noteMetAgain = false;
+    metAgain.clear();
     keptRoutes = keptTrees = 0;
     looks.clear();
     freeLooks.clear();
@@ -285,11 +289,19 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
     if (!std::is_sorted(lists.masts.begin(), lists.masts.end(), byOrder))
         std::stable_sort(lists.masts.begin(), lists.masts.end(), byOrder);
     // Objects of many cells stay while any block they were met in is walked,
-    // in the place of the first of those.
+    // in the place of the first of those. That place stays while its block
+    // is walked and no new block met the object.
+    lists.noteMetAgain = false;
+    std::sort(lists.metAgain.begin(), lists.metAgain.end());
     const auto reorder = [&](auto& records, auto handleOf, auto dropped) {
         size_t out = 0;
         for (size_t i = 0; i < records.size(); ++i) {
             const ObjectHandle id = handleOf(records[i]);
+            if (BlockPresent(records[i].order, present, blocksPerRow) &&
+                !std::binary_search(lists.metAgain.begin(), lists.metAgain.end(), id)) {
+                records[out++] = records[i];
+                continue;
+            }
             auto at = lists.listed.find(id);
             uint64_t order = 0;
             if (at == lists.listed.end() || !FirstWalkedOrder(at->second, present, blocksPerRow, order)) {
@@ -325,6 +337,7 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
     reorder(
         lists.cellObjects, [](const CellObjectRecord& c) { return c.object; },
         [](const CellObjectRecord&) {});
+    lists.metAgain.clear();
 }
 
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1) {

@@ -74,6 +74,10 @@ struct DrawLists {
     std::vector<MastRecord> masts;
     // The objects listed since the last rebuild (looked up, never walked).
     std::unordered_map<ObjectHandle, ListedObject> listed;
+    // While a scroll's new blocks are visited: the objects listed before
+    // met again there (their place may move to one of those blocks).
+    bool noteMetAgain = false;
+    std::vector<ObjectHandle> metAgain;
     // The records already in order when a scroll's new blocks are visited.
     size_t keptRoutes = 0, keptTrees = 0;
     // The buildings' kept sprites, apart from their records so that sorting

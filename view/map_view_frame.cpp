@@ -379,6 +379,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     });
     const WorldMap& map = GetWorldMap();
     const size_t landKept = f.landBlocks.size(), waterKept = f.waterBlocks.size();
+    f.lists.noteMetAgain = true;
     for (auto [x, y] : fresh) {
         const BlockRecord b = MakeBlock(map, x, y);
         (IsWaterBlock(b) ? f.waterBlocks : f.landBlocks).push_back(b);

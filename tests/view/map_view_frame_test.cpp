@@ -573,9 +573,10 @@ protected:
         for (const TreeRecord& t : f.lists.trees)
             out.push_back("tree " + rect(t.rect) + " " + rect(t.footprint));
         for (const BuildingRecord& b : f.lists.buildings)
-            out.push_back("building " + std::to_string(b.building) + " " + rect(b.rect));
+            out.push_back("building " + std::to_string(b.building) + " " + rect(b.rect) + " at " +
+                          std::to_string(b.order));
         for (const CellObjectRecord& c : f.lists.cellObjects)
-            out.push_back("object " + std::to_string(c.object));
+            out.push_back("object " + std::to_string(c.object) + " at " + std::to_string(c.order));
         return out;
     }
     static void Scroll(int32_t dx, int32_t dy) {
@@ -625,6 +626,42 @@ TEST_F(MapViewScrollTest, ScrolledListsEqualAWholeWalk) {
             ASSERT_EQ(scrolled[i], whole[i]) << label << " at line " << i;
     }
     EXPECT_TRUE(someVisited);
+}
+
+// Objects of several blocks cut by the view's edge: a scroll that brings
+// in an earlier block of one moves it to that block's place in the lists,
+// one that takes its first block away moves it to the next walked block,
+// as a whole walk orders them; in steps over every edge of the view.
+TEST_F(MapViewScrollTest, ObjectsCutByTheViewEdgeTakeTheirPlaceOfAWholeWalk) {
+    WorldMap& map = GetWorldMap();
+    uint32_t placed = 0;
+    for (uint32_t y = 2; y + 4 < 64; y += 7)
+        for (uint32_t x = 2; x + 4 < 64; x += 7) {
+            auto* mountain = CreateMapObject(kCategoryBuilding, Mountain::kSubtype);
+            if (map.PlaceFootprint(x, y, mountain->GetId(), 4, 4, 2))
+                ++placed;
+            else
+                DeleteMapObject(mountain->GetId());
+        }
+    ASSERT_GT(placed, 20u);
+    Viewport::SetZoomLevel(12);
+    Viewport::CenterOn(32, 32);
+    RequestFullRedraw();
+    Frame();
+    const std::pair<int32_t, int32_t> steps[] = {
+        {0, 24},   {0, 24},   {0, 24},  {24, 0},  {24, 0},  {24, 0},   {0, -24},  {0, -24},
+        {0, -24},  {-24, 0},  {-24, 0}, {-24, 0}, {40, 40}, {40, 40},  {-40, 40}, {-40, 40},
+        {24, -40}, {-8, -56}, {0, 12},  {0, 12},  {0, 12},  {0, 12},   {0, 12},   {0, -12},
+        {0, -12},  {0, -12},  {0, -12}, {0, -12}, {12, 12}, {-12, -12}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const auto [dx, dy] = steps[i];
+        Scroll(dx, dy);
+        Frame();
+        const std::vector<std::string> scrolled = Lists();
+        RequestFullRedraw();
+        Frame();
+        ASSERT_EQ(scrolled, Lists()) << "step " << i << ": " << dx << "," << dy;
+    }
 }
 
 // The terrain of a scroll frame is drawn only inside the uncovered strips,
@@ -1013,11 +1050,13 @@ TEST(DrawListsPruneTest, BuildingsComeOutInWalkOrderHoweverManyMove) {
             std::reverse(blocks.begin(), blocks.end());
         else
             std::rotate(blocks.begin(), blocks.end() - 1, blocks.end());
-        // One building a block, along the blocks' rows.
+        // One building a block, along the blocks' rows, each met again in a
+        // scroll's new blocks, so that each takes its place anew.
         for (int32_t i : blocks) {
             const int32_t x = (i % kBlocksPerRow) * 4, y = (i / kBlocksPerRow) * 4;
             const ObjectHandle id = ObjectHandle(i + 1);
             lists.listed[id] = {x, y, x + 1, y + 1, 1, 0};
+            lists.metAgain.push_back(id);
             BuildingRecord record;
             record.building = id;
             record.look = uint32_t(lists.looks.size());
