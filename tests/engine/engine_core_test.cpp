@@ -319,6 +319,22 @@ TEST(TerrainPasses, FullTileComparesWordsAndColours) {
     const uint32_t shore[4] = {0x10000010, 0x20000010, 0x10000011, 0x10000010};
     ASSERT_GE(Engine::TerrainPasses(shore, white, out), 1);
     EXPECT_GE(out[0].mask, 4);
+    // Opposite corners alike (corners 0 and 3 one terrain, 1 and 2 another):
+    // corners 1 and 2 each through a corner mask, never a mask over corner
+    // 0 or 3; at a shore through the shore set's corner mask.
+    const struct {
+        uint32_t words[4];
+        std::vector<Engine::TerrainPass> passes;
+    } diagonals[] = {
+        {{0x10000010, 0x20000020, 0x20000020, 0x10000010}, {{1, 1, 3, 1}, {2, 1, 1, 1}}},
+        {{0x20000010, 0x10000020, 0x10000020, 0x20000010}, {{1, 1, 7, 1}, {2, 1, 6, 1}}},
+        {{0x10000011, 0x20000020, 0x20000020, 0x10000011}, {{1, 9, 3, 1}, {2, 9, 1, 1}}},
+        {{0x10000010, 0x20000021, 0x20000021, 0x10000010}, {{1, 5, 3, 1}, {2, 5, 1, 1}}},
+    };
+    for (const auto& d : diagonals) {
+        const int32_t n = Engine::TerrainPasses(d.words, white, out);
+        EXPECT_EQ(std::vector<Engine::TerrainPass>(out, out + n), d.passes) << std::hex << d.words[0];
+    }
 }
 
 } // namespace
