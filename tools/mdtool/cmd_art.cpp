@@ -194,10 +194,13 @@ ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain)
     return tile;
 }
 
+// The first and the single layer let the sea's terrain show through a
+// little, so that where the animation stops (blocks whose first cell is
+// land, the shore) the water goes on in nearly the same colour.
 void AddWater(Files& files) {
-    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xFF, 0.5f));
+    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xA0, 0.5f));
     files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterTexture(0xFF6A9ECCu, 12, 0x80, 0.8f));
-    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xFF, 0.6f));
+    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xA0, 0.6f));
 }
 
 // The map overlay (graphic set 200 of the overlay kind, frame 0): laid
