@@ -541,8 +541,12 @@ void DrawWaterPass(MapViewFrame& f) {
             }
             // A block on the shore: tile by tile, fading out towards its land
             // corners where the terrain below draws the shore, instead of
-            // covering the land of the whole block.
-            if (!Engine::BindAndApply(surface, Engine::StateBlockIndex(1, 1, 1, 1, 1, 1)))
+            // covering the land of the whole block. The vertices' alpha
+            // always counts (tinted), whatever the record's colour.
+            constexpr int32_t kBlend = 1, kAlphaTest = 1, kFilter = 1, kOneTexture = 1, kTinted = 1,
+                              kWrap = 1;
+            if (!Engine::BindAndApply(surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter,
+                                                                       kOneTexture, kTinted, kWrap)))
                 continue;
             for (int32_t j = 0; j < kBlock; ++j)
                 for (int32_t i = 0; i < kBlock; ++i) {
