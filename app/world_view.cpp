@@ -222,6 +222,9 @@ int RunWorldView(int argc, char** argv) {
         std::fprintf(stderr, "marrowdale: the engine did not start\n");
         return 1;
     }
+    // The map view's tables (the terrain's variations among them) once the
+    // engine runs.
+    InitMapViewTables();
 
     WorldScope scope(game.GetWorld());
     plat::DevicePoint mouse{mode.width / 2, mode.height / 2};
@@ -245,8 +248,6 @@ int RunWorldView(int argc, char** argv) {
     const WorldMap& map = GetWorldMap();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     GraphicSets::ApplyZoom();
-    // The placeholder terrain has no transition masks for every corner.
-    MapViewOf().detailedTerrain = 0;
     RequestFullRedraw();
 
     const auto report = [](const char* why, uint64_t frame) {

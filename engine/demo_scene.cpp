@@ -26,8 +26,8 @@ const char* const kTerrain[] = {"gfx/terrain/000_0_00_00_00_grass.tga",
                                 "gfx/terrain/004_0_00_00_00_rock.tga"};
 const char* const kMasks[] = {
     "gfx/terrain/masks/000_0_00_00_00_half.tga", "gfx/terrain/masks/001_0_00_00_00_corner.tga",
-    "gfx/terrain/masks/002_0_00_00_00_edge.tga", "gfx/terrain/masks/003_0_00_00_00_twocorners.tga",
-    "gfx/terrain/masks/004_0_00_00_00_threecorners.tga"};
+    "gfx/terrain/masks/002_0_00_00_00_sidecorner.tga", "gfx/terrain/masks/003_0_00_00_00_threecorners.tga",
+    "gfx/terrain/masks/004_0_00_00_00_twocorners.tga"};
 constexpr int32_t kFontSizes[] = {10, 12, 14, 16, 20, 28, 10, 12, 14, 16, 20, 28};
 
 // The glyph order of the default font sheets.

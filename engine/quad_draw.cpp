@@ -472,26 +472,62 @@ int32_t TerrainPasses(const uint32_t corners[4], const uint32_t colours[4], Terr
     }
     TerrainPass simple[3];
     int32_t n = SimpleTerrainPasses(c, simple);
+    // Two opposite corners alike (mask 4 of the simple set, which the full
+    // set lacks): corner 1 and corner 2 each through a corner mask, as when
+    // they differ. No mask of the set turned or inverted covers corners 1
+    // and 2 without corner 0 or 3.
+    if (n == 1 && simple[0].mask == 4) {
+        const int32_t o = simple[0].orientation == 0 ? 0 : 1;
+        simple[0] = {1, 1, o == 0 ? 3 : 7, 1};
+        simple[1] = {2, 1, o == 0 ? 1 : 6, 1};
+        n = 2;
+    }
     const bool agree = ((corners[0] ^ corners[1]) & 1) == 0 && ((corners[0] ^ corners[2]) & 1) == 0 &&
                        ((corners[0] ^ corners[3]) & 1) == 0;
     for (int32_t i = 0; i < n; ++i) {
         TerrainPass p = simple[i];
-        if (agree) {
-            // Masks 0 to 3; the inner corner (mask 4 of the simple set) is
-            // the inverse of mask 1 through the inverse alpha blend.
-            if (p.mask == 4)
-                p.mask = 1, p.blend = 3;
-        } else {
-            // Masks 4 to 11 carry the shore edges; corner 3's flag moves
-            // the set on by four.
+        // Masks 0 to 3 between kinds of land; masks 4 to 11 carry the shore
+        // edges, corner 3's flag moving the set on by four.
+        if (!agree)
             p.mask = 4 + p.mask % 4 + ((corners[3] & 1) ? 4 : 0);
-        }
         out[i] = p;
     }
     return n;
 }
 
 namespace {
+
+// A terrain tile is the diamond inscribed in its rectangle with vertex k on
+// corner k (0 top, 1 right, 2 left, 3 bottom), so that texture corner k and,
+// through the pass's orientation, the masks' corners meet the tile's corner
+// of the same number. Neighbouring tiles share their edges exactly: nothing
+// of the background shows between them.
+bool DrawTerrainDiamond(TextureHandle texture, TextureHandle mask, uint32_t colour, const EngineRect& r,
+                        int32_t orientation, int32_t filter, int32_t blend, int32_t alphaTest) {
+    Surface* s = Tex(texture);
+    if (!s) {
+        ReportError(EngineResult::kFail, 10160);
+        return false;
+    }
+    const int32_t tint = colour != 0xFFFFFFFF ? 1 : 0, b = std::clamp(blend, 0, 4), f = filter ? 1 : 0;
+    Surface* s2 = mask ? Tex(mask) : nullptr;
+    EngineVertex q[4];
+    QuadDiamond(q, r);
+    if (!s2) {
+        if (!BindAndApply(s, StateBlockIndex(b, alphaTest, f, 1, tint, 0)))
+            return false;
+        SetOrientedUV(q, 0, orientation);
+    } else {
+        if (!BindTwoAndApply(s, s2, StateBlockIndex(b, alphaTest, f, 2, tint, 0)))
+            return false;
+        SetTwoStageUV(q, orientation);
+    }
+    return DrawOne(q, colour);
+}
+
+bool DrawTerrainBase(TextureHandle texture, uint32_t colour, const EngineRect& r, int32_t filter) {
+    return DrawTerrainDiamond(texture, 0, colour, r, 0, filter, 1, 1);
+}
 
 bool DrawTerrainPasses(const TerrainPass* passes, int32_t n, const TextureHandle textures[4],
                        const TextureHandle* masks, int32_t maskCount, const uint32_t colours[4],
@@ -500,8 +536,8 @@ bool DrawTerrainPasses(const TerrainPass* passes, int32_t n, const TextureHandle
     for (int32_t i = 0; i < n; ++i) {
         const TerrainPass& p = passes[i];
         TextureHandle mask = p.mask >= 0 && p.mask < maskCount ? masks[p.mask] : 0;
-        ok = DrawQuadTwoTextures(textures[p.texture], mask, colours[p.texture], r, p.orientation, filter,
-                                 p.blend) &&
+        ok = DrawTerrainDiamond(textures[p.texture], mask, colours[p.texture], r, p.orientation, filter,
+                                p.blend, 0) &&
              ok;
     }
     return ok;
@@ -514,7 +550,7 @@ bool DrawTerrainTileSimple(const uint32_t* corners, const TextureHandle textures
                            int32_t filter) {
     if (!IsRectVisible(r))
         return true;
-    bool ok = DrawQuadTinted(textures[0], colours[0], r, filter ? 3 : 2);
+    bool ok = DrawTerrainBase(textures[0], colours[0], r, filter);
     if (!corners)
         return ok;
     const int32_t c[4] = {Class(corners[0]), Class(corners[1]), Class(corners[2]), Class(corners[3])};
@@ -527,7 +563,7 @@ bool DrawTerrainTile(const uint32_t* corners, const TextureHandle textures[4], c
                      const uint32_t colours[4], const EngineRect& r, int32_t filter) {
     if (!IsRectVisible(r))
         return true;
-    bool ok = DrawQuadTinted(textures[0], colours[0], r, filter ? 3 : 2);
+    bool ok = DrawTerrainBase(textures[0], colours[0], r, filter);
     if (!corners)
         return ok;
     TerrainPass passes[4];

@@ -112,7 +112,10 @@ bool DrawRect(uint32_t colour, const EngineRect& r, int32_t frameWidth);
 bool DrawLine(uint32_t colour, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width);
 
 // A terrain tile from four corner words (high 4 bits: the terrain class),
-// four textures and colours (one per corner) and the transition masks.
+// four textures and colours (one per corner) and the transition masks; the
+// tile is the diamond inscribed in r, its corners 0 to 3 at the top, right,
+// left and bottom, where the corners of the textures land in that order.
+// Without corner words only texture 0 is drawn.
 bool DrawTerrainTileSimple(const uint32_t* corners, const TextureHandle textures[4],
                            const TextureHandle masks[5], const uint32_t colours[4], const EngineRect& r,
                            int32_t filter);

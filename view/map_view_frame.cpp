@@ -61,6 +61,27 @@ const TiledImage* Fetch(int32_t kind, int32_t number, int32_t frame) {
     return SpriteFetch(kind, number, frame);
 }
 
+// 1 when the cell at corner k of the block at (x, y) is water, else 0; the
+// corners as the terrain's blend takes them (the far ones stay on the block
+// at the map's right and bottom edges).
+float ShoreCorner(const WorldMap& map, int32_t x, int32_t y, int32_t width, int32_t height, int32_t k) {
+    const int32_t cx = (k & 1) && x < width - kBlock ? x + kBlock : x;
+    const int32_t cy = (k & 2) && y < height - kBlock ? y + kBlock : y;
+    const TerrainRow* t = TerrainOfCell(map, cx, cy);
+    return t && t->IsWater ? 1.0f : 0.0f;
+}
+
+// The alpha of the animated water at (s, t) of a shore block (0..1 along
+// the map's x and y) from its corners' water flags: full where the corners'
+// blend is nearly all water, none from half-way towards the land, where the
+// terrain's shore masks draw the coast.
+uint32_t ShoreWaterAlpha(const float water[4], float s, float t, uint32_t alpha) {
+    const float share =
+        (water[0] * (1 - s) + water[1] * s) * (1 - t) + (water[2] * (1 - s) + water[3] * s) * t;
+    const float fade = std::clamp((share - 0.5f) * 2.5f, 0.0f, 1.0f);
+    return uint32_t(float(alpha) * fade + 0.5f);
+}
+
 // The block rectangles of the current viewport, its origin and tile size
 // read once.
 struct BlockProjection {
@@ -101,7 +122,7 @@ public:
             for (int32_t frame = 0; frame < 3; ++frame)
                 hundred_[size_t(frame)] = FirstTexture(Fetch(kOverlayKind, 100, frame));
             for (int32_t n = 101; n <= 107; ++n)
-                fixed_[size_t(n - 97)] = FirstTexture(Fetch(kOverlayKind, n, 0));
+                fixed_[size_t(n - 96)] = FirstTexture(Fetch(kOverlayKind, n, 0));
         }
         std::copy(fixed_.begin(), fixed_.end(), out);
         out[0] = first_[word & 1];
@@ -122,9 +143,15 @@ namespace {
 // Draws the block's terrain.
 void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& images) {
     const TextureHandle plain = FirstTexture(b.terrain);
-    if (!MapViewOf().detailedTerrain) {
+    const auto drawPlain = [&b, plain] {
+        const TextureHandle only[4] = {plain, 0, 0, 0};
+        const TextureHandle none[12] = {};
+        const uint32_t white[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
         if (plain)
-            Engine::DrawQuadSimple(plain, b.rect, 1);
+            Engine::DrawTerrainTile(nullptr, only, none, white, b.rect, 1);
+    };
+    if (!MapViewOf().detailedTerrain) {
+        drawPlain();
         return;
     }
     const WorldMap& map = GetWorldMap();
@@ -149,10 +176,8 @@ void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& im
     for (TextureHandle t : masks)
         complete = complete && t != 0;
     // Without its images a block falls back to its plain terrain.
-    if (!complete || !Engine::DrawTerrainTile(corners.data(), textures, masks, colours, b.rect, 1)) {
-        if (plain)
-            Engine::DrawQuadSimple(plain, b.rect, 1);
-    }
+    if (!complete || !Engine::DrawTerrainTile(corners.data(), textures, masks, colours, b.rect, 1))
+        drawPlain();
 }
 
 // Only while water is animated.
@@ -482,27 +507,73 @@ void DrawWaterPass(MapViewFrame& f) {
         }
         if (!first)
             continue;
-        const int32_t cx[4] = {b->x, b->x + kBlock, b->x, b->x + kBlock};
-        const int32_t cy[4] = {b->y, b->y, b->y + kBlock, b->y + kBlock};
-        PointF corners[4];
-        for (int c = 0; c < 4; ++c) {
-            const size_t r = recordAt(cx[c], cy[c], size_t(current));
-            const ScreenPoint p = MapToScreen(cx[c], cy[c]);
-            const PointF d = WaterVertexOffset(records[r], float(cx[c]), float(cy[c]), phases[r].a1,
-                                               phases[r].a2, f.zoomScale);
-            corners[c] = {float(p.x) + d.x, float(p.y) + d.y};
-        }
+        // The screen point of a map point, moved by its waves.
+        const auto vertex = [&](int32_t px, int32_t py) {
+            const size_t r = recordAt(px, py, size_t(current));
+            const ScreenPoint p = MapToScreen(px, py);
+            const PointF d =
+                WaterVertexOffset(records[r], float(px), float(py), phases[r].a1, phases[r].a2, f.zoomScale);
+            return PointF{float(p.x) + d.x, float(p.y) + d.y};
+        };
         const Phase& ph = phases[size_t(current)];
+        const float shore[4] = {
+            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 0),
+            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 1),
+            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 2),
+            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 3),
+        };
+        const bool open = shore[0] + shore[1] + shore[2] + shore[3] == 4.0f;
+        const PointF corners[4] = {vertex(b->x, b->y), vertex(b->x + kBlock, b->y),
+                                   vertex(b->x, b->y + kBlock), vertex(b->x + kBlock, b->y + kBlock)};
         // A quarter of the texture per tile: a block spans it once.
         for (int layer = 0; layer < (second ? 2 : 1); ++layer) {
             const float u = layer == 0 ? ph.u1 : ph.u2, w = layer == 0 ? ph.v1 : ph.v2;
-            const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
             const uint32_t layerColour =
                 layer == 0 ? colour : (colour & 0x00FFFFFFu) | ((colour >> 25) << 24);
             const Surface* surface = Engine::TextureSurface(layer == 0 ? first : second);
+            if (!surface)
+                continue;
             // The layers scroll by up to a whole texture: the pattern repeats.
-            if (surface && Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
-                Engine::DrawQuadCorners(corners, uv, layerColour);
+            if (open) {
+                const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
+                if (Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
+                    Engine::DrawQuadCorners(corners, uv, layerColour);
+                continue;
+            }
+            // A block on the shore: tile by tile, fading out towards its land
+            // corners where the terrain below draws the shore, instead of
+            // covering the land of the whole block. The vertices' alpha
+            // always counts (tinted), whatever the record's colour.
+            constexpr int32_t kBlend = 1, kAlphaTest = 1, kFilter = 1, kOneTexture = 1, kTinted = 1,
+                              kWrap = 1;
+            if (!Engine::BindAndApply(surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter,
+                                                                       kOneTexture, kTinted, kWrap)))
+                continue;
+            for (int32_t j = 0; j < kBlock; ++j)
+                for (int32_t i = 0; i < kBlock; ++i) {
+                    EngineVertex q[4];
+                    PointF at[4], uv[4];
+                    uint32_t alpha[4];
+                    for (int c = 0; c < 4; ++c) {
+                        const int32_t di = i + (c & 1), dj = j + (c >> 1);
+                        // On the straight edges of the block's moved corners,
+                        // where the whole quads beside it meet it.
+                        const float s = float(di) / kBlock, t = float(dj) / kBlock;
+                        at[c] = {(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
+                                     (corners[2].x * (1 - s) + corners[3].x * s) * t,
+                                 (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
+                                     (corners[2].y * (1 - s) + corners[3].y * s) * t};
+                        uv[c] = {u + float(di) / kBlock, w + float(dj) / kBlock};
+                        alpha[c] = ShoreWaterAlpha(shore, s, t, layerColour >> 24);
+                    }
+                    if ((alpha[0] | alpha[1] | alpha[2] | alpha[3]) == 0)
+                        continue;
+                    Engine::QuadFromPoints(q, at);
+                    Engine::SetUVFromPoints(q, uv);
+                    for (int c = 0; c < 4; ++c)
+                        q[c].color = alpha[c] << 24 | (layerColour & 0x00FFFFFFu);
+                    Engine::DrawQuads(q, 1);
+                }
         }
         ++f.waterBlocksDrawn;
     }

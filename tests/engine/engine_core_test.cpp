@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 
 namespace {
 
@@ -275,6 +277,56 @@ TEST(QuadGeometry, SourceRectangleSitsOneTexelInside) {
     s.stageRecord[0] = {};
 }
 
+// A terrain tile is the diamond inscribed in its rectangle, vertex k on
+// corner k (top, right, left, bottom), with texture corner k there; a pass
+// puts its mask's covered corner on the corner it draws: mask 1's
+// bottom-right texel on corner 1 when only corner 1 differs. Tiles side by
+// side share their edges, so nothing shows between them.
+TEST_F(EngineCoreTest, TerrainTileIsTheDiamondWithItsCornersInOrder) {
+    ASSERT_TRUE(Engine::BeginFrame());
+    const TextureHandle land = MakeTexture(4, 4), sea = MakeTexture(4, 4), mask = MakeTexture(4, 4);
+    const TextureHandle textures[4] = {land, sea, land, land};
+    TextureHandle masks[12];
+    std::fill(std::begin(masks), std::end(masks), mask);
+    const uint32_t white[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    const uint32_t corners[4] = {0x10000010, 0x20000020, 0x10000010, 0x10000010};
+    const EngineRect r{100, 50, 220, 90};
+    const Engine::QuadBatch& batch = Engine::detail::gPendingQuads;
+    const float x[4] = {160, 220, 100, 160}, y[4] = {50, 70, 70, 90};
+    const auto expectDiamond = [&](const char* what) {
+        ASSERT_GE(batch.used, 4) << what;
+        const EngineVertex* q = batch.vertices.data() + batch.used - 4;
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(q[k].x, x[k]) << what << " corner " << k;
+            EXPECT_EQ(q[k].y, y[k]) << what << " corner " << k;
+        }
+    };
+    // The base alone: texture corner k on vertex k.
+    Engine::FlushQuads();
+    ASSERT_TRUE(Engine::DrawTerrainTile(nullptr, textures, masks, white, r, 1));
+    expectDiamond("base");
+    const EngineVertex* q = batch.vertices.data() + batch.used - 4;
+    EXPECT_LT(q[0].u1, 0.5f);
+    EXPECT_LT(q[0].v1, 0.5f);
+    EXPECT_GT(q[1].u1, 0.5f);
+    EXPECT_LT(q[1].v1, 0.5f);
+    EXPECT_LT(q[2].u1, 0.5f);
+    EXPECT_GT(q[2].v1, 0.5f);
+    EXPECT_GT(q[3].u1, 0.5f);
+    EXPECT_GT(q[3].v1, 0.5f);
+    // The pass of corner 1, last in the batch: the mask on the second set.
+    Engine::FlushQuads();
+    ASSERT_TRUE(Engine::DrawTerrainTile(corners, textures, masks, white, r, 1));
+    expectDiamond("pass");
+    q = batch.vertices.data() + batch.used - 4;
+    EXPECT_GT(q[1].u2, 0.5f);
+    EXPECT_GT(q[1].v2, 0.5f);
+    for (int k : {0, 2, 3})
+        EXPECT_FALSE(q[k].u2 > 0.5f && q[k].v2 > 0.5f) << k;
+    Engine::FlushQuads();
+    EXPECT_TRUE(CapturedErrors().empty());
+}
+
 TEST(TerrainPasses, SimpleTileCases) {
     const struct {
         int32_t c[4];
@@ -319,6 +371,22 @@ TEST(TerrainPasses, FullTileComparesWordsAndColours) {
     const uint32_t shore[4] = {0x10000010, 0x20000010, 0x10000011, 0x10000010};
     ASSERT_GE(Engine::TerrainPasses(shore, white, out), 1);
     EXPECT_GE(out[0].mask, 4);
+    // Opposite corners alike (corners 0 and 3 one terrain, 1 and 2 another):
+    // corners 1 and 2 each through a corner mask, never a mask over corner
+    // 0 or 3; at a shore through the shore set's corner mask.
+    const struct {
+        uint32_t words[4];
+        std::vector<Engine::TerrainPass> passes;
+    } diagonals[] = {
+        {{0x10000010, 0x20000020, 0x20000020, 0x10000010}, {{1, 1, 3, 1}, {2, 1, 1, 1}}},
+        {{0x20000010, 0x10000020, 0x10000020, 0x20000010}, {{1, 1, 7, 1}, {2, 1, 6, 1}}},
+        {{0x10000011, 0x20000020, 0x20000020, 0x10000011}, {{1, 9, 3, 1}, {2, 9, 1, 1}}},
+        {{0x10000010, 0x20000021, 0x20000021, 0x10000010}, {{1, 5, 3, 1}, {2, 5, 1, 1}}},
+    };
+    for (const auto& d : diagonals) {
+        const int32_t n = Engine::TerrainPasses(d.words, white, out);
+        EXPECT_EQ(std::vector<Engine::TerrainPass>(out, out + n), d.passes) << std::hex << d.words[0];
+    }
 }
 
 } // namespace

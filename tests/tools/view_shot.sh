@@ -7,7 +7,9 @@
 # a house, a street and a bus, drawn alike with sprites in atlas pages or
 # not; a cattle ranch's animals are drawn; a train stands out on a curve of
 # its track; the sea is drawn in water colours with no picture falling back
-# to the placeholder; bad arguments and damaged saves are refused.
+# to the placeholder; detailed terrain draws a coast without placeholders,
+# black or dark seams between blocks; bad arguments and damaged saves are
+# refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -288,6 +290,47 @@ for zoom in 0 1 2; do
     fi
     read -r r g b < <(probe "$work/sea$zoom.png" 55 40 "${heights[$zoom]}" 55 40)
     [ -n "$b" ] && [ "$b" -gt "$r" ] && [ "$b" -gt "$g" ] || fail "sea zoom $zoom: not water coloured: $r $g $b"
+done
+
+# Detailed terrain, on as in the window, on a coast of the same world: no
+# picture of the terrain or its masks falls back to the placeholder, nothing
+# is black, and no dark seams run between the 4 x 4 blocks: across the
+# blocks' edges the darkest pixel is as bright, against the pixels a few
+# rows away, as across the middle of the blocks. Prints the number of black
+# pixels, of edge points and the edges' brightness in percent of the middles'.
+seams() {
+    python3 -c "$png_py
+path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
+w, ht, bpp, rows = rows_of(path)
+lum = lambda x, y: sum(rows[y][x * bpp:x * bpp + 3])
+black = sum(1 for y in range(ht) for x in range(w) if max(rows[y][x * bpp:x * bpp + 3]) < 16)
+def dip(mx, my):
+    x = round(w / 2 + (mx - cx - my + cy) * 3 * h / 2)
+    y = round(ht / 2 + (mx - cx + my - cy) * h / 2)
+    if 0 <= x < w and 5 <= y < ht - 5:
+        return min(lum(x, y + d) for d in range(-2, 3)) / max(1, (lum(x, y - 5) + lum(x, y + 5)) / 2)
+edge, inside = [], []
+for bx in range(cx - 24, cx + 24, 4):
+    for by in range(cy - 24, cy + 24, 4):
+        for t in (1, 2, 3):
+            edge += [dip(bx + t, by), dip(bx, by + t)]
+            inside += [dip(bx + t, by + 2), dip(bx + 2, by + t)]
+edge, inside = [v for v in edge if v is not None], [v for v in inside if v is not None]
+print(black, len(edge), round(100 * sum(edge) * len(inside) / (sum(inside) * len(edge))))
+" "$@"
+}
+for zoom in 0 1 2; do
+    out=$("$tool" view shot "$work/sea.mds" --out "$work/coast$zoom.png" --at 20 20 --zoom $zoom --size 640x480 \
+        --gl 2>&1) || { fail "coast zoom $zoom: $out"; continue; }
+    if echo "$out" | grep -Eq '^placeholder for kind (1|4) '; then
+        fail "coast zoom $zoom: $(echo "$out" | grep -E '^placeholder for kind (1|4) ' | head -3 | tr '\n' ';')"
+    fi
+    read -r black points percent < <(seams "$work/coast$zoom.png" 20 20 "${heights[$zoom]}")
+    [ "$black" = 0 ] || fail "coast zoom $zoom: $black black pixels"
+    [ "${points:-0}" -gt 50 ] || { fail "coast zoom $zoom: the block edges cannot be read"; continue; }
+    [ "$percent" -ge 95 ] || fail "coast zoom $zoom: dark seams between the blocks, $percent% of the middles"
+    read -r r g b < <(probe "$work/coast$zoom.png" 20 20 "${heights[$zoom]}" 18 26)
+    [ -n "$g" ] && [ "$g" -gt "$r" ] && [ "$g" -gt "$b" ] || fail "coast zoom $zoom: the land is not green: $r $g $b"
 done
 
 "$tool" view shot "$work/s.mds" > /dev/null 2>&1

@@ -5,8 +5,9 @@
 // livestock farms, the harvesters of the crop farms) have theirs, every
 // terrain row and the animated water have their own pictures, every route
 // type on the ground its atlas, and the water colours keep the ground visible;
-// the town houses, special buildings, storage halls, headquarters and the
-// islands' mountains have theirs.
+// detailed terrain has its transition and shore masks; the town houses,
+// special buildings, storage halls, headquarters and the islands'
+// mountains have theirs.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
@@ -364,6 +365,32 @@ TEST_F(DefaultArtTest, EveryMountainOfTheShippedIslandsHasItsPicture) {
         }
     }
     EXPECT_GT(mountains, 0);
+}
+
+// Detailed terrain (on at start) blends the terrain of a block's corners
+// through transition masks of the overlay kind: mask 0 in its two
+// variations and masks 1 to 3 between kinds of land and, where the Terrain
+// rows put land beside water, mask 100 in its three variations and masks
+// 101 to 107 at the shore. A block missing one falls back to its plain
+// terrain, stepped by whole blocks.
+TEST_F(DefaultArtTest, DetailedTerrainHasItsTransitionMasks) {
+    EXPECT_NE(MapViewState{}.detailedTerrain, 0);
+    bool land = false, water = false;
+    for (int32_t row = 0; row < TerrainTable::RowCount(); ++row)
+        if (const TerrainRow* t = TerrainTable::Find(row))
+            (t->IsWater ? water : land) = true;
+    ASSERT_TRUE(land);
+    struct Mask {
+        int32_t number, frames;
+    };
+    std::vector<Mask> masks = {{0, 2}, {1, 1}, {2, 1}, {3, 1}};
+    if (water)
+        for (int32_t number = 100; number <= 107; ++number)
+            masks.push_back({number, number == 100 ? 3 : 1});
+    for (const Mask& m : masks)
+        for (int32_t frame = 0; frame < m.frames; ++frame)
+            EXPECT_TRUE(HasPicture(kOverlayKind, m.number, frame, 0, 0))
+                << "mask " << m.number << " frame " << frame;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/random_table.h"
 #include "view/vehicle_drawing.h"
 #include "world/game_clock.h"
 #include "world/mountain.h"
@@ -377,6 +378,53 @@ protected:
     std::filesystem::path root;
 };
 
+// Detailed terrain blends a block whose corners differ through its masks
+// (two of mask 0, masks 1 to 3, three of mask 100 and masks 101 to 107 at a
+// shore): more than the one base quad.
+TEST_F(MapViewFramePicturesTest, DetailedTerrainBlendsThroughEveryMask) {
+    struct Mask {
+        int32_t number, frames;
+    };
+    const Mask masks[] = {{0, 2},   {1, 1},   {2, 1},   {3, 1},   {100, 3}, {101, 1},
+                          {102, 1}, {103, 1}, {104, 1}, {105, 1}, {106, 1}, {107, 1}};
+    const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(16 * 16, 0x80FFFFFFu), 16, 16);
+    std::vector<std::filesystem::path> written;
+    for (const Mask& m : masks)
+        for (int32_t frame = 0; frame < m.frames; ++frame) {
+            char name[64];
+            std::snprintf(name, sizeof name, "overlays/%03d_0_%02d_00_00_mask.tga", m.number, frame);
+            written.push_back(root / name);
+            std::ofstream(written.back(), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        }
+    SeedRandomTableWith(7); // blocks of every variation
+    InitMapViewTables();
+    // Land with a shore: water from x = 32 on.
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            SetCell(x, y, x >= 32 ? 2 : 1);
+    MapViewOf().detailedTerrain = 1;
+    MapViewOf().waterDetail = 0; // terrain quads only
+    MapViewFrame& f = MapViewFrameOf();
+    const uint32_t blended = Vertices(Frame());
+    ASSERT_GT(f.terrainBlocksDrawn, 0u);
+    EXPECT_GT(blended, 4 * f.terrainBlocksDrawn);
+
+    // Each mask missing in turn: the blocks drawn through it fall back to
+    // their plain terrain, one quad each; the rest still blend.
+    for (const std::filesystem::path& gone : written) {
+        std::filesystem::path kept = gone;
+        kept += ".kept";
+        std::filesystem::rename(gone, kept);
+        GraphicSets::ReleaseAll();
+        RequestFullRedraw();
+        const uint32_t vertices = Vertices(Frame());
+        EXPECT_LT(vertices, blended) << gone;
+        EXPECT_GE(vertices, 4 * f.terrainBlocksDrawn) << gone;
+        std::filesystem::rename(kept, gone);
+    }
+}
+
 TEST_F(MapViewFramePicturesTest, TerrainQuadsOnlyWhereThePictureChanges) {
     MapViewFrame& f = MapViewFrameOf();
     auto calls = Frame();
@@ -497,25 +545,40 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterIsDrawnEveryFrame) {
 
 // The water layers scroll by up to a whole texture: their quads are drawn
 // with wrap addressing, so the pattern repeats instead of smearing its edge.
+// A block of open water (every corner water) is one quad; a block on the
+// shore is drawn tile by tile, without the tiles towards its land corners,
+// where the terrain draws the coast.
 TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
-    for (uint32_t y = 24; y < 40; ++y)
-        for (uint32_t x = 24; x < 40; ++x)
-            SetCell(x, y, 2);
     MapViewOf().waterDetail = 1;
-    Frame();
-    // The kept picture holds the terrain: this frame draws only the water.
-    const auto calls = Frame();
-    const uint32_t blocks = MapViewFrameOf().waterBlocksDrawn;
-    ASSERT_GT(blocks, 0u);
+    // The water drawn by the frame after the kept picture (terrain) in
+    // vertices, with and without wrap addressing, and its blocks.
+    const auto water = [this](uint32_t end, uint32_t& wrapped, uint32_t& clamped) {
+        for (uint32_t y = 24; y < 64; ++y)
+            for (uint32_t x = 24; x < 64; ++x)
+                SetCell(x, y, x < end && y < end ? 2 : 1);
+        RequestFullRedraw();
+        Frame();
+        const auto calls = Frame();
+        wrapped = clamped = 0;
+        bool wrap = false;
+        for (const std::string& c : calls) {
+            if (c.rfind("ApplyState", 0) == 0)
+                wrap = c.find("wrap=1") != std::string::npos;
+            else if (c.rfind("Draw", 0) == 0)
+                (wrap ? wrapped : clamped) += Vertices({c});
+        }
+        return MapViewFrameOf().waterBlocksDrawn;
+    };
     uint32_t wrapped = 0, clamped = 0;
-    bool wrap = false;
-    for (const std::string& c : calls) {
-        if (c.rfind("ApplyState", 0) == 0)
-            wrap = c.find("wrap=1") != std::string::npos;
-        else if (c.rfind("Draw", 0) == 0)
-            (wrap ? wrapped : clamped) += Vertices({c});
-    }
-    EXPECT_EQ(wrapped, 4 * blocks);
+    const uint32_t open = water(64, wrapped, clamped); // to the map's edges
+    ASSERT_GT(open, 0u);
+    EXPECT_EQ(wrapped, 4 * open);
+    EXPECT_EQ(clamped, 0u);
+    const uint32_t shore = water(40, wrapped, clamped); // blocks 24 to 36, 36 with land corners
+    ASSERT_EQ(shore, 16u);
+    const uint32_t shoreBlocks = 7, tiles = (wrapped - 4 * (shore - shoreBlocks)) / 4;
+    EXPECT_GT(tiles, shoreBlocks);
+    EXPECT_LT(tiles, 16 * shoreBlocks);
     EXPECT_EQ(clamped, 0u);
 }
 

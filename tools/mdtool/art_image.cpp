@@ -76,4 +76,14 @@ float Noise(int32_t x, int32_t y, uint32_t seed) {
     return float(h & 0xFFFFFF) / 16777216.0f;
 }
 
+float WrappingNoise(int32_t x, int32_t y, int32_t size, int32_t cell, uint32_t seed) {
+    const int32_t cells = size / cell;
+    const auto lattice = [cells, seed](int32_t i, int32_t j) { return Noise(i % cells, j % cells, seed); };
+    const int32_t i = x / cell, j = y / cell;
+    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
+    const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
+    const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
+    return top * (1 - fy) + bottom * fy;
+}
+
 } // namespace mdtool::art

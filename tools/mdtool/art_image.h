@@ -43,4 +43,8 @@ bool InsidePolygon(const std::vector<Point>& polygon, float x, float y);
 // A deterministic hash noise in [0, 1) for a pixel and a seed.
 float Noise(int32_t x, int32_t y, uint32_t seed);
 
+// Smooth noise in [0, 1) over a square of the given size that wraps at its
+// edges: lattice values every cell pixels, blended bilinearly between them.
+float WrappingNoise(int32_t x, int32_t y, int32_t size, int32_t cell, uint32_t seed);
+
 } // namespace mdtool::art

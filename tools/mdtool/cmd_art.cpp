@@ -1,6 +1,7 @@
 // mdtool art: paints the project's default art (bitmap fonts and their
 // definitions, text colours, mouse cursors, the placeholder sprite, the
-// first terrain tiles and transition masks, the water textures and the
+// terrain tiles and the transition masks of detailed terrain and its
+// shores, the water textures and the
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
@@ -10,6 +11,7 @@
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_terrain.h"
 #include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
 #include "tools/mdtool/command.h"
@@ -169,17 +171,6 @@ bool InDiamond(float x, float y) {
     return std::abs(x - 60) / 60 + std::abs(y - 20) / 20 <= 1;
 }
 
-// Terrain pictures are squares of the map's terrain texture size, stretched
-// over a tile's 120 x 40 rectangle: the tile's diamond is the square's
-// inscribed diamond. Power-of-two squares fill their texture exactly, so the
-// masks' turned and mirrored coordinates meet the tile's.
-constexpr int32_t kTerrainSize = 64;
-
-bool InSquareDiamond(float x, float y) {
-    const float s = x / kTerrainSize, t = y / kTerrainSize;
-    return std::abs(s - 0.5f) + std::abs(t - 0.5f) <= 0.5f;
-}
-
 // The colour's channels scaled by a light factor, with the given alpha.
 uint32_t Lit(uint32_t base, float light, uint32_t alpha) {
     uint32_t px = alpha << 24;
@@ -188,96 +179,6 @@ uint32_t Lit(uint32_t base, float light, uint32_t alpha) {
         px |= uint32_t(std::clamp(c, 0.0f, 255.0f)) << shift;
     }
     return px;
-}
-
-ArtImage TerrainTile(uint32_t base, uint32_t seed, float grain) {
-    ArtImage tile(kTerrainSize, kTerrainSize);
-    for (int32_t y = 0; y < kTerrainSize; ++y)
-        for (int32_t x = 0; x < kTerrainSize; ++x) {
-            int hits = 0;
-            for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx)
-                    hits +=
-                        InSquareDiamond(float(x) + (float(sx) + 0.5f) / 4, float(y) + (float(sy) + 0.5f) / 4);
-            if (hits == 0)
-                continue;
-            // Hash noise for texture, a little more light towards the
-            // north-west (the left and top of the diamond).
-            const float light =
-                1.0f + grain * (art::Noise(x, y, seed) - 0.5f) + 0.06f * (1.0f - float(x + y) / kTerrainSize);
-            tile.Set(x, y, Lit(base, light, uint32_t(hits * 255 / 16)));
-        }
-    return tile;
-}
-
-void AddTerrain(Files& files) {
-    struct Class {
-        const char* name;
-        uint32_t colour;
-        float grain;
-    };
-    // Numbered by the rows of the Terrain table: row 2 is the sea.
-    const Class classes[] = {
-        {"grass", 0xFF4E8C3A, 0.25f}, {"meadow", 0xFF7A9A44, 0.3f}, {"water", 0xFF2A5E94, 0.12f},
-        {"sand", 0xFFD8C48A, 0.15f},  {"rock", 0xFF8A847C, 0.4f},   {"snow", 0xFFF0F4F8, 0.08f},
-        {"field", 0xFF9C8048, 0.35f},
-    };
-    for (size_t i = 0; i < std::size(classes); ++i) {
-        char name[64];
-        std::snprintf(name, sizeof name, "gfx/terrain/%03zu_0_00_00_00_%s.tga", i, classes[i].name);
-        std::string file = name;
-        std::replace(file.begin(), file.end(), ' ', '_');
-        files[file] = Tga(TerrainTile(classes[i].colour, uint32_t(i + 1), classes[i].grain));
-    }
-    // Any terrain picture that is missing: a plain magenta tile.
-    files["gfx/terrain/dummy.tga"] = Tga(TerrainTile(0xFFC040C0u, 99, 0.1f));
-    // Transition masks: white, with alpha covering half the diamond, one
-    // corner, one edge, two opposite corners or all but one corner, fading
-    // towards the rest; turned and mirrored by the engine's quad orientations.
-    struct Mask {
-        const char* name;
-        float (*weight)(float u, float v); // u, v in 0..1 along the diamond's two axes
-    };
-    const Mask masks[] = {
-        {"half", [](float u, float) { return std::clamp((0.6f - u) / 0.2f, 0.0f, 1.0f); }},
-        {"corner", [](float u, float v) { return std::max(0.0f, 1.0f - (u + v)); }},
-        {"edge", [](float u, float) { return 1.0f - u; }},
-        {"twocorners", [](float u, float v) { return std::max(1.0f - (u + v), (u + v) - 1.0f); }},
-        {"threecorners", [](float u, float v) { return 1.0f - std::max(0.0f, (u + v) - 1.0f); }},
-    };
-    for (size_t i = 0; i < std::size(masks); ++i) {
-        ArtImage mask(kTerrainSize, kTerrainSize);
-        for (int32_t y = 0; y < kTerrainSize; ++y)
-            for (int32_t x = 0; x < kTerrainSize; ++x) {
-                const float px = float(x) + 0.5f, py = float(y) + 0.5f;
-                if (!InSquareDiamond(px, py))
-                    continue;
-                // Diamond axes: u runs from the north-west edge to the
-                // south-east one, v from the north-east edge to the south-west.
-                const float s = px / kTerrainSize, t = py / kTerrainSize;
-                const float u = std::clamp(s + t - 0.5f, 0.0f, 1.0f);
-                const float v = std::clamp(t - s + 0.5f, 0.0f, 1.0f);
-                const float w = std::clamp(masks[i].weight(u, v) * 1.6f - 0.3f, 0.0f, 1.0f);
-                mask.Set(x, y, uint32_t(w * 255.0f + 0.5f) << 24 | 0xFFFFFF);
-            }
-        char name[64];
-        std::snprintf(name, sizeof name, "gfx/terrain/masks/%03zu_0_00_00_00_%s.tga", i, masks[i].name);
-        files[name] = Tga(mask);
-    }
-}
-
-// Smooth noise over a square of the given size that wraps at its edges:
-// lattice values every cell pixels, blended bilinearly between them.
-float WrappingNoise(int32_t x, int32_t y, int32_t size, int32_t cell, uint32_t seed) {
-    const int32_t cells = size / cell;
-    const auto lattice = [cells, seed](int32_t i, int32_t j) {
-        return art::Noise(i % cells, j % cells, seed);
-    };
-    const int32_t i = x / cell, j = y / cell;
-    const float fx = float(x % cell) / float(cell), fy = float(y % cell) / float(cell);
-    const float top = lattice(i, j) * (1 - fx) + lattice(i + 1, j) * fx;
-    const float bottom = lattice(i, j + 1) * (1 - fx) + lattice(i + 1, j + 1) * fx;
-    return top * (1 - fy) + bottom * fy;
 }
 
 // The animated water's textures (graphic set 300 of the overlay kind):
@@ -289,16 +190,19 @@ ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain)
     ArtImage tile(kSize, kSize);
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
-            const float light = 1.0f + grain * (WrappingNoise(x, y, kSize, 8, seed) - 0.5f);
+            const float light = 1.0f + grain * (art::WrappingNoise(x, y, kSize, 8, seed) - 0.5f);
             tile.Set(x, y, Lit(base, light, alpha));
         }
     return tile;
 }
 
+// The first and the single layer let the sea's terrain show through a
+// little, so that where the animation stops (blocks whose first cell is
+// land, the shore) the water goes on in nearly the same colour.
 void AddWater(Files& files) {
-    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xFF, 0.5f));
+    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xA0, 0.5f));
     files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterTexture(0xFF6A9ECCu, 12, 0x80, 0.8f));
-    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xFF, 0.6f));
+    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xA0, 0.6f));
 }
 
 // The map overlay (graphic set 200 of the overlay kind, frame 0): laid
@@ -309,7 +213,8 @@ void AddMapOverlay(Files& files) {
     ArtImage shade(kSize, kSize);
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x) {
-            const float cloud = std::clamp((WrappingNoise(x, y, kSize, 32, 21) - 0.55f) * 3.0f, 0.0f, 1.0f);
+            const float cloud =
+                std::clamp((art::WrappingNoise(x, y, kSize, 32, 21) - 0.55f) * 3.0f, 0.0f, 1.0f);
             shade.Set(x, y, uint32_t(cloud * 255.0f + 0.5f) << 24);
         }
     files["gfx/200_0_00_00_00_shade.tga"] = Tga(shade);
@@ -576,7 +481,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddMovers(files);
     AddProductIcons(files);
     AddShipSpray(files);
-    AddTerrain(files);
+    for (auto& [name, image] : art::PaintTerrain())
+        files[name] = Tga(image);
     AddWater(files);
     AddMapOverlay(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())

@@ -23,6 +23,7 @@
 #include "vehicles/vehicle.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/random_table.h"
 #include "view/vehicle_drawing.h"
 #include "view/view_sections.h"
 #include "view/view_world_hooks.h"
@@ -125,6 +126,10 @@ int RunShot(const Args& args) {
     if (!Engine::EngineInit(device.get(), {}, mode))
         return Fail("the engine does not start in " + std::to_string(o.width) + "x" +
                     std::to_string(o.height));
+    // The terrain's variations as the window draws them at start, from a
+    // fixed seed: the same save gives the same picture every time.
+    SeedRandomTableWith(1);
+    InitMapViewTables();
 
     WorldScope scope(game.GetWorld());
     const WorldMap& map = GetWorldMap();
@@ -137,8 +142,6 @@ int RunShot(const Args& args) {
     Viewport::SetZoomLevel(o.zoom);
     Viewport::CenterOn(cx, cy);
     GraphicSets::ApplyZoom();
-    // The placeholder terrain has no transition masks for every corner.
-    MapViewOf().detailedTerrain = 0;
     RequestFullRedraw();
 
     bool drawn = Engine::BeginFrame();
