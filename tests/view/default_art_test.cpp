@@ -4,7 +4,8 @@
 // each of its rotations, and the movers (town cars, the animals of the
 // livestock farms, the harvesters of the crop farms) have theirs, every
 // terrain row and the animated water have their own pictures, every route
-// type on the ground its atlas, and the water colours keep the ground visible.
+// type on the ground its atlas, and the water colours keep the ground visible
+// (the stations, bridges and tunnels: default_station_art_test.cpp).
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"

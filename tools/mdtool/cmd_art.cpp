@@ -3,12 +3,13 @@
 // first terrain tiles and transition masks, the water textures and the
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
-// interface skin) into
+// interface skin, the stations, bridges and tunnel portals) into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_stations.h"
 #include "tools/mdtool/art_tracks.h"
 #include "tools/mdtool/command.h"
 
@@ -563,6 +564,15 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     for (auto& [name, image] : art::PaintOverheadMasts())
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintRouteAtlases())
+        files[name] = Tga(image);
+    std::string layouts;
+    if (!plat::ReadWholeFile(dir + "/station_config.txt", layouts)) {
+        error = "cannot read the station layouts " + dir + "/station_config.txt";
+        return false;
+    }
+    for (auto& [name, image] : art::PaintStations(layouts))
+        files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintBridges())
         files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
