@@ -95,8 +95,12 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
 
 void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind)
-        return; // drawn with the station
+    if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
+        // Drawn with the station: an airport's cells are all of this kind,
+        // so they list it.
+        CollectBuilding(lists, map, x, y);
+        return;
+    }
     const uint32_t d1 = map.GetTrackDirections(ux, uy), d2 = map.GetRoadDirections(ux, uy);
     if (d1 == 0 && d2 == 0)
         return;
