@@ -1,12 +1,14 @@
 // The shipped pictures are complete for the stations, bridges and tunnels
 // the shipped tables can place: every station kind has each part of its
 // layout, its upgrade stages and extensions in every turn the drawing asks
-// for, and every bridge and tunnel route type the pieces of its spans.
+// for, the water tower its picture, and every bridge and tunnel route type
+// the pieces of its spans and the ground under its ramps.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
 #include "tests/shipped_layouts.h"
 #include "world/bridge_span.h"
+#include "world/small_static_objects.h"
 
 #include <gtest/gtest.h>
 
@@ -99,6 +101,15 @@ TEST_F(DefaultStationArtTest, EveryStationKindHasItsStagesAndExtensions) {
             }
         }
     }
+}
+
+// The water tower the track dialog places draws the stations' picture of
+// its number.
+TEST_F(DefaultStationArtTest, TheWaterTowerHasItsPicture) {
+    ASSERT_GT(WaterTowerTable::RowCount(), 0);
+    const SpriteRef graphic = WaterTower().GetGraphic();
+    EXPECT_EQ(graphic.set, kStationKind);
+    EXPECT_TRUE(HasPicture(graphic.set, graphic.number, graphic.frame, 0, 0));
 }
 
 // Every piece a bridge or tunnel of each route type is laid in, along

@@ -20,6 +20,8 @@ constexpr int32_t kStandFrame = 12;
 constexpr int32_t kSecondFrame = 13;
 constexpr int32_t kTowerFrame = 14;
 constexpr int32_t kPadFrame = 15;
+// The water towers' picture number among the stations'.
+constexpr int32_t kWaterTowerNumber = 99;
 
 constexpr int32_t kTrackMode = 1;
 constexpr int32_t kAirMode = 3;
@@ -503,6 +505,20 @@ std::set<int32_t> FramesOf(const StationRow& row, const StationLayout* layout) {
 
 std::vector<std::pair<std::string, ArtImage>> PaintStations(const std::string& layoutText) {
     std::vector<std::pair<std::string, ArtImage>> out;
+    if (WaterTowerTable::RowCount() > 0) {
+        // The water tower beside the track: a tank on four legs with its
+        // spout, one tile.
+        TilePicture p(0, 72);
+        for (float u : {0.3f, 0.7f})
+            for (float v : {0.3f, 0.7f})
+                p.Post(u, v, 30, kSteel);
+        p.Box(0.22f, 0.22f, 0.78f, 0.78f, 30, 50, kBrick);
+        p.Roof(0.2f, 0.2f, 0.8f, 0.8f, 50, 8, true, kRoof, kBrick);
+        p.Box(0.78f, 0.47f, 0.95f, 0.53f, 34, 37, kSteel);
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/stations/%03d_0_00_00_00_watertower.tga", kWaterTowerNumber);
+        out.emplace_back(name, p.Finish());
+    }
     StationLayouts layouts;
     layouts.Read(layoutText, "station_config.txt");
     std::set<int32_t> painted;
@@ -534,6 +550,7 @@ constexpr float kDeckLift = 40.0f; // vehicles on a bridge run a tile's height u
 constexpr float kDeckHalf = 0.36f; // of a tile, across the run
 constexpr int32_t kBridgeTop = 72;
 constexpr int32_t kTunnelBelow = 24;
+constexpr int32_t kAtlasSide = 256;
 
 // A picture of a span piece in map coordinates: `a` runs along the span,
 // `c` across it (both 0 to 1 over the tile).
@@ -688,6 +705,11 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         const bool portal = tunnel && ramp->IsBridge == 0;
         if (tunnel && !portal)
             continue;
+        // The ground cell under a ramp or portal carries its row: its atlas
+        // is clear, the piece's own images show the tile.
+        char atlas[64];
+        std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_clear.tga", ramp->GfxIndex);
+        out.emplace_back(atlas, ArtImage(kAtlasSide, kAtlasSide));
         const int32_t images = portal || ramp->IsBridge != 0 ? 2 : 1;
         for (int32_t direction : {1, 2, 4, 8})
             for (int32_t part = 0; part < images; ++part)
