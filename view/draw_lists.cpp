@@ -113,6 +113,9 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         atlasFrame = 1;
         entry = type1 && type1->IsHighSpeedTrack ? i + 4 : type1 && type1->IsHorseTrack ? i + 8 : i;
     } else if (d2 != 0) {
+        // A road station's lanes: they list it, where its strip lies over them.
+        if (map.GetCellBuilding(ux, uy))
+            CollectBuilding(lists, map, x, y);
         set = type2 ? type2->GfxIndex : 0;
         entry = int32_t(d2 & 15);
     } else {
@@ -352,6 +355,12 @@ void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y
                 break;
             case kCellRoute:
                 CollectRouteCell(frame, lists, map, cx, cy);
+                break;
+            case kCellWaterway:
+                // A harbour's berths: they list it, where its strip lies
+                // over the water.
+                if (map.GetCellBuilding(uint32_t(cx), uint32_t(cy)))
+                    CollectBuilding(lists, map, cx, cy);
                 break;
             case kCellDecoration:
                 if (trees)
