@@ -1,8 +1,9 @@
 // The shipped pictures are complete for the stations, bridges and tunnels
 // the shipped tables can place: every station kind has each part of its
 // layout, its upgrade stages and extensions in every turn the drawing asks
-// for, the water tower its picture, and every bridge and tunnel route type
-// the pieces of its spans and the ground under its ramps.
+// for and its untyped track its atlas, the water tower its picture, and
+// every bridge and tunnel route type the pieces of its spans and the ground
+// under its ramps.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
@@ -75,6 +76,19 @@ TEST_F(DefaultStationArtTest, EveryStationKindHasItsPartsInEachRotation) {
             }
     }
     EXPECT_GT(kinds, 0);
+}
+
+// A track station's tracks have no route type until a route reaches them:
+// they draw from the atlas of row 0.
+TEST_F(DefaultStationArtTest, UntypedStationTrackHasItsAtlas) {
+    bool track = false;
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind)
+        if (const StationRow* row = StationTable::Find(kind))
+            track = track || row->ConnectionType == 1;
+    ASSERT_TRUE(track);
+    const RouteBuilderRow* none = RouteBuilderTable::Find(0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(HasPicture(kRouteKind, none->GfxIndex, 0, 0, 0));
 }
 
 // The extensions stand along a station's strip in its rotation; a track

@@ -23,6 +23,10 @@ constexpr int32_t kPadFrame = 15;
 // The water towers' picture number among the stations'.
 constexpr int32_t kWaterTowerNumber = 99;
 
+// Aprons reach this far over their tile's edges, so that no seam shows
+// between neighbours.
+constexpr float kBleed = 0.012f;
+
 constexpr int32_t kTrackMode = 1;
 constexpr int32_t kAirMode = 3;
 constexpr int32_t kTurns = 4;
@@ -327,7 +331,7 @@ void PaintMain(TilePicture& p, const KindLook& k, int32_t stage) {
         }
         return;
     default:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         if (k.area <= 4) {
             PaintBuilding(p, {0.2f, 0.2f, 0.8f, 0.8f, 16}, k.frontU, k.frontV);
         } else {
@@ -397,7 +401,7 @@ void PaintSecond(TilePicture& p, const KindLook& k) {
         p.Roof(0.1f, 0.05f, 0.9f, 0.95f, 22, 9, false, kRoof, kBrick);
         return;
     case kAirMode:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         p.Box(0.05f, 0.05f, 0.95f, 0.95f, 0, 24, kSteel);
         p.Door(0.05f, 0.05f, 0.95f, 0.95f, -1, 0, 0.7f, 20, kDark);
         p.Door(0.05f, 0.05f, 0.95f, 0.95f, 0, 1, 0.7f, 20, kDark);
@@ -411,7 +415,7 @@ void PaintSecond(TilePicture& p, const KindLook& k) {
 
 // A control tower: a shaft with the glass room on top.
 void PaintTower(TilePicture& p) {
-    p.Flat(0, 0, 1, 1, 0, kApron);
+    p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
     p.Box(0.4f, 0.4f, 0.6f, 0.6f, 0, 44, kWall);
     p.Box(0.3f, 0.3f, 0.7f, 0.7f, 44, 54, kGlass);
     p.Box(0.28f, 0.28f, 0.72f, 0.72f, 54, 57, kFlatRoof);
@@ -422,19 +426,19 @@ void PaintTower(TilePicture& p) {
 void PaintGround(TilePicture& p, const KindLook& k, int32_t frame) {
     switch (frame) {
     case kRunwayFrame:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         p.Flat(0.1f, 0, 0.9f, 1, 0, kTarmac);
         p.Flat(0.47f, 0.1f, 0.53f, 0.5f, 0, kMarking);
         p.Flat(0.14f, 0, 0.17f, 1, 0, kMarking);
         p.Flat(0.83f, 0, 0.86f, 1, 0, kMarking);
         return;
     case kStandFrame:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         p.Flat(0.1f, 0.47f, 0.9f, 0.53f, 0, kEdge);
         p.Flat(0.7f, 0.3f, 0.76f, 0.7f, 0, kEdge);
         return;
     case kPadFrame:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         p.Flat(0.15f, 0.15f, 0.85f, 0.85f, 0, kTarmac);
         p.Flat(0.3f, 0.3f, 0.38f, 0.7f, 0, kMarking);
         p.Flat(0.62f, 0.3f, 0.7f, 0.7f, 0, kMarking);
@@ -457,7 +461,7 @@ void PaintGround(TilePicture& p, const KindLook& k, int32_t frame) {
         p.Box(0.82f, 0.45f, 0.9f, 0.55f, 3, 7, kDark);
         return;
     default:
-        p.Flat(0, 0, 1, 1, 0, kApron);
+        p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         return;
     }
 }
