@@ -56,6 +56,7 @@ protected:
 // buildings by their own turns.
 TEST_F(DefaultStationArtTest, EveryStationKindHasItsPartsInEachRotation) {
     int32_t kinds = 0;
+    std::set<std::string> missing; // one line per picture, however many parts show it
     for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
         const StationRow* row = StationTable::Find(kind);
         if (!row)
@@ -70,12 +71,14 @@ TEST_F(DefaultStationArtTest, EveryStationKindHasItsPartsInEachRotation) {
                 const int32_t turn = part.c >= 5 && part.c <= 8 ? (r + part.c - 5) % 4
                                      : part.c == 0              ? r
                                                                 : (r + part.f) % 4;
-                EXPECT_TRUE(HasPicture(kStationKind, row->GrafikIndex, part.v, turn, 0))
-                    << "station kind " << kind << " part frame " << part.v << " class " << part.c << " turn "
-                    << turn;
+                if (!HasPicture(kStationKind, row->GrafikIndex, part.v, turn, 0))
+                    missing.insert("station kind " + std::to_string(kind) + " part frame " +
+                                   std::to_string(part.v) + " turn " + std::to_string(turn));
             }
     }
     EXPECT_GT(kinds, 0);
+    for (const std::string& line : missing)
+        ADD_FAILURE() << "no picture for " << line;
 }
 
 // A track station's tracks have no route type until a route reaches them:
