@@ -97,8 +97,12 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
 
 void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind)
-        return; // drawn with the station
+    if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
+        // Drawn with the station: an airport's cells are all of this kind,
+        // so they list it.
+        CollectBuilding(lists, map, x, y);
+        return;
+    }
     const uint32_t d1 = map.GetTrackDirections(ux, uy), d2 = map.GetRoadDirections(ux, uy);
     if (d1 == 0 && d2 == 0)
         return;
@@ -111,6 +115,9 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         atlasFrame = 1;
         entry = type1 && type1->IsHighSpeedTrack ? i + 4 : type1 && type1->IsHorseTrack ? i + 8 : i;
     } else if (d2 != 0) {
+        // A road station's lanes: they list it, where its strip lies over them.
+        if (map.GetCellBuilding(ux, uy))
+            CollectBuilding(lists, map, x, y);
         set = type2 ? type2->GfxIndex : 0;
         entry = int32_t(d2 & 15);
     } else {
@@ -361,6 +368,12 @@ void VisitBlockCells(MapViewFrame& frame, DrawLists& lists, int32_t x, int32_t y
                 break;
             case kCellRoute:
                 CollectRouteCell(frame, lists, map, cx, cy);
+                break;
+            case kCellWaterway:
+                // A harbour's berths: they list it, where its strip lies
+                // over the water.
+                if (map.GetCellBuilding(uint32_t(cx), uint32_t(cy)))
+                    CollectBuilding(lists, map, cx, cy);
                 break;
             case kCellDecoration:
                 if (trees)

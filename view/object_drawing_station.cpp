@@ -14,6 +14,10 @@ namespace {
 constexpr int32_t kStationKind = 10;
 // Laid over the ground by alpha, tinted by the owner colour.
 constexpr int32_t kTinted = 1;
+// Ground pieces (platforms, aprons, runways) lie under the vehicles that
+// stand and roll on them; buildings are sorted with the vehicles.
+constexpr int32_t kGroundLayer = 0;
+constexpr int32_t kObjectLayer = 1;
 
 } // namespace
 
@@ -37,7 +41,8 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         if (!part.used)
             continue;
         int32_t turn = -1;
-        if (part.c >= 5 && part.c <= 8)
+        const bool ground = part.c >= 5 && part.c <= 8;
+        if (ground)
             turn = (rotation + part.c - 5) % 4;
         else if ((part.c == 9 || (part.c == 4 && !air)) && buildingsShown)
             turn = (rotation + part.f) % 4;
@@ -51,7 +56,7 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
         GraphicSets::SetFieldA(uint8_t(turn));
         n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, part.v), tile.x, tile.y, 0, colour, kTinted,
-                     key)
+                     key, ground ? kGroundLayer : kObjectLayer)
                  ? 1
                  : 0;
     }

@@ -7,7 +7,8 @@
 // type on the ground its atlas, and the water colours keep the ground visible;
 // detailed terrain has its transition and shore masks; the town houses,
 // special buildings, storage halls, headquarters and the islands'
-// mountains have theirs.
+// mountains have theirs (the stations, bridges and tunnels:
+// default_station_art_test.cpp).
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"

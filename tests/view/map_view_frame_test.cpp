@@ -494,6 +494,48 @@ TEST_F(MapViewFramePicturesTest, RoutesTreesAndBuildingsAreListedOnce) {
     EXPECT_EQ(f.lists.routes.size(), 2u);
 }
 
+// A station's cells need not be footprint cells: an airport's are all of
+// the station-part route kind, a road stop's lanes road cells and a
+// harbour's berths water routes, each holding the station's id. They list
+// the station, once however many there are; a road of no building lists
+// nothing.
+TEST_F(MapViewFramePicturesTest, StationCellsOfEveryModeListTheirStation) {
+    WorldMap& map = GetWorldMap();
+    struct Case {
+        const char* what;
+        uint32_t y;
+        std::function<void(uint32_t x, uint32_t y)> make;
+    };
+    const Case cases[] = {
+        {"airport", 20, [&map](uint32_t x, uint32_t y) { map.SetRouteKindAndClear(x, y, 8); }},
+        {"road stop", 24,
+         [&map](uint32_t x, uint32_t y) {
+             map.SetRouteKindAndClear(x, y, 2);
+             map.SetRouteType(2, x, y, 2);
+             map.SetRoadDirections(x, y, 10);
+         }},
+        {"harbour", 28, [&map](uint32_t x, uint32_t y) { map.SetRouteKind(x, y, 4); }},
+    };
+    std::set<ObjectHandle> ids;
+    for (const Case& c : cases) {
+        const ObjectHandle id = CreateMapObject(kCategoryBuilding, Mountain::kSubtype)->GetId();
+        ids.insert(id);
+        for (uint32_t x = 30; x < 33; ++x) {
+            c.make(x, c.y);
+            map.SetCellBuilding(x, c.y, id);
+        }
+    }
+    map.SetRouteKindAndClear(30, 32, 2);
+    map.SetRouteType(2, 30, 32, 2);
+    map.SetRoadDirections(30, 32, 10);
+
+    Frame();
+    std::multiset<ObjectHandle> listed;
+    for (const BuildingRecord& b : MapViewFrameOf().lists.buildings)
+        listed.insert(b.building);
+    EXPECT_EQ(listed, std::multiset<ObjectHandle>(ids.begin(), ids.end()));
+}
+
 } // namespace
 
 namespace {

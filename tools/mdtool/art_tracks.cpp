@@ -270,6 +270,17 @@ void PaintRouteCell(Canvas& c, uint32_t mask, const RouteLook& look) {
 std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases() {
     std::vector<std::pair<std::string, ArtImage>> out;
     const RouteLook plainTrack = LookOf(RouteBuilderRow{});
+    // A station's track that no route has reached yet has no type (row 0):
+    // its bed alone.
+    if (const RouteBuilderRow* none = RouteBuilderTable::Find(0); none && none->GfxIndex == 0) {
+        Canvas atlas(256);
+        const RouteLook bed{{{-kBallastHalf, kBallastHalf, kBallast}}};
+        for (uint32_t mask = 1; mask < 16; ++mask) {
+            SelectAtlasCell(atlas, int32_t(mask));
+            PaintRouteCell(atlas, mask, bed);
+        }
+        out.emplace_back("gfx/routes/000_0_00_00_00_bed.tga", std::move(atlas.image));
+    }
     for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
         const RouteBuilderRow* r = RouteBuilderTable::Find(row);
         // Only the route types laid on the ground; bridges and tunnels draw their own.

@@ -21,7 +21,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintSpecialTracks();
 std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts();
 // The route atlases of the route types laid on the ground: frame 0 of each
 // type's graphic set, one cell per direction pattern; a road's set also
-// has frame 1, its level crossings with each kind of track.
+// has frame 1, its level crossings with each kind of track; the untyped
+// track of a station before a route reaches it has the bed alone.
 std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases();
 
 } // namespace mdtool::art

@@ -5,12 +5,13 @@
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
-// halls and mountains) into
+// halls and mountains, the stations, bridges and tunnel portals) into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_stations.h"
 #include "tools/mdtool/art_terrain.h"
 #include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
@@ -472,6 +473,15 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     for (auto& [name, image] : art::PaintRouteAtlases())
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintTownAndLandscape())
+        files[name] = Tga(image);
+    std::string layouts;
+    if (!plat::ReadWholeFile(dir + "/station_config.txt", layouts)) {
+        error = "cannot read the station layouts " + dir + "/station_config.txt";
+        return false;
+    }
+    for (auto& [name, image] : art::PaintStations(layouts))
+        files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintBridges())
         files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);

@@ -103,12 +103,13 @@ int RunShot(const Args& args) {
     } uninstall{game};
     if (!LoadGameTexts(o.data, false))
         return Fail(o.data + ": the game data cannot be read");
-    StartGame(game, 0);
-    if (!LoadGame(game, o.save))
-        return Fail(o.save + ": not a saved game this build can load");
+    // Mounted before the load, which reads the station layouts through it.
     std::string error;
     if (!Engine::DemoScene::MountInstallation(o.data, error))
         return Fail(error);
+    StartGame(game, 0);
+    if (!LoadGame(game, o.save))
+        return Fail(o.save + ": not a saved game this build can load");
 
     plat::Window window;
     std::unique_ptr<plat::RenderDevice> device;

@@ -1,0 +1,165 @@
+// The shipped pictures are complete for the stations, bridges and tunnels
+// the shipped tables can place: every station kind has each part of its
+// layout, its upgrade stages and extensions in every turn the drawing asks
+// for and its untyped track its atlas, the water tower its picture, and
+// every bridge and tunnel route type the pieces of its spans and the ground
+// under its ramps.
+#include "data/database.h"
+#include "data/file_locations.h"
+#include "data/generated/route_tables.h"
+#include "tests/shipped_layouts.h"
+#include "world/bridge_span.h"
+#include "world/small_static_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr int32_t kRouteKind = 8;
+constexpr int32_t kStationKind = 10;
+
+class DefaultStationArtTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Database db;
+        ASSERT_TRUE(LoadShippedDatabase(db));
+        ASSERT_TRUE(LoadShippedStationLayouts());
+    }
+    static void TearDownTestSuite() { GetStationLayouts().Clear(); }
+
+    // Whether a picture of (kind, number, frame, fieldA, fieldB) at zoom
+    // variant 0 lies in the kind's folder under the naming scheme.
+    static bool HasPicture(int32_t kind, int32_t number, int32_t frame, int32_t a, int32_t b) {
+        const char* folder = TexturesTable::GetVirtualDirNameOf(kind);
+        if (!folder)
+            return false;
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%03d_0_%02d_%02d_%02d_", number, frame, a, b);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(std::string("gamedata/") + folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_regular_file() && name.rfind(prefix, 0) == 0 && name.ends_with(".tga"))
+                return true;
+        }
+        return false;
+    }
+};
+
+// Every part of every station kind's layout, in the turn the drawing asks
+// for at each of the kind's rotations: ground pieces turned by their class,
+// buildings by their own turns.
+TEST_F(DefaultStationArtTest, EveryStationKindHasItsPartsInEachRotation) {
+    int32_t kinds = 0;
+    std::set<std::string> missing; // one line per picture, however many parts show it
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        if (!row)
+            continue;
+        ++kinds;
+        const StationLayout* layout = GetLayoutForKind(kind);
+        ASSERT_NE(layout, nullptr) << "station kind " << kind;
+        for (int32_t r = 0; r < std::max(row->NrOfRotations, 1); ++r)
+            for (const LayoutPart& part : layout->parts) {
+                if (!part.used)
+                    continue;
+                const int32_t turn = part.c >= 5 && part.c <= 8 ? (r + part.c - 5) % 4
+                                     : part.c == 0              ? r
+                                                                : (r + part.f) % 4;
+                if (!HasPicture(kStationKind, row->GrafikIndex, part.v, turn, 0))
+                    missing.insert("station kind " + std::to_string(kind) + " part frame " +
+                                   std::to_string(part.v) + " turn " + std::to_string(turn));
+            }
+    }
+    EXPECT_GT(kinds, 0);
+    for (const std::string& line : missing)
+        ADD_FAILURE() << "no picture for " << line;
+}
+
+// A track station's tracks have no route type until a route reaches them:
+// they draw from the atlas of row 0.
+TEST_F(DefaultStationArtTest, UntypedStationTrackHasItsAtlas) {
+    bool track = false;
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind)
+        if (const StationRow* row = StationTable::Find(kind))
+            track = track || row->ConnectionType == 1;
+    ASSERT_TRUE(track);
+    const RouteBuilderRow* none = RouteBuilderTable::Find(0);
+    ASSERT_NE(none, nullptr);
+    EXPECT_TRUE(HasPicture(kRouteKind, none->GfxIndex, 0, 0, 0));
+}
+
+// The extensions stand along a station's strip in its rotation; a track
+// station's building can be replaced by the upgrade stages 1 to 3.
+TEST_F(DefaultStationArtTest, EveryStationKindHasItsStagesAndExtensions) {
+    int32_t extensions = 0;
+    for (int32_t id = 4; id < StationExtentionTable::RowCount(); ++id)
+        extensions += StationExtentionTable::Find(id) != nullptr;
+    EXPECT_GT(extensions, 0);
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        if (!row || row->ConnectionType == 3)
+            continue;
+        for (int32_t r = 0; r < std::max(row->NrOfRotations, 1); ++r) {
+            for (int32_t id = 4; id < StationExtentionTable::RowCount(); ++id) {
+                if (StationExtentionTable::Find(id)) {
+                    EXPECT_TRUE(HasPicture(kStationKind, row->GrafikIndex, id, r, 0))
+                        << "station kind " << kind << " extension " << id << " rotation " << r;
+                }
+            }
+            for (int32_t stage = 1; row->ConnectionType == 1 && stage <= 3; ++stage) {
+                EXPECT_TRUE(HasPicture(kStationKind, row->GrafikIndex, stage, r, 0))
+                    << "station kind " << kind << " stage " << stage << " rotation " << r;
+            }
+        }
+    }
+}
+
+// The water tower the track dialog places draws the stations' picture of
+// its number.
+TEST_F(DefaultStationArtTest, TheWaterTowerHasItsPicture) {
+    ASSERT_GT(WaterTowerTable::RowCount(), 0);
+    const SpriteRef graphic = WaterTower().GetGraphic();
+    EXPECT_EQ(graphic.set, kStationKind);
+    EXPECT_TRUE(HasPicture(graphic.set, graphic.number, graphic.frame, 0, 0));
+}
+
+// Every piece a bridge or tunnel of each route type is laid in, along
+// either axis and at every length up to its longest (both ramps from seven
+// tiles on), shows the images its drawing asks for.
+TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
+    int32_t spans = 0, images = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge == 0)
+            continue;
+        ++spans;
+        const int32_t longest = r->MaxLength > 0 ? r->MaxLength : 12;
+        for (int32_t length = 2; length <= longest; ++length)
+            for (const bool alongX : {false, true}) {
+                const int32_t xb = alongX ? 10 + length - 1 : 10, yb = alongX ? 10 : 10 + length - 1;
+                for (const BridgePiece& piece : PlanBridgePieces(10, 10, xb, yb, row)) {
+                    BridgeSpan span;
+                    span.SetRouteTypeField(row);
+                    span.SetPieceGraphics(alongX ? 10 : 5, piece.pieceRow, piece.frame, piece.direction);
+                    for (const SpriteRef& image : span.GetDrawImages()) {
+                        ++images;
+                        ASSERT_EQ(image.set, kRouteKind);
+                        EXPECT_TRUE(HasPicture(kRouteKind, image.number, image.frame,
+                                               std::max(image.nameFieldA, 0), std::max(image.nameFieldB, 0)))
+                            << "route type " << row << " length " << length << " piece row " << image.number
+                            << " frame " << image.frame << " field " << image.nameFieldA;
+                    }
+                }
+            }
+    }
+    EXPECT_GT(spans, 1);
+    EXPECT_GT(images, 0);
+}
+
+} // namespace
