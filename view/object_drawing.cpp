@@ -159,8 +159,11 @@ int32_t DrawFactory(const Factory& f) {
             const int32_t v = list.IntCell(k, row);
             if (v == -1)
                 break;
-            if (kind == kCropFarm)
-                GraphicSets::SetFieldA(0);
+            // Each field shows its own growth stage.
+            if (kind == kCropFarm) {
+                const std::vector<uint32_t>& stages = f.GetFieldStages();
+                GraphicSets::SetFieldA(uint8_t(k < stages.size() ? std::min(stages[k], 255u) : 0u));
+            }
             const TiledImage* module =
                 SpriteFetch(kFactoryKind, f.GetTypeIndex(), kind == kCropFarm ? kCropFieldFrame : v);
             n += QueueAt(module, cx, cy, 0, colour, kBlendPlain, key) ? 1 : 0;

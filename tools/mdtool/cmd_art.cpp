@@ -3,13 +3,15 @@
 // first terrain tiles and transition masks, the water textures and the
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
-// interface skin) into
+// interface skin, the factories with their fences, signs, company icons
+// and the map's effects) into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_skin.h"
 #include "tools/mdtool/art_tracks.h"
+#include "tools/mdtool/art_works.h"
 #include "tools/mdtool/command.h"
 
 #include "data/database.h"
@@ -576,6 +578,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddWater(files);
     AddMapOverlay(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
+        files[name] = Tga(image);
+    for (const auto& [name, image] : art::PaintWorks())
         files[name] = Tga(image);
     for (const auto& [name, bytes] : files)
         if (bytes.empty()) {
