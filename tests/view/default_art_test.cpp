@@ -11,6 +11,7 @@
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "platform/file.h"
@@ -46,6 +47,8 @@ constexpr int32_t kExtrasKind = 20;
 class DefaultArtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Only the shipped rows: tables that ship none keep no rows of earlier tests.
+        ResetAllTables();
         Database db;
         ASSERT_TRUE(LoadShippedDatabase(db));
     }
@@ -218,7 +221,7 @@ TEST_F(DefaultArtTest, WaterColoursKeepTheTerrainVisible) {
 }
 
 // Every factory type placed on the map (all but the towns' centres) has its
-// building; a crop farm its field at each growth
+// building and its smoke; a crop farm its field at each growth
 // stage (0 bare to 4 ripe); the other kinds that build modules each module
 // of the layout rows they are built and grown with; animal farms their
 // pasture fence (field A 0 along the top and bottom, 1 along the sides),
@@ -257,6 +260,15 @@ TEST_F(DefaultArtTest, EveryFactoryTypeHasItsBuildingModulesFieldsAndFences) {
     }
     EXPECT_GT(types, 0);
     EXPECT_GT(modules, 0);
+    // The smoke over the buildings, each of the eight steps of each look.
+    for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
+        const FactoryRow* f = FactoryTable::Find(row);
+        for (uint32_t r = 0; f && r < f->SmokePosition.RowCount(); ++r)
+            for (int32_t step = 0; step < 8; ++step) {
+                EXPECT_TRUE(HasPicture(kEffectKind, 4, int32_t(f->SmokePosition.Cell(1, r)), 0, step))
+                    << "smoke of factory " << row << " row " << r << " step " << step;
+            }
+    }
     for (int32_t a = 0; animals > 0 && a < 2; ++a) {
         EXPECT_TRUE(HasPicture(kEffectKind, 2, 0, a, 0)) << "pasture fence " << a;
     }

@@ -87,13 +87,52 @@ TEST_F(FactoryDrawingTest, BuildingsStandOnTheirOwnTiles) {
                 ClearLayers();
                 const int32_t drawn = DrawMapObject(*f);
                 EXPECT_GE(drawn, 1) << what;
-                ASSERT_EQ(Items(1).size(), size_t(drawn)) << what;
+                // The pictures in layer 1, the smoke over them in layer 2.
+                ASSERT_EQ(Items(1).size() + Items(2).size(), size_t(drawn)) << what;
+                EXPECT_EQ(Items(2).size(), FactoryTable::Find(type)->SmokePosition.RowCount()) << what;
                 const EngineRect area = FootprintRectOf(kAt, kAt, 0, int32_t(w), int32_t(h));
                 for (const DrawItem& item : Items(1))
                     EXPECT_TRUE(Inside(item, area))
                         << what << ": " << item.x1 << " " << item.y1 << " " << item.x2 << " " << item.y2;
                 DeleteMapObject(f->GetId());
             }
+    EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
+}
+
+// Smoke rises from the main building: one picture per smoke row in the
+// layer above the buildings, its bottom middle (where the puffs start)
+// inside the building's picture, and each step of the animation a picture
+// of its own.
+TEST_F(FactoryDrawingTest, SmokeRisesOverTheBuilding) {
+    int32_t smoking = 0;
+    for (int32_t type : TypesOfKind({0, 1, 2, 7})) {
+        const FactoryRow* row = FactoryTable::Find(type);
+        if (row->SmokePosition.RowCount() == 0)
+            continue;
+        ++smoking;
+        uint32_t w = 0, h = 0;
+        Factory* f = Build(type, 0, 0, w, h);
+        ASSERT_NE(f, nullptr) << type;
+        ClearLayers();
+        DrawMapObject(*f);
+        ASSERT_FALSE(Items(1).empty()) << type;
+        const EngineRect building = Items(1).back().dest;
+        ASSERT_EQ(Items(2).size(), row->SmokePosition.RowCount()) << type;
+        for (const DrawItem& puff : Items(2)) {
+            const int32_t x = (puff.dest.left + puff.dest.right) / 2, y = puff.dest.bottom;
+            EXPECT_TRUE(x > building.left && x < building.right && y > building.top && y < building.bottom)
+                << type << ": " << x << " " << y;
+        }
+        const TextureHandle first = Items(2).front().texture;
+        // Three frame times later each puff is three steps on.
+        for (uint32_t k = 1; k <= 3; ++k)
+            f->ProductionTick(k * 1000u);
+        ClearLayers();
+        DrawMapObject(*f);
+        EXPECT_NE(Items(2).front().texture, first) << type;
+        DeleteMapObject(f->GetId());
+    }
+    EXPECT_GT(smoking, 0);
     EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
 }
 

@@ -172,6 +172,7 @@ void PaintMine(Canvas& c, const FactoryLook& k) {
     c.Pyramid(0.15f, 1.1f, 0.85f, 1.85f, 0, 20, k.goods);
     c.Box(0.95f, 1.0f, 1.85f, 1.85f, 0, 26, k.wall);
     c.Roof(0.95f, 1.0f, 1.85f, 1.85f, 26, 12, true, k.roof, k.wall);
+    Chimney(c, 1.7f, 1.15f, 50); // the winding engine's
     c.Windows(0.95f, 1.0f, 1.85f, 1.85f, true, 3, 9, 19, kWindow);
     c.Windows(0.95f, 1.0f, 1.85f, 1.85f, false, 2, 9, 19, kWindow);
 }
@@ -557,6 +558,36 @@ void Puff(ArtImage& image, float cx, float cy, float radius, uint32_t colour, ui
     }
 }
 
+// The factories' smoke (set 7, number 4, frame = the look of the
+// SmokePosition rows, field B = the step of eight): puffs that rise from
+// the picture's bottom middle, growing and thinning; 1 dark smoke, 2 grey,
+// 3 white steam. The rows' offsets put that point on a chimney's top.
+void AddSmoke(Pictures& out) {
+    constexpr int32_t kW = 32, kH = 48, kSteps = 8;
+    static constexpr uint32_t kLooks[] = {0xFF606060u, 0xFF484848u, 0xFFA0A0A0u, 0xFFF4F4F4u};
+    std::set<int32_t> looks;
+    for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
+        const FactoryRow* f = FactoryTable::Find(row);
+        for (uint32_t r = 0; f && f->SmokePosition.ColumnCount() >= 2 && r < f->SmokePosition.RowCount(); ++r)
+            looks.insert(int32_t(f->SmokePosition.Cell(1, r)));
+    }
+    for (int32_t look : looks) {
+        if (look < 0 || look > 255)
+            continue;
+        const uint32_t colour = kLooks[size_t(look) % std::size(kLooks)];
+        for (int32_t step = 0; step < kSteps; ++step) {
+            ArtImage image(kW, kH);
+            for (int k = 0; k < 3; ++k) {
+                const float rise = float((step * 2 + k * 5) % 15) / 15.0f; // 0 at the chimney, 1 at the top
+                const float radius = 4.0f + 8.0f * rise;
+                Puff(image, 16.0f + 3.0f * rise, float(kH) - 5.0f - rise * 30.0f, radius, colour,
+                     uint32_t(240.0f * (1.0f - 0.8f * rise)));
+            }
+            out.emplace_back(FileName("fences", 4, look, 0, step, "smoke"), std::move(image));
+        }
+    }
+}
+
 // The explosions (effect set 7, number 0, frame = the Explosion row, field
 // B = the step): a fireball that swells and turns to smoke.
 void AddExplosions(Pictures& out) {
@@ -649,6 +680,7 @@ Pictures PaintWorks() {
     AddFactories(out);
     AddSigns(out);
     AddCompanyIcons(out);
+    AddSmoke(out);
     AddExplosions(out);
     AddSpray(out);
     AddLandscapeExtras(out);
