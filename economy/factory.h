@@ -140,6 +140,8 @@ public:
     const std::vector<int32_t>& GetAcceptedProducts() const { return acceptedProducts_; }
     const std::vector<uint32_t>& GetFieldStages() const { return fieldStages_; }
     const std::vector<uint8_t>& GetModuleFrames() const { return moduleFrames_; }
+    // The smoke entries by the module value they rise over (0 the main building).
+    const std::map<int32_t, std::vector<SmokeEntry>>& GetSmoke() const { return smoke_; }
     const std::map<ObjectHandle, uint32_t>& GetPassengersWaiting() const { return passengersWaiting_; }
     const std::map<ObjectHandle, uint32_t>& GetMailWaiting() const { return mailWaiting_; }
     const std::set<ObjectHandle>& GetLinkedFactories() const { return linkedFactories_; }

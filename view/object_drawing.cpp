@@ -27,6 +27,8 @@ constexpr int32_t kFactoryKind = 3;
 constexpr int32_t kSignKind = 5;
 constexpr int32_t kFenceKind = 7;
 constexpr int32_t kIconKind = 12;
+constexpr int32_t kSmokeNumber = 4;
+constexpr int32_t kSmokeLayer = 2;
 constexpr int32_t kAnimalFarmFence = 2;
 constexpr int32_t kAttractionFence = 7;
 constexpr int32_t kCropFieldFrame = 93;
@@ -129,6 +131,39 @@ int32_t DrawOwnerIcon(const MapObject& object, int32_t x, int32_t y, uint32_t ke
 
 namespace {
 
+// The smoke entries of a key over a drawn picture: each at its frame, its
+// picture's corner moved from the drawn picture's by the row's offsets at
+// the current zoom.
+int32_t DrawSmoke(const Factory& f, int32_t key, const TiledImage* drawn, int32_t x, int32_t y) {
+    const auto entries = f.GetSmoke().find(key);
+    const FactoryRow* row = FactoryTable::Find(f.GetTypeIndex());
+    if (entries == f.GetSmoke().end() || !row || !drawn)
+        return 0;
+    EngineRect at, footprint;
+    drawn->PlaceOnMap(x, y, at, footprint, 0);
+    const float zoom = Viewport::GetZoomScale();
+    int32_t n = 0;
+    for (const SmokeEntry& entry : entries->second) {
+        const ValueTable& smoke = row->SmokePosition;
+        const auto cell = [&](uint32_t column) {
+            return entry.row < smoke.RowCount() && column < smoke.ColumnCount()
+                       ? smoke.Cell(column, entry.row)
+                       : -1.0f;
+        };
+        GraphicSets::SetFieldB(uint8_t(entry.frame));
+        const TiledImage* image = SpriteFetch(kFenceKind, kSmokeNumber, int32_t(cell(1)));
+        if (!image || image->textures.empty())
+            continue;
+        const int32_t left = at.left + int32_t(cell(2) * zoom), top = at.top + int32_t(cell(3) * zoom);
+        const EngineRect screen{left, top, left + image->zoomedWidth, top + image->zoomedHeight};
+        n += Engine::QueueSpriteTinted(kSmokeLayer, TextureHandle(image->textures[0]), 0xFFFFFFFFu, screen,
+                                       footprint, 0, kBlendPlain, 1, 0, 0)
+                 ? 1
+                 : 0;
+    }
+    return n;
+}
+
 int32_t DrawFactory(const Factory& f) {
     const int32_t x = f.GetX(), y = f.GetY();
     const int32_t kind = f.GetFactoryTyp();
@@ -159,11 +194,15 @@ int32_t DrawFactory(const Factory& f) {
             const int32_t v = list.IntCell(k, row);
             if (v == -1)
                 break;
-            if (kind == kCropFarm)
-                GraphicSets::SetFieldA(0);
+            // Each field shows its own growth stage.
+            if (kind == kCropFarm) {
+                const std::vector<uint32_t>& stages = f.GetFieldStages();
+                GraphicSets::SetFieldA(uint8_t(k < stages.size() ? std::min(stages[k], 255u) : 0u));
+            }
             const TiledImage* module =
                 SpriteFetch(kFactoryKind, f.GetTypeIndex(), kind == kCropFarm ? kCropFieldFrame : v);
             n += QueueAt(module, cx, cy, 0, colour, kBlendPlain, key) ? 1 : 0;
+            n += DrawSmoke(f, v, module, cx, cy);
             cx += mw;
             // A new row at the right edge, or where the main building's
             // corner begins on the last rows.
@@ -176,6 +215,7 @@ int32_t DrawFactory(const Factory& f) {
     }
     const int32_t mx = layout ? x + std::max(w - iw, 0) : x, my = layout ? y + std::max(h - ih, 0) : y;
     n += QueueAt(main, mx, my, 0, colour, kBlendPlain, key) ? 1 : 0;
+    n += DrawSmoke(f, 0, main, mx, my);
     return n;
 }
 

@@ -8,11 +8,13 @@
 // detailed terrain has its transition and shore masks; the town houses,
 // special buildings, storage halls, headquarters and the islands'
 // mountains have theirs (the stations, bridges and tunnels:
-// default_station_art_test.cpp).
+// default_station_art_test.cpp), and every factory type, fence, sign,
+// company icon and effect of the tables has its pictures.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -24,6 +26,7 @@
 #include "world/island_template.h"
 #include "world/living_building.h"
 #include "world/mountain.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -53,10 +56,17 @@ constexpr int32_t kSpecialBuildingKind = 16;
 constexpr int32_t kStorageHallKind = 19;
 // The house levels of the town plan rules.
 constexpr int32_t kHouseLevels = int32_t(std::tuple_size_v<BuildingSizeSet::value_type>);
+constexpr int32_t kFactoryKind = 3;
+constexpr int32_t kSignKind = 5;
+constexpr int32_t kEffectKind = 7;
+constexpr int32_t kCompanyIconKind = 12;
+constexpr int32_t kExtrasKind = 20;
 
 class DefaultArtTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // Only the shipped rows: tables that ship none keep no rows of earlier tests.
+        ResetAllTables();
         Database db;
         ASSERT_TRUE(LoadShippedDatabase(db));
     }
@@ -141,7 +151,7 @@ TEST_F(DefaultArtTest, EveryGraphicSetHasItsFolderAndPlaceholder) {
     }
     // The movers' sets are folders of their own, so that their numbers do not
     // take other sets' pictures.
-    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind})
+    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind})
         EXPECT_NE(KindFolder(kind), "gamedata/gfx") << kind;
 }
 
@@ -392,6 +402,109 @@ TEST_F(DefaultArtTest, DetailedTerrainHasItsTransitionMasks) {
         for (int32_t frame = 0; frame < m.frames; ++frame)
             EXPECT_TRUE(HasPicture(kOverlayKind, m.number, frame, 0, 0))
                 << "mask " << m.number << " frame " << frame;
+}
+
+// Every factory type placed on the map (all but the towns' centres) has its
+// building and its smoke; a crop farm its field at each growth
+// stage (0 bare to 4 ripe); the other kinds that build modules each module
+// of the layout rows they are built and grown with; animal farms their
+// pasture fence (field A 0 along the top and bottom, 1 along the sides),
+// attraction sites their hoarding on each of the four sides.
+TEST_F(DefaultArtTest, EveryFactoryTypeHasItsBuildingModulesFieldsAndFences) {
+    constexpr int32_t kCropFarm = 3, kTownCentre = 5, kAttraction = 6, kFieldFrame = 93, kGrowthStages = 5;
+    int32_t types = 0, crops = 0, animals = 0, attractions = 0, modules = 0;
+    for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
+        const FactoryRow* f = FactoryTable::Find(row);
+        if (!f || f->FactoryTyp == kTownCentre)
+            continue;
+        ++types;
+        EXPECT_TRUE(HasPicture(kFactoryKind, row, 0, 0, 0)) << "building of factory " << row;
+        crops += f->FactoryTyp == kCropFarm;
+        animals += f->FactoryTyp == kLivestockFarm;
+        attractions += f->FactoryTyp == kAttraction;
+        if (f->FactoryTyp == kCropFarm)
+            for (int32_t stage = 0; stage < kGrowthStages; ++stage) {
+                EXPECT_TRUE(HasPicture(kFactoryKind, row, kFieldFrame, stage, 0))
+                    << "field of farm " << row << " stage " << stage;
+            }
+        if (f->FactoryTyp == kCropFarm || f->FactoryTyp == kLivestockFarm || f->FactoryTyp == kAttraction)
+            continue;
+        for (int32_t size = f->SizeIndexStart; size <= f->SizeIndexStart + 2; ++size) {
+            const FactoryLayoutRow* layout = FactoryLayoutTable::Find(size);
+            if (!layout)
+                continue;
+            for (const ValueTable* list : {&layout->LayoutLeft, &layout->LayoutRight})
+                for (uint32_t r = 0; r < list->RowCount(); ++r)
+                    for (uint32_t k = 0; k < list->ColumnCount() && list->IntCell(k, r) != -1; ++k) {
+                        ++modules;
+                        EXPECT_TRUE(HasPicture(kFactoryKind, row, list->IntCell(k, r), 0, 0))
+                            << "module " << list->IntCell(k, r) << " of factory " << row << " size " << size;
+                    }
+        }
+    }
+    EXPECT_GT(types, 0);
+    EXPECT_GT(modules, 0);
+    // The smoke over the buildings, each of the eight steps of each look.
+    for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
+        const FactoryRow* f = FactoryTable::Find(row);
+        for (uint32_t r = 0; f && r < f->SmokePosition.RowCount(); ++r)
+            for (int32_t step = 0; step < 8; ++step) {
+                EXPECT_TRUE(HasPicture(kEffectKind, 4, int32_t(f->SmokePosition.Cell(1, r)), 0, step))
+                    << "smoke of factory " << row << " row " << r << " step " << step;
+            }
+    }
+    for (int32_t a = 0; animals > 0 && a < 2; ++a) {
+        EXPECT_TRUE(HasPicture(kEffectKind, 2, 0, a, 0)) << "pasture fence " << a;
+    }
+    for (int32_t side = 0; attractions > 0 && side < 4; ++side) {
+        EXPECT_TRUE(HasPicture(kEffectKind, 7, 0, side, 0)) << "site hoarding " << side;
+    }
+    EXPECT_GT(crops + animals + attractions, 0);
+}
+
+// The name sign (posts, board and rail), the markers over a car's cargo
+// icon, and the icon of every company graphic number a player can hold.
+TEST_F(DefaultArtTest, SignsMarkersAndCompanyIconsArePainted) {
+    for (int32_t frame : {0, 4, 5}) {
+        EXPECT_TRUE(HasPicture(kSignKind, 6, frame, 0, 0)) << "name sign frame " << frame;
+    }
+    for (int32_t marker : {1, 2}) {
+        EXPECT_TRUE(HasPicture(kSignKind, marker, 0, 0, 0)) << "marker " << marker;
+    }
+    for (int32_t g = 0; g < int32_t(kPlayerSlotCount); ++g) {
+        EXPECT_TRUE(HasPicture(kCompanyIconKind, g, 0, 0, 0)) << "company icon " << g;
+    }
+}
+
+// The effects drawn from the tables' rows: each step of an explosion, both
+// images of a spray kind, and each rotation and step of a landscape extra
+// with its shadow (none for the figures that fall down the screen).
+TEST_F(DefaultArtTest, EveryEffectRowHasItsPictures) {
+    for (int32_t row = 0; row < ExplosionTable::RowCount(); ++row) {
+        const ExplosionRow* e = ExplosionTable::Find(row);
+        for (int32_t step = 0; e && step < e->NrOfFrames; ++step) {
+            EXPECT_TRUE(HasPicture(kEffectKind, 0, row, 0, step)) << "explosion " << row << " step " << step;
+        }
+    }
+    for (int32_t row = 0; row < GischtTable::RowCount(); ++row)
+        for (int32_t image = 0; GischtTable::Find(row) && image < 2; ++image) {
+            EXPECT_TRUE(HasPicture(kEffectKind, 3, row, image, 0)) << "spray " << row << " image " << image;
+        }
+    for (int32_t row = 0; row < GimmickTable::RowCount(); ++row) {
+        const GimmickRow* g = GimmickTable::Find(row);
+        if (!g)
+            continue;
+        const GimmickCategoryRow* category = GimmickCategoryTable::Find(g->Category);
+        const bool shadow = !category || category->Movement != 4;
+        for (int32_t r = 0; r < std::max(g->NrOfRotations, 1); ++r)
+            for (int32_t a = 0; a < std::max(g->NrOfAnimPerRot, 1); ++a) {
+                EXPECT_TRUE(HasPicture(kExtrasKind, row, 0, r, a)) << "extra " << row << " " << r << " " << a;
+                EXPECT_TRUE(!shadow || HasPicture(kExtrasKind, row, 1, r, a))
+                    << "shadow of extra " << row << " " << r << " " << a;
+            }
+    }
+    // The spray a moving ship throws up.
+    EXPECT_TRUE(HasPicture(kEffectKind, 5, 0, 0, 0));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "data/generated/tables.h"
 #include "engine/demo_scene.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"

@@ -5,7 +5,9 @@
 // map overlay, the vehicles and movers, the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
-// halls and mountains, the stations, bridges and tunnel portals) into
+// halls and mountains, the stations, bridges and tunnel portals, the
+// factories with their fences, signs, company icons and the map's effects)
+// into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
@@ -15,6 +17,7 @@
 #include "tools/mdtool/art_terrain.h"
 #include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
+#include "tools/mdtool/art_works.h"
 #include "tools/mdtool/command.h"
 
 #include "data/database.h"
@@ -496,6 +499,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddWater(files);
     AddMapOverlay(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
+        files[name] = Tga(image);
+    for (const auto& [name, image] : art::PaintWorks())
         files[name] = Tga(image);
     for (const auto& [name, bytes] : files)
         if (bytes.empty()) {
