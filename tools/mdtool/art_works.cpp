@@ -564,7 +564,7 @@ void Puff(ArtImage& image, float cx, float cy, float radius, uint32_t colour, ui
 // 3 white steam. The rows' offsets put that point on a chimney's top.
 void AddSmoke(Pictures& out) {
     constexpr int32_t kW = 32, kH = 48, kSteps = 8;
-    static constexpr uint32_t kLooks[] = {0xFF606060u, 0xFF484848u, 0xFFA0A0A0u, 0xFFF4F4F4u};
+    static constexpr uint32_t kSmokeColours[] = {0xFF606060u, 0xFF484848u, 0xFFA0A0A0u, 0xFFF4F4F4u};
     std::set<int32_t> looks;
     for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
         const FactoryRow* f = FactoryTable::Find(row);
@@ -574,7 +574,7 @@ void AddSmoke(Pictures& out) {
     for (int32_t look : looks) {
         if (look < 0 || look > 255)
             continue;
-        const uint32_t colour = kLooks[size_t(look) % std::size(kLooks)];
+        const uint32_t colour = kSmokeColours[size_t(look) % std::size(kSmokeColours)];
         for (int32_t step = 0; step < kSteps; ++step) {
             ArtImage image(kW, kH);
             for (int k = 0; k < 3; ++k) {
