@@ -61,6 +61,7 @@ constexpr int32_t kSignKind = 5;
 constexpr int32_t kEffectKind = 7;
 constexpr int32_t kCompanyIconKind = 12;
 constexpr int32_t kExtrasKind = 20;
+constexpr int32_t kTreeKind = 2;
 
 class DefaultArtTest : public ::testing::Test {
 protected:
@@ -149,9 +150,10 @@ TEST_F(DefaultArtTest, EveryGraphicSetHasItsFolderAndPlaceholder) {
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/dummy.tga"))
             << "kind " << kind << ": " << folder;
     }
-    // The movers' sets are folders of their own, so that their numbers do not
-    // take other sets' pictures.
-    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind})
+    // The movers', the trees' and the extras' sets are folders of their own,
+    // so that their numbers do not take other sets' pictures (a tree of set 0
+    // would take the terrain's first transition mask).
+    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind, kTreeKind})
         EXPECT_NE(KindFolder(kind), "gamedata/gfx") << kind;
 }
 

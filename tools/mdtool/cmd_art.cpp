@@ -251,7 +251,7 @@ void AddObjectPlaceholders(Files& files) {
         {"factories", 0xFFC03020u, 40}, {"signs", 0xFFF0E0A0u, 0},         {"fences", 0xFF806040u, 0},
         {"routes", 0xFF707070u, 0},     {"headquarters", 0xFFE0C020u, 50}, {"stations", 0xFF3060E0u, 24},
         {"icons", 0xFFFFFFFFu, 0},      {"mountains", 0xFF8C8070u, 30},    {"houses", 0xFFD07030u, 30},
-        {"special", 0xFFA040C0u, 40},   {"halls", 0xFF20A0A0u, 30},
+        {"special", 0xFFA040C0u, 40},   {"halls", 0xFF20A0A0u, 30},        {"trees", 0xFF2E8040u, 30},
     };
     for (const Kind& k : kKinds) {
         if (std::string(k.folder) == "routes") {
