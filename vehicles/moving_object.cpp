@@ -387,6 +387,16 @@ uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint3
     return at ? at.Get() : 0;
 }
 
+uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane) {
+    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
+    const WorldMap& map = GetWorldMap();
+    if (!grid.valid || grid.rebuilding || grid.width != map.GetWidth() || grid.height != map.GetHeight() ||
+        grid.map != &map)
+        return 0;
+    const LaneRef at = LaneAt(grid, mode, x, y, lane, 0);
+    return at ? at.Get() : 0;
+}
+
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level) {
     if (const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level, id != 0))
         at.Set(id);

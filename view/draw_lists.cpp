@@ -114,6 +114,7 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         set = type2 ? type2->GfxIndex : 0;
         atlasFrame = 1;
         entry = type1 && type1->IsHighSpeedTrack ? i + 4 : type1 && type1->IsHorseTrack ? i + 8 : i;
+        CollectCrossing(x, y, d2 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.crossings);
     } else if (d2 != 0) {
         // A road station's lanes: they list it, where its strip lies over them.
         if (map.GetCellBuilding(ux, uy))
@@ -124,6 +125,7 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         CollectBuilding(lists, map, x, y);
         set = type1 ? type1->GfxIndex : 0;
         entry = int32_t(d1 & 15);
+        CollectSignal(map, x, y, d1 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.signals);
     }
     if (d1 != 0)
         CollectOverheadMasts(map, x, y, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.masts);
@@ -237,6 +239,8 @@ void DrawLists::Clear() {
     buildings.clear();
     cellObjects.clear();
     masts.clear();
+    crossings.clear();
+    signals.clear();
     listed.clear();
     noteMetAgain = false;
     metAgain.clear();
@@ -290,11 +294,16 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
                        treeOrder);
     lists.keptRoutes = lists.routes.size();
     lists.keptTrees = lists.trees.size();
-    DropLeftBlocks(lists.masts, lists.masts.size(), present, blocksPerRow);
     // A stable sort of what is mostly in order already: only when needed.
     const auto byOrder = [](const auto& a, const auto& b) { return a.order < b.order; };
-    if (!std::is_sorted(lists.masts.begin(), lists.masts.end(), byOrder))
-        std::stable_sort(lists.masts.begin(), lists.masts.end(), byOrder);
+    const auto keepInOrder = [&](auto& records) {
+        DropLeftBlocks(records, records.size(), present, blocksPerRow);
+        if (!std::is_sorted(records.begin(), records.end(), byOrder))
+            std::stable_sort(records.begin(), records.end(), byOrder);
+    };
+    keepInOrder(lists.masts);
+    keepInOrder(lists.crossings);
+    keepInOrder(lists.signals);
     // Objects of many cells stay while any block they were met in is walked,
     // in the place of the first of those. That place stays while its block
     // is walked and no new block met the object.

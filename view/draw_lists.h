@@ -2,12 +2,14 @@
 // redraws (every 4 x 4 block of the visible area is visited cell by cell):
 // route quads from the route atlas, sorted by texture; trees from the
 // decoration cells with their season; buildings and the objects standing
-// on cells, each listed once per rebuild. The per-frame passes draw them.
+// on cells, each listed once per rebuild; masts, crossing barriers and
+// signals along the routes. The per-frame passes draw them.
 #pragma once
 
 #include "engine/engine_state.h"
 #include "view/object_drawing.h"
 #include "view/overhead_masts.h"
+#include "view/signal_drawing.h"
 #include "world/map_object.h"
 
 #include <cstdint>
@@ -72,6 +74,10 @@ struct DrawLists {
     std::vector<CellObjectRecord> cellObjects;
     // The overhead line's masts on plain track, in walk order.
     std::vector<MastRecord> masts;
+    // The barriers of level crossings and the signals on plain track, in
+    // walk order.
+    std::vector<CrossingRecord> crossings;
+    std::vector<SignalRecord> signals;
     // The objects listed since the last rebuild (looked up, never walked).
     std::unordered_map<ObjectHandle, ListedObject> listed;
     // While a scroll's new blocks are visited: the objects listed before

@@ -673,6 +673,9 @@ void ResetFrameLists(MapViewFrame& f) {
     // did: the engine keeps its order; the movers below are merged in.
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::MarkStaticItems(layer);
+    // Barriers and signals change with the traffic.
+    DrawCrossingList(f.lists.crossings);
+    DrawSignalList(f.lists.signals);
     PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck,
                          IsSoundEnabled() && IsSoundAvailable());
     DrawSpray(plat::Clock::Millis());

@@ -8,7 +8,8 @@
 # not; a cattle ranch's animals are drawn; a train stands out on a curve of
 # its track; the sea is drawn in water colours with no picture falling back
 # to the placeholder; detailed terrain draws a coast without placeholders,
-# black or dark seams between blocks; bad arguments and damaged saves are
+# black or dark seams between blocks; a level crossing shows its barriers
+# and signals show by the track; bad arguments and damaged saves are
 # refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
@@ -332,6 +333,33 @@ for zoom in 0 1 2; do
     read -r r g b < <(probe "$work/coast$zoom.png" 20 20 "${heights[$zoom]}" 18 26)
     [ -n "$g" ] && [ "$g" -gt "$r" ] && [ "$g" -gt "$b" ] || fail "coast zoom $zoom: the land is not green: $r $g $b"
 done
+
+# A level crossing of a road over track shows its barriers (red and white
+# arms by the crossing, on a map with no other red there), and signals on
+# the track show beside it: the picture with them differs from the one
+# without; no picture of either falls back to the placeholder.
+crossing_cmds='6 TrackRouteCommand 8 24 8 34 1 0 0\n6 TrackRouteCommand 4 30 12 30 8 0 0\n'
+printf "$crossing_cmds" > "$work/crossing.cmds"
+printf "$crossing_cmds"'7 SignalCommand 8 27 1 0 0\n7 SignalCommand 8 33 1 0 1\n8 SignalCommand 8 27 0 0 0\n8 SignalCommand 8 33 0 0 1\n' \
+    > "$work/signals.cmds"
+reds() {
+    python3 -c "$png_py
+path, cx, cy, h, x, y = sys.argv[1], *map(int, sys.argv[2:7])
+w, ht, bpp, rows = rows_of(path)
+px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+print(sum(1 for j in range(max(py - 3 * h, 0), min(py + h, ht)) for i in range(max(px - 2 * h, 0), min(px + 2 * h, w))
+          if rows[j][i * bpp] >= 170 and rows[j][i * bpp + 1] <= 90 and rows[j][i * bpp + 2] <= 90))
+" "$@"
+}
+for what in crossing signals; do
+    "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/$what.cmds" --save "$work/$what.mds" \
+        >"$work/$what.log" 2>&1 || fail "headless $what game: exit $?"
+    out=$("$tool" view shot "$work/$what.mds" --out "$work/$what.png" --at 8 30 --zoom 2 --size 800x600 --gl 2>&1) ||
+        { fail "$what shot: $out"; continue; }
+    echo "$out" | grep -q '^placeholder' && fail "$what shot: $(echo "$out" | grep '^placeholder' | head -3 | tr '\n' ';')"
+done
+[ "$(reds "$work/crossing.png" 8 30 "${heights[2]}" 8 30)" -gt 10 ] || fail "the crossing's barriers do not show"
+[ "$(differing "$work/crossing.png" "$work/signals.png")" -gt 10 ] || fail "the signals do not show"
 
 "$tool" view shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"

@@ -9,7 +9,8 @@
 // special buildings, storage halls, headquarters and the islands'
 // mountains have theirs (the stations, bridges and tunnels:
 // default_station_art_test.cpp), and every factory type, fence, sign,
-// company icon and effect of the tables has its pictures.
+// company icon and effect of the tables has its pictures, and so has every
+// look of the signals and the level crossings' barriers.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
@@ -22,6 +23,7 @@
 #include "platform/file.h"
 #include "tests/shipped_data.h"
 #include "view/map_view_state.h"
+#include "view/signal_drawing.h"
 #include "view/vehicle_drawing.h"
 #include "world/island_template.h"
 #include "world/living_building.h"
@@ -507,6 +509,39 @@ TEST_F(DefaultArtTest, EveryEffectRowHasItsPictures) {
     }
     // The spray a moving ship throws up.
     EXPECT_TRUE(HasPicture(kEffectKind, 5, 0, 0, 0));
+}
+
+// Each barrier of a crossing of straight road, open and closed, in the look
+// of either speed unit setting; each signal that can be placed (a row of
+// the Signal table) of every kind, including the -1 of captured track, and
+// style, on track along either axis, with each pair of lamps.
+TEST_F(DefaultArtTest, SignalsAndCrossingBarriersHaveTheirPictures) {
+    for (uint32_t units : {0u, 1u, 2u})
+        for (uint32_t pattern : {5u, 10u})
+            for (int32_t i = 0; i < 2; ++i) {
+                int32_t field = 0, part = 0;
+                ASSERT_TRUE(BarrierPlace(pattern, i, field, part));
+                for (int32_t b : {kBarrierOpen, kBarrierClosed}) {
+                    EXPECT_TRUE(HasPicture(kRouteKind, kCrossingBarrierSet, BarrierFrame(units), field, b))
+                        << "barrier " << field << " units " << units << " state " << b;
+                }
+            }
+    int32_t rows = 0;
+    for (int32_t row = 0; row < SignalTable::RowCount(); ++row) {
+        if (!SignalTable::Find(row))
+            continue;
+        ++rows;
+        for (int32_t kind : {-1, 0, 1})
+            for (uint8_t style = 0; style < kSignalStyles; ++style)
+                for (uint32_t pattern : {5u, 10u})
+                    for (int32_t lamps = 0; lamps < 4; ++lamps) {
+                        EXPECT_TRUE(HasPicture(kRouteKind, kSignalSet, SignalFrame(kind, style),
+                                               SignalField(pattern), lamps))
+                            << "signal kind " << kind << " style " << int(style) << " pattern " << pattern
+                            << " lamps " << lamps;
+                    }
+    }
+    EXPECT_GT(rows, 0);
 }
 
 } // namespace

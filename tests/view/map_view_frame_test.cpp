@@ -11,6 +11,7 @@
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "tests/engine/null_engine.h"
+#include "transport/signals.h"
 #include "vehicles/moving_object.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
@@ -640,7 +641,14 @@ protected:
             for (uint32_t x = 0; x < 64; ++x) {
                 if (x >= 40 && y >= 20 && y < 34)
                     SetCell(x, y, 2);
-                else if (y % 6 == 0) {
+                else if (y % 6 == 0 && x == 21) {
+                    // A level crossing of the street over the railway.
+                    map.SetRouteKindAndClear(x, y, 3);
+                    map.SetRouteType(1, x, y, 1);
+                    map.SetTrackDirections(x, y, 5);
+                    map.SetRouteType(2, x, y, 2);
+                    map.SetRoadDirections(x, y, 10);
+                } else if (y % 6 == 0) {
                     map.SetRouteKindAndClear(x, y, 2);
                     map.SetRouteType(2, x, y, 2);
                     map.SetRoadDirections(x, y, 10);
@@ -648,6 +656,9 @@ protected:
                     map.SetRouteKindAndClear(x, y, 1);
                     map.SetRouteType(1, x, y, 1);
                     map.SetTrackDirections(x, y, 5);
+                    if (y % 6 == 3) {
+                        ASSERT_NE(CreateSignal(x, y, 0), nullptr);
+                    }
                 } else if (x % 5 == 1 && y % 3 == 1) {
                     map.PlaceDecoration(x, y, 3, 0);
                 }
@@ -656,6 +667,18 @@ protected:
             auto* mountain = CreateMapObject(kCategoryBuilding, Mountain::kSubtype);
             ASSERT_TRUE(map.PlaceFootprint(x, y, mountain->GetId(), 4, 4, 2));
         }
+        // The barriers' and signals' pictures.
+        const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(16 * 16, 0xFFC04040u), 16, 16);
+        std::vector<std::string> names;
+        for (int32_t field = 0; field < 4; ++field)
+            for (int32_t b = 0; b < 2; ++b)
+                names.push_back("200_0_01_0" + std::to_string(field) + "_0" + std::to_string(b) +
+                                "_barrier.tga");
+        for (const char* name : {"300_0_00_00_00_signal.tga", "300_0_00_03_00_signal.tga"})
+            names.push_back(name);
+        for (const std::string& name : names)
+            std::ofstream(root / "routes" / name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         Viewport::SetZoomLevel(9);
         Viewport::CenterOn(32, 32);
     }
@@ -682,6 +705,12 @@ protected:
                           std::to_string(b.order));
         for (const CellObjectRecord& c : f.lists.cellObjects)
             out.push_back("object " + std::to_string(c.object) + " at " + std::to_string(c.order));
+        for (const CrossingRecord& c : f.lists.crossings)
+            out.push_back("crossing " + std::to_string(c.x) + "," + std::to_string(c.y) + " part " +
+                          std::to_string(c.part) + " at " + std::to_string(c.order));
+        for (const SignalRecord& s : f.lists.signals)
+            out.push_back("signal " + std::to_string(s.x) + "," + std::to_string(s.y) + " pattern " +
+                          std::to_string(s.pattern) + " at " + std::to_string(s.order));
         return out;
     }
     static void Scroll(int32_t dx, int32_t dy) {
@@ -701,6 +730,8 @@ TEST_F(MapViewScrollTest, ScrolledListsEqualAWholeWalk) {
     const uint32_t all = f.blocksVisited;
     ASSERT_GT(all, 20u);
     ASSERT_FALSE(f.lists.buildings.empty());
+    ASSERT_FALSE(f.lists.crossings.empty());
+    ASSERT_FALSE(f.lists.signals.empty());
     struct Case {
         int32_t dx, dy, dx2, dy2; // a second scroll in the same frame
     };

@@ -6,12 +6,14 @@
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
 // halls and mountains, the stations, bridges and tunnel portals, the
-// factories with their fences, signs, company icons and the map's effects)
+// factories with their fences, signs, company icons and the map's effects,
+// the signals and the barriers of level crossings)
 // into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
 #include "tools/mdtool/art_image.h"
+#include "tools/mdtool/art_signals.h"
 #include "tools/mdtool/art_skin.h"
 #include "tools/mdtool/art_stations.h"
 #include "tools/mdtool/art_terrain.h"
@@ -474,6 +476,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     for (auto& [name, image] : art::PaintOverheadMasts())
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintRouteAtlases())
+        files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintSignalsAndBarriers())
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintTownAndLandscape())
         files[name] = Tga(image);

@@ -1,0 +1,146 @@
+#include "view/signal_drawing.h"
+
+#include "engine/graphic_sets.h"
+#include "engine/tiled_image.h"
+#include "transport/signals.h"
+#include "vehicles/moving_object.h"
+#include "view/interface_state.h"
+#include "view/object_drawing_parts.h"
+#include "world/game_clock.h"
+#include "world/world_map.h"
+#include "world/yearly_modifiers.h"
+
+namespace {
+
+constexpr int32_t kRouteKind = 8;
+constexpr uint32_t kUntinted = 0xFFFFFFFFu;
+// Laid over the map with the picture's own alpha.
+constexpr int32_t kBlendPlain = 1;
+// The transport modes whose lanes cross on a level crossing.
+constexpr uint32_t kRoadMode = 0;
+constexpr uint32_t kRailMode = 1;
+
+const TiledImage* Picture(int32_t number, int32_t frame, int32_t fieldA, int32_t fieldB) {
+    GraphicSets::SetFieldA(uint8_t(fieldA));
+    GraphicSets::SetFieldB(uint8_t(fieldB));
+    return SpriteFetch(kRouteKind, number, frame);
+}
+
+bool HeldByMover(uint32_t mode, int32_t x, int32_t y) {
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+        const uint32_t holder = PeekLaneHolder(mode, x, y, lane);
+        if (holder != 0 && GetMovingObject(holder))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool BarrierPlace(uint32_t pattern, int32_t i, int32_t& field, int32_t& part) {
+    // Each barrier stands at the corner of the tile to the right of the road
+    // as traffic comes in, its arm across the road.
+    static constexpr int32_t kAlongY[2][2] = {{2, 8}, {3, 5}};
+    static constexpr int32_t kAlongX[2][2] = {{0, 6}, {1, 7}};
+    if ((pattern != 5 && pattern != 10) || i < 0 || i > 1)
+        return false;
+    const auto& place = pattern == 5 ? kAlongY[i] : kAlongX[i];
+    field = place[0];
+    part = place[1];
+    return true;
+}
+
+int32_t BarrierFrame(uint32_t unitSystem) {
+    return unitSystem == 1 ? 1 : 0;
+}
+
+int32_t SignalFrame(int32_t kind, uint8_t style) {
+    return (kind == 1 ? 1 : 0) + 2 * (style != 0 ? 1 : 0);
+}
+
+int32_t SignalField(uint32_t pattern) {
+    return pattern == 5 ? 0 : pattern == 10 ? 3 : -1;
+}
+
+int32_t SignalPart(uint32_t pattern) {
+    return pattern == 5 ? 6 : pattern == 10 ? 5 : -1;
+}
+
+int32_t SignalLampField(uint32_t signalId, uint32_t pattern) {
+    // A lamp per direction the track runs: red (1) while the block that way
+    // is held, else green (0).
+    const auto lamp = [signalId](uint32_t direction) { return IsSignalBlocked(signalId, direction) ? 1 : 0; };
+    if (pattern == 5)
+        return 2 * lamp(2) + lamp(0);
+    if (pattern == 10)
+        return 2 * lamp(1) + lamp(3);
+    return 0;
+}
+
+int32_t CollectCrossing(int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+                        std::vector<CrossingRecord>& out) {
+    const int32_t frame = BarrierFrame(InterfaceStateOf().UnitSystem());
+    int32_t n = 0;
+    for (int32_t i = 0; i < 2; ++i) {
+        int32_t field = 0, part = 0;
+        if (!BarrierPlace(pattern, i, field, part))
+            return n;
+        CrossingRecord r{x, y, part, nullptr, nullptr, order};
+        r.open = Picture(kCrossingBarrierSet, frame, field, kBarrierOpen);
+        r.closed = Picture(kCrossingBarrierSet, frame, field, kBarrierClosed);
+        if (!r.open || !r.closed)
+            continue;
+        out.push_back(r);
+        ++n;
+    }
+    return n;
+}
+
+int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t pattern, uint64_t order,
+                      std::vector<SignalRecord>& out) {
+    if ((pattern != 5 && pattern != 10) || !GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
+        return 0;
+    out.push_back({x, y, pattern, order});
+    return 1;
+}
+
+bool CrossingClosedNow(int32_t x, int32_t y) {
+    uint32_t until = 0;
+    if (GetWorldMap().LookupCrossing(uint32_t(x), uint32_t(y), until) &&
+        int32_t(until - CurrentGameTimeMs()) >= 0)
+        return true;
+    return HeldByMover(kRoadMode, x, y) || HeldByMover(kRailMode, x, y);
+}
+
+int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings) {
+    int32_t n = 0;
+    for (size_t i = 0; i < crossings.size();) {
+        // The two barriers of a crossing lie side by side.
+        const CrossingRecord& first = crossings[i];
+        const bool closed = CrossingClosedNow(first.x, first.y);
+        for (; i < crossings.size() && crossings[i].x == first.x && crossings[i].y == first.y; ++i) {
+            const CrossingRecord& r = crossings[i];
+            n += QueueAt(closed ? r.closed : r.open, r.x, r.y, r.part, kUntinted, kBlendPlain,
+                         ObjectDepthKey(0, 1))
+                     ? 1
+                     : 0;
+        }
+    }
+    return n;
+}
+
+int32_t DrawSignalList(const std::vector<SignalRecord>& signals) {
+    const WorldMap& map = GetWorldMap();
+    int32_t n = 0;
+    for (const SignalRecord& r : signals) {
+        const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));
+        if (!signal)
+            continue;
+        const TiledImage* image = Picture(kSignalSet, SignalFrame(signal->kind, signal->style),
+                                          SignalField(r.pattern), SignalLampField(signal->id, r.pattern));
+        const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kUntinted;
+        n += QueueAt(image, r.x, r.y, SignalPart(r.pattern), colour, kBlendPlain, ObjectDepthKey(0, 1)) ? 1
+                                                                                                        : 0;
+    }
+    return n;
+}
