@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "vehicles/vehicle.h"
+#include "view/installed_pictures.h"
 #include "view/view_sections.h"
 #include "view/view_world_hooks.h"
 #include "world/game_settings.h"
@@ -353,6 +354,8 @@ int main(int argc, char** argv) {
     ConnectWorldModel(game, world);
     InstallTownsAndIndustry(game);
     InstallViewSections(game);
+    // The towns count their house looks from the installed pictures.
+    InstallPictureLookup(game.GetWorld());
     if (o.newGame) {
         // Without a seed the game starts from the moment, as a player expects.
         uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/video/window.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -181,6 +182,8 @@ int RunWorldView(int argc, char** argv) {
     ConnectWorldModel(game, hooks);
     InstallTownsAndIndustry(game);
     InstallViewSections(game);
+    // The towns count their house looks from the installed pictures.
+    InstallPictureLookup(game.GetWorld());
     struct Uninstall {
         Game& game;
         ~Uninstall() {

@@ -10,6 +10,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 
@@ -31,6 +32,7 @@ void BM_FactoryMonth(benchmark::State& state) {
     TownWorldHooks world;
     ConnectWorldModel(game, world);
     InstallTownsAndIndustry(game);
+    InstallPictureLookup(game.GetWorld());
     StartGame(game, 1);
     NewGameInit(game, 512, 512);
     std::vector<int32_t> types;
@@ -38,6 +40,7 @@ void BM_FactoryMonth(benchmark::State& state) {
         if (const FactoryRow* row = FactoryTable::Find(t); row && row->FactoryTyp != kTownCentreFactoryKind)
             types.push_back(t);
     if (!texts || types.empty()) {
+        UninstallPictureLookup(game.GetWorld());
         UninstallTownsAndIndustry();
         state.SkipWithError("the default game data has no factory types");
         return;
@@ -62,6 +65,7 @@ void BM_FactoryMonth(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFactories);
     ResetWorld(game);
+    UninstallPictureLookup(game.GetWorld());
     UninstallTownsAndIndustry();
 }
 BENCHMARK(BM_FactoryMonth)->Unit(benchmark::kMicrosecond);

@@ -15,6 +15,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,7 @@ struct BenchWorld {
         ready = LoadGameTexts("gamedata", false);
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         StartGame(game, 1);
     }
 

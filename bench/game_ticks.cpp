@@ -9,6 +9,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 
 #include <benchmark/benchmark.h>
@@ -47,11 +48,13 @@ void BM_GameTicksGenerated(benchmark::State& state) {
     TownWorldHooks world;
     ConnectWorldModel(game, world);
     InstallTownsAndIndustry(game);
+    InstallPictureLookup(game.GetWorld());
     StartGame(game, 1);
     NewWorldOptions options;
     options.settings.MapWidth = options.settings.MapHeight = 512;
     options.seed = 4242;
     if (!texts || !GenerateNewWorld(game, options)) {
+        UninstallPictureLookup(game.GetWorld());
         UninstallTownsAndIndustry();
         state.SkipWithError("the default game data cannot make a map");
         return;
@@ -59,6 +62,7 @@ void BM_GameTicksGenerated(benchmark::State& state) {
     state.counters["towns"] = double(GetCityCount());
     RunTicks(state, game);
     ResetWorld(game);
+    UninstallPictureLookup(game.GetWorld());
     UninstallTownsAndIndustry();
 }
 BENCHMARK(BM_GameTicksGenerated)->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 #include "world/map_check.h"
 #include "world/world_map.h"
@@ -38,9 +39,13 @@ struct BenchGame {
         ready = LoadGameTexts("gamedata", false);
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         StartGame(game, 1);
     }
-    ~BenchGame() { UninstallTownsAndIndustry(); }
+    ~BenchGame() {
+        UninstallPictureLookup(game.GetWorld());
+        UninstallTownsAndIndustry();
+    }
 };
 
 void BM_GenerateWorld(benchmark::State& state) {

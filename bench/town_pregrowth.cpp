@@ -14,6 +14,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "view/installed_pictures.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 
@@ -37,6 +38,7 @@ struct BenchGame {
         ready = LoadGameTexts("gamedata", false);
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 512;
@@ -45,7 +47,10 @@ struct BenchGame {
         options.seed = 4242;
         ready = ready && GenerateNewWorld(game, options) && SaveGameToMemory(game, founded);
     }
-    ~BenchGame() { UninstallTownsAndIndustry(); }
+    ~BenchGame() {
+        UninstallPictureLookup(game.GetWorld());
+        UninstallTownsAndIndustry();
+    }
 };
 
 BenchGame& Bench() {

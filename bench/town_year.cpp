@@ -15,6 +15,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 
 #include <benchmark/benchmark.h>
@@ -40,6 +41,7 @@ struct YearGame {
     explicit YearGame(uint32_t size) {
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = size;
@@ -50,7 +52,10 @@ struct YearGame {
             towns += GetCity(i) ? 1 : 0;
         factories = AllFactories().size();
     }
-    ~YearGame() { UninstallTownsAndIndustry(); }
+    ~YearGame() {
+        UninstallPictureLookup(game.GetWorld());
+        UninstallTownsAndIndustry();
+    }
 };
 
 uint32_t YearTicks() {

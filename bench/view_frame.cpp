@@ -42,6 +42,7 @@
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "view/vehicle_drawing.h"
 #include "view/view_sections.h"
@@ -157,6 +158,7 @@ struct Scene {
         }
         ConnectWorldModel(game, hooks);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         InstallViewSections(game);
         StartGame(game, 1);
         NewWorldOptions options;
@@ -217,6 +219,7 @@ struct Scene {
         Engine::ReleaseEngine();
         ResetWorld(game);
         UninstallViewSections(game);
+        UninstallPictureLookup(game.GetWorld());
         UninstallTownsAndIndustry();
     }
     void Fail(const std::string& why) { error = why; }

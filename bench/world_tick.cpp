@@ -31,6 +31,7 @@
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "view/installed_pictures.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -85,7 +86,7 @@ const Mix kMixes[] = {
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {426838013u, 2298787064u};
+constexpr uint32_t kExpectedHash[] = {452755180u, 4072078393u};
 
 struct Line {
     int32_t mode = 0;
@@ -154,6 +155,7 @@ struct Scene {
         }
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = kMapSize;
@@ -175,6 +177,7 @@ struct Scene {
 
     ~Scene() {
         ResetWorld(game);
+        UninstallPictureLookup(game.GetWorld());
         UninstallTownsAndIndustry();
     }
 

@@ -73,13 +73,22 @@ void RequestObjectRedraw() {
         StaticServices().requestObjectRedraw();
 }
 
-// A house variant of a level: one draw over the variants of the tile set,
-// none (variant 0) when the tile set has no variants of that level.
-uint8_t DrawVariant(uint8_t tileSet, uint32_t level) {
+// A house look (variant) of a level for the site, none (variant 0) when the
+// tile set has no looks of that level. The number of looks comes from the
+// installed pictures, so the choice mixes the site with the world's random
+// state without drawing from it: how many pictures a folder holds never
+// changes how the world goes on, and peers or processes with other picture
+// folders stay in step.
+uint8_t PickVariant(uint8_t tileSet, uint32_t level, int32_t x, int32_t y) {
     const int32_t variants = GetLivingBuildingValue(tileSet, 0, level - 1);
     if (variants <= 0)
         return 0;
-    return uint8_t(GameRandom() % uint32_t(variants));
+    uint32_t h =
+        GetGameRandomSeed() ^ uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ level * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return uint8_t(h % uint32_t(variants));
 }
 
 // Removes the route layer above mode m of a tile: a crossing loses its
@@ -371,14 +380,14 @@ int32_t City::UpgradeHouse(uint32_t level) {
     const uint8_t tileSet = GetCurrentTileSet();
     if (LivingBuilding* house = HouseAt(x, y)) {
         house->SetLevel(uint8_t(level));
-        house->Rebuild(DrawVariant(tileSet, level));
+        house->Rebuild(PickVariant(tileSet, level, x, y));
         house->SetStyle(tileSet);
     } else {
         auto* built =
             dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
         if (!built)
             return 0;
-        built->Init(uint8_t(index_), tileSet, uint8_t(level), DrawVariant(tileSet, level));
+        built->Init(uint8_t(index_), tileSet, uint8_t(level), PickVariant(tileSet, level, x, y));
         if (!built->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0)) {
             DeleteMapObject(built->GetId());
             return 0;
@@ -418,7 +427,7 @@ int32_t City::BuildHouse() {
     auto* house = dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
     if (!house)
         return 0;
-    house->Init(uint8_t(index_), tileSet, 1, DrawVariant(tileSet, 1));
+    house->Init(uint8_t(index_), tileSet, 1, PickVariant(tileSet, 1, x, y));
     if (!house->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0)) {
         DeleteMapObject(house->GetId());
         return 0;

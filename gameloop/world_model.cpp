@@ -6,6 +6,7 @@
 #include "world/bridge_span.h"
 #include "world/catchment.h"
 #include "world/game_clock.h"
+#include "world/living_building.h"
 #include "world/map_check.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
@@ -87,9 +88,17 @@ void WorldModelHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     DeleteAllPlayers();
     CreatePlayers();
     SpecialEvents::Update();
+    // The towns' house variants, from the installed pictures.
+    CountLivingBuildingVariants();
 }
 
 void WorldModelHooks::AfterLoad() {
+    // The house variant counts are not saved: a loaded game counts them
+    // from the installed pictures as a new game does. A town draws a random
+    // number for a house's variant only where a count is above 0, so a
+    // process that loaded a game without counting would draw otherwise than
+    // the one that saved it, and peers would part.
+    CountLivingBuildingVariants();
     // Terrain blocks that mix water and land are repaired on every load.
     MapCheck();
     // Mountains standing in open water go; the others get their shape

@@ -12,10 +12,12 @@
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_state.h"
 #include "view/object_drawing.h"
 #include "world/building.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/headquarter.h"
 #include "world/living_building.h"
 #include "world/mountain.h"
@@ -86,12 +88,19 @@ protected:
 };
 
 // Finished houses of every style, level and variant the pictures offer
-// stand on their one tile, each with a look of its own; a growing house
+// stand on their one tile, each with a look of its own, and the towns
+// count as many variants from the installed pictures; a growing house
 // shows a construction stage on the same tile.
 TEST_F(TownArtTest, HousesOfEveryStyleLevelAndVariantStandOnTheirTile) {
     std::set<TextureHandle> looks;
     int32_t houses = 0;
     SetMapGeneratorFlag(false);
+    const std::string installed = InstallPath();
+    InstallPath() = "gamedata";
+    InstallPictureLookup(*world_);
+    CountLivingBuildingVariants();
+    UninstallPictureLookup(*world_);
+    InstallPath() = installed;
     for (int32_t style = 0; style < LivingBuildingTable::RowCount(); ++style) {
         if (!LivingBuildingTable::Find(style))
             continue;
@@ -114,6 +123,8 @@ TEST_F(TownArtTest, HousesOfEveryStyleLevelAndVariantStandOnTheirTile) {
                 ++variants;
             }
             EXPECT_GE(variants, 1) << "style " << style << " level " << level;
+            EXPECT_EQ(GetLivingBuildingValue(style, 0, uint32_t(level - 1)), variants)
+                << "style " << style << " level " << level;
             houses += variants;
         }
     }

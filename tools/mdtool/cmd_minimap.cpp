@@ -10,6 +10,7 @@
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "view/installed_pictures.h"
 #include "view/minimap.h"
 #include "view/view_sections.h"
 #include "world/game_settings.h"
@@ -51,7 +52,9 @@ int RunMiniMap(const Args& args) {
     ConnectWorldModel(game, world);
     InstallTownsAndIndustry(game);
     InstallViewSections(game);
+    InstallPictureLookup(game.GetWorld());
     const auto done = [&game](int status) {
+        UninstallPictureLookup(game.GetWorld());
         UninstallViewSections(game);
         UninstallTownsAndIndustry();
         return status;

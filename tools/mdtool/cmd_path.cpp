@@ -10,6 +10,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "transport/route_search.h"
+#include "view/installed_pictures.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
@@ -77,9 +78,14 @@ int RunPath(const Args& args) {
     TownWorldHooks hooks;
     ConnectWorldModel(game, hooks);
     InstallTownsAndIndustry(game);
+    InstallPictureLookup(game.GetWorld());
     struct Uninstall {
-        ~Uninstall() { UninstallTownsAndIndustry(); }
-    } uninstall;
+        Game& game;
+        ~Uninstall() {
+            UninstallPictureLookup(game.GetWorld());
+            UninstallTownsAndIndustry();
+        }
+    } uninstall{game};
     if (!LoadGameTexts(data, false))
         return Fail(data + ": the game data cannot be read");
     StartGame(game, 0);

@@ -11,6 +11,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "transport/route_planner.h"
+#include "view/installed_pictures.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
@@ -49,8 +50,12 @@ struct RouteTool {
         plat::Clock::UseFake(0);
         ConnectWorldModel(game, hooks);
         InstallTownsAndIndustry(game);
+        InstallPictureLookup(game.GetWorld());
     }
-    ~RouteTool() { UninstallTownsAndIndustry(); }
+    ~RouteTool() {
+        UninstallPictureLookup(game.GetWorld());
+        UninstallTownsAndIndustry();
+    }
     RouteTool(const RouteTool&) = delete;
     RouteTool& operator=(const RouteTool&) = delete;
 

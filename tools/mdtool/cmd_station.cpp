@@ -15,6 +15,7 @@
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "transport/transport_log.h"
+#include "view/installed_pictures.h"
 
 #include <cstdio>
 #include <string>
@@ -109,9 +110,14 @@ int RunList(Args args) {
     TownWorldHooks hooks;
     ConnectWorldModel(game, hooks);
     InstallTownsAndIndustry(game);
+    InstallPictureLookup(game.GetWorld());
     struct Uninstall {
-        ~Uninstall() { UninstallTownsAndIndustry(); }
-    } uninstall;
+        Game& game;
+        ~Uninstall() {
+            UninstallPictureLookup(game.GetWorld());
+            UninstallTownsAndIndustry();
+        }
+    } uninstall{game};
     if (!LoadGameTexts(data, false))
         return Fail(data + ": the game data cannot be read");
     StartGame(game, 0);

@@ -21,6 +21,7 @@
 #include "platform/video/gl_render_device.h"
 #include "platform/video/window.h"
 #include "vehicles/vehicle.h"
+#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/random_table.h"
@@ -94,9 +95,11 @@ int RunShot(const Args& args) {
     ConnectWorldModel(game, hooks);
     InstallTownsAndIndustry(game);
     InstallViewSections(game);
+    InstallPictureLookup(game.GetWorld());
     struct Uninstall {
         Game& game;
         ~Uninstall() {
+            UninstallPictureLookup(game.GetWorld());
             UninstallViewSections(game);
             UninstallTownsAndIndustry();
         }

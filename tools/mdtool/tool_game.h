@@ -15,6 +15,7 @@
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "tools/mdtool/command.h"
+#include "view/installed_pictures.h"
 #include "view/view_sections.h"
 
 #include <cstdint>
@@ -32,8 +33,10 @@ struct ToolGame {
         ConnectWorldModel(game, world);
         InstallTownsAndIndustry(game);
         InstallViewSections(game);
+        InstallPictureLookup(game.GetWorld());
     }
     ~ToolGame() {
+        UninstallPictureLookup(game.GetWorld());
         UninstallViewSections(game);
         UninstallTownsAndIndustry();
     }

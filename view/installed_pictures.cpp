@@ -1,0 +1,168 @@
+#include "view/installed_pictures.h"
+
+#include "data/file_locations.h"
+#include "files/host_path.h"
+#include "platform/file_system.h"
+#include "world/game_settings.h"
+#include "world/world.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+std::string ThreeDigits(int32_t number) {
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%03d", number);
+    return digits;
+}
+
+bool StartsFolded(std::string_view name, std::string_view prefix) {
+    return name.size() >= prefix.size() && EqualsFolded(name.substr(0, prefix.size()), prefix);
+}
+
+bool EndsFolded(std::string_view name, std::string_view suffix) {
+    return name.size() >= suffix.size() && EqualsFolded(name.substr(name.size() - suffix.size()), suffix);
+}
+
+bool IsKind(const std::string& path, plat::PathKind kind) {
+    plat::PathInfo info;
+    return plat::GetPathInfo(path, info) && info.kind == kind;
+}
+
+// A name standing for the number: its three digits, then the end or a
+// character that is no digit ("001_pieces" stands for 1, "0012" does not).
+bool NamesNumber(std::string_view name, int32_t number) {
+    const std::string digits = ThreeDigits(number);
+    if (!name.starts_with(digits))
+        return false;
+    return name.size() == digits.size() || !std::isdigit(static_cast<unsigned char>(name[digits.size()]));
+}
+
+// The file in the folder whose name begins with the prefix and ends in
+// ".tga", in any letter case.
+bool HoldsPicture(const std::string& folder, std::string_view prefix) {
+    std::optional<std::vector<std::string>> names = ReadFolderNames(folder);
+    if (!names)
+        return false;
+    for (const std::string& name : *names)
+        if (StartsFolded(name, prefix) && EndsFolded(name, ".tga") &&
+            IsKind(JoinHostPath(folder, name), plat::PathKind::File))
+            return true;
+    return false;
+}
+
+// What a numbered folder is looked for as, as the sprite cache looks:
+// a colour's set folder rather one without pictures of its own digits, a
+// number's folder beside the sets one with pictures of its number, and a
+// number's folder inside a set's folder the first named for it.
+enum class FolderUse { Set, Number, Inner };
+
+std::optional<std::string> NumberFolder(const std::string& parent, int32_t number, FolderUse use) {
+    std::optional<std::vector<std::string>> names = ReadFolderNames(parent);
+    if (!names)
+        return std::nullopt;
+    std::optional<std::string> first;
+    for (const std::string& name : *names) {
+        if (!NamesNumber(name, number))
+            continue;
+        std::string path = JoinHostPath(parent, name);
+        if (!IsKind(path, plat::PathKind::Folder))
+            continue;
+        if (use == FolderUse::Inner)
+            return path;
+        const bool ownPictures = HoldsPicture(path, ThreeDigits(number) + "_");
+        if (use == FolderUse::Number ? ownPictures : !ownPictures)
+            return path;
+        if (!first)
+            first = std::move(path);
+    }
+    return use == FolderUse::Set ? first : std::nullopt;
+}
+
+// The folder holding the sprite's pictures, or none.
+std::optional<std::string> PictureFolder(const std::string& installFolder, const SpriteRef& sprite) {
+    const char* kindFolder = TexturesTable::GetVirtualDirNameOf(sprite.set);
+    if (!kindFolder || !*kindFolder || sprite.number < 0 || sprite.number > 999 || sprite.colourFolder > 255)
+        return std::nullopt;
+    std::optional<std::string> base = ResolveHostPath(installFolder + "/" + kindFolder);
+    if (!base)
+        return std::nullopt;
+    if (sprite.colourFolder >= 0) {
+        base = NumberFolder(*base, sprite.colourFolder, FolderUse::Set);
+        if (!base)
+            return std::nullopt;
+    }
+    if (std::optional<std::string> number = NumberFolder(
+            *base, sprite.number, sprite.colourFolder >= 0 ? FolderUse::Inner : FolderUse::Number))
+        base = std::move(number);
+    return base;
+}
+
+// Whether the folder, whose names are given, holds the sprite's file at the
+// plain zoom.
+bool ListsPicture(const std::string& folder, const std::vector<std::string>& names, const SpriteRef& sprite) {
+    if (sprite.frame < 0 || sprite.frame > 255)
+        return false;
+    char prefix[48];
+    std::snprintf(prefix, sizeof prefix, "%03d_0_%02d_%02d_%02d_", int(sprite.number), int(sprite.frame),
+                  int(sprite.nameFieldA < 0 ? 0 : sprite.nameFieldA & 0xFF),
+                  int(sprite.nameFieldB < 0 ? 0 : sprite.nameFieldB & 0xFF));
+    for (const std::string& name : names)
+        if (StartsFolded(name, prefix) && EndsFolded(name, ".tga") &&
+            IsKind(JoinHostPath(folder, name), plat::PathKind::File))
+            return true;
+    return false;
+}
+
+// The last folder looked in and its names: a count asks for every frame of
+// one style and level in turn, and reads their folder once. A request of
+// another folder (or another installation or kind folder) reads afresh.
+struct RecentFolder {
+    std::string install;
+    std::string kindFolder;
+    SpriteRef sprite;
+    std::optional<std::string> folder;
+    std::vector<std::string> names;
+
+    bool Holds(const std::string& installFolder, const SpriteRef& wanted) {
+        const char* kind = TexturesTable::GetVirtualDirNameOf(wanted.set);
+        const std::string wantedKind = kind ? kind : "";
+        const bool same = install == installFolder && kindFolder == wantedKind && sprite.set == wanted.set &&
+                          sprite.number == wanted.number && sprite.colourFolder == wanted.colourFolder;
+        if (!same) {
+            install = installFolder;
+            kindFolder = wantedKind;
+            sprite = wanted;
+            names.clear();
+            folder = PictureFolder(installFolder, wanted);
+            if (folder)
+                names = ReadFolderNames(*folder).value_or(std::vector<std::string>());
+        }
+        return folder && ListsPicture(*folder, names, wanted);
+    }
+};
+
+} // namespace
+
+bool HasInstalledPicture(const std::string& installFolder, const SpriteRef& sprite) {
+    RecentFolder lookup;
+    return lookup.Holds(installFolder, sprite);
+}
+
+void InstallPictureLookup(World& world) {
+    WorldScope scope(world);
+    auto recent = std::make_shared<RecentFolder>();
+    StaticServices().hasFrameFile = [recent](const SpriteRef& sprite) {
+        return recent->Holds(InstallPath(), sprite);
+    };
+}
+
+void UninstallPictureLookup(World& world) {
+    WorldScope scope(world);
+    StaticServices().hasFrameFile = nullptr;
+}

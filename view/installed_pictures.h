@@ -1,0 +1,23 @@
+// Whether a sprite's picture is installed, read from the installation's
+// folders on disk: needs neither the mounted file system nor a display, so
+// that every process running a game (headless or not, tools and benches)
+// answers alike. The static objects' frame hook is answered this way; the
+// towns count their house variants through it.
+#pragma once
+
+#include "world/static_object_services.h"
+
+#include <string>
+
+class World;
+
+// True when the installation folder holds a picture of the sprite at the
+// plain zoom: under the folder of its graphic set (the Textures row), in
+// its colour sub-folder when it has one, in the number's folder when there
+// is one, a file "NNN_0_FF_AA_BB_*.tga".
+bool HasInstalledPicture(const std::string& installFolder, const SpriteRef& sprite);
+
+// Installs (and empties) the world's static-object frame hook: installed
+// pictures under InstallPath().
+void InstallPictureLookup(World& world);
+void UninstallPictureLookup(World& world);
