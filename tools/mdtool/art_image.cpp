@@ -1,6 +1,7 @@
 #include "tools/mdtool/art_image.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mdtool::art {
 
@@ -61,6 +62,16 @@ void ArtImage::FillPolygon(const std::vector<Point>& polygon, uint32_t argb) {
     }
     FillShape(int32_t(l) - 1, int32_t(t) - 1, int32_t(r) + 2, int32_t(b) + 2, argb,
               [&](float x, float y) { return InsidePolygon(polygon, x, y); });
+}
+
+void ArtImage::FillStroke(Point a, Point b, float width, uint32_t argb) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float len = std::sqrt(dx * dx + dy * dy);
+    if (len <= 0)
+        return;
+    const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
+    FillPolygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}},
+                argb);
 }
 
 void ArtImage::Paste(const ArtImage& other, int32_t x, int32_t y) {

@@ -30,6 +30,8 @@ public:
     void FillShape(int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t argb,
                    const std::function<bool(float, float)>& inside);
     void FillPolygon(const std::vector<Point>& polygon, uint32_t argb);
+    // A straight stroke from a to b, width in pixels.
+    void FillStroke(Point a, Point b, float width, uint32_t argb);
     // Copies another picture with its top-left corner at (x, y).
     void Paste(const ArtImage& other, int32_t x, int32_t y);
 

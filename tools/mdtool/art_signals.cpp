@@ -32,14 +32,7 @@ struct Tile {
     Point At(float mx, float my, float lift = 0) const {
         return {(mx - my) * 60.0f + 60.0f, (mx + my) * 20.0f + float(kTop) - lift};
     }
-    void Line(Point a, Point b, float width, uint32_t colour) {
-        const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-        if (len <= 0)
-            return;
-        const float nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
-        image.FillPolygon(
-            {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, colour);
-    }
+    void Line(Point a, Point b, float width, uint32_t colour) { image.FillStroke(a, b, width, colour); }
     // A line in stripes of two colours, `count` of them.
     void Striped(Point a, Point b, float width, int32_t count, uint32_t c0, uint32_t c1) {
         for (int32_t i = 0; i < count; ++i) {

@@ -84,14 +84,7 @@ struct Canvas {
         image.FillPolygon(outline, colour);
     }
     // A line in the picture, width in pixels.
-    void Line(Point a, Point b, float width, uint32_t colour) {
-        const float len = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
-        if (len <= 0)
-            return;
-        const float nx = -(b.y - a.y) / len * width / 2, ny = (b.x - a.x) / len * width / 2;
-        image.FillPolygon(
-            {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, colour);
-    }
+    void Line(Point a, Point b, float width, uint32_t colour) { image.FillStroke(a, b, width, colour); }
 };
 
 // The directions drawn on each local cell of a piece: the cell's own, and

@@ -32,17 +32,6 @@ uint32_t WithAlpha(uint32_t colour, uint32_t alpha) {
     return (colour & 0xFFFFFFu) | alpha << 24;
 }
 
-// A straight stroke in the picture, width in pixels.
-void Stroke(ArtImage& image, Point a, Point b, float width, uint32_t colour) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float len = std::sqrt(dx * dx + dy * dy);
-    if (len <= 0)
-        return;
-    const float nx = -dy / len * width / 2, ny = dx / len * width / 2;
-    image.FillPolygon(
-        {{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, colour);
-}
-
 // A picture standing on a footprint of w x h tiles with room above it:
 // local map points (tiles from the footprint's top corner, a lift in
 // pixels) projected into it, the hotspot markers at the footprint's bottom
@@ -131,7 +120,7 @@ struct Canvas {
                         [&](float x, float y) { return x <= b.x + rx && y >= t.y && y <= b.y; });
         image.FillShape(left, int32_t(t.y - ry) - 1, right, int32_t(t.y + ry) + 2, colour, ellipse(t));
     }
-    void Stroke(Point a, Point b, float width, uint32_t colour) { art::Stroke(image, a, b, width, colour); }
+    void Stroke(Point a, Point b, float width, uint32_t colour) { image.FillStroke(a, b, width, colour); }
     ArtImage Done() {
         image.Set(w * 60 - 1, 0, kKeyColour);
         image.Set((w + h) * 60 - 1, 0, kKeyColour);
@@ -401,9 +390,9 @@ ArtImage PastureFence(bool alongX) {
     ArtImage image(kFenceWidth, kFenceHeight);
     const FenceLine run = FenceRun(alongX);
     for (float lift : {5.0f, 10.0f})
-        Stroke(image, AlongFence(run, 0, lift), AlongFence(run, 1, lift), 2, 0xFFC8B090u);
+        image.FillStroke(AlongFence(run, 0, lift), AlongFence(run, 1, lift), 2, 0xFFC8B090u);
     for (float t : {0.25f, 0.75f})
-        Stroke(image, AlongFence(run, t, -1), AlongFence(run, t, 13), 3, 0xFF8A6A48u);
+        image.FillStroke(AlongFence(run, t, -1), AlongFence(run, t, 13), 3, 0xFF8A6A48u);
     FenceMarkers(image);
     return image;
 }
@@ -416,13 +405,13 @@ ArtImage SiteHoarding(int32_t side) {
     const auto at = [&run](float t, float lift) { return AlongFence(run, t, lift); };
     image.FillPolygon({at(0, 0), at(1, 0), at(1, 16), at(0, 16)}, 0xFFD8C080u);
     for (int i = 1; i < 6; ++i)
-        Stroke(image, at(float(i) / 6, 0), at(float(i) / 6, 16), 1, 0xFFA89060u);
+        image.FillStroke(at(float(i) / 6, 0), at(float(i) / 6, 16), 1, 0xFFA89060u);
     if (side == 1 || side == 2) // the right and bottom edges face the viewer
         for (int i = 0; i < 6; i += 2)
             image.FillPolygon({at(float(i) / 6, 6), at(float(i + 1) / 6, 6), at(float(i + 1) / 6, 10),
                                at(float(i) / 6, 10)},
                               0xFFD04030u);
-    Stroke(image, at(0, 16), at(1, 16), 2, 0xFF806040u);
+    image.FillStroke(at(0, 16), at(1, 16), 2, 0xFF806040u);
     FenceMarkers(image);
     return image;
 }
