@@ -94,10 +94,8 @@ void WorldModelHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
 
 void WorldModelHooks::AfterLoad() {
     // The house variant counts are not saved: a loaded game counts them
-    // from the installed pictures as a new game does. A town draws a random
-    // number for a house's variant only where a count is above 0, so a
-    // process that loaded a game without counting would draw otherwise than
-    // the one that saved it, and peers would part.
+    // from the installed pictures as a new game does, so that its new houses
+    // take their looks as in the game that saved it.
     CountLivingBuildingVariants();
     // Terrain blocks that mix water and land are repaired on every load.
     MapCheck();
