@@ -50,6 +50,27 @@ if [ -f "$island" ]; then
 fi
 "$game" --headless --new --map "$work/cut.sb2" --ticks 1 > /dev/null 2>&1 && fail "a missing map was played"
 
+# A world with towns that build and upgrade houses, choosing their looks
+# from the installed pictures: 2N frames equal N, a save, a load in
+# another process and N more; without the house pictures the towns grow
+# alike (a look steers nothing) though their houses look otherwise.
+data="$(cd "$(dirname "$0")/../.." && pwd)/gamedata"
+towns() { "$game" --headless --new --seed 5 --generate 128 "$@" > /dev/null 2>&1; }
+towns --ticks 1200 --save "$work/t.mds" || fail "town game: exit $?"
+towns --ticks 600 --save "$work/t-half.mds" || fail "half town game: exit $?"
+"$game" --headless --load "$work/t-half.mds" --ticks 600 --save "$work/t-on.mds" > /dev/null 2>&1 ||
+    fail "continued town game: exit $?"
+[ "$("$tool" game hash "$work/t.mds")" = "$("$tool" game hash "$work/t-on.mds")" ] ||
+    fail "a saved and loaded town game differs"
+cp -r "$data" "$work/bare" && rm -rf "$work/bare/gfx/houses"/0*
+towns --data "$work/bare" --ticks 1200 --save "$work/t-bare.mds" || fail "town game without houses: exit $?"
+"$tool" town list "$work/t.mds" > "$work/towns"
+"$tool" town list "$work/t-bare.mds" > "$work/towns-bare"
+grep -q "houses [1-9]" "$work/towns" || fail "the town game has no houses"
+cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how the towns grew"
+[ "$("$tool" game hash "$work/t.mds")" != "$("$tool" game hash "$work/t-bare.mds")" ] ||
+    fail "the towns chose their house looks without the installed pictures"
+
 # A damaged file is refused with a reason.
 head -c 100 "$work/a.mds" > "$work/cut.mds"
 "$tool" game hash "$work/cut.mds" > /dev/null 2>&1 && fail "a cut file was hashed"
