@@ -2,7 +2,8 @@
 // folders on disk: needs neither the mounted file system nor a display, so
 // that every process running a game (headless or not, tools and benches)
 // answers alike. The static objects' frame hook is answered this way; the
-// towns count their house variants through it.
+// towns count their house variants through it, and the track stations find
+// the frames their platforms are decorated with.
 #pragma once
 
 #include "world/static_object_services.h"
