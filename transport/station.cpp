@@ -161,8 +161,11 @@ void Station::SetUp(int32_t owner, uint32_t rotation, int32_t kind, int32_t x, i
         return;
     }
     extensions_.assign(size_t(std::max(strip->y2 - strip->y1 + 1, 0)), kEmptySlot);
-    const uint32_t slots = GetStationHooks().slotCount ? GetStationHooks().slotCount(kind, 0) : 1;
-    const int64_t start = main ? int64_t(main->y) - 1 : 0;
+    // The building's slots lie around the main part's row along the strip,
+    // so that the extensions beside them stand next to its picture (a
+    // building of one slot takes the main part's own row).
+    const uint32_t slots = StationSlotCount(kind, 0);
+    const int64_t start = main ? int64_t(main->y) - strip->y1 - int64_t(slots - 1) / 2 : 0;
     for (uint32_t i = 0; i < slots; ++i) {
         const int64_t at = start + i;
         if (at >= 0 && at < int64_t(extensions_.size()))
@@ -277,6 +280,11 @@ void RenameAllStations() {
 
 // ---- Reservations, extensions ----
 
+uint32_t StationSlotCount(int32_t kind, uint32_t frame) {
+    const uint32_t slots = GetStationHooks().slotCount ? GetStationHooks().slotCount(kind, frame) : 1;
+    return std::max<uint32_t>(slots, 1);
+}
+
 void Station::SetLoadAreaReserved(uint32_t n, bool on) {
     if (n > 31)
         return;
@@ -303,11 +311,6 @@ uint32_t Station::GetUpgradeLevel() const {
 
 namespace {
 
-uint32_t SlotsOf(int32_t kind, uint32_t id) {
-    const uint32_t slots = GetStationHooks().slotCount ? GetStationHooks().slotCount(kind, id) : 1;
-    return std::max<uint32_t>(slots, 1);
-}
-
 void EmptyRuns(const std::vector<uint32_t>& list, size_t& front, size_t& back) {
     front = 0;
     while (front < list.size() && list[front] == Station::kEmptySlot)
@@ -331,7 +334,7 @@ bool Station::CanAddExtension(uint32_t id) const {
         return id >= GetUpgradeLevel();
     size_t front = 0, back = 0;
     EmptyRuns(extensions_, front, back);
-    const uint32_t slots = SlotsOf(GetKind(), id);
+    const uint32_t slots = StationSlotCount(GetKind(), id);
     return front >= slots || back >= slots;
 }
 
@@ -350,7 +353,7 @@ void Station::AddExtension(uint32_t id) {
     }
     size_t front = 0, back = 0;
     EmptyRuns(extensions_, front, back);
-    const uint32_t slots = SlotsOf(GetKind(), id);
+    const uint32_t slots = StationSlotCount(GetKind(), id);
     if (front > back && front >= slots)
         std::fill(extensions_.begin() + long(front - slots), extensions_.begin() + long(front), id);
     else if (back >= slots)

@@ -30,6 +30,8 @@ public:
     static constexpr uint32_t kLinkMade = 3;
     static constexpr uint32_t kLinkServes = 2;
     static constexpr uint16_t kPlainDecoration = 50;
+    // The decorations' picture number among the stations' graphics.
+    static constexpr int32_t kDecorationNumber = 100;
     static constexpr uint32_t kIncomeKinds = 3;
 
     Station() = default;
@@ -102,6 +104,10 @@ public:
     // 3, 2 or 1 for the highest stage in the list, else 0.
     uint32_t GetUpgradeLevel() const;
 
+    // Whether the drawing marks a column of the station's platforms.
+    bool IsColumnHighlighted(uint32_t column) const {
+        return column < 96 && (highlights_[column / 32] >> (column % 32) & 1u) != 0;
+    }
     // Platform decorations of a track station, one list per loading area.
     const std::vector<std::vector<uint16_t>>& GetDecorations() const { return decorations_; }
     void GenerateDecorations();
@@ -267,6 +273,10 @@ void RenameAllStations();
 void UnlinkBuildingFromAllStations(ObjectHandle id);
 // The station at or next to a tile, or null.
 Station* StationAtTile(int32_t x, int32_t y);
+// The slots a sprite of the kind's graphic (the building, a stage or an
+// extension id) takes on the extension strip: at least one. The drawing
+// walks the strip by the same count.
+uint32_t StationSlotCount(int32_t kind, uint32_t frame);
 // The graphic set of a kind in the current year.
 int32_t GetCurrentGrafikSet(int32_t kind);
 

@@ -3,6 +3,7 @@
 #include "data/file_locations.h"
 #include "files/host_path.h"
 #include "platform/file_system.h"
+#include "transport/station.h"
 #include "world/game_settings.h"
 #include "world/world.h"
 
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+constexpr int32_t kStationPictureKind = 10;
 
 std::string ThreeDigits(int32_t number) {
     char digits[16];
@@ -84,8 +87,11 @@ std::optional<std::string> NumberFolder(const std::string& parent, int32_t numbe
     return use == FolderUse::Set ? first : std::nullopt;
 }
 
-// The folder holding the sprite's pictures, or none.
-std::optional<std::string> PictureFolder(const std::string& installFolder, const SpriteRef& sprite) {
+// The folder holding the sprite's pictures, or none. With anySet a set
+// without a folder of its own is looked for as the sprite cache draws it:
+// in set 0's folder, else in the kind's folder itself.
+std::optional<std::string> PictureFolder(const std::string& installFolder, const SpriteRef& sprite,
+                                         bool anySet) {
     const char* kindFolder = TexturesTable::GetVirtualDirNameOf(sprite.set);
     if (!kindFolder || !*kindFolder || sprite.number < 0 || sprite.number > 999 || sprite.colourFolder > 255)
         return std::nullopt;
@@ -93,8 +99,12 @@ std::optional<std::string> PictureFolder(const std::string& installFolder, const
     if (!base)
         return std::nullopt;
     if (sprite.colourFolder >= 0) {
-        base = NumberFolder(*base, sprite.colourFolder, FolderUse::Set);
-        if (!base)
+        std::optional<std::string> set = NumberFolder(*base, sprite.colourFolder, FolderUse::Set);
+        if (!set && anySet)
+            set = NumberFolder(*base, 0, FolderUse::Set);
+        if (set)
+            base = std::move(set);
+        else if (!anySet)
             return std::nullopt;
     }
     if (std::optional<std::string> number = NumberFolder(
@@ -126,20 +136,23 @@ struct RecentFolder {
     std::string install;
     std::string kindFolder;
     SpriteRef sprite;
+    bool anySet = false;
     std::optional<std::string> folder;
     std::vector<std::string> names;
 
-    bool Holds(const std::string& installFolder, const SpriteRef& wanted) {
+    bool Holds(const std::string& installFolder, const SpriteRef& wanted, bool wantedAnySet) {
         const char* kind = TexturesTable::GetVirtualDirNameOf(wanted.set);
         const std::string wantedKind = kind ? kind : "";
         const bool same = install == installFolder && kindFolder == wantedKind && sprite.set == wanted.set &&
-                          sprite.number == wanted.number && sprite.colourFolder == wanted.colourFolder;
+                          sprite.number == wanted.number && sprite.colourFolder == wanted.colourFolder &&
+                          anySet == wantedAnySet;
         if (!same) {
             install = installFolder;
             kindFolder = wantedKind;
             sprite = wanted;
+            anySet = wantedAnySet;
             names.clear();
-            folder = PictureFolder(installFolder, wanted);
+            folder = PictureFolder(installFolder, wanted, wantedAnySet);
             if (folder)
                 names = ReadFolderNames(*folder).value_or(std::vector<std::string>());
         }
@@ -151,14 +164,35 @@ struct RecentFolder {
 
 bool HasInstalledPicture(const std::string& installFolder, const SpriteRef& sprite) {
     RecentFolder lookup;
-    return lookup.Holds(installFolder, sprite);
+    return lookup.Holds(installFolder, sprite, false);
+}
+
+bool HasInstalledSetPicture(const std::string& installFolder, const SpriteRef& sprite) {
+    RecentFolder lookup;
+    return lookup.Holds(installFolder, sprite, true);
+}
+
+SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationIndex) {
+    SpriteRef sprite{kStationPictureKind, Station::kDecorationNumber, frame};
+    sprite.colourFolder = graphicSet;
+    sprite.nameFieldA = rotationIndex;
+    sprite.nameFieldB = 0;
+    return sprite;
 }
 
 void InstallPictureLookup(World& world) {
     WorldScope scope(world);
     auto recent = std::make_shared<RecentFolder>();
     StaticServices().hasFrameFile = [recent](const SpriteRef& sprite) {
-        return recent->Holds(InstallPath(), sprite);
+        return recent->Holds(InstallPath(), sprite, false);
+    };
+    // The stations' hook serves every world: it answers for the current
+    // one, and finds no frames while that world reads no pictures.
+    auto decorations = std::make_shared<RecentFolder>();
+    GetStationHooks().decorationFrameExists = [decorations](int32_t graphicSet, int32_t frame) {
+        if (!StaticServices().hasFrameFile)
+            return false;
+        return decorations->Holds(InstallPath(), DecorationPicture(graphicSet, frame, 0), true);
     };
 }
 

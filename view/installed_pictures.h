@@ -2,7 +2,8 @@
 // folders on disk: needs neither the mounted file system nor a display, so
 // that every process running a game (headless or not, tools and benches)
 // answers alike. The static objects' frame hook is answered this way; the
-// towns count their house variants through it.
+// towns count their house variants through it, and the track stations find
+// the frames their platforms are decorated with.
 #pragma once
 
 #include "world/static_object_services.h"
@@ -17,7 +18,15 @@ class World;
 // is one, a file "NNN_0_FF_AA_BB_*.tga".
 bool HasInstalledPicture(const std::string& installFolder, const SpriteRef& sprite);
 
+// The same, but a graphic set without a folder of its own is looked for as
+// the sprite cache draws it: in set 0's folder, else in the kind's folder.
+bool HasInstalledSetPicture(const std::string& installFolder, const SpriteRef& sprite);
+// The picture of a platform decoration frame in a graphic set and turn.
+SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationIndex);
+
 // Installs (and empties) the world's static-object frame hook: installed
-// pictures under InstallPath().
+// pictures under InstallPath(). Installing also makes the stations find
+// their decoration frames among the installed pictures of the current
+// world, while that world has the hook.
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

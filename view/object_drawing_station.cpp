@@ -1,5 +1,5 @@
-// The drawing of stations: their ground pieces, buildings, owner's icon
-// and name sign.
+// The drawing of stations: their ground pieces, platform decorations,
+// buildings, extensions, owner's icon and name sign.
 #include "data/generated/route_tables.h"
 #include "engine/graphic_sets.h"
 #include "transport/station.h"
@@ -8,6 +8,8 @@
 #include "world/yearly_modifiers.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +20,102 @@ constexpr int32_t kTinted = 1;
 // stand and roll on them; buildings are sorted with the vehicles.
 constexpr int32_t kGroundLayer = 0;
 constexpr int32_t kObjectLayer = 1;
+constexpr int32_t kTrackMode = 1;
+constexpr int32_t kAirMode = 3;
+// A marked platform column takes the first highlight colour.
+constexpr uint32_t kColumnHighlight = 1;
+
+// The station's own tiles (before its turn) that hold a building picture
+// drawn by its parts: the main building and the buildings of classes 4
+// and 9. Their pictures have no platform to decorate.
+std::vector<std::pair<int32_t, int32_t>> BuildingTiles(const StationLayout& layout) {
+    std::vector<std::pair<int32_t, int32_t>> tiles;
+    for (const LayoutPart& part : layout.parts)
+        if (part.used && (part.c == 0 || part.c == 4 || part.c == 9))
+            tiles.emplace_back(part.x, part.y);
+    return tiles;
+}
+
+// The own tile of slot i of the extension strip: the strip runs along y at
+// track stations and along x at the others.
+std::pair<int32_t, int32_t> StripTile(const LayoutArea& strip, bool track, size_t i) {
+    return track ? std::pair{strip.x1, strip.y1 + int32_t(i)} : std::pair{strip.x1 + int32_t(i), strip.y1};
+}
+
+// The extensions on the strip, walked as the station fills it: each at the
+// slot it starts in, the walk going on past the slots it takes.
+template <typename Visit>
+void ForEachExtension(const Station& s, const LayoutArea& strip, Visit visit) {
+    const std::vector<uint32_t>& list = s.GetExtensions();
+    const bool track = s.GetMode() == kTrackMode;
+    for (size_t i = 0; i < list.size();) {
+        const uint32_t id = list[i];
+        if (id <= 3 || id == Station::kEmptySlot) {
+            ++i;
+            continue;
+        }
+        visit(id, StripTile(strip, track, i));
+        i += StationSlotCount(s.GetKind(), id);
+    }
+}
+
+bool InLoadArea(const StationLayout& layout, int32_t x, int32_t y) {
+    for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n) {
+        const LayoutArea& a = layout.loadAreas[n];
+        if (a.used && x >= std::min(a.x1, a.x2) && x <= std::max(a.x1, a.x2) && y >= std::min(a.y1, a.y2) &&
+            y <= std::max(a.y1, a.y2))
+            return true;
+    }
+    return false;
+}
+
+// The platform decorations of a track station: on every inner tile (the
+// rows between the two ends, the columns after the first) that is a
+// platform, neither track nor under a building, the two frames of the
+// code of that column's loading area and that row. The first frame stands
+// on the platform's side towards the higher column; the second on the
+// other side, so its picture is the first's turned half round. They lie
+// on the platform, after it in the ground layer.
+int32_t DrawDecorations(const Station& s, const StationLayout& layout, int32_t w, int32_t h, uint32_t colour,
+                        bool buildingsShown, uint32_t key) {
+    const int32_t rotation = std::max(s.GetRotationIndex(), 0);
+    const auto& lists = s.GetDecorations();
+    std::vector<std::pair<int32_t, int32_t>> covered = BuildingTiles(layout);
+    const LayoutArea& strip = layout.areas[StationLayout::kExtensionArea];
+    if (buildingsShown && strip.used)
+        ForEachExtension(s, strip,
+                         [&](uint32_t, std::pair<int32_t, int32_t> tile) { covered.push_back(tile); });
+    int32_t n = 0;
+    for (int32_t column = 1; column < w; ++column) {
+        if (size_t(column - 1) >= lists.size())
+            break;
+        const std::vector<uint16_t>& list = lists[size_t(column - 1)];
+        const uint32_t tint = !s.IsPlanned() && s.IsColumnHighlighted(uint32_t(column))
+                                  ? GetHighlightColor(kColumnHighlight)
+                                  : colour;
+        for (int32_t row = 1; row + 1 < h && size_t(row - 1) < list.size(); ++row) {
+            if (InLoadArea(layout, column, row) ||
+                std::find(covered.begin(), covered.end(), std::pair{column, row}) != covered.end())
+                continue;
+            LayoutTile tile;
+            if (!TurnLayoutPoint(column, row, 0, w, h, s.GetRotation(), s.GetOriginX(), s.GetOriginY(), tile))
+                continue;
+            const uint16_t code = list[size_t(row - 1)];
+            const int32_t frames[2] = {code & 0xFF, code >> 8};
+            for (int32_t side = 0; side < 2; ++side) {
+                GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
+                GraphicSets::SetFieldA(uint8_t((rotation + 2 * side) % 4));
+                // A frame without a picture is left out, never a placeholder.
+                GraphicSets::SetFallbackLoader(nullptr);
+                n += QueueAt(SpriteFetch(kStationKind, Station::kDecorationNumber, frames[side]), tile.x,
+                             tile.y, 0, tint, kTinted, key, kGroundLayer)
+                         ? 1
+                         : 0;
+            }
+        }
+    }
+    return n;
+}
 
 } // namespace
 
@@ -32,11 +130,15 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         return 0;
     const int32_t rotation = std::max(s.GetRotationIndex(), 0);
     const uint32_t key = ObjectDepthKey(s.GetId(), 1);
-    const bool air = s.GetMode() == 3;
+    const bool air = s.GetMode() == kAirMode;
     const uint32_t colour = s.IsPlanned() ? GetRouteUnderConstructionColor() : ownerColour;
     int32_t w = 0, h = 0;
     GetStationSize(s.GetKind(), 0, w, h);
     int32_t n = 0;
+    // The decorations sort after the platforms they stand on: a lower
+    // order key is drawn later on the same tile.
+    if (s.GetMode() == kTrackMode)
+        n += DrawDecorations(s, *layout, w, h, colour, buildingsShown, ObjectDepthKey(s.GetId(), 0));
     for (const LayoutPart& part : layout->parts) {
         if (!part.used)
             continue;
@@ -60,6 +162,22 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
                  ? 1
                  : 0;
     }
+    // The extensions along the strip, each in the station's turn.
+    const LayoutArea& strip = layout->areas[StationLayout::kExtensionArea];
+    if (buildingsShown && !air && strip.used)
+        ForEachExtension(s, strip, [&](uint32_t id, std::pair<int32_t, int32_t> at) {
+            LayoutTile tile;
+            // An id beyond the frames (from a damaged file) has no picture.
+            if (id > 255 || !TurnLayoutPoint(at.first, at.second, 0, w, h, s.GetRotation(), s.GetOriginX(),
+                                             s.GetOriginY(), tile))
+                return;
+            GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
+            GraphicSets::SetFieldA(uint8_t(rotation));
+            n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, int32_t(id)), tile.x, tile.y, 0, colour,
+                         kTinted, key, kObjectLayer)
+                     ? 1
+                     : 0;
+        });
     n += DrawOwnerIcon(s, s.GetOriginX(), s.GetOriginY(), key);
     if (ObjectDrawSwitchesOf().signs)
         n += DrawSign(s.GetOriginX(), s.GetOriginY(), s.GetName(), key);

@@ -71,6 +71,28 @@ cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how 
 [ "$("$tool" game hash "$work/t.mds")" != "$("$tool" game hash "$work/t-bare.mds")" ] ||
     fail "the towns chose their house looks without the installed pictures"
 
+# Track stations decorate their platforms from the installed pictures: two
+# processes give the same platforms, saved and loaded they stay; without
+# the decoration pictures the stations stand alike (a decoration steers
+# nothing) though their platforms look otherwise.
+grep -v '^#' "$data/scenarios/rail_train.txt" > "$work/rail.cmds"
+rail() { "$game" --headless --new --seed 2 --generate 128 --script "$work/rail.cmds" --ticks 20 "$@" > /dev/null 2>&1; }
+rail --save "$work/r1.mds" || fail "rail game: exit $?"
+rail --save "$work/r2.mds" || fail "second rail game: exit $?"
+"$game" --headless --load "$work/r1.mds" --ticks 0 --save "$work/r-on.mds" > /dev/null 2>&1 ||
+    fail "loaded rail game: exit $?"
+cp -r "$data" "$work/plain" && rm -f "$work/plain/gfx/stations"/100_*
+rail --data "$work/plain" --save "$work/r-plain.mds" || fail "rail game without decorations: exit $?"
+r1=$("$tool" game hash "$work/r1.mds")
+[ "$r1" = "$("$tool" game hash "$work/r2.mds")" ] || fail "two rail games decorate their platforms otherwise"
+[ "$r1" = "$("$tool" game hash "$work/r-on.mds")" ] || fail "a loaded rail game changed its platforms"
+"$tool" station list "$work/r1.mds" --slots > "$work/stations"
+"$tool" station list "$work/r-plain.mds" --slots > "$work/stations-plain"
+grep -q "kind 3" "$work/stations" || fail "the rail game has no track station"
+cmp -s "$work/stations" "$work/stations-plain" || fail "the decoration pictures changed the stations"
+[ "$r1" != "$("$tool" game hash "$work/r-plain.mds")" ] ||
+    fail "the platforms were decorated without the installed pictures"
+
 # A damaged file is refused with a reason.
 head -c 100 "$work/a.mds" > "$work/cut.mds"
 "$tool" game hash "$work/cut.mds" > /dev/null 2>&1 && fail "a cut file was hashed"

@@ -199,6 +199,9 @@ TEST_F(StationTest, ExtensionsAndStages) {
     const std::vector<uint32_t> list = s->GetExtensions();
     ASSERT_EQ(list.size(), 6u);
     EXPECT_EQ(std::count(list.begin(), list.end(), 0u), 1);
+    // A building of one slot takes its main part's row (2), so that no
+    // extension is put where its picture stands.
+    EXPECT_EQ(list[2], 0u);
 
     EXPECT_TRUE(s->CanAddExtension(2));
     s->AddExtension(2);

@@ -3,11 +3,14 @@
 // layout, its upgrade stages and extensions in every turn the drawing asks
 // for and its untyped track its atlas, the water tower its picture, and
 // every bridge and tunnel route type the pieces of its spans and the ground
-// under its ramps.
+// under its ramps; the platforms their decorations, and the strip's
+// pictures fit the slots they take.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
 #include "tests/shipped_layouts.h"
+#include "transport/station.h"
+#include "view/installed_pictures.h"
 #include "world/bridge_span.h"
 #include "world/small_static_objects.h"
 
@@ -16,13 +19,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int32_t kRouteKind = 8;
 constexpr int32_t kStationKind = 10;
+// A map picture one tile wide.
+constexpr int32_t kTileWidth = 120;
 
 class DefaultStationArtTest : public ::testing::Test {
 protected:
@@ -118,6 +126,75 @@ TEST_F(DefaultStationArtTest, EveryStationKindHasItsStagesAndExtensions) {
             }
         }
     }
+}
+
+// A track station with platforms decorates them from the frames found in
+// its graphic set: some below 50 and the plain frame 50, each frame of a
+// range (as the world picks them, from lowest to highest) in every turn the
+// drawing asks for, as the drawing finds them.
+TEST_F(DefaultStationArtTest, EveryStationWithPlatformsHasItsDecorations) {
+    std::set<int32_t> sets;
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        const StationLayout* layout = row ? GetLayoutForKind(kind) : nullptr;
+        if (!row || row->ConnectionType != 1 || !layout)
+            continue;
+        const bool platforms =
+            std::any_of(layout->parts.begin(), layout->parts.end(),
+                        [](const LayoutPart& p) { return p.used && p.c >= 5 && p.c <= 8; });
+        for (uint32_t r = 0; platforms && r < row->GrafikSet.RowCount(); ++r)
+            sets.insert(row->GrafikSet.IntCell(1, r));
+    }
+    ASSERT_FALSE(sets.empty());
+    for (int32_t set : sets) {
+        for (const auto& [lo, hi] : {std::pair{0, 49}, std::pair{50, 99}}) {
+            std::vector<int32_t> found;
+            for (int32_t frame = lo; frame <= hi; ++frame)
+                if (HasInstalledSetPicture("gamedata", DecorationPicture(set, frame, 0)))
+                    found.push_back(frame);
+            ASSERT_FALSE(found.empty()) << "graphic set " << set << " frames " << lo << " to " << hi;
+            if (lo == 50) {
+                EXPECT_EQ(found.front(), int32_t(Station::kPlainDecoration)) << "graphic set " << set;
+            }
+            for (int32_t frame = found.front(); frame <= found.back(); ++frame) {
+                for (int32_t turn = 0; turn < 4; ++turn) {
+                    EXPECT_TRUE(HasInstalledSetPicture("gamedata", DecorationPicture(set, frame, turn)))
+                        << "graphic set " << set << " frame " << frame << " turn " << turn;
+                }
+            }
+        }
+    }
+}
+
+// The world lets every building, stage and extension take one slot of the
+// strip, and the drawing walks it alike: each such picture is no wider
+// than one tile, so that none reaches into its neighbour's slot.
+TEST_F(DefaultStationArtTest, StripPicturesFitOneSlot) {
+    const char* folder = TexturesTable::GetVirtualDirNameOf(kStationKind);
+    ASSERT_NE(folder, nullptr);
+    int32_t pictures = 0;
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+        const StationRow* row = StationTable::Find(kind);
+        if (!row || row->ConnectionType == 3)
+            continue;
+        for (int32_t frame = 0; frame < StationExtentionTable::RowCount(); ++frame) {
+            char prefix[32];
+            std::snprintf(prefix, sizeof prefix, "%03d_0_%02d_", row->GrafikIndex, frame);
+            std::error_code ec;
+            for (const auto& entry :
+                 std::filesystem::directory_iterator(std::string("gamedata/") + folder, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(prefix, 0) != 0 || !name.ends_with(".tga"))
+                    continue;
+                std::ifstream in(entry.path(), std::ios::binary);
+                uint8_t header[18] = {};
+                ASSERT_TRUE(in.read(reinterpret_cast<char*>(header), sizeof header)) << name;
+                ++pictures;
+                EXPECT_LE(header[12] | header[13] << 8, kTileWidth) << name;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0);
 }
 
 // The water tower the track dialog places draws the stations' picture of

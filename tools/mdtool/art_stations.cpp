@@ -1,6 +1,7 @@
 #include "tools/mdtool/art_stations.h"
 
 #include "data/generated/route_tables.h"
+#include "transport/station.h"
 #include "transport/station_layout.h"
 
 #include <algorithm>
@@ -241,6 +242,7 @@ void PaintPlatform(TilePicture& p) {
 }
 
 // A canopy on two posts over the middle of a platform.
+constexpr float kCanopyHeight = 18;
 void PaintCanopy(TilePicture& p, float z) {
     p.Post(0.5f, 0.2f, z, kSteel);
     p.Post(0.5f, 0.8f, z, kSteel);
@@ -454,7 +456,7 @@ void PaintGround(TilePicture& p, const KindLook& k, int32_t frame) {
         return;
     case 1:
         PaintPlatform(p);
-        PaintCanopy(p, 18);
+        PaintCanopy(p, kCanopyHeight);
         return;
     case 2:
         p.Box(0, 0, 1, 1, 0, 3, kQuay);
@@ -464,6 +466,93 @@ void PaintGround(TilePicture& p, const KindLook& k, int32_t frame) {
         p.Flat(-kBleed, -kBleed, 1 + kBleed, 1 + kBleed, 0, kApron);
         return;
     }
+}
+
+// The platform decorations (their own picture number, shared by every
+// track station): what stands on a platform's side towards the higher
+// column. The drawing shows the other side's by the picture turned half
+// round. Frames below 50 furnish the sides by the tracks; 50 leaves a side
+// plain; those above are the rarer pieces of an outer side.
+constexpr int32_t kBench = 0;
+constexpr int32_t kLamp = 1;
+constexpr int32_t kNameBoard = 2;
+constexpr int32_t kBin = 3;
+constexpr int32_t kPlainSide = 50;
+constexpr int32_t kFlowerTub = 51;
+constexpr int32_t kTrolley = 52;
+constexpr int32_t kDecorationFrames[] = {kBench, kLamp, kNameBoard, kBin, kPlainSide, kFlowerTub, kTrolley};
+constexpr int32_t kDecorationTop = 40;
+constexpr float kSide = 0.815f; // across the platform, inside its edge line
+
+constexpr uint32_t kWood = 0xFFB07848u;
+constexpr uint32_t kBoard = 0xFF3C5C9Cu;
+constexpr uint32_t kBinGreen = 0xFF4C7C50u;
+constexpr uint32_t kLampGlass = 0xFFFFF0A8u;
+constexpr uint32_t kTub = 0xFF9C6844u;
+constexpr uint32_t kFlower = 0xFFD85050u;
+constexpr uint32_t kCase = 0xFFA0582Cu;
+
+void PaintDecorationPiece(TilePicture& p, int32_t frame) {
+    const float u = kSide, z = 4; // on the platform's top
+    switch (frame) {
+    case kBench:
+        p.Box(u - 0.02f, 0.37f, u + 0.02f, 0.63f, z, z + 3, kSteel);
+        p.Box(u - 0.025f, 0.35f, u + 0.025f, 0.65f, z + 3, z + 4.5f, kWood);
+        p.Box(u + 0.015f, 0.35f, u + 0.03f, 0.65f, z + 4.5f, z + 9, kWood);
+        return;
+    case kLamp:
+        p.Box(u - 0.01f, 0.49f, u + 0.01f, 0.51f, z, z + 28, kSteel);
+        p.Box(u - 0.02f, 0.48f, u + 0.02f, 0.52f, z + 25, z + 29, kLampGlass);
+        p.Box(u - 0.025f, 0.475f, u + 0.025f, 0.525f, z + 29, z + 31, kDark);
+        return;
+    case kNameBoard:
+        for (float v : {0.38f, 0.62f})
+            p.Box(u - 0.008f, v - 0.008f, u + 0.008f, v + 0.008f, z, z + 18, kSteel);
+        p.Box(u - 0.01f, 0.34f, u + 0.01f, 0.66f, z + 12, z + 21, kBoard);
+        p.Box(u - 0.012f, 0.39f, u + 0.012f, 0.61f, z + 15.5f, z + 17.5f, kMarking);
+        return;
+    case kBin:
+        p.Box(u - 0.02f, 0.46f, u + 0.02f, 0.54f, z, z + 7, kBinGreen);
+        p.Box(u - 0.025f, 0.455f, u + 0.025f, 0.545f, z + 7, z + 8, kDark);
+        return;
+    case kFlowerTub:
+        p.Box(u - 0.025f, 0.42f, u + 0.025f, 0.58f, z, z + 4, kTub);
+        p.Box(u - 0.02f, 0.43f, u + 0.02f, 0.57f, z + 4, z + 7, kGrass);
+        p.Box(u - 0.008f, 0.47f, u + 0.008f, 0.53f, z + 7, z + 8, kFlower);
+        return;
+    case kTrolley:
+        p.Box(u - 0.02f, 0.4f, u + 0.02f, 0.6f, z + 2, z + 3, kSteel);
+        for (float v : {0.42f, 0.58f})
+            p.Box(u - 0.01f, v - 0.01f, u + 0.01f, v + 0.01f, z, z + 2, kDark);
+        p.Box(u - 0.015f, 0.44f, u + 0.015f, 0.56f, z + 3, z + 7, kCase);
+        p.Box(u + 0.015f, 0.4f, u + 0.025f, 0.6f, z + 3, z + 9, kSteel);
+        return;
+    default: // the plain side: nothing
+        return;
+    }
+}
+
+// A decoration in a turn. What stands behind the platform's canopy is
+// covered by the canopy painted again at the very place the platform's
+// picture has it, so that drawn over the platform it stays under the roof.
+ArtImage PaintDecoration(int32_t frame, int32_t turn) {
+    TilePicture p(turn, kDecorationTop);
+    float mx = 0, my = 0;
+    p.Map(kSide, 0.5f, mx, my);
+    PaintDecorationPiece(p, frame);
+    if (mx + my < 1.0f && frame != kPlainSide)
+        PaintCanopy(p, kCanopyHeight);
+    return p.Finish();
+}
+
+// Whether a kind's layout has platforms: track ground pieces.
+bool HasPlatforms(const StationRow& row, const StationLayout* layout) {
+    if (row.ConnectionType != kTrackMode || !layout)
+        return false;
+    for (const LayoutPart& part : layout->parts)
+        if (part.used && part.c >= 5 && part.c <= 8 && part.v == kSlabFrame)
+            return true;
+    return false;
 }
 
 // The pictures' top margins: tall enough for the tallest of the kind.
@@ -525,6 +614,17 @@ std::vector<std::pair<std::string, ArtImage>> PaintStations(const std::string& l
     }
     StationLayouts layouts;
     layouts.Read(layoutText, "station_config.txt");
+    bool platforms = false;
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind)
+        if (const StationRow* row = StationTable::Find(kind))
+            platforms = platforms || HasPlatforms(*row, layouts.Get(row->LayoutIndex));
+    for (int32_t frame : kDecorationFrames)
+        for (int32_t turn = 0; platforms && turn < kTurns; ++turn) {
+            char name[64];
+            std::snprintf(name, sizeof name, "gfx/stations/%03d_0_%02d_%02d_00_platform.tga",
+                          Station::kDecorationNumber, frame, turn);
+            out.emplace_back(name, PaintDecoration(frame, turn));
+        }
     std::set<int32_t> painted;
     for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
         const StationRow* row = StationTable::Find(kind);
