@@ -1,8 +1,10 @@
 // Whether a sprite's picture is installed, read from the installation's
 // folders on disk: needs neither the mounted file system nor a display, so
 // that every process running a game (headless or not, tools and benches)
-// answers alike. The static objects' frame hook is answered this way; the
-// towns count their house variants through it.
+// answers alike. The static objects' frame hook is answered this way (the
+// towns count their house variants through it), and so is the extent of a
+// bridge piece's picture, which sets the lengths of the pieces a bridge is
+// laid in.
 #pragma once
 
 #include "world/static_object_services.h"
@@ -17,7 +19,8 @@ class World;
 // is one, a file "NNN_0_FF_AA_BB_*.tga".
 bool HasInstalledPicture(const std::string& installFolder, const SpriteRef& sprite);
 
-// Installs (and empties) the world's static-object frame hook: installed
-// pictures under InstallPath().
+// Installs (and empties) the world's static-object frame and piece extent
+// hooks: installed pictures under InstallPath(), a piece's extent being the
+// footprint the sprite cache gives its picture (0 without one).
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

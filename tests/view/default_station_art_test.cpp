@@ -2,14 +2,16 @@
 // the shipped tables can place: every station kind has each part of its
 // layout, its upgrade stages and extensions in every turn the drawing asks
 // for and its untyped track its atlas, the water tower its picture, and
-// every bridge and tunnel route type the pieces of its spans and the ground
-// under its ramps.
+// every bridge and tunnel route type the pieces of its spans (the long deck
+// modules among them) and the ground under its ramps.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
 #include "tests/shipped_layouts.h"
+#include "view/installed_pictures.h"
 #include "world/bridge_span.h"
 #include "world/small_static_objects.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -131,9 +133,13 @@ TEST_F(DefaultStationArtTest, TheWaterTowerHasItsPicture) {
 
 // Every piece a bridge or tunnel of each route type is laid in, along
 // either axis and at every length up to its longest (both ramps from seven
-// tiles on), shows the images its drawing asks for.
+// tiles on, long deck modules as long as their pictures on long spans),
+// shows the images its drawing asks for.
 TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
-    int32_t spans = 0, images = 0;
+    const std::string installed = InstallPath();
+    InstallPath() = "gamedata";
+    InstallPictureLookup(CurrentWorld());
+    int32_t spans = 0, images = 0, longPieces = 0;
     for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
         const RouteBuilderRow* r = RouteBuilderTable::Find(row);
         if (!r || r->ConstructionCost <= 0 || r->IsBridge == 0)
@@ -144,6 +150,7 @@ TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
             for (const bool alongX : {false, true}) {
                 const int32_t xb = alongX ? 10 + length - 1 : 10, yb = alongX ? 10 : 10 + length - 1;
                 for (const BridgePiece& piece : PlanBridgePieces(10, 10, xb, yb, row)) {
+                    longPieces += piece.frame == 2 ? 1 : 0;
                     BridgeSpan span;
                     span.SetRouteTypeField(row);
                     span.SetPieceGraphics(alongX ? 10 : 5, piece.pieceRow, piece.frame, piece.direction);
@@ -158,8 +165,28 @@ TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
                 }
             }
     }
+    UninstallPictureLookup(CurrentWorld());
+    InstallPath() = installed;
     EXPECT_GT(spans, 1);
     EXPECT_GT(images, 0);
+    EXPECT_GT(longPieces, 0);
+}
+
+// The long deck module (frames 2 and 3) of every bridge's deck, along
+// either axis, whether or not a span of today's lengths lays it.
+TEST_F(DefaultStationArtTest, EveryBridgeDeckHasItsLongModule) {
+    int32_t decks = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge != 1 || r->GfxIndex <= 0)
+            continue;
+        ++decks;
+        for (const int32_t orientation : {5, 10})
+            for (const int32_t frame : {2, 3})
+                EXPECT_TRUE(HasPicture(kRouteKind, r->GfxIndex, frame, orientation, 0))
+                    << "route type " << row << " frame " << frame << " orientation " << orientation;
+    }
+    EXPECT_GT(decks, 1);
 }
 
 } // namespace
