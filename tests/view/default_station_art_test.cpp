@@ -3,7 +3,8 @@
 // layout, its upgrade stages and extensions in every turn the drawing asks
 // for and its untyped track its atlas, the water tower its picture, and
 // every bridge and tunnel route type the pieces of its spans (the long deck
-// modules among them) and the ground under its ramps.
+// modules among them) and the ground under its ramps, and the track end
+// piece its buffer stop in each direction.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
@@ -187,6 +188,20 @@ TEST_F(DefaultStationArtTest, EveryBridgeDeckHasItsLongModule) {
                     << "route type " << row << " frame " << frame << " orientation " << orientation;
     }
     EXPECT_GT(decks, 1);
+}
+
+// The track end piece shows its buffer stop for each of the four
+// directions of its first name field.
+TEST_F(DefaultStationArtTest, TheTrackEndPieceHasItsBufferStops) {
+    TrackEndPiece piece;
+    for (uint8_t direction = 0; direction < 4; ++direction) {
+        piece.SetNameFields(direction, 0);
+        const SpriteRef graphic = piece.GetGraphic();
+        EXPECT_EQ(graphic.set, kRouteKind);
+        EXPECT_TRUE(HasPicture(graphic.set, graphic.number, graphic.frame, graphic.nameFieldA,
+                               std::max(graphic.nameFieldB, 0)))
+            << "direction " << int(direction);
+    }
 }
 
 } // namespace

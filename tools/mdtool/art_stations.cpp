@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "transport/station_layout.h"
+#include "world/small_static_objects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -789,7 +790,49 @@ ArtImage PaintPortal(int32_t direction, bool road, bool front) {
     return s.Finish();
 }
 
+// A buffer stop closing a track that comes in over the tile's edge in the
+// direction (0 up, 1 right, 2 down, 3 left): rails on their bed up to a
+// beam on two posts, its buffers towards the track.
+ArtImage PaintBufferStop(int32_t direction) {
+    constexpr uint32_t kBed = 0xFFA09888u;
+    constexpr uint32_t kBeam = 0xFFC83228u;
+    const bool alongX = direction == 1 || direction == 3;
+    const bool fromLarger = direction == 1 || direction == 2; // the track lies towards larger coordinates
+    SpanPicture s(alongX);
+    const float edge = fromLarger ? 1.0f : 0.0f, stop = fromLarger ? 0.3f : 0.7f;
+    const float a0 = std::min(edge, stop), a1 = std::max(edge, stop);
+    s.Quad(a0, 0.26f, a1, 0.74f, 0, 0, kBed);
+    for (int i = 0; i < 4; ++i) {
+        const float t0 = (float(i) + 0.3f) / 4, t1 = (float(i) + 0.7f) / 4;
+        s.Quad(a0 + (a1 - a0) * t0, 0.3f, a0 + (a1 - a0) * t1, 0.7f, 1, 1, kSleeper);
+    }
+    for (float c : {0.38f, 0.62f})
+        s.Quad(a0, c - 0.02f, a1, c + 0.02f, 1, 1, kRail);
+    // The posts stand behind the beam, seen from the track.
+    const float back = fromLarger ? stop - 0.12f : stop + 0.04f;
+    for (float c : {0.36f, 0.64f})
+        s.Box(back, c - 0.03f, back + 0.08f, c + 0.03f, 0, 14, kDark);
+    const float beam = fromLarger ? stop - 0.04f : stop;
+    s.Box(beam, 0.28f, beam + 0.04f, 0.72f, 8, 16, kBeam);
+    s.Box(beam, 0.28f, beam + 0.04f, 0.72f, 11, 13, kMarking);
+    const float buffer = fromLarger ? stop : stop - 0.06f;
+    for (float c : {0.36f, 0.64f})
+        s.Box(buffer, c - 0.04f, buffer + 0.06f, c + 0.04f, 9, 15, kSteel);
+    return s.Finish();
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintTrackEnds() {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t direction = 0; direction < kTurns; ++direction) {
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/routes/%03d_0_00_%02d_00_trackend.tga",
+                      TrackEndPiece::kGraphicNumber, direction);
+        out.emplace_back(name, PaintBufferStop(direction));
+    }
+    return out;
+}
 
 std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
     std::vector<std::pair<std::string, ArtImage>> out;
