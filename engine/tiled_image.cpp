@@ -2,6 +2,7 @@
 
 #include "engine/draw_layers.h"
 #include "engine/engine_services.h"
+#include "engine/image_footprint.h"
 #include "engine/quad_draw.h"
 #include "engine/surfaces.h"
 #include "engine/texture_atlas.h"
@@ -13,16 +14,9 @@
 
 namespace {
 
-constexpr uint32_t kMarker = 0x00FF00FF;
-constexpr int32_t kBaseTileWidthHalf = 60;
-
 bool footprintOutlines = false;
 // Larger footprints get only their outline in the debug drawing.
 constexpr int64_t kMaxOutlinedCells = 1024;
-
-bool IsPowerOfTwo(int32_t v) {
-    return v > 0 && (v & (v - 1)) == 0;
-}
 
 // Intersection of two rectangles; false when they do not overlap.
 bool Intersect(const EngineRect& a, const EngineRect& b, EngineRect& out) {
@@ -110,33 +104,12 @@ bool TiledImage::LoadImage(const void* data, size_t size, int32_t format, int32_
                 offsetX = footer.offsetX;
                 offsetY = footer.offsetY;
             }
-            hotspotX = displayWidth / 2 - 1;
-            hotspotY = displayHeight - 1;
-            int32_t rightExtent = displayWidth;
-            if (!keyed) {
-                for (int32_t y = height - 1; y >= 0; --y) {
-                    if (pixels[size_t(y) * size_t(width)] == kMarker) {
-                        hotspotY = y + offsetY;
-                        break;
-                    }
-                }
-                for (int32_t x0 = 0; x0 < width; ++x0) {
-                    if (pixels[size_t(x0)] != kMarker)
-                        continue;
-                    hotspotX = x0 + offsetX;
-                    if (IsPowerOfTwo(x0 + 1) && !IsPowerOfTwo(width))
-                        rightExtent = hotspotX + 1;
-                    for (int32_t x1 = x0 + 1; x1 < width; ++x1) {
-                        if (pixels[size_t(x1)] == kMarker) {
-                            rightExtent = x1 + offsetX + 1;
-                            break;
-                        }
-                    }
-                    break;
-                }
-            }
-            footprintX = std::max(1, (hotspotX + 29) / kBaseTileWidthHalf);
-            footprintY = std::max(1, (rightExtent - hotspotX + 29) / kBaseTileWidthHalf);
+            const ImagePlacement placement = PlaceByMarkers(pixels.data(), width, height, displayWidth,
+                                                            displayHeight, offsetX, offsetY, !keyed);
+            hotspotX = placement.hotspotX;
+            hotspotY = placement.hotspotY;
+            footprintX = placement.footprintX;
+            footprintY = placement.footprintY;
         }
     }
     frameCount = std::max(1, frames);

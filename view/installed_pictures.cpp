@@ -1,14 +1,19 @@
 #include "view/installed_pictures.h"
 
 #include "data/file_locations.h"
+#include "engine/image_footprint.h"
+#include "engine/tga_reader.h"
 #include "files/host_path.h"
+#include "platform/file.h"
 #include "platform/file_system.h"
 #include "transport/station.h"
 #include "world/game_settings.h"
 #include "world/world.h"
 
+#include <array>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -17,6 +22,8 @@
 namespace {
 
 constexpr int32_t kStationPictureKind = 10;
+// The graphic set of the route pieces, bridges among them.
+constexpr int32_t kRouteGraphicSet = 8;
 
 std::string ThreeDigits(int32_t number) {
     char digits[16];
@@ -113,20 +120,24 @@ std::optional<std::string> PictureFolder(const std::string& installFolder, const
     return base;
 }
 
-// Whether the folder, whose names are given, holds the sprite's file at the
-// plain zoom.
-bool ListsPicture(const std::string& folder, const std::vector<std::string>& names, const SpriteRef& sprite) {
+// The sprite's file at the plain zoom in the folder, whose names are given:
+// the first that fits.
+std::optional<std::string> FindPicture(const std::string& folder, const std::vector<std::string>& names,
+                                       const SpriteRef& sprite) {
     if (sprite.frame < 0 || sprite.frame > 255)
-        return false;
+        return std::nullopt;
     char prefix[48];
     std::snprintf(prefix, sizeof prefix, "%03d_0_%02d_%02d_%02d_", int(sprite.number), int(sprite.frame),
                   int(sprite.nameFieldA < 0 ? 0 : sprite.nameFieldA & 0xFF),
                   int(sprite.nameFieldB < 0 ? 0 : sprite.nameFieldB & 0xFF));
-    for (const std::string& name : names)
-        if (StartsFolded(name, prefix) && EndsFolded(name, ".tga") &&
-            IsKind(JoinHostPath(folder, name), plat::PathKind::File))
-            return true;
-    return false;
+    for (const std::string& name : names) {
+        if (!StartsFolded(name, prefix) || !EndsFolded(name, ".tga"))
+            continue;
+        std::string path = JoinHostPath(folder, name);
+        if (IsKind(path, plat::PathKind::File))
+            return path;
+    }
+    return std::nullopt;
 }
 
 // The last folder looked in and its names: a count asks for every frame of
@@ -141,6 +152,12 @@ struct RecentFolder {
     std::vector<std::string> names;
 
     bool Holds(const std::string& installFolder, const SpriteRef& wanted, bool wantedAnySet) {
+        return Find(installFolder, wanted, wantedAnySet).has_value();
+    }
+
+    // The path of the sprite's file, or none.
+    std::optional<std::string> Find(const std::string& installFolder, const SpriteRef& wanted,
+                                    bool wantedAnySet) {
         const char* kind = TexturesTable::GetVirtualDirNameOf(wanted.set);
         const std::string wantedKind = kind ? kind : "";
         const bool same = install == installFolder && kindFolder == wantedKind && sprite.set == wanted.set &&
@@ -156,7 +173,32 @@ struct RecentFolder {
             if (folder)
                 names = ReadFolderNames(*folder).value_or(std::vector<std::string>());
         }
-        return folder && ListsPicture(*folder, names, wanted);
+        return folder ? FindPicture(*folder, names, wanted) : std::nullopt;
+    }
+};
+
+// The footprints of the pictures read so far, by installation folder and
+// sprite: a bridge is planned again for every preview.
+struct KnownFootprints {
+    std::map<std::pair<std::string, std::array<int32_t, 6>>, std::optional<ImagePlacement>> placements;
+
+    std::optional<ImagePlacement> Of(RecentFolder& recent, const std::string& installFolder,
+                                     const SpriteRef& sprite) {
+        const std::array<int32_t, 6> key{sprite.set,          sprite.number,     sprite.frame,
+                                         sprite.colourFolder, sprite.nameFieldA, sprite.nameFieldB};
+        auto [at, added] = placements.try_emplace({installFolder, key});
+        if (added)
+            at->second = ReadPlacement(recent.Find(installFolder, sprite, false));
+        return at->second;
+    }
+
+    static std::optional<ImagePlacement> ReadPlacement(const std::optional<std::string>& path) {
+        std::vector<uint8_t> bytes;
+        ImagePlacement placement;
+        if (!path || !plat::ReadWholeFile(*path, bytes, kMaxTgaFileSize) ||
+            !PlaceTga(bytes.data(), bytes.size(), placement))
+            return std::nullopt;
+        return placement;
     }
 };
 
@@ -194,9 +236,20 @@ void InstallPictureLookup(World& world) {
             return false;
         return decorations->Holds(InstallPath(), DecorationPicture(graphicSet, frame, 0), true);
     };
+    auto known = std::make_shared<KnownFootprints>();
+    StaticServices().pieceExtent = [recent, known](int32_t row, int32_t frame, int32_t nameField,
+                                                   bool alongX) {
+        SpriteRef sprite{kRouteGraphicSet, row, frame};
+        sprite.nameFieldA = nameField;
+        const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
+        if (!placement)
+            return 0;
+        return alongX ? placement->footprintX : placement->footprintY;
+    };
 }
 
 void UninstallPictureLookup(World& world) {
     WorldScope scope(world);
     StaticServices().hasFrameFile = nullptr;
+    StaticServices().pieceExtent = nullptr;
 }

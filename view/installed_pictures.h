@@ -1,9 +1,10 @@
 // Whether a sprite's picture is installed, read from the installation's
 // folders on disk: needs neither the mounted file system nor a display, so
 // that every process running a game (headless or not, tools and benches)
-// answers alike. The static objects' frame hook is answered this way; the
-// towns count their house variants through it, and the track stations find
-// the frames their platforms are decorated with.
+// answers alike. The static objects' frame hook is answered this way (the
+// towns count their house variants through it), the track stations find
+// the frames their platforms are decorated with, and the extent of a
+// bridge piece's picture sets the lengths of the pieces a bridge is laid in.
 #pragma once
 
 #include "world/static_object_services.h"
@@ -24,9 +25,10 @@ bool HasInstalledSetPicture(const std::string& installFolder, const SpriteRef& s
 // The picture of a platform decoration frame in a graphic set and turn.
 SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationIndex);
 
-// Installs (and empties) the world's static-object frame hook: installed
-// pictures under InstallPath(). Installing also makes the stations find
-// their decoration frames among the installed pictures of the current
-// world, while that world has the hook.
+// Installs (and empties) the world's static-object frame and piece extent
+// hooks: installed pictures under InstallPath(), a piece's extent being the
+// footprint the sprite cache gives its picture (0 without one). Installing
+// also makes the stations find their decoration frames among the installed
+// pictures of the current world, while that world has the hook.
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

@@ -2,9 +2,10 @@
 // the shipped tables can place: every station kind has each part of its
 // layout, its upgrade stages and extensions in every turn the drawing asks
 // for and its untyped track its atlas, the water tower its picture, and
-// every bridge and tunnel route type the pieces of its spans and the ground
-// under its ramps; the platforms their decorations, and the strip's
-// pictures fit the slots they take.
+// every bridge and tunnel route type the pieces of its spans (the long deck
+// modules among them) and the ground under its ramps, the track end piece
+// its buffer stop in each direction; the platforms their decorations, and
+// the strip's pictures fit the slots they take.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
@@ -13,6 +14,7 @@
 #include "view/installed_pictures.h"
 #include "world/bridge_span.h"
 #include "world/small_static_objects.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -208,9 +210,13 @@ TEST_F(DefaultStationArtTest, TheWaterTowerHasItsPicture) {
 
 // Every piece a bridge or tunnel of each route type is laid in, along
 // either axis and at every length up to its longest (both ramps from seven
-// tiles on), shows the images its drawing asks for.
+// tiles on, long deck modules as long as their pictures on long spans),
+// shows the images its drawing asks for.
 TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
-    int32_t spans = 0, images = 0;
+    const std::string installed = InstallPath();
+    InstallPath() = "gamedata";
+    InstallPictureLookup(CurrentWorld());
+    int32_t spans = 0, images = 0, longPieces = 0;
     for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
         const RouteBuilderRow* r = RouteBuilderTable::Find(row);
         if (!r || r->ConstructionCost <= 0 || r->IsBridge == 0)
@@ -221,6 +227,7 @@ TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
             for (const bool alongX : {false, true}) {
                 const int32_t xb = alongX ? 10 + length - 1 : 10, yb = alongX ? 10 : 10 + length - 1;
                 for (const BridgePiece& piece : PlanBridgePieces(10, 10, xb, yb, row)) {
+                    longPieces += piece.frame == 2 ? 1 : 0;
                     BridgeSpan span;
                     span.SetRouteTypeField(row);
                     span.SetPieceGraphics(alongX ? 10 : 5, piece.pieceRow, piece.frame, piece.direction);
@@ -235,8 +242,42 @@ TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
                 }
             }
     }
+    UninstallPictureLookup(CurrentWorld());
+    InstallPath() = installed;
     EXPECT_GT(spans, 1);
     EXPECT_GT(images, 0);
+    EXPECT_GT(longPieces, 0);
+}
+
+// The long deck module (frames 2 and 3) of every bridge's deck, along
+// either axis, whether or not a span of today's lengths lays it.
+TEST_F(DefaultStationArtTest, EveryBridgeDeckHasItsLongModule) {
+    int32_t decks = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge != 1 || r->GfxIndex <= 0)
+            continue;
+        ++decks;
+        for (const int32_t orientation : {5, 10})
+            for (const int32_t frame : {2, 3})
+                EXPECT_TRUE(HasPicture(kRouteKind, r->GfxIndex, frame, orientation, 0))
+                    << "route type " << row << " frame " << frame << " orientation " << orientation;
+    }
+    EXPECT_GT(decks, 1);
+}
+
+// The track end piece shows its buffer stop for each of the four
+// directions of its first name field.
+TEST_F(DefaultStationArtTest, TheTrackEndPieceHasItsBufferStops) {
+    TrackEndPiece piece;
+    for (uint8_t direction = 0; direction < 4; ++direction) {
+        piece.SetNameFields(direction, 0);
+        const SpriteRef graphic = piece.GetGraphic();
+        EXPECT_EQ(graphic.set, kRouteKind);
+        EXPECT_TRUE(HasPicture(graphic.set, graphic.number, graphic.frame, graphic.nameFieldA,
+                               std::max(graphic.nameFieldB, 0)))
+            << "direction " << int(direction);
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
+#include "world/small_static_objects.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -655,42 +656,86 @@ constexpr float kDeckHalf = 0.36f; // of a tile, across the run
 constexpr int32_t kBridgeTop = 72;
 constexpr int32_t kTunnelBelow = 24;
 constexpr int32_t kAtlasSide = 256;
+// The long deck module: its frame among a deck row's pictures and its
+// length in tiles, which its footprint gives the bridge planning.
+constexpr int32_t kLongDeckFrame = 2;
+constexpr int32_t kLongDeckTiles = 3;
 
-// A picture of a span piece in map coordinates: `a` runs along the span,
-// `c` across it (both 0 to 1 over the tile).
-struct SpanPicture {
-    TilePicture p;
-    bool alongX;
-    SpanPicture(bool aAlongX, int32_t below = 0) : p(0, kBridgeTop, below), alongX(aAlongX) {}
-    Point At(float a, float c, float z) const { return alongX ? p.AtMap(a, c, z) : p.AtMap(c, a, z); }
+// A picture of a span piece in map coordinates: `a` runs along the span
+// (0 to its length in tiles), `c` across it (0 to 1), heights in pixels.
+// The picture covers the piece's footprint with room above (and below, for
+// what sinks into the ground); its markers give the footprint.
+class SpanPicture {
+public:
+    SpanPicture(bool aAlongX, int32_t tiles = 1, int32_t below = 0)
+        : alongX(aAlongX), fx_(aAlongX ? tiles : 1), fy_(aAlongX ? 1 : tiles),
+          image_((fx_ + fy_) * 60, (fx_ + fy_) * 20 + kBridgeTop + below) {}
+
+    const bool alongX;
+
+    // The hotspot markers, set last so that no paint covers them: the
+    // footprint's bottom corner and its extents either way.
+    ArtImage Finish() {
+        image_.Set(fx_ * 60 - 1, 0, kKeyColour);
+        image_.Set(image_.Width() - 1, 0, kKeyColour);
+        image_.Set(0, (fx_ + fy_) * 20 + kBridgeTop - 1, kKeyColour);
+        return std::move(image_);
+    }
+
+    Point AtMap(float mx, float my, float lift) const {
+        return {(mx - my) * 60.0f + float(fy_) * 60.0f, (mx + my) * 20.0f + float(kBridgeTop) - lift};
+    }
+    Point At(float a, float c, float z) const { return alongX ? AtMap(a, c, z) : AtMap(c, a, z); }
+    void Fill(const std::vector<Point>& shape, uint32_t colour) { image_.FillPolygon(shape, colour); }
+    void Stroke(Point from, Point to, float width, uint32_t colour) {
+        image_.FillStroke(from, to, width, colour);
+    }
     void Quad(float a0, float c0, float a1, float c1, float z0, float z1, uint32_t colour) {
         // A flat quad rising from z0 at a0 to z1 at a1.
-        p.Fill({At(a0, c0, z0), At(a1, c0, z1), At(a1, c1, z1), At(a0, c1, z0)}, colour);
+        Fill({At(a0, c0, z0), At(a1, c0, z1), At(a1, c1, z1), At(a0, c1, z0)}, colour);
     }
     // A vertical face across the run at c from a0 to a1, from the ground
     // (or zb) up to z0 at a0 and z1 at a1.
     void Side(float c, float a0, float a1, float z0, float z1, float zb, uint32_t colour) {
-        p.Fill({At(a0, c, zb), At(a1, c, zb), At(a1, c, z1), At(a0, c, z0)}, colour);
+        Fill({At(a0, c, zb), At(a1, c, zb), At(a1, c, z1), At(a0, c, z0)}, colour);
     }
+    // A box: the two faces the viewer sees darker than its top.
     void Box(float a0, float c0, float a1, float c1, float z0, float z1, uint32_t colour) {
-        if (alongX)
-            p.BoxMap(a0, c0, a1, c1, z0, z1, colour, colour);
-        else
-            p.BoxMap(c0, a0, c1, a1, z0, z1, colour, colour);
+        float x0 = a0, y0 = c0, x1 = a1, y1 = c1;
+        if (!alongX)
+            std::swap(x0, y0), std::swap(x1, y1);
+        Fill({AtMap(x0, y1, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, Shade(colour, 80));
+        Fill({AtMap(x1, y0, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x1, y0, z1)}, Shade(colour, 62));
+        Fill({AtMap(x0, y0, z1), AtMap(x1, y0, z1), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, colour);
     }
+
+private:
+    int32_t fx_, fy_;
+    ArtImage image_;
 };
 
-// The running surface of a route type over a sloped or level stretch.
+// The tiles a stretch from a0 to a1 covers, at least one.
+int32_t TilesOf(float a0, float a1) {
+    return std::max(1, int32_t((a1 > a0 ? a1 - a0 : a0 - a1) + 0.5f));
+}
+
+// The running surface of a route type over a sloped or level stretch: a
+// road's centre line dashed once a tile, a track's sleepers five a tile.
 void PaintSurface(SpanPicture& s, bool road, float a0, float a1, float z0, float z1) {
     const float lo = 0.5f - kDeckHalf + 0.04f, hi = 0.5f + kDeckHalf - 0.04f;
+    const int32_t tiles = TilesOf(a0, a1);
     if (road) {
         s.Quad(a0, lo, a1, hi, z0, z1, kAsphalt);
-        s.Quad(a0 + (a1 - a0) * 0.2f, 0.48f, a0 + (a1 - a0) * 0.6f, 0.52f, z0 + (z1 - z0) * 0.2f,
-               z0 + (z1 - z0) * 0.6f, kMarking);
+        for (int32_t k = 0; k < tiles; ++k) {
+            const float t0 = (float(k) + 0.2f) / float(tiles), t1 = (float(k) + 0.6f) / float(tiles);
+            s.Quad(a0 + (a1 - a0) * t0, 0.48f, a0 + (a1 - a0) * t1, 0.52f, z0 + (z1 - z0) * t0,
+                   z0 + (z1 - z0) * t1, kMarking);
+        }
         return;
     }
-    for (int i = 0; i < 5; ++i) {
-        const float t0 = (float(i) + 0.3f) / 5, t1 = (float(i) + 0.7f) / 5;
+    const int32_t sleepers = 5 * tiles;
+    for (int i = 0; i < sleepers; ++i) {
+        const float t0 = (float(i) + 0.3f) / float(sleepers), t1 = (float(i) + 0.7f) / float(sleepers);
         s.Quad(a0 + (a1 - a0) * t0, 0.3f, a0 + (a1 - a0) * t1, 0.7f, z0 + (z1 - z0) * t0, z0 + (z1 - z0) * t1,
                kSleeper);
     }
@@ -698,14 +743,15 @@ void PaintSurface(SpanPicture& s, bool road, float a0, float a1, float z0, float
         s.Quad(a0, c - 0.02f, a1, c + 0.02f, z0, z1, kRail);
 }
 
-// A railing along one side of the deck.
+// A railing along one side of the deck, with four posts a tile.
 void PaintRailing(SpanPicture& s, float c, float a0, float a1, float z0, float z1, uint32_t colour) {
-    for (int i = 0; i <= 4; ++i) {
-        const float t = float(i) / 4;
+    const int32_t steps = 4 * TilesOf(a0, a1);
+    for (int i = 0; i <= steps; ++i) {
+        const float t = float(i) / float(steps);
         const float a = a0 + (a1 - a0) * t, z = z0 + (z1 - z0) * t;
         s.Side(c, a - 0.015f, a + 0.015f, z + 9, z + 9, z, colour);
     }
-    s.p.Fill({s.At(a0, c, z0 + 7), s.At(a1, c, z1 + 7), s.At(a1, c, z1 + 9), s.At(a0, c, z0 + 9)}, colour);
+    s.Fill({s.At(a0, c, z0 + 7), s.At(a1, c, z1 + 7), s.At(a1, c, z1 + 9), s.At(a0, c, z0 + 9)}, colour);
 }
 
 // A deck piece: the back image holds the pier, the deck and its surface
@@ -723,7 +769,71 @@ ArtImage PaintDeck(bool alongX, bool road, bool front) {
     } else {
         PaintRailing(s, hi, 0, 1, kDeckLift, kDeckLift, colour);
     }
-    return s.p.Finish();
+    return s.Finish();
+}
+
+// The side truss of a long track deck at c: top and bottom chords with a
+// post and a diagonal every half tile.
+void PaintTruss(SpanPicture& s, float c, float length, uint32_t colour) {
+    constexpr float kTrussTop = kDeckLift + 24;
+    const float ends = 0.15f;
+    s.Stroke(s.At(ends, c, kTrussTop), s.At(length - ends, c, kTrussTop), 2.5f, colour);
+    s.Stroke(s.At(0, c, kDeckLift + 1), s.At(length, c, kDeckLift + 1), 2.5f, colour);
+    s.Stroke(s.At(0, c, kDeckLift), s.At(ends, c, kTrussTop), 2.0f, colour);
+    s.Stroke(s.At(length, c, kDeckLift), s.At(length - ends, c, kTrussTop), 2.0f, colour);
+    const int32_t panels = int32_t(length * 2.0f + 0.5f);
+    for (int32_t i = 0; i <= panels; ++i) {
+        const float a = ends + (length - 2 * ends) * float(i) / float(panels);
+        s.Stroke(s.At(a, c, kDeckLift), s.At(a, c, kTrussTop), 1.5f, colour);
+        if (i < panels) {
+            const float next = ends + (length - 2 * ends) * float(i + 1) / float(panels);
+            const bool rising = i < panels / 2;
+            s.Stroke(s.At(rising ? a : next, c, kDeckLift), s.At(rising ? next : a, c, kTrussTop), 1.5f,
+                     colour);
+        }
+    }
+}
+
+// A stone arch under a long road deck, spanning between its piers, on the
+// face at c: the spandrel between the arch and the deck.
+void PaintArch(SpanPicture& s, float c, float a0, float a1, uint32_t colour) {
+    constexpr int32_t kSteps = 24;
+    const float rise = kDeckLift - 12;
+    std::vector<Point> face{s.At(a0, c, kDeckLift - 6), s.At(a1, c, kDeckLift - 6)};
+    for (int32_t i = kSteps; i >= 0; --i) {
+        const float t = float(i) / kSteps;
+        face.push_back(s.At(a0 + (a1 - a0) * t, c, rise * 4 * t * (1 - t)));
+    }
+    s.Fill(face, colour);
+}
+
+// The long deck module of `tiles` tiles: piers at both ends carrying one
+// span, a track's between trusses, a road's on a stone arch. The back
+// image holds the piers, the deck, its surface and the far side; the
+// front image the near truss or railing, drawn over the vehicles.
+ArtImage PaintLongDeck(bool alongX, bool road, bool front, int32_t tiles) {
+    SpanPicture s(alongX, tiles);
+    const uint32_t colour = road ? kStone : kSteel;
+    const float lo = 0.5f - kDeckHalf, hi = 0.5f + kDeckHalf;
+    const float length = float(tiles);
+    if (!front) {
+        for (float a : {0.5f, length - 0.5f})
+            s.Box(a - 0.12f, 0.35f, a + 0.12f, 0.65f, 0, kDeckLift - 6, kStone);
+        if (road)
+            PaintArch(s, lo, 0.62f, length - 0.62f, Shade(kStone, 70));
+        else
+            PaintTruss(s, lo, length, Shade(colour, 85));
+        s.Box(0, lo, length, hi, kDeckLift - 6, kDeckLift, colour);
+        if (road)
+            PaintArch(s, hi, 0.62f, length - 0.62f, Shade(kStone, 86));
+        PaintSurface(s, road, 0, length, kDeckLift, kDeckLift);
+        PaintRailing(s, lo, 0, length, kDeckLift, kDeckLift, colour);
+    } else if (road) {
+        PaintRailing(s, hi, 0, length, kDeckLift, kDeckLift, colour);
+    } else {
+        PaintTruss(s, hi, length, colour);
+    }
+    return s.Finish();
 }
 
 // A ramp rising towards the deck in the direction it faces (1 north, 2
@@ -738,8 +848,8 @@ ArtImage PaintRamp(int32_t direction, bool road, bool front) {
     if (!front) {
         s.Side(lo, 0, 1, z0, z1, 0, Shade(kStone, 90));
         if (rising)
-            s.p.Fill({s.At(1, lo, 0), s.At(1, hi, 0), s.At(1, hi, kDeckLift), s.At(1, lo, kDeckLift)},
-                     Shade(kStone, 62));
+            s.Fill({s.At(1, lo, 0), s.At(1, hi, 0), s.At(1, hi, kDeckLift), s.At(1, lo, kDeckLift)},
+                   Shade(kStone, 62));
         s.Side(hi, 0, 1, z0, z1, 0, Shade(kStone, 80));
         s.Quad(0, lo, 1, hi, z0, z1, Shade(kStone, 110));
         PaintSurface(s, road, 0, 1, z0, z1);
@@ -747,7 +857,7 @@ ArtImage PaintRamp(int32_t direction, bool road, bool front) {
     } else {
         PaintRailing(s, hi, 0, 1, z0, z1, colour);
     }
-    return s.p.Finish();
+    return s.Finish();
 }
 
 // A tunnel portal facing into the ground in its direction: the back image
@@ -756,7 +866,7 @@ ArtImage PaintRamp(int32_t direction, bool road, bool front) {
 ArtImage PaintPortal(int32_t direction, bool road, bool front) {
     const bool alongX = direction == 2 || direction == 8;
     const bool inward = direction == 2 || direction == 4; // the tunnel lies towards larger coordinates
-    SpanPicture s(alongX, kTunnelBelow);
+    SpanPicture s(alongX, 1, kTunnelBelow);
     const float lo = 0.5f - kDeckHalf, hi = 0.5f + kDeckHalf;
     const float inner = inward ? 0.85f : 0.15f, outer = inward ? 0.0f : 1.0f;
     const float depth = -16.0f;
@@ -770,17 +880,59 @@ ArtImage PaintPortal(int32_t direction, bool road, bool front) {
         const float a1 = std::max(inner, inner + (inward ? 0.15f : -0.15f));
         s.Box(a0, 0.02f, a1, 0.98f, depth, 22, kStone);
         if (!inward)
-            s.p.Fill({s.At(a1, lo + 0.06f, depth), s.At(a1, hi - 0.06f, depth), s.At(a1, hi - 0.06f, 14),
-                      s.At(a1, 0.5f, 18), s.At(a1, lo + 0.06f, 14)},
-                     kDark);
+            s.Fill({s.At(a1, lo + 0.06f, depth), s.At(a1, hi - 0.06f, depth), s.At(a1, hi - 0.06f, 14),
+                    s.At(a1, 0.5f, 18), s.At(a1, lo + 0.06f, 14)},
+                   kDark);
         s.Box(a0 + 0.02f, 0.06f, a1 - 0.02f, 0.94f, 22, 26, kGrass);
     } else {
         s.Side(hi, std::min(outer, inner), std::max(outer, inner), 4, 4, 0, Shade(kStone, 80));
     }
-    return s.p.Finish();
+    return s.Finish();
+}
+
+// A buffer stop closing a track that comes in over the tile's edge in the
+// direction (0 up, 1 right, 2 down, 3 left): rails on their bed up to a
+// beam on two posts, its buffers towards the track.
+ArtImage PaintBufferStop(int32_t direction) {
+    constexpr uint32_t kBed = 0xFFA09888u;
+    constexpr uint32_t kBeam = 0xFFC83228u;
+    const bool alongX = direction == 1 || direction == 3;
+    const bool fromLarger = direction == 1 || direction == 2; // the track lies towards larger coordinates
+    SpanPicture s(alongX);
+    const float edge = fromLarger ? 1.0f : 0.0f, stop = fromLarger ? 0.3f : 0.7f;
+    const float a0 = std::min(edge, stop), a1 = std::max(edge, stop);
+    s.Quad(a0, 0.26f, a1, 0.74f, 0, 0, kBed);
+    for (int i = 0; i < 4; ++i) {
+        const float t0 = (float(i) + 0.3f) / 4, t1 = (float(i) + 0.7f) / 4;
+        s.Quad(a0 + (a1 - a0) * t0, 0.3f, a0 + (a1 - a0) * t1, 0.7f, 1, 1, kSleeper);
+    }
+    for (float c : {0.38f, 0.62f})
+        s.Quad(a0, c - 0.02f, a1, c + 0.02f, 1, 1, kRail);
+    // The posts stand behind the beam, seen from the track.
+    const float back = fromLarger ? stop - 0.12f : stop + 0.04f;
+    for (float c : {0.36f, 0.64f})
+        s.Box(back, c - 0.03f, back + 0.08f, c + 0.03f, 0, 14, kDark);
+    const float beam = fromLarger ? stop - 0.04f : stop;
+    s.Box(beam, 0.28f, beam + 0.04f, 0.72f, 8, 16, kBeam);
+    s.Box(beam, 0.28f, beam + 0.04f, 0.72f, 11, 13, kMarking);
+    const float buffer = fromLarger ? stop : stop - 0.06f;
+    for (float c : {0.36f, 0.64f})
+        s.Box(buffer, c - 0.04f, buffer + 0.06f, c + 0.04f, 9, 15, kSteel);
+    return s.Finish();
 }
 
 } // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintTrackEnds() {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t direction = 0; direction < kTurns; ++direction) {
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/routes/%03d_0_00_%02d_00_trackend.tga",
+                      TrackEndPiece::kGraphicNumber, direction);
+        out.emplace_back(name, PaintBufferStop(direction));
+    }
+    return out;
+}
 
 std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
     std::vector<std::pair<std::string, ArtImage>> out;
@@ -800,8 +952,11 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         // The deck of a bridge; a tunnel's inside is not drawn.
         if (!tunnel && r->GfxIndex > 0 && done.insert({r->GfxIndex, 0}).second)
             for (int32_t orientation : {5, 10})
-                for (int32_t part : {0, 1})
+                for (int32_t part : {0, 1}) {
                     add(r->GfxIndex, part, orientation, PaintDeck(orientation == 10, road, part == 1));
+                    add(r->GfxIndex, kLongDeckFrame + part, orientation,
+                        PaintLongDeck(orientation == 10, road, part == 1, kLongDeckTiles));
+                }
         if (!ramp || ramp->GfxIndex <= 0 || !done.insert({ramp->GfxIndex, r->RampModule}).second)
             continue;
         // A tunnel's ramp is its portal; a bridge's ramp of a bridge row has

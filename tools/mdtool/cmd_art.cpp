@@ -490,6 +490,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintBridges())
         files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintTrackEnds())
+        files[name] = Tga(image);
     AddTextColours(files);
     AddCursors(files);
     AddPlaceholder(files);
