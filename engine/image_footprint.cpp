@@ -49,21 +49,26 @@ ImagePlacement PlaceByMarkers(const uint32_t* pixels, int32_t width, int32_t hei
     return out;
 }
 
+void ReadDisplayBox(const void* data, size_t size, int32_t& displayWidth, int32_t& displayHeight,
+                    int32_t& offsetX, int32_t& offsetY) {
+    TgaFooterValues footer;
+    if (!ReadTgaFooter(data, size, footer))
+        return;
+    if (footer.displayWidth >= 1 && footer.displayHeight >= 1) {
+        displayWidth = footer.displayWidth;
+        displayHeight = footer.displayHeight;
+    }
+    offsetX = footer.offsetX;
+    offsetY = footer.offsetY;
+}
+
 bool PlaceTga(const void* data, size_t size, ImagePlacement& placement) {
     int32_t width = 0, height = 0;
     const std::vector<uint32_t> pixels = ReadTga(data, size, width, height);
     if (pixels.empty())
         return false;
     int32_t displayWidth = width, displayHeight = height, offsetX = 0, offsetY = 0;
-    TgaFooterValues footer;
-    if (ReadTgaFooter(data, size, footer)) {
-        if (footer.displayWidth >= 1 && footer.displayHeight >= 1) {
-            displayWidth = footer.displayWidth;
-            displayHeight = footer.displayHeight;
-        }
-        offsetX = footer.offsetX;
-        offsetY = footer.offsetY;
-    }
+    ReadDisplayBox(data, size, displayWidth, displayHeight, offsetX, offsetY);
     placement =
         PlaceByMarkers(pixels.data(), width, height, displayWidth, displayHeight, offsetX, offsetY, true);
     return true;

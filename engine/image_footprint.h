@@ -19,6 +19,12 @@ struct ImagePlacement {
 ImagePlacement PlaceByMarkers(const uint32_t* pixels, int32_t width, int32_t height, int32_t displayWidth,
                               int32_t displayHeight, int32_t offsetX, int32_t offsetY, bool markers);
 
+// The display box a TGA's footer gives, over the picture's own size: a box
+// of no size is ignored (it would divide by zero when drawn). Without a
+// footer the values stay as they are.
+void ReadDisplayBox(const void* data, size_t size, int32_t& displayWidth, int32_t& displayHeight,
+                    int32_t& offsetX, int32_t& offsetY);
+
 // The placement of a TGA file's picture at its full size, as the sprite
 // cache would place it; false when the data is no picture.
 bool PlaceTga(const void* data, size_t size, ImagePlacement& placement);

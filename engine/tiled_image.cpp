@@ -94,16 +94,7 @@ bool TiledImage::LoadImage(const void* data, size_t size, int32_t format, int32_
             pictureHeight_ = height;
             imageWidth = displayWidth = width >> shift;
             imageHeight = displayHeight = height >> shift;
-            TgaFooterValues footer;
-            if (ReadTgaFooter(data, size, footer)) {
-                // A box of no size would divide by zero when drawn.
-                if (footer.displayWidth >= 1 && footer.displayHeight >= 1) {
-                    displayWidth = footer.displayWidth;
-                    displayHeight = footer.displayHeight;
-                }
-                offsetX = footer.offsetX;
-                offsetY = footer.offsetY;
-            }
+            ReadDisplayBox(data, size, displayWidth, displayHeight, offsetX, offsetY);
             const ImagePlacement placement = PlaceByMarkers(pixels.data(), width, height, displayWidth,
                                                             displayHeight, offsetX, offsetY, !keyed);
             hotspotX = placement.hotspotX;
