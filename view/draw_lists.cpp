@@ -499,7 +499,7 @@ int32_t DrawBuildings(DrawLists& lists) {
         const MapObject* object = BuildingFromId(b.building);
         if (!object)
             continue;
-        const auto* building = dynamic_cast<const Building*>(object);
+        const Building* building = object->AsBuilding();
         if (building && b.look < lists.looks.size())
             n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant);
         else

@@ -365,7 +365,7 @@ int32_t DrawBridgeSpan(const BridgeSpan& span) {
 }
 
 int32_t DrawMapObject(const MapObject& object) {
-    if (const auto* building = dynamic_cast<const Building*>(&object))
+    if (const Building* building = object.AsBuilding())
         return DrawMapBuilding(*building);
     if (const auto* span = dynamic_cast<const BridgeSpan*>(&object))
         return DrawBridgeSpan(*span);
