@@ -493,13 +493,14 @@ int32_t DrawBuildings(DrawLists& lists) {
     int32_t n = 0;
     const bool shown = MapViewOf().showBuildings != 0;
     const int32_t variant = Viewport::GetZoomGraphicsVariant();
+    const MapPlacement placement = CurrentMapPlacement();
     for (BuildingRecord& b : lists.buildings) {
         const MapObject* object = BuildingFromId(b.building);
         if (!object)
             continue;
         const Building* building = object->AsBuilding();
         if (building && b.look < lists.looks.size())
-            n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant);
+            n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant, placement);
         else
             n += DrawMapObject(*object);
     }

@@ -1002,6 +1002,7 @@ TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
         {"its first frame while scrolling", [](Mountain& m) { m.SetTemplateIndex(0); }, 16, 0},
         {"buildings hidden", [](Mountain&) { MapViewOf().showBuildings = 0; }, 0, 0},
         {"buildings shown while scrolling", [](Mountain&) { MapViewOf().showBuildings = 1; }, 0, 16},
+        {"only a scroll", [](Mountain&) {}, -8, -16},
     };
     for (const Case& c : cases) {
         Frame(); // the look kept
@@ -1014,9 +1015,7 @@ TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
         RequestFullRedraw();
         Frame();
         EXPECT_EQ(changed, sprites()) << c.what;
-        if (!c.dx && !c.dy) {
-            EXPECT_NE(changed, before) << c.what;
-        }
+        EXPECT_NE(changed, before) << c.what;
     }
 }
 
