@@ -585,32 +585,34 @@ void DrawWaterPass(MapViewFrame& f) {
                                 (corners[2].y * (1 - s) + corners[3].y * s) * t};
                     }
             }
-            std::array<uint32_t, kSide * kSide> alphas;
-            for (size_t g = 0; g < alphas.size(); ++g)
-                alphas[g] = ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24);
+            // Each tile corner once: its place, texture point and alpha.
+            std::array<EngineVertex, kSide * kSide> points;
+            for (int32_t dj = 0; dj < kSide; ++dj)
+                for (int32_t di = 0; di < kSide; ++di) {
+                    const size_t g = size_t(dj * kSide + di);
+                    EngineVertex& p = points[g];
+                    p.x = grid[g].x, p.y = grid[g].y, p.z = 0.0f, p.rhw = 1.0f;
+                    p.u1 = u + float(di) / kBlock, p.v1 = w + float(dj) / kBlock;
+                    p.color = ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24) << 24 |
+                              (layerColour & 0x00FFFFFFu);
+                }
             // The block's tiles go to the batch at once, as one by one.
             std::vector<EngineVertex>& quads = f.waterQuads;
             quads.resize(4 * kBlock * kBlock);
             int32_t count = 0;
             for (int32_t j = 0; j < kBlock; ++j)
                 for (int32_t i = 0; i < kBlock; ++i) {
-                    PointF at[4], uv[4];
-                    uint32_t alpha[4];
-                    for (int c = 0; c < 4; ++c) {
-                        const int32_t di = i + (c & 1), dj = j + (c >> 1);
-                        const size_t g = size_t(dj * kSide + di);
-                        at[c] = grid[g];
-                        uv[c] = {u + float(di) / kBlock, w + float(dj) / kBlock};
-                        alpha[c] = alphas[g];
-                    }
-                    if ((alpha[0] | alpha[1] | alpha[2] | alpha[3]) == 0)
+                    const size_t g = size_t(j * kSide + i);
+                    const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
+                    if (((points[at[0]].color | points[at[1]].color | points[at[2]].color |
+                          points[at[3]].color) >>
+                         24) == 0)
                         continue;
                     EngineVertex* q = quads.data() + 4 * count++;
-                    std::fill(q, q + 4, EngineVertex{});
-                    Engine::QuadFromPoints(q, at);
-                    Engine::SetUVFromPoints(q, uv);
-                    for (int c = 0; c < 4; ++c)
-                        q[c].color = alpha[c] << 24 | (layerColour & 0x00FFFFFFu);
+                    for (int c = 0; c < 4; ++c) {
+                        q[c] = points[at[c]];
+                        q[c].u2 = float(c & 1), q[c].v2 = float(c >> 1);
+                    }
                 }
             if (count > 0)
                 Engine::DrawQuads(quads.data(), count);
