@@ -94,23 +94,32 @@ std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
 constexpr int32_t kCellSide = 16;
 constexpr int32_t kReach = 16;
 
-// True when the current static items are the kept ones; shift gets by how
-// much their screen tops moved.
-bool SameStatics(const StaticOrder& s, const std::vector<uint32_t>& items, const std::vector<SortKey>& keys,
-                 int32_t& shift) {
+// True when the first `statics` items of the layer (those with a sort
+// rectangle) are the kept static items with the same sort fields; shift
+// gets by how much their screen tops moved. Compared in place: a layer
+// that stands still costs no copy of its keys.
+bool SameStatics(const StaticOrder& s, std::vector<DrawItem>& items, uint32_t statics, int32_t& shift) {
     shift = 0;
-    if (!s.valid || s.items != items)
+    if (!s.valid)
         return false;
-    if (keys.empty())
-        return true;
-    shift = keys[0].top - s.keys[0].top;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const SortKey &a = keys[i], &b = s.keys[i];
+    size_t n = 0;
+    for (uint32_t i = 0; i < statics; ++i) {
+        DrawItem& it = items[i];
+        it.placed = 0;
+        if (!Engine::CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
+            continue;
+        if (n == s.items.size() || s.items[n] != i)
+            return false;
+        const SortKey a = KeyOf(it);
+        const SortKey& b = s.keys[n];
+        if (n == 0)
+            shift = a.top - b.top;
         if (a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 || a.flags != b.flags ||
             a.orderKey != b.orderKey || a.top - b.top != shift)
             return false;
+        ++n;
     }
-    return true;
+    return n == s.items.size();
 }
 
 void RebuildStatics(StaticOrder& s, std::vector<uint32_t>& items, std::vector<SortKey>& keys) {
@@ -381,19 +390,19 @@ size_t SortWithStatics(int32_t layer, DrawLayer& l) {
     std::vector<DrawItem>& items = l.items;
     const EngineRect& clip = State().clip;
     const uint32_t statics = std::min<uint32_t>(l.staticCount, uint32_t(items.size()));
-    staticItems.clear();
-    staticKeys.clear();
-    for (uint32_t i = 0; i < statics; ++i) {
-        DrawItem& it = items[i];
-        it.placed = 0;
-        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
-            continue;
-        staticItems.push_back(i);
-        staticKeys.push_back(KeyOf(it));
-    }
     StaticOrder& kept = StaticOrders()[size_t(layer)];
     int32_t shift = 0;
-    if (!SameStatics(kept, staticItems, staticKeys, shift)) {
+    if (!SameStatics(kept, items, statics, shift)) {
+        staticItems.clear();
+        staticKeys.clear();
+        for (uint32_t i = 0; i < statics; ++i) {
+            DrawItem& it = items[i];
+            it.placed = 0;
+            if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
+                continue;
+            staticItems.push_back(i);
+            staticKeys.push_back(KeyOf(it));
+        }
         RebuildStatics(kept, staticItems, staticKeys);
         shift = 0;
     }

@@ -48,6 +48,19 @@ inline bool AddSpriteQuadF(const RectF& r, uint32_t colour, const QuadUV& uv) {
 inline bool AddSpriteQuad(const EngineRect& r, uint32_t colour, const QuadUV& uv) {
     return AddSpriteQuadF({float(r.left), float(r.top), float(r.right), float(r.bottom)}, colour, uv);
 }
+// Queues the rectangle as RectQuadUVPoints makes it from the corners of
+// `uv` (the first coordinates; the second set spans 0 to 1), straight into
+// the batch; a full batch is sent first.
+inline bool AddRectQuadUV(const EngineRect& r, uint32_t colour, const QuadUV& uv) {
+    QuadBatch& b = detail::gPendingQuads;
+    const bool ok = b.used < kQuadBatchVertices || FlushQuads();
+    EngineVertex* q = b.vertices.data() + b.used;
+    WriteRectQuad(q, {float(r.left), float(r.top), float(r.right), float(r.bottom)}, colour, uv);
+    for (int i = 0; i < 4; ++i)
+        q[i].u2 = float(i & 1), q[i].v2 = float(i >> 1);
+    b.used += 4;
+    return ok;
+}
 
 // Binds the surface to stage 0 and applies the configuration; the batched
 // quads are sent first when either changes (the bind and the apply do it).

@@ -426,21 +426,19 @@ void DrawRouteQuads(const DrawLists& lists) {
         const EngineRect& r = q.rect;
         if (!(r.bottom > clip.top && r.right > clip.left && r.top < clip.bottom && r.left < clip.right))
             continue;
-        const PointF uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u0, q.v1}, {q.u1, q.v1}};
         if (q.texture != texture || !surface) {
             texture = q.texture;
             surface = Engine::TextureSurface(texture);
         }
         if (!surface) {
+            const PointF uv[4] = {{q.u0, q.v0}, {q.u1, q.v0}, {q.u0, q.v1}, {q.u1, q.v1}};
             Engine::DrawQuadUV(q.texture, 0, q.colour, q.rect, uv, 1, 1); // reports the bad texture
             continue;
         }
         if (!Engine::BindAndApply(surface,
                                   Engine::StateBlockIndex(1, 0, 1, 1, q.colour != 0xFFFFFFFFu ? 1 : 0, 1)))
             continue;
-        EngineVertex v[4];
-        Engine::RectQuadUVPoints(v, r, uv, q.colour);
-        Engine::DrawQuads(v, 1);
+        Engine::AddRectQuadUV(r, q.colour, {q.u0, q.v0, q.u1, q.v1});
     }
 }
 
@@ -495,13 +493,14 @@ int32_t DrawBuildings(DrawLists& lists) {
     int32_t n = 0;
     const bool shown = MapViewOf().showBuildings != 0;
     const int32_t variant = Viewport::GetZoomGraphicsVariant();
+    const MapPlacement placement = CurrentMapPlacement();
     for (BuildingRecord& b : lists.buildings) {
         const MapObject* object = BuildingFromId(b.building);
         if (!object)
             continue;
-        const auto* building = dynamic_cast<const Building*>(object);
+        const Building* building = object->AsBuilding();
         if (building && b.look < lists.looks.size())
-            n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant);
+            n += DrawMapBuildingKept(*building, lists.looks[b.look], shown, variant, placement);
         else
             n += DrawMapObject(*object);
     }

@@ -75,10 +75,12 @@ float ShoreCorner(const WorldMap& map, int32_t x, int32_t y, int32_t width, int3
 // the map's x and y) from its corners' water flags: full where the corners'
 // blend is nearly all water, none from half-way towards the land, where the
 // terrain's shore masks draw the coast.
-uint32_t ShoreWaterAlpha(const float water[4], float s, float t, uint32_t alpha) {
+float ShoreWaterFade(const float water[4], float s, float t) {
     const float share =
         (water[0] * (1 - s) + water[1] * s) * (1 - t) + (water[2] * (1 - s) + water[3] * s) * t;
-    const float fade = std::clamp((share - 0.5f) * 2.5f, 0.0f, 1.0f);
+    return std::clamp((share - 0.5f) * 2.5f, 0.0f, 1.0f);
+}
+uint32_t ShoreWaterAlpha(float fade, uint32_t alpha) {
     return uint32_t(float(alpha) * fade + 0.5f);
 }
 
@@ -227,6 +229,37 @@ bool IsWaterBlock(const BlockRecord& b) {
     return t && t->IsWater;
 }
 
+// What the water pass draws a water block with that depends on the map
+// alone: its shore corners and fades, and its corners' water records (the
+// vertex's own cell's when that is animated water, else the block's).
+void NoteWaterShape(const WorldMap& map, BlockRecord& b, int32_t width, int32_t height) {
+    for (int32_t k = 0; k < 4; ++k)
+        b.shore[size_t(k)] = ShoreCorner(map, b.x, b.y, width, height, k);
+    b.open = b.shore[0] + b.shore[1] + b.shore[2] + b.shore[3] == 4.0f;
+    const int32_t own = b.waterAnimation;
+    for (int32_t k = 0; k < 4; ++k) {
+        const int32_t px = b.x + ((k & 1) ? kBlock : 0), py = b.y + ((k & 2) ? kBlock : 0);
+        const TerrainRow* t = TerrainOfCell(map, std::min(px, width - 1), std::min(py, height - 1));
+        const int32_t r = t && t->IsWater ? t->WaterAnimationType : 0;
+        const bool animated = r >= 1 && r <= int32_t(kWaterAnimationCount);
+        b.vertexRecords[size_t(k)] = uint8_t(animated ? r - 1 : std::max(own - 1, 0));
+    }
+    for (int32_t dj = 0; dj <= kBlock; ++dj)
+        for (int32_t di = 0; di <= kBlock; ++di)
+            b.shoreFades[size_t(dj * (kBlock + 1) + di)] =
+                b.open ? 1.0f : ShoreWaterFade(b.shore.data(), float(di) / kBlock, float(dj) / kBlock);
+}
+
+// Lists a new block in its list, a water block with its water shape.
+void ListBlock(MapViewFrame& f, const WorldMap& map, BlockRecord b) {
+    if (IsWaterBlock(b)) {
+        NoteWaterShape(map, b, f.mapWidth, f.mapHeight);
+        f.waterBlocks.push_back(b);
+    } else {
+        f.landBlocks.push_back(b);
+    }
+}
+
 // The record of the block at (x, y) in either list (both in walk order);
 // null when the lists do not hold it.
 const BlockRecord* FindBlock(const MapViewFrame& f, int32_t x, int32_t y) {
@@ -333,8 +366,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     f.presentBlocks.assign(size_t(f.blocksPerRow) * size_t(std::max(f.mapHeight / kBlock, 0)), 0);
     const WorldMap& map = GetWorldMap();
     for (auto [x, y] : WalkBlocks(f.mapWidth, f.mapHeight)) {
-        const BlockRecord b = MakeBlock(map, x, y);
-        (IsWaterBlock(b) ? f.waterBlocks : f.landBlocks).push_back(b);
+        ListBlock(f, map, MakeBlock(map, x, y));
         f.presentBlocks[BlockIndex(f, x, y)] = 1;
         VisitBlockCells(f, f.lists, x, y);
         ++f.blocksVisited;
@@ -406,8 +438,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     const size_t landKept = f.landBlocks.size(), waterKept = f.waterBlocks.size();
     f.lists.noteMetAgain = true;
     for (auto [x, y] : fresh) {
-        const BlockRecord b = MakeBlock(map, x, y);
-        (IsWaterBlock(b) ? f.waterBlocks : f.landBlocks).push_back(b);
+        ListBlock(f, map, MakeBlock(map, x, y));
         VisitBlockCells(f, f.lists, x, y);
         ++f.blocksVisited;
     }
@@ -479,16 +510,10 @@ void DrawWaterPass(MapViewFrame& f) {
         phases[i] = {f1 * w.shiftAU, f1 * w.shiftAV, f2 * w.shiftBU, f2 * w.shiftBV, float(a1), float(a2)};
     }
     const bool twoTextures = v.waterDetail >= 2 && f.graphicsVariant == 0;
-    const WorldMap& map = GetWorldMap();
-    // The record of a vertex: its own cell's when that is animated water.
-    const auto recordAt = [&](int32_t x, int32_t y, size_t fallback) {
-        const TerrainRow* t = TerrainOfCell(map, std::min(x, f.mapWidth - 1), std::min(y, f.mapHeight - 1));
-        const int32_t k = t && t->IsWater ? t->WaterAnimationType : 0;
-        return k >= 1 && k <= int32_t(kWaterAnimationCount) ? size_t(k - 1) : fallback;
-    };
     int32_t current = -1;
     TextureHandle first = 0, second = 0;
     uint32_t colour = 0xFFFFFFFFu;
+    constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
     for (const BlockRecord* b : f.waterList) {
         const int32_t k = b->waterAnimation;
         if (k <= 0 || k > int32_t(kWaterAnimationCount))
@@ -508,23 +533,22 @@ void DrawWaterPass(MapViewFrame& f) {
         if (!first)
             continue;
         // The screen point of a map point, moved by its waves.
-        const auto vertex = [&](int32_t px, int32_t py) {
-            const size_t r = recordAt(px, py, size_t(current));
+        const auto vertex = [&](int32_t px, int32_t py, size_t r) {
             const ScreenPoint p = MapToScreen(px, py);
             const PointF d =
                 WaterVertexOffset(records[r], float(px), float(py), phases[r].a1, phases[r].a2, f.zoomScale);
             return PointF{float(p.x) + d.x, float(p.y) + d.y};
         };
         const Phase& ph = phases[size_t(current)];
-        const float shore[4] = {
-            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 0),
-            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 1),
-            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 2),
-            ShoreCorner(map, b->x, b->y, f.mapWidth, f.mapHeight, 3),
-        };
-        const bool open = shore[0] + shore[1] + shore[2] + shore[3] == 4.0f;
-        const PointF corners[4] = {vertex(b->x, b->y), vertex(b->x + kBlock, b->y),
-                                   vertex(b->x, b->y + kBlock), vertex(b->x + kBlock, b->y + kBlock)};
+        const PointF corners[4] = {vertex(b->x, b->y, b->vertexRecords[0]),
+                                   vertex(b->x + kBlock, b->y, b->vertexRecords[1]),
+                                   vertex(b->x, b->y + kBlock, b->vertexRecords[2]),
+                                   vertex(b->x + kBlock, b->y + kBlock, b->vertexRecords[3])};
+        // The tile corners of a shore block, on the straight edges of the
+        // block's moved corners, where the whole quads beside it meet it;
+        // made once for both layers.
+        std::array<PointF, kSide * kSide> grid;
+        bool gridMade = false;
         // A quarter of the texture per tile: a block spans it once.
         for (int layer = 0; layer < (second ? 2 : 1); ++layer) {
             const float u = layer == 0 ? ph.u1 : ph.u2, w = layer == 0 ? ph.v1 : ph.v2;
@@ -534,7 +558,7 @@ void DrawWaterPass(MapViewFrame& f) {
             if (!surface)
                 continue;
             // The layers scroll by up to a whole texture: the pattern repeats.
-            if (open) {
+            if (b->open) {
                 const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
                 if (Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
                     Engine::DrawQuadCorners(corners, uv, layerColour);
@@ -549,31 +573,49 @@ void DrawWaterPass(MapViewFrame& f) {
             if (!Engine::BindAndApply(surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter,
                                                                        kOneTexture, kTinted, kWrap)))
                 continue;
+            if (!gridMade) {
+                gridMade = true;
+                for (int32_t dj = 0; dj < kSide; ++dj)
+                    for (int32_t di = 0; di < kSide; ++di) {
+                        const float s = float(di) / kBlock, t = float(dj) / kBlock;
+                        grid[size_t(dj * kSide + di)] = {
+                            (corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
+                                (corners[2].x * (1 - s) + corners[3].x * s) * t,
+                            (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
+                                (corners[2].y * (1 - s) + corners[3].y * s) * t};
+                    }
+            }
+            // Each tile corner once: its place, texture point and alpha.
+            std::array<EngineVertex, kSide * kSide> points;
+            for (int32_t dj = 0; dj < kSide; ++dj)
+                for (int32_t di = 0; di < kSide; ++di) {
+                    const size_t g = size_t(dj * kSide + di);
+                    EngineVertex& p = points[g];
+                    p.x = grid[g].x, p.y = grid[g].y, p.z = 0.0f, p.rhw = 1.0f;
+                    p.u1 = u + float(di) / kBlock, p.v1 = w + float(dj) / kBlock;
+                    p.color = ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24) << 24 |
+                              (layerColour & 0x00FFFFFFu);
+                }
+            // The block's tiles go to the batch at once, as one by one.
+            std::vector<EngineVertex>& quads = f.waterQuads;
+            quads.resize(4 * kBlock * kBlock);
+            int32_t count = 0;
             for (int32_t j = 0; j < kBlock; ++j)
                 for (int32_t i = 0; i < kBlock; ++i) {
-                    EngineVertex q[4];
-                    PointF at[4], uv[4];
-                    uint32_t alpha[4];
-                    for (int c = 0; c < 4; ++c) {
-                        const int32_t di = i + (c & 1), dj = j + (c >> 1);
-                        // On the straight edges of the block's moved corners,
-                        // where the whole quads beside it meet it.
-                        const float s = float(di) / kBlock, t = float(dj) / kBlock;
-                        at[c] = {(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
-                                     (corners[2].x * (1 - s) + corners[3].x * s) * t,
-                                 (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
-                                     (corners[2].y * (1 - s) + corners[3].y * s) * t};
-                        uv[c] = {u + float(di) / kBlock, w + float(dj) / kBlock};
-                        alpha[c] = ShoreWaterAlpha(shore, s, t, layerColour >> 24);
-                    }
-                    if ((alpha[0] | alpha[1] | alpha[2] | alpha[3]) == 0)
+                    const size_t g = size_t(j * kSide + i);
+                    const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
+                    if (((points[at[0]].color | points[at[1]].color | points[at[2]].color |
+                          points[at[3]].color) >>
+                         24) == 0)
                         continue;
-                    Engine::QuadFromPoints(q, at);
-                    Engine::SetUVFromPoints(q, uv);
-                    for (int c = 0; c < 4; ++c)
-                        q[c].color = alpha[c] << 24 | (layerColour & 0x00FFFFFFu);
-                    Engine::DrawQuads(q, 1);
+                    EngineVertex* q = quads.data() + 4 * count++;
+                    for (int c = 0; c < 4; ++c) {
+                        q[c] = points[at[c]];
+                        q[c].u2 = float(c & 1), q[c].v2 = float(c >> 1);
+                    }
                 }
+            if (count > 0)
+                Engine::DrawQuads(quads.data(), count);
         }
         ++f.waterBlocksDrawn;
     }
@@ -582,6 +624,9 @@ void DrawWaterPass(MapViewFrame& f) {
 
 // The lists again from the remembered blocks, without terrain.
 void RebuildDrawLists(MapViewFrame& f) {
+    const WorldMap& map = GetWorldMap();
+    for (BlockRecord& b : f.waterBlocks)
+        NoteWaterShape(map, b, f.mapWidth, f.mapHeight);
     f.lists.Clear();
     ForEachBlockInWalkOrder(f, [&f](const BlockRecord& b) { VisitBlockCells(f, f.lists, b.x, b.y); });
     SortDrawLists(f.lists, f.smallTiles != 0);

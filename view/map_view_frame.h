@@ -29,6 +29,15 @@ struct BlockRecord {
     const TiledImage* terrain = nullptr;
     int32_t terrainRow = 0;
     int32_t waterAnimation = 0; // the terrain's WaterAnimationType
+    // Of a water block, read from the map when the block is listed (a
+    // redraw request lists it again): the water flags of its corners as the
+    // shore blend takes them, whether all four are water, the water record
+    // each corner vertex moves by, and on the shore the fade of the water at
+    // each tile corner (5 x 5, row by row).
+    std::array<float, 4> shore{};
+    bool open = false;
+    std::array<uint8_t, 4> vertexRecords{};
+    std::array<float, 25> shoreFades{};
 };
 
 // A mark on a tile, drawn in the frame it was queued in.
@@ -82,6 +91,8 @@ public:
     // Water blocks with an animation, by animation type.
     std::vector<const BlockRecord*> waterList;
     std::vector<TileMark> tileMarks;
+    // The water pass's quads of a shore block, kept for their room.
+    std::vector<EngineVertex> waterQuads;
     // Routes, trees, buildings and cell objects of the visited blocks.
     DrawLists lists;
     // The water detail of the last water pass; -1 before the first.

@@ -302,8 +302,15 @@ int32_t DrawMapBuilding(const Building& building) {
     return n;
 }
 
+MapPlacement CurrentMapPlacement() {
+    int32_t tw = 0, th = 0;
+    Viewport::GetTileSize(tw, th);
+    const ScreenPoint origin = Viewport::GetOrigin();
+    return {Viewport::GetCurrent(), origin.x, origin.y, th, Viewport::GetZoomScale()};
+}
+
 int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bool buildingsShown,
-                            int32_t variant) {
+                            int32_t variant, const MapPlacement& placement) {
     const int32_t subtype = building.GetSubtype();
     if (subtype == kFactorySubtype || subtype == kStationSubtype || subtype == kStorageHallSubtype ||
         subtype == Headquarter::kSubtype || subtype == SpecialBuilding::kSubtype || !buildingsShown)
@@ -322,6 +329,7 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
         kept.variant = variant;
         kept.id = id;
         kept.image = FetchSpriteRef(graphic);
+        kept.placedFor = {};
         DrawLayer* layer = Engine::Layer(1);
         const size_t before = layer->items.size();
         kept.queued = QueueAt(kept.image, x, y, 0, colour, kBlendPlain, DepthKey(id, 1)) &&
@@ -332,10 +340,13 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
     }
     if (!kept.queued)
         return 0;
-    EngineRect screen, footprint;
-    kept.image->PlaceOnMap(x, y, screen, footprint, 0);
+    if (!(kept.placedFor == placement) || placement.viewport < 0) {
+        EngineRect footprint;
+        kept.image->PlaceOnMap(x, y, kept.screen, footprint, 0);
+        kept.placedFor = placement;
+    }
     DrawItem& item = Engine::Layer(1)->items.emplace_back(kept.item);
-    item.dest = screen;
+    item.dest = kept.screen;
     return 1;
 }
 
@@ -365,7 +376,7 @@ int32_t DrawBridgeSpan(const BridgeSpan& span) {
 }
 
 int32_t DrawMapObject(const MapObject& object) {
-    if (const auto* building = dynamic_cast<const Building*>(&object))
+    if (const Building* building = object.AsBuilding())
         return DrawMapBuilding(*building);
     if (const auto* span = dynamic_cast<const BridgeSpan*>(&object))
         return DrawBridgeSpan(*span);

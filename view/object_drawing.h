@@ -52,6 +52,17 @@ int32_t DrawBridgeSpan(const BridgeSpan& span);
 // Either of the above for any listed object; 0 for other objects.
 int32_t DrawMapObject(const MapObject& object);
 
+// What placing a picture on the map depends on besides the picture and the
+// tile: the viewport, its origin, tile height and zoom; read once a frame.
+struct MapPlacement {
+    int32_t viewport = -1; // -1: nothing placed
+    int32_t originX = 0, originY = 0;
+    int32_t tileHeight = 0;
+    float zoomScale = 0;
+    friend bool operator==(const MapPlacement&, const MapPlacement&) = default;
+};
+MapPlacement CurrentMapPlacement();
+
 // The sprite a building drawn by its graphic alone (a house, a mountain, a
 // track end; not a factory, station, hall, headquarters or special
 // building) queued, and the look it was queued for.
@@ -64,14 +75,18 @@ struct KeptBuildingLook {
     const TiledImage* image = nullptr;
     bool queued = false;
     DrawItem item;
+    // The sprite's place on the screen and the placement it was made for.
+    EngineRect screen;
+    MapPlacement placedFor;
 };
 // DrawMapBuilding, for a building drawn by its graphic alone through what
 // `kept` holds: while its graphic, place, colour and the zoom variant are
 // as kept, the kept sprite is queued again, placed for the current view,
-// without fetching the picture again. The caller reads the show-buildings
-// switch and the zoom graphics variant once for all its buildings.
+// without fetching the picture again (nor placing it while the view stands
+// still). The caller reads the show-buildings switch, the zoom graphics
+// variant and the placement once for all its buildings.
 int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bool buildingsShown,
-                            int32_t variant);
+                            int32_t variant, const MapPlacement& placement);
 
 // The sound system takes special buildings as sources while it is on.
 void InstallObjectSoundHandOver();

@@ -15,6 +15,8 @@ public:
     // Resets the footprint tiles that still name this building.
     ~Building() override;
 
+    const Building* AsBuilding() const final { return this; }
+
     void Serialize() override;
 
     // Stores subtype, position and size, then places the footprint: force

@@ -9,6 +9,8 @@
 
 using ObjectHandle = uint32_t;
 
+class Building;
+
 inline constexpr uint32_t kObjectIndexBits = 19;
 inline constexpr uint32_t kObjectIndexMask = (1u << kObjectIndexBits) - 1;
 inline constexpr int32_t kObjectCategoryCount = 4;
@@ -32,6 +34,10 @@ public:
     virtual ~MapObject() = default;
     MapObject(const MapObject&) = delete;
     MapObject& operator=(const MapObject&) = delete;
+
+    // The object as a building, for the code that tells buildings apart
+    // every frame without a cast; null for any other object.
+    virtual const Building* AsBuilding() const { return nullptr; }
 
     // Calendar and time hooks, called on every building.
     virtual void OnNewPeriod() {}

@@ -19,6 +19,8 @@
 #include "world/world_services.h"
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,14 +109,23 @@ public:
     }
 
     // The attachment of type T, made on first use. Each type is keyed by
-    // the address of its own tag.
+    // the address of its own tag; the place where it was found last is
+    // looked at first (the drawing asks for some attachments for every
+    // object of every frame).
     template <class T>
     T& Attached() {
         const void* key = &AttachmentKey<T>::tag;
-        for (auto& [k, attachment] : attachments_)
-            if (k == key)
-                return static_cast<T&>(*attachment);
+        std::atomic<size_t>& hint = AttachmentKey<T>::lastPlace;
+        const size_t guess = hint.load(std::memory_order_relaxed);
+        if (guess < attachments_.size() && attachments_[guess].first == key)
+            return static_cast<T&>(*attachments_[guess].second);
+        for (size_t i = 0; i < attachments_.size(); ++i)
+            if (attachments_[i].first == key) {
+                hint.store(i, std::memory_order_relaxed);
+                return static_cast<T&>(*attachments_[i].second);
+            }
         attachments_.emplace_back(key, std::make_unique<T>());
+        hint.store(attachments_.size() - 1, std::memory_order_relaxed);
         return static_cast<T&>(*attachments_.back().second);
     }
 
@@ -135,6 +146,7 @@ private:
     template <class T>
     struct AttachmentKey {
         static inline const char tag = 0;
+        static inline std::atomic<size_t> lastPlace{SIZE_MAX};
     };
 
     WorldMap map_;

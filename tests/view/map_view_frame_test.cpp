@@ -625,6 +625,36 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
     EXPECT_EQ(clamped, 0u);
 }
 
+// The water pass keeps each water block's shore from the walk that listed
+// it: land made beside the lake shows as shore after the redraw the edit
+// asks for, whichever it is, as in a view that never saw the open water.
+TEST_F(MapViewFramePicturesTest, WaterTakesItsNewShoreAfterTheRedrawRequest) {
+    MapViewOf().waterDetail = 1;
+    const auto lake = [](uint32_t end) {
+        for (uint32_t y = 24; y < 64; ++y)
+            for (uint32_t x = 24; x < 64; ++x)
+                SetCell(x, y, x < end ? 2 : 1);
+    };
+    // The water's vertices in the frame after the one that served the
+    // request (that one may draw terrain too).
+    const auto water = [this](const std::function<void()>& request) {
+        request();
+        Frame();
+        return Vertices(Frame());
+    };
+    lake(40);
+    const uint32_t shore = water(RequestFullRedraw);
+    const std::pair<const char*, void (*)()> requests[] = {
+        {"full", RequestFullRedraw}, {"partial", RequestPartialRedraw}, {"objects", RequestObjectRedraw}};
+    for (const auto& [name, request] : requests) {
+        lake(64);
+        const uint32_t open = water(RequestFullRedraw);
+        ASSERT_NE(open, shore);
+        lake(40);
+        EXPECT_EQ(water(request), shore) << name;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -972,6 +1002,7 @@ TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
         {"its first frame while scrolling", [](Mountain& m) { m.SetTemplateIndex(0); }, 16, 0},
         {"buildings hidden", [](Mountain&) { MapViewOf().showBuildings = 0; }, 0, 0},
         {"buildings shown while scrolling", [](Mountain&) { MapViewOf().showBuildings = 1; }, 0, 16},
+        {"only a scroll", [](Mountain&) {}, -8, -16},
     };
     for (const Case& c : cases) {
         Frame(); // the look kept
@@ -984,9 +1015,7 @@ TEST_F(MapViewScrollTest, KeptBuildingSpriteFollowsEachChangeOfLook) {
         RequestFullRedraw();
         Frame();
         EXPECT_EQ(changed, sprites()) << c.what;
-        if (!c.dx && !c.dy) {
-            EXPECT_NE(changed, before) << c.what;
-        }
+        EXPECT_NE(changed, before) << c.what;
     }
 }
 
