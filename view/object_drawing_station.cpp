@@ -155,9 +155,13 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         LayoutTile tile;
         if (!TurnLayoutPoint(part.x, part.y, 0, w, h, s.GetRotation(), s.GetOriginX(), s.GetOriginY(), tile))
             continue;
+        // An upgrade stage replaces the main building: its picture is the
+        // frame of the stage.
+        const uint32_t stage = part.c == 0 ? s.GetUpgradeLevel() : 0;
+        const int32_t frame = stage > 0 ? int32_t(stage) : part.v;
         GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
         GraphicSets::SetFieldA(uint8_t(turn));
-        n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, part.v), tile.x, tile.y, 0, colour, kTinted,
+        n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, frame), tile.x, tile.y, 0, colour, kTinted,
                      key, ground ? kGroundLayer : kObjectLayer)
                  ? 1
                  : 0;

@@ -7,6 +7,7 @@
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
 #include "engine/tga_writer.h"
+#include "engine/tiled_image.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -103,11 +104,11 @@ protected:
         // Frame 0 in the station's turn 1, frame 11 in turn 2.
         std::vector<std::string> names = {"stations/007_0_00_01_00_terminal.tga",
                                           "stations/007_0_11_02_00_runway.tga"};
-        // The track station's building, platform and extension in every
-        // turn, and decoration frames 0 and 50 (not 1).
+        // The track station's building, its second upgrade stage, platform
+        // and extension in every turn, and decoration frames 0 and 50 (not 1).
         for (int32_t turn = 0; turn < 4; ++turn) {
             char name[64];
-            for (int32_t frame : {0, 10, int32_t(kExtension)}) {
+            for (int32_t frame : {0, 2, 10, int32_t(kExtension)}) {
                 std::snprintf(name, sizeof name, "stations/008_0_%02d_%02d_00_a.tga", frame, turn);
                 names.push_back(name);
             }
@@ -244,6 +245,36 @@ TEST_F(StationDrawingTest, ExtensionsStandOnTheirSlotsOfTheStrip) {
               (std::map<Tile, int32_t>{{Turned(*station, 1, 1), 2}, {Turned(*station, 1, 3), 2}}));
     for (const DrawItem& item : Engine::Layer(0)->items)
         EXPECT_EQ(item.colour, GetRouteUnderConstructionColor());
+}
+
+// An upgraded station shows the picture of its stage where its building
+// stood, and its building again once the stage is gone.
+TEST_F(StationDrawingTest, AnUpgradeStageReplacesTheBuildingsPicture) {
+    auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    ASSERT_NE(station, nullptr);
+    station->SetUp(0, 2, kTrackKind, 30, 30);
+    const uint32_t parts = ObjectDepthKey(station->GetId(), 1);
+    const auto pictureAt = [&](int32_t frame) {
+        GraphicSets::SelectColour(uint8_t(station->GetGraphicStage()));
+        GraphicSets::SetFieldA(1);
+        const TiledImage* image = SpriteFetch(10, 8, frame);
+        return image && !image->textures.empty() ? image->textures[0] : 0u;
+    };
+    const auto drawnBuilding = [&] {
+        ClearLayers();
+        DrawStationParts(*station, 0xFFFFFFFFu, true);
+        std::vector<uint32_t> textures;
+        for (const DrawItem& item : Engine::Layer(1)->items)
+            if (item.orderKey == parts && Tile{item.x1 / 4, item.y1 / 4} == Turned(*station, 1, 2))
+                textures.push_back(item.texture);
+        return textures;
+    };
+    ASSERT_NE(pictureAt(0), pictureAt(2));
+    EXPECT_EQ(drawnBuilding(), std::vector<uint32_t>{pictureAt(0)});
+    ASSERT_TRUE(station->CanAddExtension(2));
+    station->AddExtension(2);
+    ASSERT_EQ(station->GetUpgradeLevel(), 2u);
+    EXPECT_EQ(drawnBuilding(), std::vector<uint32_t>{pictureAt(2)});
 }
 
 } // namespace
