@@ -71,28 +71,42 @@ cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how 
 [ "$("$tool" game hash "$work/t.mds")" != "$("$tool" game hash "$work/t-bare.mds")" ] ||
     fail "the towns chose their house looks without the installed pictures"
 
-# Track stations decorate their platforms from the installed pictures: two
-# processes give the same platforms, saved and loaded they stay; without
-# the decoration pictures the stations stand alike (a decoration steers
-# nothing) though their platforms look otherwise.
-grep -v '^#' "$data/scenarios/rail_train.txt" > "$work/rail.cmds"
-rail() { "$game" --headless --new --seed 2 --generate 128 --script "$work/rail.cmds" --ticks 20 "$@" > /dev/null 2>&1; }
-rail --save "$work/r1.mds" || fail "rail game: exit $?"
-rail --save "$work/r2.mds" || fail "second rail game: exit $?"
-"$game" --headless --load "$work/r1.mds" --ticks 0 --save "$work/r-on.mds" > /dev/null 2>&1 ||
-    fail "loaded rail game: exit $?"
-cp -r "$data" "$work/plain" && rm -f "$work/plain/gfx/stations"/100_*
-rail --data "$work/plain" --save "$work/r-plain.mds" || fail "rail game without decorations: exit $?"
+# A rail game with what the installed pictures shape: track stations
+# decorate their platforms, a bridge is laid with a long deck module, a station takes a water tank beside its building, and a tank
+# engine is bought and scheduled. Two processes give the same world, and
+# 2N frames equal N, a save, a load in another process and N more.
+# Without the decoration and long deck pictures the stations stand alike
+# (a decoration steers nothing) and the bridge is laid in one-tile pieces.
+grep -v '^#' "$data/scenarios/rail_tunnel_water.txt" |
+    grep -v 'TrackRouteCommand 69 74 \|GameCommand22' |
+    sed -e 's/TrackRouteCommand 62 77 76 77 13/TrackRouteCommand 64 77 75 77 9/' \
+        -e 's/TrackRouteCommand 60 77 62 77/TrackRouteCommand 60 77 63 77/' > "$work/rail.cmds"
+echo "10 p0 BuildStationExtentionCommand 524567 8" >> "$work/rail.cmds"
+grep -q 'TrackRouteCommand 64 77 75 77 9' "$work/rail.cmds" || fail "the rail script has no bridge"
+rail() { "$game" --headless --new --seed 2 --generate 128 --script "$work/rail.cmds" "$@" 2>&1; }
+rail --ticks 1200 --save "$work/r1.mds" > "$work/r1.log" || fail "rail game: exit $?"
+MALLOC_PERTURB_=90 rail --ticks 1200 --save "$work/r2.mds" > /dev/null || fail "second rail game: exit $?"
+rail --ticks 600 --save "$work/r-half.mds" > /dev/null || fail "half rail game: exit $?"
+"$game" --headless --load "$work/r-half.mds" --ticks 600 --save "$work/r-on.mds" > /dev/null 2>&1 ||
+    fail "continued rail game: exit $?"
+grep -q "no room\|no way can be laid" "$work/r1.log" && fail "the rail script was refused: $(cat "$work/r1.log")"
+cp -r "$data" "$work/plain"
+rm -f "$work/plain/gfx/stations"/100_* "$work/plain/gfx/routes"/009_0_0[23]_*
+rail --data "$work/plain" --ticks 1200 --save "$work/r-plain.mds" > /dev/null || fail "plain rail game: exit $?"
 r1=$("$tool" game hash "$work/r1.mds")
-[ "$r1" = "$("$tool" game hash "$work/r2.mds")" ] || fail "two rail games decorate their platforms otherwise"
-[ "$r1" = "$("$tool" game hash "$work/r-on.mds")" ] || fail "a loaded rail game changed its platforms"
+[ "$r1" = "$("$tool" game hash "$work/r2.mds")" ] || fail "two rail games differ"
+[ "$r1" = "$("$tool" game hash "$work/r-on.mds")" ] || fail "a saved and loaded rail game differs"
+spans() { "$tool" world info "$1" | sed -n 's/^objects category 3: \([0-9]*\) .*/\1/p'; }
+# Between the ends of the way ten tiles are spanned: ramp, two decks, a
+# long module of three, three decks, ramp; ten pieces without the long
+# module's picture.
+[ "$(spans "$work/r1.mds")" = 8 ] || fail "the bridge has no long module: $(spans "$work/r1.mds") pieces"
+[ "$(spans "$work/r-plain.mds")" = 10 ] ||
+    fail "without their pictures the bridge still has long modules: $(spans "$work/r-plain.mds") pieces"
 "$tool" station list "$work/r1.mds" --slots > "$work/stations"
 "$tool" station list "$work/r-plain.mds" --slots > "$work/stations-plain"
 grep -q "kind 3" "$work/stations" || fail "the rail game has no track station"
 cmp -s "$work/stations" "$work/stations-plain" || fail "the decoration pictures changed the stations"
-[ "$r1" != "$("$tool" game hash "$work/r-plain.mds")" ] ||
-    fail "the platforms were decorated without the installed pictures"
-
 # A damaged file is refused with a reason.
 head -c 100 "$work/a.mds" > "$work/cut.mds"
 "$tool" game hash "$work/cut.mds" > /dev/null 2>&1 && fail "a cut file was hashed"
