@@ -1,5 +1,5 @@
 #include "data/generated/terrain_tables.h"
-#include "tests/engine/null_engine.h"
+#include "tests/view/null_engine_world.h"
 #include "tests/world/world_fixture.h"
 #include "view/gimmicks.h"
 
@@ -304,12 +304,10 @@ namespace {
 // With the engine running, an extra that is not drawn on screen (its
 // rectangle empty, as at its start or after a drawing off screen) still
 // dies when its life has passed.
-class GimmicksOnScreenTest : public NullEngineTest {
+class GimmicksOnScreenTest : public NullEngineWorldTest {
 protected:
     void SetUp() override {
-        NullEngineTest::SetUp();
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
+        NullEngineWorldTest::SetUp();
         CreateGameClock(0);
         GetWorldMap().SetMapSize(64, 64);
         GimmickTable::Clear();
@@ -324,12 +322,8 @@ protected:
         GimmickTable::Clear();
         GimmickCategoryTable::Clear();
         GimmickAppearances().clear();
-        scope_.reset();
-        world_.reset();
-        NullEngineTest::TearDown();
+        NullEngineWorldTest::TearDown();
     }
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
 };
 
 TEST_F(GimmicksOnScreenTest, UndrawnExtrasStillDie) {

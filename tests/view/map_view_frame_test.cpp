@@ -10,7 +10,7 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
-#include "tests/engine/null_engine.h"
+#include "tests/view/null_engine_world.h"
 #include "transport/signals.h"
 #include "vehicles/moving_object.h"
 #include "view/interface_state.h"
@@ -39,12 +39,10 @@ namespace {
 
 // A 64 x 64 world of land with a water lake, viewport 0 over the whole
 // 1024 x 768 screen, on the Null device.
-class MapViewFrameTest : public NullEngineTest {
+class MapViewFrameTest : public NullEngineWorldTest {
 protected:
     void SetUp() override {
-        NullEngineTest::SetUp();
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
+        NullEngineWorldTest::SetUp();
         CreateGameClock(0);
         TerrainTable::Clear();
         TerrainTable::GetOrCreateRow(1)->TerrainType = 1;
@@ -76,9 +74,7 @@ protected:
         SetViewHooks({});
         TerrainTable::Clear();
         TreeColorTable::Clear();
-        scope_.reset();
-        world_.reset();
-        NullEngineTest::TearDown();
+        NullEngineWorldTest::TearDown();
     }
     static void SetCell(uint32_t x, uint32_t y, uint32_t terrain) {
         GetWorldMap().CellAt(x, y)->SetTerrainIndex(terrain);
@@ -94,8 +90,6 @@ protected:
         return size_t(std::count_if(calls.begin(), calls.end(),
                                     [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
     PointI32 mouse{512, 384};
 };
 

@@ -1,7 +1,7 @@
 #include "data/generated/terrain_tables.h"
 #include "engine/draw_layers.h"
 #include "engine/tiled_image.h"
-#include "tests/engine/null_engine.h"
+#include "tests/view/null_engine_world.h"
 #include "tests/world/world_fixture.h"
 #include "view/interface_state.h"
 #include "view/screen_effects.h"
@@ -85,20 +85,10 @@ TEST_F(ScreenEffectsTest, AnimationsWaitForTheirStartAndEnd) {
     EXPECT_TRUE(ScreenEffectsOf().effects.empty());
 }
 
-class TextQueueTest : public NullEngineTest {
+class TextQueueTest : public NullEngineWorldTest {
 protected:
-    void SetUp() override {
-        NullEngineTest::SetUp();
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
-    }
-    void TearDown() override {
-        scope_.reset();
-        world_.reset();
-        NullEngineTest::TearDown();
-    }
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
+    void SetUp() override { NullEngineWorldTest::SetUp(); }
+    void TearDown() override { NullEngineWorldTest::TearDown(); }
 };
 
 TEST_F(TextQueueTest, PulseRunsUpAndDown) {

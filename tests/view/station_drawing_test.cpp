@@ -11,7 +11,7 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
-#include "tests/engine/null_engine.h"
+#include "tests/view/null_engine_world.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "view/object_drawing_parts.h"
@@ -83,12 +83,10 @@ void ClearLayers() {
     Engine::Layer(1)->items.clear();
 }
 
-class StationDrawingTest : public NullEngineTest {
+class StationDrawingTest : public NullEngineWorldTest {
 protected:
     void SetUp() override {
-        NullEngineTest::SetUp();
-        world_ = std::make_unique<World>();
-        scope_.emplace(*world_);
+        NullEngineWorldTest::SetUp();
         CreateGameClock(0);
         InstallStations();
         GetWorldMap().SetMapSize(64, 64);
@@ -156,13 +154,9 @@ protected:
         TexturesTable::Clear();
         std::filesystem::remove_all(root_);
         Viewport::ResetAll();
-        scope_.reset();
-        world_.reset();
-        NullEngineTest::TearDown();
+        NullEngineWorldTest::TearDown();
     }
 
-    std::unique_ptr<World> world_;
-    std::optional<WorldScope> scope_;
     std::filesystem::path root_;
 };
 
