@@ -12,6 +12,7 @@
 #include "gameloop/saved_game.h"
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
+#include "tests/economy/shipped_game.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/private_car.h"
@@ -33,14 +34,7 @@ namespace {
 
 class GeneratedWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ASSERT_TRUE(LoadGameTexts("gamedata", true));
-        ConnectWorldModel(game_, world_);
-        InstallTownsAndIndustry(game_);
-        StartGame(game_, 1);
-    }
+    void SetUp() override { ASSERT_TRUE(StartShippedGame(game_, world_)); }
     // The towns, objects and hooks go with the game's world.
     void TearDown() override { InstallPath() = "."; }
 

@@ -12,6 +12,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "tests/economy/shipped_game.h"
 #include "tests/sanitizer_build.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -50,12 +51,7 @@ struct OutputState {
 class TownDecadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ASSERT_TRUE(LoadGameTexts("gamedata", true));
-        ConnectWorldModel(game_, world_);
-        InstallTownsAndIndustry(game_);
-        StartGame(game_, 1);
+        ASSERT_TRUE(StartShippedGame(game_, world_));
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 128;
         options.seed = 9;

@@ -13,6 +13,7 @@
 #include "gameloop/saved_game.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
+#include "tests/economy/shipped_game.h"
 #include "tests/files/scratch_folder.h"
 #include "view/installed_pictures.h"
 #include "world/game_settings.h"
@@ -102,12 +103,7 @@ class ShippedHouseVariantsTest : public HouseVariantCountTest {
 protected:
     void SetUp() override {
         HouseVariantCountTest::SetUp();
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ASSERT_TRUE(LoadGameTexts("gamedata", true));
-        ConnectWorldModel(game_, world_);
-        InstallTownsAndIndustry(game_);
-        StartGame(game_, 1);
+        ASSERT_TRUE(StartShippedGame(game_, world_));
     }
     void TearDown() override {
         ResetWorld(game_);
