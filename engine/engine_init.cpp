@@ -10,11 +10,11 @@
 #include "engine/quad_draw.h"
 #include "engine/screen.h"
 #include "engine/surfaces.h"
-#include "platform/clock.h"
 #include "platform/message.h"
 #include "platform/render_device.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -49,8 +49,10 @@ void CursorThreadMain() {
             }
         }
         // The device draws on the main thread only; a short sleep keeps the
-        // thread from spinning.
-        plat::Clock::Sleep(2);
+        // thread from spinning. A real sleep: under the fake clock of tests
+        // and headless runs a clock sleep would advance that clock from
+        // this thread, at moments the main thread cannot foresee.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 }
 

@@ -4,16 +4,19 @@
 #include "engine/quad_geometry.h"
 #include "engine/screen.h"
 #include "engine/surfaces.h"
+#include "platform/clock.h"
 #include "tests/engine/null_engine.h"
 #include "tests/files/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -78,6 +81,16 @@ TEST(EngineStart, LeavesTheTemporaryFolderAlone) {
 }
 
 class EngineCoreTest : public NullEngineTest {};
+
+// The engine's cursor thread runs beside the main thread; under the fake
+// clock of tests and headless runs only the main thread may move the time.
+TEST_F(EngineCoreTest, TheCursorThreadLeavesTheFakeClockStanding) {
+    plat::Clock::UseFake(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const uint32_t now = plat::Clock::Millis();
+    plat::Clock::UseReal();
+    EXPECT_EQ(now, 5000u);
+}
 
 TEST_F(EngineCoreTest, LostSurfaceWithoutSurfaceIsReportedLikeAnyOther) {
     EXPECT_FALSE(Engine::CheckResult(EngineResult::kSurfaceLost, 77, nullptr));

@@ -43,7 +43,10 @@ class MapViewFrameTest : public NullEngineWorldTest {
 protected:
     void SetUp() override {
         NullEngineWorldTest::SetUp();
-        CreateGameClock(0);
+        // The game time stands still: a level crossing reads closed in the
+        // millisecond it was laid, and a frame must not differ from the
+        // next by where a millisecond ends.
+        CreateGameClock(1);
         TerrainTable::Clear();
         TerrainTable::GetOrCreateRow(1)->TerrainType = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);

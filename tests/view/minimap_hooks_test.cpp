@@ -50,6 +50,7 @@ struct MiniMapHooksTest : testing::Test {
         UninstallViewSections(game);
         UninstallTownsAndIndustry();
         SetGameLogSink(previous);
+        plat::Clock::UseReal();
     }
 
     // Paints what is queued, so that a test sees only what comes after.

@@ -46,6 +46,7 @@ struct ScrapAnimationHookTest : testing::Test {
         if (keptRow)
             *ExplosionTable::GetOrCreateRow(1) = *keptRow;
         SetGameLogSink(previous);
+        plat::Clock::UseReal();
     }
 
     Game game;

@@ -41,6 +41,7 @@ protected:
         UninstallTownsAndIndustry();
         VehicleStartSoundOf() = {};
         SetGameLogSink(previous);
+        plat::Clock::UseReal();
         SoundTest::TearDown();
     }
 
