@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
+#include "engine/tga_reader.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
 #include "view/installed_pictures.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -264,6 +266,45 @@ TEST_F(DefaultStationArtTest, EveryBridgeDeckHasItsLongModule) {
                     << "route type " << row << " frame " << frame << " orientation " << orientation;
     }
     EXPECT_GT(decks, 1);
+}
+
+// A deck's frame stands on the piece's near edge and is drawn after the
+// next frame, which stands on its far edge. The near picture is the
+// front (a railing or truss over the vehicles) and must leave most of the
+// back picture (pier, deck, far side) to be seen: a deck painted into the
+// near frame hides the railing drawn before it.
+TEST_F(DefaultStationArtTest, ADecksFrontPictureLeavesItsBackPictureSeen) {
+    int32_t pairs = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge != 1 || r->GfxIndex <= 0)
+            continue;
+        for (const int32_t orientation : {5, 10})
+            for (const int32_t frame : {0, 2}) {
+                const auto read = [&](int32_t f, int32_t& w, int32_t& h) {
+                    char name[64];
+                    std::snprintf(name, sizeof name, "gamedata/gfx/routes/%03d_0_%02d_%02d_00_span.tga",
+                                  r->GfxIndex, f, orientation);
+                    std::ifstream in(name, std::ios::binary);
+                    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                                  std::istreambuf_iterator<char>());
+                    return ReadTga(bytes.data(), bytes.size(), w, h, name);
+                };
+                int32_t nw = 0, nh = 0, fw = 0, fh = 0;
+                const std::vector<uint32_t> front = read(frame, nw, nh), back = read(frame + 1, fw, fh);
+                ASSERT_FALSE(front.empty());
+                ASSERT_EQ(front.size(), back.size());
+                ASSERT_EQ(nw, fw);
+                size_t shown = 0, covered = 0;
+                for (size_t i = 0; i < back.size(); ++i)
+                    if (back[i] >> 24)
+                        ++(front[i] >> 24 ? covered : shown);
+                EXPECT_GT(shown, covered)
+                    << "route type " << row << " frame " << frame << " orientation " << orientation;
+                ++pairs;
+            }
+    }
+    EXPECT_GT(pairs, 3);
 }
 
 // The track end piece shows its buffer stop for each of the four

@@ -836,16 +836,21 @@ ArtImage PaintLongDeck(bool alongX, bool road, bool front, int32_t tiles) {
     return s.Finish();
 }
 
+// Which side of a piece a picture shows: a piece of two pictures has a
+// back one (drawn behind the vehicles on it) and a front one; a piece of
+// one picture shows both.
+enum class PieceSide { kBack, kFront, kBoth };
+
 // A ramp rising towards the deck in the direction it faces (1 north, 2
 // east, 4 south, 8 west): an embankment with walls, and its railings.
-ArtImage PaintRamp(int32_t direction, bool road, bool front) {
+ArtImage PaintRamp(int32_t direction, bool road, PieceSide side) {
     const bool alongX = direction == 2 || direction == 8;
     const bool rising = direction == 2 || direction == 4; // towards larger coordinates
     SpanPicture s(alongX);
     const float z0 = rising ? 0 : kDeckLift, z1 = rising ? kDeckLift : 0;
     const float lo = 0.5f - kDeckHalf, hi = 0.5f + kDeckHalf;
     const uint32_t colour = road ? kStone : kSteel;
-    if (!front) {
+    if (side != PieceSide::kFront) {
         s.Side(lo, 0, 1, z0, z1, 0, Shade(kStone, 90));
         if (rising)
             s.Fill({s.At(1, lo, 0), s.At(1, hi, 0), s.At(1, hi, kDeckLift), s.At(1, lo, kDeckLift)},
@@ -854,9 +859,9 @@ ArtImage PaintRamp(int32_t direction, bool road, bool front) {
         s.Quad(0, lo, 1, hi, z0, z1, Shade(kStone, 110));
         PaintSurface(s, road, 0, 1, z0, z1);
         PaintRailing(s, lo, 0, 1, z0, z1, colour);
-    } else {
-        PaintRailing(s, hi, 0, 1, z0, z1, colour);
     }
+    if (side != PieceSide::kBack)
+        PaintRailing(s, hi, 0, 1, z0, z1, colour);
     return s.Finish();
 }
 
@@ -949,13 +954,16 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         const bool road = r->RouteType == 2;
         const bool tunnel = r->IsBridge == 2;
         const RouteBuilderRow* ramp = RouteBuilderTable::Find(r->RampIndex);
-        // The deck of a bridge; a tunnel's inside is not drawn.
+        // The deck of a bridge; a tunnel's inside is not drawn. A deck's
+        // first frame stands on the piece's near edge and the next on its
+        // far edge: the front image first, so that it covers the vehicles
+        // on the deck, and the back image behind them.
         if (!tunnel && r->GfxIndex > 0 && done.insert({r->GfxIndex, 0}).second)
             for (int32_t orientation : {5, 10})
                 for (int32_t part : {0, 1}) {
-                    add(r->GfxIndex, part, orientation, PaintDeck(orientation == 10, road, part == 1));
+                    add(r->GfxIndex, part, orientation, PaintDeck(orientation == 10, road, part == 0));
                     add(r->GfxIndex, kLongDeckFrame + part, orientation,
-                        PaintLongDeck(orientation == 10, road, part == 1, kLongDeckTiles));
+                        PaintLongDeck(orientation == 10, road, part == 0, kLongDeckTiles));
                 }
         if (!ramp || ramp->GfxIndex <= 0 || !done.insert({ramp->GfxIndex, r->RampModule}).second)
             continue;
@@ -969,11 +977,17 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         char atlas[64];
         std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_clear.tga", ramp->GfxIndex);
         out.emplace_back(atlas, ArtImage(kAtlasSide, kAtlasSide));
+        // Of two pictures the first is the front one, as for decks.
         const int32_t images = portal || ramp->IsBridge != 0 ? 2 : 1;
         for (int32_t direction : {1, 2, 4, 8})
-            for (int32_t part = 0; part < images; ++part)
+            for (int32_t part = 0; part < images; ++part) {
+                const PieceSide side = images == 1 ? PieceSide::kBoth
+                                       : part == 0 ? PieceSide::kFront
+                                                   : PieceSide::kBack;
                 add(ramp->GfxIndex, r->RampModule + part, direction,
-                    portal ? PaintPortal(direction, road, part == 1) : PaintRamp(direction, road, part == 1));
+                    portal ? PaintPortal(direction, road, side == PieceSide::kFront)
+                           : PaintRamp(direction, road, side));
+            }
     }
     return out;
 }
