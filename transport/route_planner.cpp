@@ -114,6 +114,8 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
             return piece->GetRouteMask(int32_t(x), int32_t(y));
     if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
         return tunnel;
+    if (const uint32_t bridge = BridgeEndMask(x, y, mode))
+        return bridge;
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -193,20 +195,18 @@ uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t to
     return 0;
 }
 
-bool NextTileAlong(uint32_t x, uint32_t y, uint32_t direction, uint32_t& outX, uint32_t& outY) {
-    // A way into a tunnel comes up at the far end of its chain.
-    uint32_t endX = 0, endY = 0;
-    if (TunnelFarEnd(x, y, direction, endX, endY)) {
-        x = endX;
-        y = endY;
-    }
-    const DirectionStep& step = kDirections[direction & 3];
-    outX = x + uint32_t(step.dx);
-    outY = y + uint32_t(step.dy);
-    return GetWorldMap().InMap(outX, outY);
+namespace {
+
+// Where a way enters the piece's chain at the tile: a tunnel's mouth, or
+// the end of a bridge.
+bool EntersChainAt(const BridgeSpan& span, uint32_t x, uint32_t y, bool tunnel) {
+    if (span.IsTunnel() != tunnel)
+        return false;
+    return tunnel ? span.IsTunnelEntranceAt(int32_t(x), int32_t(y))
+                  : span.IsChainEndAt(int32_t(x), int32_t(y));
 }
 
-uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode) {
+uint32_t ChainEntranceMask(uint32_t x, uint32_t y, uint32_t mode, bool tunnel) {
     if (mode > kRouteModeTrack)
         return 0;
     const WorldMap& map = GetWorldMap();
@@ -214,9 +214,8 @@ uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode) {
         return 0;
     for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
-        // A tunnel being built or torn down (flag 0 or 1) carries nothing.
-        if (!span || !span->IsTunnel() || (span->GetFlags() & 3) != 0 ||
-            !span->IsTunnelEntranceAt(int32_t(x), int32_t(y)))
+        // A chain being built or torn down (flag 0 or 1) carries nothing.
+        if (!span || (span->GetFlags() & 3) != 0 || !EntersChainAt(*span, x, y, tunnel))
             continue;
         const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
         if (row && uint32_t(row->RouteType) == LayerOf(mode))
@@ -225,13 +224,13 @@ uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode) {
     return 0;
 }
 
-bool TunnelFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY) {
+bool ChainFarEnd(uint32_t x, uint32_t y, uint32_t direction, bool tunnel, uint32_t& endX, uint32_t& endY) {
     const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y))
         return false;
     for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
-        if (!span || !span->IsTunnel() || !span->IsTunnelEntranceAt(int32_t(x), int32_t(y)) ||
+        if (!span || !EntersChainAt(*span, x, y, tunnel) ||
             (span->GetOrientation() & DirectionMask(direction & 3)) == 0)
             continue;
         int32_t farX = int32_t(x), farY = int32_t(y);
@@ -246,13 +245,52 @@ bool TunnelFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, ui
     return false;
 }
 
+// The far end of the tunnel or bridge a step from (x, y) in direction d
+// goes into; false where it goes into neither.
+bool SpanFarEnd(uint32_t x, uint32_t y, uint32_t d, uint32_t& endX, uint32_t& endY) {
+    return TunnelFarEnd(x, y, d, endX, endY) || BridgeFarEnd(x, y, d, endX, endY);
+}
+
+} // namespace
+
+bool NextTileAlong(uint32_t x, uint32_t y, uint32_t direction, uint32_t& outX, uint32_t& outY) {
+    // A way into a tunnel or onto a bridge comes out at the far end of its
+    // chain.
+    uint32_t endX = 0, endY = 0;
+    if (SpanFarEnd(x, y, direction, endX, endY)) {
+        x = endX;
+        y = endY;
+    }
+    const DirectionStep& step = kDirections[direction & 3];
+    outX = x + uint32_t(step.dx);
+    outY = y + uint32_t(step.dy);
+    return GetWorldMap().InMap(outX, outY);
+}
+
+uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode) {
+    return ChainEntranceMask(x, y, mode, true);
+}
+
+uint32_t BridgeEndMask(uint32_t x, uint32_t y, uint32_t mode) {
+    return ChainEntranceMask(x, y, mode, false);
+}
+
+bool TunnelFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY) {
+    return ChainFarEnd(x, y, direction, true, endX, endY);
+}
+
+bool BridgeFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY) {
+    return ChainFarEnd(x, y, direction, false, endX, endY);
+}
+
 namespace {
 
-// The tiles a step from (x, y) in direction d passes under ground: the
-// length of the tunnel it goes into, else 0.
-uint32_t TunnelLengthAlong(uint32_t x, uint32_t y, uint32_t d) {
+// The tiles a step from (x, y) in direction d passes under ground or over
+// a bridge: the length of the tunnel or bridge it goes into less its first
+// tile, else 0.
+uint32_t SpanLengthAlong(uint32_t x, uint32_t y, uint32_t d) {
     uint32_t endX = 0, endY = 0;
-    if (!TunnelFarEnd(x, y, d, endX, endY))
+    if (!SpanFarEnd(x, y, d, endX, endY))
         return 0;
     return uint32_t(std::abs(int64_t(endX) - int64_t(x)) + std::abs(int64_t(endY) - int64_t(y)));
 }
@@ -376,8 +414,9 @@ void RoutePlanner::BuildGraph(bool split) {
             if (cell.Kind() == kCellFootprint && mode_ == kRouteModeTrack)
                 piece = TrackPieceAt(map, x, y);
             if (cell.Kind() != kCellRoute && !piece) {
-                // A tunnel's mouth leads on along the tunnel.
-                walkMap_[index] = uint8_t(TunnelEntranceMask(x, y, mode_));
+                // A tunnel's mouth leads on along the tunnel, a bridge's end
+                // over the bridge.
+                walkMap_[index] = uint8_t(TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_));
                 continue;
             }
             uint32_t usable = 0;
@@ -403,7 +442,7 @@ void RoutePlanner::BuildGraph(bool split) {
                 if (mode_ == kRouteModeTrack && (bits & 3) == 3)
                     walkMap_[index] = kWalkCrossing;
             }
-            usable |= TunnelEntranceMask(x, y, mode_);
+            usable |= TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_);
             walkMap_[index] = uint8_t(walkMap_[index] | usable);
             // A piece keeps node numbers only where it answers for them.
             const bool isNode = passable && !(piece && (walkMap_[index] & kWalkCrossing)) &&
@@ -540,7 +579,7 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
         cd = DirIndex(onward);
-        cost += 1 + TunnelLengthAlong(cx, cy, cd);
+        cost += 1 + SpanLengthAlong(cx, cy, cd);
         if (!NextTileAlong(cx, cy, cd, cx, cy))
             return {};
     }
@@ -596,7 +635,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
                 return {};
             cost += c;
         }
-        cost += 1 + TunnelLengthAlong(cx, cy, nd);
+        cost += 1 + SpanLengthAlong(cx, cy, nd);
         cd = nd;
         if (!NextTileAlong(cx, cy, cd, cx, cy))
             return {};
@@ -689,7 +728,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
             const uint32_t nd = DirIndex(onward);
             if (nd != cd)
                 turns.Add(cx, cy);
-            count += TunnelLengthAlong(cx, cy, nd);
+            count += SpanLengthAlong(cx, cy, nd);
             cd = nd;
             if (!NextTileAlong(cx, cy, cd, cx, cy))
                 break;

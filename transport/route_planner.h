@@ -60,7 +60,8 @@ bool IsRouteNodeMask(uint32_t mask, uint32_t ignored, bool split);
 uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t toMask, uint32_t mode);
 
 // The next tile from (x, y) in direction 0-3; false when it leaves the map.
-// A step from a tunnel's mouth into the tunnel comes out beyond its far end.
+// A step from a tunnel's mouth into the tunnel, or from a bridge's end onto
+// the bridge, comes out beyond its far end.
 bool NextTileAlong(uint32_t x, uint32_t y, uint32_t direction, uint32_t& outX, uint32_t& outY);
 // The tunnel's direction mask where the mode's tunnel has its mouth at the
 // tile (a tunnel being built or torn down has none), else 0.
@@ -68,9 +69,16 @@ uint32_t TunnelEntranceMask(uint32_t x, uint32_t y, uint32_t mode);
 // Where a step from a tunnel's mouth in direction 0-3 into the tunnel comes
 // up: the far end of its chain; false where the step goes into no tunnel.
 bool TunnelFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY);
+// The same for bridges: the bridge's direction mask where a bridge chain of
+// the mode ends at the tile (none while it is built or torn down), and
+// where a step from that end onto the bridge comes down: the far end of its
+// chain; false where the step goes onto no bridge. The tiles between the
+// ends carry no way of their own.
+uint32_t BridgeEndMask(uint32_t x, uint32_t y, uint32_t mode);
+bool BridgeFarEnd(uint32_t x, uint32_t y, uint32_t direction, uint32_t& endX, uint32_t& endY);
 
-// The directions the mode may use on a tile (0 none), a tunnel's mouth
-// included; whether it may use the tile at all.
+// The directions the mode may use on a tile (0 none), a tunnel's mouth and
+// a bridge's end included; whether it may use the tile at all.
 uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode);
 bool RouteTilePassable(uint32_t x, uint32_t y, uint32_t mode);
 

@@ -126,14 +126,40 @@ uint32_t PenaltyCost(int32_t VehicleConstantsRow::*column) {
     return value <= 0 ? 0 : std::min<uint32_t>(uint32_t(value), kRouteCostImpossible);
 }
 
+// Whether the selected slot holds a bridge piece whose chain ends at the
+// tile, where ways join the bridge.
+bool BridgeEndInSlot(uint32_t x, uint32_t y, uint32_t selector) {
+    const auto* bridge = dynamic_cast<const BridgeSpan*>(SpanInSlot(x, y, selector));
+    return bridge && !bridge->IsTunnel() && bridge->IsChainEndAt(int32_t(x), int32_t(y));
+}
+
+// 1 or 2 for the slot holding a tunnel with its entrance at the tile or,
+// failing that, a bridge ending there; else 0.
+uint32_t FindSpanEntrance(uint32_t x, uint32_t y) {
+    if (const uint32_t tunnel = FindTunnelEntrance(x, y))
+        return tunnel;
+    for (uint32_t selector = 1; selector <= 2; ++selector)
+        if (BridgeEndInSlot(x, y, selector))
+            return selector;
+    return 0;
+}
+
 // The route type a vehicle arriving in the arrival direction runs on: a
-// tunnel's with its entrance here along that direction, else the track's.
+// tunnel's with its entrance here along that direction; a bridge's ramps'
+// where the bridge ends here along that direction (the deck's row names no
+// kind of track; retyping a chain compares the ramps' too); else the
+// track's.
 uint32_t RouteTypeUnderVehicle(uint32_t x, uint32_t y, uint8_t arrival) {
     for (uint32_t selector = 1; selector <= 2; ++selector) {
         const SpanPiece* span = SpanInSlot(x, y, selector);
-        if (span && span->IsTunnel() && span->IsTunnelEntranceAt(int32_t(x), int32_t(y)) &&
-            (span->GetOrientation() & arrival))
+        if (!span || !(span->GetOrientation() & arrival))
+            continue;
+        if (span->IsTunnel() && span->IsTunnelEntranceAt(int32_t(x), int32_t(y)))
             return uint32_t(span->GetRouteType());
+        if (BridgeEndInSlot(x, y, selector)) {
+            const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+            return row && row->RampIndex > 0 ? uint32_t(row->RampIndex) : uint32_t(span->GetRouteType());
+        }
     }
     return GetWorldMap().GetRouteTypeAt(1, x, y);
 }
@@ -484,7 +510,7 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
                         uint32_t mode) {
     const auto* step = static_cast<const RouteStepContext*>(context);
     const RouteVehicle* vehicle = step ? step->vehicle : nullptr;
-    const uint32_t usable = TileUsableForMode(x, y, mode, leaving, FindTunnelEntrance(x, y));
+    const uint32_t usable = TileUsableForMode(x, y, mode, leaving, FindSpanEntrance(x, y));
     if (usable == 0)
         return kRouteCostImpossible;
 

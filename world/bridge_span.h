@@ -38,6 +38,11 @@ public:
     bool IsTunnel() const override;
     bool IsTunnelEntranceAt(int32_t x, int32_t y) const override;
     bool HasNext() const override { return next_ != 0; }
+    // Whether the chain ends at the tile with this piece: the first piece's
+    // start or the last piece's end. Ways join a bridge there.
+    bool IsChainEndAt(int32_t x, int32_t y) const {
+        return (x == x0_ && y == y0_ && prev_ == 0) || (x == x1_ && y == y1_ && next_ == 0);
+    }
 
     void GetStart(int32_t& x, int32_t& y) const {
         x = x0_;

@@ -45,8 +45,8 @@
 namespace {
 
 constexpr uint32_t kLand = 1, kWater = 2;
-constexpr uint16_t kTimberTrack = 1, kRoad = 8, kTrackBridge = 9, kTrackBridgeRamp = 10, kRoadTunnel = 15,
-                   kRoadTunnelPortal = 16, kTrackTunnel = 13;
+constexpr uint16_t kTimberTrack = 1, kRoad = 8, kTrackBridge = 9, kTrackBridgeRamp = 10, kRoadBridge = 11,
+                   kRoadTunnel = 15, kRoadTunnelPortal = 16, kTrackTunnel = 13;
 constexpr int64_t kMoney = 100000000;
 
 size_t SpanCount() {
@@ -421,6 +421,36 @@ TEST_F(RouteConstructionTest, BridgesAndTunnelsAreBuiltStepByStepAndDemolished) 
         EXPECT_EQ(Cells(), before);
     }
     EXPECT_EQ(map.GetRoadDirections(40, 50), 5u);
+}
+
+// A way planned across the pond on a bridge: once the workers are done the
+// route search goes over the bridge, counting every tile of it, and after
+// the bridge's demolition no longer.
+TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
+    struct Case {
+        const char* what;
+        uint16_t row, spanRow;
+        uint32_t mode;
+        int16_t y;
+    };
+    for (const Case& c : {Case{"track", kTimberTrack, kTrackBridge, kRouteModeTrack, 10},
+                          Case{"road", kRoad, kRoadBridge, kRouteModeRoad, 16}}) {
+        SCOPED_TRACE(c.what);
+        Run(GameCommand31(8, c.y, 35, c.y, c.row, 1));
+        FinishConstruction();
+        const BridgeSpan* span = SpanOnTile(21, uint32_t(c.y));
+        ASSERT_NE(span, nullptr);
+        EXPECT_EQ(span->GetRouteType(), c.spanRow);
+        RoutePlanner& planner = EnsureRoutePlanner(c.mode);
+        WaypointList list;
+        EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), &list, nullptr, nullptr), 28u);
+        ASSERT_GE(list.Count(), 2u);
+        for (uint32_t i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
+        Run(BuildRouteCommand(16, c.y, 27, c.y, c.spanRow, 0));
+        EXPECT_EQ(SpanOnTile(21, uint32_t(c.y)), nullptr);
+        EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), nullptr, nullptr, nullptr), 0u);
+    }
 }
 
 TEST_F(RouteConstructionTest, ATentativeBridgeIsRevertedWithItsEnds) {
@@ -1011,7 +1041,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
 // pond on the bridge of its way's kind; a way of its own kind of train
 // finds none.
 TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
-    constexpr uint16_t kRoadBridge = 11, kHorseTrack = 7;
+    constexpr uint16_t kHorseTrack = 7;
     struct Case {
         const char* what;
         uint16_t row;
