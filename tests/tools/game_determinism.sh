@@ -72,27 +72,29 @@ cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how 
     fail "the towns chose their house looks without the installed pictures"
 
 # A rail game with what the installed pictures shape: track stations
-# decorate their platforms, a bridge is laid with a long deck module, a station takes a water tank beside its building, and a tank
-# engine is bought and scheduled. Two processes give the same world, and
-# 2N frames equal N, a save, a load in another process and N more.
+# decorate their platforms, a bridge is laid with a long deck module, a
+# station takes a water tank beside its building, and a tank engine is
+# bought and scheduled over the bridge. Two processes give the same world,
+# and 2N frames equal N, a save, a load in another process and N more.
 # Without the decoration and long deck pictures the stations stand alike
 # (a decoration steers nothing) and the bridge is laid in one-tile pieces.
 grep -v '^#' "$data/scenarios/rail_tunnel_water.txt" |
     grep -v 'TrackRouteCommand 69 74 \|GameCommand22' |
     sed -e 's/TrackRouteCommand 62 77 76 77 13/TrackRouteCommand 64 77 75 77 9/' \
-        -e 's/TrackRouteCommand 60 77 62 77/TrackRouteCommand 60 77 63 77/' > "$work/rail.cmds"
+        -e 's/TrackRouteCommand 60 77 62 77/TrackRouteCommand 60 77 64 77/' \
+        -e 's/TrackRouteCommand 76 77 78 77/TrackRouteCommand 75 77 78 77/' > "$work/rail.cmds"
 echo "10 p0 BuildStationExtentionCommand 524567 8" >> "$work/rail.cmds"
 grep -q 'TrackRouteCommand 64 77 75 77 9' "$work/rail.cmds" || fail "the rail script has no bridge"
 rail() { "$game" --headless --new --seed 2 --generate 128 --script "$work/rail.cmds" "$@" 2>&1; }
-rail --ticks 1200 --save "$work/r1.mds" > "$work/r1.log" || fail "rail game: exit $?"
-MALLOC_PERTURB_=90 rail --ticks 1200 --save "$work/r2.mds" > /dev/null || fail "second rail game: exit $?"
-rail --ticks 600 --save "$work/r-half.mds" > /dev/null || fail "half rail game: exit $?"
-"$game" --headless --load "$work/r-half.mds" --ticks 600 --save "$work/r-on.mds" > /dev/null 2>&1 ||
+rail --ticks 1600 --save "$work/r1.mds" > "$work/r1.log" || fail "rail game: exit $?"
+MALLOC_PERTURB_=90 rail --ticks 1600 --save "$work/r2.mds" > /dev/null || fail "second rail game: exit $?"
+rail --ticks 800 --save "$work/r-half.mds" > /dev/null || fail "half rail game: exit $?"
+"$game" --headless --load "$work/r-half.mds" --ticks 800 --save "$work/r-on.mds" > /dev/null 2>&1 ||
     fail "continued rail game: exit $?"
 grep -q "no room\|no way can be laid" "$work/r1.log" && fail "the rail script was refused: $(cat "$work/r1.log")"
 cp -r "$data" "$work/plain"
 rm -f "$work/plain/gfx/stations"/100_* "$work/plain/gfx/routes"/009_0_0[23]_*
-rail --data "$work/plain" --ticks 1200 --save "$work/r-plain.mds" > /dev/null || fail "plain rail game: exit $?"
+rail --data "$work/plain" --ticks 1600 --save "$work/r-plain.mds" > /dev/null || fail "plain rail game: exit $?"
 r1=$("$tool" game hash "$work/r1.mds")
 [ "$r1" = "$("$tool" game hash "$work/r2.mds")" ] || fail "two rail games differ"
 [ "$r1" = "$("$tool" game hash "$work/r-on.mds")" ] || fail "a saved and loaded rail game differs"
@@ -103,6 +105,9 @@ spans() { "$tool" world info "$1" | sed -n 's/^objects category 3: \([0-9]*\) .*
 [ "$(spans "$work/r1.mds")" = 8 ] || fail "the bridge has no long module: $(spans "$work/r1.mds") pieces"
 [ "$(spans "$work/r-plain.mds")" = 10 ] ||
     fail "without their pictures the bridge still has long modules: $(spans "$work/r-plain.mds") pieces"
+# The engine has crossed the bridge to the far halt and is on its way back.
+"$tool" vehicle list "$work/r1.mds" | grep -q "next stop 0" ||
+    fail "the engine did not cross the bridge: $("$tool" vehicle list "$work/r1.mds")"
 "$tool" station list "$work/r1.mds" --slots > "$work/stations"
 "$tool" station list "$work/r-plain.mds" --slots > "$work/stations-plain"
 grep -q "kind 3" "$work/stations" || fail "the rail game has no track station"
