@@ -6,6 +6,7 @@
 #include "platform/endian.h"
 #include "transport/route_planner.h"
 #include "transport/transport_log.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/world_map.h"
 
@@ -61,30 +62,28 @@ public:
             return result;
         NextStamp();
         // A train on a signal's tile is in the block it heads into.
-        CountVehicles(from.x, from.y, d, collect, result, DirectionMask(d));
-        uint32_t nx = 0, ny = 0;
-        if (!NextTileAlong(from.x, from.y, d, nx, ny))
-            return result;
+        CountVehicles(registry_.railVehiclesOnTile, from.x, from.y, d, collect, result, DirectionMask(d));
         std::deque<std::pair<uint32_t, uint32_t>> open; // tile index, direction of travel
-        Visit(nx, ny, d, open);
+        Step(from.x, from.y, d, collect, result, open);
         const uint32_t width = map_.GetWidth();
         while (!open.empty()) {
             const auto [tile, td] = open.front();
             open.pop_front();
             const uint32_t x = tile % width, y = tile / width;
-            if ((x == from.x && y == from.y) || !RouteTilePassable(x, y, kRouteModeTrack))
+            if ((x == from.x && y == from.y) || !TrackGoesOver(x, y))
                 continue;
             const uint32_t mask = RouteTileUsable(x, y, kRouteModeTrack);
             if (!(mask & OppositeDirectionMask(td)))
                 continue;
             if (const Signal* signal = GetSignal(map_.GetRouteSignal(x, y)); signal && signal->preview == 0) {
-                CountVehicles(x, y, td, collect, result, DirectionMask(Opposite(td)));
+                CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result,
+                              DirectionMask(Opposite(td)));
                 if (!collect || signal->kind == 0)
                     result.recorded.push_back({signal->id, Opposite(td)});
                 if (!collect || signal->kind != 1)
                     continue;
             } else {
-                CountVehicles(x, y, td, collect, result);
+                CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result);
             }
             for (uint32_t nd = 0; nd < 4; ++nd) {
                 if (nd == Opposite(td) || !(mask & DirectionMask(nd)))
@@ -92,9 +91,7 @@ public:
                 if (RouteStepPenalty(x, y, DirectionMask(td), DirectionMask(nd), kRouteModeTrack) >=
                     kRouteStepForbidden)
                     continue;
-                uint32_t tx = 0, ty = 0;
-                if (NextTileAlong(x, y, nd, tx, ty))
-                    Visit(tx, ty, nd, open);
+                Step(x, y, nd, collect, result, open);
             }
         }
         return result;
@@ -108,27 +105,81 @@ private:
         }
     }
 
-    void Visit(uint32_t x, uint32_t y, uint32_t d, std::deque<std::pair<uint32_t, uint32_t>>& open) {
-        const uint32_t tile = y * map_.GetWidth() + x;
-        uint32_t& word = registry_.visited[tile];
+    // Whether the walk may go on over the tile: its own track, or a bridge's
+    // end or a tunnel's mouth, which need carry none.
+    static bool TrackGoesOver(uint32_t x, uint32_t y) {
+        return RouteTilePassable(x, y, kRouteModeTrack) || TunnelEntranceMask(x, y, kRouteModeTrack) != 0 ||
+               BridgeEndMask(x, y, kRouteModeTrack) != 0;
+    }
+
+    // Marks the tile as reached in direction d by this walk; false when it
+    // was already.
+    bool Mark(uint32_t x, uint32_t y, uint32_t d) {
+        uint32_t& word = registry_.visited[y * map_.GetWidth() + x];
         if ((word >> 4) != registry_.stamp)
             word = registry_.stamp << 4;
         if (word & (1u << d))
-            return;
+            return false;
         word |= 1u << d;
-        open.emplace_back(tile, d);
+        return true;
     }
 
-    // Counts the vehicles on a tile of the walk; with `into` set, only those
-    // heading that way.
-    void CountVehicles(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
-                       uint32_t into = 0) {
-        if (!registry_.railVehiclesOnTile)
+    void Visit(uint32_t x, uint32_t y, uint32_t d, std::deque<std::pair<uint32_t, uint32_t>>& open) {
+        if (Mark(x, y, d))
+            open.emplace_back(y * map_.GetWidth() + x, d);
+    }
+
+    // The walk on from (x, y) in direction d.
+    void Step(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
+              std::deque<std::pair<uint32_t, uint32_t>>& open) {
+        CountChain(x, y, d, collect, result);
+        uint32_t nx = 0, ny = 0;
+        if (NextTileAlong(x, y, d, nx, ny))
+            Visit(nx, ny, d, open);
+    }
+
+    // A step onto a bridge or into a tunnel comes down beyond its far end,
+    // and the walk never stands on the tiles between: the trains there are
+    // counted here. On a bridge they hold the tiles' own lanes past the end
+    // the walk stands on; in a tunnel they run below the ground from mouth
+    // to mouth. Only those heading along the chain are on it, not traffic
+    // crossing under a bridge.
+    void CountChain(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result) {
+        uint32_t endX = 0, endY = 0;
+        const bool tunnel = TunnelFarEnd(x, y, d, endX, endY);
+        if (!tunnel && !BridgeFarEnd(x, y, d, endX, endY))
+            return;
+        // Once per chain and way: the far end is never a tile the walk
+        // reaches in that direction.
+        if (!Mark(endX, endY, d))
+            return;
+        const auto& onTile = tunnel ? registry_.railVehiclesInTunnel : registry_.railVehiclesOnTile;
+        const uint32_t along = DirectionMask(d) | OppositeDirectionMask(d);
+        const DirectionStep& step = kDirections[d & 3];
+        if (!tunnel) {
+            x += uint32_t(step.dx);
+            y += uint32_t(step.dy);
+        }
+        for (; map_.InMap(x, y); x += uint32_t(step.dx), y += uint32_t(step.dy)) {
+            CountVehicles(onTile, x, y, d, collect, result, 0, along);
+            if (x == endX && y == endY)
+                break;
+        }
+    }
+
+    // Counts the vehicles that `onTile` finds on a tile of the walk; with
+    // `into` set, only those heading that way, with `along` set, only those
+    // heading one of its ways.
+    void CountVehicles(const std::function<void(uint32_t, uint32_t, std::vector<SignalVehicle>&)>& onTile,
+                       uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
+                       uint32_t into = 0, uint32_t along = 0) {
+        if (!onTile)
             return;
         vehicles_.clear();
-        registry_.railVehiclesOnTile(x, y, vehicles_);
+        onTile(x, y, vehicles_);
         for (const SignalVehicle& v : vehicles_) {
-            if (v.id == 0 || v.id == lastCounted_ || (into != 0 && v.heading != into))
+            if (v.id == 0 || v.id == lastCounted_ || (into != 0 && v.heading != into) ||
+                (along != 0 && (v.heading & along) == 0))
                 continue;
             if (collect && v.heading != DirectionMask(d))
                 continue;

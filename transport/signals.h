@@ -88,6 +88,9 @@ struct SignalRegistry : WorldAttachment {
     bool dirty = false;
     // Fills the rail vehicles standing on a tile. Empty: none.
     std::function<void(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)> railVehiclesOnTile;
+    // The same for the trains below the ground in a track tunnel's tile,
+    // which the tile's own track does not carry.
+    std::function<void(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)> railVehiclesInTunnel;
 
     // Scratch of the block walks: a stamp per tile and direction.
     std::vector<uint32_t> visited;

@@ -29,14 +29,15 @@ int64_t KindOfVehicle(ObjectHandle id) {
     return vehicle ? int64_t(uint32_t(vehicle->GetTypeIndex())) << 32 | 0 : -1;
 }
 
-// The trains standing on a tile, for the signal blocks: the holders of the
-// tile's rail lanes that still stand there, each once. A train stands in
-// the block of its head, as the blocks it reserves and releases on the way
-// have it: its cars behind are not seen.
-void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
+// The trains standing on a tile at a lane level (0 on the ground, 1 in a
+// track tunnel), for the signal blocks: the holders of the tile's rail
+// lanes that still stand there, each once. A train stands in the block of
+// its head, as the blocks it reserves and releases on the way have it: its
+// cars behind are not seen.
+void RailVehiclesAtLevel(uint32_t x, uint32_t y, uint32_t level, std::vector<SignalVehicle>& out) {
     constexpr uint32_t kRail = 1;
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(kRail, int32_t(x), int32_t(y), lane);
+        const ObjectHandle holder = GetLaneHolder(kRail, int32_t(x), int32_t(y), lane, level);
         const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
         if (!object || object->GetConnectionType() != int32_t(kRail) || object->IsDeadForLanes())
             continue;
@@ -52,11 +53,20 @@ void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)
     }
 }
 
+void RailVehiclesOnTile(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
+    RailVehiclesAtLevel(x, y, 0, out);
+}
+
+void RailVehiclesInTunnel(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
+    RailVehiclesAtLevel(x, y, 1, out);
+}
+
 // The signal registry is per world and a load starts a fresh one. The
 // load-point costs and the junction tiles the schedules keep go stale when
 // a way graph is built anew.
 void InstallRailVehicleCount() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
+    WorldSignals().railVehiclesInTunnel = RailVehiclesInTunnel;
     WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
     WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
     // The lanes of a removed piece's tiles were the piece's own: they are
@@ -137,5 +147,6 @@ void UninstallVehicles(Game& game) {
     SetVehicleCommandHandlers({});
     SetBreakdownNewsHook(nullptr);
     WorldSignals(game.GetWorld()).railVehiclesOnTile = nullptr;
+    WorldSignals(game.GetWorld()).railVehiclesInTunnel = nullptr;
     game.SetSectionSerializer(SaveSection::Schedules, nullptr);
 }
