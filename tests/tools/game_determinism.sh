@@ -73,8 +73,8 @@ cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how 
 
 # A rail game with what the installed pictures shape: track stations
 # decorate their platforms, a bridge is laid with a long deck module, a
-# station takes a water tank beside its building, and a tank engine is
-# bought and scheduled over the bridge. Two processes give the same world,
+# station takes a water tank beside its building, signals close a block
+# over the bridge, and a tank engine is bought and scheduled across it. Two processes give the same world,
 # and 2N frames equal N, a save, a load in another process and N more.
 # Without the decoration and long deck pictures the stations stand alike
 # (a decoration steers nothing) and the bridge is laid in one-tile pieces.
@@ -84,6 +84,11 @@ grep -v '^#' "$data/scenarios/rail_tunnel_water.txt" |
         -e 's/TrackRouteCommand 60 77 62 77/TrackRouteCommand 60 77 64 77/' \
         -e 's/TrackRouteCommand 76 77 78 77/TrackRouteCommand 75 77 78 77/' > "$work/rail.cmds"
 echo "10 p0 BuildStationExtentionCommand 524567 8" >> "$work/rail.cmds"
+# Signals on both sides of the bridge: their block runs over it.
+for at in "62 77" "77 77"; do
+    echo "20 p0 SignalCommand $at 1 0 0" >> "$work/rail.cmds"
+    echo "21 p0 SignalCommand $at 0 0 0" >> "$work/rail.cmds"
+done
 grep -q 'TrackRouteCommand 64 77 75 77 9' "$work/rail.cmds" || fail "the rail script has no bridge"
 rail() { "$game" --headless --new --seed 2 --generate 128 --script "$work/rail.cmds" "$@" 2>&1; }
 rail --ticks 1600 --save "$work/r1.mds" > "$work/r1.log" || fail "rail game: exit $?"
