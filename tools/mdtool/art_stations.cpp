@@ -62,6 +62,19 @@ uint32_t Shade(uint32_t colour, uint32_t percent) {
     return out;
 }
 
+// A box over the map rectangle (x0, y0)-(x1, y1) from z0 to z1 on a
+// picture with Fill and AtMap: the two walls the viewer sees darker, the
+// top lit.
+template <typename Picture>
+void PaintMapBox(Picture& p, float x0, float y0, float x1, float y1, float z0, float z1, uint32_t wall,
+                 uint32_t top) {
+    p.Fill({p.AtMap(x0, y1, z0), p.AtMap(x1, y1, z0), p.AtMap(x1, y1, z1), p.AtMap(x0, y1, z1)},
+           Shade(wall, 80));
+    p.Fill({p.AtMap(x1, y0, z0), p.AtMap(x1, y1, z0), p.AtMap(x1, y1, z1), p.AtMap(x1, y0, z1)},
+           Shade(wall, 62));
+    p.Fill({p.AtMap(x0, y0, z1), p.AtMap(x1, y0, z1), p.AtMap(x1, y1, z1), p.AtMap(x0, y1, z1)}, top);
+}
+
 // A picture of one tile with room above it (and below, for what sinks
 // into the ground), painted in a local frame: u across and v along the
 // station (its layout's x and y), turned by a number of quarter turns the
@@ -132,9 +145,7 @@ public:
         BoxMap(x0, y0, x1, y1, z0, z1, colour, colour);
     }
     void BoxMap(float x0, float y0, float x1, float y1, float z0, float z1, uint32_t wall, uint32_t top) {
-        Fill({AtMap(x0, y1, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, Shade(wall, 80));
-        Fill({AtMap(x1, y0, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x1, y0, z1)}, Shade(wall, 62));
-        Fill({AtMap(x0, y0, z1), AtMap(x1, y0, z1), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, top);
+        PaintMapBox(*this, x0, y0, x1, y1, z0, z1, wall, top);
     }
 
     // A row of windows on each face the viewer sees, from z0 to z1.
@@ -704,9 +715,7 @@ public:
         float x0 = a0, y0 = c0, x1 = a1, y1 = c1;
         if (!alongX)
             std::swap(x0, y0), std::swap(x1, y1);
-        Fill({AtMap(x0, y1, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, Shade(colour, 80));
-        Fill({AtMap(x1, y0, z0), AtMap(x1, y1, z0), AtMap(x1, y1, z1), AtMap(x1, y0, z1)}, Shade(colour, 62));
-        Fill({AtMap(x0, y0, z1), AtMap(x1, y0, z1), AtMap(x1, y1, z1), AtMap(x0, y1, z1)}, colour);
+        PaintMapBox(*this, x0, y0, x1, y1, z0, z1, colour, colour);
     }
 
 private:
