@@ -6,13 +6,17 @@
 # headers: every target parses the common ones once, into a precompiled
 # header (cmake/precompiled.h), instead of once per file.
 
-# md_add_library(<target> DEPS <targets...>)
-# Builds every .cpp of the current folder (and its generated/ subfolder).
+# md_add_library(<target> DEPS <targets...> [EXCLUDE <files...>])
+# Builds every .cpp of the current folder (and its generated/ subfolder) but
+# those listed under EXCLUDE (a program's main file, say).
 function(md_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/generated/*.cpp")
+    foreach(file ${ARG_EXCLUDE})
+        list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
