@@ -130,7 +130,47 @@ void KeepGlDriverLoaded() {
         nullptr);
 }
 
+// The drawable size; a window without GL draws nothing and has its own size.
+void DrawableSize(SDL_Window* window, void* context, int* w, int* h) {
+    if (context != nullptr)
+        SDL_GL_GetDrawableSize(window, w, h);
+    else
+        SDL_GetWindowSize(window, w, h);
+}
+
 } // namespace
+
+void PreferDummyVideo() {
+    if (std::getenv("SDL_VIDEODRIVER") == nullptr)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+}
+
+int32_t SdlKeyOf(int32_t virtualKey) {
+    if (virtualKey == 0)
+        return 0;
+    static const int32_t kNamed[] = {
+        SDLK_BACKSPACE,   SDLK_TAB,     SDLK_RETURN,   SDLK_LSHIFT,    SDLK_LCTRL,
+        SDLK_LALT,        SDLK_PAUSE,   SDLK_ESCAPE,   SDLK_SPACE,     SDLK_PAGEUP,
+        SDLK_PAGEDOWN,    SDLK_END,     SDLK_HOME,     SDLK_LEFT,      SDLK_UP,
+        SDLK_RIGHT,       SDLK_DOWN,    SDLK_INSERT,   SDLK_DELETE,    SDLK_KP_0,
+        SDLK_KP_MULTIPLY, SDLK_KP_PLUS, SDLK_KP_MINUS, SDLK_KP_PERIOD, SDLK_KP_DIVIDE};
+    for (int32_t key : kNamed)
+        if (VirtualKeyOf(key) == virtualKey)
+            return key;
+    for (int32_t key = SDLK_a; key <= SDLK_z; ++key)
+        if (VirtualKeyOf(key) == virtualKey)
+            return key;
+    for (int32_t key = SDLK_0; key <= SDLK_9; ++key)
+        if (VirtualKeyOf(key) == virtualKey)
+            return key;
+    for (int32_t key = SDLK_F1; key <= SDLK_F12; ++key)
+        if (VirtualKeyOf(key) == virtualKey)
+            return key;
+    for (int32_t key = SDLK_KP_1; key <= SDLK_KP_9; ++key)
+        if (VirtualKeyOf(key) == virtualKey)
+            return key;
+    return 0;
+}
 
 Window::~Window() {
     Close();
@@ -171,6 +211,109 @@ bool Window::Open(const std::string& title, int32_t width, int32_t height, bool 
     return true;
 }
 
+bool Window::OpenWithoutGl(const std::string& title, int32_t width, int32_t height) {
+    Close();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error_ = std::string("video start failed: ") + SDL_GetError();
+        return false;
+    }
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_HIDDEN);
+    if (window_ == nullptr) {
+        error_ = std::string("window creation failed: ") + SDL_GetError();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    logicalW_ = width;
+    logicalH_ = height;
+    return true;
+}
+
+DevicePoint Window::FromLogical(int32_t x, int32_t y) const {
+    int ww = 1, wh = 1, dw = 1, dh = 1;
+    if (window_ != nullptr) {
+        SDL_GetWindowSize(window_, &ww, &wh);
+        DrawableSize(window_, context_, &dw, &dh);
+    }
+    const DeviceRect pic = PictureRect();
+    // The middle of the logical pixel, so that the way back lands on it.
+    const int64_t px = pic.left + (2 * int64_t(x) + 1) * pic.Width() / (2 * int64_t(logicalW_));
+    const int64_t py = pic.top + (2 * int64_t(y) + 1) * pic.Height() / (2 * int64_t(logicalH_));
+    DevicePoint p;
+    p.x = static_cast<int32_t>(dw > 0 ? px * ww / dw : px);
+    p.y = static_cast<int32_t>(dh > 0 ? py * wh / dh : py);
+    return p;
+}
+
+bool Window::PushInput(const InputEvent& e) {
+    SDL_Event ev{};
+    const Uint32 windowId = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    switch (e.type) {
+    case InputEvent::Type::Quit:
+        ev.type = SDL_QUIT;
+        break;
+    case InputEvent::Type::KeyDown:
+    case InputEvent::Type::KeyUp:
+        ev.type = e.type == InputEvent::Type::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        ev.key.windowID = windowId;
+        ev.key.state = e.type == InputEvent::Type::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+        ev.key.keysym.sym = SdlKeyOf(e.key);
+        ev.key.keysym.scancode = SDL_GetScancodeFromKey(ev.key.keysym.sym);
+        if (ev.key.keysym.sym == 0)
+            return false;
+        break;
+    case InputEvent::Type::Text: {
+        ev.type = SDL_TEXTINPUT;
+        ev.text.windowID = windowId;
+        // One character as UTF-8.
+        const uint32_t c = e.text;
+        char* t = ev.text.text;
+        if (c < 0x80) {
+            t[0] = char(c);
+        } else if (c < 0x800) {
+            t[0] = char(0xC0 | c >> 6), t[1] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            t[0] = char(0xE0 | c >> 12), t[1] = char(0x80 | (c >> 6 & 0x3F)), t[2] = char(0x80 | (c & 0x3F));
+        } else {
+            t[0] = char(0xF0 | c >> 18), t[1] = char(0x80 | (c >> 12 & 0x3F));
+            t[2] = char(0x80 | (c >> 6 & 0x3F)), t[3] = char(0x80 | (c & 0x3F));
+        }
+        break;
+    }
+    case InputEvent::Type::MouseMove: {
+        const DevicePoint p = FromLogical(e.x, e.y);
+        ev.type = SDL_MOUSEMOTION;
+        ev.motion.windowID = windowId;
+        ev.motion.x = p.x;
+        ev.motion.y = p.y;
+        break;
+    }
+    case InputEvent::Type::MouseDown:
+    case InputEvent::Type::MouseUp: {
+        const DevicePoint p = FromLogical(e.x, e.y);
+        ev.type = e.type == InputEvent::Type::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        ev.button.windowID = windowId;
+        ev.button.button = e.button == 1   ? SDL_BUTTON_LEFT
+                           : e.button == 2 ? SDL_BUTTON_MIDDLE
+                                           : SDL_BUTTON_RIGHT;
+        ev.button.state = e.type == InputEvent::Type::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.clicks = Uint8(e.clicks > 0 ? e.clicks : 1);
+        ev.button.x = p.x;
+        ev.button.y = p.y;
+        break;
+    }
+    case InputEvent::Type::Wheel:
+        ev.type = SDL_MOUSEWHEEL;
+        ev.wheel.windowID = windowId;
+        ev.wheel.y = e.wheel;
+        ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        break;
+    default:
+        return false;
+    }
+    return SDL_PushEvent(&ev) == 1;
+}
+
 void Window::Close() {
     if (context_ != nullptr) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
@@ -204,7 +347,7 @@ void Window::SetLogicalSize(int32_t width, int32_t height) {
 DeviceRect Window::PictureRect() const {
     int w = logicalW_, h = logicalH_;
     if (window_ != nullptr)
-        SDL_GL_GetDrawableSize(window_, &w, &h);
+        DrawableSize(window_, context_, &w, &h);
     w = std::max(w, 1);
     h = std::max(h, 1);
     // The largest size of the picture's aspect that fits, centred.
@@ -222,7 +365,7 @@ DevicePoint Window::ToLogical(int32_t x, int32_t y) const {
     int ww = 1, wh = 1, dw = 1, dh = 1;
     if (window_ != nullptr) {
         SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        DrawableSize(window_, context_, &dw, &dh);
     }
     const int64_t px = ww > 0 ? static_cast<int64_t>(x) * dw / ww : x;
     const int64_t py = wh > 0 ? static_cast<int64_t>(y) * dh / wh : y;
@@ -357,7 +500,7 @@ void Window::ClipCursor(const DeviceRect* rect) {
     // Logical to window coordinates.
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);
-    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    DrawableSize(window_, context_, &dw, &dh);
     const DeviceRect pic = PictureRect();
     auto tx = [&](int32_t x) { return (pic.left + x * pic.Width() / logicalW_) * ww / std::max(dw, 1); };
     auto ty = [&](int32_t y) { return (pic.top + y * pic.Height() / logicalH_) * wh / std::max(dh, 1); };

@@ -57,9 +57,15 @@ int32_t VirtualKeyOf(int32_t sdlKey);
 // The characters of a UTF-8 text; a malformed or cut sequence is skipped.
 std::vector<uint32_t> DecodeUtf8(std::string_view text);
 
+// The SDL key code of a virtual-key code, 0 for codes without one.
+int32_t SdlKeyOf(int32_t virtualKey);
+
 // Makes windows opened from now on draw off-screen (SDL's off-screen video
 // driver), unless the user chose a video driver in SDL_VIDEODRIVER.
 void PreferOffscreenVideo();
+// Makes windows opened from now on use SDL's dummy video driver (no
+// display, no GL), unless the user chose a driver in SDL_VIDEODRIVER.
+void PreferDummyVideo();
 
 class Window {
 public:
@@ -71,6 +77,9 @@ public:
     // Opens the window with an OpenGL 3.3 core context. Hidden windows serve
     // off-screen drawing (tests, screenshots). False with Error() set.
     bool Open(const std::string& title, int32_t width, int32_t height, bool fullScreen, bool hidden);
+    // A window without a GL context, for the headless game on SDL's dummy
+    // video driver: it delivers events and draws nothing.
+    bool OpenWithoutGl(const std::string& title, int32_t width, int32_t height);
     void Close();
     bool IsOpen() const { return window_ != nullptr; }
     const std::string& Error() const { return error_; }
@@ -82,6 +91,10 @@ public:
 
     // Takes the next pending event; false when there is none.
     bool Poll(InputEvent& event);
+    // Puts an event into the platform's queue as the system would, so that
+    // Poll delivers it like a real one; false when the queue refused it.
+    // Mouse positions are logical; Quit is the window's close request.
+    bool PushInput(const InputEvent& event);
     // The last mouse position in logical pixels (kept from the events).
     DevicePoint Cursor() const { return cursor_; }
     void ShowSystemCursor(bool show);
@@ -96,6 +109,8 @@ public:
 
     // A window position in the picture's logical pixels, clamped to it.
     DevicePoint ToLogical(int32_t x, int32_t y) const;
+    // The window position of a logical point (ToLogical's inverse).
+    DevicePoint FromLogical(int32_t x, int32_t y) const;
 
 private:
     SDL_Window* window_ = nullptr;

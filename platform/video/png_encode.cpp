@@ -1,8 +1,8 @@
-#include "tools/mdtool/png_encode.h"
+#include "platform/video/png_encode.h"
 
 #include <png.h>
 
-namespace mdtool {
+namespace plat {
 
 namespace {
 
@@ -47,4 +47,4 @@ bool EncodePngImage(const std::vector<uint32_t>& pixels, int32_t width, int32_t 
     return true;
 }
 
-} // namespace mdtool
+} // namespace plat

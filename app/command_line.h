@@ -1,0 +1,51 @@
+// The game program's command line: the start words the game has always
+// taken ("-fe", "-host", "-client", "-playername", "-debug_msg_filter"),
+// read from the arguments only (never from the program's path), and the
+// options of this build (the display mode, the data folder, headless runs
+// driven by an input script).
+#pragma once
+
+#include "app/start_config.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct StartWords {
+    // Set unless "-fe" stands on the line (and neither "-host" nor "-client").
+    bool startImmediately = true;
+    bool fullScreen = true;
+    bool network = false, host = false;
+    std::string serverName;             // at most 20 characters
+    std::string playerName = "Unnamed"; // at most 64, read with "-host" or "-client"
+    int32_t debugMask = 0;
+};
+
+// The start words of the arguments after the program's path: "-fe", "-host"
+// and "-client" count anywhere, also inside another argument;
+// "-debug_msg_filter N" only as the first two.
+StartWords ReadStartWords(const std::vector<std::string>& args);
+
+struct ShellOptions {
+    StartWords words;
+    bool help = false;
+    bool headless = false;
+    std::string data = "gamedata";
+    std::string input;
+    // Frames to run; none runs until the window closes.
+    std::optional<uint64_t> frames;
+    // --mode WxH[xD] and --windowed: the choice of the display-mode dialog.
+    std::optional<DisplayModeRecord> mode;
+    bool windowed = false;
+};
+
+// The options of the interactive program; false with one line in `error`.
+bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& options, std::string& error);
+
+// The display mode to open: --mode when given, else the first mode of
+// "MD.ini" from 1024 to 1280 wide, else 1024 x 768 x 16.
+DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings);
+
+// The usage text of --help.
+extern const char kShellUsage[];

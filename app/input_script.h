@@ -1,0 +1,46 @@
+// Input scripts: a test's or a demonstration's input to the running game,
+// one line a step ("wait 10", "click 512 384", "key escape", "press
+// FE_Main::EndlessGame", "dump out.json", ...). The player of a script puts
+// its events into the platform's event queue, so that the game takes them
+// as a player's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct InputLine {
+    enum class Kind : uint8_t {
+        Wait,       // a = frames
+        Mouse,      // a, b = x, y
+        Down,       // a = button (1 left, 3 right)
+        Up,         // a = button
+        Click,      // a, b = x, y; c = button
+        Wheel,      // a = steps
+        Key,        // a = virtual-key code
+        Text,       // text = the characters, UTF-8
+        Press,      // text = handler ("Class::Name") or layout with a = widget
+        Tile,       // a, b = map tile
+        Screenshot, // text = file
+        Dump,       // text = file
+        Quit,
+    };
+    Kind kind = Kind::Wait;
+    int32_t a = 0, b = 0, c = 0;
+    std::string text;
+    // press LAYOUT N: set when the widget is named by its number.
+    bool byNumber = false;
+    // The line's number in the script, for messages.
+    int32_t line = 0;
+};
+
+// The most lines and the longest script read.
+inline constexpr size_t kMaxInputScriptSize = 1 << 20;
+
+// Reads a script; blank lines and lines starting with "#" are skipped.
+// False with the first bad line's number and what is wrong in `error`.
+bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std::string& error);
+
+// The virtual-key code of a key name of the scripts, 0 for an unknown name.
+int32_t ScriptKeyCode(std::string_view name);

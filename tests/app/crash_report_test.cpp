@@ -1,0 +1,90 @@
+#include "app/crash_report.h"
+#include "platform/crash_signals.h"
+#include "platform/file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+// The checksum step done bit by bit: the reference for the nibble tables.
+uint32_t BitwiseChecksum(const std::string& bytes) {
+    uint32_t acc = 123456;
+    for (unsigned char b : bytes) {
+        uint32_t crc = (b ^ acc) & 0xFF;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+        acc = (acc >> 8) ^ crc;
+    }
+    return acc;
+}
+
+struct TempFile {
+    std::string path;
+    explicit TempFile(const std::string& content) {
+        path = (std::filesystem::temp_directory_path() /
+                ("md_checksum_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 std::to_string(content.size())))
+                   .string();
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    ~TempFile() { std::remove(path.c_str()); }
+};
+
+TEST(FileChecksum, MatchesTheBitwiseStepAcrossBlocks) {
+    std::string big(250000, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7 + i / 300);
+    for (const std::string& content :
+         {std::string(), std::string("a"), std::string("\xff\x00\x80", 3), big}) {
+        const TempFile file(content);
+        uint32_t sum = 0;
+        ASSERT_TRUE(FileChecksum(file.path, sum));
+        EXPECT_EQ(sum, BitwiseChecksum(content)) << content.size() << " bytes";
+    }
+    uint32_t sum = 0;
+    EXPECT_EQ(BitwiseChecksum(""), 123456u);
+    EXPECT_FALSE(FileChecksum("/nonexistent/marrowdale/file", sum));
+}
+
+TEST(ExceptionName, KnownAndUnknownCodes) {
+    EXPECT_STREQ(ExceptionName(0xC0000005), "an Access Violation");
+    EXPECT_STREQ(ExceptionName(0xC0000094), "an Integer Divide by Zero");
+    EXPECT_STREQ(ExceptionName(0xE06D7363), "a Microsoft C++ Exception");
+    EXPECT_STREQ(ExceptionName(0x12345678), "Unknown exception type");
+    EXPECT_STREQ(ExceptionName(0), "Unknown exception type");
+    EXPECT_STREQ(ExceptionName(plat::ExceptionCodeOf(SIGSEGV, 0)), "an Access Violation");
+    EXPECT_STREQ(ExceptionName(plat::ExceptionCodeOf(SIGILL, 0)), "an Illegal Instruction");
+    EXPECT_STREQ(ExceptionName(plat::ExceptionCodeOf(SIGTERM, 0)), "Unknown exception type");
+}
+
+TEST(CrashReport, WritesItsLinesAndTheModules) {
+    const std::string folder = (std::filesystem::temp_directory_path() / "md_crash_report_test").string();
+    std::filesystem::create_directories(folder);
+    InstallGameCrashReport(folder, "0.04");
+    const std::string path = folder + "/report.txt";
+    {
+        plat::File file;
+        ASSERT_TRUE(file.Open(path, plat::File::Mode::Write));
+        plat::WriteCrashReport(file.Descriptor(), SIGFPE, 0, nullptr, nullptr);
+    }
+    std::string text;
+    ASSERT_TRUE(plat::ReadWholeFile(path, text));
+    EXPECT_EQ(text.rfind("\r\n\r\n\r\n\r\n", 0), 0u);
+    EXPECT_NE(text.find("caused a Float Invalid Operation in module"), std::string::npos) << text;
+    EXPECT_NE(text.find("Exception handler called in Main Thread.\r\n"), std::string::npos);
+    EXPECT_NE(text.find("MARROWDALE 0.04 "), std::string::npos);
+    EXPECT_NE(text.find("Module list: names, addresses, sizes, time stamps and file times:"),
+              std::string::npos);
+    EXPECT_NE(text.find("app_tests, loaded at 0x"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
+    // Back to the default handlers for the rest of the tests.
+    for (int s : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT, SIGINT, SIGTERM})
+        std::signal(s, SIG_DFL);
+}
+
+} // namespace

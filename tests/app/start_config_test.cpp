@@ -1,0 +1,340 @@
+#include "app/command_line.h"
+#include "app/start_config.h"
+#include "app/xdg_folders.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+// --- command line -----------------------------------------------------------
+
+struct WordsCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool startImmediately, network, host;
+    std::string server, player;
+    int32_t mask;
+};
+
+TEST(StartWords, TableOfCommandLines) {
+    const WordsCase cases[] = {
+        {"nothing: full-screen start", {}, true, false, false, "", "Unnamed", 0},
+        {"-fe alone", {"-fe"}, false, false, false, "", "Unnamed", 0},
+        {"-fe inside another word", {"--no-features"}, false, false, false, "", "Unnamed", 0},
+        {"-host wins over -fe", {"-fe", "-host"}, true, true, true, "", "Unnamed", 0},
+        {"-client reads its server",
+         {"-client", "server.example"},
+         true,
+         true,
+         false,
+         "server.example",
+         "Unnamed",
+         0},
+        {"a server name is cut to 20",
+         {"-client", std::string(30, 's')},
+         true,
+         true,
+         false,
+         std::string(20, 's'),
+         "Unnamed",
+         0},
+        {"-playername only with a network word",
+         {"-playername", "Ann"},
+         true,
+         false,
+         false,
+         "",
+         "Unnamed",
+         0},
+        {"-playername with -host", {"-host", "-playername", "Ann Lee"}, true, true, true, "", "Ann Lee", 0},
+        {"a player name is cut to 64",
+         {"-host", "-playername", std::string(80, 'p')},
+         true,
+         true,
+         true,
+         "",
+         std::string(64, 'p'),
+         0},
+        {"-debug_msg_filter first", {"-debug_msg_filter", "12"}, true, false, false, "", "Unnamed", 12},
+        {"-debug_msg_filter negative", {"-debug_msg_filter", "-7"}, true, false, false, "", "Unnamed", -7},
+        {"-debug_msg_filter clamped",
+         {"-debug_msg_filter", "99999999999999999999"},
+         true,
+         false,
+         false,
+         "",
+         "Unnamed",
+         INT32_MAX},
+        {"-debug_msg_filter not first",
+         {"-fe", "-debug_msg_filter", "12"},
+         false,
+         false,
+         false,
+         "",
+         "Unnamed",
+         0},
+        {"-debug_msg_filter without a number",
+         {"-debug_msg_filter", "x"},
+         true,
+         false,
+         false,
+         "",
+         "Unnamed",
+         0},
+    };
+    for (const WordsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StartWords w = ReadStartWords(c.args);
+        EXPECT_EQ(w.startImmediately, c.startImmediately);
+        EXPECT_EQ(w.fullScreen, c.startImmediately);
+        EXPECT_EQ(w.network, c.network);
+        EXPECT_EQ(w.host, c.host);
+        EXPECT_EQ(w.serverName, c.server);
+        EXPECT_EQ(w.playerName, c.player);
+        EXPECT_EQ(w.debugMask, c.mask);
+    }
+}
+
+TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
+    ShellOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseShellOptions({"--headless", "--data", "d", "--input", "s.txt", "--frames", "30",
+                                   "--mode", "1280x1024", "--windowed", "-fe"},
+                                  o, error))
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.data, "d");
+    EXPECT_EQ(o.input, "s.txt");
+    EXPECT_EQ(o.frames, 30u);
+    ASSERT_TRUE(o.mode);
+    EXPECT_EQ(*o.mode, (DisplayModeRecord{1280, 1024, 16, 0, 1}));
+    EXPECT_TRUE(o.windowed);
+
+    const std::vector<std::vector<std::string>> bad = {
+        {"--frames"},
+        {"--frames", "-1"},
+        {"--mode", "1024"},
+        {"--mode", "10x10"},
+        {"--mode", "800x600x24"},
+        {"--mode", "1024x768junk"},
+        {"--bogus"},
+        {"--data"},
+    };
+    for (const auto& args : bad) {
+        ShellOptions refused;
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_FALSE(ParseShellOptions(args, refused, error));
+        EXPECT_FALSE(error.empty());
+    }
+    ShellOptions help;
+    EXPECT_TRUE(ParseShellOptions({"--help"}, help, error));
+    EXPECT_TRUE(help.help);
+}
+
+TEST(ShellOptions, ChoosesTheDisplayMode) {
+    ShellOptions o;
+    StartSettings s;
+    EXPECT_EQ(ChooseDisplayMode(o, s), (DisplayModeRecord{1024, 768, 16, 0, 1}));
+    s.modes = {{800, 600, 16, 0, 1}, {1600, 1200, 32, 0, 1}, {1280, 1024, 32, 60, 1}};
+    EXPECT_EQ(ChooseDisplayMode(o, s), (DisplayModeRecord{1280, 1024, 32, 60, 1}));
+    o.mode = DisplayModeRecord{1024, 768, 32, 0, 1};
+    EXPECT_EQ(ChooseDisplayMode(o, s), *o.mode);
+}
+
+// --- MD.ini ------------------------------------------------------------------
+
+std::vector<StartDisplayDevice> TwoDevices() {
+    StartDisplayDevice a{"Primary", {}}, b{"Second", {}};
+    a.guid[0] = 1;
+    b.guid[0] = 2;
+    return {a, b};
+}
+
+TEST(IniConfig, DefaultsWithoutAFile) {
+    const StartSettings s = ReadIniConfig("", TwoDevices());
+    EXPECT_EQ(s.languageLetter, 'g');
+    EXPECT_EQ(s.version, "0.04");
+    EXPECT_EQ(s.saveHeader, "MRD - Version 0.04");
+    EXPECT_EQ(s.codePage, 0);
+    EXPECT_EQ(s.charSet, -1);
+    EXPECT_FALSE(s.deviceChosen);
+    EXPECT_TRUE(s.modes.empty());
+}
+
+TEST(IniConfig, ReadsLanguageVersionAndFonts) {
+    const StartSettings s = ReadIniConfig("; comment\r\n[language]\r\ncountry = english\r\nCodePage=1252\r\n"
+                                          "CharSet=0\r\nFont=\"Deja Vu\"\r\nFontAlternative=Sans\r\n"
+                                          "[Version]\r\nVersion=1.2\r\n",
+                                          TwoDevices());
+    EXPECT_EQ(s.languageLetter, 'e');
+    EXPECT_EQ(s.version, "1.2");
+    // Two blanks stand before the number.
+    EXPECT_EQ(s.saveHeader, "MRD - Version  1.2");
+    EXPECT_EQ(s.codePage, 1252);
+    EXPECT_EQ(s.charSet, 0);
+    EXPECT_EQ(s.font, "Deja Vu");
+    EXPECT_EQ(s.fontAlternative, "Sans");
+}
+
+TEST(IniConfig, EmptyCountryKeepsTheLetter) {
+    EXPECT_EQ(ReadIniConfig("[LANGUAGE]\nCountry=\n", {}).languageLetter, 'g');
+}
+
+struct DisplayCase {
+    const char* name;
+    const char* ini;
+    bool chosen;
+    uint8_t guid;
+    std::vector<DisplayModeRecord> modes;
+    bool stagesLimit;
+};
+
+TEST(IniConfig, DisplayDevicesAndModes) {
+    const DisplayCase cases[] = {
+        {"no StdDev: nothing of DISPLAY",
+         "[DISPLAY]\nDevice0=Primary\n0:Mode0=1024x768x16x0:0\n",
+         false,
+         0,
+         {},
+         false},
+        {"device 0 with modes until the first gap",
+         "[DISPLAY]\nStdDev=0\nDevice0=Primary\n0:Mode0=1024x768x16x0:0\n0:Mode1=1280x1024x32x75:3\n"
+         "0:Mode3=640x480x16x0:0\n",
+         true,
+         1,
+         {{1024, 768, 16, 0, 1}, {1280, 1024, 32, 75, 1}},
+         false},
+        {"a short mode: refresh 0, valid 1",
+         "[DISPLAY]\nStdDev=0\nDevice0=Primary\n0:Mode0=800x600x16\n",
+         true,
+         1,
+         {{800, 600, 16, 0, 1}},
+         false},
+        {"index 1 names device 0: device 0, modes of index 1",
+         "[DISPLAY]\nStdDev=1\nDevice1=Primary\n1:Mode0=1024x768x32x0:0\n0:Mode0=640x480x16x0:0\n",
+         true,
+         1,
+         {{1024, 768, 32, 0, 1}},
+         false},
+        {"an unknown name: nothing chosen",
+         "[DISPLAY]\nStdDev=0\nDevice0=Other\n0:Mode0=1024x768x16x0:0\n",
+         false,
+         0,
+         {},
+         false},
+        {"an index past the list still finds the name",
+         "[DISPLAY]\nStdDev=7\nDevice7=Second\n7:Mode0=1024x768x16x0:0\n",
+         true,
+         2,
+         {{1024, 768, 16, 0, 1}},
+         false},
+        {"a negative index",
+         "[DISPLAY]\nStdDev=-3\nDevice-3=Second\n-3:Mode0=1024x768x16\n",
+         true,
+         2,
+         {{1024, 768, 16, 0, 1}},
+         false},
+        {"TextureStages below 2", "[DISPLAY]\nStdDev=0\nTextureStages=1\n", false, 0, {}, true},
+        {"TextureStages 2", "[DISPLAY]\nStdDev=0\nTextureStages=2\n", false, 0, {}, false},
+        {"garbage modes read as zeros",
+         "[DISPLAY]\nStdDev=0\nDevice0=Primary\n0:Mode0=abc\n",
+         true,
+         1,
+         {{0, 0, 0, 0, 1}},
+         false},
+    };
+    for (const DisplayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StartSettings s = ReadIniConfig(c.ini, TwoDevices());
+        EXPECT_EQ(s.deviceChosen, c.chosen);
+        EXPECT_EQ(s.deviceGuid[0], c.guid);
+        EXPECT_EQ(s.modes, c.modes);
+        EXPECT_EQ(s.textureStagesLimit, c.stagesLimit);
+    }
+}
+
+TEST(IniConfig, ModeListIsBounded) {
+    std::string ini = "[DISPLAY]\nStdDev=0\nDevice0=Primary\n";
+    for (int i = 0; i < kMaxIniModes + 10; ++i)
+        ini += "0:Mode" + std::to_string(i) + "=1024x768x16\n";
+    EXPECT_EQ(ReadIniConfig(ini, TwoDevices()).modes.size(), size_t(kMaxIniModes));
+}
+
+TEST(IniFile, NamesInAnyCaseFirstMatchAndLongValuesCut) {
+    IniFile ini;
+    ini.Parse("[A]\nkey=1\nKEY=2\nbroken line\n[b]\nx=" + std::string(2000, 'v') + "\nn= -12abc\n");
+    EXPECT_EQ(ini.Get("a", "Key"), "1");
+    EXPECT_EQ(ini.Get("B", "x")->size(), IniFile::kMaxValue);
+    EXPECT_EQ(ini.GetInt("b", "n", 5), -12);
+    EXPECT_EQ(ini.GetInt("b", "missing", 5), 5);
+    EXPECT_FALSE(ini.Get("c", "key"));
+}
+
+// --- start.ini ---------------------------------------------------------------
+
+TEST(StartIni, ReadsStartScreensAndSkipsIntros) {
+    const std::vector<std::string> screens = ReadStartIni(
+        "[Intros]\nintro.avi 3\n[/Intros]\n[StartScreens]\nlogo 2\nsplash\n[/StartScreens]\nafter 9\n");
+    EXPECT_EQ(screens, (std::vector<std::string>{"logo 2", "splash 0"}));
+    EXPECT_TRUE(ReadStartIni("").empty());
+    // A word longer than 199 characters goes on as the next word.
+    const std::vector<std::string> split = ReadStartIni("[StartScreens] " + std::string(250, 'w') + " 4");
+    ASSERT_EQ(split.size(), 2u);
+    EXPECT_EQ(split[0], std::string(199, 'w') + " 0");
+    EXPECT_EQ(split[1], std::string(51, 'w') + " 4");
+}
+
+// --- XDG folders ---------------------------------------------------------------
+
+TEST(XdgFolders, VariablesAndDefaults) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> env;
+        std::string config, data, state, save;
+    };
+    const Case cases[] = {
+        {"all set",
+         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "/c"}, {"XDG_DATA_HOME", "/d/"}, {"XDG_STATE_HOME", "/s"}},
+         "/c/marrowdale",
+         "/d/marrowdale",
+         "/s/marrowdale",
+         "/d/marrowdale/save"},
+        {"unset means the default",
+         {{"HOME", "/h"}},
+         "/h/.config/marrowdale",
+         "/h/.local/share/marrowdale",
+         "/h/.local/state/marrowdale",
+         "/h/.local/share/marrowdale/save"},
+        {"relative and empty mean the default",
+         {{"HOME", "/h"}, {"XDG_CONFIG_HOME", "rel"}, {"XDG_DATA_HOME", ""}, {"XDG_STATE_HOME", "./s"}},
+         "/h/.config/marrowdale",
+         "/h/.local/share/marrowdale",
+         "/h/.local/state/marrowdale",
+         "/h/.local/share/marrowdale/save"},
+        {"no home",
+         {},
+         "./.config/marrowdale",
+         "./.local/share/marrowdale",
+         "./.local/state/marrowdale",
+         "./.local/share/marrowdale/save"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const XdgFolders xdg([&](const char* name) -> const char* {
+            const auto it = c.env.find(name);
+            return it == c.env.end() ? nullptr : it->second.c_str();
+        });
+        EXPECT_EQ(xdg.ConfigFolder(), c.config);
+        EXPECT_EQ(xdg.DataFolder(), c.data);
+        EXPECT_EQ(xdg.StateFolder(), c.state);
+        EXPECT_EQ(xdg.SaveFolder(), c.save);
+    }
+    const XdgFolders runtime([](const char* name) -> const char* {
+        return std::string_view(name) == "XDG_RUNTIME_DIR" ? "relative/run" : nullptr;
+    });
+    EXPECT_EQ(runtime.RuntimeDir().front(), '/');
+}
+
+} // namespace
