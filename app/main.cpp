@@ -1,10 +1,13 @@
-// marrowdale: the game program. Until the screens exist it runs headless: a
-// new or loaded game runs a number of frames on a clock that advances a
-// fixed amount of game time per frame, optionally driven by a command
-// script, and is saved. `--engine-demo` opens the engine's test scene in a
-// window instead, `--ui-demo` the interface's demonstration dialog, `--view`
-// the world in a window.
+// marrowdale: the game program. Started plainly it opens the game in its
+// window (or headless, driven by an input script). With --new or --load a
+// new or loaded game runs headless a number of frames on a clock that
+// advances a fixed amount of game time per frame, optionally driven by a
+// command script, and is saved. `--engine-demo` opens the engine's test
+// scene in a window instead, `--ui-demo` the interface's demonstration
+// dialog, `--view` the world in a window.
+#include "app/command_line.h"
 #include "app/engine_demo.h"
+#include "app/game_shell.h"
 #include "app/ui_demo.h"
 #include "app/world_view.h"
 #include "data/text_tables.h"
@@ -38,16 +41,6 @@
 #include <vector>
 
 namespace {
-
-const char kUsage[] =
-    "usage: marrowdale --engine-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
-    "       marrowdale --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
-    "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
-    "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] [--difficulty-switch]\n"
-    "                  [--train-conflicts] | --load FILE)\n"
-    "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE]\n"
-    "                  [--autosave BASEFOLDER] [--data FOLDER] [-fe] [-host | -client]\n"
-    "                  [-playername NAME] [-debug_msg_filter N]\n";
 
 // A frame moves the game time at most a minute on, so that the clock comes
 // to its largest value only after many frames, the loop's catch-up of one
@@ -294,19 +287,48 @@ void PrintSummary(Game& game, uint64_t frames) {
         std::printf("local company money %lld\n", static_cast<long long>(local->GetMoney()));
 }
 
+// Whether the arguments ask for the headless game of --new or --load rather
+// than the game in its window.
+bool AsksForHeadlessGame(int argc, char** argv) {
+    static const char* const kHeadlessOptions[] = {"--new",
+                                                   "--load",
+                                                   "--ticks",
+                                                   "--script",
+                                                   "--save",
+                                                   "--autosave",
+                                                   "--map",
+                                                   "--generate",
+                                                   "--seed",
+                                                   "--frame-ms",
+                                                   "--difficulty-switch",
+                                                   "--train-conflicts"};
+    for (int i = 1; i < argc; ++i)
+        for (const char* option : kHeadlessOptions)
+            if (std::strcmp(argv[i], option) == 0)
+                return true;
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kShellUsage, stdout);
+            return 0;
+        }
     if (argc > 1 && std::strcmp(argv[1], "--engine-demo") == 0)
         return RunEngineDemo(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--ui-demo") == 0)
         return RunUiDemo(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--view") == 0)
         return RunWorldView(argc - 1, argv + 1);
+    if (!AsksForHeadlessGame(argc, argv))
+        return RunGameProgram(std::vector<std::string>(argv + 1, argv + argc));
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         if (!valueRefused)
-            std::fputs(kUsage, stderr);
+            std::fputs(kShellUsage, stderr);
         return 2;
     }
     if (o.multiplayer) {

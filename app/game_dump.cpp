@@ -1,0 +1,154 @@
+#include "app/game_dump.h"
+
+#include "app/shell_hooks.h"
+#include "gameloop/game.h"
+#include "platform/video/window.h"
+#include "transport/station.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "vehicles/vehicle.h"
+#include "world/game_clock.h"
+#include "world/map_object.h"
+#include "world/player.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::string StackNames(ScreenStack& stack) {
+    // The stack shows only its top; the screens below come out by popping
+    // them and putting them back in order.
+    std::vector<std::unique_ptr<Screen>> screens;
+    while (!stack.Empty())
+        screens.push_back(stack.Pop());
+    std::string out = "[";
+    for (size_t i = screens.size(); i-- > 0;) {
+        out += JsonString(screens[i]->name);
+        if (i > 0)
+            out += ", ";
+    }
+    for (size_t i = screens.size(); i-- > 0;)
+        stack.PushScreen(std::move(screens[i]));
+    return out + "]";
+}
+
+} // namespace
+
+std::string JsonString(std::string_view text) {
+    std::string out = "\"";
+    const std::vector<uint32_t> chars = plat::DecodeUtf8(text);
+    // DecodeUtf8 drops bad bytes; a text that lost some is marked.
+    size_t encoded = 0;
+    for (uint32_t c : chars)
+        encoded += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    for (uint32_t c : chars) {
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20) {
+                char buffer[8];
+                std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+                out += buffer;
+            } else if (c < 0x80) {
+                out += char(c);
+            } else if (c < 0x800) {
+                out += char(0xC0 | c >> 6);
+                out += char(0x80 | (c & 0x3F));
+            } else if (c < 0x10000) {
+                out += char(0xE0 | c >> 12);
+                out += char(0x80 | (c >> 6 & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            } else {
+                out += char(0xF0 | c >> 18);
+                out += char(0x80 | (c >> 12 & 0x3F));
+                out += char(0x80 | (c >> 6 & 0x3F));
+                out += char(0x80 | (c & 0x3F));
+            }
+        }
+    }
+    if (encoded != text.size())
+        out += "\xEF\xBF\xBD";
+    return out + "\"";
+}
+
+std::string DumpGameState(Game* game, const std::string& saveFolder) {
+    std::string out = "{\n";
+    out += "  \"app_stack\": " + StackNames(ScreenStack::Application()) + ",\n";
+    out += "  \"ingame_stack\": " + StackNames(ScreenStack::InGame()) + ",\n";
+    out += "  \"dialogs\": [";
+    const std::vector<Dialog*> dialogs = DialogManager::Program().GetOpenDialogs();
+    for (size_t i = 0; i < dialogs.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"layout\": " + JsonString(dialogs[i]->GetName()) +
+               ", \"shown\": " + (dialogs[i]->IsVisible() ? "true" : "false") + "}";
+    out += "],\n";
+
+    ShellHooks& hooks = ProgramShellHooks();
+    if (game != nullptr) {
+        LoopClock& clock = game->Clock();
+        const uint64_t ticks = clock.GetTickCount();
+        const uint32_t month = clock.GetMonth();
+        const uint32_t year = clock.GetCurrentYear();
+        // The day from the ticks into the month, over the month's days.
+        const uint64_t monthTicks = kCalendarTicksPerYear / 12;
+        const uint64_t intoMonth = ticks % kCalendarTicksPerYear - month * monthTicks;
+        const uint32_t day = uint32_t(1 + intoMonth * DaysInMonth(month, year) / monthTicks);
+        char buffer[160];
+        std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n",
+                      year, month + 1, day);
+        out += buffer;
+        std::snprintf(buffer, sizeof buffer, "  \"speed\": %g,\n  \"paused\": %s,\n",
+                      double(clock.GetSpeed()), clock.GetSpeed() == 0.0f ? "true" : "false");
+        out += buffer;
+        WorldScope scope(game->GetWorld());
+        const Player* local = GetCurrentPlayer();
+        const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
+        out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";
+        out += "  \"money\": " + (local ? std::to_string(local->GetMoney()) : std::string("null")) + ",\n";
+        // Vehicles and stations by owner.
+        uint32_t vehicles[kPlayerSlotCount] = {}, stations[kPlayerSlotCount] = {};
+        for (const Vehicle* v : AllVehicles())
+            if (v->GetOwner() >= 0 && uint32_t(v->GetOwner()) < kPlayerSlotCount)
+                ++vehicles[v->GetOwner()];
+        for (const Station* s : AllStations())
+            if (s->GetOwner() >= 0 && uint32_t(s->GetOwner()) < kPlayerSlotCount)
+                ++stations[s->GetOwner()];
+        out += "  \"companies\": [";
+        bool first = true;
+        // The companies' slots; the last is the towns' and nobody's.
+        for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
+            const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
+            if (p == nullptr)
+                continue;
+            out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
+                   ", \"money\": " + std::to_string(p->GetMoney()) +
+                   ", \"vehicles\": " + std::to_string(vehicles[slot]) +
+                   ", \"stations\": " + std::to_string(stations[slot]) + "}";
+            first = false;
+        }
+        out += "],\n";
+        out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
+    } else {
+        out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"local_player\": null,\n"
+               "  \"money\": null,\n  \"companies\": [],\n  \"news\": 0,\n";
+    }
+    out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
+    std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;
+    out += "  \"message_box\": " + (box ? JsonString(*box) : std::string("null")) + "\n";
+    return out + "}\n";
+}

@@ -1,0 +1,656 @@
+#include "app/game_shell.h"
+
+#include "app/app_screens.h"
+#include "app/crash_report.h"
+#include "app/game_assembly.h"
+#include "app/game_dump.h"
+#include "app/in_game_hooks.h"
+#include "app/shell_hooks.h"
+#include "data/file_locations.h"
+#include "data/generated/economy_tables.h"
+#include "engine/demo_scene.h"
+#include "engine/display_devices.h"
+#include "engine/display_mode.h"
+#include "engine/font_manager.h"
+#include "engine/frame.h"
+#include "engine/graphic_sets.h"
+#include "engine/view_hooks.h"
+#include "engine/viewport.h"
+#include "files/virtual_file_system.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "platform/audio/sdl_mixer_audio.h"
+#include "platform/clock.h"
+#include "platform/crash_signals.h"
+#include "platform/file.h"
+#include "platform/instance_lock.h"
+#include "platform/null_audio.h"
+#include "platform/null_render_device.h"
+#include "platform/video/png_encode.h"
+#include "platform/video/window.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/ui_sounds.h"
+#include "view/map_view_frame.h"
+#include "view/map_view_state.h"
+#include "view/music_player.h"
+#include "view/sound_events.h"
+#include "view/sound_system.h"
+#include "world/game_settings.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+// A fixed name, so that every start of the program finds the same lock.
+const char GameShell::kInstanceLockName[] = "marrowdale-6F3A9C2E-41D7-4B85-9E0A-7C5D1B3F8A24.lock";
+
+namespace {
+
+// A frame of the headless game and of a script moves the game time on by
+// this much; the window's game runs on the real clock.
+constexpr uint32_t kHeadlessFrameMs = 25;
+// The window's frames are paced to about this length.
+constexpr uint32_t kFrameMs = 16;
+
+// A text for messages: control bytes shown as '?', cut to a line.
+std::string Shown(const std::string& text) {
+    std::string out = text.substr(0, 120);
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return out;
+}
+
+} // namespace
+
+// --- the application stack's screens ------------------------------------------
+
+AppScreen::AppScreen(GameShell& shell) : shell_(shell) {
+    name = "AppScreen";
+}
+
+bool AppScreen::Enter() {
+    state = kRunning;
+    return shell_.StartUp();
+}
+
+bool AppScreen::Leave() {
+    state = kLeft;
+    shell_.ShutDown();
+    return true;
+}
+
+GameScreen::GameScreen(GameShell& shell) : shell_(shell) {
+    name = "GameScreen";
+}
+
+bool GameScreen::Enter() {
+    state = kRunning;
+    shell_.EnterGame();
+    return true;
+}
+
+bool GameScreen::Leave() {
+    state = kLeft;
+    shell_.LeaveGame();
+    return true;
+}
+
+bool GameScreen::Step() {
+    shell_.RunFrame();
+    return true;
+}
+
+// --- the shell ----------------------------------------------------------------
+
+GameShell::GameShell(ShellOptions options, XdgFolders folders)
+    : options_(std::move(options)), folders_(std::move(folders)) {}
+
+GameShell::~GameShell() {
+    ShutDown();
+}
+
+Game* GameShell::GetGame() {
+    return game_ ? &game_->Get() : nullptr;
+}
+
+void GameShell::Stop(int exitCode) {
+    if (!stop_)
+        exitCode_ = exitCode;
+    stop_ = true;
+}
+
+int GameShell::Run() {
+    if (!options_.input.empty()) {
+        std::string text, error;
+        if (!plat::ReadWholeFile(options_.input, text, kMaxInputScriptSize, &error) ||
+            !ParseInputScript(text, script_, error)) {
+            std::fprintf(stderr, "marrowdale: %s: %s\n", Shown(options_.input).c_str(), error.c_str());
+            return 2;
+        }
+    }
+    ScreenStack& app = ScreenStack::Application();
+    app.PushScreen(std::make_unique<AppScreen>(*this));
+    // The first update enters AppScreen: the start-up.
+    app.UpdateScreens();
+    uint32_t frameStart = plat::Clock::Millis();
+    while (!stop_) {
+        if (plat::ShutdownRequested()) {
+            std::fprintf(stderr, "marrowdale: stopped by a signal; shutting down\n");
+            break;
+        }
+        if (!PlayScript())
+            break;
+        plat::InputEvent event;
+        while (window_ && window_->Poll(event))
+            mainWindow_.Handle(event);
+        if (mainWindow_.CloseRequested())
+            break;
+        // While the window has no focus the screens stand still.
+        if (!mainWindow_.FrameStopped()) {
+            mainWindow_.BeginFrame();
+            app.UpdateScreens();
+            mainWindow_.EndFrame();
+        }
+        ++frame_;
+        if (options_.frames && frame_ >= *options_.frames)
+            break;
+        // A headless run ends with its script.
+        if (options_.headless && !options_.input.empty() && next_ >= script_.size() && waiting_ == 0 &&
+            !pendingRelease_)
+            break;
+        if (!options_.headless) {
+            const uint32_t spent = plat::Clock::Millis() - frameStart;
+            if (spent < kFrameMs)
+                plat::Clock::Sleep(kFrameMs - spent);
+            frameStart = plat::Clock::Millis();
+        }
+    }
+    // The game screen is left first, then AppScreen's Leave shuts down.
+    if (app.Top() != nullptr && app.Size() > 1)
+        app.CloseTopScreen();
+    ShutDown();
+    app.Clear();
+    return exitCode_;
+}
+
+bool GameShell::StartUp() {
+    // Single instance: a second start says so and ends, the first runs on.
+    for (const std::string& folder : {folders_.RuntimeDir(), folders_.StateFolder()}) {
+        std::string error;
+        if (!MakeFolders(folder, &error)) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            Stop(1);
+            return false;
+        }
+    }
+    lock_ = std::make_unique<plat::InstanceLock>();
+    switch (lock_->Acquire(folders_.RuntimeDir() + "/" + kInstanceLockName)) {
+    case plat::InstanceLock::Result::Acquired:
+        break;
+    case plat::InstanceLock::Result::HeldElsewhere:
+        std::printf("marrowdale: the game is already running\n");
+        lock_.reset();
+        Stop(0);
+        return false;
+    case plat::InstanceLock::Result::Failed:
+        std::fprintf(stderr, "marrowdale: the single-instance lock cannot be taken: %s\n",
+                     lock_->Error().c_str());
+        Stop(1);
+        return false;
+    }
+    InstallGameCrashReport(folders_.StateFolder(), settings_.version);
+
+    // The start configuration, then the game data.
+    const std::string& data = options_.data;
+    std::string text;
+    std::vector<StartDisplayDevice> devices;
+    for (const DisplayDevice& d : Engine::EnumerateDisplayDevices())
+        devices.push_back({d.description, d.guid});
+    if (plat::ReadWholeFile(data + "/MD.ini", text, 1 << 20))
+        settings_ = ReadIniConfig(text, devices);
+    // The crash report names the version MD.ini gave.
+    InstallGameCrashReport(folders_.StateFolder(), settings_.version);
+    if (plat::ReadWholeFile(data + "/start.ini", text, 1 << 20))
+        ReadStartIni(text);
+    for (const std::string& folder : {folders_.ConfigFolder(), folders_.SaveFolder()}) {
+        std::string error;
+        if (!MakeFolders(folder, &error))
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+    }
+    InstallPath() = data;
+    if (!LoadGameTexts(data, false)) {
+        std::fprintf(stderr,
+                     "marrowdale: the game data in %s cannot be read (config/MDConfig.gen, "
+                     "config/ingame.txt)\n",
+                     Shown(data).c_str());
+        Stop(1);
+        return false;
+    }
+    mode_ = ChooseDisplayMode(options_, settings_);
+    if (!OpenDisplay() || !StartGameData()) {
+        Stop(1);
+        return false;
+    }
+    if (ProgramShellHooks().readSettings)
+        ProgramShellHooks().readSettings();
+    StartBackgroundGame();
+    mainWindow_.SetGame(GetGame());
+    ScreenStack::Application().PushScreen(std::make_unique<GameScreen>(*this));
+    return true;
+}
+
+bool GameShell::OpenDisplay() {
+    std::string error;
+    window_ = std::make_unique<plat::Window>();
+    if (options_.headless) {
+        plat::PreferDummyVideo();
+        if (!window_->OpenWithoutGl("Marrowdale", mode_.width, mode_.height)) {
+            std::fprintf(stderr, "marrowdale: %s\n", window_->Error().c_str());
+            return false;
+        }
+        device_ = std::make_unique<plat::NullRenderDevice>();
+    } else {
+        const bool fullScreen = options_.words.fullScreen && !options_.windowed;
+        if (!window_->Open("Marrowdale", mode_.width, mode_.height, fullScreen, false)) {
+            std::fprintf(stderr, "marrowdale: %s\n", window_->Error().c_str());
+            return false;
+        }
+        device_ = plat::MakeGlRenderDevice(*window_, &error);
+        if (!device_) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return false;
+        }
+    }
+    window_->SetLogicalSize(mode_.width, mode_.height);
+    return true;
+}
+
+bool GameShell::StartGameData() {
+    const std::string& data = options_.data;
+    std::string error;
+    if (!Engine::DemoScene::MountInstallation(data, error) || !VfsAddVirtualDir("uif", "uif")) {
+        std::fprintf(stderr, "marrowdale: %s\n",
+                     error.empty() ? "the interface layouts cannot be found" : error.c_str());
+        return false;
+    }
+    TexturesTable::SetVirtualDirName(GraphicSets::kInterfaceKind, "gfx_uif");
+    FontManager::SetDefinitionFile(data + "/config/fonts.xml");
+    // The platform's modes are listed at 60 Hz; the window shows the picture
+    // scaled, full screen or not, so the engine always draws windowed.
+    const DisplayMode mode{mode_.width, mode_.height, mode_.depth, 60, 0};
+    if (!Engine::EngineInit(device_.get(), settings_.deviceGuid, mode)) {
+        std::fprintf(stderr, "marrowdale: the engine did not start\n");
+        return false;
+    }
+    engineStarted_ = true;
+    InitMapViewTables();
+    FontManager::Init(true);
+    const EngineRect screen{0, 0, mode_.width, mode_.height};
+    Viewport::SetMainRect(screen);
+    DialogManager& manager = DialogManager::Program();
+    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
+    manager.Init(constants ? constants->PunctuationString : std::string(), std::string(),
+                 {0, 0, mode_.width, mode_.height}, {0, 0, mode_.width, mode_.height - kUiBarHeight});
+
+    // Sound: without an output the game runs silent.
+    if (options_.headless)
+        audio_ = std::make_unique<plat::NullAudio>();
+    else
+        audio_ = plat::CreateSdlMixerAudio();
+    soundStarted_ = true;
+    if (!SoundSystem::Startup(audio_.get(), data))
+        std::fprintf(stderr, "marrowdale: no sound output; the game runs silent\n");
+    soundOutput_ = std::make_unique<SoundSystemUiOutput>();
+    uiSounds_ = std::make_unique<TableUiSounds>(*soundOutput_);
+    manager.SetSoundPlayer(uiSounds_.get());
+    return true;
+}
+
+void GameShell::StartBackgroundGame() {
+    // The headless game's time moves only with its frames.
+    if (options_.headless)
+        plat::Clock::UseFake(0);
+    game_ = std::make_unique<ShellGame>();
+    Game& game = game_->Get();
+    const uint32_t seed = uint32_t(plat::Clock::Timestamp() % 12345);
+    StartGame(game, seed);
+    // The front end runs over a saved game of the "config" folder chosen at
+    // random; without one the empty game stays.
+    std::vector<std::string> saves;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(options_.data + "/config", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mds") == 0)
+            saves.push_back(entry.path().string());
+    }
+    std::sort(saves.begin(), saves.end());
+    if (!saves.empty()) {
+        const std::string& chosen = saves[size_t(plat::Clock::Timestamp() % saves.size())];
+        if (!LoadGame(game, chosen)) {
+            std::fprintf(stderr, "marrowdale: %s: the background game cannot be loaded\n",
+                         Shown(chosen).c_str());
+            StartGame(game, seed);
+        }
+    }
+
+    WorldScope scope(game.GetWorld());
+    ViewHooks hooks;
+    hooks.mapWidth = [] { return int32_t(GetWorldMap().GetWidth()); };
+    hooks.mapHeight = [] { return int32_t(GetWorldMap().GetHeight()); };
+    hooks.requestFullRedraw = [] { RequestFullRedraw(); };
+    hooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
+    hooks.mousePosition = [this](int32_t& x, int32_t& y) {
+        const plat::DevicePoint p = mainWindow_.Mouse();
+        x = p.x, y = p.y;
+    };
+    hooks.cursorPosition = hooks.mousePosition;
+    hooks.isRightButtonDown = [this] { return mainWindow_.RightDown(); };
+    hooks.isRightButtonReleased = [this] { return mainWindow_.RightReleased(); };
+    hooks.isMouseOverDialog = [] { return DialogManager::Program().IsMouseOverDialog(); };
+    hooks.hasTopScreen = [] { return ScreenStack::InGame().Top() != nullptr; };
+    hooks.isFrontEndScreenOnTop = [] {
+        const Screen* top = ScreenStack::InGame().Top();
+        return top != nullptr && top->name.rfind("FE_", 0) == 0;
+    };
+    SetViewHooks(hooks);
+    const EngineRect rect{0, 0, mode_.width, mode_.height};
+    Viewport::SetActive(0, true, &rect);
+    Viewport::Select(0);
+    const WorldMap& map = GetWorldMap();
+    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    GraphicSets::ApplyZoom();
+    RequestFullRedraw();
+}
+
+void GameShell::EnterGame() {
+    if (Game* game = GetGame(); game != nullptr && ProgramInGameHooks().enter)
+        ProgramInGameHooks().enter(*game);
+}
+
+void GameShell::LeaveGame() {
+    if (Game* game = GetGame(); game != nullptr && ProgramInGameHooks().leave)
+        ProgramInGameHooks().leave(*game);
+}
+
+void GameShell::RunFrame() {
+    Game* game = GetGame();
+    if (game == nullptr)
+        return;
+    WorldScope scope(game->GetWorld());
+    DialogManager& manager = DialogManager::Program();
+    Engine::BeginFrame();
+    // The input snapshot, then the open dialogs.
+    manager.TakeInputSnapshot();
+    manager.UpdateDialogs();
+    // Music and the map's sounds.
+    MusicPlayer();
+    UpdateSoundView();
+    RefreshSoundPositions();
+    // The map frame.
+    ScrollViewByMouse();
+    RenderMapFrame();
+    // The world update.
+    if (options_.headless)
+        game->AdvanceFrame(kHeadlessFrameMs);
+    game->Step();
+    // The in-game screens: their stack, the minimap and the control bar.
+    if (ProgramInGameHooks().step)
+        ProgramInGameHooks().step(*game);
+    // The frame is shown.
+    manager.DrawDialogs();
+    Engine::PresentFrame();
+}
+
+void GameShell::ShutDown() {
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    if (engineStarted_ && ProgramShellHooks().writeSettings)
+        ProgramShellHooks().writeSettings();
+    ScreenStack::InGame().Clear();
+    DialogManager& manager = DialogManager::Program();
+    manager.DestroyAllDialogs();
+    manager.SetSoundPlayer(nullptr);
+    uiSounds_.reset();
+    soundOutput_.reset(); // the samples go before the sound system
+    mainWindow_.SetGame(nullptr);
+    game_.reset();
+    if (soundStarted_) {
+        ResetSoundEvents();
+        StopMusic();
+        SoundSystem::Shutdown();
+    }
+    audio_.reset();
+    if (engineStarted_) {
+        GraphicSets::ReleaseAll();
+        Engine::ReleaseEngine();
+    }
+    device_.reset();
+    if (window_)
+        window_->Close();
+    window_.reset();
+    lock_.reset();
+}
+
+// --- input scripts --------------------------------------------------------------
+
+bool GameShell::Push(const plat::InputEvent& event) {
+    return window_ && window_->PushInput(event);
+}
+
+void GameShell::ScriptFailure(const InputLine& line, const std::string& what, int exitCode) {
+    std::fprintf(stderr, "marrowdale: %s:%d: %s\n", Shown(options_.input).c_str(), line.line, what.c_str());
+    Stop(exitCode);
+}
+
+bool GameShell::PlayScript() {
+    if (pendingRelease_) {
+        Push(*pendingRelease_);
+        pendingRelease_.reset();
+        return true;
+    }
+    if (waiting_ > 0) {
+        --waiting_;
+        return true;
+    }
+    if (next_ >= script_.size())
+        return true;
+    return RunScriptLine(script_[next_++]);
+}
+
+bool GameShell::RunScriptLine(const InputLine& line) {
+    using Type = plat::InputEvent::Type;
+    plat::InputEvent e;
+    const auto at = [&](Type type, int32_t x, int32_t y, int32_t button) {
+        plat::InputEvent made;
+        made.type = type;
+        made.x = x;
+        made.y = y;
+        made.button = button;
+        made.clicks = 1;
+        return made;
+    };
+    const auto click = [&](int32_t x, int32_t y, int32_t button) {
+        Push(at(Type::MouseMove, x, y, 0));
+        Push(at(Type::MouseDown, x, y, button));
+        pendingRelease_ = at(Type::MouseUp, x, y, button);
+    };
+    const plat::DevicePoint mouse = mainWindow_.Mouse();
+    switch (line.kind) {
+    case InputLine::Kind::Wait:
+        waiting_ = line.a > 0 ? uint64_t(line.a - 1) : 0;
+        break;
+    case InputLine::Kind::Mouse:
+        Push(at(Type::MouseMove, line.a, line.b, 0));
+        break;
+    case InputLine::Kind::Down:
+    case InputLine::Kind::Up:
+        Push(at(line.kind == InputLine::Kind::Down ? Type::MouseDown : Type::MouseUp, mouse.x, mouse.y,
+                line.a));
+        break;
+    case InputLine::Kind::Click:
+        click(line.a, line.b, line.c);
+        break;
+    case InputLine::Kind::Wheel:
+        e.type = Type::Wheel;
+        e.wheel = line.a;
+        e.x = mouse.x;
+        e.y = mouse.y;
+        Push(e);
+        break;
+    case InputLine::Kind::Key:
+        e.type = Type::KeyDown;
+        e.key = line.a;
+        Push(e);
+        e.type = Type::KeyUp;
+        pendingRelease_ = e;
+        break;
+    case InputLine::Kind::Text:
+        for (uint32_t c : plat::DecodeUtf8(line.text)) {
+            e.type = Type::Text;
+            e.text = c;
+            Push(e);
+        }
+        break;
+    case InputLine::Kind::Press: {
+        plat::DevicePoint point;
+        if (!FindPressPoint(line, point)) {
+            ScriptFailure(
+                line,
+                "press " + Shown(line.text) + (line.byNumber ? " " + std::to_string(line.a) : "") +
+                    ": no shown, enabled widget " +
+                    (line.byNumber ? "of that number in an open dialog" : "is bound to that handler"),
+                3);
+            return false;
+        }
+        click(point.x, point.y, 1);
+        break;
+    }
+    case InputLine::Kind::Tile: {
+        Game* game = GetGame();
+        if (game == nullptr || uint32_t(line.a) >= game->MapWidth() ||
+            uint32_t(line.b) >= game->MapHeight()) {
+            ScriptFailure(
+                line, "tile " + std::to_string(line.a) + " " + std::to_string(line.b) + ": not on the map",
+                3);
+            return false;
+        }
+        WorldScope scope(game->GetWorld());
+        Viewport::Select(0);
+        Viewport::CenterOn(line.a, line.b);
+        RequestFullRedraw();
+        const EngineRect bounds = Viewport::TileBounds(line.a, line.b);
+        const int32_t x = (bounds.left + bounds.right) / 2, y = (bounds.top + bounds.bottom) / 2;
+        if (x < 0 || y < 0 || x >= mode_.width || y >= mode_.height) {
+            ScriptFailure(
+                line, "tile " + std::to_string(line.a) + " " + std::to_string(line.b) + ": not in the view",
+                3);
+            return false;
+        }
+        Push(at(Type::MouseMove, x, y, 0));
+        break;
+    }
+    case InputLine::Kind::Screenshot:
+        if (!WriteScreenshot(line.text)) {
+            Stop(1);
+            return false;
+        }
+        break;
+    case InputLine::Kind::Dump:
+        if (!WriteDump(line.text)) {
+            ScriptFailure(line, "dump " + Shown(line.text) + ": the file cannot be written", 1);
+            return false;
+        }
+        break;
+    case InputLine::Kind::Quit:
+        e.type = Type::Quit;
+        Push(e);
+        break;
+    }
+    return true;
+}
+
+bool GameShell::FindPressPoint(const InputLine& line, plat::DevicePoint& point) const {
+    const std::vector<Dialog*> dialogs = DialogManager::Program().GetOpenDialogs();
+    const auto centre = [&](const UifControl* control) {
+        const UiRect& r = control->GetLayoutRecord().Rect;
+        point = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        return true;
+    };
+    const auto usable = [](const UifControl* c) {
+        return c != nullptr && c->IsVisible() && !c->IsDisabled();
+    };
+    // The topmost dialog first: that is the one a player's click reaches.
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
+        const Dialog* dialog = *it;
+        if (!dialog->IsVisible())
+            continue;
+        if (line.byNumber) {
+            if (dialog->GetName() == line.text && usable(dialog->GetControl(line.a)))
+                return centre(dialog->GetControl(line.a));
+            continue;
+        }
+        const size_t split = line.text.find("::");
+        const std::string owner = line.text.substr(0, split), handler = line.text.substr(split + 2);
+        for (int32_t i = 0; i < dialog->GetControlCount(); ++i) {
+            const UifControl* control = dialog->GetControl(i);
+            if (usable(control) && control->GetLayoutRecord().Handler == handler &&
+                (control->GetClassName() == owner || dialog->GetName() == owner))
+                return centre(control);
+        }
+    }
+    return false;
+}
+
+bool GameShell::WriteScreenshot(const std::string& path) {
+    if (!device_ || std::string_view(device_->Name()) == "Null") {
+        std::fprintf(stderr,
+                     "marrowdale: screenshot %s: the headless game draws no pictures; "
+                     "run it under a display (xvfb-run) for screenshots\n",
+                     Shown(path).c_str());
+        return true;
+    }
+    std::vector<uint32_t> pixels;
+    std::vector<uint8_t> png;
+    if (!device_->ReadPixels(plat::RenderTarget::BackBuffer, {0, 0, mode_.width, mode_.height}, pixels) ||
+        !plat::EncodePngImage(pixels, mode_.width, mode_.height, png)) {
+        std::fprintf(stderr, "marrowdale: screenshot %s: the picture cannot be read\n", Shown(path).c_str());
+        return false;
+    }
+    plat::AtomicFileWriter out(path);
+    if (!out.Open() || !out.Write(png.data(), png.size()) || !out.Commit()) {
+        std::fprintf(stderr, "marrowdale: screenshot %s: %s\n", Shown(path).c_str(), out.Error().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool GameShell::WriteDump(const std::string& path) {
+    const std::string text = DumpGameState(GetGame(), folders_.SaveFolder());
+    plat::AtomicFileWriter out(path);
+    return out.Open() && out.Write(text) && out.Commit();
+}
+
+int RunGameProgram(const std::vector<std::string>& args) {
+    ShellOptions options;
+    std::string error;
+    if (!ParseShellOptions(args, options, error)) {
+        std::fprintf(stderr, "marrowdale: %s\n%s", error.c_str(), kShellUsage);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kShellUsage, stdout);
+        return 0;
+    }
+    if (options.words.network) {
+        std::fprintf(stderr, "marrowdale: network games are not available in this build\n");
+        return 1;
+    }
+    GameShell shell(std::move(options));
+    return shell.Run();
+}

@@ -1,0 +1,97 @@
+// The game program as a player starts it: start-up (single instance, the
+// player's folders, the start configuration, the game data, the window, the
+// engine, sound and a background game), the one loop that runs a frame of
+// the application stack after the window's events, input scripts that feed
+// those events, and shutdown.
+#pragma once
+
+#include "app/command_line.h"
+#include "app/input_script.h"
+#include "app/main_window.h"
+#include "app/start_config.h"
+#include "app/xdg_folders.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class Game;
+class ShellGame;
+class SoundSystemUiOutput;
+class TableUiSounds;
+namespace plat {
+class Audio;
+class InstanceLock;
+class RenderDevice;
+class Window;
+} // namespace plat
+
+class GameShell {
+public:
+    explicit GameShell(ShellOptions options, XdgFolders folders = XdgFolders());
+    ~GameShell();
+    GameShell(const GameShell&) = delete;
+    GameShell& operator=(const GameShell&) = delete;
+
+    // Runs the program to its end; the exit status.
+    int Run();
+
+    // AppScreen's start-up and shutdown.
+    bool StartUp();
+    void ShutDown();
+    // The game screen's frame and its entry and exit.
+    void RunFrame();
+    void EnterGame();
+    void LeaveGame();
+
+    Game* GetGame();
+    const StartSettings& Settings() const { return settings_; }
+    const XdgFolders& Folders() const { return folders_; }
+
+    // The instance lock's file name under the runtime folder.
+    static const char kInstanceLockName[];
+
+private:
+    void Stop(int exitCode);
+    bool OpenDisplay();
+    bool StartGameData();
+    void StartBackgroundGame();
+    bool PlayScript();
+    bool RunScriptLine(const InputLine& line);
+    bool Push(const plat::InputEvent& event);
+    bool FindPressPoint(const InputLine& line, plat::DevicePoint& at) const;
+    bool WriteScreenshot(const std::string& path);
+    bool WriteDump(const std::string& path);
+    void ScriptFailure(const InputLine& line, const std::string& what, int exitCode);
+
+    ShellOptions options_;
+    XdgFolders folders_;
+    StartSettings settings_;
+    DisplayModeRecord mode_;
+    std::unique_ptr<plat::InstanceLock> lock_;
+    std::unique_ptr<plat::Window> window_;
+    std::unique_ptr<plat::RenderDevice> device_;
+    std::unique_ptr<plat::Audio> audio_;
+    std::unique_ptr<SoundSystemUiOutput> soundOutput_;
+    std::unique_ptr<TableUiSounds> uiSounds_;
+    std::unique_ptr<ShellGame> game_;
+    MainWindow mainWindow_;
+    bool engineStarted_ = false;
+    bool soundStarted_ = false;
+    bool shutDown_ = false;
+    bool stop_ = false;
+    int exitCode_ = 0;
+    uint64_t frame_ = 0;
+
+    // The input script and where it stands.
+    std::vector<InputLine> script_;
+    size_t next_ = 0;
+    uint64_t waiting_ = 0;
+    std::optional<plat::InputEvent> pendingRelease_;
+};
+
+// The program started without a headless mode or a demo: parses the
+// options, runs the game and answers the exit status (2 for bad options).
+int RunGameProgram(const std::vector<std::string>& args);

@@ -1,0 +1,6 @@
+#include "app/shell_hooks.h"
+
+ShellHooks& ProgramShellHooks() {
+    static ShellHooks hooks;
+    return hooks;
+}

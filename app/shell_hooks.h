@@ -1,0 +1,29 @@
+// What the shell asks of the screens built over it (the message box, the
+// news list, the main menu, the settings file): they install these, so that
+// the shell runs, and its dump reports, before and without them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+class Game;
+
+struct ShellHooks {
+    // The news list's count for the dump; 0 while none is installed.
+    std::function<uint32_t(Game&)> newsCount;
+    // The open message box's text, or none when no message box is shown.
+    std::function<std::optional<std::string>()> messageBoxText;
+    // Escape: closes a shown message box; true when one was closed.
+    std::function<bool()> closeMessageBox;
+    // Escape over the map screen ("Idle"): back to the main menu.
+    std::function<void(Game&)> returnToMainMenu;
+    // The player's settings and progress: read at start-up, written at the
+    // end of the program.
+    std::function<void()> readSettings;
+    std::function<void()> writeSettings;
+};
+
+// The program's hooks, empty until the screens install them.
+ShellHooks& ProgramShellHooks();
