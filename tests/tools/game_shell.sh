@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# The game program as a player starts it, driven headless by input scripts:
+# a script waits, presses a key, dumps the state and quits (exit 0, the
+# JSON checked); --help; bad scripts and options; a press or tile that finds
+# nothing ends with 3; a second start while the first runs says so and ends
+# with 0, the first runs on and stops normally on SIGTERM; a crash signal
+# appends the report to errorlog.txt, a second crash a second report. Under
+# a virtual display a screenshot shows the map, not an empty black window.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# --help: the usage on stdout, exit 0.
+out=$("$game" --help) || fail "--help ended with $?"
+echo "$out" | grep -q '^usage: marrowdale' || fail "--help printed no usage: $out"
+echo "$out" | grep -q -- '--input FILE' || fail "the usage does not name --input"
+"$game" --bogus > /dev/null 2>&1
+[ $? -eq 2 ] || fail "an unknown option is not a usage error"
+
+# A script: the game runs between the lines; the dump tells its state.
+cat > "$work/play.txt" <<SCRIPT
+# the background game runs three frames, then the view scrolls
+wait 3
+key right
+mouse 100 200
+wait 2
+dump $work/state.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||
+    fail "the scripted game ended with $?: $(cat "$work/out")"
+python3 - "$work/state.json" "$work" <<'PY' || fail "the dump is not as expected: $(cat "$work/state.json")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["app_stack"] == ["AppScreen", "GameScreen"], d["app_stack"]
+assert isinstance(d["ingame_stack"], list) and isinstance(d["dialogs"], list)
+assert d["date"]["year"] == 1850 and 1 <= d["date"]["month"] <= 12 and 1 <= d["date"]["day"] <= 31
+assert d["speed"] == 1 and d["paused"] is False
+assert d["local_player"] == 0 and d["money"] == d["companies"][0]["money"]
+assert all(set(c) == {"slot", "money", "vehicles", "stations"} for c in d["companies"])
+assert d["save_folder"] == sys.argv[2] + "/data/marrowdale/save", d["save_folder"]
+assert d["news"] == 0 and d["message_box"] is None
+PY
+[ -d "$work/data/marrowdale/save" ] || fail "the save folder was not made"
+
+# A headless run ends with its script; --frames ends it earlier.
+printf 'wait 100000\n' > "$work/long.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/long.txt" --frames 5 > /dev/null 2>&1 ||
+    fail "--frames did not end the run cleanly"
+
+# Bad scripts are refused before the game starts; a press or tile that
+# finds nothing ends the run with 3 and names the line.
+printf 'wait 1\njump 3\n' > "$work/bad.txt"
+"$game" --headless --input "$work/bad.txt" > /dev/null 2> "$work/err"
+[ $? -eq 2 ] || fail "a bad script is not refused"
+grep -q 'line 2' "$work/err" || fail "the refusal does not name the line: $(cat "$work/err")"
+printf 'wait 1\npress FE_Nowhere::Nothing\ndump %s/never.json\n' "$work" > "$work/press.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/press.txt" > /dev/null 2> "$work/err"
+[ $? -eq 3 ] || fail "a press of nothing did not end with 3"
+grep -q 'press.txt:2: press FE_Nowhere::Nothing' "$work/err" || fail "the press is not named: $(cat "$work/err")"
+[ ! -e "$work/never.json" ] || fail "the script went on after the failed press"
+printf 'tile 60000 5\n' > "$work/tile.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/tile.txt" > /dev/null 2> "$work/err"
+[ $? -eq 3 ] || fail "a tile off the map did not end with 3"
+
+# Waits until the first game has written its dump, or it has ended.
+await_start() {
+    for _ in $(seq 1 600); do
+        [ -s "$1" ] && return 0
+        kill -0 "$2" 2> /dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# Single instance: the second start says so and ends with 0 while the first
+# runs on; SIGTERM then stops the first through the normal shutdown.
+printf 'wait 1\ndump %s/first.json\nwait 1000000\n' "$work" > "$work/first.txt"
+"$game" --headless --input "$work/first.txt" > /dev/null 2>&1 &
+first=$!
+if await_start "$work/first.json" "$first"; then
+    out=$(timeout "$timeout_s" "$game" --headless --input "$work/play.txt" 2>&1)
+    status=$?
+    [ $status -eq 0 ] || fail "the second instance ended with $status"
+    echo "$out" | grep -q 'already running' || fail "the second instance did not say so: $out"
+    kill -0 "$first" 2> /dev/null || fail "the first instance did not run on"
+    kill -TERM "$first"
+    wait "$first"
+    status=$?
+    [ $status -eq 0 ] || fail "SIGTERM did not shut the game down normally: $status"
+else
+    fail "the first instance did not start"
+    kill "$first" 2> /dev/null
+fi
+
+# A crash signal appends the report to errorlog.txt and ends the process
+# with that signal; a second crash appends a second report.
+log="$work/state/marrowdale/errorlog.txt"
+for run in 1 2; do
+    rm -f "$work/first.json"
+    "$game" --headless --input "$work/first.txt" > /dev/null 2>&1 &
+    pid=$!
+    if ! await_start "$work/first.json" "$pid"; then
+        fail "crash run $run did not start"
+        kill "$pid" 2> /dev/null
+        continue
+    fi
+    kill -SEGV "$pid"
+    wait "$pid"
+    status=$?
+    [ $status -eq $((128 + 11)) ] || fail "crash run $run did not end by SIGSEGV: $status"
+    reports=$(grep -c 'Exception handler called in Main Thread' "$log" 2> /dev/null)
+    [ "$reports" = "$run" ] || fail "after crash $run errorlog.txt holds ${reports:-no} reports"
+done
+if [ -f "$log" ]; then
+    grep -q 'marrowdale caused an Access Violation in module marrowdale' "$log" || fail "no exception line: $(head -c 600 "$log")"
+    grep -q '^MARROWDALE 0.04 [0-9]*\. ' "$log" || fail "no version line"
+    grep -q 'Module list: names, addresses, sizes, time stamps and file times:' "$log" || fail "no module list"
+    grep -q '/marrowdale, loaded at 0x' "$log" || fail "the module list lacks the program"
+    [ "$(head -c 8 "$log" | od -An -c | tr -d ' ')" = '\r\n\r\n\r\n\r\n' ] || fail "the report does not open with four line breaks"
+fi
+
+# Under a virtual display: the screenshot shows the map (not an empty black
+# window) and the view scrolled by the arrow key.
+if ! command -v xvfb-run > /dev/null; then
+    echo "game_shell: xvfb-run is missing; the screenshot is not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+printf 'wait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nquit\n' "$work" "$work" > "$work/shot.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return w, h, rows
+w, h, a = rows_of(sys.argv[1])
+_, _, b = rows_of(sys.argv[2])
+assert (w, h) == (1024, 768), (w, h)
+samples = [(x, y) for y in range(8, h, 37) for x in range(8, w, 41)]
+dark = sum(1 for x, y in samples if max(a[y][4 * x:4 * x + 3]) < 24)
+assert dark < len(samples) // 10, "%d of %d samples are black" % (dark, len(samples))
+colours = {tuple(a[y][4 * x:4 * x + 3]) for x, y in samples}
+assert len(colours) > 20, "a flat picture: %d colours" % len(colours)
+moved = sum(1 for x, y in samples if a[y][4 * x:4 * x + 3] != b[y][4 * x:4 * x + 3])
+assert moved > len(samples) // 4, "the arrow key did not scroll: %d samples changed" % moved
+PY
+finish
