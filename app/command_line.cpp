@@ -18,7 +18,7 @@ const char kShellUsage[] =
     "  --mode WxH[xD]     the display mode (default: MD.ini's, else 1024x768x16)\n"
     "  --windowed         a window rather than the full screen\n"
     "  --input FILE       play a script of input lines (wait, mouse, click, key, press, dump, ...)\n"
-    "  --frames N         end after N frames\n"
+    "  --frames N         end after N drawn frames (0: once the window is open)\n"
     "  -fe                start windowed\n"
     "  --help             this text\n"
     "Settings live in $XDG_CONFIG_HOME/marrowdale, saved games in $XDG_DATA_HOME/marrowdale/save,\n"

@@ -135,8 +135,11 @@ int GameShell::Run() {
     }
     ScreenStack& app = ScreenStack::Application();
     app.PushScreen(std::make_unique<AppScreen>(*this));
-    // The first update enters AppScreen: the start-up.
+    // The first update enters AppScreen: the start-up; the second the game
+    // screen, so that every frame of the loop draws.
     app.UpdateScreens();
+    if (!stop_ && app.Size() > 1)
+        app.UpdateScreens();
     uint32_t frameStart = plat::Clock::Millis();
     while (!stop_) {
         if (plat::ShutdownRequested()) {
@@ -232,7 +235,16 @@ bool GameShell::StartUp() {
         return false;
     }
     mode_ = ChooseDisplayMode(options_, settings_);
-    if (!OpenDisplay() || !StartGameData()) {
+    if (!OpenDisplay()) {
+        Stop(1);
+        return false;
+    }
+    // No frames: the window was the end (the start's reference measure).
+    if (options_.frames == 0u) {
+        Stop(0);
+        return false;
+    }
+    if (!StartGameData()) {
         Stop(1);
         return false;
     }

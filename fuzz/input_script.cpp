@@ -1,0 +1,24 @@
+// Parses arbitrary bytes as an input script; every line read carries what
+// its kind needs.
+#include "app/input_script.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<InputLine> lines;
+    std::string error;
+    const bool read =
+        ParseInputScript(std::string_view(reinterpret_cast<const char*>(data), size), lines, error);
+    if (!read && error.empty())
+        std::abort();
+    for (const InputLine& l : lines) {
+        const bool needsText = l.kind == InputLine::Kind::Press || l.kind == InputLine::Kind::Dump ||
+                               l.kind == InputLine::Kind::Screenshot;
+        if ((needsText && l.text.empty()) || (l.kind == InputLine::Kind::Key && l.a == 0))
+            std::abort();
+    }
+    return 0;
+}
