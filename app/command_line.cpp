@@ -133,7 +133,7 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
         } else if (a == "-client" || a == "-playername") {
             if (more)
                 ++i;
-        } else if (a == "-debug_msg_filter" && i == 0) {
+        } else if (a == "-debug_msg_filter") {
             if (more)
                 ++i;
         } else {

@@ -16,8 +16,10 @@
 #include "engine/graphic_sets.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
+#include "files/debug_log.h"
 #include "files/virtual_file_system.h"
 #include "gameloop/game.h"
+#include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/audio/sdl_mixer_audio.h"
@@ -56,9 +58,12 @@ constexpr uint32_t kHeadlessFrameMs = 25;
 // The window's frames are paced to about this length.
 constexpr uint32_t kFrameMs = 16;
 
+// The game's log lines shown on the terminal; the rest are counted.
+constexpr uint64_t kShownLogLines = 100;
+
 // A text for messages: control bytes shown as '?', cut to a line.
 std::string Shown(const std::string& text) {
-    std::string out = text.substr(0, 120);
+    std::string out = text.substr(0, 240);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20)
             c = '?';
@@ -207,6 +212,19 @@ bool GameShell::StartUp() {
         return false;
     }
     InstallGameCrashReport(folders_.StateFolder(), settings_.version);
+    // The developer log with the command line's categories, in the state
+    // folder; the game's log lines go to the terminal.
+    DebugLog& log = GetDebugLog();
+    if (log.SetPath(folders_.StateFolder() + "/MD.log")) {
+        log.SetCategoryMask(uint32_t(options_.words.debugMask));
+        if (!log.SetFlags(DebugLog::kFlagOpen, true))
+            std::fprintf(stderr, "marrowdale: the log %s cannot be written\n", Shown(log.Path()).c_str());
+    }
+    previousLogSink_ = SetGameLogSink([this](const std::string& line) {
+        if (++logLines_ <= kShownLogLines)
+            std::fprintf(stderr, "%s\n", Shown(line).c_str());
+    });
+    logSinkSet_ = true;
 
     // The start configuration, then the game data.
     const std::string& data = options_.data;
@@ -446,6 +464,14 @@ void GameShell::ShutDown() {
     if (window_)
         window_->Close();
     window_.reset();
+    if (logSinkSet_) {
+        SetGameLogSink(previousLogSink_);
+        logSinkSet_ = false;
+        if (logLines_ > kShownLogLines)
+            std::fprintf(stderr, "marrowdale: %llu more log lines not shown\n",
+                         static_cast<unsigned long long>(logLines_ - kShownLogLines));
+    }
+    GetDebugLog().SetFlags(0, false);
     lock_.reset();
 }
 

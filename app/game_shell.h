@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/start_config.h"
 #include "app/xdg_folders.h"
+#include "gameloop/game_log.h"
 
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,9 @@ private:
     std::unique_ptr<SoundSystemUiOutput> soundOutput_;
     std::unique_ptr<TableUiSounds> uiSounds_;
     std::unique_ptr<ShellGame> game_;
+    GameLogSink previousLogSink_;
+    bool logSinkSet_ = false;
+    uint64_t logLines_ = 0;
     MainWindow mainWindow_;
     bool engineStarted_ = false;
     bool soundStarted_ = false;

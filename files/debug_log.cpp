@@ -25,6 +25,13 @@ bool DebugLog::SetFlags(uint32_t flags, bool overwrite) {
     return ok;
 }
 
+bool DebugLog::SetPath(std::string path) {
+    if (file_ != nullptr)
+        return false;
+    path_ = std::move(path);
+    return true;
+}
+
 void DebugLog::Printf(uint32_t category, const char* format, ...) {
     if ((category & mask_) == 0)
         return;

@@ -25,6 +25,9 @@ public:
     // file cannot be opened; the log then stays closed.
     bool SetFlags(uint32_t flags, bool overwrite);
     uint32_t Flags() const { return flags_; }
+    // Where the file is written; only while it is closed (false otherwise).
+    bool SetPath(std::string path);
+    const std::string& Path() const { return path_; }
     void SetCategoryMask(uint32_t mask) { mask_ = mask; }
     uint32_t CategoryMask() const { return mask_; }
     bool IsOpen() const { return file_ != nullptr; }

@@ -128,6 +128,11 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
         EXPECT_FALSE(ParseShellOptions(args, refused, error));
         EXPECT_FALSE(error.empty());
     }
+    // The mask's word elsewhere is taken with its value and not counted.
+    ShellOptions late;
+    ASSERT_TRUE(ParseShellOptions({"--headless", "-debug_msg_filter", "5"}, late, error)) << error;
+    EXPECT_EQ(late.words.debugMask, 0);
+    EXPECT_TRUE(late.headless);
     ShellOptions help;
     EXPECT_TRUE(ParseShellOptions({"--help"}, help, error));
     EXPECT_TRUE(help.help);

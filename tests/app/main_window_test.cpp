@@ -1,0 +1,79 @@
+#include "app/game_assembly.h"
+#include "app/main_window.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+plat::InputEvent Focus(bool focused) {
+    plat::InputEvent e;
+    e.type = plat::InputEvent::Type::Focus;
+    e.focused = focused;
+    return e;
+}
+
+plat::InputEvent Key(int32_t key) {
+    plat::InputEvent e;
+    e.type = plat::InputEvent::Type::KeyDown;
+    e.key = key;
+    return e;
+}
+
+struct MainWindowTest : testing::Test {
+    MainWindowTest() {
+        StartGame(game.Get(), 1);
+        window.SetGame(&game.Get());
+    }
+    float Speed() { return game.Get().Clock().GetSpeed(); }
+    ShellGame game;
+    MainWindow window;
+};
+
+TEST_F(MainWindowTest, FocusStopsTheFramesAndGivesTheSpeedBack) {
+    for (const float speed : {4.0f, 0.0f, 1.0f}) {
+        SCOPED_TRACE(speed);
+        game.Get().Clock().SetSpeed(speed);
+        window.Handle(Focus(false));
+        EXPECT_TRUE(window.FrameStopped());
+        EXPECT_EQ(Speed(), 0.0f);
+        window.Handle(Focus(true));
+        EXPECT_FALSE(window.FrameStopped());
+        EXPECT_EQ(Speed(), speed);
+    }
+}
+
+TEST_F(MainWindowTest, SpeedKeys) {
+    struct Case {
+        float before;
+        int32_t key;
+        float after;
+    };
+    const Case cases[] = {
+        {0.5f, plat::vk::kAdd, 1.0f},      {1.0f, plat::vk::kAdd, 2.0f},      {4.0f, plat::vk::kAdd, 8.0f},
+        {8.0f, plat::vk::kAdd, 8.0f},      {4.0f, plat::vk::kSubtract, 2.0f}, {1.0f, plat::vk::kSubtract, 0.0f},
+        {2.0f, 'P', 0.0f},                 {3.0f, plat::vk::kF1 + 11, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " key " << c.key);
+        game.Get().Clock().SetSpeed(c.before);
+        window.Handle(Key(c.key));
+        EXPECT_EQ(Speed(), c.after);
+    }
+    // The pause key gives back the speed it took; a pause from none gives 1.
+    game.Get().Clock().SetSpeed(4.0f);
+    window.Handle(Key('P'));
+    window.Handle(Key('P'));
+    EXPECT_EQ(Speed(), 4.0f);
+}
+
+TEST_F(MainWindowTest, TheCloseRequestIsKept) {
+    EXPECT_FALSE(window.CloseRequested());
+    plat::InputEvent quit;
+    quit.type = plat::InputEvent::Type::Quit;
+    window.Handle(quit);
+    EXPECT_TRUE(window.CloseRequested());
+}
+
+} // namespace
