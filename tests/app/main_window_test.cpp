@@ -51,9 +51,14 @@ TEST_F(MainWindowTest, SpeedKeys) {
         float after;
     };
     const Case cases[] = {
-        {0.5f, plat::vk::kAdd, 1.0f},      {1.0f, plat::vk::kAdd, 2.0f},      {4.0f, plat::vk::kAdd, 8.0f},
-        {8.0f, plat::vk::kAdd, 8.0f},      {4.0f, plat::vk::kSubtract, 2.0f}, {1.0f, plat::vk::kSubtract, 0.0f},
-        {2.0f, 'P', 0.0f},                 {3.0f, plat::vk::kF1 + 11, 1.0f},
+        {0.5f, plat::vk::kAdd, 1.0f},
+        {1.0f, plat::vk::kAdd, 2.0f},
+        {4.0f, plat::vk::kAdd, 8.0f},
+        {8.0f, plat::vk::kAdd, 8.0f},
+        {4.0f, plat::vk::kSubtract, 2.0f},
+        {1.0f, plat::vk::kSubtract, 0.0f},
+        {2.0f, 'P', 0.0f},
+        {3.0f, plat::vk::kF1 + 11, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.before << " key " << c.key);
