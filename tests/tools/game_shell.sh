@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game program as a player starts it, driven headless by input scripts:
 # a script waits, presses a key, dumps the state and quits (exit 0, the
-# JSON checked); --help; bad scripts and options; a press or tile that finds
+# JSON checked); --help; bad scripts and options; missing game data; a press or tile that finds
 # nothing ends with 3; a second start while the first runs says so and ends
 # with 0, the first runs on and stops normally on SIGTERM; a crash signal
 # appends the report to errorlog.txt, a second crash a second report. Under
@@ -45,6 +45,12 @@ assert d["save_folder"] == sys.argv[2] + "/data/marrowdale/save", d["save_folder
 assert d["news"] == 0 and d["message_box"] is None
 PY
 [ -d "$work/data/marrowdale/save" ] || fail "the save folder was not made"
+
+# Without the game data the start says so and fails.
+mkdir -p "$work/nodata"
+"$game" --headless --data "$work/nodata" --frames 1 > /dev/null 2> "$work/err"
+[ $? -eq 1 ] || fail "a start without the game data did not fail"
+grep -q 'cannot be read' "$work/err" || fail "the missing data is not reported: $(cat "$work/err")"
 
 # A headless run ends with its script; --frames ends it earlier.
 printf 'wait 100000\n' > "$work/long.txt"
