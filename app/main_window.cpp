@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
+#include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/mouse_input.h"
 #include "ui/screen_stack.h"
@@ -31,6 +32,15 @@ uint8_t ArrowOf(int32_t key) {
 bool IsFrontEndOnTop() {
     const Screen* top = ScreenStack::InGame().Top();
     return top != nullptr && top->name.rfind("FE_", 0) == 0;
+}
+
+// The key table is off while a dialog's text field takes typed text, so that
+// typing a name neither pauses the game nor moves the view.
+bool IsTextBeingTyped() {
+    for (const Dialog* dialog : DialogManager::Program().GetOpenDialogs())
+        if (dialog->IsEditing())
+            return true;
+    return false;
 }
 
 UiRect ScreenRect() {
@@ -145,7 +155,7 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
     // The interface takes its keys (Left, Right, Delete, Enter, Backspace,
     // Escape) one a frame.
     keys_.push_back(e);
-    if (game_ == nullptr || IsFrontEndOnTop())
+    if (game_ == nullptr || IsFrontEndOnTop() || IsTextBeingTyped())
         return;
     const int32_t key = e.key;
     const bool shift = (e.modifiers & plat::kShift) != 0;
