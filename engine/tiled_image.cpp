@@ -238,7 +238,9 @@ bool TiledImage::DrawRegion(int32_t layer, const EngineRect& target, const Engin
 
 bool TiledImage::DrawStretched(int32_t layer, const EngineRect& destination, float degrees, int32_t blend,
                                int32_t filter) const {
-    if (textures.empty() || displayWidth < 1 || displayHeight < 1)
+    // A frame of no height (more frames than the picture has rows) draws
+    // nothing rather than divide by zero.
+    if (textures.empty() || displayWidth < 1 || displayHeight < 1 || imageWidth < 1 || imageHeight < 1)
         return false;
     const EngineRect picture = PictureTarget(destination);
     const float sx = float(picture.right - picture.left) / float(imageWidth);

@@ -172,6 +172,16 @@ TEST_F(TiledImageTest, FooterValuesBeyondATgaSideAreIgnored) {
     EXPECT_GT(image.zoomedHotspotY, 0);
 }
 
+// More frames than the picture has rows, in a footer box tall enough for
+// them: a frame of no rows is drawn as nothing, not scaled by 1 / 0.
+TEST_F(TiledImageTest, AFrameOfNoRowsIsNotStretched) {
+    TiledImage image;
+    ASSERT_TRUE(Load(image, Picture(8, 2, TgaFooterValues{8, 8, 0, 0}), 4));
+    EXPECT_EQ(image.imageHeight, 0);
+    EXPECT_EQ(image.displayHeight, 2);
+    EXPECT_FALSE(image.DrawStretched(0, {-10, -10, 100, 50}, 33.0f, 0, 1));
+}
+
 TEST_F(TiledImageTest, ABadPictureGivesNoTextures) {
     auto file = Picture(8, 8);
     file.resize(30);
