@@ -208,12 +208,14 @@ std::string LoadedTimesProblem(Game& game) {
     }
     char text[200];
     for (const auto& [what, time] : times) {
-        if (time > clock) {
+        // The world's clock counts in single precision: past 2^24 ms a time
+        // saved equal to the clock's may read a little after what it gives.
+        if (float(time) > float(clock)) {
             std::snprintf(text, sizeof text, "%s at %u ms lies after the clock's time of %u ms", what, time,
                           clock);
             return text;
         }
-        if (clock - time > kLargestLoadedLag) {
+        if (clock > time && clock - time > kLargestLoadedLag) {
             std::snprintf(text, sizeof text,
                           "%s at %u ms trails the clock's time of %u ms by more than %u ms", what, time,
                           clock, kLargestLoadedLag);
