@@ -45,12 +45,17 @@ int32_t WoodOfKind(uint32_t kind) {
 TreeSearch SearchTrees(int32_t x, int32_t y, int32_t w, int32_t h) {
     TreeSearch found;
     const GlobalConstantsRow* constants = Constants();
-    const int64_t r = constants ? std::max(0, constants->WoodCuttingRadius) : 0;
     WorldMap& map = GetWorldMap();
-    for (int64_t tx = x - r; tx < x + r + w; ++tx) {
-        for (int64_t ty = y - r; ty < y + r + h; ++ty) {
-            if (tx < 0 || ty < 0 || !map.InMap(uint32_t(tx), uint32_t(ty)))
-                continue;
+    // Only the part of the square on the map is walked: the radius comes
+    // from the tables and the size from a saved game, either may be anything.
+    const int64_t mapWidth = map.GetWidth(), mapHeight = map.GetHeight();
+    const int64_t r = constants ? std::clamp<int64_t>(constants->WoodCuttingRadius, 0, kMaxMapSize) : 0;
+    const int64_t x0 = std::max<int64_t>(int64_t(x) - r, 0);
+    const int64_t y0 = std::max<int64_t>(int64_t(y) - r, 0);
+    const int64_t x1 = std::min<int64_t>(int64_t(x) + r + std::max(w, 0), mapWidth);
+    const int64_t y1 = std::min<int64_t>(int64_t(y) + r + std::max(h, 0), mapHeight);
+    for (int64_t tx = x0; tx < x1; ++tx) {
+        for (int64_t ty = y0; ty < y1; ++ty) {
             const WorldCell& cell = *map.CellAt(uint32_t(tx), uint32_t(ty));
             if (cell.Kind() != kCellDecoration)
                 continue;

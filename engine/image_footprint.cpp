@@ -3,6 +3,7 @@
 #include "engine/tga_reader.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -54,12 +55,18 @@ void ReadDisplayBox(const void* data, size_t size, int32_t& displayWidth, int32_
     TgaFooterValues footer;
     if (!ReadTgaFooter(data, size, footer))
         return;
-    if (footer.displayWidth >= 1 && footer.displayHeight >= 1) {
+    // A box no TGA picture could fill, or an offset further than a side,
+    // is ignored: a display size is shifted and scaled as an int32_t.
+    if (footer.displayWidth >= 1 && footer.displayHeight >= 1 && footer.displayWidth <= kMaxTgaSide &&
+        footer.displayHeight <= kMaxTgaSide) {
         displayWidth = footer.displayWidth;
         displayHeight = footer.displayHeight;
     }
-    offsetX = footer.offsetX;
-    offsetY = footer.offsetY;
+    if (std::abs(int64_t(footer.offsetX)) <= kMaxTgaSide &&
+        std::abs(int64_t(footer.offsetY)) <= kMaxTgaSide) {
+        offsetX = footer.offsetX;
+        offsetY = footer.offsetY;
+    }
 }
 
 bool PlaceTga(const void* data, size_t size, ImagePlacement& placement) {

@@ -20,8 +20,9 @@ ImagePlacement PlaceByMarkers(const uint32_t* pixels, int32_t width, int32_t hei
                               int32_t displayHeight, int32_t offsetX, int32_t offsetY, bool markers);
 
 // The display box a TGA's footer gives, over the picture's own size: a box
-// of no size is ignored (it would divide by zero when drawn). Without a
-// footer the values stay as they are.
+// of no size is ignored (it would divide by zero when drawn), and so are a
+// side or an offset larger than a TGA side. Without a footer the values
+// stay as they are.
 void ReadDisplayBox(const void* data, size_t size, int32_t& displayWidth, int32_t& displayHeight,
                     int32_t& offsetX, int32_t& offsetY);
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+// The largest side a TGA can give (its header's 16 bits).
+inline constexpr int32_t kMaxTgaSide = 65535;
 // The largest picture the reader accepts, in pixels (128 MiB decoded).
 inline constexpr uint32_t kMaxTgaPixels = 32u << 20;
 // The largest TGA file that can hold such a picture: header, image id, a

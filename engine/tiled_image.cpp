@@ -121,16 +121,20 @@ bool TiledImage::AddSubImage(const uint32_t* pixels, int32_t width, int32_t heig
 
 void TiledImage::UpdateZoomMetrics() {
     const Viewport& vp = Viewport::Get(0);
-    const int32_t h = vp.tileHeight;
+    const int64_t h = vp.tileHeight;
     const float scale = vp.zoomScale;
-    const int32_t w = displayWidth << shift;
-    const int32_t hh = displayHeight << shift;
-    const int32_t x = (hotspotX << shift) + 1;
-    const int32_t y = (hotspotY << shift) + 1;
-    zoomedWidth = w * h / 40;
-    zoomedHeight = hh * h / 40;
-    zoomedHotspotX = x * h / 40;
-    zoomedHotspotY = y * h / 40;
+    // In 64 bits: a display box of a TGA side shifted by the largest scale
+    // shift and zoomed does not fit 32; the result is held to 32 bits.
+    const int64_t unit = int64_t(1) << std::clamp(shift, 0, Engine::kMaxScaleShift);
+    const int64_t w = displayWidth * unit;
+    const int64_t hh = displayHeight * unit;
+    const int64_t x = hotspotX * unit + 1;
+    const int64_t y = hotspotY * unit + 1;
+    auto zoomed = [h](int64_t v) { return int32_t(std::clamp<int64_t>(v * h / 40, INT32_MIN, INT32_MAX)); };
+    zoomedWidth = zoomed(w);
+    zoomedHeight = zoomed(hh);
+    zoomedHotspotX = zoomed(x);
+    zoomedHotspotY = zoomed(y);
     zoomedWidthF = float(w) * scale;
     zoomedHeightF = float(hh) * scale;
     zoomedHotspotXF = float(x) * scale;
@@ -234,7 +238,9 @@ bool TiledImage::DrawRegion(int32_t layer, const EngineRect& target, const Engin
 
 bool TiledImage::DrawStretched(int32_t layer, const EngineRect& destination, float degrees, int32_t blend,
                                int32_t filter) const {
-    if (textures.empty() || displayWidth < 1 || displayHeight < 1)
+    // A frame of no height (more frames than the picture has rows) draws
+    // nothing rather than divide by zero.
+    if (textures.empty() || displayWidth < 1 || displayHeight < 1 || imageWidth < 1 || imageHeight < 1)
         return false;
     const EngineRect picture = PictureTarget(destination);
     const float sx = float(picture.right - picture.left) / float(imageWidth);

@@ -113,15 +113,23 @@ std::optional<uint32_t> PlaceEntry(std::map<std::string, PackEntry>& merged, con
 } // namespace
 
 bool PackArchive::Fail(std::string message) {
-    failures_.push_back(message);
+    if (failures_.size() < kMaxListedFailures)
+        failures_.push_back(message);
+    else
+        ++unlistedFailures_;
     lastError_ = std::move(message);
     return false;
+}
+
+void PackArchive::ClearFailures() {
+    failures_.clear();
+    unlistedFailures_ = 0;
 }
 
 bool PackArchive::Open(const std::string& dataPath, int32_t slotCount, uint32_t flags) {
     Close();
     lastError_.clear();
-    failures_.clear();
+    ClearFailures();
     if (flags & 1)
         return Fail("archives holding index and data in one file are not supported");
     if (slotCount < 0)
@@ -385,7 +393,7 @@ std::string PackArchive::SourcePathOf(const std::string& name) const {
 }
 
 bool PackArchive::ScanFolder() {
-    failures_.clear();
+    ClearFailures();
     buildSet_.clear();
     auto root = ResolveHostPath(rootFolder_);
     plat::PathInfo info;
@@ -577,7 +585,7 @@ bool PackArchive::RefreshFromFolder() {
 }
 
 bool PackArchive::ExtractAll(const std::string& destination) {
-    failures_.clear();
+    ClearFailures();
     if (!opened_)
         return Fail("no archive is open");
     std::error_code made;
@@ -630,7 +638,7 @@ bool PackArchive::ExtractAll(const std::string& destination) {
 }
 
 bool PackArchive::ApplyUpdate(const std::string& packagePath) {
-    failures_.clear();
+    ClearFailures();
     if (!opened_)
         return Fail("no archive is open");
     PackArchive package;

@@ -52,8 +52,13 @@ public:
     void Close();
     bool IsOpen() const { return opened_; }
     const std::string& LastError() const { return lastError_; }
-    // Every failure of the last operation, in order; LastError is the last.
+    // The failures of the last operation, in order, the first
+    // kMaxListedFailures of them; LastError is the very last. Entry opens
+    // that miss add to the list for as long as the archive is open, so it
+    // is bounded; UnlistedFailures counts the failures left out.
+    static constexpr size_t kMaxListedFailures = 256;
     const std::vector<std::string>& Failures() const { return failures_; }
+    uint64_t UnlistedFailures() const { return unlistedFailures_; }
 
     // The compression method of the archive; a new archive builds with 7.
     uint32_t Method() const { return method_; }
@@ -118,6 +123,7 @@ private:
     using BuildSet = std::map<std::string, PackEntry>;
 
     bool Fail(std::string message);
+    void ClearFailures();
     std::span<const uint8_t> StoredBytes(const PackEntry& entry) const;
     // A compressed entry's bytes, or none when it is damaged.
     std::vector<uint8_t> Expand(const PackEntry& entry);
@@ -136,6 +142,7 @@ private:
     bool opened_ = false;
     std::string lastError_;
     std::vector<std::string> failures_;
+    uint64_t unlistedFailures_ = 0;
     uint32_t method_ = kMethodAplib;
     std::string dataPath_;
     std::string indexPath_;

@@ -4,12 +4,12 @@
 // received message would be. Whatever they hold, no command crashes, none
 // gives a company money, and every building stands on cells that name it.
 #include "data/database.h"
+#include "game_data.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
-#include "platform/file.h"
 #include "world/cell_rows.h"
 #include "world/headquarter_registry.h"
 #include "world/object_manager.h"
@@ -35,12 +35,8 @@ struct Setting {
     WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
-        std::string text;
-        if (plat::ReadWholeFile("gamedata/config/MDConfig.gen", text)) {
-            GetDatabase().Init();
-            GetDatabase().Read(text);
-            GetDatabase().ApplyAllTables(KindSelector::All);
-        }
+        fuzz_data::QuietGameLog();
+        fuzz_data::LoadDatabase();
         ConnectWorldModel(game, hooks);
         StartGame(game, 1);
     }

@@ -5,10 +5,10 @@
 // counts match its steps, the workers finish, and demolishing every
 // company's way afterwards runs through.
 #include "data/database.h"
+#include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
-#include "platform/file.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_construction.h"
 #include "transport/route_demolition.h"
@@ -36,13 +36,8 @@ struct Setting {
     TransportWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
-        std::string text;
-        if (plat::ReadWholeFile("gamedata/config/MDConfig.gen", text) ||
-            plat::ReadWholeFile(MD_SOURCE_DIR "/gamedata/config/MDConfig.gen", text)) {
-            GetDatabase().Init();
-            GetDatabase().Read(text);
-            GetDatabase().ApplyAllTables(KindSelector::All);
-        }
+        fuzz_data::QuietGameLog();
+        fuzz_data::LoadDatabase();
         ConnectWorldModel(game, hooks);
         StartGame(game, 1);
         InstallRouteCommands(game);

@@ -1,18 +1,22 @@
 // Executes arbitrary signal and special-track commands over a short track:
 // each record of the input is a type byte (picking ids 32, 40 or 41), a
-// player byte and the payload bytes, read as a received message would be.
-// Whatever they hold, no command crashes, every signal stands on a track
-// tile that names it, and removing every piece gives the track back.
+// player byte and the payload bytes, read as a received message would be,
+// and after each the world runs a frame as the game's loop runs it (the
+// workers take up the construction queue). Whatever they hold, no command
+// crashes, every signal stands on a track tile that names it, the queue
+// holds no more steps than the pieces' paths, and removing every piece
+// gives the track back.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
+#include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
-#include "platform/file.h"
+#include "transport/route_construction.h"
 #include "transport/signal_commands.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
+#include "transport/transport_world_hooks.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -38,15 +42,11 @@ ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
+    TransportWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
-        std::string text;
-        if (plat::ReadWholeFile("gamedata/config/MDConfig.gen", text)) {
-            GetDatabase().Init();
-            GetDatabase().Read(text);
-            GetDatabase().ApplyAllTables(KindSelector::All);
-        }
+        fuzz_data::QuietGameLog();
+        fuzz_data::LoadDatabase();
         ConnectWorldModel(game, hooks);
         StartGame(game, 1);
         InstallSpecialTracks();
@@ -65,6 +65,8 @@ struct Setting {
 
 constexpr uint16_t kTypes[] = {32, 40, 41};
 constexpr size_t kPayloadBytes[] = {20, 20, 8};
+// The headless game's frame.
+constexpr uint32_t kFrameMs = 25;
 
 } // namespace
 
@@ -72,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setting* setting = new Setting;
     DeleteAllMapObjects();
     DeleteAllSignals();
+    GetConstructionQueue().Clear();
     ResetCellRows();
     WorldMap& map = GetWorldMap();
     map.ResetState();
@@ -97,7 +100,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             command->Execute(setting->game);
         }
         pos += n;
+        setting->game.AdvanceFrame(kFrameMs);
+        setting->game.Step();
     }
+    // Each piece has one step queued per point of its path at most.
+    size_t queued = 0, paths = 0;
+    for (const auto& rows : GetConstructionQueue().players)
+        for (const ConstructionRowRecord& record : rows)
+            for (size_t j = 0; j < record.jobs.size(); ++j)
+                queued += record.jobs[j].size() - (j == 0 ? record.index : 0);
+    for (SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
+        if (const SpecialTracksRow* row = SpecialTracksTable::Find(piece->GetType()))
+            paths += row->PathTable.RowCount();
+    Check(queued <= paths);
     for (uint32_t id = 1; id <= SignalSlotCount(); ++id)
         if (const Signal* signal = GetSignal(id))
             Check(map.GetRouteSignal(signal->x, signal->y) == id);

@@ -6,7 +6,7 @@
 #include "data/database.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
-#include "platform/file.h"
+#include "game_data.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "world/game_clock.h"
@@ -31,14 +31,8 @@ void LoadGameData() {
     if (loaded)
         return;
     loaded = true;
-    std::string text;
-    if (plat::ReadWholeFile("gamedata/config/MDConfig.gen", text)) {
-        GetDatabase().Init();
-        GetDatabase().Read(text);
-        GetDatabase().ApplyAllTables(KindSelector::All);
-    }
-    if (plat::ReadWholeFile("gamedata/station_config.txt", text))
-        GetStationLayouts().Read(text, "station_config.txt");
+    fuzz_data::LoadDatabase();
+    fuzz_data::LoadStationLayouts();
 }
 
 std::vector<uint8_t> SaveStations() {

@@ -4,11 +4,11 @@
 // command crashes, a refused build changes nothing, and once every station
 // is removed no map cell names one.
 #include "data/database.h"
+#include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/world_model.h"
 #include "platform/clock.h"
-#include "platform/file.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -34,14 +34,9 @@ struct Setting {
     WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
-        std::string text;
-        if (plat::ReadWholeFile("gamedata/config/MDConfig.gen", text)) {
-            GetDatabase().Init();
-            GetDatabase().Read(text);
-            GetDatabase().ApplyAllTables(KindSelector::All);
-        }
-        if (plat::ReadWholeFile("gamedata/station_config.txt", text))
-            GetStationLayouts().Read(text, "station_config.txt");
+        fuzz_data::QuietGameLog();
+        fuzz_data::LoadDatabase();
+        fuzz_data::LoadStationLayouts();
         ConnectWorldModel(game, hooks);
         StartGame(game, 1);
         InstallStations();

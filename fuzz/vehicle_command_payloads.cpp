@@ -8,6 +8,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "gameloop/game.h"
+#include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
@@ -37,6 +38,8 @@ struct Setting {
     VehicleWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
+        // Refused commands, the usual case here, would log a line each.
+        SetGameLogSink([](const std::string&) {});
         ConnectWorldModel(game, hooks);
         InstallVehicles(game);
         StartGame(game, 1);

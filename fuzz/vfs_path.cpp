@@ -21,9 +21,21 @@ void Require(bool condition) {
         std::abort();
 }
 
+// The folder the target builds its tree in, removed when the run ends.
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code error;
+        if (!path.empty())
+            std::filesystem::remove_all(path, error);
+    }
+};
+
 void SetUp() {
+    static TempFolder folder;
     std::string pattern = (std::filesystem::temp_directory_path() / "md-fuzz-vfs-XXXXXX").string();
     Require(::mkdtemp(pattern.data()) != nullptr);
+    folder.path = pattern;
     const std::string base = pattern;
     namespace fs = std::filesystem;
     fs::create_directories(base + "/root/Textures/Sub");

@@ -19,11 +19,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iterator>
 #include <new>
+#include <optional>
+#include <utility>
+#include <vector>
 
 const uint32_t kSaveSectionTags[16] = {
     ChunkTag("time"), ChunkTag("mmap"), ChunkTag("gmap"), ChunkTag("sch"),  ChunkTag("obj"), ChunkTag("plr"),
@@ -178,6 +182,49 @@ bool SerializeSection(Game& game, size_t index) {
     }
 }
 
+// How far a loaded game's session and loop may trail its clock: a game
+// saves between ticks, its times a frame behind the clock, or within a
+// tick's catch-up of date steps (the yearly autosave). A year of date steps
+// is more than any frame or stall leaves; the first tick of a game trailing
+// further would catch up for as long as the file asks.
+constexpr uint32_t kLargestLoadedLag = uint32_t(kCalendarTicksPerYear) * 100;
+
+// Why the loaded times do not go together, or empty: the session's last
+// tick and date step and the loop's times lie at or before the clock's time
+// and trail it by kLargestLoadedLag at most.
+std::string LoadedTimesProblem(Game& game) {
+    const uint32_t clock = game.Clock().GetTime();
+    std::vector<std::pair<const char*, uint32_t>> times;
+    if (const auto* local = dynamic_cast<const LocalSession*>(&game.Session())) {
+        times.emplace_back("the session's last tick", local->GetLastTickTime());
+        times.emplace_back("the session's last date step", local->GetLastDateStep());
+    }
+    if (const std::optional<LoopTimes>& loop = game.SavedTimes()) {
+        times.emplace_back("the towns' last update", loop->lastTownUpdate);
+        times.emplace_back("the loop's last tick", loop->tickTime);
+        times.emplace_back("the loop's last second pass", loop->lastSecondPass);
+        times.emplace_back("the loop's last production", loop->lastProduction);
+        times.emplace_back("the loop's last script pass", loop->lastScript);
+    }
+    char text[200];
+    for (const auto& [what, time] : times) {
+        // The world's clock counts in single precision: past 2^24 ms a time
+        // saved equal to the clock's may read a little after what it gives.
+        if (float(time) > float(clock)) {
+            std::snprintf(text, sizeof text, "%s at %u ms lies after the clock's time of %u ms", what, time,
+                          clock);
+            return text;
+        }
+        if (clock > time && clock - time > kLargestLoadedLag) {
+            std::snprintf(text, sizeof text,
+                          "%s at %u ms trails the clock's time of %u ms by more than %u ms", what, time,
+                          clock, kLargestLoadedLag);
+            return text;
+        }
+    }
+    return {};
+}
+
 // Why the last load of sections failed, for the one line that reports it.
 std::string loadProblem;
 
@@ -220,6 +267,10 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
         if (loadProblem.empty())
             loadProblem = StreamError();
         ok = false;
+    }
+    if (ok) {
+        loadProblem = LoadedTimesProblem(game);
+        ok = loadProblem.empty();
     }
     CloseStream();
     return ok;

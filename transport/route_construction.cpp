@@ -502,6 +502,18 @@ void AddConstructionStep(uint32_t x, uint32_t y, uint32_t player, uint32_t row, 
     ++queue.pending[queue.buildCounter].steps;
 }
 
+uint32_t QueuedPieceSteps(uint32_t handle) {
+    uint32_t count = 0;
+    for (const auto& rows : GetConstructionQueue().players)
+        for (const ConstructionRowRecord& record : rows)
+            for (size_t j = 0; j < record.jobs.size(); ++j) {
+                const std::vector<ConstructionStep>& job = record.jobs[j];
+                for (size_t s = j == 0 ? record.index : 0; s < job.size(); ++s)
+                    count += job[s].kind == kSpecialTrackStep && job[s].handle == handle ? 1 : 0;
+            }
+    return count;
+}
+
 void AdvanceRoutePlannerCounter() {
     ++GetConstructionQueue().buildCounter;
 }

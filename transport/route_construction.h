@@ -64,6 +64,8 @@ ConstructionQueue& GetConstructionQueue();
 
 void AddConstructionStep(uint32_t x, uint32_t y, uint32_t player, uint32_t row, uint32_t kind,
                          uint32_t handle, uint32_t value, bool newJob);
+// The steps of the special track piece (by handle) still queued.
+uint32_t QueuedPieceSteps(uint32_t handle);
 void AdvanceRoutePlannerCounter();
 bool IsConstructionPending(uint32_t player, uint32_t row);
 // Whether any row of the player with this route type (1 track, 2 road)

@@ -272,6 +272,13 @@ void SpecialTrack::QueueConstruction() {
         SetCount(false);
         return;
     }
+    // A piece laid again while its steps are still queued keeps them and
+    // counts down what they hold: queued twice, commands could grow the
+    // queue faster than the workers empty it.
+    if (const uint32_t queued = QueuedPieceSteps(id_); queued > 0) {
+        state_ = (state_ & ~0xFFu) | std::min(queued, 0xFFu);
+        return;
+    }
     const ValueTable& path = row->PathTable;
     const uint32_t n = path.RowCount();
     for (uint32_t p = 0; p < n; ++p) {

@@ -64,7 +64,9 @@ public:
     // Has the owner's workers lay the piece: one construction step per
     // point of its path, each counting the piece's count down by one. The
     // track captured under the piece is kept, so that the piece still puts
-    // it back when it is removed and a switch offers it meanwhile.
+    // it back when it is removed and a switch offers it meanwhile. A piece
+    // whose steps are still queued is not queued again: its count becomes
+    // the number of those steps.
     void QueueConstruction();
     // Whether the tile lies in the piece's footprint.
     bool InFootprint(int32_t x, int32_t y) const {

@@ -175,6 +175,38 @@ TEST_F(FactoryKindsTest, AWoodCutterFellsTreesAndStopsWithoutThem) {
     EXPECT_EQ(f.GetStock(kLogs), 2u);
 }
 
+// The wood search walks only the part of its square that lies on the map,
+// whatever radius the tables give and whatever size a saved game gave the
+// factory.
+TEST_F(FactoryKindsTest, TheWoodSearchIsBoundedByTheMap) {
+    GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
+    constants->WoodAmountTable = economy_fixture::MakeTable({{3, 12}});
+    ASSERT_TRUE(Map().PlaceDecoration(21, 41, 3, 0));
+    ASSERT_TRUE(Map().PlaceDecoration(0, 0, 3, 0));
+    struct Case {
+        const char* what;
+        int32_t radius, x, y, width, height;
+        int64_t wood;
+    } cases[] = {
+        {"a small square", 2, 22, 40, 2, 2, 12},
+        {"a radius near 2^31 from the tables", INT32_MAX, 22, 40, 2, 2, 24},
+        {"a negative radius", -5, 22, 40, 2, 2, 0},
+        {"a loaded size of 3 x 0x6FFFFFFA", 2, 20, 0, 3, 0x6FFFFFFA, 12},
+        {"a loaded size near 2^31 both ways", 0, 0, 0, INT32_MAX, INT32_MAX, 24},
+        {"a negative loaded size", 2, 22, 40, -100, -100, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constants->WoodCuttingRadius = c.radius;
+        auto* f = dynamic_cast<Factory*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
+        ASSERT_NE(f, nullptr);
+        // Refused by the map for the sizes no map holds; the fields are set.
+        f->Place(c.x, c.y, kFactorySubtype, c.width, c.height, 0);
+        EXPECT_EQ(FactoryWoodInReach(*f), c.wood);
+        DeleteMapObject(f->GetId());
+    }
+}
+
 TEST_F(FactoryKindsTest, ACropGrowsInThreeStagesAndIsHarvestedAtTheNextMonth) {
     Factory& f = Build(kCrop, 10, 40);
     ASSERT_EQ(f.GetFieldStages().size(), 3u); // the columns of the layout's list

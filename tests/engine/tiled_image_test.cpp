@@ -1,6 +1,7 @@
 #include "asset_fixture.h"
 
 #include "engine/draw_layers.h"
+#include "engine/textures.h"
 #include "engine/tga_writer.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
@@ -135,6 +136,50 @@ TEST_F(TiledImageTest, FooterBoxAndFrames) {
     ASSERT_TRUE(Load(noFrames, Picture(8, 8), 0));
     EXPECT_EQ(noFrames.frameCount, 1);
     EXPECT_EQ(noFrames.displayHeight, 8);
+}
+
+// A footer's box and offsets are taken only within a TGA side; the zoomed
+// metrics of the largest box at the largest scale shift stay in 32 bits.
+TEST_F(TiledImageTest, FooterValuesBeyondATgaSideAreIgnored) {
+    struct Case {
+        const char* name;
+        TgaFooterValues footer;
+        int32_t displayWidth, displayHeight, offsetX, offsetY;
+    } cases[] = {
+        {"the largest box", {65535, 65535, -65535, 65535}, 65535, 65535, -65535, 65535},
+        {"a box one past a side", {65536, 60, 3, 4}, 40, 30, 3, 4},
+        {"a box near 2^31", {0x7FFFFFFF, 0x7FFFFFFF, 0, 0}, 40, 30, 0, 0},
+        {"an offset past a side", {120, 60, 65536, 4}, 120, 60, 0, 0},
+        {"an offset near -2^31", {120, 60, 3, INT32_MIN}, 120, 60, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TiledImage image;
+        ASSERT_TRUE(Load(image, Picture(40, 30, c.footer)));
+        EXPECT_EQ(image.displayWidth, c.displayWidth);
+        EXPECT_EQ(image.displayHeight, c.displayHeight);
+        EXPECT_EQ(image.offsetX, c.offsetX);
+        EXPECT_EQ(image.offsetY, c.offsetY);
+    }
+    TiledImage image;
+    ASSERT_TRUE(Load(image, Picture(40, 30, TgaFooterValues{65535, 65535, 65535, 0})));
+    image.shift = Engine::kMaxScaleShift;
+    image.hotspotX = 2 * 65535;
+    image.UpdateZoomMetrics();
+    const int64_t tileHeight = Viewport::Get(0).tileHeight;
+    EXPECT_EQ(image.zoomedWidth, (int64_t(65535) << Engine::kMaxScaleShift) * tileHeight / 40);
+    EXPECT_EQ(image.zoomedHotspotX, INT32_MAX);
+    EXPECT_GT(image.zoomedHotspotY, 0);
+}
+
+// More frames than the picture has rows, in a footer box tall enough for
+// them: a frame of no rows is drawn as nothing, not scaled by 1 / 0.
+TEST_F(TiledImageTest, AFrameOfNoRowsIsNotStretched) {
+    TiledImage image;
+    ASSERT_TRUE(Load(image, Picture(8, 2, TgaFooterValues{8, 8, 0, 0}), 4));
+    EXPECT_EQ(image.imageHeight, 0);
+    EXPECT_EQ(image.displayHeight, 2);
+    EXPECT_FALSE(image.DrawStretched(0, {-10, -10, 100, 50}, 33.0f, 0, 1));
 }
 
 TEST_F(TiledImageTest, ABadPictureGivesNoTextures) {

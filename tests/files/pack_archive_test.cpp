@@ -478,6 +478,26 @@ TEST(PackArchiveOpen, FindsBothFilesInAnyLetterCase) {
     EXPECT_EQ(ReadEntry(archive, "A"), "abc");
 }
 
+// Misses of a long-open archive (the game's) do not pile up: the list keeps
+// the first failures and counts the rest; the next operation starts afresh.
+TEST(PackArchiveOpen, MissedEntriesKeepABoundedFailureList) {
+    ScratchFolder folder;
+    const std::string path = folder / "ui.pkq";
+    WriteArchive(path, kMethodAplib, {Stored("a", 0, 3)}, "abc");
+    PackArchive archive;
+    ASSERT_TRUE(archive.Open(path, 1, 2)) << archive.LastError();
+    const size_t misses = PackArchive::kMaxListedFailures + 1000;
+    for (size_t i = 0; i < misses; ++i)
+        EXPECT_EQ(archive.OpenEntry("missing" + std::to_string(i)), nullptr);
+    EXPECT_EQ(archive.Failures().size(), PackArchive::kMaxListedFailures);
+    EXPECT_EQ(archive.UnlistedFailures(), 1000u);
+    EXPECT_EQ(archive.Failures().front(), "no entry 'missing0'");
+    EXPECT_EQ(archive.LastError(), "no entry 'missing" + std::to_string(misses - 1) + "'");
+    EXPECT_TRUE(archive.ExtractAll(folder / "out")) << archive.LastError();
+    EXPECT_TRUE(archive.Failures().empty());
+    EXPECT_EQ(archive.UnlistedFailures(), 0u);
+}
+
 TEST(PackArchiveOpen, RefusesIndexesThatDoNotFitTheirFiles) {
     ScratchFolder folder;
     const std::string path = folder / "gfx.pkq";

@@ -121,6 +121,39 @@ void FixChecksum(std::vector<uint8_t>& bytes) {
     plat::StoreLE32(bytes.data() + head - 4, Crc32(std::span<const uint8_t>(bytes).subspan(head)));
 }
 
+// Where a saved game keeps its times: the clock's game time (the first word
+// of the "time" section's sized field), the session's last tick and last
+// date step (its third and fourth sized values) and the five loop times of
+// "cont".
+struct TimeFields {
+    size_t clock = 0;
+    std::vector<size_t> trailing;
+};
+
+TimeFields FindTimeFields(const std::vector<uint8_t>& bytes) {
+    TimeFields fields;
+    fields.clock = TopChunks(bytes)[1].second + 8 + 4;
+    const size_t session = TopChunks(bytes)[10].second;
+    fields.trailing = {session + 8 + 2 * 8 + 4, session + 8 + 3 * 8 + 4};
+    const size_t cont = ContinuationChunk(bytes);
+    for (size_t i = 0; i < 5; ++i)
+        fields.trailing.push_back(cont + 12 + 4 * i);
+    return fields;
+}
+
+// The file with its clock set to `clock` and, with `shift`, every other time
+// moved along as in a game played up to then.
+std::vector<uint8_t> WithClock(std::vector<uint8_t> bytes, uint32_t clock, bool shift) {
+    const TimeFields fields = FindTimeFields(bytes);
+    const int64_t by = int64_t(clock) - plat::LoadLE32(bytes.data() + fields.clock);
+    plat::StoreLE32(bytes.data() + fields.clock, clock);
+    if (shift)
+        for (size_t at : fields.trailing)
+            plat::StoreLE32(bytes.data() + at, uint32_t(plat::LoadLE32(bytes.data() + at) + by));
+    FixChecksum(bytes);
+    return bytes;
+}
+
 TEST_F(SavedGame, TheLoopStateTravelsInTheSessionsTrailingChunk) {
     TownCursor towns;
     towns.cursor = 7;
@@ -227,13 +260,68 @@ TEST_F(SavedGame, AClockPastItsLargestTimeIsRefused) {
         ASSERT_FALSE(log.empty());
         EXPECT_NE(log.front().find("past its largest"), std::string::npos) << log.front();
     }
-    plat::StoreLE32(bytes.data() + time, kLargestGameTime);
-    FixChecksum(bytes);
+    // At its largest time, with the session and the loop gone along.
+    bytes = WithClock(Bytes(game), kLargestGameTime, true);
     Game loaded;
-    EXPECT_TRUE(LoadGameFromMemory(loaded, bytes));
+    EXPECT_TRUE(LoadGameFromMemory(loaded, bytes)) << (log.empty() ? "" : log.back());
     // The clock stops at its largest time.
     loaded.AdvanceFrame(1000);
     EXPECT_EQ(loaded.Clock().GetTime(), kLargestGameTime);
+}
+
+// The clock's time and the session's and the loop's times must go together:
+// each lies at or before the clock and trails it by a year of date steps at
+// most; else the first tick would catch up for as long as the file asks.
+TEST_F(SavedGame, TimesThatDisagreeWithTheClockAreRefused) {
+    const std::vector<uint8_t> good = Bytes(game);
+    const TimeFields fields = FindTimeFields(good);
+    const uint32_t clock = plat::LoadLE32(good.data() + fields.clock);
+    constexpr uint32_t kYear = 9000 * 100;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* logged; // null when it loads
+    };
+    std::vector<Case> cases = {
+        {"a clock far past the last date step", WithClock(good, 3000000000u, false),
+         "the session's last tick at"},
+        {"a clock a year past, all moved along", WithClock(good, clock + kYear, true), nullptr},
+        {"a clock a year and a step past the session", WithClock(good, clock + kYear + 100, false),
+         "trails the clock's time"},
+        {"a clock before the session's last tick", WithClock(good, clock - 1000, false),
+         "lies after the clock's"},
+    };
+    // One time changed in a game played two years further.
+    const uint32_t later = clock + 2 * kYear;
+    auto withField = [&](size_t index, uint32_t value) {
+        std::vector<uint8_t> bytes = WithClock(good, later, true);
+        plat::StoreLE32(bytes.data() + fields.trailing[index], value);
+        FixChecksum(bytes);
+        return bytes;
+    };
+    cases.push_back(
+        {"a date step after the clock", withField(1, later + 100), "the session's last date step at"});
+    cases.push_back({"a town update two years behind", withField(2, clock), "the towns' last update at"});
+    cases.push_back({"a town update a year behind", withField(2, later - kYear), nullptr});
+    cases.push_back(
+        {"a script pass after the clock", withField(6, later + 1), "the loop's last script pass"});
+
+    Game running;
+    StartGame(running, 77);
+    Run(running, 300);
+    const std::vector<uint8_t> before = Bytes(running);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        Game fresh;
+        EXPECT_EQ(LoadGameFromMemory(fresh, c.bytes), c.logged == nullptr) << (log.empty() ? "" : log.back());
+        if (!c.logged)
+            continue;
+        EXPECT_FALSE(LoadGameFromMemory(running, c.bytes));
+        EXPECT_EQ(Bytes(running), before);
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find(c.logged), std::string::npos) << log.back();
+    }
 }
 
 TEST_F(SavedGame, ATruncatedFileFailsAndLeavesTheRunningGame) {

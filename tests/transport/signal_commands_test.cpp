@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "transport/route_construction.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -200,6 +201,39 @@ TEST_F(SignalCommandTest, SpecialTrackIsLaidOverOwnTrackAndCharged) {
         Run(command);
     EXPECT_EQ(BuildingsOf<SpecialTrack>(kSpecialTrackSubtype).size(), 0u);
     EXPECT_EQ(Spent(), cost);
+}
+
+// A piece laid again while its workers are still at it is not queued
+// again: however often a script or a peer lays it, the queue holds one step
+// per point of its path, and the piece opens once they are done.
+TEST_F(SignalCommandTest, LayingAPieceAgainQueuesItsStepsOnce) {
+    auto queuedSteps = [] {
+        size_t steps = 0;
+        for (const auto& rows : GetConstructionQueue().players)
+            for (const ConstructionRowRecord& record : rows)
+                for (size_t j = 0; j < record.jobs.size(); ++j)
+                    steps += record.jobs[j].size() - (j == 0 ? record.index : 0);
+        return steps;
+    };
+    GetConstructionQueue().Clear();
+    Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 0));
+    SpecialTrack* piece = FindSpecialTrackPiece(10, 5, 0, kSwitchType);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(queuedSteps(), 0u);
+    for (int i = 0; i < 100; ++i)
+        Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 0));
+    EXPECT_EQ(queuedSteps(), 3u);
+    EXPECT_EQ(QueuedPieceSteps(piece->GetId()), 3u);
+    EXPECT_EQ(piece->GetCount(), 3);
+    for (uint32_t t = 1; t < 10 && queuedSteps() > 0; ++t)
+        StepRouteConstruction(t * 100000000u);
+    EXPECT_EQ(queuedSteps(), 0u);
+    EXPECT_EQ(piece->GetCount(), 0);
+    // Laid once more when it stands finished, it is built again.
+    Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 0));
+    EXPECT_EQ(queuedSteps(), 3u);
+    EXPECT_EQ(piece->GetCount(), 3);
+    GetConstructionQueue().Clear();
 }
 
 } // namespace

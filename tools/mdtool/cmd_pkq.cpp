@@ -19,6 +19,9 @@ int FailEach(const std::string& archivePath, const PackArchive& archive) {
         return Fail(archivePath + ": " + archive.LastError());
     for (const std::string& failure : archive.Failures())
         Fail(archivePath + ": " + failure);
+    if (archive.UnlistedFailures() > 0)
+        Fail(archivePath + ": " + std::to_string(archive.UnlistedFailures()) +
+             " more failures, the last: " + archive.LastError());
     return 1;
 }
 
