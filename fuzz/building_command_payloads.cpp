@@ -4,10 +4,10 @@
 // received message would be. Whatever they hold, no command crashes, none
 // gives a company money, and every building stands on cells that name it.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "world/cell_rows.h"
@@ -32,7 +32,6 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         std::string text;
@@ -41,7 +40,7 @@ struct Setting {
             GetDatabase().Read(text);
             GetDatabase().ApplyAllTables(KindSelector::All);
         }
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 1);
     }
 };

@@ -5,6 +5,7 @@
 // counts match its steps, the workers finish, and demolishing every
 // company's way afterwards runs through.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
@@ -12,7 +13,6 @@
 #include "transport/route_command_handlers.h"
 #include "transport/route_construction.h"
 #include "transport/route_demolition.h"
-#include "transport/transport_world_hooks.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -33,7 +33,6 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    TransportWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         std::string text;
@@ -43,9 +42,8 @@ struct Setting {
             GetDatabase().Read(text);
             GetDatabase().ApplyAllTables(KindSelector::All);
         }
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallRouteCommands(game);
         TerrainTable::GetOrCreateRow(1)->CanBuildRoute = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);
         water->IsWater = 1;

@@ -5,9 +5,9 @@
 // tile that names it, and removing every piece gives the track back.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "transport/signal_commands.h"
@@ -38,7 +38,6 @@ ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         std::string text;
@@ -47,10 +46,8 @@ struct Setting {
             GetDatabase().Read(text);
             GetDatabase().ApplyAllTables(KindSelector::All);
         }
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallSpecialTracks();
-        InstallSignalCommands();
         SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(3);
         sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
         sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});

@@ -4,9 +4,9 @@
 // command crashes, a refused build changes nothing, and once every station
 // is removed no map cell names one.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "transport/station.h"
@@ -31,7 +31,6 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         std::string text;
@@ -42,10 +41,8 @@ struct Setting {
         }
         if (plat::ReadWholeFile("gamedata/station_config.txt", text))
             GetStationLayouts().Read(text, "station_config.txt");
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallStations();
-        InstallStationCommands();
     }
 };
 

@@ -7,13 +7,14 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
-#include "vehicles/vehicle_services.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -34,11 +35,9 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    VehicleWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 1);
         for (int32_t type = 0; type < 4; ++type) {
             VehicleRow* row = VehicleTable::GetOrCreateRow(type);
@@ -100,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteAllPlayers();
     CreatePlayers();
     CreateAIPlayer(-1, 0);
-    SetCompanyPurchaseTest(AllowPurchase);
+    setting->game.Handlers().companyPurchase = AllowPurchase;
     if (Player* player = GetPlayer(0))
         player->Pay(1000000, -1, 0);
     for (size_t pos = 0; pos + 3 <= size;) {
