@@ -1,6 +1,5 @@
-// The one place the shell makes a game: the game with the world model, the
-// towns and industry, the map view's sections and the picture lookup
-// connected, undone again when it ends.
+// The game the shell runs: the whole simulation with the view and the
+// installed pictures, as the game builder assembles it.
 #pragma once
 
 #include <memory>
@@ -17,6 +16,5 @@ public:
     Game& Get();
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
+    std::unique_ptr<Game> game_;
 };

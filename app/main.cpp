@@ -14,20 +14,16 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/command_script.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "vehicles/vehicle.h"
-#include "view/installed_pictures.h"
-#include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -372,12 +368,7 @@ int main(int argc, char** argv) {
     // Islands and town names are looked for in the data folder.
     InstallPath() = o.data;
     Game game;
-    ViewWorldHooks world;
-    ConnectWorldModel(game, world);
-    InstallTownsAndIndustry(game);
-    InstallViewSections(game);
-    // The towns count their house looks from the installed pictures.
-    InstallPictureLookup(game.GetWorld());
+    GameBuilder().WithView().WithPictures().Assemble(game);
     if (o.newGame) {
         // Without a seed the game starts from the moment, as a player expects.
         uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
@@ -387,14 +378,12 @@ int main(int argc, char** argv) {
             options.settings.MapWidth = options.settings.MapHeight = o.size;
             options.seed = seed;
             if (!GenerateNewWorld(game, options)) {
-                UninstallTownsAndIndustry();
                 return 1;
             }
             std::printf("generated a map of %u x %u tiles from seed %u\n", o.size, o.size, seed);
         } else if (!o.map.empty()) {
             if (!ImportMapFile(game, o.map)) {
                 std::fprintf(stderr, "marrowdale: %s: the map cannot be loaded\n", o.map.c_str());
-                UninstallTownsAndIndustry();
                 return 1;
             }
             std::printf("a new game on the map %s of %u x %u tiles\n", o.map.c_str(), game.MapWidth(),

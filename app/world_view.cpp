@@ -2,7 +2,6 @@
 
 #include "data/text_tables.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/engine_services.h"
@@ -13,19 +12,16 @@
 #include "engine/surfaces.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/video/window.h"
-#include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
-#include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 
 #include <charconv>
 #include <cstdio>
@@ -178,19 +174,7 @@ int RunWorldView(int argc, char** argv) {
     plat::Clock::UseFake(0);
     InstallPath() = data;
     Game game;
-    ViewWorldHooks hooks;
-    ConnectWorldModel(game, hooks);
-    InstallTownsAndIndustry(game);
-    InstallViewSections(game);
-    // The towns count their house looks from the installed pictures.
-    InstallPictureLookup(game.GetWorld());
-    struct Uninstall {
-        Game& game;
-        ~Uninstall() {
-            UninstallViewSections(game);
-            UninstallTownsAndIndustry();
-        }
-    } uninstall{game};
+    GameBuilder().WithView().WithPictures().Assemble(game);
     if (!load.empty()) {
         StartGame(game, 0);
         if (!LoadGame(game, load)) {

@@ -5,7 +5,7 @@
 // lookups over the bare arithmetic.
 #include "data/generated/economy_tables.h"
 #include "economy/factory.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -29,10 +29,7 @@ void BM_FactoryMonth(benchmark::State& state) {
     InstallPath() = "gamedata";
     const bool texts = LoadGameTexts("gamedata", false);
     Game game;
-    TownWorldHooks world;
-    ConnectWorldModel(game, world);
-    InstallTownsAndIndustry(game);
-    InstallPictureLookup(game.GetWorld());
+    GameBuilder().WithPictures().Assemble(game);
     StartGame(game, 1);
     NewGameInit(game, 512, 512);
     std::vector<int32_t> types;
@@ -40,8 +37,6 @@ void BM_FactoryMonth(benchmark::State& state) {
         if (const FactoryRow* row = FactoryTable::Find(t); row && row->FactoryTyp != kTownCentreFactoryKind)
             types.push_back(t);
     if (!texts || types.empty()) {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
         state.SkipWithError("the default game data has no factory types");
         return;
     }
@@ -65,8 +60,6 @@ void BM_FactoryMonth(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kFactories);
     ResetWorld(game);
-    UninstallPictureLookup(game.GetWorld());
-    UninstallTownsAndIndustry();
 }
 BENCHMARK(BM_FactoryMonth)->Unit(benchmark::kMicrosecond);
 

@@ -5,10 +5,10 @@
 // stream as one field and written to (or read from) the same file; the
 // counter x_reference is the game's time over that reference's.
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -40,7 +40,6 @@ std::string SavePath(int64_t size, const char* what) {
 // generated from a fixed seed and run for a few seconds of game time.
 struct BenchWorld {
     Game game;
-    TownWorldHooks world;
     uint32_t size = 0;
     bool ready = false;
 
@@ -49,9 +48,7 @@ struct BenchWorld {
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
         ready = LoadGameTexts("gamedata", false);
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
+        GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
     }
 

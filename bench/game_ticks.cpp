@@ -3,11 +3,10 @@
 // generated from the default game data with its towns and factories.
 #include "economy/city.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "view/installed_pictures.h"
 #include "world/game_settings.h"
@@ -29,8 +28,7 @@ void BM_GameTicks(benchmark::State& state) {
     SetGameLogSink([](const std::string&) {});
     plat::Clock::UseFake(0);
     Game game;
-    WorldModelHooks world;
-    ConnectWorldModel(game, world);
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
     StartGame(game, 1);
     NewGameInit(game, 512, 512);
     RunTicks(state, game);
@@ -45,25 +43,18 @@ void BM_GameTicksGenerated(benchmark::State& state) {
     // The texts first, as the game program reads them before its game starts.
     const bool texts = LoadGameTexts("gamedata", false);
     Game game;
-    TownWorldHooks world;
-    ConnectWorldModel(game, world);
-    InstallTownsAndIndustry(game);
-    InstallPictureLookup(game.GetWorld());
+    GameBuilder().WithPictures().Assemble(game);
     StartGame(game, 1);
     NewWorldOptions options;
     options.settings.MapWidth = options.settings.MapHeight = 512;
     options.seed = 4242;
     if (!texts || !GenerateNewWorld(game, options)) {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
         state.SkipWithError("the default game data cannot make a map");
         return;
     }
     state.counters["towns"] = double(GetCityCount());
     RunTicks(state, game);
     ResetWorld(game);
-    UninstallPictureLookup(game.GetWorld());
-    UninstallTownsAndIndustry();
 }
 BENCHMARK(BM_GameTicksGenerated)->Unit(benchmark::kMicrosecond);
 

@@ -3,8 +3,8 @@
 // lines, the map checks), with the process's peak memory and a checksum of
 // the saved world, which must not change between runs.
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "files/crc32.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -29,7 +29,6 @@ double PeakMegabytes() {
 
 struct BenchGame {
     Game game;
-    TownWorldHooks world;
     bool ready = false;
 
     BenchGame() {
@@ -37,15 +36,10 @@ struct BenchGame {
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
         ready = LoadGameTexts("gamedata", false);
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
+        GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
     }
-    ~BenchGame() {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
-    }
+    ~BenchGame() {}
 };
 
 void BM_GenerateWorld(benchmark::State& state) {

@@ -7,8 +7,8 @@
 // inhabitants after the pre-growth.
 #include "economy/city.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "files/crc32.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -27,7 +27,6 @@ namespace {
 
 struct BenchGame {
     Game game;
-    TownWorldHooks world;
     bool ready = false;
     std::vector<uint8_t> founded;
 
@@ -36,9 +35,7 @@ struct BenchGame {
         plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
         ready = LoadGameTexts("gamedata", false);
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
+        GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 512;
@@ -47,10 +44,7 @@ struct BenchGame {
         options.seed = 4242;
         ready = ready && GenerateNewWorld(game, options) && SaveGameToMemory(game, founded);
     }
-    ~BenchGame() {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
-    }
+    ~BenchGame() {}
 };
 
 BenchGame& Bench() {

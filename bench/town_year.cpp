@@ -10,7 +10,7 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -33,15 +33,12 @@ constexpr uint32_t kFrameMs = 100;
 
 struct YearGame {
     Game game;
-    TownWorldHooks world;
     bool ready = false;
     int32_t towns = 0;
     size_t factories = 0;
 
     explicit YearGame(uint32_t size) {
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
+        GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = size;
@@ -52,10 +49,7 @@ struct YearGame {
             towns += GetCity(i) ? 1 : 0;
         factories = AllFactories().size();
     }
-    ~YearGame() {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
-    }
+    ~YearGame() {}
 };
 
 uint32_t YearTicks() {

@@ -3,6 +3,7 @@
 // beside a plain reference that finds the vehicle ahead by scanning every
 // vehicle's tiles. Reported as ns per vehicle-step and as their ratio.
 #include "data/generated/vehicle_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
@@ -13,7 +14,6 @@
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
-#include "vehicles/vehicle_services.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -50,7 +50,6 @@ ObjectHandle NaiveVehicleAhead(const std::vector<Vehicle*>& all, const Vehicle& 
 
 struct Scene {
     Game game;
-    VehicleWorldHooks hooks;
     std::vector<Vehicle*> vehicles;
     uint32_t now = 0;
     std::string error;
@@ -61,9 +60,7 @@ struct Scene {
             return;
         }
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallStations();
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 9);
         WorldMap& map = GetWorldMap();
         map.SetMapSizeNoReset(kSide, kSide);

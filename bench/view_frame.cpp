@@ -18,18 +18,17 @@
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "engine/demo_scene.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
 #include "engine/screen.h"
 #include "engine/viewport.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/null_render_device.h"
 #include "platform/video/gl_render_device.h"
@@ -46,7 +45,6 @@
 #include "view/map_view_frame.h"
 #include "view/vehicle_drawing.h"
 #include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -156,10 +154,7 @@ struct Scene {
             Fail("the shipped game data cannot be read");
             return;
         }
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
-        InstallViewSections(game);
+        GameBuilder().WithView().WithPictures().Assemble(game);
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = kMapSize;
@@ -218,9 +213,6 @@ struct Scene {
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();
         ResetWorld(game);
-        UninstallViewSections(game);
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
     }
     void Fail(const std::string& why) { error = why; }
 
@@ -329,7 +321,6 @@ struct Scene {
 
     DeviceKind kind;
     Game game;
-    ViewWorldHooks hooks;
     std::vector<std::pair<Station*, Station*>> lines;
     std::pair<int32_t, int32_t> centre{int32_t(kMapSize / 2), int32_t(kMapSize / 2)};
     std::string error;

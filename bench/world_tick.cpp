@@ -12,13 +12,12 @@
 #include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
@@ -141,7 +140,6 @@ std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted, LotSize siz
 
 struct Scene {
     Game game;
-    TownWorldHooks world;
     std::vector<Line> lines;
     std::string error;
 
@@ -153,9 +151,7 @@ struct Scene {
             error = "the default game data cannot be read";
             return;
         }
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
+        GameBuilder().WithPictures().Assemble(game);
         StartGame(game, 1);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = kMapSize;
@@ -175,11 +171,7 @@ struct Scene {
         LayLines(mix);
     }
 
-    ~Scene() {
-        ResetWorld(game);
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
-    }
+    ~Scene() { ResetWorld(game); }
 
     void LayLines(const Mix& mix) {
         // The large lots first, then the road lots and the rail lots in what

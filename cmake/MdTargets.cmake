@@ -29,7 +29,7 @@ function(md_add_library target)
     endif()
 endfunction()
 
-# md_add_tests(<name> DEPS <targets...> [ALONE <files...>])
+# md_add_tests(<name> DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
 # the project root so that tests can reach gamedata/ and their fixtures by
 # relative path.
@@ -39,8 +39,14 @@ endfunction()
 # time. Names at file scope of a test file therefore live beside those of
 # its neighbours: keep them distinct within a folder, or list the file under
 # ALONE to compile it by itself.
+#
+# Beside the shards, <name>.shuffled runs every case of the executable in
+# one process in a shuffled order (a fixed seed, so that a failure can be
+# run again), SHUFFLED_REPEAT times (3 unless given; 1 for the slow
+# executables), each time in another order: a case that passes only after
+# or before another fails it.
 function(md_add_tests name)
-    cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHUFFLED_REPEAT" "DEPS;ALONE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -79,4 +85,12 @@ function(md_add_tests name)
         set_tests_properties(${name}.${index} PROPERTIES ENVIRONMENT
                              "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
+    if(NOT ARG_SHUFFLED_REPEAT)
+        set(ARG_SHUFFLED_REPEAT 3)
+    endif()
+    add_test(NAME ${name}.shuffled
+             COMMAND ${name} --gtest_shuffle --gtest_random_seed=36 --gtest_repeat=${ARG_SHUFFLED_REPEAT}
+                     --gtest_brief=1
+             WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+    set_tests_properties(${name}.shuffled PROPERTIES LABELS shuffled)
 endfunction()

@@ -94,9 +94,9 @@ bool& TownBuildingDemolished() {
     return CurrentWorld().Attached<AreaClearingState>().townBuildingDemolished;
 }
 
-void InstallStationsOnTownLand() {
+void InstallStationsOnTownLand(Game& game) {
     InstallStations();
-    InstallStationCommands();
+    InstallStationCommands(game);
     StationHooks& hooks = GetStationHooks();
     hooks.isAreaFree = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
         return IsAreaFree(x, y, w, h, cost);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Game;
+
 // True when every tile of the rectangle lies in the map and either passes
 // the one-tile footprint test or holds a town house (which a construction
 // may clear); road, track, water and other buildings refuse it. cost is the
@@ -19,4 +21,4 @@ bool& TownBuildingDemolished();
 
 // Stations, their commands and the towns' area tests for them, in the
 // current world.
-void InstallStationsOnTownLand();
+void InstallStationsOnTownLand(Game& game);

@@ -17,7 +17,7 @@ struct NewWorldOptions {
     uint32_t startYear = 1850;
 };
 
-// Replaces the world of a started game (InstallTownsAndIndustry done) by a
+// Replaces the world of a started game (assembled by GameBuilder) by a
 // generated one. False, with a log line, when the settings cannot make a
 // map (the world is then left as it was).
 bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGeneratorProgress& progress = {});

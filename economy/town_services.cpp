@@ -6,7 +6,6 @@
 #include "economy/factory.h"
 #include "economy/factory_cargo.h"
 #include "economy/factory_events.h"
-#include "economy/private_car_spawn.h"
 #include "files/chunk_stream.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
@@ -21,6 +20,7 @@
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "vehicles/private_car.h"
+#include "vehicles/vehicle_services.h"
 #include "world/catchment.h"
 #include "world/living_building.h"
 #include "world/map_generator_services.h"
@@ -31,66 +31,7 @@
 
 #include <memory>
 
-void TownWorldHooks::ResetWorld() {
-    DeleteAllCities();
-    ResetFactoryEvents();
-    VehicleWorldHooks::ResetWorld();
-    ClearPrivateCarTable();
-}
-
-void TownWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
-    DeleteAllCities();
-    ResetFactoryEvents();
-    VehicleWorldHooks::NewGameInit(mapWidth, mapHeight);
-    ClearPrivateCarTable();
-    LoadStationConfig();
-    LoadCityConfig();
-}
-
-void TownWorldHooks::UpdateCities(uint32_t t) {
-    ::UpdateCities(t);
-}
-
-void TownWorldHooks::UpdatePrivateCars(uint32_t t) {
-    SpawnPrivateCars(t);
-}
-
-uint32_t TownWorldHooks::GetTownCursor() const {
-    return GetCityCursor();
-}
-
-bool TownWorldHooks::SetTownCursor(uint32_t cursor) {
-    return SetCityCursor(cursor);
-}
-
-void TownWorldHooks::RebuildDerivedState() {
-    VehicleWorldHooks::RebuildDerivedState();
-    // A loaded game's stations need their layouts, and its water routes
-    // the open water marked again.
-    if (GetStationLayouts().Size() == 0)
-        LoadStationConfig();
-    MarkOpenWaterTiles();
-    UpdateProductsInUse();
-    // A loaded game's towns need their plan rules.
-    if (!CityConfigLoaded())
-        LoadCityConfig();
-}
-
-void TownWorldHooks::UpdateSpecialEvents() {
-    VehicleWorldHooks::UpdateSpecialEvents();
-    UpdateFactoryEvents();
-}
-
-void TownWorldHooks::YearlyUpdates() {
-    VehicleWorldHooks::YearlyUpdates();
-    CheckAttractionTimeouts();
-}
-
-std::optional<bool> TownWorldHooks::AllKind6FactoriesServed() const {
-    return AllAttractionsServed(0);
-}
-
-std::optional<bool> TownWorldHooks::TownConnected(uint32_t town) const {
+bool TownConnected(uint32_t town) {
     if (town != kAllTowns) {
         City* city = town >= 1 && town <= uint32_t(kMaxCities) ? GetCity(int32_t(town)) : nullptr;
         return city && city->ServiceFlags()[0] == 1;
@@ -220,14 +161,14 @@ void InstallTownsAndIndustry(Game& game) {
     };
 
     InstallGeneratorHooks(game);
-    InstallStationsOnTownLand();
+    InstallStationsOnTownLand(game);
     InstallSignals(game);
     InstallFactoryStationHooks();
     InstallFactoryCargoHooks();
     game.SetSectionSerializer(SaveSection::Factories, SerializeFactoryEvents);
     InstallVehicles(game);
     InstallSpecialTracks();
-    InstallSignalCommands();
+    InstallSignalCommands(game);
     InstallRouteCommands(game);
     game.SetSectionSerializer(SaveSection::Towns,
                               [] { return StreamMode() == kStreamLoad ? LoadCities() : SaveCities(); });
@@ -237,7 +178,6 @@ void UninstallTownsAndIndustry() {
     RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype, nullptr);
     RegisterMapObjectClass(kCategoryBuilding, kStationSubtype, nullptr);
     RegisterMapObjectClass(kCategoryBuilding, kSpecialTrackSubtype, nullptr);
-    SetRouteCommandHandlers({});
     GetStationHooks() = StationHooks{};
     UninstallFactoryCargoHooks();
     WorldServices& world = Services();

@@ -4,11 +4,11 @@
 // received message would be. Whatever they hold, no command crashes, none
 // gives a company money, and every building stands on cells that name it.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "game_data.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "world/cell_rows.h"
 #include "world/headquarter_registry.h"
@@ -32,12 +32,11 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         fuzz_data::QuietGameLog();
         fuzz_data::LoadDatabase();
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 1);
     }
 };

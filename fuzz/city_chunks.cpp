@@ -3,10 +3,10 @@
 // either fails or leaves towns that hold together: centres on the map, per
 // tile data of the towns' sizes, and towns that go on growing.
 #include "economy/city.h"
-#include "economy/town_services.h"
 #include "files/chunk_stream.h"
 #include "files/crc32.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -28,13 +28,11 @@ void Check(bool condition) {
 }
 
 struct Setup {
-    TownWorldHooks world;
     Game game;
     Setup() {
         SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
-        InstallTownsAndIndustry(game);
-        ConnectWorldModel(game, world);
+        GameBuilder().Assemble(game);
         StartGame(game, 5);
         NewGameInit(game, 48, 48);
     }

@@ -4,8 +4,8 @@
 // checksum made to fit. A load either succeeds, with every town's centre
 // on the map, or leaves the running game exactly as it was.
 #include "economy/city.h"
-#include "economy/town_services.h"
 #include "files/crc32.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -27,10 +27,8 @@ void Check(bool condition) {
 }
 
 void LoadInto(std::span<const uint8_t> bytes) {
-    static TownWorldHooks world;
     Game game;
-    InstallTownsAndIndustry(game);
-    ConnectWorldModel(game, world);
+    GameBuilder().Assemble(game);
     StartGame(game, 77);
     NewGameInit(game, 16, 16);
     std::vector<uint8_t> before;
@@ -52,7 +50,6 @@ void LoadInto(std::span<const uint8_t> bytes) {
         Check(after == before);
     }
     DeleteAllCities();
-    UninstallTownsAndIndustry();
 }
 
 } // namespace

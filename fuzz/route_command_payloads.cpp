@@ -5,6 +5,7 @@
 // counts match its steps, the workers finish, and demolishing every
 // company's way afterwards runs through.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
@@ -12,7 +13,6 @@
 #include "transport/route_command_handlers.h"
 #include "transport/route_construction.h"
 #include "transport/route_demolition.h"
-#include "transport/transport_world_hooks.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -33,14 +33,12 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    TransportWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         fuzz_data::QuietGameLog();
         fuzz_data::LoadDatabase();
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallRouteCommands(game);
         TerrainTable::GetOrCreateRow(1)->CanBuildRoute = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);
         water->IsWater = 1;

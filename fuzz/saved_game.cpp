@@ -4,10 +4,10 @@
 // game exactly as it was.
 #include "gameloop/saved_game.h"
 #include "files/crc32.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 
@@ -25,9 +25,8 @@ void Check(bool condition) {
 
 void LoadInto(std::span<const uint8_t> bytes) {
     // The world model's parts live once per process, like the game's.
-    static WorldModelHooks world;
     Game game;
-    ConnectWorldModel(game, world);
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
     StartGame(game, 77);
     // A small map keeps each run short; the loaded file brings its own size.
     NewGameInit(game, 16, 16);

@@ -4,11 +4,11 @@
 // that the sections' loaders see damaged content. A load either succeeds
 // or leaves the running game exactly as it was.
 #include "files/crc32.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "scratch_file.h"
@@ -26,10 +26,9 @@ void Check(bool condition) {
 }
 
 void LoadFrom(FuzzScratch& scratch, const std::vector<uint8_t>& bytes) {
-    static WorldModelHooks world;
     const std::string path = scratch.Write("game.mds", bytes.data(), bytes.size());
     Game game;
-    ConnectWorldModel(game, world);
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
     StartGame(game, 77);
     NewGameInit(game, 16, 16);
     std::vector<uint8_t> before;

@@ -2,12 +2,12 @@
 // into a running game. An import either gives a map of the size the file
 // names or leaves the running game exactly as it was.
 #include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "scratch_file.h"
@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (SetGameLogSink([](const std::string&) {}), plat::Clock::UseFake(0), SetUpTables(), true);
     (void)setUp;
     static FuzzScratch scratch;
-    static WorldModelHooks world;
     // Large maps take long to build and tell nothing new: the size block
     // is kept within 64 x 64 tiles.
     if (size >= kSiblingHeaderSize) {
@@ -57,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const std::string path = scratch.Write("map.sb2", data, size);
     Game game;
-    ConnectWorldModel(game, world);
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
     StartGame(game, 3);
     NewGameInit(game, 8, 8);
     std::vector<uint8_t> before;

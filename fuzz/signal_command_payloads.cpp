@@ -8,6 +8,7 @@
 // gives the track back.
 #include "data/database.h"
 #include "data/generated/route_tables.h"
+#include "game/game_builder.h"
 #include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
@@ -16,7 +17,6 @@
 #include "transport/signal_commands.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
-#include "transport/transport_world_hooks.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -42,15 +42,12 @@ ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
 
 struct Setting {
     Game game;
-    TransportWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         fuzz_data::QuietGameLog();
         fuzz_data::LoadDatabase();
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallSpecialTracks();
-        InstallSignalCommands();
         SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(3);
         sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
         sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});

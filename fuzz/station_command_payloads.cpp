@@ -4,10 +4,10 @@
 // command crashes, a refused build changes nothing, and once every station
 // is removed no map cell names one.
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -31,16 +31,13 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    WorldModelHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         fuzz_data::QuietGameLog();
         fuzz_data::LoadDatabase();
         fuzz_data::LoadStationLayouts();
-        ConnectWorldModel(game, hooks);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game);
         StartGame(game, 1);
-        InstallStations();
-        InstallStationCommands();
     }
 };
 

@@ -7,6 +7,8 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -14,7 +16,6 @@
 #include "platform/clock.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
-#include "vehicles/vehicle_services.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -35,13 +36,11 @@ void Check(bool condition) {
 
 struct Setting {
     Game game;
-    VehicleWorldHooks hooks;
     Setting() {
         plat::Clock::UseFake(0);
         // Refused commands, the usual case here, would log a line each.
         SetGameLogSink([](const std::string&) {});
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 1);
         for (int32_t type = 0; type < 4; ++type) {
             VehicleRow* row = VehicleTable::GetOrCreateRow(type);
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DeleteAllPlayers();
     CreatePlayers();
     CreateAIPlayer(-1, 0);
-    SetCompanyPurchaseTest(AllowPurchase);
+    setting->game.Handlers().companyPurchase = AllowPurchase;
     if (Player* player = GetPlayer(0))
         player->Pay(1000000, -1, 0);
     for (size_t pos = 0; pos + 3 <= size;) {

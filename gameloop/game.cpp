@@ -1,5 +1,6 @@
 #include "gameloop/game.h"
 
+#include "gameloop/command_handlers.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 
@@ -17,9 +18,14 @@ bool MoreThanSince(uint32_t t, uint32_t since, uint32_t interval) {
 
 Game::Game()
     : world_(std::make_unique<World>()), worldHold_(*world_), session_(std::make_unique<LocalSession>()),
-      clock_(std::make_unique<FrameClock>()), random_(*world_) {}
+      clock_(std::make_unique<FrameClock>()), handlers_(std::make_unique<CommandHandlers>()),
+      random_(*world_) {}
 
-Game::~Game() = default;
+Game::~Game() {
+    WorldScope scope(*world_);
+    for (auto step = atEnd_.rbegin(); step != atEnd_.rend(); ++step)
+        (*step)();
+}
 
 void Game::CreateLocalSession() {
     session_ = std::make_unique<LocalSession>();

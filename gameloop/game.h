@@ -52,6 +52,8 @@ enum class SaveSection : uint32_t {
 };
 inline constexpr size_t kSaveSectionCount = 16;
 
+struct CommandHandlers;
+
 struct AutosaveSettings {
     // The user's setting; off until a game asks for it.
     bool enabled = false;
@@ -83,10 +85,25 @@ public:
         std::swap(clock, clock_);
         return clock;
     }
-    void SetWorldHooks(WorldHooks* hooks) { hooks_ = hooks ? hooks : &noHooks_; }
+    // Hooks that the caller keeps alive (a test's recorder, say); none puts
+    // back the game's own.
+    void SetWorldHooks(WorldHooks* hooks) {
+        hooks_ = hooks ? hooks : ownedHooks_ ? ownedHooks_.get() : &noHooks_;
+    }
+    // The game's own hooks, which it keeps (the game builder's).
+    void AdoptWorldHooks(std::unique_ptr<WorldHooks> hooks) {
+        ownedHooks_ = std::move(hooks);
+        hooks_ = ownedHooks_ ? ownedHooks_.get() : &noHooks_;
+    }
     WorldHooks& Hooks() { return *hooks_; }
     // What the mission goals read of the world; none reads only the clock.
     void SetMissionWorld(const MissionWorld* world) { missionWorld_ = world; }
+    // A step that the game's end runs, the last added first, while its
+    // world still stands (what an assembly installed beyond the game).
+    void AtEnd(std::function<void()> step) { atEnd_.push_back(std::move(step)); }
+
+    // The handlers that carry out this game's commands.
+    CommandHandlers& Handlers() { return *handlers_; }
 
     GameRandomStream& Random() { return random_; }
     MissionGoals& Goals() { return goals_; }
@@ -148,7 +165,10 @@ private:
     std::unique_ptr<NetSession> session_;
     std::unique_ptr<LoopClock> clock_;
     WorldHooks noHooks_;
+    std::unique_ptr<WorldHooks> ownedHooks_;
     WorldHooks* hooks_ = &noHooks_;
+    std::vector<std::function<void()>> atEnd_;
+    std::unique_ptr<CommandHandlers> handlers_;
     const MissionWorld* missionWorld_ = nullptr;
     GameRandomStream random_;
     MissionGoals goals_;

@@ -217,5 +217,3 @@ struct RouteCommandHandlers {
     void (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
     void (*spriteCells)(const GameCommand37& command) = nullptr;
 };
-void SetRouteCommandHandlers(const RouteCommandHandlers& handlers);
-RouteCommandHandlers& GetRouteCommandHandlers();

@@ -1,32 +1,25 @@
 #include "gameloop/station_commands.h"
 
-namespace {
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
 
-StationCommandHandlers gHandlers;
-
-} // namespace
-
-void SetStationCommandHandlers(const StationCommandHandlers& handlers) {
-    gHandlers = handlers;
-}
-
-void BuildStationCommand::Execute(Game&) {
-    if (gHandlers.build)
-        gHandlers.build(*this);
+void BuildStationCommand::Execute(Game& game) {
+    if (game.Handlers().station.build)
+        game.Handlers().station.build(*this);
     else
         RefuseUnavailable("stations");
 }
 
-void DemolishStationCommand::Execute(Game&) {
-    if (gHandlers.demolish)
-        gHandlers.demolish(*this);
+void DemolishStationCommand::Execute(Game& game) {
+    if (game.Handlers().station.demolish)
+        game.Handlers().station.demolish(*this);
     else
         RefuseUnavailable("stations");
 }
 
-void BuildStationExtentionCommand::Execute(Game&) {
-    if (gHandlers.extend)
-        gHandlers.extend(*this);
+void BuildStationExtentionCommand::Execute(Game& game) {
+    if (game.Handlers().station.extend)
+        game.Handlers().station.extend(*this);
     else
         RefuseUnavailable("stations");
 }

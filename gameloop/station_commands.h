@@ -96,4 +96,3 @@ struct StationCommandHandlers {
     void (*demolish)(const DemolishStationCommand& command) = nullptr;
     void (*extend)(const BuildStationExtentionCommand& command) = nullptr;
 };
-void SetStationCommandHandlers(const StationCommandHandlers& handlers);

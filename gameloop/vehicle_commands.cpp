@@ -1,23 +1,7 @@
 #include "gameloop/vehicle_commands.h"
 
-namespace {
-
-VehicleCommandHandlers gHandlers;
-CompanyPurchaseTest gPurchaseTest = nullptr;
-
-} // namespace
-
-void SetVehicleCommandHandlers(const VehicleCommandHandlers& handlers) {
-    gHandlers = handlers;
-}
-
-void SetCompanyPurchaseTest(CompanyPurchaseTest test) {
-    gPurchaseTest = test;
-}
-
-CompanyPurchaseTest GetCompanyPurchaseTest() {
-    return gPurchaseTest;
-}
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
 
 bool SetScheduleCommand::WritePayload(std::vector<uint8_t>& out) const {
     PayloadIo io(out);
@@ -50,44 +34,44 @@ bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
     return true;
 }
 
-void SetScheduleCommand::Execute(Game&) {
-    if (gHandlers.setSchedule)
-        gHandlers.setSchedule(*this);
+void SetScheduleCommand::Execute(Game& game) {
+    if (game.Handlers().vehicle.setSchedule)
+        game.Handlers().vehicle.setSchedule(*this);
     else
         RefuseUnavailable("schedules");
 }
 
-void BuyVehicleCommand::Execute(Game&) {
-    if (gHandlers.buy)
-        gHandlers.buy(*this);
+void BuyVehicleCommand::Execute(Game& game) {
+    if (game.Handlers().vehicle.buy)
+        game.Handlers().vehicle.buy(*this);
     else
         RefuseUnavailable("vehicles");
 }
 
-void SellVehicleCommand::Execute(Game&) {
-    if (gHandlers.sell)
-        gHandlers.sell(*this);
+void SellVehicleCommand::Execute(Game& game) {
+    if (game.Handlers().vehicle.sell)
+        game.Handlers().vehicle.sell(*this);
     else
         RefuseUnavailable("vehicles");
 }
 
-void DeleteScheduleCommand::Execute(Game&) {
-    if (gHandlers.deleteSchedule)
-        gHandlers.deleteSchedule(*this);
+void DeleteScheduleCommand::Execute(Game& game) {
+    if (game.Handlers().vehicle.deleteSchedule)
+        game.Handlers().vehicle.deleteSchedule(*this);
     else
         RefuseUnavailable("schedules");
 }
 
 void BuyPlayerCommand::Execute(Game& game) {
-    if (gHandlers.buyPlayer)
-        gHandlers.buyPlayer(game, *this);
+    if (game.Handlers().vehicle.buyPlayer)
+        game.Handlers().vehicle.buyPlayer(game, *this);
     else
         RefuseUnavailable("companies");
 }
 
 void GameCommand39::Execute(Game& game) {
-    if (gHandlers.replacePlayer)
-        gHandlers.replacePlayer(game, *this);
+    if (game.Handlers().vehicle.replacePlayer)
+        game.Handlers().vehicle.replacePlayer(game, *this);
     else
         RefuseUnavailable("companies");
 }

@@ -57,23 +57,22 @@ bool Loading() {
 
 } // namespace
 
-std::unique_ptr<LoopClock> WorldModelHooks::CreateClock() {
+std::unique_ptr<LoopClock> CreateWorldModelClock() {
     // The clock of the world current now: a game's, when it starts or loads.
     CreateGameClock(0);
     return std::make_unique<WorldClock>(CurrentWorld());
 }
 
-bool WorldModelHooks::HasPlayer(uint8_t slot) const {
+bool WorldModelHasPlayer(uint8_t slot) {
     return GetPlayer(slot) != nullptr;
 }
 
-bool WorldModelHooks::GetMapSize(uint32_t& width, uint32_t& height) const {
+void WorldModelMapSize(uint32_t& width, uint32_t& height) {
     width = GetWorldMap().GetWidth();
     height = GetWorldMap().GetHeight();
-    return true;
 }
 
-void WorldModelHooks::ResetWorld() {
+void ResetWorldModel() {
     // Everything is emptied first; the players are created last, so that
     // the reset leaves the local company and the neutral player in place.
     SpecialEvents::EndAll();
@@ -81,7 +80,7 @@ void WorldModelHooks::ResetWorld() {
     CreatePlayers();
 }
 
-void WorldModelHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
+void InitWorldModel(uint32_t mapWidth, uint32_t mapHeight) {
     SpecialEvents::Reset();
     DeleteAllMapObjects();
     GetWorldMap().SetMapSize(mapWidth, mapHeight);
@@ -92,7 +91,7 @@ void WorldModelHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     CountLivingBuildingVariants();
 }
 
-void WorldModelHooks::AfterLoad() {
+void RepairLoadedWorldModel() {
     // The house variant counts are not saved: a loaded game counts them
     // from the installed pictures as a new game does, so that its new houses
     // take their looks as in the game that saved it.
@@ -103,69 +102,66 @@ void WorldModelHooks::AfterLoad() {
     // stamped again, whatever the saved map held under them.
     RemoveMountainsInOpenWater();
     ApplyMou1Templates();
-    RebuildDerivedState();
 }
 
-void WorldModelHooks::RebuildDerivedState() {
+void RebuildWorldModelLinks() {
     // Which stations serve which buildings and towns is derived, not saved.
     RunAllCatchmentPasses();
 }
 
-void WorldModelHooks::EndSpecialEvents() {
+void EndWorldModelEvents() {
     SpecialEvents::EndAll();
 }
 
-void WorldModelHooks::BroadcastPeriodChange() {
+void UpdateWorldModelPeriod() {
     UpdateBuildingsPeriod();
 }
 
-void WorldModelHooks::BroadcastMonthChange() {
+void UpdateWorldModelMonth() {
     UpdateBuildingsMonth();
 }
 
-void WorldModelHooks::UpdateSpecialEvents() {
+void UpdateWorldModelEvents() {
     SpecialEvents::Update();
 }
 
-void WorldModelHooks::UpdatePlayersMonthly() {
+void UpdateWorldModelPlayersMonthly() {
     NotifyPlayersNewMonth();
 }
 
-void WorldModelHooks::BroadcastTimeUpdate(uint32_t t) {
+void UpdateWorldModelTime(uint32_t t) {
     UpdateBuildings(t);
 }
 
-void WorldModelHooks::UpdatePlayers() {
+void UpdateWorldModelPlayers() {
     ::UpdatePlayers();
 }
 
-void WorldModelHooks::YearlyUpdates() {
+void UpdateWorldModelYear() {
     UpdateBuildingsYear();
     NotifyPlayersNewYear();
 }
 
-uint32_t WorldModelHooks::CurrentYear() const {
+uint32_t WorldModelYear() {
     GameClock* clock = GetGameClock();
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
 
-std::optional<int64_t> WorldModelHooks::LocalMoney() const {
+std::optional<int64_t> WorldModelLocalMoney() {
     Player* player = GetCurrentPlayer();
     if (!player)
         return std::nullopt;
     return player->GetMoney();
 }
 
-std::optional<int64_t> WorldModelHooks::LocalStatistic(uint32_t row, uint32_t column) const {
+std::optional<int64_t> WorldModelLocalStatistic(uint32_t row, uint32_t column) {
     Player* player = GetCurrentPlayer();
     if (!player || !player->GetStatistics())
         return std::nullopt;
     return player->GetStatistics()->GetValue(row, column);
 }
 
-void ConnectWorldModel(Game& game, WorldModelHooks& hooks) {
-    game.SetWorldHooks(&hooks);
-    game.SetMissionWorld(&hooks);
+void InstallWorldModelSections(Game& game) {
     // Decorations that a construction took away come back through the
     // session, so that every machine places them again.
     game.GetWorld().services.postPlaceDecoration = [&game](uint32_t x, uint32_t y, uint32_t number,

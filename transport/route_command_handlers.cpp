@@ -1,6 +1,7 @@
 #include "transport/route_command_handlers.h"
 
 #include "data/generated/route_tables.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
@@ -122,7 +123,7 @@ void ExecuteComputerRoute(const GameCommand31& command) {
 } // namespace
 
 void InstallRouteCommands(Game& game) {
-    RouteCommandHandlers& handlers = GetRouteCommandHandlers();
+    RouteCommandHandlers& handlers = game.Handlers().route;
     handlers.trackRoute = ExecuteTrackRoute;
     handlers.removeRoute = ExecuteRemoveRoute;
     handlers.computerRoute = ExecuteComputerRoute;

@@ -643,12 +643,10 @@ int64_t PlaceCurvePieces(const BuildRoutePlanner& planner, const std::vector<Pla
             continue;
         }
         // Run here on every machine alike, rather than posted once more.
-        if (const auto& place = GetRouteCommandHandlers().specialTrack) {
-            BuildSpecialTrackCommand command(bend.x, bend.y, uint8_t(rotation), kCurvePieceType,
-                                             planner.wayRow, 0);
-            command.SetPlayerId(planner.player);
-            place(command);
-        }
+        BuildSpecialTrackCommand command(bend.x, bend.y, uint8_t(rotation), kCurvePieceType, planner.wayRow,
+                                         0);
+        command.SetPlayerId(planner.player);
+        ExecuteSpecialTrack(command);
     }
     return cost;
 }

@@ -1,6 +1,8 @@
 #include "transport/signal_commands.h"
 
 #include "data/generated/route_tables.h"
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
 #include "transport/signals.h"
@@ -89,6 +91,8 @@ void ExecuteRemoveSignal(const RemoveSignalCommand& command) {
     ConstructionChanged() = true;
 }
 
+} // namespace
+
 void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     const int32_t player = command.GetPlayerId();
     const int32_t routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));
@@ -151,8 +155,6 @@ void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     ConstructionChanged() = true;
 }
 
-} // namespace
-
 bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
     const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y))
@@ -196,8 +198,8 @@ bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, 
     return true;
 }
 
-void InstallSignalCommands() {
-    RouteCommandHandlers& handlers = GetRouteCommandHandlers();
+void InstallSignalCommands(Game& game) {
+    RouteCommandHandlers& handlers = game.Handlers().route;
     handlers.signal = ExecuteSignal;
     handlers.removeSignal = ExecuteRemoveSignal;
     handlers.specialTrack = ExecuteSpecialTrack;

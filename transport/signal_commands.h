@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class BuildSpecialTrackCommand;
+class Game;
+
 // The money account that construction is booked in.
 inline constexpr int32_t kAccountConstruction = 3;
 
@@ -17,6 +20,9 @@ bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind);
 // on free land or, for a switch, the player's track.
 bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player);
 
-// Makes the game's signal and special-track commands act on the current
-// world.
-void InstallSignalCommands();
+// Places a special-track piece as the command asks, in the current world
+// (route construction lays its curve pieces so, on every machine alike).
+void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command);
+
+// Makes the game's signal and special-track commands act on its world.
+void InstallSignalCommands(Game& game);

@@ -1,6 +1,8 @@
 #include "transport/station_construction.h"
 
 #include "data/generated/route_tables.h"
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/station_commands.h"
 #include "transport/construction_rules.h"
@@ -641,10 +643,9 @@ void NoteStationWaysChanged(ObjectHandle station) {
     NoteStationChanged(station);
 }
 
-void InstallStationCommands() {
-    StationCommandHandlers handlers;
+void InstallStationCommands(Game& game) {
+    StationCommandHandlers& handlers = game.Handlers().station;
     handlers.build = ExecuteBuild;
     handlers.demolish = ExecuteDemolish;
     handlers.extend = ExecuteExtend;
-    SetStationCommandHandlers(handlers);
 }

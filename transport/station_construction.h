@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+class Game;
+
 // Money accounts of the construction commands.
 inline constexpr int32_t kAccountDemolition = 4;
 inline constexpr int32_t kAccountStations = 5;
@@ -45,8 +47,8 @@ bool& ConstructionChanged();
 // use. Returns the price of the pieces that changed.
 int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player);
 
-// Makes the game's station commands act on the current world.
-void InstallStationCommands();
+// Makes the game's station commands act on its world.
+void InstallStationCommands(Game& game);
 
 // What the layers above do when a station changes: the schedules that run
 // through it follow the change. Empty: nothing.

@@ -15,6 +15,7 @@
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/random_streams.h"
+#include "world/world.h"
 
 #include <algorithm>
 
@@ -23,9 +24,9 @@ namespace {
 // The station extension type that repairs arriving vehicles.
 constexpr uint32_t kRepairExtension = 8;
 
+// Per world: each game's breakdowns reach its own news.
 BreakdownNewsHook& NewsHook() {
-    static BreakdownNewsHook hook;
-    return hook;
+    return Services().vehicleBrokeDown;
 }
 
 } // namespace

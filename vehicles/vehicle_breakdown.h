@@ -14,6 +14,7 @@
 inline constexpr uint32_t kNewsVehicleBrokeDown = 9;
 
 using BreakdownNewsHook = std::function<void(int32_t x, int32_t y, int32_t type)>;
+// Sets the current world's breakdown news.
 void SetBreakdownNewsHook(BreakdownNewsHook hook);
 
 // The animation of one scrapped car at a tile, starting delayMs after

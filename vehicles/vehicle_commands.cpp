@@ -1,6 +1,7 @@
 #include "vehicles/vehicle_commands.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/vehicle_commands.h"
@@ -167,7 +168,7 @@ void RelinkStations() {
     RefreshStations();
 }
 
-void ExecuteBuyPlayer(Game&, const BuyPlayerCommand& command) {
+void ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     Player* buyer = GetPlayer(command.buyer);
     Player* bought = GetPlayer(command.bought);
     // Only a company buys for itself, and only another company.
@@ -178,7 +179,7 @@ void ExecuteBuyPlayer(Game&, const BuyPlayerCommand& command) {
         return;
     }
     int64_t price = 0;
-    const CompanyPurchaseTest test = GetCompanyPurchaseTest();
+    const CompanyPurchaseTest test = game.Handlers().companyPurchase;
     if (!test || !test(command.buyer, command.bought, price)) {
         GameLog("%s: company %u may not buy company %u", command.Name(), command.buyer, command.bought);
         return;
@@ -247,13 +248,12 @@ void ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
 
 } // namespace
 
-void InstallVehicleCommands() {
-    VehicleCommandHandlers handlers;
+void InstallVehicleCommands(Game& game) {
+    VehicleCommandHandlers& handlers = game.Handlers().vehicle;
     handlers.buy = ExecuteBuy;
     handlers.sell = ExecuteSell;
     handlers.setSchedule = ExecuteSetSchedule;
     handlers.deleteSchedule = ExecuteDeleteSchedule;
     handlers.buyPlayer = ExecuteBuyPlayer;
     handlers.replacePlayer = ExecuteReplacePlayer;
-    SetVehicleCommandHandlers(handlers);
 }

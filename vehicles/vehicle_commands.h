@@ -2,6 +2,8 @@
 // schedules.
 #pragma once
 
-// Installs the handlers of the buy, sell, set-schedule and delete-schedule
-// commands.
-void InstallVehicleCommands();
+class Game;
+
+// Installs the game's handlers of the buy, sell, set-schedule and
+// delete-schedule commands and of the company purchases.
+void InstallVehicleCommands(Game& game);

@@ -1,6 +1,7 @@
 #include "vehicles/vehicle_services.h"
 
 #include "files/chunk_stream.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "transport/route_planner.h"
@@ -61,10 +62,12 @@ void RailVehiclesInTunnel(uint32_t x, uint32_t y, std::vector<SignalVehicle>& ou
     RailVehiclesAtLevel(x, y, 1, out);
 }
 
+} // namespace
+
 // The signal registry is per world and a load starts a fresh one. The
 // load-point costs and the junction tiles the schedules keep go stale when
 // a way graph is built anew.
-void InstallRailVehicleCount() {
+void LinkVehiclesToWorld() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
     WorldSignals().railVehiclesInTunnel = RailVehiclesInTunnel;
     WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
@@ -72,44 +75,6 @@ void InstallRailVehicleCount() {
     // The lanes of a removed piece's tiles were the piece's own: they are
     // made anew from where the vehicles stand, as after a load.
     WorldSpecialTracks().pieceRemoved = InvalidateLanes;
-}
-
-} // namespace
-
-void VehicleWorldHooks::ResetWorld() {
-    InstallRailVehicleCount();
-    ::DeleteAllSchedules();
-    InvalidateLanes();
-    TransportWorldHooks::ResetWorld();
-}
-
-void VehicleWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
-    ::DeleteAllSchedules();
-    TransportWorldHooks::NewGameInit(mapWidth, mapHeight);
-}
-
-void VehicleWorldHooks::AfterLoad() {
-    TransportWorldHooks::AfterLoad();
-    InstallRailVehicleCount();
-    RebuildDamagedRoutes();
-    RestartBuildingWalkers();
-}
-
-void VehicleWorldHooks::DeleteAllSchedules() {
-    ::DeleteAllSchedules();
-}
-
-void VehicleWorldHooks::UpdateMovingObjects(uint32_t t) {
-    ::UpdateMovingObjects(t);
-}
-
-void VehicleWorldHooks::ResolveDeadlocks() {
-    ::ResolveDeadlocks();
-}
-
-void VehicleWorldHooks::BroadcastPeriodChange() {
-    TransportWorldHooks::BroadcastPeriodChange();
-    RollIncomePeriod();
 }
 
 void InstallVehicles(Game& game) {
@@ -121,8 +86,8 @@ void InstallVehicles(Game& game) {
     hooks.mode = ModeOfVehicle;
     hooks.kind = KindOfVehicle;
     SetScheduleVehicleHooks(hooks);
-    InstallVehicleCommands();
-    InstallRailVehicleCount();
+    InstallVehicleCommands(game);
+    LinkVehiclesToWorld();
     // A changed station: the routes that leave it start anew; a demolished
     // one leaves every vehicle's stops and every schedule.
     StationChangeHooks stations;
@@ -144,8 +109,7 @@ void UninstallVehicles(Game& game) {
     UnregisterMoverClasses();
     SetScheduleVehicleHooks({});
     SetStationChangeHooks({});
-    SetVehicleCommandHandlers({});
-    SetBreakdownNewsHook(nullptr);
+    game.Handlers().vehicle = {};
     WorldSignals(game.GetWorld()).railVehiclesOnTile = nullptr;
     WorldSignals(game.GetWorld()).railVehiclesInTunnel = nullptr;
     game.SetSectionSerializer(SaveSection::Schedules, nullptr);

@@ -1,25 +1,16 @@
-// Connects the schedules (and later the vehicles) to the game: the world
-// hooks through which a reset and a new game delete every schedule, a load
-// repairs damaged routes and a period change rolls the incomes, and the
-// saved game's "sch" section.
+// Connects the schedules and the vehicles to a game: the vehicle class, the
+// vehicle commands, the schedules' "sch" section, and the links of the
+// world's signals, route planners and special tracks to the vehicles, which
+// a reset and a load make anew.
 #pragma once
 
-#include "transport/transport_world_hooks.h"
-
 class Game;
-
-class VehicleWorldHooks : public TransportWorldHooks {
-public:
-    void ResetWorld() override;
-    void NewGameInit(uint32_t mapWidth, uint32_t mapHeight) override;
-    void AfterLoad() override;
-    void DeleteAllSchedules() override;
-    void BroadcastPeriodChange() override;
-    void UpdateMovingObjects(uint32_t t) override;
-    void ResolveDeadlocks() override;
-};
 
 // Installs the vehicle class, the vehicle commands and the schedules'
 // section for this game; UninstallVehicles removes them.
 void InstallVehicles(Game& game);
 void UninstallVehicles(Game& game);
+
+// Links the current world's signal blocks, route planners and special
+// tracks to the vehicles on them.
+void LinkVehiclesToWorld();

@@ -52,6 +52,8 @@ void InstallVehicleStartSound() {
     };
 }
 
+} // namespace
+
 void StartPresentation() {
     InitGimmickTileLists();
     InstallMiniMapHook();
@@ -61,34 +63,23 @@ void StartPresentation() {
     InstallObjectSoundHandOver();
 }
 
-} // namespace
-
-void ViewWorldHooks::ResetWorld() {
-    TownWorldHooks::ResetWorld();
+void ResetPresentation() {
     InstallMiniMapHook();
-    // The map is emptied: what was queued for the old one is void.
     MiniMapOf().ClearUpdates();
     DeleteAllGimmicks();
     DeleteAllScreenEffects();
     SprayOf().instances.clear();
 }
 
-void ViewWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
-    TownWorldHooks::NewGameInit(mapWidth, mapHeight);
-    StartPresentation();
-}
-
-void ViewWorldHooks::AfterLoad() {
-    TownWorldHooks::AfterLoad();
-    StartPresentation();
+void ResumeLoadedMusic() {
     EnableMusic(InterfaceStateOf().MusicOn() ? 1 : 0);
 }
 
-void ViewWorldHooks::UpdateEffects(uint32_t) {
+void UpdatePresentationEffects() {
     UpdateScreenEffects(plat::Clock::Millis());
 }
 
-void ViewWorldHooks::UpdateGimmicks(uint32_t t) {
+void UpdatePresentationGimmicks(uint32_t t) {
     GimmickInputs in;
     const GameClock* clock = GetGameClock();
     in.paused = !clock || clock->GetSpeed() == 0.0f;
@@ -102,6 +93,6 @@ void ViewWorldHooks::UpdateGimmicks(uint32_t t) {
     ::UpdateGimmicks(t, in);
 }
 
-void ViewWorldHooks::UpdateSurf() {
+void UpdatePresentationSurf() {
     UpdateSpray(plat::Clock::Millis());
 }

@@ -1,17 +1,18 @@
-// The world hooks of a game that is shown: the towns' hooks, with the
-// presentation's per-frame updates (timed effects, landscape extras, spray)
-// after the ticks, and their lists emptied or rebuilt when the world is
-// reset, a new game starts or a game is loaded.
+// The presentation's part of a shown game: its per-frame updates (timed
+// effects, landscape extras, spray) after the ticks, and their lists
+// emptied or started again when the world is reset, a new game starts or a
+// game is loaded. The game builder runs these among the simulation's steps.
 #pragma once
 
-#include "economy/town_services.h"
+#include <cstdint>
 
-class ViewWorldHooks : public TownWorldHooks {
-public:
-    void ResetWorld() override;
-    void NewGameInit(uint32_t mapWidth, uint32_t mapHeight) override;
-    void AfterLoad() override;
-    void UpdateEffects(uint32_t t) override;
-    void UpdateGimmicks(uint32_t t) override;
-    void UpdateSurf() override;
-};
+// Installs the presentation's hooks into the current world and starts its
+// lists for a new or loaded game.
+void StartPresentation();
+// After a loaded game's start: the music as the loaded interface state has it.
+void ResumeLoadedMusic();
+// The map was emptied: what was queued for the old one is void.
+void ResetPresentation();
+void UpdatePresentationEffects();
+void UpdatePresentationGimmicks(uint32_t t);
+void UpdatePresentationSurf();

@@ -23,6 +23,8 @@ struct WorldServices {
     // Hands the command that places a decoration again to the session.
     // Empty: the world keeps it in its own queue (TakePostedDecorations).
     std::function<void(uint32_t x, uint32_t y, uint32_t number, uint32_t frame)> postPlaceDecoration;
+    // Tells the game's news that a vehicle broke down at (x, y). Empty: no news.
+    std::function<void(int32_t x, int32_t y, int32_t type)> vehicleBrokeDown;
 
     // Transport network. Empty: no stations, signals are not tracked.
     std::function<void(uint32_t signalId)> deleteSignal;

@@ -467,24 +467,24 @@ TEST_F(CityTest, DamagedTownChunksAreRepairedOrRefusedWithALogLine) {
 namespace {
 
 TEST_F(CityTest, TheTownConnectedGoalReadsTheCompanysServiceFlags) {
-    EXPECT_EQ(world_.TownConnected(kAllTowns), std::optional<bool>(true)) << "no towns at all";
+    EXPECT_EQ(Mission().TownConnected(kAllTowns), std::optional<bool>(true)) << "no towns at all";
     City* first = Found(20, 20, 10, 10);
     City* second = Found(45, 45, 10, 10);
     ASSERT_TRUE(first && second);
     const uint32_t a = uint32_t(first->GetIndex()), b = uint32_t(second->GetIndex());
-    EXPECT_EQ(world_.TownConnected(a), std::optional<bool>(false));
+    EXPECT_EQ(Mission().TownConnected(a), std::optional<bool>(false));
     first->ServiceFlags()[1] = 1; // another company's mark
-    EXPECT_EQ(world_.TownConnected(a), std::optional<bool>(false));
+    EXPECT_EQ(Mission().TownConnected(a), std::optional<bool>(false));
     first->ServiceFlags()[0] = 1;
-    EXPECT_EQ(world_.TownConnected(a), std::optional<bool>(true));
-    EXPECT_EQ(world_.TownConnected(b), std::optional<bool>(false));
-    EXPECT_EQ(world_.TownConnected(kAllTowns), std::optional<bool>(false));
+    EXPECT_EQ(Mission().TownConnected(a), std::optional<bool>(true));
+    EXPECT_EQ(Mission().TownConnected(b), std::optional<bool>(false));
+    EXPECT_EQ(Mission().TownConnected(kAllTowns), std::optional<bool>(false));
     second->ServiceFlags()[0] = 1;
-    EXPECT_EQ(world_.TownConnected(kAllTowns), std::optional<bool>(true));
+    EXPECT_EQ(Mission().TownConnected(kAllTowns), std::optional<bool>(true));
     for (uint32_t missing : {0u, 99u, 101u, 5000u})
-        EXPECT_EQ(world_.TownConnected(missing), std::optional<bool>(false)) << missing;
+        EXPECT_EQ(Mission().TownConnected(missing), std::optional<bool>(false)) << missing;
     ClearCityServiceFlags();
-    EXPECT_EQ(world_.TownConnected(a), std::optional<bool>(false));
+    EXPECT_EQ(Mission().TownConnected(a), std::optional<bool>(false));
 }
 
 } // namespace

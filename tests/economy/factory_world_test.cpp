@@ -5,7 +5,7 @@
 #include "economy/factory.h"
 #include "economy/factory_types.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -21,7 +21,7 @@ namespace {
 class FactoryWorldTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartShippedGame(game_, world_));
+        ASSERT_TRUE(StartShippedGame(game_));
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 256;
         options.seed = 5;
@@ -49,7 +49,6 @@ protected:
     }
 
     Game game_;
-    TownWorldHooks world_;
 };
 
 TEST_F(FactoryWorldTest, FactoriesProduceAcceptAndStockByTheirKinds) {

@@ -6,7 +6,7 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -34,7 +34,7 @@ namespace {
 
 class GeneratedWorldTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(StartShippedGame(game_, world_)); }
+    void SetUp() override { ASSERT_TRUE(StartShippedGame(game_)); }
     // The towns, objects and hooks go with the game's world.
     void TearDown() override { InstallPath() = "."; }
 
@@ -49,7 +49,6 @@ protected:
     }
 
     Game game_;
-    TownWorldHooks world_;
 };
 
 TEST_F(GeneratedWorldTest, TheSameSeedGivesTheSameWorld) {
@@ -359,8 +358,7 @@ TEST_F(GeneratedWorldTest, AnEndlessGameStartYearGrowsTheTownsAndRenewsTheCars) 
 // A generated game with towns and factories, in a world of its own.
 struct PlayedGame {
     explicit PlayedGame(uint32_t seed) {
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
+        GameBuilder().Assemble(game);
         StartGame(game, seed);
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 128;
@@ -380,7 +378,6 @@ struct PlayedGame {
         return uint32_t(GetCityCount());
     }
 
-    TownWorldHooks hooks;
     Game game;
 };
 

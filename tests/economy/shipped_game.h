@@ -3,21 +3,19 @@
 // folder as the installation, its texts loaded.
 #pragma once
 
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "world/game_settings.h"
 
 // False when the shipped texts cannot be read.
-[[nodiscard]] inline bool StartShippedGame(Game& game, TownWorldHooks& hooks) {
+[[nodiscard]] inline bool StartShippedGame(Game& game) {
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
     if (!LoadGameTexts("gamedata", true))
         return false;
-    ConnectWorldModel(game, hooks);
-    InstallTownsAndIndustry(game);
+    GameBuilder().Assemble(game);
     StartGame(game, 1);
     return true;
 }

@@ -7,7 +7,7 @@
 #include "economy/factory.h"
 #include "economy/factory_types.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -51,7 +51,7 @@ struct OutputState {
 class TownDecadeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartShippedGame(game_, world_));
+        ASSERT_TRUE(StartShippedGame(game_));
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 128;
         options.seed = 9;
@@ -82,7 +82,6 @@ protected:
     }
 
     Game game_;
-    TownWorldHooks world_;
 };
 
 uint32_t TotalPopulation() {

@@ -12,7 +12,7 @@
 #include "economy/city.h"
 #include "economy/city_config.h"
 #include "economy/factory.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
@@ -75,8 +75,7 @@ protected:
         FactoryLayoutTable::GetOrCreateRow(0)->MapSize = economy_fixture::MakeTable({{2, 2}, {2, 2}});
         FactoryLayoutTable::GetOrCreateRow(1)->MapSize = economy_fixture::MakeTable({{3, 2}, {2, 3}});
 
-        InstallTownsAndIndustry(game_);
-        ConnectWorldModel(game_, world_);
+        GameBuilder().Assemble(game_);
         StartGame(game_, 1);
         // After the new game's own reading of the rules.
         ParseCityConfig(kRules, "fixture rules");
@@ -138,6 +137,8 @@ protected:
         return steps;
     }
 
+    // What the mission goals read of the game.
+    const GameWorldHooks& Mission() { return static_cast<const GameWorldHooks&>(game_.Hooks()); }
+
     Game game_;
-    TownWorldHooks world_;
 };

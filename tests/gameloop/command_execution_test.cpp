@@ -1,8 +1,9 @@
+#include "data/generated/tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 
@@ -19,7 +20,9 @@ struct CommandExecution : testing::Test {
     CommandExecution() {
         previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, world);
+        // An empty database, whatever another test read: no land to build on.
+        ResetAllTables();
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 5);
         for (int i = 0; i < 200; ++i) {
             game.AdvanceFrame(25);
@@ -44,7 +47,6 @@ struct CommandExecution : testing::Test {
         EXPECT_EQ(game.Session().QueuedMessages(), 0u);
     }
 
-    WorldModelHooks world;
     Game game;
     std::vector<std::string> log;
     GameLogSink previous;

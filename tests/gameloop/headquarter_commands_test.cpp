@@ -4,9 +4,9 @@
 
 #include "data/database.h"
 #include "data/generated/route_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
@@ -33,7 +33,7 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
     void SetUp() override {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game_, hooks_);
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game_);
         StartGame(game_, 1);
         ResetHeadquarters();
         ASSERT_NE(GetPlayer(0), nullptr);
@@ -50,7 +50,6 @@ protected:
     static int64_t Spent() { return kMoney - GetPlayer(0)->GetMoney(); }
 
     Game game_;
-    WorldModelHooks hooks_;
 };
 
 TEST_F(HeadquarterCommandTest, BuiltOncePerCompanyAndUpgradedOncePerPart) {

@@ -1,9 +1,9 @@
 #include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game_log.h"
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "tests/files/scratch_folder.h"
@@ -48,7 +48,7 @@ struct MapImportTest : testing::Test {
     MapImportTest() {
         previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, world);
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 5);
         // SB2 rows 0-3: matched by Terrain row 7, unmatched land, unmatched
         // water, and a row whose classification has no key.
@@ -83,7 +83,6 @@ struct MapImportTest : testing::Test {
     }
 
     ScratchFolder folder;
-    WorldModelHooks world;
     Game game;
     GameLogSink previous;
 };

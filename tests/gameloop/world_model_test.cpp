@@ -1,8 +1,8 @@
 #include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "world/bridge_span.h"
@@ -24,7 +24,7 @@ struct WorldGame : testing::Test {
     WorldGame() {
         previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, world);
+        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         StartGame(game, 99);
     }
     ~WorldGame() override {
@@ -43,7 +43,6 @@ struct WorldGame : testing::Test {
         return bytes;
     }
 
-    WorldModelHooks world;
     Game game;
     GameLogSink previous;
 };

@@ -5,6 +5,7 @@
 #include "data/generated/terrain_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
@@ -24,7 +25,6 @@
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "transport/transport_log.h"
-#include "transport/transport_world_hooks.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/game_clock.h"
@@ -63,9 +63,8 @@ protected:
 
     void SetUp() override {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game_, hooks_);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
         StartGame(game_, 1);
-        InstallRouteCommands(game_);
         TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
         land->IsWater = land->IsNavigable = 0;
         land->CanBuildBuilding = land->CanBuildRoute = 1;
@@ -92,7 +91,6 @@ protected:
         map.ClearRoadNetworkChanged();
         map.ClearTrackNetworkChanged();
     }
-    void TearDown() override { SetRouteCommandHandlers({}); }
 
     void Run(const GameCommand& command) {
         ASSERT_TRUE(game_.Post(command));
@@ -139,7 +137,6 @@ protected:
     }
 
     Game game_;
-    TransportWorldHooks hooks_;
 };
 
 TEST_F(RouteConstructionTest, PlansADetourAroundWaterAndSnapsADragToAnAxis) {
@@ -777,7 +774,6 @@ protected:
 
 TEST_F(CurvePieceTest, FreeTrackRoutesGetCurvePiecesOnTheirBends) {
     InstallSpecialTracks();
-    InstallSignalCommands();
     struct Case {
         const char* what;
         uint16_t flags;
@@ -922,7 +918,6 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
-    InstallStationCommands();
     BuildStationCommand build(50, 40, 0, 4, 0, 0);
     build.SetPlayerId(0);
     Run(build);
@@ -970,7 +965,6 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     }
     EXPECT_NE(map.GetTrackDirections(x, y0 - 1), 0u);
     EXPECT_NE(map.GetTrackDirections(x, y1 + 1), 0u);
-    SetStationCommandHandlers({});
 }
 
 // A plan through a rail station is charged what it was quoted, the
@@ -979,7 +973,6 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
     ASSERT_TRUE(LoadShippedStationLayouts());
     GetStationHooks() = StationHooks{};
     InstallStations();
-    InstallStationCommands();
     struct Case {
         const char* what;
         // Plan ends relative to the platform's column and its run's ends.
@@ -1034,7 +1027,6 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
             EXPECT_EQ(row, kTimberTrack);
         FinishConstruction();
     }
-    SetStationCommandHandlers({});
 }
 
 // The shipped route builder rows: a plain plan asked for spans crosses the
@@ -1446,7 +1438,6 @@ protected:
     void SetUp() override {
         RouteConstructionTest::SetUp();
         InstallSpecialTracks();
-        InstallSignalCommands();
         RouteNetwork net;
         net.Path(1, {{10, 4}, {10, 40}});
         net.Path(1, {{11, 12}, {11, 20}, {18, 20}});

@@ -23,7 +23,10 @@ protected:
         row->RoutingTurnLeftPenalty = 7;
         row->RoutingPassThroughStationPenalty = 11;
         row->RoutingWrongStationExitPenalty = 13;
-        RouteBuilderTable::GetOrCreateRow(1)->RouteType = 1;
+        RouteBuilderRow* track = RouteBuilderTable::GetOrCreateRow(1);
+        track->RouteType = 1;
+        // Another test may have left the row electrified.
+        track->OverheadLine = 0;
     }
     void TearDown() override {
         DeleteAllPlayers();

@@ -3,10 +3,10 @@
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
@@ -47,10 +47,8 @@ protected:
 
     void SetUp() override {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game_, hooks_);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
         StartGame(game_, 1);
-        InstallSpecialTracks();
-        InstallSignalCommands();
         TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
         land->IsWater = land->IsNavigable = 0;
         land->CanBuildBuilding = land->CanBuildRoute = 1;
@@ -83,10 +81,7 @@ protected:
         ASSERT_NE(GetPlayer(0), nullptr);
         GetPlayer(0)->Pay(kMoney - GetPlayer(0)->GetMoney(), -1, 0);
     }
-    void TearDown() override {
-        SetRouteCommandHandlers({});
-        DeleteAllMapObjects();
-    }
+    void TearDown() override { DeleteAllMapObjects(); }
 
     void Run(const GameCommand& command) {
         ASSERT_TRUE(game_.Post(command));
@@ -112,7 +107,6 @@ protected:
     }
 
     Game game_;
-    WorldModelHooks hooks_;
 };
 
 TEST_F(SignalCommandTest, PreviewThenCommitPlacesAndCharges) {

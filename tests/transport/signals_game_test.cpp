@@ -1,7 +1,7 @@
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "transport/signals.h"
 #include "world/world_map.h"
@@ -17,9 +17,7 @@ namespace {
 TEST(SignalsInAGame, SavedLoadedAndSavedTheSame) {
     plat::Clock::UseFake(0);
     Game game;
-    WorldModelHooks hooks;
-    ConnectWorldModel(game, hooks);
-    InstallSignals(game);
+    GameBuilder().Through(GameLayer::Transport).Assemble(game);
     StartGame(game, 77);
     {
         WorldScope scope(game.GetWorld());

@@ -1,12 +1,12 @@
 #include "data/database.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/command_script.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/station_commands.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
@@ -41,11 +41,8 @@ protected:
 
     void SetUp() override {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game_, hooks_);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
         StartGame(game_, 1);
-        GetStationHooks() = StationHooks{};
-        InstallStations();
-        InstallStationCommands();
         TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
         land->IsWater = land->IsNavigable = 0;
         land->CanBuildBuilding = land->CanBuildRoute = 1;
@@ -63,10 +60,7 @@ protected:
         ASSERT_NE(GetPlayer(0), nullptr);
         GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
     }
-    void TearDown() override {
-        SetStationCommandHandlers({});
-        GetStationHooks() = StationHooks{};
-    }
+    void TearDown() override { GetStationHooks() = StationHooks{}; }
 
     void Run(const GameCommand& command) {
         ASSERT_TRUE(game_.Post(command));
@@ -83,7 +77,6 @@ protected:
     }
 
     Game game_;
-    WorldModelHooks hooks_;
 };
 
 // The water a water station's layout asks for (area 9) at its place.

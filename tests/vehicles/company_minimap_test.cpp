@@ -1,5 +1,6 @@
 // A company that is bought or gives up changes owners all over the map:
 // the minimap is asked to paint the whole map anew.
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
@@ -24,7 +25,7 @@ bool AllowEveryPurchase(uint32_t, uint32_t, int64_t& price) {
 }
 
 struct CompanyMiniMapTest : VehicleGameTest {
-    CompanyMiniMapTest() : VehicleGameTest(24, false) {
+    CompanyMiniMapTest() : VehicleGameTest(24) {
         GetWorldMap().SetMapSizeNoReset(24, 16);
         Services().invalidateMiniMapRect = [this](int32_t l, int32_t t, int32_t r, int32_t b) {
             rects.push_back({l, t, r, b});
@@ -32,14 +33,14 @@ struct CompanyMiniMapTest : VehicleGameTest {
     }
     ~CompanyMiniMapTest() override {
         Services().invalidateMiniMapRect = nullptr;
-        SetCompanyPurchaseTest(nullptr);
+        game.Handlers().companyPurchase = nullptr;
     }
 
     std::vector<std::array<int32_t, 4>> rects;
 };
 
 TEST_F(CompanyMiniMapTest, BuyingOrReplacingACompanyRepaintsTheWholeMinimapOnlyWhenItHappens) {
-    SetCompanyPurchaseTest(AllowEveryPurchase);
+    game.Handlers().companyPurchase = AllowEveryPurchase;
     struct Case {
         const char* what;
         bool buy;

@@ -1,6 +1,7 @@
 // The ways of a company that is bought or gives up, direction by direction:
 // what the buyer takes, what goes to the neutral player, and which signals
 // and spans go with them.
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
@@ -25,7 +26,7 @@ bool AllowPurchase(uint32_t, uint32_t, int64_t& price) {
 }
 
 struct CompanyWaysTest : VehicleGameTest {
-    CompanyWaysTest() : VehicleGameTest(32, false) {
+    CompanyWaysTest() : VehicleGameTest(32) {
         computer = CreateAIPlayer(-1, 0);
         third = CreateAIPlayer(-1, 0);
         // An east-west track on row 5 and a road on row 9, each three
@@ -35,7 +36,7 @@ struct CompanyWaysTest : VehicleGameTest {
         net.Run(0, 4, 9, 6, 9);
         net.Apply();
     }
-    ~CompanyWaysTest() override { SetCompanyPurchaseTest(nullptr); }
+    ~CompanyWaysTest() override { game.Handlers().companyPurchase = nullptr; }
 
     static void Own(uint32_t x, uint32_t y, uint32_t mask, uint32_t slot) {
         GetWorldMap().SetEdgeHeights(x, y, int32_t(slot), mask);
@@ -66,7 +67,7 @@ TEST_F(CompanyWaysTest, ABuyerTakesEveryDirectionOfTheBoughtCompanyAndNoOther) {
     const uint32_t slot = GetPlayerIndex(computer);
     const uint32_t other = GetPlayerIndex(third);
     Share(slot);
-    SetCompanyPurchaseTest(AllowPurchase);
+    game.Handlers().companyPurchase = AllowPurchase;
     BuyPlayerCommand take(0, slot);
     game.Post(take);
     game.DrainCommands();

@@ -49,9 +49,7 @@ struct ScheduleBranchesTest : VehicleGameTest {
         r->VehicleLength.Resize(1, 1);
         r->VehicleLength.SetCell(0, 0, 4);
         Fund();
-        InstallStationCommands();
     }
-    ~ScheduleBranchesTest() override { SetStationCommandHandlers({}); }
 
     // A track station of the kind with its platforms running east and west
     // from its origin at (x, y); null when the data has none.

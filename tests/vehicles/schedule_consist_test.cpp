@@ -25,7 +25,7 @@ constexpr int32_t kConsistEngine = 920;
 constexpr int32_t kSlowConsistEngine = 921;
 
 struct ScheduleConsistTest : VehicleGameTest {
-    ScheduleConsistTest() : VehicleGameTest(32, false) {
+    ScheduleConsistTest() : VehicleGameTest(32) {
         for (int32_t row : {kConsistEngine, kSlowConsistEngine}) {
             VehicleRow* r = TestVehicleType(row, "Consist engine", 1, 6);
             r->TravelTimeMsPerSquare = row == kConsistEngine ? 200 : 600;

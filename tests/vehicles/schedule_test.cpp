@@ -1,5 +1,6 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -7,7 +8,6 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "vehicles/schedule_list.h"
-#include "vehicles/vehicle_services.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,7 @@ struct ScheduleTest : testing::Test {
     ScheduleTest() {
         previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 7);
     }
     ~ScheduleTest() override { SetGameLogSink(previous); }
@@ -88,7 +87,6 @@ struct ScheduleTest : testing::Test {
     }
 
     Game game;
-    VehicleWorldHooks hooks;
     std::vector<std::string> log;
     GameLogSink previous;
 };
@@ -289,10 +287,10 @@ TEST_F(ScheduleTest, SavedGameRoundTripsAndResetDeletes) {
     ASSERT_TRUE(LoadGameFromMemory(game, first));
     EXPECT_EQ(GetScheduleCount(), 3u);
     EXPECT_EQ(Save(game), first);
-    hooks.ResetWorld();
+    game.Hooks().ResetWorld();
     EXPECT_EQ(GetScheduleCount(), 0u);
     MakeSchedules();
-    hooks.NewGameInit(64, 64);
+    game.Hooks().NewGameInit(64, 64);
     EXPECT_EQ(GetScheduleCount(), 0u);
 }
 

@@ -567,7 +567,6 @@ struct HaltsTest : TrainTest {
 // from one load point to the other.
 TEST_F(HaltsTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
     LayHalts();
-    InstallRouteCommands(game);
     const int64_t before = GetPlayer(0)->GetMoney();
     LayTrackBetween();
     EXPECT_LT(GetPlayer(0)->GetMoney(), before);
@@ -589,7 +588,6 @@ TEST_F(HaltsTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
     EXPECT_GT(SearchRouteByMode(kModeTrack, uint32_t(pa.x), uint32_t(pa.y), uint32_t(pb.x), uint32_t(pb.y),
                                 &route, &asking, 0, 0, nullptr, nullptr),
               0u);
-    SetRouteCommandHandlers({});
 }
 
 // The track laid up to the platforms changes the halts' ways: a schedule
@@ -597,7 +595,6 @@ TEST_F(HaltsTest, PlatformsLaidBeforeTheTrackTakeItsRowAndCarryTrains) {
 // its ways once the track is done, whether workers lay it or it is laid at
 // once.
 TEST_F(HaltsTest, ASchedulesWaysBetweenHaltsComeWithTheTrackLaidToTheirPlatforms) {
-    InstallRouteCommands(game);
     RouteBuilderRow* timber = RouteBuilderTable::GetOrCreateRow(kTimberTrack);
     const ValueTable workers = timber->ConstructionWorker;
     ASSERT_GE(workers.ColumnCount(), 2u) << "the shipped track has workers";
@@ -641,7 +638,6 @@ TEST_F(HaltsTest, ASchedulesWaysBetweenHaltsComeWithTheTrackLaidToTheirPlatforms
             EXPECT_EQ(route.Get(route.Count() - 1).y, uint32_t(to.y)) << k;
         }
     }
-    SetRouteCommandHandlers({});
 }
 
 } // namespace

@@ -11,7 +11,8 @@
 namespace {
 
 // The world hooks of the fixture that also keep the news they are told.
-struct NewsRecorder : VehicleWorldHooks {
+struct NewsRecorder : GameWorldHooks {
+    NewsRecorder() : GameWorldHooks(GameLayer::Vehicles) {}
     struct Item {
         uint32_t kind;
         int32_t x, y, value;
@@ -24,7 +25,7 @@ struct NewsRecorder : VehicleWorldHooks {
 
 struct BreakdownTest : CargoFixture {
     BreakdownTest() { game.SetWorldHooks(&news); }
-    ~BreakdownTest() override { game.SetWorldHooks(&hooks); }
+    ~BreakdownTest() override { game.SetWorldHooks(nullptr); }
     NewsRecorder news;
 };
 

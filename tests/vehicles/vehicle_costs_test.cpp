@@ -1,6 +1,7 @@
 // Vehicle costs, wear, water and value; type queries; the company commands
 // through the command path.
 #include "data/generated/vehicle_tables.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -26,7 +27,7 @@ constexpr int32_t kCostsEngine = 40;
 constexpr int32_t kWaggon = 41;
 
 struct VehicleCostsTest : VehicleGameTest {
-    VehicleCostsTest() : VehicleGameTest(32, false) {
+    VehicleCostsTest() : VehicleGameTest(32) {
         for (int32_t t : {kCostsEngine, kWaggon}) {
             VehicleRow* row = TestVehicleType(t, "Test\\nengine", 1, 5);
             row->PurchasePrice = 1000;
@@ -247,7 +248,7 @@ TEST_F(VehicleCostsTest, CompanyCommandsTakeOverAndReplaceOnlyWhatTheyMay) {
     EXPECT_NE(GetPlayer(slot), nullptr);
 
     // Buying for another company is refused too.
-    SetCompanyPurchaseTest(AllowPurchase);
+    game.Handlers().companyPurchase = AllowPurchase;
     BuyPlayerCommand forged(slot, 0);
     game.Post(forged);
     game.DrainCommands();
@@ -257,7 +258,7 @@ TEST_F(VehicleCostsTest, CompanyCommandsTakeOverAndReplaceOnlyWhatTheyMay) {
     BuyPlayerCommand take(0, slot);
     game.Post(take);
     game.DrainCommands();
-    SetCompanyPurchaseTest(nullptr);
+    game.Handlers().companyPurchase = nullptr;
     EXPECT_EQ(GetPlayer(slot), nullptr);
     EXPECT_EQ(AllVehicles()[0]->GetOwner(), 0);
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money - 500);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/database.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -12,7 +13,6 @@
 #include "tests/shipped_layouts.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "vehicles/vehicle_motion.h"
-#include "vehicles/vehicle_services.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -31,12 +31,9 @@ inline void LoadShippedVehicleData() {
 
 // A started game of its own on a mapSize square map.
 struct VehicleTestGame {
-    explicit VehicleTestGame(uint32_t mapSize = 64, bool withStations = true) {
+    explicit VehicleTestGame(uint32_t mapSize = 64) {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        if (withStations)
-            InstallStations();
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 9);
         GetWorldMap().SetMapSizeNoReset(mapSize, mapSize);
     }
@@ -67,7 +64,6 @@ struct VehicleTestGame {
     }
 
     Game game;
-    VehicleWorldHooks hooks;
 };
 
 // A test with the shipped data read once per suite and a fresh game each.
@@ -97,6 +93,5 @@ void ExpectGoesOnAsUnsaved(Game& game, Run&& run) {
 struct VehicleGameTest : testing::Test, VehicleTestGame {
     static void SetUpTestSuite() { LoadShippedVehicleData(); }
 
-    explicit VehicleGameTest(uint32_t mapSize = 64, bool withStations = true)
-        : VehicleTestGame(mapSize, withStations) {}
+    explicit VehicleGameTest(uint32_t mapSize = 64) : VehicleTestGame(mapSize) {}
 };

@@ -1,6 +1,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -11,7 +12,6 @@
 #include "transport/station.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
-#include "vehicles/vehicle_services.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 
@@ -31,8 +31,7 @@ struct VehicleTest : testing::Test {
     VehicleTest() {
         previous = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallVehicles(game);
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
         StartGame(game, 3);
         VehicleTable::Clear();
         VehicleRow* bus = VehicleTable::GetOrCreateRow(kBus);
@@ -94,7 +93,6 @@ struct VehicleTest : testing::Test {
     }
 
     Game game;
-    VehicleWorldHooks hooks;
     std::vector<std::string> log;
     GameLogSink previous;
 };

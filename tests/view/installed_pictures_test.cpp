@@ -7,11 +7,9 @@
 #include "data/generated/tables.h"
 #include "data/generated/town_tables.h"
 #include "economy/new_world.h"
-#include "economy/town_services.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/files/scratch_folder.h"
@@ -103,11 +101,10 @@ class ShippedHouseVariantsTest : public HouseVariantCountTest {
 protected:
     void SetUp() override {
         HouseVariantCountTest::SetUp();
-        ASSERT_TRUE(StartShippedGame(game_, world_));
+        ASSERT_TRUE(StartShippedGame(game_));
     }
     void TearDown() override {
         ResetWorld(game_);
-        UninstallTownsAndIndustry();
         HouseVariantCountTest::TearDown();
     }
     void Run(uint32_t frames) {
@@ -116,8 +113,6 @@ protected:
             game_.Step();
         }
     }
-
-    TownWorldHooks world_;
 };
 
 TEST_F(ShippedHouseVariantsTest, NewAndLoadedGamesCountAlikeAndGoOnAlike) {

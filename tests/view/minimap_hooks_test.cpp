@@ -1,17 +1,16 @@
 // The minimap of a shown game hears of the changes made below the view:
 // cells the world changes, a company bought or replaced, a new game and a
 // load, each in the world it happens in.
-#include "economy/town_services.h"
+#include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
-#include "vehicles/vehicle_services.h"
 #include "view/minimap.h"
 #include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -37,18 +36,13 @@ struct MiniMapHooksTest : testing::Test {
     MiniMapHooksTest() {
         previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
-        InstallViewSections(game);
-        InstallVehicles(game);
+        GameBuilder().WithView().Assemble(game);
         StartGame(game, 9);
         GetWorldMap().SetMapSizeNoReset(24, 16);
     }
     ~MiniMapHooksTest() override {
-        SetCompanyPurchaseTest(nullptr);
+        game.Handlers().companyPurchase = nullptr;
         DeleteAllMapObjects();
-        UninstallViewSections(game);
-        UninstallTownsAndIndustry();
         SetGameLogSink(previous);
         plat::Clock::UseReal();
     }
@@ -60,7 +54,6 @@ struct MiniMapHooksTest : testing::Test {
     }
 
     Game game;
-    ViewWorldHooks hooks;
     GameLogSink previous;
 };
 
@@ -75,7 +68,7 @@ TEST_F(MiniMapHooksTest, ChangesBelowTheViewQueueTheirRectangles) {
         {"a track kind set on a cell", [](Game&) { GetWorldMap().SetRouteKind(3, 2, 1); }, {3, 2, 4, 3}},
         {"a company bought",
          [](Game& g) {
-             SetCompanyPurchaseTest(AllowEveryPurchaseForMiniMap);
+             g.Handlers().companyPurchase = AllowEveryPurchaseForMiniMap;
              ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
              ASSERT_NE(computer, nullptr);
              BuyPlayerCommand take(0, GetPlayerIndex(computer));

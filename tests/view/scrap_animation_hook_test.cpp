@@ -2,16 +2,14 @@
 // gives the vehicles the hook that starts the scrap animation on the car's
 // tile after its delay.
 #include "data/generated/terrain_tables.h"
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "vehicles/vehicle_breakdown.h"
-#include "vehicles/vehicle_services.h"
 #include "view/screen_effects.h"
 #include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -30,19 +28,13 @@ struct ScrapAnimationHookTest : testing::Test {
         // The scrap animation: five frames of 100 ms.
         *ExplosionTable::GetOrCreateRow(1) = {100, 5, 0};
         plat::Clock::UseFake(1000);
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
-        InstallViewSections(game);
-        InstallVehicles(game);
+        GameBuilder().WithView().Assemble(game);
         StartGame(game, 9);
         GetWorldMap().SetMapSizeNoReset(24, 16);
     }
     ~ScrapAnimationHookTest() override {
         DeleteAllScreenEffects();
         DeleteAllMapObjects();
-        UninstallVehicles(game);
-        UninstallViewSections(game);
-        UninstallTownsAndIndustry();
         if (keptRow)
             *ExplosionTable::GetOrCreateRow(1) = *keptRow;
         SetGameLogSink(previous);
@@ -50,7 +42,6 @@ struct ScrapAnimationHookTest : testing::Test {
     }
 
     Game game;
-    ViewWorldHooks hooks;
     GameLogSink previous;
     std::optional<ExplosionRow> keptRow;
 };

@@ -180,6 +180,8 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     std::vector<CrossingRecord> other;
     ASSERT_EQ(CollectCrossing(12, 12, 5, 0, other), 2);
     EXPECT_NE(other[0].open, crossings[0].open);
+    // The setting outlives the test: put back, for the next one.
+    InterfaceState::SetU32(InterfaceStateOf().setup, 8, units);
     EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
 }
 

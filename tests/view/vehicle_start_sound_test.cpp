@@ -1,17 +1,15 @@
 // A shown game lets the vehicles be heard setting off: the presentation
 // gives them the start-sound hook, which answers on only while the game's
 // vehicle sounds, the sound effects and the sound system all are.
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "sound_fixture.h"
 #include "vehicles/vehicle_motion.h"
-#include "vehicles/vehicle_services.h"
 #include "view/interface_state.h"
 #include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -27,18 +25,12 @@ protected:
         SoundTest::SetUp();
         previous = SetGameLogSink([](const std::string&) {});
         plat::Clock::UseFake(1000);
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
-        InstallViewSections(game);
-        InstallVehicles(game);
+        GameBuilder().WithView().Assemble(game);
         StartGame(game, 9);
         GetWorldMap().SetMapSizeNoReset(24, 16);
     }
     void TearDown() override {
         DeleteAllMapObjects();
-        UninstallVehicles(game);
-        UninstallViewSections(game);
-        UninstallTownsAndIndustry();
         VehicleStartSoundOf() = {};
         SetGameLogSink(previous);
         plat::Clock::UseReal();
@@ -46,7 +38,6 @@ protected:
     }
 
     Game game;
-    ViewWorldHooks hooks;
     GameLogSink previous;
 };
 

@@ -3,11 +3,10 @@
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
 
-#include "economy/town_services.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "view/installed_pictures.h"
@@ -48,17 +47,8 @@ int RunMiniMap(const Args& args) {
     InstallPath() = data;
     plat::Clock::UseFake(0);
     Game game;
-    TownWorldHooks world;
-    ConnectWorldModel(game, world);
-    InstallTownsAndIndustry(game);
-    InstallViewSections(game);
-    InstallPictureLookup(game.GetWorld());
-    const auto done = [&game](int status) {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallViewSections(game);
-        UninstallTownsAndIndustry();
-        return status;
-    };
+    GameBuilder().WithViewSections().WithPictures().Assemble(game);
+    const auto done = [](int status) { return status; };
     if (!LoadGameTexts(data, false))
         return done(Fail(data + ": the game data cannot be read"));
     StartGame(game, 0);

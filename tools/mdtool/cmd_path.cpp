@@ -2,9 +2,9 @@
 // saved game, in one transport mode.
 #include "tools/mdtool/command.h"
 
-#include "economy/town_services.h"
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -75,17 +75,7 @@ int RunPath(const Args& args) {
 
     plat::Clock::UseFake(0);
     Game game;
-    TownWorldHooks hooks;
-    ConnectWorldModel(game, hooks);
-    InstallTownsAndIndustry(game);
-    InstallPictureLookup(game.GetWorld());
-    struct Uninstall {
-        Game& game;
-        ~Uninstall() {
-            UninstallPictureLookup(game.GetWorld());
-            UninstallTownsAndIndustry();
-        }
-    } uninstall{game};
+    GameBuilder().WithPictures().Assemble(game);
     if (!LoadGameTexts(data, false))
         return Fail(data + ": the game data cannot be read");
     StartGame(game, 0);

@@ -3,9 +3,9 @@
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/tool_game.h"
 
-#include "economy/town_services.h"
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -45,16 +45,9 @@ bool LoadWorldFile(const std::string& path) {
 
 struct RouteTool {
     Game game;
-    TownWorldHooks hooks;
     RouteTool() {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, hooks);
-        InstallTownsAndIndustry(game);
-        InstallPictureLookup(game.GetWorld());
-    }
-    ~RouteTool() {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallTownsAndIndustry();
+        GameBuilder().WithPictures().Assemble(game);
     }
     RouteTool(const RouteTool&) = delete;
     RouteTool& operator=(const RouteTool&) = delete;

@@ -4,9 +4,9 @@
 
 #include "data/database.h"
 #include "data/generated/route_tables.h"
-#include "economy/town_services.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -107,17 +107,7 @@ int RunList(Args args) {
     const std::string data = args.size() == 4 ? args[3] : kGameData;
     plat::Clock::UseFake(0);
     Game game;
-    TownWorldHooks hooks;
-    ConnectWorldModel(game, hooks);
-    InstallTownsAndIndustry(game);
-    InstallPictureLookup(game.GetWorld());
-    struct Uninstall {
-        Game& game;
-        ~Uninstall() {
-            UninstallPictureLookup(game.GetWorld());
-            UninstallTownsAndIndustry();
-        }
-    } uninstall{game};
+    GameBuilder().WithPictures().Assemble(game);
     if (!LoadGameTexts(data, false))
         return Fail(data + ": the game data cannot be read");
     StartGame(game, 0);

@@ -4,17 +4,16 @@
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
 
-#include "economy/town_services.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
 #include "engine/texture_atlas.h"
 #include "engine/viewport.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/null_render_device.h"
@@ -27,7 +26,6 @@
 #include "view/random_table.h"
 #include "view/vehicle_drawing.h"
 #include "view/view_sections.h"
-#include "view/view_world_hooks.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -91,19 +89,7 @@ int RunShot(const Args& args) {
     plat::Clock::UseFake(0);
     Engine::SetSpriteAtlases(o.atlas);
     Game game;
-    ViewWorldHooks hooks;
-    ConnectWorldModel(game, hooks);
-    InstallTownsAndIndustry(game);
-    InstallViewSections(game);
-    InstallPictureLookup(game.GetWorld());
-    struct Uninstall {
-        Game& game;
-        ~Uninstall() {
-            UninstallPictureLookup(game.GetWorld());
-            UninstallViewSections(game);
-            UninstallTownsAndIndustry();
-        }
-    } uninstall{game};
+    GameBuilder().WithView().WithPictures().Assemble(game);
     if (!LoadGameTexts(o.data, false))
         return Fail(o.data + ": the game data cannot be read");
     // Mounted before the load, which reads the station layouts through it.

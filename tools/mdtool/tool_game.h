@@ -3,20 +3,17 @@
 // saved game from a world file.
 #pragma once
 
-#include "economy/town_services.h"
 #include "files/chunk_stream.h"
 #include "files/packed_save.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
-#include "gameloop/world_model.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "tools/mdtool/command.h"
-#include "view/installed_pictures.h"
-#include "view/view_sections.h"
 
 #include <cstdint>
 #include <string>
@@ -26,19 +23,10 @@ namespace mdtool {
 
 struct ToolGame {
     Game game;
-    TownWorldHooks world;
 
     ToolGame() {
         plat::Clock::UseFake(0);
-        ConnectWorldModel(game, world);
-        InstallTownsAndIndustry(game);
-        InstallViewSections(game);
-        InstallPictureLookup(game.GetWorld());
-    }
-    ~ToolGame() {
-        UninstallPictureLookup(game.GetWorld());
-        UninstallViewSections(game);
-        UninstallTownsAndIndustry();
+        GameBuilder().WithViewSections().WithPictures().Assemble(game);
     }
     ToolGame(const ToolGame&) = delete;
     ToolGame& operator=(const ToolGame&) = delete;

@@ -1,0 +1,244 @@
+#include "game/game_world_hooks.h"
+
+#include "economy/city.h"
+#include "economy/city_config.h"
+#include "economy/factory.h"
+#include "economy/factory_events.h"
+#include "economy/private_car_spawn.h"
+#include "economy/town_services.h"
+#include "gameloop/world_model.h"
+#include "transport/build_route_planner.h"
+#include "transport/route_construction.h"
+#include "transport/route_planner.h"
+#include "transport/route_search.h"
+#include "transport/signals.h"
+#include "transport/station_layout.h"
+#include "vehicles/building_walker.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
+#include "vehicles/schedule_list.h"
+#include "vehicles/vehicle_services.h"
+#include "view/view_world_hooks.h"
+
+std::unique_ptr<LoopClock> GameWorldHooks::CreateClock() {
+    return CreateWorldModelClock();
+}
+
+bool GameWorldHooks::HasPlayer(uint8_t slot) const {
+    return WorldModelHasPlayer(slot);
+}
+
+bool GameWorldHooks::GetMapSize(uint32_t& width, uint32_t& height) const {
+    WorldModelMapSize(width, height);
+    return true;
+}
+
+void GameWorldHooks::ResetWorld() {
+    // The towns and the vehicles go first, while the map and the network
+    // they stand on are whole; the world model creates the players last.
+    if (Has(GameLayer::Towns)) {
+        DeleteAllCities();
+        ResetFactoryEvents();
+    }
+    if (Has(GameLayer::Vehicles)) {
+        LinkVehiclesToWorld();
+        ::DeleteAllSchedules();
+        InvalidateLanes();
+    }
+    if (Has(GameLayer::Transport)) {
+        DeleteAllSignals();
+        GetConstructionQueue().Clear();
+        GetBuildRoutePlanner().plannedType = 0;
+        DeleteRoutePlanners();
+    }
+    ResetWorldModel();
+    if (Has(GameLayer::Towns))
+        ClearPrivateCarTable();
+    if (presentation_)
+        ResetPresentation();
+}
+
+void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
+    if (Has(GameLayer::Towns)) {
+        DeleteAllCities();
+        ResetFactoryEvents();
+    }
+    if (Has(GameLayer::Vehicles))
+        ::DeleteAllSchedules();
+    if (Has(GameLayer::Transport)) {
+        DeleteAllSignals();
+        GetConstructionQueue().Clear();
+    }
+    InitWorldModel(mapWidth, mapHeight);
+    if (Has(GameLayer::Transport))
+        CreateRoutePlanners();
+    if (Has(GameLayer::Towns)) {
+        ClearPrivateCarTable();
+        LoadStationConfig();
+        LoadCityConfig();
+    }
+    if (presentation_)
+        StartPresentation();
+}
+
+void GameWorldHooks::AfterLoad() {
+    RepairLoadedWorldModel();
+    RebuildDerivedState();
+    if (Has(GameLayer::Vehicles)) {
+        LinkVehiclesToWorld();
+        RebuildDamagedRoutes();
+        RestartBuildingWalkers();
+    }
+    if (presentation_) {
+        StartPresentation();
+        ResumeLoadedMusic();
+    }
+}
+
+void GameWorldHooks::RebuildDerivedState() {
+    RebuildWorldModelLinks();
+    if (Has(GameLayer::Transport)) {
+        // The graphs are built from the loaded map by their first query; the
+        // blocks are recomputed at the next refresh.
+        CreateRoutePlanners();
+        MarkSignalsDirty();
+    }
+    if (Has(GameLayer::Towns)) {
+        // A loaded game's stations need their layouts, and its water routes
+        // the open water marked again.
+        if (GetStationLayouts().Size() == 0)
+            LoadStationConfig();
+        MarkOpenWaterTiles();
+        UpdateProductsInUse();
+        // A loaded game's towns need their plan rules.
+        if (!CityConfigLoaded())
+            LoadCityConfig();
+    }
+}
+
+void GameWorldHooks::EndSpecialEvents() {
+    EndWorldModelEvents();
+}
+
+void GameWorldHooks::DeleteAllSchedules() {
+    if (Has(GameLayer::Vehicles))
+        ::DeleteAllSchedules();
+}
+
+void GameWorldHooks::UpdateCities(uint32_t t) {
+    if (Has(GameLayer::Towns))
+        ::UpdateCities(t);
+}
+
+uint32_t GameWorldHooks::GetTownCursor() const {
+    return Has(GameLayer::Towns) ? GetCityCursor() : 0;
+}
+
+bool GameWorldHooks::SetTownCursor(uint32_t cursor) {
+    return Has(GameLayer::Towns) ? SetCityCursor(cursor) : true;
+}
+
+void GameWorldHooks::RefreshSignalsIfDirty() {
+    if (Has(GameLayer::Transport))
+        ::RefreshSignalsIfDirty();
+}
+
+void GameWorldHooks::StepConstruction(uint32_t t) {
+    if (Has(GameLayer::Transport))
+        StepRouteConstruction(t);
+}
+
+void GameWorldHooks::SetSignalsDirty() {
+    if (Has(GameLayer::Transport))
+        MarkSignalsDirty();
+}
+
+void GameWorldHooks::UpdateMovingObjects(uint32_t t) {
+    if (Has(GameLayer::Vehicles))
+        ::UpdateMovingObjects(t);
+}
+
+void GameWorldHooks::ResolveDeadlocks() {
+    if (Has(GameLayer::Vehicles))
+        ::ResolveDeadlocks();
+}
+
+void GameWorldHooks::UpdatePrivateCars(uint32_t t) {
+    if (Has(GameLayer::Towns))
+        SpawnPrivateCars(t);
+}
+
+void GameWorldHooks::BroadcastPeriodChange() {
+    UpdateWorldModelPeriod();
+    if (Has(GameLayer::Vehicles))
+        RollIncomePeriod();
+}
+
+void GameWorldHooks::BroadcastMonthChange() {
+    UpdateWorldModelMonth();
+}
+
+void GameWorldHooks::UpdateSpecialEvents() {
+    UpdateWorldModelEvents();
+    if (Has(GameLayer::Towns))
+        UpdateFactoryEvents();
+}
+
+void GameWorldHooks::UpdatePlayersMonthly() {
+    UpdateWorldModelPlayersMonthly();
+}
+
+void GameWorldHooks::BroadcastTimeUpdate(uint32_t t) {
+    UpdateWorldModelTime(t);
+}
+
+void GameWorldHooks::UpdatePlayers() {
+    UpdateWorldModelPlayers();
+}
+
+void GameWorldHooks::YearlyUpdates() {
+    UpdateWorldModelYear();
+    // Attraction sites that got no material in time are removed.
+    if (Has(GameLayer::Towns))
+        CheckAttractionTimeouts();
+}
+
+void GameWorldHooks::UpdateEffects(uint32_t) {
+    if (presentation_)
+        UpdatePresentationEffects();
+}
+
+void GameWorldHooks::UpdateGimmicks(uint32_t t) {
+    if (presentation_)
+        UpdatePresentationGimmicks(t);
+}
+
+void GameWorldHooks::UpdateSurf() {
+    if (presentation_)
+        UpdatePresentationSurf();
+}
+
+uint32_t GameWorldHooks::CurrentYear() const {
+    return WorldModelYear();
+}
+
+std::optional<int64_t> GameWorldHooks::LocalMoney() const {
+    return WorldModelLocalMoney();
+}
+
+std::optional<int64_t> GameWorldHooks::LocalStatistic(uint32_t row, uint32_t column) const {
+    return WorldModelLocalStatistic(row, column);
+}
+
+std::optional<bool> GameWorldHooks::AllKind6FactoriesServed() const {
+    if (!Has(GameLayer::Towns))
+        return std::nullopt;
+    // Every attraction of the local company is served by a station.
+    return AllAttractionsServed(0);
+}
+
+std::optional<bool> GameWorldHooks::TownConnected(uint32_t town) const {
+    if (!Has(GameLayer::Towns))
+        return std::nullopt;
+    return ::TownConnected(town);
+}

@@ -1,0 +1,17 @@
+// The handlers that carry out a game's commands, one table per game: the
+// layers that own what the commands change install them when the game is
+// assembled; a command whose handler is unset is refused as unavailable.
+#pragma once
+
+#include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
+#include "gameloop/vehicle_commands.h"
+
+struct CommandHandlers {
+    RouteCommandHandlers route;
+    StationCommandHandlers station;
+    VehicleCommandHandlers vehicle;
+    // Whether a company may buy another, and at what price; the company
+    // window installs it. Without it every purchase is refused.
+    CompanyPurchaseTest companyPurchase = nullptr;
+};
