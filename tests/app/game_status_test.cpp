@@ -1,9 +1,11 @@
 #include "app/game_status.h"
+#include "app/user_data.h"
 #include "app/user_folders.h"
 #include "app_fixture.h"
 #include "gameloop/game_log.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "ui/handler_registry.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -259,6 +261,26 @@ TEST_F(GameStatusTest, SeededOnceFromTheInstallation) {
     ReadGameStatus(install);
     EXPECT_EQ(GetUserSettings().player.Playername, "Mine");
     GetUserSettings() = UserSettings{};
+}
+
+TEST_F(GameStatusTest, StartAndStopOfTheProgram) {
+    HandlerRegistry registry;
+    ClearHighscores();
+    StartUserData(home.Path() + "/no-install", registry);
+    EXPECT_EQ(GetHighscoreCount(), kHighscoreCount);
+    for (const char* layout : {"MessageBox_Dlg", "ProcessDlg", "FE_Highscore"})
+        EXPECT_NE(registry.Find(layout, "Init"), nullptr) << layout;
+    GetUserSettings().display.Gamma = 1.5f;
+    SetHighscorePoints(0, int64_t(1) << 40);
+    ASSERT_TRUE(StopUserData());
+
+    GetUserSettings() = UserSettings{};
+    ResetHighscores();
+    StartUserData(home.Path() + "/no-install", registry);
+    EXPECT_EQ(GetUserSettings().display.Gamma, 1.5f);
+    EXPECT_EQ(GetHighscorePoints(0), int64_t(1) << 40);
+    GetUserSettings() = UserSettings{};
+    ResetHighscores();
 }
 
 TEST(UserFolders, XdgVariables) {
