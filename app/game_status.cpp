@@ -248,6 +248,13 @@ void WriteDocument(XmlWriter& writer, const UserSettings& settings, const Highsc
     writer.WriteNode(end);
 }
 
+// Set when the file was there but could be neither read nor set aside:
+// writing would replace what the player has.
+bool& KeepUnreadFile() {
+    static bool keep = false;
+    return keep;
+}
+
 } // namespace
 
 UserSettings& GetUserSettings() {
@@ -295,10 +302,15 @@ GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& setting
     if (!plat::PathExists(path))
         return GameStatusRead::Missing;
     std::string text;
-    if (!plat::ReadWholeFile(path, text, kMaxFileSize, &error))
+    plat::PathInfo info;
+    if (!plat::GetPathInfo(path, info) || info.kind != plat::PathKind::File) {
+        error = path + ": not a file";
         return GameStatusRead::Unreadable;
-    if (ReadGameStatusText(text, settings, table, error))
+    }
+    const bool readWhole = plat::ReadWholeFile(path, text, kMaxFileSize, &error);
+    if (readWhole && ReadGameStatusText(text, settings, table, error))
         return GameStatusRead::Read;
+    // A file too large or damaged: kept aside for the player.
     std::error_code renameError;
     std::filesystem::rename(path, path + ".bad", renameError);
     if (renameError) {
@@ -334,12 +346,14 @@ void ReadGameStatus(const std::string& installFolder) {
     SeedGameStatus(installFolder);
     const std::string path = GameStatusPath();
     std::string error;
+    KeepUnreadFile() = false;
     switch (ReadGameStatusFile(path, GetUserSettings(), Highscores(), error)) {
     case GameStatusRead::Read:
     case GameStatusRead::Missing:
         break;
     case GameStatusRead::Unreadable:
-        GameLog("the settings are not read: %s", error.c_str());
+        GameLog("the settings are not read: %s; the file is left as it is", error.c_str());
+        KeepUnreadFile() = true;
         break;
     case GameStatusRead::SetAside:
         GameLog("%s: %s; it is kept as %s.bad and the settings start anew", path.c_str(), error.c_str(),
@@ -351,6 +365,11 @@ void ReadGameStatus(const std::string& installFolder) {
 bool WriteGameStatus() {
     const std::string path = GameStatusPath();
     std::string error;
+    if (KeepUnreadFile()) {
+        GameLog("the settings are not written: %s could not be read at start-up and stays as it is",
+                path.c_str());
+        return false;
+    }
     if (!MakeUserFolder(UserFolder(UserFolderKind::Config))) {
         GameLog("the settings cannot be written: the folder %s cannot be made",
                 UserFolder(UserFolderKind::Config).c_str());

@@ -71,9 +71,10 @@ bool ReadGameStatusText(const std::string& text, UserSettings& settings, Highsco
                         std::string& error);
 
 enum class GameStatusRead { Read, Missing, Unreadable, SetAside };
-// Reads the file. A missing file changes nothing; a file that cannot be
-// read is left alone; one that does not parse is renamed "<path>.bad", so
-// that the next write does not replace the player's data unseen.
+// Reads the file. A missing file changes nothing; one that does not parse
+// or cannot be read whole is renamed "<path>.bad", so that the next write
+// does not replace the player's data unseen; anything else in its place
+// (a folder, say) is left alone.
 GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& settings, HighscoreTable& table,
                                   std::string& error);
 
@@ -84,6 +85,7 @@ std::string GameStatusPath();
 bool SeedGameStatus(const std::string& installFolder);
 // Start-up: seeds the file from the installation folder, then reads it
 // into the program's settings and high-score table, logging what failed.
+// A file that could be neither read nor set aside is never written over.
 void ReadGameStatus(const std::string& installFolder);
 // Shutdown: writes the program's settings and high scores; a failure is
 // logged and reported as false.

@@ -220,6 +220,29 @@ TEST_F(GameStatusTest, FileThatDoesNotParseIsSetAside) {
     }
 }
 
+TEST_F(GameStatusTest, OversizedFileIsSetAsideAndAFolderNeverReplaced) {
+    const std::string huge(5 << 20, ' ');
+    ASSERT_TRUE(plat::WriteFileAtomically(File(), huge));
+    std::string error;
+    EXPECT_EQ(ReadGameStatusFile(File(), settings, table, error), GameStatusRead::SetAside);
+    EXPECT_EQ(Read(File() + ".bad").size(), huge.size());
+
+    // A folder where the file goes is left alone, and the shutdown does not
+    // write over it.
+    ASSERT_TRUE(MakeUserFolder(GameStatusPath() + "/kept"));
+    std::vector<std::string> log;
+    GameLogSink previous = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
+    ReadGameStatus(home.Path() + "/no-install");
+    EXPECT_FALSE(WriteGameStatus());
+    SetGameLogSink(previous);
+    EXPECT_TRUE(std::filesystem::is_directory(GameStatusPath() + "/kept"));
+    EXPECT_EQ(log.size(), 2u);
+    std::filesystem::remove_all(GameStatusPath());
+    ReadGameStatus(home.Path() + "/no-install");
+    EXPECT_TRUE(WriteGameStatus());
+    GetUserSettings() = UserSettings{};
+}
+
 TEST_F(GameStatusTest, MissingFileChangesNothing) {
     UserSettings in;
     in.display.ScreenWidth = 1280;
