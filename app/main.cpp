@@ -8,9 +8,9 @@
 #include "app/command_line.h"
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
+#include "app/save_files.h"
 #include "app/ui_demo.h"
 #include "app/world_view.h"
-#include "data/text_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/new_world.h"
@@ -360,7 +360,7 @@ int main(int argc, char** argv) {
     }
 
     // The headless game runs without the texts, so a failure is only reported.
-    bool texts = LoadGameTexts(o.data, false);
+    LoadGameTexts(o.data, false);
 
     // Game time moves only as the frames advance it, so that a run depends on
     // nothing but its inputs.
@@ -403,10 +403,8 @@ int main(int argc, char** argv) {
     if (!o.autosaveBase.empty()) {
         game.Autosave().enabled = true;
         game.Autosave().baseFolder = o.autosaveBase;
-        // The autosaves are named after the save folder's name.
-        std::string name = texts ? TextTables::GetFE(10) : std::string();
-        if (!name.empty() && name != kMissingInterfaceText && name.find_first_of("/\\") == std::string::npos)
-            game.Autosave().name = name;
+        // The autosaves are named as the load and save screens name them.
+        game.Autosave().name = GetAutosaveName();
     }
 
     size_t next = 0;

@@ -42,5 +42,5 @@ struct SchemaRow {
 // returns the first row; the array ends with a row whose names are null.
 SchemaRow* RegisterAccessors();
 
-inline constexpr int kSchemaTableCount = 97;
-inline constexpr int kSchemaColumnCount = 507;
+inline constexpr int kSchemaTableCount = 99;
+inline constexpr int kSchemaColumnCount = 509;

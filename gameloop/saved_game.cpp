@@ -9,6 +9,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
+#include "gameloop/save_names.h"
 #include "platform/endian.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -44,6 +45,29 @@ constexpr uint32_t kRandomTag = ChunkTag("rand");
 // random streams, in one sized field.
 constexpr uint32_t kContinuationTag = ChunkTag("cont");
 constexpr uint32_t kContinuationBytes = 32;
+
+// The progress callback of the save or load under way, or none: after each
+// section it hears ten percent more, at most 90 while loading, whose end
+// reports 100.
+const SaveProgress* sectionProgress = nullptr;
+
+class ProgressScope {
+public:
+    explicit ProgressScope(const SaveProgress& progress) : previous_(sectionProgress) {
+        sectionProgress = progress ? &progress : nullptr;
+    }
+    ~ProgressScope() { sectionProgress = previous_; }
+    ProgressScope(const ProgressScope&) = delete;
+    ProgressScope& operator=(const ProgressScope&) = delete;
+
+private:
+    const SaveProgress* previous_;
+};
+
+void ReportProgress(int32_t percent) {
+    if (sectionProgress)
+        (*sectionProgress)(percent);
+}
 
 // Sections that hold the interface's state, not the world's.
 bool IsInterfaceSection(size_t index) {
@@ -262,6 +286,8 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
             ok = false;
         }
         EndChunk();
+        if (ok)
+            ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 90));
     }
     if (StreamFailed()) {
         if (loadProblem.empty())
@@ -460,6 +486,8 @@ bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
         BeginChunk(tag);
         ok = SerializeSection(game, i);
         EndChunk();
+        if (ok)
+            ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 100));
     }
     if (!ok || StreamFailed())
         GameLog("saving the game failed: %s", StreamFailed() ? StreamError().c_str() : "a section failed");
@@ -610,6 +638,15 @@ bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes) {
 }
 
 bool SaveGame(Game& game, const std::string& path, bool packed) {
+    return SaveGame(game, path, SaveProgress(), packed);
+}
+
+bool LoadGame(Game& game, const std::string& path, bool packed) {
+    return LoadGame(game, path, SaveProgress(), packed);
+}
+
+bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
+    ProgressScope reporting(progress);
     std::vector<uint8_t> bytes;
     if (!SaveGameToMemory(game, bytes))
         return false;
@@ -632,7 +669,9 @@ bool SaveGame(Game& game, const std::string& path, bool packed) {
     return true;
 }
 
-bool LoadGame(Game& game, const std::string& path, bool packed) {
+bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
+    ProgressScope reporting(progress);
+    ReportProgress(10);
     bool loaded = false;
     if (packed) {
         std::vector<uint8_t> bytes;
@@ -656,6 +695,7 @@ bool LoadGame(Game& game, const std::string& path, bool packed) {
         GameLog("%s: saved game not loaded: %s", path.c_str(), loadProblem.c_str());
         return false;
     }
+    ReportProgress(100);
     return true;
 }
 
@@ -675,7 +715,9 @@ bool HashSavedGame(std::span<const uint8_t> bytes, uint32_t& hash, std::string& 
 }
 
 std::string AutosaveFileName(const std::string& name, uint32_t year) {
-    return name + "_map_" + std::to_string(year) + ".mds";
+    std::string file = name + "_map";
+    FormatYearSuffix(file, year);
+    return file + kSaveExtension;
 }
 
 void AutoSave(Game& game) {
@@ -685,7 +727,7 @@ void AutoSave(Game& game) {
         return;
 
     namespace fs = std::filesystem;
-    fs::path folder = fs::path(settings.baseFolder) / (game.Session().IsNetworkGame() ? "mpsave" : "save");
+    fs::path folder = fs::path(settings.baseFolder) / SaveFolderName(game.Session().IsNetworkGame());
     std::error_code error;
     fs::create_directories(folder, error);
     // Earlier autosaves of this game: "<name>_map_<digits>.mds".

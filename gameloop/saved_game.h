@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,6 +22,12 @@ bool SaveGame(Game& game, const std::string& path, bool packed = false);
 // Replaces the running game by a saved one. False, with a log line and the
 // running game as it was, when the file cannot be read or is damaged.
 bool LoadGame(Game& game, const std::string& path, bool packed = false);
+
+// The progress of a save or a load in percent, ten more after each
+// section; a load ends with 100 once the game is in place.
+using SaveProgress = std::function<void(int32_t percent)>;
+bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
+bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 
 // The same in memory.
 bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes);

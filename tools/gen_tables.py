@@ -43,9 +43,9 @@ TYPE_NAMES = {
 }
 # What the schema must hold; the generator refuses a schema that differs.
 EXPECTED = {
-    "tables": 97,
-    "columns": 507,
-    "types": {"MASTER_VALUE": 297, "MASTER_FLAG": 24, "MASTER_STRING": 11, "MASTER_STRXLAT": 81, "MASTER_TABLE": 94},
+    "tables": 99,
+    "columns": 509,
+    "types": {"MASTER_VALUE": 297, "MASTER_FLAG": 24, "MASTER_STRING": 11, "MASTER_STRXLAT": 83, "MASTER_TABLE": 94},
     "tags": {"V": 266, "Vf": 31, "F": 19, "F4": 5},
 }
 FLAGS = {"hand-set", "hand-get", "no-field", "map"}

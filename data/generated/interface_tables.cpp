@@ -275,6 +275,22 @@ bool UIF_mission_difficultyTable::GetUIText(int32_t row, std::string* out) {
     return column_access::GetText(Find(row), &UIF_mission_difficultyRow::UIText, out);
 }
 
+bool MessageBox_DlgTable::SetUIText(int32_t row, const char* value) {
+    return column_access::SetText(GetOrCreateRow(row), &MessageBox_DlgRow::UIText, value);
+}
+
+bool MessageBox_DlgTable::GetUIText(int32_t row, std::string* out) {
+    return column_access::GetText(Find(row), &MessageBox_DlgRow::UIText, out);
+}
+
+bool ProcessDlgTable::SetUIText(int32_t row, const char* value) {
+    return column_access::SetText(GetOrCreateRow(row), &ProcessDlgRow::UIText, value);
+}
+
+bool ProcessDlgTable::GetUIText(int32_t row, std::string* out) {
+    return column_access::GetText(Find(row), &ProcessDlgRow::UIText, out);
+}
+
 bool ControlBarTable::SetUIText(int32_t row, const char* value) {
     return column_access::SetText(GetOrCreateRow(row), &ControlBarRow::UIText, value);
 }

@@ -340,6 +340,26 @@ public:
     static bool GetUIText(int32_t row, std::string* out);
 };
 
+struct MessageBox_DlgRow {
+    std::string UIText;
+};
+
+class MessageBox_DlgTable : public RowTable<MessageBox_DlgRow> {
+public:
+    static bool SetUIText(int32_t row, const char* value);
+    static bool GetUIText(int32_t row, std::string* out);
+};
+
+struct ProcessDlgRow {
+    std::string UIText;
+};
+
+class ProcessDlgTable : public RowTable<ProcessDlgRow> {
+public:
+    static bool SetUIText(int32_t row, const char* value);
+    static bool GetUIText(int32_t row, std::string* out);
+};
+
 struct ControlBarRow {
     std::string UIText;
 };

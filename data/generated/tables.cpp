@@ -37,6 +37,8 @@ void ResetAllTables() {
     UIF_SoundTable::Clear();
     UIF_UpdateStationTable::Clear();
     UIF_mission_difficultyTable::Clear();
+    MessageBox_DlgTable::Clear();
+    ProcessDlgTable::Clear();
     ControlBarTable::Clear();
     InterfaceTextContainerTable::Clear();
     ToolTip_FactoryTable::Clear();

@@ -41,7 +41,7 @@ TEST(Schema, HoldsEveryTableAndColumnOnce) {
     EXPECT_EQ(perType, (std::map<TypeCode, int>{{type_code::kMasterFlag, 24},
                                                 {type_code::kMasterValue, 297},
                                                 {type_code::kMasterString, 11},
-                                                {type_code::kMasterStrXlat, 81},
+                                                {type_code::kMasterStrXlat, 83},
                                                 {type_code::kMasterTable, 94}}));
 }
 

@@ -391,6 +391,25 @@ TEST_F(SavedGame, FilesAreReplacedWholeOrNotAtAll) {
     EXPECT_EQ(Bytes(unpacked), Bytes(game));
 }
 
+// The progress screen hears ten percent more after each section, and the
+// same bytes are written as without it.
+TEST_F(SavedGame, ProgressAdvancesTenPercentASection) {
+    ScratchFolder folder;
+    std::vector<int32_t> saved, loaded;
+    ASSERT_TRUE(SaveGame(game, folder / "game.mds", [&saved](int32_t p) { saved.push_back(p); }));
+    EXPECT_EQ(saved,
+              (std::vector<int32_t>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 100, 100, 100, 100, 100, 100}));
+    Game back;
+    ASSERT_TRUE(LoadGame(back, folder / "game.mds", [&loaded](int32_t p) { loaded.push_back(p); }));
+    EXPECT_EQ(loaded, (std::vector<int32_t>{10, 10, 20, 30, 40, 50, 60, 70, 80, 90, 90, 90, 90, 90, 90, 90,
+                                            90, 100}));
+    EXPECT_EQ(Bytes(back), Bytes(game));
+    // A failed load ends without its 100.
+    loaded.clear();
+    EXPECT_FALSE(LoadGame(back, folder / "missing.mds", [&loaded](int32_t p) { loaded.push_back(p); }));
+    EXPECT_EQ(loaded, std::vector<int32_t>{10});
+}
+
 // A failed save says why, in the writer's words: the folder that is
 // missing, the device in the way, the disk that is full.
 TEST_F(SavedGame, AFailedSaveSaysWhy) {

@@ -4,12 +4,12 @@
 . "$(dirname "$0")/lib/common.sh"
 
 got=$("$tool" db schema) || fail "schema: exit $?"
-[ "$got" = "tables 97
-columns 507
+[ "$got" = "tables 99
+columns 509
 MASTER_FLAG 24
 MASTER_VALUE 297
 MASTER_STRING 11
-MASTER_STRXLAT 81
+MASTER_STRXLAT 83
 MASTER_TABLE 94
 Mission_Flag 0
 Mission_Value 0

@@ -1,0 +1,91 @@
+#include "app/progress_screen.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "ui/dialog_manager.h"
+#include "ui/mouse_input.h"
+#include "ui/widgets/status_bar.h"
+#include "ui/widgets/text.h"
+
+namespace {
+
+constexpr const char* kLayout = "ProcessDlg";
+
+struct ProgressState {
+    std::string text;
+    bool firstFrame = false;
+    ProgressFrameDrawer drawer;
+};
+
+ProgressState& State() {
+    static ProgressState state;
+    return state;
+}
+
+} // namespace
+
+void SetProgressText(const std::string& text) {
+    State().text = text;
+}
+
+const std::string& GetProgressText() {
+    return State().text;
+}
+
+bool ShowProgress(int32_t percent) {
+    DialogManager& manager = DialogManager::Program();
+    if (Dialog* loadSave = manager.FindDialog("UIF_LoadSaveDlg"))
+        loadSave->Hide();
+    ProgressState& state = State();
+    if (Dialog* screen = manager.FindDialog(kLayout)) {
+        if (StatusBar* bar = screen->GetControlAs<StatusBar>(2))
+            bar->SetPercent(percent);
+        if (Text* text = screen->GetControlAs<Text>(1); text && !state.text.empty())
+            text->SetText(state.text);
+    }
+    // Input given while the operation runs is lost, not kept for later.
+    manager.ClearUiKeyInput();
+    manager.Mouse().ConsumeMouseEvents();
+    const bool first = state.firstFrame;
+    state.firstFrame = false;
+    if (state.drawer)
+        state.drawer(first);
+    return true;
+}
+
+bool OpenProgressScreen(const std::string& text) {
+    SetProgressText(text);
+    DialogManager& manager = DialogManager::Program();
+    if (!manager.FindDialog(kLayout) && !manager.LoadLayout(kLayout))
+        return false;
+    manager.OpenDialog(kLayout);
+    if (Dialog* screen = manager.FindDialog(kLayout))
+        if (Text* shown = screen->GetControlAs<Text>(1))
+            shown->SetText(text);
+    return true;
+}
+
+void CloseProgressScreen() {
+    State().text.clear();
+    DialogManager::Program().CloseDialog(kLayout);
+}
+
+void SetProgressFrameDrawer(ProgressFrameDrawer drawer) {
+    State().drawer = std::move(drawer);
+}
+
+void ProcessDlg::Init(UifControl*) {
+    State().firstFrame = true;
+    // Until the operation names itself, the screen's own text.
+    std::string text;
+    if (!State().text.empty() || !ProcessDlgTable::GetUIText(0, &text) || text == kMissingInterfaceText)
+        return;
+    if (Dialog* screen = DialogManager::Program().FindDialog(kLayout))
+        if (Text* shown = screen->GetControlAs<Text>(1))
+            shown->SetText(text);
+}
+
+void RegisterProgressHandlers(HandlerRegistry& registry) {
+    const HandlerEntry handlers[] = {{"Init", &ProcessDlg::Init}};
+    registry.RegisterTable(kLayout, handlers);
+}

@@ -1,0 +1,39 @@
+#include "app/user_data.h"
+
+#include "app/fe_highscore.h"
+#include "app/game_status.h"
+#include "app/highscores.h"
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "engine/engine_services.h"
+#include "platform/file_system.h"
+#include "ui/skins.h"
+
+void StartUserData(const std::string& installFolder, HandlerRegistry& registry) {
+    RegisterMessageBoxHandlers(registry);
+    RegisterProgressHandlers(registry);
+    RegisterHighscoreHandlers(registry);
+    ResetHighscores();
+    ReadGameStatus(installFolder);
+}
+
+void ApplyUserSettings(const std::string& installFolder) {
+    const UserSettings& settings = GetUserSettings();
+    const float gamma = settings.display.Gamma;
+    Engine::SetGamma(gamma, gamma, gamma);
+    plat::PathInfo info;
+    const std::string& skin = settings.CurrentSkin;
+    if (!skin.empty() && plat::GetPathInfo(installFolder + "/skins/" + skin, info) &&
+        info.kind == plat::PathKind::Folder)
+        Skins::Program().SetSkin(skin);
+}
+
+bool StopUserData() {
+    UserSettings& settings = GetUserSettings();
+    float red = 0.0f, green = 0.0f, blue = 0.0f;
+    if (Engine::GetGamma(&red, &green, &blue) && red >= kMinGamma && red <= kMaxGamma)
+        settings.display.Gamma = red;
+    if (!Skins::Program().GetSkinName().empty())
+        settings.CurrentSkin = Skins::Program().GetSkinName();
+    return WriteGameStatus();
+}

@@ -1,0 +1,253 @@
+#include "app/save_files.h"
+#include "app_fixture.h"
+#include "gameloop/game_log.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "tests/shipped_data.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SaveFilesTest : public ::testing::Test {
+protected:
+    SaveFilesTest() {
+        EXPECT_TRUE(LoadShippedDatabase());
+        folder = SaveFolder();
+        previousLog = SetGameLogSink([this](const std::string& line) { log.push_back(line); });
+    }
+    ~SaveFilesTest() override { SetGameLogSink(previousLog); }
+
+    // A file written at the given minute of 1 March 2030 (local time).
+    void Put(const std::string& name, int minute = 0, const std::string& content = "a save") {
+        ASSERT_TRUE(plat::WriteFileAtomically(folder + "/" + name, content));
+        std::tm when{};
+        when.tm_year = 130;
+        when.tm_mon = 2;
+        when.tm_mday = 1;
+        when.tm_hour = 12;
+        when.tm_min = minute;
+        when.tm_isdst = -1;
+        timespec time{};
+        time.tv_sec = std::mktime(&when);
+        ASSERT_TRUE(plat::SetModificationTime(folder + "/" + name, time));
+    }
+    std::string Content(const std::string& name) const {
+        std::string text;
+        plat::ReadWholeFile(folder + "/" + name, text);
+        return text;
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        plat::ListFolder(folder, names);
+        return names;
+    }
+    // A writer that puts "new" at the path, or fails as a full disk would.
+    SaveWriter Writer(bool works) {
+        return [this, works](const std::string& path) {
+            written.push_back(path.substr(path.rfind('/') + 1));
+            return works && plat::WriteFileAtomically(path, "new");
+        };
+    }
+
+    ScratchHome home;
+    std::string folder;
+    std::vector<std::string> log;
+    std::vector<std::string> written;
+    GameLogSink previousLog;
+};
+
+TEST_F(SaveFilesTest, FoldersLieUnderTheUsersDataFolder) {
+    EXPECT_EQ(folder, home.Path() + "/data/marrowdale/save");
+    EXPECT_EQ(SaveFolder(SaveKind::Network), home.Path() + "/data/marrowdale/mpsave");
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+}
+
+TEST_F(SaveFilesTest, NameParts) {
+    struct Case {
+        std::string entry, namePart, yearText;
+    };
+    const Case cases[] = {
+        {"Harbour_1872", "Harbour", "1872"},
+        {"a_b_1999", "a_b", "1999"},
+        {"abcdef", "a", "cdef"},
+        {"abcde", "", "bcde"},
+        {"abc", "", "abc"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DropLastFiveChars(c.entry), c.namePart) << c.entry;
+        EXPECT_EQ(LastFourChars(c.entry), c.yearText) << c.entry;
+    }
+    std::string name = "Harbour";
+    FormatYearSuffix(name, 1875);
+    EXPECT_EQ(name, "Harbour_1875");
+}
+
+TEST_F(SaveFilesTest, Patterns) {
+    struct Case {
+        const char* name;
+        const char* pattern;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"Autosave_map_1851.mds", "Autosave*.mds", true},
+        {"Autosave.mds", "Autosave*.mds", true},
+        {"Autosave.mds.bak", "Autosave*.mds", false},
+        {"MyAutosave.mds", "Autosave*.mds", false},
+        {"lastsave_1850.mds", "lastsave*.mds", true},
+        {"a.mds.mds", "*.mds", true},
+        {"anything", "*", true},
+        {"", "*", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchesFilePattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
+}
+
+TEST_F(SaveFilesTest, FirstFileSkipsFoldersAndTakesByteOrder) {
+    std::filesystem::create_directories(folder + "/Autosave_a.mds");
+    Put("Autosave_map_1852.mds");
+    Put("Autosave_map_1851.mds");
+    EXPECT_EQ(FindFirstSaveFile(), "Autosave_map_1851.mds");
+    EXPECT_EQ(FindLastSavedGame(), "");
+    EXPECT_EQ(FindFirstFileName(home.Path() + "/none/*.mds"), "");
+}
+
+TEST_F(SaveFilesTest, ListOrder) {
+    Put("Old_1850.mds", 1);
+    Put("New_1851.mds", 30);
+    Put("Middle_1850.mds", 10);
+    Put("Autosave_map_1853.mds", 0);
+    Put("Autosave_map_1852.mds", 59);
+    Put("lastsave_1850.mds", 5);
+    // Listed as "a.bak", whose date is that of a file "a.bak.mds": none.
+    Put("a.mds.bak", 20);
+    Put("notes.txt", 40);
+    std::filesystem::create_directories(folder + "/Folder.mds");
+    EXPECT_EQ(ListSaveEntries(folder),
+              (std::vector<std::string>{"Autosave_map_1852", "Autosave_map_1853", "lastsave_1850", "New_1851",
+                                        "Middle_1850", "Old_1850", "a.bak"}));
+    EXPECT_EQ(GetSaveFileDate("New_1851"), "01-03-2030");
+    EXPECT_EQ(GetSaveFileTime("New_1851"), "12:30");
+    EXPECT_EQ(GetSaveFileDate("Gone_1850"), "");
+    EXPECT_EQ(GetSaveFileDate("../../etc/passwd"), "");
+}
+
+TEST_F(SaveFilesTest, UndatedSavesSortLast) {
+    const SaveSortKey dated{"Dated", 2030, 3, 1, 12, 0};
+    const SaveSortKey undated{"Undated"};
+    EXPECT_TRUE(CompareSaveKeys(dated, undated, "Autosave", "lastsave"));
+    EXPECT_FALSE(CompareSaveKeys(undated, dated, "Autosave", "lastsave"));
+    EXPECT_FALSE(CompareSaveKeys(dated, dated, "Autosave", "lastsave"));
+    // An empty reserved name reserves nothing.
+    EXPECT_TRUE(CompareSaveKeys(dated, undated, "", ""));
+}
+
+TEST_F(SaveFilesTest, NameChecks) {
+    struct Case {
+        std::string name;
+        bool valid;
+        const char* inMessage;
+    };
+    const Case cases[] = {
+        {"Harbour", true, ""},
+        {"Two words & more", true, ""},
+        {"a:b", false, "\\/:*?\"<>|"},
+        {"../escape", false, "\\/:*?\"<>|"},
+        {"back\\slash", false, "\\/:*?\"<>|"},
+        {"My Autosave", false, "'Autosave'"},
+        {"lastsave2", false, "'lastsave'"},
+        {"..", false, "\\/:*?"},
+        {"tab\there", false, "\\/:*?"},
+        {std::string(51, 'x'), false, "\\/:*?"},
+        {std::string(50, 'x'), true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_EQ(ValidateSaveName(c.name, message), c.valid) << c.name;
+        EXPECT_NE(message.find(c.inMessage), std::string::npos) << c.name << ": " << message;
+    }
+}
+
+TEST_F(SaveFilesTest, TypedNamesResolveToListedEntries) {
+    const std::vector<std::string> entries = {"Harbour_1872", "Harbour2_1850", "abc"};
+    EXPECT_EQ(ResolveSaveName("Harbour", entries), "Harbour_1872.mds");
+    EXPECT_EQ(ResolveSaveName("Harbour2", entries), "Harbour2_1850.mds");
+    EXPECT_EQ(ResolveSaveName("Harb", entries), "Harb.mds");
+    EXPECT_EQ(ResolveSaveName("x.mds", entries), "x.mds");
+}
+
+TEST_F(SaveFilesTest, OverwriteKeepsTheOldFileUntilTheNewOneIsWritten) {
+    Put("Harbour_1872.mds", 0, "old");
+    const std::vector<std::string> entries = ListSaveEntries(folder);
+    std::string file;
+    EXPECT_FALSE(WriteSaveFile(folder, "Harbour", 1875, entries, Writer(false), file));
+    EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_1872.mds"});
+    EXPECT_EQ(Content("Harbour_1872.mds"), "old");
+    EXPECT_FALSE(log.empty());
+
+    EXPECT_TRUE(WriteSaveFile(folder, "Harbour", 1875, entries, Writer(true), file));
+    EXPECT_EQ(file, "Harbour_1875.mds");
+    EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_1875.mds"});
+    EXPECT_EQ(Content("Harbour_1875.mds"), "new");
+
+    // The same year is replaced in place.
+    EXPECT_TRUE(WriteSaveFile(folder, "Harbour", 1875, ListSaveEntries(folder), Writer(true), file));
+    EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_1875.mds"});
+}
+
+TEST_F(SaveFilesTest, UnsafeOrProtectedTargetsAreNotWritten) {
+    Put("Locked_1850.mds", 0, "locked");
+    std::filesystem::permissions(folder + "/Locked_1850.mds", std::filesystem::perms::owner_read);
+    const std::vector<std::string> entries = ListSaveEntries(folder);
+    std::string file;
+    for (const char* typed : {"../outside", "a/b", "", "..", "Locked"})
+        EXPECT_FALSE(WriteSaveFile(folder, typed, 1850, entries, Writer(true), file)) << typed;
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(Content("Locked_1850.mds"), "locked");
+    EXPECT_FALSE(plat::PathExists(home.Path() + "/data/marrowdale/outside_1850.mds"));
+}
+
+TEST_F(SaveFilesTest, Delete) {
+    Put("Harbour_1872.mds");
+    Put("Locked_1850.mds");
+    std::filesystem::permissions(folder + "/Locked_1850.mds", std::filesystem::perms::owner_read);
+    ASSERT_TRUE(plat::WriteFileAtomically(home.Path() + "/data/marrowdale/outside.mds", "not a save"));
+    const std::vector<std::string> entries = ListSaveEntries(folder);
+    EXPECT_EQ(DeleteSaveFile(folder, "../outside", entries), DeleteResult::Refused);
+    EXPECT_EQ(DeleteSaveFile(folder, "Locked", entries), DeleteResult::WriteProtected);
+    EXPECT_EQ(DeleteSaveFile(folder, "Gone", entries), DeleteResult::Missing);
+    EXPECT_EQ(DeleteSaveFile(folder, "Harbour", entries), DeleteResult::Deleted);
+    EXPECT_EQ(Files(), std::vector<std::string>{"Locked_1850.mds"});
+    EXPECT_TRUE(plat::PathExists(home.Path() + "/data/marrowdale/outside.mds"));
+}
+
+TEST_F(SaveFilesTest, LastSave) {
+    Put("lastsave_1850.mds", 0, "older game");
+    EXPECT_FALSE(SaveLastSavedGame(1851, Writer(false)));
+    EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1850.mds"});
+    EXPECT_TRUE(SaveLastSavedGame(1851, Writer(true)));
+    EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1851.mds"});
+
+    // A failed load keeps the file for another try.
+    EXPECT_FALSE(LoadLastSavedGame([](const std::string&) { return false; }));
+    EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1851.mds"});
+    std::string loaded;
+    EXPECT_TRUE(LoadLastSavedGame([&loaded](const std::string& path) { return loaded = path, true; }));
+    EXPECT_EQ(loaded, folder + "/lastsave_1851.mds");
+
+    std::filesystem::permissions(folder + "/lastsave_1851.mds", std::filesystem::perms::owner_read);
+    written.clear();
+    EXPECT_FALSE(SaveLastSavedGame(1852, Writer(true)));
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1851.mds"});
+}
+
+TEST_F(SaveFilesTest, NoLastSave) {
+    EXPECT_FALSE(LoadLastSavedGame([](const std::string&) { return true; }));
+}
+
+} // namespace
