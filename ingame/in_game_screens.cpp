@@ -6,6 +6,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
+#include "ingame/news_list_window.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -29,6 +30,12 @@ const HandlerEntry kControlBarHandlers[] = {
     {"Update", &ControlBar::Update},
 };
 
+const HandlerEntry kNewsListHandlers[] = {
+    {"Init", &UIF_NewsList::Init},
+    {"GoTo", &UIF_NewsList::GoTo},
+    {"Cancel", &UIF_NewsList::Cancel},
+};
+
 const HandlerEntry kPanelHandlers[] = {
     {"Init", &UIF_Panel::Init},
     {"Selected", &UIF_Panel::Selected},
@@ -40,6 +47,8 @@ void InstallInGameScreens() {
     HandlerRegistry& registry = HandlerRegistry::Program();
     registry.RegisterTable("ControlBar", kControlBarHandlers);
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
+    registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
+    RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

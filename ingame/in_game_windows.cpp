@@ -1,5 +1,6 @@
 #include "ingame/in_game_windows.h"
 
+#include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 
 #include <map>
@@ -39,4 +40,19 @@ Game* InGameGame() {
 
 void SetInGameGame(Game* game) {
     runningGame = game;
+}
+
+bool InGameWindow::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    // A window entered again (uncovered) keeps its open dialog.
+    if (!manager.FindDialog(name + ".uif") && manager.LoadLayout(name))
+        manager.OpenDialog(name);
+    state = kRunning;
+    return true;
+}
+
+void PlaceInGameWindow(std::string_view layout) {
+    DialogManager& manager = DialogManager::Program();
+    if (Dialog* dialog = manager.FindDialog(layout))
+        dialog->MoveTo(96, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
 }

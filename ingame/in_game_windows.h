@@ -12,6 +12,10 @@
 class Game;
 class Screen;
 
+// The common shape of an in-game window: a screen named after its layout,
+// whose Enter loads and opens that layout ("<name>.uif").
+class InGameWindow;
+
 using InGameWindowFactory = std::function<std::unique_ptr<Screen>()>;
 
 // Registers (or, with a null factory, removes) the window of the name.
@@ -24,3 +28,15 @@ bool PushInGameWindow(std::string_view name);
 // The running game, from the game screen's Enter to its Leave; null else.
 Game* InGameGame();
 void SetInGameGame(Game* game);
+
+#include "ui/screen_stack.h"
+
+class InGameWindow : public Screen {
+public:
+    explicit InGameWindow(std::string windowName) { name = std::move(windowName); }
+    bool Enter() override;
+};
+
+// Places an in-game window's dialog as they all stand: at x = 96 and just
+// above the control bar.
+void PlaceInGameWindow(std::string_view layout);

@@ -15,10 +15,12 @@
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
+#include "ingame/news_list_window.h"
 #include "ingame/panel.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "world/game_clock.h"
 #include "world/world_map.h"
@@ -61,6 +63,9 @@ protected:
         ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
         DialogManager& manager = DialogManager::Program();
         enginePainter_ = &manager.Painter();
+        // The skin's images that rows and windows are hit through.
+        painter_.images["ui_row.tga"] = {224, 96};
+        painter_.images["ui_news.tga"] = {440, 300};
         manager.SetPainter(&painter_);
         manager.SetMouse(&mouse_);
         manager.SetRegistry(&HandlerRegistry::Program());
@@ -377,6 +382,40 @@ TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
     }
     RegisterInGameWindow("UIF_PreConstruct", nullptr);
     Viewport::ClearCursorCell();
+}
+
+// The news list shows the newest item on top, passes over items of kinds it
+// does not show, and opens the chosen row's own item again.
+TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
+    RegisterInGameWindow("UIF_Popup_FactoryEvent",
+                         [] { return std::make_unique<RecordingWindow>("UIF_Popup_FactoryEvent", nullptr); });
+    NewsList::Clear();
+    for (int32_t kind : {int32_t(kNewsFactoryGrows), 99, int32_t(kNewsVehicle)}) {
+        NewsItem item;
+        item.kind = kind;
+        item.subject = kind * 10;
+        NewsList::Add(item, false);
+    }
+    Frame();
+    ASSERT_TRUE(PushInGameWindow("UIF_NewsList"));
+    Frame();
+    Dialog* dialog = Find("UIF_NewsList.uif");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetRect().left, 96);
+    EXPECT_EQ(dialog->GetRect().bottom, 768 - 60);
+    auto* list = dialog->GetControlAs<ListBox>(1);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(UIF_NewsList::RowItems(), (std::vector<size_t>{0, 2}));
+    EXPECT_NE(list->GetRows()[0].text.find("Vehicle breakdown"), std::string::npos)
+        << list->GetRows()[0].text;
+    const UiRect second = list->RowScreenRect(1);
+    Click({second.left + 20, second.top + second.Height() / 2});
+    Frame();
+    EXPECT_EQ(ShownNewsItem().kind, kNewsFactoryGrows);
+    EXPECT_EQ(FromNewsList, 1);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
+    EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);
+    FromNewsList = 0;
 }
 
 // A started special event is news about its row once the world model is

@@ -168,6 +168,9 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     ArtImage panel(540, 40);
     Box(panel, 0, 40, kPanel, kPanelLight, kPanelDark);
     add("ui_panel.tga", std::move(panel));
+    ArtImage news(440, 300);
+    Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
+    add("ui_news.tga", std::move(news));
     // Toggle faces in the eight looks of a check box; the checked looks
     // carry a gold rim.
     ArtImage toggle(44, 8 * 24);
