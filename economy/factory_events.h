@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class Factory;
@@ -37,3 +38,9 @@ bool StartDemandEvent(uint32_t month, uint32_t year);
 bool TryExpandFactory();
 bool OpenFactoryLine(uint32_t year);
 bool OpenAttractionSite(uint32_t year);
+
+// Where the factory events' news goes: the kind (1 demand, 2 growth,
+// 3 closure, 4 new industry, 5 attraction), the map place (-1 when none)
+// and the product, factory type or factory id. Empty: no news.
+using FactoryNewsHook = std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value)>;
+void SetFactoryNewsHook(FactoryNewsHook hook);

@@ -166,6 +166,9 @@ void InstallTownsAndIndustry(Game& game) {
     InstallFactoryStationHooks();
     InstallFactoryCargoHooks();
     game.SetSectionSerializer(SaveSection::Factories, SerializeFactoryEvents);
+    SetFactoryNewsHook([&game](uint32_t kind, int32_t x, int32_t y, int32_t value) {
+        game.Hooks().AddNewsAt(kind, x, y, value);
+    });
     InstallVehicles(game);
     InstallSpecialTracks();
     InstallSignalCommands(game);
@@ -180,6 +183,7 @@ void UninstallTownsAndIndustry() {
     RegisterMapObjectClass(kCategoryBuilding, kSpecialTrackSubtype, nullptr);
     GetStationHooks() = StationHooks{};
     UninstallFactoryCargoHooks();
+    SetFactoryNewsHook(nullptr);
     WorldServices& world = Services();
     world.cityCount = nullptr;
     world.cityCentre = nullptr;

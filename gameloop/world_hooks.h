@@ -6,6 +6,7 @@
 #include "gameloop/loop_clock.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class WorldHooks {
@@ -59,10 +60,21 @@ public:
     virtual void UpdatePlayers() {}
     // The yearly updates of map objects, players and schedules.
     virtual void YearlyUpdates() {}
-    virtual void AddNews(uint32_t /*kind*/) {}
+    virtual void AddNews(uint32_t kind) {
+        if (newsSink)
+            newsSink(kind, -1, -1, -1);
+    }
     // A news item that points at a tile and carries a value (a type index,
     // an object id); without a news list of its own it is told by kind.
-    virtual void AddNewsAt(uint32_t kind, int32_t /*x*/, int32_t /*y*/, int32_t /*value*/) { AddNews(kind); }
+    virtual void AddNewsAt(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+        if (newsSink)
+            newsSink(kind, x, y, value);
+        else
+            AddNews(kind);
+    }
+    // Where the news goes when the screens that show it are up (installed
+    // by them); empty, the news is only told by kind.
+    std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value)> newsSink;
     // Visual effects after the ticks.
     virtual void UpdateEffects(uint32_t) {}
     virtual void UpdateGimmicks(uint32_t) {}

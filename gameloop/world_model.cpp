@@ -162,6 +162,10 @@ std::optional<int64_t> WorldModelLocalStatistic(uint32_t row, uint32_t column) {
 }
 
 void InstallWorldModelSections(Game& game) {
+    // A started special event is news for the human player.
+    game.GetWorld().specialEventHooks.announce = [&game](uint32_t row) {
+        game.Hooks().AddNewsAt(0, -1, -1, int32_t(row));
+    };
     // Decorations that a construction took away come back through the
     // session, so that every machine places them again.
     game.GetWorld().services.postPlaceDecoration = [&game](uint32_t x, uint32_t y, uint32_t number,

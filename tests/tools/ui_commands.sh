@@ -19,6 +19,9 @@ grep -q 'line 2: has 1 numbers' <<<"$err" || { echo "ui_commands: unclear refusa
 # The dialog is drawn off-screen as the game shows it.
 "$mdtool" ui shot gamedata/uif/UIF_WidgetDemo.uif --out "$scratch/demo.png" --null >/dev/null
 [ -s "$scratch/demo.png" ] || { echo "ui_commands: no picture of the demonstration dialog" >&2; exit 1; }
+# Several layouts at once, placed by their in-game handlers.
+"$mdtool" ui shot gamedata/uif/ControlBar.uif gamedata/uif/UIF_Panel.uif --out "$scratch/bars.png" --null >/dev/null
+[ -s "$scratch/bars.png" ] || { echo "ui_commands: no picture of the control bar and the panel" >&2; exit 1; }
 # The demonstration window opens, runs a few frames and closes.
 marrowdale="$(dirname "$mdtool")/marrowdale"
 if [ -x "$marrowdale" ]; then

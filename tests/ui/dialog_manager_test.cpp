@@ -284,6 +284,38 @@ TEST_F(DialogManagerTest, DrawsFramesFacesAndCaptionsInOrder) {
     EXPECT_EQ(caption->target.top, 304 + 15 - 5);
 }
 
+TEST_F(DialogManagerTest, CaptionsFollowTheirAlignmentBesideASecondRectangle) {
+    // Captions of 12 pixels in a button of 80 at x 372 (the dialog centred).
+    struct Case {
+        int alignment;
+        int boxLeft;
+        int32_t left;
+    };
+    const Case cases[] = {
+        {0, 0, 372},
+        {1, 0, 372 + 40 - 6},
+        {2, 0, 372 + 80 - 12},
+        {1, 4, 372 + 40 - 6},
+        // Any other alignment starts 5 pixels right of the second rectangle.
+        {3, 4, 372 + 4 + 16 + 5},
+        {3, 0, 372 + 40 - 6},
+    };
+    for (const Case& c : cases) {
+        ui.manager.DestroyAllDialogs();
+        ui.WriteLayout("UIF_Caption", Layout({LineSpec("Dialog", 0, 0, 0, 300, 201).Image("dlg"),
+                                              LineSpec("ButtonCheckBox", 1, 10, 20, 90, 50)
+                                                  .Image("box")
+                                                  .Values(c.alignment, 0)
+                                                  .Box(c.boxLeft, 2, c.boxLeft + 16, 18)}));
+        ASSERT_TRUE(ui.manager.LoadLayout("UIF_Caption"));
+        ui.manager.FindDialog("UIF_Caption")->GetControlAs<Button>(1)->SetText("Go");
+        ui.Frame();
+        const RecordingPainter::Drawn* caption = ui.painter.Find("Go");
+        ASSERT_TRUE(caption);
+        EXPECT_EQ(caption->target.left, c.left) << "alignment " << c.alignment << ", box at " << c.boxLeft;
+    }
+}
+
 TEST_F(DialogManagerTest, ToolTipsShowAfterTheDelayBesideTheCursor) {
     ui.WriteLayout("UIF_Tip", Layout({LineSpec("Dialog", 0, 0, 0, 300, 201).Image("dlg"),
                                       LineSpec("Button", 1, 10, 20, 90, 50).Image("btn")}));

@@ -240,6 +240,38 @@ TEST_F(ListBoxTest, ShiftSelectsARangeInAMultiSelectionList) {
     EXPECT_EQ(list->GetSelectedRows(), (std::vector<int32_t>{0, 1, 2}));
 }
 
+// The mouse state keeps the key flags only for the frame of a message, so a
+// press held over several frames must keep the modifiers it began with.
+TEST_F(ListBoxTest, ModifiersHoldForAPressOfSeveralFrames) {
+    struct Case {
+        const char* what;
+        uint32_t keys;
+        std::vector<int32_t> selected;
+    };
+    const Case cases[] = {
+        {"shift", MouseInput::kShiftFlag, {0, 1, 2}},
+        {"ctrl", MouseInput::kControlFlag, {0, 2}},
+        {"none", 0, {2}},
+    };
+    for (const Case& c : cases) {
+        list->Clear();
+        list->SetMultiSelect(true);
+        Fill(3);
+        ui.Frame();
+        const UiPoint a = RowCentre(list, 0);
+        ui.Click(a.x, a.y);
+        const UiPoint b = RowCentre(list, 2);
+        ui.mouse.RecordMove(b, c.keys);
+        ui.mouse.RecordPress(MouseInput::Button::Left, b, c.keys, UiDriver::kScreen);
+        ui.Frame();
+        ui.Frame();
+        ui.Frame();
+        ui.mouse.RecordRelease(MouseInput::Button::Left, b, c.keys, UiDriver::kScreen);
+        ui.Frame();
+        EXPECT_EQ(list->GetSelectedRows(), c.selected) << c.what;
+    }
+}
+
 TEST_F(ListBoxTest, TheScrollBarFollowsAndDrags) {
     EXPECT_EQ(bar->KnobLength(), 0) << "no knob while every row fits";
     Fill(12);
@@ -340,6 +372,47 @@ TEST_F(ListBoxTest, DrawsTheWindowsRowsAndColumns) {
     for (const auto& d : ui.painter.drawn)
         backgrounds += d.what == "row" && d.target.left == origin.x + 10;
     EXPECT_EQ(backgrounds, 3);
+}
+
+} // namespace
+
+namespace {
+
+// Rows of a text-and-icon list show their text beside the icon, or alone
+// when the row has none.
+TEST(TextAndIconList, RowsWithoutAnIconStillShowTheirText) {
+    UiDriver ui;
+    ui.painter.images["dlg"] = {400, 400};
+    ui.painter.images["row"] = {100, 80};
+    ui.painter.images["icon"] = {16, 16};
+    std::string text;
+    for (const LineSpec& line : {LineSpec("Dialog", 0, 0, 0, 400, 400).Image("dlg"),
+                                 LineSpec("ListBoxTextAndIcon", 1, 10, 10, 110, 30).Image("row"),
+                                 LineSpec("ListBoxTextAndIcon", 1, 10, 30, 110, 50).Image("row")})
+        text += LayoutLine(line);
+    ui.WriteLayout("UIF_Icons", text + "END\n");
+    ASSERT_TRUE(ui.manager.LoadLayout("UIF_Icons"));
+    Dialog* dialog = ui.manager.FindDialog("UIF_Icons");
+    auto* list = dialog->GetControlAs<ListBox>(1);
+    ASSERT_TRUE(list && list->IsTextAndIcon());
+    ListRowTexts withIcon;
+    withIcon.text = "with";
+    withIcon.image2 = "icon";
+    ListRowTexts without;
+    without.text = "without";
+    list->AddRow(withIcon);
+    list->AddRow(without);
+    ui.Frame();
+    const UiPoint origin = dialog->GetPosition();
+    const RecordingPainter::Drawn* with = ui.painter.Find("with");
+    const RecordingPainter::Drawn* alone = ui.painter.Find("without");
+    ASSERT_TRUE(with && alone);
+    EXPECT_EQ(with->target.left, origin.x + 10 + 5 + 16 + 5);
+    EXPECT_EQ(alone->target.left, origin.x + 10 + 5);
+    int backgrounds = 0;
+    for (const auto& d : ui.painter.drawn)
+        backgrounds += d.what == "row";
+    EXPECT_EQ(backgrounds, 2);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 // The layouts that ship with the game load as the game loads them, and
 // together they use every widget kind the loader makes.
+#include "data/file_locations.h"
+#include "engine/graphic_sets.h"
 #include "ui/layout_files.h"
 #include "ui/widgets/tab.h"
 
+#include "../shipped_data.h"
 #include "ui_driver.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +69,18 @@ TEST(ShippedLayouts, LoadAndCoverEveryWidgetKind) {
             pages += tab->GetChildren().empty() ? 0 : 1;
     }
     EXPECT_EQ(pages, 2);
+}
+
+// The interface's images are looked for in the folder that the database
+// names for the interface kind: the shipped database must name the folder
+// that holds them.
+TEST(ShippedLayouts, TheInterfaceKindNamesTheFolderOfTheImages) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    const char* folder = TexturesTable::GetVirtualDirNameOf(GraphicSets::kInterfaceKind);
+    ASSERT_TRUE(folder);
+    EXPECT_STREQ(folder, "gfx_uif");
+    for (const char* image : {"ui_dialog.tga", "ui_button.tga", "ui_toggle.tga", "ui_controlbar.tga"})
+        EXPECT_TRUE(std::filesystem::exists(std::string("gamedata/") + folder + "/" + image)) << image;
 }
 
 } // namespace

@@ -22,6 +22,9 @@ struct LineSpec {
     LineSpec& Open(std::string v) { return openLayout = std::move(v), *this; }
     LineSpec& Caption(std::string v) { return caption = std::move(v), *this; }
     LineSpec& Values(int v1, int v2) { return value1 = v1, value2 = v2, *this; }
+    LineSpec& Box(int l, int t, int r, int b) {
+        return box[0] = l, box[1] = t, box[2] = r, box[3] = b, *this;
+    }
 
     std::string keyword;
     int id = 0;
@@ -30,6 +33,8 @@ struct LineSpec {
     std::string image;
     std::string openLayout;
     int value1 = 0, value2 = 0;
+    // The second rectangle.
+    int box[4] = {0, 0, 0, 0};
     std::string caption;
 };
 
@@ -37,7 +42,9 @@ inline std::string LayoutLine(const LineSpec& s) {
     std::string line = s.keyword + " 0 " + std::to_string(s.id) + " " + std::to_string(s.left) + " " +
                        std::to_string(s.top) + " " + std::to_string(s.right) + " " +
                        std::to_string(s.bottom) + " 0 0 0 0 " + std::to_string(s.value1) + " " +
-                       std::to_string(s.value2) + " 0 0 0 0 0 0 0 0 0 0 0";
+                       std::to_string(s.value2) + " 0 0 " + std::to_string(s.box[0]) + " " +
+                       std::to_string(s.box[1]) + " " + std::to_string(s.box[2]) + " " +
+                       std::to_string(s.box[3]) + " 0 0 0 0 0";
     line += " \"" + s.image + "\" \"\" \"\" \"" + s.caption + "\" \"" + s.handler + "\" \"" + s.openLayout +
             "\" \"\" \"\"\n";
     return line;

@@ -20,6 +20,7 @@
 #include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/city_config.h"
+#include "engine/graphic_sets.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
 #include "view/map_view_state.h"
@@ -149,6 +150,10 @@ TEST_F(DefaultArtTest, EveryGraphicSetHasItsFolderAndPlaceholder) {
     for (int32_t kind = 0; kind < TexturesTable::RowCount(); ++kind) {
         const std::string folder = KindFolder(kind);
         ASSERT_FALSE(folder.empty()) << kind;
+        // The interface's images are taken by name and never fall back to a
+        // stand-in: its folder has none.
+        if (kind == GraphicSets::kInterfaceKind)
+            continue;
         EXPECT_TRUE(std::filesystem::is_regular_file(folder + "/dummy.tga"))
             << "kind " << kind << ": " << folder;
     }

@@ -159,6 +159,28 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                 tip.Set(x, n * 6 + y, edge ? kGold : 0xE0101820);
             }
     add("ui_tooltip.tga", std::move(tip));
+
+    // The in-game bars: the control bar across the bottom and the panel
+    // above its left end.
+    ArtImage controlBar(1024, 58);
+    Box(controlBar, 0, 58, kPanel, kPanelLight, kPanelDark);
+    add("ui_controlbar.tga", std::move(controlBar));
+    ArtImage panel(540, 40);
+    Box(panel, 0, 40, kPanel, kPanelLight, kPanelDark);
+    add("ui_panel.tga", std::move(panel));
+    ArtImage news(440, 300);
+    Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
+    add("ui_news.tga", std::move(news));
+    // Toggle faces in the eight looks of a check box; the checked looks
+    // carry a gold rim.
+    ArtImage toggle(44, 8 * 24);
+    const uint32_t toggleFills[8] = {kFace,        kFacePressed, kFaceHover, kFaceOff,
+                                     kFacePressed, kFacePressed, kFaceHover, kFaceOff};
+    for (int32_t n = 0; n < 8; ++n) {
+        const bool on = checks[n];
+        Box(toggle, n, 24, toggleFills[n], on ? kGold : kPanelLight, on ? kGold : kPanelDark);
+    }
+    add("ui_toggle.tga", std::move(toggle));
     return images;
 }
 

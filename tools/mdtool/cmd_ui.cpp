@@ -4,7 +4,6 @@
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
 
-#include "data/file_locations.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/font_manager.h"
@@ -12,6 +11,8 @@
 #include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
+#include "gameloop/new_game.h"
+#include "ingame/in_game_screens.h"
 #include "platform/file.h"
 #include "platform/null_render_device.h"
 #include "platform/video/gl_render_device.h"
@@ -29,7 +30,7 @@ namespace mdtool {
 namespace {
 
 constexpr const char* kUiUsage =
-    "ui check FILE.uif | ui shot FILE.uif --out F.png [--gl|--null] [--data DIR]";
+    "ui check FILE.uif | ui shot FILE.uif [FILE.uif...] --out F.png [--gl|--null] [--data DIR]";
 
 void PrintWidget(int32_t number, const LayoutWidget& widget) {
     const UifLayoutRecord& r = widget.record;
@@ -49,31 +50,42 @@ void PrintWidget(int32_t number, const LayoutWidget& widget) {
     std::printf("\n");
 }
 
-// Draws the layout's dialog as the game shows it, off-screen, and writes
-// the picture; two frames, so that tabs have loaded their pages.
+// Draws the layouts' dialogs as the game shows them, off-screen, and writes
+// the picture; two frames, so that tabs have loaded their pages. The game's
+// database and texts are read as the game reads them, and the in-game
+// windows' handlers place their dialogs as in the game.
 int RunShot(const Args& args) {
     std::string out, data = "gamedata";
+    std::vector<std::filesystem::path> files;
     bool gl = true;
-    for (size_t i = 2; i < args.size(); ++i) {
+    for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--gl" || args[i] == "--null")
             gl = args[i] == "--gl";
         else if ((args[i] == "--out" || args[i] == "--data") && i + 1 < args.size())
             (args[i] == "--out" ? out : data) = args[i + 1], ++i;
+        else if (!args[i].starts_with("--"))
+            files.emplace_back(args[i]);
         else
             return Usage(kUiUsage);
     }
-    if (out.empty())
+    if (out.empty() || files.empty())
         return Usage(kUiUsage);
-    const std::filesystem::path file(args[1]);
     std::string error;
     if (!Engine::DemoScene::MountInstallation(data, error))
         return Fail(error);
-    // The layout's own folder comes first, so that it and its pages are found.
-    const std::string folder = std::filesystem::absolute(file).parent_path().string();
-    if (!VfsAddSource("file", folder) || !VfsAddVirtualDir("uif", "") || !VfsAddVirtualDir("uif", "uif"))
-        return Fail("cannot use the folder " + folder);
-    TexturesTable::SetVirtualDirName(GraphicSets::kInterfaceKind, "gfx_uif");
+    // The layouts' own folders come first, so that they and their pages are
+    // found.
+    for (const std::filesystem::path& file : files) {
+        const std::string folder = std::filesystem::absolute(file).parent_path().string();
+        if (!VfsAddSource("file", folder))
+            return Fail("cannot use the folder " + folder);
+    }
+    if (!VfsAddVirtualDir("uif", "") || !VfsAddVirtualDir("uif", "uif"))
+        return Fail("cannot mount the layouts");
+    if (!LoadGameTexts(data, true))
+        return Fail("the game database of " + data + " cannot be read");
     FontManager::SetDefinitionFile(data + "/config/fonts.xml");
+    InstallInGameScreens();
 
     constexpr int32_t kWidth = 1024, kHeight = 768;
     plat::Window window;
@@ -96,11 +108,18 @@ int RunShot(const Args& args) {
 
     DialogManager& manager = DialogManager::Program();
     manager.SetScreenSize(kWidth, kHeight);
-    const std::string name = LayoutBaseName(file.filename().string());
-    bool drawn = manager.LoadLayout(name);
-    if (!drawn)
-        error = "the layout cannot be loaded (see the debug log)";
-    manager.OpenDialog(name);
+    bool drawn = true;
+    std::string names;
+    for (const std::filesystem::path& file : files) {
+        const std::string name = LayoutBaseName(file.filename().string());
+        if (!manager.LoadLayout(name)) {
+            drawn = false;
+            error = name + ": the layout cannot be loaded (see the debug log)";
+            break;
+        }
+        manager.OpenDialog(name);
+        names += (names.empty() ? "" : " ") + name;
+    }
     for (int frame = 0; drawn && frame < 2; ++frame) {
         drawn = Engine::BeginFrame();
         manager.TakeInputSnapshot();
@@ -125,7 +144,7 @@ int RunShot(const Args& args) {
     if (!EncodePngImage(pixels, kWidth, kHeight, png) ||
         !plat::WriteFileAtomically(out, png.data(), png.size()))
         return Fail("cannot write " + out);
-    std::printf("%s: %s on %s\n", out.c_str(), name.c_str(), gl ? "OpenGL" : "Null");
+    std::printf("%s: %s on %s\n", out.c_str(), names.c_str(), gl ? "OpenGL" : "Null");
     return 0;
 }
 

@@ -370,6 +370,8 @@ void Button::Draw(int32_t layer) {
             left = r.left + record_.Rect2.left + record_.Rect2.Width() + 5;
         if (record_.Value1 == 0)
             left = r.left;
+        else if (record_.Value1 == 1)
+            left = r.left + r.Width() / 2 - width / 2;
         else if (record_.Value1 == 2)
             left = r.right - width;
         const int32_t x = record_.Value1 == 2 ? left - record_.Value3 : left + record_.Value3;

@@ -613,7 +613,13 @@ bool ListBox::UpdateInput(UiPoint point, bool held) {
         }
     }
     const UiInputSnapshot& snapshot = manager.Snapshot();
-    const uint32_t keys = manager.Mouse().KeyFlags();
+    // The keys held when the press began count for the whole press: the
+    // mouse state keeps them only for the frame of a message.
+    uint32_t keys = manager.Mouse().KeyFlags();
+    if (held && !wasPressed_)
+        pressKeys_ = keys;
+    if (wasPressed_)
+        keys |= pressKeys_;
     const bool shift = (keys & MouseInput::kShiftFlag) != 0;
     const bool ctrl = (keys & MouseInput::kControlFlag) != 0;
     if (snapshot.doubleClick && held && HitTest(point)) {
@@ -973,6 +979,9 @@ void ListBox::Draw(int32_t layer) {
                 painter.DrawImageFrame(layer, row.image2, imageSetParam_, frame, target, colour_);
             else
                 painter.DrawImageFrame(layer, row.image3, 1, 0, target, row.tint);
+        } else if (textAndIcon_) {
+            // A text-and-icon row without its icon still shows its text.
+            painter.DrawImageFrame(layer, row.image1, imageSetParam_, frame, at, colour_);
         } else {
             continue;
         }

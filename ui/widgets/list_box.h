@@ -161,6 +161,8 @@ private:
     int32_t hoverRow_ = -1;
     int32_t selectedRow_ = -1;
     int32_t anchorRow_ = -1;
+    // The key flags at the start of the press under way.
+    uint32_t pressKeys_ = 0;
     int32_t rowGap_ = 0;
     bool multiSelect_ = false;
     bool wrapText_ = false;

@@ -1,0 +1,304 @@
+#include "ingame/control_bar.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/number_format.h"
+#include "engine/viewport.h"
+#include "gameloop/game.h"
+#include "gameloop/session.h"
+#include "ingame/in_game_windows.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "view/map_view_state.h"
+#include "world/game_clock.h"
+#include "world/player.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kBarLayout = "ControlBar.uif";
+constexpr int32_t kBarBottomGap = 58;
+constexpr std::array<const char*, 2> kMiniMapLayouts = {"MiniMap_S_Dlg.uif", "MiniMap_L_Dlg.uif"};
+
+std::string statusText;
+float costPreview = 0.0f;
+float rememberedSpeed = 0.0f;
+
+Dialog* Bar() {
+    return DialogManager::Program().FindDialog(kBarLayout);
+}
+
+Button* BarButton(Dialog* dialog, int32_t n) {
+    return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
+}
+
+void SetChecked(Dialog* dialog, int32_t n, bool on) {
+    if (Button* button = BarButton(dialog, n))
+        button->SetChecked(on);
+}
+
+void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+    if (!dialog)
+        return;
+    if (auto* t = dialog->GetControlAs<Text>(n))
+        t->SetText(text);
+}
+
+bool NetworkGame(Game& game) {
+    return game.Session().IsNetworkGame();
+}
+
+bool MiniMapOpen() {
+    for (const char* layout : kMiniMapLayouts) {
+        if (DialogManager::Program().FindDialog(layout))
+            return true;
+    }
+    return false;
+}
+
+void Toggle(uint8_t& flag) {
+    flag = flag ? 0 : 1;
+}
+
+void Toggle(uint32_t& flag) {
+    flag = flag ? 0 : 1;
+}
+
+} // namespace
+
+DisplayToggles& GetDisplayToggles() {
+    static DisplayToggles toggles;
+    return toggles;
+}
+
+int32_t SpeedButtonFor(float f) {
+    if (f == 0.0f)
+        return kBarPause;
+    if (f <= 1.0f)
+        return kBarSpeed1;
+    if (f <= 2.0f)
+        return kBarSpeed1 + 1;
+    if (f <= 4.0f)
+        return kBarSpeed1 + 2;
+    return kBarSpeed8;
+}
+
+float FasterSpeed(float f) {
+    if (f < 1.0f)
+        return 1.0f;
+    if (f < 8.0f)
+        return f * 2.0f;
+    return 8.0f;
+}
+
+void SetConstructionCostPreview(float cost) {
+    costPreview = cost;
+}
+
+float GetConstructionCostPreview() {
+    return costPreview;
+}
+
+std::string ControlBar::Text(int32_t row) {
+    std::string text;
+    if (!ControlBarTable::GetUIText(row, &text))
+        return {};
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void ControlBar::SetStatusText(std::string text) {
+    statusText = std::move(text);
+}
+
+void ControlBar::ClearStatusText() {
+    statusText.clear();
+}
+
+const std::string& ControlBar::StatusText() {
+    return statusText;
+}
+
+float ControlBar::RememberedSpeed() {
+    return rememberedSpeed;
+}
+
+void ControlBar::ForgetSpeed() {
+    rememberedSpeed = 0.0f;
+}
+
+void ControlBar::PlaceAtBottom() {
+    DialogManager& manager = DialogManager::Program();
+    manager.MoveDialog(kBarLayout, 0, manager.GetUiScreenRect().Height() - kBarBottomGap);
+}
+
+void ControlBar::Refresh(uint8_t mask) {
+    Dialog* dialog = Bar();
+    if (!dialog)
+        return;
+    if (mask & kRefreshSpeed) {
+        Game* game = InGameGame();
+        const int32_t chosen = SpeedButtonFor(game ? game->Clock().GetSpeed() : 1.0f);
+        for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
+            SetChecked(dialog, n, n == chosen);
+    }
+    const MapViewState& view = MapViewOf();
+    const DisplayToggles& toggles = GetDisplayToggles();
+    if (mask & kRefreshTrees)
+        SetChecked(dialog, kBarTrees, view.showTrees != 0);
+    if (mask & kRefreshBuildings)
+        SetChecked(dialog, kBarBuildings, view.showBuildings != 0);
+    if (mask & kRefreshSigns)
+        SetChecked(dialog, kBarSigns, toggles.showSigns != 0);
+    if (mask & kRefreshLoadIcons)
+        SetChecked(dialog, kBarLoadIcons, toggles.showLoadIcons != 0);
+    if (mask & kRefreshPlayerIcons)
+        SetChecked(dialog, kBarPlayerIcons, toggles.showPlayerIcons != 0);
+    if (mask & kRefreshPlayerColour)
+        SetChecked(dialog, kBarPlayerColour, toggles.showPlayerColour != 0);
+    if (mask & kRefreshMiniMap)
+        SetChecked(dialog, kBarMiniMap, MiniMapOpen());
+}
+
+void ControlBar::Exit(UifControl*) {
+    ScreenStack::Application().CloseTopScreen();
+}
+
+void ControlBar::Speed(UifControl*) {
+    Dialog* dialog = Bar();
+    Game* game = InGameGame();
+    if (!dialog || !game)
+        return;
+    int32_t pressed = -1;
+    for (int32_t n = kBarPause; n <= kBarSpeed8; ++n) {
+        if (Button* button = BarButton(dialog, n); button && button->IsChecked()) {
+            pressed = n;
+            break;
+        }
+    }
+    if (pressed < 0 || NetworkGame(*game))
+        return;
+    LoopClock& clock = game->Clock();
+    if (pressed == kBarPause) {
+        const float speed = clock.GetSpeed();
+        if (speed > 0.0f) {
+            rememberedSpeed = speed;
+            clock.SetSpeed(0.0f);
+        } else {
+            clock.SetSpeed(rememberedSpeed > 0.0f ? rememberedSpeed : 1.0f);
+        }
+        Refresh(kRefreshSpeed);
+        return;
+    }
+    clock.SetSpeed(1.0f);
+    for (int32_t k = kBarSpeed1; k < pressed; ++k) {
+        clock.SetSpeed(FasterSpeed(clock.GetSpeed()));
+        Refresh(kRefreshSpeed);
+    }
+    Refresh(kRefreshSpeed);
+}
+
+void ControlBar::ZoomIn(UifControl*) {
+    const int32_t level = Viewport::GetZoomLevel();
+    if (level + 1 < Viewport::ZoomLevelCount())
+        Viewport::SetZoomLevel(level + 1);
+}
+
+void ControlBar::ZoomOut(UifControl*) {
+    const int32_t level = Viewport::GetZoomLevel();
+    if (level > 0)
+        Viewport::SetZoomLevel(level - 1);
+}
+
+void ControlBar::ToggleTrees(UifControl*) {
+    MapViewState& view = MapViewOf();
+    Toggle(view.showTrees);
+    view.RequestObjectRedraw();
+    Refresh(kRefreshTrees);
+}
+
+void ControlBar::ToggleBuildings(UifControl*) {
+    MapViewState& view = MapViewOf();
+    Toggle(view.showBuildings);
+    view.RequestObjectRedraw();
+    Refresh(kRefreshBuildings);
+}
+
+void ControlBar::ToggleSigns(UifControl*) {
+    Toggle(GetDisplayToggles().showSigns);
+    Refresh(kRefreshSigns);
+}
+
+void ControlBar::ToggleLoadIcons(UifControl*) {
+    Toggle(GetDisplayToggles().showLoadIcons);
+    Refresh(kRefreshLoadIcons);
+}
+
+void ControlBar::TogglePlayerIcons(UifControl*) {
+    Toggle(GetDisplayToggles().showPlayerIcons);
+    Refresh(kRefreshPlayerIcons);
+}
+
+void ControlBar::TogglePlayerColor(UifControl*) {
+    DisplayToggles& toggles = GetDisplayToggles();
+    Toggle(toggles.showPlayerColour);
+    MapViewState& view = MapViewOf();
+    for (uint32_t p = 0; p < kPlayerColourCount; ++p)
+        view.SetPlayerColourShown(p, toggles.showPlayerColour != 0);
+    view.RequestPartialRedraw();
+    Refresh(kRefreshPlayerColour);
+}
+
+void ControlBar::ToggleMiniMap(UifControl*) {
+    DialogManager& manager = DialogManager::Program();
+    bool closed = false;
+    for (const char* layout : kMiniMapLayouts) {
+        if (manager.FindDialog(layout)) {
+            manager.CloseDialog(layout);
+            closed = true;
+        }
+    }
+    // The minimap window is opened by its own window when that exists.
+    if (!closed)
+        PushInGameWindow("UIF_Minimap");
+    Refresh(kRefreshMiniMap);
+}
+
+void ControlBar::Init(UifControl*) {
+    Dialog* dialog = Bar();
+    if (!dialog)
+        return;
+    PlaceAtBottom();
+    // The zoom buttons repeat while held.
+    for (int32_t n : {int32_t(kBarZoomIn), int32_t(kBarZoomOut)}) {
+        if (Button* button = BarButton(dialog, n)) {
+            button->SetRepeatDelay(250);
+            button->SetRepeatInterval(125);
+        }
+    }
+    Refresh(kRefreshAll);
+}
+
+void ControlBar::Update(UifControl*) {
+    Dialog* dialog = Bar();
+    if (!dialog)
+        return;
+    SetText(dialog, kBarStatus, statusText);
+    if (GameClock* clock = GetGameClock()) {
+        const GameDate date = clock->GetDate();
+        const uint64_t args[] = {date.day, uint64_t(date.month) + 1, date.year};
+        SetText(dialog, kBarDate, FillNumberPattern(Text(0), args));
+    }
+    const Player* player = GetCurrentPlayer();
+    SetText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
+}

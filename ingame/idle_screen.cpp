@@ -1,0 +1,256 @@
+#include "ingame/idle_screen.h"
+
+#include "data/generated/route_tables.h"
+#include "engine/viewport.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/news_list.h"
+#include "ingame/panel.h"
+#include "ui/dialog_manager.h"
+#include "vehicles/vehicle.h"
+#include "world/catchment_parties.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/special_track.h"
+#include "world/world.h"
+#include "world/world_map.h"
+
+#include <string>
+
+uint8_t WorldInputEnabled = 1;
+uint8_t FromNewsList = 0;
+uint8_t MainMenuPending = 1;
+int32_t ConstructionRouteMode = -1;
+uint32_t StationToRename = 0;
+
+namespace {
+
+constexpr int32_t kPanelSchedules = 3;
+constexpr int32_t kPanelConstruction = 4;
+constexpr uint32_t kRouteRail = 1;
+constexpr uint32_t kRouteRoad = 2;
+constexpr int32_t kNeutralPlayer = 4;
+// A vehicle in this state opens no schedule.
+constexpr int32_t kVehicleStateNoSchedule = 13;
+
+bool IsOwn(const MapObject& object) {
+    const Player* current = GetCurrentPlayer();
+    return current && object.GetOwner() == int32_t(GetPlayerIndex(current));
+}
+
+Screen* Top() {
+    return ScreenStack::InGame().Top();
+}
+
+} // namespace
+
+IdleScreenHooks& GetIdleScreenHooks() {
+    static IdleScreenHooks hooks;
+    return hooks;
+}
+
+bool IsFrontEndScreenOnTop() {
+    const Screen* top = Top();
+    if (!top)
+        return false;
+    return top->name.find("FE_") != std::string::npos || top->name == "UIF_MissionBriefing" ||
+           top->name == "UIF_mission_difficulty";
+}
+
+bool IdleScreen::Step() {
+    ControlBar::ClearStatusText();
+    return true;
+}
+
+uint32_t GetRouteRowAtCursor(int32_t x, int32_t y) {
+    if (x < 0 || y < 0)
+        return 0;
+    const WorldMap& map = GetWorldMap();
+    const uint32_t cx = uint32_t(x), cy = uint32_t(y);
+    if (!map.InMap(cx, cy))
+        return 0;
+    const bool road = map.HasRoad(cx, cy), track = map.HasTrack(cx, cy);
+    if (road == track)
+        return 0;
+    return map.GetRouteTypeAt(track ? 1 : 2, cx, cy);
+}
+
+void IdleScreen::OnMouseUp(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    if (!mouse || mouse->button != 1 || !WorldInputEnabled)
+        return;
+    const MapCell cell = Viewport::GetCursorCell();
+    if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
+        return;
+    if (DialogManager::Program().IsMouseOverDialog())
+        return;
+    const bool shift = (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
+    if (HandleVehicleClick(cell.x, cell.y, shift) || HandleBuildingClick(cell.x, cell.y, shift))
+        return;
+    const uint32_t row = GetRouteRowAtCursor(cell.x, cell.y);
+    if (row == 0)
+        return;
+    const RouteBuilderRow* route = RouteBuilderTable::Find(int32_t(row));
+    if (!route)
+        return;
+    if (uint32_t(route->RouteType) == kRouteRail)
+        ConstructionRouteMode = 2;
+    else if (uint32_t(route->RouteType) == kRouteRoad)
+        ConstructionRouteMode = 1;
+    else
+        return;
+    UIF_Panel::PressButton(kPanelConstruction);
+}
+
+// The moving object of the cell: the objects in the cell's two route slots.
+bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
+    const WorldMap& map = GetWorldMap();
+    MapObject* picked = nullptr;
+    for (uint32_t id :
+         {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))}) {
+        MapObject* object = id ? MapObjectFromId(id) : nullptr;
+        if (object && object->GetCategory() == kCategoryMoving) {
+            picked = object;
+            break;
+        }
+    }
+    if (!picked)
+        return false;
+    const auto* vehicle = dynamic_cast<const Vehicle*>(picked);
+    if (!vehicle || !IsOwn(*vehicle) || vehicle->GetState() == kVehicleStateNoSchedule ||
+        !vehicle->GetSchedule())
+        return true;
+    if (const auto& edit = GetIdleScreenHooks().editVehicleSchedule)
+        edit(vehicle->GetId(), shift);
+    return true;
+}
+
+// The building on the cell's footprint: an own station starts a schedule
+// (Shift: renames it); another company's building takes the click.
+bool HandleBuildingClick(int32_t x, int32_t y, bool shift) {
+    const uint32_t id = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
+    MapObject* building = id ? MapObjectFromId(id) : nullptr;
+    if (!building || building->GetCategory() != kCategoryBuilding)
+        return false;
+    if (!IsOwn(*building) && building->GetOwner() != kNeutralPlayer)
+        return true;
+    // A switch or crossing: the click belongs to its route.
+    if (building->GetSubtype() == kSpecialTrackSubtype)
+        return false;
+    if (building->GetSubtype() != kStationSubtype)
+        return true;
+    if (shift) {
+        StationToRename = building->GetId();
+        PushInGameWindow("UIF_NewStationName");
+        return true;
+    }
+    if (const auto& schedule = GetIdleScreenHooks().newStationSchedule) {
+        UIF_Panel::SetActiveButton(kPanelSchedules);
+        schedule(building->GetId());
+    }
+    return true;
+}
+
+void ShowEventPopup(const NewsItem& item) {
+    if (item.kind < 0 || item.kind >= kNewsKindCount)
+        return;
+    const char* window = nullptr;
+    switch (item.kind) {
+    case kNewsSpecialEvent:
+        window = "UIF_Popup_SpecialEvent";
+        break;
+    case kNewsMissionResult:
+        window = "UIF_Mission_wonlost";
+        break;
+    case kNewsMissionBriefing:
+        window = "UIF_MissionBriefing";
+        break;
+    case kNewsNewVehicleModel:
+        window = "UIF_Popup_NewVehicle";
+        break;
+    default:
+        window = "UIF_Popup_FactoryEvent";
+        break;
+    }
+    SetShownNewsItem(item);
+    PushInGameWindow(window);
+}
+
+void ShowNextNewsPopup() {
+    std::deque<NewsItem>& ticker = NewsList::Ticker();
+    const Screen* top = Top();
+    if (ticker.empty() || !top || top->name != kIdleScreenName)
+        return;
+    const NewsItem front = ticker.front();
+    const IdleScreenHooks& hooks = GetIdleScreenHooks();
+    const bool popups = !hooks.newsPopupsEnabled || hooks.newsPopupsEnabled();
+    if (popups || front.kind == kNewsMissionResult) {
+        ticker.pop_front();
+        FromNewsList = 0;
+        ShowEventPopup(front);
+    } else {
+        ticker.clear();
+    }
+}
+
+void ReopenNewsList() {
+    if (!FromNewsList || !HasInGameWindow("UIF_NewsList"))
+        return;
+    const Screen* top = Top();
+    if (top && top->name == kIdleScreenName && PushInGameWindow("UIF_PreInfo"))
+        ScreenStack::InGame().UpdateScreens();
+    PushInGameWindow("UIF_NewsList");
+}
+
+void UpdateInGameScreens() {
+    ScreenStack& stack = ScreenStack::InGame();
+    DialogManager& manager = DialogManager::Program();
+    IdleScreenHooks& hooks = GetIdleScreenHooks();
+    if (MainMenuPending && hooks.makeMainMenu) {
+        stack.PushScreen(hooks.makeMainMenu());
+        MainMenuPending = 0;
+    }
+    const MouseInput& mouseState = manager.Mouse();
+    const UiPoint at = mouseState.GetMousePos();
+    stack.UpdateScreens();
+    if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition) {
+        if (hooks.areaToolStep)
+            hooks.areaToolStep();
+        return;
+    }
+    Screen* top = stack.Top();
+    if (!top)
+        return;
+    const std::string topName = top->name;
+    MouseEvent event;
+    event.x = at.x;
+    event.y = at.y;
+    if (mouseState.IsLeftButtonDown()) {
+        event.button = 1;
+        top->OnMouseDown(&event);
+    } else if (mouseState.IsLeftButtonReleased()) {
+        event.button = 1;
+        top->OnMouseUp(&event);
+    } else if (mouseState.IsRightButtonDown()) {
+        event.button = 3;
+        top->OnMouseDown(&event);
+    } else if (mouseState.IsRightButtonReleased()) {
+        event.button = 3;
+        top->OnMouseUp(&event);
+        // A right click closes every window over the map.
+        if (WorldInputEnabled) {
+            if (topName == "UIF_NewsList") {
+                FromNewsList = 0;
+                CloseScreensDownTo(kIdleScreenName);
+                UIF_Panel::ReleaseActiveButton();
+            } else {
+                CloseScreensDownTo(kIdleScreenName);
+                UIF_Panel::ReleaseActiveButton();
+                ReopenNewsList();
+            }
+        }
+    } else {
+        top->OnMouseMove(&event);
+    }
+    ShowNextNewsPopup();
+}

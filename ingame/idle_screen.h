@@ -1,0 +1,76 @@
+// The map screen "Idle" at the bottom of the in-game stack, and the
+// per-frame update of that stack: the top screen runs, then gets exactly
+// one mouse call, then the news ticker may open one pop-up.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+struct NewsItem;
+
+// What the top screen's mouse operations get.
+struct MouseEvent {
+    virtual ~MouseEvent() = default;
+    // 1 left, 3 right, 0 none.
+    int32_t button = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class IdleScreen : public Screen {
+public:
+    IdleScreen() { name = kIdleScreenName; }
+    bool Step() override;
+    // A left release on the map: an own vehicle, an own station or a route.
+    void OnMouseUp(const void* event) override;
+};
+
+// Flags of the map screen: the running game takes map input; an event
+// window was opened from the news list (closing it reopens the list).
+extern uint8_t WorldInputEnabled;
+extern uint8_t FromNewsList;
+// Set until the main menu has been pushed over the first frame's game.
+extern uint8_t MainMenuPending;
+// The construction pre-menu's preselected button: 2 track, 1 road, -1 none.
+extern int32_t ConstructionRouteMode;
+
+// Hooks of the windows around the map screen that other parts provide:
+// the main menu pushed on the first frame, the area demolition tool's input
+// step while panel entry 10 is active, and whether news pop-ups are on.
+struct IdleScreenHooks {
+    std::function<std::unique_ptr<Screen>()> makeMainMenu;
+    // The schedule editor (window "UIF_Schedule") on a copy of an own
+    // vehicle's schedule (id of the vehicle; Shift held), or on a new
+    // schedule from an own station (id of the station). Without them a
+    // click on a vehicle or a station is taken and nothing opens.
+    std::function<void(uint32_t vehicle, bool shift)> editVehicleSchedule;
+    std::function<void(uint32_t station)> newStationSchedule;
+    std::function<void()> areaToolStep;
+    std::function<bool()> newsPopupsEnabled;
+};
+IdleScreenHooks& GetIdleScreenHooks();
+
+// Once per frame after the world update.
+void UpdateInGameScreens();
+// Whether a front-end screen (or the mission start's briefing) is on top.
+bool IsFrontEndScreenOnTop();
+// Opens the window of a news item's kind (when that window exists).
+void ShowEventPopup(const NewsItem& item);
+// The ticker's step: one pop-up at most while "Idle" is on top.
+void ShowNextNewsPopup();
+// Reopens the news list when the closed window came from it.
+void ReopenNewsList();
+// The station that the renaming window ("UIF_NewStationName") renames: its
+// object id, 0 for none.
+extern uint32_t StationToRename;
+
+// The map clicks that OnMouseUp tries in turn; true when the click is
+// taken.
+bool HandleVehicleClick(int32_t x, int32_t y, bool shift);
+bool HandleBuildingClick(int32_t x, int32_t y, bool shift);
+// The route row under the cursor cell: 0 unless the cell has track or road
+// but not both.
+uint32_t GetRouteRowAtCursor(int32_t x, int32_t y);

@@ -1,0 +1,88 @@
+#include "ingame/in_game_screens.h"
+
+#include "app/in_game_hooks.h"
+#include "gameloop/game.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/news_list.h"
+#include "ingame/news_list_window.h"
+#include "ingame/panel.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
+
+namespace {
+
+const HandlerEntry kControlBarHandlers[] = {
+    {"Exit", &ControlBar::Exit},
+    {"Speed", &ControlBar::Speed},
+    {"ZoomIn", &ControlBar::ZoomIn},
+    {"ZoomOut", &ControlBar::ZoomOut},
+    {"ToggleTrees", &ControlBar::ToggleTrees},
+    {"ToggleBuildings", &ControlBar::ToggleBuildings},
+    {"ToggleSigns", &ControlBar::ToggleSigns},
+    {"ToggleLoadIcons", &ControlBar::ToggleLoadIcons},
+    {"TogglePlayerIcons", &ControlBar::TogglePlayerIcons},
+    {"TogglePlayerColor", &ControlBar::TogglePlayerColor},
+    {"ToggleMiniMap", &ControlBar::ToggleMiniMap},
+    {"Init", &ControlBar::Init},
+    {"Update", &ControlBar::Update},
+};
+
+const HandlerEntry kNewsListHandlers[] = {
+    {"Init", &UIF_NewsList::Init},
+    {"GoTo", &UIF_NewsList::GoTo},
+    {"Cancel", &UIF_NewsList::Cancel},
+};
+
+const HandlerEntry kPanelHandlers[] = {
+    {"Init", &UIF_Panel::Init},
+    {"Selected", &UIF_Panel::Selected},
+};
+
+} // namespace
+
+void InstallInGameScreens() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    registry.RegisterTable("ControlBar", kControlBarHandlers);
+    registry.RegisterTable("UIF_Panel", kPanelHandlers);
+    registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
+    RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    InGameHooks& hooks = ProgramInGameHooks();
+    hooks.enter = EnterInGameScreens;
+    hooks.step = StepInGameScreens;
+    hooks.leave = LeaveInGameScreens;
+}
+
+void EnterInGameScreens(Game& game) {
+    SetInGameGame(&game);
+    game.Hooks().newsSink = AddSimulationNews;
+    game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout("ControlBar"))
+        ControlBar::PlaceAtBottom();
+    manager.LoadLayout("UIF_Panel");
+    ScreenStack& stack = ScreenStack::InGame();
+    stack.Clear();
+    stack.PushScreen(std::make_unique<IdleScreen>());
+}
+
+void StepInGameScreens(Game&) {
+    UpdateInGameScreens();
+    ControlBar::Update();
+}
+
+void LeaveInGameScreens(Game& game) {
+    ScreenStack::InGame().Clear();
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager& manager = DialogManager::Program();
+    manager.CloseDialog("ControlBar.uif");
+    manager.CloseDialog("UIF_Panel.uif");
+    ControlBar::ClearStatusText();
+    ControlBar::ForgetSpeed();
+    SetConstructionCostPreview(0.0f);
+    game.Hooks().newsSink = nullptr;
+    game.SetSectionSerializer(SaveSection::News, nullptr);
+    SetInGameGame(nullptr);
+}

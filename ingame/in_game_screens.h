@@ -1,0 +1,17 @@
+// The program's in-game screens as one unit: their handlers registered by
+// layout name, and the game screen's hooks (enter, step, leave) filled.
+#pragma once
+
+class Game;
+
+// Registers the handlers of "ControlBar.uif" and "UIF_Panel.uif" and fills
+// ProgramInGameHooks(); the program calls it once at start-up.
+void InstallInGameScreens();
+
+// What the hooks run. Enter opens the control bar and the panel, pushes
+// "Idle" and routes the game's news and its "DLGC" section to the news
+// list; Step updates the in-game stack and the control bar; Leave clears
+// the stack, closes both bars and disconnects the news.
+void EnterInGameScreens(Game& game);
+void StepInGameScreens(Game& game);
+void LeaveInGameScreens(Game& game);

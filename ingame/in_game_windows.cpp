@@ -1,0 +1,58 @@
+#include "ingame/in_game_windows.h"
+
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+
+#include <map>
+
+namespace {
+
+std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
+    static std::map<std::string, InGameWindowFactory, std::less<>> factories;
+    return factories;
+}
+
+Game* runningGame = nullptr;
+
+} // namespace
+
+void RegisterInGameWindow(std::string name, InGameWindowFactory factory) {
+    if (factory)
+        Factories()[std::move(name)] = std::move(factory);
+    else
+        Factories().erase(name);
+}
+
+bool HasInGameWindow(std::string_view name) {
+    return Factories().find(name) != Factories().end();
+}
+
+bool PushInGameWindow(std::string_view name) {
+    auto it = Factories().find(name);
+    if (it == Factories().end())
+        return false;
+    return ScreenStack::InGame().PushScreen(it->second());
+}
+
+Game* InGameGame() {
+    return runningGame;
+}
+
+void SetInGameGame(Game* game) {
+    runningGame = game;
+}
+
+bool InGameWindow::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    // A window entered again (uncovered) keeps its open dialog.
+    if (!manager.FindDialog(name + ".uif") && manager.LoadLayout(name))
+        manager.OpenDialog(name);
+    state = kRunning;
+    return true;
+}
+
+void PlaceInGameWindow(std::string_view layout) {
+    DialogManager& manager = DialogManager::Program();
+    if (Dialog* dialog = manager.FindDialog(layout))
+        dialog->MoveTo(96, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+}

@@ -1,0 +1,42 @@
+// The in-game windows by name: each window class registers how it is made,
+// and the panel, the news and the map clicks open windows by their names,
+// so that a window that is not built yet is simply not opened. Also the
+// game that the in-game screens serve while the game screen is up.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+class Game;
+class Screen;
+
+// The common shape of an in-game window: a screen named after its layout,
+// whose Enter loads and opens that layout ("<name>.uif").
+class InGameWindow;
+
+using InGameWindowFactory = std::function<std::unique_ptr<Screen>()>;
+
+// Registers (or, with a null factory, removes) the window of the name.
+void RegisterInGameWindow(std::string name, InGameWindowFactory factory);
+bool HasInGameWindow(std::string_view name);
+// Pushes a new window of the name on the in-game stack; false when no
+// window of that name is registered.
+bool PushInGameWindow(std::string_view name);
+
+// The running game, from the game screen's Enter to its Leave; null else.
+Game* InGameGame();
+void SetInGameGame(Game* game);
+
+#include "ui/screen_stack.h"
+
+class InGameWindow : public Screen {
+public:
+    explicit InGameWindow(std::string windowName) { name = std::move(windowName); }
+    bool Enter() override;
+};
+
+// Places an in-game window's dialog as they all stand: at x = 96 and just
+// above the control bar.
+void PlaceInGameWindow(std::string_view layout);

@@ -1,0 +1,136 @@
+#include "ingame/news_list.h"
+
+#include "files/chunk_stream.h"
+#include "files/chunk_transfer.h"
+#include "platform/endian.h"
+#include "world/game_clock.h"
+#include "world/world.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct NewsState : WorldAttachment {
+    std::vector<NewsItem> items;
+    std::deque<NewsItem> ticker;
+};
+
+NewsState& State() {
+    return CurrentWorld().Attached<NewsState>();
+}
+
+constexpr std::array<uint32_t, 1> kTags = {ChunkTag("nws1")};
+
+} // namespace
+
+void EncodeNewsItem(const NewsItem& item, uint8_t (&bytes)[kNewsItemBytes]) {
+    uint32_t value = 0;
+    std::memcpy(&value, &item.value, 4);
+    const uint32_t words[10] = {uint32_t(item.kind),   uint32_t(item.x),       uint32_t(item.y),
+                                uint32_t(item.year),   uint32_t(item.subject), value,
+                                uint32_t(item.value2), uint32_t(item.textId),  uint32_t(item.building),
+                                uint32_t(item.month)};
+    for (size_t i = 0; i < 10; ++i)
+        plat::StoreLE32(bytes + 4 * i, words[i]);
+}
+
+NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]) {
+    uint32_t w[10];
+    for (size_t i = 0; i < 10; ++i)
+        w[i] = plat::LoadLE32(bytes + 4 * i);
+    NewsItem item;
+    item.kind = int32_t(w[0]);
+    item.x = int32_t(w[1]);
+    item.y = int32_t(w[2]);
+    item.year = int32_t(w[3]);
+    item.subject = int32_t(w[4]);
+    std::memcpy(&item.value, &w[5], 4);
+    item.value2 = int32_t(w[6]);
+    item.textId = int32_t(w[7]);
+    item.building = int32_t(w[8]);
+    item.month = int32_t(w[9]);
+    return item;
+}
+
+std::vector<NewsItem>& NewsList::Items() {
+    return State().items;
+}
+
+std::deque<NewsItem>& NewsList::Ticker() {
+    return State().ticker;
+}
+
+void NewsList::Add(NewsItem& item, bool toTicker) {
+    if (GameClock* clock = GetGameClock()) {
+        item.year = int32_t(clock->GetCurrentYear());
+        item.month = int32_t(clock->GetMonth());
+    }
+    NewsState& state = State();
+    if (toTicker)
+        state.ticker.push_back(item);
+    if (item.kind != kNewsMissionResult)
+        state.items.insert(state.items.begin(), item);
+}
+
+void NewsList::Clear() {
+    NewsState& state = State();
+    state.items.clear();
+    state.ticker.clear();
+}
+
+bool NewsList::Serialize() {
+    std::vector<NewsItem>& items = State().items;
+    const bool loading = StreamMode() == kStreamLoad;
+    TransferTagList(kTags, [&](uint32_t tag) {
+        if (tag != kTags[0])
+            return;
+        uint32_t count = uint32_t(items.size());
+        uint32_t storedSize = kNewsItemBytes;
+        if (!loading) {
+            TransferListHeader(count, storedSize);
+        } else {
+            if (ChunkBytesLeft() < 8)
+                return;
+            Transfer(count);
+            Transfer(storedSize);
+            // The stored count is not trusted: no more items than the chunk
+            // holds records of the stored size.
+            const uint32_t room = storedSize == 0 ? 0 : ChunkBytesLeft() / storedSize;
+            count = std::min(count, room);
+            if (count > items.size())
+                items.resize(count);
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t bytes[kNewsItemBytes];
+            // A shorter stored record fills the first words only.
+            EncodeNewsItem(items[i], bytes);
+            TransferListElement(bytes, kNewsItemBytes, storedSize);
+            if (loading)
+                items[i] = DecodeNewsItem(bytes);
+        }
+    });
+    return !StreamFailed();
+}
+
+void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+    NewsItem item;
+    item.kind = int32_t(kind);
+    item.x = x;
+    item.y = y;
+    item.subject = value;
+    NewsList::Add(item, kind != uint32_t(kNewsMissionBriefing));
+}
+
+namespace {
+NewsItem shownItem;
+} // namespace
+
+void SetShownNewsItem(const NewsItem& item) {
+    shownItem = item;
+}
+
+const NewsItem& ShownNewsItem() {
+    return shownItem;
+}

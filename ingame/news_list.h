@@ -1,0 +1,84 @@
+// The news: every newsworthy event of a game becomes a news item that goes
+// to the ticker queue (shown one pop-up at a time by the map screen) and to
+// the news list, the game's history of items, newest first, which is saved
+// with the game as the chunk "nws1" of the section "DLGC".
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+// Kinds of news items.
+enum NewsKind : int32_t {
+    kNewsSpecialEvent = 0,
+    // 1 to 5: factory events, by row of FactoryEvents + 1.
+    kNewsFactoryDemand = 1,
+    kNewsFactoryGrows = 2,
+    kNewsFactoryCloses = 3,
+    kNewsFactoryLineOpens = 4,
+    kNewsAttraction = 5,
+    kNewsMissionResult = 6,
+    kNewsFactoryNews1 = 7,
+    kNewsFactoryNews2 = 8,
+    kNewsVehicle = 9,
+    kNewsMissionBriefing = 10,
+    kNewsNewVehicleModel = 11,
+    kNewsBuilding = 12,
+    kNewsCompanyReplaced = 13,
+    kNewsCompanyName = 14,
+};
+inline constexpr int32_t kNewsKindCount = 15;
+
+// One news item: ten 32-bit words, stored as they stand.
+struct NewsItem {
+    int32_t kind = 0;
+    // The map place the item is about; -1 when there is none.
+    int32_t x = -1;
+    int32_t y = -1;
+    // Stamped by Add from the game clock.
+    int32_t year = 0;
+    // By kind: product, factory type, object id, vehicle type, player slot,
+    // special-event row.
+    int32_t subject = -1;
+    float value = 0.0f;
+    int32_t value2 = 0;
+    int32_t textId = -1;
+    // The factory's object id (factory events).
+    int32_t building = -1;
+    // 0 to 11; stamped by Add.
+    int32_t month = 0;
+
+    friend bool operator==(const NewsItem&, const NewsItem&) = default;
+};
+inline constexpr uint32_t kNewsItemBytes = 40;
+
+class NewsList {
+public:
+    // Stamps the item with the clock's year and month, queues a copy on the
+    // ticker when toTicker is set, and puts a copy at the front of the list
+    // unless the kind is 6 (mission result, shown only).
+    static void Add(NewsItem& item, bool toTicker);
+    // Empties the list and the ticker.
+    static void Clear();
+    // The chunk "nws1" on the current chunk stream, both directions. A load
+    // takes at most as many items as the chunk holds.
+    static bool Serialize();
+
+    // The current world's list, newest first, and its ticker queue.
+    static std::vector<NewsItem>& Items();
+    static std::deque<NewsItem>& Ticker();
+};
+
+// The words of an item as stored (little-endian), and back.
+void EncodeNewsItem(const NewsItem& item, uint8_t (&bytes)[kNewsItemBytes]);
+NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]);
+
+// What the simulation hands over as news: a kind, a map place and a value
+// (product, type, row or object id by kind), made into an item and added
+// to the list and the ticker.
+void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value);
+
+// The item that the event window being opened shows: ShowEventPopup copies
+// it here before it pushes the window.
+void SetShownNewsItem(const NewsItem& item);
+const NewsItem& ShownNewsItem();

@@ -1,0 +1,124 @@
+#include "ingame/panel.h"
+
+#include "ingame/in_game_windows.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+constexpr const char* kPanelLayout = "UIF_Panel.uif";
+// Between the panel and the bottom of the screen lies the control bar.
+constexpr int32_t kPanelBottomGap = 58;
+
+int32_t activeEntry = -1;
+
+constexpr std::array<std::string_view, kPanelButtonCount + 1> kEntryWindows = {
+    "",
+    "",                      // 1: the map; the entry only becomes active
+    "UIF_PreBuyVehicle",     // 2
+    "UIF_PreSchedule",       // 3
+    "UIF_PreConstruct",      // 4
+    "UIF_PreUpdateStation",  // 5
+    "UIF_PreLineSchedule",   // 6
+    "UIF_PreBuildingList",   // 7
+    "UIF_PreBilanz",         // 8
+    "UIF_PreInfo",           // 9
+    "",                      // 10: the area demolition tool
+    "UIF_AdditionalOptions", // 11
+};
+
+Button* PanelButton(Dialog* dialog, int32_t n) {
+    return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
+}
+
+} // namespace
+
+std::string_view UIF_Panel::WindowOfEntry(int32_t n) {
+    return n >= 1 && n <= kPanelButtonCount ? kEntryWindows[size_t(n)] : std::string_view();
+}
+
+int32_t UIF_Panel::ActiveEntry() {
+    return activeEntry;
+}
+
+void UIF_Panel::Init(UifControl*) {
+    DialogManager& manager = DialogManager::Program();
+    Dialog* dialog = manager.FindDialog(kPanelLayout);
+    if (!dialog)
+        return;
+    const UiRect rect = dialog->GetRect();
+    dialog->MoveTo(0, manager.GetUiScreenRect().Height() - rect.Height() - kPanelBottomGap);
+}
+
+void UIF_Panel::Selected(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
+    if (!dialog)
+        return;
+    CloseScreensDownTo(kIdleScreenName);
+    int32_t pressed = -1;
+    for (int32_t n = 1; n <= kPanelButtonCount; ++n) {
+        if (Button* button = PanelButton(dialog, n); button && button->IsChecked()) {
+            pressed = n;
+            break;
+        }
+    }
+    if (pressed < 0)
+        return;
+    if (pressed == activeEntry) {
+        PanelButton(dialog, pressed)->Uncheck();
+        activeEntry = -1;
+        return;
+    }
+    // Entries whose window is not there yet become active all the same.
+    const std::string_view window = WindowOfEntry(pressed);
+    if (!window.empty())
+        PushInGameWindow(window);
+    activeEntry = pressed;
+}
+
+void UIF_Panel::SetActiveButton(int32_t n) {
+    if (n < 1 || n > kPanelButtonCount || n == activeEntry)
+        return;
+    activeEntry = n;
+    Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
+    if (Button* button = PanelButton(dialog, n)) {
+        button->Check();
+        dialog->UncheckRadioGroup(button);
+    }
+}
+
+void UIF_Panel::PressButton(int32_t n) {
+    if (n < 1 || n > kPanelButtonCount)
+        return;
+    Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
+    if (Button* button = PanelButton(dialog, n)) {
+        button->Check();
+        dialog->UncheckRadioGroup(button);
+    }
+    Selected(nullptr);
+}
+
+void UIF_Panel::ReleaseActiveButton() {
+    if (activeEntry < 0)
+        return;
+    if (Button* button = PanelButton(DialogManager::Program().FindDialog(kPanelLayout), activeEntry))
+        button->Uncheck();
+    activeEntry = -1;
+}
+
+void CloseScreensDownTo(std::string_view name) {
+    ScreenStack& stack = ScreenStack::InGame();
+    while (Screen* top = stack.Top()) {
+        if (top->name == name)
+            return;
+        const std::string layout = top->name + ".uif";
+        // "Idle" is never closed: stop rather than loop.
+        if (!stack.CloseTopScreen())
+            return;
+        DialogManager::Program().CloseDialog(layout);
+    }
+}

@@ -1,0 +1,460 @@
+// The control bar, the panel and the map screen run as the game screen runs
+// them: the program's dialog manager over the shipped layouts and texts.
+#include "../shipped_data.h"
+#include "../ui/ui_driver.h"
+#include "app/in_game_hooks.h"
+#include "data/generated/route_tables.h"
+#include "engine/viewport.h"
+#include "files/file_location_hooks.h"
+#include "files/virtual_file_system.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/world_model.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_screens.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/news_list.h"
+#include "ingame/news_list_window.h"
+#include "ingame/panel.h"
+#include "platform/clock.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "world/game_clock.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A window that records the mouse calls it gets.
+class RecordingWindow : public Screen {
+public:
+    explicit RecordingWindow(std::string n, std::vector<std::string>* calls) : calls_(calls) {
+        name = std::move(n);
+    }
+    void OnMouseDown(const void* e) override { Record("down", e); }
+    void OnMouseUp(const void* e) override { Record("up", e); }
+    void OnMouseMove(const void* e) override { Record("move", e); }
+
+private:
+    void Record(const char* what, const void* e) {
+        if (calls_)
+            calls_->push_back(std::string(what) + " " +
+                              std::to_string(static_cast<const MouseEvent*>(e)->button));
+    }
+    std::vector<std::string>* calls_;
+};
+
+class InGameScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+
+    void SetUp() override {
+        plat::Clock::UseFake(1000);
+        VfsShutdown();
+        RegisterStandardSourceTypes();
+        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
+        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
+        DialogManager& manager = DialogManager::Program();
+        enginePainter_ = &manager.Painter();
+        // The skin's images that rows and windows are hit through.
+        painter_.images["ui_row.tga"] = {224, 96};
+        painter_.images["ui_news.tga"] = {440, 300};
+        manager.SetPainter(&painter_);
+        manager.SetMouse(&mouse_);
+        manager.SetRegistry(&HandlerRegistry::Program());
+        manager.SetScreenSize(1024, 768);
+        StartGame(game_, 1);
+        CreateGameClock(0);
+        InstallInGameScreens();
+        ProgramInGameHooks().enter(game_);
+    }
+    void TearDown() override {
+        ProgramInGameHooks().leave(game_);
+        for (const char* name :
+             {"UIF_PreBuyVehicle", "UIF_PreSchedule", "UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
+            RegisterInGameWindow(name, nullptr);
+        GetIdleScreenHooks() = {};
+        DialogManager& manager = DialogManager::Program();
+        manager.UpdateDialogs();
+        manager.DestroyAllDialogs();
+        manager.SetPainter(enginePainter_);
+        manager.SetMouse(&MouseInput::Program());
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+
+    // One frame as the game screen runs it.
+    void Frame() {
+        plat::Clock::Advance(16);
+        painter_.drawn.clear();
+        DialogManager& manager = DialogManager::Program();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        ProgramInGameHooks().step(game_);
+        manager.DrawDialogs();
+        mouse_.ConsumeMouseEvents();
+    }
+    void Click(UiPoint at, MouseInput::Button button = MouseInput::Button::Left) {
+        mouse_.RecordMove(at, 0);
+        mouse_.RecordPress(button, at, 0, UiDriver::kScreen);
+        Frame();
+        mouse_.RecordRelease(button, at, 0, UiDriver::kScreen);
+        Frame();
+    }
+    static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
+    static Button* BarButton(int32_t n) { return Find("ControlBar.uif")->GetControlAs<Button>(n); }
+    static Button* PanelButton(int32_t n) { return Find("UIF_Panel.uif")->GetControlAs<Button>(n); }
+    static UiPoint Centre(UifControl* control) {
+        const UiRect& r = control->GetLayoutRecord().Rect;
+        return {r.left + r.Width() / 2, r.top + r.Height() / 2};
+    }
+    void ClickBar(int32_t n) { Click(Centre(BarButton(n))); }
+    void ClickPanel(int32_t n) { Click(Centre(PanelButton(n))); }
+    std::vector<std::string> StackNames() const {
+        std::vector<std::string> names;
+        ScreenStack& stack = ScreenStack::InGame();
+        std::vector<std::unique_ptr<Screen>> held;
+        while (!stack.Empty())
+            held.push_back(stack.Pop());
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            names.push_back((*it)->name);
+            stack.PushScreen(std::move(*it));
+        }
+        return names;
+    }
+    float Speed() { return game_.Clock().GetSpeed(); }
+
+    RecordingPainter painter_;
+    UiPainter* enginePainter_ = nullptr;
+    MouseInput mouse_;
+    Game game_;
+};
+
+TEST_F(InGameScreens, EnterOpensBothBarsAtTheBottomOverTheMapScreen) {
+    Frame();
+    Dialog* bar = Find("ControlBar.uif");
+    Dialog* panel = Find("UIF_Panel.uif");
+    ASSERT_TRUE(bar && panel);
+    EXPECT_EQ(bar->GetRect().left, 0);
+    EXPECT_EQ(bar->GetRect().top, 768 - 58);
+    EXPECT_EQ(panel->GetRect().left, 0);
+    EXPECT_EQ(panel->GetRect().bottom, 768 - 58);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    // The captions come from the interface texts.
+    EXPECT_EQ(PanelButton(2)->GetCaption(), "Buy");
+    EXPECT_EQ(BarButton(kBarSpeed1)->GetCaption(), "1x");
+}
+
+TEST_F(InGameScreens, LeaveEmptiesTheStackAndClosesTheBars) {
+    Frame();
+    ProgramInGameHooks().leave(game_);
+    DialogManager::Program().UpdateDialogs();
+    EXPECT_TRUE(ScreenStack::InGame().Empty());
+    EXPECT_EQ(Find("ControlBar.uif"), nullptr);
+    EXPECT_EQ(Find("UIF_Panel.uif"), nullptr);
+    EXPECT_EQ(InGameGame(), nullptr);
+    ProgramInGameHooks().enter(game_);
+}
+
+TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
+    struct Case {
+        std::vector<int32_t> presses;
+        float start;
+        float speed;
+        int32_t shown;
+    };
+    const Case cases[] = {
+        {{5}, 2.0f, 1.0f, 5},
+        {{6}, 1.0f, 2.0f, 6},
+        {{7}, 1.0f, 4.0f, 7},
+        {{8}, 1.0f, 8.0f, 8},
+        {{8, 8}, 1.0f, 8.0f, 8},
+        // Pause remembers the speed and brings it back.
+        {{7, 4}, 1.0f, 0.0f, 4},
+        {{7, 4, 4}, 1.0f, 4.0f, 7},
+        // Nothing remembered: pause brings back normal speed.
+        {{4}, 0.0f, 1.0f, 5},
+    };
+    for (const Case& c : cases) {
+        ControlBar::ForgetSpeed();
+        game_.Clock().SetSpeed(c.start);
+        ControlBar::Refresh(kRefreshSpeed);
+        Frame();
+        for (int32_t n : c.presses)
+            ClickBar(n);
+        EXPECT_EQ(Speed(), c.speed) << "after " << c.presses.size() << " presses, last " << c.presses.back();
+        for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
+            EXPECT_EQ(BarButton(n)->IsChecked(), n == c.shown) << "button " << n;
+    }
+}
+
+TEST_F(InGameScreens, RefreshShowsTheSpeedItIsNearest) {
+    const std::pair<float, int32_t> cases[] = {{0.0f, 4}, {0.5f, 5}, {1.0f, 5}, {1.5f, 6},
+                                               {3.0f, 7}, {4.0f, 7}, {6.0f, 8}, {8.0f, 8}};
+    for (auto [speed, button] : cases) {
+        game_.Clock().SetSpeed(speed);
+        ControlBar::Refresh(0);
+        ControlBar::Refresh(kRefreshSpeed);
+        for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
+            EXPECT_EQ(BarButton(n)->IsChecked(), n == button) << "speed " << speed;
+    }
+}
+
+TEST_F(InGameScreens, TogglesFlipTheirSwitchesAndShowThem) {
+    Frame();
+    const bool signs = GetDisplayToggles().showSigns != 0;
+    ClickBar(kBarSigns);
+    EXPECT_EQ(GetDisplayToggles().showSigns != 0, !signs);
+    EXPECT_EQ(BarButton(kBarSigns)->IsChecked(), !signs);
+    ClickBar(kBarSigns);
+    EXPECT_EQ(GetDisplayToggles().showSigns != 0, signs);
+}
+
+TEST_F(InGameScreens, UpdateWritesDateMoneyAndStatus) {
+    Frame();
+    GetGameClock()->AddTicks(9000 * 10);
+    ControlBar::SetStatusText("building");
+    ControlBar::Update();
+    Dialog* bar = Find("ControlBar.uif");
+    EXPECT_EQ(bar->GetControlAs<Text>(kBarStatus)->GetText(), "building");
+    EXPECT_EQ(bar->GetControlAs<Text>(kBarDate)->GetText(), "01/01/1860");
+    EXPECT_FALSE(bar->GetControlAs<Text>(kBarMoney)->GetText().empty());
+    // The map screen clears the status line every frame.
+    Frame();
+    EXPECT_EQ(bar->GetControlAs<Text>(kBarStatus)->GetText(), "");
+}
+
+TEST_F(InGameScreens, PanelButtonsOpenTheirWindowsOneAtATime) {
+    RegisterInGameWindow("UIF_PreBuyVehicle",
+                         [] { return std::make_unique<RecordingWindow>("UIF_PreBuyVehicle", nullptr); });
+    RegisterInGameWindow("UIF_PreSchedule",
+                         [] { return std::make_unique<RecordingWindow>("UIF_PreSchedule", nullptr); });
+    Frame();
+    ClickPanel(2);
+    EXPECT_EQ(UIF_Panel::ActiveEntry(), 2);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBuyVehicle"}));
+    // Another entry first closes every window over the map.
+    ClickPanel(3);
+    EXPECT_EQ(UIF_Panel::ActiveEntry(), 3);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreSchedule"}));
+    // The active entry pressed again closes its window.
+    ClickPanel(3);
+    EXPECT_EQ(UIF_Panel::ActiveEntry(), -1);
+    EXPECT_FALSE(PanelButton(3)->IsChecked());
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    // An entry whose window is not there becomes active alone.
+    ClickPanel(7);
+    EXPECT_EQ(UIF_Panel::ActiveEntry(), 7);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    UIF_Panel::ReleaseActiveButton();
+    EXPECT_FALSE(PanelButton(7)->IsChecked());
+}
+
+TEST_F(InGameScreens, TheTopScreenGetsOneMouseCallPerFrame) {
+    std::vector<std::string> calls;
+    ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("UIF_Test", &calls));
+    Frame();
+    mouse_.RecordMove({500, 300}, 0);
+    mouse_.RecordPress(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
+    mouse_.RecordPress(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
+    Frame();
+    mouse_.RecordRelease(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"move 0", "down 1", "up 1"}));
+    // The right button still held, then released: the release closes the
+    // windows over the map.
+    calls.clear();
+    Frame();
+    mouse_.RecordRelease(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"down 3", "up 3"}));
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+TEST_F(InGameScreens, AreaToolTakesTheMouseWhileActive) {
+    std::vector<std::string> calls;
+    int steps = 0;
+    GetIdleScreenHooks().areaToolStep = [&steps] { ++steps; };
+    ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("UIF_Test", &calls));
+    UIF_Panel::SetActiveButton(kPanelAreaDemolition);
+    Frame();
+    Frame();
+    EXPECT_EQ(steps, 2);
+    EXPECT_TRUE(calls.empty());
+    UIF_Panel::ReleaseActiveButton();
+}
+
+TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
+    std::vector<std::string> opened;
+    for (const char* name : {"UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
+        RegisterInGameWindow(name, [name, &opened] {
+            opened.push_back(name);
+            return std::make_unique<RecordingWindow>(name, nullptr);
+        });
+    struct Case {
+        bool popups;
+        std::vector<int32_t> kinds;
+        std::vector<std::string> opened;
+        size_t left;
+    };
+    const Case cases[] = {
+        {true, {kNewsFactoryDemand, kNewsVehicle}, {"UIF_Popup_FactoryEvent"}, 1},
+        {false, {kNewsFactoryDemand, kNewsMissionResult}, {}, 0},
+        {false, {kNewsMissionResult, kNewsFactoryDemand}, {"UIF_Mission_wonlost"}, 1},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        CloseScreensDownTo(kIdleScreenName);
+        NewsList::Clear();
+        GetIdleScreenHooks().newsPopupsEnabled = [&c] { return c.popups; };
+        for (int32_t kind : c.kinds) {
+            NewsItem item;
+            item.kind = kind;
+            NewsList::Add(item, true);
+        }
+        Frame();
+        EXPECT_EQ(opened, c.opened) << "pop-ups " << c.popups << ", first kind " << c.kinds[0];
+        EXPECT_EQ(NewsList::Ticker().size(), c.left);
+    }
+}
+
+TEST_F(InGameScreens, SimulationNewsReachesTheList) {
+    game_.Hooks().AddNewsAt(kNewsFactoryDemand, 12, 34, 5);
+    game_.Hooks().AddNews(kNewsCompanyReplaced);
+    ASSERT_EQ(NewsList::Items().size(), 2u);
+    EXPECT_EQ(NewsList::Items()[1].kind, kNewsFactoryDemand);
+    EXPECT_EQ(NewsList::Items()[1].x, 12);
+    EXPECT_EQ(NewsList::Items()[1].subject, 5);
+    EXPECT_EQ(NewsList::Items()[0].kind, kNewsCompanyReplaced);
+}
+
+// A left click on a cell with track or road (not both) opens construction
+// for its kind through panel entry 4.
+TEST_F(InGameScreens, AClickOnARouteOpensItsConstruction) {
+    int32_t railRow = -1, roadRow = -1;
+    for (int32_t r = 1; r < RouteBuilderTable::RowCount() && (railRow < 0 || roadRow < 0); ++r) {
+        if (const RouteBuilderRow* row = RouteBuilderTable::Find(r)) {
+            if (row->RouteType == 1 && railRow < 0)
+                railRow = r;
+            else if (row->RouteType == 2 && roadRow < 0)
+                roadRow = r;
+        }
+    }
+    ASSERT_TRUE(railRow > 0 && roadRow > 0);
+    WorldMap& map = GetWorldMap();
+    map.SetMapSize(32, 32);
+    struct Case {
+        const char* what;
+        bool track, road;
+        int32_t mode, entry;
+    };
+    const Case cases[] = {
+        {"track", true, false, 2, 4},
+        {"road", false, true, 1, 4},
+        {"both", true, true, -1, -1},
+        {"neither", false, false, -1, -1},
+    };
+    RegisterInGameWindow("UIF_PreConstruct",
+                         [] { return std::make_unique<RecordingWindow>("UIF_PreConstruct", nullptr); });
+    Frame();
+    for (const Case& c : cases) {
+        ConstructionRouteMode = -1;
+        UIF_Panel::ReleaseActiveButton();
+        CloseScreensDownTo(kIdleScreenName);
+        map.SetRouteKindAndClear(10, 12, 1);
+        map.SetTrackDirections(10, 12, c.track ? 5 : 0);
+        map.SetRoadDirections(10, 12, c.road ? 10 : 0);
+        map.SetRouteType(1, 10, 12, uint32_t(railRow));
+        map.SetRouteType(2, 10, 12, uint32_t(roadRow));
+        Viewport::SetCursorCell(10, 12);
+        Frame();
+        Click({500, 200});
+        EXPECT_EQ(ConstructionRouteMode, c.mode) << c.what;
+        EXPECT_EQ(UIF_Panel::ActiveEntry(), c.entry) << c.what;
+        EXPECT_EQ(StackNames().size(), c.entry == 4 ? 2u : 1u) << c.what;
+    }
+    RegisterInGameWindow("UIF_PreConstruct", nullptr);
+    Viewport::ClearCursorCell();
+}
+
+// The news list shows the newest item on top, passes over items of kinds it
+// does not show, and opens the chosen row's own item again.
+TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
+    RegisterInGameWindow("UIF_Popup_FactoryEvent",
+                         [] { return std::make_unique<RecordingWindow>("UIF_Popup_FactoryEvent", nullptr); });
+    NewsList::Clear();
+    for (int32_t kind : {int32_t(kNewsFactoryGrows), 99, int32_t(kNewsVehicle)}) {
+        NewsItem item;
+        item.kind = kind;
+        item.subject = kind * 10;
+        NewsList::Add(item, false);
+    }
+    Frame();
+    ASSERT_TRUE(PushInGameWindow("UIF_NewsList"));
+    Frame();
+    Dialog* dialog = Find("UIF_NewsList.uif");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->GetRect().left, 96);
+    EXPECT_EQ(dialog->GetRect().bottom, 768 - 60);
+    auto* list = dialog->GetControlAs<ListBox>(1);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(UIF_NewsList::RowItems(), (std::vector<size_t>{0, 2}));
+    EXPECT_NE(list->GetRows()[0].text.find("Vehicle breakdown"), std::string::npos)
+        << list->GetRows()[0].text;
+    const UiRect second = list->RowScreenRect(1);
+    Click({second.left + 20, second.top + second.Height() / 2});
+    Frame();
+    EXPECT_EQ(ShownNewsItem().kind, kNewsFactoryGrows);
+    EXPECT_EQ(FromNewsList, 1);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_Popup_FactoryEvent"}));
+    EXPECT_EQ(Find("UIF_NewsList.uif"), nullptr);
+    FromNewsList = 0;
+}
+
+// A started special event is news about its row once the world model is
+// connected.
+TEST(SpecialEventNews, ReachesTheListThroughTheWorldHooks) {
+    Game game;
+    WorldModelHooks hooks;
+    ConnectWorldModel(game, hooks);
+    hooks.newsSink = AddSimulationNews;
+    NewsList::Clear();
+    ASSERT_TRUE(game.GetWorld().specialEventHooks.announce);
+    game.GetWorld().specialEventHooks.announce(5);
+    ASSERT_EQ(NewsList::Items().size(), 1u);
+    EXPECT_EQ(NewsList::Items()[0].kind, kNewsSpecialEvent);
+    EXPECT_EQ(NewsList::Items()[0].subject, 5);
+    EXPECT_EQ(NewsList::Ticker().size(), 1u);
+}
+
+TEST(FrontEndOnTop, ByTheTopScreensName) {
+    const std::pair<const char*, bool> cases[] = {{"Idle", false},
+                                                  {"FE_Main", true},
+                                                  {"UIF_MissionBriefing", true},
+                                                  {"UIF_mission_difficulty", true},
+                                                  {"UIF_Options", false}};
+    ScreenStack& stack = ScreenStack::InGame();
+    stack.Clear();
+    EXPECT_FALSE(IsFrontEndScreenOnTop());
+    for (auto [name, front] : cases) {
+        stack.PushScreen(std::make_unique<RecordingWindow>(name, nullptr));
+        EXPECT_EQ(IsFrontEndScreenOnTop(), front) << name;
+        stack.Clear();
+    }
+}
+
+TEST(SpeedSteps, DoubleUpToEight) {
+    const std::pair<float, float> cases[] = {
+        {0.0f, 1.0f}, {0.5f, 1.0f}, {1.0f, 2.0f}, {3.0f, 6.0f}, {8.0f, 8.0f}};
+    for (auto [from, to] : cases)
+        EXPECT_EQ(FasterSpeed(from), to) << from;
+}
+
+} // namespace

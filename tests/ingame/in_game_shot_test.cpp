@@ -1,0 +1,151 @@
+// The control bar and the panel drawn by the engine on the GL device,
+// off-screen, over the game's data read as the game reads it, and checked by
+// their pixels: the bars' images and the buttons' captions show.
+#include "app/in_game_hooks.h"
+#include "engine/demo_scene.h"
+#include "engine/display_mode.h"
+#include "engine/font_manager.h"
+#include "engine/frame.h"
+#include "engine/viewport.h"
+#include "files/virtual_file_system.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_screens.h"
+#include "platform/clock.h"
+#include "platform/video/gl_render_device.h"
+#include "platform/video/window.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "world/game_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t kShotWidth = 1024, kShotHeight = 768;
+// The skin's face of a button and its panel.
+constexpr uint32_t kFaceColour = 0x506A86, kPanelColour = 0x2E3A48;
+
+class InGameShot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(Engine::DemoScene::MountInstallation("gamedata", error)) << error;
+        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
+        // The interface's images are found through the database's folders.
+        ASSERT_TRUE(LoadGameTexts("gamedata", true));
+        FontManager::SetDefinitionFile("gamedata/config/fonts.xml");
+        plat::PreferOffscreenVideo();
+        ASSERT_TRUE(window_.Open("in-game test", kShotWidth, kShotHeight, false, true)) << window_.Error();
+        device_ = plat::MakeGlRenderDevice(window_, &error);
+        ASSERT_TRUE(device_) << error;
+        ASSERT_TRUE(Engine::EngineInit(device_.get(), {}, DisplayMode{kShotWidth, kShotHeight, 16, 60, 0}));
+        started_ = true;
+        Viewport::SetMainRect({0, 0, kShotWidth, kShotHeight});
+        *Engine::StatsOverlayFlag() = 0;
+        FontManager::Init(true);
+        plat::Clock::UseFake(1000);
+        DialogManager& manager = DialogManager::Program();
+        manager.SetMouse(&mouse_);
+        manager.SetScreenSize(kShotWidth, kShotHeight);
+        StartGame(game_, 1);
+        CreateGameClock(0);
+        InstallInGameScreens();
+        ProgramInGameHooks().enter(game_);
+        entered_ = true;
+    }
+    void TearDown() override {
+        DialogManager& manager = DialogManager::Program();
+        if (entered_)
+            ProgramInGameHooks().leave(game_);
+        manager.DestroyAllDialogs();
+        manager.SetMouse(&MouseInput::Program());
+        if (started_)
+            Engine::ReleaseEngine();
+        FontManager::Reset();
+        device_.reset();
+        window_.Close();
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+    void Shot() {
+        plat::Clock::Advance(16);
+        ASSERT_TRUE(Engine::BeginFrame());
+        DialogManager& manager = DialogManager::Program();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        ProgramInGameHooks().step(game_);
+        manager.DrawDialogs();
+        ASSERT_TRUE(Engine::PresentFrame());
+        mouse_.ConsumeMouseEvents();
+        ASSERT_TRUE(
+            device_->ReadPixels(plat::RenderTarget::BackBuffer, {0, 0, kShotWidth, kShotHeight}, pixels_));
+    }
+    uint32_t Pixel(int32_t x, int32_t y) const {
+        return pixels_[size_t(y) * kShotWidth + size_t(x)] & 0xFFFFFF;
+    }
+    static bool Close(uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 12)
+                return false;
+        }
+        return true;
+    }
+    int32_t Near(const UiRect& r, uint32_t colour) const {
+        int32_t n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x)
+                n += Close(Pixel(x, y), colour);
+        return n;
+    }
+    int32_t Lit(const UiRect& r) const {
+        int32_t n = 0;
+        for (int32_t y = r.top; y < r.bottom; ++y)
+            for (int32_t x = r.left; x < r.right; ++x) {
+                const uint32_t c = Pixel(x, y);
+                n += ((c >> 16) & 0xFF) >= 0xA0 && ((c >> 8) & 0xFF) >= 0xA0 && (c & 0xFF) >= 0xA0;
+            }
+        return n;
+    }
+    int32_t Black(const UiRect& r) const { return Near(r, 0); }
+
+    plat::Window window_;
+    std::unique_ptr<plat::RenderDevice> device_;
+    bool started_ = false, entered_ = false;
+    MouseInput mouse_;
+    Game game_;
+    std::vector<uint32_t> pixels_;
+};
+
+TEST_F(InGameShot, BarsShowTheirImagesAndCaptions) {
+    Shot();
+    Shot();
+    DialogManager& manager = DialogManager::Program();
+    Dialog* bar = manager.FindDialog("ControlBar.uif");
+    Dialog* panel = manager.FindDialog("UIF_Panel.uif");
+    ASSERT_TRUE(bar && panel);
+    const UiRect barRect = bar->GetRect(), panelRect = panel->GetRect();
+    EXPECT_EQ(barRect.bottom, kShotHeight);
+    // The bars' own images cover them: hardly a black pixel.
+    EXPECT_LT(Black(barRect), barRect.Width() * barRect.Height() / 50);
+    EXPECT_LT(Black(panelRect), panelRect.Width() * panelRect.Height() / 50);
+    EXPECT_GT(Near(barRect, kPanelColour), barRect.Width() * barRect.Height() / 4);
+    // Every panel button shows its face and its caption.
+    for (int32_t n = 1; n <= 11; ++n) {
+        auto* button = panel->GetControlAs<Button>(n);
+        ASSERT_TRUE(button);
+        ASSERT_FALSE(button->GetCaption().empty()) << "panel button " << n;
+        const UiRect face = button->GetLayoutRecord().Rect;
+        EXPECT_GT(Near(face, kFaceColour), face.Width() * face.Height() / 4) << "panel button " << n;
+        EXPECT_GT(Lit(face), 5) << "caption of panel button " << n;
+    }
+    // The speed buttons' captions and the date.
+    for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
+        EXPECT_GT(Lit(bar->GetControl(n)->GetLayoutRecord().Rect), 5) << "speed button " << n;
+    EXPECT_GT(Lit(bar->GetControl(kBarDate)->GetLayoutRecord().Rect), 10) << "the date";
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "ingame/news_list.h"
+
+#include "files/chunk_stream.h"
+#include "files/memory_stream.h"
+#include "platform/endian.h"
+#include "world/game_clock.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+class NewsListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateGameClock(0);
+        NewsList::Clear();
+    }
+    World world_;
+    WorldScope scope_{world_};
+};
+
+Bytes Save() {
+    Bytes bytes;
+    std::string text(kSaveHeaderText);
+    uint32_t version = kSaveStreamVersion;
+    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    EXPECT_TRUE(NewsList::Serialize());
+    EXPECT_TRUE(CloseStream());
+    return bytes;
+}
+
+bool Load(const Bytes& bytes) {
+    std::string text;
+    uint32_t version = 0;
+    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
+        return false;
+    const bool ok = NewsList::Serialize();
+    CloseStream();
+    return ok;
+}
+
+// A stream holding one "nws1" chunk with the given header and payload, and
+// the closing chunk.
+Bytes Chunk(uint32_t count, uint32_t size, const Bytes& records) {
+    Bytes bytes;
+    std::string text(kSaveHeaderText);
+    uint32_t version = kSaveStreamVersion;
+    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    uint32_t tag = ChunkTag("nws1");
+    BeginChunk(tag);
+    uint8_t head[8];
+    plat::StoreLE32(head, count);
+    plat::StoreLE32(head + 4, size);
+    TransferInChunk(head, 8);
+    Bytes copy = records;
+    if (!copy.empty())
+        TransferInChunk(copy.data(), uint32_t(copy.size()));
+    EndChunk();
+    tag = 0;
+    BeginChunk(tag);
+    EndChunk();
+    EXPECT_TRUE(CloseStream());
+    return bytes;
+}
+
+Bytes Words(std::initializer_list<uint32_t> words) {
+    Bytes out(words.size() * 4);
+    size_t i = 0;
+    for (uint32_t w : words)
+        plat::StoreLE32(out.data() + 4 * i++, w);
+    return out;
+}
+
+NewsItem Item(int32_t kind, int32_t subject) {
+    NewsItem item;
+    item.kind = kind;
+    item.subject = subject;
+    return item;
+}
+
+TEST_F(NewsListTest, AddSortsItemsIntoListAndTickerByKind) {
+    struct Case {
+        int32_t kind;
+        bool toTicker;
+        bool listed;
+        bool queued;
+    };
+    const Case cases[] = {
+        {kNewsFactoryDemand, true, true, true},
+        {kNewsMissionResult, true, false, true},
+        {kNewsMissionBriefing, false, true, false},
+        {kNewsVehicle, true, true, true},
+    };
+    for (const Case& c : cases) {
+        NewsList::Clear();
+        NewsItem item = Item(c.kind, 3);
+        NewsList::Add(item, c.toTicker);
+        EXPECT_EQ(NewsList::Items().size(), c.listed ? 1u : 0u) << "kind " << c.kind;
+        EXPECT_EQ(NewsList::Ticker().size(), c.queued ? 1u : 0u) << "kind " << c.kind;
+    }
+}
+
+TEST_F(NewsListTest, AddStampsTheClockAndPutsTheNewestFirst) {
+    GetGameClock()->AddTicks(9000 * 3 + 9000 / 2);
+    NewsItem first = Item(kNewsFactoryDemand, 1), second = Item(kNewsFactoryGrows, 2);
+    NewsList::Add(first, true);
+    NewsList::Add(second, true);
+    ASSERT_EQ(NewsList::Items().size(), 2u);
+    EXPECT_EQ(NewsList::Items()[0].subject, 2);
+    EXPECT_EQ(NewsList::Items()[1].subject, 1);
+    EXPECT_EQ(NewsList::Items()[0].year, 1853);
+    EXPECT_EQ(NewsList::Items()[0].month, 6);
+    EXPECT_EQ(NewsList::Ticker().front().subject, 1);
+}
+
+TEST_F(NewsListTest, SavedListLoadsBackWithoutTheTicker) {
+    for (int32_t k = 0; k < 3; ++k) {
+        NewsItem item = Item(kNewsFactoryDemand + k, 10 + k);
+        item.x = 5 + k;
+        item.value = 1.5f * float(k);
+        NewsList::Add(item, true);
+    }
+    const std::vector<NewsItem> saved = NewsList::Items();
+    const Bytes bytes = Save();
+    NewsList::Clear();
+    ASSERT_TRUE(Load(bytes));
+    EXPECT_EQ(NewsList::Items(), saved);
+    EXPECT_TRUE(NewsList::Ticker().empty());
+}
+
+TEST_F(NewsListTest, LoadTrustsNoCountBeyondTheChunk) {
+    // Two whole records under a count of a billion: the list takes two.
+    Bytes records = Words({1, 2, 3, 1900, 4, 0, 0, 0, 0, 5});
+    const Bytes second = Words({7, 8, 9, 1901, 10, 0, 0, 0, 0, 11});
+    records.insert(records.end(), second.begin(), second.end());
+    ASSERT_TRUE(Load(Chunk(1000000000u, 40, records)));
+    ASSERT_EQ(NewsList::Items().size(), 2u);
+    EXPECT_EQ(NewsList::Items()[1].kind, 7);
+    EXPECT_EQ(NewsList::Items()[1].month, 11);
+}
+
+TEST_F(NewsListTest, LoadTakesRecordsOfAnotherSize) {
+    struct Case {
+        const char* what;
+        uint32_t size;
+        Bytes records;
+        std::vector<int32_t> kinds, years, months;
+    };
+    const Case cases[] = {
+        // Short records fill the first words; the rest stays empty.
+        {"short", 8, Words({3, 4, 5, 6}), {3, 5}, {0, 0}, {0, 0}},
+        // Long records: the surplus of each is passed over.
+        {"long",
+         44,
+         Words({1, 0, 0, 1950, 0, 0, 0, 0, 0, 2, 99, 4, 0, 0, 1951, 0, 0, 0, 0, 0, 3, 99}),
+         {1, 4},
+         {1950, 1951},
+         {2, 3}},
+        // A size of zero holds no records.
+        {"empty", 0, Words({1, 2}), {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        NewsList::Clear();
+        ASSERT_TRUE(Load(Chunk(2, c.size, c.records))) << c.what;
+        const std::vector<NewsItem>& items = NewsList::Items();
+        ASSERT_EQ(items.size(), c.kinds.size()) << c.what;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].kind, c.kinds[i]) << c.what;
+            EXPECT_EQ(items[i].year, c.years[i]) << c.what;
+            EXPECT_EQ(items[i].month, c.months[i]) << c.what;
+        }
+    }
+}
+
+} // namespace
