@@ -1,6 +1,6 @@
 #include "app/game_status.h"
 
-#include "app/user_folders.h"
+#include "app/xdg_folders.h"
 #include "files/xml.h"
 #include "gameloop/game_log.h"
 #include "platform/file.h"
@@ -321,7 +321,7 @@ GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& setting
 }
 
 std::string GameStatusPath() {
-    return UserFolder(UserFolderKind::Config) + "/" + kFileName;
+    return XdgFolders().ConfigFolder() + "/" + kFileName;
 }
 
 bool SeedGameStatus(const std::string& installFolder) {
@@ -334,8 +334,7 @@ bool SeedGameStatus(const std::string& installFolder) {
         GameLog("%s", error.c_str());
         return false;
     }
-    if (!MakeUserFolder(UserFolder(UserFolderKind::Config)) ||
-        !plat::WriteFileAtomically(target, text, &error)) {
+    if (!MakeFolders(XdgFolders().ConfigFolder()) || !plat::WriteFileAtomically(target, text, &error)) {
         GameLog("the settings cannot be copied to %s: %s", target.c_str(), error.c_str());
         return false;
     }
@@ -370,9 +369,9 @@ bool WriteGameStatus() {
                 path.c_str());
         return false;
     }
-    if (!MakeUserFolder(UserFolder(UserFolderKind::Config))) {
+    if (!MakeFolders(XdgFolders().ConfigFolder())) {
         GameLog("the settings cannot be written: the folder %s cannot be made",
-                UserFolder(UserFolderKind::Config).c_str());
+                XdgFolders().ConfigFolder().c_str());
         return false;
     }
     if (!WriteGameStatusFile(path, GetUserSettings(), Highscores(), error)) {

@@ -8,8 +8,11 @@
 #include "app/command_line.h"
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
+#include "app/message_box.h"
 #include "app/save_files.h"
+#include "app/shell_hooks.h"
 #include "app/ui_demo.h"
+#include "app/user_data.h"
 #include "app/world_view.h"
 #include "economy/city.h"
 #include "economy/factory.h"
@@ -21,8 +24,11 @@
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "ingame/in_game_screens.h"
+#include "ingame/news_list.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "ui/handler_registry.h"
 #include "vehicles/vehicle.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
@@ -305,6 +311,21 @@ bool AsksForHeadlessGame(int argc, char** argv) {
     return false;
 }
 
+// The screens over the shell: the in-game screens, the message box, the
+// player's settings file and the news count of the dump.
+void InstallProgramScreens() {
+    InstallInGameScreens();
+    ShellHooks& hooks = ProgramShellHooks();
+    hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
+    hooks.messageBoxText = OpenMessageBoxText;
+    hooks.closeMessageBox = CloseMessageBoxWithoutAnswer;
+    hooks.readSettings = [] {
+        StartUserData(InstallPath(), HandlerRegistry::Program());
+        ApplyUserSettings(InstallPath());
+    };
+    hooks.writeSettings = [] { StopUserData(); };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -319,8 +340,10 @@ int main(int argc, char** argv) {
         return RunUiDemo(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--view") == 0)
         return RunWorldView(argc - 1, argv + 1);
-    if (!AsksForHeadlessGame(argc, argv))
+    if (!AsksForHeadlessGame(argc, argv)) {
+        InstallProgramScreens();
         return RunGameProgram(std::vector<std::string>(argv + 1, argv + argc));
+    }
     Options o;
     if (!ParseOptions(argc, argv, o)) {
         if (!valueRefused)

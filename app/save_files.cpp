@@ -2,7 +2,7 @@
 
 #include "app/progress_screen.h"
 #include "app/text_format.h"
-#include "app/user_folders.h"
+#include "app/xdg_folders.h"
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "gameloop/game.h"
@@ -65,12 +65,12 @@ std::string NameRow(int32_t row, const char* otherwise) {
 } // namespace
 
 std::string SaveBaseFolder() {
-    return UserFolder(UserFolderKind::Data);
+    return XdgFolders().DataFolder();
 }
 
 std::string SaveFolder(SaveKind kind) {
     const std::string folder = SaveBaseFolder() + "/" + SaveFolderName(kind == SaveKind::Network);
-    if (!MakeUserFolder(folder))
+    if (!MakeFolders(folder))
         GameLog("the save folder %s cannot be made", folder.c_str());
     return folder;
 }

@@ -1,6 +1,6 @@
 #include "app/game_status.h"
 #include "app/user_data.h"
-#include "app/user_folders.h"
+#include "app/xdg_folders.h"
 #include "app_fixture.h"
 #include "gameloop/game_log.h"
 #include "platform/file.h"
@@ -229,7 +229,7 @@ TEST_F(GameStatusTest, OversizedFileIsSetAsideAndAFolderNeverReplaced) {
 
     // A folder where the file goes is left alone, and the shutdown does not
     // write over it.
-    ASSERT_TRUE(MakeUserFolder(GameStatusPath() + "/kept"));
+    ASSERT_TRUE(MakeFolders(GameStatusPath() + "/kept"));
     std::vector<std::string> log;
     GameLogSink previous = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
     ReadGameStatus(home.Path() + "/no-install");
@@ -255,7 +255,7 @@ TEST_F(GameStatusTest, FailedWritesAreLogged) {
     std::vector<std::string> log;
     GameLogSink previous = SetGameLogSink([&log](const std::string& line) { log.push_back(line); });
     // Something that is not a file stands where the file goes: it stays.
-    ASSERT_TRUE(MakeUserFolder(GameStatusPath() + "/kept"));
+    ASSERT_TRUE(MakeFolders(GameStatusPath() + "/kept"));
     EXPECT_FALSE(WriteGameStatus());
     EXPECT_TRUE(std::filesystem::is_directory(GameStatusPath() + "/kept"));
     // The settings folder cannot be made: a file has its place.
@@ -304,20 +304,6 @@ TEST_F(GameStatusTest, StartAndStopOfTheProgram) {
     EXPECT_EQ(GetHighscorePoints(0), int64_t(1) << 40);
     GetUserSettings() = UserSettings{};
     ResetHighscores();
-}
-
-TEST(UserFolders, XdgVariables) {
-    ScratchHome home;
-    EXPECT_EQ(UserFolder(UserFolderKind::Config), home.Path() + "/config/marrowdale");
-    EXPECT_EQ(UserFolder(UserFolderKind::Data), home.Path() + "/data/marrowdale");
-    ScratchHome::Set("XDG_DATA_HOME", "relative/data");
-    EXPECT_EQ(UserFolder(UserFolderKind::Data), home.Path() + "/.local/share/marrowdale");
-    ScratchHome::Unset("XDG_CONFIG_HOME");
-    EXPECT_EQ(UserFolder(UserFolderKind::Config), home.Path() + "/.config/marrowdale");
-    ScratchHome::Set("XDG_STATE_HOME", "");
-    EXPECT_EQ(UserFolder(UserFolderKind::State), home.Path() + "/.local/state/marrowdale");
-    ScratchHome::Set("XDG_CONFIG_HOME", home.Path() + "/cfg//");
-    EXPECT_EQ(UserFolder(UserFolderKind::Config), home.Path() + "/cfg/marrowdale");
 }
 
 } // namespace

@@ -7,9 +7,9 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
-#include "gameloop/world_model.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
@@ -421,13 +421,11 @@ TEST_F(InGameScreens, NewsListRowsOpenTheirOwnItems) {
 // A started special event is news about its row once the world model is
 // connected.
 TEST(SpecialEventNews, ReachesTheListThroughTheWorldHooks) {
-    Game game;
-    WorldModelHooks hooks;
-    ConnectWorldModel(game, hooks);
-    hooks.newsSink = AddSimulationNews;
+    std::unique_ptr<Game> game = GameBuilder().Through(GameLayer::WorldModel).Build();
+    game->Hooks().newsSink = AddSimulationNews;
     NewsList::Clear();
-    ASSERT_TRUE(game.GetWorld().specialEventHooks.announce);
-    game.GetWorld().specialEventHooks.announce(5);
+    ASSERT_TRUE(game->GetWorld().specialEventHooks.announce);
+    game->GetWorld().specialEventHooks.announce(5);
     ASSERT_EQ(NewsList::Items().size(), 1u);
     EXPECT_EQ(NewsList::Items()[0].kind, kNewsSpecialEvent);
     EXPECT_EQ(NewsList::Items()[0].subject, 5);
