@@ -1,6 +1,5 @@
 #include "gameloop/route_commands.h"
 
-#include "gameloop/game_log.h"
 #include "world/world_map.h"
 
 namespace {
@@ -17,59 +16,53 @@ RouteCommandHandlers& GetRouteCommandHandlers() {
     return gHandlers;
 }
 
-void GameCommand34::Execute(Game&) {
+CommandOutcome GameCommand34::Execute(Game&) {
     // The tile map keeps no cache of route records that removals could
     // leave stale: there is nothing to rebuild.
+    return CommandOutcome::Accepted();
 }
 
-void TrackRouteCommand::Execute(Game&) {
+CommandOutcome TrackRouteCommand::Execute(Game&) {
     if (gHandlers.trackRoute)
-        gHandlers.trackRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return gHandlers.trackRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void BuildRouteCommand::Execute(Game&) {
+CommandOutcome BuildRouteCommand::Execute(Game&) {
     if (gHandlers.removeRoute)
-        gHandlers.removeRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return gHandlers.removeRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void GameCommand31::Execute(Game&) {
+CommandOutcome GameCommand31::Execute(Game&) {
     if (gHandlers.computerRoute)
-        gHandlers.computerRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return gHandlers.computerRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void BuildSpecialTrackCommand::Execute(Game&) {
+CommandOutcome BuildSpecialTrackCommand::Execute(Game&) {
     if (gHandlers.specialTrack)
-        gHandlers.specialTrack(*this);
-    else
-        RefuseUnavailable("special tracks");
+        return gHandlers.specialTrack(*this);
+    return RefuseUnavailable("special tracks");
 }
 
-void SignalCommand::Execute(Game&) {
+CommandOutcome SignalCommand::Execute(Game&) {
     if (gHandlers.signal)
-        gHandlers.signal(*this);
-    else
-        RefuseUnavailable("signals");
+        return gHandlers.signal(*this);
+    return RefuseUnavailable("signals");
 }
 
-void RemoveSignalCommand::Execute(Game&) {
+CommandOutcome RemoveSignalCommand::Execute(Game&) {
     if (gHandlers.removeSignal)
-        gHandlers.removeSignal(*this);
-    else
-        RefuseUnavailable("signals");
+        return gHandlers.removeSignal(*this);
+    return RefuseUnavailable("signals");
 }
 
-void GameCommand37::Execute(Game&) {
-    if (gHandlers.spriteCells) {
-        gHandlers.spriteCells(*this);
-        return;
-    }
+CommandOutcome GameCommand37::Execute(Game&) {
+    if (gHandlers.spriteCells)
+        return gHandlers.spriteCells(*this);
     // The cells of a decoration graphic, as construction took them away.
     if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().PlaceDecoration(x, y, sprite, frame))
-        GameLog("GameCommand37: graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
+        return CommandOutcome::Refused("graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
+    return CommandOutcome::Accepted();
 }

@@ -10,23 +10,20 @@ void SetStationCommandHandlers(const StationCommandHandlers& handlers) {
     gHandlers = handlers;
 }
 
-void BuildStationCommand::Execute(Game&) {
+CommandOutcome BuildStationCommand::Execute(Game&) {
     if (gHandlers.build)
-        gHandlers.build(*this);
-    else
-        RefuseUnavailable("stations");
+        return gHandlers.build(*this);
+    return RefuseUnavailable("stations");
 }
 
-void DemolishStationCommand::Execute(Game&) {
+CommandOutcome DemolishStationCommand::Execute(Game&) {
     if (gHandlers.demolish)
-        gHandlers.demolish(*this);
-    else
-        RefuseUnavailable("stations");
+        return gHandlers.demolish(*this);
+    return RefuseUnavailable("stations");
 }
 
-void BuildStationExtentionCommand::Execute(Game&) {
+CommandOutcome BuildStationExtentionCommand::Execute(Game&) {
     if (gHandlers.extend)
-        gHandlers.extend(*this);
-    else
-        RefuseUnavailable("stations");
+        return gHandlers.extend(*this);
+    return RefuseUnavailable("stations");
 }

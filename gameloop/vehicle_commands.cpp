@@ -50,44 +50,38 @@ bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
     return true;
 }
 
-void SetScheduleCommand::Execute(Game&) {
+CommandOutcome SetScheduleCommand::Execute(Game&) {
     if (gHandlers.setSchedule)
-        gHandlers.setSchedule(*this);
-    else
-        RefuseUnavailable("schedules");
+        return gHandlers.setSchedule(*this);
+    return RefuseUnavailable("schedules");
 }
 
-void BuyVehicleCommand::Execute(Game&) {
+CommandOutcome BuyVehicleCommand::Execute(Game&) {
     if (gHandlers.buy)
-        gHandlers.buy(*this);
-    else
-        RefuseUnavailable("vehicles");
+        return gHandlers.buy(*this);
+    return RefuseUnavailable("vehicles");
 }
 
-void SellVehicleCommand::Execute(Game&) {
+CommandOutcome SellVehicleCommand::Execute(Game&) {
     if (gHandlers.sell)
-        gHandlers.sell(*this);
-    else
-        RefuseUnavailable("vehicles");
+        return gHandlers.sell(*this);
+    return RefuseUnavailable("vehicles");
 }
 
-void DeleteScheduleCommand::Execute(Game&) {
+CommandOutcome DeleteScheduleCommand::Execute(Game&) {
     if (gHandlers.deleteSchedule)
-        gHandlers.deleteSchedule(*this);
-    else
-        RefuseUnavailable("schedules");
+        return gHandlers.deleteSchedule(*this);
+    return RefuseUnavailable("schedules");
 }
 
-void BuyPlayerCommand::Execute(Game& game) {
+CommandOutcome BuyPlayerCommand::Execute(Game& game) {
     if (gHandlers.buyPlayer)
-        gHandlers.buyPlayer(game, *this);
-    else
-        RefuseUnavailable("companies");
+        return gHandlers.buyPlayer(game, *this);
+    return RefuseUnavailable("companies");
 }
 
-void GameCommand39::Execute(Game& game) {
+CommandOutcome GameCommand39::Execute(Game& game) {
     if (gHandlers.replacePlayer)
-        gHandlers.replacePlayer(game, *this);
-    else
-        RefuseUnavailable("companies");
+        return gHandlers.replacePlayer(game, *this);
+    return RefuseUnavailable("companies");
 }

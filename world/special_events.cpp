@@ -37,7 +37,7 @@ void MultiplyInto(SpecialEvents::FactorMap& map, int32_t key, float factor) {
 void ApplyTable(SpecialEvents::FactorMap& map, const ValueTable& table, bool allProductsKey) {
     for (uint32_t row = 0; row < table.RowCount(); ++row) {
         const int32_t key = table.IntCell(0, row);
-        const float factor = table.Cell(1, row);
+        const float factor = table.CellOr(1, row, -1.0f);
         if (allProductsKey && key == -1) {
             const auto& products = ProductTable::Rows();
             for (size_t product = 0; product < products.size(); ++product) {
