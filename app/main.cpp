@@ -430,14 +430,15 @@ int main(int argc, char** argv) {
         game.Autosave().name = GetAutosaveName();
     }
 
-    size_t next = 0;
+    CommandScriptRunner runner(game, std::move(script));
     for (uint64_t frame = 0; frame < o.ticks; ++frame) {
-        for (; next < script.size() && script[next].tick <= frame; ++next)
-            game.Post(*script[next].command);
+        runner.PostDue(frame);
         game.AdvanceFrame(o.frameMs);
         game.Step();
     }
     PrintSummary(game, o.ticks);
+    if (!o.script.empty())
+        std::printf("%llu commands refused\n", static_cast<unsigned long long>(runner.RefusedCount()));
 
     if (!o.save.empty()) {
         if (!SaveGame(game, o.save))

@@ -25,9 +25,9 @@ bool SprayCurves::Set(int32_t kind, SprayCurveId id, const ValueTable& table) {
     SprayCurve curve;
     curve.count = table.RowCount();
     for (uint32_t i = 0; i < curve.count; ++i) {
-        curve.x[i] = table.Cell(0, i);
-        curve.y[i] = table.Cell(1, i);
-        curve.mode[i] = TruncateToInt(std::round(table.Cell(2, i)));
+        curve.x[i] = table.CellOr(0, i, -1.0f);
+        curve.y[i] = table.CellOr(1, i, -1.0f);
+        curve.mode[i] = TruncateToInt(std::round(table.CellOr(2, i, -1.0f)));
     }
     gCurves[size_t(kind)][size_t(id)] = curve;
     return true;

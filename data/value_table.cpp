@@ -13,5 +13,5 @@ int32_t TruncateToInt(float value) {
 }
 
 int32_t ValueTable::IntCell(uint32_t column, uint32_t row) const {
-    return TruncateToInt(Cell(column, row));
+    return TruncateToInt(CellOr(column, row, -1.0f));
 }

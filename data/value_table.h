@@ -1,10 +1,11 @@
 // ValueTable: the grid of 32-bit floats held by a table-typed cell of the
 // game database and by the T fields of the row records. A read outside the
-// grid yields -1.0, which callers treat as "none".
+// grid yields no value; the caller decides what a missing cell means.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class ValueTable {
@@ -22,13 +23,18 @@ public:
         cells_.assign(size_t(columns) * rows, 0.0f);
     }
 
-    // The float at (column, row), or -1.0 outside the grid.
-    float Cell(uint32_t column, uint32_t row) const {
+    // The float at (column, row), or none outside the grid.
+    std::optional<float> Cell(uint32_t column, uint32_t row) const {
         if (column >= columnCount_ || row >= rowCount_)
-            return -1.0f;
+            return std::nullopt;
         return cells_[size_t(row) * columnCount_ + column];
     }
-    // The cell truncated toward zero, for readers that need whole numbers.
+    // The float at (column, row), or the fallback outside the grid.
+    float CellOr(uint32_t column, uint32_t row, float fallback) const {
+        return Cell(column, row).value_or(fallback);
+    }
+    // The cell truncated toward zero, for readers of whole numbers (rows,
+    // ids, years), or -1 outside the grid, which those readers take as none.
     int32_t IntCell(uint32_t column, uint32_t row) const;
 
     // Writes a cell; false outside the grid.

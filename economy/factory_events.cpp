@@ -241,9 +241,9 @@ bool OpenFactoryLine(uint32_t year) {
     const int32_t side = int32_t(RuntimeRandom() % 2);
     const uint32_t q = RuntimeRandom() % 100;
     int32_t size = 0;
-    if (float(q) > editor->FactorySizeProbability.Cell(0, 0)) {
+    if (float(q) > editor->FactorySizeProbability.CellOr(0, 0, -1.0f)) {
         size = 1;
-        if (float(q) > editor->FactorySizeProbability.Cell(0, 1))
+        if (float(q) > editor->FactorySizeProbability.CellOr(0, 1, -1.0f))
             size = 2;
     }
     const WorldMap& map = GetWorldMap();

@@ -298,7 +298,7 @@ void Factory::ProductionTick(uint32_t now) {
     const FactoryRow* row = FactoryTable::Find(typeIndex_);
     for (auto& [key, entries] : smoke_) {
         for (SmokeEntry& entry : entries) {
-            const float cell = row ? row->SmokePosition.Cell(4, entry.row) : -1.0f;
+            const float cell = row ? row->SmokePosition.CellOr(4, entry.row, -1.0f) : -1.0f;
             if (cell < 0.0f)
                 continue;
             if (now - entry.lastChange > uint32_t(cell)) {

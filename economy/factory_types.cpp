@@ -17,7 +17,7 @@ const ValueTable* ListOf(int32_t type, ValueTable FactoryRow::*column) {
 }
 
 float Cell(const ValueTable* table, uint32_t row, uint32_t column) {
-    return table ? table->Cell(column, row) : -1.0f;
+    return table ? table->CellOr(column, row, -1.0f) : -1.0f;
 }
 
 const ValueTable* LayoutSide(int32_t layout, int32_t side) {
@@ -101,12 +101,12 @@ int32_t GetFactoryLayoutSideValue(int32_t layout, int32_t side, uint32_t row, ui
 
 float GetFactoryEventModifier(int32_t event, uint32_t row, uint32_t column) {
     const FactoryEventsRow* r = FactoryEventsTable::Find(event);
-    return r ? r->Modifier.Cell(column, row) : -1.0f;
+    return r ? r->Modifier.CellOr(column, row, -1.0f) : -1.0f;
 }
 
 float GetFactoryEventRunTime(int32_t event, uint32_t row, uint32_t column) {
     const FactoryEventsRow* r = FactoryEventsTable::Find(event);
-    return r ? r->RunTime.Cell(column, row) : -1.0f;
+    return r ? r->RunTime.CellOr(column, row, -1.0f) : -1.0f;
 }
 
 std::string GetProductName(int32_t product) {

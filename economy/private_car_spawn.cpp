@@ -75,7 +75,7 @@ bool FindSpawnTile(City& city, uint32_t town, int32_t& x, int32_t& y) {
 
 uint32_t PrivateCarLimit(uint32_t sizeClass) {
     const CityGrowingConfigRow* config = CityGrowingConfigTable::Find(0);
-    const float limit = config ? config->CitySizeNrPKWs.Cell(0, sizeClass) : -1.0f;
+    const float limit = config ? config->CitySizeNrPKWs.CellOr(0, sizeClass, -1.0f) : -1.0f;
     // A class without an entry gets no cars rather than any number.
     return limit > 0.0f ? uint32_t(TruncateToInt(limit)) : 0;
 }

@@ -2,7 +2,6 @@
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
-#include "gameloop/game_log.h"
 #include "world/catchment.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
@@ -110,76 +109,74 @@ bool BuildFactoryCommand::CanPlace(const FactoryRequest& request, uint8_t player
     return GetWorldMap().IsAreaBuildable(uint32_t(request.x), uint32_t(request.y), width, height, 0);
 }
 
-void BuildFactoryCommand::Execute(Game&) {
+CommandOutcome BuildFactoryCommand::Execute(Game&) {
     FactoryRequest request{int32_t(x), int32_t(y), int32_t(type), int32_t(layoutVariant),
                            int32_t(layoutOffset)};
     uint32_t width = 0, height = 0;
     if (x > INT32_MAX || y > INT32_MAX || type > INT32_MAX || !CanPlace(request, GetPlayerId()) ||
         !Footprint(request.type, request.orientation, request.size, width, height)) {
-        GameLog("BuildFactoryCommand: factory type %u does not fit at (%u, %u)", type, x, y);
-        return;
+        return CommandOutcome::Refused("factory type %u does not fit at (%u, %u)", type, x, y);
     }
     MapObject* object = CreateMapObject(kCategoryBuilding, kFactorySubtype);
     auto* factory = dynamic_cast<FactoryBase*>(object);
     if (!factory) {
         if (object)
             DeleteMapObject(object->GetId());
-        GameLog("BuildFactoryCommand: no factory object can be made");
-        return;
+        return CommandOutcome::Refused("no factory object can be made");
     }
     factory->SetTypeIndex(request.type);
     factory->SetOwner(GetPlayerId());
     factory->SetLayout(layoutVariant, FactoryTable::Find(request.type)->SizeIndexStart + request.size);
     if (!factory->Place(request.x, request.y, kFactorySubtype, int32_t(width), int32_t(height), 0)) {
         DeleteMapObject(factory->GetId());
-        return;
+        return CommandOutcome::Refused("the factory cannot be placed at (%u, %u)", x, y);
     }
     factory->FinishSetup();
+    return CommandOutcome::Accepted();
 }
 
-void GameCommand20::Execute(Game&) {
+CommandOutcome GameCommand20::Execute(Game&) {
     MapObject* building = BuildingFromId(buildingId);
     if (!building || building->GetOwner() != int32_t(GetPlayerId())) {
-        GameLog("GameCommand20: player %u has no building %u", GetPlayerId(), buildingId);
-        return;
+        return CommandOutcome::Refused("player %u has no building %u", GetPlayerId(), buildingId);
     }
     building->SetCatchmentLinkValue(first, second);
+    return CommandOutcome::Accepted();
 }
 
-void BuildStorageHallCommand::Execute(Game&) {
+CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     const WorldMap& map = GetWorldMap();
     if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) || x > 0xFFFF ||
         y > 0xFFFF || !map.IsAreaBuildable(x, y, kStorageHallSide, kStorageHallSide, 0)) {
-        GameLog("BuildStorageHallCommand: player %u may not build storage type %u at (%u, %u)", slot,
-                storageType, x, y);
-        return;
+        return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
+                                       storageType, x, y);
     }
     const int64_t price = GetStoragePlacePrice(int32_t(storageType));
     if (!player->CanAfford(price))
-        return;
+        return CommandOutcome::CannotAfford(price);
     auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, StorageHall::kSubtype));
     if (!hall)
-        return;
+        return CommandOutcome::Refused("no storage hall can be made");
     hall->SetTypeIndex(int32_t(storageType));
     if (!hall->Place(int32_t(x), int32_t(y), StorageHall::kSubtype, int32_t(kStorageHallSide),
                      int32_t(kStorageHallSide), 0)) {
         DeleteMapObject(hall->GetId());
-        return;
+        return CommandOutcome::Refused("the storage hall cannot be placed at (%u, %u)", x, y);
     }
     hall->SetOwner(slot);
     player->Pay(-price, kAccountBuildings, storageType);
     LinkStorageHallsToStations();
     RefreshStations();
+    return CommandOutcome::Accepted();
 }
 
-void GameCommand22::Execute(Game&) {
+CommandOutcome GameCommand22::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     if (!player || x > 0xFFFF || y > 0xFFFF) {
-        GameLog("GameCommand22: player %u may not build a water tower at (%u, %u)", slot, x, y);
-        return;
+        return CommandOutcome::Refused("player %u may not build a water tower at (%u, %u)", slot, x, y);
     }
     if (!CanPlaceWaterTower(x, y, *player)) {
         // Committing a construction makes its own preview real at the price
@@ -188,48 +185,49 @@ void GameCommand22::Execute(Game&) {
         if (!preview && tower && tower->IsProvisional() && tower->GetOwner() == int32_t(slot)) {
             player->Pay(-int64_t(price), kAccountBuildings, kWaterTowerDetail);
             tower->SetProvisional(false);
-        } else {
-            GameLog("GameCommand22: no room for a water tower at (%u, %u)", x, y);
+            return CommandOutcome::Accepted();
         }
-        return;
+        return CommandOutcome::Refused("no room for a water tower at (%u, %u)", x, y);
     }
     auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
     if (!tower)
-        return;
+        return CommandOutcome::Refused("no water tower can be made");
     if (!tower->Place(int32_t(x), int32_t(y), WaterTower::kSubtype, 1, 1, 0)) {
         DeleteMapObject(tower->GetId());
-        return;
+        return CommandOutcome::Refused("the water tower cannot be placed at (%u, %u)", x, y);
     }
     tower->SetOwner(slot);
     tower->SetProvisional(preview != 0);
     if (!preview)
         player->Pay(-int64_t(GetWaterTowerPrice(0)), kAccountBuildings, kWaterTowerDetail);
+    return CommandOutcome::Accepted();
 }
 
-void DemolishWaterTowerCommand::Execute(Game&) {
+CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
     auto* tower = x <= 0xFFFF && y <= 0xFFFF
                       ? dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
                       : nullptr;
     Player* player = GetPlayer(GetPlayerId());
     if (!tower || !player || OwnedByAnother(*tower, GetPlayerId())) {
-        GameLog("DemolishWaterTowerCommand: player %u has no water tower at (%u, %u)", GetPlayerId(), x, y);
-        return;
+        return CommandOutcome::Refused("player %u has no water tower at (%u, %u)", GetPlayerId(), x, y);
     }
     const int64_t cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
     if (!player->CanAfford(cost))
-        return;
+        return CommandOutcome::CannotAfford(cost);
     DeleteMapObject(tower->GetId());
     player->Pay(-cost, kAccountDemolition, 0);
+    return CommandOutcome::Accepted();
 }
 
-void GameCommand33::Execute(Game&) {
+CommandOutcome GameCommand33::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     auto* hall = x <= 0xFFFF && y <= 0xFFFF
                      ? dynamic_cast<StorageHall*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
                      : nullptr;
     Player* player = GetPlayer(slot);
+    CommandOutcome outcome;
     if (!hall || !player || hall->GetOwner() != int32_t(slot)) {
-        GameLog("GameCommand33: player %u has no storage hall at (%u, %u)", slot, x, y);
+        outcome = CommandOutcome::Refused("player %u has no storage hall at (%u, %u)", slot, x, y);
     } else {
         const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
         const int64_t cost = row ? row->DemolitionCosts : 0;
@@ -237,84 +235,90 @@ void GameCommand33::Execute(Game&) {
         DeleteMapObject(hall->GetId());
         player->Pay(-cost, kAccountDemolition, 0);
     }
+    // Relinked even when refused, as every machine does.
     LinkStorageHallsToStations();
+    return outcome;
 }
 
-void BuildHeadquarterCommand::Execute(Game&) {
+CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     const WorldMap& map = GetWorldMap();
-    if (!player || GetPlayerHeadquarter(slot) || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF ||
-        !map.IsAreaBuildable(x, y, kHeadquarterSide, kHeadquarterSide, 0)) {
-        GameLog("BuildHeadquarterCommand: player %u may not build headquarters at (%u, %u)", slot, x, y);
-        return;
-    }
+    if (!player || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF)
+        return CommandOutcome::Refused("player %u may not build headquarters at (%u, %u)", slot, x, y);
+    if (GetPlayerHeadquarter(slot))
+        return CommandOutcome::Refused("player %u has headquarters already", slot);
+    if (!map.IsAreaBuildable(x, y, kHeadquarterSide, kHeadquarterSide, 0))
+        return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
     const int64_t price = GetHeadquarterPrice(0);
     if (!player->CanAfford(price))
-        return;
+        return CommandOutcome::CannotAfford(price);
     auto* headquarter = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
     if (!headquarter)
-        return;
+        return CommandOutcome::Refused("no headquarters can be made");
     if (!headquarter->Place(int32_t(x), int32_t(y), Headquarter::kSubtype, int32_t(kHeadquarterSide),
                             int32_t(kHeadquarterSide), 0)) {
         DeleteMapObject(headquarter->GetId());
-        return;
+        return CommandOutcome::Refused("the headquarters cannot be placed at (%u, %u)", x, y);
     }
     headquarter->SetOwner(slot);
     player->Pay(-price, kAccountBuildings, kHeadquarterDetail);
+    return CommandOutcome::Accepted();
 }
 
-void UpdateStationCommand::Execute(Game&) {
+CommandOutcome UpdateStationCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     Headquarter* headquarter = GetPlayerHeadquarter(slot);
     // Only the parts the building has, each bought once.
-    if (!player || !headquarter || upgrade >= Headquarter::kPartCount ||
-        !HeadquarterTable::Find(int32_t(upgrade)) || headquarter->HasFlag(upgrade)) {
-        GameLog("UpdateStationCommand: player %u may not add part %u to headquarters", slot, upgrade);
-        return;
-    }
+    if (!player || !headquarter)
+        return CommandOutcome::Refused("player %u has no headquarters", slot);
+    if (upgrade >= Headquarter::kPartCount || !HeadquarterTable::Find(int32_t(upgrade)))
+        return CommandOutcome::Refused("headquarters have no part %u", upgrade);
+    if (headquarter->HasFlag(upgrade))
+        return CommandOutcome::Refused("the headquarters have part %u already", upgrade);
     const int64_t price = GetHeadquarterPrice(int32_t(upgrade));
     if (!player->CanAfford(price))
-        return;
+        return CommandOutcome::CannotAfford(price);
     headquarter->AddPart(upgrade);
     player->Pay(-price, kAccountBuildings, kHeadquarterDetail);
+    return CommandOutcome::Accepted();
 }
 
-void GameCommand42::Execute(Game&) {
+CommandOutcome GameCommand42::Execute(Game&) {
     const WorldMap& map = GetWorldMap();
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
-        GameLog("GameCommand42: (%u, %u) is off the map", x, y);
-        return;
+        return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
     if (!map.IsAreaBuildable(x, y, 1, 1, 0)) {
         // A provisional piece standing there becomes final.
         auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
-        if (!preview && piece && piece->IsProvisional())
+        if (!preview && piece && piece->IsProvisional()) {
             piece->SetProvisional(false);
-        else
-            GameLog("GameCommand42: no room at (%u, %u)", x, y);
-        return;
+            return CommandOutcome::Accepted();
+        }
+        return CommandOutcome::Refused("no room at (%u, %u)", x, y);
     }
     auto* piece = dynamic_cast<TrackEndPiece*>(CreateMapObject(kCategoryBuilding, TrackEndPiece::kSubtype));
     if (!piece)
-        return;
+        return CommandOutcome::Refused("no decoration can be made");
     if (!piece->Place(int32_t(x), int32_t(y), TrackEndPiece::kSubtype, 1, 1, 0)) {
         DeleteMapObject(piece->GetId());
-        return;
+        return CommandOutcome::Refused("the decoration cannot be placed at (%u, %u)", x, y);
     }
     piece->SetOwner(GetPlayerId());
     piece->SetNameFields(variant, second);
     piece->SetProvisional(preview != 0);
+    return CommandOutcome::Accepted();
 }
 
-void GameCommand43::Execute(Game&) {
+CommandOutcome GameCommand43::Execute(Game&) {
     auto* piece = x <= 0xFFFF && y <= 0xFFFF
                       ? dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
                       : nullptr;
     if (!piece || OwnedByAnother(*piece, GetPlayerId())) {
-        GameLog("GameCommand43: player %u has no decoration at (%u, %u)", GetPlayerId(), x, y);
-        return;
+        return CommandOutcome::Refused("player %u has no decoration at (%u, %u)", GetPlayerId(), x, y);
     }
     DeleteMapObject(piece->GetId());
+    return CommandOutcome::Accepted();
 }

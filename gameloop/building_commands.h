@@ -13,7 +13,7 @@ public:
                         uint32_t aLayoutVariant)
         : x(aX), y(aY), type(aType), layoutVariant(aLayoutVariant), layoutOffset(aLayoutOffset) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildFactoryCommand"; }
     // The footprint in tiles of a factory type built with a size step and a
     // side: the MapSize of its FactoryLayout row, or a small square when the
@@ -45,7 +45,7 @@ public:
     GameCommand20(uint32_t aBuildingId, uint32_t aFirst, uint32_t aSecond)
         : buildingId(aBuildingId), first(aFirst), second(aSecond) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand20"; }
     void Fields(PayloadIo& io) {
         io.U32(buildingId);
@@ -65,7 +65,7 @@ public:
     BuildStorageHallCommand(uint32_t aX, uint32_t aY, uint32_t aStorageType)
         : x(aX), y(aY), storageType(aStorageType) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -85,7 +85,7 @@ public:
     GameCommand22(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aPrice)
         : x(aX), y(aY), preview(aPreview), price(aPrice) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand22"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -106,7 +106,7 @@ public:
     DemolishWaterTowerCommand() = default;
     DemolishWaterTowerCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "DemolishWaterTowerCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -123,7 +123,7 @@ public:
     GameCommand33() = default;
     GameCommand33(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand33"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -140,7 +140,7 @@ public:
     BuildHeadquarterCommand() = default;
     BuildHeadquarterCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildHeadquarterCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -157,7 +157,7 @@ public:
     UpdateStationCommand() = default;
     explicit UpdateStationCommand(uint32_t aUpgrade) : upgrade(aUpgrade) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "UpdateStationCommand"; }
     void Fields(PayloadIo& io) { io.U32(upgrade); }
 
@@ -172,7 +172,7 @@ public:
     GameCommand42(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aSecond, uint8_t aVariant)
         : x(aX), y(aY), preview(aPreview), variant(aVariant), second(aSecond) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand42"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -196,7 +196,7 @@ public:
     GameCommand43() = default;
     GameCommand43(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand43"; }
     void Fields(PayloadIo& io) {
         io.U32(x);

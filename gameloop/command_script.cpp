@@ -1,5 +1,8 @@
 #include "gameloop/command_script.h"
 
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+
 #include <algorithm>
 #include <charconv>
 #include <string>
@@ -103,4 +106,27 @@ bool ParseCommandScript(std::string_view text, std::vector<ScriptedCommand>& com
                      [](const ScriptedCommand& a, const ScriptedCommand& b) { return a.tick < b.tick; });
     commands = std::move(parsed);
     return true;
+}
+
+CommandScriptRunner::CommandScriptRunner(Game& game, std::vector<ScriptedCommand> commands)
+    : game_(game), commands_(std::move(commands)) {
+    game_.SetOutcomeListener(
+        [this](const GameCommand& command, const CommandOutcome& outcome) {
+            if (outcome.accepted)
+                return;
+            ++refused_;
+            GameLog("tick %llu: %s refused: %s", static_cast<unsigned long long>(tick_), command.Name(),
+                    outcome.reason.c_str());
+        },
+        OutcomeScope::EverySlot);
+}
+
+CommandScriptRunner::~CommandScriptRunner() {
+    game_.SetOutcomeListener({});
+}
+
+void CommandScriptRunner::PostDue(uint64_t tick) {
+    tick_ = tick;
+    for (; next_ < commands_.size() && commands_[next_].tick <= tick; ++next_)
+        game_.Post(*commands_[next_].command);
 }

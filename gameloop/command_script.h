@@ -10,6 +10,8 @@
 
 #include "gameloop/game_command.h"
 
+class Game;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -29,3 +31,27 @@ struct ScriptedCommand {
 // False, with the line's number and the reason in error, at the first bad
 // line.
 bool ParseCommandScript(std::string_view text, std::vector<ScriptedCommand>& commands, std::string& error);
+
+// Posts a script's commands into a game at their ticks, and reports every
+// refused command on the game's log with the tick of the frame that
+// executed it, the command's name and the reason. It listens to the
+// outcomes of all company slots while it lives.
+class CommandScriptRunner {
+public:
+    CommandScriptRunner(Game& game, std::vector<ScriptedCommand> commands);
+    ~CommandScriptRunner();
+    CommandScriptRunner(const CommandScriptRunner&) = delete;
+    CommandScriptRunner& operator=(const CommandScriptRunner&) = delete;
+
+    // Posts the commands due by this tick; called before the tick's frame,
+    // whose step executes them.
+    void PostDue(uint64_t tick);
+    uint64_t RefusedCount() const { return refused_; }
+
+private:
+    Game& game_;
+    std::vector<ScriptedCommand> commands_;
+    size_t next_ = 0;
+    uint64_t tick_ = 0;
+    uint64_t refused_ = 0;
+};

@@ -1,8 +1,10 @@
 #include "gameloop/game.h"
 
 #include "gameloop/command_handlers.h"
+#include "gameloop/game_log.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "world/player.h"
 
 #include <cstdio>
 
@@ -86,8 +88,32 @@ void Game::DrainCommands() {
     WorldScope scope(*world_);
     uint64_t start = plat::Clock::Timestamp();
     while (std::unique_ptr<GameCommand> command = session_->NextReceivedCommand(*this))
-        command->Execute(*this);
+        ExecuteCommand(*command);
     profiler_.AddSince(ProfileBucket::StateChange, start);
+}
+
+void Game::SetOutcomeListener(CommandOutcomeListener listener, OutcomeScope scope) {
+    outcomeListener_ = std::move(listener);
+    outcomeScope_ = scope;
+}
+
+CommandOutcome Game::ExecuteCommand(GameCommand& command) {
+    WorldScope scope(*world_);
+    const uint8_t slot = command.GetPlayerId();
+    const Player* issuer = GetPlayer(slot);
+    const int64_t moneyBefore = issuer ? issuer->GetMoney() : 0;
+    CommandOutcome outcome = command.Execute(*this);
+    // The cost is what left the issuer's money; a command that replaced the
+    // issuer's company booked nothing to it. Money wraps as Pay does.
+    if (issuer && GetPlayer(slot) == issuer)
+        outcome.cost = int64_t(uint64_t(moneyBefore) - uint64_t(issuer->GetMoney()));
+    const bool heard =
+        outcomeListener_ && (outcomeScope_ == OutcomeScope::EverySlot || slot == LocalPlayerSlot());
+    if (heard)
+        outcomeListener_(command, outcome);
+    else if (!outcome.accepted)
+        GameLog("%s: %s", command.Name(), outcome.reason.c_str());
+    return outcome;
 }
 
 void Game::UpdateWorld() {

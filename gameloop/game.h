@@ -155,6 +155,14 @@ public:
     // Posts a command through the session.
     bool Post(const GameCommand& command) { return PostGameCommand(*session_, command); }
 
+    // Hands the outcome of each executed command of the scope's issuers to
+    // the listener, which then reports a refusal itself; an empty listener
+    // stops it. A refusal that no listener hears goes to the game's log.
+    void SetOutcomeListener(CommandOutcomeListener listener, OutcomeScope scope = OutcomeScope::LocalPlayer);
+    // Executes one command and reports its outcome, with the cost that it
+    // booked to the issuer.
+    CommandOutcome ExecuteCommand(GameCommand& command);
+
 private:
     void RunTick();
     void RunDateStep();
@@ -180,4 +188,6 @@ private:
     uint32_t mapWidth_ = 0;
     uint32_t mapHeight_ = 0;
     std::array<SectionSerializer, kSaveSectionCount> sections_;
+    CommandOutcomeListener outcomeListener_;
+    OutcomeScope outcomeScope_ = OutcomeScope::LocalPlayer;
 };

@@ -71,9 +71,8 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
 
 GameCommand::GameCommand() : player_(localPlayerSlot) {}
 
-void GameCommand::RefuseUnavailable(const char* what) const {
-    GameLog("command %s (type %u) of player %u refused: %s cannot be changed yet", Name(), GetTypeId(),
-            GetPlayerId(), what);
+CommandOutcome GameCommand::RefuseUnavailable(const char* what) const {
+    return CommandOutcome::Refused("%s cannot be changed yet", what);
 }
 
 void SetLocalPlayerSlot(uint8_t slot) {

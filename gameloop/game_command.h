@@ -4,6 +4,7 @@
 // and executed at the same point of the world loop on every machine.
 #pragma once
 
+#include "gameloop/command_outcome.h"
 #include "gameloop/payload_io.h"
 
 #include <cstdint>
@@ -32,8 +33,9 @@ public:
     virtual ~GameCommand() = default;
 
     // Applies the command to the world. A check that fails leaves the world
-    // as it was; nothing is reported to the issuer.
-    virtual void Execute(Game& game) = 0;
+    // as it was and refuses the command with its reason; the game books the
+    // cost into the outcome and hands it to the issuer.
+    virtual CommandOutcome Execute(Game& game) = 0;
     // The payload's bytes; false when the command cannot be written.
     virtual bool WritePayload(std::vector<uint8_t>& out) const = 0;
     // Fills the fields from a received payload; false when the bytes do not
@@ -49,9 +51,9 @@ public:
     void SetPlayerId(uint8_t player) { player_ = player; }
 
 protected:
-    // Logs that the command was refused because the part of the world that
-    // it changes does not exist yet, and changes nothing.
-    void RefuseUnavailable(const char* what) const;
+    // Refuses the command because the part of the world that it changes
+    // does not exist yet; changes nothing.
+    CommandOutcome RefuseUnavailable(const char* what) const;
 
 private:
     uint8_t player_;

@@ -5,59 +5,53 @@
 #include "gameloop/game_log.h"
 #include "world/world_map.h"
 
-void GameCommand34::Execute(Game&) {
+CommandOutcome GameCommand34::Execute(Game&) {
     // The tile map keeps no cache of route records that removals could
     // leave stale: there is nothing to rebuild.
+    return CommandOutcome::Accepted();
 }
 
-void TrackRouteCommand::Execute(Game& game) {
+CommandOutcome TrackRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.trackRoute)
-        game.Handlers().route.trackRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return game.Handlers().route.trackRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void BuildRouteCommand::Execute(Game& game) {
+CommandOutcome BuildRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.removeRoute)
-        game.Handlers().route.removeRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return game.Handlers().route.removeRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void GameCommand31::Execute(Game& game) {
+CommandOutcome GameCommand31::Execute(Game& game) {
     if (game.Handlers().route.computerRoute)
-        game.Handlers().route.computerRoute(*this);
-    else
-        RefuseUnavailable("routes");
+        return game.Handlers().route.computerRoute(*this);
+    return RefuseUnavailable("routes");
 }
 
-void BuildSpecialTrackCommand::Execute(Game& game) {
+CommandOutcome BuildSpecialTrackCommand::Execute(Game& game) {
     if (game.Handlers().route.specialTrack)
-        game.Handlers().route.specialTrack(*this);
-    else
-        RefuseUnavailable("special tracks");
+        return game.Handlers().route.specialTrack(*this);
+    return RefuseUnavailable("special tracks");
 }
 
-void SignalCommand::Execute(Game& game) {
+CommandOutcome SignalCommand::Execute(Game& game) {
     if (game.Handlers().route.signal)
-        game.Handlers().route.signal(*this);
-    else
-        RefuseUnavailable("signals");
+        return game.Handlers().route.signal(*this);
+    return RefuseUnavailable("signals");
 }
 
-void RemoveSignalCommand::Execute(Game& game) {
+CommandOutcome RemoveSignalCommand::Execute(Game& game) {
     if (game.Handlers().route.removeSignal)
-        game.Handlers().route.removeSignal(*this);
-    else
-        RefuseUnavailable("signals");
+        return game.Handlers().route.removeSignal(*this);
+    return RefuseUnavailable("signals");
 }
 
-void GameCommand37::Execute(Game& game) {
-    if (game.Handlers().route.spriteCells) {
-        game.Handlers().route.spriteCells(*this);
-        return;
-    }
+CommandOutcome GameCommand37::Execute(Game& game) {
+    if (game.Handlers().route.spriteCells)
+        return game.Handlers().route.spriteCells(*this);
     // The cells of a decoration graphic, as construction took them away.
     if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().PlaceDecoration(x, y, sprite, frame))
-        GameLog("GameCommand37: graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
+        return CommandOutcome::Refused("graphic %u frame %u does not fit at (%u, %u)", sprite, frame, x, y);
+    return CommandOutcome::Accepted();
 }

@@ -9,7 +9,7 @@
 // message brings.
 class GameCommand34 final : public GameCommand {
 public:
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     bool WritePayload(std::vector<uint8_t>& out) const override {
         out.clear();
         return true;
@@ -29,7 +29,7 @@ public:
         : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType), mode(aMode),
           price(aPrice) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "TrackRouteCommand"; }
     void Fields(PayloadIo& io) {
         io.I16(startX);
@@ -63,7 +63,7 @@ public:
         : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
           plannerFlag(aPlannerFlag) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildRouteCommand"; }
     void Fields(PayloadIo& io) {
         io.I16(startX);
@@ -93,7 +93,7 @@ public:
         : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
           plannerOption(aPlannerOption) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand31"; }
     void Fields(PayloadIo& io) {
         io.I16(startX);
@@ -120,7 +120,7 @@ public:
                              uint32_t aRouteType, uint32_t aMode)
         : x(aX), y(aY), rotation(aRotation), pieceType(aPieceType), routeType(aRouteType), mode(aMode) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildSpecialTrackCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -149,7 +149,7 @@ public:
     SignalCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aUnused, uint32_t aKind)
         : x(aX), y(aY), preview(aPreview), unused(aUnused), kind(aKind) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "SignalCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -173,7 +173,7 @@ public:
     RemoveSignalCommand() = default;
     RemoveSignalCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "RemoveSignalCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -191,7 +191,7 @@ public:
     GameCommand37(uint32_t aX, uint32_t aY, uint32_t aSprite, uint32_t aFrame)
         : x(aX), y(aY), sprite(aSprite), frame(aFrame) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand37"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -209,11 +209,11 @@ public:
 // The transport network's execution of these commands; a command whose
 // handler is unset is refused as unavailable.
 struct RouteCommandHandlers {
-    void (*trackRoute)(const TrackRouteCommand& command) = nullptr;
-    void (*removeRoute)(const BuildRouteCommand& command) = nullptr;
-    void (*computerRoute)(const GameCommand31& command) = nullptr;
-    void (*specialTrack)(const BuildSpecialTrackCommand& command) = nullptr;
-    void (*signal)(const SignalCommand& command) = nullptr;
-    void (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
-    void (*spriteCells)(const GameCommand37& command) = nullptr;
+    CommandOutcome (*trackRoute)(const TrackRouteCommand& command) = nullptr;
+    CommandOutcome (*removeRoute)(const BuildRouteCommand& command) = nullptr;
+    CommandOutcome (*computerRoute)(const GameCommand31& command) = nullptr;
+    CommandOutcome (*specialTrack)(const BuildSpecialTrackCommand& command) = nullptr;
+    CommandOutcome (*signal)(const SignalCommand& command) = nullptr;
+    CommandOutcome (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
+    CommandOutcome (*spriteCells)(const GameCommand37& command) = nullptr;
 };

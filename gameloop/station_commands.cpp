@@ -3,23 +3,20 @@
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 
-void BuildStationCommand::Execute(Game& game) {
+CommandOutcome BuildStationCommand::Execute(Game& game) {
     if (game.Handlers().station.build)
-        game.Handlers().station.build(*this);
-    else
-        RefuseUnavailable("stations");
+        return game.Handlers().station.build(*this);
+    return RefuseUnavailable("stations");
 }
 
-void DemolishStationCommand::Execute(Game& game) {
+CommandOutcome DemolishStationCommand::Execute(Game& game) {
     if (game.Handlers().station.demolish)
-        game.Handlers().station.demolish(*this);
-    else
-        RefuseUnavailable("stations");
+        return game.Handlers().station.demolish(*this);
+    return RefuseUnavailable("stations");
 }
 
-void BuildStationExtentionCommand::Execute(Game& game) {
+CommandOutcome BuildStationExtentionCommand::Execute(Game& game) {
     if (game.Handlers().station.extend)
-        game.Handlers().station.extend(*this);
-    else
-        RefuseUnavailable("stations");
+        return game.Handlers().station.extend(*this);
+    return RefuseUnavailable("stations");
 }

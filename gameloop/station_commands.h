@@ -12,7 +12,7 @@ public:
                         uint32_t aPrice)
         : x(aX), y(aY), rotation(aRotation), kind(aKind), preview(aPreview), price(aPrice) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStationCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -64,7 +64,7 @@ public:
     DemolishStationCommand() = default;
     explicit DemolishStationCommand(uint32_t aStationId) : stationId(aStationId) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "DemolishStationCommand"; }
     void Fields(PayloadIo& io) { io.U32(stationId); }
 
@@ -77,7 +77,7 @@ public:
     BuildStationExtentionCommand(uint32_t aStationId, uint32_t aExtension)
         : stationId(aStationId), extension(aExtension) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStationExtentionCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);
@@ -92,7 +92,7 @@ public:
 // The layer that keeps stations carries the commands out; until it installs
 // its handlers the commands are refused.
 struct StationCommandHandlers {
-    void (*build)(const BuildStationCommand& command) = nullptr;
-    void (*demolish)(const DemolishStationCommand& command) = nullptr;
-    void (*extend)(const BuildStationExtentionCommand& command) = nullptr;
+    CommandOutcome (*build)(const BuildStationCommand& command) = nullptr;
+    CommandOutcome (*demolish)(const DemolishStationCommand& command) = nullptr;
+    CommandOutcome (*extend)(const BuildStationExtentionCommand& command) = nullptr;
 };

@@ -1,9 +1,9 @@
 #include "gameloop/station_upgrade_commands.h"
 
-void StationUpgradeCommand::Execute(Game&) {
-    RefuseUnavailable("stations");
+CommandOutcome StationUpgradeCommand::Execute(Game&) {
+    return RefuseUnavailable("stations");
 }
 
-void StationRestyleCommand::Execute(Game&) {
-    RefuseUnavailable("stations");
+CommandOutcome StationRestyleCommand::Execute(Game&) {
+    return RefuseUnavailable("stations");
 }

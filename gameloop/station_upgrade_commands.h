@@ -10,7 +10,7 @@ public:
     StationUpgradeCommand(uint32_t aStationId, uint32_t aTargetKind, uint32_t aOriginX, uint32_t aOriginY)
         : stationId(aStationId), targetKind(aTargetKind), originX(aOriginX), originY(aOriginY) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "StationUpgradeCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);
@@ -32,7 +32,7 @@ public:
     StationRestyleCommand(uint32_t aStationId, uint32_t aGraphicSet)
         : stationId(aStationId), graphicSet(aGraphicSet) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "StationRestyleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(stationId);

@@ -34,44 +34,38 @@ bool SetScheduleCommand::SetFields(const std::vector<int64_t>& numbers) {
     return true;
 }
 
-void SetScheduleCommand::Execute(Game& game) {
+CommandOutcome SetScheduleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.setSchedule)
-        game.Handlers().vehicle.setSchedule(*this);
-    else
-        RefuseUnavailable("schedules");
+        return game.Handlers().vehicle.setSchedule(*this);
+    return RefuseUnavailable("schedules");
 }
 
-void BuyVehicleCommand::Execute(Game& game) {
+CommandOutcome BuyVehicleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.buy)
-        game.Handlers().vehicle.buy(*this);
-    else
-        RefuseUnavailable("vehicles");
+        return game.Handlers().vehicle.buy(*this);
+    return RefuseUnavailable("vehicles");
 }
 
-void SellVehicleCommand::Execute(Game& game) {
+CommandOutcome SellVehicleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.sell)
-        game.Handlers().vehicle.sell(*this);
-    else
-        RefuseUnavailable("vehicles");
+        return game.Handlers().vehicle.sell(*this);
+    return RefuseUnavailable("vehicles");
 }
 
-void DeleteScheduleCommand::Execute(Game& game) {
+CommandOutcome DeleteScheduleCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.deleteSchedule)
-        game.Handlers().vehicle.deleteSchedule(*this);
-    else
-        RefuseUnavailable("schedules");
+        return game.Handlers().vehicle.deleteSchedule(*this);
+    return RefuseUnavailable("schedules");
 }
 
-void BuyPlayerCommand::Execute(Game& game) {
+CommandOutcome BuyPlayerCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.buyPlayer)
-        game.Handlers().vehicle.buyPlayer(game, *this);
-    else
-        RefuseUnavailable("companies");
+        return game.Handlers().vehicle.buyPlayer(game, *this);
+    return RefuseUnavailable("companies");
 }
 
-void GameCommand39::Execute(Game& game) {
+CommandOutcome GameCommand39::Execute(Game& game) {
     if (game.Handlers().vehicle.replacePlayer)
-        game.Handlers().vehicle.replacePlayer(game, *this);
-    else
-        RefuseUnavailable("companies");
+        return game.Handlers().vehicle.replacePlayer(game, *this);
+    return RefuseUnavailable("companies");
 }

@@ -14,7 +14,7 @@ public:
     SetScheduleCommand(uint32_t aVehicleId, std::vector<uint8_t> aSchedule)
         : vehicleId(aVehicleId), schedule(std::move(aSchedule)) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     bool WritePayload(std::vector<uint8_t>& out) const override;
     bool ReadPayload(const uint8_t* bytes, uint32_t size) override;
     // The vehicle's id, then the schedule record's bytes.
@@ -33,7 +33,7 @@ public:
     BuyVehicleCommand(uint32_t aType, uint32_t aLine, int32_t aCount, uint32_t aSetup)
         : type(aType), line(aLine), setup(aSetup), count(aCount) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuyVehicleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(type);
@@ -58,7 +58,7 @@ public:
     SellVehicleCommand(uint32_t aVehicleId, uint8_t aFullRefund)
         : vehicleId(aVehicleId), fullRefund(aFullRefund) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "SellVehicleCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(vehicleId);
@@ -76,7 +76,7 @@ public:
     DeleteScheduleCommand() = default;
     explicit DeleteScheduleCommand(uint32_t aSchedule) : schedule(aSchedule) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "DeleteScheduleCommand"; }
     void Fields(PayloadIo& io) { io.U32(schedule); }
 
@@ -89,7 +89,7 @@ public:
     BuyPlayerCommand() = default;
     BuyPlayerCommand(uint32_t aBuyer, uint32_t aBought) : bought(aBought), buyer(aBuyer) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuyPlayerCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(bought);
@@ -106,7 +106,7 @@ public:
     GameCommand39() = default;
     explicit GameCommand39(uint32_t aReplaced) : replaced(aReplaced) {}
 
-    void Execute(Game& game) override;
+    CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "GameCommand39"; }
     void Fields(PayloadIo& io) { io.U32(replaced); }
 
@@ -116,12 +116,12 @@ public:
 // The layer that keeps vehicles and schedules carries the commands out;
 // until it installs its handlers the commands are refused.
 struct VehicleCommandHandlers {
-    void (*buy)(const BuyVehicleCommand& command) = nullptr;
-    void (*sell)(const SellVehicleCommand& command) = nullptr;
-    void (*setSchedule)(const SetScheduleCommand& command) = nullptr;
-    void (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
-    void (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
-    void (*replacePlayer)(Game& game, const GameCommand39& command) = nullptr;
+    CommandOutcome (*buy)(const BuyVehicleCommand& command) = nullptr;
+    CommandOutcome (*sell)(const SellVehicleCommand& command) = nullptr;
+    CommandOutcome (*setSchedule)(const SetScheduleCommand& command) = nullptr;
+    CommandOutcome (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
+    CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
+    CommandOutcome (*replacePlayer)(Game& game, const GameCommand39& command) = nullptr;
 };
 
 // Whether a company may buy another, and at what price (a game's

@@ -3,7 +3,6 @@
 #include "data/generated/route_tables.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
-#include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_construction.h"
@@ -21,32 +20,25 @@
 
 namespace {
 
-// The player of a command, or null (logged) for a slot without a company.
-Player* IssuingPlayer(const GameCommand& command) {
-    Player* player = command.GetPlayerId() < kCompanySlotCount ? GetPlayer(command.GetPlayerId()) : nullptr;
-    if (!player)
-        GameLog("%s: player slot %u has no company", command.Name(), unsigned(command.GetPlayerId()));
-    return player;
-}
-
-bool EndsInMap(const char* name, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+// The checks that every route command makes first: a company issues it and
+// both ends lie on the map. Refused with the reason, or accepted.
+CommandOutcome CheckIssuerAndEnds(const GameCommand& command, int32_t x1, int32_t y1, int32_t x2,
+                                  int32_t y2) {
+    if (command.GetPlayerId() >= kCompanySlotCount || !GetPlayer(command.GetPlayerId()))
+        return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
     const WorldMap& map = GetWorldMap();
     const bool in = x1 >= 0 && y1 >= 0 && x2 >= 0 && y2 >= 0 && map.InMap(uint32_t(x1), uint32_t(y1)) &&
                     map.InMap(uint32_t(x2), uint32_t(y2));
     if (!in)
-        GameLog("%s: (%d, %d) to (%d, %d) leaves the map", name, x1, y1, x2, y2);
-    return in;
+        return CommandOutcome::Refused("(%d, %d) to (%d, %d) leaves the map", x1, y1, x2, y2);
+    return CommandOutcome::Accepted();
 }
 
-// The route type (1 track, 2 road) of a row that lays a way, a bridge or
-// a tunnel, else 0 (logged).
-uint32_t WayType(const char* name, uint32_t row) {
+// Whether a row lays a way, a bridge or a tunnel of route type 1 (track)
+// or 2 (road).
+bool LaysWay(uint32_t row) {
     const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
-    if (!r || r->IsBridge < 0 || r->IsBridge > 2 || (r->RouteType != 1 && r->RouteType != 2)) {
-        GameLog("%s: route builder row %u lays no road or track", name, row);
-        return 0;
-    }
-    return uint32_t(r->RouteType);
+    return r && r->IsBridge >= 0 && r->IsBridge <= 2 && (r->RouteType == 1 || r->RouteType == 2);
 }
 
 // Plans to the end (never by the clock, so that every machine builds the
@@ -61,63 +53,79 @@ int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1,
     return cost;
 }
 
-void ExecuteTrackRoute(const TrackRouteCommand& command) {
-    Player* player = IssuingPlayer(command);
-    if (!player || !EndsInMap(command.Name(), command.startX, command.startY, command.endX, command.endY) ||
-        WayType(command.Name(), command.routeType) == 0)
-        return;
+CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
+    CommandOutcome check =
+        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+    if (!check.accepted)
+        return check;
+    if (!LaysWay(command.routeType))
+        return CommandOutcome::Refused("route builder row %u lays no road or track",
+                                       unsigned(command.routeType));
+    Player* player = GetPlayer(command.GetPlayerId());
     bool built = false;
     const int64_t cost =
         PlanAndBuild(command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
                      command.endX, command.endY, command.routeType, 0, built);
     ConstructionChanged() = true;
-    if (!built) {
-        GameLog("%s: no way can be laid from (%d, %d) to (%d, %d)", command.Name(), command.startX,
-                command.startY, command.endX, command.endY);
-        return;
-    }
+    if (!built)
+        return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
+                                       command.startY, command.endX, command.endY);
     // Only what was laid is paid for.
     if (command.mode == 0)
         player->Pay(-(command.price != 0 ? int64_t(command.price) : cost), kAccountConstruction,
                     command.routeType);
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteRemoveRoute(const BuildRouteCommand& command) {
-    Player* player = IssuingPlayer(command);
-    if (!player || !EndsInMap(command.Name(), command.startX, command.startY, command.endX, command.endY))
-        return;
+CommandOutcome ExecuteRemoveRoute(const BuildRouteCommand& command) {
+    CommandOutcome check =
+        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+    if (!check.accepted)
+        return check;
     const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(command.routeType));
-    if (!row || (row->RouteType != 1 && row->RouteType != 2)) {
-        GameLog("%s: route builder row %u is no road or track", command.Name(), unsigned(command.routeType));
-        return;
-    }
+    if (!row || (row->RouteType != 1 && row->RouteType != 2))
+        return CommandOutcome::Refused("route builder row %u is no road or track",
+                                       unsigned(command.routeType));
+    Player* player = GetPlayer(command.GetPlayerId());
     const uint32_t mode = uint32_t(row->RouteType);
     const uint32_t slot = command.GetPlayerId();
     ConstructionChanged() = true;
     if (command.plannerFlag == 1) {
         RevertRouteLine(command.startX, command.startY, command.endX, command.endY, mode, slot);
-        return;
+        return CommandOutcome::Accepted();
     }
     const int64_t price =
         DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode, slot, true);
-    if (price == 0 || !player->CanAfford(price))
-        return;
+    if (price == 0)
+        return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
+                                       command.startX, command.startY, command.endX, command.endY);
+    if (!player->CanAfford(price))
+        return CommandOutcome::CannotAfford(price);
     const int64_t cost =
         DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode, slot, false);
     if (cost != 0)
         player->Pay(-cost, kAccountDemolition, command.routeType);
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteComputerRoute(const GameCommand31& command) {
-    Player* player = IssuingPlayer(command);
-    if (!player || !EndsInMap(command.Name(), command.startX, command.startY, command.endX, command.endY) ||
-        WayType(command.Name(), command.routeType) == 0)
-        return;
+CommandOutcome ExecuteComputerRoute(const GameCommand31& command) {
+    CommandOutcome check =
+        CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
+    if (!check.accepted)
+        return check;
+    if (!LaysWay(command.routeType))
+        return CommandOutcome::Refused("route builder row %u lays no road or track",
+                                       unsigned(command.routeType));
+    Player* player = GetPlayer(command.GetPlayerId());
     bool built = false;
     const int64_t cost = PlanAndBuild(command.GetPlayerId(), 0, command.startX, command.startY, command.endX,
                                       command.endY, command.routeType, command.plannerOption, built);
-    if (built && cost != 0)
+    if (!built)
+        return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
+                                       command.startY, command.endX, command.endY);
+    if (cost != 0)
         player->Pay(-cost, kAccountConstruction, command.routeType);
+    return CommandOutcome::Accepted();
 }
 
 } // namespace

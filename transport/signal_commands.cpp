@@ -38,16 +38,15 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
     return true;
 }
 
-void ExecuteSignal(const SignalCommand& command) {
+CommandOutcome ExecuteSignal(const SignalCommand& command) {
     WorldMap& map = GetWorldMap();
-    if (!map.InMap(command.x, command.y)) {
-        GameLog("%s: (%u, %u) is off the map", command.Name(), command.x, command.y);
-        return;
-    }
+    if (!map.InMap(command.x, command.y))
+        return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     const int32_t kind = int32_t(command.kind);
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (command.preview) {
-        if (CanPlaceSignal(command.x, command.y, kind)) {
+        const bool fits = CanPlaceSignal(command.x, command.y, kind);
+        if (fits) {
             if (signal) {
                 signal->style = CurrentStyle();
                 signal->kind = kind;
@@ -57,25 +56,29 @@ void ExecuteSignal(const SignalCommand& command) {
             signal->preview = 1;
         }
         ConstructionChanged() = true;
-        return;
+        if (!fits)
+            return CommandOutcome::Refused("no signal of kind %d fits at (%u, %u)", kind, command.x,
+                                           command.y);
+        return CommandOutcome::Accepted();
     }
     // A commit needs the signal it commits.
     if (!signal)
-        return;
+        return CommandOutcome::Refused("no signal to commit at (%u, %u)", command.x, command.y);
     signal->Commit();
     // Booked for the issuer on every machine, so that their money agrees.
     if (Player* player = GetPlayer(command.GetPlayerId()))
         player->Pay(-GetSignalPrice(0), kAccountConstruction, kSignalDetail);
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteRemoveSignal(const RemoveSignalCommand& command) {
+CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
     WorldMap& map = GetWorldMap();
     if (!map.InMap(command.x, command.y))
-        return;
+        return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (!signal)
-        return;
+        return CommandOutcome::Refused("no signal at (%u, %u)", command.x, command.y);
     if (!signal->preview) {
         // A committed signal is paid for and taken away.
         if (Player* player = GetPlayer(command.GetPlayerId()))
@@ -89,31 +92,30 @@ void ExecuteRemoveSignal(const RemoveSignalCommand& command) {
         signal->preview = 0;
     }
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
 } // namespace
 
-void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
+CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     const int32_t player = command.GetPlayerId();
     const int32_t routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));
-    if (command.x > 0xFFFF || command.y > 0xFFFF || !RouteBuilderTable::Find(routeType)) {
-        GameLog("%s: no route type %u or (%u, %u) off the map", command.Name(), command.routeType, command.x,
-                command.y);
-        return;
-    }
+    if (command.x > 0xFFFF || command.y > 0xFFFF || !RouteBuilderTable::Find(routeType))
+        return CommandOutcome::Refused("no route type %u or (%u, %u) off the map", command.routeType,
+                                       command.x, command.y);
     const int32_t x = int32_t(command.x), y = int32_t(command.y);
     SpecialTrack* own = FindSpecialTrackPiece(x, y, command.rotation, command.pieceType, player);
     SpecialTrack* any = own ? own : FindSpecialTrackPiece(x, y, command.rotation, command.pieceType);
     if (!any && !CanPlaceSpecialTrack(x, y, command.rotation, command.pieceType, player)) {
-        GameLog("%s: piece %u with rotation %u does not fit at (%d, %d)", command.Name(), command.pieceType,
-                command.rotation, x, y);
         if (command.mode == 1)
             ConstructionChanged() = true;
-        return;
+        return CommandOutcome::Refused("piece %u with rotation %u does not fit at (%d, %d)",
+                                       command.pieceType, command.rotation, x, y);
     }
     if (command.mode == 1) {
+        // The issuer's own piece already stands there as asked.
         if (own)
-            return;
+            return CommandOutcome::Accepted();
         SpecialTrack* piece = any;
         if (piece)
             piece->SetRouteType(uint32_t(routeType));
@@ -121,21 +123,21 @@ void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
             piece =
                 CreateSpecialTrack(x, y, command.rotation, command.pieceType, uint32_t(routeType), player);
         if (!piece)
-            return;
+            return CommandOutcome::Refused("no special track piece can be made");
         piece->SetCount(true);
         piece->SetPositionFlag(true);
         ConstructionChanged() = true;
-        return;
+        return CommandOutcome::Accepted();
     }
     Player* payer = GetPlayer(uint32_t(player));
     int64_t cost = GetSpecialTrackConstructionCost(command.pieceType, routeType);
     if (!payer)
-        return;
+        return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
     SpecialTrack* piece = any;
     if (!piece) {
         piece = CreateSpecialTrack(x, y, command.rotation, command.pieceType, uint32_t(routeType), player);
         if (!piece)
-            return;
+            return CommandOutcome::Refused("no special track piece can be made");
         piece->SetCount(false);
     } else {
         // Replacing a piece charges the difference to what it carried.
@@ -153,6 +155,7 @@ void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
         GetWorldMap().MarkTrackNetworkChanged();
     payer->Pay(-cost, kAccountConstruction, uint32_t(routeType));
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
 bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {

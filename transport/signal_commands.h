@@ -3,6 +3,8 @@
 // with their placement tests, prices and bookings.
 #pragma once
 
+#include "gameloop/command_outcome.h"
+
 #include <cstdint>
 
 class BuildSpecialTrackCommand;
@@ -22,7 +24,7 @@ bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, 
 
 // Places a special-track piece as the command asks, in the current world
 // (route construction lays its curve pieces so, on every machine alike).
-void ExecuteSpecialTrack(const BuildSpecialTrackCommand& command);
+CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command);
 
 // Makes the game's signal and special-track commands act on its world.
 void InstallSignalCommands(Game& game);

@@ -234,15 +234,13 @@ void CountStation(Player& player, int64_t delta) {
         statistics->AddToAccount(kStationCounter, delta);
 }
 
-void ExecuteBuild(const BuildStationCommand& command) {
+CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
     const int32_t playerId = command.GetPlayerId();
     const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(command.kind, INT32_MAX)));
     if (!row || command.rotation > 3 || !GetWorldMap().InMap(command.x, command.y) ||
-        !GetLayoutForKind(int32_t(command.kind))) {
-        GameLog("%s: no station kind %u with rotation %u at (%u, %u) on the map", command.Name(),
-                command.kind, command.rotation, command.x, command.y);
-        return;
-    }
+        !GetLayoutForKind(int32_t(command.kind)))
+        return CommandOutcome::Refused("no station kind %u with rotation %u at (%u, %u) on the map",
+                                       command.kind, command.rotation, command.x, command.y);
     const int32_t kind = int32_t(command.kind);
     const uint32_t rotation = 1u << command.rotation;
     const int32_t x = int32_t(command.x), y = int32_t(command.y);
@@ -256,7 +254,7 @@ void ExecuteBuild(const BuildStationCommand& command) {
         if (!preview) {
             if (command.preview)
                 ConstructionChanged() = true;
-            return;
+            return CommandOutcome::Refused("no room for station kind %d at (%d, %d)", kind, x, y);
         }
         clearing = 0;
     }
@@ -273,16 +271,16 @@ void ExecuteBuild(const BuildStationCommand& command) {
         if (!track)
             map.ClearTrackNetworkChanged();
         ConstructionChanged() = true;
-        return;
+        return CommandOutcome::Accepted();
     }
     if (!player)
-        return;
+        return CommandOutcome::Refused("player slot %d has no company", playerId);
     // Money is checked before anything changes.
     int64_t price = command.price;
     if (command.price == 0) {
         price = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
         if (!player->CanAfford(price + clearing))
-            return;
+            return CommandOutcome::CannotAfford(price + clearing);
     }
     Station* station = preview;
     if (station) {
@@ -291,7 +289,7 @@ void ExecuteBuild(const BuildStationCommand& command) {
     } else {
         station = CreateStation(kind, rotation, x, y, playerId, false);
         if (!station)
-            return;
+            return CommandOutcome::Refused("station kind %d cannot be built at (%d, %d)", kind, x, y);
     }
     player->Pay(-price, kAccountStations, uint32_t(mode));
     if (command.price == 0)
@@ -301,26 +299,28 @@ void ExecuteBuild(const BuildStationCommand& command) {
     MarkNetworkChanged(mode);
     NoteStationChanged(station->GetId());
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteDemolish(const DemolishStationCommand& command) {
+CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     Station* station = GetStation(command.stationId);
     if (!station)
-        return;
+        return CommandOutcome::Refused("there is no station %u", command.stationId);
     const bool preview = station->IsPlanned();
     if (!preview && !station->IsFree(15))
-        return;
+        return CommandOutcome::Refused("station %u is in use by a vehicle", command.stationId);
     Player* player = GetPlayer(command.GetPlayerId());
     // Only the owner takes a station down.
     if (!player || station->GetOwner() != int32_t(command.GetPlayerId()))
-        return;
+        return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
+                                       unsigned(command.GetPlayerId()));
     const int32_t mode = station->GetMode();
     const int64_t cost =
         preview
             ? 0
             : GetStationDemolitionCost(station->GetKind(), uint32_t(std::max(station->GetGraphicStage(), 0)));
     if (!player->CanAfford(cost))
-        return;
+        return CommandOutcome::CannotAfford(cost);
     MarkNetworkChanged(mode);
     if (!preview)
         CountStation(*player, -1);
@@ -331,26 +331,28 @@ void ExecuteDemolish(const DemolishStationCommand& command) {
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteExtend(const BuildStationExtentionCommand& command) {
+CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
     Station* station = GetStation(command.stationId);
     Player* player = GetPlayer(command.GetPlayerId());
-    if (!station || !player || command.extension > INT32_MAX)
-        return;
+    if (!station)
+        return CommandOutcome::Refused("there is no station %u", command.stationId);
+    if (!player)
+        return CommandOutcome::Refused("player slot %u has no company", unsigned(command.GetPlayerId()));
     // An extension without room is refused rather than paid for nothing.
-    if (!station->CanAddExtension(command.extension)) {
-        GameLog("%s: station %u has no room for extension %u", command.Name(), command.stationId,
-                command.extension);
-        return;
-    }
+    if (command.extension > INT32_MAX || !station->CanAddExtension(command.extension))
+        return CommandOutcome::Refused("station %u has no room for extension %u", command.stationId,
+                                       command.extension);
     const int64_t price = GetStationExtentionPrice(int32_t(command.extension));
     if (!player->CanAfford(price))
-        return;
+        return CommandOutcome::CannotAfford(price);
     station->AddExtension(command.extension);
     NoteStationChanged(station->GetId());
     player->Pay(-price, kAccountStations, command.extension);
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
 }
 
 } // namespace

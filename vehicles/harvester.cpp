@@ -56,15 +56,15 @@ void Harvester::ChooseStartDirection() {
 int32_t Harvester::GetHarvesterId() const {
     const MapObject* factory = BuildingFromId(factory_);
     const FactoryRow* row = FactoryTable::Find(factory ? factory->GetTypeIndex() : -1);
-    if (!row || row->HarvesterIDTable.Cell(0, 0) == -1.0f)
+    if (!row || row->HarvesterIDTable.CellOr(0, 0, -1.0f) == -1.0f)
         return -1;
     const ValueTable& table = row->HarvesterIDTable;
     const GameClock* clock = GetGameClock();
     const float year = clock ? float(clock->GetCurrentYear()) : 0.0f;
     uint32_t last = 0;
-    for (uint32_t r = 1; r < table.RowCount() && table.Cell(0, r) <= year; ++r)
+    for (uint32_t r = 1; r < table.RowCount() && table.CellOr(0, r, -1.0f) <= year; ++r)
         last = r;
-    return TruncateToInt(table.Cell(1, last));
+    return TruncateToInt(table.CellOr(1, last, -1.0f));
 }
 
 void Harvester::Update(uint32_t now) {

@@ -3,7 +3,6 @@
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
-#include "gameloop/game_log.h"
 #include "gameloop/vehicle_commands.h"
 #include "gameloop/world_hooks.h"
 #include "transport/route_command_handlers.h"
@@ -40,38 +39,39 @@ void CountVehicle(Player* player, const Vehicle& vehicle, int64_t delta) {
         statistics->Book(vehicle.GetVehicleType(), delta);
 }
 
-void ExecuteBuy(const BuyVehicleCommand& command) {
+CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
     const VehicleRow* row = VehicleTable::Find(int32_t(command.type));
     Player* player = GetPlayer(command.GetPlayerId());
-    if (!row || command.type > INT32_MAX || !player) {
-        GameLog("%s: vehicle type %u cannot be bought by player %u", command.Name(), command.type,
-                command.GetPlayerId());
-        return;
-    }
+    if (!row || command.type > INT32_MAX || !player)
+        return CommandOutcome::Refused("vehicle type %u cannot be bought by player %u", command.type,
+                                       command.GetPlayerId());
+    if (command.count <= 0)
+        return CommandOutcome::Refused("no vehicles asked for");
     const int32_t count = std::min(command.count, kMaxBuyCount);
+    // Buying stops at the first vehicle that cannot be had; those bought
+    // before stay, and the command counts as accepted.
     for (int32_t i = 0; i < count; ++i) {
         const int64_t price = GetVehiclePrice(int32_t(command.type), command.GetPlayerId());
         if (!player->CanAfford(price))
-            return;
+            return i == 0 ? CommandOutcome::CannotAfford(price) : CommandOutcome::Accepted();
         auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
         if (!vehicle)
-            return;
+            return i == 0 ? CommandOutcome::Refused("no vehicle can be made") : CommandOutcome::Accepted();
         vehicle->Init(int32_t(command.type), command.GetPlayerId(), command.setup);
         vehicle->SetBuyValue(command.line);
         player->Pay(-price, kAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
         CountVehicle(player, *vehicle, 1);
     }
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteSell(const SellVehicleCommand& command) {
+CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
     // Only the owner sells a vehicle; a coupled unit goes with its train.
     if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()) ||
-        vehicle->GetState() == kStateCoupled) {
-        GameLog("%s: vehicle %u is not one player %u can sell", command.Name(), command.vehicleId,
-                command.GetPlayerId());
-        return;
-    }
+        vehicle->GetState() == kStateCoupled)
+        return CommandOutcome::Refused("vehicle %u is not one player %u can sell", command.vehicleId,
+                                       command.GetPlayerId());
     Player* owner = GetPlayer(uint32_t(vehicle->GetOwner()));
     if (owner) {
         if (command.fullRefund)
@@ -82,28 +82,23 @@ void ExecuteSell(const SellVehicleCommand& command) {
     }
     vehicle->ReleaseForRemoval();
     DeleteMapObject(vehicle->GetId());
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteSetSchedule(const SetScheduleCommand& command) {
+CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
     Vehicle* vehicle = GetVehicle(command.vehicleId);
-    if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId())) {
-        GameLog("%s: vehicle %u is not one player %u can schedule", command.Name(), command.vehicleId,
-                command.GetPlayerId());
-        return;
-    }
+    if (!vehicle || vehicle->GetOwner() != int32_t(command.GetPlayerId()))
+        return CommandOutcome::Refused("vehicle %u is not one player %u can schedule", command.vehicleId,
+                                       command.GetPlayerId());
     VehicleSchedule schedule(false, 0);
-    if (!schedule.ReadFlat(command.schedule)) {
-        GameLog("%s: the schedule for vehicle %u is damaged", command.Name(), command.vehicleId);
-        return;
-    }
+    if (!schedule.ReadFlat(command.schedule))
+        return CommandOutcome::Refused("the schedule for vehicle %u is damaged", command.vehicleId);
     // The form names its schedule by id: a listed schedule of another
     // company is not the issuer's to change, and an unknown id is a new one.
     VehicleSchedule* listed = schedule.GetId() >= 0 ? GetSchedule(uint32_t(schedule.GetId())) : nullptr;
     Vehicle* user = listed ? GetVehicle(listed->GetVehicleHandle()) : nullptr;
-    if (listed && user && user->GetOwner() != vehicle->GetOwner()) {
-        GameLog("%s: schedule %d belongs to another company", command.Name(), schedule.GetId());
-        return;
-    }
+    if (listed && user && user->GetOwner() != vehicle->GetOwner())
+        return CommandOutcome::Refused("schedule %d belongs to another company", schedule.GetId());
     const auto block = schedule.GetSettingsBlock();
     for (uint32_t i = 0; i < VehicleSchedule::kSettingsVehicles; ++i) {
         Vehicle* unit = GetVehicle(block[i]);
@@ -129,24 +124,25 @@ void ExecuteSetSchedule(const SetScheduleCommand& command) {
     if (vehicle->GetSchedule() && vehicle->GetConnectionType() == int32_t(kModeTrack) &&
         vehicle->GetState() != kStateWaitsPlacing)
         vehicle->RebuildConsistFromSchedule();
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
+CommandOutcome ExecuteDeleteSchedule(const DeleteScheduleCommand& command) {
     VehicleSchedule* schedule = GetSchedule(command.schedule);
     if (!schedule)
-        return;
+        return CommandOutcome::Refused("there is no schedule %u", command.schedule);
     for (Vehicle* vehicle : AllVehicles())
         if (vehicle->GetOwner() == int32_t(command.GetPlayerId()))
             vehicle->RemoveFromSchedule(int32_t(command.schedule));
     // Other companies' vehicles may still run it: only an unused schedule goes.
     for (Vehicle* vehicle : AllVehicles()) {
-        if (vehicle->GetSchedule() == schedule) {
-            GameLog("%s: schedule %u is still run by vehicle %u of another company", command.Name(),
-                    command.schedule, vehicle->GetId());
-            return;
-        }
+        // The issuer's own vehicles have left it above.
+        if (vehicle->GetSchedule() == schedule)
+            return CommandOutcome::Refused("schedule %u is still run by vehicle %u of another company",
+                                           command.schedule, vehicle->GetId());
     }
     DeleteSchedule(command.schedule);
+    return CommandOutcome::Accepted();
 }
 
 std::vector<MapObject*> ObjectsOf(int32_t category, uint32_t owner) {
@@ -168,22 +164,18 @@ void RelinkStations() {
     RefreshStations();
 }
 
-void ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
+CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     Player* buyer = GetPlayer(command.buyer);
     Player* bought = GetPlayer(command.bought);
     // Only a company buys for itself, and only another company.
     if (command.buyer != command.GetPlayerId() || command.buyer >= kCompanySlots ||
-        command.bought >= kCompanySlots || command.buyer == command.bought || !buyer || !bought) {
-        GameLog("%s: player %u cannot buy company %u for company %u", command.Name(), command.GetPlayerId(),
-                command.bought, command.buyer);
-        return;
-    }
+        command.bought >= kCompanySlots || command.buyer == command.bought || !buyer || !bought)
+        return CommandOutcome::Refused("player %u cannot buy company %u for company %u",
+                                       command.GetPlayerId(), command.bought, command.buyer);
     int64_t price = 0;
     const CompanyPurchaseTest test = game.Handlers().companyPurchase;
-    if (!test || !test(command.buyer, command.bought, price)) {
-        GameLog("%s: company %u may not buy company %u", command.Name(), command.buyer, command.bought);
-        return;
-    }
+    if (!test || !test(command.buyer, command.bought, price))
+        return CommandOutcome::Refused("company %u may not buy company %u", command.buyer, command.bought);
     PlayerStatistics* statistics = buyer->GetStatistics();
     for (MapObject* building : ObjectsOf(kCategoryBuilding, command.bought)) {
         building->SetOwner(int32_t(command.buyer));
@@ -202,15 +194,14 @@ void ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     RepaintMiniMap();
     RelinkStations();
     buyer->Pay(-price, kAccountCompanyPurchase, 0);
+    return CommandOutcome::Accepted();
 }
 
-void ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
+CommandOutcome ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
     auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(command.replaced));
     // Only a computer company gives up; a human company is never wiped.
-    if (command.replaced >= kCompanySlots || !company) {
-        GameLog("%s: slot %u holds no computer company to replace", command.Name(), command.replaced);
-        return;
-    }
+    if (command.replaced >= kCompanySlots || !company)
+        return CommandOutcome::Refused("slot %u holds no computer company to replace", command.replaced);
     const int32_t nameIndex = company->GetNameIndex();
     for (MapObject* object : ObjectsOf(kCategoryMoving, command.replaced)) {
         auto* vehicle = dynamic_cast<Vehicle*>(object);
@@ -244,6 +235,7 @@ void ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
     RepaintMiniMap();
     RelinkStations();
     game.Hooks().AddNews(kNewsCompanyNew);
+    return CommandOutcome::Accepted();
 }
 
 } // namespace

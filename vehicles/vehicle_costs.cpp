@@ -368,7 +368,7 @@ uint32_t Vehicle::GetTimePerSquare() const {
             const VehicleRow* unitRow = unit.Row();
             if (!unitRow)
                 return;
-            const float m = unitRow->CurveSpeedModifierTable.Cell(0, curveClass);
+            const float m = unitRow->CurveSpeedModifierTable.CellOr(0, curveClass, -1.0f);
             if (m > f && std::isfinite(m))
                 f = m;
         });

@@ -320,8 +320,8 @@ void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32
     // direction; an entry the lists lack reads -1.
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     const uint32_t row = StraightDirectionFromMask(arrival), column = StraightDirectionFromMask(leaving);
-    const float lx = constants ? constants->RoadDispX.Cell(column, row) : -1.0f;
-    const float ly = constants ? constants->RoadDispY.Cell(column, row) : -1.0f;
+    const float lx = constants ? constants->RoadDispX.CellOr(column, row, -1.0f) : -1.0f;
+    const float ly = constants ? constants->RoadDispY.CellOr(column, row, -1.0f) : -1.0f;
     dx = int32_t(lx * zoom);
     dy = int32_t(ly * zoom);
 }

@@ -35,7 +35,7 @@ std::string WithLineBreaks(std::string text) {
 }
 
 float TableEntry(const ValueTable& table, int32_t i, int32_t j) {
-    return i < 0 || j < 0 ? -1.0f : table.Cell(uint32_t(j), uint32_t(i));
+    return i < 0 || j < 0 ? -1.0f : table.CellOr(uint32_t(j), uint32_t(i), -1.0f);
 }
 
 int32_t TableInt(const ValueTable& table, int32_t i, int32_t j) {

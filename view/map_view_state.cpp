@@ -37,7 +37,7 @@ float Finite(float value) {
 
 // A number of a colour list truncated toward zero; -1 for a missing one.
 uint32_t ColourNumber(const ValueTable& table, uint32_t i) {
-    const float value = table.RowCount() == 1 ? table.Cell(i, 0) : table.Cell(0, i);
+    const float value = table.RowCount() == 1 ? table.CellOr(i, 0, -1.0f) : table.CellOr(0, i, -1.0f);
     if (!std::isfinite(value) || value >= 2147483648.0f || value < -2147483648.0f)
         return 0xFFFFFFFFu;
     return uint32_t(int32_t(value));

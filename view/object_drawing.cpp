@@ -147,7 +147,7 @@ int32_t DrawSmoke(const Factory& f, int32_t key, const TiledImage* drawn, int32_
         const ValueTable& smoke = row->SmokePosition;
         const auto cell = [&](uint32_t column) {
             return entry.row < smoke.RowCount() && column < smoke.ColumnCount()
-                       ? smoke.Cell(column, entry.row)
+                       ? smoke.CellOr(column, entry.row, -1.0f)
                        : -1.0f;
         };
         GraphicSets::SetFieldB(uint8_t(entry.frame));

@@ -161,11 +161,11 @@ bool CurveOffset(const ValueTable& t, const ValueTable& m, float pathLength, uin
     if (dIn == dOut || pathLength <= 0.0f || DirectionIndex(dIn) > 3 || DirectionIndex(dOut) > 3)
         return false;
     const uint32_t r = DirectionIndex(dOut), g = DirectionIndex(dIn);
-    const float start = t.Cell(4 * g, r), span = t.Cell(4 * g + 1, r);
-    const float rx = t.Cell(4 * g + 2, r), ry = t.Cell(4 * g + 3, r);
+    const float start = t.CellOr(4 * g, r, -1.0f), span = t.CellOr(4 * g + 1, r, -1.0f);
+    const float rx = t.CellOr(4 * g + 2, r, -1.0f), ry = t.CellOr(4 * g + 3, r, -1.0f);
     // A table without this arc answers -1: the car stays on its straight
     // line rather than jumping off the track.
-    if (rx <= 0.0f || ry <= 0.0f || m.Cell(2 * g, r) == -1.0f)
+    if (rx <= 0.0f || ry <= 0.0f || m.CellOr(2 * g, r, -1.0f) == -1.0f)
         return false;
     const float theta = (start + span / pathLength * u) * kDegree;
     dx = float(m.IntCell(2 * g, r)) * s + rx * std::cos(theta) * s;
@@ -577,8 +577,8 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
         uint32_t life = limit * times;
         if (constants && constants->MinimumSpeed > 0)
             life = std::min(life, uint32_t(constants->MinimumSpeed) * times);
-        const float ox = row->SmokePosition.Cell(2 * k, smokeRow),
-                    oy = row->SmokePosition.Cell(2 * k + 1, smokeRow);
+        const float ox = row->SmokePosition.CellOr(2 * k, smokeRow, -1.0f),
+                    oy = row->SmokePosition.CellOr(2 * k + 1, smokeRow, -1.0f);
         const int32_t px = int32_t(float(c.x) + kHalfTileW * s + ox * s);
         const int32_t py = int32_t(float(c.y) - kHalfTileH * s + oy * s);
         AddScreenEffect(

@@ -35,10 +35,11 @@ constexpr int8_t kCornerY[16] = {0, 0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 
 bool ArcPoint(const PieceArcs& piece, uint32_t r, uint32_t g, float degrees, float s, float& dx, float& dy) {
     const ValueTable& t = *piece.curves;
     const ValueTable& m = *piece.middles;
-    const float rx = t.Cell(4 * g + 2, r), ry = t.Cell(4 * g + 3, r);
+    const float rx = t.CellOr(4 * g + 2, r, -1.0f), ry = t.CellOr(4 * g + 3, r, -1.0f);
     // A missing entry reads -1: the car keeps to the plain-track rules
     // rather than being thrown off its way.
-    if (rx <= 0.0f || ry <= 0.0f || m.Cell(2 * g, r) == -1.0f || m.Cell(2 * g + 1, r) == -1.0f)
+    if (rx <= 0.0f || ry <= 0.0f || m.CellOr(2 * g, r, -1.0f) == -1.0f ||
+        m.CellOr(2 * g + 1, r, -1.0f) == -1.0f)
         return false;
     const float theta = degrees * kDegree;
     dx = float(m.IntCell(2 * g, r)) * s + rx * std::cos(theta) * s;
@@ -120,8 +121,8 @@ bool RoadCurveOffset(const ValueTable& t, uint32_t dIn, uint32_t dOut, float u, 
     // sides: no arc.
     if (g > 3 || r > 3 || g == r || (g + 2) % 4 == r)
         return false;
-    const float start = t.Cell(4 * g, r), span = t.Cell(4 * g + 1, r);
-    const float rx = t.Cell(4 * g + 2, r), ry = t.Cell(4 * g + 3, r);
+    const float start = t.CellOr(4 * g, r, -1.0f), span = t.CellOr(4 * g + 1, r, -1.0f);
+    const float rx = t.CellOr(4 * g + 2, r, -1.0f), ry = t.CellOr(4 * g + 3, r, -1.0f);
     if (rx <= 0.0f || ry <= 0.0f)
         return false;
     // The arc turns about the corner between the side the vehicle comes in
@@ -148,8 +149,8 @@ bool PieceCarOffset(const PieceArcs& piece, int32_t a, int32_t b, float p, uint3
         i1 = a == -1 ? -1 : int32_t(last - float(a));
         i2 = int32_t(last - float(b));
     }
-    const float start = piece.curves->Cell(4 * rg.g, rg.r);
-    const float step = piece.curves->Cell(4 * rg.g + 1, rg.r) / piece.pathLength;
+    const float start = piece.curves->CellOr(4 * rg.g, rg.r, -1.0f);
+    const float step = piece.curves->CellOr(4 * rg.g + 1, rg.r, -1.0f) / piece.pathLength;
     float degrees = 0.0f;
     if (p > 0.5f)
         degrees = start + step * float(i2) + step * (p - 0.5f);
@@ -217,8 +218,8 @@ bool SwitchCarOffset(const PieceArcs& piece, const SwitchCar& car, float s, floa
         i1 = car.a == -1 ? -1 : n - 1 - car.a;
         i2 = n - 1 - car.b;
     }
-    const float start = piece.curves->Cell(4 * rg.g, rg.r);
-    const float step = piece.curves->Cell(4 * rg.g + 1, rg.r) / kSwitchSpan;
+    const float start = piece.curves->CellOr(4 * rg.g, rg.r, -1.0f);
+    const float step = piece.curves->CellOr(4 * rg.g + 1, rg.r, -1.0f) / kSwitchSpan;
     const float degrees = car.p > 0.5f ? start + step * float(i2) + step * (car.p - 0.5f)
                                        : start + step * float(i1) + step * (car.p + 0.5f);
     return ArcPoint(piece, rg.r, rg.g, degrees, s, dx, dy);
@@ -375,13 +376,13 @@ float RampHeight(int32_t x, int32_t y, uint32_t d, float& angle) {
             sign = -1.0f;
         }
         if (step >= 0 && uint32_t(step) < levels.RowCount()) {
-            const float a = constants->RampRotationAngles.Cell(uint32_t(step), Side(d));
+            const float a = constants->RampRotationAngles.CellOr(uint32_t(step), Side(d), -1.0f);
             angle = a == -1.0f ? 0.0f : a * sign;
-            return std::max(levels.Cell(0, uint32_t(step)), 0.0f);
+            return std::max(levels.CellOr(0, uint32_t(step), -1.0f), 0.0f);
         }
     }
     // A missing row reads as no height rather than a sunken car.
-    return (orientation & d) != 0 ? std::max(levels.Cell(0, 4), 0.0f) : 0.0f;
+    return (orientation & d) != 0 ? std::max(levels.CellOr(0, 4, -1.0f), 0.0f) : 0.0f;
 }
 
 float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& angle, bool entering,

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <optional>
 
 namespace {
 
@@ -176,15 +177,19 @@ float GetProductFreightPrice(int32_t product) {
 int32_t CalcFreightIncome(int32_t product, float factor, uint32_t totalTime, uint32_t amount,
                           float priceFactor) {
     const ProductRow* row = ProductTable::Find(product);
-    const float share = row ? row->FreightPriceModifier.Cell(0, 0) : -1.0f;
-    const float timeConstant = row ? row->FreightPriceModifier.Cell(1, 0) : -1.0f;
+    // Without both figures of the time decay the whole price is paid.
+    const std::optional<float> decayShare = row ? row->FreightPriceModifier.Cell(0, 0) : std::nullopt;
+    const std::optional<float> decayTime = row ? row->FreightPriceModifier.Cell(1, 0) : std::nullopt;
+    const bool decays = decayShare && decayTime;
+    const float share = decays ? *decayShare : 0.0f;
+    const float timeConstant = decays ? *decayTime : 0.0f;
     const float price = GetProductFreightPrice(product) * priceFactor;
     const uint32_t units = amount == 0 ? 1 : amount;
     const float averageTime = float(totalTime / units);
     const float whole = float(units) * price;
     // A time constant that cancels the average time divides by zero; the
     // result is then not finite and pays nothing.
-    const float decaying = whole * share * timeConstant / (averageTime + timeConstant);
+    const float decaying = decays ? whole * share * timeConstant / (averageTime + timeConstant) : 0.0f;
     float income = whole * (1.0f - share) + decaying;
     income = income * factor;
     if (income < 0.0f)

@@ -10,6 +10,7 @@
 #include "world/random_streams.h"
 #include "world/world_warnings.h"
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -37,7 +38,12 @@ void MultiplyInto(SpecialEvents::FactorMap& map, int32_t key, float factor) {
 void ApplyTable(SpecialEvents::FactorMap& map, const ValueTable& table, bool allProductsKey) {
     for (uint32_t row = 0; row < table.RowCount(); ++row) {
         const int32_t key = table.IntCell(0, row);
-        const float factor = table.Cell(1, row);
+        // A row without its factor changes nothing (it never turns a price
+        // negative).
+        const std::optional<float> cell = table.Cell(1, row);
+        if (!cell)
+            continue;
+        const float factor = *cell;
         if (allProductsKey && key == -1) {
             const auto& products = ProductTable::Rows();
             for (size_t product = 0; product < products.size(); ++product) {

@@ -98,7 +98,8 @@ float YearlyModifier(const ValueTable& rows, uint32_t year, ModifierKind kind) {
             if (year >= nextStart)
                 span = nextStart - start;
         }
-        const float step = float(span) * rows.Cell(1, i) / 100.0f;
+        // A row without its percentage changes nothing.
+        const float step = float(span) * rows.CellOr(1, i, 0.0f) / 100.0f;
         if (kind == ModifierKind::Cost)
             total += step;
         else
@@ -129,10 +130,11 @@ float GetMissionDifficultyFreightPriceModifier() {
     const uint32_t difficulty = GetUiState().MissionDifficulty;
     if (difficulty == 0xFFFFFFFFu)
         return 1.0f;
+    // A difficulty without a row changes no price.
     const GlobalConstantsRow* row = Constants();
     if (!row)
-        return -1.0f;
-    return row->MissionDifficultyFreightPriceModifier.Cell(0, difficulty);
+        return 1.0f;
+    return row->MissionDifficultyFreightPriceModifier.CellOr(0, difficulty, 1.0f);
 }
 
 int64_t GetStartMoneyForDifficulty(uint32_t difficulty) {
@@ -143,7 +145,7 @@ int64_t GetStartMoneyForDifficulty(uint32_t difficulty) {
     // missing cell, which would start the company in debt).
     const ValueTable& multipliers = row->StartMoneyMultiplier;
     const float multiplier = difficulty < multipliers.RowCount() && multipliers.ColumnCount() > 0
-                                 ? multipliers.Cell(0, difficulty)
+                                 ? multipliers.CellOr(0, difficulty, 1.0f)
                                  : 1.0f;
     const float money = float(row->StartingMoney) * multiplier * GetTrafficCostModifier();
     return SaturateToInt64(money);

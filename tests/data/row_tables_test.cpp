@@ -235,17 +235,24 @@ TEST_F(RowTables, FieldsThatNoColumnSetsStartAtZero) {
     }
 }
 
-TEST(ValueTableReads, OutsideTheGridGiveMinusOne) {
+// Outside the grid there is no value, and a cell that holds -1.0 is told
+// apart from a missing one.
+TEST(ValueTableReads, OutsideTheGridGivesNoValue) {
     ValueTable empty;
-    EXPECT_EQ(empty.Cell(0, 0), -1.0f);
+    EXPECT_EQ(empty.Cell(0, 0), std::nullopt);
 
     ValueTable table;
     table.Resize(2, 3);
     table.SetCell(1, 2, 8.0f);
+    table.SetCell(0, 0, -1.0f);
     EXPECT_EQ(table.Cell(1, 2), 8.0f);
-    EXPECT_EQ(table.Cell(2, 0), -1.0f);
-    EXPECT_EQ(table.Cell(0, 3), -1.0f);
-    EXPECT_EQ(table.Cell(UINT32_MAX, UINT32_MAX), -1.0f);
+    EXPECT_EQ(table.Cell(0, 0), -1.0f);
+    EXPECT_EQ(table.Cell(2, 0), std::nullopt);
+    EXPECT_EQ(table.Cell(0, 3), std::nullopt);
+    EXPECT_EQ(table.Cell(UINT32_MAX, UINT32_MAX), std::nullopt);
+    EXPECT_EQ(table.CellOr(2, 0, 1.5f), 1.5f);
+    EXPECT_EQ(table.CellOr(1, 2, 1.5f), 8.0f);
+    // Readers of whole numbers keep -1 for none.
     EXPECT_EQ(table.IntCell(2, 0), -1);
 }
 

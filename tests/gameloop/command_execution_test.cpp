@@ -1,5 +1,7 @@
 #include "data/generated/tables.h"
 #include "game/game_builder.h"
+#include "gameloop/building_commands.h"
+#include "gameloop/command_script.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
@@ -94,6 +96,61 @@ TEST_F(CommandExecution, RouteRecordRebuildChangesNothing) {
     EXPECT_EQ(Bytes(), before);
 }
 
+// The local player's listener hears the outcome of that player's commands
+// and reports their refusals itself; another company's refusal goes to the
+// log, unless the listener hears every slot. Nobody listening, the log
+// has the refusal.
+TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheLog) {
+    struct Heard {
+        std::string name;
+        CommandOutcome outcome;
+    };
+    std::vector<Heard> heard;
+    auto listener = [&heard](const GameCommand& command, const CommandOutcome& outcome) {
+        heard.push_back({command.Name(), outcome});
+    };
+    GameCommand20 own(99999, 1, 2);
+    own.SetPlayerId(LocalPlayerSlot());
+    GameCommand20 neutral(99999, 1, 2);
+    neutral.SetPlayerId(kNeutralPlayerSlot);
+    ASSERT_NE(LocalPlayerSlot(), kNeutralPlayerSlot);
+    struct Case {
+        const char* name;
+        bool listening;
+        OutcomeScope scope;
+        size_t heardOwn, heardNeutral;
+    };
+    const Case cases[] = {
+        {"nobody listens", false, OutcomeScope::LocalPlayer, 0, 0},
+        {"the local player's listener", true, OutcomeScope::LocalPlayer, 1, 0},
+        {"a listener of every slot", true, OutcomeScope::EverySlot, 1, 1},
+    };
+    std::vector<uint8_t> before = Bytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game.SetOutcomeListener(c.listening ? CommandOutcomeListener(listener) : nullptr, c.scope);
+        for (const GameCommand* command : std::vector<const GameCommand*>{&own, &neutral}) {
+            heard.clear();
+            log.clear();
+            ASSERT_TRUE(game.Post(*command));
+            game.Step();
+            const size_t expected = command == &own ? c.heardOwn : c.heardNeutral;
+            ASSERT_EQ(heard.size(), expected);
+            EXPECT_EQ(log.size(), 1 - expected);
+            const std::string reason = expected ? heard[0].outcome.reason : log.empty() ? "" : log[0];
+            EXPECT_NE(reason.find("has no building 99999"), std::string::npos) << reason;
+            if (expected) {
+                EXPECT_EQ(heard[0].name, "GameCommand20");
+                EXPECT_FALSE(heard[0].outcome.accepted);
+            } else if (!log.empty()) {
+                EXPECT_EQ(log[0].rfind("GameCommand20: ", 0), 0u) << log[0];
+            }
+        }
+    }
+    game.SetOutcomeListener({});
+    EXPECT_EQ(Bytes(), before);
+}
+
 TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothing) {
     std::vector<uint8_t> before = Bytes();
     std::vector<std::vector<uint8_t>> messages = {
@@ -114,6 +171,35 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
     DrainAll();
     EXPECT_EQ(log.size(), messages.size());
     EXPECT_EQ(Bytes(), before);
+}
+
+// The script runner posts each command at its tick and reports each
+// refusal with the tick, the command's name and the reason, and counts them.
+TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
+    std::vector<ScriptedCommand> script;
+    std::string error;
+    ASSERT_TRUE(ParseCommandScript("2 GameCommand20 99999 1 2\n"
+                                   "2 GameCommand34\n"
+                                   "4 p4 GameCommand43 7 8\n",
+                                   script, error))
+        << error;
+    {
+        CommandScriptRunner runner(game, std::move(script));
+        for (uint64_t tick = 0; tick < 6; ++tick) {
+            runner.PostDue(tick);
+            game.Step();
+        }
+        EXPECT_EQ(runner.RefusedCount(), 2u);
+    }
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "tick 2: GameCommand20 refused: player 0 has no building 99999");
+    EXPECT_EQ(log[1], "tick 4: GameCommand43 refused: player 4 has no decoration at (7, 8)");
+    // Gone with the runner, its listener hears nothing more.
+    log.clear();
+    ASSERT_TRUE(game.Post(GameCommand43(7, 8)));
+    game.Step();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("GameCommand43: ", 0), 0u) << log[0];
 }
 
 } // namespace

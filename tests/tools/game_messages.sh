@@ -2,7 +2,8 @@
 # Failures of the game and the tool on hostile files and options end in one
 # clear line: a town whose centre lies off the map, a bad option value, a
 # save that cannot be written (found before the run), a script's bad word
-# (escaped and cut), and a flood of refused commands (held back).
+# (escaped and cut), and a flood of refused commands (held back, each with
+# its reason, and counted).
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 [ -x "$game" ] || { echo "no game next to $tool"; exit 77; }
@@ -69,10 +70,15 @@ one_line "a bad script word" "line 1: '\\\\x01\\\\x1B\[2JA+'\.\.\. \(100005 byte
 python3 -c "
 import sys
 sys.stdout.write('1 BuildFactoryCommand 99999 99999 1 0 0\n' * 20000)" >"$work/flood.cmds"
-"$game" --headless --new --generate 64 --ticks 3 --script "$work/flood.cmds" >/dev/null 2>"$work/stderr" ||
+"$game" --headless --new --generate 64 --ticks 3 --script "$work/flood.cmds" >"$work/stdout" 2>"$work/stderr" ||
     fail "the flood run: exit $?"
 lines=$(wc -l <"$work/stderr")
 [ "$lines" -le 110 ] || fail "a flood of refused commands: $lines lines"
 grep -q "^marrowdale: 19900 more log lines not shown$" "$work/stderr" ||
     fail "the flood is not counted: $(tail -n 2 "$work/stderr")"
+# Each refusal names its tick, its command and its reason; the run ends
+# with the count of refused commands.
+[ "$(head -n 1 "$work/stderr")" = "tick 1: BuildFactoryCommand refused: factory type 1 does not fit at (99999, 99999)" ] ||
+    fail "a refusal without its reason: $(head -n 1 "$work/stderr")"
+grep -q "^20000 commands refused$" "$work/stdout" || fail "the refusals are not counted: $(tail -n 2 "$work/stdout")"
 finish

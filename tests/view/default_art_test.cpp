@@ -458,7 +458,8 @@ TEST_F(DefaultArtTest, EveryFactoryTypeHasItsBuildingModulesFieldsAndFences) {
         const FactoryRow* f = FactoryTable::Find(row);
         for (uint32_t r = 0; f && r < f->SmokePosition.RowCount(); ++r)
             for (int32_t step = 0; step < 8; ++step) {
-                EXPECT_TRUE(HasPicture(kEffectKind, 4, int32_t(f->SmokePosition.Cell(1, r)), 0, step))
+                EXPECT_TRUE(
+                    HasPicture(kEffectKind, 4, int32_t(f->SmokePosition.CellOr(1, r, -1.0f)), 0, step))
                     << "smoke of factory " << row << " row " << r << " step " << step;
             }
     }

@@ -128,9 +128,18 @@ TEST_F(PricesTest, FreightIncomeDecaysWithTheAverageTime) {
 TEST_F(PricesTest, FreightIncomeWithACancellingTimeConstantPaysNothing) {
     ProductTable::GetOrCreateRow(0)->FreightPriceModifier = MakeTable({{0.5f, 0.0f}});
     EXPECT_EQ(CalcFreightIncome(0, 1.0f, 0, 1, 1.0f), 0);
-    // The time constant -1 of a missing column meets an average time of 1.
-    ProductTable::GetOrCreateRow(0)->FreightPriceModifier = ValueTable{};
-    EXPECT_EQ(CalcFreightIncome(0, 1.0f, 1, 1, 1.0f), 0);
+}
+
+// A product without its decay figures is paid in full however long the
+// freight took, never a made-up share or time constant.
+TEST_F(PricesTest, FreightIncomeWithoutDecayFiguresPaysTheWholePrice) {
+    SetYear(1850);
+    for (const ValueTable& figures : {ValueTable{}, MakeTable({{0.5f}})}) {
+        ProductTable::GetOrCreateRow(0)->FreightPriceModifier = figures;
+        EXPECT_EQ(CalcFreightIncome(0, 1.0f, 0, 10, 1.0f), 995);
+        EXPECT_EQ(CalcFreightIncome(0, 1.0f, 1, 1, 1.0f), 99);
+        EXPECT_EQ(CalcFreightIncome(0, 1.0f, 100000, 10, 1.0f), 995);
+    }
 }
 
 TEST_F(PricesTest, MissionDifficultyScalesFreightOnlyDuringMissions) {
@@ -140,6 +149,9 @@ TEST_F(PricesTest, MissionDifficultyScalesFreightOnlyDuringMissions) {
     EXPECT_NEAR(GetProductFreightPrice(0), 99.5f, 1e-3f);
     GetUiState().CurrentMission = 3;
     EXPECT_NEAR(GetProductFreightPrice(0), 199.0f, 1e-3f);
+    // A mission difficulty without a row leaves the price as it is.
+    GetUiState().MissionDifficulty = 4;
+    EXPECT_NEAR(GetProductFreightPrice(0), 99.5f, 1e-3f);
 }
 
 TEST_F(PricesTest, ProductListFollowsDisplayOrder) {

@@ -86,6 +86,8 @@ TEST_F(SpecialEventsTest, FactorsOfRunningEventsMultiplyAndEndingRebuildsThem) {
     SpecialEventsRow* a = AddEvent(0, 0, 1850, 1850, 100, 1, 0);
     a->ProductFreightPriceChange = MakeTable({{0, 2.0f}});
     a->VehicleTravellingCostChange = MakeTable({{3, 1.5f}});
+    // A table without its factor column changes no cost.
+    a->RouteCostChange = MakeTable({{5}});
     SpecialEventsRow* b = AddEvent(1, 1, 1850, 1850, 100, 2, 0);
     b->ProductFreightPriceChange = MakeTable({{-1, 3.0f}});
     b->RouteCostChange = MakeTable({{4, 0.5f}});

@@ -55,8 +55,10 @@ TEST_F(YearlyModifierTest, MissionDifficultyAppliesOnlyWhenChosen) {
     EXPECT_FLOAT_EQ(GetMissionDifficultyFreightPriceModifier(), 1.0f);
     GetUiState().MissionDifficulty = 1;
     EXPECT_FLOAT_EQ(GetMissionDifficultyFreightPriceModifier(), 0.8f);
+    // A difficulty without a row changes no price (it never turns prices
+    // negative).
     GetUiState().MissionDifficulty = 7;
-    EXPECT_FLOAT_EQ(GetMissionDifficultyFreightPriceModifier(), -1.0f);
+    EXPECT_FLOAT_EQ(GetMissionDifficultyFreightPriceModifier(), 1.0f);
 }
 
 TEST_F(YearlyModifierTest, StartMoneyScalesWithDifficultyAndYear) {

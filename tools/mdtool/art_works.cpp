@@ -558,7 +558,7 @@ void AddSmoke(Pictures& out) {
     for (int32_t row = 0; row < FactoryTable::RowCount(); ++row) {
         const FactoryRow* f = FactoryTable::Find(row);
         for (uint32_t r = 0; f && f->SmokePosition.ColumnCount() >= 2 && r < f->SmokePosition.RowCount(); ++r)
-            looks.insert(int32_t(f->SmokePosition.Cell(1, r)));
+            looks.insert(int32_t(f->SmokePosition.CellOr(1, r, -1.0f)));
     }
     for (int32_t look : looks) {
         if (look < 0 || look > 255)

@@ -1,0 +1,33 @@
+// What an executed command did, for the one who issued it: accepted, or
+// refused with a short reason, and the money it booked to the issuer.
+// Every machine executes a command alike; the outcome changes nothing in
+// the world and only the issuing machine hears it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class GameCommand;
+
+struct CommandOutcome {
+    bool accepted = true;
+    // Why the command was refused; empty when it was accepted.
+    std::string reason;
+    // What the command booked to the issuer's money: spent is positive, an
+    // income negative. The game fills it in after the execution.
+    int64_t cost = 0;
+
+    static CommandOutcome Accepted() { return {}; }
+    // Refused, with the reason formatted as printf does.
+    static CommandOutcome Refused(const char* format, ...) __attribute__((format(printf, 1, 2)));
+    // Refused because the issuer cannot pay the amount.
+    static CommandOutcome CannotAfford(int64_t amount);
+};
+
+// Hears the outcome of an executed command.
+using CommandOutcomeListener = std::function<void(const GameCommand& command, const CommandOutcome& outcome)>;
+
+// Whose commands a listener hears: the local player's only, or those of
+// every company slot (a command script issues for all of them).
+enum class OutcomeScope { LocalPlayer, EverySlot };
