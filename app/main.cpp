@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     // reported; damaged game data (its line shown by the log) stops it.
     bool texts = LoadGameTexts(o.data, false);
     std::string dataFault = GameDataFault();
-    if (dataFault.empty() && !CheckLayoutAndTownFiles(o.data, dataFault))
+    if (dataFault.empty() && !CheckGameDataFiles(o.data, dataFault))
         std::fprintf(stderr, "%s\n", dataFault.c_str());
     if (!dataFault.empty())
         return 1;

@@ -9,6 +9,9 @@
 #include "transport/transport_log.h"
 #include "world/world_warnings.h"
 
+#include <cstdio>
+#include <vector>
+
 namespace {
 
 bool Refuse(std::string& fault, std::string why) {
@@ -63,7 +66,76 @@ bool CheckTownPlanText(std::string_view text, const std::string& path, std::stri
     return true;
 }
 
-bool CheckLayoutAndTownFiles(const std::string& baseFolder, std::string& fault) {
+bool CheckMoneyValues(const Database& database, std::string& fault) {
+    // Prices and costs: none is below 0, none so large that a few of them
+    // would bring a company near the end of its money's range.
+    struct Bound {
+        const char* table;
+        const char* column;
+        double most;
+    };
+    static constexpr double kPrice = 1e9, kRunningCost = 1e6;
+    static constexpr Bound kBounds[] = {
+        {"Vehicle", "PurchasePrice", kPrice},
+        {"Vehicle", "TravellingCostPerSquare", kRunningCost},
+        {"Vehicle", "RepairCostPerPercentage", kRunningCost},
+        {"Station", "PurchasePrice", kPrice},
+        {"Station", "BaseCosts", kRunningCost},
+        {"Station", "DemolitionCost", kPrice},
+        {"StationExtention", "Price", kPrice},
+        {"StationExtention", "BaseCosts", kRunningCost},
+        {"StationExtention", "DemolitionCost", kPrice},
+        {"RouteBuilder", "ConstructionCost", kPrice},
+        {"RouteBuilder", "DemolitionCost", kPrice},
+        {"Signal", "Price", kPrice},
+        {"Signal", "DemolitionCost", kPrice},
+        {"StoragePlace", "Price", kPrice},
+        {"StoragePlace", "DemolitionCosts", kPrice},
+        {"WaterTower", "Price", kPrice},
+        {"WaterTower", "BaseCosts", kRunningCost},
+        {"WaterTower", "DemolistionCosts", kPrice},
+        {"Headquarter", "Price", kPrice},
+        {"Headquarter", "BaseCosts", kRunningCost},
+        {"Factory", "Price", kPrice},
+        {"Factory", "DemolitionCost", kPrice},
+        {"Product", "FreightPrice", kRunningCost},
+        {"SpecialBuildingTown", "Price", kPrice},
+    };
+    for (const Bound& bound : kBounds) {
+        const DatabaseTable* table = database.FindTable(bound.table);
+        if (!table)
+            continue;
+        auto column = table->columns.find(bound.column);
+        if (column == table->columns.end())
+            continue;
+        for (int32_t row : table->rows) {
+            const DatabaseCell* cell = column->second.FindCell(row);
+            if (!cell)
+                continue;
+            std::vector<float> values;
+            if (StorageOf(cell->Type()) == CellStorage::Value && cell->HasValue())
+                values.push_back(cell->Value());
+            else if (StorageOf(cell->Type()) == CellStorage::Table)
+                values.assign(cell->Table().Cells().begin(), cell->Table().Cells().end());
+            for (float value : values) {
+                if (value >= 0.0f && double(value) <= bound.most)
+                    continue;
+                char shown[32];
+                std::snprintf(shown, sizeof shown, "%g", double(value));
+                return Refuse(fault, std::string("table ") + bound.table + " row " + std::to_string(row) +
+                                         " column " + bound.column + ": " + shown + " is outside 0 to " +
+                                         std::to_string(int64_t(bound.most)));
+            }
+        }
+    }
+    return true;
+}
+
+bool CheckGameDataFiles(const std::string& baseFolder, std::string& fault) {
+    if (!CheckMoneyValues(GetDatabase(), fault)) {
+        fault = baseFolder + "/config/MDConfig.gen: " + fault;
+        return false;
+    }
     const std::string layouts = baseFolder + "/" + std::string(kStationConfigPath);
     const std::string rules = baseFolder + "/config/city_config.txt";
     std::string text, error;

@@ -115,7 +115,7 @@ TEST_F(GameDataCut, TheDatabaseIsRefusedOrReadWhole) {
 TEST_F(GameDataCut, StationLayoutsAndTownRulesAreRefusedOrReadWhole) {
     ASSERT_TRUE(LoadShippedDatabase());
     std::string fault;
-    ASSERT_TRUE(CheckLayoutAndTownFiles(folder_.string(), fault)) << fault;
+    ASSERT_TRUE(CheckGameDataFiles(folder_.string(), fault)) << fault;
 
     using Check = bool (*)(std::string_view, const std::string&, std::string&);
     struct File {
@@ -146,13 +146,46 @@ TEST_F(GameDataCut, StationLayoutsAndTownRulesAreRefusedOrReadWhole) {
         // A missing file, named through the folder's check.
         fs::remove(file.path);
         fault.clear();
-        EXPECT_FALSE(CheckLayoutAndTownFiles(folder_.string(), fault));
+        EXPECT_FALSE(CheckGameDataFiles(folder_.string(), fault));
         EXPECT_NE(fault.find(name + ": the"), std::string::npos) << fault;
         EXPECT_NE(fault.find("cannot be read"), std::string::npos) << fault;
         Write(file.path, text);
     }
     fault.clear();
-    EXPECT_TRUE(CheckLayoutAndTownFiles(folder_.string(), fault)) << fault;
+    EXPECT_TRUE(CheckGameDataFiles(folder_.string(), fault)) << fault;
+}
+
+// Prices and costs out of their range are refused with table, row and
+// column named.
+TEST(GameDataMoney, PricesAndCostsOutOfRangeAreRefusedByName) {
+    Database db;
+    db.Init();
+    ASSERT_TRUE(db.Read(Shipped(kShippedDatabasePath)));
+    std::string fault;
+    ASSERT_TRUE(CheckMoneyValues(db, fault)) << fault;
+    DatabaseTable* vehicles = db.FindTable("Vehicle");
+    ASSERT_NE(vehicles, nullptr);
+    ASSERT_FALSE(vehicles->rows.empty());
+    const int32_t row = *std::next(vehicles->rows.begin(), vehicles->rows.size() / 2);
+    struct Case {
+        const char* column;
+        float value;
+    };
+    for (const Case& bad : {Case{"PurchasePrice", -2147483648.0f}, Case{"TravellingCostPerSquare", 1e30f},
+                            Case{"TravellingCostPerSquare", -1.0f}}) {
+        DatabaseCell* cell = vehicles->columns.at(bad.column).FindCell(row);
+        ASSERT_NE(cell, nullptr);
+        const float kept = cell->Value();
+        cell->SetValue(bad.value);
+        fault.clear();
+        EXPECT_FALSE(CheckMoneyValues(db, fault));
+        EXPECT_NE(fault.find("Vehicle row " + std::to_string(row) + " column " + bad.column),
+                  std::string::npos)
+            << fault;
+        cell->SetValue(kept);
+    }
+    fault.clear();
+    EXPECT_TRUE(CheckMoneyValues(db, fault)) << fault;
 }
 
 } // namespace

@@ -56,7 +56,7 @@ inline bool LoadToolGameData(const std::string& data) {
     const bool loaded = LoadGameTexts(data, false);
     SetGameLogSink(previous);
     std::string fault = GameDataFault();
-    if (loaded && CheckLayoutAndTownFiles(data, fault))
+    if (loaded && CheckGameDataFiles(data, fault))
         return true;
     Fail(!fault.empty() ? fault : !logged.empty() ? logged : data + ": the game data cannot be read");
     return false;
