@@ -16,6 +16,7 @@
 #include "app/world_view.h"
 #include "economy/city.h"
 #include "economy/factory.h"
+#include "economy/game_data_check.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -168,6 +169,11 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--save") {
             if (!value(v))
                 return false;
+            if (!*v) {
+                std::fprintf(stderr, "marrowdale: --save needs a file name, not an empty one\n");
+                valueRefused = true;
+                return false;
+            }
             o.save = v;
         } else if (a == "--autosave") {
             if (!value(v))
@@ -253,6 +259,29 @@ private:
     uint64_t lines_ = 0;
     GameLogSink previous_;
 };
+
+// Makes the missing folders of a save file's path; the ones made, deepest
+// last.
+std::vector<std::filesystem::path> MakeSaveFolders(const std::string& save) {
+    std::vector<std::filesystem::path> made;
+    std::error_code error;
+    for (std::filesystem::path folder = std::filesystem::path(save).parent_path();
+         !folder.empty() && !std::filesystem::exists(folder, error); folder = folder.parent_path()) {
+        made.insert(made.begin(), folder);
+        if (folder == folder.parent_path())
+            break;
+    }
+    for (const std::filesystem::path& folder : made)
+        if (!std::filesystem::create_directory(folder, error))
+            break;
+    return made;
+}
+
+void RemoveFolders(const std::vector<std::filesystem::path>& folders) {
+    std::error_code error;
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder)
+        std::filesystem::remove(*folder, error);
+}
 
 void PrintSummary(Game& game, uint64_t frames) {
     LoopClock& clock = game.Clock();
@@ -356,18 +385,19 @@ int main(int argc, char** argv) {
     }
     LogFloodGate logGate;
     // The save's place is tried before the run, so that a long run does not
-    // end in a save that cannot be written.
+    // end in a save that cannot be written; folders made for the try are
+    // taken away again and made for good only when the game is saved.
     if (!o.save.empty()) {
-        std::error_code error;
-        std::filesystem::path folder = std::filesystem::path(o.save).parent_path();
-        if (!folder.empty())
-            std::filesystem::create_directories(folder, error);
+        std::vector<std::filesystem::path> made = MakeSaveFolders(o.save);
         plat::AtomicFileWriter probe(o.save);
-        if (!probe.Open()) {
+        const bool opened = probe.Open();
+        if (opened)
+            probe.Abandon();
+        RemoveFolders(made);
+        if (!opened) {
             std::fprintf(stderr, "marrowdale: the game could not be saved: %s\n", probe.Error().c_str());
             return 1;
         }
-        probe.Abandon();
     }
     std::vector<ScriptedCommand> script;
     if (!o.script.empty()) {
@@ -382,8 +412,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The headless game runs without the texts, so a failure is only reported.
+    // The headless game runs without the texts, so their failure is only
+    // reported; damaged game data (its line shown by the log) stops it.
     LoadGameTexts(o.data, false);
+    std::string dataFault = GameDataFault();
+    if (dataFault.empty() && !CheckGameDataFiles(o.data, dataFault))
+        std::fprintf(stderr, "%s\n", dataFault.c_str());
+    if (!dataFault.empty())
+        return 1;
 
     // Game time moves only as the frames advance it, so that a run depends on
     // nothing but its inputs.
@@ -441,6 +477,7 @@ int main(int argc, char** argv) {
         std::printf("%llu commands refused\n", static_cast<unsigned long long>(runner.RefusedCount()));
 
     if (!o.save.empty()) {
+        MakeSaveFolders(o.save);
         if (!SaveGame(game, o.save))
             return 1;
         std::printf("saved to %s\n", o.save.c_str());

@@ -107,6 +107,21 @@ void Database::InitFromSchema(const SchemaRow* schema) {
     }
 }
 
+std::string Database::MissingSchemaTable() const {
+    // Terrain rules of imported maps: the shipped data has none.
+    static constexpr std::string_view kOptional[] = {"TerrainSB2"};
+    for (const SchemaRow* row = RegisterAccessors(); row && row->table && row->column; ++row) {
+        const std::string_view name = row->table;
+        if (name.empty() ||
+            std::find(std::begin(kOptional), std::end(kOptional), name) != std::end(kOptional))
+            continue;
+        const DatabaseTable* table = FindTable(name);
+        if (!table || !table->read)
+            return std::string(name);
+    }
+    return {};
+}
+
 XlatTexts& Database::Texts() {
     return texts_ ? *texts_ : GetXlatTexts();
 }

@@ -65,6 +65,8 @@ struct DatabaseTable {
     // rows x columns when the reader last counted the table toward
     // kMaxCells.
     uint64_t countedCells = 0;
+    // Whether a block of the table has been read since the last Init.
+    bool read = false;
 };
 
 using DatabaseTables = std::map<std::string, DatabaseTable, std::less<>>;
@@ -89,7 +91,19 @@ public:
     // row beyond the limits); the blocks read before stay.
     bool Read(std::istream& in, const ProgressCallback& progress = {});
     bool Read(std::string_view text, const ProgressCallback& progress = {});
+    // The same from a file's whole text; false too for a text that ends
+    // inside a token (the writer ends every file with a line end), a sign
+    // of a cut file.
+    bool ReadWholeText(std::string_view text, const ProgressCallback& progress = {});
     bool ReadFile(const std::string& path, const ProgressCallback& progress = {});
+    // Why the last read failed, for a message; empty after a read that
+    // succeeded.
+    const std::string& ReadError() const { return readError_; }
+    // The first table of the schema that no read has brought, apart from
+    // the optional ones (filled by hand or by other files); empty when
+    // every one was read. A file cut between two blocks reads without
+    // fault but lacks the tables after the cut.
+    std::string MissingSchemaTable() const;
 
     // Writes the selected columns of every table in the file form; the
     // stream's field width, at least 2, sets the layout's widths. False,
@@ -144,6 +158,7 @@ private:
     std::ostream* log_ = nullptr;
     XlatTexts* texts_ = nullptr;
     uint64_t cellCount_ = 0;
+    std::string readError_;
 };
 
 // The one database of the process, built from the schema on first use.

@@ -142,6 +142,7 @@ bool DatabaseReader::ReadBlock(std::string_view name) {
     DatabaseTable& table = existing ? *existing : db_.tables_[tableName_];
     if (!existing)
         created_.insert(&table);
+    table.read = true;
 
     BlockAdditions added;
     const bool read = ReadBlockBody(table, names, r, k, added);
@@ -403,6 +404,7 @@ bool DatabaseReader::Fail(std::string_view reason) {
 }
 
 void DatabaseReader::LogAbort(const std::string& line) {
+    db_.readError_ = line;
     if (std::ostream* log = db_.Log()) {
         *log << line << std::endl;
         *log << "ABORTING!  " << std::endl;
@@ -410,6 +412,7 @@ void DatabaseReader::LogAbort(const std::string& line) {
 }
 
 bool Database::Read(std::string_view text, const ProgressCallback& progress) {
+    readError_.clear();
     return DatabaseReader(*this, text).Run(progress);
 }
 
@@ -429,8 +432,25 @@ bool Database::ReadFile(const std::string& path, const ProgressCallback& progres
     std::string text;
     std::string error;
     if (!plat::ReadWholeFile(path, text, kMaxDatabaseFileSize, &error)) {
+        readError_ = error;
         if (log_)
             *log_ << "NOT FOUND - " << path << ": " << error << std::endl;
+        return false;
+    }
+    if (!ReadWholeText(text, progress)) {
+        if (log_)
+            *log_ << "FAILED - " << path << ": " << readError_ << std::endl;
+        return false;
+    }
+    return true;
+}
+
+bool Database::ReadWholeText(std::string_view text, const ProgressCallback& progress) {
+    // A last number or name that runs to the text's end may have lost its
+    // tail: such a text is not read at all.
+    const char last = text.empty() ? ' ' : text.back();
+    if (last != '"' && !TextScanner::IsSpace(last)) {
+        readError_ = "the file ends inside a value, it is cut short";
         return false;
     }
     return Read(text, progress);

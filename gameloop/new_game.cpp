@@ -42,7 +42,27 @@ void StartGame(Game& game, uint32_t seed) {
     game.Session().StartSession();
 }
 
+namespace {
+
+std::string& DataFault() {
+    static std::string fault;
+    return fault;
+}
+
+bool RefuseGameData(std::string fault) {
+    GameLog("%s", fault.c_str());
+    DataFault() = std::move(fault);
+    return false;
+}
+
+} // namespace
+
+const std::string& GameDataFault() {
+    return DataFault();
+}
+
 bool LoadGameTexts(const std::string& baseFolder, bool reload) {
+    DataFault().clear();
     Database& database = GetDatabase();
     XlatTexts& texts = GetXlatTexts();
     if (reload) {
@@ -50,10 +70,12 @@ bool LoadGameTexts(const std::string& baseFolder, bool reload) {
         texts.Clear();
     }
     std::string databasePath = baseFolder + "/config/MDConfig.gen";
-    if (!database.ReadFile(databasePath)) {
-        GameLog("%s: the game database cannot be read", databasePath.c_str());
-        return false;
-    }
+    if (!database.ReadFile(databasePath))
+        return RefuseGameData(databasePath + ": the game database cannot be read: " + database.ReadError());
+    const std::string missing = database.MissingSchemaTable();
+    if (!missing.empty())
+        return RefuseGameData(databasePath + ": the game database has no table " + missing +
+                              " (the file is cut short or incomplete)");
     database.ApplyTable("Root", KindSelector::All);
     std::string textPath = baseFolder + "/config/ingame.txt";
     std::string text;

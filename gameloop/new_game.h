@@ -24,5 +24,11 @@ void StartGame(Game& game, uint32_t seed);
 
 // Reads the game database "config/MDConfig.gen" and the interface texts
 // "config/ingame.txt" under the base folder; with reload set, both are
-// emptied first. False, with a log line, when either cannot be read.
+// emptied first. False, with a log line, when either cannot be read. The
+// game data must be whole: a database that fails to read or lacks a table,
+// and a "station_config.txt" or "config/city_config.txt" that is damaged or
+// lacks what the tables name, fail with GameDataFault set.
 bool LoadGameTexts(const std::string& baseFolder, bool reload);
+// Why the last LoadGameTexts refused the game data, naming the file; empty
+// when it did not (the interface texts alone may still have failed).
+const std::string& GameDataFault();

@@ -166,8 +166,9 @@ float Vehicle::BookRunningCost() {
     SetU32(84, U32(76));
     if (!row)
         return 0.0f;
-    const float cost =
-        float(squares) * row->TravellingCostPerSquare * GetEventVehicleTravellingCostFactor(row->FuelTypeID);
+    // A cost below 0 would pay for travelling: it counts as none.
+    const float cost = std::max(0.0f, float(squares) * row->TravellingCostPerSquare *
+                                          GetEventVehicleTravellingCostFactor(row->FuelTypeID));
     Charge(*this, cost, 0);
     return float(WholeAmount(cost));
 }

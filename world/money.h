@@ -27,6 +27,18 @@ inline int64_t SaturateToInt64(double value) {
     return int64_t(value);
 }
 
+// Money sums stop at the ends of the range instead of wrapping: a run of
+// huge costs leaves a company as deep in debt as can be, never rich.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+inline int64_t SaturatingNegate(int64_t a) {
+    return a == INT64_MIN ? INT64_MAX : -a;
+}
+
 // Sums of stored amounts wrap around in 64 bits instead of overflowing:
 // a damaged save can hold any values.
 inline int64_t WrappingAdd(int64_t a, int64_t b) {

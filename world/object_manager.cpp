@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <queue>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -379,7 +380,7 @@ bool SaveMapObjects() {
     return !StreamFailed();
 }
 
-bool LoadMapObjects() {
+bool LoadMapObjects(bool checkRecords) {
     std::vector<ObjectRecord> records;
     for (int step = 0; step < 2; ++step) {
         uint32_t tag = 0;
@@ -422,10 +423,28 @@ bool LoadMapObjects() {
         if (!CreateMapObject(r.category, r.subtype, r.id))
             return RefuseObjects(std::string(text) + " cannot be created");
     }
+    // Every listed object has its records, in the list's order, and no
+    // records follow the last: a record set left out would shift the
+    // records of the objects after it and leave the last one blank.
+    // Objects that loading others makes (not in the list) have no records.
+    std::set<uint32_t> listed;
+    for (const ObjectRecord& r : records)
+        listed.insert(r.id);
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
-            if (MapObject* object = list.slots[i].get())
+            if (MapObject* object = list.slots[i].get()) {
+                if (checkRecords && listed.contains(object->GetId()) && !StreamFailed() &&
+                    PeekChunkTag() == 0) {
+                    char text[96];
+                    std::snprintf(text, sizeof text, "the records of object 0x%X are missing",
+                                  object->GetId());
+                    return RefuseObjects(text);
+                }
                 object->Load();
+            }
+    if (checkRecords && !StreamFailed() && PeekChunkTag() != 0)
+        return RefuseObjects("it holds records beyond those of the " + std::to_string(records.size()) +
+                             " listed objects");
     if (StreamFailed())
         return RefuseObjects("an object's chunks are damaged: " + StreamError());
     for (CategoryList& list : Lists())

@@ -67,5 +67,9 @@ void ClearAllBuildingHighlights();
 // The object section's chunks ("anz", "objs", then every object's own).
 // Loading expects empty lists; it skips records that are unusable (index 0,
 // an id of another category, a taken slot, an unknown pair), logging each.
+// With checkRecords, a section whose record sets do not match its list (an
+// object without records, records beyond the last object) is refused.
+// World files are read without it: one written without the economy's
+// object classes holds record sets that the game's classes read otherwise.
 bool SaveMapObjects();
-bool LoadMapObjects();
+bool LoadMapObjects(bool checkRecords = true);

@@ -196,13 +196,13 @@ void Player::Pay(int64_t amount, int32_t category, uint32_t extra) {
 }
 
 void Player::Spend(int64_t amount, int32_t category, uint32_t) {
-    money_ = WrappingAdd(money_, amount);
+    money_ = SaturatingAdd(money_, amount);
     if (statistics_ && uint32_t(category) <= 6)
-        statistics_->AddToRow(uint32_t(category), WrappingNegate(amount));
+        statistics_->AddToRow(uint32_t(category), SaturatingNegate(amount));
 }
 
 void Player::Earn(int64_t amount, int32_t category, uint32_t) {
-    money_ = WrappingAdd(money_, amount);
+    money_ = SaturatingAdd(money_, amount);
     if (statistics_ && uint32_t(category) - 7u <= 2u)
         statistics_->AddToRow(uint32_t(category), amount);
 }
@@ -348,7 +348,8 @@ ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficult
         ++colour;
     made->SetGraphicNumber(uint8_t(graphic));
     made->SetColourIndex(colour);
-    made->Pay(WrappingAdd(GetStartMoneyForDifficulty(difficulty), WrappingNegate(made->GetMoney())), -1, 0);
+    made->Pay(SaturatingAdd(GetStartMoneyForDifficulty(difficulty), SaturatingNegate(made->GetMoney())), -1,
+              0);
     ComputerPlayerBase* player = made.get();
     Roster().slots[freeSlot] = std::move(made);
     AssignAIName(*player, excludedNameIndex);

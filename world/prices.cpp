@@ -157,7 +157,8 @@ int32_t GetVehiclePrice(int32_t vehicleType, uint32_t playerId) {
     const VehicleRow* vehicle = VehicleTable::Find(vehicleType);
     if (!vehicle)
         return 0;
-    float price = float(vehicle->PurchasePrice);
+    // A price below 0 would pay the buyer: it counts as free.
+    float price = float(std::max(vehicle->PurchasePrice, 0));
     if (PlayerHeadquarterHasPart(playerId, 1))
         price = price * GetHeadquarterModifier(1);
     return SaturateToInt32(price);

@@ -65,7 +65,7 @@ bool LoadWorldSections() {
         } else if (tag == ChunkTag("gmap")) {
             ok = GetWorldMap().LoadWorldMap() && ok;
         } else if (tag == ChunkTag("obj")) {
-            ok = ok && LoadMapObjects();
+            ok = ok && LoadMapObjects(false);
             ValidateBridgeChains();
         } else if (tag == ChunkTag("plr")) {
             ok = LoadPlayers() && ok;

@@ -222,6 +222,33 @@ TEST_F(VehicleCostsTest, BuyingThreeWithMoneyForTwoMakesTwo) {
     EXPECT_EQ(GetPlayer(0)->GetMoney(), 0);
 }
 
+// Table values far out of range never make money: a price below 0 does not
+// pay the buyer, and huge running costs leave the company as deep in debt
+// as can be without wrapping round to riches.
+TEST_F(VehicleCostsTest, OutlandishTableValuesNeverWrapTheMoney) {
+    VehicleTable::FindMutable(kCostsEngine)->PurchasePrice = INT32_MIN;
+    const int64_t before = GetPlayer(0)->GetMoney();
+    BuyVehicleCommand buy(uint32_t(kCostsEngine), 0, 1, 0);
+    game.Post(buy);
+    game.DrainCommands();
+    EXPECT_LE(GetPlayer(0)->GetMoney(), before);
+
+    VehicleTable::FindMutable(kCostsEngine)->TravellingCostPerSquare = 1e30f;
+    Vehicle* v = Make(kCostsEngine);
+    v->SetState(kStateMoving);
+    for (int booking = 0; booking < 4; ++booking) {
+        for (int i = 0; i < 10; ++i)
+            v->OnSquareTravelled();
+        v->BookConsistRunningCost();
+        EXPECT_LT(GetPlayer(0)->GetMoney(), -int64_t(8e18)) << "booking " << booking;
+    }
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), INT64_MIN);
+    GetPlayer(0)->Pay(INT64_MIN, 0, 0);
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), INT64_MIN);
+    GetPlayer(0)->Pay(INT64_MAX, 7, 0);
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), -1);
+}
+
 bool AllowPurchase(uint32_t, uint32_t, int64_t& price) {
     price = 500;
     return true;

@@ -469,6 +469,81 @@ TEST_F(WorldSaveTest, ObjectsOffTheMapAreRefused) {
     }
 }
 
+// An object section whose directory and record sets disagree, made from
+// real saves with every size consistent: one listing two objects with the
+// records of one, and one listing one with the records of two.
+TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
+    const uint32_t first = (1u << 19) | 1, second = (1u << 19) | 2;
+    auto save = [] {
+        return WriteStream(4, [] { Chunk(ChunkTag("obj"), [] { EXPECT_TRUE(SaveMapObjects()); }); });
+    };
+    // The directory ("anz" and "objs") and the record sets of a saved
+    // section, and where the section lies.
+    struct Section {
+        size_t start = 0, end = 0;
+        Bytes directory, records;
+    };
+    auto split = [](const Bytes& bytes) {
+        Section section;
+        size_t at = plat::LoadLE32(bytes.data() + 4);
+        EXPECT_EQ(plat::LoadLE32(bytes.data() + at), ChunkTag("obj"));
+        section.start = at;
+        section.end = at + plat::LoadLE32(bytes.data() + at + 4);
+        size_t records = at + 8;
+        for (int i = 0; i < 2; ++i)
+            records += plat::LoadLE32(bytes.data() + records + 4);
+        section.directory.assign(bytes.begin() + std::ptrdiff_t(at + 8),
+                                 bytes.begin() + std::ptrdiff_t(records));
+        section.records.assign(bytes.begin() + std::ptrdiff_t(records),
+                               bytes.begin() + std::ptrdiff_t(section.end));
+        return section;
+    };
+    auto craft = [](const Bytes& real, const Section& place, const Bytes& directory, const Bytes& records) {
+        Bytes out(real.begin(), real.begin() + std::ptrdiff_t(place.start));
+        uint8_t header[8];
+        plat::StoreLE32(header, ChunkTag("obj"));
+        plat::StoreLE32(header + 4, uint32_t(8 + directory.size() + records.size()));
+        out.insert(out.end(), header, header + 8);
+        out.insert(out.end(), directory.begin(), directory.end());
+        out.insert(out.end(), records.begin(), records.end());
+        out.insert(out.end(), real.begin() + std::ptrdiff_t(place.end), real.end());
+        return out;
+    };
+    auto load = [](const Bytes& bytes) {
+        ClearWorldError();
+        return ReadStream(bytes, [] {
+            uint32_t tag = 0;
+            BeginChunk(tag);
+            bool ok = LoadMapObjects();
+            EndChunk();
+            return ok;
+        });
+    };
+
+    ASSERT_NE(CreateMapObject(1, 0, first), nullptr);
+    ASSERT_NE(CreateMapObject(1, 0, second), nullptr);
+    const Bytes both = save();
+    DeleteMapObject(first);
+    const Bytes one = save();
+    DeleteAllMapObjects();
+    const Section bothSection = split(both), oneSection = split(one);
+    ASSERT_LT(oneSection.records.size(), bothSection.records.size());
+
+    ASSERT_TRUE(load(both)) << LastWorldError();
+    EXPECT_NE(MapObjectFromId(first), nullptr);
+    EXPECT_NE(MapObjectFromId(second), nullptr);
+    DeleteAllMapObjects();
+
+    EXPECT_FALSE(load(craft(both, bothSection, bothSection.directory, oneSection.records)));
+    EXPECT_NE(LastWorldError().find("the records of object 0x80002 are missing"), std::string::npos)
+        << LastWorldError();
+    EXPECT_EQ(MapObjectFromId(first), nullptr);
+    DeleteAllMapObjects();
+    EXPECT_FALSE(load(craft(both, bothSection, oneSection.directory, bothSection.records)));
+    EXPECT_NE(LastWorldError().find("beyond those of the 1 listed"), std::string::npos) << LastWorldError();
+    DeleteAllMapObjects();
+}
+
 TEST_F(WorldSaveTest, BuildingOfAnySizeDiesQuickly) {
     // A footprint claimed far beyond the map: deleting the building looks
     // only at the tiles on the map, and resets only those naming it.

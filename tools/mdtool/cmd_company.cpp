@@ -41,8 +41,8 @@ int RunCompany(const Args& args) {
         return Usage(kCompanyUsage);
     ToolGame tool;
     // The vehicle table tells each vehicle's transport mode.
-    if (!LoadGameTexts("gamedata", false))
-        return Fail("gamedata: the game data cannot be read");
+    if (!LoadToolGameData("gamedata"))
+        return 1;
     if (!LoadSavedGame(tool, args[0]))
         return 1;
     for (uint32_t slot = 0; slot < 5; ++slot) {

@@ -19,8 +19,8 @@ int RunFactory(const Args& args) {
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
     for (const Factory* f : AllFactories()) {

@@ -103,8 +103,8 @@ int Generate(const Args& args) {
 
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     StartGame(tool.game, options.seed);
     if (!GenerateNewWorld(tool.game, options))
         return Fail("the map cannot be generated");
@@ -179,8 +179,8 @@ int Picture(const Args& args) {
     std::string data = args.size() == 5 ? args[4] : "gamedata";
     InstallPath() = data;
     ToolGame tool;
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
     const WorldMap& map = GetWorldMap();

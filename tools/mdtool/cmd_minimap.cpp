@@ -2,6 +2,7 @@
 // the large (512 x 512) image, as the game keeps it, into a PNG file.
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
+#include "tools/mdtool/tool_game.h"
 
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -49,8 +50,8 @@ int RunMiniMap(const Args& args) {
     Game game;
     GameBuilder().WithViewSections().WithPictures().Assemble(game);
     const auto done = [](int status) { return status; };
-    if (!LoadGameTexts(data, false))
-        return done(Fail(data + ": the game data cannot be read"));
+    if (!LoadToolGameData(data))
+        return done(1);
     StartGame(game, 0);
     if (!LoadGame(game, save))
         return done(Fail(save + ": not a saved game this build can load"));

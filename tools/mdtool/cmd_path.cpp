@@ -1,6 +1,7 @@
 // mdtool path: the route the game would search between two tiles of a
 // saved game, in one transport mode.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_game.h"
 
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
@@ -76,8 +77,8 @@ int RunPath(const Args& args) {
     plat::Clock::UseFake(0);
     Game game;
     GameBuilder().WithPictures().Assemble(game);
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     StartGame(game, 0);
     if (!LoadGame(game, args[0]) && !LoadWorldFile(args[0]))
         return Fail(args[0] + ": not a saved game or world this build can load");

@@ -55,10 +55,8 @@ struct RouteTool {
     // Loads the file and builds both graphs afresh; false after a line
     // saying why.
     bool Load(const std::string& data, const std::string& path) {
-        if (!LoadGameTexts(data, false)) {
-            Fail(data + ": the game data cannot be read");
+        if (!LoadToolGameData(data))
             return false;
-        }
         StartGame(game, 0);
         const bool loaded = LooksLikeSavedGame(path) ? LoadGame(game, path) : LoadWorldFile(path);
         if (!loaded) {

@@ -1,6 +1,7 @@
 // mdtool station: checks and lists a station layout file against the
 // `Station` rows of the default game data.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_game.h"
 
 #include "data/database.h"
 #include "data/generated/route_tables.h"
@@ -108,8 +109,8 @@ int RunList(Args args) {
     plat::Clock::UseFake(0);
     Game game;
     GameBuilder().WithPictures().Assemble(game);
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     StartGame(game, 0);
     if (!LoadGame(game, args[1]))
         return Fail(args[1] + ": not a saved game this build can load");

@@ -18,8 +18,8 @@ int RunList(const Args& args) {
     const std::string data = args.size() == 4 ? args[3] : "gamedata";
     ToolGame tool;
     // The houses' inhabitants come from the database.
-    if (!LoadGameTexts(data, false))
-        return Fail(data + ": the game data cannot be read");
+    if (!LoadToolGameData(data))
+        return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
     WorldScope scope(tool.game.GetWorld());

@@ -24,8 +24,8 @@ int RunVehicle(const Args& args) {
         return Usage(kVehicleUsage);
     ToolGame tool;
     // The vehicle table tells each vehicle's transport mode.
-    if (!LoadGameTexts("gamedata", false))
-        return Fail("gamedata: the game data cannot be read");
+    if (!LoadToolGameData("gamedata"))
+        return 1;
     if (!LoadSavedGame(tool, args[1]))
         return 1;
     for (const Vehicle* v : AllVehicles()) {

@@ -3,6 +3,7 @@
 // the picture as a PNG.
 #include "tools/mdtool/command.h"
 #include "tools/mdtool/png_encode.h"
+#include "tools/mdtool/tool_game.h"
 
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
@@ -90,8 +91,8 @@ int RunShot(const Args& args) {
     Engine::SetSpriteAtlases(o.atlas);
     Game game;
     GameBuilder().WithView().WithPictures().Assemble(game);
-    if (!LoadGameTexts(o.data, false))
-        return Fail(o.data + ": the game data cannot be read");
+    if (!LoadToolGameData(o.data))
+        return 1;
     // Mounted before the load, which reads the station layouts through it.
     std::string error;
     if (!Engine::DemoScene::MountInstallation(o.data, error))

@@ -3,6 +3,7 @@
 // saved game from a world file.
 #pragma once
 
+#include "economy/game_data_check.h"
 #include "files/chunk_stream.h"
 #include "files/packed_save.h"
 #include "game/game_builder.h"
@@ -31,6 +32,23 @@ struct ToolGame {
     ToolGame(const ToolGame&) = delete;
     ToolGame& operator=(const ToolGame&) = delete;
 };
+
+// Loads the game data of the folder, checked whole; false, after one line
+// saying which file is refused and why, when it cannot be used.
+inline bool LoadToolGameData(const std::string& data) {
+    std::string logged;
+    GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
+        if (logged.empty())
+            logged = line;
+    });
+    const bool loaded = LoadGameTexts(data, false);
+    SetGameLogSink(previous);
+    std::string fault = GameDataFault();
+    if (loaded && CheckGameDataFiles(data, fault))
+        return true;
+    Fail(!fault.empty() ? fault : !logged.empty() ? logged : data + ": the game data cannot be read");
+    return false;
+}
 
 // Loads a saved game into the tool's game; false, after one line saying
 // why, when it cannot be loaded.
