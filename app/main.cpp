@@ -43,6 +43,7 @@ const char kUsage[] =
     "usage: marrowdale --engine-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "       marrowdale --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
+    "                  [--input FILE] [--save FILE]\n"
     "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] [--difficulty-switch]\n"
     "                  [--train-conflicts] | --load FILE)\n"
     "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE]\n"
