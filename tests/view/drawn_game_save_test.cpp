@@ -1,6 +1,7 @@
 // Drawing never writes the saved world: the same generated game, run once
 // with the map view and the minimap drawn every frame on the Null device
-// and once never drawn, saves byte-identical files.
+// and once never drawn, saves byte-identical files; a game of towns alone,
+// and one whose company runs a bus in view.
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
 #include "engine/frame.h"
@@ -9,16 +10,19 @@
 #include "engine/viewport.h"
 #include "files/chunk_stream.h"
 #include "files/virtual_file_system.h"
+#include "gameloop/command_script.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "platform/file.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/engine/null_engine.h"
 #include "view/installed_pictures.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
+#include "view/vehicle_drawing.h"
 #include "view/view_sections.h"
 #include "view/view_world_hooks.h"
 
@@ -28,8 +32,16 @@
 
 namespace {
 
-constexpr uint32_t kMapSize = 64;
 constexpr uint32_t kFrameMs = 40;
+
+// A generated game, a command script played on it (none: empty) and the
+// tile the view is centred on.
+struct GameCase {
+    const char* name;
+    uint32_t mapSize, seed, frames;
+    const char* script;
+    int32_t centreX, centreY;
+};
 
 class DrawnGameSaveTest : public NullEngineTest {
 protected:
@@ -48,25 +60,33 @@ protected:
         NullEngineTest::TearDown();
     }
 
-    // The game of a seed after the frames, saved; drawn or not.
-    static std::vector<uint8_t> Play(uint32_t seed, uint32_t frames, bool drawn) {
+    // The game of a case after its frames, saved; drawn or not.
+    static std::vector<uint8_t> Play(const GameCase& c, bool drawn) {
         std::vector<uint8_t> bytes;
+        std::vector<ScriptedCommand> script;
+        if (*c.script) {
+            std::string text, error;
+            EXPECT_TRUE(plat::ReadWholeFile(c.script, text, 1 << 20, &error)) << error;
+            EXPECT_TRUE(ParseCommandScript(text, script, error)) << error;
+        }
+        static uint32_t mapSize;
+        mapSize = c.mapSize;
         Game game;
         ViewWorldHooks hooks;
         EXPECT_TRUE(StartShippedGame(game, hooks));
         InstallViewSections(game);
         InstallPictureLookup(game.GetWorld());
         NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = kMapSize;
-        options.seed = seed;
+        options.settings.MapWidth = options.settings.MapHeight = c.mapSize;
+        options.seed = c.seed;
         EXPECT_TRUE(GenerateNewWorld(game, options));
         {
             WorldScope scope(game.GetWorld());
             // The same view for both games: what is on screen steers the
             // landscape extras, which are not saved.
             ViewHooks view;
-            view.mapWidth = [] { return int32_t(kMapSize); };
-            view.mapHeight = [] { return int32_t(kMapSize); };
+            view.mapWidth = [] { return int32_t(mapSize); };
+            view.mapHeight = [] { return int32_t(mapSize); };
             view.cursorPosition = [](int32_t& x, int32_t& y) { x = 512, y = 384; };
             SetViewHooks(view);
             Viewport::ResetAll();
@@ -75,10 +95,13 @@ protected:
             Viewport::SetActive(0, true, &rect);
             Viewport::Select(0);
             Viewport::SetZoomLevel(3);
-            Viewport::CenterOn(int32_t(kMapSize / 2), int32_t(kMapSize / 2));
+            Viewport::CenterOn(c.centreX, c.centreY);
             GraphicSets::ApplyZoom();
             RequestFullRedraw();
-            for (uint32_t frame = 0; frame < frames; ++frame) {
+            size_t next = 0;
+            for (uint32_t frame = 0; frame < c.frames; ++frame) {
+                for (; next < script.size() && script[next].tick <= frame; ++next)
+                    game.Post(*script[next].command);
                 game.AdvanceFrame(kFrameMs);
                 game.Step();
                 if (drawn) {
@@ -88,7 +111,11 @@ protected:
                     Engine::PresentFrame();
                 }
             }
-            EXPECT_EQ(MapViewFrameOf().passCount, drawn ? frames : 0u);
+            EXPECT_EQ(MapViewFrameOf().passCount, drawn ? c.frames : 0u);
+            if (drawn && *c.script) {
+                EXPECT_FALSE(VehicleDrawStateOf().drawnRevision.empty())
+                    << c.name << ": no vehicle was drawn";
+            }
         }
         EXPECT_TRUE(SaveGameToMemory(game, bytes));
         ResetWorld(game);
@@ -117,10 +144,18 @@ protected:
 };
 
 TEST_F(DrawnGameSaveTest, ADrawnAndAnUndrawnGameSaveTheSameBytes) {
-    const std::vector<uint8_t> undrawn = Play(5, 600, false);
-    const std::vector<uint8_t> drawn = Play(5, 600, true);
-    ASSERT_FALSE(drawn.empty());
-    EXPECT_TRUE(drawn == undrawn) << "sections that differ:" << DifferingSections(drawn, undrawn);
+    const GameCase cases[] = {
+        {"towns", 64, 5, 600, "", 32, 32},
+        // The scenario's bus runs between its two stops in view.
+        {"bus", 128, 5, 800, "gamedata/scenarios/road_bus.txt", 108, 18},
+    };
+    for (const GameCase& c : cases) {
+        const std::vector<uint8_t> undrawn = Play(c, false);
+        const std::vector<uint8_t> drawn = Play(c, true);
+        ASSERT_FALSE(drawn.empty()) << c.name;
+        EXPECT_TRUE(drawn == undrawn)
+            << c.name << ": sections that differ:" << DifferingSections(drawn, undrawn);
+    }
 }
 
 } // namespace
