@@ -34,6 +34,7 @@ struct WorldCell {
     void SetWaterColour(uint32_t c) { word1 = (word1 & ~(63u << 3)) | ((c & 63) << 3); }
 };
 
+// Word 0's unused bits 29-31.
 inline constexpr uint32_t kCellUnusedBits0 = 0xE0000000u;
 
 // Decoration fields of word 1.
