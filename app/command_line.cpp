@@ -10,6 +10,7 @@ const char kShellUsage[] =
     "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE] [--autosave FOLDER]\n"
     "                  [--data FOLDER] [--difficulty-switch] [--train-conflicts]\n"
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
+    "                  [--input FILE] [--save FILE]\n"
     "       marrowdale --engine-demo | --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
     "\n"
     "Without --new, --load or a demo the game starts in its window.\n"

@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/video/window.h"
+#include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -128,12 +129,12 @@ void DrawMiniMap(int32_t width) {
 } // namespace
 
 int RunWorldView(int argc, char** argv) {
-    std::string data = "gamedata", load, inputPath;
+    std::string data = "gamedata", load, inputPath, save;
     uint64_t size = 0, seed = 1, frames = 0;
     bool bounded = false;
     const auto usage = [] {
         std::fputs("usage: marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] "
-                   "[--data FOLDER] [--input FILE]\n",
+                   "[--data FOLDER] [--input FILE] [--save FILE]\n",
                    stderr);
         return 2;
     };
@@ -146,6 +147,8 @@ int RunWorldView(int argc, char** argv) {
             load = argv[++i];
         else if (a == "--input" && more)
             inputPath = argv[++i];
+        else if (a == "--save" && more)
+            save = argv[++i];
         else if (a == "--generate" && more) {
             if (!ParseCount(argv[++i], size) || size < 16 || size > 4096 || size % 2 != 0)
                 return usage();
@@ -231,9 +234,16 @@ int RunWorldView(int argc, char** argv) {
     Viewport::SetMainRect(rect);
     Viewport::SetActive(0, true, &rect);
     Viewport::Select(0);
-    Viewport::SetZoomLevel(1);
-    const WorldMap& map = GetWorldMap();
-    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    if (!load.empty()) {
+        // A loaded game shows the view it was saved with.
+        const InterfaceState& ui = InterfaceStateOf();
+        Viewport::SetZoomLevel(ui.ViewZoomLevel());
+        Viewport::SetOrigin({ui.ViewOriginX(), ui.ViewOriginY()});
+    } else {
+        Viewport::SetZoomLevel(1);
+        const WorldMap& map = GetWorldMap();
+        Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    }
     GraphicSets::ApplyZoom();
     RequestFullRedraw();
 
@@ -328,9 +338,16 @@ int RunWorldView(int argc, char** argv) {
             plat::Clock::Sleep(kFrameMs / 2);
     }
     report("end", frame);
+    // Saved after the last frame, the view still open: its origin and zoom
+    // go with the interface's state.
+    int status = 0;
+    if (!save.empty() && !SaveGame(game, save)) {
+        std::fprintf(stderr, "marrowdale: the game could not be saved to %s\n", save.c_str());
+        status = 1;
+    }
     GraphicSets::ReleaseAll();
     Engine::ReleaseEngine();
     device.reset();
     window.Close();
-    return 0;
+    return status;
 }

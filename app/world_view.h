@@ -7,5 +7,6 @@
 // Options: --load FILE | --generate SIZE [--seed S]; --frames N (stop after
 // N frames); --data FOLDER; --input FILE (a test's scripted input: lines
 // "FRAME key left|right|up|down", "FRAME mouse X Y", "FRAME wheel N",
-// "FRAME quit"). Answers the exit status.
+// "FRAME quit"); --save FILE (the game after the last frame). Answers the
+// exit status.
 int RunWorldView(int argc, char** argv);

@@ -97,10 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         UpdateGimmicks(now, inputs);
         now += in.U32() % 500;
     }
+    // The live extras take their marks away: none may be left by a dead one.
+    for (auto& g : GimmicksOf().list)
+        g->RemoveMarks(map);
+    const GimmickMarks& marks = GimmicksOf().marks;
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            Check(marks.Occupancy(map, x, y) == 0 && !marks.HasFreeMark(map, x, y));
     DeleteAllGimmicks();
-    for (uint32_t y = 0; y < 32; ++y)
-        for (uint32_t x = 0; x < 32; ++x)
-            Check(map.GetMoverOccupancy(x, y) == 0 && !map.HasFreeMoverMark(x, y));
     GimmickTable::Clear();
     GimmickCategoryTable::Clear();
     GimmickAppearances().clear();

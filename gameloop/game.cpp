@@ -191,6 +191,13 @@ void Game::RunTick() {
 
     session_->EndTick(clock_->GetTime());
     DrainCommands();
+
+    // The year's autosave is written once the tick is whole: a game loaded
+    // from it takes up at the next tick, as this one goes on.
+    if (autosaveDue_) {
+        autosaveDue_ = false;
+        AutoSave(*this);
+    }
 }
 
 void Game::RunDateStep() {
@@ -215,7 +222,9 @@ void Game::RunDateStep() {
             hooks_->AddNews(6);
     }
     clock_->AdvanceTick();
-    if (yearBefore != nextYear)
-        AutoSave(*this);
+    if (yearBefore != nextYear) {
+        hooks_->YearlyUpdates();
+        autosaveDue_ = true;
+    }
     session_->AdvanceDateStep();
 }

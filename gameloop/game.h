@@ -184,6 +184,9 @@ private:
     std::optional<LoopTimes> savedTimes_;
     Profiler profiler_;
     AutosaveSettings autosave_;
+    // A date step of this tick crossed a year's end: the autosave follows
+    // at the tick's end.
+    bool autosaveDue_ = false;
     uint32_t started_ = 0;
     uint32_t mapWidth_ = 0;
     uint32_t mapHeight_ = 0;

@@ -721,7 +721,6 @@ std::string AutosaveFileName(const std::string& name, uint32_t year) {
 }
 
 void AutoSave(Game& game) {
-    game.Hooks().YearlyUpdates();
     const AutosaveSettings& settings = game.Autosave();
     if (!settings.enabled)
         return;

@@ -43,10 +43,11 @@ bool CheckSavedGame(std::span<const uint8_t> bytes, std::string& reason);
 // file is damaged.
 bool HashSavedGame(std::span<const uint8_t> bytes, uint32_t& hash, std::string& reason);
 
-// The yearly routine run when a date step crosses a year's end: the yearly
-// updates, then, when the game's setting asks for it, the year's save in
-// the save folder; the previous year's autosave is removed only once the
-// new one is written.
+// The year's save, when the game's setting asks for it, in the save
+// folder; the previous year's autosave is removed only once the new one is
+// written. The world loop runs the yearly updates in the date step that
+// crosses a year's end and this at the end of that tick, where a loaded
+// game takes up again exactly.
 void AutoSave(Game& game);
 // The autosave's file name for a year: "<name>_map_<year>.mds".
 std::string AutosaveFileName(const std::string& name, uint32_t year);

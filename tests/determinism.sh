@@ -19,10 +19,13 @@
 #   determinism.sh ROOT     checks the sources of the tree at ROOT
 #   determinism.sh GAME TOOL [SEEDS [N]]
 #                           checks the project's sources, then plays SEEDS
-#                           seeds (5) of N frames (18000) with the game
+#                           seeds (3) of 2 x N frames (12000) with the game
 #                           program GAME and the tool TOOL, after proving
 #                           that a load which loses the saved loop state
 #                           is caught
+#
+# The CTest plays the defaults, 3 seeds of 2 x 12000 frames; under the
+# sanitizers 1 seed of 2 x 4000 (tests/CMakeLists.txt).
 set -u
 folders=(world gameloop transport vehicles economy ai)
 maths='a?(sin|cos|tan)h?|atan2|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma'
@@ -57,8 +60,8 @@ game=""
 if [ $# -ge 2 ]; then
     game="$1"
     tool="$2"
-    seeds="${3:-5}"
-    frames="${4:-18000}"
+    seeds="${3:-3}"
+    frames="${4:-12000}"
 fi
 
 # The check itself must catch what it is for: a scratch tree with one call

@@ -139,6 +139,49 @@ uint32_t SearchTurnCost(bool turning, void* context) {
 
 } // namespace
 
+const uint8_t* GimmickMarks::Find(const WorldMap& map, int32_t x, int32_t y) const {
+    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight() ||
+        width_ != map.GetWidth() || height_ != map.GetHeight())
+        return nullptr;
+    return &tiles_[size_t(y) * width_ + size_t(x)];
+}
+
+uint8_t* GimmickMarks::Fit(const WorldMap& map, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())
+        return nullptr;
+    if (width_ != map.GetWidth() || height_ != map.GetHeight()) {
+        width_ = map.GetWidth();
+        height_ = map.GetHeight();
+        tiles_.assign(size_t(width_) * height_, 0);
+    }
+    return &tiles_[size_t(y) * width_ + size_t(x)];
+}
+
+uint32_t GimmickMarks::Occupancy(const WorldMap& map, int32_t x, int32_t y) const {
+    const uint8_t* tile = Find(map, x, y);
+    return tile ? *tile & 3u : 0u;
+}
+
+void GimmickMarks::SetOccupancy(const WorldMap& map, int32_t x, int32_t y, uint32_t value) {
+    if (uint8_t* tile = Fit(map, x, y))
+        *tile = uint8_t((*tile & ~3u) | (value & 3u));
+}
+
+bool GimmickMarks::HasFreeMark(const WorldMap& map, int32_t x, int32_t y) const {
+    const uint8_t* tile = Find(map, x, y);
+    return tile && (*tile & 4u) != 0;
+}
+
+void GimmickMarks::SetFreeMark(const WorldMap& map, int32_t x, int32_t y, bool on) {
+    if (uint8_t* tile = Fit(map, x, y))
+        *tile = uint8_t(on ? *tile | 4u : *tile & ~4u);
+}
+
+void GimmickMarks::Clear() {
+    width_ = height_ = 0;
+    tiles_.clear();
+}
+
 GimmickState::GimmickState() = default;
 
 void GimmickState::MakeSearches() {
@@ -293,12 +336,12 @@ void Gimmick::DrawOnTile(uint32_t now, int32_t x_, int32_t y_, uint8_t direction
 WalkerGimmick::WalkerGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY,
                              uint8_t aDirection)
     : TileGimmick(state, type, now, aX, aY, aDirection) {
-    GetWorldMap().SetMoverOccupancy(uint32_t(x_), uint32_t(y_), 1);
+    state_.marks.SetOccupancy(GetWorldMap(), x_, y_, 1);
 }
 
 void WalkerGimmick::RemoveMarks(WorldMap& map) {
-    if (InMap(map, x_, y_) && map.GetMoverOccupancy(uint32_t(x_), uint32_t(y_)) == 1)
-        map.SetMoverOccupancy(uint32_t(x_), uint32_t(y_), 0);
+    if (state_.marks.Occupancy(map, x_, y_) == 1)
+        state_.marks.SetOccupancy(map, x_, y_, 0);
 }
 
 void WalkerGimmick::Update(uint32_t now) {
@@ -311,7 +354,7 @@ void WalkerGimmick::Update(uint32_t now) {
     if (step) {
         tx += kDx[direction_];
         ty += kDy[direction_];
-    } else if (InMap(map, x_, y_) && map.GetMoverOccupancy(uint32_t(x_), uint32_t(y_)) > 1) {
+    } else if (state_.marks.Occupancy(map, x_, y_) > 1) {
         dead_ = 1;
         return;
     }
@@ -343,18 +386,17 @@ void WalkerGimmick::Update(uint32_t now) {
     RemoveMarks(map);
     x_ = tx;
     y_ = ty;
-    map.SetMoverOccupancy(uint32_t(x_), uint32_t(y_), 1);
+    state_.marks.SetOccupancy(map, x_, y_, 1);
 }
 
 FreeGimmick::FreeGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t aX, int32_t aY,
                          uint8_t aDirection)
     : TileGimmick(state, type, now, aX, aY, aDirection) {
-    GetWorldMap().SetFreeMoverMark(uint32_t(x_), uint32_t(y_), true);
+    state_.marks.SetFreeMark(GetWorldMap(), x_, y_, true);
 }
 
 void FreeGimmick::RemoveMarks(WorldMap& map) {
-    if (InMap(map, x_, y_))
-        map.SetFreeMoverMark(uint32_t(x_), uint32_t(y_), false);
+    state_.marks.SetFreeMark(map, x_, y_, false);
 }
 
 void FreeGimmick::Update(uint32_t now) {
@@ -382,7 +424,7 @@ void FreeGimmick::Update(uint32_t now) {
         for (int32_t i = 0; i < 4 && chosen < 0; ++i) {
             const int32_t d = (order[size_t(i)] + direction_) & 3;
             const int32_t nx = x_ + kDx[d], ny = y_ + kDy[d];
-            if (InMap(map, nx, ny) && !map.HasFreeMoverMark(uint32_t(nx), uint32_t(ny)))
+            if (InMap(map, nx, ny) && !state_.marks.HasFreeMark(map, nx, ny))
                 chosen = d;
         }
         if (chosen < 0) {
@@ -391,7 +433,7 @@ void FreeGimmick::Update(uint32_t now) {
         }
         direction_ = uint8_t(chosen);
     }
-    map.SetFreeMoverMark(uint32_t(x_), uint32_t(y_), true);
+    state_.marks.SetFreeMark(map, x_, y_, true);
 }
 
 ScreenGimmick::ScreenGimmick(GimmickState& state, int32_t type, uint32_t now, int32_t screenWidth)
@@ -448,13 +490,13 @@ std::unique_ptr<PathGimmick> PathGimmick::Create(GimmickState& state, int32_t ty
 PathGimmick::PathGimmick(GimmickState& state, int32_t type, uint32_t now, std::vector<TilePoint> path)
     : Gimmick(state, type, now), path_(std::move(path)), index_(path_.size() - 1) {
     const TilePoint p = path_[index_];
-    GetWorldMap().SetMoverOccupancy(uint32_t(p.x), uint32_t(p.y), 2);
+    state_.marks.SetOccupancy(GetWorldMap(), p.x, p.y, 2);
 }
 
 void PathGimmick::RemoveMarks(WorldMap& map) {
     const TilePoint p = path_[index_];
-    if (InMap(map, p.x, p.y) && map.GetMoverOccupancy(uint32_t(p.x), uint32_t(p.y)) == 2)
-        map.SetMoverOccupancy(uint32_t(p.x), uint32_t(p.y), 0);
+    if (state_.marks.Occupancy(map, p.x, p.y) == 2)
+        state_.marks.SetOccupancy(map, p.x, p.y, 0);
 }
 
 const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
@@ -472,7 +514,8 @@ bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) cons
         return (kind == kCellPlain || (kind == kCellWaterway && map.GetWaterwayValue(ux, uy) == 0)) &&
                map.IsWater(ux, uy);
     }
-    return GimmickLandTest(map, p.x, p.y, type_, false) && (!needFree || map.GetMoverOccupancy(ux, uy) < 2);
+    return GimmickLandTest(map, p.x, p.y, type_, false) &&
+           (!needFree || state_.marks.Occupancy(map, p.x, p.y) < 2);
 }
 
 uint8_t PathGimmick::Direction() const {
@@ -512,7 +555,7 @@ void PathGimmick::Update(uint32_t now) {
             return;
         }
     }
-    map.SetMoverOccupancy(uint32_t(path_[next].x), uint32_t(path_[next].y), 2);
+    state_.marks.SetOccupancy(map, path_[next].x, path_[next].y, 2);
     RemoveMarks(map);
     index_ = next;
 }
@@ -531,7 +574,7 @@ bool GimmickLandTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bo
     const uint32_t wanted = category && category->Movement == 2 ? kCellDecoration : kCellPlain;
     if (map.GetCellKind(ux, uy) != wanted)
         return false;
-    if (needFree && map.GetMoverOccupancy(ux, uy) != 0)
+    if (needFree && GimmicksOf().marks.Occupancy(map, x, y) != 0)
         return false;
     if (map.IsWater(ux, uy))
         return false;
@@ -551,7 +594,7 @@ bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, b
     const uint32_t kind = map.GetCellKind(ux, uy);
     if (kind != kCellPlain && kind != kCellWaterway)
         return false;
-    if (needFree && map.GetMoverOccupancy(ux, uy) != 0)
+    if (needFree && GimmicksOf().marks.Occupancy(map, x, y) != 0)
         return false;
     if (kind == kCellWaterway && map.GetWaterwayValue(ux, uy) != 0)
         return false;
@@ -707,10 +750,9 @@ void DriveSearches(GimmickState& s, uint32_t now) {
         return;
     const WorldMap& map = GetWorldMap();
     const TilePoint first = path.back();
-    const bool startsWell = s.MovementOf(type) == 1
-                                ? map.IsWater(uint32_t(first.x), uint32_t(first.y))
-                                : GimmickLandTest(map, first.x, first.y, type, false) &&
-                                      map.GetMoverOccupancy(uint32_t(first.x), uint32_t(first.y)) < 2;
+    const bool startsWell = s.MovementOf(type) == 1 ? map.IsWater(uint32_t(first.x), uint32_t(first.y))
+                                                    : GimmickLandTest(map, first.x, first.y, type, false) &&
+                                                          s.marks.Occupancy(map, first.x, first.y) < 2;
     if (!startsWell)
         return;
     if (auto traveller = PathGimmick::Create(s, type, now, std::move(path)))
@@ -773,14 +815,14 @@ bool SpawnGimmick(int32_t type, uint32_t now) {
             for (int k = 0; k < 4 && chosen < 0; ++k) {
                 const int32_t nd = (d + k) & 3;
                 if (InMap(map, x + kDx[nd], y + kDy[nd]) &&
-                    !map.HasFreeMoverMark(uint32_t(x + kDx[nd]), uint32_t(y + kDy[nd])))
+                    !s.marks.HasFreeMark(map, x + kDx[nd], y + kDy[nd]))
                     chosen = nd;
             }
             if (chosen < 0)
                 return false;
             dir = uint8_t(chosen);
         }
-        if (!InMap(map, x, y) || TileVisible(x, y) || map.HasFreeMoverMark(uint32_t(x), uint32_t(y)))
+        if (!InMap(map, x, y) || TileVisible(x, y) || s.marks.HasFreeMark(map, x, y))
             return false;
         s.list.push_back(std::make_unique<FreeGimmick>(s, type, now, x, y, dir));
         return true;
@@ -834,5 +876,6 @@ void DeleteAllGimmicks() {
     for (auto& g : s.list)
         g->RemoveMarks(map);
     s.list.clear();
+    s.marks.Clear();
     std::fill(s.categoryLive.begin(), s.categoryLive.end(), 0);
 }

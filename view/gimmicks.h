@@ -47,6 +47,29 @@ struct EdgePoint {
     uint16_t x = 0, y = 0; // in tiles
 };
 
+// The tiles the extras stand on: the taken mark of a walker's (1) or a
+// traveller's (2) tile and the free movers' marks. Kept beside the extras,
+// not in the map's cells, so that the saved world does not depend on them.
+// Sized to the map on the first mark after its size changed; off the map
+// a tile reads free and takes no mark.
+class GimmickMarks {
+public:
+    uint32_t Occupancy(const WorldMap& map, int32_t x, int32_t y) const;
+    void SetOccupancy(const WorldMap& map, int32_t x, int32_t y, uint32_t value);
+    bool HasFreeMark(const WorldMap& map, int32_t x, int32_t y) const;
+    void SetFreeMark(const WorldMap& map, int32_t x, int32_t y, bool on);
+    void Clear();
+
+private:
+    // The tile's byte (occupancy in bits 0-1, the free mark in bit 2), or
+    // none off the map or, unless fit, while the marks are of another size.
+    const uint8_t* Find(const WorldMap& map, int32_t x, int32_t y) const;
+    uint8_t* Fit(const WorldMap& map, int32_t x, int32_t y);
+
+    uint32_t width_ = 0, height_ = 0;
+    std::vector<uint8_t> tiles_;
+};
+
 class GimmickState;
 
 class Gimmick : public SoundEmitter {
@@ -56,7 +79,7 @@ public:
 
     virtual void Update(uint32_t now) = 0;
     virtual void Draw(uint32_t now) = 0;
-    // Takes the extra's marks off the map before it is deleted.
+    // Takes the extra's marks away before it is deleted.
     virtual void RemoveMarks(WorldMap& map) { (void)map; }
     bool IsDead() const { return dead_ != 0; }
     int32_t Type() const { return type_; }
@@ -182,6 +205,7 @@ public:
     std::vector<EdgePoint> landEdges, waterEdges;
     uint32_t drawSequence = 0;
     GimmickInputs inputs;
+    GimmickMarks marks;
     // The two searches of a traveller being placed: from its start edge to
     // a tile on the way, and from there to its end edge (none until needed).
     std::array<std::unique_ptr<PathSearch>, 2> searches;

@@ -1000,8 +1000,7 @@ void RenderMapFrame() {
     for (int32_t n = 0; n < Viewport::MaxCount(); ++n) {
         if (!Viewport::IsActive(n))
             continue;
-        GetWorldMap().IncrementRevision();
-        f.drawStamp = GetWorldMap().GetRevision();
+        f.drawStamp = ++f.passCount;
         RenderViewport(n);
     }
     if (f.debugOverlay)

@@ -70,6 +70,10 @@ public:
     int32_t tileWidth = 0, tileHeight = 0;
     int32_t graphicsVariant = 0;
     float zoomScale = 1.0f;
+    // The viewport passes drawn so far, counted here rather than in the
+    // saved map so that drawing leaves the saved world alone; each pass's
+    // count is its draw stamp (a vehicle is drawn once per stamp).
+    uint32_t passCount = 0;
     uint32_t drawStamp = 0;
     uint8_t smallTiles = 0;
 

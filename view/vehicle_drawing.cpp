@@ -14,6 +14,7 @@
 #include "vehicles/moving_regions.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
+#include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/random_table.h"
 #include "view/screen_effects.h"
@@ -775,7 +776,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     if (state <= kStateWaitsPlacing || state == kStateReadyToBeRemoved)
         return 0;
     VehicleDrawState& d = VehicleDrawStateOf();
-    const uint32_t revision = GetWorldMap().GetRevision();
+    const uint32_t revision = MapViewFrameOf().drawStamp;
     auto [at, fresh] = d.drawnRevision.try_emplace(v.GetId(), revision);
     if (!fresh && at->second == revision)
         return 0;

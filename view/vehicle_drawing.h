@@ -3,7 +3,7 @@
 // to its heading, and queued in its owner's colour; trains car by car from
 // their car motion records, along the arcs of curve tiles. Engines puff
 // smoke while they move. The drawing reads the vehicles only: what it keeps
-// (the revision last drawn, the last puff of each unit) is its own, per
+// (the draw stamp last drawn, the last puff of each unit) is its own, per
 // world. Main thread only.
 #pragma once
 
@@ -25,7 +25,7 @@ struct MoverPose;
 
 class VehicleDrawState : public WorldAttachment {
 public:
-    // The map revision each vehicle was last drawn in.
+    // The map view's draw stamp each vehicle was last drawn in.
     std::map<ObjectHandle, uint32_t> drawnRevision;
     // The game time of the last smoke puff, per vehicle and unit.
     std::map<ObjectHandle, uint32_t> lastPuff;
@@ -261,7 +261,7 @@ int32_t DrawMover(const MovingObject& object, uint32_t t);
 
 // Queues the images of one vehicle for game time t; the number queued.
 // Nothing when it is not on the map (states 0, 1, below 0) or was drawn in
-// this map revision already.
+// this draw stamp (one viewport pass of the map view) already.
 int32_t DrawVehicle(Vehicle& vehicle, uint32_t t);
 // Every moving object of the current world that can be drawn, vehicles and
 // movers; images queued.

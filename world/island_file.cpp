@@ -35,12 +35,12 @@ bool Refuse(const std::string& reason) {
     return false;
 }
 
-// A cell as the island keeps it: without the map view's bits 29-31 and
+// A cell as the island keeps it: without the unused bits 29-31 and
 // without any row index, since the file carries no row pools. Cells that
 // need a row (routes, footprints) become plain cells; a waterway keeps its
 // kind only on water.
 void SettleCell(WorldCell& cell) {
-    cell.word0 &= 0x1FFFFFFFu;
+    cell.word0 &= ~kCellUnusedBits0;
     switch (cell.Kind()) {
     case kCellDecoration:
         return;

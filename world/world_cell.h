@@ -14,7 +14,8 @@ enum CellKind : uint32_t {
 inline constexpr uint32_t kCellKindCount = 5;
 
 // Word 0: bit 0 kept; bits 1-3 kind; bits 4-13 terrain index; bit 14 kept;
-// bits 25-28 kept; bits 29-30 and 31 belong to the map view.
+// bits 25-28 kept; bits 29-31 unused (older files kept the landscape
+// extras' marks there: loading clears them, saving writes them 0).
 // Word 1: bits 0-2 a view value; bits 3-8 water colour; bits 9-31 the row
 // index (route: the row itself; plain, footprint, waterway: row + 1, 0 none)
 // or, on a decoration, its graphic, mark, origin and offsets.
@@ -32,6 +33,9 @@ struct WorldCell {
     uint32_t WaterColour() const { return (word1 >> 3) & 63; }
     void SetWaterColour(uint32_t c) { word1 = (word1 & ~(63u << 3)) | ((c & 63) << 3); }
 };
+
+// Word 0's unused bits 29-31.
+inline constexpr uint32_t kCellUnusedBits0 = 0xE0000000u;
 
 // Decoration fields of word 1.
 namespace decoration_bits {

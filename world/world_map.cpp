@@ -173,18 +173,6 @@ uint32_t WorldMap::GetBuildingAt(uint32_t x, uint32_t y) const {
 bool WorldMap::IsSiteFlagClear(uint32_t x, uint32_t y) const {
     MD_CELL_GET((cell->word0 & (1u << 14)) == 0, false);
 }
-uint32_t WorldMap::GetMoverOccupancy(uint32_t x, uint32_t y) const {
-    MD_CELL_GET((cell->word0 >> 29) & 3, 0u);
-}
-void WorldMap::SetMoverOccupancy(uint32_t x, uint32_t y, uint32_t v) {
-    MD_CELL_SET(cell->word0 = (cell->word0 & ~(3u << 29)) | ((v & 3) << 29));
-}
-bool WorldMap::HasFreeMoverMark(uint32_t x, uint32_t y) const {
-    MD_CELL_GET((cell->word0 >> 31) != 0, false);
-}
-void WorldMap::SetFreeMoverMark(uint32_t x, uint32_t y, bool b) {
-    MD_CELL_SET(cell->word0 = b ? cell->word0 | (1u << 31) : cell->word0 & ~(1u << 31));
-}
 
 #undef MD_CELL_GET
 #undef MD_CELL_SET

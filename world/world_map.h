@@ -43,8 +43,9 @@ public:
     uint32_t GetWidth() const { return width_; }
     uint32_t GetHeight() const { return height_; }
     bool InMap(uint32_t x, uint32_t y) const { return x < width_ && y < height_; }
+    // The revision a saved game carries: kept as loaded (0 in a new map);
+    // the map view counts its drawn passes itself.
     uint32_t GetRevision() const { return revision_; }
-    void IncrementRevision() { ++revision_; }
 
     bool RoadNetworkChanged() const { return flags_[0] != 0; }
     void MarkRoadNetworkChanged() { flags_[0] = 1; }
@@ -124,13 +125,6 @@ public:
     // Word 0 bit 14, the site flag: kept as loaded, set by no operation of
     // the map; a town's site search takes only tiles where it is clear.
     bool IsSiteFlagClear(uint32_t x, uint32_t y) const;
-    // Word 0 bits 29-30, the movers' occupancy of the tile: 1 a walker, 2 a
-    // path traveller, 0 none. Cleared on load.
-    uint32_t GetMoverOccupancy(uint32_t x, uint32_t y) const;
-    void SetMoverOccupancy(uint32_t x, uint32_t y, uint32_t v);
-    // Word 0 bit 31, the mark of a free mover on the tile. Cleared on load.
-    bool HasFreeMoverMark(uint32_t x, uint32_t y) const;
-    void SetFreeMoverMark(uint32_t x, uint32_t y, bool b);
     int32_t GetTerrainType(uint32_t x, uint32_t y) const;
     int32_t GetTerrainMixtureType(uint32_t x, uint32_t y) const;
     bool IsWater(uint32_t x, uint32_t y) const {

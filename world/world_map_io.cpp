@@ -69,7 +69,7 @@ void TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
         uint32_t n = std::min(kBatchCells, count - first);
         if (!loading)
             for (uint32_t i = 0; i < n; ++i) {
-                plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0);
+                plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
                 plat::StoreLE32(&buffer[i * kCellSize + 4], cells[first + i].word1);
             }
         uint32_t moved = TransferInChunk(buffer.data(), n * kCellSize);
@@ -224,7 +224,7 @@ void SaveCells(const std::vector<WorldCell>& cells) {
     for (uint32_t first = 0; first < count; first += kBatchCells) {
         const uint32_t n = std::min(kBatchCells, count - first);
         for (uint32_t i = 0; i < n; ++i) {
-            plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0);
+            plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
             plat::StoreLE32(&buffer[i * kCellSize + 4], cells[first + i].word1);
         }
         if (TransferInChunk(buffer.data(), n * kCellSize) < n * kCellSize)
@@ -557,7 +557,7 @@ bool WorldMap::LoadWorldMap() {
     for (uint32_t y = 0; y < height_; ++y) {
         for (uint32_t x = 0; x < width_; ++x) {
             WorldCell& cell = *CellAt(x, y);
-            cell.word0 &= 0x1FFFFFFFu;
+            cell.word0 &= ~kCellUnusedBits0;
             // Route cells keep their graph node numbers: the route planners
             // take them over, so a loaded game numbers its junctions as the
             // saved one did and its searches break ties alike.

@@ -9,13 +9,14 @@
 #include "platform/clock.h"
 #include "world/game_settings.h"
 
-// False when the shipped texts cannot be read.
-[[nodiscard]] inline bool StartShippedGame(Game& game) {
+// False when the shipped texts cannot be read. The builder says what the
+// game is assembled with (the whole simulation, headless, by default).
+[[nodiscard]] inline bool StartShippedGame(Game& game, const GameBuilder& builder = GameBuilder()) {
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
     if (!LoadGameTexts("gamedata", true))
         return false;
-    GameBuilder().Assemble(game);
+    builder.Assemble(game);
     StartGame(game, 1);
     return true;
 }

@@ -511,6 +511,29 @@ TEST_F(Autosave, KeepsExactlyOneFilePerGame) {
     EXPECT_TRUE(LoadGame(loaded, folder / "save/Game_map_1852.mds"));
 }
 
+// The autosave holds the game as the tick that crossed the year's end left
+// it, so that a game loaded from it goes on exactly as the one that wrote it
+// (written inside the date step, it held the calendar one step on but the
+// session's date step not yet counted).
+TEST_F(Autosave, HoldsTheWholeTickAndALoadedGameGoesOnAlike) {
+    const uint64_t next = (game.Clock().GetTickCount() / kCalendarTicksPerYear + 1) * kCalendarTicksPerYear;
+    game.GetFrameClock()->SetTickCount(next - 1);
+    const std::string path = folder / ("save/" + AutosaveFileName("Game", game.Clock().GetCurrentYear() + 1));
+    for (int frame = 0; frame < 10 && !plat::FileExists(path); ++frame)
+        Run(game, 1);
+    std::string text, error;
+    ASSERT_TRUE(plat::ReadWholeFile(path, text, 1 << 24, &error)) << error;
+    const std::vector<uint8_t> autosave(text.begin(), text.end());
+    EXPECT_TRUE(autosave == Bytes(game)) << "the autosave differs from a save at the end of its frame";
+
+    Game loaded;
+    ASSERT_TRUE(LoadGameFromMemory(loaded, autosave));
+    Run(game, 1000);
+    Run(loaded, 1000);
+    EXPECT_EQ(loaded.Clock().GetTickCount(), game.Clock().GetTickCount());
+    EXPECT_TRUE(Bytes(loaded) == Bytes(game)) << "the loaded autosave went on otherwise";
+}
+
 TEST_F(Autosave, AFailedWriteKeepsThePreviousFile) {
     RunToNextYear();
     ASSERT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The headless game is deterministic: the same seed and script give the
 # same world in two processes with different heap layouts, and a run of 2N
-# frames equals N frames, a save, a load and N more.
+# frames equals N frames, a save, a load and N more, or a load of the
+# year's autosave and the frames left.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -70,6 +71,25 @@ grep -q "houses [1-9]" "$work/towns" || fail "the town game has no houses"
 cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how the towns grew"
 [ "$("$tool" game hash "$work/t.mds")" != "$("$tool" game hash "$work/t-bare.mds")" ] ||
     fail "the towns chose their house looks without the installed pictures"
+
+# A game loaded from the autosave written at the year's end goes on as the
+# game that wrote it: on a 256 x 256 map the year ends after 36000 frames
+# of 25 ms (the autosave's game time tells its frame), and the autosave
+# loaded and run to frame 38000 ends on the straight run's world.
+auto() { "$game" --headless "$@" > /dev/null 2>&1; }
+auto --new --seed 5 --generate 256 --ticks 38000 --autosave "$work/auto" --save "$work/auto-straight.mds" ||
+    fail "autosaving game: exit $?"
+autosave=$(ls "$work/auto/save/"*_map_*.mds 2>/dev/null | head -n 1)
+if [ -z "$autosave" ]; then
+    fail "no autosave was written at the year's end"
+else
+    at=$("$game" --headless --load "$autosave" --ticks 0 2>/dev/null | sed -n 's/.*game time \([0-9]*\) ms.*/\1/p')
+    [ -n "$at" ] && [ $((at % 25)) -eq 0 ] || fail "the autosave's game time ${at:-?} is not a frame's end"
+    auto --load "$autosave" --ticks $((38000 - ${at:-0} / 25)) --save "$work/auto-on.mds" ||
+        fail "game loaded from the autosave: exit $?"
+    [ "$("$tool" game hash "$work/auto-straight.mds")" = "$("$tool" game hash "$work/auto-on.mds")" ] ||
+        fail "the game loaded from its autosave differs from the one that wrote it"
+fi
 
 # A rail game with what the installed pictures shape: track stations
 # decorate their platforms, a bridge is laid with a long deck module, a

@@ -58,6 +58,7 @@ protected:
             if (t != type)
                 GimmickTable::FindMutable(t)->RegionCode = 0;
     }
+    static uint32_t Occupancy(int32_t x, int32_t y) { return GimmicksOf().marks.Occupancy(Map(), x, y); }
     static std::vector<Gimmick*> Live() {
         std::vector<Gimmick*> out;
         for (auto& g : GimmicksOf().list)
@@ -141,12 +142,12 @@ TEST_F(GimmicksTest, WalkersMarkTheirTilesAndTurnBackWhenBoxedIn) {
     GimmickState& s = GimmicksOf();
     s.list.push_back(std::make_unique<WalkerGimmick>(s, 0, 0, 10, 10, 0));
     auto* walker = static_cast<WalkerGimmick*>(s.list.back().get());
-    EXPECT_EQ(Map().GetMoverOccupancy(10, 10), 1u);
+    EXPECT_EQ(Occupancy(10, 10), 1u);
     // Walls of water around (10, 11): the only way on from there is back.
     for (auto [x, y] : {std::pair{9, 11}, {11, 11}, {10, 12}})
         SetTerrainOfCell(uint32_t(x), uint32_t(y), kRock);
     for (auto [x, y] : {std::pair{9, 11}, {11, 11}, {10, 12}}) {
-        Map().SetMoverOccupancy(uint32_t(x), uint32_t(y), 1);
+        GimmicksOf().marks.SetOccupancy(Map(), x, y, 1);
     }
     GimmickInputs in = Inputs();
     GimmickCategoryTable::FindMutable(0)->AppearanceFactor = 0; // no spawns
@@ -155,17 +156,50 @@ TEST_F(GimmicksTest, WalkersMarkTheirTilesAndTurnBackWhenBoxedIn) {
     EXPECT_EQ(walker->X(), 10);
     EXPECT_EQ(walker->Y(), 11);
     EXPECT_EQ(walker->Direction(), 2); // back up
-    EXPECT_EQ(Map().GetMoverOccupancy(10, 10), 0u);
-    EXPECT_EQ(Map().GetMoverOccupancy(10, 11), 1u);
+    EXPECT_EQ(Occupancy(10, 10), 0u);
+    EXPECT_EQ(Occupancy(10, 11), 1u);
     EXPECT_EQ(walker->Frame(), 0);
     EXPECT_FALSE(walker->Stopped());
     // Boxed in with even the way back refused: it dies and leaves no mark.
-    Map().SetMoverOccupancy(10, 10, 2);
+    GimmicksOf().marks.SetOccupancy(Map(), 10, 10, 2);
     SetTerrainOfCell(10, 10, kWater);
     UpdateGimmicks(200, in);
     UpdateGimmicks(300, in);
     EXPECT_TRUE(GimmicksOf().list.empty());
-    EXPECT_EQ(Map().GetMoverOccupancy(10, 11), 0u);
+    EXPECT_EQ(Occupancy(10, 11), 0u);
+}
+
+// The marks live beside the extras: the map's cells stay as they were, a
+// tile off the map reads free and takes nothing, and a map of another size
+// starts with no marks.
+TEST_F(GimmicksTest, MarksStayOutOfTheMapCells) {
+    const std::vector<WorldCell> before = Map().GetGrid();
+    GimmickState& s = GimmicksOf();
+    s.list.push_back(std::make_unique<WalkerGimmick>(s, 0, 0, 10, 10, 0));
+    s.list.push_back(std::make_unique<FreeGimmick>(s, 1, 0, 20, 0, 0));
+    s.list.push_back(PathGimmick::Create(s, 4, 0, {{30, 30}, {31, 30}}));
+    EXPECT_EQ(Occupancy(10, 10), 1u);
+    EXPECT_EQ(Occupancy(31, 30), 2u);
+    EXPECT_TRUE(s.marks.HasFreeMark(Map(), 20, 0));
+    const std::vector<WorldCell>& after = Map().GetGrid();
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        ASSERT_TRUE(after[i].word0 == before[i].word0 && after[i].word1 == before[i].word1) << "cell " << i;
+
+    GimmickMarks& marks = s.marks;
+    for (auto [x, y] : {std::pair{-1, 0}, {0, -1}, {64, 0}, {0, 64}}) {
+        marks.SetOccupancy(Map(), x, y, 1);
+        marks.SetFreeMark(Map(), x, y, true);
+        EXPECT_EQ(marks.Occupancy(Map(), x, y), 0u);
+        EXPECT_FALSE(marks.HasFreeMark(Map(), x, y));
+    }
+    Map().SetMapSize(128, 128);
+    EXPECT_EQ(Occupancy(10, 10), 0u);
+    EXPECT_FALSE(marks.HasFreeMark(Map(), 20, 0));
+    marks.SetOccupancy(Map(), 100, 100, 2);
+    EXPECT_EQ(Occupancy(100, 100), 2u);
+    EXPECT_EQ(Occupancy(10, 10), 0u) << "the old size's marks are gone";
+    s.list.clear();
 }
 
 TEST_F(GimmicksTest, FreeMoverCrossesToTheFarEdge) {
@@ -173,7 +207,7 @@ TEST_F(GimmicksTest, FreeMoverCrossesToTheFarEdge) {
     GimmickCategoryTable::FindMutable(1)->AppearanceFactor = 0;
     s.list.push_back(std::make_unique<FreeGimmick>(s, 1, 0, 20, 0, 0));
     auto* mover = static_cast<FreeGimmick*>(s.list.back().get());
-    EXPECT_TRUE(Map().HasFreeMoverMark(20, 0));
+    EXPECT_TRUE(GimmicksOf().marks.HasFreeMark(Map(), 20, 0));
     GimmickInputs in = Inputs();
     OnlyType(-1);
     uint32_t now = 0;
@@ -186,8 +220,8 @@ TEST_F(GimmicksTest, FreeMoverCrossesToTheFarEdge) {
     }
     EXPECT_TRUE(s.list.empty());
     EXPECT_EQ(now, 6300u); // 63 squares down, dead on reaching row 63
-    for (uint32_t y = 0; y < 64; ++y)
-        EXPECT_FALSE(Map().HasFreeMoverMark(20, y));
+    for (int32_t y = 0; y < 64; ++y)
+        EXPECT_FALSE(GimmicksOf().marks.HasFreeMark(Map(), 20, y));
 }
 
 TEST_F(GimmicksTest, ScreenFiguresFallAndVanishOnInput) {
@@ -260,7 +294,7 @@ TEST_F(GimmicksTest, TravellersFollowAFoundWayAndStopShortOfItsEnd) {
     size_t index = traveller->Index();
     while (!s.list.empty()) {
         const TilePoint p = traveller->Position();
-        EXPECT_EQ(Map().GetMoverOccupancy(uint32_t(p.x), uint32_t(p.y)), 2u);
+        EXPECT_EQ(Occupancy(p.x, p.y), 2u);
         EXPECT_GE(traveller->Index(), 1u);
         EXPECT_LE(traveller->Index(), index);
         index = traveller->Index();
@@ -268,9 +302,9 @@ TEST_F(GimmicksTest, TravellersFollowAFoundWayAndStopShortOfItsEnd) {
         UpdateGimmicks(now, in);
     }
     EXPECT_EQ(index, 1u);
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            ASSERT_EQ(Map().GetMoverOccupancy(x, y), 0u);
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            ASSERT_EQ(Occupancy(x, y), 0u);
     // A way of fewer than two nodes makes no traveller.
     EXPECT_EQ(PathGimmick::Create(s, 4, 0, {{3, 3}}), nullptr);
     EXPECT_EQ(PathGimmick::Create(s, 4, 0, {}), nullptr);

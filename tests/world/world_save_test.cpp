@@ -9,6 +9,7 @@
 #include "world/world_errors.h"
 #include "world_fixture.h"
 
+#include <algorithm>
 #include <bit>
 #include <functional>
 #include <initializer_list>
@@ -172,19 +173,25 @@ TEST_F(WorldSaveTest, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(CreateMapObject(2, 0)->GetId(), 0x100001u);
 }
 
-TEST_F(WorldSaveTest, LoadingClearsViewBitsButKeepsNodeIds) {
+TEST_F(WorldSaveTest, UnusedCellBitsAreNeitherSavedNorLoadedButNodeIdsAre) {
     Map().PlaceTownRoad(3, 3, 5);
     Map().SetTileNodeId(3, 3, 77);
-    Map().SetMoverOccupancy(4, 4, 3);
-    Map().SetFreeMoverMark(5, 5, true);
+    Map().CellAt(4, 4)->word0 |= kCellUnusedBits0;
     SetTerrainOfCell(9, 9, kLand);
     Map().SetRouteKind(9, 9, 4);
     Map().SetWaterwayValue(9, 9, 5);
     Bytes bytes = Save();
+    // The cell of (4, 4) in "map2", after its count and element size.
+    const uint8_t tag[4] = {'2', 'p', 'a', 'm'};
+    const auto map2 = std::search(bytes.begin(), bytes.end(), std::begin(tag), std::end(tag));
+    ASSERT_NE(map2, bytes.end());
+    const size_t cell = size_t(map2 - bytes.begin()) + 16 + (4 * 64 + 4) * 8;
+    EXPECT_EQ(plat::LoadLE32(&bytes[cell]) & kCellUnusedBits0, 0u) << "saved as 0";
+    // An older file kept the landscape extras' marks there.
+    plat::StoreLE32(&bytes[cell], plat::LoadLE32(&bytes[cell]) | kCellUnusedBits0);
     ASSERT_TRUE(Load(bytes));
     EXPECT_EQ(Map().GetTileNodeId(3, 3), 77u) << "the route planners take the numbers over";
-    EXPECT_EQ(Map().GetMoverOccupancy(4, 4), 0u);
-    EXPECT_FALSE(Map().HasFreeMoverMark(5, 5));
+    EXPECT_EQ(Map().CellAt(4, 4)->word0 & kCellUnusedBits0, 0u);
     EXPECT_EQ(Map().GetCellKind(9, 9), uint32_t(kCellPlain)) << "a waterway on land";
 }
 
