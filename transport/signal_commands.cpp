@@ -6,6 +6,7 @@
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -36,6 +37,26 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
     return true;
 }
 
+// Whether the signal place at the tile is the player's: signals follow the
+// owner of what carries them, the track pieces of a route cell (an unowned
+// piece is anybody's) or the station or special track of a building cell.
+bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
+    const WorldMap& map = GetWorldMap();
+    if (map.GetCellKind(x, y) == kCellFootprint) {
+        const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
+        return building && building->GetOwner() == player;
+    }
+    for (uint32_t d = 0; d < 4; ++d) {
+        const uint32_t mask = 1u << d;
+        if (!(map.GetTrackDirections(x, y) & mask))
+            continue;
+        const int32_t owner = map.GetEdgeHeight(x, y, mask, true);
+        if (owner >= 0 && owner != player)
+            return false;
+    }
+    return true;
+}
+
 void ExecuteSignal(const SignalCommand& command) {
     WorldMap& map = GetWorldMap();
     if (!map.InMap(command.x, command.y)) {
@@ -43,6 +64,10 @@ void ExecuteSignal(const SignalCommand& command) {
         return;
     }
     const int32_t kind = int32_t(command.kind);
+    if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId()))) {
+        GameLog("%s: the track at (%u, %u) is another company's", command.Name(), command.x, command.y);
+        return;
+    }
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (command.preview) {
         if (CanPlaceSignal(command.x, command.y, kind)) {
@@ -57,8 +82,9 @@ void ExecuteSignal(const SignalCommand& command) {
         ConstructionChanged() = true;
         return;
     }
-    // A commit needs the signal it commits.
-    if (!signal)
+    // A commit needs the preview it commits: a signal that already stands
+    // is neither changed nor paid for again.
+    if (!signal || !signal->preview)
         return;
     signal->Commit();
     // Booked for the issuer on every machine, so that their money agrees.
@@ -72,7 +98,7 @@ void ExecuteRemoveSignal(const RemoveSignalCommand& command) {
     if (!map.InMap(command.x, command.y))
         return;
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
-    if (!signal)
+    if (!signal || !SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId())))
         return;
     if (!signal->preview) {
         // A committed signal is paid for and taken away.

@@ -509,7 +509,8 @@ bool Vehicle::Place() {
         if (area > station->LoadAreaCount() || station->IsLoadAreaReserved(area))
             area = 0;
     } else {
-        area = station->FindFreeLoadArea(mode == kModeAir);
+        area =
+            mode == kModeAir ? station->FindFreeLoadAreaBesidesBusy(false) : station->FindFreeLoadArea(false);
     }
     LayoutTile point;
     if (area == 0 || !station->GetLoadPoint(area, point))
