@@ -176,9 +176,8 @@ void Vehicle::Update(uint32_t now) {
             return;
         }
         if (current == kStateBroken) {
-            // Broken for good: it is scrapped and leaves the map.
-            ReleaseForRemoval();
-            SetState(kStateReadyToBeRemoved);
+            // Broken for good: it is scrapped, counted off and leaves the map.
+            Scrap();
             return;
         }
         if (current <= kStateDead || current == kStateReadyToBeRemoved)
