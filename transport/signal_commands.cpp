@@ -65,7 +65,9 @@ void ExecuteSignal(const SignalCommand& command) {
     }
     const int32_t kind = int32_t(command.kind);
     if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId()))) {
-        GameLog("%s: the track at (%u, %u) is another company's", command.Name(), command.x, command.y);
+        // Previews follow the pointer: only a commit is worth a line.
+        if (!command.preview)
+            GameLog("%s: the track at (%u, %u) is another company's", command.Name(), command.x, command.y);
         return;
     }
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
