@@ -80,7 +80,8 @@ void ExerciseStations() {
         std::string text;
         station->GetInfoText(text);
         station->GetLinkedStationNames(text);
-        station->CountFreeLoadAreas(true);
+        station->CountFreeLoadAreasBesidesBusy(true);
+        station->IsFree(15);
         station->GetConnectionMaskAt(station->GetOriginX(), station->GetOriginY());
         station->GetWayMaskAt(station->GetOriginX(), station->GetOriginY());
         station->CanAddExtension(4);

@@ -8,6 +8,7 @@
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -38,11 +39,33 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
     return true;
 }
 
+// Whether the signal place at the tile is the player's: signals follow the
+// owner of what carries them, the track pieces of a route cell (an unowned
+// piece is anybody's) or the station or special track of a building cell.
+bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
+    const WorldMap& map = GetWorldMap();
+    if (map.GetCellKind(x, y) == kCellFootprint) {
+        const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
+        return building && building->GetOwner() == player;
+    }
+    for (uint32_t d = 0; d < 4; ++d) {
+        const uint32_t mask = 1u << d;
+        if (!(map.GetTrackDirections(x, y) & mask))
+            continue;
+        const int32_t owner = map.GetEdgeHeight(x, y, mask, true);
+        if (owner >= 0 && owner != player)
+            return false;
+    }
+    return true;
+}
+
 CommandOutcome ExecuteSignal(const SignalCommand& command) {
     WorldMap& map = GetWorldMap();
     if (!map.InMap(command.x, command.y))
         return CommandOutcome::Refused("(%u, %u) is off the map", command.x, command.y);
     const int32_t kind = int32_t(command.kind);
+    if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId())))
+        return CommandOutcome::Refused("the track at (%u, %u) is another company's", command.x, command.y);
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (command.preview) {
         const bool fits = CanPlaceSignal(command.x, command.y, kind);
@@ -61,9 +84,12 @@ CommandOutcome ExecuteSignal(const SignalCommand& command) {
                                            command.y);
         return CommandOutcome::Accepted();
     }
-    // A commit needs the signal it commits.
+    // A commit needs the preview it commits: a signal that already stands
+    // is neither changed nor paid for again.
     if (!signal)
         return CommandOutcome::Refused("no signal to commit at (%u, %u)", command.x, command.y);
+    if (!signal->preview)
+        return CommandOutcome::Accepted();
     signal->Commit();
     // Booked for the issuer on every machine, so that their money agrees.
     if (Player* player = GetPlayer(command.GetPlayerId()))
@@ -79,6 +105,9 @@ CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
     Signal* signal = GetSignal(map.GetRouteSignal(command.x, command.y));
     if (!signal)
         return CommandOutcome::Refused("no signal at (%u, %u)", command.x, command.y);
+    if (!SignalPlaceOfPlayer(command.x, command.y, int32_t(command.GetPlayerId())))
+        return CommandOutcome::Refused("the signal at (%u, %u) stands on another company's track", command.x,
+                                       command.y);
     if (!signal->preview) {
         // A committed signal is paid for and taken away.
         if (Player* player = GetPlayer(command.GetPlayerId()))

@@ -20,6 +20,22 @@
 #include <string>
 #include <vector>
 
+// A vehicle of a transport mode holding one of a tile's two places, with
+// what the stations' occupancy tests ask of it.
+struct StationOccupant {
+    ObjectHandle id = 0;
+    // The loading area it holds or is bound for, 0 for none.
+    uint32_t reservedSlot = 0;
+    // The station of its next stop, 0 for none.
+    ObjectHandle nextStation = 0;
+    int32_t state = 0;
+};
+// Fills the vehicles of the mode that stand on the tile of the current
+// world. Installed by the vehicles; empty: nobody stands anywhere.
+using StationOccupantsHook =
+    std::function<void(uint32_t mode, int32_t x, int32_t y, std::vector<StationOccupant>& out)>;
+void SetStationOccupantsHook(StationOccupantsHook hook);
+
 class Station : public StationBase {
 public:
     static constexpr uint32_t kEmptySlot = 89;
@@ -154,11 +170,24 @@ public:
     uint32_t GetLoadAreaLength() const;
     uint32_t GetLoadAreaLength(uint32_t n) const;
     uint32_t GetWayMaskAt(int32_t x, int32_t y) const;
-    // Free loading areas: a loading area counts as free when its
-    // reservation bit is clear (numbers 32 and above have none).
-    uint32_t CountFreeLoadAreas(bool besidesBusy) const;
-    uint32_t FindFreeLoadArea(bool besidesBusy) const;
+    // The vehicle standing in AREA n or LOAD_AREA n, 0 for none (always 0
+    // at an air station).
+    ObjectHandle IsAreaOccupied(uint32_t n) const;
+    ObjectHandle IsLoadAreaOccupied(uint32_t n) const;
+    // Air and water stations: no reservation (nor, by air, the busy slot).
+    // Road and track stations: AREA n holds no vehicle; n = 15 asks for the
+    // whole station, its two ways in and out and every loading area.
     bool IsFree(uint32_t n) const;
+    bool IsLoadAreaFree(uint32_t n) const { return IsLoadAreaOccupied(n) == 0; }
+    // Free loading areas: a loading area counts as free when its
+    // reservation bit is clear (numbers 32 and above have none) and, at road
+    // and track stations, nothing stands in it; there requireFree answers 0
+    // while AREA 0 holds a vehicle. The besides-busy variants also skip the
+    // loading area of the busy slot.
+    uint32_t CountFreeLoadAreas(bool requireFree) const;
+    uint32_t CountFreeLoadAreasBesidesBusy(bool requireFree) const;
+    uint32_t FindFreeLoadArea(bool requireFree) const;
+    uint32_t FindFreeLoadAreaBesidesBusy(bool requireFree) const;
 
     // Track stations: the loading area whose rectangle holds the tile and
     // whose tile there carries track; AtOrEnd also answers n at the
@@ -204,6 +233,11 @@ public:
 
 private:
     void SerializeStationChunks();
+    // The first free loading area (count false) or how many are free.
+    uint32_t FreeLoadAreas(bool requireFree, bool besidesBusy, bool count) const;
+    // The first vehicle on the rectangle's tiles that the test takes.
+    ObjectHandle FindOccupant(const LayoutRect& rect, bool ownTilesOnly,
+                              const std::function<bool(const StationOccupant&)>& counts) const;
     void ReadBlock(const std::array<uint8_t, kBlockBytes>& block);
 
     std::set<ObjectHandle> vehicles_;

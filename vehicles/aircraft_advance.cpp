@@ -166,10 +166,10 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
         if (slot == 0 && atWaypoint && next && (pad ? here == next : here != next)) {
             uint32_t stand = 0;
             if (pad || next->GetBusySlot() == 0)
-                stand = next->FindFreeLoadArea(true);
+                stand = next->FindFreeLoadAreaBesidesBusy(false);
             if (!pad) {
                 // A place in the queue while stands outnumber the queue.
-                if (next->CountFreeLoadAreas(true) > next->GetVehicles().size())
+                if (next->CountFreeLoadAreasBesidesBusy(false) > next->GetVehicles().size())
                     next->AddKey(id_);
                 else if (!next->HasVehicle(id_))
                     stand = 0;

@@ -445,6 +445,9 @@ void Vehicle::ReleaseForRemoval() {
     }
     ReleaseReservations();
     ReleaseUnits(false);
+    // The schedule no longer names it: its id may soon be another's.
+    if (schedule_ && schedule_->GetVehicleHandle() == id_)
+        schedule_->SetVehicle(0);
     schedule_ = nullptr;
 }
 

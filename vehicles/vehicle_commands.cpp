@@ -97,7 +97,13 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
     // company is not the issuer's to change, and an unknown id is a new one.
     VehicleSchedule* listed = schedule.GetId() >= 0 ? GetSchedule(uint32_t(schedule.GetId())) : nullptr;
     Vehicle* user = listed ? GetVehicle(listed->GetVehicleHandle()) : nullptr;
-    if (listed && user && user->GetOwner() != vehicle->GetOwner())
+    bool foreign = listed && user && user->GetOwner() != vehicle->GetOwner();
+    // Nor is one that a vehicle of another company runs.
+    if (listed)
+        for (const Vehicle* runner : AllVehicles())
+            foreign =
+                foreign || (runner->GetSchedule() == listed && runner->GetOwner() != vehicle->GetOwner());
+    if (foreign)
         return CommandOutcome::Refused("schedule %d belongs to another company", schedule.GetId());
     const auto block = schedule.GetSettingsBlock();
     for (uint32_t i = 0; i < VehicleSchedule::kSettingsVehicles; ++i) {

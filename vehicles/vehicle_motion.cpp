@@ -176,9 +176,8 @@ void Vehicle::Update(uint32_t now) {
             return;
         }
         if (current == kStateBroken) {
-            // Broken for good: it is scrapped and leaves the map.
-            ReleaseForRemoval();
-            SetState(kStateReadyToBeRemoved);
+            // Broken for good: it is scrapped, counted off and leaves the map.
+            Scrap();
             return;
         }
         if (current <= kStateDead || current == kStateReadyToBeRemoved)
@@ -509,7 +508,8 @@ bool Vehicle::Place() {
         if (area > station->LoadAreaCount() || station->IsLoadAreaReserved(area))
             area = 0;
     } else {
-        area = station->FindFreeLoadArea(mode == kModeAir);
+        area =
+            mode == kModeAir ? station->FindFreeLoadAreaBesidesBusy(false) : station->FindFreeLoadArea(false);
     }
     LayoutTile point;
     if (area == 0 || !station->GetLoadPoint(area, point))

@@ -7,16 +7,20 @@
 #include "transport/route_planner.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
+#include "transport/station.h"
 #include "transport/station_construction.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/movers.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_accessors.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_commands.h"
 #include "world/object_manager.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -62,6 +66,29 @@ void RailVehiclesInTunnel(uint32_t x, uint32_t y, std::vector<SignalVehicle>& ou
     RailVehiclesAtLevel(x, y, 1, out);
 }
 
+// The vehicles of a mode that stand on a ground tile, for the stations'
+// occupancy tests: the holders of the tile's lanes whose trail still holds
+// the tile, each once.
+void VehiclesOnStationTile(uint32_t mode, int32_t x, int32_t y, std::vector<StationOccupant>& out) {
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
+        const Vehicle* vehicle = holder ? GetVehicle(holder) : nullptr;
+        if (!vehicle || vehicle->GetConnectionType() != int32_t(mode) || vehicle->IsDeadForLanes() ||
+            (!out.empty() && out.back().id == holder))
+            continue;
+        const std::vector<TrailPoint>& trail = vehicle->Trail();
+        const size_t length = std::min<size_t>(vehicle->GetOccupiedLength(), trail.size());
+        bool stands = false;
+        for (size_t i = 0; i < length && !stands; ++i)
+            stands = trail[i].x == x && trail[i].y == y;
+        if (!stands)
+            continue;
+        const VehicleSchedule* schedule = vehicle->GetSchedule();
+        const Station* next = schedule ? schedule->GetStopStation(vehicle->GetNextStop()) : nullptr;
+        out.push_back({holder, vehicle->GetReservedSlot(), next ? next->GetId() : 0, vehicle->GetState()});
+    }
+}
+
 } // namespace
 
 // The signal registry is per world and a load starts a fresh one. The
@@ -97,6 +124,7 @@ void InstallVehicles(Game& game) {
         RemoveStationFromAllSchedules(station);
     };
     SetStationChangeHooks(std::move(stations));
+    SetStationOccupantsHook(VehiclesOnStationTile);
     SetBreakdownNewsHook([&game](int32_t x, int32_t y, int32_t type) {
         game.Hooks().AddNewsAt(kNewsVehicleBrokeDown, x, y, type);
     });
@@ -110,6 +138,7 @@ void UninstallVehicles(Game& game) {
     SetScheduleVehicleHooks({});
     SetStationChangeHooks({});
     game.Handlers().vehicle = {};
+    SetStationOccupantsHook(nullptr);
     WorldSignals(game.GetWorld()).railVehiclesOnTile = nullptr;
     WorldSignals(game.GetWorld()).railVehiclesInTunnel = nullptr;
     game.SetSectionSerializer(SaveSection::Schedules, nullptr);

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,50 @@ TEST_F(SignalCommandTest, RemovalUndoesPreviewsAndTakesCommittedSignals) {
     EXPECT_EQ(Spent() - before, GetSignalDemolitionCost(0));
     Run(RemoveSignalCommand(10, 8));
     EXPECT_EQ(Spent() - before, GetSignalDemolitionCost(0));
+}
+
+TEST_F(SignalCommandTest, SignalsFollowTheOwnerOfTheTrackAndAreBoughtOnce) {
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    Player* other = GetPlayer(1);
+    other->Pay(kMoney - other->GetMoney(), -1, 0);
+    auto runAs = [this](GameCommand&& command, uint8_t player) {
+        command.SetPlayerId(player);
+        Run(command);
+    };
+    runAs(SignalCommand(10, 8, 1, 0, 1), 0);
+    runAs(SignalCommand(10, 8, 0, 0, 1), 0);
+    Signal* signal = SignalAt(10, 8);
+    ASSERT_NE(signal, nullptr);
+    ASSERT_EQ(Spent(), GetSignalPrice(0));
+    // Committing the standing signal again neither changes nor costs.
+    for (int i = 0; i < 3; ++i)
+        runAs(SignalCommand(10, 8, 0, 0, 1), 0);
+    EXPECT_EQ(Spent(), GetSignalPrice(0));
+
+    // Another company can neither take, change nor add signals on player
+    // 0's track, and pays nothing for trying.
+    runAs(RemoveSignalCommand(10, 8), 1);
+    runAs(SignalCommand(10, 8, 1, 0, 0), 1);
+    runAs(SignalCommand(10, 8, 0, 0, 0), 1);
+    runAs(SignalCommand(10, 12, 1, 0, 1), 1);
+    runAs(SignalCommand(10, 12, 0, 0, 1), 1);
+    ASSERT_EQ(SignalAt(10, 8), signal);
+    EXPECT_EQ(signal->preview, 0);
+    EXPECT_EQ(signal->kind, 1);
+    EXPECT_EQ(SignalAt(10, 12), nullptr);
+    EXPECT_EQ(other->GetMoney(), kMoney);
+    EXPECT_EQ(Spent(), GetSignalPrice(0));
+
+    // On its own track it may.
+    GetWorldMap().SetEdgeHeights(10, 25, 1, 5);
+    runAs(SignalCommand(10, 25, 1, 0, 1), 1);
+    runAs(SignalCommand(10, 25, 0, 0, 1), 1);
+    ASSERT_NE(SignalAt(10, 25), nullptr);
+    EXPECT_EQ(other->GetMoney(), kMoney - GetSignalPrice(0));
+    runAs(RemoveSignalCommand(10, 25), 1);
+    EXPECT_EQ(SignalAt(10, 25), nullptr);
 }
 
 TEST_F(SignalCommandTest, SpecialTrackIsLaidOverOwnTrackAndCharged) {

@@ -344,7 +344,7 @@ TEST_F(StationTest, ReservationsOfWaterAndLargeNumbers) {
     EXPECT_EQ(s->FindFreeLoadArea(false), 3u);
     EXPECT_EQ(s->CountFreeLoadAreas(false), 1u);
     s->SetBusySlot(3);
-    EXPECT_EQ(s->FindFreeLoadArea(true), 0u);
+    EXPECT_EQ(s->FindFreeLoadAreaBesidesBusy(false), 0u);
     EXPECT_FALSE(s->IsFree(0));
     s->SetLoadAreaReserved(40, true);
     EXPECT_FALSE(s->IsLoadAreaReserved(40));
@@ -598,3 +598,43 @@ TEST_F(StationTest, DeliveriesGoToTheHighestDemandOrAHall) {
 }
 
 } // namespace
+
+TEST_F(StationTest, RoadStopOccupancyCountsWhoStandsWhereAndWhatItHolds) {
+    // Bus stop unturned at (30, 30): the lane is x 30, y 30 and 31 (loading
+    // area 1, and its way out at (30, 30)); the shelter is x 31.
+    Station* s = NewStation(kBusStop, 1, 30, 30);
+    ASSERT_EQ(s->LoadAreaCount(), 1u);
+    constexpr ObjectHandle kBus = 0x100009;
+    struct Case {
+        const char* what;
+        int32_t x, y;
+        uint32_t slot;
+        bool inArea0, inLoadArea1;
+        uint32_t freeRequired, freeAny;
+    };
+    const Case cases[] = {
+        {"nobody", -1, -1, 0, false, false, 1, 1},
+        {"on the bay, bound for another", 30, 31, 2, false, false, 1, 1},
+        {"on the bay, bound for it", 30, 31, 1, false, true, 0, 0},
+        {"on the way out, bound for another", 30, 30, 2, true, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetStationOccupantsHook([&c](uint32_t mode, int32_t x, int32_t y, std::vector<StationOccupant>& out) {
+            if (mode == 0 && x == c.x && y == c.y)
+                out.push_back({kBus, c.slot, 0, 2});
+        });
+        EXPECT_EQ(s->IsAreaOccupied(0), c.inArea0 ? kBus : 0u) << c.what;
+        EXPECT_EQ(s->IsLoadAreaOccupied(1), c.inLoadArea1 ? kBus : 0u) << c.what;
+        EXPECT_EQ(s->IsLoadAreaFree(1), !c.inLoadArea1) << c.what;
+        EXPECT_EQ(s->IsFree(15), !c.inArea0 && !c.inLoadArea1) << c.what;
+        EXPECT_EQ(s->CountFreeLoadAreas(true), c.freeRequired) << c.what;
+        EXPECT_EQ(s->CountFreeLoadAreas(false), c.freeAny) << c.what;
+        EXPECT_EQ(s->FindFreeLoadArea(false), c.freeAny) << c.what;
+    }
+    // A reservation alone keeps the bay from being found but not the stop
+    // from being free.
+    SetStationOccupantsHook(nullptr);
+    s->SetLoadAreaReserved(1, true);
+    EXPECT_EQ(s->FindFreeLoadArea(false), 0u);
+    EXPECT_TRUE(s->IsFree(15));
+}

@@ -359,6 +359,33 @@ TEST_F(ScheduleBranchesTest, ADemolishedStationLeavesEveryScheduleAndTheTrainGoe
     EXPECT_TRUE(tookLoop);
 }
 
+TEST_F(ScheduleBranchesTest, AStationIsNotDemolishedWhileATrainStandsAtItsPlatform) {
+    ASSERT_TRUE(SetUpTrack(false));
+    Vehicle* train = RunTrain({a, b});
+    ASSERT_NE(train, nullptr);
+    // The train comes in to the far station's first platform.
+    ASSERT_TRUE(RunUntilAt(train, b, 2000));
+    const ObjectHandle held = b->GetId();
+    EXPECT_FALSE(b->IsFree(15));
+    EXPECT_NE(b->IsLoadAreaOccupied(1), 0u);
+    EXPECT_EQ(b->IsLoadAreaOccupied(2), 0u);
+    const int64_t money = GetPlayer(0)->GetMoney();
+    DemolishStationCommand demolish(held);
+    game.Post(demolish);
+    game.DrainCommands();
+    // Refused: the station, its platform track and the money stay, and the
+    // train goes on.
+    ASSERT_EQ(GetStation(held), b);
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+    EXPECT_NE(GetWorldMap().GetTrackDirections(uint32_t(pb.x), uint32_t(pb.y)), 0u);
+    ASSERT_TRUE(RunUntilAt(train, a, 2000));
+    // Once the train has left, the station comes down.
+    EXPECT_TRUE(b->IsFree(15));
+    game.Post(demolish);
+    game.DrainCommands();
+    EXPECT_EQ(GetStation(held), nullptr);
+}
+
 TEST_F(ScheduleBranchesTest, ALoadedGameFindsTheSameJunctionsAndGoesOnAlike) {
     ASSERT_TRUE(SetUpTrack(true));
     Vehicle* train = RunTrain({a, b});

@@ -221,3 +221,23 @@ TEST_F(BreakdownTest, ArrivingAtARepairStationWaitsForTheRepair) {
 }
 
 } // namespace
+
+// A vehicle found broken when it wakes (an aircraft with no airport to fly
+// to, a loaded broken train) is scrapped as a breakdown scraps it.
+TEST_F(BreakdownTest, AVehicleWokenBrokenIsScrappedAndCountedOff) {
+    Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+    ASSERT_NE(bus, nullptr);
+    const ObjectHandle id = bus->GetId();
+    VehicleSchedule* schedule = bus->GetSchedule();
+    ASSERT_NE(schedule, nullptr);
+    schedule->SetVehicle(id);
+    PlayerStatistics* statistics = GetPlayer(0)->GetStatistics();
+    const int64_t counted = statistics->GetAccount(0);
+    bus->SetState(kStateBroken);
+    bus->WakeNow();
+    UpdateMovingObjects(bus->GetNextWake());
+    EXPECT_EQ(statistics->GetAccount(0), counted - 1) << "the company counts one vehicle less";
+    EXPECT_EQ(schedule->GetVehicleHandle(), 0u);
+    UpdateMovingObjects(1);
+    EXPECT_EQ(GetVehicle(id), nullptr);
+}

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,51 @@ TEST_F(VehicleTest, ASetScheduleCommandGivesAListedCopy) {
     EXPECT_EQ(GetSchedule(0), nullptr);
     EXPECT_EQ(bus->GetSchedule(), nullptr);
     EXPECT_EQ(bus->GetState(), kStateIdle);
+}
+
+TEST_F(VehicleTest, AScheduleForgetsItsSoldVehicleAndStaysItsCompanys) {
+    // Two buses of company 0 run one listed schedule; the one it names is sold.
+    Vehicle* first = Buy(kBus);
+    Vehicle* second = Buy(kBus);
+    ASSERT_TRUE(first && second);
+    auto setSchedule = [this](Vehicle* bus, int32_t id, uint32_t stop, uint8_t player) {
+        VehicleSchedule form(false, 0);
+        form.SetId(id);
+        form.InsertStationStop(0, stop, 0, 1);
+        form.InsertStationStop(1, 0x100002, 0, 1);
+        std::vector<uint8_t> flat;
+        ASSERT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
+        SetScheduleCommand set(bus->GetId(), flat);
+        set.SetPlayerId(player);
+        game.Post(set);
+        game.DrainCommands();
+    };
+    setSchedule(first, -1, 0x100001, 0);
+    VehicleSchedule* listed = first->GetSchedule();
+    ASSERT_NE(listed, nullptr);
+    setSchedule(second, listed->GetId(), 0x100001, 0);
+    ASSERT_EQ(second->GetSchedule(), listed);
+    const ObjectHandle sold = first->GetId();
+    ASSERT_EQ(listed->GetVehicleHandle(), sold);
+    SellVehicleCommand sell(sold, 0);
+    game.Post(sell);
+    game.DrainCommands();
+    EXPECT_EQ(listed->GetVehicleHandle(), 0u);
+
+    // A bus of company 1 that takes the sold one's id cannot rewrite it.
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    GetPlayer(1)->Pay(1000000, -1, 0);
+    Vehicle* foreign = Buy(kBus, 1);
+    ASSERT_NE(foreign, nullptr);
+    EXPECT_EQ(foreign->GetId(), sold);
+    setSchedule(foreign, listed->GetId(), 0x100007, 1);
+    EXPECT_EQ(listed->GetStopTarget(0), 0x100001u);
+    EXPECT_EQ(foreign->GetSchedule(), nullptr);
+    // Its owner still can.
+    setSchedule(second, listed->GetId(), 0x100005, 0);
+    EXPECT_EQ(listed->GetStopTarget(0), 0x100005u);
 }
 
 TEST_F(VehicleTest, UnitsOfATrainAreCoupledAndFreedOnSale) {
