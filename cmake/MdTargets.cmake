@@ -6,17 +6,13 @@
 # headers: every target parses the common ones once, into a precompiled
 # header (cmake/precompiled.h), instead of once per file.
 
-# md_add_library(<target> DEPS <targets...> [EXCLUDE <files...>])
-# Builds every .cpp of the current folder (and its generated/ subfolder) but
-# those listed under EXCLUDE (a program's main file, say).
+# md_add_library(<target> DEPS <targets...>)
+# Builds every .cpp of the current folder (and its generated/ subfolder).
 function(md_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/generated/*.cpp")
-    foreach(file ${ARG_EXCLUDE})
-        list(REMOVE_ITEM sources "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
-    endforeach()
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
@@ -85,6 +81,10 @@ function(md_add_tests name)
         set_tests_properties(${name}.${index} PROPERTIES ENVIRONMENT
                              "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
     endforeach()
+    # The order is the same under the sanitizers, which only make it slower.
+    if(MD_SANITIZE OR MD_FUZZ)
+        return()
+    endif()
     if(NOT ARG_SHUFFLED_REPEAT)
         set(ARG_SHUFFLED_REPEAT 3)
     endif()
