@@ -3,6 +3,7 @@
 // with the right button, and zoomed about the mouse with the wheel or the
 // + and - keys, until the window is closed or Escape is pressed.
 #include "app/engine_demo.h"
+#include "app/arrow_keys.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/engine_services.h"
@@ -18,25 +19,6 @@
 #include <cstring>
 #include <memory>
 #include <string>
-
-namespace {
-
-uint8_t ArrowOf(int32_t key) {
-    switch (key) {
-    case plat::vk::kLeft:
-        return kArrowLeft;
-    case plat::vk::kRight:
-        return kArrowRight;
-    case plat::vk::kUp:
-        return kArrowUp;
-    case plat::vk::kDown:
-        return kArrowDown;
-    default:
-        return 0;
-    }
-}
-
-} // namespace
 
 int RunEngineDemo(int argc, char** argv) {
     std::string data = "gamedata";

@@ -8,6 +8,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
+#include "world/data_text.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/arrow_keys.h"
 #include "app/shell_hooks.h"
 #include "engine/frame.h"
 #include "engine/viewport.h"
@@ -13,21 +14,6 @@
 #include "view/sound_system.h"
 
 namespace {
-
-uint8_t ArrowOf(int32_t key) {
-    switch (key) {
-    case plat::vk::kLeft:
-        return kArrowLeft;
-    case plat::vk::kRight:
-        return kArrowRight;
-    case plat::vk::kUp:
-        return kArrowUp;
-    case plat::vk::kDown:
-        return kArrowDown;
-    default:
-        return 0;
-    }
-}
 
 bool IsFrontEndOnTop() {
     const Screen* top = ScreenStack::InGame().Top();

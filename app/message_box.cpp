@@ -7,6 +7,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
+#include "world/data_text.h"
 
 namespace {
 

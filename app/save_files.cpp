@@ -10,6 +10,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 #include <cstdio>

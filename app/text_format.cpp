@@ -109,17 +109,3 @@ std::string FormatDatabaseText(std::string_view text, std::initializer_list<Text
     }
     return out;
 }
-
-std::string WithLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}

@@ -19,7 +19,3 @@ using TextArg = std::variant<std::string, int64_t>;
 // more conversions than values is not used as a format: its text without
 // the percent signs and the values follow one another, apart by blanks.
 std::string FormatDatabaseText(std::string_view text, std::initializer_list<TextArg> args);
-
-// A stored window text as it is shown: every two-character "\n" becomes a
-// line break.
-std::string WithLineBreaks(std::string_view text);

@@ -1,5 +1,6 @@
 #include "app/world_view.h"
 
+#include "app/arrow_keys.h"
 #include "data/text_tables.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
@@ -43,21 +44,6 @@ struct ScriptedInput {
     std::string what;
     int32_t a = 0, b = 0;
 };
-
-uint8_t ArrowOf(int32_t key) {
-    switch (key) {
-    case plat::vk::kLeft:
-        return kArrowLeft;
-    case plat::vk::kRight:
-        return kArrowRight;
-    case plat::vk::kUp:
-        return kArrowUp;
-    case plat::vk::kDown:
-        return kArrowDown;
-    default:
-        return 0;
-    }
-}
 
 int32_t KeyNamed(const std::string& name) {
     if (name == "left")

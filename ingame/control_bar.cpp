@@ -11,6 +11,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 #include "view/map_view_state.h"
+#include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 
@@ -105,16 +106,7 @@ std::string ControlBar::Text(int32_t row) {
     std::string text;
     if (!ControlBarTable::GetUIText(row, &text))
         return {};
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
+    return WithLineBreaks(text);
 }
 
 void ControlBar::SetStatusText(std::string text) {
