@@ -23,11 +23,9 @@ uint8_t CurrentStyle() {
     return YearAtLeast1950() ? 1 : 0;
 }
 
-// A track-only route cell whose pieces belong to the player.
-bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
+// Whether every track piece of the tile is the player's or nobody's.
+bool TrackPiecesOfPlayer(uint32_t x, uint32_t y, int32_t player) {
     const WorldMap& map = GetWorldMap();
-    if (map.GetCellKind(x, y) != kCellRoute || map.HasRoad(x, y) || !map.HasTrack(x, y))
-        return false;
     for (uint32_t d = 0; d < 4; ++d) {
         const uint32_t mask = 1u << d;
         if (!(map.GetTrackDirections(x, y) & mask))
@@ -39,6 +37,14 @@ bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
     return true;
 }
 
+// A track-only route cell whose pieces belong to the player.
+bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
+    const WorldMap& map = GetWorldMap();
+    if (map.GetCellKind(x, y) != kCellRoute || map.HasRoad(x, y) || !map.HasTrack(x, y))
+        return false;
+    return TrackPiecesOfPlayer(x, y, player);
+}
+
 // Whether the signal place at the tile is the player's: signals follow the
 // owner of what carries them, the track pieces of a route cell (an unowned
 // piece is anybody's) or the station or special track of a building cell.
@@ -48,15 +54,7 @@ bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
         const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
         return building && building->GetOwner() == player;
     }
-    for (uint32_t d = 0; d < 4; ++d) {
-        const uint32_t mask = 1u << d;
-        if (!(map.GetTrackDirections(x, y) & mask))
-            continue;
-        const int32_t owner = map.GetEdgeHeight(x, y, mask, true);
-        if (owner >= 0 && owner != player)
-            return false;
-    }
-    return true;
+    return TrackPiecesOfPlayer(x, y, player);
 }
 
 CommandOutcome ExecuteSignal(const SignalCommand& command) {
