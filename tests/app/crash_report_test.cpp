@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -63,8 +64,9 @@ TEST(ExceptionName, KnownAndUnknownCodes) {
 }
 
 TEST(CrashReport, WritesItsLinesAndTheModules) {
-    const std::string folder = (std::filesystem::temp_directory_path() / "md_crash_report_test").string();
-    std::filesystem::create_directories(folder);
+    // A folder of its own: the shuffled run of these tests may run beside.
+    std::string folder = (std::filesystem::temp_directory_path() / "md-crash-report-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
     InstallGameCrashReport(folder, "0.04");
     const std::string path = folder + "/report.txt";
     {

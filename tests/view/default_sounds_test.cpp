@@ -3,6 +3,7 @@
 // first has a soundtrack folder with music in it. One shipped sample and
 // one music file also go through SDL_mixer when its dummy driver opens.
 #include "data/database.h"
+#include "data/generated/tables.h"
 #include "platform/audio/sdl_mixer_audio.h"
 #include "platform/clock.h"
 #include "platform/file.h"
@@ -30,9 +31,7 @@ protected:
         ResetMusicPlayer();
         SetMusicYearSource(nullptr);
         SetSoundViewSource(nullptr);
-        SoundFilesTable::Clear();
-        SoundChannelTable::Clear();
-        SoundtrackTable::Clear();
+        ResetAllTables();
     }
     static uint32_t year_;
     // Backends outlive the sound system's shutdown in TearDown.

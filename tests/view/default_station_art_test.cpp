@@ -9,6 +9,7 @@
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/tables.h"
 #include "engine/tga_reader.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
@@ -43,7 +44,10 @@ protected:
         ASSERT_TRUE(LoadShippedDatabase(db));
         ASSERT_TRUE(LoadShippedStationLayouts());
     }
-    static void TearDownTestSuite() { GetStationLayouts().Clear(); }
+    static void TearDownTestSuite() {
+        GetStationLayouts().Clear();
+        ResetAllTables();
+    }
 
     // Whether a picture of (kind, number, frame, fieldA, fieldB) at zoom
     // variant 0 lies in the kind's folder under the naming scheme.

@@ -5,6 +5,7 @@
 #include "engine/draw_item.h"
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
+#include "platform/clock.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "transport/signals.h"
 #include "vehicles/vehicle.h"
@@ -26,6 +27,8 @@ constexpr uint32_t kRoadType = 8;
 class SignalDrawingTest : public ShippedViewTest {
 protected:
     void SetUp() override {
+        // Game time moves only when a test moves it: crossings close by it.
+        plat::Clock::UseFake(1000);
         ShippedViewTest::SetUp();
         RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
                                [](int32_t) { return std::make_unique<Vehicle>(); });
@@ -34,6 +37,7 @@ protected:
         DeleteAllSignals();
         ShippedViewTest::TearDown();
         RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
+        plat::Clock::UseReal();
     }
     static void LayTrack(uint32_t x, uint32_t y, uint32_t pattern) {
         WorldMap& map = GetWorldMap();
@@ -130,6 +134,8 @@ TEST_F(SignalDrawingTest, CrossingBarriersCloseForTrafficAndTheirTime) {
     map.SetTrackDirections(12, 12, 10);
     map.SetRouteType(2, 12, 12, kRoadType);
     map.SetRoadDirections(12, 12, 5);
+    // Laying the crossing closed it until the moment it was laid.
+    GetGameClock()->AddTime(1);
     std::vector<CrossingRecord> crossings;
     EXPECT_EQ(CollectCrossing(12, 12, 6, 0, crossings), 0) << "a bend of road holds no barriers";
     ASSERT_EQ(CollectCrossing(12, 12, 5, 0, crossings), 2);

@@ -1,3 +1,4 @@
+#include "data/generated/tables.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -18,6 +19,10 @@ namespace {
 struct ViewSections : testing::Test {
     ViewSections() {
         previous = SetGameLogSink([](const std::string&) {});
+        // No table rows, and the minimap's colours (kept across games)
+        // taken from them, whatever an earlier game loaded.
+        ResetAllTables();
+        InvalidateMiniMapColours();
         StartGame(game, 99);
         InstallViewSections(game);
         InstallViewSections(other);
