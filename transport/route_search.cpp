@@ -208,9 +208,9 @@ uint32_t WaterSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
     WorldMap& map = GetWorldMap();
     // A changed water network (a station laid kind-4 cells, a loaded map)
     // makes every kept answer suspect.
-    if (map.GetNetworkFlag3()) {
+    if (map.WaterNetworkChanged()) {
         state.waterCache.clear();
-        map.ClearNetworkFlag3();
+        map.ClearWaterNetworkChanged();
     }
     const uint64_t key = WaterKey(fromX, fromY, toX, toY);
     const WaypointList* route = nullptr;
@@ -569,7 +569,7 @@ bool HasNetworkChanged(uint32_t mode) {
     case kModeTrack:
         return map.TrackNetworkChanged();
     case kModeWater:
-        return map.GetNetworkFlag3() != 0;
+        return map.WaterNetworkChanged();
     default:
         return false;
     }
@@ -585,7 +585,7 @@ void ClearNetworkChanged(uint32_t mode) {
         map.ClearTrackNetworkChanged();
         break;
     case kModeWater:
-        map.ClearNetworkFlag3();
+        map.ClearWaterNetworkChanged();
         break;
     default:
         break;
