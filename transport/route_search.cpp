@@ -90,7 +90,9 @@ int32_t SpanRule(uint32_t x, uint32_t y, uint32_t wanted, uint32_t selector) {
     if (!span)
         return -1;
     // A span being built or torn down (flag 0 or 1) carries nothing.
-    if (const auto* bridge = dynamic_cast<const BridgeSpan*>(span); bridge && (bridge->GetFlags() & 3) != 0)
+    if (const auto* bridge = dynamic_cast<const BridgeSpan*>(span);
+        bridge &&
+        (bridge->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
         return 0;
     const uint32_t orientation = span->GetOrientation();
     if (wanted & orientation)
