@@ -135,7 +135,7 @@ CommandOutcome BuildFactoryCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome GameCommand20::Execute(Game&) {
+CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
     MapObject* building = BuildingFromId(buildingId);
     if (!building || building->GetOwner() != int32_t(GetPlayerId())) {
         return CommandOutcome::Refused("player %u has no building %u", GetPlayerId(), buildingId);
@@ -172,7 +172,7 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome GameCommand22::Execute(Game&) {
+CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     if (!player || x > 0xFFFF || y > 0xFFFF) {
@@ -219,7 +219,7 @@ CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome GameCommand33::Execute(Game&) {
+CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     auto* hall = x <= 0xFFFF && y <= 0xFFFF
                      ? dynamic_cast<StorageHall*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
@@ -285,7 +285,7 @@ CommandOutcome UpdateStationCommand::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome GameCommand42::Execute(Game&) {
+CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     const WorldMap& map = GetWorldMap();
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
@@ -312,7 +312,7 @@ CommandOutcome GameCommand42::Execute(Game&) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome GameCommand43::Execute(Game&) {
+CommandOutcome RemoveDecorationCommand::Execute(Game&) {
     auto* piece = x <= 0xFFFF && y <= 0xFFFF
                       ? dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)))
                       : nullptr;

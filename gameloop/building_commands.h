@@ -39,14 +39,14 @@ public:
 };
 
 // Sets a link value of a building.
-class GameCommand20 final : public FixedPayloadCommand<GameCommand20, 20, 12> {
+class SetBuildingLinkCommand final : public FixedPayloadCommand<SetBuildingLinkCommand, 20, 12> {
 public:
-    GameCommand20() = default;
-    GameCommand20(uint32_t aBuildingId, uint32_t aFirst, uint32_t aSecond)
+    SetBuildingLinkCommand() = default;
+    SetBuildingLinkCommand(uint32_t aBuildingId, uint32_t aFirst, uint32_t aSecond)
         : buildingId(aBuildingId), first(aFirst), second(aSecond) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand20"; }
+    const char* Name() const override { return "SetBuildingLinkCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(buildingId);
         io.U32(first);
@@ -79,14 +79,14 @@ public:
 };
 
 // Builds a water tower or places its preview.
-class GameCommand22 final : public FixedPayloadCommand<GameCommand22, 22, 16> {
+class BuildWaterTowerCommand final : public FixedPayloadCommand<BuildWaterTowerCommand, 22, 16> {
 public:
-    GameCommand22() = default;
-    GameCommand22(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aPrice)
+    BuildWaterTowerCommand() = default;
+    BuildWaterTowerCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aPrice)
         : x(aX), y(aY), preview(aPreview), price(aPrice) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand22"; }
+    const char* Name() const override { return "BuildWaterTowerCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
         io.U32(y);
@@ -118,13 +118,13 @@ public:
 };
 
 // Removes the storage hall at a tile.
-class GameCommand33 final : public FixedPayloadCommand<GameCommand33, 33, 8> {
+class DemolishStorageHallCommand final : public FixedPayloadCommand<DemolishStorageHallCommand, 33, 8> {
 public:
-    GameCommand33() = default;
-    GameCommand33(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    DemolishStorageHallCommand() = default;
+    DemolishStorageHallCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand33"; }
+    const char* Name() const override { return "DemolishStorageHallCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
         io.U32(y);
@@ -166,14 +166,14 @@ public:
 };
 
 // Places a decoration or its preview.
-class GameCommand42 final : public FixedPayloadCommand<GameCommand42, 42, 20> {
+class PlaceDecorationCommand final : public FixedPayloadCommand<PlaceDecorationCommand, 42, 20> {
 public:
-    GameCommand42() = default;
-    GameCommand42(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aSecond, uint8_t aVariant)
+    PlaceDecorationCommand() = default;
+    PlaceDecorationCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aSecond, uint8_t aVariant)
         : x(aX), y(aY), preview(aPreview), variant(aVariant), second(aSecond) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand42"; }
+    const char* Name() const override { return "PlaceDecorationCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
         io.U32(y);
@@ -191,13 +191,13 @@ public:
 };
 
 // Removes the decoration at a tile.
-class GameCommand43 final : public FixedPayloadCommand<GameCommand43, 43, 8> {
+class RemoveDecorationCommand final : public FixedPayloadCommand<RemoveDecorationCommand, 43, 8> {
 public:
-    GameCommand43() = default;
-    GameCommand43(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
+    RemoveDecorationCommand() = default;
+    RemoveDecorationCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand43"; }
+    const char* Name() const override { return "RemoveDecorationCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
         io.U32(y);

@@ -50,6 +50,27 @@ bool Number(std::string_view word, T& value) {
     return error == std::errc() && end == word.data() + word.size();
 }
 
+// Names that scripts written earlier give commands renamed since, with the
+// command's type id; the scripts keep working.
+struct FormerName {
+    std::string_view name;
+    uint16_t type;
+};
+constexpr FormerName kFormerNames[] = {
+    {"BuildRouteCommand", 8}, {"GameCommand20", 20}, {"GameCommand22", 22}, {"GameCommand31", 31},
+    {"GameCommand33", 33},    {"GameCommand34", 34}, {"GameCommand37", 37}, {"GameCommand39", 39},
+    {"GameCommand42", 42},    {"GameCommand43", 43},
+};
+
+uint16_t TypeIdByName(std::string_view name) {
+    if (const uint16_t type = CommandTypeIdByName(name))
+        return type;
+    for (const FormerName& former : kFormerNames)
+        if (former.name == name)
+            return former.type;
+    return 0;
+}
+
 } // namespace
 
 bool ParseCommandScript(std::string_view text, std::vector<ScriptedCommand>& commands, std::string& error) {
@@ -84,7 +105,7 @@ bool ParseCommandScript(std::string_view text, std::vector<ScriptedCommand>& com
             return fail("the command is missing");
         uint16_t type = 0;
         if (!Number(words[at], type))
-            type = CommandTypeIdByName(words[at]);
+            type = TypeIdByName(words[at]);
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         if (!command)
             return fail(Shown(words[at]) + " is not a command");

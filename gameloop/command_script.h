@@ -1,8 +1,8 @@
 // Command scripts: a small text form of game commands for tests, tools and
 // benchmarks, so that they drive the world through the same path as a
 // player. One command a line: the tick at which it is posted, the command's
-// class name or type id, then its payload fields in order as numbers.
-// Between the tick and the command, "p0" to "p4" may name the slot of the
+// class name (or its former name) or type id, then its payload fields in
+// order as numbers. Between the tick and the command, "p0" to "p4" may name the slot of the
 // issuing player; without it the command carries the local player's slot
 // of the moment the script is read. Blank lines and lines starting with '#'
 // are ignored.

@@ -29,7 +29,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<SetScheduleCommand>,
     Make<SellVehicleCommand>,
     Make<TrackRouteCommand>,
-    Make<BuildRouteCommand>,
+    Make<RemoveRouteCommand>,
     nullptr, // 9
     nullptr, // 10
     nullptr, // 11
@@ -41,9 +41,9 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     nullptr,
     nullptr,
     nullptr,
-    Make<GameCommand20>,
+    Make<SetBuildingLinkCommand>,
     Make<BuildStorageHallCommand>,
-    Make<GameCommand22>,
+    Make<BuildWaterTowerCommand>,
     Make<DemolishWaterTowerCommand>,
     Make<BuildStationExtentionCommand>,
     Make<BuildStationCommand25>,
@@ -52,19 +52,19 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<StationUpgradeCommand>,
     Make<DeleteScheduleCommand>,
     Make<StationRestyleCommand>,
-    Make<GameCommand31>,
+    Make<ComputerRouteCommand>,
     Make<BuildSpecialTrackCommand>,
-    Make<GameCommand33>,
-    Make<GameCommand34>,
+    Make<DemolishStorageHallCommand>,
+    Make<RefreshRouteCacheCommand>,
     Make<BuildHeadquarterCommand>,
     Make<UpdateStationCommand>,
-    Make<GameCommand37>,
+    Make<PlaceSpriteCellsCommand>,
     Make<BuyPlayerCommand>,
-    Make<GameCommand39>,
+    Make<ReplacePlayerCommand>,
     Make<SignalCommand>,
     Make<RemoveSignalCommand>,
-    Make<GameCommand42>,
-    Make<GameCommand43>,
+    Make<PlaceDecorationCommand>,
+    Make<RemoveDecorationCommand>,
 };
 
 } // namespace

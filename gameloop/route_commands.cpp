@@ -5,7 +5,7 @@
 #include "gameloop/game_log.h"
 #include "world/world_map.h"
 
-CommandOutcome GameCommand34::Execute(Game&) {
+CommandOutcome RefreshRouteCacheCommand::Execute(Game&) {
     // The tile map keeps no cache of route records that removals could
     // leave stale: there is nothing to rebuild.
     return CommandOutcome::Accepted();
@@ -17,13 +17,13 @@ CommandOutcome TrackRouteCommand::Execute(Game& game) {
     return RefuseUnavailable("routes");
 }
 
-CommandOutcome BuildRouteCommand::Execute(Game& game) {
+CommandOutcome RemoveRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.removeRoute)
         return game.Handlers().route.removeRoute(*this);
     return RefuseUnavailable("routes");
 }
 
-CommandOutcome GameCommand31::Execute(Game& game) {
+CommandOutcome ComputerRouteCommand::Execute(Game& game) {
     if (game.Handlers().route.computerRoute)
         return game.Handlers().route.computerRoute(*this);
     return RefuseUnavailable("routes");
@@ -47,7 +47,7 @@ CommandOutcome RemoveSignalCommand::Execute(Game& game) {
     return RefuseUnavailable("signals");
 }
 
-CommandOutcome GameCommand37::Execute(Game& game) {
+CommandOutcome PlaceSpriteCellsCommand::Execute(Game& game) {
     if (game.Handlers().route.spriteCells)
         return game.Handlers().route.spriteCells(*this);
     // The cells of a decoration graphic, as construction took them away.

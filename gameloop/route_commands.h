@@ -7,7 +7,7 @@
 // Posted after route removals, to rebuild a cache of route records that the
 // tile map does not keep; it has no payload and accepts whatever bytes a
 // message brings.
-class GameCommand34 final : public GameCommand {
+class RefreshRouteCacheCommand final : public GameCommand {
 public:
     CommandOutcome Execute(Game& game) override;
     bool WritePayload(std::vector<uint8_t>& out) const override {
@@ -17,7 +17,7 @@ public:
     bool ReadPayload(const uint8_t*, uint32_t) override { return true; }
     bool SetFields(const std::vector<int64_t>& numbers) override { return numbers.empty(); }
     uint16_t GetTypeId() const override { return 34; }
-    const char* Name() const override { return "GameCommand34"; }
+    const char* Name() const override { return "RefreshRouteCacheCommand"; }
 };
 
 // Lays a road or track between two tiles.
@@ -55,16 +55,16 @@ public:
 };
 
 // Removes the road or track between two tiles.
-class BuildRouteCommand final : public FixedPayloadCommand<BuildRouteCommand, 8, 16> {
+class RemoveRouteCommand final : public FixedPayloadCommand<RemoveRouteCommand, 8, 16> {
 public:
-    BuildRouteCommand() = default;
-    BuildRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
-                      uint32_t aPlannerFlag)
+    RemoveRouteCommand() = default;
+    RemoveRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
+                       uint32_t aPlannerFlag)
         : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
           plannerFlag(aPlannerFlag) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "BuildRouteCommand"; }
+    const char* Name() const override { return "RemoveRouteCommand"; }
     void Fields(PayloadIo& io) {
         io.I16(startX);
         io.I16(startY);
@@ -85,16 +85,16 @@ public:
 };
 
 // A computer company's route between two tiles.
-class GameCommand31 final : public FixedPayloadCommand<GameCommand31, 31, 12> {
+class ComputerRouteCommand final : public FixedPayloadCommand<ComputerRouteCommand, 31, 12> {
 public:
-    GameCommand31() = default;
-    GameCommand31(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
-                  uint16_t aPlannerOption)
+    ComputerRouteCommand() = default;
+    ComputerRouteCommand(int16_t aStartX, int16_t aStartY, int16_t aEndX, int16_t aEndY, uint16_t aRouteType,
+                         uint16_t aPlannerOption)
         : startX(aStartX), startY(aStartY), endX(aEndX), endY(aEndY), routeType(aRouteType),
           plannerOption(aPlannerOption) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand31"; }
+    const char* Name() const override { return "ComputerRouteCommand"; }
     void Fields(PayloadIo& io) {
         io.I16(startX);
         io.I16(startY);
@@ -185,14 +185,14 @@ public:
 };
 
 // Places the cells of a sprite on the tile map.
-class GameCommand37 final : public FixedPayloadCommand<GameCommand37, 37, 16> {
+class PlaceSpriteCellsCommand final : public FixedPayloadCommand<PlaceSpriteCellsCommand, 37, 16> {
 public:
-    GameCommand37() = default;
-    GameCommand37(uint32_t aX, uint32_t aY, uint32_t aSprite, uint32_t aFrame)
+    PlaceSpriteCellsCommand() = default;
+    PlaceSpriteCellsCommand(uint32_t aX, uint32_t aY, uint32_t aSprite, uint32_t aFrame)
         : x(aX), y(aY), sprite(aSprite), frame(aFrame) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand37"; }
+    const char* Name() const override { return "PlaceSpriteCellsCommand"; }
     void Fields(PayloadIo& io) {
         io.U32(x);
         io.U32(y);
@@ -210,10 +210,10 @@ public:
 // handler is unset is refused as unavailable.
 struct RouteCommandHandlers {
     CommandOutcome (*trackRoute)(const TrackRouteCommand& command) = nullptr;
-    CommandOutcome (*removeRoute)(const BuildRouteCommand& command) = nullptr;
-    CommandOutcome (*computerRoute)(const GameCommand31& command) = nullptr;
+    CommandOutcome (*removeRoute)(const RemoveRouteCommand& command) = nullptr;
+    CommandOutcome (*computerRoute)(const ComputerRouteCommand& command) = nullptr;
     CommandOutcome (*specialTrack)(const BuildSpecialTrackCommand& command) = nullptr;
     CommandOutcome (*signal)(const SignalCommand& command) = nullptr;
     CommandOutcome (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
-    CommandOutcome (*spriteCells)(const GameCommand37& command) = nullptr;
+    CommandOutcome (*spriteCells)(const PlaceSpriteCellsCommand& command) = nullptr;
 };

@@ -64,7 +64,7 @@ CommandOutcome BuyPlayerCommand::Execute(Game& game) {
     return RefuseUnavailable("companies");
 }
 
-CommandOutcome GameCommand39::Execute(Game& game) {
+CommandOutcome ReplacePlayerCommand::Execute(Game& game) {
     if (game.Handlers().vehicle.replacePlayer)
         return game.Handlers().vehicle.replacePlayer(game, *this);
     return RefuseUnavailable("companies");

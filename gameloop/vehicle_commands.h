@@ -101,13 +101,13 @@ public:
 };
 
 // Replaces a computer company.
-class GameCommand39 final : public FixedPayloadCommand<GameCommand39, 39, 4> {
+class ReplacePlayerCommand final : public FixedPayloadCommand<ReplacePlayerCommand, 39, 4> {
 public:
-    GameCommand39() = default;
-    explicit GameCommand39(uint32_t aReplaced) : replaced(aReplaced) {}
+    ReplacePlayerCommand() = default;
+    explicit ReplacePlayerCommand(uint32_t aReplaced) : replaced(aReplaced) {}
 
     CommandOutcome Execute(Game& game) override;
-    const char* Name() const override { return "GameCommand39"; }
+    const char* Name() const override { return "ReplacePlayerCommand"; }
     void Fields(PayloadIo& io) { io.U32(replaced); }
 
     uint32_t replaced = 0;
@@ -121,7 +121,7 @@ struct VehicleCommandHandlers {
     CommandOutcome (*setSchedule)(const SetScheduleCommand& command) = nullptr;
     CommandOutcome (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
     CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
-    CommandOutcome (*replacePlayer)(Game& game, const GameCommand39& command) = nullptr;
+    CommandOutcome (*replacePlayer)(Game& game, const ReplacePlayerCommand& command) = nullptr;
 };
 
 // Whether a company may buy another, and at what price (a game's

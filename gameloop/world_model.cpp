@@ -170,7 +170,7 @@ void InstallWorldModelSections(Game& game) {
     // session, so that every machine places them again.
     game.GetWorld().services.postPlaceDecoration = [&game](uint32_t x, uint32_t y, uint32_t number,
                                                            uint32_t frame) {
-        game.Post(GameCommand37(x, y, number, frame));
+        game.Post(PlaceSpriteCellsCommand(x, y, number, frame));
     };
     game.SetSectionSerializer(SaveSection::WorldMap, [] {
         // Route flags A and B are not kept in a game's save.

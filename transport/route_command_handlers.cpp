@@ -77,7 +77,7 @@ CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteRemoveRoute(const BuildRouteCommand& command) {
+CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
     CommandOutcome check =
         CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)
@@ -108,7 +108,7 @@ CommandOutcome ExecuteRemoveRoute(const BuildRouteCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteComputerRoute(const GameCommand31& command) {
+CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
     CommandOutcome check =
         CheckIssuerAndEnds(command, command.startX, command.startY, command.endX, command.endY);
     if (!check.accepted)

@@ -153,10 +153,10 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
                                ? GetBridgeSpan(step.kind == 1 ? map.GetLayer1Object(step.x, step.y)
                                                               : map.GetLayer2Object(step.x, step.y))
                                : nullptr;
-        if (!span || (span->GetFlags() & 1u) != 0) {
+        if (!span || (span->GetFlags() & BridgeSpan::kFlagUnderConstruction) != 0) {
             worked = true;
             if (span)
-                span->SetChainFlag0(false);
+                span->SetChainUnderConstruction(false);
         }
     } else if (step.kind == kSpecialTrackStep) {
         // A piece is always worked on; its ways open when its count is
@@ -696,8 +696,8 @@ int64_t LaySpan(const BuildRoutePlanner& planner, const PlannedTile& second, con
     }
     if (!chain || cost == 0)
         return 0;
-    chain->SetChainFlag0(queued || planner.flagWord == 1);
-    chain->SetChainFlag1(planner.flagWord == 1);
+    chain->SetChainUnderConstruction(queued || planner.flagWord == 1);
+    chain->SetChainTentative(planner.flagWord == 1);
     return cost;
 }
 
@@ -796,8 +796,8 @@ int64_t BuildPlannedRoute(bool* built) {
             BuildBridge(first.x, first.y, last.x, last.y, int32_t(span.spanRow), int32_t(planner.player));
         BridgeSpan* chain = price != 0 ? SpanOnTile(first.x, first.y) : nullptr;
         if (chain) {
-            chain->SetChainFlag0(queued || planner.flagWord == 1);
-            chain->SetChainFlag1(planner.flagWord == 1);
+            chain->SetChainUnderConstruction(queued || planner.flagWord == 1);
+            chain->SetChainTentative(planner.flagWord == 1);
         }
         cost += price;
     }

@@ -256,7 +256,7 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
     for (uint32_t y = y0; y <= ye; ++y) {
         for (uint32_t x = x0; x <= xe; ++x) {
             BridgeSpan* span = OwnSpanAt(x, y, mode, player);
-            if (!span || (span->GetFlags() & 2u) == 0 ||
+            if (!span || (span->GetFlags() & BridgeSpan::kFlagTentative) == 0 ||
                 span->GetOrientation() !=
                     (alongX ? BridgeSpan::kOrientationAlongX : BridgeSpan::kOrientationAlongY))
                 continue;
@@ -264,8 +264,8 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
                 RemoveBridgeChain(span, 0);
             } else {
                 span->SetChainRouteType(span->GetSavedRouteType());
-                span->SetChainFlag0(false);
-                span->SetChainFlag1(false);
+                span->SetChainUnderConstruction(false);
+                span->SetChainTentative(false);
             }
         }
     }

@@ -214,8 +214,10 @@ uint32_t ChainEntranceMask(uint32_t x, uint32_t y, uint32_t mode, bool tunnel) {
         return 0;
     for (ObjectHandle id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
         const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
-        // A chain being built or torn down (flag 0 or 1) carries nothing.
-        if (!span || (span->GetFlags() & 3) != 0 || !EntersChainAt(*span, x, y, tunnel))
+        // A chain not yet built or only tentative carries nothing.
+        if (!span ||
+            (span->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0 ||
+            !EntersChainAt(*span, x, y, tunnel))
             continue;
         const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
         if (row && uint32_t(row->RouteType) == LayerOf(mode))

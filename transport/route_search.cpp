@@ -90,7 +90,9 @@ int32_t SpanRule(uint32_t x, uint32_t y, uint32_t wanted, uint32_t selector) {
     if (!span)
         return -1;
     // A span being built or torn down (flag 0 or 1) carries nothing.
-    if (const auto* bridge = dynamic_cast<const BridgeSpan*>(span); bridge && (bridge->GetFlags() & 3) != 0)
+    if (const auto* bridge = dynamic_cast<const BridgeSpan*>(span);
+        bridge &&
+        (bridge->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
         return 0;
     const uint32_t orientation = span->GetOrientation();
     if (wanted & orientation)
@@ -208,9 +210,9 @@ uint32_t WaterSearch(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
     WorldMap& map = GetWorldMap();
     // A changed water network (a station laid kind-4 cells, a loaded map)
     // makes every kept answer suspect.
-    if (map.GetNetworkFlag3()) {
+    if (map.WaterNetworkChanged()) {
         state.waterCache.clear();
-        map.ClearNetworkFlag3();
+        map.ClearWaterNetworkChanged();
     }
     const uint64_t key = WaterKey(fromX, fromY, toX, toY);
     const WaypointList* route = nullptr;
@@ -569,7 +571,7 @@ bool HasNetworkChanged(uint32_t mode) {
     case kModeTrack:
         return map.TrackNetworkChanged();
     case kModeWater:
-        return map.GetNetworkFlag3() != 0;
+        return map.WaterNetworkChanged();
     default:
         return false;
     }
@@ -585,7 +587,7 @@ void ClearNetworkChanged(uint32_t mode) {
         map.ClearTrackNetworkChanged();
         break;
     case kModeWater:
-        map.ClearNetworkFlag3();
+        map.ClearWaterNetworkChanged();
         break;
     default:
         break;

@@ -203,7 +203,7 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteReplacePlayer(Game& game, const GameCommand39& command) {
+CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& command) {
     auto* company = dynamic_cast<ComputerPlayerBase*>(GetPlayer(command.replaced));
     // Only a computer company gives up; a human company is never wiped.
     if (command.replaced >= kCompanySlots || !company)

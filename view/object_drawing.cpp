@@ -356,7 +356,9 @@ int32_t DrawBridgeSpan(const BridgeSpan& span) {
         return 0;
     const bool alongX = span.GetOrientation() == BridgeSpan::kOrientationAlongX;
     const uint32_t colour =
-        (span.GetFlags() & 3u) != 0 ? GetRouteUnderConstructionColor() : OwnerColour(span);
+        (span.GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0
+            ? GetRouteUnderConstructionColor()
+            : OwnerColour(span);
     const uint32_t key = span.GetId() * 16 + 2;
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     span.GetStart(x0, y0);

@@ -221,12 +221,12 @@ void BridgeSpan::SaveChainRouteType() {
         piece->savedRouteType_ = piece->routeType_;
 }
 
-void BridgeSpan::SetChainFlag(uint32_t bit, bool on) {
+void BridgeSpan::SetChainFlag(uint32_t mask, bool on) {
     for (BridgeSpan* piece : GetChain()) {
         if (on)
-            piece->flags_ |= 1u << bit;
+            piece->flags_ |= mask;
         else
-            piece->flags_ &= ~(1u << bit);
+            piece->flags_ &= ~mask;
     }
 }
 

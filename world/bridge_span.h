@@ -25,6 +25,9 @@ class BridgeSpan : public SpanPiece {
 public:
     static constexpr uint32_t kOrientationAlongY = 5;
     static constexpr uint32_t kOrientationAlongX = 10;
+    // Bits of GetFlags.
+    static constexpr uint32_t kFlagUnderConstruction = 1;
+    static constexpr uint32_t kFlagTentative = 2;
     // No chain is longer than this many pieces (a map row of one-tile
     // pieces); a walk that goes on is a damaged chain.
     static constexpr size_t kMaxChainPieces = 4096;
@@ -62,9 +65,10 @@ public:
     bool CanRetypeChain(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t newType);
     void SetChainRouteType(int32_t newType);
     void SaveChainRouteType();
-    void SetChainFlag0(bool on) { SetChainFlag(0, on); }
-    void SetChainFlag1(bool on) { SetChainFlag(1, on); }
-    void SetChainFlag2(bool on) { SetChainFlag(2, on); }
+    // Marks of the whole chain in GetFlags: not yet built (queued or
+    // tentative), and tentative (a construction preview that removal undoes).
+    void SetChainUnderConstruction(bool on) { SetChainFlag(kFlagUnderConstruction, on); }
+    void SetChainTentative(bool on) { SetChainFlag(kFlagTentative, on); }
     bool IsChainInUse();
     std::set<uint32_t> CollectChainOccupants();
     // What demolishing the chain costs; 0 while it is in use or when the
@@ -96,7 +100,7 @@ public:
     int32_t Y1() const { return y1_; }
 
 private:
-    void SetChainFlag(uint32_t bit, bool on);
+    void SetChainFlag(uint32_t mask, bool on);
     bool PieceInUse() const;
     uint32_t SlotSource() const;
 

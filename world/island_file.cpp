@@ -126,7 +126,7 @@ bool TransferMapChunk(IslandTemplate* island) {
             plat::StoreLE32(header + 8, map.GetRevision());
             plat::StoreLE32(header + 12, uint32_t(map.RoadNetworkChanged()) |
                                              uint32_t(map.TrackNetworkChanged()) << 8 |
-                                             uint32_t(map.GetNetworkFlag3()) << 16);
+                                             uint32_t(map.WaterNetworkChanged()) << 16);
         }
         TransferSized(header, kHeaderSize);
         StoreCells(island ? island->cells : map.GetGrid());

@@ -253,11 +253,12 @@ int32_t WorldMap::GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask,
     return ::GetEdgeHeight(*cell, mask);
 }
 
-bool WorldMap::IsNearSpecialTrackType7(uint32_t x, uint32_t y) const {
+bool WorldMap::IsNextToCurvePiece(uint32_t x, uint32_t y) const {
+    constexpr int32_t kCurvePiece = 7; // a row of the special track table
     for (uint32_t d = 0; d < 4; ++d) {
         uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
         const SpecialTrackBase* track = FindSpecialTrack(nx, ny);
-        if (track && track->GetType() == 7)
+        if (track && track->GetType() == kCurvePiece)
             return true;
     }
     return false;

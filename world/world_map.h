@@ -53,8 +53,8 @@ public:
     bool TrackNetworkChanged() const { return flags_[1] != 0; }
     void MarkTrackNetworkChanged();
     void ClearTrackNetworkChanged() { flags_[1] = 0; }
-    uint8_t GetNetworkFlag3() const { return flags_[2]; }
-    void ClearNetworkFlag3() { flags_[2] = 0; }
+    bool WaterNetworkChanged() const { return flags_[2] != 0; }
+    void ClearWaterNetworkChanged() { flags_[2] = 0; }
 
     // The per-kind row pools behind the cells.
     CellRows& Rows() { return rows_; }
@@ -148,7 +148,8 @@ public:
     uint32_t GetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint32_t source, uint32_t mask) const;
     void SetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint32_t v, uint32_t source, uint32_t mask);
     inline int32_t GetEdgeHeight(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
-    bool IsNearSpecialTrackType7(uint32_t x, uint32_t y) const;
+    // Whether one of the four straight neighbours holds a curve piece.
+    bool IsNextToCurvePiece(uint32_t x, uint32_t y) const;
     bool IsTrackRoadCrossing(uint32_t x, uint32_t y) const;
     bool TouchesTunnelEntrance(uint32_t x, uint32_t y) const;
 

@@ -71,7 +71,7 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
         // Sprite cells act on the world model alone, and 34 has nothing to
         // rebuild (both tested on their own).
-        if (!command || type == GameCommand37::kTypeId || type == 34)
+        if (!command || type == PlaceSpriteCellsCommand::kTypeId || type == 34)
             continue;
         SCOPED_TRACE(type);
         log.clear();
@@ -89,7 +89,7 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
 TEST_F(CommandExecution, RouteRecordRebuildChangesNothing) {
     std::vector<uint8_t> before = Bytes();
     log.clear();
-    ASSERT_TRUE(game.Post(GameCommand34()));
+    ASSERT_TRUE(game.Post(RefreshRouteCacheCommand()));
     game.Step();
     EXPECT_EQ(game.Session().QueuedMessages(), 0u);
     EXPECT_TRUE(log.empty());
@@ -109,9 +109,9 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
     auto listener = [&heard](const GameCommand& command, const CommandOutcome& outcome) {
         heard.push_back({command.Name(), outcome});
     };
-    GameCommand20 own(99999, 1, 2);
+    SetBuildingLinkCommand own(99999, 1, 2);
     own.SetPlayerId(LocalPlayerSlot());
-    GameCommand20 neutral(99999, 1, 2);
+    SetBuildingLinkCommand neutral(99999, 1, 2);
     neutral.SetPlayerId(kNeutralPlayerSlot);
     ASSERT_NE(LocalPlayerSlot(), kNeutralPlayerSlot);
     struct Case {
@@ -140,10 +140,10 @@ TEST_F(CommandExecution, OutcomesReachTheListenerOfTheirScopeAndRefusalsElseTheL
             const std::string reason = expected ? heard[0].outcome.reason : log.empty() ? "" : log[0];
             EXPECT_NE(reason.find("has no building 99999"), std::string::npos) << reason;
             if (expected) {
-                EXPECT_EQ(heard[0].name, "GameCommand20");
+                EXPECT_EQ(heard[0].name, "SetBuildingLinkCommand");
                 EXPECT_FALSE(heard[0].outcome.accepted);
             } else if (!log.empty()) {
-                EXPECT_EQ(log[0].rfind("GameCommand20: ", 0), 0u) << log[0];
+                EXPECT_EQ(log[0].rfind("SetBuildingLinkCommand: ", 0), 0u) << log[0];
             }
         }
     }
@@ -178,9 +178,9 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
 TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
     std::vector<ScriptedCommand> script;
     std::string error;
-    ASSERT_TRUE(ParseCommandScript("2 GameCommand20 99999 1 2\n"
-                                   "2 GameCommand34\n"
-                                   "4 p4 GameCommand43 7 8\n",
+    ASSERT_TRUE(ParseCommandScript("2 SetBuildingLinkCommand 99999 1 2\n"
+                                   "2 RefreshRouteCacheCommand\n"
+                                   "4 p4 RemoveDecorationCommand 7 8\n",
                                    script, error))
         << error;
     {
@@ -192,14 +192,14 @@ TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
         EXPECT_EQ(runner.RefusedCount(), 2u);
     }
     ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "tick 2: GameCommand20 refused: player 0 has no building 99999");
-    EXPECT_EQ(log[1], "tick 4: GameCommand43 refused: player 4 has no decoration at (7, 8)");
+    EXPECT_EQ(log[0], "tick 2: SetBuildingLinkCommand refused: player 0 has no building 99999");
+    EXPECT_EQ(log[1], "tick 4: RemoveDecorationCommand refused: player 4 has no decoration at (7, 8)");
     // Gone with the runner, its listener hears nothing more.
     log.clear();
-    ASSERT_TRUE(game.Post(GameCommand43(7, 8)));
+    ASSERT_TRUE(game.Post(RemoveDecorationCommand(7, 8)));
     game.Step();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("GameCommand43: ", 0), 0u) << log[0];
+    EXPECT_EQ(log[0].rfind("RemoveDecorationCommand: ", 0), 0u) << log[0];
 }
 
 } // namespace

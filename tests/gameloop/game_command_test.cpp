@@ -154,7 +154,7 @@ TEST(GameCommandPayload, FieldsLieAtTheirOffsetsLittleEndian) {
     EXPECT_EQ(std::vector<uint8_t>(m.begin() + 8, m.end()),
               (std::vector<uint8_t>{5, 0, 0, 0, 6, 0, 0, 0, 8, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 
-    ASSERT_TRUE(EncodeGameMessage(GameCommand34(), m));
+    ASSERT_TRUE(EncodeGameMessage(RefreshRouteCacheCommand(), m));
     EXPECT_EQ(m.size(), 8u);
 }
 

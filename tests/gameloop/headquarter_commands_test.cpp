@@ -92,21 +92,21 @@ TEST_F(HeadquarterCommandTest, RefusedWhereItDoesNotFitOrIsNotAfforded) {
 namespace {
 
 TEST_F(HeadquarterCommandTest, DecorationsArePlacedPreviewedAndRemovedFreeOfCharge) {
-    Run(GameCommand42(30, 30, 1, 7, 2));
+    Run(PlaceDecorationCommand(30, 30, 1, 7, 2));
     auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(30, 30)));
     ASSERT_NE(piece, nullptr);
     EXPECT_TRUE(piece->IsProvisional());
     EXPECT_EQ(piece->GetNameFieldA(), 2u);
     EXPECT_EQ(piece->GetNameFieldB(), 7u);
     // Placed for real where the preview stands: the preview becomes final.
-    Run(GameCommand42(30, 30, 0, 7, 2));
+    Run(PlaceDecorationCommand(30, 30, 0, 7, 2));
     EXPECT_FALSE(piece->IsProvisional());
     EXPECT_EQ(BuildingsOf<TrackEndPiece>(TrackEndPiece::kSubtype).size(), 1u);
-    Run(GameCommand43(31, 30));
-    Run(GameCommand43(0xFFFFFFFFu, 30));
-    Run(GameCommand42(0xFFFFFFFFu, 30, 0, 0, 0));
+    Run(RemoveDecorationCommand(31, 30));
+    Run(RemoveDecorationCommand(0xFFFFFFFFu, 30));
+    Run(PlaceDecorationCommand(0xFFFFFFFFu, 30, 0, 0, 0));
     EXPECT_EQ(BuildingsOf<TrackEndPiece>(TrackEndPiece::kSubtype).size(), 1u);
-    Run(GameCommand43(30, 30));
+    Run(RemoveDecorationCommand(30, 30));
     EXPECT_EQ(GetWorldMap().GetBuildingAt(30, 30), 0u);
     EXPECT_EQ(Spent(), 0);
 }
@@ -133,12 +133,12 @@ TEST_F(HeadquarterCommandTest, OnlyTheOwnerRemovesTowersAndDecorations) {
     auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
     ASSERT_TRUE(tower && tower->Place(40, 40, WaterTower::kSubtype, 1, 1, 0));
     tower->SetOwner(1);
-    Run(GameCommand42(44, 40, 0, 0, 0));
+    Run(PlaceDecorationCommand(44, 40, 0, 0, 0));
     auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(GetWorldMap().GetBuildingAt(44, 40)));
     ASSERT_NE(piece, nullptr);
     piece->SetOwner(1);
     Run(DemolishWaterTowerCommand(40, 40));
-    Run(GameCommand43(44, 40));
+    Run(RemoveDecorationCommand(44, 40));
     EXPECT_NE(GetWorldMap().GetBuildingAt(40, 40), 0u);
     EXPECT_NE(GetWorldMap().GetBuildingAt(44, 40), 0u);
     EXPECT_EQ(Spent(), 0);
@@ -154,13 +154,13 @@ TEST_F(HeadquarterCommandTest, SpriteCellsPutADecorationBack) {
     const uint32_t number = GetWorldMap().GetDecorationNumber(50, 50);
     GetWorldMap().RemoveDecorationAt(50, 50);
     ASSERT_NE(GetWorldMap().GetCellKind(50, 50), uint32_t(kCellDecoration));
-    Run(GameCommand37(50, 50, 3, 1));
+    Run(PlaceSpriteCellsCommand(50, 50, 3, 1));
     EXPECT_EQ(GetWorldMap().GetCellKind(50, 50), uint32_t(kCellDecoration));
     EXPECT_EQ(GetWorldMap().GetDecorationNumber(50, 50), number);
     // Off the map or over a building nothing is placed.
     Run(BuildHeadquarterCommand(60, 60));
-    Run(GameCommand37(61, 61, 3, 1));
-    Run(GameCommand37(0xFFFFFFFFu, 3, 3, 1));
+    Run(PlaceSpriteCellsCommand(61, 61, 3, 1));
+    Run(PlaceSpriteCellsCommand(0xFFFFFFFFu, 3, 3, 1));
     EXPECT_NE(GetWorldMap().GetCellKind(61, 61), uint32_t(kCellDecoration));
 }
 
@@ -194,14 +194,14 @@ TEST_F(HeadquarterCommandTest, StorageHallsAreBoughtAndOnlyTheirOwnerRemovesThem
 
     // Another company's hall and a tile without a hall stay as they are.
     hall->SetOwner(1);
-    Run(GameCommand33(20, 20));
+    Run(DemolishStorageHallCommand(20, 20));
     hall->SetOwner(0);
-    Run(GameCommand33(25, 25));
-    Run(GameCommand33(0xFFFFFFFFu, 20));
+    Run(DemolishStorageHallCommand(25, 25));
+    Run(DemolishStorageHallCommand(0xFFFFFFFFu, 20));
     EXPECT_EQ(HallAt(20, 20), hall);
     EXPECT_EQ(Spent(), price);
 
-    Run(GameCommand33(21, 20));
+    Run(DemolishStorageHallCommand(21, 20));
     EXPECT_EQ(GetWorldMap().GetBuildingAt(20, 20), 0u);
     EXPECT_EQ(Spent(), price + StoragePlaceTable::Find(1)->DemolitionCosts);
 }
@@ -220,56 +220,56 @@ TEST_F(HeadquarterCommandTest, WaterTowersStandBesideStraightPlainTrack) {
     LayTrackColumn(40, 30, 40);
     // Nowhere near track, on the track, two tiles off it: refused.
     for (uint32_t x : {10u, 40u, 42u})
-        Run(GameCommand22(x, 35, 0, 0));
+        Run(BuildWaterTowerCommand(x, 35, 0, 0));
     EXPECT_TRUE(BuildingsOf<WaterTower>(WaterTower::kSubtype).empty());
     EXPECT_EQ(Spent(), 0);
 
-    Run(GameCommand22(41, 35, 0, 0));
+    Run(BuildWaterTowerCommand(41, 35, 0, 0));
     ASSERT_EQ(BuildingsOf<WaterTower>(WaterTower::kSubtype).size(), 1u);
     EXPECT_EQ(Spent(), GetWaterTowerPrice(0));
 
     // Beside a junction no tower stands.
     GetWorldMap().SetTrackDirections(40, 38, 7);
-    Run(GameCommand22(41, 38, 0, 0));
+    Run(BuildWaterTowerCommand(41, 38, 0, 0));
     // A track type that takes no water towers.
     LayTrackColumn(50, 30, 40, 5);
-    Run(GameCommand22(51, 35, 0, 0));
+    Run(BuildWaterTowerCommand(51, 35, 0, 0));
     EXPECT_EQ(BuildingsOf<WaterTower>(WaterTower::kSubtype).size(), 1u);
     EXPECT_EQ(Spent(), GetWaterTowerPrice(0));
 }
 
 TEST_F(HeadquarterCommandTest, AWaterTowerPreviewTurnsRealAtThePayloadPrice) {
     LayTrackColumn(40, 30, 40);
-    Run(GameCommand22(39, 32, 1, 0));
+    Run(BuildWaterTowerCommand(39, 32, 1, 0));
     auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(39, 32)));
     ASSERT_NE(tower, nullptr);
     EXPECT_TRUE(tower->IsProvisional());
     EXPECT_EQ(Spent(), 0);
     // Another company's preview is not made real.
     tower->SetOwner(1);
-    Run(GameCommand22(39, 32, 0, 1234));
+    Run(BuildWaterTowerCommand(39, 32, 0, 1234));
     EXPECT_TRUE(tower->IsProvisional());
     EXPECT_EQ(Spent(), 0);
     tower->SetOwner(0);
-    Run(GameCommand22(39, 32, 0, 1234));
+    Run(BuildWaterTowerCommand(39, 32, 0, 1234));
     EXPECT_FALSE(tower->IsProvisional());
     EXPECT_EQ(Spent(), 1234);
     // A real tower is not charged again.
-    Run(GameCommand22(39, 32, 0, 1234));
+    Run(BuildWaterTowerCommand(39, 32, 0, 1234));
     EXPECT_EQ(Spent(), 1234);
 }
 
 TEST_F(HeadquarterCommandTest, LinkValuesNeedABuildingOfTheIssuer) {
     // No building, a building of another company: refused without harm.
-    Run(GameCommand20(0, 1, 2));
-    Run(GameCommand20(0xFFFFFFFFu, 1, 2));
+    Run(SetBuildingLinkCommand(0, 1, 2));
+    Run(SetBuildingLinkCommand(0xFFFFFFFFu, 1, 2));
     Run(BuildStorageHallCommand(20, 20, 0));
     StorageHall* hall = HallAt(20, 20);
     ASSERT_NE(hall, nullptr);
     hall->SetOwner(1);
-    Run(GameCommand20(hall->GetId(), 1, 2));
+    Run(SetBuildingLinkCommand(hall->GetId(), 1, 2));
     hall->SetOwner(0);
-    Run(GameCommand20(hall->GetId(), 1, 2));
+    Run(SetBuildingLinkCommand(hall->GetId(), 1, 2));
     EXPECT_EQ(HallAt(20, 20), hall);
 }
 
@@ -279,7 +279,7 @@ TEST_F(HeadquarterCommandTest, ScriptsPlaceBuildings) {
     std::string error;
     ASSERT_TRUE(ParseCommandScript("0 BuildStorageHallCommand 20 20 0\n"
                                    "0 21 30 30 1\n"
-                                   "1 GameCommand33 30 30\n",
+                                   "1 DemolishStorageHallCommand 30 30\n",
                                    commands, error))
         << error;
     for (const ScriptedCommand& scripted : commands) {

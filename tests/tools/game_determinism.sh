@@ -99,7 +99,7 @@ fi
 # Without the decoration and long deck pictures the stations stand alike
 # (a decoration steers nothing) and the bridge is laid in one-tile pieces.
 grep -v '^#' "$data/scenarios/rail_tunnel_water.txt" |
-    grep -v 'TrackRouteCommand 69 74 \|GameCommand22' |
+    grep -v 'TrackRouteCommand 69 74 \|BuildWaterTowerCommand' |
     sed -e 's/TrackRouteCommand 62 77 76 77 13/TrackRouteCommand 64 77 75 77 9/' \
         -e 's/TrackRouteCommand 60 77 62 77/TrackRouteCommand 60 77 64 77/' \
         -e 's/TrackRouteCommand 76 77 78 77/TrackRouteCommand 75 77 78 77/' > "$work/rail.cmds"

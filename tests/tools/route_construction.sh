@@ -12,13 +12,13 @@ cat > "$work/build.cmds" <<'CMDS'
 10  TrackRouteCommand 60 4 60 40 1 0 0
 20  TrackRouteCommand 30 46 30 62 2 0 0
 30  TrackRouteCommand 12 54 40 54 8 1 0
-40  BuildRouteCommand 12 54 40 54 8 1
-50  GameCommand31 12 58 50 58 1 8
+40  RemoveRouteCommand 12 54 40 54 8 1
+50  ComputerRouteCommand 12 58 50 58 1 8
 # free track routes with curve pieces on their bends
-70  GameCommand31 54 53 62 62 1 24
-70  GameCommand31 34 47 44 62 1 24
-400 BuildRouteCommand 10 50 20 50 8 0
-410 GameCommand34
+70  ComputerRouteCommand 54 53 62 62 1 24
+70  ComputerRouteCommand 34 47 44 62 1 24
+400 RemoveRouteCommand 10 50 20 50 8 0
+410 RefreshRouteCacheCommand
 CMDS
 
 run() {
@@ -55,8 +55,8 @@ c=$("$tool" game hash "$work/c.mds") || fail "hash of the continued run: exit $?
 # repeat the loads and saves above.
 if [ -z "${MD_SANITIZED:-}" ]; then
     grep -v '^4[0-9][0-9] ' "$work/build.cmds" > "$work/hard.cmds"
-    echo "120 GameCommand31 53 61 63 54 1 8" >> "$work/hard.cmds"
-    echo "20 GameCommand31 53 61 63 54 1 8" > "$work/after-load.cmds"
+    echo "120 ComputerRouteCommand 53 61 63 54 1 8" >> "$work/hard.cmds"
+    echo "20 ComputerRouteCommand 53 61 63 54 1 8" > "$work/after-load.cmds"
     hard() {
         "$game" --headless --new --seed 42 --generate 64 --script "$work/hard.cmds" "$@" 2>/dev/null
     }

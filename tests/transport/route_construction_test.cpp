@@ -219,7 +219,7 @@ TEST_F(RouteConstructionTest, BuildThenDemolishLeavesTheCellsAsBefore) {
         EXPECT_GT(Spent(), spent);
         EXPECT_NE(Cells(), before);
         FinishConstruction();
-        Run(BuildRouteCommand(c.x1, c.y1, c.x2, c.y2, c.row, 0));
+        Run(RemoveRouteCommand(c.x1, c.y1, c.x2, c.y2, c.row, 0));
         EXPECT_EQ(Cells(), before);
     }
     // The town road that the track crossed is the town's as before.
@@ -232,12 +232,12 @@ TEST_F(RouteConstructionTest, ARevertedPreviewLeavesTheCellsAsBeforeAndCostsNoth
     EXPECT_EQ(Spent(), 0);
     EXPECT_EQ(GetWorldMap().GetTrackDirections(40, 10), 10u);
     EXPECT_TRUE(GetConstructionQueue().pending.empty());
-    Run(BuildRouteCommand(30, 10, 50, 10, kTimberTrack, 1));
+    Run(RemoveRouteCommand(30, 10, 50, 10, kTimberTrack, 1));
     EXPECT_EQ(Cells(), before);
     EXPECT_EQ(Spent(), 0);
     // Another company's revert takes nothing of the player's.
     Run(TrackRouteCommand(30, 12, 38, 12, kTimberTrack, 0, 0));
-    BuildRouteCommand foreign(30, 12, 38, 12, kTimberTrack, 1);
+    RemoveRouteCommand foreign(30, 12, 38, 12, kTimberTrack, 1);
     foreign.SetPlayerId(1);
     if (GetPlayer(1)) {
         Run(foreign);
@@ -273,7 +273,7 @@ TEST_F(RouteConstructionTest, ChargesOnlyWhatWasBuilt) {
     EXPECT_EQ(Spent() - spent, 9 * int64_t(GetRouteConstructionCost(kRoad)));
     // A removal that finds nothing of the player's costs nothing.
     spent = Spent();
-    Run(BuildRouteCommand(2, 30, 10, 30, kRoad, 0));
+    Run(RemoveRouteCommand(2, 30, 10, 30, kRoad, 0));
     EXPECT_EQ(Spent(), spent);
 }
 
@@ -362,9 +362,9 @@ TEST_F(RouteConstructionTest, SaveMidConstructionLoadFinishAndDemolish) {
     EXPECT_EQ(again, saved);
     FinishConstruction();
     EXPECT_TRUE(loaded.pending.empty());
-    Run(BuildRouteCommand(10, 50, 30, 50, kRoad, 0));
-    Run(BuildRouteCommand(50, 30, 60, 30, kTimberTrack, 0));
-    Run(BuildRouteCommand(15, 10, 28, 10, kTrackBridge, 0));
+    Run(RemoveRouteCommand(10, 50, 30, 50, kRoad, 0));
+    Run(RemoveRouteCommand(50, 30, 60, 30, kTimberTrack, 0));
+    Run(RemoveRouteCommand(15, 10, 28, 10, kTrackBridge, 0));
     EXPECT_EQ(SpanCount(), 0u);
     EXPECT_EQ(Cells(), before);
 }
@@ -413,7 +413,7 @@ TEST_F(RouteConstructionTest, BridgesAndTunnelsAreBuiltStepByStepAndDemolished) 
         const int64_t demolition = DemolishRouteRect(low, c.y1, high, c.y1, c.routeType, 0, true);
         EXPECT_EQ(demolition, SpanOnTile(uint32_t(low + 5), uint32_t(c.y1))->GetChainDemolitionCost() +
                                   2 * GetRouteDemolitionCost(c.endRow));
-        Run(BuildRouteCommand(low, c.y1, high, c.y1, c.row, 0));
+        Run(RemoveRouteCommand(low, c.y1, high, c.y1, c.row, 0));
         EXPECT_EQ(SpanCount(), 0u);
         EXPECT_EQ(Cells(), before);
     }
@@ -433,7 +433,7 @@ TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
     for (const Case& c : {Case{"track", kTimberTrack, kTrackBridge, kRouteModeTrack, 10},
                           Case{"road", kRoad, kRoadBridge, kRouteModeRoad, 16}}) {
         SCOPED_TRACE(c.what);
-        Run(GameCommand31(8, c.y, 35, c.y, c.row, 1));
+        Run(ComputerRouteCommand(8, c.y, 35, c.y, c.row, 1));
         FinishConstruction();
         const BridgeSpan* span = SpanOnTile(21, uint32_t(c.y));
         ASSERT_NE(span, nullptr);
@@ -444,7 +444,7 @@ TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
         ASSERT_GE(list.Count(), 2u);
         for (uint32_t i = 0; i < list.Count(); ++i)
             EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
-        Run(BuildRouteCommand(16, c.y, 27, c.y, c.spanRow, 0));
+        Run(RemoveRouteCommand(16, c.y, 27, c.y, c.spanRow, 0));
         EXPECT_EQ(SpanOnTile(21, uint32_t(c.y)), nullptr);
         EXPECT_EQ(planner.FindRoute(8, uint32_t(c.y), 35, uint32_t(c.y), nullptr, nullptr, nullptr), 0u);
     }
@@ -457,7 +457,7 @@ TEST_F(RouteConstructionTest, ATentativeBridgeIsRevertedWithItsEnds) {
     ASSERT_NE(SpanOnTile(21, 10), nullptr);
     EXPECT_EQ(SpanOnTile(21, 10)->GetFlags() & 3u, 3u);
     EXPECT_TRUE(GetConstructionQueue().pending.empty());
-    Run(BuildRouteCommand(15, 10, 28, 10, kTrackBridge, 1));
+    Run(RemoveRouteCommand(15, 10, 28, 10, kTrackBridge, 1));
     EXPECT_EQ(SpanCount(), 0u);
     EXPECT_EQ(Cells(), before);
 }
@@ -570,7 +570,7 @@ TEST_F(RouteConstructionTest, PlainPlansChooseBridgesAndTunnels) {
         const int64_t pieces = 2 * 6 * int64_t(GetRouteConstructionCost(kTimberTrack));
         EXPECT_EQ(planned, GetBridgeSpanCost(16, 10, 27, 10, c.spanRow) + pieces);
         const int64_t spent = Spent();
-        Run(GameCommand31(10, 10, 33, 10, kTimberTrack, c.flags));
+        Run(ComputerRouteCommand(10, 10, 33, 10, kTimberTrack, c.flags));
         EXPECT_EQ(Spent() - spent, planned);
         const BridgeSpan* span = SpanOnTile(21, 10);
         ASSERT_NE(span, nullptr);
@@ -585,7 +585,7 @@ TEST_F(RouteConstructionTest, PlainPlansChooseBridgesAndTunnels) {
         EXPECT_TRUE(IsConstructionPending(0, c.spanRow));
         FinishConstruction();
         EXPECT_EQ(SpanOnTile(21, 10)->GetFlags() & 1u, 0u);
-        Run(BuildRouteCommand(10, 10, 33, 10, kTimberTrack, 0));
+        Run(RemoveRouteCommand(10, 10, 33, 10, kTimberTrack, 0));
         EXPECT_EQ(SpanCount(), 0u);
         EXPECT_EQ(Cells(), before);
     }
@@ -729,7 +729,7 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
         const int64_t planned = PlanRouteToCompletion(25, 50, 35, 50, kTimberTrack, c.flags);
         ASSERT_GT(planned, 0);
         const int64_t spent = Spent();
-        Run(GameCommand31(25, 50, 35, 50, kTimberTrack, c.flags));
+        Run(ComputerRouteCommand(25, 50, 35, 50, kTimberTrack, c.flags));
         EXPECT_EQ(Spent() - spent, planned + int64_t(c.signals) * GetSignalPrice(0));
         ASSERT_EQ(GetWorldMap().GetTrackDirections(30, 50), 15u);
         uint32_t placed = 0;
@@ -794,7 +794,7 @@ TEST_F(CurvePieceTest, FreeTrackRoutesGetCurvePiecesOnTheirBends) {
         const int64_t planned = PlanRouteToCompletion(x, 45, x + 7, 52, kTimberTrack, c.flags);
         ASSERT_GT(planned, 0);
         const int64_t spent = Spent();
-        Run(GameCommand31(x, 45, x + 7, 52, kTimberTrack, c.flags));
+        Run(ComputerRouteCommand(x, 45, x + 7, 52, kTimberTrack, c.flags));
         const auto curves = Curves(uint32_t(x), 45, uint32_t(x) + 7, 52);
         if (!c.curve) {
             EXPECT_TRUE(curves.empty());
@@ -836,7 +836,7 @@ TEST_F(CurvePieceTest, EachBendGetsItsPieceOnItsTile) {
             if (CurveRotation(tile.mask) <= 3)
                 bends.push_back({tile.x, tile.y, CurveRotation(tile.mask)});
         ASSERT_FALSE(bends.empty());
-        Run(GameCommand31(c.x1, c.y1, c.x2, c.y2, kTimberTrack, 8 | 16));
+        Run(ComputerRouteCommand(c.x1, c.y1, c.x2, c.y2, kTimberTrack, 8 | 16));
         std::sort(bends.begin(), bends.end());
         std::vector<std::array<uint32_t, 3>> curves =
             Curves(uint32_t(std::min(c.x1, c.x2)), uint32_t(std::min(c.y1, c.y2)),
@@ -901,7 +901,7 @@ TEST_F(CurvePieceTest, AFreeRouteBendsOnlyWhereACurvePieceFits) {
             EXPECT_GT(planned, 0);
         }
         if (!c.water && (c.flags & 16)) {
-            Run(GameCommand31(5, 50, 15, 60, kTimberTrack, c.flags));
+            Run(ComputerRouteCommand(5, 50, 15, 60, kTimberTrack, c.flags));
             const std::vector<std::array<uint32_t, 3>> bend{{15, 50, 2}};
             EXPECT_EQ(Curves(5, 50, 15, 60), bend);
             FinishConstruction();
@@ -1018,7 +1018,7 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
         if (c.tentative) {
             EXPECT_EQ(Spent(), spent);
             EXPECT_EQ(runRows(), rowsBefore);
-            Run(BuildRouteCommand(int16_t(x), int16_t(from), int16_t(x), int16_t(to), kTimberTrack, 1));
+            Run(RemoveRouteCommand(int16_t(x), int16_t(from), int16_t(x), int16_t(to), kTimberTrack, 1));
             EXPECT_EQ(Cells(), cellsBefore);
             continue;
         }
@@ -1056,14 +1056,14 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
         const int64_t pieces = 2 * 6 * int64_t(GetRouteConstructionCost(c.row));
         EXPECT_EQ(planned, GetBridgeSpanCost(16, 10, 27, 10, c.spanRow) + pieces);
         const int64_t spent = Spent();
-        Run(GameCommand31(10, 10, 33, 10, c.row, 1));
+        Run(ComputerRouteCommand(10, 10, 33, 10, c.row, 1));
         EXPECT_EQ(Spent() - spent, planned);
         const BridgeSpan* span = SpanOnTile(21, 10);
         ASSERT_NE(span, nullptr);
         EXPECT_EQ(span->GetRouteType(), c.spanRow);
         EXPECT_FALSE(span->IsTunnel());
         FinishConstruction();
-        Run(BuildRouteCommand(10, 10, 33, 10, c.row, 0));
+        Run(RemoveRouteCommand(10, 10, 33, 10, c.row, 0));
         EXPECT_EQ(SpanCount(), 0u);
         EXPECT_EQ(Cells(), before);
     }

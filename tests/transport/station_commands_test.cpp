@@ -330,17 +330,17 @@ TEST_F(StationCommandTest, StorageHallLinksFollowTheHall) {
     // The link the catchment pass makes for a hall in reach.
     station.LinkBuilding(hallId);
 
-    GameCommand20 value(station.GetId(), hallId, 5);
+    SetBuildingLinkCommand value(station.GetId(), hallId, 5);
     value.SetPlayerId(0);
     Run(value);
     EXPECT_EQ(station.GetLinkValue(hallId), 5u);
     // A building the station does not serve gets no link.
-    GameCommand20 stray(station.GetId(), 0x12345u, 5);
+    SetBuildingLinkCommand stray(station.GetId(), 0x12345u, 5);
     stray.SetPlayerId(0);
     Run(stray);
     EXPECT_EQ(station.GetLinkedBuildings().count(0x12345u), 0u);
 
-    GameCommand33 demolish(24, 20);
+    DemolishStorageHallCommand demolish(24, 20);
     demolish.SetPlayerId(0);
     Run(demolish);
     EXPECT_EQ(GetWorldMap().GetBuildingAt(24, 20), 0u);

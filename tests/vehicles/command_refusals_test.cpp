@@ -117,15 +117,15 @@ TEST_F(VehicleRefusalTest, CompanyRefusalsNameTheirReason) {
     ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
     ASSERT_NE(computer, nullptr);
     const uint32_t slot = GetPlayerIndex(computer);
-    ExpectRefusals(*this,
-                   {
-                       {"buy itself", Just<BuyPlayerCommand>(0u, 0u), "cannot buy company 0"},
-                       {"buy for another company", Just<BuyPlayerCommand>(slot, 0u), "cannot buy company"},
-                       {"buy an empty slot", Just<BuyPlayerCommand>(0u, 3u), "cannot buy company 3"},
-                       {"the purchase test refuses", Just<BuyPlayerCommand>(0u, slot), "may not buy company"},
-                       {"replace a human company", Just<GameCommand39>(0u), "holds no computer company"},
-                       {"replace beyond the slots", Just<GameCommand39>(7u), "holds no computer company"},
-                   });
+    ExpectRefusals(
+        *this, {
+                   {"buy itself", Just<BuyPlayerCommand>(0u, 0u), "cannot buy company 0"},
+                   {"buy for another company", Just<BuyPlayerCommand>(slot, 0u), "cannot buy company"},
+                   {"buy an empty slot", Just<BuyPlayerCommand>(0u, 3u), "cannot buy company 3"},
+                   {"the purchase test refuses", Just<BuyPlayerCommand>(0u, slot), "may not buy company"},
+                   {"replace a human company", Just<ReplacePlayerCommand>(0u), "holds no computer company"},
+                   {"replace beyond the slots", Just<ReplacePlayerCommand>(7u), "holds no computer company"},
+               });
     // Allowed, the purchase goes through and books its price.
     game.Handlers().companyPurchase = AllowRefusalTestPurchase;
     const CommandOutcome outcome = Run(BuyPlayerCommand(0, slot));

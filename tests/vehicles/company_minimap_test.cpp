@@ -60,7 +60,7 @@ TEST_F(CompanyMiniMapTest, BuyingOrReplacingACompanyRepaintsTheWholeMinimapOnlyW
             BuyPlayerCommand take(0, slot);
             game.Post(take);
         } else {
-            GameCommand39 replace(slot);
+            ReplacePlayerCommand replace(slot);
             game.Post(replace);
         }
         game.DrainCommands();

@@ -104,7 +104,7 @@ TEST_F(CompanyWaysTest, ACompanyThatGivesUpLeavesItsWaysToTheNeutralPlayerWithou
     // A bridge of the computer's and one of the human's.
     ASSERT_NE(CreateBridgeSpan(10, 20, 12, 20, 1, int32_t(slot)), nullptr);
     ASSERT_NE(CreateBridgeSpan(10, 24, 12, 24, 1, 0), nullptr);
-    GameCommand39 replace(slot);
+    ReplacePlayerCommand replace(slot);
     game.Post(replace);
     game.DrainCommands();
     ASSERT_NE(GetPlayer(slot), nullptr);

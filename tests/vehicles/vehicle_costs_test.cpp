@@ -266,7 +266,7 @@ TEST_F(VehicleCostsTest, CompanyCommandsTakeOverAndReplaceOnlyWhatTheyMay) {
     ASSERT_EQ(AllVehicles().size(), 1u);
 
     // A human company is never replaced; a purchase without a test is refused.
-    GameCommand39 wipeHuman(0);
+    ReplacePlayerCommand wipeHuman(0);
     game.Post(wipeHuman);
     BuyPlayerCommand refused(0, slot);
     game.Post(refused);
@@ -306,7 +306,7 @@ TEST_F(VehicleCostsTest, CompanyCommandsTakeOverAndReplaceOnlyWhatTheyMay) {
     game.Post(buy);
     game.DrainCommands();
     ASSERT_EQ(AllVehicles().size(), 2u);
-    GameCommand39 replace(otherSlot);
+    ReplacePlayerCommand replace(otherSlot);
     game.Post(replace);
     game.DrainCommands();
     EXPECT_EQ(AllVehicles().size(), 1u);

@@ -80,7 +80,7 @@ TEST_F(MiniMapHooksTest, ChangesBelowTheViewQueueTheirRectangles) {
          [](Game& g) {
              ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
              ASSERT_NE(computer, nullptr);
-             GameCommand39 replace(GetPlayerIndex(computer));
+             ReplacePlayerCommand replace(GetPlayerIndex(computer));
              g.Post(replace);
              g.DrainCommands();
          },

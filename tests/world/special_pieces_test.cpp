@@ -99,8 +99,8 @@ TEST_F(SpecialPiecesTest, SwitchesAnswerForTheirTiles) {
     EXPECT_EQ(sw->node, 17u);
     EXPECT_EQ(Map().GetEdgeHeight(30, 30, 1, false), 3);
     EXPECT_EQ(Map().GetEdgeHeight(30, 30, 1, true), -1);
-    EXPECT_TRUE(Map().IsNearSpecialTrackType7(31, 30));
-    EXPECT_FALSE(Map().IsNearSpecialTrackType7(31, 31));
+    EXPECT_TRUE(Map().IsNextToCurvePiece(31, 30));
+    EXPECT_FALSE(Map().IsNextToCurvePiece(31, 31));
     // A plain building placed with subtype 8 is not taken for a switch.
     auto* pretender = static_cast<Building*>(CreateMapObject(1, 0));
     pretender->Place(40, 40, 8, 1, 1, 1);

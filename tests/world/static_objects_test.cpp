@@ -617,7 +617,7 @@ TEST_F(BridgeTest, BuildsALinkedChainAndRemovesItWhole) {
     EXPECT_FALSE(last->CanRetypeChain(5, 8, 13, 8, 20));
     EXPECT_FALSE(first->CanRetypeChain(5, 8, 14, 8, 20));
 
-    last->SetChainFlag1(true);
+    last->SetChainTentative(true);
     EXPECT_EQ(first->GetFlags() & 2u, 2u);
     EXPECT_EQ(GetBridgeSpan(spans[3]->GetId())->GetFlags() & 2u, 2u);
     ExpectObjectsRoundTrip();
