@@ -98,9 +98,10 @@ TEST_F(GameDataCut, TheDatabaseIsRefusedOrReadWhole) {
 
     // Empty, binary and missing files are refused with a reason.
     const fs::path path = folder_ / "MDConfig.gen";
-    for (std::string_view bad : {std::string_view(), std::string_view("\x7f"
-                                                                      "ELF\x02\x01\x01\0\0\x03\x00>\0 ",
-                                                                      17)}) {
+    // The start of a program file: bytes no database begins with.
+    static constexpr char kBinary[] = "\x7f"
+                                      "ELF\x02\x01\x01\0\0\x03\x00>\0 ";
+    for (std::string_view bad : {std::string_view(), std::string_view(kBinary, sizeof kBinary - 1)}) {
         Write(path, bad);
         Database db;
         db.Init();

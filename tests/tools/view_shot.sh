@@ -177,11 +177,16 @@ done
 
 # Sprites packed into atlas pages (fewer textures bound) draw the same
 # picture as sprites in textures of their own, at one to one and scaled.
+# Under the sanitizers the leak check stays off here: with sprites in
+# textures of their own the GL driver leaves a dynamic TLS block that the
+# leak checker's thread cannot read, and it stops the process on it.
+leaks=
+[ -n "${MD_SANITIZED:-}" ] && leaks="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for zoom in 0 1; do
     binds=()
     for atlas in "" --no-atlas; do
         # shellcheck disable=SC2086
-        out=$("$tool" view shot "$work/t.mds" --out "$work/atlas$zoom$atlas.png" --at 46 40 --zoom "$zoom" \
+        out=$(ASAN_OPTIONS=${leaks:-${ASAN_OPTIONS:-}} "$tool" view shot "$work/t.mds" --out "$work/atlas$zoom$atlas.png" --at 46 40 --zoom "$zoom" \
             --size 640x480 --gl $atlas 2>&1) || fail "town shot $atlas at zoom $zoom: $out"
         binds+=("$(echo "$out" | sed -n 's/.* \([0-9]*\) texture binds.*/\1/p')")
     done
