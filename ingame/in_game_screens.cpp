@@ -7,6 +7,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
+#include "ingame/option_windows.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -49,6 +50,7 @@ void InstallInGameScreens() {
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
     registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
     RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    InstallOptionWindows();
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

@@ -130,6 +130,12 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     for (int32_t n = 0; n < 4; ++n)
         Box(row, n, 24, rowFills[n], rowFills[n], kPanelDark);
     add("ui_row.tga", std::move(row));
+    // The rows of the save and building lists, wide enough for a name, a
+    // year and a date.
+    ArtImage wideRow(400, 96);
+    for (int32_t n = 0; n < 4; ++n)
+        Box(wideRow, n, 24, rowFills[n], rowFills[n], kPanelDark);
+    add("BuildingSchedule_listbox.tga", std::move(wideRow));
     add("ui_combo.tga", Faces(160, 24));
 
     ArtImage spinTrack(200, 40);

@@ -1,0 +1,150 @@
+#include "ingame/additional_options.h"
+
+#include "app/message_box.h"
+#include "app/save_files.h"
+#include "gameloop/game.h"
+#include "ingame/panel.h"
+#include "ingame/retire_window.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
+#include "view/interface_state.h"
+#include "world/game_settings.h"
+
+#include <array>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_AdditionalOptions.uif";
+constexpr const char* kScreenName = "UIF_AdditionalOptions";
+constexpr int32_t kOptionCount = 6;
+// The menus sit further left than the windows they open.
+constexpr int32_t kMenuLeft = 48;
+constexpr int32_t kMenuBottomGap = 60;
+
+int32_t lastOption = -1;
+std::function<void()> openMainMenu;
+
+constexpr std::array<const char*, 5> kOptionWindows = {"", "UIF_LoadSaveDlg", "UIF_Minimap", "UIF_Options",
+                                                       "UIF_Sound"};
+
+Dialog* Menu() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+Button* MenuButton(Dialog* dialog, int32_t n) {
+    return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
+}
+
+bool MissionGame() {
+    if (GetUiState().CurrentMission != 0xFFFFFFFFu)
+        return true;
+    Game* game = InGameGame();
+    return game && InterfaceState::U32(InterfaceStateOf(game->GetWorld()).setup, 12) != 0xFFFFFFFFu;
+}
+
+} // namespace
+
+AdditionalOptionsScreen::~AdditionalOptionsScreen() {
+    lastOption = -1;
+}
+
+int32_t UIF_AdditionalOptions::LastOption() {
+    return lastOption;
+}
+
+void SetOpenMainMenuHook(std::function<void()> hook) {
+    openMainMenu = std::move(hook);
+}
+
+bool HasOpenMainMenuHook() {
+    return bool(openMainMenu);
+}
+
+bool OpenMainMenuOverGame() {
+    if (!openMainMenu)
+        return false;
+    openMainMenu();
+    return true;
+}
+
+void CloseWindowAndOptionsMenu(const char* window) {
+    DialogManager& manager = DialogManager::Program();
+    ScreenStack& stack = ScreenStack::InGame();
+    const std::string name = window;
+    manager.CloseDialog(name + ".uif");
+    if (stack.Top() && stack.Top()->name == name)
+        stack.CloseTopScreen();
+    manager.CloseDialog(kLayout);
+    if (stack.Top() && stack.Top()->name == kScreenName)
+        stack.CloseTopScreen();
+    UIF_Panel::ReleaseActiveButton();
+}
+
+void UIF_AdditionalOptions::Init(UifControl*) {
+    DialogManager& manager = DialogManager::Program();
+    Dialog* dialog = Menu();
+    if (!dialog)
+        return;
+    if (Button* retire = MenuButton(dialog, kOptionRetire); retire && MissionGame())
+        retire->Disable();
+    if (Button* mainMenu = MenuButton(dialog, kOptionMainMenu); mainMenu && !HasOpenMainMenuHook())
+        mainMenu->Disable();
+    dialog->MoveTo(kMenuLeft,
+                   manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - kMenuBottomGap);
+}
+
+void UIF_AdditionalOptions::Selected(UifControl*) {
+    Dialog* dialog = Menu();
+    if (!dialog)
+        return;
+    int32_t option = -1;
+    for (int32_t n = 1; n <= kOptionCount; ++n) {
+        if (Button* button = MenuButton(dialog, n); button && button->IsChecked()) {
+            option = n;
+            break;
+        }
+    }
+    if (option < 0 || option == lastOption)
+        return;
+    lastOption = option;
+    // One window started from the menu at a time.
+    CloseScreensDownTo(kScreenName);
+    if (option <= kOptionSound) {
+        PushInGameWindow(kOptionWindows[size_t(option)]);
+        return;
+    }
+    if (option == kOptionRetire) {
+        SetMessageBoxText(GetRetireText(0));
+        SetMessageBoxCallback(&UIF_AdditionalOptions::OnRetireAnswered);
+        KeepMessageBoxOpen();
+        DialogManager& manager = DialogManager::Program();
+        if (!manager.FindDialog("MessageBox_Dlg") && !manager.LoadLayout("MessageBox_Dlg"))
+            return;
+        ShowMessageBoxButton2(true);
+        ShowMessageBoxButton3(true);
+        manager.OpenDialog("MessageBox_Dlg");
+        return;
+    }
+    // The main menu: the game is kept as the last game first.
+    if (Game* game = InGameGame())
+        SaveLastSavedGame(game->Clock().GetCurrentYear(), GameSaveWriter(*game));
+    DialogManager::Program().CloseDialog(kLayout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == kScreenName)
+        stack.CloseTopScreen();
+    UIF_Panel::ReleaseActiveButton();
+    OpenMainMenuOverGame();
+}
+
+void UIF_AdditionalOptions::OnRetireAnswered() {
+    DialogManager& manager = DialogManager::Program();
+    manager.CloseDialog("MessageBox_Dlg");
+    if (GetMessageBoxResult() != kMessageBoxOkay) {
+        lastOption = -1;
+        if (Button* retire = MenuButton(Menu(), kOptionRetire))
+            retire->Uncheck();
+        return;
+    }
+    PushInGameWindow("UIF_Retire");
+}

@@ -1,0 +1,52 @@
+// The additional-options menu ("UIF_AdditionalOptions.uif"): six check
+// buttons above the panel that start the windows without a panel button of
+// their own (load and save, minimap, options, sound), retiring after a
+// question, and leaving to the main menu after the last game is saved.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+
+#include <cstdint>
+#include <functional>
+
+class UifControl;
+
+enum AdditionalOption : int32_t {
+    kOptionLoadSave = 1,
+    kOptionMiniMap = 2,
+    kOptionOptions = 3,
+    kOptionSound = 4,
+    kOptionRetire = 5,
+    kOptionMainMenu = 6,
+};
+
+class UIF_AdditionalOptions {
+public:
+    // Handlers of the layout.
+    static void Init(UifControl* control);
+    static void Selected(UifControl* control);
+    // The answer to the retire question.
+    static void OnRetireAnswered();
+    // The option last started, -1 for none; the menu's screen forgets it
+    // when it goes.
+    static int32_t LastOption();
+};
+
+// The menu's screen.
+class AdditionalOptionsScreen : public InGameWindow {
+public:
+    AdditionalOptionsScreen() : InGameWindow("UIF_AdditionalOptions") {}
+    ~AdditionalOptionsScreen() override;
+};
+
+// The main menu over the running game: the front end installs how it is
+// opened; without it the menu's main-menu button stays disabled and the
+// retirement only ends in the game.
+void SetOpenMainMenuHook(std::function<void()> hook);
+bool HasOpenMainMenuHook();
+// Opens the main menu when a hook is installed; false otherwise.
+bool OpenMainMenuOverGame();
+
+// Closes the window's dialog and screen when it is on top, then the
+// additional-options menu's below it, and releases the panel's entry.
+void CloseWindowAndOptionsMenu(const char* window);

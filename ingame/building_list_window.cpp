@@ -1,0 +1,169 @@
+#include "ingame/building_list_window.h"
+
+#include "data/generated/route_tables.h"
+#include "economy/factory.h"
+#include "economy/factory_types.h"
+#include "engine/viewport.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/panel.h"
+#include "transport/station.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/tree_list_box.h"
+#include "view/map_view_frame.h"
+#include "world/catchment_parties.h"
+#include "world/map_object.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+
+#include <algorithm>
+#include <cctype>
+#include <locale>
+#include <memory>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_BuildingList.uif";
+constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
+constexpr int32_t kList = 1;
+constexpr int32_t kAttraction = 5, kAttractionWithType = 6;
+
+int32_t listKind = -1;
+int32_t connectionType = -1;
+int32_t vehicleType = -1;
+std::vector<BuildingListEntry> entries;
+
+// The player's locale when it orders text by rules of its own; none in
+// the plain "C" locale or when the environment names none that exists.
+const std::collate<char>* PlayerCollation() {
+    static const std::unique_ptr<std::locale> locale = []() -> std::unique_ptr<std::locale> {
+        try {
+            auto made = std::make_unique<std::locale>("");
+            const std::string name = made->name();
+            if (name == "C" || name == "POSIX" || name.rfind("C.", 0) == 0)
+                return nullptr;
+            return made;
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+    }();
+    return locale ? &std::use_facet<std::collate<char>>(*locale) : nullptr;
+}
+
+std::string TypedName(const Factory& factory) {
+    return GetFactoryTypeName(factory.GetTypeIndex()) + " - " + factory.GetName();
+}
+
+} // namespace
+
+void SetBuildingListKind(int32_t kind) {
+    listKind = kind;
+}
+
+void SetBuildingListConnectionType(int32_t type) {
+    connectionType = type;
+}
+
+void SetBuildingListVehicleType(int32_t type) {
+    vehicleType = type;
+}
+
+bool BuildingNameLess(const std::string& a, const std::string& b) {
+    if (const std::collate<char>* collation = PlayerCollation())
+        return collation->compare(a.data(), a.data() + a.size(), b.data(), b.data() + b.size()) < 0;
+    // Letters first without their case, so that "apple" stands before
+    // "Zebra"; then the bytes.
+    const auto folded = [](unsigned char c) { return std::tolower(c); };
+    const bool less =
+        std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [&](char x, char y) {
+            return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y));
+        });
+    const bool greater =
+        std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), [&](char x, char y) {
+            return folded(static_cast<unsigned char>(x)) < folded(static_cast<unsigned char>(y));
+        });
+    return less || (!greater && a < b);
+}
+
+std::vector<BuildingListEntry> CollectBuildingList() {
+    std::vector<BuildingListEntry> out;
+    std::vector<MapObject*> objects;
+    if (listKind == 0 || listKind == 1) {
+        GetMapObjects(objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
+        for (MapObject* object : objects) {
+            const auto* factory = dynamic_cast<const Factory*>(object);
+            if (!factory)
+                continue;
+            const int32_t typ = factory->GetFactoryTyp();
+            const bool attraction = typ == kAttraction || typ == kAttractionWithType;
+            if (listKind == 0 && typ == kAttraction)
+                out.push_back({factory->GetId(), factory->GetName()});
+            else if ((listKind == 0 && typ == kAttractionWithType) || (listKind == 1 && !attraction))
+                out.push_back({factory->GetId(), TypedName(*factory)});
+        }
+    } else if (listKind >= 2 && listKind <= 7) {
+        const Player* local = GetCurrentPlayer();
+        if (!local)
+            return out;
+        GetMapObjects(objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryBuilding,
+                      kStationSubtype, int32_t(GetPlayerIndex(local)));
+        for (MapObject* object : objects) {
+            const auto* station = dynamic_cast<const Station*>(object);
+            const StationRow* row = station ? StationTable::Find(station->GetTypeIndex()) : nullptr;
+            if (!row || row->ConnectionType != connectionType ||
+                (vehicleType != -1 && row->SupportedVehicleType != vehicleType))
+                continue;
+            out.push_back({station->GetId(), station->GetName()});
+        }
+    }
+    std::sort(out.begin(), out.end(), [](const BuildingListEntry& a, const BuildingListEntry& b) {
+        return BuildingNameLess(a.name, b.name);
+    });
+    return out;
+}
+
+const std::vector<BuildingListEntry>& UIF_BuildingList::Entries() {
+    return entries;
+}
+
+void UIF_BuildingList::Init(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    if (!dialog)
+        return;
+    entries = CollectBuildingList();
+    PlaceInGameWindow(kLayout);
+    auto* list = dialog->GetControlAs<TreeListBox>(kList);
+    if (!list)
+        return;
+    list->Clear();
+    list->SetDrawMode(0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto item = std::make_unique<TreeListItem>();
+        item->text = entries[i].name;
+        item->id = int32_t(i);
+        item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
+        item->iconExpanded = item->iconCollapsed = std::string();
+        list->AddItem(std::move(item));
+    }
+}
+
+void UIF_BuildingList::GoTo(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    auto* list = dialog ? dialog->GetControlAs<TreeListBox>(kList) : nullptr;
+    const TreeListItem* item = list ? list->GetSelectedItem() : nullptr;
+    if (!item || item->id < 0 || size_t(item->id) >= entries.size())
+        return;
+    // The building may have gone since the list was made.
+    const MapObject* object = MapObjectFromId(entries[size_t(item->id)].object);
+    if (!object || object->GetCategory() != kCategoryBuilding)
+        return;
+    Viewport::CenterOn(object->GetX(), object->GetY());
+    RequestFullRedraw();
+}
+
+void UIF_BuildingList::Cancel(UifControl*) {
+    DialogManager::Program().CloseDialog(kLayout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == "UIF_BuildingList")
+        stack.CloseTopScreen();
+}

@@ -1,0 +1,427 @@
+#include "ingame/load_save_window.h"
+
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "app/text_format.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/session.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/panel.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "view/map_view_frame.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_LoadSaveDlg.uif";
+constexpr const char* kMenuLayout = "UIF_AdditionalOptions.uif";
+constexpr const char* kMessageBoxLayout = "MessageBox_Dlg";
+constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
+
+// Rows of the window's texts.
+enum Row : int32_t {
+    kRowListRow = 0,
+    kRowLoading = 1,
+    kRowSaving = 2,
+    kRowLoadFailed = 3,
+    kRowOverwrite = 4,
+    kRowOverwriteProtected = 5,
+    kRowSaveFailed = 6,
+    kRowDeleteQuestion = 7,
+    kRowDeleteProtected = 8,
+    // Captions: the title, the name field's label and the four buttons.
+    kRowTitle = 13,
+    kRowNameLabel = 14,
+    kRowLoadButton = 15,
+    kRowSaveButton = 16,
+    kRowDeleteButton = 17,
+    kRowCloseButton = 18,
+};
+
+std::string lastSaveName;
+SaveWriter customWriter;
+std::function<bool(const std::string&)> customReader;
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+ListBox* List() {
+    Dialog* dialog = Window();
+    return dialog ? dialog->GetControlAs<ListBox>(kLoadSaveList) : nullptr;
+}
+
+Edit* NameField() {
+    Dialog* dialog = Window();
+    return dialog ? dialog->GetControlAs<Edit>(kLoadSaveName) : nullptr;
+}
+
+std::string TypedName() {
+    Edit* field = NameField();
+    return field ? field->GetText() : std::string();
+}
+
+void ClearSelectionAndName() {
+    if (ListBox* list = List())
+        list->SetSelection(-1);
+    if (Edit* field = NameField())
+        field->Clear();
+}
+
+// The entries the list shows, in row order: each row keeps its entry.
+std::vector<std::string> ListedEntries() {
+    std::vector<std::string> entries;
+    if (ListBox* list = List()) {
+        for (int32_t i = 0; i < list->GetRowCount(); ++i) {
+            ListRowTexts row;
+            if (list->GetRow(i, row))
+                entries.push_back(row.text2);
+        }
+    }
+    return entries;
+}
+
+std::string SelectedEntry() {
+    ListBox* list = List();
+    ListRowTexts row;
+    if (!list || list->GetSelection() < 0 || !list->GetRow(list->GetSelection(), row))
+        return {};
+    return row.text2;
+}
+
+bool NetworkGame() {
+    Game* game = InGameGame();
+    return game && game->Session().IsNetworkGame();
+}
+
+SaveKind Kind() {
+    return NetworkGame() ? SaveKind::Network : SaveKind::Local;
+}
+
+uint32_t CurrentYear() {
+    Game* game = InGameGame();
+    return game ? game->Clock().GetCurrentYear() : 0;
+}
+
+SaveWriter Writer() {
+    if (customWriter)
+        return customWriter;
+    Game* game = InGameGame();
+    if (!game)
+        return [](const std::string&) { return false; };
+    return GameSaveWriter(*game);
+}
+
+std::function<bool(const std::string&)> Reader() {
+    if (customReader)
+        return customReader;
+    Game* game = InGameGame();
+    if (!game)
+        return [](const std::string&) { return false; };
+    return GameLoadReader(*game);
+}
+
+void SetCaption(Dialog* dialog, int32_t n, int32_t row) {
+    const std::string text = GetLoadSaveDlgText(row);
+    if (text.empty() || !dialog)
+        return;
+    if (auto* button = dialog->GetControlAs<Button>(n))
+        button->SetText(text);
+    else if (auto* label = dialog->GetControlAs<Text>(n))
+        label->SetText(text);
+}
+
+// Asks a question in the message box: Okay and Cancel, the callback closes
+// the box.
+void AskQuestion(const std::string& text, MessageBoxCallback callback) {
+    KeepMessageBoxOpen();
+    SetMessageBoxText(text);
+    SetMessageBoxCallback(std::move(callback));
+    DialogManager& manager = DialogManager::Program();
+    if (!manager.FindDialog(kMessageBoxLayout) && !manager.LoadLayout(kMessageBoxLayout))
+        return;
+    ShowMessageBoxButton2(true);
+    ShowMessageBoxButton3(true);
+    manager.OpenDialog(kMessageBoxLayout);
+}
+
+// A message that closes the box when it is answered.
+void ShowMessage(const std::string& text, MessageBoxCallback callback = nullptr) {
+    SetMessageBoxCallback(std::move(callback));
+    ShowMessageBox(text, true);
+}
+
+void CloseMessageBox() {
+    DialogManager::Program().CloseDialog(kMessageBoxLayout);
+}
+
+// Closes the window and the additional-options menu below it, and gives
+// the panel's entry back: the player returns to the game.
+void CloseWindow(bool consumeInput) {
+    DialogManager& manager = DialogManager::Program();
+    if (consumeInput) {
+        manager.ClearUiKeyInput();
+        manager.Mouse().ConsumeMouseEvents();
+    }
+    ScreenStack& stack = ScreenStack::InGame();
+    manager.CloseDialog(kLayout);
+    if (stack.Top() && stack.Top()->name == "UIF_LoadSaveDlg")
+        stack.CloseTopScreen();
+    manager.CloseDialog(kMenuLayout);
+    if (stack.Top() && stack.Top()->name == "UIF_AdditionalOptions")
+        stack.CloseTopScreen();
+    UIF_Panel::ReleaseActiveButton();
+}
+
+// Writes the game under the typed name; the file that the name stood for
+// goes only once the new one is whole. The message on failure.
+bool WriteTyped(const std::string& typed) {
+    OpenProgressScreen(GetLoadSaveDlgText(kRowSaving) + " " + typed + "...");
+    std::string file;
+    const bool saved =
+        WriteSaveFile(UIF_LoadSaveDlg::Folder(), typed, CurrentYear(), ListedEntries(), Writer(), file);
+    CloseProgressScreen();
+    if (saved) {
+        lastSaveName = typed;
+        return true;
+    }
+    ShowMessage(GetLoadSaveDlgText(kRowSaveFailed) + " " + file + ".");
+    return false;
+}
+
+} // namespace
+
+std::string FormatSaveRowText(const std::string& name, const std::string& year, const std::string& date,
+                              const std::string& time) {
+    return FormatDatabaseText(GetLoadSaveDlgText(kRowListRow), {date, time, year, name});
+}
+
+const std::string& UIF_LoadSaveDlg::LastSaveName() {
+    return lastSaveName;
+}
+
+void UIF_LoadSaveDlg::SetLastSaveName(std::string name) {
+    lastSaveName = std::move(name);
+}
+
+void UIF_LoadSaveDlg::SetWriter(SaveWriter writer) {
+    customWriter = std::move(writer);
+}
+
+void UIF_LoadSaveDlg::SetReader(std::function<bool(const std::string& path)> reader) {
+    customReader = std::move(reader);
+}
+
+std::string UIF_LoadSaveDlg::Folder() {
+    // Made when missing, so that a first save finds its folder.
+    return SaveFolder(Kind());
+}
+
+void UIF_LoadSaveDlg::Init(UifControl*) {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    const std::string folder = Folder();
+    const std::vector<std::string> entries = ListSaveEntries(folder);
+    PlaceInGameWindow(kLayout);
+    if (NetworkGame()) {
+        if (UifControl* load = dialog->GetControl(kLoadSaveLoad))
+            load->Disable();
+    }
+    dialog->SetFrameHandler([] {});
+    SetCaption(dialog, kLoadSaveTitle, kRowTitle);
+    SetCaption(dialog, kLoadSaveNameLabel, kRowNameLabel);
+    SetCaption(dialog, kLoadSaveLoad, kRowLoadButton);
+    SetCaption(dialog, kLoadSaveSave, kRowSaveButton);
+    SetCaption(dialog, kLoadSaveDelete, kRowDeleteButton);
+    SetCaption(dialog, kLoadSaveOkay, kRowCloseButton);
+    if (Edit* field = NameField()) {
+        field->SetNoFocusLossHandler(true);
+        field->SetMaxLength(int32_t(kMaxSaveNameLength));
+        field->Clear();
+    }
+    ListBox* list = List();
+    if (!list)
+        return;
+    list->Clear();
+    list->SetFixedIcons(true);
+    for (const std::string& entry : entries) {
+        ListRowTexts row;
+        row.text = FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry),
+                                     GetSaveFileDate(entry, Kind()), GetSaveFileTime(entry, Kind()));
+        row.image1 = kRowImage;
+        row.text2 = entry;
+        list->AddRow(row);
+    }
+    if (lastSaveName.empty())
+        return;
+    const auto found = std::find_if(entries.begin(), entries.end(), [](const std::string& e) {
+        return DropLastFiveChars(e) == lastSaveName;
+    });
+    if (found == entries.end()) {
+        lastSaveName.clear();
+        return;
+    }
+    list->SetSelection(int32_t(found - entries.begin()));
+    if (Edit* field = NameField())
+        field->SetText(lastSaveName);
+}
+
+void UIF_LoadSaveDlg::Select(UifControl*) {
+    Edit* field = NameField();
+    if (!field)
+        return;
+    field->Clear();
+    const std::string entry = SelectedEntry();
+    if (!entry.empty())
+        field->SetText(DropLastFiveChars(entry));
+}
+
+void UIF_LoadSaveDlg::Save(UifControl*) {
+    const std::string typed = TypedName();
+    if (typed.empty())
+        return;
+    // A typed name becomes part of a path only once it has passed the
+    // character checks, also when it names an existing save.
+    std::string message;
+    if (!IsSafeSaveName(typed) || typed.size() > kMaxSaveNameLength) {
+        ValidateSaveName(typed, message);
+        ShowMessage(message, &UIF_LoadSaveDlg::ResetSelection);
+        return;
+    }
+    const std::string path = Folder() + "/" + ResolveSaveName(typed, ListedEntries());
+    if (plat::FileExists(path)) {
+        if (IsWriteProtected(path)) {
+            ShowMessage("\"" + typed + "\" " + GetLoadSaveDlgText(kRowOverwriteProtected),
+                        &UIF_LoadSaveDlg::ResetSelection);
+            return;
+        }
+        AskQuestion(FormatDatabaseText(GetLoadSaveDlgText(kRowOverwrite), {typed}),
+                    &UIF_LoadSaveDlg::ConfirmOverwrite);
+        return;
+    }
+    if (!ValidateSaveName(typed, message)) {
+        ShowMessage(message, &UIF_LoadSaveDlg::ResetSelection);
+        return;
+    }
+    WriteTyped(typed);
+    CloseWindow(true);
+}
+
+void UIF_LoadSaveDlg::SaveEdit(UifControl*) {
+    if (Edit* field = NameField(); field && field->IsRunningEnterHandler())
+        Save(nullptr);
+}
+
+void UIF_LoadSaveDlg::ConfirmOverwrite() {
+    if (GetMessageBoxResult() != kMessageBoxOkay) {
+        ClearSelectionAndName();
+        CloseMessageBox();
+        return;
+    }
+    const std::string typed = TypedName();
+    CloseMessageBox();
+    if (typed.empty()) {
+        ClearSelectionAndName();
+        return;
+    }
+    WriteTyped(typed);
+    CloseWindow(true);
+}
+
+void UIF_LoadSaveDlg::Load(UifControl*) {
+    // The selected row's own file, autosaves included.
+    const std::string entry = SelectedEntry();
+    if (entry.empty())
+        return;
+    const std::string file = entry + kSaveExtension;
+    if (!IsSafeSaveName(file))
+        return;
+    const std::string path = Folder() + "/" + file;
+    OpenProgressScreen(GetLoadSaveDlgText(kRowLoading) + " " + DropLastFiveChars(entry) + "...");
+    const std::string typed = TypedName();
+    const bool loaded = Reader()(path);
+    CloseProgressScreen();
+    if (loaded) {
+        lastSaveName = typed.empty() ? DropLastFiveChars(entry) : typed;
+        ControlBar::Refresh(kRefreshAll);
+    } else {
+        ShowMessage(GetLoadSaveDlgText(kRowLoadFailed) + " " + file + ".");
+    }
+    RequestFullRedraw();
+    CloseWindow(true);
+}
+
+void UIF_LoadSaveDlg::Delete(UifControl*) {
+    const std::string typed = TypedName();
+    if (typed.empty())
+        return;
+    if (!IsSafeSaveName(typed)) {
+        ClearSelectionAndName();
+        return;
+    }
+    const std::string path = Folder() + "/" + ResolveSaveName(typed, ListedEntries());
+    plat::PathInfo info;
+    if (!plat::GetPathInfo(path, info, false) || info.kind != plat::PathKind::File) {
+        ClearSelectionAndName();
+        return;
+    }
+    if (IsWriteProtected(path)) {
+        ShowMessage(FormatDatabaseText(GetLoadSaveDlgText(kRowDeleteProtected), {typed}),
+                    &UIF_LoadSaveDlg::ResetSelection);
+        return;
+    }
+    AskQuestion(FormatDatabaseText(GetLoadSaveDlgText(kRowDeleteQuestion), {typed}),
+                &UIF_LoadSaveDlg::ConfirmDelete);
+}
+
+void UIF_LoadSaveDlg::ConfirmDelete() {
+    CloseMessageBox();
+    const std::string typed = TypedName();
+    if (GetMessageBoxResult() != kMessageBoxOkay || typed.empty()) {
+        ClearSelectionAndName();
+        return;
+    }
+    const std::vector<std::string> entries = ListedEntries();
+    const std::string file = ResolveSaveName(typed, entries);
+    const DeleteResult result = DeleteSaveFile(Folder(), typed, entries);
+    if (result == DeleteResult::Deleted || result == DeleteResult::Missing) {
+        // The row of the file that went, whichever row was selected.
+        if (ListBox* list = List()) {
+            for (int32_t i = 0; i < list->GetRowCount(); ++i) {
+                ListRowTexts row;
+                if (list->GetRow(i, row) && row.text2 + kSaveExtension == file) {
+                    list->RemoveRow(i);
+                    break;
+                }
+            }
+        }
+        if (DropLastFiveChars(file.substr(0, file.size() - 4)) == lastSaveName)
+            lastSaveName.clear();
+    } else {
+        GameLog("the save %s was not deleted", file.c_str());
+    }
+    ClearSelectionAndName();
+}
+
+void UIF_LoadSaveDlg::ResetSelection() {
+    ClearSelectionAndName();
+}
+
+void UIF_LoadSaveDlg::Okay(UifControl*) {
+    CloseWindow(false);
+}
+
+void UIF_LoadSaveDlg::Cancel(UifControl*) {
+    CloseWindow(false);
+}

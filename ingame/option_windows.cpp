@@ -1,0 +1,79 @@
+#include "ingame/option_windows.h"
+
+#include "ingame/additional_options.h"
+#include "ingame/balance_sheet_window.h"
+#include "ingame/building_list_window.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/load_save_window.h"
+#include "ingame/retire_window.h"
+#include "ingame/sound_window.h"
+#include "ui/handler_registry.h"
+
+#include <memory>
+
+namespace {
+
+const HandlerEntry kAdditionalOptionsHandlers[] = {
+    {"Init", &UIF_AdditionalOptions::Init},
+    {"Selected", &UIF_AdditionalOptions::Selected},
+};
+
+const HandlerEntry kLoadSaveHandlers[] = {
+    {"Init", &UIF_LoadSaveDlg::Init},         {"Select", &UIF_LoadSaveDlg::Select},
+    {"Load", &UIF_LoadSaveDlg::Load},         {"Save", &UIF_LoadSaveDlg::Save},
+    {"SaveEdit", &UIF_LoadSaveDlg::SaveEdit}, {"Delete", &UIF_LoadSaveDlg::Delete},
+    {"Okay", &UIF_LoadSaveDlg::Okay},         {"Cancel", &UIF_LoadSaveDlg::Cancel},
+};
+
+const HandlerEntry kRetireHandlers[] = {
+    {"Init", &UIF_Retire::Init},
+    {"Okay", &UIF_Retire::Okay},
+};
+
+const HandlerEntry kSoundHandlers[] = {
+    {"Init", &UIF_Sound::Init},
+    {"CheckMusic", &UIF_Sound::CheckMusic},
+    {"CheckVehilceFX", &UIF_Sound::CheckVehilceFX},
+    {"CheckAmbientFX", &UIF_Sound::CheckAmbientFX},
+    {"Okay", &UIF_Sound::Okay},
+    {"Cancel", &UIF_Sound::Cancel},
+};
+
+const HandlerEntry kBilanzHandlers[] = {
+    {"Init", &UIF_Bilanz::Init},
+    {"Selected", &UIF_Bilanz::Selected},
+    {"Cancel", &UIF_Bilanz::Cancel},
+};
+
+const HandlerEntry kBuildingListHandlers[] = {
+    {"Init", &UIF_BuildingList::Init},
+    {"GoTo", &UIF_BuildingList::GoTo},
+    {"Cancel", &UIF_BuildingList::Cancel},
+};
+
+template <class T>
+InGameWindowFactory Made() {
+    return [] { return std::make_unique<T>(); };
+}
+
+InGameWindowFactory Plain(const char* name) {
+    return [name] { return std::make_unique<InGameWindow>(name); };
+}
+
+} // namespace
+
+void InstallOptionWindows() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    registry.RegisterTable("UIF_AdditionalOptions", kAdditionalOptionsHandlers);
+    registry.RegisterTable("UIF_LoadSaveDlg", kLoadSaveHandlers);
+    registry.RegisterTable("UIF_Retire", kRetireHandlers);
+    registry.RegisterTable("UIF_Sound", kSoundHandlers);
+    registry.RegisterTable("UIF_Bilanz", kBilanzHandlers);
+    registry.RegisterTable("UIF_BuildingList", kBuildingListHandlers);
+    RegisterInGameWindow("UIF_AdditionalOptions", Made<AdditionalOptionsScreen>());
+    RegisterInGameWindow("UIF_LoadSaveDlg", Plain("UIF_LoadSaveDlg"));
+    RegisterInGameWindow("UIF_Retire", Made<RetireScreen>());
+    RegisterInGameWindow("UIF_Sound", Plain("UIF_Sound"));
+    RegisterInGameWindow("UIF_Bilanz", Made<BalanceSheetScreen>());
+    RegisterInGameWindow("UIF_BuildingList", Plain("UIF_BuildingList"));
+}

@@ -1,0 +1,97 @@
+#include "ingame/retire_window.h"
+
+#include "app/highscores.h"
+#include "data/generated/interface_tables.h"
+#include "data/number_format.h"
+#include "data/text_tables.h"
+#include "gameloop/game.h"
+#include "ingame/additional_options.h"
+#include "ingame/idle_screen.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "world/data_text.h"
+#include "world/player.h"
+
+namespace {
+
+constexpr const char* kLayout = "UIF_Retire.uif";
+constexpr int32_t kTitle = 1;
+constexpr int32_t kSummary = 2;
+// The list takes the mouse down to the bottom of its lower scroll button.
+constexpr int32_t kInputEdge = 4;
+constexpr int32_t kOkay = 5;
+constexpr int32_t kRowOkay = 6;
+
+// Set by a new summary; the score goes into the table once.
+bool scorePending = false;
+
+} // namespace
+
+std::string GetRetireText(int32_t row) {
+    std::string text;
+    if (!UIF_RetireTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+int64_t LocalPlayerScore() {
+    Game* game = InGameGame();
+    const Player* player = GetCurrentPlayer();
+    if (!game || !player)
+        return 0;
+    const InterfaceState& state = InterfaceStateOf(game->GetWorld());
+    const int32_t difficulty = InterfaceState::I32(state.setup, 0);
+    return ComputeScore(player->GetMoney(), difficulty, game->Clock().GetCurrentYear(), state.SetupYear());
+}
+
+RetireScreen::RetireScreen() : InGameWindow("UIF_Retire") {
+    WorldInputEnabled = 0;
+    scorePending = true;
+}
+
+RetireScreen::~RetireScreen() {
+    WorldInputEnabled = 1;
+    scorePending = false;
+}
+
+void UIF_Retire::Init(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kLayout);
+    if (auto* title = dialog->GetControlAs<Text>(kTitle))
+        title->SetText(GetRetireText(1));
+    if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRowOkay).empty())
+        okay->SetText(GetRetireText(kRowOkay));
+    const int64_t score = LocalPlayerScore();
+    const Player* player = GetCurrentPlayer();
+    if (auto* list = dialog->GetControlAs<ListBox>(kSummary)) {
+        list->SetWrapText(true);
+        if (UifControl* edge = dialog->GetControl(kInputEdge)) {
+            const UiRect& first = list->GetLayoutRecord().Rect;
+            const UiRect& below = edge->GetLayoutRecord().Rect;
+            list->SetInputRect({first.left, first.top, below.left, below.bottom});
+        }
+        list->Clear();
+        for (const std::string& line :
+             {GetRetireText(4), std::string(), GetRetireText(2), FormatNumber(score), std::string(),
+              GetRetireText(3), FormatAmount(player ? player->GetMoney() : 0), std::string(),
+              GetRetireText(5)}) {
+            ListRowTexts row;
+            row.text = line;
+            list->AddRow(row);
+        }
+    }
+    if (scorePending && player) {
+        scorePending = false;
+        InsertHighscore(score, player->GetManagerName());
+    }
+}
+
+void UIF_Retire::Okay(UifControl*) {
+    CloseWindowAndOptionsMenu("UIF_Retire");
+    OpenMainMenuOverGame();
+}

@@ -1,0 +1,104 @@
+#include "ingame/sound_window.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "gameloop/game.h"
+#include "ingame/additional_options.h"
+#include "ingame/in_game_windows.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/sound_system.h"
+#include "world/data_text.h"
+
+namespace {
+
+constexpr const char* kLayout = "UIF_Sound.uif";
+constexpr int32_t kMusic = 1, kVehicles = 2, kAmbient = 3;
+constexpr int32_t kFirstLabel = 4;
+constexpr int32_t kOkayButton = 7, kCancelButton = 8, kTitle = 9;
+// Rows of the captions beyond the three labels.
+constexpr int32_t kRowTitle = 3, kRowOkay = 4, kRowCancel = 5;
+
+UIF_Sound::Switches working;
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+void Copy(int32_t n, uint8_t& into) {
+    Dialog* dialog = Window();
+    if (auto* button = dialog ? dialog->GetControlAs<Button>(n) : nullptr)
+        into = button->IsChecked() ? 1 : 0;
+}
+
+void SetCaption(Dialog* dialog, int32_t n, int32_t row) {
+    const std::string text = GetSoundText(row);
+    if (text.empty())
+        return;
+    if (auto* button = dialog->GetControlAs<Button>(n))
+        button->SetText(text);
+    else if (auto* label = dialog->GetControlAs<Text>(n))
+        label->SetText(text);
+}
+
+} // namespace
+
+std::string GetSoundText(int32_t row) {
+    std::string text;
+    if (!UIF_SoundTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+const UIF_Sound::Switches& UIF_Sound::Working() {
+    return working;
+}
+
+void UIF_Sound::Init(UifControl*) {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kLayout);
+    if (Game* game = InGameGame()) {
+        const InterfaceState& state = InterfaceStateOf(game->GetWorld());
+        working.music = state.MusicOn() ? 1 : 0;
+        working.vehicles = state.VehicleEffectsOn() ? 1 : 0;
+        working.ambient = state.AmbientEffectsOn() ? 1 : 0;
+    }
+    for (auto [n, on] : {std::pair{kMusic, working.music}, std::pair{kVehicles, working.vehicles},
+                         std::pair{kAmbient, working.ambient}}) {
+        if (auto* button = dialog->GetControlAs<Button>(n))
+            button->SetChecked(on != 0);
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        SetCaption(dialog, kFirstLabel + i, i);
+    SetCaption(dialog, kTitle, kRowTitle);
+    SetCaption(dialog, kOkayButton, kRowOkay);
+    SetCaption(dialog, kCancelButton, kRowCancel);
+}
+
+void UIF_Sound::CheckMusic(UifControl*) {
+    Copy(kMusic, working.music);
+}
+
+void UIF_Sound::CheckVehilceFX(UifControl*) {
+    Copy(kVehicles, working.vehicles);
+}
+
+void UIF_Sound::CheckAmbientFX(UifControl*) {
+    Copy(kAmbient, working.ambient);
+}
+
+void UIF_Sound::Okay(UifControl*) {
+    if (Game* game = InGameGame()) {
+        InterfaceStateOf(game->GetWorld()).SetSoundSwitches(working.music, working.ambient, working.vehicles);
+        EnableMusic(working.music);
+    }
+    CloseWindowAndOptionsMenu("UIF_Sound");
+}
+
+void UIF_Sound::Cancel(UifControl*) {
+    CloseWindowAndOptionsMenu("UIF_Sound");
+}

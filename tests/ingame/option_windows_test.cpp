@@ -1,0 +1,548 @@
+// The windows of the additional-options menu (load and save, sound,
+// retirement), the balance sheet and the building list, run as the game
+// screen runs them over the shipped layouts and texts, with the saves in a
+// scratch data folder.
+#include "../app/app_fixture.h"
+#include "../shipped_data.h"
+#include "../ui/ui_driver.h"
+#include "app/highscores.h"
+#include "app/in_game_hooks.h"
+#include "app/message_box.h"
+#include "app/save_files.h"
+#include "data/number_format.h"
+#include "files/file_location_hooks.h"
+#include "files/virtual_file_system.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "ingame/additional_options.h"
+#include "ingame/balance_sheet_window.h"
+#include "ingame/building_list_window.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_screens.h"
+#include "ingame/load_save_window.h"
+#include "ingame/panel.h"
+#include "ingame/retire_window.h"
+#include "ingame/sound_window.h"
+#include "platform/clock.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/tree_list_box.h"
+#include "view/interface_state.h"
+#include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/player.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class OptionWindows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+
+    void SetUp() override {
+        plat::Clock::UseFake(1000);
+        VfsShutdown();
+        RegisterStandardSourceTypes();
+        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
+        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
+        DialogManager& manager = DialogManager::Program();
+        enginePainter_ = &manager.Painter();
+        manager.SetPainter(&painter_);
+        manager.SetMouse(&mouse_);
+        manager.SetRegistry(&HandlerRegistry::Program());
+        manager.SetScreenSize(1024, 768);
+        RegisterMessageBoxHandlers(HandlerRegistry::Program());
+        GameBuilder().WithView().Assemble(game_);
+        StartGame(game_, 1);
+        InstallInGameScreens();
+        ProgramInGameHooks().enter(game_);
+        folder_ = SaveFolder();
+        ResetHighscores();
+        UIF_LoadSaveDlg::SetLastSaveName("");
+        Frame();
+    }
+    void TearDown() override {
+        ProgramInGameHooks().leave(game_);
+        UIF_LoadSaveDlg::SetWriter(nullptr);
+        UIF_LoadSaveDlg::SetReader(nullptr);
+        SetOpenMainMenuHook(nullptr);
+        GetUiState() = UiState();
+        DialogManager& manager = DialogManager::Program();
+        CloseMessageBoxWithoutAnswer();
+        manager.UpdateDialogs();
+        manager.DestroyAllDialogs();
+        manager.SetPainter(enginePainter_);
+        manager.SetMouse(&MouseInput::Program());
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+
+    void Frame() {
+        plat::Clock::Advance(16);
+        DialogManager& manager = DialogManager::Program();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        ProgramInGameHooks().step(game_);
+        manager.DrawDialogs();
+        mouse_.ConsumeMouseEvents();
+    }
+    static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
+    static std::vector<std::string> StackNames() {
+        std::vector<std::string> names;
+        ScreenStack& stack = ScreenStack::InGame();
+        std::vector<std::unique_ptr<Screen>> held;
+        while (!stack.Empty())
+            held.push_back(stack.Pop());
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            names.push_back((*it)->name);
+            stack.PushScreen(std::move(*it));
+        }
+        return names;
+    }
+
+    // The menu from the panel, then one of its options.
+    void ChooseOption(int32_t option) {
+        if (!Find("UIF_AdditionalOptions.uif")) {
+            UIF_Panel::PressButton(11);
+            Frame();
+        }
+        Dialog* menu = Find("UIF_AdditionalOptions.uif");
+        ASSERT_NE(menu, nullptr);
+        auto* button = menu->GetControlAs<Button>(option);
+        button->Check();
+        menu->UncheckRadioGroup(button);
+        UIF_AdditionalOptions::Selected(nullptr);
+        Frame();
+    }
+    void OpenLoadSave() {
+        ChooseOption(kOptionLoadSave);
+        ASSERT_NE(Find("UIF_LoadSaveDlg.uif"), nullptr);
+    }
+    static ListBox* SaveList() { return Find("UIF_LoadSaveDlg.uif")->GetControlAs<ListBox>(kLoadSaveList); }
+    static Edit* NameField() { return Find("UIF_LoadSaveDlg.uif")->GetControlAs<Edit>(kLoadSaveName); }
+    static std::vector<std::string> RowKeys() {
+        std::vector<std::string> keys;
+        for (const ListBoxRow& row : SaveList()->GetRows())
+            if (row.HasContent())
+                keys.push_back(row.text2);
+        return keys;
+    }
+    void Type(const std::string& name) { NameField()->SetText(name); }
+    void Answer(bool okay) {
+        if (okay)
+            MessageBox_Dlg::Okay(nullptr);
+        else
+            MessageBox_Dlg::Cancel(nullptr);
+        Frame();
+    }
+    void Put(const std::string& name, const std::string& content = "old") {
+        ASSERT_TRUE(plat::WriteFileAtomically(folder_ + "/" + name, content));
+    }
+    std::string Content(const std::string& name) const {
+        std::string text;
+        plat::ReadWholeFile(folder_ + "/" + name, text);
+        return text;
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        plat::ListFolder(folder_, names);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string Year() { return std::to_string(game_.Clock().GetCurrentYear()); }
+    static std::string BoxText() { return OpenMessageBoxText().value_or(""); }
+
+    ScratchHome home_;
+    RecordingPainter painter_;
+    UiPainter* enginePainter_ = nullptr;
+    MouseInput mouse_;
+    Game game_;
+    std::string folder_;
+};
+
+// Saving under a typed name and loading it back gives the same money and
+// date; the window closes with the menu below it and preselects the save.
+TEST_F(OptionWindows, SaveUnderATypedNameAndLoadItBack) {
+    GetCurrentPlayer()->Pay(int64_t(5) << 33, -1, 0);
+    const int64_t money = GetCurrentPlayer()->GetMoney();
+    const uint64_t ticks = game_.Clock().GetTickCount();
+    OpenLoadSave();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions", "UIF_LoadSaveDlg"}));
+    Dialog* window = Find("UIF_LoadSaveDlg.uif");
+    EXPECT_EQ(window->GetRect().left, 96);
+    EXPECT_EQ(window->GetRect().bottom, 768 - 60);
+    EXPECT_EQ(NameField()->GetMaxLength(), 50);
+    Type("Harbour");
+    UIF_LoadSaveDlg::Save(nullptr);
+    Frame();
+    EXPECT_EQ(Files(), std::vector<std::string>{"Harbour_" + Year() + ".mds"});
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    EXPECT_EQ(UIF_Panel::ActiveEntry(), -1);
+
+    GetCurrentPlayer()->Pay(-1000, -1, 0);
+    GetGameClock()->AddTicks(500);
+    ASSERT_NE(game_.Clock().GetTickCount(), ticks);
+    OpenLoadSave();
+    ASSERT_EQ(SaveList()->GetSelection(), 0);
+    EXPECT_EQ(NameField()->GetText(), "Harbour");
+    UIF_LoadSaveDlg::Load(nullptr);
+    Frame();
+    EXPECT_EQ(GetCurrentPlayer()->GetMoney(), money);
+    EXPECT_EQ(game_.Clock().GetTickCount(), ticks);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// Replacing a save asks first; a write that fails keeps the old file and
+// says so; one that works replaces the file of the older year.
+TEST_F(OptionWindows, OverwriteAsksAndKeepsTheOldFileWhenTheWriteFails) {
+    Put("Harbour_1849.mds", "old");
+    struct Case {
+        bool okay;
+        bool writes;
+        std::vector<std::string> files;
+        bool message;
+    };
+    const Case cases[] = {
+        {false, true, {"Harbour_1849.mds"}, false},
+        {true, false, {"Harbour_1849.mds"}, true},
+        {true, true, {"Harbour_" + Year() + ".mds"}, false},
+    };
+    for (const Case& c : cases) {
+        UIF_LoadSaveDlg::SetWriter(
+            [&c](const std::string& path) { return c.writes && plat::WriteFileAtomically(path, "new"); });
+        OpenLoadSave();
+        Type("Harbour");
+        UIF_LoadSaveDlg::Save(nullptr);
+        Frame();
+        EXPECT_NE(BoxText().find("Harbour"), std::string::npos) << "the question names the save";
+        EXPECT_TRUE(Files() == std::vector<std::string>{"Harbour_1849.mds"}) << "nothing before the answer";
+        Answer(c.okay);
+        EXPECT_EQ(Files(), c.files) << c.okay << c.writes;
+        EXPECT_EQ(OpenMessageBoxText().has_value(), c.message) << c.okay << c.writes;
+        if (c.message) {
+            EXPECT_NE(BoxText().find("could not be saved"), std::string::npos) << BoxText();
+            EXPECT_EQ(Content("Harbour_1849.mds"), "old");
+            CloseMessageBoxWithoutAnswer();
+        }
+        if (Find("UIF_LoadSaveDlg.uif"))
+            UIF_LoadSaveDlg::Cancel(nullptr);
+        Frame();
+        EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    }
+    EXPECT_EQ(Content("Harbour_" + Year() + ".mds"), "new");
+}
+
+// Names that may not become files are refused with their message before
+// any path is made, also when they name a listed save's folder or escape.
+TEST_F(OptionWindows, TypedNamesAreCheckedBeforeAnyPath) {
+    Put("Autosave_map_1850.mds");
+    std::filesystem::create_directories(home_.Path() + "/data/marrowdale");
+    std::vector<std::string> written;
+    UIF_LoadSaveDlg::SetWriter([&](const std::string& path) {
+        written.push_back(path);
+        return true;
+    });
+    const std::pair<const char*, const char*> cases[] = {
+        {"a:b", "may not hold any of the characters"}, {"../outside", "may not hold any of the characters"},
+        {"..", "may not hold any of the characters"},  {"MyAutosave", "may not hold 'Autosave'"},
+        {"lastsave2", "may not hold 'lastsave'"},
+    };
+    for (auto [typed, message] : cases) {
+        OpenLoadSave();
+        Type(typed);
+        UIF_LoadSaveDlg::Save(nullptr);
+        Frame();
+        EXPECT_NE(BoxText().find(message), std::string::npos) << typed << ": " << BoxText();
+        EXPECT_NE(Find("UIF_LoadSaveDlg.uif"), nullptr) << typed << ": the window stays";
+        Answer(true);
+        EXPECT_EQ(NameField()->GetText(), "") << typed;
+        UIF_LoadSaveDlg::Cancel(nullptr);
+        Frame();
+    }
+    EXPECT_TRUE(written.empty());
+    EXPECT_EQ(Files(), std::vector<std::string>{"Autosave_map_1850.mds"});
+    // The name part of a listed autosave is a save of its own: replacing it
+    // is asked, not refused.
+    OpenLoadSave();
+    Type("Autosave_map");
+    UIF_LoadSaveDlg::Save(nullptr);
+    Frame();
+    EXPECT_NE(BoxText().find("Replace"), std::string::npos) << BoxText();
+    Answer(false);
+    UIF_LoadSaveDlg::Cancel(nullptr);
+}
+
+// Deleting asks, removes the file the typed name stands for and the row of
+// that file (not the selected one); a write-protected save stays.
+TEST_F(OptionWindows, DeleteRemovesTheRowOfTheDeletedFile) {
+    Put("Alpha_1850.mds");
+    Put("Beta_1850.mds");
+    Put("Locked_1850.mds");
+    std::filesystem::permissions(folder_ + "/Locked_1850.mds", std::filesystem::perms::owner_read);
+    OpenLoadSave();
+    ASSERT_EQ(RowKeys().size(), 3u);
+    const std::vector<std::string> keys = RowKeys();
+    const int32_t alpha = int32_t(std::find(keys.begin(), keys.end(), "Alpha_1850") - keys.begin());
+    SaveList()->SetSelection(alpha);
+    UIF_LoadSaveDlg::Select(nullptr);
+    EXPECT_EQ(NameField()->GetText(), "Alpha");
+    Type("Beta");
+    UIF_LoadSaveDlg::Delete(nullptr);
+    Frame();
+    EXPECT_NE(BoxText().find("Delete the save 'Beta'"), std::string::npos) << BoxText();
+    Answer(true);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
+    std::vector<std::string> left = RowKeys();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"Alpha_1850", "Locked_1850"}));
+    EXPECT_EQ(NameField()->GetText(), "");
+
+    Type("Locked");
+    UIF_LoadSaveDlg::Delete(nullptr);
+    Frame();
+    EXPECT_NE(BoxText().find("write-protected"), std::string::npos) << BoxText();
+    Answer(true);
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Alpha_1850.mds", "Locked_1850.mds"}));
+    // An escaping name deletes nothing.
+    Type("../Alpha_1850");
+    UIF_LoadSaveDlg::Delete(nullptr);
+    Frame();
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(Files().size(), 2u);
+    UIF_LoadSaveDlg::Cancel(nullptr);
+}
+
+// Of several autosaves, the selected row's own file is loaded.
+TEST_F(OptionWindows, AnAutosaveRowLoadsItsOwnFile) {
+    Put("Autosave_map_1850.mds");
+    Put("Autosave_map_1851.mds");
+    std::vector<std::string> read;
+    UIF_LoadSaveDlg::SetReader([&](const std::string& path) {
+        read.push_back(path.substr(path.rfind('/') + 1));
+        return true;
+    });
+    OpenLoadSave();
+    ASSERT_EQ(RowKeys(), (std::vector<std::string>{"Autosave_map_1850", "Autosave_map_1851"}));
+    SaveList()->SetSelection(1);
+    UIF_LoadSaveDlg::Load(nullptr);
+    EXPECT_EQ(read, std::vector<std::string>{"Autosave_map_1851.mds"});
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// A missing save folder is made: the window opens whole and saves.
+TEST_F(OptionWindows, AMissingSaveFolderIsMade) {
+    std::filesystem::remove_all(folder_);
+    UIF_LoadSaveDlg::SetWriter(
+        [](const std::string& path) { return plat::WriteFileAtomically(path, "new"); });
+    OpenLoadSave();
+    EXPECT_EQ(Find("UIF_LoadSaveDlg.uif")->GetRect().left, 96);
+    EXPECT_EQ(NameField()->GetMaxLength(), 50);
+    Type("First");
+    UIF_LoadSaveDlg::Save(nullptr);
+    EXPECT_EQ(Files(), std::vector<std::string>{"First_" + Year() + ".mds"});
+}
+
+TEST_F(OptionWindows, MenuOpensOneWindowAtATimeAndAsksBeforeRetiring) {
+    UIF_Panel::PressButton(11);
+    Frame();
+    Dialog* menu = Find("UIF_AdditionalOptions.uif");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetRect().left, 48);
+    EXPECT_EQ(menu->GetRect().bottom, 768 - 60);
+    EXPECT_EQ(menu->GetControlAs<Button>(2)->GetCaption(), "Minimap");
+    // Without a main menu to go to, its button is off.
+    EXPECT_TRUE(menu->GetControlAs<Button>(kOptionMainMenu)->IsDisabled());
+    EXPECT_FALSE(menu->GetControlAs<Button>(kOptionRetire)->IsDisabled());
+
+    ChooseOption(kOptionLoadSave);
+    ChooseOption(kOptionLoadSave);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions", "UIF_LoadSaveDlg"}));
+    // Another option closes the open window first.
+    ChooseOption(kOptionSound);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions", "UIF_Sound"}));
+    EXPECT_EQ(Find("UIF_LoadSaveDlg.uif"), nullptr);
+
+    // The retire question cancelled: button 5 is free again.
+    ChooseOption(kOptionRetire);
+    EXPECT_NE(BoxText().find("retire"), std::string::npos) << BoxText();
+    Answer(false);
+    EXPECT_FALSE(Find("UIF_AdditionalOptions.uif")->GetControlAs<Button>(kOptionRetire)->IsChecked());
+    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions"}));
+
+    // The panel closes the menu; its screen forgets the last option.
+    ChooseOption(kOptionSound);
+    UIF_Panel::PressButton(11);
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
+}
+
+TEST_F(OptionWindows, RetireIsOffInAMissionGame) {
+    GetUiState().CurrentMission = 3;
+    UIF_Panel::PressButton(11);
+    Frame();
+    EXPECT_TRUE(Find("UIF_AdditionalOptions.uif")->GetControlAs<Button>(kOptionRetire)->IsDisabled());
+}
+
+// Okay to the question shows the summary and enters the score once; the
+// summary's Okay closes both windows and goes to the main menu.
+TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
+    int menus = 0;
+    SetOpenMainMenuHook([&] { ++menus; });
+    // Three years played at 9 million on the easiest difficulty: 3 000.
+    GetCurrentPlayer()->Pay(9'000'000 - GetCurrentPlayer()->GetMoney(), -1, 0);
+    GetGameClock()->AddTicks(9000 * 3);
+    ChooseOption(kOptionRetire);
+    Answer(true);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_AdditionalOptions", "UIF_Retire"}));
+    EXPECT_EQ(WorldInputEnabled, 0);
+    EXPECT_EQ(LocalPlayerScore(), 3000);
+    EXPECT_EQ(GetHighscorePoints(0), LocalPlayerScore());
+    EXPECT_EQ(GetHighscoreName(0), GetCurrentPlayer()->GetManagerName());
+    EXPECT_EQ(GetHighscorePoints(1), 0);
+    ListBox* summary = Find("UIF_Retire.uif")->GetControlAs<ListBox>(2);
+    ASSERT_GE(summary->GetRowCount(), 9);
+    EXPECT_EQ(summary->GetRows()[3].text, FormatNumber(3000));
+    UIF_Retire::Okay(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(WorldInputEnabled, 1);
+    EXPECT_EQ(GetHighscorePoints(1), 0) << "entered once";
+}
+
+// Cancel keeps the stored switches; Okay stores them, and they are saved
+// and loaded with the game.
+TEST_F(OptionWindows, SoundSwitchesChangeOnlyOnOkayAndTravelWithTheGame) {
+    InterfaceState& state = InterfaceStateOf(game_.GetWorld());
+    for (bool okay : {false, true}) {
+        ChooseOption(kOptionSound);
+        Dialog* window = Find("UIF_Sound.uif");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->GetControlAs<Text>(4)->GetText(), "Music");
+        for (int32_t n : {1, 3}) {
+            window->GetControlAs<Button>(n)->Uncheck();
+        }
+        UIF_Sound::CheckMusic(nullptr);
+        UIF_Sound::CheckAmbientFX(nullptr);
+        if (okay)
+            UIF_Sound::Okay(nullptr);
+        else
+            UIF_Sound::Cancel(nullptr);
+        Frame();
+        EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+        EXPECT_EQ(state.MusicOn(), okay ? 0u : 1u);
+        EXPECT_EQ(state.AmbientEffectsOn(), okay ? 0u : 1u);
+        EXPECT_EQ(state.VehicleEffectsOn(), 1u);
+    }
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(game_, bytes));
+    state.SetSoundSwitches(1, 1, 1);
+    ASSERT_TRUE(LoadGameFromMemory(game_, bytes));
+    EXPECT_EQ(InterfaceStateOf(game_.GetWorld()).MusicOn(), 0u);
+    EXPECT_EQ(InterfaceStateOf(game_.GetWorld()).AmbientEffectsOn(), 0u);
+}
+
+// The sheet: labels and amounts by line, 64-bit amounts whole, the sums
+// and the result per column.
+TEST(BalanceSheet, LinesTakeTheirRowsAndSums) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    Player player;
+    PlayerStatistics& stats = *player.GetStatistics();
+    const int64_t big = int64_t(3) << 33;
+    stats.AddToRow(0, big);
+    stats.AddToRow(4, 40);
+    stats.AddToRow(5, 50);
+    stats.AddToRow(8, 1000);
+    const auto sheet = MakeBalanceSheet(player, 1900);
+    EXPECT_EQ(sheet[0].columns[0], "1900");
+    EXPECT_EQ(sheet[0].columns[1], "1899");
+    EXPECT_EQ(sheet[1].columns[0], FormatAmount(big));
+    EXPECT_EQ(sheet[2].columns[0], FormatAmount(0));
+    // Lines 6 and 7 show rows 5 and 4.
+    EXPECT_EQ(sheet[5].columns[0], FormatAmount(50));
+    EXPECT_EQ(sheet[6].columns[0], FormatAmount(40));
+    EXPECT_TRUE(sheet[8].label.empty() && sheet[13].label.empty());
+    EXPECT_EQ(sheet[11].columns[0], FormatAmount(1000));
+    EXPECT_EQ(sheet[14].columns[0], FormatAmount(big + 90));
+    EXPECT_EQ(sheet[15].columns[0], FormatAmount(1000));
+    EXPECT_EQ(sheet[16].columns[0], FormatAmount(1000 - big - 90));
+    // Without income the result is the negative of the expenses.
+    Player idle;
+    idle.GetStatistics()->AddToRow(2, 77);
+    EXPECT_EQ(MakeBalanceSheet(idle, 1900)[16].columns[0], FormatAmount(-77));
+}
+
+TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
+    ASSERT_TRUE(PushInGameWindow("UIF_Bilanz"));
+    Frame();
+    Dialog* window = Find("UIF_Bilanz.uif");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
+    EXPECT_EQ(UIF_Bilanz::TabSlot(0), int32_t(GetPlayerIndex(GetCurrentPlayer())));
+    for (int32_t t = 1; t < 4; ++t) {
+        EXPECT_EQ(UIF_Bilanz::TabSlot(t), GetPlayer(uint32_t(t)) ? t : -1);
+        EXPECT_EQ(window->GetControlAs<Button>(1 + t)->IsDisabled(), UIF_Bilanz::TabSlot(t) < 0);
+    }
+    auto* labels = window->GetControlAs<TreeListBox>(kBilanzLabels);
+    EXPECT_NE(labels->GetItemAtRow(kBalanceSheetLines - 1), nullptr);
+    EXPECT_EQ(labels->GetItemAtRow(kBalanceSheetLines), nullptr);
+    // Rebuilt every frame: a booking shows at once.
+    GetCurrentPlayer()->GetStatistics()->AddToRow(7, 4321);
+    Frame();
+    EXPECT_EQ(window->GetControlAs<TreeListBox>(kBilanzThisYear)->GetItemAtRow(10)->text, FormatAmount(4321));
+    const std::string title = window->GetControlAs<Text>(kBilanzTitle)->GetText();
+    EXPECT_EQ(title, GetCurrentPlayer()->GetManagerName() + " - " + GetCurrentPlayer()->GetCompanyName());
+    // A disabled tab changes nothing.
+    if (auto* fourth = window->GetControlAs<Button>(4); fourth->IsDisabled()) {
+        fourth->CheckQuiet();
+        UIF_Bilanz::Selected(nullptr);
+        EXPECT_EQ(UIF_Bilanz::SelectedTab(), 0);
+    }
+    UIF_Bilanz::Cancel(nullptr);
+    Frame();
+    EXPECT_EQ(UIF_Bilanz::SelectedTab(), -1);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+TEST(BuildingNames, OrderLettersBeforeCase) {
+    const std::vector<std::string> sorted = [] {
+        std::vector<std::string> names = {"Zebra Works", "apple yard", "Mill", "mill"};
+        std::sort(names.begin(), names.end(), BuildingNameLess);
+        return names;
+    }();
+    EXPECT_EQ(sorted.front(), "apple yard");
+    EXPECT_EQ(sorted.back(), "Zebra Works");
+}
+
+TEST_F(OptionWindows, BuildingListOfNoStationsIsEmptyAndGoToDoesNothing) {
+    SetBuildingListKind(2);
+    SetBuildingListConnectionType(0);
+    SetBuildingListVehicleType(-1);
+    ASSERT_TRUE(PushInGameWindow("UIF_BuildingList"));
+    Frame();
+    Dialog* window = Find("UIF_BuildingList.uif");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(UIF_BuildingList::Entries().empty());
+    EXPECT_EQ(window->GetControlAs<TreeListBox>(1)->GetRowCount(), 0);
+    UIF_BuildingList::GoTo(nullptr);
+    UIF_BuildingList::Cancel(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+} // namespace
