@@ -177,6 +177,18 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     ArtImage news(440, 300);
     Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
     add("ui_news.tga", std::move(news));
+    // The frames of the windows of the additional-options menu and of the
+    // finance and building lists, each at its window's size.
+    const std::pair<const char*, std::pair<int32_t, int32_t>> frames[] = {
+        {"ui_options_menu.tga", {140, 196}}, {"ui_loadsave.tga", {440, 384}},
+        {"ui_sound.tga", {320, 190}},        {"ui_retire.tga", {420, 320}},
+        {"ui_bilanz.tga", {560, 460}},       {"ui_buildings.tga", {360, 372}},
+    };
+    for (const auto& [name, size] : frames) {
+        ArtImage frame(size.first, size.second);
+        Box(frame, 0, size.second, kPanel, kPanelLight, kPanelDark);
+        add(name, std::move(frame));
+    }
     // Toggle faces in the eight looks of a check box; the checked looks
     // carry a gold rim.
     ArtImage toggle(44, 8 * 24);

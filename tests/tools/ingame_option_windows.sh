@@ -1,0 +1,175 @@
+#!/usr/bin/env bash
+# The panel's additional-options menu as a player uses it, headless: each
+# window it opens closes again (the in-game stack back to ["Idle"]); a game
+# saved under a typed name through the load and save window loads back to
+# the same money and date; retiring enters the company into the high scores
+# of GameStatus.xml. Under a virtual display, screenshots of the menu and
+# its windows show each window at its place.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+mkdir -p "$work/run" && chmod 700 "$work/run"
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# The menu and one of its options.
+option() {
+    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions %s\nwait 2\n' "$1"
+}
+
+{
+    echo "wait 3"
+    echo "dump $work/start.json"
+    option 1
+    echo "dump $work/loadsave.json"
+    echo "press UIF_LoadSaveDlg 5"
+    echo "wait 1"
+    echo 'text "Harbour"'
+    echo "wait 10"
+    echo "press UIF_LoadSaveDlg::Save"
+    echo "wait 3"
+    echo "dump $work/saved.json"
+    # Days pass before the save is loaded again.
+    echo "wait 300"
+    echo "dump $work/later.json"
+    option 1
+    echo "press UIF_LoadSaveDlg::Load"
+    echo "wait 2"
+    echo "dump $work/loaded.json"
+    option 4
+    echo "dump $work/sound.json"
+    echo "press UIF_Sound::Cancel"
+    echo "wait 2"
+    echo "dump $work/sound_closed.json"
+    option 5
+    echo "press MessageBox_Dlg 2"
+    echo "wait 2"
+    echo "dump $work/retire.json"
+    echo "press UIF_Retire::Okay"
+    echo "wait 2"
+    echo "dump $work/end.json"
+    echo "quit"
+} > "$work/play.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/play.txt" > "$work/out" 2>&1 ||
+    fail "the scripted game ended with $?: $(tail -5 "$work/out")"
+python3 - "$work" <<'PY' || fail "the windows did not behave: $(cat "$work/out")"
+import json, os, sys
+work = sys.argv[1]
+d = {n: json.load(open(os.path.join(work, n + ".json")))
+     for n in ["start", "loadsave", "saved", "later", "loaded", "sound", "sound_closed", "retire", "end"]}
+idle = ["Idle"]
+assert d["start"]["ingame_stack"] == idle, d["start"]["ingame_stack"]
+assert d["loadsave"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_LoadSaveDlg"], d["loadsave"]
+for name in ["saved", "loaded", "sound_closed", "end"]:
+    assert d[name]["ingame_stack"] == idle, (name, d[name]["ingame_stack"])
+    assert d[name]["message_box"] is None, (name, d[name]["message_box"])
+assert d["sound"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_Sound"], d["sound"]
+assert d["retire"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_Retire"], d["retire"]
+assert d["later"]["date"] != d["saved"]["date"], "no time passed"
+assert d["loaded"]["date"] == d["saved"]["date"], (d["loaded"]["date"], d["saved"]["date"])
+assert d["loaded"]["money"] == d["saved"]["money"], (d["loaded"]["money"], d["saved"]["money"])
+year = d["saved"]["date"]["year"]
+save = os.path.join(d["saved"]["save_folder"], "Harbour_%d.mds" % year)
+assert os.path.isfile(save), os.listdir(d["saved"]["save_folder"])
+PY
+status="$work/config/marrowdale/GameStatus.xml"
+grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Henrik"/>' "$status" ||
+    fail "the retired company is not first in the high scores: $(grep -m 2 Highscore "$status")"
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "ingame_option_windows: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+{
+    echo "wait 3"
+    echo "screenshot $work/map.png"
+    option 1
+    echo "screenshot $work/loadsave.png"
+    echo "press UIF_LoadSaveDlg::Okay"
+    echo "wait 2"
+    option 4
+    echo "screenshot $work/sound.png"
+    echo "press UIF_Sound::Okay"
+    echo "wait 2"
+    option 5
+    echo "press MessageBox_Dlg 2"
+    echo "wait 2"
+    echo "screenshot $work/retire.png"
+    echo "press UIF_Retire::Okay"
+    echo "wait 2"
+    echo "quit"
+} > "$work/shot.txt"
+# The save of the headless run is listed, and selected, in the window.
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data gamedata \
+    --input "$work/shot.txt" > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+python3 - "$work" <<'PY' || fail "the screenshots do not show the windows"
+import os, struct, sys, zlib
+work = sys.argv[1]
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
+        elif f == 1:
+            for i in range(4, stride):
+                line[i] = (line[i] + line[i - 4]) & 255
+        elif f:
+            for i in range(stride):
+                a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+                c = prev[i - 4] if i >= 4 else 0
+                if f == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                    continue
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return rows
+def share(rows, rect, colour):
+    left, top, right, bottom = rect
+    samples = [(x, y) for y in range(top + 3, bottom - 3, 7) for x in range(left + 3, right - 3, 7)]
+    near = sum(1 for x, y in samples if all(abs(a - b) <= 8 for a, b in zip(rows[y][4 * x:4 * x + 3], colour)))
+    return near / len(samples)
+panel = (0x2E, 0x3A, 0x48)
+# Each window in its shot: its rectangle (x = 96, or 48 for the menu,
+# whose left part shows beside the window above it; the bottom 60 above
+# the screen's), where the window's face shows instead of the map.
+windows = [
+    ("loadsave.png", (48, 768 - 60 - 196, 96, 768 - 60)),
+    ("loadsave.png", (96, 768 - 60 - 384, 96 + 440, 768 - 60)),
+    ("sound.png", (96, 768 - 60 - 190, 96 + 320, 768 - 60)),
+    ("retire.png", (96, 768 - 60 - 320, 96 + 420, 768 - 60)),
+]
+shots = {name: rows_of(os.path.join(work, name)) for name in ["map.png", "loadsave.png", "sound.png", "retire.png"]}
+for name, rect in windows:
+    before, after = share(shots["map.png"], rect, panel), share(shots[name], rect, panel)
+    assert after > 0.25 and after - before > 0.15, \
+        "%s %s: %.2f of the window's place shows its face (%.2f before)" % (name, rect, after, before)
+    # Beside the window the map stays.
+    right = (rect[2] + 20, rect[1], rect[2] + 200, rect[1] + 80)
+    assert share(shots[name], right, panel) < 0.2, "%s: the window is wider than its place" % name
+# The first row of the load and save window's list names the save of the
+# headless run; the second row is empty.
+def light(rows, rect):
+    left, top, right, bottom = rect
+    return sum(1 for y in range(top, bottom) for x in range(left, right) if min(rows[y][4 * x:4 * x + 3]) > 150)
+left, top = 96 + 14, 768 - 60 - 384 + 52
+assert light(shots["loadsave.png"], (left, top, left + 380, top + 24)) > 20, "the save is not listed"
+assert light(shots["loadsave.png"], (left, top + 24, left + 380, top + 48)) == 0, "a second row shows"
+PY
+finish
