@@ -3,6 +3,8 @@
 #include "app/message_box.h"
 #include "app/save_files.h"
 #include "gameloop/game.h"
+#include "ingame/idle_screen.h"
+#include "ingame/load_save_window.h"
 #include "ingame/panel.h"
 #include "ingame/retire_window.h"
 #include "ui/dialog_manager.h"
@@ -23,7 +25,6 @@ constexpr int32_t kMenuLeft = 48;
 constexpr int32_t kMenuBottomGap = 60;
 
 int32_t lastOption = -1;
-std::function<void()> openMainMenu;
 
 constexpr std::array<const char*, 5> kOptionWindows = {"", "UIF_LoadSaveDlg", "UIF_Minimap", "UIF_Options",
                                                        "UIF_Sound"};
@@ -53,18 +54,11 @@ int32_t UIF_AdditionalOptions::LastOption() {
     return lastOption;
 }
 
-void SetOpenMainMenuHook(std::function<void()> hook) {
-    openMainMenu = std::move(hook);
-}
-
-bool HasOpenMainMenuHook() {
-    return bool(openMainMenu);
-}
-
 bool OpenMainMenuOverGame() {
-    if (!openMainMenu)
+    const std::function<void()> open = GetIdleScreenHooks().openMainMenu;
+    if (!open)
         return false;
-    openMainMenu();
+    open();
     return true;
 }
 
@@ -88,7 +82,8 @@ void UIF_AdditionalOptions::Init(UifControl*) {
         return;
     if (Button* retire = MenuButton(dialog, kOptionRetire); retire && MissionGame())
         retire->Disable();
-    if (Button* mainMenu = MenuButton(dialog, kOptionMainMenu); mainMenu && !HasOpenMainMenuHook())
+    if (Button* mainMenu = MenuButton(dialog, kOptionMainMenu);
+        mainMenu && !GetIdleScreenHooks().openMainMenu)
         mainMenu->Disable();
     dialog->MoveTo(kMenuLeft,
                    manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - kMenuBottomGap);
@@ -126,14 +121,20 @@ void UIF_AdditionalOptions::Selected(UifControl*) {
         manager.OpenDialog("MessageBox_Dlg");
         return;
     }
-    // The main menu: the game is kept as the last game first.
-    if (Game* game = InGameGame())
-        SaveLastSavedGame(game->Clock().GetCurrentYear(), GameSaveWriter(*game));
+    // The main menu: the game is kept as the last game first. A game that
+    // cannot be kept is not given up: the player stays in it and is told.
+    Game* game = InGameGame();
+    const bool kept =
+        game && SaveLastSavedGame(game->Clock().GetCurrentYear(), UIF_LoadSaveDlg::CurrentWriter());
     DialogManager::Program().CloseDialog(kLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == kScreenName)
         stack.CloseTopScreen();
     UIF_Panel::ReleaseActiveButton();
+    if (!kept) {
+        ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);
+        return;
+    }
     OpenMainMenuOverGame();
 }
 

@@ -7,7 +7,6 @@
 #include "ingame/in_game_windows.h"
 
 #include <cstdint>
-#include <functional>
 
 class UifControl;
 
@@ -39,12 +38,9 @@ public:
     ~AdditionalOptionsScreen() override;
 };
 
-// The main menu over the running game: the front end installs how it is
-// opened; without it the menu's main-menu button stays disabled and the
-// retirement only ends in the game.
-void SetOpenMainMenuHook(std::function<void()> hook);
-bool HasOpenMainMenuHook();
-// Opens the main menu when a hook is installed; false otherwise.
+// The main menu over the running game, as the front end opens it (the map
+// screen's hook); without it the menu's main-menu button stays disabled and
+// the retirement only ends in the game. False when there is none.
 bool OpenMainMenuOverGame();
 
 // Closes the window's dialog and screen when it is on top, then the

@@ -222,6 +222,10 @@ void UIF_LoadSaveDlg::SetReader(std::function<bool(const std::string& path)> rea
     customReader = std::move(reader);
 }
 
+SaveWriter UIF_LoadSaveDlg::CurrentWriter() {
+    return Writer();
+}
+
 std::string UIF_LoadSaveDlg::Folder() {
     // Made when missing, so that a first save finds its folder.
     return SaveFolder(Kind());

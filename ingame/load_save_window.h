@@ -53,6 +53,8 @@ public:
     // (a null function restores it).
     static void SetWriter(SaveWriter writer);
     static void SetReader(std::function<bool(const std::string& path)> reader);
+    // The writer in use: the one set, else the running game's.
+    static SaveWriter CurrentWriter();
 
     // The folder the window lists, saves to and deletes from.
     static std::string Folder();

@@ -77,7 +77,7 @@ protected:
         ProgramInGameHooks().leave(game_);
         UIF_LoadSaveDlg::SetWriter(nullptr);
         UIF_LoadSaveDlg::SetReader(nullptr);
-        SetOpenMainMenuHook(nullptr);
+        GetIdleScreenHooks().openMainMenu = nullptr;
         GetUiState() = UiState();
         DialogManager& manager = DialogManager::Program();
         CloseMessageBoxWithoutAnswer();
@@ -391,6 +391,31 @@ TEST_F(OptionWindows, MenuOpensOneWindowAtATimeAndAsksBeforeRetiring) {
     EXPECT_EQ(UIF_AdditionalOptions::LastOption(), -1);
 }
 
+// Leaving for the main menu keeps the game as the last game first; when
+// that fails the game is not given up and the older last game stays.
+TEST_F(OptionWindows, MainMenuOnlyOnceTheLastGameIsKept) {
+    int menus = 0;
+    GetIdleScreenHooks().openMainMenu = [&] { ++menus; };
+    Put("lastsave_1849.mds", "older game");
+    for (bool works : {false, true}) {
+        UIF_LoadSaveDlg::SetWriter(
+            [works](const std::string& path) { return works && plat::WriteFileAtomically(path, "game"); });
+        UIF_Panel::PressButton(11);
+        Frame();
+        EXPECT_FALSE(Find("UIF_AdditionalOptions.uif")->GetControlAs<Button>(kOptionMainMenu)->IsDisabled());
+        ChooseOption(kOptionMainMenu);
+        EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"}) << works;
+        EXPECT_EQ(menus, works ? 1 : 0);
+        EXPECT_EQ(OpenMessageBoxText().has_value(), !works);
+        if (!works) {
+            EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1849.mds"});
+            CloseMessageBoxWithoutAnswer();
+            Frame();
+        }
+    }
+    EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_" + Year() + ".mds"});
+}
+
 TEST_F(OptionWindows, RetireIsOffInAMissionGame) {
     GetUiState().CurrentMission = 3;
     UIF_Panel::PressButton(11);
@@ -402,7 +427,7 @@ TEST_F(OptionWindows, RetireIsOffInAMissionGame) {
 // summary's Okay closes both windows and goes to the main menu.
 TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     int menus = 0;
-    SetOpenMainMenuHook([&] { ++menus; });
+    GetIdleScreenHooks().openMainMenu = [&] { ++menus; };
     // Three years played at 9 million on the easiest difficulty: 3 000.
     GetCurrentPlayer()->Pay(9'000'000 - GetCurrentPlayer()->GetMoney(), -1, 0);
     GetGameClock()->AddTicks(9000 * 3);
