@@ -10,9 +10,12 @@
 #include "app/message_box.h"
 #include "app/save_files.h"
 #include "data/number_format.h"
+#include "economy/factory.h"
+#include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "game/game_builder.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -37,6 +40,7 @@
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 
 #include <filesystem>
@@ -340,6 +344,14 @@ TEST_F(OptionWindows, AnAutosaveRowLoadsItsOwnFile) {
     EXPECT_EQ(read, std::vector<std::string>{"Autosave_map_1851.mds"});
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    // A save that does not load is named in the message.
+    UIF_LoadSaveDlg::SetReader([](const std::string&) { return false; });
+    OpenLoadSave();
+    SaveList()->SetSelection(0);
+    UIF_LoadSaveDlg::Load(nullptr);
+    Frame();
+    EXPECT_NE(BoxText().find("could not be loaded: Autosave_map_1850.mds"), std::string::npos) << BoxText();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
 }
 
 // A missing save folder is made: the window opens whole and saves.
@@ -568,6 +580,36 @@ TEST_F(OptionWindows, BuildingListOfNoStationsIsEmptyAndGoToDoesNothing) {
     UIF_BuildingList::Cancel(nullptr);
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+} // namespace
+
+namespace {
+
+// Factories go into the list of their group under their type's name; one
+// removed after the list was made is passed over by GoTo.
+TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
+    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
+        BuildFactoryCommand build(60, 60, type, 0, 0);
+        game_.Post(build);
+        game_.DrainCommands();
+    }
+    ASSERT_EQ(AllFactories().size(), 1u);
+    Factory* factory = AllFactories().front();
+    const bool attraction = factory->GetFactoryTyp() == 5 || factory->GetFactoryTyp() == 6;
+    SetBuildingListKind(attraction ? 0 : 1);
+    ASSERT_TRUE(PushInGameWindow("UIF_BuildingList"));
+    Frame();
+    ASSERT_EQ(UIF_BuildingList::Entries().size(), 1u);
+    EXPECT_NE(UIF_BuildingList::Entries()[0].name.find(factory->GetName()), std::string::npos);
+    auto* list = Find("UIF_BuildingList.uif")->GetControlAs<TreeListBox>(1);
+    list->SelectItem(list->GetItemAtRow(0));
+    Viewport::CenterOn(5, 5);
+    UIF_BuildingList::GoTo(nullptr);
+    DeleteMapObject(factory->GetId());
+    Viewport::CenterOn(5, 5);
+    UIF_BuildingList::GoTo(nullptr);
+    EXPECT_NE(Find("UIF_BuildingList.uif"), nullptr) << "the window stays";
 }
 
 } // namespace
