@@ -10,14 +10,19 @@
 #include "files/virtual_file_system.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "ingame/balance_sheet_window.h"
+#include "ingame/building_list_window.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/in_game_windows.h"
 #include "platform/clock.h"
 #include "platform/video/gl_render_device.h"
 #include "platform/video/window.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/tree_list_box.h"
 #include "world/game_clock.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +151,43 @@ TEST_F(InGameShot, BarsShowTheirImagesAndCaptions) {
     for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
         EXPECT_GT(Lit(bar->GetControl(n)->GetLayoutRecord().Rect), 5) << "speed button " << n;
     EXPECT_GT(Lit(bar->GetControl(kBarDate)->GetLayoutRecord().Rect), 10) << "the date";
+}
+
+// The balance sheet and the building list stand at their place above the
+// control bar on their own frames, with their titles and, for the sheet,
+// the labels and amounts of its lines.
+TEST_F(InGameShot, BalanceSheetAndBuildingListShowTheirFramesAndTexts) {
+    DialogManager& manager = DialogManager::Program();
+    if (!GetCurrentPlayer()) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(0), true));
+    }
+    GetCurrentPlayer()->GetStatistics()->AddToRow(0, int64_t(7) << 32);
+    SetBuildingListKind(1);
+    for (const char* window : {"UIF_Bilanz", "UIF_BuildingList"}) {
+        ASSERT_TRUE(PushInGameWindow(window));
+        Shot();
+        Shot();
+        Dialog* dialog = manager.FindDialog(std::string(window) + ".uif");
+        ASSERT_TRUE(dialog) << window;
+        const UiRect rect = dialog->GetRect();
+        EXPECT_EQ(rect.left, 96) << window;
+        EXPECT_EQ(rect.bottom, kShotHeight - 60) << window;
+        EXPECT_GT(Near(rect, kPanelColour), rect.Width() * rect.Height() / 3) << window;
+        EXPECT_LT(Black(rect), rect.Width() * rect.Height() / 50) << window;
+        // The title; beside the window the map's black stays.
+        EXPECT_GT(Lit(dialog->GetControl(5)->GetLayoutRecord().Rect), 10) << window;
+        const UiRect beside{rect.right + 10, rect.top, rect.right + 100, rect.top + 60};
+        EXPECT_GT(Black(beside), beside.Width() * beside.Height() / 2) << window;
+        if (dialog->GetName() == "UIF_Bilanz") {
+            for (int32_t list : {kBilanzLabels, kBilanzThisYear}) {
+                const UiRect first = dialog->GetControl(list)->GetLayoutRecord().Rect;
+                const UiRect lines{first.left, first.top, first.right, first.top + 17 * first.Height()};
+                EXPECT_GT(Lit(lines), 100) << "column " << list;
+            }
+        }
+        ScreenStack::InGame().CloseTopScreen();
+        manager.CloseDialog(std::string(window) + ".uif");
+    }
 }
 
 } // namespace
