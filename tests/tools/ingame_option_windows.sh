@@ -73,6 +73,19 @@ year = d["saved"]["date"]["year"]
 save = os.path.join(d["saved"]["save_folder"], "Harbour_%d.mds" % year)
 assert os.path.isfile(save), os.listdir(d["saved"]["save_folder"])
 PY
+# The menu's way to the main menu keeps the game as the last game first.
+{
+    echo "wait 3"
+    option 6
+    echo "dump $work/menu.json"
+    echo "quit"
+} > "$work/leave.txt"
+XDG_DATA_HOME="$work/leave" timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/leave.txt" \
+    > "$work/out" 2>&1 ||
+    fail "the game left for the main menu ended with $?: $(tail -5 "$work/out")"
+ls "$work/leave/marrowdale/save/" | grep -qx 'lastsave_1850\.mds' ||
+    fail "no last game was kept: $(ls "$work/leave/marrowdale/save/")"
+grep -q '"ingame_stack": \["Idle"' "$work/menu.json" || fail "the menu stays: $(cat "$work/menu.json")"
 status="$work/config/marrowdale/GameStatus.xml"
 grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Henrik"/>' "$status" ||
     fail "the retired company is not first in the high scores: $(grep -m 2 Highscore "$status")"
