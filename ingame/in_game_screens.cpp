@@ -5,6 +5,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/info_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
@@ -49,6 +50,8 @@ void InstallInGameScreens() {
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
     registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
     RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    // The event, information, options, minimap, charts and pre-menu windows.
+    InstallInfoWindows();
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;
@@ -70,11 +73,13 @@ void EnterInGameScreens(Game& game) {
 
 void StepInGameScreens(Game&) {
     UpdateInGameScreens();
+    StepInfoWindows();
     ControlBar::Update();
 }
 
 void LeaveInGameScreens(Game& game) {
     ScreenStack::InGame().Clear();
+    LeaveInfoWindows();
     UIF_Panel::ReleaseActiveButton();
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("ControlBar.uif");

@@ -250,6 +250,7 @@ TEST_F(InGameScreens, PanelButtonsOpenTheirWindowsOneAtATime) {
     EXPECT_FALSE(PanelButton(3)->IsChecked());
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     // An entry whose window is not there becomes active alone.
+    RegisterInGameWindow("UIF_PreBuildingList", nullptr);
     ClickPanel(7);
     EXPECT_EQ(UIF_Panel::ActiveEntry(), 7);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
