@@ -145,7 +145,14 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
                                          ProductName(item.subject), std::string(), int64_t(item.value2)});
         break;
     }
-    case kNewsFactoryGrows:
+    case kNewsFactoryGrows: {
+        // The growth news names the factory itself.
+        const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.subject));
+        t.headline = Row(false, 1, true);
+        t.text = FormatDatabaseText(Row(false, 1, false),
+                                    {FactoryTypeName(factory ? factory->GetTypeIndex() : item.subject)});
+        break;
+    }
     case kNewsFactoryCloses:
     case kNewsFactoryLineOpens:
     case kNewsAttraction:

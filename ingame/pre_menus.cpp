@@ -128,6 +128,15 @@ const Member* ActiveMember(std::string* name) {
     return found;
 }
 
+// The pre-menu of a handler: the control's dialog, or without a control (the
+// loader runs Init with none) the dialog of the top screen.
+Dialog* PreMenuDialog(UifControl* control) {
+    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
+        return dialog;
+    const Screen* top = ScreenStack::InGame().Top();
+    return top ? DialogManager::Program().FindDialog(top->name + ".uif") : nullptr;
+}
+
 } // namespace
 
 std::array<uint8_t, 6> VehicleGroupFlags() {
@@ -177,7 +186,7 @@ bool PreMenuWindow::Step() {
 }
 
 void PreMenuWindow::Init(UifControl* control) {
-    Dialog* dialog = control ? control->GetDialog() : nullptr;
+    Dialog* dialog = PreMenuDialog(control);
     if (!dialog)
         return;
     const std::string name = dialog->GetName();
@@ -212,7 +221,7 @@ void PreMenuWindow::Init(UifControl* control) {
 }
 
 void PreMenuWindow::Selected(UifControl* control) {
-    Dialog* dialog = control ? control->GetDialog() : nullptr;
+    Dialog* dialog = PreMenuDialog(control);
     if (!dialog)
         return;
     const std::string name = dialog->GetName();

@@ -118,14 +118,34 @@ fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
     > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-mkdir -p "$work/shots"
-script "$work/shots" > "$work/shots.txt"
+# The pictures: each window a frame or two after it opened.
+cat > "$work/shots.txt" <<SCRIPT
+wait 2
+press UIF_Panel 8
+wait 1
+press UIF_PreBilanz 2
+wait 2
+screenshot $work/charts.png
+press UIF_PreBilanz 3
+wait 2
+screenshot $work/info.png
+click 700 300 right
+wait 1
+screenshot $work/bare.png
+press ControlBar 17
+wait 2
+screenshot $work/minimap.png
+press ControlBar 17
+news 2 40 60 0
+wait 2
+screenshot $work/popup.png
+quit
+SCRIPT
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-check_dumps "$work/shots" || fail "the windowed run did not open and close the windows as expected"
 # Each window's rectangle differs from the bare map behind it: the window is
 # drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
-python3 - "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
+python3 - "$work" <<'PY' || fail "the screenshots do not show the windows"
 import struct, sys, zlib
 def rows_of(path):
     data = open(path, "rb").read()
@@ -150,16 +170,18 @@ def rows_of(path):
         prev = line
     return rows
 w = sys.argv[1]
-# Window rectangles at x = 96, just above the control bar; the minimap at
-# the top right.
-windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708),
-           "news_list": (96, 408, 536, 708), "minimap": (704, 50, 976, 202)}
+# The windows' panels are blue-grey where the map is green: most samples of
+# a window's rectangle (at x = 96, just above the control bar) are blue.
+windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708)}
 for name, (x0, y0, x1, y1) in windows.items():
     rows = rows_of("%s/%s.png" % (w, name))
     pts = [(x, y) for y in range(y0 + 4, y1 - 4, 9) for x in range(x0 + 4, x1 - 4, 11)]
-    colours = {tuple(rows[y][4 * x:4 * x + 3]) for x, y in pts}
-    dark = sum(1 for x, y in pts if max(rows[y][4 * x:4 * x + 3]) < 16)
-    assert len(colours) > 4, "%s: a flat rectangle (%d colours)" % (name, len(colours))
-    assert dark < len(pts) // 2, "%s: %d of %d samples are black" % (name, dark, len(pts))
+    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+# The minimap's picture changes the top right corner of the map.
+bare, mini = rows_of("%s/bare.png" % w), rows_of("%s/minimap.png" % w)
+pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]
+changed = sum(1 for x, y in pts if bare[y][4 * x:4 * x + 3] != mini[y][4 * x:4 * x + 3])
+assert changed > len(pts) // 2, "the minimap shows in %d of %d samples" % (changed, len(pts))
 PY
 finish

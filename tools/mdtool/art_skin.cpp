@@ -171,6 +171,21 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     ArtImage news(440, 300);
     Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
     add("ui_news.tga", std::move(news));
+    // The in-game windows' panels, each the size of its window. The minimap
+    // window has none: its picture is drawn straight onto the map.
+    const struct {
+        const char* name;
+        int32_t w, h;
+    } windows[] = {
+        {"ui_popup.tga", 380, 200},   {"ui_popup_vehicle.tga", 380, 260},   {"ui_playerinfo.tga", 440, 400},
+        {"ui_options.tga", 320, 230}, {"ui_minimap_options.tga", 320, 260}, {"ui_rename.tga", 320, 120},
+        {"ui_charts.tga", 520, 320},  {"ui_premenu2.tga", 48, 68},          {"ui_premenu3.tga", 48, 96},
+        {"ui_premenu6.tga", 48, 180}, {"ui_premenu7.tga", 48, 208},         {"ui_premenu8.tga", 48, 236}};
+    for (const auto& window : windows) {
+        ArtImage image(window.w, window.h);
+        Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);
+        add(window.name, std::move(image));
+    }
     // Toggle faces in the eight looks of a check box; the checked looks
     // carry a gold rim.
     ArtImage toggle(44, 8 * 24);
