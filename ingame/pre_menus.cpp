@@ -6,6 +6,9 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "world/game_settings.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
+#include "world/player.h"
 
 #include <map>
 #include <vector>
@@ -205,9 +208,16 @@ void PreMenuWindow::Init(UifControl* control) {
         if (!InMission())
             if (Button* goals = dialog->GetControlAs<Button>(2))
                 goals->Disable();
+    } else if (name == "UIF_PreUpdateStation") {
+        // Extending the headquarters: one must stand and lack a part.
+        const Headquarter* hq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer()));
+        if (Button* extend = dialog->GetControlAs<Button>(7);
+            extend && (!hq || hq->IsComplete() || InMission()))
+            extend->Disable();
     } else if (name == "UIF_PreConstruct") {
-        // The headquarters tool is for a free game only.
-        if (Button* hq = dialog->GetControlAs<Button>(8); hq && InMission())
+        // The headquarters tool, in a free game for a company without one.
+        const bool hasHq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer())) != nullptr;
+        if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))
             hq->Disable();
         if (ConstructionRouteMode >= 1 && ConstructionRouteMode <= 8) {
             if (Button* button = dialog->GetControlAs<Button>(ConstructionRouteMode)) {
