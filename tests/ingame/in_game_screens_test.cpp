@@ -31,6 +31,7 @@
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "world/game_clock.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -645,4 +646,31 @@ TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     EXPECT_EQ(Find("UIF_NewCityNameDlg.uif"), nullptr);
+}
+
+TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    InterfaceState::SetU32(InterfaceStateOf().setup, 4, 1900);
+    struct Case {
+        uint32_t year;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1920, false}, Case{1921, true}}) {
+        GetGameClock()->SetYear(c.year);
+        Open("UIF_PlayerInfo");
+        EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, 1, -1, -1}));
+        Choose("UIF_PlayerInfo.uif", 2, &UIF_PlayerInfo::Selected);
+        Frame();
+        EXPECT_EQ(PlayerInfoSlots().selected, 1);
+        EXPECT_EQ(!Box("UIF_PlayerInfo.uif", 15)->IsDisabled(), c.enabled) << c.year;
+        const size_t queued = game_.Session().QueuedMessages();
+        UIF_PlayerInfo::BuyPlayer(nullptr);
+        EXPECT_EQ(game_.Session().QueuedMessages(), queued + (c.enabled ? 1 : 0));
+        EXPECT_EQ(PlayerInfoSlots().slots[1], c.enabled ? -1 : 1);
+        EXPECT_EQ(Box("UIF_PlayerInfo.uif", 2)->IsDisabled(), c.enabled);
+        CloseScreensDownTo(kIdleScreenName);
+        Frame();
+    }
 }
