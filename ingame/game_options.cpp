@@ -91,7 +91,10 @@ void UIF_Options::Init(UifControl*) {
     if (!dialog)
         return;
     PlaceInGameWindow(kOptions);
-    const GameOptionSettings& s = GameOptions();
+    GameOptionSettings& s = GameOptions();
+    // The autosave is the running game's own setting.
+    if (Game* game = InGameGame())
+        s.autosave = game->Autosave().enabled ? 1 : 0;
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
         SetChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);

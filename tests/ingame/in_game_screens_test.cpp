@@ -674,3 +674,37 @@ TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
         Frame();
     }
 }
+
+TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
+    ControlBar::ToggleMiniMap(nullptr);
+    Frame();
+    Dialog* window = Find("MiniMap_S_Dlg.uif");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(BarButton(17)->IsChecked());
+    const UiRect picture = window->GetControl(1)->GetLayoutRecord().Rect;
+    // A short click off the picture's centre moves the view there.
+    Viewport::Select(0);
+    Viewport::CenterOn(32, 32);
+    const ScreenPoint before = Viewport::GetOrigin();
+    const UiPoint at{picture.left + picture.Width() / 2 + 30, picture.top + picture.Height() / 2};
+    Click(at);
+    EXPECT_NE(Viewport::GetOrigin(), before);
+    // A press held past 400 ms drags the window; its release moves no view.
+    const ScreenPoint centred = Viewport::GetOrigin();
+    const UiRect was = window->GetRect();
+    mouse_.RecordMove(at, 0);
+    mouse_.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const UiPoint to{at.x - 40, at.y + 20};
+    mouse_.RecordMove(to, 0);
+    Frame();
+    mouse_.RecordRelease(MouseInput::Button::Left, to, 0, UiDriver::kScreen);
+    Frame();
+    EXPECT_EQ(window->GetRect().left, was.left - 40);
+    EXPECT_EQ(window->GetRect().top, was.top + 20);
+    EXPECT_EQ(Viewport::GetOrigin(), centred);
+    ControlBar::ToggleMiniMap(nullptr);
+    Frame();
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
+}
