@@ -16,6 +16,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
@@ -476,6 +477,7 @@ protected:
         InGameScreens::SetUp();
         ResetGameOptions();
         GetWorldMap().SetMapSize(64, 64);
+        MiniMapOf().smallSize = 1;
         Viewport::SetMainRect({0, 0, 1024, 768});
         Frame();
     }
@@ -704,6 +706,21 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     EXPECT_EQ(window->GetRect().left, was.left - 40);
     EXPECT_EQ(window->GetRect().top, was.top + 20);
     EXPECT_EQ(Viewport::GetOrigin(), centred);
+    // The other size replaces it about the same centre, and back.
+    window->MoveTo(400, 300);
+    SwitchMiniMapSize();
+    Frame();
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
+    Dialog* large = Find("MiniMap_L_Dlg.uif");
+    ASSERT_NE(large, nullptr);
+    const UiRect small = was;
+    EXPECT_EQ(large->GetRect().left, 400 - small.Width() / 2);
+    EXPECT_EQ(large->GetRect().top, 300 - small.Height() / 2);
+    const UiRect big = large->GetRect();
+    SwitchMiniMapSize();
+    Frame();
+    ASSERT_NE(Find("MiniMap_S_Dlg.uif"), nullptr);
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif")->GetRect().left, big.left + big.Width() / 4);
     ControlBar::ToggleMiniMap(nullptr);
     Frame();
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
