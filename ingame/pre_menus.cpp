@@ -258,7 +258,10 @@ void PreMenuWindow::Selected(UifControl* control) {
         return;
     }
     int32_t& remembered = Remembered(name);
-    if (pressed == remembered)
+    // The remembered target counts only while it is still open above the
+    // strip: one closed by its own close box may be opened again.
+    const Screen* top = ScreenStack::InGame().Top();
+    if (pressed == remembered && top && top->name != name)
         return;
     remembered = pressed;
     CloseScreensDownTo(name);

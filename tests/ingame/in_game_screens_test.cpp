@@ -487,6 +487,15 @@ protected:
         Frame();
         ASSERT_NE(Find(name), nullptr) << name;
     }
+    // The close box of the top window.
+    void CloseWindowOfTop() {
+        const std::string layout = ScreenStack::InGame().Top()->name + ".uif";
+        Dialog* dialog = Find(layout.c_str());
+        const UiHandler close = HandlerRegistry::Program().Find(ScreenStack::InGame().Top()->name, "Close");
+        ASSERT_NE(close, nullptr);
+        close(dialog->GetControl(1));
+        Frame();
+    }
     static Button* Box(const char* layout, int32_t n) { return Find(layout)->GetControlAs<Button>(n); }
     // Checks button n of a layout as a click does and runs its handler.
     static void Choose(const char* layout, int32_t n, void (*handler)(UifControl*), bool on = true) {
@@ -582,6 +591,12 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     Frame();
     EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
     EXPECT_EQ(Find("UIF_Charts.uif"), nullptr);
+    // Its target closed by its own close box, the same button opens it again.
+    CloseWindowOfTop();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz"}));
+    Choose("UIF_PreBilanz.uif", 3, &PreMenuWindow::Selected);
+    Frame();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
     // Closed down to the map, the strip forgets its choice.
     CloseScreensDownTo(kIdleScreenName);
     EXPECT_EQ(PreMenuWindow::Remembered("UIF_PreBilanz"), -1);
