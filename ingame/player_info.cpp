@@ -144,16 +144,19 @@ bool UIF_PlayerInfo::Step() {
             const auto value = [&](uint32_t row, uint32_t column) {
                 return statistics ? statistics->GetValue(row, column) : int64_t(0);
             };
+            // The company's counts: its vehicles by group, then its stations.
+            const auto count = [&](uint32_t i) {
+                return statistics ? statistics->GetAccount(i) : int64_t(0);
+            };
             AddPair(texts, values, UiText(1), FormatAmount(shown->GetMoney()));
             AddPair(texts, values, "", "");
             AddPair(texts, values, UiText(2), canBuy ? FormatAmount(purchasePrice) : UiText(13));
             AddPair(texts, values, "", "");
-            // The statistics rows in the order the window lists them.
-            const uint32_t rows[] = {0, 1, 2, 3, 4, 6, 5};
+            const uint32_t accounts[] = {0, 1, 2, 3, 4, 6, 5};
             for (int32_t i = 0; i < 7; ++i)
-                AddPair(texts, values, UiText(3 + i), FormatAmount(value(rows[i], 1)));
+                AddPair(texts, values, UiText(3 + i), FormatNumber(count(accounts[i])));
             AddPair(texts, values, "", "");
-            AddPair(texts, values, UiText(10), FormatAmount(value(7, 1)));
+            AddPair(texts, values, UiText(10), FormatNumber(count(7)));
             AddPair(texts, values, "", "");
             AddPair(texts, values, UiText(11), FormatAmount(value(10, 1)));
             AddPair(texts, values, UiText(12), FormatAmount(value(10, 0)));
