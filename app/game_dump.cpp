@@ -1,6 +1,7 @@
 #include "app/game_dump.h"
 
 #include "app/shell_hooks.h"
+#include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "platform/video/window.h"
 #include "transport/station.h"
@@ -143,9 +144,14 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         }
         out += "],\n";
         out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
+        // The map cell at the centre of the main view.
+        const EngineRect view = Viewport::GetRect();
+        const MapCell centre =
+            Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+        out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
     } else {
         out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"local_player\": null,\n"
-               "  \"money\": null,\n  \"companies\": [],\n  \"news\": 0,\n";
+               "  \"money\": null,\n  \"companies\": [],\n  \"news\": 0,\n  \"view_centre\": null,\n";
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;

@@ -583,6 +583,12 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         Push(at(Type::MouseMove, x, y, 0));
         break;
     }
+    case InputLine::Kind::News:
+        if (Game* game = GetGame()) {
+            WorldScope scope(game->GetWorld());
+            game->Hooks().AddNewsAt(uint32_t(line.a), line.b, line.c, line.d);
+        }
+        break;
     case InputLine::Kind::Screenshot:
         if (!WriteScreenshot(line.text)) {
             Stop(1);

@@ -161,6 +161,12 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             l.kind = InputLine::Kind::Tile;
             if (n != 3 || !point(1))
                 return bad("tile takes X Y");
+        } else if (verb == "news") {
+            // The game hears of an event as the simulation tells it.
+            l.kind = InputLine::Kind::News;
+            if (n != 5 || !Int(w[1], l.a, 0, 14) || !Int(w[2], l.b, -1, kLargestCoordinate) ||
+                !Int(w[3], l.c, -1, kLargestCoordinate) || !Int(w[4], l.d, -1, 0x7FFFFFFF))
+                return bad("news takes KIND X Y VALUE");
         } else if (verb == "screenshot" || verb == "dump") {
             l.kind = verb == "dump" ? InputLine::Kind::Dump : InputLine::Kind::Screenshot;
             if (n != 2 || w[1].empty())

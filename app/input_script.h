@@ -1,6 +1,6 @@
 // Input scripts: a test's or a demonstration's input to the running game,
 // one line a step ("wait 10", "click 512 384", "key escape", "press
-// FE_Main::EndlessGame", "dump out.json", ...). The player of a script puts
+// FE_Main::EndlessGame", "dump out.json", "news 1 40 52 3", ...). The player of a script puts
 // its events into the platform's event queue, so that the game takes them
 // as a player's own.
 #pragma once
@@ -22,12 +22,13 @@ struct InputLine {
         Text,       // text = the characters, UTF-8
         Press,      // text = handler ("Class::Name") or layout with a = widget
         Tile,       // a, b = map tile
+        News,       // a = kind, b, c = map place (-1 for none), d = value
         Screenshot, // text = file
         Dump,       // text = file
         Quit,
     };
     Kind kind = Kind::Wait;
-    int32_t a = 0, b = 0, c = 0;
+    int32_t a = 0, b = 0, c = 0, d = 0;
     std::string text;
     // press LAYOUT N: set when the widget is named by its number.
     bool byNumber = false;

@@ -1,6 +1,8 @@
 #include "game/game_builder.h"
 
 #include "economy/town_services.h"
+#include "game/company_purchase.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/world_model.h"
 #include "transport/route_command_handlers.h"
 #include "transport/signal_commands.h"
@@ -57,8 +59,11 @@ void GameBuilder::Assemble(Game& game) const {
         InstallTownsAndIndustry(game);
         break;
     }
-    if (viewSections_)
+    if (viewSections_) {
         InstallViewSections(game);
+        // The purchase rule reads the start year kept with the view's state.
+        game.Handlers().companyPurchase = CanBuyPlayer;
+    }
     if (pictures_)
         InstallPictureLookup(game.GetWorld());
 

@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/session.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -252,18 +253,7 @@ void ControlBar::TogglePlayerColor(UifControl*) {
 }
 
 void ControlBar::ToggleMiniMap(UifControl*) {
-    DialogManager& manager = DialogManager::Program();
-    bool closed = false;
-    for (const char* layout : kMiniMapLayouts) {
-        if (manager.FindDialog(layout)) {
-            manager.CloseDialog(layout);
-            closed = true;
-        }
-    }
-    // The minimap window is opened by its own window when that exists.
-    if (!closed)
-        PushInGameWindow("UIF_Minimap");
-    Refresh(kRefreshMiniMap);
+    ToggleMiniMapDialog();
 }
 
 void ControlBar::Init(UifControl*) {

@@ -5,6 +5,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/info_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/option_windows.h"
@@ -50,7 +51,11 @@ void InstallInGameScreens() {
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
     registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
     RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    // The additional-options menu and its windows, the balance sheet and
+    // the building list.
     InstallOptionWindows();
+    // The event, information, options, minimap, charts and pre-menu windows.
+    InstallInfoWindows();
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;
@@ -72,11 +77,13 @@ void EnterInGameScreens(Game& game) {
 
 void StepInGameScreens(Game&) {
     UpdateInGameScreens();
+    StepInfoWindows();
     ControlBar::Update();
 }
 
 void LeaveInGameScreens(Game& game) {
     ScreenStack::InGame().Clear();
+    LeaveInfoWindows();
     UIF_Panel::ReleaseActiveButton();
     DialogManager& manager = DialogManager::Program();
     manager.CloseDialog("ControlBar.uif");

@@ -1,5 +1,7 @@
 #include "ingame/news_list.h"
 
+#include "world/world_map.h"
+
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "platform/endian.h"
@@ -120,6 +122,10 @@ void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
     item.x = x;
     item.y = y;
     item.subject = value;
+    // A demand event names its product; the factory is the one at the place.
+    if (kind == uint32_t(kNewsFactoryDemand) && x >= 0 && y >= 0 &&
+        GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+        item.building = int32_t(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)));
     NewsList::Add(item, kind != uint32_t(kNewsMissionBriefing));
 }
 

@@ -11,18 +11,28 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "ingame/control_bar.h"
+#include "ingame/event_popups.h"
+#include "ingame/game_options.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
+#include "ingame/player_info.h"
+#include "ingame/pre_menus.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/map_view_state.h"
+#include "view/minimap.h"
 #include "world/game_clock.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +260,7 @@ TEST_F(InGameScreens, PanelButtonsOpenTheirWindowsOneAtATime) {
     EXPECT_FALSE(PanelButton(3)->IsChecked());
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     // An entry whose window is not there becomes active alone.
+    RegisterInGameWindow("UIF_PreBuildingList", nullptr);
     ClickPanel(7);
     EXPECT_EQ(UIF_Panel::ActiveEntry(), 7);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
@@ -456,3 +467,276 @@ TEST(SpeedSteps, DoubleUpToEight) {
 }
 
 } // namespace
+
+// The information windows over the map: the options apply their copy only
+// on Okay, the minimap options, the pre-menus' switching, the event pop-ups
+// and the company window.
+class InfoWindows : public InGameScreens {
+protected:
+    void SetUp() override {
+        InGameScreens::SetUp();
+        ResetGameOptions();
+        GetWorldMap().SetMapSize(64, 64);
+        MiniMapOf().smallSize = 1;
+        Viewport::SetMainRect({0, 0, 1024, 768});
+        Frame();
+    }
+    void Open(const char* name) {
+        ASSERT_TRUE(PushInGameWindow(name)) << name;
+        Frame();
+        Frame();
+        ASSERT_NE(Find(name), nullptr) << name;
+    }
+    // The close box of the top window.
+    void CloseWindowOfTop() {
+        const std::string layout = ScreenStack::InGame().Top()->name + ".uif";
+        Dialog* dialog = Find(layout.c_str());
+        const UiHandler close = HandlerRegistry::Program().Find(ScreenStack::InGame().Top()->name, "Close");
+        ASSERT_NE(close, nullptr);
+        close(dialog->GetControl(1));
+        Frame();
+    }
+    static Button* Box(const char* layout, int32_t n) { return Find(layout)->GetControlAs<Button>(n); }
+    // Checks button n of a layout as a click does and runs its handler.
+    static void Choose(const char* layout, int32_t n, void (*handler)(UifControl*), bool on = true) {
+        Button* button = Box(layout, n);
+        button->SetChecked(on);
+        if (on && button->GetLayoutRecord().Id != n)
+            Find(layout)->UncheckRadioGroup(button);
+        handler(button);
+    }
+};
+
+TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
+    struct Case {
+        std::vector<bool> seasonClicks;
+        bool okay;
+        uint32_t seasons;
+        bool redraw;
+    };
+    const Case cases[] = {
+        {{false}, true, 0, true},
+        {{false, true}, true, 1, false}, // off and on again: nothing to redraw
+        {{false}, false, 1, false},      // Cancel applies nothing
+    };
+    for (const Case& c : cases) {
+        ResetGameOptions();
+        Open("UIF_Options");
+        EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
+        EXPECT_TRUE(Box("UIF_Options.uif", 3)->IsChecked());
+        for (bool on : c.seasonClicks)
+            Choose("UIF_Options.uif", 3, &UIF_Options::CheckSeason, on);
+        Choose("UIF_Options.uif", 1, &UIF_Options::CheckNews, false);
+        MapViewOf().fullRedraw = 0;
+        c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
+        Frame();
+        EXPECT_EQ(GameOptions().seasons, c.seasons);
+        EXPECT_EQ(MapViewOf().fullRedraw != 0, c.redraw);
+        EXPECT_EQ(GameOptions().newsPopups, c.okay ? 0 : 1);
+        EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+        EXPECT_EQ(Find("UIF_Options.uif"), nullptr);
+    }
+    // News pop-ups off: the ticker is emptied without a window.
+    GameOptions().newsPopups = 0;
+    AddSimulationNews(kNewsFactoryGrows, 10, 10, 0);
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    EXPECT_TRUE(NewsList::Ticker().empty());
+}
+
+TEST_F(InfoWindows, MinimapOptionsShowOnlyExistingCompaniesAndRepaintOnAFilterChange) {
+    InterfaceStateOf().SetOwnerFlag(0, 1);
+    Open("UIF_Minimap");
+    EXPECT_TRUE(Box("UIF_Minimap.uif", 1)->IsChecked());
+    EXPECT_TRUE(Box("UIF_Minimap.uif", 3)->IsChecked());
+    for (int32_t n = 4; n <= 6; ++n) {
+        EXPECT_TRUE(Box("UIF_Minimap.uif", n)->IsDisabled()) << n;
+        EXPECT_FALSE(Box("UIF_Minimap.uif", n)->IsChecked()) << n;
+    }
+    // Only the size: the window switches, the picture is not reset.
+    Choose("UIF_Minimap.uif", 2, &UIF_Minimap::SelectMiniMapSize);
+    MiniMapOf().ClearUpdates();
+    UIF_Minimap::Okay(nullptr);
+    EXPECT_EQ(MiniMapOf().smallSize, 0);
+    EXPECT_TRUE(MiniMapOf().Pending().empty());
+    // Company 1 left out: the whole map is queued for a repaint.
+    Frame();
+    Open("UIF_Minimap");
+    Choose("UIF_Minimap.uif", 3, &UIF_Minimap::CheckPlayer1, false);
+    UIF_Minimap::Okay(nullptr);
+    EXPECT_EQ(InterfaceStateOf().OwnerFlag(0), 0u);
+    ASSERT_FALSE(MiniMapOf().Pending().empty());
+    const MiniMapRect whole = MiniMapOf().Pending().back();
+    EXPECT_EQ(whole.x1 - whole.x0, int32_t(GetWorldMap().GetWidth()));
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
+    UIF_Panel::PressButton(8);
+    Frame();
+    ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz"}));
+    Dialog* strip = Find("UIF_PreBilanz.uif");
+    EXPECT_EQ(strip->GetRect().left, 48);
+    EXPECT_EQ(strip->GetRect().bottom, 768 - 60);
+    Choose("UIF_PreBilanz.uif", 2, &PreMenuWindow::Selected);
+    Frame();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_Charts"}));
+    const Screen* charts = ScreenStack::InGame().Top();
+    // The same button again leaves the open target as it is.
+    Choose("UIF_PreBilanz.uif", 2, &PreMenuWindow::Selected);
+    Frame();
+    EXPECT_EQ(ScreenStack::InGame().Top(), charts);
+    Choose("UIF_PreBilanz.uif", 3, &PreMenuWindow::Selected);
+    Frame();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
+    EXPECT_EQ(Find("UIF_Charts.uif"), nullptr);
+    // Its target closed by its own close box, the same button opens it again.
+    CloseWindowOfTop();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz"}));
+    Choose("UIF_PreBilanz.uif", 3, &PreMenuWindow::Selected);
+    Frame();
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBilanz", "UIF_PlayerInfo"}));
+    // Closed down to the map, the strip forgets its choice.
+    CloseScreensDownTo(kIdleScreenName);
+    EXPECT_EQ(PreMenuWindow::Remembered("UIF_PreBilanz"), -1);
+    // Outside a mission the goals button of the information strip is off.
+    UIF_Panel::PressButton(9);
+    Frame();
+    EXPECT_TRUE(Box("UIF_PreInfo.uif", 2)->IsDisabled());
+}
+
+TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
+    struct Case {
+        int32_t x, y;
+        bool fromList;
+    };
+    for (const Case& c : {Case{-1, -1, false}, Case{20, 30, false}, Case{20, 30, true}}) {
+        Viewport::Select(0);
+        Viewport::CenterOn(100, 100);
+        const ScreenPoint before = Viewport::GetOrigin();
+        NewsItem item;
+        item.kind = kNewsFactoryGrows;
+        item.x = c.x;
+        item.y = c.y;
+        item.subject = 0;
+        FromNewsList = c.fromList ? 1 : 0;
+        ShowEventPopup(item);
+        Frame();
+        ASSERT_EQ(StackNames().back(), "UIF_Popup_FactoryEvent");
+        UIF_Popup_FactoryEvent::Okay(nullptr);
+        Frame();
+        EXPECT_EQ(Viewport::GetOrigin() == before, c.x < 0) << c.x;
+        EXPECT_EQ(StackNames().back(), c.fromList ? "UIF_NewsList" : "Idle");
+        CloseScreensDownTo(kIdleScreenName);
+        FromNewsList = 0;
+    }
+}
+
+TEST_F(InfoWindows, CompanyWindowListsTheCompaniesAndBuysOnlyWhenAllowed) {
+    Open("UIF_PlayerInfo");
+    EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, -1, -1, -1}));
+    for (int32_t n = 2; n <= 4; ++n)
+        EXPECT_TRUE(Box("UIF_PlayerInfo.uif", n)->IsDisabled()) << n;
+    // The own company cannot be bought.
+    EXPECT_TRUE(Box("UIF_PlayerInfo.uif", 15)->IsDisabled());
+    UIF_PlayerInfo::BuyPlayer(nullptr);
+    EXPECT_EQ(PlayerInfoSlots().slots[0], 0);
+    CloseScreensDownTo(kIdleScreenName);
+    EXPECT_EQ(PlayerInfoSlots().selected, -1);
+}
+
+TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {
+    // The station is kept by its id and looked up again: one pulled down
+    // meanwhile is simply not renamed.
+    StationToRename = 987654;
+    Open("UIF_NewStationName");
+    Find("UIF_NewStationName.uif")->GetControlAs<Edit>(1)->SetText("Harbour");
+    UIF_NewStationName::Okay(nullptr);
+    Frame();
+    EXPECT_EQ(StationToRename, 0u);
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    // Cancel closes the window too.
+    TownToRename = 0;
+    Open("UIF_NewCityNameDlg");
+    UIF_NewStationName::Cancel(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+    EXPECT_EQ(Find("UIF_NewCityNameDlg.uif"), nullptr);
+}
+
+TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    InterfaceState::SetU32(InterfaceStateOf().setup, 4, 1900);
+    struct Case {
+        uint32_t year;
+        bool enabled;
+    };
+    for (const Case& c : {Case{1920, false}, Case{1921, true}}) {
+        GetGameClock()->SetYear(c.year);
+        Open("UIF_PlayerInfo");
+        EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, 1, -1, -1}));
+        Choose("UIF_PlayerInfo.uif", 2, &UIF_PlayerInfo::Selected);
+        Frame();
+        EXPECT_EQ(PlayerInfoSlots().selected, 1);
+        EXPECT_EQ(!Box("UIF_PlayerInfo.uif", 15)->IsDisabled(), c.enabled) << c.year;
+        const size_t queued = game_.Session().QueuedMessages();
+        UIF_PlayerInfo::BuyPlayer(nullptr);
+        EXPECT_EQ(game_.Session().QueuedMessages(), queued + (c.enabled ? 1 : 0));
+        EXPECT_EQ(PlayerInfoSlots().slots[1], c.enabled ? -1 : 1);
+        EXPECT_EQ(Box("UIF_PlayerInfo.uif", 2)->IsDisabled(), c.enabled);
+        CloseScreensDownTo(kIdleScreenName);
+        Frame();
+    }
+}
+
+TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
+    ControlBar::ToggleMiniMap(nullptr);
+    Frame();
+    Dialog* window = Find("MiniMap_S_Dlg.uif");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(BarButton(17)->IsChecked());
+    const UiRect picture = window->GetControl(1)->GetLayoutRecord().Rect;
+    // A short click off the picture's centre moves the view there.
+    Viewport::Select(0);
+    Viewport::CenterOn(32, 32);
+    const ScreenPoint before = Viewport::GetOrigin();
+    const UiPoint at{picture.left + picture.Width() / 2 + 30, picture.top + picture.Height() / 2};
+    Click(at);
+    EXPECT_NE(Viewport::GetOrigin(), before);
+    // A press held past 400 ms drags the window; its release moves no view.
+    const ScreenPoint centred = Viewport::GetOrigin();
+    const UiRect was = window->GetRect();
+    mouse_.RecordMove(at, 0);
+    mouse_.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    const UiPoint to{at.x - 40, at.y + 20};
+    mouse_.RecordMove(to, 0);
+    Frame();
+    mouse_.RecordRelease(MouseInput::Button::Left, to, 0, UiDriver::kScreen);
+    Frame();
+    EXPECT_EQ(window->GetRect().left, was.left - 40);
+    EXPECT_EQ(window->GetRect().top, was.top + 20);
+    EXPECT_EQ(Viewport::GetOrigin(), centred);
+    // The other size replaces it about the same centre, and back.
+    window->MoveTo(400, 300);
+    SwitchMiniMapSize();
+    Frame();
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
+    Dialog* large = Find("MiniMap_L_Dlg.uif");
+    ASSERT_NE(large, nullptr);
+    const UiRect small = was;
+    EXPECT_EQ(large->GetRect().left, 400 - small.Width() / 2);
+    EXPECT_EQ(large->GetRect().top, 300 - small.Height() / 2);
+    const UiRect big = large->GetRect();
+    SwitchMiniMapSize();
+    Frame();
+    ASSERT_NE(Find("MiniMap_S_Dlg.uif"), nullptr);
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif")->GetRect().left, big.left + big.Width() / 4);
+    ControlBar::ToggleMiniMap(nullptr);
+    Frame();
+    EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
+}

@@ -177,17 +177,24 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     ArtImage news(440, 300);
     Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
     add("ui_news.tga", std::move(news));
-    // The frames of the windows of the additional-options menu and of the
-    // finance and building lists, each at its window's size.
-    const std::pair<const char*, std::pair<int32_t, int32_t>> frames[] = {
-        {"ui_options_menu.tga", {140, 196}}, {"ui_loadsave.tga", {440, 384}},
-        {"ui_sound.tga", {320, 190}},        {"ui_retire.tga", {420, 320}},
-        {"ui_bilanz.tga", {560, 460}},       {"ui_buildings.tga", {360, 372}},
-    };
-    for (const auto& [name, size] : frames) {
-        ArtImage frame(size.first, size.second);
-        Box(frame, 0, size.second, kPanel, kPanelLight, kPanelDark);
-        add(name, std::move(frame));
+    // The in-game windows' frames, each the size of its window. The minimap
+    // window has none: its picture is drawn straight onto the map.
+    const struct {
+        const char* name;
+        int32_t w, h;
+    } windows[] = {{"ui_popup.tga", 380, 200},           {"ui_popup_vehicle.tga", 380, 260},
+                   {"ui_playerinfo.tga", 440, 400},      {"ui_options.tga", 320, 230},
+                   {"ui_minimap_options.tga", 320, 260}, {"ui_rename.tga", 320, 120},
+                   {"ui_charts.tga", 520, 320},          {"ui_premenu2.tga", 48, 68},
+                   {"ui_premenu3.tga", 48, 96},          {"ui_premenu6.tga", 48, 180},
+                   {"ui_premenu7.tga", 48, 208},         {"ui_premenu8.tga", 48, 236},
+                   {"ui_options_menu.tga", 140, 196},    {"ui_loadsave.tga", 440, 384},
+                   {"ui_sound.tga", 320, 190},           {"ui_retire.tga", 420, 320},
+                   {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372}};
+    for (const auto& window : windows) {
+        ArtImage image(window.w, window.h);
+        Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);
+        add(window.name, std::move(image));
     }
     // Toggle faces in the eight looks of a check box; the checked looks
     // carry a gold rim.

@@ -1,0 +1,135 @@
+#include "ingame/charts.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/number_format.h"
+#include "engine/draw_layers.h"
+#include "ingame/event_popups.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/user_view.h"
+#include "view/interface_state.h"
+#include "world/game_clock.h"
+#include "world/player.h"
+#include "world/player_statistics.h"
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_Charts.uif";
+constexpr int32_t kTop = 1, kBottom = 2, kFirst = 3, kLast = 4, kLegend0 = 5, kLegend1 = 6, kPlot = 7;
+constexpr uint32_t kSlots = 100;
+constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+
+std::string ChartsText(int32_t row) {
+    std::string text;
+    UIF_ChartsTable::GetUIText(row, &text);
+    return WithLineBreaks(text);
+}
+
+int64_t StatisticsValue(uint32_t year, uint32_t i, const void* context) {
+    const auto* statistics = static_cast<const PlayerStatistics*>(context);
+    return statistics ? statistics->GetYearValue(year, i) : 0;
+}
+
+void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+    if (auto* widget = dialog->GetControlAs<Text>(n))
+        widget->SetText(text);
+}
+
+} // namespace
+
+int64_t RoundUpToPowerOfTen(int64_t v) {
+    if (v < 1000)
+        return v;
+    int64_t step = 1000;
+    while (step < 1000000000 && v >= step * 10)
+        step *= 10;
+    const int64_t steps = v / step + (v % step != 0 ? 1 : 0);
+    return steps > INT64_MAX / step ? INT64_MAX : steps * step;
+}
+
+int64_t RoundDownToPowerOfTen(int64_t v) {
+    if (v >= 0)
+        return v;
+    const int64_t magnitude = v == INT64_MIN ? INT64_MAX : -v;
+    return -RoundUpToPowerOfTen(magnitude);
+}
+
+ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, int64_t (*value)(uint32_t, uint32_t, const void*),
+                          const void* context) {
+    ChartPicture picture;
+    if (current > start && current - start > kSlots)
+        start = current - kSlots;
+    picture.firstYear = start;
+    picture.lastYear = start + kSlots;
+    const uint32_t n = current > start ? current - start : 0;
+    std::vector<int64_t> series[2] = {std::vector<int64_t>(n), std::vector<int64_t>(n)};
+    int64_t most = 0, least = 0;
+    for (uint32_t k = 0; k < n; ++k) {
+        for (uint32_t i = 0; i < 2; ++i) {
+            series[i][k] = value(start + k, i, context);
+            most = std::max(most, series[i][k]);
+            least = std::min(least, series[i][k]);
+        }
+    }
+    picture.maximum = std::max<int64_t>(RoundUpToPowerOfTen(most), 100);
+    picture.minimum = RoundDownToPowerOfTen(least);
+    // A small negative minimum is kept below zero, so that the line stays
+    // inside the frame.
+    if (least < 0 && picture.minimum > -100)
+        picture.minimum = -100;
+    // Wide ranges are computed in long double: the product of a range's
+    // height and an amount may pass 64 bits.
+    const long double range = (long double)picture.maximum - (long double)picture.minimum;
+    const auto yOf = [&](int64_t v) {
+        const long double y = (long double)bottom + (long double)(bottom - top) *
+                                                        ((long double)picture.minimum - (long double)v) /
+                                                        range;
+        return int32_t(std::clamp<long double>(y, -1e9L, 1e9L));
+    };
+    const auto xOf = [&](uint32_t k) {
+        return left + int32_t(int64_t(right - left) * int64_t(k) / int64_t(kSlots));
+    };
+    for (int i = 1; i >= 0; --i) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const int64_t from = series[i][k == 0 ? 0 : k - 1], to = series[i][k];
+            picture.lines.push_back({xOf(k), yOf(from), xOf(k + 1), yOf(to), i == 1 ? kRed : kGreen});
+        }
+    }
+    return picture;
+}
+
+void UIF_Charts::Init(UifControl*) {
+    DialogManager& manager = DialogManager::Program();
+    Dialog* dialog = manager.FindDialog(kLayout);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kLayout);
+    if (auto* plot = dialog->GetControlAs<User>(kPlot))
+        plot->SetDrawHandler(DrawChart);
+    SetText(dialog, kLegend0, ChartsText(0));
+    SetText(dialog, kLegend1, ChartsText(1));
+}
+
+void UIF_Charts::DrawChart(int32_t layer) {
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    auto* plot = dialog ? dialog->GetControlAs<User>(kPlot) : nullptr;
+    const GameClock* clock = GetGameClock();
+    if (!plot || !clock)
+        return;
+    plot->Show();
+    const UiRect r = plot->GetLayoutRecord().Rect;
+    const Player* player = GetCurrentPlayer();
+    const ChartPicture picture =
+        ComputeChart(InterfaceStateOf().SetupYear(), clock->GetCurrentYear(), r.left, r.top, r.right,
+                     r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
+    for (const ChartPicture::Line& line : picture.lines)
+        Engine::QueueLine(layer, line.colour, line.x1, line.y1, line.x2, line.y2, 1);
+    SetText(dialog, kTop, FormatNumber(picture.maximum));
+    SetText(dialog, kBottom, FormatNumber(picture.minimum));
+    SetText(dialog, kFirst, std::to_string(picture.firstYear));
+    SetText(dialog, kLast, std::to_string(picture.lastYear));
+}

@@ -1,0 +1,39 @@
+// The charts window ("UIF_Charts"): the local company's income and
+// expenses over the years of the game as two line charts on a 100-year
+// axis, the value axis rounded to round numbers; redrawn every frame.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+
+#include <cstdint>
+#include <vector>
+
+class UifControl;
+
+// 12,345 becomes 20,000; values up to 999 stay.
+int64_t RoundUpToPowerOfTen(int64_t v);
+// The same on a negative value's magnitude: -12,345 becomes -20,000.
+int64_t RoundDownToPowerOfTen(int64_t v);
+
+// What one drawing of the chart shows for two series of yearly values
+// (oldest first) in a frame.
+struct ChartPicture {
+    int64_t maximum = 100, minimum = 0;
+    uint32_t firstYear = 0, lastYear = 0;
+    struct Line {
+        int32_t x1, y1, x2, y2;
+        uint32_t colour;
+    };
+    std::vector<Line> lines;
+};
+// Years before `current` back to `start` (at most 100 of them); the values
+// of year y are value(y, 0) and value(y, 1).
+ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_t top, int32_t right,
+                          int32_t bottom, int64_t (*value)(uint32_t year, uint32_t i, const void* context),
+                          const void* context);
+
+class UIF_Charts {
+public:
+    static void Init(UifControl* control);
+    static void DrawChart(int32_t layer);
+};

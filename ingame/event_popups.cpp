@@ -1,0 +1,240 @@
+#include "ingame/event_popups.h"
+
+#include "app/text_format.h"
+#include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "economy/city.h"
+#include "economy/factory.h"
+#include "engine/viewport.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/news_list.h"
+#include "ingame/panel.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/list_box.h"
+#include "world/map_object.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+namespace {
+
+constexpr int32_t kTextList = 1;
+constexpr int32_t kInputArea = 4;
+// Headlines stand out from the text below them.
+constexpr uint32_t kHeadlineTint = 0xFFFFFF00u;
+// A factory type of this kind is a town's own: its factory goes by the town.
+constexpr int32_t kTownFactoryKind = 5;
+
+std::string Lines(const std::string& text) {
+    return WithLineBreaks(text);
+}
+
+std::string FactoryTypeName(int32_t row) {
+    std::string name;
+    FactoryTable::GetName(row, &name);
+    return Lines(name);
+}
+
+std::string ProductName(int32_t row) {
+    std::string name;
+    ProductTable::GetName(row, &name);
+    return Lines(name);
+}
+
+std::string VehicleTypeName(int32_t row) {
+    std::string name;
+    VehicleTable::GetName(row, &name);
+    return Lines(name);
+}
+
+// Objects by their id, checked: a news item may name one that is gone.
+MapObject* ObjectOfId(int32_t id) {
+    return id > 0 ? MapObjectFromId(uint32_t(id)) : nullptr;
+}
+
+std::string FactoryName(const Factory& factory) {
+    const FactoryRow* type = FactoryTable::Find(factory.GetTypeIndex());
+    if (type && type->FactoryTyp == kTownFactoryKind) {
+        const City* town = GetCity(factory.GetTownIndex());
+        return town ? town->GetName() : std::string();
+    }
+    return FactoryTypeName(factory.GetTypeIndex()) + " " + factory.GetName();
+}
+
+std::string Row(bool special, int32_t row, bool headline) {
+    std::string text;
+    if (special)
+        headline ? SpecialNewsTable::GetHeadline(row, &text) : SpecialNewsTable::GetEventText(row, &text);
+    else
+        headline ? FactoryEventsTable::GetHeadline(row, &text) : FactoryEventsTable::GetEventText(row, &text);
+    return Lines(text);
+}
+
+// Fills list 1 of the window with the two rows.
+void FillWindow(const char* layout, const EventPopupTexts& texts) {
+    Dialog* dialog = DialogManager::Program().FindDialog(layout);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(layout);
+    auto* list = dialog->GetControlAs<ListBox>(kTextList);
+    if (!list)
+        return;
+    list->SetWrapText(true);
+    if (UifControl* area = dialog->GetControl(kInputArea)) {
+        const UiRect first = list->RowScreenRect(0);
+        const UiRect& r = area->GetLayoutRecord().Rect;
+        list->SetInputRect({first.left, first.top, r.right, r.bottom});
+    }
+    list->Clear();
+    if (texts.headline.empty() && texts.text.empty())
+        return;
+    ListRowTexts row;
+    row.text = texts.headline;
+    row.tint = kHeadlineTint;
+    list->AddRow(row);
+    row.text = texts.text;
+    row.tint = 0xFFFFFFFFu;
+    list->AddRow(row);
+}
+
+void Close(const char* layout, bool centre) {
+    const NewsItem item = ShownNewsItem();
+    if (centre && item.x >= 0 && item.y >= 0 && GetWorldMap().InMap(uint32_t(item.x), uint32_t(item.y)))
+        Viewport::CenterOn(item.x, item.y);
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(layout);
+    ScreenStack::InGame().CloseTopScreen();
+    ReopenNewsList();
+}
+
+} // namespace
+
+std::string WithLineBreaks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out.push_back('\n');
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+EventPopupTexts SpecialEventTexts(const NewsItem& item) {
+    EventPopupTexts texts;
+    SpecialEventsTable::GetHeadline(item.subject, &texts.headline);
+    SpecialEventsTable::GetEventText(item.subject, &texts.text);
+    texts.headline = Lines(texts.headline);
+    texts.text = Lines(texts.text);
+    return texts;
+}
+
+EventPopupTexts FactoryEventTexts(const NewsItem& item) {
+    EventPopupTexts t;
+    switch (item.kind) {
+    case kNewsFactoryDemand: {
+        t.headline = Row(false, 0, true);
+        if (const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.building)))
+            t.text = FormatDatabaseText(Row(false, 0, false),
+                                        {FactoryName(*factory), int64_t(item.value * 100.0f),
+                                         ProductName(item.subject), std::string(), int64_t(item.value2)});
+        break;
+    }
+    case kNewsFactoryGrows: {
+        // The growth news names the factory itself.
+        const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.subject));
+        t.headline = Row(false, 1, true);
+        t.text = FormatDatabaseText(Row(false, 1, false),
+                                    {FactoryTypeName(factory ? factory->GetTypeIndex() : item.subject)});
+        break;
+    }
+    case kNewsFactoryCloses:
+    case kNewsFactoryLineOpens:
+    case kNewsAttraction:
+        t.headline = Row(false, item.kind - 1, true);
+        t.text = FormatDatabaseText(Row(false, item.kind - 1, false), {FactoryTypeName(item.subject)});
+        break;
+    case kNewsFactoryNews1:
+        t.headline = Row(true, 0, true);
+        if (const MapObject* object = ObjectOfId(item.subject)) {
+            const auto* factory = dynamic_cast<const Factory*>(object);
+            t.text = FormatDatabaseText(Row(true, 0, false), {factory ? factory->GetName() : std::string()});
+        }
+        break;
+    case kNewsFactoryNews2:
+        t.headline = Row(true, 1, true);
+        t.text = FormatDatabaseText(Row(true, 1, false), {FactoryTypeName(item.subject)});
+        break;
+    case kNewsVehicle:
+        t.headline = Row(true, 2, true);
+        t.text = FormatDatabaseText(Row(true, 2, false), {VehicleTypeName(item.subject)});
+        break;
+    case kNewsBuilding: {
+        t.headline = Row(true, 4, true);
+        const MapObject* object = ObjectOfId(item.subject);
+        if (object && object->GetCategory() == kCategoryBuilding) {
+            const auto* factory = dynamic_cast<const Factory*>(object);
+            const std::string name =
+                FormatDatabaseText("%s %s", {FactoryTypeName(object->GetTypeIndex()),
+                                             factory ? factory->GetName() : std::string()});
+            t.text = FormatDatabaseText(Row(true, 4, false), {name});
+        }
+        break;
+    }
+    case kNewsCompanyReplaced: {
+        t.headline = Row(true, 5, true);
+        if (item.subject >= 0 && item.subject < 4)
+            if (const Player* player = GetPlayer(uint32_t(item.subject)))
+                t.text = FormatDatabaseText(Row(true, 5, false), {player->GetCompanyName()});
+        break;
+    }
+    case kNewsCompanyName: {
+        t.headline = Row(true, 6, true);
+        std::string manager, company;
+        PickAIName(uint32_t(item.subject), manager, company);
+        t.text = FormatDatabaseText(Row(true, 6, false), {company});
+        break;
+    }
+    default:
+        break;
+    }
+    return t;
+}
+
+EventPopupTexts NewVehicleTexts(const NewsItem& item) {
+    EventPopupTexts t;
+    if (item.kind != kNewsNewVehicleModel)
+        return t;
+    t.headline = Row(true, 3, true);
+    t.text = FormatDatabaseText(Row(true, 3, false), {VehicleTypeName(item.subject)});
+    return t;
+}
+
+void UIF_Popup_SpecialEvent::Init(UifControl*) {
+    FillWindow("UIF_Popup_SpecialEvent.uif", SpecialEventTexts(ShownNewsItem()));
+}
+
+void UIF_Popup_SpecialEvent::Okay(UifControl*) {
+    Close("UIF_Popup_SpecialEvent.uif", false);
+}
+
+void UIF_Popup_FactoryEvent::Init(UifControl*) {
+    FillWindow("UIF_Popup_FactoryEvent.uif", FactoryEventTexts(ShownNewsItem()));
+}
+
+void UIF_Popup_FactoryEvent::Okay(UifControl*) {
+    Close("UIF_Popup_FactoryEvent.uif", true);
+}
+
+void UIF_Popup_NewVehicle::Init(UifControl*) {
+    FillWindow("UIF_Popup_NewVehicle.uif", NewVehicleTexts(ShownNewsItem()));
+}
+
+void UIF_Popup_NewVehicle::Okay(UifControl*) {
+    Close("UIF_Popup_NewVehicle.uif", true);
+}

@@ -1,0 +1,44 @@
+// The three event windows that show one news item each: a special event, a
+// factory event (and every other kind of news with a text row) and a new
+// vehicle model. Each shows a headline and a text; its Okay closes it,
+// centres the map on the item's place when it has one, and brings the news
+// list back when the window was opened from there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class UifControl;
+struct NewsItem;
+
+// Every "\n" written out in a database text becomes a line break.
+std::string WithLineBreaks(std::string_view text);
+
+// The headline and the text that a window shows for an item; both empty for
+// a kind the window has no rows for, the text empty when what it names is
+// gone.
+struct EventPopupTexts {
+    std::string headline;
+    std::string text;
+};
+EventPopupTexts SpecialEventTexts(const NewsItem& item);
+EventPopupTexts FactoryEventTexts(const NewsItem& item);
+EventPopupTexts NewVehicleTexts(const NewsItem& item);
+
+class UIF_Popup_SpecialEvent {
+public:
+    static void Init(UifControl* control);
+    static void Okay(UifControl* control);
+};
+
+class UIF_Popup_FactoryEvent {
+public:
+    static void Init(UifControl* control);
+    static void Okay(UifControl* control);
+};
+
+class UIF_Popup_NewVehicle {
+public:
+    static void Init(UifControl* control);
+    static void Okay(UifControl* control);
+};

@@ -1,0 +1,221 @@
+#include "ingame/game_options.h"
+
+#include "data/generated/interface_tables.h"
+#include "gameloop/game.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
+#include "ingame/panel.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/map_view_state.h"
+#include "view/minimap.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+namespace {
+
+constexpr const char* kOptions = "UIF_Options.uif";
+constexpr const char* kMinimap = "UIF_Minimap.uif";
+constexpr const char* kAdditional = "UIF_AdditionalOptions.uif";
+
+std::array<uint8_t, 5> optionsCopy{};
+UIF_Minimap::Copy minimapCopy;
+
+Dialog* Find(const char* layout) {
+    return DialogManager::Program().FindDialog(layout);
+}
+
+bool Checked(const char* layout, int32_t n) {
+    Dialog* dialog = Find(layout);
+    const Button* box = dialog ? dialog->GetControlAs<Button>(n) : nullptr;
+    return box && box->IsChecked();
+}
+
+void SetChecked(Dialog* dialog, int32_t n, bool on) {
+    if (Button* box = dialog->GetControlAs<Button>(n))
+        box->SetChecked(on);
+}
+
+void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+    if (auto* widget = dialog->GetControlAs<Text>(n))
+        widget->SetText(text);
+}
+
+std::string OptionsText(int32_t row) {
+    std::string text;
+    UIF_OptionsTable::GetUIText(row, &text);
+    return text;
+}
+
+std::string MinimapText(int32_t row) {
+    std::string text;
+    UIF_MinimapTable::GetUIText(row, &text);
+    return text;
+}
+
+// Closes the window and the additional-options menu under it, with their
+// screens.
+void CloseWithMenu(const char* layout) {
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager& manager = DialogManager::Program();
+    ScreenStack& stack = ScreenStack::InGame();
+    manager.CloseDialog(layout);
+    stack.CloseTopScreen();
+    if (Screen* top = stack.Top(); top && top->name + ".uif" == kAdditional) {
+        manager.CloseDialog(kAdditional);
+        stack.CloseTopScreen();
+    }
+}
+
+} // namespace
+
+GameOptionSettings& GameOptions() {
+    static GameOptionSettings settings;
+    return settings;
+}
+
+void ResetGameOptions() {
+    GameOptions() = {};
+    TownToRename = 0;
+}
+
+std::array<uint8_t, 5>& UIF_Options::WorkingCopy() {
+    return optionsCopy;
+}
+
+void UIF_Options::Init(UifControl*) {
+    Dialog* dialog = Find(kOptions);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kOptions);
+    GameOptionSettings& s = GameOptions();
+    // The autosave is the running game's own setting.
+    if (Game* game = InGameGame())
+        s.autosave = game->Autosave().enabled ? 1 : 0;
+    optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
+    for (int32_t i = 0; i < 5; ++i)
+        SetChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
+    const int32_t rows[] = {0, 1, 2, 3, 5};
+    for (int32_t i = 0; i < 5; ++i)
+        SetText(dialog, 6 + i, OptionsText(rows[i]));
+}
+
+void UIF_Options::CheckNews(UifControl*) {
+    optionsCopy[0] = Checked(kOptions, 1);
+}
+void UIF_Options::CheckAutoSave(UifControl*) {
+    optionsCopy[1] = Checked(kOptions, 2);
+}
+void UIF_Options::CheckSeason(UifControl*) {
+    optionsCopy[2] = Checked(kOptions, 3);
+}
+void UIF_Options::CheckCloud(UifControl*) {
+    optionsCopy[3] = Checked(kOptions, 4);
+}
+void UIF_Options::CheckReBuy(UifControl*) {
+    optionsCopy[4] = Checked(kOptions, 5);
+}
+
+void UIF_Options::Okay(UifControl*) {
+    if (!Find(kOptions))
+        return;
+    CloseWithMenu(kOptions);
+    GameOptionSettings& s = GameOptions();
+    s.clouds = optionsCopy[3];
+    s.newsPopups = optionsCopy[0];
+    s.reBuy = optionsCopy[4];
+    s.autosave = optionsCopy[1];
+    if (Game* game = InGameGame())
+        game->Autosave().enabled = s.autosave != 0;
+    if (s.seasons != optionsCopy[2])
+        MapViewOf().RequestFullRedraw();
+    s.seasons = optionsCopy[2];
+}
+
+void UIF_Options::Cancel(UifControl*) {
+    if (Find(kOptions))
+        CloseWithMenu(kOptions);
+}
+
+UIF_Minimap::Copy& UIF_Minimap::WorkingCopy() {
+    return minimapCopy;
+}
+
+void UIF_Minimap::Init(UifControl*) {
+    Dialog* dialog = Find(kMinimap);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kMinimap);
+    const InterfaceState& ui = InterfaceStateOf();
+    minimapCopy.small = MiniMapOf().smallSize;
+    for (uint32_t p = 0; p < 4; ++p)
+        minimapCopy.filters[p] = ui.OwnerFlag(p) ? 1u : 0u;
+    if (Button* radio = dialog->GetControlAs<Button>(minimapCopy.small == 1 ? 1 : 2)) {
+        radio->CheckQuiet();
+        dialog->UncheckRadioGroup(radio);
+    }
+    for (uint32_t p = 0; p < 4; ++p)
+        SetChecked(dialog, int32_t(3 + p), minimapCopy.filters[p] == 1);
+    for (uint32_t p = 1; p < 4; ++p) {
+        if (GetPlayer(p))
+            continue;
+        if (Button* box = dialog->GetControlAs<Button>(int32_t(3 + p))) {
+            box->Uncheck();
+            box->Disable();
+        }
+    }
+    SetText(dialog, 7, MinimapText(0));
+    SetText(dialog, 8, MinimapText(1));
+    const Player* current = GetCurrentPlayer();
+    SetText(dialog, 9, current ? current->GetCompanyName() : std::string());
+    for (uint32_t p = 1; p < 4; ++p)
+        if (const Player* player = GetPlayer(p))
+            SetText(dialog, int32_t(9 + p), player->GetCompanyName());
+}
+
+void UIF_Minimap::SelectMiniMapSize(UifControl*) {
+    if (Checked(kMinimap, 1))
+        minimapCopy.small = 1;
+    else if (Checked(kMinimap, 2))
+        minimapCopy.small = 0;
+}
+
+void UIF_Minimap::CheckPlayer1(UifControl*) {
+    minimapCopy.filters[0] = Checked(kMinimap, 3);
+}
+void UIF_Minimap::CheckPlayer2(UifControl*) {
+    minimapCopy.filters[1] = Checked(kMinimap, 4);
+}
+void UIF_Minimap::CheckPlayer3(UifControl*) {
+    minimapCopy.filters[2] = Checked(kMinimap, 5);
+}
+void UIF_Minimap::CheckPlayer4(UifControl*) {
+    minimapCopy.filters[3] = Checked(kMinimap, 6);
+}
+
+void UIF_Minimap::Okay(UifControl*) {
+    if (!Find(kMinimap))
+        return;
+    InterfaceState& ui = InterfaceStateOf();
+    bool changed = false;
+    for (uint32_t p = 0; p < 4; ++p) {
+        changed |= (ui.OwnerFlag(p) != 0) != (minimapCopy.filters[p] != 0);
+        ui.SetOwnerFlag(p, minimapCopy.filters[p]);
+    }
+    if (MiniMapOf().smallSize != minimapCopy.small)
+        SwitchMiniMapSize();
+    if (changed) {
+        MiniMap& miniMap = MiniMapOf();
+        miniMap.Reset();
+        miniMap.InvalidateAll();
+    }
+    CloseWithMenu(kMinimap);
+}
+
+void UIF_Minimap::Cancel(UifControl*) {
+    if (Find(kMinimap))
+        CloseWithMenu(kMinimap);
+}

@@ -1,0 +1,143 @@
+#include "ingame/info_windows.h"
+
+#include "ingame/charts.h"
+#include "ingame/event_popups.h"
+#include "ingame/game_options.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
+#include "ingame/panel.h"
+#include "ingame/player_info.h"
+#include "ingame/pre_menus.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+
+namespace {
+
+// The close box of a window over the map: the window and everything above
+// it close, the panel entry that opened it is let go.
+void CloseWindowOf(UifControl* control) {
+    Dialog* dialog = control ? control->GetDialog() : nullptr;
+    if (!dialog)
+        return;
+    const std::string name = dialog->GetName();
+    ScreenStack& stack = ScreenStack::InGame();
+    if (Screen* top = stack.Top(); top && top->name == name) {
+        DialogManager::Program().CloseDialog(name);
+        stack.CloseTopScreen();
+    }
+    UIF_Panel::ReleaseActiveButton();
+}
+
+const HandlerEntry kSpecialEventHandlers[] = {
+    {"Init", &UIF_Popup_SpecialEvent::Init},
+    {"Okay", &UIF_Popup_SpecialEvent::Okay},
+};
+const HandlerEntry kFactoryEventHandlers[] = {
+    {"Init", &UIF_Popup_FactoryEvent::Init},
+    {"Okay", &UIF_Popup_FactoryEvent::Okay},
+};
+const HandlerEntry kNewVehicleHandlers[] = {
+    {"Init", &UIF_Popup_NewVehicle::Init},
+    {"Okay", &UIF_Popup_NewVehicle::Okay},
+};
+const HandlerEntry kPlayerInfoHandlers[] = {
+    {"Init", &UIF_PlayerInfo::Init},
+    {"Selected", &UIF_PlayerInfo::Selected},
+    {"BuyPlayer", &UIF_PlayerInfo::BuyPlayer},
+    {"Close", &CloseWindowOf},
+};
+const HandlerEntry kOptionsHandlers[] = {
+    {"Init", &UIF_Options::Init},
+    {"CheckNews", &UIF_Options::CheckNews},
+    {"CheckAutoSave", &UIF_Options::CheckAutoSave},
+    {"CheckSeason", &UIF_Options::CheckSeason},
+    {"CheckCloud", &UIF_Options::CheckCloud},
+    {"CheckReBuy", &UIF_Options::CheckReBuy},
+    {"Okay", &UIF_Options::Okay},
+    {"Cancel", &UIF_Options::Cancel},
+};
+const HandlerEntry kMinimapOptionsHandlers[] = {
+    {"Init", &UIF_Minimap::Init},
+    {"SelectMiniMapSize", &UIF_Minimap::SelectMiniMapSize},
+    {"CheckPlayer1", &UIF_Minimap::CheckPlayer1},
+    {"CheckPlayer2", &UIF_Minimap::CheckPlayer2},
+    {"CheckPlayer3", &UIF_Minimap::CheckPlayer3},
+    {"CheckPlayer4", &UIF_Minimap::CheckPlayer4},
+    {"Okay", &UIF_Minimap::Okay},
+    {"Cancel", &UIF_Minimap::Cancel},
+};
+const HandlerEntry kStationNameHandlers[] = {
+    {"Init", &UIF_NewStationName::Init},
+    {"Okay", &UIF_NewStationName::Okay},
+    {"Cancel", &UIF_NewStationName::Cancel},
+};
+const HandlerEntry kCityNameHandlers[] = {
+    {"Init", &UIF_NewCityNameDlg::Init},
+    {"Okay", &UIF_NewCityNameDlg::Okay},
+    {"Cancel", &UIF_NewStationName::Cancel},
+};
+const HandlerEntry kChartsHandlers[] = {
+    {"Init", &UIF_Charts::Init},
+    {"Close", &CloseWindowOf},
+};
+const HandlerEntry kMiniMapHandlers[] = {
+    {"Init", &MiniMap_S_Dlg::Init},          {"SetNewMapOrigin", &MiniMap_S_Dlg::SetNewMapOrigin},
+    {"Close", &MiniMap_S_Dlg::Close},        {"ScrollDown", &MiniMap_S_Dlg::Nothing},
+    {"ScrollLeft", &MiniMap_S_Dlg::Nothing}, {"ScrollRight", &MiniMap_S_Dlg::Nothing},
+    {"ScrollUp", &MiniMap_S_Dlg::Nothing},   {"Toggle", &MiniMap_S_Dlg::Nothing},
+    {"ZoomIn", &MiniMap_S_Dlg::Nothing},     {"ZoomOut", &MiniMap_S_Dlg::Nothing},
+};
+const HandlerEntry kPreMenuHandlers[] = {
+    {"Init", &PreMenuWindow::Init},
+    {"Selected", &PreMenuWindow::Selected},
+};
+
+constexpr const char* kPreMenus[] = {"UIF_PreBuyVehicle",    "UIF_PreSchedule",     "UIF_PreConstruct",
+                                     "UIF_PreUpdateStation", "UIF_PreLineSchedule", "UIF_PreBuildingList",
+                                     "UIF_PreBilanz",        "UIF_PreInfo"};
+
+template <class W>
+void Window(const char* name) {
+    RegisterInGameWindow(name, [] { return std::make_unique<W>(); });
+}
+
+void PlainWindow(const char* name) {
+    RegisterInGameWindow(name, [name] { return std::make_unique<InGameWindow>(name); });
+}
+
+} // namespace
+
+void InstallInfoWindows() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    registry.RegisterTable("UIF_Popup_SpecialEvent", kSpecialEventHandlers);
+    registry.RegisterTable("UIF_Popup_FactoryEvent", kFactoryEventHandlers);
+    registry.RegisterTable("UIF_Popup_NewVehicle", kNewVehicleHandlers);
+    registry.RegisterTable("UIF_PlayerInfo", kPlayerInfoHandlers);
+    registry.RegisterTable("UIF_Options", kOptionsHandlers);
+    registry.RegisterTable("UIF_Minimap", kMinimapOptionsHandlers);
+    registry.RegisterTable("UIF_NewStationName", kStationNameHandlers);
+    registry.RegisterTable("UIF_NewCityNameDlg", kCityNameHandlers);
+    registry.RegisterTable("UIF_Charts", kChartsHandlers);
+    registry.RegisterTable("MiniMap_S_Dlg", kMiniMapHandlers);
+    registry.RegisterTable("MiniMap_L_Dlg", kMiniMapHandlers);
+    for (const char* name : kPreMenus) {
+        registry.RegisterTable(name, kPreMenuHandlers);
+        RegisterInGameWindow(name, [name] { return std::make_unique<PreMenuWindow>(name); });
+    }
+    for (const char* name :
+         {"UIF_Popup_SpecialEvent", "UIF_Popup_FactoryEvent", "UIF_Popup_NewVehicle", "UIF_Options",
+          "UIF_Minimap", "UIF_NewStationName", "UIF_NewCityNameDlg", "UIF_Charts"})
+        PlainWindow(name);
+    Window<UIF_PlayerInfo>("UIF_PlayerInfo");
+    GetIdleScreenHooks().newsPopupsEnabled = [] { return GameOptions().newsPopups != 0; };
+}
+
+void StepInfoWindows() {
+    StepMiniMapWindow();
+}
+
+void LeaveInfoWindows() {
+    CloseMiniMapDialog();
+    ResetGameOptions();
+}

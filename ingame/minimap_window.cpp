@@ -1,0 +1,263 @@
+#include "ingame/minimap_window.h"
+
+#include "engine/draw_layers.h"
+#include "engine/quad_draw.h"
+#include "engine/surfaces.h"
+#include "engine/viewport.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "platform/clock.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/user_view.h"
+#include "view/interface_state.h"
+#include "view/map_view_state.h"
+#include "view/minimap.h"
+#include "world/world_map.h"
+
+#include <string>
+
+namespace {
+
+constexpr const char* kSmall = "MiniMap_S_Dlg.uif";
+constexpr const char* kLarge = "MiniMap_L_Dlg.uif";
+constexpr int32_t kPicture = 1;
+constexpr int32_t kGate = 2;
+// A press held longer than this drags the window instead.
+constexpr uint32_t kDragAfterMs = 400;
+
+uint32_t pressStart = 0;
+bool dragging = false;
+UiPoint anchor{-1, -1};
+
+bool Small() {
+    return MiniMapOf().smallSize != 0;
+}
+
+const char* CurrentLayout() {
+    return Small() ? kSmall : kLarge;
+}
+
+EngineRect ToEngine(const UiRect& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+Dialog* OpenWindow() {
+    DialogManager& manager = DialogManager::Program();
+    return manager.FindDialog(CurrentLayout());
+}
+
+User* Picture(Dialog* dialog) {
+    return dialog ? dialog->GetControlAs<User>(kPicture) : nullptr;
+}
+
+int32_t Side() {
+    return Small() ? MiniMap::kSmallSide : MiniMap::kLargeSide;
+}
+
+void DrawPicture(int32_t layer) {
+    User* picture = Picture(OpenWindow());
+    if (!picture)
+        return;
+    const UiRect r = picture->GetLayoutRecord().Rect;
+    MiniMap& miniMap = MiniMapOf();
+    const TextureHandle texture = miniMap.Texture(Small());
+    const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
+    if (surface && Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, 0xFFFFFFFFu))) {
+        // Map (0, 0) at the top, (W, 0) right, (0, H) left, (W, H) bottom.
+        const float cx = float(r.left + r.right) / 2, cy = float(r.top + r.bottom) / 2;
+        const PointF corners[4] = {
+            {cx, float(r.top)}, {float(r.right), cy}, {float(r.left), cy}, {cx, float(r.bottom)}};
+        const PointF uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+        Engine::DrawQuadCorners(corners, uv, 0xFFFFFFFFu);
+        Engine::FlushQuads();
+    }
+    const WorldMap& map = GetWorldMap();
+    const EngineRect inner = Viewport::GetInnerRect();
+    const ScreenPoint points[4] = {{inner.left, inner.top},
+                                   {inner.right, inner.top},
+                                   {inner.left, inner.bottom},
+                                   {inner.right, inner.bottom}};
+    int32_t cellX[4], cellY[4];
+    for (int i = 0; i < 4; ++i) {
+        const MapCell cell = Viewport::ScreenToCell(points[i]);
+        cellX[i] = cell.x;
+        cellY[i] = cell.y;
+    }
+    for (const MiniMapLine& line :
+         MiniMapViewOutline(ToEngine(r), int32_t(map.GetWidth()), int32_t(map.GetHeight()), cellX, cellY))
+        Engine::QueueLine(layer, 0xFFFFFFFFu, line.x1, line.y1, line.x2, line.y2, 1);
+}
+
+void EndPress() {
+    pressStart = 0;
+    dragging = false;
+    anchor = {-1, -1};
+    if (User* picture = Picture(OpenWindow()))
+        picture->SetMouseActive(false);
+}
+
+} // namespace
+
+bool IsMiniMapDialogOpen() {
+    DialogManager& manager = DialogManager::Program();
+    return manager.FindDialog(kSmall) || manager.FindDialog(kLarge);
+}
+
+void OpenMiniMapDialog() {
+    DialogManager& manager = DialogManager::Program();
+    const bool small = Small();
+    const char* name = small ? kSmall : kLarge;
+    const char* other = small ? kLarge : kSmall;
+    const UiRect screen = manager.GetUiScreenRect();
+    bool replacing = false;
+    UiRect was;
+    if (Dialog* open = manager.FindDialog(other)) {
+        was = open->GetRect();
+        replacing = true;
+    }
+    manager.CloseDialog(other);
+    if (manager.FindDialog(name))
+        return;
+    if (!manager.LoadLayout(std::string_view(name).substr(0, std::string_view(name).size() - 4)))
+        return;
+    Dialog* dialog = manager.FindDialog(name);
+    if (!dialog)
+        return;
+    InterfaceState& ui = InterfaceStateOf();
+    if (!replacing) {
+        if (ui.KeepMiniMapPosition() && ui.MiniMapX() != -1 && ui.MiniMapY() != -1)
+            dialog->MoveTo(ui.MiniMapX(), ui.MiniMapY());
+        else
+            dialog->MoveTo(screen.Width() - (small ? 320 : 640), screen.top + 50);
+    } else if (small) {
+        dialog->MoveTo(was.left + was.Width() / 4, was.top + was.Height() / 4);
+    } else {
+        dialog->MoveTo(was.left - was.Width() / 2, was.top - was.Height() / 2);
+    }
+    manager.OpenDialog(std::string_view(name).substr(0, std::string_view(name).size() - 4));
+    ui.SetMiniMapOpen(true);
+}
+
+void CloseMiniMapDialog() {
+    if (!IsMiniMapDialogOpen())
+        return;
+    DialogManager& manager = DialogManager::Program();
+    InterfaceState& ui = InterfaceStateOf();
+    // Either size is closed: the one open need not be the current size.
+    for (const char* layout : {kSmall, kLarge}) {
+        if (Dialog* dialog = manager.FindDialog(layout)) {
+            if (ui.KeepMiniMapPosition()) {
+                const UiPoint at = dialog->GetPosition();
+                ui.SetMiniMapPosition(at.x, at.y);
+            }
+            dialog->SetClosing();
+            manager.CloseDialog(layout);
+        }
+    }
+    ui.SetMiniMapOpen(false);
+    EndPress();
+}
+
+void ToggleMiniMapDialog() {
+    if (DialogManager::Program().FindDialog(CurrentLayout()))
+        CloseMiniMapDialog();
+    else
+        OpenMiniMapDialog();
+    ControlBar::Refresh(kRefreshMiniMap);
+}
+
+void SwitchMiniMapSize() {
+    MiniMap& miniMap = MiniMapOf();
+    miniMap.smallSize = miniMap.smallSize ? 0 : 1;
+    InterfaceStateOf().SetMiniMapSmall(miniMap.smallSize != 0);
+    if (IsMiniMapDialogOpen())
+        OpenMiniMapDialog();
+}
+
+bool CentreViewAtMiniMapPoint(int32_t x, int32_t y) {
+    User* picture = Picture(OpenWindow());
+    if (!picture)
+        return false;
+    const WorldMap& map = GetWorldMap();
+    const int32_t side = Side();
+    int32_t tileX = 0, tileY = 0;
+    if (!MiniMapPointToTile(ToEngine(picture->GetLayoutRecord().Rect), {0, 0, side, side}, side,
+                            int32_t(map.GetWidth()), int32_t(map.GetHeight()), x, y, tileX, tileY))
+        return false;
+    if (tileX < 0 || tileY < 0 || !map.InMap(uint32_t(tileX), uint32_t(tileY)))
+        return false;
+    Viewport::Select(0);
+    Viewport::CenterOn(tileX, tileY);
+    MapViewOf().RequestFullRedraw();
+    return true;
+}
+
+void StepMiniMapWindow() {
+    MiniMapOf().Update();
+    Dialog* dialog = OpenWindow();
+    User* picture = Picture(dialog);
+    if (!picture)
+        return;
+    if (IsFrontEndScreenOnTop())
+        return;
+    DialogManager& manager = DialogManager::Program();
+    const MouseInput& mouse = manager.Mouse();
+    const UiPoint at = mouse.GetMousePos();
+    const UiRect r = picture->GetLayoutRecord().Rect;
+    if (mouse.IsLeftButtonDown()) {
+        const uint32_t now = plat::Clock::Millis() | 1u;
+        if (pressStart == 0 && !dragging && r.Contains(at)) {
+            pressStart = now;
+            picture->SetMouseActive(true);
+        }
+        if (pressStart != 0 && !dragging && now - pressStart > kDragAfterMs) {
+            dragging = true;
+            anchor = at;
+        }
+        if (dragging) {
+            dialog->MoveBy(at.x - anchor.x, at.y - anchor.y);
+            anchor = at;
+        }
+        return;
+    }
+    if (mouse.IsLeftButtonReleased()) {
+        const bool wasDrag = dragging;
+        EndPress();
+        if (wasDrag || !r.Contains(at))
+            return;
+        // Points off the picture's diamond lie off the map and move nothing.
+        CentreViewAtMiniMapPoint(at.x, at.y);
+        return;
+    }
+    if (manager.IsTabHeld() && r.Contains(at))
+        CentreViewAtMiniMapPoint(at.x, at.y);
+    EndPress();
+}
+
+void MiniMap_S_Dlg::Init(UifControl*) {
+    Dialog* dialog = OpenWindow();
+    if (!dialog)
+        return;
+    if (auto* gate = dialog->GetControlAs<View>(kGate)) {
+        gate->SetAlwaysHitTested(true);
+        gate->Disable();
+        gate->Hide();
+    }
+    if (User* picture = Picture(dialog))
+        picture->SetDrawHandler(DrawPicture);
+    MiniMap& miniMap = MiniMapOf();
+    if (!miniMap.Painted()) {
+        miniMap.InvalidateAll();
+        miniMap.Update();
+    }
+}
+
+void MiniMap_S_Dlg::SetNewMapOrigin(UifControl*) {}
+
+void MiniMap_S_Dlg::Close(UifControl*) {
+    CloseMiniMapDialog();
+    MiniMapOf().smallSize = 1;
+    ControlBar::Refresh(kRefreshMiniMap);
+}
+
+void MiniMap_S_Dlg::Nothing(UifControl*) {}

@@ -1,0 +1,185 @@
+#include "ingame/player_info.h"
+
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/number_format.h"
+#include "game/company_purchase.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "world/player.h"
+#include "world/player_statistics.h"
+
+namespace {
+
+constexpr const char* kLayout = "UIF_PlayerInfo.uif";
+constexpr int32_t kFirstButton = 1, kButtonCount = 4;
+constexpr int32_t kTitle = 5, kTexts = 7, kValues = 11, kBuy = 15;
+constexpr uint32_t kCompanySlots = 4;
+
+int64_t purchasePrice = 0;
+
+std::string UiText(int32_t row) {
+    std::string text;
+    UIF_PlayerInfoTable::GetUIText(row, &text);
+    return text;
+}
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+Button* CompanyButton(Dialog* dialog, int32_t i) {
+    return dialog ? dialog->GetControlAs<Button>(kFirstButton + i) : nullptr;
+}
+
+void DisableEmptyButtons(Dialog* dialog) {
+    const PlayerInfoSlotState& state = PlayerInfoSlots();
+    for (int32_t i = 0; i < kButtonCount; ++i) {
+        if (Button* button = CompanyButton(dialog, i)) {
+            if (state.slots[size_t(i)] < 0) {
+                button->Uncheck();
+                button->Disable();
+            } else {
+                button->Enable();
+            }
+        }
+    }
+    if (Button* first = CompanyButton(dialog, 0)) {
+        first->CheckQuiet();
+        dialog->UncheckRadioGroup(first);
+    }
+}
+
+// The company the chosen button shows; null when it is gone.
+const Player* ShownCompany() {
+    const PlayerInfoSlotState& state = PlayerInfoSlots();
+    if (state.selected < 0 || state.selected >= kButtonCount)
+        return nullptr;
+    const int32_t slot = state.slots[size_t(state.selected)];
+    return slot >= 0 ? GetPlayer(uint32_t(slot)) : nullptr;
+}
+
+void AddPair(ListBox* texts, ListBox* values, const std::string& text, const std::string& value) {
+    ListRowTexts row;
+    row.text = text;
+    texts->AddRow(row);
+    row.text = value;
+    values->AddRow(row);
+}
+
+} // namespace
+
+PlayerInfoSlotState& PlayerInfoSlots() {
+    static PlayerInfoSlotState state;
+    return state;
+}
+
+std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
+    std::array<int32_t, 4> slots{-1, -1, -1, -1};
+    slots[0] = int32_t(current);
+    size_t next = 1;
+    for (uint32_t i = 0; i < 3; ++i) {
+        const uint32_t s = (current + 1 + i) % kCompanySlots;
+        if (GetPlayer(s))
+            slots[next++] = int32_t(s);
+    }
+    return slots;
+}
+
+UIF_PlayerInfo::~UIF_PlayerInfo() {
+    PlayerInfoSlots() = {};
+}
+
+int64_t UIF_PlayerInfo::PurchasePrice() {
+    return purchasePrice;
+}
+
+void UIF_PlayerInfo::Init(UifControl*) {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    PlaceInGameWindow(kLayout);
+    PlayerInfoSlotState& state = PlayerInfoSlots();
+    state.slots = PlayerInfoButtonSlots(GetPlayerIndex(GetCurrentPlayer()));
+    state.selected = 0;
+    DisableEmptyButtons(dialog);
+}
+
+void UIF_PlayerInfo::Selected(UifControl*) {
+    Dialog* dialog = Window();
+    for (int32_t i = 0; i < kButtonCount; ++i) {
+        Button* button = CompanyButton(dialog, i);
+        if (button && button->IsChecked() && !button->IsDisabled()) {
+            PlayerInfoSlots().selected = i;
+            return;
+        }
+    }
+}
+
+bool UIF_PlayerInfo::Step() {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return true;
+    const Player* current = GetCurrentPlayer();
+    const Player* shown = ShownCompany();
+    bool canBuy = false;
+    if (shown && current && shown != current) {
+        int64_t price = 0;
+        canBuy = CanBuyPlayer(GetPlayerIndex(current), GetPlayerIndex(shown), price);
+        purchasePrice = price;
+    }
+    if (Button* buy = dialog->GetControlAs<Button>(kBuy))
+        canBuy ? buy->Enable() : buy->Disable();
+    auto* texts = dialog->GetControlAs<ListBox>(kTexts);
+    auto* values = dialog->GetControlAs<ListBox>(kValues);
+    if (texts && values) {
+        texts->Clear();
+        values->Clear();
+        if (shown) {
+            const PlayerStatistics* statistics = shown->GetStatistics();
+            const auto value = [&](uint32_t row, uint32_t column) {
+                return statistics ? statistics->GetValue(row, column) : int64_t(0);
+            };
+            // The company's counts: its vehicles by group, then its stations.
+            const auto count = [&](uint32_t i) {
+                return statistics ? statistics->GetAccount(i) : int64_t(0);
+            };
+            AddPair(texts, values, UiText(1), FormatAmount(shown->GetMoney()));
+            AddPair(texts, values, "", "");
+            AddPair(texts, values, UiText(2), canBuy ? FormatAmount(purchasePrice) : UiText(13));
+            AddPair(texts, values, "", "");
+            const uint32_t accounts[] = {0, 1, 2, 3, 4, 6, 5};
+            for (int32_t i = 0; i < 7; ++i)
+                AddPair(texts, values, UiText(3 + i), FormatNumber(count(accounts[i])));
+            AddPair(texts, values, "", "");
+            AddPair(texts, values, UiText(10), FormatNumber(count(7)));
+            AddPair(texts, values, "", "");
+            AddPair(texts, values, UiText(11), FormatAmount(value(10, 1)));
+            AddPair(texts, values, UiText(12), FormatAmount(value(10, 0)));
+        }
+    }
+    if (auto* title = dialog->GetControlAs<Text>(kTitle))
+        title->SetText(shown
+                           ? FormatDatabaseText("%s - %s", {shown->GetCompanyName(), shown->GetManagerName()})
+                           : std::string());
+    return true;
+}
+
+void UIF_PlayerInfo::BuyPlayer(UifControl*) {
+    Dialog* dialog = Window();
+    Button* buy = dialog ? dialog->GetControlAs<Button>(kBuy) : nullptr;
+    Game* game = InGameGame();
+    const Player* current = GetCurrentPlayer();
+    PlayerInfoSlotState& state = PlayerInfoSlots();
+    if (!buy || buy->IsDisabled() || !game || !current || state.selected < 0 ||
+        state.selected >= kButtonCount || state.slots[size_t(state.selected)] < 0)
+        return;
+    game->Post(BuyPlayerCommand(GetPlayerIndex(current), uint32_t(state.slots[size_t(state.selected)])));
+    state.slots[size_t(state.selected)] = -1;
+    state.selected = 0;
+    DisableEmptyButtons(dialog);
+}

@@ -1,0 +1,38 @@
+// The company information window ("UIF_PlayerInfo"): one button per
+// company, the local one first, and for the chosen company its names, its
+// money, its purchase price and a column of yearly figures. Another company
+// may be bought outright once enough years have passed and the price can
+// be paid.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+
+#include <array>
+#include <cstdint>
+
+class UifControl;
+
+// The company slots of buttons 1 to 4 (-1 for none) and the chosen button
+// (0 to 3).
+struct PlayerInfoSlotState {
+    std::array<int32_t, 4> slots{-1, -1, -1, -1};
+    int32_t selected = -1;
+};
+PlayerInfoSlotState& PlayerInfoSlots();
+
+// The slots of the buttons for a local company in `current`: the local one
+// first, then the others in turn after it.
+std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current);
+
+class UIF_PlayerInfo : public InGameWindow {
+public:
+    UIF_PlayerInfo() : InGameWindow("UIF_PlayerInfo") {}
+    ~UIF_PlayerInfo() override;
+    bool Step() override;
+
+    static void Init(UifControl* control);
+    static void Selected(UifControl* control);
+    static void BuyPlayer(UifControl* control);
+    // The price of the last purchase check.
+    static int64_t PurchasePrice();
+};

@@ -1,0 +1,271 @@
+#include "ingame/pre_menus.h"
+
+#include "data/generated/vehicle_tables.h"
+#include "ingame/idle_screen.h"
+#include "ingame/panel.h"
+#include "ui/dialog_manager.h"
+#include "ui/widgets/button.h"
+#include "world/game_settings.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
+#include "world/player.h"
+
+#include <map>
+#include <vector>
+
+namespace {
+
+struct Target {
+    const char* window;
+    PreMenuChoice choice;
+};
+
+struct Member {
+    const char* name;
+    // The first of the six vehicle-group buttons, 0 for none.
+    int32_t firstGroupButton;
+    std::vector<Target> targets;
+};
+
+// Group order on the buttons: connection types 0, 1, 2, then type 3 with
+// vehicle types 16, 14 and 15.
+const std::vector<Member>& Members() {
+    static const std::vector<Member> members = {
+        {"UIF_PreBuyVehicle",
+         1,
+         {{"UIF_BuyVehicle", {0, 0, -1}},
+          {"UIF_BuyVehicle", {1, 1, -1}},
+          {"UIF_BuyVehicle", {2, 2, -1}},
+          {"UIF_BuyVehicle", {3, 3, 16}},
+          {"UIF_BuyVehicle", {3, 3, 14}},
+          {"UIF_BuyVehicle", {3, 3, 15}}}},
+        {"UIF_PreSchedule",
+         1,
+         {{"UIF_Schedule", {-1, 0, 0}},
+          {"UIF_Schedule", {-1, 1, 0}},
+          {"UIF_Schedule", {-1, 2, 0}},
+          {"UIF_Schedule", {-1, 3, 16}},
+          {"UIF_Schedule", {-1, 3, 14}},
+          {"UIF_Schedule", {-1, 3, 15}}}},
+        {"UIF_PreConstruct",
+         1,
+         {{"UIF_ConstructTrucks", {}},
+          {"UIF_ConstructTrains", {}},
+          {"UIF_ConstructAircraftsShipsAndMore", {0, -1, -1}},
+          {"UIF_ConstructAircraftsShipsAndMore", {1, -1, -1}},
+          {"UIF_ConstructAircraftsShipsAndMore", {3, -1, -1}},
+          {"UIF_ConstructAircraftsShipsAndMore", {2, -1, -1}},
+          {"", {7, -1, -1}},
+          {"", {8, -1, -1}}}},
+        {"UIF_PreUpdateStation",
+         1,
+         {{"UIF_UpdateStation", {200, -1, -1}},
+          {"UIF_UpdateStation", {0, -1, -1}},
+          {"UIF_UpdateStation", {250, -1, -1}},
+          {"UIF_UpdateStation", {300, -1, -1}},
+          {"UIF_UpdateStation", {400, -1, -1}},
+          {"UIF_UpdateStation", {350, -1, -1}},
+          {"UIF_UpdateStation", {1000, -1, -1}}}},
+        {"UIF_PreLineSchedule",
+         1,
+         {{"UIF_LineSchedule", {-1, 0, -1}},
+          {"UIF_LineSchedule", {-1, 1, -1}},
+          {"UIF_LineSchedule", {-1, 2, -1}},
+          {"UIF_LineSchedule", {-1, 3, 16}},
+          {"UIF_LineSchedule", {-1, 3, 14}},
+          {"UIF_LineSchedule", {-1, 3, 15}}}},
+        {"UIF_PreBuildingList",
+         3,
+         {{"UIF_BuildingList", {1, -1, -1}},
+          {"UIF_BuildingList", {0, -1, -1}},
+          {"UIF_BuildingList", {2, 0, -1}},
+          {"UIF_BuildingList", {3, 1, -1}},
+          {"UIF_BuildingList", {4, 2, -1}},
+          {"UIF_BuildingList", {6, 3, 16}},
+          {"UIF_BuildingList", {7, 3, 14}},
+          {"UIF_BuildingList", {5, 3, 15}}}},
+        {"UIF_PreBilanz", 0, {{"UIF_Bilanz", {}}, {"UIF_Charts", {}}, {"UIF_PlayerInfo", {}}}},
+        {"UIF_PreInfo", 0, {{"UIF_NewsList", {}}, {"UIF_Missiongoal", {}}}},
+    };
+    return members;
+}
+
+const Member* MemberNamed(const std::string& name) {
+    for (const Member& m : Members())
+        if (name == m.name)
+            return &m;
+    return nullptr;
+}
+
+bool InMission() {
+    return GetUiState().MissionDifficulty != 0xFFFFFFFFu;
+}
+
+void RefreshGroupButtons(Dialog* dialog, const Member& member) {
+    if (!member.firstGroupButton)
+        return;
+    const std::array<uint8_t, 6> flags = VehicleGroupFlags();
+    // Button b of the six shows group byte kByteOfButton[b].
+    constexpr size_t kByteOfButton[6] = {0, 1, 2, 4, 5, 3};
+    for (int32_t b = 0; b < 6; ++b) {
+        if (Button* button = dialog->GetControlAs<Button>(member.firstGroupButton + b))
+            flags[kByteOfButton[b]] ? button->Enable() : button->Disable();
+    }
+}
+
+// The pre-menu screen on the stack whose handler runs: the topmost one.
+const Member* ActiveMember(std::string* name) {
+    ScreenStack& stack = ScreenStack::InGame();
+    std::vector<std::unique_ptr<Screen>> held;
+    const Member* found = nullptr;
+    while (!stack.Empty() && !found) {
+        Screen* top = stack.Top();
+        if ((found = MemberNamed(top->name)) != nullptr) {
+            *name = top->name;
+            break;
+        }
+        held.push_back(stack.Pop());
+    }
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+        stack.PushScreen(std::move(*it));
+    return found;
+}
+
+// The pre-menu of a handler: the control's dialog, or without a control (the
+// loader runs Init with none) the dialog of the top screen.
+Dialog* PreMenuDialog(UifControl* control) {
+    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
+        return dialog;
+    const Screen* top = ScreenStack::InGame().Top();
+    return top ? DialogManager::Program().FindDialog(top->name + ".uif") : nullptr;
+}
+
+} // namespace
+
+std::array<uint8_t, 6> VehicleGroupFlags() {
+    std::array<uint8_t, 6> flags{};
+    for (const auto& vehicle : VehicleTable::Rows()) {
+        if (!vehicle)
+            continue;
+        const int32_t c = vehicle->ConnectionType, t = vehicle->VehicleType;
+        if (c >= 0 && c <= 2)
+            flags[size_t(c)] = 1;
+        else if (c == 3 && t == 15)
+            flags[3] = 1;
+        else if (c == 3 && t == 16)
+            flags[4] = 1;
+        else if (c == 3 && t == 14)
+            flags[5] = 1;
+    }
+    return flags;
+}
+
+PreMenuChoice& LastPreMenuChoice() {
+    static PreMenuChoice choice;
+    return choice;
+}
+
+int32_t& PreMenuWindow::Remembered(const std::string& name) {
+    static std::map<std::string, int32_t> remembered;
+    return remembered.try_emplace(name, -1).first->second;
+}
+
+PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(windowName)) {
+    if (name == "UIF_PreInfo" && !FromNewsList)
+        Remembered(name) = -1;
+}
+
+PreMenuWindow::~PreMenuWindow() {
+    if (name != "UIF_PreInfo" || !FromNewsList)
+        Remembered(name) = -1;
+}
+
+bool PreMenuWindow::Step() {
+    const Member* member = MemberNamed(name);
+    Dialog* dialog = DialogManager::Program().FindDialog(name + ".uif");
+    if (member && dialog)
+        RefreshGroupButtons(dialog, *member);
+    return true;
+}
+
+void PreMenuWindow::Init(UifControl* control) {
+    Dialog* dialog = PreMenuDialog(control);
+    if (!dialog)
+        return;
+    const std::string name = dialog->GetName();
+    const Member* member = MemberNamed(name);
+    if (!member)
+        return;
+    DialogManager& manager = DialogManager::Program();
+    dialog->MoveTo(48, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    RefreshGroupButtons(dialog, *member);
+    if (name == "UIF_PreInfo") {
+        for (int32_t n = 1; n <= 2; ++n) {
+            Button* button = dialog->GetControlAs<Button>(n);
+            if (button && FromNewsList && Remembered(name) == n && !button->IsDisabled())
+                button->CheckQuiet();
+        }
+        if (!InMission())
+            if (Button* goals = dialog->GetControlAs<Button>(2))
+                goals->Disable();
+    } else if (name == "UIF_PreUpdateStation") {
+        // Extending the headquarters: one must stand and lack a part.
+        const Headquarter* hq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer()));
+        if (Button* extend = dialog->GetControlAs<Button>(7);
+            extend && (!hq || hq->IsComplete() || InMission()))
+            extend->Disable();
+    } else if (name == "UIF_PreConstruct") {
+        // The headquarters tool, in a free game for a company without one.
+        const bool hasHq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer())) != nullptr;
+        if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))
+            hq->Disable();
+        if (ConstructionRouteMode >= 1 && ConstructionRouteMode <= 8) {
+            if (Button* button = dialog->GetControlAs<Button>(ConstructionRouteMode)) {
+                button->CheckQuiet();
+                dialog->UncheckRadioGroup(button);
+            }
+            ConstructionRouteMode = -1;
+            Selected(control);
+        }
+    }
+}
+
+void PreMenuWindow::Selected(UifControl* control) {
+    Dialog* dialog = PreMenuDialog(control);
+    if (!dialog)
+        return;
+    const std::string name = dialog->GetName();
+    const Member* member = MemberNamed(name);
+    std::string screenName;
+    if (!member || ActiveMember(&screenName) != member)
+        return;
+    int32_t pressed = -1;
+    for (int32_t n = 1; n <= int32_t(member->targets.size()); ++n) {
+        const Button* button = dialog->GetControlAs<Button>(n);
+        if (button && button->IsChecked()) {
+            pressed = n;
+            break;
+        }
+    }
+    if (pressed < 0)
+        return;
+    const Target& target = member->targets[size_t(pressed - 1)];
+    if (name == "UIF_PreSchedule") {
+        LastPreMenuChoice() = target.choice;
+        DialogManager::Program().CloseDialog(name + ".uif");
+        ScreenStack::InGame().CloseTopScreen();
+        PushInGameWindow(target.window);
+        return;
+    }
+    int32_t& remembered = Remembered(name);
+    // The remembered target counts only while it is still open above the
+    // strip: one closed by its own close box may be opened again.
+    const Screen* top = ScreenStack::InGame().Top();
+    if (pressed == remembered && top && top->name != name)
+        return;
+    remembered = pressed;
+    CloseScreensDownTo(name);
+    LastPreMenuChoice() = target.choice;
+    if (*target.window)
+        PushInGameWindow(target.window);
+}

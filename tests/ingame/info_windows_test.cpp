@@ -1,0 +1,170 @@
+// The rules behind the information windows: what a company costs and when
+// it may be bought, how the charts scale their axes and place their lines,
+// and the texts an event window shows.
+#include "../shipped_data.h"
+#include "game/company_purchase.h"
+#include "ingame/charts.h"
+#include "ingame/event_popups.h"
+#include "ingame/news_list.h"
+#include "view/interface_state.h"
+#include "world/game_clock.h"
+#include "world/player.h"
+#include "world/player_statistics.h"
+#include "world/world.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+// A year's income and expenses booked and closed.
+void Book(PlayerStatistics& statistics, uint32_t year, int64_t income, int64_t expenses) {
+    statistics.AddToRow(7, income);
+    statistics.AddToRow(0, expenses);
+    statistics.OnNewYear(year + 1);
+}
+
+TEST(CompanyPurchase, PriceIsTenTimesTheLastThreeYearsDifferencesPlusPositiveMoney) {
+    struct Case {
+        int64_t money;
+        int64_t expected;
+    };
+    PlayerStatistics statistics;
+    Book(statistics, 1900, 500, 200); // 300: too old to count
+    Book(statistics, 1901, 100, 400); // 300
+    Book(statistics, 1902, 1000, 0);  // 1000
+    Book(statistics, 1903, 50, 50);   // 0
+    for (const Case& c : {Case{0, 13000}, Case{-5000, 13000}, Case{2000, 15000}})
+        EXPECT_EQ(CompanyPurchasePrice(&statistics, c.money, 1904), c.expected) << c.money;
+    // No statistics: the money alone; huge amounts saturate instead of wrapping.
+    EXPECT_EQ(CompanyPurchasePrice(nullptr, 700, 1904), 700);
+    PlayerStatistics huge;
+    Book(huge, 1903, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min() + 1);
+    EXPECT_EQ(CompanyPurchasePrice(&huge, std::numeric_limits<int64_t>::max(), 1904),
+              std::numeric_limits<int64_t>::max());
+}
+
+class CompanyPurchaseRules : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreatePlayers();
+        AddPlayer(std::make_unique<Player>(1), false);
+        CreateGameClock(0);
+        InterfaceState& ui = InterfaceStateOf();
+        InterfaceState::SetU32(ui.setup, 4, 1900);
+    }
+    World world_;
+    WorldScope scope_{world_};
+};
+
+TEST_F(CompanyPurchaseRules, OnlyAfterTwentyYearsAndForAnotherExistingCompany) {
+    struct Case {
+        uint32_t year, buyer, bought;
+        bool allowed;
+    };
+    for (const Case& c : {Case{1920, 0, 1, false}, Case{1921, 0, 1, true}, Case{1950, 0, 1, true},
+                          Case{1950, 0, 0, false}, Case{1950, 0, 3, false}}) {
+        GetGameClock()->SetYear(c.year);
+        int64_t price = 0;
+        EXPECT_EQ(CanBuyPlayer(c.buyer, c.bought, price), c.allowed) << c.year << " " << c.bought;
+    }
+}
+
+TEST(Charts, AxisLimitsRoundToTheHighestDigit) {
+    const std::pair<int64_t, int64_t> up[] = {{0, 0},         {999, 999},         {1000, 1000},
+                                              {12345, 20000}, {1234567, 2000000}, {9999999999, 10000000000}};
+    for (const auto& [v, rounded] : up)
+        EXPECT_EQ(RoundUpToPowerOfTen(v), rounded) << v;
+    EXPECT_EQ(RoundDownToPowerOfTen(-12345), -20000);
+    EXPECT_EQ(RoundDownToPowerOfTen(-50), -50);
+    EXPECT_EQ(RoundDownToPowerOfTen(std::numeric_limits<int64_t>::min()),
+              -std::numeric_limits<int64_t>::max());
+}
+
+struct Series {
+    int64_t (*pick)(uint32_t year, uint32_t i);
+};
+
+int64_t Pick(uint32_t year, uint32_t i, const void* context) {
+    return static_cast<const Series*>(context)->pick(year, i);
+}
+
+TEST(Charts, LinesFillTheHundredSlotAxis) {
+    // Five years of history: five lines per series, the first from the
+    // first year's value to itself.
+    Series small{[](uint32_t year, uint32_t i) { return int64_t(year - 1900) * 10 + i; }};
+    ChartPicture p = ComputeChart(1900, 1905, 0, 0, 1000, 100, Pick, &small);
+    EXPECT_EQ(p.maximum, 100);
+    EXPECT_EQ(p.minimum, 0);
+    EXPECT_EQ(p.firstYear, 1900u);
+    EXPECT_EQ(p.lastYear, 2000u);
+    ASSERT_EQ(p.lines.size(), 10u);
+    EXPECT_EQ(p.lines[0].colour, 0xFFFF0000u); // the second series first, in red
+    EXPECT_EQ(p.lines[5].x1, 0);
+    EXPECT_EQ(p.lines[5].y1, p.lines[5].y2);
+    EXPECT_EQ(p.lines[9].x2, 50);
+
+    // The first year: nothing drawn, the labels 100, 0, S and S + 100.
+    p = ComputeChart(1900, 1900, 0, 0, 1000, 100, Pick, &small);
+    EXPECT_TRUE(p.lines.empty());
+    EXPECT_EQ(p.maximum, 100);
+
+    // The 130th year: the axis ends at the current year.
+    p = ComputeChart(1900, 2030, 0, 0, 1000, 100, Pick, &small);
+    EXPECT_EQ(p.firstYear, 1930u);
+    EXPECT_EQ(p.lastYear, 2030u);
+    EXPECT_EQ(p.lines.size(), 200u);
+
+    // A small loss keeps the axis below zero, so its line stays in the frame.
+    Series loss{[](uint32_t, uint32_t i) { return i == 0 ? int64_t(-50) : int64_t(1234567); }};
+    p = ComputeChart(1900, 1902, 0, 0, 1000, 100, Pick, &loss);
+    EXPECT_EQ(p.maximum, 2000000);
+    EXPECT_EQ(p.minimum, -100);
+    for (const ChartPicture::Line& line : p.lines) {
+        EXPECT_GE(line.y1, 0);
+        EXPECT_LE(line.y1, 100);
+    }
+}
+
+class EventTexts : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+    void SetUp() override {
+        CreatePlayers();
+        CreateGameClock(0);
+    }
+    World world_;
+    WorldScope scope_{world_};
+};
+
+TEST_F(EventTexts, RowsByKindAndWhatIsGone) {
+    NewsItem item;
+    item.kind = kNewsCompanyReplaced;
+    item.subject = 2; // an empty slot: the headline alone
+    EventPopupTexts t = FactoryEventTexts(item);
+    EXPECT_FALSE(t.headline.empty());
+    EXPECT_TRUE(t.text.empty());
+    item.subject = 0;
+    t = FactoryEventTexts(item);
+    EXPECT_NE(t.text.find(GetPlayer(0)->GetCompanyName()), std::string::npos) << t.text;
+
+    // A demand event whose factory is gone keeps its headline.
+    item = {};
+    item.kind = kNewsFactoryDemand;
+    item.building = 123456;
+    t = FactoryEventTexts(item);
+    EXPECT_FALSE(t.headline.empty());
+    EXPECT_TRUE(t.text.empty());
+
+    // Kinds a window has no rows for stay empty.
+    item.kind = kNewsMissionResult;
+    EXPECT_TRUE(FactoryEventTexts(item).headline.empty());
+    EXPECT_TRUE(NewVehicleTexts(item).headline.empty());
+    item.kind = kNewsNewVehicleModel;
+    item.subject = 0;
+    EXPECT_FALSE(NewVehicleTexts(item).headline.empty());
+    EXPECT_EQ(WithLineBreaks("a\\nb"), "a\nb");
+}
+
+} // namespace

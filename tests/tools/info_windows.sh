@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The information windows as a player opens them in the running game: the
+# balance pre-menu's charts and company information, every pre-menu of the
+# panel, the minimap window (a click on it moves the main view), a factory
+# event's news in the news list and its pop-up (Okay centres the view on
+# the event's place). Each closes again to the bare map screen. Under a
+# virtual display, screenshots show each window drawn over the map.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# The script: $1 is the folder of the dumps and pictures.
+script() {
+    cat <<SCRIPT
+wait 3
+dump $1/start.json
+press UIF_Panel 8
+wait 2
+press UIF_PreBilanz 2
+wait 2
+dump $1/charts.json
+screenshot $1/charts.png
+press UIF_PreBilanz 3
+wait 2
+dump $1/info.json
+screenshot $1/info.png
+press UIF_PlayerInfo::Close
+wait 2
+click 700 300 right
+wait 2
+dump $1/closed.json
+SCRIPT
+    for n in 2 3 4 5 6 7 9; do
+        printf 'press UIF_Panel %s\nwait 2\ndump %s/pre%s.json\nclick 700 300 right\nwait 2\n' "$n" "$1" "$n"
+    done
+    cat <<SCRIPT
+dump $1/premenus_closed.json
+press ControlBar 17
+wait 2
+dump $1/minimap_open.json
+click 800 150
+wait 2
+dump $1/minimap_moved.json
+screenshot $1/minimap.png
+press MiniMap_S_Dlg::Close
+wait 2
+dump $1/minimap_closed.json
+news 2 40 60 0
+wait 2
+dump $1/popup.json
+screenshot $1/popup.png
+press UIF_Popup_FactoryEvent::Okay
+wait 2
+dump $1/popup_closed.json
+press UIF_Panel 9
+wait 2
+press UIF_PreInfo 1
+wait 2
+dump $1/news_list.json
+screenshot $1/news_list.png
+press UIF_NewsList::GoTo
+wait 2
+dump $1/from_list.json
+press UIF_Popup_FactoryEvent::Okay
+wait 2
+dump $1/list_again.json
+click 700 300 right
+wait 2
+dump $1/end.json
+quit
+SCRIPT
+}
+
+# The dumps tell the stack, the news and the view's centre at each step.
+check_dumps() {
+    python3 - "$1" <<'PY'
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+stack = lambda n: d(n)["ingame_stack"]
+assert stack("start") == ["Idle"], stack("start")
+assert stack("charts") == ["Idle", "UIF_PreBilanz", "UIF_Charts"], stack("charts")
+assert stack("info") == ["Idle", "UIF_PreBilanz", "UIF_PlayerInfo"], stack("info")
+assert stack("closed") == ["Idle"], stack("closed")
+names = {2: "UIF_PreBuyVehicle", 3: "UIF_PreSchedule", 4: "UIF_PreConstruct", 5: "UIF_PreUpdateStation",
+         6: "UIF_PreLineSchedule", 7: "UIF_PreBuildingList", 9: "UIF_PreInfo"}
+for n, name in names.items():
+    assert stack("pre%d" % n) == ["Idle", name], (n, stack("pre%d" % n))
+assert stack("premenus_closed") == ["Idle"], stack("premenus_closed")
+layouts = lambda n: [x["layout"] for x in d(n)["dialogs"]]
+assert "MiniMap_S_Dlg" in layouts("minimap_open"), layouts("minimap_open")
+assert d("minimap_moved")["view_centre"] != d("minimap_open")["view_centre"], "the minimap click moved nothing"
+assert "MiniMap_S_Dlg" not in layouts("minimap_closed")
+assert stack("popup") == ["Idle", "UIF_Popup_FactoryEvent"], stack("popup")
+assert d("popup")["news"] == 1
+assert stack("popup_closed") == ["Idle"] and d("popup_closed")["view_centre"] == [40, 60], d("popup_closed")
+assert stack("news_list") == ["Idle", "UIF_PreInfo", "UIF_NewsList"], stack("news_list")
+assert stack("from_list") == ["Idle", "UIF_PreInfo", "UIF_Popup_FactoryEvent"], stack("from_list")
+# Closing a pop-up opened from the list brings the list back.
+assert stack("list_again")[-1] == "UIF_NewsList", stack("list_again")
+assert stack("end") == ["Idle"], stack("end")
+PY
+}
+
+mkdir -p "$work/headless"
+script "$work/headless" > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+check_dumps "$work/headless" || fail "the windows did not open and close as expected"
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "info_windows: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The pictures: each window a frame or two after it opened.
+cat > "$work/shots.txt" <<SCRIPT
+wait 2
+press UIF_Panel 8
+wait 1
+press UIF_PreBilanz 2
+wait 2
+screenshot $work/charts.png
+press UIF_PreBilanz 3
+wait 2
+screenshot $work/info.png
+click 700 300 right
+wait 1
+screenshot $work/bare.png
+press ControlBar 17
+wait 2
+screenshot $work/minimap.png
+press ControlBar 17
+news 2 40 60 0
+wait 2
+screenshot $work/popup.png
+quit
+SCRIPT
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# Each window's rectangle differs from the bare map behind it: the window is
+# drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
+python3 - "$work" <<'PY' || fail "the screenshots do not show the windows"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return rows
+w = sys.argv[1]
+# The windows' panels are blue-grey where the map is green: most samples of
+# a window's rectangle (at x = 96, just above the control bar) are blue.
+windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708)}
+for name, (x0, y0, x1, y1) in windows.items():
+    rows = rows_of("%s/%s.png" % (w, name))
+    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 9) for x in range(x0 + 4, x1 - 4, 11)]
+    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+# The minimap's picture changes the top right corner of the map.
+bare, mini = rows_of("%s/bare.png" % w), rows_of("%s/minimap.png" % w)
+pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]
+changed = sum(1 for x, y in pts if bare[y][4 * x:4 * x + 3] != mini[y][4 * x:4 * x + 3])
+assert changed > len(pts) // 2, "the minimap shows in %d of %d samples" % (changed, len(pts))
+PY
+finish
