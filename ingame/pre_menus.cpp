@@ -1,6 +1,7 @@
 #include "ingame/pre_menus.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "ingame/building_list_window.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
@@ -11,6 +12,7 @@
 #include "world/player.h"
 
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -266,6 +268,11 @@ void PreMenuWindow::Selected(UifControl* control) {
     remembered = pressed;
     CloseScreensDownTo(name);
     LastPreMenuChoice() = target.choice;
+    if (std::string_view(target.window) == "UIF_BuildingList") {
+        SetBuildingListKind(target.choice.mode);
+        SetBuildingListConnectionType(target.choice.connectionType);
+        SetBuildingListVehicleType(target.choice.vehicleType);
+    }
     if (*target.window)
         PushInGameWindow(target.window);
 }

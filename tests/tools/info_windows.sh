@@ -29,9 +29,19 @@ dump $1/info.json
 screenshot $1/info.png
 press UIF_PlayerInfo::Close
 wait 2
+press UIF_PreBilanz 1
+wait 2
+dump $1/bilanz.json
 click 700 300 right
 wait 2
 dump $1/closed.json
+press UIF_Panel 7
+wait 2
+press UIF_PreBuildingList 2
+wait 2
+dump $1/buildings.json
+click 700 300 right
+wait 2
 SCRIPT
     for n in 2 3 4 5 6 7 9; do
         printf 'press UIF_Panel %s\nwait 2\ndump %s/pre%s.json\nclick 700 300 right\nwait 2\n' "$n" "$1" "$n"
@@ -84,7 +94,9 @@ stack = lambda n: d(n)["ingame_stack"]
 assert stack("start") == ["Idle"], stack("start")
 assert stack("charts") == ["Idle", "UIF_PreBilanz", "UIF_Charts"], stack("charts")
 assert stack("info") == ["Idle", "UIF_PreBilanz", "UIF_PlayerInfo"], stack("info")
+assert stack("bilanz") == ["Idle", "UIF_PreBilanz", "UIF_Bilanz"], stack("bilanz")
 assert stack("closed") == ["Idle"], stack("closed")
+assert stack("buildings") == ["Idle", "UIF_PreBuildingList", "UIF_BuildingList"], stack("buildings")
 names = {2: "UIF_PreBuyVehicle", 3: "UIF_PreSchedule", 4: "UIF_PreConstruct", 5: "UIF_PreUpdateStation",
          6: "UIF_PreLineSchedule", 7: "UIF_PreBuildingList", 9: "UIF_PreInfo"}
 for n, name in names.items():
