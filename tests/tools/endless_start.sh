@@ -16,7 +16,7 @@ timeout_s=60
 # Under a virtual display the scripts also take pictures.
 display=()
 if command -v xvfb-run > /dev/null; then
-    display=(xvfb-run -a -s "-screen 0 1024x768x24")
+    display=(xvfb-run -a -s "-screen 0 800x600x24")
     printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
         > "$work/lsan.supp"
     export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -28,7 +28,7 @@ fi
 # a display is there, else headless.
 play() {
     local args=(--headless)
-    [ ${#display[@]} -gt 0 ] && args=(--windowed)
+    [ ${#display[@]} -gt 0 ] && args=(--windowed --mode 800x600)
     timeout "$timeout_s" "${display[@]}" "$game" "${args[@]}" --data "$2" --input "$work/$1.txt" \
         > "$work/$1.out" 2>&1 || fail "the $1 script ended with $?: $(tail -5 "$work/$1.out")"
 }
@@ -40,15 +40,15 @@ at() { printf 'wait 1\ndump %s/%s.json\nscreenshot %s/%s.png\n' "$work" "$1" "$w
     printf 'wait 2\n'
     printf 'press FE_Main::EndlessGame\n'
     at region
-    printf 'press FE_SelectCountryEndless::SelectEurope\nwait 1\npress FE_SelectCountryEndless::Okay\n'
+    printf 'press FE_SelectCountryEndless::SelectEurope\npress FE_SelectCountryEndless::Okay\n'
     at maps
-    printf 'press FE_EndlessGame 1\nwait 1\npress FE_EndlessGame::Load\n'
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\n'
     at year
-    printf 'press FE_EndlessYear 3\nwait 1\npress FE_EndlessYear::Okay\n'
+    printf 'press FE_EndlessYear 3\npress FE_EndlessYear::Okay\n'
     at difficulty
-    printf 'press FE_EndlessDifficulty::Medium\nwait 1\npress FE_EndlessDifficulty::Okay\n'
+    printf 'press FE_EndlessDifficulty::Medium\npress FE_EndlessDifficulty::Okay\n'
     at opponents
-    printf 'press FE_EndlessOpponent::Two\nwait 1\npress FE_EndlessOpponent::Okay\nwait 1\n'
+    printf 'press FE_EndlessOpponent::Two\npress FE_EndlessOpponent::Okay\nwait 1\n'
     printf 'dump %s/endless.json\nquit\n' "$work"
 } > "$work/prepared.txt"
 play prepared gamedata
@@ -57,15 +57,15 @@ play prepared gamedata
     printf 'wait 2\n'
     printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\n'
     at size
-    printf 'press FE_RandomMap::Small\nwait 1\npress FE_RandomMap::Okay\n'
+    printf 'press FE_RandomMap::Small\npress FE_RandomMap::Okay\n'
     at randomyear
-    printf 'press FE_RandomYear 4\nwait 1\npress FE_RandomYear::Okay\n'
+    printf 'press FE_RandomYear 4\npress FE_RandomYear::Okay\n'
     at generator
-    printf 'press FE_MapGenerator::SelectUsa\nwait 1\npress FE_MapGenerator::Okay\n'
+    printf 'press FE_MapGenerator::SelectUsa\npress FE_MapGenerator::Okay\n'
     at randomdifficulty
-    printf 'press FE_EndlessDifficulty::Easy\nwait 1\npress FE_EndlessDifficulty::Okay\n'
+    printf 'press FE_EndlessDifficulty::Easy\npress FE_EndlessDifficulty::Okay\n'
     at randomopponents
-    printf 'press FE_EndlessOpponent::One\nwait 1\npress FE_EndlessOpponent::Okay\nwait 1\n'
+    printf 'press FE_EndlessOpponent::One\npress FE_EndlessOpponent::Okay\nwait 1\n'
     printf 'dump %s/random.json\nquit\n' "$work"
 } > "$work/random.txt"
 play random gamedata
@@ -78,8 +78,8 @@ done
 printf 'not a saved game' > "$work/install/maps/eur/Broken_1850.mds"
 {
     printf 'wait 3\npress FE_Main::EndlessGame\nwait 2\n'
-    printf 'press FE_SelectCountryEndless::SelectEurope\nwait 1\npress FE_SelectCountryEndless::Okay\nwait 2\n'
-    printf 'press FE_EndlessGame 1\nwait 1\npress FE_EndlessGame::Load\nwait 2\n'
+    printf 'press FE_SelectCountryEndless::SelectEurope\npress FE_SelectCountryEndless::Okay\nwait 2\n'
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\nwait 2\n'
     printf 'dump %s/damaged.json\nquit\n' "$work"
 } > "$work/damaged.txt"
 display=()
@@ -165,14 +165,14 @@ def band(path, y0, y1, x1):
         prev = line
     return w, h, rows
 work = sys.argv[1]
-# The dialog (560 x 420) stands in the middle of the 1024 x 768 window: its
+# The dialog (560 x 420) stands in the middle of the 800 x 600 window: its
 # face, light text in its heading and in the first choices below it, and
 # the game beside it, not a black window.
-left, top = (1024 - 560) // 2, (768 - 420) // 2
+left, top = (800 - 560) // 2, (600 - 420) // 2
 for name in ["region", "maps", "year", "difficulty", "opponents", "size", "randomyear", "generator",
              "randomdifficulty", "randomopponents"]:
     w, h, rows = band("%s/%s.png" % (work, name), top, top + 140, left + 560)
-    assert (w, h) == (1024, 768), (name, w, h)
+    assert (w, h) == (800, 600), (name, w, h)
     def light(y0, y1):
         return sum(1 for y in range(top + y0, top + y1) for x in range(left + 16, left + 544)
                    if min(rows[y][4 * x:4 * x + 3]) > 120)
