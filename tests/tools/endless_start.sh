@@ -5,7 +5,7 @@
 # size, year and generator. Each dumps the state on every screen it passes;
 # under a virtual display each screen's picture must show its dialog with
 # its captions drawn. A damaged map is reported and the player stays with
-# the list.
+# the list; every screen's Cancel leads back to the menu.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -85,6 +85,22 @@ printf 'not a saved game' > "$work/install/maps/eur/Broken_1850.mds"
 display=()
 play damaged "$work/install"
 
+# Every screen's Cancel leads back to the menu, which stays alone over the
+# map screen.
+{
+    printf 'wait 3\npress FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Okay\nwait 2\n'
+    printf 'press FE_EndlessGame::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Okay\nwait 2\npress FE_RandomYear::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Okay\nwait 2\npress FE_RandomYear::Okay\nwait 2\npress FE_MapGenerator::Cancel\nwait 2\n'
+    printf 'dump %s/cancelled.json\nquit\n' "$work"
+} > "$work/cancel.txt"
+play cancel gamedata
+
 python3 - "$work" <<'PY' || fail "the dumps are not as expected"
 import json, sys
 work = sys.argv[1]
@@ -115,6 +131,9 @@ for name, year, companies in (("endless", 1875, 3), ("random", 1900, 2)):
 for name, screen in (("size", "FE_RandomMap"), ("randomyear", "FE_RandomYear"), ("generator", "FE_MapGenerator"),
                      ("randomdifficulty", "FE_EndlessDifficulty"), ("randomopponents", "FE_EndlessOpponent")):
     on_top(name, screen)
+d = dump("cancelled")
+assert d["ingame_stack"] == ["Idle", "FE_Main"], d["ingame_stack"]
+assert [x["layout"] for x in d["dialogs"] if x["layout"].startswith("FE_")] == ["FE_Main"], d["dialogs"]
 d = dump("damaged")
 assert d["message_box"] and "Broken_1850." in d["message_box"], d["message_box"]
 assert d["ingame_stack"][-2:] == ["FE_Main", "FE_EndlessGame"], d["ingame_stack"]
