@@ -6,6 +6,7 @@
 #include "app/game_assembly.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
+#include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -257,6 +258,15 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         ScreenStack::InGame().CloseTopScreen();
     }
     EXPECT_GT(EndlessStartMoney(0), 0);
+
+    // A damaged multiplier never starts the company in debt.
+    GlobalConstantsRow* constants = GlobalConstantsTable::FindMutable(0);
+    ASSERT_NE(constants, nullptr);
+    const ValueTable saved = constants->StartMoneyMultiplier;
+    ASSERT_TRUE(constants->StartMoneyMultiplier.SetCell(0, 2, -1.0f));
+    EXPECT_EQ(EndlessStartMoney(2), GetStartMoneyForDifficulty(99));
+    EXPECT_GT(EndlessStartMoney(2), 0);
+    constants->StartMoneyMultiplier = saved;
 }
 
 TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
