@@ -63,7 +63,7 @@ constexpr size_t kStartYearOffset = 4;
 constexpr size_t kRegionOffset = 8;
 constexpr size_t kMissionOffset = 12;
 constexpr size_t kMissionDifficultyOffset = 16;
-constexpr size_t kCheatOffset = 20;
+constexpr size_t kCheatOffset = InterfaceState::kSetupUnlimitedMoneyByte;
 constexpr size_t kSignalOffset = 21;
 
 template <class Table>
