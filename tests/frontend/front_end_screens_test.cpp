@@ -5,6 +5,7 @@
 #include "../app/app_fixture.h"
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
+#include "app/game_status.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
 #include "app/progress_screen.h"
@@ -16,6 +17,7 @@
 #include "frontend/fe_load.h"
 #include "frontend/fe_main.h"
 #include "frontend/fe_options.h"
+#include "frontend/fe_player.h"
 #include "frontend/front_end.h"
 #include "frontend/options_values.h"
 #include "gameloop/game.h"
@@ -28,6 +30,7 @@
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/spin_menu.h"
 #include "view/sound_system.h"
@@ -315,6 +318,42 @@ TEST_F(FrontEndScreens, OptionsCancelGivesBackTheVolumesExactly) {
     Frames(2);
     EXPECT_EQ(GetMusicVolume(), 63u);
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+}
+
+TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay) {
+    const UserSettings before = GetUserSettings();
+    InstallPath() = "gamedata";
+    GetUserSettings().player = {};
+    Open(&FE_Main::Player);
+    // Empty names become the screen's defaults.
+    EXPECT_EQ(GetUserSettings().player.Playername, "Player");
+    EXPECT_EQ(GetUserSettings().player.CompanyName, "Marrowdale Transport");
+    for (int i = 0; i < 3; ++i)
+        FE_Player::LogoRight(nullptr);
+    FE_Player::Cancel(nullptr);
+    Frames(2);
+    EXPECT_EQ(GetUserSettings().player.Logo, 0);
+
+    Open(&FE_Main::Player);
+    // Six logos and eight colours are shipped: the arrows stop at the last.
+    for (int i = 0; i < 20; ++i) {
+        FE_Player::LogoRight(nullptr);
+        FE_Player::VehicleColorRight(nullptr);
+    }
+    FE_Player::LogoLeft(nullptr);
+    for (int i = 0; i < 20; ++i)
+        FE_Player::VehicleColorLeft(nullptr);
+    GetUserSettings().player.Color = 3;
+    Find("FE_Player")->GetControlAs<Edit>(3)->SetText("Ada");
+    FE_Player::Okay(nullptr);
+    Frames(2);
+    const PlayerSettings& player = GetUserSettings().player;
+    EXPECT_EQ(player.Logo, 4);
+    EXPECT_EQ(player.VehicleColor, 0);
+    EXPECT_EQ(player.Color, 0);
+    EXPECT_EQ(player.Playername, "Ada");
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    GetUserSettings() = before;
 }
 
 TEST(CreditsPaging, ShowsPageOneAtOnceThenEveryThreeSecondsRoundTheTable) {
