@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/layout_files.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/spin_menu.h"
@@ -173,6 +174,23 @@ protected:
     Game& game_ = shell_.Get();
     WorldHold hold_{game_.GetWorld()};
 };
+
+TEST_F(EndlessSetup, TheProgramBindsEveryHandlerOfTheScreensLayouts) {
+    InstallEndlessGameScreens();
+    EXPECT_TRUE(HasFrontEndScreen("FE_SelectCountryEndless"));
+    for (const char* layout :
+         {"FE_SelectCountryEndless", "FE_EndlessGame", "FE_EndlessYear", "FE_EndlessDifficulty",
+          "FE_EndlessOpponent", "FE_RandomMap", "FE_RandomYear", "FE_MapGenerator"}) {
+        LayoutPlan plan;
+        ASSERT_TRUE(LoadLayoutPlan(layout, plan)) << layout;
+        for (const LayoutWidget& widget : plan.widgets) {
+            if (!widget.record.Handler.empty()) {
+                EXPECT_NE(HandlerRegistry::Program().Find(layout, widget.record.Handler), nullptr)
+                    << layout << "::" << widget.record.Handler;
+            }
+        }
+    }
+}
 
 TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
     std::ofstream(home_.Path() + "/maps/eur/Broken_1850.mds") << "not a saved game";
