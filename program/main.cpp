@@ -5,6 +5,7 @@
 // command script, and is saved. `--engine-demo` opens the engine's test
 // scene in a window instead, `--ui-demo` the interface's demonstration
 // dialog, `--view` the world in a window.
+#include "app/background_game.h"
 #include "app/command_line.h"
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
@@ -18,6 +19,7 @@
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
 #include "economy/new_world.h"
+#include "frontend/endless_game.h"
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -346,6 +348,7 @@ bool AsksForHeadlessGame(int argc, char** argv) {
 void InstallProgramScreens() {
     InstallInGameScreens();
     InstallFrontEnd();
+    InstallEndlessGameScreens();
     ShellHooks& hooks = ProgramShellHooks();
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;
@@ -458,7 +461,7 @@ int main(int argc, char** argv) {
     } else {
         // A load replaces a running game, as the front end's does.
         StartGame(game, 0);
-        if (!LoadGame(game, o.load))
+        if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
             return 1;
     }
     if (!o.autosaveBase.empty()) {
@@ -480,7 +483,7 @@ int main(int argc, char** argv) {
 
     if (!o.save.empty()) {
         MakeSaveFolders(o.save);
-        if (!SaveGame(game, o.save))
+        if (!SaveGame(game, o.save, IsPackedSaveName(o.save)))
             return 1;
         std::printf("saved to %s\n", o.save.c_str());
     }

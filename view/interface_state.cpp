@@ -135,8 +135,12 @@ bool InterfaceState::Serialize() {
             break;
         }
     });
-    if (StreamMode() == kStreamLoad)
+    if (StreamMode() == kStreamLoad) {
         SetOwnerFlag(4, 1);
+        // The set-up's unlimited-money byte is the world's setting again, so
+        // that a game started with it keeps it when loaded.
+        settings.UnlimitedMoney = setup[kSetupUnlimitedMoneyByte] != 0 ? 1 : 0;
+    }
     return !StreamFailed();
 }
 

@@ -21,6 +21,8 @@ public:
     static constexpr uint32_t kDialogPositionCount = 10;
     static constexpr uint32_t kOwnerFlagCount = 5;
     static constexpr uint32_t kWorkingValueCount = 28;
+    // The set-up block's byte of unlimited money (the endless game's cheat).
+    static constexpr size_t kSetupUnlimitedMoneyByte = 20;
 
     InterfaceState() { Reset(); }
 

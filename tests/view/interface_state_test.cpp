@@ -121,6 +121,8 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
     EXPECT_EQ(loaded.SetupYear(), 1900u);
     EXPECT_EQ(loaded.FactoryDemandMode(), 0xFFFFFFFFu);
     EXPECT_EQ(loaded.setup[23], 0xFF);
+    // The set-up's unlimited money is the world's again.
+    EXPECT_EQ(GetUiState().UnlimitedMoney, 1);
     EXPECT_EQ(InterfaceState::U32(loaded.window, 0), 0u);
     EXPECT_EQ(loaded.KeepMiniMapPosition(), 1u);
     EXPECT_EQ(loaded.StoredZoomLevel(), 9u);

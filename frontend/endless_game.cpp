@@ -1,0 +1,585 @@
+#include "frontend/endless_game.h"
+
+#include "app/game_status.h"
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "app/save_files.h"
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "economy/new_world.h"
+#include "engine/viewport.h"
+#include "frontend/front_end.h"
+#include "frontend/random_map.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/saved_game.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/panel.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/mouse_input.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/map_view_frame.h"
+#include "world/data_text.h"
+#include "world/game_settings.h"
+#include "world/money.h"
+#include "world/player.h"
+#include "world/world_map.h"
+#include "world/yearly_modifiers.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+int32_t EndlessRegion = 2;
+int32_t EndlessYearIndex = 0;
+int32_t EndlessDifficulty = 0;
+uint8_t EndlessSignalOption = 0;
+int32_t EndlessOpponentCount = 0;
+
+namespace {
+
+constexpr const char* kSelectCountry = "FE_SelectCountryEndless";
+constexpr const char* kGame = "FE_EndlessGame";
+constexpr const char* kYear = "FE_EndlessYear";
+constexpr const char* kDifficulty = "FE_EndlessDifficulty";
+constexpr const char* kOpponent = "FE_EndlessOpponent";
+
+// The year buttons are widgets 2 to 8.
+constexpr int32_t kFirstYearButton = 2;
+constexpr int32_t kYearButtons = 7;
+
+// Offsets in the game-settings block ("gST1").
+constexpr size_t kDifficultyOffset = 0;
+constexpr size_t kStartYearOffset = 4;
+constexpr size_t kRegionOffset = 8;
+constexpr size_t kMissionOffset = 12;
+constexpr size_t kMissionDifficultyOffset = 16;
+constexpr size_t kCheatOffset = InterfaceState::kSetupUnlimitedMoneyByte;
+constexpr size_t kSignalOffset = 21;
+
+template <class Table>
+std::string ScreenText(int32_t row) {
+    std::string text;
+    if (!Table::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+Dialog* FindLayout(const char* layout) {
+    return DialogManager::Program().FindDialog(layout);
+}
+
+void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text) {
+    if (dialog)
+        if (Text* shown = dialog->GetControlAs<Text>(widget))
+            shown->SetText(text);
+}
+
+void SetButtonCaption(Dialog* dialog, int32_t widget, const std::string& text) {
+    if (dialog)
+        if (Button* button = dialog->GetControlAs<Button>(widget))
+            button->SetText(text);
+}
+
+void CheckQuiet(Dialog* dialog, int32_t widget) {
+    if (dialog)
+        if (Button* button = dialog->GetControlAs<Button>(widget))
+            button->CheckQuiet();
+}
+
+bool IsChecked(Dialog* dialog, int32_t widget) {
+    const Button* button = dialog ? dialog->GetControlAs<Button>(widget) : nullptr;
+    return button && button->IsChecked();
+}
+
+// Loads and opens the screen's layout, "<name>.uif".
+void OpenLayout(const std::string& layout) {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(layout))
+        manager.OpenDialog(layout);
+}
+
+// A chain screen's step to the next: its dialog and screen close, the next
+// screen is pushed (and entered by the next stack update).
+void ReplaceChainScreen(const char* layout, std::unique_ptr<Screen> next) {
+    DialogManager::Program().CloseDialog(layout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == layout)
+        stack.CloseTopScreen();
+    stack.PushScreen(std::move(next));
+}
+
+void SetSpeed(float speed) {
+    if (Game* game = InGameGame())
+        game->Clock().SetSpeed(speed);
+}
+
+// The loaded or generated map is shown from its middle.
+void CentreView() {
+    const WorldMap& map = GetWorldMap();
+    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    RequestFullRedraw();
+}
+
+// Buttons 2 to 5 stand for these difficulties.
+constexpr int32_t kDifficultyOfButton[4] = {3, 0, 1, 2};
+
+} // namespace
+
+// --- shared -------------------------------------------------------------------
+
+std::string EndlessRegionFolder(int32_t region) {
+    switch (region) {
+    case 2:
+        return "/usa";
+    case 1:
+        return "/eur";
+    case 4:
+        return "/aus";
+    default:
+        return {};
+    }
+}
+
+bool MapTitleLess(const std::string& a, const std::string& b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a < b;
+}
+
+std::string ShownMapName(const std::string& title) {
+    return title.size() <= 5 ? std::string() : title.substr(0, title.size() - 5);
+}
+
+std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32_t region) {
+    std::vector<std::string> titles;
+    CollectFileTitles(installFolder + "/" + kMapsFolderName + EndlessRegionFolder(region), kSavePattern,
+                      titles);
+    std::sort(titles.begin(), titles.end(), MapTitleLess);
+    return titles;
+}
+
+GameSettingsBlock GetGameSettingsBlock() {
+    const InterfaceState& ui = InterfaceStateOf();
+    GameSettingsBlock block;
+    block.difficulty = InterfaceState::U32(ui.setup, kDifficultyOffset);
+    block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
+    block.region = InterfaceState::U32(ui.setup, kRegionOffset);
+    block.mission = InterfaceState::I32(ui.setup, kMissionOffset);
+    block.missionDifficulty = InterfaceState::I32(ui.setup, kMissionDifficultyOffset);
+    block.cheat = ui.setup[kCheatOffset];
+    block.signal = ui.setup[kSignalOffset];
+    return block;
+}
+
+void SetGameSettingsBlock(const GameSettingsBlock& block) {
+    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState::SetU32(ui.setup, kDifficultyOffset, block.difficulty);
+    InterfaceState::SetU32(ui.setup, kStartYearOffset, block.startYear);
+    InterfaceState::SetU32(ui.setup, kRegionOffset, block.region);
+    InterfaceState::SetU32(ui.setup, kMissionOffset, uint32_t(block.mission));
+    InterfaceState::SetU32(ui.setup, kMissionDifficultyOffset, uint32_t(block.missionDifficulty));
+    ui.setup[kCheatOffset] = block.cheat;
+    ui.setup[kSignalOffset] = block.signal;
+    UiState& settings = GetUiState();
+    settings.UnlimitedMoney = block.cheat != 0 ? 1 : 0;
+    settings.DifficultySwitch = block.signal != 0 ? 1 : 0;
+    settings.CurrentMission = uint32_t(block.mission);
+    settings.MissionDifficulty = uint32_t(block.missionDifficulty);
+}
+
+void ApplyPlayerSettings() {
+    Player* player = GetCurrentPlayer();
+    if (!player)
+        return;
+    const PlayerSettings& settings = GetUserSettings().player;
+    player->SetColourIndex(uint32_t(std::max(settings.Color, 0)));
+    player->SetGraphicNumber(uint8_t(std::clamp(settings.Logo, 0, 255)));
+    // Names the player never gave keep the company's own.
+    if (!settings.Playername.empty())
+        player->SetManagerName(settings.Playername);
+    if (!settings.CompanyName.empty())
+        player->SetCompanyName(settings.CompanyName);
+}
+
+void BeginEndlessSetup() {
+    ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessYear>());
+    ApplyPlayerSettings();
+    InterfaceStateOf().ResetKeepingSetup();
+    GameSettingsBlock block = GetGameSettingsBlock();
+    block.mission = -1;
+    SetGameSettingsBlock(block);
+    SetSpeed(0.0f);
+    ControlBar::Refresh(kRefreshSpeed);
+}
+
+int64_t EndlessStartMoney(int32_t difficulty) {
+    const int64_t money = GetStartMoneyForDifficulty(uint32_t(difficulty));
+    if (money >= 0)
+        return money;
+    // A difficulty without a multiplier starts with the plain start money.
+    GameLog("start money: the multiplier of difficulty %d is negative; 1.0 is used", int(difficulty));
+    return GetStartMoneyForDifficulty(std::numeric_limits<uint32_t>::max());
+}
+
+void CancelChainScreen(const char* layout) {
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(layout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == layout)
+        stack.CloseTopScreen();
+    // The menu below takes over again; after a map was loaded there is
+    // none, and a new one opens over the background game.
+    const Screen* top = stack.Top();
+    if (!top || top->name != "FE_Main")
+        OpenMainMenu();
+}
+
+// --- region ---------------------------------------------------------------------
+
+bool FE_SelectCountryEndless::Enter() {
+    OpenLayout(kSelectCountry);
+    return Screen::Enter();
+}
+
+void FE_SelectCountryEndless::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kSelectCountry);
+    if (!dialog)
+        return;
+    if (EndlessRegion == 2)
+        CheckQuiet(dialog, 2);
+    else if (EndlessRegion == 1)
+        CheckQuiet(dialog, 3);
+    else if (EndlessRegion == 4)
+        CheckQuiet(dialog, 4);
+    const int32_t widgets[] = {1, 5, 6, 7};
+    for (int32_t i = 0; i < 4; ++i)
+        SetTextWidget(dialog, widgets[i], ScreenText<FE_SelectCountryEndlessTable>(i));
+}
+
+void FE_SelectCountryEndless::SelectUSA(UifControl*) {
+    EndlessRegion = 2;
+}
+
+void FE_SelectCountryEndless::SelectEurope(UifControl*) {
+    EndlessRegion = 1;
+}
+
+void FE_SelectCountryEndless::SelectAustralia(UifControl*) {
+    EndlessRegion = 4;
+}
+
+void FE_SelectCountryEndless::Okay(UifControl*) {
+    ReplaceChainScreen(kSelectCountry, std::make_unique<FE_EndlessGame>());
+}
+
+void FE_SelectCountryEndless::Construct(UifControl*) {
+    ReplaceChainScreen(kSelectCountry, std::make_unique<FE_RandomMap>());
+}
+
+void FE_SelectCountryEndless::Cancel(UifControl* control) {
+    FrontEndCancel(control);
+}
+
+// --- prepared maps ----------------------------------------------------------------
+
+bool FE_EndlessGame::Enter() {
+    OpenLayout(kGame);
+    return Screen::Enter();
+}
+
+void FE_EndlessGame::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kGame);
+    if (!dialog)
+        return;
+    if (ListBox* list = dialog->GetControlAs<ListBox>(1)) {
+        list->Clear();
+        for (const std::string& title : ListEndlessMaps(InstallPath(), EndlessRegion)) {
+            ListRowTexts row;
+            row.text = ShownMapName(title);
+            row.text2 = title;
+            list->AddRow(row);
+        }
+    }
+    SetTextWidget(dialog, 5, ScreenText<FE_EndlessGameTable>(0));
+}
+
+void FE_EndlessGame::Load(UifControl*) {
+    Dialog* dialog = FindLayout(kGame);
+    ListBox* list = dialog ? dialog->GetControlAs<ListBox>(1) : nullptr;
+    Game* game = InGameGame();
+    ListRowTexts row;
+    if (!list || !game || list->GetSelection() < 0 || !list->GetRow(list->GetSelection(), row))
+        return;
+    const std::string path = InstallPath() + "/" + kMapsFolderName + EndlessRegionFolder(EndlessRegion) +
+                             "/" + row.text2 + kSaveExtension;
+    OpenProgressScreen(GetLoadSaveDlgText(1) + " " + row.text + "...");
+    HideFrontEndDialog();
+    HideControlBarAndPanel();
+    const SaveProgress progress = [](int32_t percent) { ShowProgress(percent); };
+    const bool loaded = LoadGame(*game, path, progress);
+    CloseProgressScreen();
+    DialogManager& manager = DialogManager::Program();
+    if (!loaded) {
+        // The running game is untouched: the player stays with the list.
+        ShowMessageBox(GetLoadSaveDlgText(3) + " " + row.text2 + ".", true);
+        if (Dialog* shown = FindLayout(kGame))
+            shown->Show();
+        return;
+    }
+    ShowControlBarAndPanel();
+    ReturnToMainMenu(true);
+    manager.ClearUiKeyInput();
+    manager.Mouse().ConsumeMouseEvents();
+    CentreView();
+    BeginEndlessSetup();
+}
+
+void FE_EndlessGame::Cancel(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
+// --- start year ----------------------------------------------------------------
+
+FE_EndlessYear::FE_EndlessYear() {
+    name = kYear;
+    WorldInputEnabled = 0;
+}
+
+bool FE_EndlessYear::Enter() {
+    WorldInputEnabled = 0;
+    OpenLayout(kYear);
+    return Screen::Enter();
+}
+
+void FE_EndlessYear::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kYear);
+    if (!dialog)
+        return;
+    if (EndlessYearIndex >= 0 && EndlessYearIndex < kYearButtons)
+        CheckQuiet(dialog, kFirstYearButton + EndlessYearIndex);
+    SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
+}
+
+void FE_EndlessYear::Select(UifControl*) {
+    Dialog* dialog = FindLayout(kYear);
+    for (int32_t i = 0; i < kYearButtons; ++i)
+        if (IsChecked(dialog, kFirstYearButton + i))
+            EndlessYearIndex = i;
+}
+
+void FE_EndlessYear::Okay(UifControl*) {
+    Dialog* dialog = FindLayout(kYear);
+    Game* game = InGameGame();
+    if (!dialog || !game)
+        return;
+    dialog->Hide();
+    UIF_Panel::ReleaseActiveButton();
+    const uint32_t year = uint32_t(1850 + 25 * EndlessYearIndex);
+    GameSettingsBlock block = GetGameSettingsBlock();
+    block.startYear = year;
+    SetGameSettingsBlock(block);
+    // The clock goes to the year, the towns grow up to it and the cars of
+    // the map come anew from the year's list.
+    StartEndlessGameYear(*game, year);
+    RequestFullRedraw();
+    ReplaceChainScreen(kYear, std::make_unique<FE_EndlessDifficulty>());
+}
+
+void FE_EndlessYear::Cancel(UifControl*) {
+    CancelChainScreen(kYear);
+}
+
+// --- difficulty ------------------------------------------------------------------
+
+FE_EndlessDifficulty::FE_EndlessDifficulty() {
+    name = kDifficulty;
+    WorldInputEnabled = 0;
+}
+
+bool FE_EndlessDifficulty::Enter() {
+    OpenLayout(kDifficulty);
+    return Screen::Enter();
+}
+
+void FE_EndlessDifficulty::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kDifficulty);
+    if (!dialog)
+        return;
+    for (int32_t i = 0; i < 4; ++i) {
+        SetButtonCaption(dialog, 2 + i, ScreenText<FE_EndlessDifficultyTable>(1 + i));
+        if (kDifficultyOfButton[i] == EndlessDifficulty)
+            CheckQuiet(dialog, 2 + i);
+    }
+    if (Button* signal = dialog->GetControlAs<Button>(8))
+        signal->SetChecked(EndlessSignalOption == 1);
+    SetTextWidget(dialog, 1, ScreenText<FE_EndlessDifficultyTable>(0));
+    SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
+}
+
+void FE_EndlessDifficulty::Easy(UifControl*) {
+    EndlessDifficulty = 0;
+}
+
+void FE_EndlessDifficulty::Medium(UifControl*) {
+    EndlessDifficulty = 1;
+}
+
+void FE_EndlessDifficulty::Hard(UifControl*) {
+    EndlessDifficulty = 2;
+}
+
+void FE_EndlessDifficulty::Cheat(UifControl*) {
+    EndlessDifficulty = 3;
+}
+
+void FE_EndlessDifficulty::SelectSignal(UifControl*) {
+    EndlessSignalOption = IsChecked(FindLayout(kDifficulty), 8) ? 1 : 0;
+}
+
+void FE_EndlessDifficulty::Okay(UifControl*) {
+    GameSettingsBlock block = GetGameSettingsBlock();
+    const int32_t d = EndlessDifficulty;
+    block.difficulty = d >= 3 ? 0 : uint32_t(std::max(d, 0));
+    block.cheat = d >= 3 ? 1 : 0;
+    block.signal = EndlessSignalOption;
+    // The money is set while it is not standing still.
+    SetGameSettingsBlock(block);
+    if (d < 3)
+        if (Player* player = GetCurrentPlayer())
+            player->Pay(
+                SaturatingAdd(EndlessStartMoney(block.difficulty), SaturatingNegate(player->GetMoney())), -1,
+                0);
+    if (block.signal != 0)
+        for (Station* station : AllStations())
+            if (station->GetMode() == 1)
+                UpdateMapTiles(*station);
+    UIF_Panel::ReleaseActiveButton();
+    ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
+}
+
+void FE_EndlessDifficulty::Cancel(UifControl*) {
+    CancelChainScreen(kDifficulty);
+}
+
+// --- opponents -------------------------------------------------------------------
+
+FE_EndlessOpponent::FE_EndlessOpponent() {
+    name = kOpponent;
+    WorldInputEnabled = 0;
+}
+
+bool FE_EndlessOpponent::Enter() {
+    WorldInputEnabled = 0;
+    OpenLayout(kOpponent);
+    return Screen::Enter();
+}
+
+void FE_EndlessOpponent::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kOpponent);
+    if (!dialog)
+        return;
+    for (int32_t i = 0; i < 4; ++i) {
+        SetButtonCaption(dialog, 2 + i, ScreenText<FE_EndlessOpponentTable>(1 + i));
+        if (i == EndlessOpponentCount)
+            CheckQuiet(dialog, 2 + i);
+    }
+    SetTextWidget(dialog, 1, ScreenText<FE_EndlessOpponentTable>(0));
+}
+
+void FE_EndlessOpponent::Zero(UifControl*) {
+    EndlessOpponentCount = 0;
+}
+
+void FE_EndlessOpponent::One(UifControl*) {
+    EndlessOpponentCount = 1;
+}
+
+void FE_EndlessOpponent::Two(UifControl*) {
+    EndlessOpponentCount = 2;
+}
+
+void FE_EndlessOpponent::Three(UifControl*) {
+    EndlessOpponentCount = 3;
+}
+
+void FE_EndlessOpponent::Okay(UifControl*) {
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(kOpponent);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == kOpponent)
+        stack.CloseTopScreen();
+    WorldInputEnabled = 1;
+    for (int32_t i = 0; i < EndlessOpponentCount; ++i)
+        CreateAIPlayer(i, std::numeric_limits<uint32_t>::max());
+    InterfaceStateOf().ResetKeepingSetup();
+    SetSpeed(1.0f);
+    ControlBar::Refresh(kRefreshSpeed);
+}
+
+void FE_EndlessOpponent::Cancel(UifControl*) {
+    CancelChainScreen(kOpponent);
+}
+
+void RegisterEndlessGameHandlers(HandlerRegistry& registry) {
+    const HandlerEntry selectCountry[] = {
+        {"Init", &FE_SelectCountryEndless::Init},
+        {"SelectUSA", &FE_SelectCountryEndless::SelectUSA},
+        {"SelectEurope", &FE_SelectCountryEndless::SelectEurope},
+        {"SelectAustralia", &FE_SelectCountryEndless::SelectAustralia},
+        {"Okay", &FE_SelectCountryEndless::Okay},
+        {"Construct", &FE_SelectCountryEndless::Construct},
+        {"Cancel", &FE_SelectCountryEndless::Cancel},
+    };
+    const HandlerEntry game[] = {
+        {"Init", &FE_EndlessGame::Init},
+        {"Load", &FE_EndlessGame::Load},
+        {"Cancel", &FE_EndlessGame::Cancel},
+    };
+    const HandlerEntry year[] = {
+        {"Init", &FE_EndlessYear::Init},
+        {"Select", &FE_EndlessYear::Select},
+        {"Okay", &FE_EndlessYear::Okay},
+        {"Cancel", &FE_EndlessYear::Cancel},
+    };
+    const HandlerEntry difficulty[] = {
+        {"Init", &FE_EndlessDifficulty::Init},     {"Easy", &FE_EndlessDifficulty::Easy},
+        {"Medium", &FE_EndlessDifficulty::Medium}, {"Hard", &FE_EndlessDifficulty::Hard},
+        {"Cheat", &FE_EndlessDifficulty::Cheat},   {"SelectSignal", &FE_EndlessDifficulty::SelectSignal},
+        {"Okay", &FE_EndlessDifficulty::Okay},     {"Cancel", &FE_EndlessDifficulty::Cancel},
+    };
+    const HandlerEntry opponent[] = {
+        {"Init", &FE_EndlessOpponent::Init},     {"Zero", &FE_EndlessOpponent::Zero},
+        {"One", &FE_EndlessOpponent::One},       {"Two", &FE_EndlessOpponent::Two},
+        {"Three", &FE_EndlessOpponent::Three},   {"Okay", &FE_EndlessOpponent::Okay},
+        {"Cancel", &FE_EndlessOpponent::Cancel},
+    };
+    registry.RegisterTable(kSelectCountry, selectCountry);
+    registry.RegisterTable(kGame, game);
+    registry.RegisterTable(kYear, year);
+    registry.RegisterTable(kDifficulty, difficulty);
+    registry.RegisterTable(kOpponent, opponent);
+}
+
+void InstallEndlessGameScreens() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    RegisterEndlessGameHandlers(registry);
+    RegisterRandomMapHandlers(registry);
+    RegisterFrontEndScreen(kSelectCountry, [] { return std::make_unique<FE_SelectCountryEndless>(); });
+}

@@ -1,0 +1,145 @@
+// The endless game's set-up: a chain of front-end screens (region, prepared
+// map, start year, difficulty, computer opponents), each replacing the one
+// before. The map is loaded after the second screen, so the later ones are
+// shown over it; the random-map branch joins at the difficulty.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class HandlerRegistry;
+class UifControl;
+
+// The choices, kept for the whole process. Region codes: 1 Europe, 2 USA,
+// 4 Australia. The start year is 1850 + 25 x the year index.
+extern int32_t EndlessRegion;
+extern int32_t EndlessYearIndex;
+// 0 easy, 1 medium, 2 hard, 3 unlimited money.
+extern int32_t EndlessDifficulty;
+extern uint8_t EndlessSignalOption;
+extern int32_t EndlessOpponentCount;
+
+class FE_SelectCountryEndless : public Screen {
+public:
+    FE_SelectCountryEndless() { name = "FE_SelectCountryEndless"; }
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void SelectUSA(UifControl* control);
+    static void SelectEurope(UifControl* control);
+    static void SelectAustralia(UifControl* control);
+    // On to the region's prepared maps.
+    static void Okay(UifControl* control);
+    // On to the random map.
+    static void Construct(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_EndlessGame : public Screen {
+public:
+    FE_EndlessGame() { name = "FE_EndlessGame"; }
+    bool Enter() override;
+
+    // Lists the region's prepared maps (widget 1).
+    static void Init(UifControl* control);
+    // Loads the selected map; on success the set-up goes on with the start
+    // year, on failure a message shows and this screen stays.
+    static void Load(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_EndlessYear : public Screen {
+public:
+    FE_EndlessYear();
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void Select(UifControl* control);
+    // Sets the clock to the start year, grows the towns up to it and goes on
+    // with the difficulty.
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_EndlessDifficulty : public Screen {
+public:
+    FE_EndlessDifficulty();
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void Easy(UifControl* control);
+    static void Medium(UifControl* control);
+    static void Hard(UifControl* control);
+    static void Cheat(UifControl* control);
+    static void SelectSignal(UifControl* control);
+    // Stores the difficulty, gives the company its start money and goes on
+    // with the opponents.
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_EndlessOpponent : public Screen {
+public:
+    FE_EndlessOpponent();
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void Zero(UifControl* control);
+    static void One(UifControl* control);
+    static void Two(UifControl* control);
+    static void Three(UifControl* control);
+    // Makes the computer companies and starts the game.
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+// The sub-folder of the prepared maps of a region code ("/usa", "/eur",
+// "/aus"; empty for another code).
+std::string EndlessRegionFolder(int32_t region);
+// The order of the map list: letters compared without their case, then
+// byte by byte.
+bool MapTitleLess(const std::string& a, const std::string& b);
+// The shown name of a map's file title: without its last five characters
+// (the "_YYYY" of the year it was saved in).
+std::string ShownMapName(const std::string& title);
+// The titles of the prepared maps of a region in the list's order.
+std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32_t region);
+
+// The game-settings block of the interface state (block "gST1"): the
+// difficulty, the start year, the region, the mission (-1 none) and the
+// cheat and signal bytes. The cheat and signal bytes also set the world's
+// unlimited money and difficulty switch.
+struct GameSettingsBlock {
+    uint32_t difficulty = 0;
+    uint32_t startYear = 1850;
+    uint32_t region = 1;
+    int32_t mission = -1;
+    int32_t missionDifficulty = -1;
+    uint8_t cheat = 0;
+    uint8_t signal = 0;
+};
+GameSettingsBlock GetGameSettingsBlock();
+void SetGameSettingsBlock(const GameSettingsBlock& block);
+
+// The player's settings (names, colour, logo) given to the current company.
+void ApplyPlayerSettings();
+// After a prepared map is loaded: the start-year screen, the player's
+// settings, the interface state's defaults, no mission and the clock
+// stopped.
+void BeginEndlessSetup();
+// The start money of a difficulty (0 to 2); a multiplier that would make
+// it negative counts as 1.
+int64_t EndlessStartMoney(int32_t difficulty);
+// Closes the top chain screen and its dialog; back to the menu below it,
+// or a new menu over the background game when none is left.
+void CancelChainScreen(const char* layout);
+
+void RegisterEndlessGameHandlers(HandlerRegistry& registry);
+// Binds the handlers of the endless game's and the random map's screens in
+// the program's registry and registers the screens by name, the region's
+// screen being the way in from the menu.
+void InstallEndlessGameScreens();

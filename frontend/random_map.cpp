@@ -1,0 +1,431 @@
+#include "frontend/random_map.h"
+
+#include "app/progress_screen.h"
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "economy/new_world.h"
+#include "engine/viewport.h"
+#include "frontend/endless_game.h"
+#include "frontend/front_end.h"
+#include "gameloop/game.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/panel.h"
+#include "platform/clock.h"
+#include "ui/dialog.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/spin_menu.h"
+#include "ui/widgets/status_bar.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/map_view_frame.h"
+#include "world/data_text.h"
+#include "world/map_generator.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+
+int32_t RandomMapSize = 1;
+int32_t RandomYearIndex = 0;
+
+namespace {
+
+constexpr const char* kRandomMap = "FE_RandomMap";
+constexpr const char* kRandomYear = "FE_RandomYear";
+constexpr const char* kGenerator = "FE_MapGenerator";
+
+// The largest islands, water and mountains settings the spins reach.
+constexpr int32_t kMaxIslands = 20;
+constexpr int32_t kMaxWater = 90;
+constexpr int32_t kMaxMountains = 10;
+
+constexpr int32_t kFirstYearButton = 2;
+constexpr int32_t kYearButtons = 7;
+constexpr int32_t kFirstSpin = 22;
+constexpr int32_t kProgressText = 28;
+constexpr int32_t kProgressBar = 29;
+// The progress texts are rows 17 (islands), 18 (towns) and 19 (factories).
+constexpr int32_t kFirstProgressText = 17;
+
+template <class Table>
+std::string ScreenText(int32_t row) {
+    std::string text;
+    if (!Table::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+Dialog* FindLayout(const char* layout) {
+    return DialogManager::Program().FindDialog(layout);
+}
+
+void OpenLayout(const std::string& layout) {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(layout))
+        manager.OpenDialog(layout);
+}
+
+void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text) {
+    if (dialog)
+        if (Text* shown = dialog->GetControlAs<Text>(widget))
+            shown->SetText(text);
+}
+
+void CheckQuiet(Dialog* dialog, int32_t widget) {
+    if (dialog)
+        if (Button* button = dialog->GetControlAs<Button>(widget))
+            button->CheckQuiet();
+}
+
+bool IsChecked(Dialog* dialog, int32_t widget) {
+    const Button* button = dialog ? dialog->GetControlAs<Button>(widget) : nullptr;
+    return button && button->IsChecked();
+}
+
+void ReplaceChainScreen(const char* layout, std::unique_ptr<Screen> next) {
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(layout);
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Top() && stack.Top()->name == layout)
+        stack.CloseTopScreen();
+    stack.PushScreen(std::move(next));
+}
+
+// The field of the generator's settings that a spin sets.
+int32_t& SettingOf(MapGeneratorSettings& s, GeneratorSpin spin) {
+    switch (spin) {
+    case GeneratorSpin::Islands:
+        return s.MaxIslandOverlap;
+    case GeneratorSpin::Water:
+        return s.TargetLandCoverage;
+    case GeneratorSpin::Mountains:
+        return s.MountainIslandShare;
+    case GeneratorSpin::Fertility:
+        return s.FertileIslandShare;
+    case GeneratorSpin::Factories:
+        return s.FactoryDensity;
+    case GeneratorSpin::Towns:
+        break;
+    }
+    return s.TownDensity;
+}
+
+// A Change handler: the spin's value into its setting.
+void ChangeSetting(GeneratorSpin spin) {
+    Dialog* dialog = FindLayout(kGenerator);
+    const Spin* widget = dialog ? dialog->GetControlAs<Spin>(kFirstSpin + int32_t(spin)) : nullptr;
+    if (!widget)
+        return;
+    int32_t& setting = SettingOf(GetMapGeneratorSettings(), spin);
+    setting = SettingFromSpin(spin, widget->GetValue(), widget->GetTrackLength(), setting);
+}
+
+} // namespace
+
+int32_t SettingFromSpin(GeneratorSpin spin, int32_t v, int32_t l, int32_t current) {
+    if (l <= 0)
+        return current;
+    const int64_t v64 = v;
+    switch (spin) {
+    case GeneratorSpin::Islands:
+        return int32_t(kMaxIslands * v64 / l);
+    case GeneratorSpin::Water:
+        return int32_t(kMaxWater - kMaxWater * v64 / l);
+    case GeneratorSpin::Mountains:
+        return int32_t(kMaxMountains * v64 / l);
+    case GeneratorSpin::Fertility:
+        return int32_t(float(v) * 100.0f / float(l));
+    case GeneratorSpin::Factories:
+    case GeneratorSpin::Towns:
+        break;
+    }
+    return int32_t(float(v) * 200.0f / float(l));
+}
+
+int32_t SpinFromSetting(GeneratorSpin spin, int32_t value, int32_t l) {
+    const int64_t l64 = l;
+    switch (spin) {
+    case GeneratorSpin::Islands:
+        return int32_t(l64 * std::clamp(value, 0, kMaxIslands) / kMaxIslands);
+    case GeneratorSpin::Water:
+        return int32_t(l64 * (kMaxWater - std::clamp(value, 0, kMaxWater)) / kMaxWater);
+    case GeneratorSpin::Mountains:
+        return int32_t(l64 * std::clamp(value, 0, kMaxMountains) / kMaxMountains);
+    case GeneratorSpin::Fertility:
+        return int32_t(l64 * std::clamp(value, 0, 100) / 100);
+    case GeneratorSpin::Factories:
+    case GeneratorSpin::Towns:
+        break;
+    }
+    return int32_t(l64 * std::clamp(value, 0, 200) / 200);
+}
+
+void FinishGeneratedMap() {
+    ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessDifficulty>());
+    ApplyPlayerSettings();
+    GameSettingsBlock block = GetGameSettingsBlock();
+    block.region = GetMapGeneratorSettings().RegionCode;
+    SetGameSettingsBlock(block);
+    if (Game* game = InGameGame())
+        game->Clock().SetSpeed(0.0f);
+    InterfaceStateOf().ResetKeepingSetup();
+    block = GetGameSettingsBlock();
+    block.mission = -1;
+    SetGameSettingsBlock(block);
+    ControlBar::Refresh(kRefreshSpeed);
+}
+
+// --- size ------------------------------------------------------------------------
+
+bool FE_RandomMap::Enter() {
+    WorldInputEnabled = 0;
+    OpenLayout(kRandomMap);
+    return Screen::Enter();
+}
+
+void FE_RandomMap::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kRandomMap);
+    if (!dialog)
+        return;
+    for (int32_t i = 0; i < 4; ++i) {
+        if (Button* button = dialog->GetControlAs<Button>(2 + i))
+            button->SetText(ScreenText<FE_RandomMapTable>(1 + i));
+        if (RandomMapSize == 1 + i)
+            CheckQuiet(dialog, 2 + i);
+    }
+    SetTextWidget(dialog, 1, ScreenText<FE_RandomMapTable>(0));
+}
+
+void FE_RandomMap::Small(UifControl*) {
+    RandomMapSize = 1;
+}
+
+void FE_RandomMap::Medium(UifControl*) {
+    RandomMapSize = 2;
+}
+
+void FE_RandomMap::Large(UifControl*) {
+    RandomMapSize = 3;
+}
+
+void FE_RandomMap::XLarge(UifControl*) {
+    RandomMapSize = 4;
+}
+
+void FE_RandomMap::Okay(UifControl*) {
+    ReplaceChainScreen(kRandomMap, std::make_unique<FE_RandomYear>());
+}
+
+void FE_RandomMap::Cancel(UifControl* control) {
+    FrontEndCancel(control);
+}
+
+// --- start year ------------------------------------------------------------------
+
+FE_RandomYear::FE_RandomYear() {
+    name = kRandomYear;
+    WorldInputEnabled = 0;
+}
+
+bool FE_RandomYear::Enter() {
+    WorldInputEnabled = 0;
+    OpenLayout(kRandomYear);
+    return Screen::Enter();
+}
+
+void FE_RandomYear::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kRandomYear);
+    if (!dialog)
+        return;
+    if (RandomYearIndex >= 0 && RandomYearIndex < kYearButtons)
+        CheckQuiet(dialog, kFirstYearButton + RandomYearIndex);
+    SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
+}
+
+void FE_RandomYear::Select(UifControl*) {
+    Dialog* dialog = FindLayout(kRandomYear);
+    for (int32_t i = 0; i < kYearButtons; ++i)
+        if (IsChecked(dialog, kFirstYearButton + i))
+            RandomYearIndex = i;
+}
+
+void FE_RandomYear::Okay(UifControl*) {
+    ReplaceChainScreen(kRandomYear, std::make_unique<FE_MapGenerator>());
+}
+
+void FE_RandomYear::Cancel(UifControl*) {
+    CancelChainScreen(kRandomYear);
+}
+
+// --- generator -------------------------------------------------------------------
+
+bool FE_MapGenerator::Enter() {
+    OpenLayout(kGenerator);
+    return Screen::Enter();
+}
+
+void FE_MapGenerator::Init(UifControl*) {
+    Dialog* dialog = FindLayout(kGenerator);
+    if (!dialog)
+        return;
+    static constexpr int32_t kTexts[][2] = {{1, 0},  {2, 1},   {3, 4},   {4, 2},   {5, 5},
+                                            {6, 3},  {7, 6},   {9, 20},  {8, 7},   {10, 8},
+                                            {11, 9}, {12, 10}, {13, 11}, {14, 12}, {15, 13}};
+    for (const auto& [widget, row] : kTexts)
+        SetTextWidget(dialog, widget, ScreenText<FE_MapGeneratorTable>(row));
+    const MapGeneratorSettings& s = GetMapGeneratorSettings();
+    if (s.RegionCode == 1)
+        CheckQuiet(dialog, 16);
+    else if (s.RegionCode == 2)
+        CheckQuiet(dialog, 17);
+    else if (s.RegionCode == 4)
+        CheckQuiet(dialog, 18);
+    if (s.Climate == 1)
+        CheckQuiet(dialog, 19);
+    else if (s.Climate == 2)
+        CheckQuiet(dialog, 20);
+    if (Button* overlap = dialog->GetControlAs<Button>(21))
+        overlap->SetChecked(s.OverlapIslands == 1);
+    MapGeneratorSettings copy = s;
+    for (int32_t i = 0; i < 6; ++i) {
+        const GeneratorSpin spin = GeneratorSpin(i);
+        if (Spin* widget = dialog->GetControlAs<Spin>(kFirstSpin + i))
+            widget->SetValue(SpinFromSetting(spin, SettingOf(copy, spin), widget->GetTrackLength()));
+    }
+}
+
+void FE_MapGenerator::SelectEuropa(UifControl*) {
+    GetMapGeneratorSettings().RegionCode = 1;
+}
+
+void FE_MapGenerator::SelectUsa(UifControl*) {
+    GetMapGeneratorSettings().RegionCode = 2;
+}
+
+void FE_MapGenerator::SelectAustralia(UifControl*) {
+    GetMapGeneratorSettings().RegionCode = 4;
+}
+
+void FE_MapGenerator::SelectNorden(UifControl*) {
+    GetMapGeneratorSettings().Climate = 1;
+}
+
+void FE_MapGenerator::SelectSueden(UifControl*) {
+    GetMapGeneratorSettings().Climate = 2;
+}
+
+void FE_MapGenerator::SelectOverlap(UifControl*) {
+    GetMapGeneratorSettings().OverlapIslands = IsChecked(FindLayout(kGenerator), 21) ? 1 : 0;
+}
+
+void FE_MapGenerator::ChangeIsland(UifControl*) {
+    ChangeSetting(GeneratorSpin::Islands);
+}
+
+void FE_MapGenerator::ChangeWater(UifControl*) {
+    ChangeSetting(GeneratorSpin::Water);
+}
+
+void FE_MapGenerator::ChangeMountain(UifControl*) {
+    ChangeSetting(GeneratorSpin::Mountains);
+}
+
+void FE_MapGenerator::ChangeFruchtbar(UifControl*) {
+    ChangeSetting(GeneratorSpin::Fertility);
+}
+
+void FE_MapGenerator::ChangeFactory(UifControl*) {
+    ChangeSetting(GeneratorSpin::Factories);
+}
+
+void FE_MapGenerator::ChangeCity(UifControl*) {
+    ChangeSetting(GeneratorSpin::Towns);
+}
+
+void FE_MapGenerator::MapGeneratorProgress(int32_t step, float done, float total) {
+    const int32_t percent = total > 0.0f ? int32_t(std::clamp(done * 100.0f / total, 0.0f, 100.0f)) : 0;
+    if (Dialog* dialog = FindLayout(kGenerator)) {
+        // The texts come from the database: filled by the checked
+        // formatter, never used as a format of their own.
+        SetTextWidget(dialog, kProgressText,
+                      FormatDatabaseText(ScreenText<FE_MapGeneratorTable>(step + kFirstProgressText),
+                                         {int64_t(percent)}));
+        if (StatusBar* bar = dialog->GetControlAs<StatusBar>(kProgressBar))
+            bar->SetPercent(percent);
+    }
+    // One frame, so that the screen shows how far the generator is.
+    ShowProgress(101);
+}
+
+void FE_MapGenerator::Okay(UifControl*) {
+    Game* game = InGameGame();
+    if (!game)
+        return;
+    MapGeneratorSettings& s = GetMapGeneratorSettings();
+    s.MapWidth = s.MapHeight = uint32_t(std::clamp(RandomMapSize, 1, 4) * 256);
+    s.GenerateIslands = s.GenerateTowns = s.GenerateFactories = 1;
+    ShowProgress(101);
+    NewWorldOptions options;
+    options.settings = s;
+    options.seed = uint32_t(plat::Clock::Timestamp() % 12345);
+    options.startYear = uint32_t(1850 + 25 * std::clamp(RandomYearIndex, 0, 6));
+    // Generation, the map checks and the towns' growth up to the start year.
+    if (!GenerateNewWorld(*game, options, MapGeneratorProgress))
+        return;
+    game->Clock().SetSpeed(0.0f);
+    GameSettingsBlock block = GetGameSettingsBlock();
+    block.startYear = options.startYear;
+    SetGameSettingsBlock(block);
+    ControlBar::Update();
+    UIF_Panel::ReleaseActiveButton();
+    HideFrontEndDialog();
+    ShowControlBarAndPanel();
+    ReturnToMainMenu(true);
+    const WorldMap& map = GetWorldMap();
+    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    RequestFullRedraw();
+    FinishGeneratedMap();
+}
+
+void FE_MapGenerator::Cancel(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
+void RegisterRandomMapHandlers(HandlerRegistry& registry) {
+    const HandlerEntry size[] = {
+        {"Init", &FE_RandomMap::Init},     {"Small", &FE_RandomMap::Small},
+        {"Medium", &FE_RandomMap::Medium}, {"Large", &FE_RandomMap::Large},
+        {"XLarge", &FE_RandomMap::XLarge}, {"Okay", &FE_RandomMap::Okay},
+        {"Cancel", &FE_RandomMap::Cancel},
+    };
+    const HandlerEntry year[] = {
+        {"Init", &FE_RandomYear::Init},
+        {"Select", &FE_RandomYear::Select},
+        {"Okay", &FE_RandomYear::Okay},
+        {"Cancel", &FE_RandomYear::Cancel},
+    };
+    const HandlerEntry generator[] = {
+        {"Init", &FE_MapGenerator::Init},
+        {"SelectEuropa", &FE_MapGenerator::SelectEuropa},
+        {"SelectUsa", &FE_MapGenerator::SelectUsa},
+        {"SelectAustralia", &FE_MapGenerator::SelectAustralia},
+        {"SelectNorden", &FE_MapGenerator::SelectNorden},
+        {"SelectSueden", &FE_MapGenerator::SelectSueden},
+        {"SelectOverlap", &FE_MapGenerator::SelectOverlap},
+        {"ChangeIsland", &FE_MapGenerator::ChangeIsland},
+        {"ChangeWater", &FE_MapGenerator::ChangeWater},
+        {"ChangeMountain", &FE_MapGenerator::ChangeMountain},
+        {"ChangeFruchtbar", &FE_MapGenerator::ChangeFruchtbar},
+        {"ChangeFactory", &FE_MapGenerator::ChangeFactory},
+        {"ChangeCity", &FE_MapGenerator::ChangeCity},
+        {"Okay", &FE_MapGenerator::Okay},
+        {"Cancel", &FE_MapGenerator::Cancel},
+    };
+    registry.RegisterTable(kRandomMap, size);
+    registry.RegisterTable(kRandomYear, year);
+    registry.RegisterTable(kGenerator, generator);
+}

@@ -1,0 +1,87 @@
+// The random-map branch of the endless game: the map's size, the start
+// year and the generator's settings; the generator's screen makes the map
+// and the set-up goes on with the difficulty and the opponents.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+
+class HandlerRegistry;
+class UifControl;
+
+// 1 small, 2 medium, 3 large, 4 extra large: a side of 256 x the size.
+extern int32_t RandomMapSize;
+// The start year is 1850 + 25 x the index.
+extern int32_t RandomYearIndex;
+
+class FE_RandomMap : public Screen {
+public:
+    FE_RandomMap() { name = "FE_RandomMap"; }
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void Small(UifControl* control);
+    static void Medium(UifControl* control);
+    static void Large(UifControl* control);
+    static void XLarge(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+// Shows the texts of the endless game's start-year screen.
+class FE_RandomYear : public Screen {
+public:
+    FE_RandomYear();
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void Select(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_MapGenerator : public Screen {
+public:
+    FE_MapGenerator() { name = "FE_MapGenerator"; }
+    bool Enter() override;
+
+    // Shows the generator's settings.
+    static void Init(UifControl* control);
+    static void SelectEuropa(UifControl* control);
+    static void SelectUsa(UifControl* control);
+    static void SelectAustralia(UifControl* control);
+    static void SelectNorden(UifControl* control);
+    static void SelectSueden(UifControl* control);
+    static void SelectOverlap(UifControl* control);
+    static void ChangeIsland(UifControl* control);
+    static void ChangeWater(UifControl* control);
+    static void ChangeMountain(UifControl* control);
+    static void ChangeFruchtbar(UifControl* control);
+    static void ChangeFactory(UifControl* control);
+    static void ChangeCity(UifControl* control);
+    // Generates the map, grows its towns up to the start year and goes on
+    // with the difficulty.
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+    // The generator's progress: phase (0 islands, 1 towns, 2 factories),
+    // done and total, shown in widgets 28 and 29 with one drawn frame.
+    static void MapGeneratorProgress(int32_t step, float done, float total);
+};
+
+// The generator's six spins (widgets 22 to 27).
+enum class GeneratorSpin { Islands, Water, Mountains, Fertility, Factories, Towns };
+// The setting that a spin at value v of a track of length l stands for.
+// Water is inverted: the spin at 0 gives the most. A spin without a track
+// changes nothing: the answer is the setting as it was.
+int32_t SettingFromSpin(GeneratorSpin spin, int32_t v, int32_t l, int32_t current);
+// The spin's value showing a setting; values above the maxima show the
+// spin at its end.
+int32_t SpinFromSetting(GeneratorSpin spin, int32_t value, int32_t l);
+
+// After the map is generated: the difficulty screen, the player's
+// settings, the region, the clock stopped, the interface state's defaults
+// and no mission.
+void FinishGeneratedMap();
+
+void RegisterRandomMapHandlers(HandlerRegistry& registry);

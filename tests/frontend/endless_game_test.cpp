@@ -1,0 +1,361 @@
+// The endless game's set-up and the random-map screens: the generator's
+// spins, the map list, and the chain's steps on the in-game stack over a
+// started game, as the game screen runs them.
+#include "../app/app_fixture.h"
+#include "../shipped_data.h"
+#include "app/game_assembly.h"
+#include "app/in_game_hooks.h"
+#include "app/message_box.h"
+#include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
+#include "files/file_location_hooks.h"
+#include "files/virtual_file_system.h"
+#include "frontend/endless_game.h"
+#include "frontend/front_end.h"
+#include "frontend/random_map.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_screens.h"
+#include "platform/clock.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/layout_files.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/spin_menu.h"
+#include "ui/widgets/text.h"
+#include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/map_generator.h"
+#include "world/player.h"
+#include "world/world_map.h"
+#include "world/yearly_modifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(GeneratorSpins, SettingsFromSpinPositions) {
+    using S = GeneratorSpin;
+    struct Case {
+        S spin;
+        int32_t v, l, current, expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {S::Water, 0, 200, 7, 90, "water is inverted: the spin at 0 gives the most"},
+        {S::Water, 200, 200, 7, 0, "and at its end none"},
+        {S::Water, 100, 200, 7, 45, "the middle gives the default"},
+        {S::Islands, 200, 200, 7, 20, "islands reach 20 only at the end"},
+        {S::Islands, 199, 200, 7, 19, "intermediate positions round down"},
+        {S::Mountains, 199, 200, 7, 9, "mountains round down"},
+        {S::Fertility, 100, 200, 7, 50, "fertility in percent"},
+        {S::Factories, 200, 200, 7, 200, "factories up to 200"},
+        {S::Towns, 1, 3, 7, 66, "towns truncated"},
+        {S::Islands, 5, 0, 7, 7, "a spin without a track changes nothing"},
+        {S::Water, 5, 0, 7, 7, "nor the water"},
+        {S::Fertility, 5, 0, 7, 7, "nor the fertility"},
+        {S::Towns, 5, -4, 7, 7, "nor a track of negative length"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SettingFromSpin(c.spin, c.v, c.l, c.current), c.expected) << c.what;
+}
+
+TEST(GeneratorSpins, SpinsShowTheSettingsClamped) {
+    using S = GeneratorSpin;
+    EXPECT_EQ(SpinFromSetting(S::Water, 45, 200), 100);
+    EXPECT_EQ(SpinFromSetting(S::Water, 0, 200), 200);
+    EXPECT_EQ(SpinFromSetting(S::Islands, 35, 200), 200);
+    EXPECT_EQ(SpinFromSetting(S::Mountains, 5, 200), 100);
+    EXPECT_EQ(SpinFromSetting(S::Towns, 100, 200), 100);
+    EXPECT_EQ(SpinFromSetting(S::Factories, 400, 200), 200);
+    EXPECT_EQ(SpinFromSetting(S::Fertility, -3, 200), 0);
+}
+
+TEST(EndlessMapList, SortedByLettersWithoutTheirCase) {
+    ScratchHome home;
+    const std::string folder = home.Path() + "/maps/eur";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"beta_1850.mds", "Alpha_1850.mds", "Zed_1850.mds", "abc.mds", "notes.txt"})
+        std::ofstream(folder + "/" + name) << "x";
+    const std::vector<std::string> titles = ListEndlessMaps(home.Path(), 1);
+    EXPECT_EQ(titles, std::vector<std::string>({"abc", "Alpha_1850", "beta_1850", "Zed_1850"}));
+    EXPECT_EQ(ShownMapName("Zed_1850"), "Zed");
+    // A title of five characters or fewer shows as empty.
+    EXPECT_EQ(ShownMapName("abc"), "");
+    EXPECT_EQ(ShownMapName("_1850"), "");
+    // A region without a folder has no maps.
+    EXPECT_TRUE(ListEndlessMaps(home.Path(), 4).empty());
+    EXPECT_EQ(EndlessRegionFolder(2), "/usa");
+    EXPECT_EQ(EndlessRegionFolder(3), "");
+}
+
+class ChainScreen : public Screen {
+public:
+    explicit ChainScreen(std::string n) { name = std::move(n); }
+};
+
+std::vector<std::string> EndlessStackNames() {
+    std::vector<std::string> names;
+    ScreenStack& stack = ScreenStack::InGame();
+    std::vector<std::unique_ptr<Screen>> held;
+    while (!stack.Empty())
+        held.push_back(stack.Pop());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        names.push_back((*it)->name);
+        stack.PushScreen(std::move(*it));
+    }
+    return names;
+}
+
+class EndlessSetup : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+
+    void SetUp() override {
+        plat::Clock::UseFake(1000);
+        VfsShutdown();
+        RegisterStandardSourceTypes();
+        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
+        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
+        DialogManager& manager = DialogManager::Program();
+        manager.SetRegistry(&HandlerRegistry::Program());
+        manager.SetScreenSize(1024, 768);
+        savedInstall_ = InstallPath();
+        // The scratch installation: no background games, maps of its own.
+        InstallPath() = home_.Path();
+        std::filesystem::create_directories(home_.Path() + "/maps/eur");
+        StartGame(game_, 1);
+        CreateGameClock(0);
+        InstallInGameScreens();
+        InstallFrontEnd();
+        RegisterEndlessGameHandlers(HandlerRegistry::Program());
+        RegisterRandomMapHandlers(HandlerRegistry::Program());
+        RegisterMessageBoxHandlers(HandlerRegistry::Program());
+        GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<ChainScreen>("FE_Main"); };
+        ProgramInGameHooks().enter(game_);
+        EndlessRegion = 1;
+        EndlessYearIndex = 0;
+        EndlessDifficulty = 0;
+        EndlessOpponentCount = 0;
+        EndlessSignalOption = 0;
+    }
+    void TearDown() override {
+        ProgramInGameHooks().leave(game_);
+        GetIdleScreenHooks() = {};
+        DialogManager& manager = DialogManager::Program();
+        manager.UpdateDialogs();
+        manager.DestroyAllDialogs();
+        InstallPath() = savedInstall_;
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+    // Pushes the screen and runs the stack until it is entered.
+    static void Enter(std::unique_ptr<Screen> screen) {
+        ScreenStack::InGame().PushScreen(std::move(screen));
+        ScreenStack::InGame().UpdateScreens();
+    }
+    static Dialog* Shown(const char* layout) { return DialogManager::Program().FindDialog(layout); }
+    void CopyShippedMap() {
+        std::filesystem::copy_file("gamedata/maps/eur/North Sea Coast_1850.mds",
+                                   home_.Path() + "/maps/eur/North Sea Coast_1850.mds");
+    }
+
+    ScratchHome home_;
+    std::string savedInstall_;
+    // The program's game, its world current for the whole test.
+    ShellGame shell_;
+    Game& game_ = shell_.Get();
+    WorldHold hold_{game_.GetWorld()};
+};
+
+TEST_F(EndlessSetup, TheProgramBindsEveryHandlerOfTheScreensLayouts) {
+    InstallEndlessGameScreens();
+    EXPECT_TRUE(HasFrontEndScreen("FE_SelectCountryEndless"));
+    for (const char* layout :
+         {"FE_SelectCountryEndless", "FE_EndlessGame", "FE_EndlessYear", "FE_EndlessDifficulty",
+          "FE_EndlessOpponent", "FE_RandomMap", "FE_RandomYear", "FE_MapGenerator"}) {
+        LayoutPlan plan;
+        ASSERT_TRUE(LoadLayoutPlan(layout, plan)) << layout;
+        for (const LayoutWidget& widget : plan.widgets) {
+            if (!widget.record.Handler.empty()) {
+                EXPECT_NE(HandlerRegistry::Program().Find(layout, widget.record.Handler), nullptr)
+                    << layout << "::" << widget.record.Handler;
+            }
+        }
+    }
+}
+
+TEST_F(EndlessSetup, ADamagedMapIsReportedAndTheListStays) {
+    std::ofstream(home_.Path() + "/maps/eur/Broken_1850.mds") << "not a saved game";
+    const uint32_t width = GetWorldMap().GetWidth();
+    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+    Enter(std::make_unique<FE_EndlessGame>());
+    Dialog* dialog = Shown("FE_EndlessGame");
+    ASSERT_NE(dialog, nullptr);
+    ListBox* list = dialog->GetControlAs<ListBox>(1);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetRowCount(), 1);
+    ListRowTexts row;
+    ASSERT_TRUE(list->GetRow(0, row));
+    EXPECT_EQ(row.text, "Broken");
+    EXPECT_EQ(row.text2, "Broken_1850");
+
+    // Without a selection nothing happens.
+    FE_EndlessGame::Load(nullptr);
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+
+    list->SetSelection(0);
+    FE_EndlessGame::Load(nullptr);
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    EXPECT_NE(OpenMessageBoxText()->find("Broken_1850."), std::string::npos) << *OpenMessageBoxText();
+    // The player is where they were: the list shown, the game untouched.
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main", "FE_EndlessGame"}));
+    ASSERT_NE(Shown("FE_EndlessGame"), nullptr);
+    EXPECT_TRUE(Shown("FE_EndlessGame")->IsVisible());
+    EXPECT_EQ(Shown("ProcessDlg"), nullptr);
+    EXPECT_EQ(GetWorldMap().GetWidth(), width);
+}
+
+TEST_F(EndlessSetup, APreparedMapStartsTheChainWithTheYear) {
+    CopyShippedMap();
+    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+    Enter(std::make_unique<FE_EndlessGame>());
+    Dialog* dialog = Shown("FE_EndlessGame");
+    ASSERT_NE(dialog, nullptr);
+    dialog->GetControlAs<ListBox>(1)->SetSelection(0);
+    FE_EndlessGame::Load(nullptr);
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
+    EXPECT_EQ(GetWorldMap().GetWidth(), 128u);
+    EXPECT_EQ(game_.Clock().GetSpeed(), 0.0f);
+    EXPECT_EQ(GetGameSettingsBlock().mission, -1);
+
+    // The year's Okay does nothing until its dialog is open.
+    EndlessYearIndex = 1;
+    FE_EndlessYear::Okay(nullptr);
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessYear"}));
+    ScreenStack::InGame().UpdateScreens();
+    FE_EndlessYear::Okay(nullptr);
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessDifficulty"}));
+    EXPECT_EQ(game_.Clock().GetCurrentYear(), 1875u);
+    EXPECT_EQ(GetGameSettingsBlock().startYear, 1875u);
+}
+
+TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
+    struct Case {
+        int32_t choice;
+        uint32_t difficulty;
+        uint8_t cheat;
+        bool startMoney;
+    };
+    const Case cases[] = {{0, 0, 0, true}, {1, 1, 0, true}, {2, 2, 0, true}, {3, 0, 1, false}};
+    for (const Case& c : cases) {
+        Player* player = GetCurrentPlayer();
+        ASSERT_NE(player, nullptr);
+        GetUiState().UnlimitedMoney = 0;
+        player->Pay(123 - player->GetMoney(), -1, 0);
+        EndlessDifficulty = c.choice;
+        EndlessSignalOption = c.cheat;
+        Enter(std::make_unique<FE_EndlessDifficulty>());
+        FE_EndlessDifficulty::Okay(nullptr);
+        const GameSettingsBlock block = GetGameSettingsBlock();
+        EXPECT_EQ(block.difficulty, c.difficulty) << c.choice;
+        EXPECT_EQ(block.cheat, c.cheat) << c.choice;
+        EXPECT_EQ(block.signal, c.cheat) << c.choice;
+        EXPECT_EQ(GetUiState().DifficultySwitch, c.cheat) << c.choice;
+        EXPECT_EQ(player->GetMoney(), c.startMoney ? EndlessStartMoney(int32_t(c.difficulty)) : 123)
+            << c.choice;
+        EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessOpponent"}));
+        ScreenStack::InGame().CloseTopScreen();
+    }
+    EXPECT_GT(EndlessStartMoney(0), 0);
+
+    // A damaged multiplier never starts the company in debt.
+    GlobalConstantsRow* constants = GlobalConstantsTable::FindMutable(0);
+    ASSERT_NE(constants, nullptr);
+    const ValueTable saved = constants->StartMoneyMultiplier;
+    ASSERT_TRUE(constants->StartMoneyMultiplier.SetCell(0, 2, -1.0f));
+    EXPECT_EQ(EndlessStartMoney(2), GetStartMoneyForDifficulty(99));
+    EXPECT_GT(EndlessStartMoney(2), 0);
+    constants->StartMoneyMultiplier = saved;
+}
+
+TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
+    for (int32_t count : {0, 3}) {
+        const uint32_t before = CountPlayers();
+        EndlessOpponentCount = count;
+        game_.Clock().SetSpeed(0.0f);
+        Enter(std::make_unique<FE_EndlessOpponent>());
+        EXPECT_EQ(WorldInputEnabled, 0);
+        FE_EndlessOpponent::Okay(nullptr);
+        EXPECT_EQ(CountPlayers(), before + uint32_t(count));
+        EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle"}));
+        EXPECT_EQ(WorldInputEnabled, 1);
+        EXPECT_EQ(game_.Clock().GetSpeed(), 1.0f);
+    }
+    for (uint32_t slot = 1; slot < 4; ++slot)
+        ASSERT_NE(GetPlayer(slot), nullptr) << slot;
+}
+
+TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {
+    // Over the menu: back to it, never a second menu.
+    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+    Enter(std::make_unique<FE_RandomYear>());
+    FE_RandomYear::Cancel(nullptr);
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+    ReturnToMainMenu(true);
+    // After a map was loaded no menu is left: a new one opens.
+    Enter(std::make_unique<FE_EndlessDifficulty>());
+    FE_EndlessDifficulty::Cancel(nullptr);
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+}
+
+TEST_F(EndlessSetup, GeneratorSpinsShowAndSetTheSettings) {
+    MapGeneratorSettings& s = GetMapGeneratorSettings();
+    const MapGeneratorSettings saved = s;
+    s.TargetLandCoverage = 45;
+    s.MaxIslandOverlap = 10;
+    s.Climate = 2;
+    ScreenStack::InGame().PushScreen(std::make_unique<ChainScreen>("FE_Main"));
+    Enter(std::make_unique<FE_MapGenerator>());
+    Dialog* dialog = Shown("FE_MapGenerator");
+    ASSERT_NE(dialog, nullptr);
+    Spin* water = dialog->GetControlAs<Spin>(23);
+    ASSERT_NE(water, nullptr);
+    ASSERT_GT(water->GetTrackLength(), 0);
+    EXPECT_EQ(water->GetValue(), water->GetTrackLength() / 2);
+    ASSERT_NE(dialog->GetControlAs<Text>(9), nullptr);
+    EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Climate");
+    water->SetValue(0);
+    FE_MapGenerator::ChangeWater(nullptr);
+    EXPECT_EQ(s.TargetLandCoverage, 90);
+    FE_MapGenerator::SelectUsa(nullptr);
+    EXPECT_EQ(s.RegionCode, 2u);
+
+    // A progress text of the database is never a format of its own.
+    std::string original;
+    ASSERT_TRUE(FE_MapGeneratorTable::GetUIText(18, &original));
+    ASSERT_TRUE(FE_MapGeneratorTable::SetUIText(18, "Towns %s%n"));
+    FE_MapGenerator::MapGeneratorProgress(1, 1.0f, 4.0f);
+    const std::string shown = dialog->GetControlAs<Text>(28)->GetText();
+    EXPECT_EQ(shown.find('%'), std::string::npos) << shown;
+    EXPECT_NE(shown.find("25"), std::string::npos) << shown;
+    FE_MapGenerator::MapGeneratorProgress(0, 1.0f, 0.0f);
+    FE_MapGeneratorTable::SetUIText(18, original.c_str());
+    FE_MapGenerator::MapGeneratorProgress(1, 1.0f, 2.0f);
+    EXPECT_EQ(dialog->GetControlAs<Text>(28)->GetText(), "Founding towns: 50%");
+
+    // Cancel deep in the branch goes back to the menu below.
+    FE_MapGenerator::Cancel(nullptr);
+    EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_Main"}));
+    s = saved;
+}
+
+} // namespace

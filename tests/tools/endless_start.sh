@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# The endless game started as a player starts it, by input scripts: from the
+# main menu through the region, a prepared map, a start year, a difficulty
+# and two opponents into the running game; and through the random map's
+# size, year and generator. Each dumps the state on every screen it passes;
+# under a virtual display each screen's picture must show its dialog with
+# its captions drawn. A damaged map is reported and the player stays with
+# the list; every screen's Cancel leads back to the menu.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# Under a virtual display the scripts also take pictures.
+display=()
+if command -v xvfb-run > /dev/null; then
+    display=(xvfb-run -a -s "-screen 0 800x600x24")
+    printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+        > "$work/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+else
+    echo "endless_start: xvfb-run is missing; the pictures are not checked"
+fi
+
+# play NAME DATA: runs $work/NAME.txt on the game data, in the window when
+# a display is there, else headless.
+play() {
+    local args=(--headless)
+    [ ${#display[@]} -gt 0 ] && args=(--windowed --mode 800x600)
+    timeout "$timeout_s" "${display[@]}" "$game" "${args[@]}" --data "$2" --input "$work/$1.txt" \
+        > "$work/$1.out" 2>&1 || fail "the $1 script ended with $?: $(tail -5 "$work/$1.out")"
+}
+
+# A screen: its dump and its picture.
+at() { printf 'wait 1\ndump %s/%s.json\nscreenshot %s/%s.png\n' "$work" "$1" "$work" "$1"; }
+
+{
+    printf 'wait 2\n'
+    printf 'press FE_Main::EndlessGame\n'
+    at region
+    printf 'press FE_SelectCountryEndless::SelectEurope\npress FE_SelectCountryEndless::Okay\n'
+    at maps
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\n'
+    at year
+    printf 'press FE_EndlessYear 3\npress FE_EndlessYear::Okay\n'
+    at difficulty
+    printf 'press FE_EndlessDifficulty::Medium\npress FE_EndlessDifficulty::Okay\n'
+    at opponents
+    printf 'press FE_EndlessOpponent::Two\npress FE_EndlessOpponent::Okay\nwait 1\n'
+    printf 'dump %s/endless.json\nquit\n' "$work"
+} > "$work/prepared.txt"
+play prepared gamedata
+
+{
+    printf 'wait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\n'
+    at size
+    printf 'press FE_RandomMap::Small\npress FE_RandomMap::Okay\n'
+    at randomyear
+    printf 'press FE_RandomYear 4\npress FE_RandomYear::Okay\n'
+    at generator
+    printf 'press FE_MapGenerator::SelectUsa\npress FE_MapGenerator::Okay\n'
+    at randomdifficulty
+    printf 'press FE_EndlessDifficulty::Easy\npress FE_EndlessDifficulty::Okay\n'
+    at randomopponents
+    printf 'press FE_EndlessOpponent::One\npress FE_EndlessOpponent::Okay\nwait 1\n'
+    printf 'dump %s/random.json\nquit\n' "$work"
+} > "$work/random.txt"
+play random gamedata
+
+# A damaged map: the message names it, the list stays on top and shown.
+mkdir -p "$work/install/maps/eur"
+for entry in gamedata/*; do
+    [ "$(basename "$entry")" = maps ] || ln -s "$PWD/$entry" "$work/install/"
+done
+printf 'not a saved game' > "$work/install/maps/eur/Broken_1850.mds"
+{
+    printf 'wait 3\npress FE_Main::EndlessGame\nwait 2\n'
+    printf 'press FE_SelectCountryEndless::SelectEurope\npress FE_SelectCountryEndless::Okay\nwait 2\n'
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\nwait 2\n'
+    printf 'dump %s/damaged.json\nquit\n' "$work"
+} > "$work/damaged.txt"
+display=()
+play damaged "$work/install"
+
+# Every screen's Cancel leads back to the menu, which stays alone over the
+# map screen.
+{
+    printf 'wait 3\npress FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Okay\nwait 2\n'
+    printf 'press FE_EndlessGame::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Okay\nwait 2\npress FE_RandomYear::Cancel\nwait 2\n'
+    printf 'press FE_Main::EndlessGame\nwait 2\npress FE_SelectCountryEndless::Construct\nwait 2\n'
+    printf 'press FE_RandomMap::Okay\nwait 2\npress FE_RandomYear::Okay\nwait 2\npress FE_MapGenerator::Cancel\nwait 2\n'
+    printf 'dump %s/cancelled.json\nquit\n' "$work"
+} > "$work/cancel.txt"
+play cancel gamedata
+
+python3 - "$work" <<'PY' || fail "the dumps are not as expected"
+import json, sys
+work = sys.argv[1]
+def dump(name):
+    return json.load(open("%s/%s.json" % (work, name)))
+def on_top(name, screen):
+    d = dump(name)
+    assert d["ingame_stack"][-1] == screen, (name, d["ingame_stack"])
+    shown = [x["layout"] for x in d["dialogs"] if x["shown"]]
+    assert screen in shown, (name, shown)
+    return d
+on_top("region", "FE_SelectCountryEndless")
+on_top("maps", "FE_EndlessGame")
+# From the map's load on, no menu is left under the chain and the world stands.
+for name, screen in (("year", "FE_EndlessYear"), ("difficulty", "FE_EndlessDifficulty"),
+                     ("opponents", "FE_EndlessOpponent")):
+    d = on_top(name, screen)
+    assert d["ingame_stack"] == ["Idle", screen], (name, d["ingame_stack"])
+    assert d["paused"] is True, (name, d["speed"])
+for name, year, companies in (("endless", 1875, 3), ("random", 1900, 2)):
+    d = dump(name)
+    assert not any("FE_" in s for s in d["ingame_stack"]), (name, d["ingame_stack"])
+    assert d["date"]["year"] == year, (name, d["date"])
+    assert [c["slot"] for c in d["companies"]] == list(range(companies)), (name, d["companies"])
+    assert d["speed"] == 1 and d["paused"] is False, (name, d["speed"])
+    assert d["local_player"] == 0 and d["money"] > 0, (name, d["money"])
+    assert d["message_box"] is None, (name, d["message_box"])
+for name, screen in (("size", "FE_RandomMap"), ("randomyear", "FE_RandomYear"), ("generator", "FE_MapGenerator"),
+                     ("randomdifficulty", "FE_EndlessDifficulty"), ("randomopponents", "FE_EndlessOpponent")):
+    on_top(name, screen)
+d = dump("cancelled")
+assert d["ingame_stack"] == ["Idle", "FE_Main"], d["ingame_stack"]
+assert [x["layout"] for x in d["dialogs"] if x["layout"].startswith("FE_")] == ["FE_Main"], d["dialogs"]
+d = dump("damaged")
+assert d["message_box"] and "Broken_1850." in d["message_box"], d["message_box"]
+assert d["ingame_stack"][-2:] == ["FE_Main", "FE_EndlessGame"], d["ingame_stack"]
+assert {"layout": "FE_EndlessGame", "shown": True} in d["dialogs"], d["dialogs"]
+PY
+
+[ -f "$work/region.png" ] || finish
+python3 - "$work" <<'PY' || fail "the screens' pictures do not show their dialogs with captions"
+import struct, sys, zlib
+def band(path, y0, y1, x1):
+    """Rows y0 to y1 of the picture, each its first x1 pixels (RGBA)."""
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, need = zlib.decompress(idat), w * 4 + 1, x1 * 4
+    # From the last row at or above the band that does not refer to the row above it.
+    start = y0
+    while start > 0 and raw[start * stride] not in (0, 1):
+        start -= 1
+    prev, rows = bytearray(need), {}
+    for y in range(start, y1):
+        f, line = raw[y * stride], bytearray(raw[y * stride + 1:y * stride + 1 + need])
+        if f == 1:
+            for i in range(4, need):
+                line[i] = (line[i] + line[i - 4]) & 255
+        elif f == 2:
+            line = bytearray((x + p) & 255 for x, p in zip(line, prev))
+        elif f == 3:
+            for i in range(need):
+                line[i] = (line[i] + ((line[i - 4] if i >= 4 else 0) + prev[i]) // 2) & 255
+        elif f == 4:
+            for i in range(need):
+                b = prev[i]
+                if i < 4:
+                    line[i] = (line[i] + b) & 255
+                    continue
+                a, c = line[i - 4], prev[i - 4]
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        if y >= y0:
+            rows[y] = line
+        prev = line
+    return w, h, rows
+work = sys.argv[1]
+# The dialog (560 x 420) stands in the middle of the 800 x 600 window: its
+# face, light text in its heading and in the first choices below it, and
+# the game beside it, not a black window.
+left, top = (800 - 560) // 2, (600 - 420) // 2
+for name in ["region", "maps", "year", "difficulty", "opponents", "size", "randomyear", "generator",
+             "randomdifficulty", "randomopponents"]:
+    w, h, rows = band("%s/%s.png" % (work, name), top, top + 140, left + 560)
+    assert (w, h) == (800, 600), (name, w, h)
+    def light(y0, y1):
+        return sum(1 for y in range(top + y0, top + y1) for x in range(left + 16, left + 544)
+                   if min(rows[y][4 * x:4 * x + 3]) > 120)
+    face = {tuple(rows[top + 90][4 * x:4 * x + 3]) for x in (left + 8, left + 540)}
+    assert len(face) == 1, "%s: no dialog face: %s" % (name, face)
+    assert light(8, 60) > 50, "%s: no heading drawn" % name
+    assert light(60, 140) > 30, "%s: no captions drawn" % name
+    beside = [rows[y][4 * x:4 * x + 3] for y in range(top, top + 140, 13) for x in range(8, left, 29)]
+    dark = sum(1 for p in beside if max(p) < 24)
+    assert dark < len(beside) // 10, "%s: %d of %d samples beside the dialog are black" % (name, dark, len(beside))
+PY
+finish
