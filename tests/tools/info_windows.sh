@@ -14,6 +14,7 @@ timeout_s=60
 
 # The script: $1 is the folder of the dumps and pictures.
 script() {
+    start_game_lines
     cat <<SCRIPT
 wait 3
 dump $1/start.json
@@ -50,8 +51,10 @@ SCRIPT
 dump $1/premenus_closed.json
 press ControlBar 17
 wait 2
+tile 20 20
+wait 2
 dump $1/minimap_open.json
-click 800 150
+press MiniMap_S_Dlg 1
 wait 2
 dump $1/minimap_moved.json
 screenshot $1/minimap.png
@@ -118,7 +121,7 @@ PY
 }
 
 mkdir -p "$work/headless"
-script "$work/headless" > "$work/headless.txt"
+script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
 check_dumps "$work/headless" || fail "the windows did not open and close as expected"
@@ -131,7 +134,9 @@ printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEG
     > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 # The pictures: each window a frame or two after it opened.
-cat > "$work/shots.txt" <<SCRIPT
+{
+    start_game_lines
+    cat <<SCRIPT
 wait 2
 press UIF_Panel 8
 wait 1
@@ -153,6 +158,7 @@ wait 2
 screenshot $work/popup.png
 quit
 SCRIPT
+} > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # Each window's rectangle differs from the bare map behind it: the window is

@@ -19,6 +19,7 @@ option() {
 }
 
 {
+    start_game_lines
     echo "wait 3"
     echo "dump $work/start.json"
     option 1
@@ -62,7 +63,9 @@ idle = ["Idle"]
 assert d["start"]["ingame_stack"] == idle, d["start"]["ingame_stack"]
 assert d["loadsave"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_LoadSaveDlg"], d["loadsave"]
 for name in ["saved", "loaded", "sound_closed", "end"]:
-    assert d[name]["ingame_stack"] == idle, (name, d[name]["ingame_stack"])
+    # Retiring ends in the main menu.
+    expected = idle + ["FE_Main"] if name == "end" else idle
+    assert d[name]["ingame_stack"] == expected, (name, d[name]["ingame_stack"])
     assert d[name]["message_box"] is None, (name, d[name]["message_box"])
 assert d["sound"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_Sound"], d["sound"]
 assert d["retire"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_Retire"], d["retire"]
@@ -75,6 +78,7 @@ assert os.path.isfile(save), os.listdir(d["saved"]["save_folder"])
 PY
 # The menu's way to the main menu keeps the game as the last game first.
 {
+    start_game_lines
     echo "wait 3"
     option 6
     echo "dump $work/menu.json"
@@ -98,6 +102,7 @@ printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEG
     > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 {
+    start_game_lines
     echo "wait 3"
     echo "screenshot $work/map.png"
     option 1

@@ -19,3 +19,13 @@ finish() {
     fi
     exit 0
 }
+
+# Script lines that take the game from its main menu into an endless game:
+# Europe's first prepared map, the first start year and the screens' own
+# choices of difficulty and opponents.
+start_game_lines() {
+    printf '%s\n' 'wait 2' 'press FE_Main::EndlessGame' 'wait 1' 'press FE_SelectCountryEndless::SelectEurope' \
+        'press FE_SelectCountryEndless::Okay' 'wait 1' 'press FE_EndlessGame 1' 'press FE_EndlessGame::Load' 'wait 1' \
+        'press FE_EndlessYear::Okay' 'wait 1' 'press FE_EndlessDifficulty::Okay' 'wait 1' 'press FE_EndlessOpponent::Okay' \
+        'wait 2'
+}
