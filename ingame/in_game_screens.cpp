@@ -5,6 +5,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/mission_dialogs.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
@@ -49,6 +50,7 @@ void InstallInGameScreens() {
     registry.RegisterTable("UIF_Panel", kPanelHandlers);
     registry.RegisterTable("UIF_NewsList", kNewsListHandlers);
     RegisterInGameWindow("UIF_NewsList", [] { return std::make_unique<InGameWindow>("UIF_NewsList"); });
+    RegisterMissionDialogs(registry);
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;
