@@ -1,6 +1,7 @@
 #include "app/game_shell.h"
 
 #include "app/app_screens.h"
+#include "app/background_game.h"
 #include "app/crash_report.h"
 #include "app/game_assembly.h"
 #include "app/game_dump.h"
@@ -139,6 +140,7 @@ int GameShell::Run() {
         }
     }
     ScreenStack& app = ScreenStack::Application();
+    ClearProgramQuit();
     app.PushScreen(std::make_unique<AppScreen>(*this));
     // The first update enters AppScreen: the start-up; the second the game
     // screen, so that every frame of the loop draws.
@@ -164,6 +166,8 @@ int GameShell::Run() {
             app.UpdateScreens();
             mainWindow_.EndFrame();
         }
+        if (ProgramQuitRequested())
+            break;
         ++frame_;
         if (options_.frames && frame_ >= *options_.frames)
             break;
@@ -350,23 +354,9 @@ void GameShell::StartBackgroundGame() {
     const uint32_t seed = uint32_t(plat::Clock::Timestamp() % 12345);
     StartGame(game, seed);
     // The front end runs over a saved game of the "config" folder chosen at
-    // random; without one the empty game stays.
-    std::vector<std::string> saves;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(options_.data + "/config", error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mds") == 0)
-            saves.push_back(entry.path().string());
-    }
-    std::sort(saves.begin(), saves.end());
-    if (!saves.empty()) {
-        const std::string& chosen = saves[size_t(plat::Clock::Timestamp() % saves.size())];
-        if (!LoadGame(game, chosen)) {
-            std::fprintf(stderr, "marrowdale: %s: the background game cannot be loaded\n",
-                         Shown(chosen).c_str());
-            StartGame(game, seed);
-        }
-    }
+    // random; without one, or when it does not load, the empty game stays.
+    if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
+        StartGame(game, seed);
 
     WorldScope scope(game.GetWorld());
     ViewHooks hooks;

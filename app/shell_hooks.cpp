@@ -4,3 +4,19 @@ ShellHooks& ProgramShellHooks() {
     static ShellHooks hooks;
     return hooks;
 }
+
+namespace {
+bool quitRequested = false;
+} // namespace
+
+void RequestProgramQuit() {
+    quitRequested = true;
+}
+
+bool ProgramQuitRequested() {
+    return quitRequested;
+}
+
+void ClearProgramQuit() {
+    quitRequested = false;
+}

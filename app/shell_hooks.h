@@ -27,3 +27,10 @@ struct ShellHooks {
 
 // The program's hooks, empty until the screens install them.
 ShellHooks& ProgramShellHooks();
+
+// The player chose to quit: the loop ends after the frame that asked, and
+// the program shuts down as after a close request (exit code 0).
+void RequestProgramQuit();
+bool ProgramQuitRequested();
+// Forgets the request (a new run of the shell in the same process).
+void ClearProgramQuit();

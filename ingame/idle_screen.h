@@ -42,6 +42,9 @@ extern int32_t ConstructionRouteMode;
 // step while panel entry 10 is active, and whether news pop-ups are on.
 struct IdleScreenHooks {
     std::function<std::unique_ptr<Screen>()> makeMainMenu;
+    // From a window of the running game to the main menu over the
+    // background game (the game is not kept).
+    std::function<void()> openMainMenu;
     // The schedule editor (window "UIF_Schedule") on a copy of an own
     // vehicle's schedule (id of the vehicle; Shift held), or on a new
     // schedule from an own station (id of the station). Without them a

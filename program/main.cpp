@@ -18,6 +18,7 @@
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
 #include "economy/new_world.h"
+#include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
 #include "gameloop/game.h"
@@ -340,10 +341,11 @@ bool AsksForHeadlessGame(int argc, char** argv) {
     return false;
 }
 
-// The screens over the shell: the in-game screens, the message box, the
-// player's settings file and the news count of the dump.
+// The screens over the shell: the in-game screens, the front end, the
+// message box, the player's settings file and the news count of the dump.
 void InstallProgramScreens() {
     InstallInGameScreens();
+    InstallFrontEnd();
     ShellHooks& hooks = ProgramShellHooks();
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Code layering: a folder includes headers only of its own folder and of the
 # folders below it (platform < data < files < world < gameloop < transport <
-# vehicles < economy < ai < engine < view < game < ui < app < ingame < program; a subfolder
+# vehicles < economy < ai < engine < view < game < ui < app < ingame < frontend < program; a subfolder
 # such as platform/video/ belongs to its top folder); only platform/ includes
 # SDL, GL or ENet, and the system's own headers (POSIX: unistd.h, fcntl.h,
 # sys/*.h, dirent.h, pthread.h, ...). tools/, tests/, bench/ and fuzz/ may
@@ -11,7 +11,7 @@
 #                        that a violation is caught
 #   layering.sh ROOT     checks the tree at ROOT
 set -u
-order=(platform data files world gameloop transport vehicles economy ai engine view game ui app ingame program)
+order=(platform data files world gameloop transport vehicles economy ai engine view game ui app ingame frontend program)
 # The system's headers beyond the C and C++ libraries: what the platform
 # layer wraps for everyone else.
 posix='<(unistd|fcntl|dirent|pthread|dlfcn|poll|termios|netdb|pwd|grp|glob|fnmatch|spawn|sched|semaphore|syslog|utime|libgen|strings|aio|mqueue|wordexp|ftw|iconv|langinfo|nl_types|regex|spawn|ucontext|utmpx)\.h>|<(sys|arpa|netinet|net)\/'
