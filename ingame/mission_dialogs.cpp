@@ -92,7 +92,7 @@ std::string DifficultyText(int32_t row) {
 }
 
 void OpenMainMenu() {
-    if (const auto& open = GetMissionDialogHooks().openMainMenu)
+    if (const auto& open = GetIdleScreenHooks().openMainMenu)
         open();
 }
 

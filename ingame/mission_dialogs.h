@@ -29,8 +29,6 @@ inline constexpr int32_t kRegionAustralia = 4;
 struct MissionDialogHooks {
     // Starts a mission as the campaign screen does; true when it started.
     std::function<bool(int32_t mission)> startMission;
-    // From the running game back to the main menu.
-    std::function<void()> openMainMenu;
 };
 MissionDialogHooks& GetMissionDialogHooks();
 

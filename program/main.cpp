@@ -18,6 +18,7 @@
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
 #include "economy/new_world.h"
+#include "frontend/campaign.h"
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -346,6 +347,7 @@ bool AsksForHeadlessGame(int argc, char** argv) {
 void InstallProgramScreens() {
     InstallInGameScreens();
     InstallFrontEnd();
+    InstallCampaign(HandlerRegistry::Program());
     ShellHooks& hooks = ProgramShellHooks();
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;
