@@ -1,10 +1,16 @@
 #include "frontend/front_end.h"
 
 #include "app/background_game.h"
+#include "app/fe_highscore.h"
 #include "app/message_box.h"
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "engine/viewport.h"
+#include "frontend/fe_credits.h"
+#include "frontend/fe_load.h"
+#include "frontend/fe_main.h"
+#include "frontend/fe_options.h"
+#include "frontend/fe_player.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "ingame/control_bar.h"
@@ -15,6 +21,7 @@
 #include "platform/file_system.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "view/map_view_frame.h"
 #include "world/game_settings.h"
@@ -133,7 +140,8 @@ void CloseFrontEndToMenu(UifControl*) {
         CloseTopFrontEndScreen();
 }
 
-void CollectFileTitles(const std::string& folder, const std::string& pattern, std::vector<std::string>& titles) {
+void CollectFileTitles(const std::string& folder, const std::string& pattern,
+                       std::vector<std::string>& titles) {
     // The pattern is matched as a whole, its stars standing for any run of
     // characters: "lastsave*.mds" finds "lastsave_1910.mds".
     const bool filtered = !pattern.empty() && pattern.find("*.*") == std::string::npos;
@@ -170,6 +178,18 @@ bool PushFrontEndScreen(std::string_view name) {
 }
 
 void InstallFrontEnd() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    RegisterMainMenuHandlers(registry);
+    RegisterLoadScreenHandlers(registry);
+    RegisterCreditsHandlers(registry);
+    RegisterOptionsHandlers(registry);
+    RegisterPlayerHandlers(registry);
+    RegisterFrontEndScreen("FE_Load", [] { return std::make_unique<FE_Load>(); });
+    RegisterFrontEndScreen("FE_Credits", [] { return std::make_unique<FE_Credits>(); });
+    RegisterFrontEndScreen("FE_Options", [] { return std::make_unique<FE_Options>(); });
+    RegisterFrontEndScreen("FE_Player", [] { return std::make_unique<FE_Player>(); });
+    GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<FE_Main>(); };
+    RegisterFrontEndScreen("FE_Highscore", [] { return std::make_unique<FE_Highscore>(); });
     GetIdleScreenHooks().openMainMenu = OpenMainMenu;
     ProgramShellHooks().returnToMainMenu = [](Game&) { ReturnToMainMenu(false); };
 }

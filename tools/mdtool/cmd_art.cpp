@@ -7,11 +7,13 @@
 // interface skin, the town houses, special buildings, headquarters, storage
 // halls and mountains, the stations, bridges and tunnel portals, the
 // factories with their fences, signs, company icons and the map's effects,
-// the signals and the barriers of level crossings)
+// the signals and the barriers of level crossings, the main menu's logos,
+// colour samples and credits pages)
 // into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
 #include "tools/mdtool/art_font.h"
+#include "tools/mdtool/art_front_end.h"
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_signals.h"
 #include "tools/mdtool/art_skin.h"
@@ -507,6 +509,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     for (const auto& [name, image] : art::PaintInterfaceSkin())
         files[name] = Tga(image);
     for (const auto& [name, image] : art::PaintWorks())
+        files[name] = Tga(image);
+    for (const auto& [name, image] : art::PaintFrontEnd())
         files[name] = Tga(image);
     for (const auto& [name, bytes] : files)
         if (bytes.empty()) {

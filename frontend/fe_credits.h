@@ -1,0 +1,42 @@
+// The credits of the main menu: pages of the table "FE_Credits" (row 0
+// the heading, rows 1 and up a text and a picture each), one after another
+// every three seconds, from the first again after the last.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+
+class HandlerRegistry;
+class UifControl;
+
+class FE_Credits : public Screen {
+public:
+    FE_Credits() { name = "FE_Credits"; }
+    // Loads and opens "FE_Credits.uif".
+    bool Enter() override;
+    // Turns the page when it is due.
+    bool Step() override;
+
+    // The heading (widget 1); the first page shows on the next step.
+    static void Init(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+inline constexpr uint32_t kCreditsPageMs = 3000;
+
+// The paging: the page shown (0 before the first) and when it was turned.
+struct CreditsPaging {
+    int32_t page = 0;
+    uint32_t turnedAt = 0;
+    bool started = false;
+
+    void Start() { *this = {}; }
+    // The page to show at the moment now, or 0 when the shown one stays:
+    // page 1 at once, then the next every kCreditsPageMs, after the last
+    // page (pageRows rows, row 0 the heading) page 1 again. With no page
+    // rows there is nothing to show.
+    int32_t Turn(uint32_t now, int32_t pageRows);
+};
+
+void RegisterCreditsHandlers(HandlerRegistry& registry);

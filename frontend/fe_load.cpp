@@ -1,0 +1,179 @@
+#include "frontend/fe_load.h"
+
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "app/save_files.h"
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "frontend/front_end.h"
+#include "gameloop/game.h"
+#include "gameloop/saved_game.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "view/map_view_frame.h"
+#include "world/data_text.h"
+
+namespace {
+
+constexpr const char* kLayout = "FE_Load";
+constexpr int32_t kList = 1;
+constexpr int32_t kHeading = 5;
+
+// The file that the open delete question stands for: kept when asking, so
+// that the answer deletes exactly the file the question named.
+std::string pendingDelete;
+std::string pendingDeleteEntry;
+
+std::string ScreenText(int32_t row) {
+    std::string text;
+    if (!FE_LoadTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+ListBox* List() {
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    return dialog ? dialog->GetControlAs<ListBox>(kList) : nullptr;
+}
+
+// The selected row's file title; empty without a selection.
+std::string SelectedEntry() {
+    ListBox* list = List();
+    ListRowTexts row;
+    if (!list || list->GetSelection() < 0 || !list->GetRow(list->GetSelection(), row))
+        return {};
+    return row.text2;
+}
+
+std::string WithExtension(const std::string& title) {
+    return title.find(kSaveExtension) == std::string::npos ? title + kSaveExtension : title;
+}
+
+} // namespace
+
+std::string LoadRowText(const std::string& entry) {
+    return FormatDatabaseText(GetLoadSaveDlgText(0), {DropLastFiveChars(entry), LastFourChars(entry),
+                                                      GetSaveFileDate(entry), GetSaveFileTime(entry)});
+}
+
+bool FE_Load::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(kLayout))
+        manager.OpenDialog(kLayout);
+    return Screen::Enter();
+}
+
+void FE_Load::Init(UifControl*) {
+    SetAutosaveName(GetAutosaveName());
+    SetReservedSaveName(GetReservedSaveName());
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    if (!dialog)
+        return;
+    if (ListBox* list = dialog->GetControlAs<ListBox>(kList)) {
+        list->SetFixedIcons(true);
+        list->Clear();
+        for (const std::string& entry : ListSaveEntries(SaveFolder())) {
+            ListRowTexts row;
+            row.text = LoadRowText(entry);
+            row.text2 = entry;
+            list->AddRow(row);
+        }
+    }
+    if (Text* heading = dialog->GetControlAs<Text>(kHeading))
+        heading->SetText(ScreenText(0));
+}
+
+void FE_Load::Load(UifControl*) {
+    Game* game = InGameGame();
+    const std::string entry = SelectedEntry();
+    if (!game || entry.empty())
+        return;
+    std::string file = WithExtension(entry);
+    const std::string& autosave = GetCachedAutosaveName();
+    if (!autosave.empty() && file.find(autosave) != std::string::npos) {
+        const std::string found = FindFirstSaveFile();
+        if (!found.empty())
+            file = found;
+    }
+    const std::string path = SaveFolder() + "/" + file;
+    OpenProgressScreen(GetLoadSaveDlgText(1) + " " + DropLastFiveChars(entry) + "...");
+    HideFrontEndDialog();
+    HideControlBarAndPanel();
+    const bool loaded = LoadGame(*game, path, SaveProgress(&ShowProgress));
+    CloseProgressScreen();
+    DialogManager::Program().ClearUiKeyInput();
+    RequestFullRedraw();
+    if (!loaded) {
+        // The player stays on the list over a background game: the failed
+        // load may have left the world half read.
+        LoadMenuBackgroundGame();
+        if (Dialog* dialog = DialogManager::Program().FindDialog(kLayout))
+            dialog->Show();
+        ShowMessageBox(GetLoadSaveDlgText(3) + " " + file + ".", true);
+        return;
+    }
+    ShowControlBarAndPanel();
+    ReturnToMainMenu(true);
+    ControlBar::Refresh(1);
+}
+
+void FE_Load::Delete(UifControl*) {
+    const std::string entry = SelectedEntry();
+    if (entry.empty() || DropLastFiveChars(entry).empty())
+        return;
+    const std::string shown = DropLastFiveChars(entry);
+    const std::string path = SaveFolder() + "/" + WithExtension(entry);
+    if (!IsSafeSaveName(WithExtension(entry)) || !plat::PathExists(path))
+        return;
+    if (IsWriteProtected(path)) {
+        ShowMessageBox(FormatDatabaseText(GetLoadSaveDlgText(8), {shown}), true);
+        return;
+    }
+    pendingDelete = path;
+    pendingDeleteEntry = entry;
+    KeepMessageBoxOpen();
+    SetMessageBoxText(FormatDatabaseText(GetLoadSaveDlgText(7), {shown}));
+    SetMessageBoxCallback(&FE_Load::OnDeleteConfirmed);
+    ShowMessageBox(FormatDatabaseText(GetLoadSaveDlgText(7), {shown}), false);
+    ShowMessageBoxButton2(true);
+    ShowMessageBoxButton3(true);
+}
+
+void FE_Load::OnDeleteConfirmed() {
+    const std::string path = std::move(pendingDelete);
+    const std::string entry = std::move(pendingDeleteEntry);
+    pendingDelete.clear();
+    pendingDeleteEntry.clear();
+    ListBox* list = List();
+    if (GetMessageBoxResult() == kMessageBoxOkay && !path.empty() && plat::RemoveFile(path) && list) {
+        for (int32_t i = 0; i < list->GetRowCount(); ++i) {
+            ListRowTexts row;
+            if (list->GetRow(i, row) && row.text2 == entry) {
+                list->RemoveRow(i);
+                break;
+            }
+        }
+    }
+    DialogManager::Program().CloseDialog("MessageBox_Dlg.uif");
+    if (list)
+        list->SetSelection(-1);
+}
+
+void FE_Load::Cancel(UifControl* control) {
+    FrontEndCancel(control);
+}
+
+void RegisterLoadScreenHandlers(HandlerRegistry& registry) {
+    const HandlerEntry handlers[] = {{"Init", &FE_Load::Init},
+                                     {"Load", &FE_Load::Load},
+                                     {"Delete", &FE_Load::Delete},
+                                     {"Cancel", &FE_Load::Cancel}};
+    registry.RegisterTable(kLayout, handlers);
+}

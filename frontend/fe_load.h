@@ -1,0 +1,36 @@
+// The load screen of the main menu: the player's saved games, newest first
+// after the reserved ones; loading one starts it, deleting one asks first.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <string>
+
+class HandlerRegistry;
+class UifControl;
+
+class FE_Load : public Screen {
+public:
+    FE_Load() { name = "FE_Load"; }
+    // Loads and opens "FE_Load.uif".
+    bool Enter() override;
+
+    // Lists the save folder (widget 1) and fills the heading (widget 5).
+    static void Init(UifControl* control);
+    // Loads the selected game and closes the front end over it; a game that
+    // does not load is reported and the screen stays.
+    static void Load(UifControl* control);
+    // Asks whether to delete the selected game (a write-protected one is
+    // only reported).
+    static void Delete(UifControl* control);
+    static void Cancel(UifControl* control);
+    // The answer to Delete's question: Okay deletes the file the question
+    // named.
+    static void OnDeleteConfirmed();
+};
+
+// The row text of a list entry (its file title): the shown name, the year
+// and the file's date and time through the load and save window's text 0.
+std::string LoadRowText(const std::string& entry);
+
+void RegisterLoadScreenHandlers(HandlerRegistry& registry);

@@ -1,0 +1,162 @@
+#include "frontend/fe_main.h"
+
+#include "app/message_box.h"
+#include "app/save_files.h"
+#include "app/shell_hooks.h"
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "frontend/front_end.h"
+#include "gameloop/game.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "view/map_view_frame.h"
+#include "world/data_text.h"
+
+namespace {
+
+constexpr const char* kLayout = "FE_Main";
+constexpr int32_t kContinueButton = 1;
+constexpr int32_t kVersionWidget = 10;
+constexpr int32_t kExitQuestion = 9;
+
+Dialog* MenuDialog() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+// Closes the menu's dialog (the screen stays under the new one) and pushes
+// the entry's screen; an entry whose screen is not in the program does
+// nothing.
+void OpenEntry(std::string_view screen) {
+    if (!HasFrontEndScreen(screen))
+        return;
+    DialogManager::Program().CloseDialog(kLayout);
+    PushFrontEndScreen(screen);
+}
+
+} // namespace
+
+std::string MainMenuText(int32_t row) {
+    std::string text;
+    if (!FE_MainTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+FE_Main::FE_Main() {
+    name = kLayout;
+    WorldInputEnabled = 0;
+}
+
+bool FE_Main::Enter() {
+    DialogManager& manager = DialogManager::Program();
+    if (manager.LoadLayout(kLayout))
+        manager.OpenDialog(kLayout);
+    return Screen::Enter();
+}
+
+bool FE_Main::Leave() {
+    DialogManager::Program().CloseDialog(kLayout);
+    ShowControlBarAndPanel();
+    WorldInputEnabled = 1;
+    return Screen::Leave();
+}
+
+void FE_Main::Init(UifControl*) {
+    Dialog* dialog = MenuDialog();
+    if (!dialog)
+        return;
+    if (Button* continueButton = dialog->GetControlAs<Button>(kContinueButton)) {
+        if (FindLastSavedGame().empty())
+            continueButton->Disable();
+        else
+            continueButton->Enable();
+    }
+    for (int32_t n = 1; n <= 9; ++n)
+        if (Button* button = dialog->GetControlAs<Button>(n))
+            button->SetText(MainMenuText(n - 1));
+    if (Text* version = dialog->GetControlAs<Text>(kVersionWidget))
+        version->SetText(kVersionText);
+    HideControlBarAndPanel();
+}
+
+void FE_Main::Campaign(UifControl*) {
+    OpenEntry("FE_SelectCountryCampain");
+}
+
+void FE_Main::EndlessGame(UifControl*) {
+    OpenEntry("FE_SelectCountryEndless");
+}
+
+void FE_Main::Load(UifControl*) {
+    OpenEntry("FE_Load");
+}
+
+void FE_Main::Highscore(UifControl*) {
+    OpenEntry("FE_Highscore");
+}
+
+void FE_Main::Credits(UifControl*) {
+    OpenEntry("FE_Credits");
+}
+
+void FE_Main::Options(UifControl*) {
+    OpenEntry("FE_Options");
+}
+
+void FE_Main::Player(UifControl*) {
+    OpenEntry("FE_Player");
+}
+
+void FE_Main::ContinueGame(UifControl*) {
+    Game* game = InGameGame();
+    if (!game)
+        return;
+    HideFrontEndDialog();
+    HideControlBarAndPanel();
+    RequestFullRedraw();
+    if (!LoadLastSavedGame(GameLoadReader(*game))) {
+        // The last game stays in its file; the menu stays over a background
+        // game, which the failed load may have replaced.
+        LoadMenuBackgroundGame();
+        if (Dialog* dialog = MenuDialog())
+            dialog->Show();
+        ShowMessageBox(GetLoadSaveDlgText(3) + " " + kLastSaveName, true);
+        return;
+    }
+    ShowControlBarAndPanel();
+    ReturnToMainMenu(true);
+    RequestFullRedraw();
+    ControlBar::Refresh(1);
+}
+
+void FE_Main::Exit(UifControl*) {
+    SetMessageBoxCallback(&FE_Main::OnExitConfirmed);
+    ShowMessageBox(MainMenuText(kExitQuestion), true);
+}
+
+void FE_Main::OnExitConfirmed() {
+    if (GetMessageBoxResult() == kMessageBoxOkay)
+        RequestProgramQuit();
+}
+
+void RegisterMainMenuHandlers(HandlerRegistry& registry) {
+    const HandlerEntry handlers[] = {
+        {"Init", &FE_Main::Init},
+        {"Campaign", &FE_Main::Campaign},
+        {"EndlessGame", &FE_Main::EndlessGame},
+        {"Load", &FE_Main::Load},
+        {"Highscore", &FE_Main::Highscore},
+        {"Credits", &FE_Main::Credits},
+        {"Options", &FE_Main::Options},
+        {"Player", &FE_Main::Player},
+        {"ContinueGame", &FE_Main::ContinueGame},
+        {"Exit", &FE_Main::Exit},
+    };
+    registry.RegisterTable(kLayout, handlers);
+}

@@ -1,0 +1,37 @@
+// The player screen of the main menu: the player's and the company's names,
+// the company logo and the vehicle colour, kept in the player's settings
+// and given to the player at every game start. The screen works on copies
+// until Okay.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+#include <string>
+
+class HandlerRegistry;
+class UifControl;
+
+class FE_Player : public Screen {
+public:
+    // Empty names become the screen's default names.
+    FE_Player();
+    // Loads and opens "FE_Player.uif".
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void LogoLeft(UifControl* control);
+    static void LogoRight(UifControl* control);
+    static void VehicleColorLeft(UifControl* control);
+    static void VehicleColorRight(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+// The pictures of the choices, as files of the data folder's graphic sets:
+// the logo (icons, frame 91) and the colour sample (vehicles, number 999,
+// the colour in its name); empty when there is none.
+std::string LogoImageFile(const std::string& dataFolder, int32_t logo);
+std::string ColourSampleFile(const std::string& dataFolder, int32_t colour);
+
+void RegisterPlayerHandlers(HandlerRegistry& registry);
