@@ -307,6 +307,8 @@ void InstallCampaign(HandlerRegistry& registry) {
         {"Init", &FE_Campaign::Init}, {"Load", &FE_Campaign::Load}, {"Cancel", &FE_Campaign::Cancel}};
     registry.RegisterTable(kRegionScreen, region);
     registry.RegisterTable(kMissionScreen, missions);
+    // The main menu's campaign entry opens the region screen.
+    RegisterFrontEndScreen(kRegionScreen, [] { return std::make_unique<FE_SelectCountryCampain>(); });
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
     SetGameLoadedHook([](Game&) { LoadMissionDatabase(); });
