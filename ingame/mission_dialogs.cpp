@@ -246,6 +246,7 @@ SavedClockSpeed::SavedClockSpeed() {
     speed_ = game->Clock().GetSpeed();
     game->Clock().SetSpeed(0.0f);
     ClockPausedByDialog = 1;
+    ControlBar::Refresh(kRefreshSpeed);
 }
 
 SavedClockSpeed::~SavedClockSpeed() {
@@ -259,6 +260,7 @@ void SavedClockSpeed::Restore() {
         game->Clock().SetSpeed(*speed_);
     speed_.reset();
     ClockPausedByDialog = 0;
+    ControlBar::Refresh(kRefreshSpeed);
 }
 
 // --- the briefing ---------------------------------------------------------------
