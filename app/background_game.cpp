@@ -5,13 +5,26 @@
 
 #include <cstdio>
 
+namespace {
+
+bool EndsWith(const std::string& name, const char* end) {
+    const size_t n = std::char_traits<char>::length(end);
+    return name.size() > n && name.compare(name.size() - n, n, end) == 0;
+}
+
+} // namespace
+
+bool IsPackedSaveName(const std::string& path) {
+    return EndsWith(path, ".mdp");
+}
+
 std::vector<std::string> BackgroundGameFiles(const std::string& dataFolder) {
     std::vector<std::string> names, saves;
     const std::string folder = dataFolder + "/config";
     if (!plat::ListFolder(folder, names))
         return saves;
     for (const std::string& name : names)
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mds") == 0)
+        if (EndsWith(name, ".mds") || EndsWith(name, ".mdp"))
             saves.push_back(folder + "/" + name);
     return saves;
 }
@@ -21,7 +34,7 @@ bool LoadBackgroundGame(Game& game, const std::string& dataFolder, uint64_t pick
     if (saves.empty())
         return true;
     const std::string& chosen = saves[size_t(pick % saves.size())];
-    if (LoadGame(game, chosen))
+    if (LoadGame(game, chosen, IsPackedSaveName(chosen)))
         return true;
     std::fprintf(stderr, "marrowdale: %s: the background game cannot be loaded\n", chosen.c_str());
     return false;

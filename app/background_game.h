@@ -9,7 +9,10 @@
 
 class Game;
 
-// The saved games (".mds") of the data folder's "config" folder, by name.
+// Whether a saved game's file name asks for the packed variant (".mdp").
+bool IsPackedSaveName(const std::string& path);
+// The saved games (".mds", or packed ".mdp") of the data folder's "config"
+// folder, by name.
 std::vector<std::string> BackgroundGameFiles(const std::string& dataFolder);
 // Loads the one of them that pick chooses (modulo their count) into the
 // game. Without any the game stays as it is (true); false, the game as the

@@ -22,6 +22,7 @@ const char kShellUsage[] =
     "  --frames N         end after N drawn frames (0: once the window is open)\n"
     "  -fe                start windowed\n"
     "  --help             this text\n"
+    "A saved game named FILE.mdp is written and read packed.\n"
     "Settings live in $XDG_CONFIG_HOME/marrowdale, saved games in $XDG_DATA_HOME/marrowdale/save,\n"
     "the log and the crash report (errorlog.txt) in $XDG_STATE_HOME/marrowdale.\n";
 

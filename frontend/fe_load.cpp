@@ -111,9 +111,8 @@ void FE_Load::Load(UifControl*) {
     DialogManager::Program().ClearUiKeyInput();
     RequestFullRedraw();
     if (!loaded) {
-        // The player stays on the list over a background game: the failed
-        // load may have left the world half read.
-        LoadMenuBackgroundGame();
+        // A failed load leaves the world as it was: the player stays on the
+        // list over the same background.
         if (Dialog* dialog = DialogManager::Program().FindDialog(kLayout))
             dialog->Show();
         ShowMessageBox(GetLoadSaveDlgText(3) + " " + file + ".", true);

@@ -121,9 +121,8 @@ void FE_Main::ContinueGame(UifControl*) {
     HideControlBarAndPanel();
     RequestFullRedraw();
     if (!LoadLastSavedGame(GameLoadReader(*game))) {
-        // The last game stays in its file; the menu stays over a background
-        // game, which the failed load may have replaced.
-        LoadMenuBackgroundGame();
+        // The last game stays in its file and the menu over the same
+        // background (a failed load leaves the world as it was).
         if (Dialog* dialog = MenuDialog())
             dialog->Show();
         ShowMessageBox(GetLoadSaveDlgText(3) + " " + kLastSaveName, true);

@@ -56,19 +56,13 @@ Dialog* PlayerDialog() {
     return DialogManager::Program().FindDialog(kLayout);
 }
 
-// Shows a picture file of the data folder in the view, fitted to its own
-// size (interface pictures are named from the interface folder).
-void ShowPicture(int32_t view, const std::string& file) {
+// The views of the choices. The interface draws pictures of its own folder
+// only, and the graphic sets' files lie outside it: the views stay empty,
+// and the arrows step only over choices whose picture exists.
+void ShowPicture(int32_t view, const std::string&) {
     Dialog* dialog = PlayerDialog();
-    View* shown = dialog ? dialog->GetControlAs<View>(view) : nullptr;
-    if (!shown)
-        return;
-    const std::string data = InstallPath() + "/";
-    if (file.empty() || file.rfind(data, 0) != 0) {
+    if (View* shown = dialog ? dialog->GetControlAs<View>(view) : nullptr)
         shown->ClearImage();
-        return;
-    }
-    shown->SetImage(true, shown->GetLayoutRecord().Rect, "../" + file.substr(data.size()), 0);
 }
 
 void ShowLogo() {

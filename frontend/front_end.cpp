@@ -12,7 +12,6 @@
 #include "frontend/fe_options.h"
 #include "frontend/fe_player.h"
 #include "gameloop/game.h"
-#include "gameloop/new_game.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -60,8 +59,8 @@ void LoadMenuBackgroundGame() {
     Game* game = InGameGame();
     if (!game)
         return;
-    if (!LoadBackgroundGame(*game, InstallPath(), plat::Clock::Timestamp()))
-        StartGame(*game, 0);
+    // A background game that does not load leaves the world as it was.
+    LoadBackgroundGame(*game, InstallPath(), plat::Clock::Timestamp());
     const WorldMap& map = GetWorldMap();
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     RequestFullRedraw();
@@ -184,6 +183,7 @@ void InstallFrontEnd() {
     RegisterCreditsHandlers(registry);
     RegisterOptionsHandlers(registry);
     RegisterPlayerHandlers(registry);
+    RegisterHighscoreHandlers(registry);
     RegisterFrontEndScreen("FE_Load", [] { return std::make_unique<FE_Load>(); });
     RegisterFrontEndScreen("FE_Credits", [] { return std::make_unique<FE_Credits>(); });
     RegisterFrontEndScreen("FE_Options", [] { return std::make_unique<FE_Options>(); });

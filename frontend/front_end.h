@@ -35,8 +35,8 @@ void HideControlBarAndPanel();
 void HideFrontEndDialog();
 
 // Loads a background game of the installation's "config" folder, chosen
-// at random, into the running game and centres the view on its map; the
-// empty game when it does not load.
+// at random, into the running game and centres the view on its map; when
+// it does not load the world stays as it was.
 void LoadMenuBackgroundGame();
 
 // From the running game to the menu without saving it: the panel's entry

@@ -5,6 +5,7 @@
 // command script, and is saved. `--engine-demo` opens the engine's test
 // scene in a window instead, `--ui-demo` the interface's demonstration
 // dialog, `--view` the world in a window.
+#include "app/background_game.h"
 #include "app/command_line.h"
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
@@ -460,7 +461,7 @@ int main(int argc, char** argv) {
     } else {
         // A load replaces a running game, as the front end's does.
         StartGame(game, 0);
-        if (!LoadGame(game, o.load))
+        if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
             return 1;
     }
     if (!o.autosaveBase.empty()) {
@@ -482,7 +483,7 @@ int main(int argc, char** argv) {
 
     if (!o.save.empty()) {
         MakeSaveFolders(o.save);
-        if (!SaveGame(game, o.save))
+        if (!SaveGame(game, o.save, IsPackedSaveName(o.save)))
             return 1;
         std::printf("saved to %s\n", o.save.c_str());
     }

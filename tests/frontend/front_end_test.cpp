@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/layout_files.h"
 #include "ui/screen_stack.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -136,6 +137,21 @@ TEST_F(FrontEndWays, CloseFrontEndToMenuStopsAtTheMenu) {
     Push("UIF_NewsList");
     CloseFrontEndToMenu();
     EXPECT_EQ(InGameStackNames(), std::vector<std::string>({"Idle", "UIF_NewsList"}));
+}
+
+TEST_F(FrontEndWays, EveryHandlerTheMenusLayoutsNameIsBound) {
+    for (const char* layout :
+         {"FE_Main", "FE_Load", "FE_Credits", "FE_Options", "FE_Player", "FE_Highscore"}) {
+        LayoutPlan plan;
+        ASSERT_TRUE(LoadLayoutPlan(layout, plan)) << layout;
+        for (const LayoutWidget& widget : plan.widgets) {
+            const std::string& handler = widget.record.Handler;
+            if (!handler.empty()) {
+                EXPECT_NE(HandlerRegistry::Program().Find(layout, handler), nullptr)
+                    << layout << "::" << handler;
+            }
+        }
+    }
 }
 
 TEST(CollectFileTitles, FiltersByThePatternWithoutItsStars) {

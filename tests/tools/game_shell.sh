@@ -129,8 +129,8 @@ if [ -f "$log" ]; then
     [ "$(head -c 8 "$log" | od -An -c | tr -d ' ')" = '\r\n\r\n\r\n\r\n' ] || fail "the report does not open with four line breaks"
 fi
 
-# Under a virtual display: the screenshot shows the map (not an empty black
-# window) and the view scrolled by the arrow key.
+# Under a virtual display: the screenshot of a loaded game shows the map
+# (not an empty black window) and the view scrolled by the arrow key.
 if ! command -v xvfb-run > /dev/null; then
     echo "game_shell: xvfb-run is missing; the screenshot is not checked"
     finish
@@ -138,7 +138,12 @@ fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
     > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-printf 'wait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nquit\n' "$work" "$work" > "$work/shot.txt"
+# The main menu covers the map and takes the keys: a saved game is loaded
+# from it first, and the running game is shot.
+"$game" --headless --load gamedata/config/background_rail.mdp --ticks 1 \
+    --save "$work/data/marrowdale/save/shell_1850.mds" > /dev/null 2>&1 || fail "no saved game to load"
+printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nquit\n' \
+    "$work" "$work" > "$work/shot.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 python3 - "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"

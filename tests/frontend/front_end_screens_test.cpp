@@ -1,0 +1,420 @@
+// The main menu and the screens it opens, on the shipped layouts and texts:
+// Continue and the last game, Exit's question, the load screen's load and
+// delete against damaged and write-protected saves, the credits' paging and
+// the options' sliders.
+#include "../app/app_fixture.h"
+#include "../shipped_data.h"
+#include "../ui/ui_driver.h"
+#include "app/game_status.h"
+#include "app/in_game_hooks.h"
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "app/save_files.h"
+#include "app/shell_hooks.h"
+#include "files/file_location_hooks.h"
+#include "files/virtual_file_system.h"
+#include "frontend/fe_credits.h"
+#include "frontend/fe_load.h"
+#include "frontend/fe_main.h"
+#include "frontend/fe_options.h"
+#include "frontend/fe_player.h"
+#include "frontend/front_end.h"
+#include "frontend/options_values.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_screens.h"
+#include "platform/clock.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/spin_menu.h"
+#include "view/sound_system.h"
+#include "world/game_clock.h"
+#include "world/game_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Stack = std::vector<std::string>;
+
+Stack StackNames() {
+    Stack names;
+    ScreenStack& stack = ScreenStack::InGame();
+    std::vector<std::unique_ptr<Screen>> held;
+    while (!stack.Empty())
+        held.push_back(stack.Pop());
+    for (auto it = held.rbegin(); it != held.rend(); ++it) {
+        names.push_back((*it)->name);
+        stack.PushScreen(std::move(*it));
+    }
+    return names;
+}
+
+class FrontEndScreens : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+
+    void SetUp() override {
+        plat::Clock::UseFake(1000);
+        VfsShutdown();
+        RegisterStandardSourceTypes();
+        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
+        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
+        DialogManager& manager = DialogManager::Program();
+        enginePainter_ = &manager.Painter();
+        manager.SetPainter(&painter_);
+        manager.SetMouse(&mouse_);
+        manager.SetRegistry(&HandlerRegistry::Program());
+        manager.SetScreenSize(1024, 768);
+        RegisterMessageBoxHandlers(HandlerRegistry::Program());
+        RegisterProgressHandlers(HandlerRegistry::Program());
+        savedInstall_ = InstallPath();
+        InstallPath() = home_.Path();
+        ClearProgramQuit();
+        StartGame(game_, 1);
+        CreateGameClock(0);
+        InstallInGameScreens();
+        InstallFrontEnd();
+        MainMenuPending = 0;
+        ProgramInGameHooks().enter(game_);
+        ScreenStack::InGame().PushScreen(std::make_unique<FE_Main>());
+        Frame();
+    }
+    void TearDown() override {
+        CloseMessageBoxWithoutAnswer();
+        ProgramInGameHooks().leave(game_);
+        GetIdleScreenHooks() = {};
+        MainMenuPending = 1;
+        WorldInputEnabled = 1;
+        DialogManager& manager = DialogManager::Program();
+        manager.UpdateDialogs();
+        manager.DestroyAllDialogs();
+        manager.SetPainter(enginePainter_);
+        manager.SetMouse(&MouseInput::Program());
+        InstallPath() = savedInstall_;
+        ClearProgramQuit();
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+    void Frame() {
+        plat::Clock::Advance(16);
+        DialogManager& manager = DialogManager::Program();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        ProgramInGameHooks().step(game_);
+        mouse_.ConsumeMouseEvents();
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    static Dialog* Find(const char* layout) { return DialogManager::Program().FindDialog(layout); }
+    static std::string Save(const std::string& name, const std::string& bytes = "not a saved game") {
+        const std::string path = SaveFolder() + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    // Opens a screen of the menu through its entry.
+    void Open(void (*entry)(UifControl*)) {
+        entry(nullptr);
+        Frames(2);
+    }
+    // Selects the load screen's row of the file title.
+    static bool SelectSave(const std::string& title) {
+        ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
+        for (int32_t i = 0; i < list->GetRowCount(); ++i) {
+            ListRowTexts row;
+            if (list->GetRow(i, row) && row.text2 == title) {
+                list->SetSelection(i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    ScratchHome home_;
+    std::string savedInstall_;
+    RecordingPainter painter_;
+    UiPainter* enginePainter_ = nullptr;
+    MouseInput mouse_;
+    Game game_;
+};
+
+TEST_F(FrontEndScreens, ContinueIsOfferedOnlyWithALastGame) {
+    ASSERT_NE(Find("FE_Main"), nullptr);
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    EXPECT_EQ(WorldInputEnabled, 0);
+    Button* continueButton = Find("FE_Main")->GetControlAs<Button>(1);
+    ASSERT_NE(continueButton, nullptr);
+    EXPECT_TRUE(continueButton->IsDisabled());
+    EXPECT_EQ(continueButton->GetCaption(), "Continue");
+    Save("lastsave_1850.mds");
+    FE_Main::Init(nullptr);
+    EXPECT_FALSE(continueButton->IsDisabled());
+}
+
+TEST_F(FrontEndScreens, ContinueReloadsTheGameLeftForTheMenu) {
+    // Back from the game: it is kept; Continue brings exactly it back.
+    ReturnToMainMenu(true);
+    game_.Random().Next();
+    const uint32_t kept = game_.Random().State();
+    ReturnToMainMenu(false);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    game_.Random().Next();
+    ASSERT_NE(game_.Random().State(), kept);
+    FE_Main::ContinueGame(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle"}));
+    EXPECT_EQ(game_.Random().State(), kept);
+    EXPECT_EQ(WorldInputEnabled, 1);
+}
+
+TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
+    const std::string last = Save("lastsave_1850.mds");
+    FE_Main::ContinueGame(nullptr);
+    Frame();
+    EXPECT_TRUE(fs::exists(last));
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    EXPECT_TRUE(Find("FE_Main")->IsVisible());
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    EXPECT_NE(OpenMessageBoxText()->find("lastsave"), std::string::npos);
+}
+
+TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
+    FE_Main::Exit(nullptr);
+    Frame();
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+    MessageBox_Dlg::Cancel(nullptr);
+    Frame();
+    EXPECT_FALSE(ProgramQuitRequested());
+    FE_Main::Exit(nullptr);
+    Frame();
+    MessageBox_Dlg::Okay(nullptr);
+    Frame();
+    EXPECT_TRUE(ProgramQuitRequested());
+}
+
+TEST_F(FrontEndScreens, EveryEntryOpensItsScreenAndCancelComesBack) {
+    struct Entry {
+        void (*open)(UifControl*);
+        const char* screen;
+        void (*cancel)(UifControl*);
+    };
+    const Entry entries[] = {
+        {&FE_Main::Load, "FE_Load", &FE_Load::Cancel},
+        {&FE_Main::Credits, "FE_Credits", &FE_Credits::Cancel},
+        {&FE_Main::Options, "FE_Options", &FE_Options::Cancel},
+        {&FE_Main::Player, "FE_Player", &FrontEndCancel},
+        {&FE_Main::Highscore, "FE_Highscore", &FrontEndCancel},
+    };
+    for (const Entry& e : entries) {
+        Open(e.open);
+        EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", e.screen}));
+        EXPECT_EQ(Find("FE_Main"), nullptr) << e.screen;
+        ASSERT_NE(Find(e.screen), nullptr);
+        e.cancel(nullptr);
+        Frames(2);
+        EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"})) << e.screen;
+        // The menu is entered again and fills its captions again.
+        ASSERT_NE(Find("FE_Main"), nullptr) << e.screen;
+        EXPECT_EQ(Find("FE_Main")->GetControlAs<Button>(9)->GetCaption(), MainMenuText(8));
+    }
+    // Entries of screens the program does not hold leave the menu as it is.
+    FE_Main::Campaign(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    EXPECT_NE(Find("FE_Main"), nullptr);
+}
+
+TEST_F(FrontEndScreens, AGameThatDoesNotLoadLeavesThePlayerOnTheList) {
+    const std::string bad = Save("broken_1850.mds");
+    Open(&FE_Main::Load);
+    ASSERT_TRUE(SelectSave("broken_1850"));
+    FE_Load::Load(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main", "FE_Load"}));
+    EXPECT_TRUE(Find("FE_Load")->IsVisible());
+    EXPECT_TRUE(fs::exists(bad));
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    EXPECT_NE(OpenMessageBoxText()->find("broken_1850.mds"), std::string::npos);
+}
+
+TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
+    const uint32_t saved = game_.Random().State();
+    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine_1850.mds"));
+    game_.Random().Next();
+    Open(&FE_Main::Load);
+    ASSERT_TRUE(SelectSave("mine_1850"));
+    FE_Load::Load(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle"}));
+    EXPECT_EQ(game_.Random().State(), saved);
+}
+
+TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
+    const std::string a1850 = Save("a_1850.mds"), a1851 = Save("a_1851.mds"), kept = Save("kept_1850.mds");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
+    Open(&FE_Main::Load);
+    ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
+    ASSERT_EQ(list->GetRowCount(), 3);
+
+    // Write-protected: only the notice.
+    ASSERT_TRUE(SelectSave("kept_1850"));
+    FE_Load::Delete(nullptr);
+    Frame();
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    EXPECT_NE(OpenMessageBoxText()->find("write-protected"), std::string::npos);
+    MessageBox_Dlg::Okay(nullptr);
+    Frames(2);
+    EXPECT_TRUE(fs::exists(kept));
+    EXPECT_EQ(list->GetRowCount(), 3);
+
+    // Cancel deletes nothing; Okay deletes exactly the file asked about,
+    // though the other has the same shown name and the selection moved.
+    ASSERT_TRUE(SelectSave("a_1851"));
+    FE_Load::Delete(nullptr);
+    Frame();
+    MessageBox_Dlg::Cancel(nullptr);
+    Frames(2);
+    EXPECT_TRUE(fs::exists(a1851));
+    ASSERT_TRUE(SelectSave("a_1851"));
+    FE_Load::Delete(nullptr);
+    Frame();
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    ASSERT_TRUE(SelectSave("a_1850"));
+    MessageBox_Dlg::Okay(nullptr);
+    Frames(2);
+    EXPECT_FALSE(fs::exists(a1851));
+    EXPECT_TRUE(fs::exists(a1850));
+    EXPECT_EQ(list->GetRowCount(), 2);
+    EXPECT_EQ(list->GetSelection(), -1);
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+}
+
+TEST_F(FrontEndScreens, OptionsCancelGivesBackTheVolumesExactly) {
+    SetMusicVolume(63);
+    Open(&FE_Main::Options);
+    Spin* music = Find("FE_Options")->GetControlAs<Spin>(13);
+    ASSERT_NE(music, nullptr);
+    ASSERT_GT(music->GetTrackLength(), 0);
+    music->SetValue(0);
+    FE_Options::SetMusicVolume(nullptr);
+    EXPECT_EQ(GetMusicVolume(), 0u);
+    FE_Options::Cancel(nullptr);
+    Frames(2);
+    EXPECT_EQ(GetMusicVolume(), 63u);
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+}
+
+TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay) {
+    const UserSettings before = GetUserSettings();
+    InstallPath() = "gamedata";
+    GetUserSettings().player = {};
+    Open(&FE_Main::Player);
+    // Empty names become the screen's defaults.
+    EXPECT_EQ(GetUserSettings().player.Playername, "Player");
+    EXPECT_EQ(GetUserSettings().player.CompanyName, "Marrowdale Transport");
+    for (int i = 0; i < 3; ++i)
+        FE_Player::LogoRight(nullptr);
+    FE_Player::Cancel(nullptr);
+    Frames(2);
+    EXPECT_EQ(GetUserSettings().player.Logo, 0);
+
+    Open(&FE_Main::Player);
+    // Six logos and eight colours are shipped: the arrows stop at the last.
+    for (int i = 0; i < 20; ++i) {
+        FE_Player::LogoRight(nullptr);
+        FE_Player::VehicleColorRight(nullptr);
+    }
+    FE_Player::LogoLeft(nullptr);
+    for (int i = 0; i < 20; ++i)
+        FE_Player::VehicleColorLeft(nullptr);
+    GetUserSettings().player.Color = 3;
+    Find("FE_Player")->GetControlAs<Edit>(3)->SetText("Ada");
+    FE_Player::Okay(nullptr);
+    Frames(2);
+    const PlayerSettings& player = GetUserSettings().player;
+    EXPECT_EQ(player.Logo, 4);
+    EXPECT_EQ(player.VehicleColor, 0);
+    EXPECT_EQ(player.Color, 0);
+    EXPECT_EQ(player.Playername, "Ada");
+    EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
+    GetUserSettings() = before;
+}
+
+TEST(CreditsPaging, ShowsPageOneAtOnceThenEveryThreeSecondsRoundTheTable) {
+    CreditsPaging paging;
+    paging.Start();
+    // The clock may stand anywhere, near its wrap too.
+    const uint32_t start = 0xFFFFF000u;
+    struct Step {
+        uint32_t after;
+        int32_t page;
+    };
+    const Step steps[] = {{0, 1},    {3000, 0},  {3001, 2},  {6002, 3},
+                          {9003, 4}, {12004, 1}, {15005, 2}, {15006, 0}};
+    for (const Step& s : steps)
+        EXPECT_EQ(paging.Turn(start + s.after, 5), s.page) << s.after;
+    // A table without pages shows none.
+    paging.Start();
+    EXPECT_EQ(paging.Turn(0, 1), 0);
+    EXPECT_EQ(paging.Turn(5000, 0), 0);
+}
+
+TEST(OptionsValues, SlidersMapToTheirRangesAndATrackOfNoLengthToNothing) {
+    struct Case {
+        int32_t position, track;
+        std::optional<int32_t> music;
+        std::optional<float> effects, gamma;
+    };
+    const Case cases[] = {
+        {0, 200, 0, 0.0f, 0.2f},
+        {200, 200, 127, 1.0f, 2.0f},
+        {100, 200, 64, 0.5f, 1.0f},
+        {10, 200, 6, 0.05f, 0.2f},
+        {250, 200, 127, 1.0f, 2.0f},
+        {5, 0, std::nullopt, std::nullopt, std::nullopt},
+        {5, -3, std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MusicVolumeFromPosition(c.position, c.track), c.music) << c.position << "/" << c.track;
+        const auto effects = EffectVolumeFromPosition(c.position, c.track);
+        const auto gamma = GammaFromPosition(c.position, c.track);
+        ASSERT_EQ(effects.has_value(), c.effects.has_value());
+        ASSERT_EQ(gamma.has_value(), c.gamma.has_value());
+        if (effects) {
+            EXPECT_FLOAT_EQ(*effects, *c.effects) << c.position;
+            EXPECT_FLOAT_EQ(*gamma, *c.gamma) << c.position;
+        }
+    }
+    // Back to positions.
+    EXPECT_EQ(MusicPositionFromVolume(127, 200), 200);
+    EXPECT_EQ(EffectPositionFromVolume(0.5f, 200), 100);
+    EXPECT_EQ(GammaPositionFromGamma(1.0f, 200), 100);
+    EXPECT_EQ(GammaPositionFromGamma(1.0f, 0), 0);
+}
+
+TEST(OptionsValues, TheListOffersTheLargeModesInTheDevicesOrder) {
+    const std::vector<DisplayMode> device = {{800, 600, 16, 0, 0},  {1024, 768, 32, 60, 0},
+                                             {1024, 600, 16, 0, 0}, {1280, 1024, 16, 0, 0},
+                                             {1280, 960, 24, 0, 0}, {1024, 768, 16, 0, 0}};
+    const std::vector<DisplayMode> offered = OfferedOptionsModes(device);
+    const std::vector<DisplayMode> expected = {device[1], device[3], device[5]};
+    EXPECT_EQ(offered, expected);
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The main menu as a player uses it, headless: it stands over the background
+# game from the first frame; each of its screens opens and cancels back to
+# it; a saved game loads from the load screen with no menu left; Escape in
+# the game comes back to the menu, keeping the game as the last game, and
+# Continue brings it back; Exit asks, and Okay ends the program with 0 and
+# writes GameStatus.xml. Under a virtual display the menu's picture shows
+# the map around a drawn menu, not an empty black window.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# stacks FILE...: prints each dump's in-game stack and shown dialogs.
+stacks() {
+    python3 - "$@" <<'PY'
+import json, sys
+for path in sys.argv[1:]:
+    d = json.load(open(path))
+    shown = [x["layout"] for x in d["dialogs"] if x["shown"]]
+    print(" ".join(d["ingame_stack"]), "|", " ".join(shown), "|", d["message_box"])
+PY
+}
+
+{
+    echo "wait 3"
+    echo "dump $work/menu.json"
+    for screen in Load Credits Options Player Highscore; do
+        echo "press FE_Main::$screen"
+        echo "wait 2"
+        echo "dump $work/open_$screen.json"
+        echo "press FE_$screen::Cancel"
+        echo "wait 2"
+        echo "dump $work/back_$screen.json"
+    done
+    echo "press FE_Main::Exit"
+    echo "wait 2"
+    echo "dump $work/exit.json"
+    echo "press MessageBox_Dlg 2"
+    echo "wait 100"
+    echo "dump $work/never.json"
+} > "$work/visit.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/visit.txt" > "$work/out" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "Exit and Okay ended the game with $status: $(tail -5 "$work/out")"
+[ -f "$work/config/marrowdale/GameStatus.xml" ] || fail "GameStatus.xml was not written at the exit"
+[ ! -e "$work/never.json" ] || fail "the game ran on after Exit and Okay"
+expected="Idle FE_Main | FE_Main | None"
+[ "$(stacks "$work/menu.json")" = "$expected" ] || fail "the first frame: $(stacks "$work/menu.json")"
+for screen in Load Credits Options Player Highscore; do
+    [ "$(stacks "$work/open_$screen.json")" = "Idle FE_Main FE_$screen | FE_$screen | None" ] ||
+        fail "FE_Main::$screen: $(stacks "$work/open_$screen.json")"
+    [ "$(stacks "$work/back_$screen.json")" = "$expected" ] ||
+        fail "FE_$screen::Cancel: $(stacks "$work/back_$screen.json")"
+done
+stacks "$work/exit.json" | grep -q '| Do you really want to leave Marrowdale?$' ||
+    fail "Exit did not ask: $(stacks "$work/exit.json")"
+
+# Load, Escape back to the menu (the game kept as the last game), Continue.
+"$game" --headless --load gamedata/config/background_rail.mdp --ticks 1 \
+    --save "$work/data/marrowdale/save/mine_1850.mds" > /dev/null 2>&1 || fail "no saved game to load"
+cat > "$work/load.txt" <<SCRIPT
+wait 3
+press FE_Main::Load
+wait 2
+press FE_Load 1
+press FE_Load::Load
+wait 3
+dump $work/loaded.json
+key escape
+wait 3
+dump $work/escaped.json
+press FE_Main::ContinueGame
+wait 3
+dump $work/continued.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/load.txt" > "$work/out" 2>&1 ||
+    fail "the load script ended with $?: $(tail -5 "$work/out")"
+[ "$(stacks "$work/loaded.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
+    fail "after the load: $(stacks "$work/loaded.json")"
+[ "$(stacks "$work/escaped.json")" = "$expected" ] || fail "after Escape: $(stacks "$work/escaped.json")"
+ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the game was not kept as the last game"
+[ "$(stacks "$work/continued.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
+    fail "after Continue: $(stacks "$work/continued.json")"
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "main_menu: xvfb-run is missing; the picture is not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+printf 'wait 3\nscreenshot %s/menu.png\nquit\n' "$work" > "$work/shot.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/menu.png" <<'PY' || fail "the menu's picture is not as expected"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+pos, idat = 8, b""
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    if kind == b"IHDR":
+        w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+    elif kind == b"IDAT":
+        idat += data[pos + 8:pos + 8 + n]
+    pos += 12 + n
+raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+        c = prev[i - 4] if i >= 4 else 0
+        p = a + b - c
+        paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+        line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+    rows.append(line)
+    prev = line
+px = lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+assert (w, h) == (1024, 768), (w, h)
+# The menu stands in the middle (560 x 420); the map shows around it.
+inside = lambda x, y: 232 <= x < 792 and 174 <= y < 594
+outside = [(x, y) for y in range(8, h, 37) for x in range(8, w, 41) if not inside(x, y)]
+dark = sum(1 for x, y in outside if max(px(x, y)) < 24)
+assert dark < len(outside) // 10, "%d of %d map samples are black" % (dark, len(outside))
+assert len({px(x, y) for x, y in outside}) > 20, "the map around the menu is flat"
+# The dialog's face is one colour; its buttons are lighter, their captions
+# lighter still.
+face = px(250, 190)
+assert all(px(x, y) == face for x, y in [(250, 580), (780, 190), (780, 580)]), "no dialog face"
+buttons = [px(x, y) for x in range(456, 568, 4) for y in range(240, 560, 2)]
+assert sum(1 for c in buttons if c != face) > len(buttons) // 2, "no buttons on the menu"
+bright = sum(1 for x in range(456, 568) for y in range(240, 560) if min(px(x, y)) > 180)
+assert bright > 100, "no captions on the buttons: %d bright pixels" % bright
+PY
+finish
