@@ -24,6 +24,7 @@
 #include "view/map_view_frame.h"
 #include "world/data_text.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -228,6 +229,10 @@ bool LoadMissionDatabase() {
         mission == kNoMission
             ? std::string()
             : FindMissionFile(InstallPath() + "/" + kMissionsFolderName, mission, kDatabaseExtension);
+    // A mission plays in its campaign region (its vehicles and buildings).
+    if (const int32_t region = MissionRegion(mission);
+        region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia)
+        CurrentRegion() = uint32_t(region);
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
         if (missionDatabaseRead)

@@ -60,8 +60,8 @@ std::string FindMissionFile(const std::string& folder, int32_t mission, const st
 bool StartCampaignMission(int32_t mission);
 // The database of the running game: for a mission its own file read over
 // the game's database, otherwise the game's database as shipped (a
-// mission's rules never reach a later game). True when a mission's file
-// was read.
+// mission's rules never reach a later game). A mission's game also plays
+// in the mission's region. True when a mission's file was read.
 bool LoadMissionDatabase();
 // After a mission's saved game is in place: the briefing, unless the
 // mission's difficulty was chosen already (a saved mission game goes on).

@@ -44,6 +44,15 @@ for n in 0 1 2; do
     echo "$out" | grep -qx 'outcome open' || fail "$save is decided already: $out"
 done
 
+# Making a mission refuses unknown goals, values its goal cannot hold and
+# saves that cannot be read, and writes nothing then.
+for bad in "--goal nonsense 5" "--goal deadline -4" "--goal town 4294967296" "--goal money 1x" "--goal money"; do
+    "$tool" mission set gamedata/missions/01_TwoTowns.mds "$work/bad.mds" --number 1 $bad > /dev/null 2>&1
+    [ $? -ne 0 ] || fail "mission set took $bad"
+done
+"$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
+[ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
+
 # The first mission from the menu to its win and the next briefing.
 cat > "$work/play.txt" <<SCRIPT
 wait 3
