@@ -283,15 +283,16 @@ void UIF_MissionBriefing::Init(UifControl*) {
     Dialog* dialog = FindWindow(kBriefing);
     if (!dialog)
         return;
+    // From the news list the way to the main menu is closed.
     if (FromNewsList)
-        if (UifControl* start = dialog->GetControl(5))
-            start->Disable();
+        if (UifControl* toMenu = dialog->GetControl(5))
+            toMenu->Disable();
     ListBox* list = dialog->GetControlAs<ListBox>(1);
     if (!list)
         return;
     list->SetWrapText(true);
     // The text runs from the list's first row down to the frame below it.
-    if (const UifControl* frame = dialog->GetControl(4); frame && list->GetRowCount() >= 0) {
+    if (const UifControl* frame = dialog->GetControl(4); frame) {
         const UiRect first = list->GetLayoutRecord().Rect, bottom = frame->GetLayoutRecord().Rect;
         list->SetInputRect({first.left, first.top, bottom.right, bottom.bottom});
     }
