@@ -162,6 +162,18 @@ expect "$work/cut.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_C
 expect "$work/norules.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]' \
     '"02_MarshLine.mds" in d["message_box"]'
 
+# The next mission missing: the result window's Okay leaves the player in
+# the won game, told so, with the bars shown and the clock running again.
+rm "$data/missions/"*
+cp gamedata/missions/00_* "$data/missions/"
+sed -n '1,/^dump .*won.json$/p' "$work/play.txt" > "$work/nonext.txt"
+printf 'press UIF_Mission_wonlost::Okay\nwait 3\ndump %s/nonext.json\nquit\n' "$work" >> "$work/nonext.txt"
+rm -rf "$work/config"
+timeout "$timeout_s" "$game" --headless --data "$data" --input "$work/nonext.txt" > "$work/out" 2>&1 ||
+    fail "the run without a next mission ended with $?: $(tail -5 "$work/out")"
+expect "$work/nonext.json" 'top == ["Idle"]' 'shown["ControlBar"] and shown["UIF_Panel"]' \
+    '"Two Towns, One Road" in d["message_box"]' 'd["speed"] == 8 and not d["paused"]'
+
 # Under a virtual display: a picture of each screen passed.
 if ! command -v xvfb-run > /dev/null; then
     echo "campaign: xvfb-run is missing; the screenshots are not checked"
