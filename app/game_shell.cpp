@@ -113,11 +113,43 @@ bool GameScreen::Step() {
 
 // --- the shell ----------------------------------------------------------------
 
+namespace {
+// The shell whose game runs, for the options screen's mode switch.
+GameShell* runningShell = nullptr;
+} // namespace
+
 GameShell::GameShell(ShellOptions options, XdgFolders folders)
     : options_(std::move(options)), folders_(std::move(folders)) {}
 
 GameShell::~GameShell() {
     ShutDown();
+    if (runningShell == this)
+        runningShell = nullptr;
+}
+
+bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth) {
+    return runningShell != nullptr && runningShell->SwitchDisplayMode(width, height, depth);
+}
+
+bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) {
+    if (!engineStarted_ || !window_ || width <= 0 || height <= kUiBarHeight)
+        return false;
+    if (!Engine::SetDisplayMode(DisplayMode{width, height, depth, 60, 0}))
+        return false;
+    if (!options_.headless)
+        window_->SetMode(width, height, options_.words.fullScreen && !options_.windowed);
+    window_->SetLogicalSize(width, height);
+    mode_.width = width;
+    mode_.height = height;
+    mode_.depth = depth;
+    const EngineRect screen{0, 0, width, height};
+    Viewport::SetMainRect(screen);
+    Viewport::SetActive(0, true, &screen);
+    DialogManager& manager = DialogManager::Program();
+    manager.SetUiScreenRect({0, 0, width, height});
+    manager.SetUiWorkRect({0, 0, width, height - kUiBarHeight});
+    RequestFullRedraw();
+    return true;
 }
 
 Game* GameShell::GetGame() {
@@ -141,6 +173,7 @@ int GameShell::Run() {
     }
     ScreenStack& app = ScreenStack::Application();
     ClearProgramQuit();
+    runningShell = this;
     app.PushScreen(std::make_unique<AppScreen>(*this));
     // The first update enters AppScreen: the start-up; the second the game
     // screen, so that every frame of the loop draws.

@@ -49,6 +49,10 @@ public:
 
     Game* GetGame();
     const StartSettings& Settings() const { return settings_; }
+    // Switches the picture to another size and depth: the engine, the
+    // window, the view and the interface; false, nothing changed, when the
+    // engine refuses the mode.
+    bool SwitchDisplayMode(int32_t width, int32_t height, int32_t depth);
     const XdgFolders& Folders() const { return folders_; }
 
     // The instance lock's file name under the runtime folder.
@@ -95,6 +99,9 @@ private:
     uint64_t waiting_ = 0;
     std::optional<plat::InputEvent> pendingRelease_;
 };
+
+// The running program's SwitchDisplayMode; false while no program runs.
+bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);
 
 // The program started without a headless mode or a demo: parses the
 // options, runs the game and answers the exit status (2 for bad options).

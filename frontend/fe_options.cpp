@@ -1,5 +1,6 @@
 #include "frontend/fe_options.h"
 
+#include "app/game_shell.h"
 #include "app/game_status.h"
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
@@ -31,8 +32,6 @@ constexpr int32_t kVSync = 11;
 constexpr int32_t kGammaSpin = 12;
 constexpr int32_t kMusicSpin = 13;
 constexpr int32_t kEffectSpin = 14;
-// The bar at the foot of the screen that dialogs keep clear of.
-constexpr int32_t kBarHeight = 24;
 
 Dialog* optionsDialog = nullptr;
 std::vector<DisplayMode> optionsModes;
@@ -93,17 +92,9 @@ void ApplyGamma() {
             Engine::SetGamma(*gamma, *gamma, *gamma);
 }
 
-void SwitchDisplayMode(const DisplayMode& chosen) {
-    DisplayMode mode = chosen;
-    mode.fullScreen = 0;
-    if (!Engine::SetDisplayMode(mode))
+void SwitchDisplayMode(const DisplayMode& mode) {
+    if (!SwitchProgramDisplayMode(mode.width, mode.height, mode.bitsPerPixel))
         return;
-    const EngineRect screen{0, 0, mode.width, mode.height};
-    Viewport::SetMainRect(screen);
-    RequestFullRedraw();
-    DialogManager& manager = DialogManager::Program();
-    manager.SetUiScreenRect({0, 0, mode.width, mode.height});
-    manager.SetUiWorkRect({0, 0, mode.width, mode.height - kBarHeight});
     ControlBar::PlaceAtBottom();
     DisplaySettings& display = GetUserSettings().display;
     display.ScreenWidth = mode.width;

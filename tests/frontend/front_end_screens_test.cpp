@@ -11,6 +11,7 @@
 #include "app/progress_screen.h"
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
+#include "data/generated/interface_tables.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "frontend/fe_credits.h"
@@ -303,6 +304,23 @@ TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     EXPECT_EQ(list->GetRowCount(), 2);
     EXPECT_EQ(list->GetSelection(), -1);
     EXPECT_FALSE(OpenMessageBoxText().has_value());
+}
+
+TEST_F(FrontEndScreens, ADatabaseTextIsNoFormatForTheSavesName) {
+    // A question text with conversions the name cannot fill is shown as
+    // text, the name after it, never read as a format.
+    std::string shipped;
+    ASSERT_TRUE(UIF_LoadSaveDlgTable::GetUIText(7, &shipped));
+    ASSERT_TRUE(UIF_LoadSaveDlgTable::SetUIText(7, "Delete %s%n%s%s?"));
+    Save("plain_1850.mds");
+    Open(&FE_Main::Load);
+    ASSERT_TRUE(SelectSave("plain_1850"));
+    FE_Load::Delete(nullptr);
+    Frame();
+    const std::optional<std::string> text = OpenMessageBoxText();
+    UIF_LoadSaveDlgTable::SetUIText(7, shipped.c_str());
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("plain"), std::string::npos) << *text;
 }
 
 TEST_F(FrontEndScreens, OptionsCancelGivesBackTheVolumesExactly) {
