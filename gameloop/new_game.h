@@ -29,6 +29,13 @@ void StartGame(Game& game, uint32_t seed);
 // and a "station_config.txt" or "config/city_config.txt" that is damaged or
 // lacks what the tables name, fail with GameDataFault set.
 bool LoadGameTexts(const std::string& baseFolder, bool reload);
+// Reads the game database of the base folder again over the tables in
+// use, then, when overlay names one, a further database file over it (a
+// campaign mission's own rules: the values it holds replace the shipped
+// ones), then the interface texts, and applies the tables. A failed
+// overlay leaves the shipped database in place. False, with a log line,
+// when a file cannot be read.
+bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overlay);
 // Why the last LoadGameTexts refused the game data, naming the file; empty
 // when it did not (the interface texts alone may still have failed).
 const std::string& GameDataFault();

@@ -29,6 +29,10 @@ using SaveProgress = std::function<void(int32_t percent)>;
 bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 
+// Runs after every load that put a game in place (the front end brings a
+// campaign mission's own rules back with it); none by default.
+void SetGameLoadedHook(std::function<void(Game&)> hook);
+
 // The same in memory.
 bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes);
 bool LoadGameFromMemory(Game& game, std::span<const uint8_t> bytes);

@@ -6,6 +6,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/info_windows.h"
+#include "ingame/mission_dialogs.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/option_windows.h"
@@ -56,6 +57,7 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
+    RegisterMissionDialogs(registry);
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

@@ -19,6 +19,7 @@
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
 #include "economy/new_world.h"
+#include "frontend/campaign.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
@@ -349,6 +350,7 @@ void InstallProgramScreens() {
     InstallInGameScreens();
     InstallFrontEnd();
     InstallEndlessGameScreens();
+    InstallCampaign(HandlerRegistry::Program());
     ShellHooks& hooks = ProgramShellHooks();
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;

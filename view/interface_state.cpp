@@ -105,6 +105,8 @@ bool InterfaceState::Serialize() {
     if (StreamMode() == kStreamLoad) {
         settings.DifficultySwitch = 0;
         settings.TrainConflicts = 0;
+        settings.CurrentMission = kNoSetupValue;
+        settings.MissionDifficulty = kNoSetupValue;
     }
     TransferTagList(kTags, [this, &settings](uint32_t tag) {
         switch (tag) {
@@ -115,7 +117,16 @@ bool InterfaceState::Serialize() {
             TransferSized(controlBar.data(), kControlBarBytes);
             break;
         case kSetupTag:
+            // The set-up block carries the game's mission and its difficulty.
+            if (StreamMode() != kStreamLoad) {
+                SetU32(setup, kMissionOffset, settings.CurrentMission);
+                SetU32(setup, kMissionDifficultyOffset, settings.MissionDifficulty);
+            }
             TransferSized(setup.data(), kSetupBytes);
+            if (StreamMode() == kStreamLoad) {
+                settings.CurrentMission = U32(setup, kMissionOffset);
+                settings.MissionDifficulty = U32(setup, kMissionDifficultyOffset);
+            }
             break;
         case kMiniMapTag:
             TransferSized(miniMap.data(), kMiniMapBytes);

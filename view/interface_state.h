@@ -69,7 +69,11 @@ public:
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
 
-    // "gST1".
+    // "gST1": words 3 and 4 are the game's mission and mission difficulty
+    // (kNoSetupValue for none), which saving takes from the world's
+    // settings and loading gives back to them.
+    static constexpr uint32_t kMissionOffset = 12, kMissionDifficultyOffset = 16;
+    static constexpr uint32_t kNoSetupValue = 0xFFFFFFFFu;
     uint32_t FactoryDemandMode() const { return U32(setup, 0); }
     uint32_t SetupYear() const { return U32(setup, 4); }
     uint32_t UnitSystem() const { return U32(setup, 8); }

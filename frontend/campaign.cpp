@@ -1,0 +1,320 @@
+#include "frontend/campaign.h"
+
+#include "app/message_box.h"
+#include "app/progress_screen.h"
+#include "app/save_files.h"
+#include "data/generated/interface_tables.h"
+#include "data/text_tables.h"
+#include "economy/city.h"
+#include "frontend/front_end.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/mission_dialogs.h"
+#include "platform/file_system.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "view/interface_state.h"
+#include "view/map_view_frame.h"
+#include "world/data_text.h"
+#include "world/game_settings.h"
+#include "world/static_object_services.h"
+
+#include <algorithm>
+#include <cstdio>
+
+int32_t CampaignRegion = kRegionUsa;
+std::vector<int32_t> CampaignMissionRows;
+
+namespace {
+
+constexpr const char* kRegionScreen = "FE_SelectCountryCampain";
+constexpr const char* kMissionScreen = "FE_Campaign";
+// Europe and Australia open every mission once the player has any
+// progress there up to these rows.
+constexpr int32_t kEuropeOpenUpTo = 7;
+constexpr int32_t kAustraliaOpenUpTo = 13;
+constexpr int32_t kEveryMission = 99;
+
+// Whether a mission's own database file was read over the game's.
+bool missionDatabaseRead = false;
+
+std::string ScreenText(bool campaign, int32_t row) {
+    std::string text;
+    const bool found = campaign ? FE_CampaignTable::GetUIText(row, &text)
+                                : FE_SelectCountryCampainTable::GetUIText(row, &text);
+    return found && text != kMissingInterfaceText ? WithLineBreaks(text) : std::string();
+}
+
+void OpenScreenDialog(const char* name) {
+    DialogManager& manager = DialogManager::Program();
+    if (!manager.FindDialog(std::string(name) + ".uif") && manager.LoadLayout(name))
+        manager.OpenDialog(name);
+}
+
+// Shows the dialog of the front-end screen on top again (a start that
+// failed hid it).
+void ShowFrontEndDialogAgain() {
+    const Screen* top = ScreenStack::InGame().Top();
+    if (!top || top->name.find("FE_") == std::string::npos)
+        return;
+    if (Dialog* dialog = DialogManager::Program().FindDialog(top->name + ".uif"))
+        dialog->Show();
+}
+
+// The start failed: the message, and the player back where they were (the
+// mission screen, or the running game whose result window started it).
+void RefuseStart(const std::string& text) {
+    ShowMessageBox(text, true);
+    const Screen* top = ScreenStack::InGame().Top();
+    if (top && top->name.find("FE_") != std::string::npos)
+        ShowFrontEndDialogAgain();
+    else
+        ShowControlBarAndPanel();
+}
+
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void CheckRegionButton() {
+    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kRegionScreen) + ".uif");
+    if (!dialog)
+        return;
+    const int32_t button = CampaignRegion == kRegionUsa         ? 2
+                           : CampaignRegion == kRegionEurope    ? 3
+                           : CampaignRegion == kRegionAustralia ? 4
+                                                                : -1;
+    if (Button* chosen = dialog->GetControlAs<Button>(button))
+        chosen->CheckQuiet();
+}
+
+} // namespace
+
+// --- the region screen -------------------------------------------------------------
+
+bool FE_SelectCountryCampain::Enter() {
+    OpenScreenDialog(kRegionScreen);
+    state = kRunning;
+    return true;
+}
+
+void FE_SelectCountryCampain::Init(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kRegionScreen) + ".uif");
+    if (!dialog)
+        return;
+    CheckRegionButton();
+    const int32_t widgets[] = {1, 5, 6, 7};
+    for (int32_t i = 0; i < 4; ++i)
+        if (Text* text = dialog->GetControlAs<Text>(widgets[i]))
+            text->SetText(ScreenText(false, i));
+}
+
+void FE_SelectCountryCampain::SelectUSA(UifControl*) {
+    CampaignRegion = kRegionUsa;
+}
+
+void FE_SelectCountryCampain::SelectEurope(UifControl*) {
+    CampaignRegion = kRegionEurope;
+}
+
+void FE_SelectCountryCampain::SelectAustralia(UifControl*) {
+    CampaignRegion = kRegionAustralia;
+}
+
+void FE_SelectCountryCampain::Okay(UifControl*) {
+    ScreenStack& stack = ScreenStack::InGame();
+    DialogManager::Program().CloseDialog(std::string(kRegionScreen) + ".uif");
+    if (stack.Top() && stack.Top()->name == kRegionScreen)
+        stack.CloseTopScreen();
+    stack.PushScreen(std::make_unique<FE_Campaign>());
+}
+
+void FE_SelectCountryCampain::Cancel(UifControl* control) {
+    FrontEndCancel(control);
+}
+
+// --- the mission screen ------------------------------------------------------------
+
+std::vector<int32_t> ListCampaignMissions(int32_t region, int32_t& progress) {
+    if ((region == kRegionEurope && progress != -1 && progress <= kEuropeOpenUpTo) ||
+        (region == kRegionAustralia && progress != -1 && progress <= kAustraliaOpenUpTo))
+        progress = kEveryMission;
+    std::vector<int32_t> rows;
+    for (int32_t i = 0; i < MissionControlTable::RowCount(); ++i) {
+        if (progress != -1 && i > progress)
+            continue;
+        const MissionControlRow* row = MissionControlTable::Find(i);
+        if (!row || row->RegionCode != region)
+            continue;
+        rows.push_back(i);
+        if (progress == -1)
+            break;
+    }
+    return rows;
+}
+
+bool FE_Campaign::Enter() {
+    OpenScreenDialog(kMissionScreen);
+    state = kRunning;
+    return true;
+}
+
+void FE_Campaign::Init(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kMissionScreen) + ".uif");
+    CampaignMissionRows.clear();
+    if (!dialog)
+        return;
+    int32_t& progress = GetMissionProgress()[RegionCodeToIndex(uint32_t(CampaignRegion))];
+    CampaignMissionRows = ListCampaignMissions(CampaignRegion, progress);
+    if (ListBox* list = dialog->GetControlAs<ListBox>(1)) {
+        list->Clear();
+        for (int32_t mission : CampaignMissionRows) {
+            ListRowTexts row;
+            row.text = MissionTitle(mission);
+            list->AddRow(row);
+        }
+    }
+    if (Text* text = dialog->GetControlAs<Text>(5))
+        text->SetText(ScreenText(true, 0));
+}
+
+void FE_Campaign::Load(UifControl*) {
+    Dialog* dialog = DialogManager::Program().FindDialog(std::string(kMissionScreen) + ".uif");
+    const ListBox* list = dialog ? dialog->GetControlAs<ListBox>(1) : nullptr;
+    const int32_t selected = list ? list->GetSelection() : -1;
+    if (selected < 0 || size_t(selected) >= CampaignMissionRows.size())
+        return;
+    StartCampaignMission(CampaignMissionRows[size_t(selected)]);
+}
+
+void FE_Campaign::Cancel(UifControl* control) {
+    CloseFrontEndToMenu(control);
+}
+
+// --- the mission start ---------------------------------------------------------------
+
+std::string FindMissionFile(const std::string& folder, int32_t mission, const std::string& extension) {
+    if (mission < 0)
+        return {};
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%02d", mission);
+    std::vector<std::string> names;
+    if (!plat::ListFolder(folder, names))
+        return {};
+    std::sort(names.begin(), names.end());
+    const std::string start(prefix);
+    for (const std::string& name : names) {
+        if (name.size() < start.size() + extension.size() || name.compare(0, start.size(), start) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string path = folder + "/" + name;
+        plat::PathInfo info;
+        if (plat::GetPathInfo(path, info) && info.kind == plat::PathKind::File)
+            return path;
+    }
+    return {};
+}
+
+bool LoadMissionDatabase() {
+    const int32_t mission = CurrentMissionNumber();
+    const std::string file =
+        mission == kNoMission
+            ? std::string()
+            : FindMissionFile(InstallPath() + "/" + kMissionsFolderName, mission, kDatabaseExtension);
+    // A mission plays in its campaign region (its vehicles and buildings).
+    if (const int32_t region = MissionRegion(mission);
+        region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia)
+        CurrentRegion() = uint32_t(region);
+    if (file.empty()) {
+        // No mission's rules: the shipped database, when a mission's were read.
+        if (missionDatabaseRead)
+            ReloadGameDatabase(InstallPath(), std::string());
+        missionDatabaseRead = false;
+        return false;
+    }
+    missionDatabaseRead = true;
+    if (!ReloadGameDatabase(InstallPath(), file)) {
+        missionDatabaseRead = false;
+        return false;
+    }
+    return true;
+}
+
+bool StartCampaignMission(int32_t mission) {
+    Game* game = InGameGame();
+    const std::string save =
+        FindMissionFile(InstallPath() + "/" + kMissionsFolderName, mission, kSaveExtension);
+    if (save.empty() || !game) {
+        RefuseStart(GetLoadSaveDlgText(3) + " " + MissionTitle(mission) + ".");
+        return false;
+    }
+    const std::string name = FileName(save);
+    OpenProgressScreen(GetLoadSaveDlgText(1) + " " + name + "...");
+    HideFrontEndDialog();
+    HideControlBarAndPanel();
+    if (!LoadGame(*game, save, SaveProgress(&ShowProgress))) {
+        CloseProgressScreen();
+        RefuseStart(GetLoadSaveDlgText(3) + " " + name + ".");
+        return false;
+    }
+    SetProgressText(std::string());
+    CloseProgressScreen();
+    ShowControlBarAndPanel();
+    if (!LoadMissionDatabase()) {
+        // The mission's rules are missing: it does not start (the loaded
+        // world stays behind the front end), and the player is told so.
+        RefuseStart(GetLoadSaveDlgText(3) + " " + name + ".");
+        return false;
+    }
+    ReturnToMainMenu(true);
+    DialogManager& manager = DialogManager::Program();
+    manager.ClearUiKeyInput();
+    manager.Mouse().ConsumeMouseEvents();
+    RequestFullRedraw();
+    GetUiState().MissionDifficulty = InterfaceState::kNoSetupValue;
+    BeginCampaignMission();
+    return true;
+}
+
+void BeginCampaignMission() {
+    ScreenStack& stack = ScreenStack::InGame();
+    if (stack.Empty())
+        stack.PushScreen(std::make_unique<IdleScreen>());
+    if (CurrentMissionNumber() == kNoMission ||
+        GetUiState().MissionDifficulty != InterfaceState::kNoSetupValue)
+        return;
+    FromNewsList = 0;
+    PushInGameWindow("UIF_MissionBriefing");
+    ClearCityServiceFlags();
+    InterfaceState& ui = InterfaceStateOf();
+    if (Game* game = InGameGame())
+        InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
+    ui.ResetKeepingSetup();
+    ControlBar::Refresh(kRefreshAll);
+}
+
+void InstallCampaign(HandlerRegistry& registry) {
+    const HandlerEntry region[] = {{"Init", &FE_SelectCountryCampain::Init},
+                                   {"SelectUSA", &FE_SelectCountryCampain::SelectUSA},
+                                   {"SelectEurope", &FE_SelectCountryCampain::SelectEurope},
+                                   {"SelectAustralia", &FE_SelectCountryCampain::SelectAustralia},
+                                   {"Okay", &FE_SelectCountryCampain::Okay},
+                                   {"Cancel", &FE_SelectCountryCampain::Cancel}};
+    const HandlerEntry missions[] = {
+        {"Init", &FE_Campaign::Init}, {"Load", &FE_Campaign::Load}, {"Cancel", &FE_Campaign::Cancel}};
+    registry.RegisterTable(kRegionScreen, region);
+    registry.RegisterTable(kMissionScreen, missions);
+    // The main menu's campaign entry opens the region screen.
+    RegisterFrontEndScreen(kRegionScreen, [] { return std::make_unique<FE_SelectCountryCampain>(); });
+    MissionDialogHooks& hooks = GetMissionDialogHooks();
+    hooks.startMission = StartCampaignMission;
+    SetGameLoadedHook([](Game&) { LoadMissionDatabase(); });
+}

@@ -1,0 +1,72 @@
+// The campaign: the region screen, the mission screen that lists the
+// missions of the region which the player's progress unlocks, and the start
+// of a mission from its prepared saved game and its own database file in
+// the installation's "missions" folder, handed over to the briefing.
+#pragma once
+
+#include "ui/screen_stack.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class HandlerRegistry;
+class UifControl;
+
+// The region chosen on the region screen: 1 Europe, 2 the USA (at start),
+// 4 Australia.
+extern int32_t CampaignRegion;
+// The mission row of each row of the mission list, in list order.
+extern std::vector<int32_t> CampaignMissionRows;
+
+class FE_SelectCountryCampain : public Screen {
+public:
+    FE_SelectCountryCampain() { name = "FE_SelectCountryCampain"; }
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    static void SelectUSA(UifControl* control);
+    static void SelectEurope(UifControl* control);
+    static void SelectAustralia(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+class FE_Campaign : public Screen {
+public:
+    FE_Campaign() { name = "FE_Campaign"; }
+    bool Enter() override;
+
+    static void Init(UifControl* control);
+    // Starts the mission of the selected row; nothing without one.
+    static void Load(UifControl* control);
+    static void Cancel(UifControl* control);
+};
+
+// The missions the region lists, in row order, for the region's progress
+// (-1: only the region's first mission; else the rows up to it). In Europe
+// a progress from 0 to 7, in Australia from 0 to 13, opens every mission
+// and is stored back as 99.
+std::vector<int32_t> ListCampaignMissions(int32_t region, int32_t& progress);
+
+// The mission's file of the extension in the folder: the first, by name,
+// of the files whose names begin with the mission's number written with at
+// least two digits ("05", "12") and end with the extension; empty for none.
+std::string FindMissionFile(const std::string& folder, int32_t mission, const std::string& extension);
+
+// Loads the mission's saved game and its database file and opens the
+// briefing; false, the player left on the screen they came from with a
+// message, when the mission cannot be started.
+bool StartCampaignMission(int32_t mission);
+// The database of the running game: for a mission its own file read over
+// the game's database, otherwise the game's database as shipped (a
+// mission's rules never reach a later game). A mission's game also plays
+// in the mission's region. True when a mission's file was read.
+bool LoadMissionDatabase();
+// After a mission's saved game is in place: the briefing, unless the
+// mission's difficulty was chosen already (a saved mission game goes on).
+void BeginCampaignMission();
+
+// Registers the two screens' handlers, the mission windows' ways back into
+// the front end and the database's return after every load.
+void InstallCampaign(HandlerRegistry& registry);

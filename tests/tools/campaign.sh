@@ -1,0 +1,267 @@
+#!/usr/bin/env bash
+# The campaign as a player plays it, headless: from the main menu through
+# the region and mission screens into the first mission's briefing and its
+# difficulty choice; the game run fast until the mission is won, the result
+# window raising the progress in GameStatus.xml, and its Okay opening the
+# next mission's briefing; the briefing's Cancel back to the menu; the next
+# start lists the mission the win unlocked. A damaged mission save and a
+# mission without its database file show a message and leave the player on
+# the mission screen. The shipped missions are the rows of MissionControl,
+# each with its goals. Under a virtual display each screen passed is
+# pictured and checked by pixels.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+status="$work/config/marrowdale/GameStatus.xml"
+
+# What a dump says: python expressions over the dump d, one per argument.
+expect() {
+    local file=$1
+    shift
+    python3 - "$file" "$@" <<'PY' || fail "$(basename "$file"): not as expected: $(head -c 600 "$file")"
+import json, sys
+d = json.load(open(sys.argv[1]))
+top = d["ingame_stack"]
+shown = {x["layout"]: x["shown"] for x in d["dialogs"]}
+for check in sys.argv[2:]:
+    assert eval(check), check
+PY
+}
+
+# The shipped missions: mission N in the save of row N, a deadline and a
+# further goal, all open, and a database file beside each.
+for n in 0 1 2; do
+    save=$(ls gamedata/missions/0${n}_*.mds 2> /dev/null | head -1)
+    [ -n "$save" ] || { fail "mission $n has no saved game"; continue; }
+    [ -f "${save%.mds}.gen" ] || fail "mission $n has no database file"
+    out=$("$tool" mission "$save") || { fail "mdtool mission $save: $out"; continue; }
+    echo "$out" | grep -qx "mission $n" || fail "$save is not mission $n: $out"
+    echo "$out" | grep -q '^goal deadline open ' || fail "$save has no deadline: $out"
+    [ "$(echo "$out" | grep -c '^goal .* open ')" -ge 2 ] || fail "$save has nothing to reach: $out"
+    echo "$out" | grep -qx 'outcome open' || fail "$save is decided already: $out"
+done
+
+# Making a mission refuses unknown goals, values its goal cannot hold and
+# saves that cannot be read, and writes nothing then.
+for bad in "--goal nonsense 5" "--goal deadline -4" "--goal town 4294967296" "--goal money 1x" "--goal money"; do
+    "$tool" mission set gamedata/missions/01_TwoTowns.mds "$work/bad.mds" --number 1 $bad > /dev/null 2>&1
+    [ $? -ne 0 ] || fail "mission set took $bad"
+done
+"$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
+[ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
+
+# The first mission from the menu to its win and the next briefing.
+cat > "$work/play.txt" <<SCRIPT
+wait 3
+press FE_Main::Campaign
+wait 2
+dump $work/region.json
+press FE_SelectCountryCampain::Okay
+wait 2
+dump $work/missions.json
+press FE_Campaign 1
+wait 1
+press FE_Campaign::Load
+wait 3
+dump $work/briefing.json
+press UIF_MissionBriefing::Okay
+wait 2
+dump $work/difficulty.json
+press UIF_mission_difficulty::Okay
+wait 2
+dump $work/play.json
+press ControlBar 8
+wait 200
+dump $work/won.json
+press UIF_Mission_wonlost::Okay
+wait 3
+dump $work/next.json
+press UIF_MissionBriefing::Cancel
+wait 3
+dump $work/menu.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||
+    fail "the campaign run ended with $?: $(tail -5 "$work/out")"
+expect "$work/region.json" 'top == ["Idle", "FE_Main", "FE_SelectCountryCampain"]' 'shown["FE_SelectCountryCampain"]'
+expect "$work/missions.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]'
+expect "$work/briefing.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["paused"]' \
+    'd["money"] == 989904' 'shown["ControlBar"] and shown["UIF_Panel"]'
+expect "$work/difficulty.json" 'top == ["Idle", "UIF_mission_difficulty"]' 'd["paused"]'
+expect "$work/play.json" 'top == ["Idle"]' 'd["speed"] == 1 and not d["paused"]' 'd["news"] == 1'
+expect "$work/won.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]' 'd["money"] >= 1000000' \
+    'd["date"]["year"] == 1850'
+expect "$work/next.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["money"] == 1000000' 'd["paused"]'
+expect "$work/menu.json" 'top == ["Idle", "FE_Main"]' 'shown["FE_Main"]'
+grep -q 'Mission_Set_2="1"' "$status" 2> /dev/null || fail "the win was not recorded: $(grep Missions "$status")"
+
+# The win unlocked the second mission: its row starts it (row 2 of the
+# centred list).
+cat > "$work/again.txt" <<SCRIPT
+wait 3
+press FE_Main::Campaign
+wait 2
+press FE_SelectCountryCampain::Okay
+wait 2
+click 400 283
+wait 1
+press FE_Campaign::Load
+wait 3
+dump $work/second.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/again.txt" > "$work/out" 2>&1 ||
+    fail "the second run ended with $?: $(tail -5 "$work/out")"
+expect "$work/second.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["money"] == 1000000' \
+    'd["date"] == {"year": 1850, "month": 1, "day": 1}'
+
+# Damaged missions: the game data with a save cut short and a mission
+# without its database file.
+data="$work/gamedata"
+mkdir -p "$data/missions"
+for entry in gamedata/*; do
+    [ "$(basename "$entry")" = missions ] || ln -s "$PWD/$entry" "$data/$(basename "$entry")"
+done
+head -c 5000 gamedata/missions/00_ValleyOmnibus.mds > "$data/missions/00_ValleyOmnibus.mds"
+cp gamedata/missions/00_ValleyOmnibus.gen gamedata/missions/02_MarshLine.mds "$data/missions/"
+cat > "$work/damaged.txt" <<SCRIPT
+wait 3
+press FE_Main::Campaign
+wait 2
+press FE_SelectCountryCampain::Okay
+wait 2
+press FE_Campaign 1
+wait 1
+press FE_Campaign::Load
+wait 3
+dump $work/cut.json
+press MessageBox_Dlg::Okay
+wait 2
+press FE_Campaign::Cancel
+wait 2
+press FE_Main::Campaign
+wait 2
+press FE_SelectCountryCampain::SelectEurope
+wait 1
+press FE_SelectCountryCampain::Okay
+wait 2
+press FE_Campaign 1
+wait 1
+press FE_Campaign::Load
+wait 3
+dump $work/norules.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --data "$data" --input "$work/damaged.txt" > "$work/out" 2>&1 ||
+    fail "the damaged run ended with $?: $(tail -5 "$work/out")"
+expect "$work/cut.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]' \
+    '"could not be loaded" in d["message_box"] and "00_ValleyOmnibus.mds" in d["message_box"]'
+expect "$work/norules.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]' \
+    '"02_MarshLine.mds" in d["message_box"]'
+
+# The next mission missing: the result window's Okay leaves the player in
+# the won game, told so, with the bars shown and the clock running again.
+rm "$data/missions/"*
+cp gamedata/missions/00_* "$data/missions/"
+sed -n '1,/^dump .*won.json$/p' "$work/play.txt" > "$work/nonext.txt"
+printf 'press UIF_Mission_wonlost::Okay\nwait 3\ndump %s/nonext.json\nquit\n' "$work" >> "$work/nonext.txt"
+rm -rf "$work/config"
+timeout "$timeout_s" "$game" --headless --data "$data" --input "$work/nonext.txt" > "$work/out" 2>&1 ||
+    fail "the run without a next mission ended with $?: $(tail -5 "$work/out")"
+expect "$work/nonext.json" 'top == ["Idle"]' 'shown["ControlBar"] and shown["UIF_Panel"]' \
+    '"Two Towns, One Road" in d["message_box"]' 'd["speed"] == 8 and not d["paused"]'
+
+# Under a virtual display: a picture of each screen passed.
+if ! command -v xvfb-run > /dev/null; then
+    echo "campaign: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+rm -rf "$work/config"
+cat > "$work/shots.txt" <<SCRIPT
+wait 3
+press FE_Main::Campaign
+wait 3
+screenshot $work/1_region.png
+press FE_SelectCountryCampain::Okay
+wait 3
+screenshot $work/2_missions.png
+press FE_Campaign 1
+wait 1
+press FE_Campaign::Load
+wait 3
+screenshot $work/3_briefing.png
+press UIF_MissionBriefing::Okay
+wait 3
+screenshot $work/4_difficulty.png
+press UIF_mission_difficulty::Okay
+wait 2
+press ControlBar 8
+wait 200
+screenshot $work/5_result.png
+quit
+SCRIPT
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed campaign ended with $?: $(tail -5 "$work/out")"
+# Each dialog, centred on the screen, is drawn with its captions: light
+# text over the dialog's face, and not one flat colour.
+python3 - "$work" <<'PY' || fail "the campaign's screens are not drawn"
+import struct, sys, zlib
+# The rows of a PNG down to row `last` (RGBA, 8 bits).
+def rows_of(path, last):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(min(h, last + 1)):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f == 2:
+            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
+        elif f == 1:
+            for i in range(4, stride):
+                line[i] = (line[i] + line[i - 4]) & 255
+        elif f:
+            for i in range(stride):
+                a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+                c = prev[i - 4] if i >= 4 else 0
+                if f == 3:
+                    line[i] = (line[i] + (a + b) // 2) & 255
+                    continue
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(line)
+        prev = line
+    return w, h, rows
+# Each screen's dialog size (centred) and the pictures in order.
+screens = [("1_region", 560, 420), ("2_missions", 560, 420), ("3_briefing", 560, 420),
+           ("4_difficulty", 560, 420), ("5_result", 560, 420)]
+previous = None
+for name, dw, dh in screens:
+    left, top = (1024 - dw) // 2, (768 - dh) // 2
+    w, h, px = rows_of("%s/%s.png" % (sys.argv[1], name), top + dh)
+    assert (w, h) == (1024, 768), (name, w, h)
+    inside = [tuple(px[y][4 * x:4 * x + 3]) for y in range(top + 4, top + dh - 4, 2)
+              for x in range(left + 4, left + dw - 4, 2)]
+    light = sum(1 for p in inside if min(p) > 150)
+    dark = sum(1 for p in inside if max(p) < 16)
+    assert light > 40, "%s: no captions drawn (%d light samples)" % (name, light)
+    assert dark < len(inside) // 2, "%s: a black window (%d of %d dark)" % (name, dark, len(inside))
+    assert len(set(inside)) > 8, "%s: a flat window" % name
+    if previous is not None:
+        changed = sum(1 for a, b in zip(previous, inside) if a != b)
+        assert changed > len(inside) // 20, "%s: the same picture as the screen before" % name
+    previous = inside
+PY
+finish

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Makes the campaign's missions in gamedata/missions: each a prepared saved
+# game "NN_Name.mds" (a generated map, in the first mission with a bus line
+# already running, made into mission NN with its goals by `mdtool mission
+# set`) and its own database file "NN_Name.gen", which holds only the values
+# the mission changes over the shipped database.
+# Usage: tools/make_missions.sh BUILD_DIR [OUT_DIR]
+set -euo pipefail
+build=${1:?usage: make_missions.sh BUILD_DIR [OUT_DIR]}
+out=${2:-gamedata/missions}
+game="$build/marrowdale"
+tool="$build/mdtool"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$out"
+
+# A database file of one GlobalConstants value: column NAME of index INDEX.
+overlay() {
+    local file=$1 name=$2 index=$3 value=$4 comment=$5
+    printf '# %s\nGlobalConstants  32   1   1   0\n\t%s\n          \tMASTER_VALUE\n              \t%s -1e+37  1e+37\n              \t""\n\n0         \t%s\n\n' \
+        "$comment" "$name" "$index" "$value" > "$file"
+}
+
+# 0 (USA): the valley's bus line of the road scenario runs a month; the
+# company has to earn back what it cost.
+"$game" --new --generate 128 --seed 5 --script gamedata/scenarios/road_bus.txt --ticks 3000 \
+    --save "$work/00.mds" > /dev/null
+"$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
+    --goal deadline 1851 --goal money 1000000
+overlay "$out/00_ValleyOmnibus.gen" TimeMaxFreightPrice 23 12 \
+    "Valley Omnibus: the valley's travellers pay full fares a little longer."
+
+# 1 (USA): the same valley untouched; a year's passengers are to be carried.
+"$game" --new --generate 128 --seed 5 --ticks 1 --save "$work/01.mds" > /dev/null
+"$tool" mission set "$work/01.mds" "$out/01_TwoTowns.mds" --number 1 \
+    --goal deadline 1852 --goal passengers 600
+overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
+    "Two Towns, One Road: a town counts as served from five passengers on."
+
+# 2 (Europe): another map; a year's income is to be earned.
+"$game" --new --generate 128 --seed 9 --ticks 1 --save "$work/02.mds" > /dev/null
+"$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
+    --goal deadline 1852 --goal income-year 50000
+overlay "$out/02_MarshLine.gen" TimeSubFreightPrice 24 50 \
+    "The Marsh Line: fares fall off sooner on the slow marsh roads."
