@@ -6,6 +6,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/text_tables.h"
 #include "economy/city.h"
+#include "frontend/endless_game.h"
 #include "frontend/front_end.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
@@ -294,6 +295,7 @@ void BeginCampaignMission() {
     FromNewsList = 0;
     PushInGameWindow("UIF_MissionBriefing");
     ClearCityServiceFlags();
+    ApplyPlayerSettings();
     InterfaceState& ui = InterfaceStateOf();
     if (Game* game = InGameGame())
         InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
