@@ -179,9 +179,8 @@ void GameWorldHooks::BroadcastMonthChange() {
 }
 
 void GameWorldHooks::UpdateSpecialEvents() {
+    // The factory events take their step within the special events' update.
     UpdateWorldModelEvents();
-    if (Has(GameLayer::Towns))
-        UpdateFactoryEvents();
 }
 
 void GameWorldHooks::UpdatePlayersMonthly() {
