@@ -29,6 +29,9 @@ void StartGame(Game& game, uint32_t seed);
 // and a "station_config.txt" or "config/city_config.txt" that is damaged or
 // lacks what the tables name, fail with GameDataFault set.
 bool LoadGameTexts(const std::string& baseFolder, bool reload);
-// Why the last LoadGameTexts refused the game data, naming the file; empty
+// The same with a region's database at databasePath (its "Root" table is
+// not applied): the campaign's choice of a region reads it.
+bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
+// Why the last LoadGameTexts or LoadRegionTexts refused the game data, naming the file; empty
 // when it did not (the interface texts alone may still have failed).
 const std::string& GameDataFault();
