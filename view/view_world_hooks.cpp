@@ -9,6 +9,7 @@
 #include "vehicles/vehicle_motion.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
+#include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "view/object_drawing.h"
 #include "view/screen_effects.h"
@@ -64,6 +65,8 @@ void InstallFeedbackHooks() {
         ShowAmountAtTile(x, y, shown, 0, 0, plat::Clock::Millis());
     };
     Services().queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
+    // A building that changed its looks is drawn anew.
+    StaticServices().requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "tests/economy/shipped_game.h"
+#include "view/screen_effects.h"
 #include "world/game_clock.h"
 #include "world/special_events.h"
 #include "world/static_object_services.h"
@@ -31,6 +32,7 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"isNetworkGame", bool(s.isNetworkGame)},
         {"dateStepTime", bool(s.dateStepTime)},
         {"postPlaceDecoration", bool(s.postPlaceDecoration)},
+        {"vehicleBrokeDown", bool(s.vehicleBrokeDown)},
         {"stationAtTile", bool(s.stationAtTile)},
         {"stationConnectionMask", bool(s.stationConnectionMask)},
         {"stationLayoutArea", bool(s.stationLayoutArea)},
@@ -43,6 +45,8 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"invalidateMiniMapRect", bool(s.invalidateMiniMapRect)},
         {"queueCatchmentMarker", bool(s.queueCatchmentMarker)},
         {"showAmountAtTile", bool(st.showAmountAtTile)},
+        {"requestObjectRedraw", bool(st.requestObjectRedraw)},
+        {"offerSoundSource", bool(st.offerSoundSource)},
         {"specialBuildingCount", bool(st.specialBuildingCount)},
         {"townLinkedObject", bool(st.townLinkedObject)},
         {"hasFrameFile", bool(st.hasFrameFile)},
@@ -89,6 +93,19 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     options.seed = 3;
     ASSERT_TRUE(GenerateNewWorld(game, options));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
+}
+
+// A running cost booked at a tile (a water tower's month) rises from the
+// tile in a shown game.
+TEST_F(InstalledHooks, AnAmountBookedAtATileRisesFromItInAShownGame) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    const size_t before = ScreenEffectsOf().effects.size();
+    StaticServices().showAmountAtTile(10, 12, -1500);
+    // An amount beyond the text's range shows its limit.
+    StaticServices().showAmountAtTile(10, 12, -(int64_t(1) << 40));
+    EXPECT_EQ(ScreenEffectsOf().effects.size(), before + 2);
 }
 
 // The special events' monthly update lets the factory events take their
