@@ -7,6 +7,7 @@
 #include "app/game_dump.h"
 #include "app/in_game_hooks.h"
 #include "app/shell_hooks.h"
+#include "app/text_settings.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "engine/demo_scene.h"
@@ -356,6 +357,7 @@ bool GameShell::StartGameData() {
     }
     engineStarted_ = true;
     InitMapViewTables();
+    ApplyTextSettings(settings_, data, systemFonts_);
     FontManager::Init(true);
     const EngineRect screen{0, 0, mode_.width, mode_.height};
     Viewport::SetMainRect(screen);
@@ -479,6 +481,7 @@ void GameShell::ShutDown() {
         SoundSystem::Shutdown();
     }
     audio_.reset();
+    systemFonts_.reset();
     if (engineStarted_) {
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();

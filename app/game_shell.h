@@ -21,6 +21,7 @@
 class Game;
 class ShellGame;
 class SoundSystemUiOutput;
+class SystemFontRenderer;
 class TableUiSounds;
 namespace plat {
 class Audio;
@@ -82,6 +83,8 @@ private:
     std::unique_ptr<SoundSystemUiOutput> soundOutput_;
     std::unique_ptr<TableUiSounds> uiSounds_;
     std::unique_ptr<ShellGame> game_;
+    // Present while "MD.ini" asks for texts in system fonts.
+    std::unique_ptr<SystemFontRenderer> systemFonts_;
     GameLogSink previousLogSink_;
     bool logSinkSet_ = false;
     uint64_t logLines_ = 0;

@@ -476,7 +476,9 @@ bool SortLayer(int32_t layer) {
     if (l->items.empty())
         return true;
     const uint64_t start = ReadTimestamp();
-    if (l->staticCount > 0) {
+    // The kept order serves a layer of its static part alone: moving items
+    // among the static ones are placed where the whole sort places them.
+    if (l->staticCount > 0 && l->staticCount >= l->items.size()) {
         const size_t count = SortWithStatics(layer, *l);
         if (layer == 0) {
             EngineState& st = State();

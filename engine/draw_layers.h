@@ -167,8 +167,10 @@ bool QueueSpriteUV(int32_t layer, TextureHandle texture, uint32_t colour, const 
 
 // Marks the items queued so far as the layer's static part: sprites that
 // come back next frame with the same sort fields (the screen may have moved
-// by a whole offset). Their order is kept while they stay so, and the items
-// queued after them (few, moving) are merged in beside their neighbours.
+// by a whole offset). Their order is kept while they stay so and nothing is
+// queued after them; items queued after them (moving ones) may change where
+// the whole sort puts the static ones among each other, so such a frame
+// sorts the whole layer.
 void MarkStaticItems(int32_t layer);
 // Forgets every layer's kept static order (a new scene).
 void ForgetStaticOrders();

@@ -1,7 +1,9 @@
 #include "game/game_builder.h"
 
+#include "economy/factory_events.h"
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/world_model.h"
 #include "transport/route_command_handlers.h"
@@ -10,6 +12,7 @@
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
+#include "transport/station_layout.h"
 #include "vehicles/vehicle_services.h"
 #include "view/installed_pictures.h"
 #include "view/view_sections.h"
@@ -29,6 +32,47 @@ void InstallTransport(Game& game) {
     InstallRouteCommands(game);
 }
 
+// The world asks the game's session whether it is a network game and when
+// its last date step ran (a calendar set to another year starts there).
+void InstallSessionHooks(Game& game) {
+    WorldServices& services = game.GetWorld().services;
+    services.isNetworkGame = [&game] { return game.Session().IsNetworkGame(); };
+    services.dateStepTime = [&game] { return game.Session().DateStepTime(); };
+}
+
+// The catchment previews measure a factory and a storage hall about to be
+// placed as their build commands will place them.
+void InstallBuildingPreviewSizes(Game& game) {
+    WorldServices& services = game.GetWorld().services;
+    // a: the size step, b: the side (orientation).
+    services.factoryPreviewSize = [](int32_t factoryType, int32_t a, int32_t b) {
+        uint32_t width = 1, height = 1;
+        if (!BuildFactoryCommand::Footprint(factoryType, b, a, width, height))
+            width = height = 1;
+        return TileRect{0, 0, int32_t(width), int32_t(height)};
+    };
+    services.hallPreviewSize = [](int32_t) {
+        return TileRect{0, 0, int32_t(BuildStorageHallCommand::kSide),
+                        int32_t(BuildStorageHallCommand::kSide)};
+    };
+}
+
+// A station's catchment is measured from the area its layout covers.
+void InstallStationArea(Game& game) {
+    game.GetWorld().services.stationLayoutArea = [](int32_t kind, uint32_t directionMask, int32_t x,
+                                                    int32_t y) {
+        return StationPlacementArea(kind, directionMask, x, y);
+    };
+}
+
+// The factory events are reset with the special events and take their
+// monthly step first in the special events' monthly update.
+void InstallFactoryEventHooks(Game& game) {
+    SpecialEvents::Hooks& hooks = game.GetWorld().specialEventHooks;
+    hooks.resetFactoryEvents = ResetFactoryEvents;
+    hooks.factoryEventsMonthly = UpdateFactoryEvents;
+}
+
 } // namespace
 
 std::unique_ptr<Game> GameBuilder::Build() const {
@@ -43,6 +87,12 @@ void GameBuilder::Assemble(Game& game) const {
     game.SetMissionWorld(hooks.get());
     game.AdoptWorldHooks(std::move(hooks));
     InstallWorldModelSections(game);
+    InstallSessionHooks(game);
+    InstallBuildingPreviewSizes(game);
+    if (layer_ >= GameLayer::Transport)
+        InstallStationArea(game);
+    if (layer_ >= GameLayer::Towns)
+        InstallFactoryEventHooks(game);
     switch (layer_) {
     case GameLayer::WorldModel:
         break;

@@ -1,5 +1,6 @@
 #include "game/game_world_hooks.h"
 
+#include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
 #include "economy/city_config.h"
 #include "economy/factory.h"
@@ -19,6 +20,8 @@
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle_services.h"
 #include "view/view_world_hooks.h"
+#include "world/game_clock.h"
+#include "world/static_object_services.h"
 
 std::unique_ptr<LoopClock> GameWorldHooks::CreateClock() {
     return CreateWorldModelClock();
@@ -179,9 +182,8 @@ void GameWorldHooks::BroadcastMonthChange() {
 }
 
 void GameWorldHooks::UpdateSpecialEvents() {
+    // The factory events take their step within the special events' update.
     UpdateWorldModelEvents();
-    if (Has(GameLayer::Towns))
-        UpdateFactoryEvents();
 }
 
 void GameWorldHooks::UpdatePlayersMonthly() {
@@ -198,9 +200,25 @@ void GameWorldHooks::UpdatePlayers() {
 
 void GameWorldHooks::YearlyUpdates() {
     UpdateWorldModelYear();
+    if (Has(GameLayer::Vehicles))
+        AnnounceNewVehicleTypes();
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
         CheckAttractionTimeouts();
+}
+
+void GameWorldHooks::AnnounceNewVehicleTypes() {
+    // The year just begun; the first year's vehicles are no news.
+    const uint32_t year = WorldModelYear();
+    if (year == kFirstYear)
+        return;
+    const auto& rows = VehicleTable::Rows();
+    for (size_t row = 0; row < rows.size(); ++row) {
+        const VehicleRow* type = rows[row].get();
+        if (type && (uint32_t(type->RegionCode) & CurrentRegion()) != 0 &&
+            type->YearOfIntroduction == int32_t(year))
+            AddNewsAt(kNewVehicleNews, -1, -1, int32_t(row));
+    }
 }
 
 void GameWorldHooks::UpdateEffects(uint32_t) {

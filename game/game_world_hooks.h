@@ -66,8 +66,14 @@ public:
     std::optional<bool> AllKind6FactoriesServed() const override;
     std::optional<bool> TownConnected(uint32_t town) const override;
 
+    // The news kind that tells of a vehicle type offered from this year on.
+    static constexpr uint32_t kNewVehicleNews = 11;
+
 private:
     bool Has(GameLayer layer) const { return layer_ >= layer; }
+    // At a year's start: news of every vehicle type of the region first
+    // offered in the new year.
+    void AnnounceNewVehicleTypes();
 
     GameLayer layer_;
     bool presentation_;

@@ -27,8 +27,7 @@ constexpr uint32_t kHeadquarterSide = 3;
 constexpr int32_t kAccountBuildings = 5;
 constexpr uint32_t kHeadquarterDetail = 99;
 constexpr int32_t kAccountDemolition = 4;
-// The square footprint of a storage hall.
-constexpr uint32_t kStorageHallSide = 2;
+constexpr uint32_t kStorageHallSide = BuildStorageHallCommand::kSide;
 // The detail that water towers are booked under.
 constexpr uint32_t kWaterTowerDetail = 99;
 // Water towers stand only beside these track route types.

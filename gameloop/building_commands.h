@@ -65,6 +65,9 @@ public:
     BuildStorageHallCommand(uint32_t aX, uint32_t aY, uint32_t aStorageType)
         : x(aX), y(aY), storageType(aStorageType) {}
 
+    // The side of a storage hall's square footprint, of every type.
+    static constexpr uint32_t kSide = 2;
+
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
     void Fields(PayloadIo& io) {

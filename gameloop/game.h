@@ -126,6 +126,10 @@ public:
 
     bool IsStarted() const { return started_ != 0; }
     void SetStarted(bool started) { started_ = started ? 1 : 0; }
+    // Set while a save or a load holds the clock at speed 0 (the speed
+    // controls leave it alone meanwhile).
+    bool PausedForSaving() const { return pausedForSaving_; }
+    void SetPausedForSaving(bool paused) { pausedForSaving_ = paused; }
 
     // The company slots, as the world's players fill them.
     bool IsOccupied(uint8_t slot) const override {
@@ -187,6 +191,7 @@ private:
     // A date step of this tick crossed a year's end: the autosave follows
     // at the tick's end.
     bool autosaveDue_ = false;
+    bool pausedForSaving_ = false;
     uint32_t started_ = 0;
     uint32_t mapWidth_ = 0;
     uint32_t mapHeight_ = 0;

@@ -61,7 +61,11 @@ const std::string& GameDataFault() {
     return DataFault();
 }
 
-bool LoadGameTexts(const std::string& baseFolder, bool reload) {
+namespace {
+
+// The database at databasePath and the interface texts of the base folder;
+// the game's own database applies its "Root" table first.
+bool LoadTexts(const std::string& baseFolder, const std::string& databasePath, bool applyRoot, bool reload) {
     DataFault().clear();
     Database& database = GetDatabase();
     XlatTexts& texts = GetXlatTexts();
@@ -69,14 +73,14 @@ bool LoadGameTexts(const std::string& baseFolder, bool reload) {
         database.Init();
         texts.Clear();
     }
-    std::string databasePath = baseFolder + "/config/MDConfig.gen";
     if (!database.ReadFile(databasePath))
         return RefuseGameData(databasePath + ": the game database cannot be read: " + database.ReadError());
     const std::string missing = database.MissingSchemaTable();
     if (!missing.empty())
         return RefuseGameData(databasePath + ": the game database has no table " + missing +
                               " (the file is cut short or incomplete)");
-    database.ApplyTable("Root", KindSelector::All);
+    if (applyRoot)
+        database.ApplyTable("Root", KindSelector::All);
     std::string textPath = baseFolder + "/config/ingame.txt";
     std::string text;
     std::string error;
@@ -88,6 +92,16 @@ bool LoadGameTexts(const std::string& baseFolder, bool reload) {
     texts.SetLetter(kDefaultLanguageLetter);
     database.ApplyAllTables(KindSelector::All);
     return true;
+}
+
+} // namespace
+
+bool LoadGameTexts(const std::string& baseFolder, bool reload) {
+    return LoadTexts(baseFolder, baseFolder + "/config/MDConfig.gen", true, reload);
+}
+
+bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload) {
+    return LoadTexts(baseFolder, databasePath, false, reload);
 }
 
 bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overlay) {

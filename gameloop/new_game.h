@@ -36,6 +36,9 @@ bool LoadGameTexts(const std::string& baseFolder, bool reload);
 // overlay leaves the shipped database in place. False, with a log line,
 // when a file cannot be read.
 bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overlay);
-// Why the last LoadGameTexts refused the game data, naming the file; empty
+// The same with a region's database at databasePath (its "Root" table is
+// not applied): the campaign's choice of a region reads it.
+bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
+// Why the last LoadGameTexts or LoadRegionTexts refused the game data, naming the file; empty
 // when it did not (the interface texts alone may still have failed).
 const std::string& GameDataFault();

@@ -474,6 +474,27 @@ size_t ExpectedSaveBytes(const Game& game) {
 }
 
 // The saved game without its checksum: the header chunk, then the sections.
+// While a game is saved (after its clock's section) or a loaded one is
+// rebuilt, its clock stands: the speed waits here, the clock runs at 0
+// with the game's paused mark set, and both are put back at the end.
+class SavePause {
+public:
+    explicit SavePause(Game& game) : game_(game), speed_(game.Clock().GetSpeed()) {
+        game_.Clock().SetSpeed(0.0f);
+        game_.SetPausedForSaving(true);
+    }
+    ~SavePause() {
+        game_.Clock().SetSpeed(speed_);
+        game_.SetPausedForSaving(false);
+    }
+    SavePause(const SavePause&) = delete;
+    SavePause& operator=(const SavePause&) = delete;
+
+private:
+    Game& game_;
+    float speed_;
+};
+
 bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     WorldScope world(game.GetWorld());
     std::string header(kSaveHeaderText);
@@ -481,11 +502,14 @@ bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     bytes.clear();
     bytes.reserve(ExpectedSaveBytes(game));
     bool ok = BeginSaveStream(std::make_unique<MemoryWriteStream>(bytes), header, version);
+    std::optional<SavePause> pause;
     for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
         ok = SerializeSection(game, i);
         EndChunk();
+        if (SaveSection(i) == SaveSection::Time)
+            pause.emplace(game);
         if (ok)
             ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 100));
     }
@@ -621,6 +645,7 @@ bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>
         return false;
     }
     WorldScope scope(world);
+    SavePause pause(game);
     game.Hooks().AfterLoad();
     SetLoadedLoopTimes(game);
     game.SetStarted(true);

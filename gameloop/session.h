@@ -49,6 +49,9 @@ public:
     virtual bool CanRunTick();
     virtual bool IsDateStepDue(uint32_t clockTime) const;
     virtual void AdvanceDateStep();
+    // The game time of the last date step (a calendar set anew starts its
+    // time there, so that no step is run twice).
+    virtual uint32_t DateStepTime() const { return lastDateStepTick_ > 0 ? (lastDateStepTick_ - 1) * 25 : 0; }
     virtual bool GetTickRan() const { return true; }
     // Messages received and not yet handed out.
     virtual size_t QueuedMessages() const { return 0; }
@@ -96,6 +99,7 @@ public:
     bool CanRunTick() override;
     bool IsDateStepDue(uint32_t clockTime) const override;
     void AdvanceDateStep() override;
+    uint32_t DateStepTime() const override { return lastDateStep_; }
     bool GetTickRan() const override { return running_ ? tickRan_ != 0 : true; }
 
     bool IsRunning() const { return running_ != 0; }

@@ -12,7 +12,9 @@
 # The game: on generated 512 x 512 maps with towns and factories, for each
 # seed, 2N frames in one process, the same in a process with another heap
 # layout, and N frames, a save, a load and N frames give the same world
-# (mdtool game hash).
+# (mdtool game hash); and on a small map whose year ends within N frames,
+# the year's autosave loaded and run to frame N gives the world of the game
+# that wrote it.
 #
 #   determinism.sh          checks the project's sources, after proving on a
 #                           scratch tree that each kind of call is caught
@@ -195,8 +197,32 @@ for seed in $(seq 1 "$seeds"); do
         fi
     fi
 done
+# A game loaded from the autosave written at the year's end goes on as the
+# game that wrote it: on a small map, with frames long enough that the year
+# (900000 ms of game time) ends three quarters into N frames, the autosave
+# loaded and run to frame N ends on the straight run's world.
+frame_ms=$(((900000 * 4 + 3 * frames - 1) / (3 * frames)))
+auto() { "$game" --headless --frame-ms "$frame_ms" --data "$data" "$@" >/dev/null 2>&1; }
+if ! auto --new --seed 1 --generate 64 --ticks "$frames" --autosave "$work/auto" --save "$work/auto-straight.mds"; then
+    echo "determinism: the autosaving game failed"
+    failures=$((failures + 1))
+else
+    autosave=$(ls "$work/auto/save/"*_map_*.mds 2>/dev/null | head -n 1)
+    at=$([ -n "$autosave" ] && "$game" --headless --load "$autosave" --ticks 0 --data "$data" 2>/dev/null |
+        sed -n 's/.*game time \([0-9]*\) ms.*/\1/p')
+    if [ -z "$at" ] || [ $((at % frame_ms)) -ne 0 ]; then
+        echo "determinism: no autosave at a frame's end (${autosave:-none}, game time ${at:-?})"
+        failures=$((failures + 1))
+    elif ! auto --load "$autosave" --ticks $((frames - at / frame_ms)) --save "$work/auto-on.mds" ||
+        [ "$(world_hash "$work/auto-straight.mds")" != "$(world_hash "$work/auto-on.mds")" ]; then
+        echo "determinism: the game loaded from its autosave differs from the one that wrote it"
+        failures=$((failures + 1))
+    fi
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "determinism: $failures failure(s) in the games"
     exit 1
 fi
-echo "determinism: $seeds generated games of 2 x $frames frames agree across heaps and a save and load"
+echo "determinism: $seeds generated games of 2 x $frames frames agree across heaps and a save and load," \
+    "and a game loaded from its autosave goes on alike"

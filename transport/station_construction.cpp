@@ -391,6 +391,13 @@ bool StationRect(int32_t kind, uint32_t rotation, int32_t x, int32_t y, LayoutRe
     return true;
 }
 
+TileRect StationPlacementArea(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
+    LayoutRect rect;
+    if (GetLayoutArea(kind, 3, rotation, x, y, rect) || StationRect(kind, rotation, x, y, rect))
+        return {rect.x, rect.y, rect.w, rect.h};
+    return {x, y, 1, 1};
+}
+
 bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
                      int32_t& clearingCost) {
     (void)player;

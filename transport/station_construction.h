@@ -35,6 +35,10 @@ void RemoveStation(ObjectHandle stationId);
 // The rectangle of a kind placed at (x, y) with a rotation bit (its whole
 // size turned).
 bool StationRect(int32_t kind, uint32_t rotation, int32_t x, int32_t y, LayoutRect& out);
+// The tiles a station of the kind placed at (x, y) with a rotation bit
+// would cover, as its catchment is measured from: its whole-station area,
+// else its size turned, else the one tile.
+TileRect StationPlacementArea(int32_t kind, uint32_t rotation, int32_t x, int32_t y);
 
 // Set by every build, preview or removal; the construction dialogs read
 // and clear it.

@@ -9,7 +9,9 @@
 #include "transport/station.h"
 #include "world/game_settings.h"
 #include "world/world.h"
+#include "world/world_services.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -24,6 +26,10 @@ namespace {
 constexpr int32_t kStationPictureKind = 10;
 // The graphic set of the route pieces, bridges among them.
 constexpr int32_t kRouteGraphicSet = 8;
+// The graphic set of the landscape decorations (trees and the like).
+constexpr int32_t kDecorationGraphicSet = 2;
+// A decoration covers a square of at most this many tiles a side.
+constexpr int32_t kLargestDecoration = 7;
 
 std::string ThreeDigits(int32_t number) {
     char digits[16];
@@ -246,10 +252,23 @@ void InstallPictureLookup(World& world) {
             return 0;
         return alongX ? placement->footprintX : placement->footprintY;
     };
+    // A decoration covers the square its picture's footprint gives; one
+    // tile without a picture.
+    Services().decorationSize = [recent, known](uint32_t number, uint32_t frame) -> uint32_t {
+        if (number > 999 || frame > 255)
+            return 1;
+        const SpriteRef sprite{kDecorationGraphicSet, int32_t(number), int32_t(frame)};
+        const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
+        if (!placement)
+            return 1;
+        return uint32_t(
+            std::clamp(std::max(placement->footprintX, placement->footprintY), 1, kLargestDecoration));
+    };
 }
 
 void UninstallPictureLookup(World& world) {
     WorldScope scope(world);
     StaticServices().hasFrameFile = nullptr;
     StaticServices().pieceExtent = nullptr;
+    Services().decorationSize = nullptr;
 }

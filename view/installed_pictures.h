@@ -29,6 +29,7 @@ SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationI
 // hooks: installed pictures under InstallPath(), a piece's extent being the
 // footprint the sprite cache gives its picture (0 without one). Installing
 // also makes the stations find their decoration frames among the installed
-// pictures of the current world, while that world has the hook.
+// pictures of the current world, while that world has the hook, and the
+// landscape decorations cover the squares of their pictures' footprints.
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

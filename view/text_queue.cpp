@@ -4,10 +4,13 @@
 #include "engine/font_manager.h"
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
+#include "world/yearly_modifiers.h"
 
 namespace {
 
 constexpr uint32_t kHalfWhite = 0x80FFFFFFu;
+// The graphic set of the signs, whose first image is the catchment marker.
+constexpr int32_t kCatchmentMarkerSet = 5;
 
 TextureHandle FirstTexture(const TiledImage* image) {
     return image && !image->textures.empty() ? TextureHandle(image->textures[0]) : TextureHandle(0);
@@ -101,6 +104,14 @@ void QueueCursorMarker(int32_t x, int32_t y) {
     if (!marker)
         return;
     QueueScreenText(marker->ScreenRectAt({x + 1, y + 1}), marker, 0, 0, 0, 0);
+}
+
+void QueueCatchmentMarker(int32_t x, int32_t y) {
+    const TiledImage* marker = SpriteFetch(kCatchmentMarkerSet, 0, 0);
+    if (!marker)
+        return;
+    QueueScreenText(marker->ScreenRectAt({x, y}), marker, 0, 1, GetCursorColor(2) & 0xFFFFFFu,
+                    GetTextAlpha());
 }
 
 uint32_t GetTextAlpha() {

@@ -9,16 +9,21 @@
 #include "vehicles/vehicle_motion.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
+#include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "view/object_drawing.h"
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
 #include "view/spray.h"
+#include "view/text_queue.h"
 #include "world/game_clock.h"
+#include "world/static_object_services.h"
 #include "world/world.h"
 #include "world/world_services.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -52,11 +57,24 @@ void InstallVehicleStartSound() {
     };
 }
 
+// An amount booked at a tile (a building's running cost) rises from it;
+// the catchment preview marks each tile of its ring.
+void InstallFeedbackHooks() {
+    StaticServices().showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
+        const int32_t shown = int32_t(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
+        ShowAmountAtTile(x, y, shown, 0, 0, plat::Clock::Millis());
+    };
+    Services().queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
+    // A building that changed its looks is drawn anew.
+    StaticServices().requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
+}
+
 } // namespace
 
 void StartPresentation() {
     InitGimmickTileLists();
     InstallMiniMapHook();
+    InstallFeedbackHooks();
     InstallScrapAnimation();
     InstallVehicleStartSound();
     MiniMapOf().PrepareForGame();
@@ -65,6 +83,7 @@ void StartPresentation() {
 
 void ResetPresentation() {
     InstallMiniMapHook();
+    InstallFeedbackHooks();
     MiniMapOf().ClearUpdates();
     DeleteAllGimmicks();
     DeleteAllScreenEffects();

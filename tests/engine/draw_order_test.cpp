@@ -353,56 +353,33 @@ TEST_F(KeptStaticOrderTest, StaticPartAloneSortsAsAWholeSortAndSurvivesAScroll) 
         EXPECT_TRUE(Engine::Layer(0)->items[i].placed);
 }
 
-// Pairs of a mover and an item touching it that the rules order one way
-// only, drawn the other way.
-size_t WrongWayPairs(const DrawLayer& l, size_t firstMover) {
-    std::vector<size_t> place(l.items.size(), 0);
-    for (size_t p = 0; p < l.order.size(); ++p)
-        place[l.order[p]] = p;
-    size_t wrong = 0;
-    for (size_t m = firstMover; m < l.items.size(); ++m)
-        for (size_t o = 0; o < l.items.size(); ++o) {
-            const DrawItem &a = l.items[o], &b = l.items[m];
-            if (o == m || !(a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2))
-                continue;
-            const SortKey ka{a.x1, a.y1, a.x2, a.y2, a.flags, a.orderKey, a.dest.top};
-            const SortKey kb{b.x1, b.y1, b.x2, b.y2, b.flags, b.orderKey, b.dest.top};
-            const bool before = DrawOrderRules::Less(ka, kb), after = DrawOrderRules::Less(kb, ka);
-            if (before != after && (place[o] < place[m]) != before)
-                ++wrong;
-        }
-    return wrong;
-}
-
-TEST_F(KeptStaticOrderTest, MoversGoBetweenTheirNeighboursByTheRules) {
+// With vehicles among the kept town the frame is drawn in the order the
+// whole sort gives the same scene, scrolled or not: the kept order changes
+// nothing the player sees.
+TEST_F(KeptStaticOrderTest, ScenesWithVehiclesDrawAsTheWholeSortDrawsThem) {
     const struct {
         const char* what;
         std::vector<Sprite> movers;
     } cases[] = {
         {"one car on a street", {At(13, 13, 2)}},
         {"a train of cars along a row", {At(12, 6, 3), At(16, 6, 3), At(20, 6, 3), At(24, 6, 3)}},
+        {"a train along a column", {At(6, 12, 3), At(6, 16, 3), At(6, 20, 3)}},
         {"cars at the town's edges", {At(0, 0, 1), At(46, 46, 1), At(-4, 20, 2)}},
         {"two cars on one tile", {At(25, 25, 1), At(26, 26, 1)}},
         {"a car on a house", {At(5, 5, 1)}},
+        {"a long vehicle across three houses", {At(3, 1, 9)}},
+        {"busy streets",
+         {At(1, 1, 2), At(13, 1, 2), At(25, 13, 2), At(37, 25, 2), At(13, 37, 2), At(1, 13, 2), At(29, 29, 1),
+          At(41, 5, 2)}},
     };
-    for (const auto& c : cases) {
-        // Sorted with everything, as a frame without a static part is.
-        Frame(c.movers, 0, 0, false);
-        const size_t wholeWrong = WrongWayPairs(*Engine::Layer(0), statics.size());
-        const std::vector<uint32_t> order = Frame(c.movers);
-        ASSERT_EQ(order.size(), statics.size() + c.movers.size()) << c.what;
-        std::vector<uint32_t> unique = order;
-        std::sort(unique.begin(), unique.end());
-        EXPECT_EQ(std::adjacent_find(unique.begin(), unique.end()), unique.end()) << c.what;
-        // No more pairs the wrong way than the whole sort leaves, and the
-        // static part in its own order.
-        EXPECT_LE(WrongWayPairs(*Engine::Layer(0), statics.size()), wholeWrong) << c.what;
-        std::vector<uint32_t> staticOnly;
-        for (uint32_t i : order)
-            if (i < statics.size())
-                staticOnly.push_back(i);
-        EXPECT_EQ(staticOnly, Frame({}, 0, 0, false)) << c.what;
-    }
+    for (const auto& c : cases)
+        for (const int32_t dx : {0, 12}) {
+            const std::vector<uint32_t> whole = Frame(c.movers, dx, -dx / 3, false);
+            EXPECT_EQ(Frame(c.movers, dx, -dx / 3), whole) << c.what << ", moved by " << dx;
+        }
+    // The town alone keeps its order frame after frame.
+    const std::vector<uint32_t> town = Frame({}, 0, 0, false);
+    EXPECT_EQ(Frame({}), town);
 }
 
 TEST(DrawImageParams, TargetClearsTheQueueBit) {

@@ -168,6 +168,29 @@ TEST(GameTexts, AreReadFromTheDataFolder) {
     SetGameLogSink(quiet);
 }
 
+// A region's database is read with the installation's interface texts; a
+// database or texts that cannot be read refuse the region, the database
+// named in the fault.
+TEST(GameTexts, ARegionsDatabaseIsReadWithTheInterfaceTexts) {
+    auto quiet = SetGameLogSink([](const std::string&) {});
+    const struct {
+        const char* base;
+        const char* database;
+        bool read;
+        bool faultNamesDatabase;
+    } cases[] = {
+        {"gamedata", "gamedata/config/MDConfig.gen", true, false},
+        {"gamedata", "tests/no-such-region.gen", false, true},
+        {"tests/no-such-folder", "gamedata/config/MDConfig.gen", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LoadRegionTexts(c.base, c.database, true), c.read) << c.database;
+        EXPECT_EQ(GameDataFault().find(c.database) != std::string::npos, c.faultNamesDatabase) << c.database;
+    }
+    EXPECT_TRUE(LoadGameTexts("gamedata", true));
+    SetGameLogSink(quiet);
+}
+
 } // namespace
 
 // Each game holds its own world current while it lives; the latest made is

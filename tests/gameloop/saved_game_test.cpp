@@ -104,6 +104,39 @@ struct TownCursor : WorldHooks {
     }
 };
 
+// What the game's clock does while a loaded game is rebuilt.
+struct PauseWatch : WorldHooks {
+    Game* game = nullptr;
+    std::vector<std::pair<float, bool>> seen;
+    void AfterLoad() override { seen.push_back({game->Clock().GetSpeed(), game->PausedForSaving()}); }
+};
+
+// A save stands the clock still once the clock's own section is written
+// (which keeps the speed the game runs at), and a load while the loaded
+// game is rebuilt; both put the speed back at the end.
+TEST_F(SavedGame, TheClockStandsWhileAGameIsSavedOrLoaded) {
+    game.Clock().SetSpeed(2.0f);
+    std::vector<std::pair<float, bool>> seen;
+    game.SetSectionSerializer(SaveSection::MiniMap, [&] {
+        seen.push_back({game.Clock().GetSpeed(), game.PausedForSaving()});
+        return true;
+    });
+    const std::vector<uint8_t> bytes = Bytes(game);
+    EXPECT_EQ(seen, (std::vector<std::pair<float, bool>>{{0.0f, true}}));
+    EXPECT_EQ(game.Clock().GetSpeed(), 2.0f);
+    EXPECT_FALSE(game.PausedForSaving());
+
+    Game loaded;
+    auto watch = std::make_unique<PauseWatch>();
+    watch->game = &loaded;
+    PauseWatch& seenOnLoad = *watch;
+    loaded.AdoptWorldHooks(std::move(watch));
+    ASSERT_TRUE(LoadGameFromMemory(loaded, bytes));
+    EXPECT_EQ(seenOnLoad.seen, (std::vector<std::pair<float, bool>>{{0.0f, true}}));
+    EXPECT_EQ(loaded.Clock().GetSpeed(), 2.0f);
+    EXPECT_FALSE(loaded.PausedForSaving());
+}
+
 // The session section's trailing chunk "cont": its offset in a saved game.
 size_t ContinuationChunk(const std::vector<uint8_t>& bytes) {
     size_t section = TopChunks(bytes)[10].second;

@@ -73,19 +73,22 @@ cmp -s "$work/towns" "$work/towns-bare" || fail "the house pictures changed how 
     fail "the towns chose their house looks without the installed pictures"
 
 # A game loaded from the autosave written at the year's end goes on as the
-# game that wrote it: on a 256 x 256 map the year ends after 36000 frames
-# of 25 ms (the autosave's game time tells its frame), and the autosave
-# loaded and run to frame 38000 ends on the straight run's world.
-auto() { "$game" --headless "$@" > /dev/null 2>&1; }
-auto --new --seed 5 --generate 256 --ticks 38000 --autosave "$work/auto" --save "$work/auto-straight.mds" ||
+# game that wrote it. The year ends after 900000 ms of game time: at 250 ms
+# a frame (several date steps a tick, the year's end among them) that is
+# frame 3600; the autosave's game time tells its frame, and the autosave
+# loaded and run to frame 3800 ends on the straight run's world. Under the
+# sanitizers frames of a second end the year at frame 900.
+if [ -n "${MD_SANITIZED:-}" ]; then frame_ms=1000 frames=1000; else frame_ms=250 frames=3800; fi
+auto() { "$game" --headless --frame-ms "$frame_ms" "$@" > /dev/null 2>&1; }
+auto --new --seed 5 --generate 64 --ticks "$frames" --autosave "$work/auto" --save "$work/auto-straight.mds" ||
     fail "autosaving game: exit $?"
 autosave=$(ls "$work/auto/save/"*_map_*.mds 2>/dev/null | head -n 1)
 if [ -z "$autosave" ]; then
     fail "no autosave was written at the year's end"
 else
     at=$("$game" --headless --load "$autosave" --ticks 0 2>/dev/null | sed -n 's/.*game time \([0-9]*\) ms.*/\1/p')
-    [ -n "$at" ] && [ $((at % 25)) -eq 0 ] || fail "the autosave's game time ${at:-?} is not a frame's end"
-    auto --load "$autosave" --ticks $((38000 - ${at:-0} / 25)) --save "$work/auto-on.mds" ||
+    [ -n "$at" ] && [ $((at % frame_ms)) -eq 0 ] || fail "the autosave's game time ${at:-?} is not a frame's end"
+    auto --load "$autosave" --ticks $((frames - ${at:-0} / frame_ms)) --save "$work/auto-on.mds" ||
         fail "game loaded from the autosave: exit $?"
     [ "$("$tool" game hash "$work/auto-straight.mds")" = "$("$tool" game hash "$work/auto-on.mds")" ] ||
         fail "the game loaded from its autosave differs from the one that wrote it"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # mdtool island: make draws the same file from the same seed; list shows
 # the digits and sizes of an installation's islands and which ones load;
-# check passes a sound island and fails a damaged one.
+# check passes a sound island and fails a damaged one; test loads every
+# island of an installation and names the ones that fail.
 . "$(dirname "$0")/lib/common.sh"
 
 mkdir -p "$work/inst/Islands"
@@ -40,4 +41,14 @@ grep -q "1111_dir" <<<"$list" && fail "a folder was listed"
     fail "check of a sound island"
 "$tool" island check "$isl/1211_cut.mdi" >/dev/null 2>"$work/err" && fail "check passed a cut island"
 grep -q "refused" "$work/err" || fail "check gave no reason: $(cat "$work/err")"
+
+# The island test loads every island file of an installation: the cut one
+# fails, named; without it every one passes.
+"$tool" island test "$work/inst" >"$work/test" 2>&1 && fail "the island test passed a cut island"
+grep -q "Fehler in Insel-Datei: 1211_cut.mdi" "$work/test" || fail "the island test did not name the cut island:
+$(cat "$work/test")"
+grep -q "^1 of [0-9]* island files failed" "$work/test" || fail "island test said: $(cat "$work/test")"
+rm "$isl/1211_cut.mdi"
+"$tool" island test "$work/inst" >"$work/test" 2>&1 || fail "the island test failed sound islands: $(cat "$work/test")"
+"$tool" island test "$work/none" >/dev/null 2>&1 && fail "the island test passed a folder without islands"
 finish

@@ -42,7 +42,8 @@ for bad in odd cut; do
 done
 "$tool" world demo --size 95 64 --out "$work/x.mds" 2>/dev/null && fail "odd demo size accepted"
 
-# The game's own saved games: info and resave read them too (resave writes
+# The game's own saved games: info, check and resave read them too (check
+# finds a generated game sound; resave writes
 # a saved game again), a cut one is refused in one line naming its kind,
 # and run says it takes world files.
 game="$(dirname "$tool")/marrowdale"
@@ -54,6 +55,9 @@ if [ -x "$game" ]; then
         grep -qxF "$line" <<<"$info" || fail "info of a saved game lacks '$line':
 $info"
     done
+    "$tool" world check "$work/game.mds" | grep -qxF \
+        "stale route reservations 0, decoration cells sound, terrain blocks sound" ||
+        fail "check of a sound saved game: $("$tool" world check "$work/game.mds" 2>&1)"
     "$tool" world resave "$work/game.mds" "$work/game2.mds" || fail "resave of a saved game: exit $?"
     [ "$("$tool" game hash "$work/game.mds")" = "$("$tool" game hash "$work/game2.mds")" ] ||
         fail "a resaved game differs"

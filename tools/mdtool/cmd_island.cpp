@@ -12,6 +12,7 @@
 #include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
+#include "world/world_warnings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -24,7 +25,7 @@ namespace {
 
 constexpr const char* kIslandUsage =
     "island make --digits DDDD --seed S --size W H --out FILE [--db FILE] | island list INSTALLDIR | "
-    "island check FILE [--db FILE]";
+    "island check FILE [--db FILE] | island test INSTALLDIR [--db FILE]";
 constexpr const char* kDefaultDatabase = "gamedata/config/MDConfig.gen";
 // The default data's terrain rows: land, water, and land on which nothing
 // may be built.
@@ -298,6 +299,23 @@ int Check(const Args& args) {
     return cells && blocks ? 0 : 1;
 }
 
+// Every island file of an installation loaded as the world and its terrain
+// blocks checked, as the developers' island test runs it.
+int Test(const Args& args) {
+    if (args.size() != 2)
+        return Usage(kIslandUsage);
+    InstallPath() = args[1];
+    std::string folder;
+    const size_t files = ListIslandFiles(folder).size();
+    if (folder.empty())
+        return Fail(args[1] + " has no folder " + kIslandFolder);
+    const uint32_t failed = TestIslandFiles();
+    std::printf("%u of %zu island files failed\n", failed, files);
+    if (failed != 0)
+        std::printf("the last: %s\n", LastWorldWarning().c_str());
+    return failed == 0 ? 0 : 1;
+}
+
 int Island(const Args& input) {
     Args args = input;
     std::string db = TakeDatabaseOption(args);
@@ -305,10 +323,12 @@ int Island(const Args& input) {
         return Usage(kIslandUsage);
     if (args[0] == "list")
         return List(args);
-    if (args[0] != "make" && args[0] != "check")
+    if (args[0] != "make" && args[0] != "check" && args[0] != "test")
         return Usage(kIslandUsage);
     if (!LoadDatabase(db))
         return Fail(db + " does not give the terrain rows of land and water");
+    if (args[0] == "test")
+        return Test(args);
     return args[0] == "make" ? Make(args) : Check(args);
 }
 

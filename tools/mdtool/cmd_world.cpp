@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "world/building.h"
 #include "world/game_clock.h"
+#include "world/map_check.h"
 #include "world/object_manager.h"
 #include "world/world_errors.h"
 #include "world/world_map.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr const char* kWorldUsage =
     "world demo --size W H --seed S --out FILE [--db FILE] | world resave IN OUT "
     "[--db FILE] | world info FILE [--db FILE] | world run FILE --months N --out FILE2 [--db FILE] "
-    "(info and resave take world files and saved games)";
+    "| world check FILE [--db FILE] (info, resave and check take world files and saved games)";
 constexpr const char* kDefaultDatabase = "gamedata/config/MDConfig.gen";
 constexpr uint32_t kLand = 1, kWater = 2, kRock = 3;
 
@@ -272,6 +273,28 @@ int Info(const Args& args) {
     return 0;
 }
 
+// The developers' map checks on a world file or a saved game: route
+// reservations of moving objects that stand elsewhere are cleared, and the
+// decoration cells and terrain blocks are checked (and repaired in memory).
+int Check(const Args& args) {
+    if (args.size() != 2)
+        return Usage(kWorldUsage);
+    std::unique_ptr<ToolGame> tool;
+    if (LooksLikeSavedGame(args[1])) {
+        tool = std::make_unique<ToolGame>();
+        if (!LoadSavedGame(*tool, args[1]))
+            return 1;
+    } else if (!LoadFrom(args[1])) {
+        return Fail(args[1] + ": " + LastWorldError());
+    }
+    const uint32_t cleared = ClearStaleRouteReservations();
+    const bool cells = MapCheck::CheckCells();
+    const bool blocks = MapCheck();
+    std::printf("stale route reservations %u, decoration cells %s, terrain blocks %s\n", cleared,
+                cells ? "sound" : "repaired", blocks ? "sound" : "repaired");
+    return cleared == 0 && cells && blocks ? 0 : 1;
+}
+
 int Run(const Args& args) {
     uint32_t months = 0;
     std::string out;
@@ -314,6 +337,8 @@ int World(const Args& input) {
         return Info(args);
     if (args[0] == "run")
         return Run(args);
+    if (args[0] == "check")
+        return Check(args);
     return Usage(kWorldUsage);
 }
 

@@ -1,0 +1,143 @@
+// The game assembled as the program assembles it installs every hook that
+// the world and the loop call, whether the game is new, loaded or on a
+// generated map: a hook left empty falls back to a quiet default (a one-tile
+// decoration, no cost shown, no factory events) without a word.
+#include "economy/new_world.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "tests/economy/shipped_game.h"
+#include "view/screen_effects.h"
+#include "world/game_clock.h"
+#include "world/special_events.h"
+#include "world/static_object_services.h"
+#include "world/world.h"
+#include "world/world_services.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names of the hooks the world and the loop call that are empty.
+std::vector<std::string> EmptyHooks(const World& world) {
+    const WorldServices& s = world.services;
+    const StaticObjectServices& st = world.staticServices;
+    const SpecialEvents::Hooks& e = world.specialEventHooks;
+    const std::pair<const char*, bool> hooks[] = {
+        {"isNetworkGame", bool(s.isNetworkGame)},
+        {"dateStepTime", bool(s.dateStepTime)},
+        {"postPlaceDecoration", bool(s.postPlaceDecoration)},
+        {"vehicleBrokeDown", bool(s.vehicleBrokeDown)},
+        {"stationAtTile", bool(s.stationAtTile)},
+        {"stationConnectionMask", bool(s.stationConnectionMask)},
+        {"stationLayoutArea", bool(s.stationLayoutArea)},
+        {"factoryPreviewSize", bool(s.factoryPreviewSize)},
+        {"hallPreviewSize", bool(s.hallPreviewSize)},
+        {"cityCount", bool(s.cityCount)},
+        {"cityCentre", bool(s.cityCentre)},
+        {"townFactoryOfHouse", bool(s.townFactoryOfHouse)},
+        {"decorationSize", bool(s.decorationSize)},
+        {"invalidateMiniMapRect", bool(s.invalidateMiniMapRect)},
+        {"queueCatchmentMarker", bool(s.queueCatchmentMarker)},
+        {"showAmountAtTile", bool(st.showAmountAtTile)},
+        {"requestObjectRedraw", bool(st.requestObjectRedraw)},
+        {"offerSoundSource", bool(st.offerSoundSource)},
+        {"specialBuildingCount", bool(st.specialBuildingCount)},
+        {"townLinkedObject", bool(st.townLinkedObject)},
+        {"hasFrameFile", bool(st.hasFrameFile)},
+        {"pieceExtent", bool(st.pieceExtent)},
+        {"resetFactoryEvents", bool(e.resetFactoryEvents)},
+        {"factoryEventsMonthly", bool(e.factoryEventsMonthly)},
+        {"announce", bool(e.announce)},
+    };
+    std::vector<std::string> empty;
+    for (const auto& [name, set] : hooks)
+        if (!set)
+            empty.push_back(name);
+    return empty;
+}
+
+class InstalledHooks : public testing::Test {
+protected:
+    void SetUp() override {
+        previous_ = SetGameLogSink([](const std::string&) {});
+        savedInstall_ = InstallPath();
+    }
+    void TearDown() override {
+        InstallPath() = savedInstall_;
+        SetGameLogSink(previous_);
+    }
+
+    GameLogSink previous_;
+    std::string savedInstall_;
+};
+
+TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView().WithPictures()));
+    WorldScope scope(game.GetWorld());
+    EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "new game";
+
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(game, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(game, bytes));
+    EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "loaded game";
+
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = 64;
+    options.seed = 3;
+    ASSERT_TRUE(GenerateNewWorld(game, options));
+    EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
+}
+
+// A running cost booked at a tile (a water tower's month) rises from the
+// tile in a shown game.
+TEST_F(InstalledHooks, AnAmountBookedAtATileRisesFromItInAShownGame) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    const size_t before = ScreenEffectsOf().effects.size();
+    StaticServices().showAmountAtTile(10, 12, -1500);
+    // An amount beyond the text's range shows its limit.
+    StaticServices().showAmountAtTile(10, 12, -(int64_t(1) << 40));
+    EXPECT_EQ(ScreenEffectsOf().effects.size(), before + 2);
+}
+
+// The special events' monthly update lets the factory events take their
+// step first, once, before it plans and starts any special event.
+TEST_F(InstalledHooks, FactoryEventsStepOnceBeforeTheSpecialEvents) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game));
+    WorldScope scope(game.GetWorld());
+    World& world = game.GetWorld();
+    SpecialEvents::Reset();
+    // The last tick of January: the next one starts February, the month in
+    // which the first kind of event starts.
+    GetGameClock()->SetYear(1900);
+    GetGameClock()->AddTicks(749);
+    ASSERT_EQ(GetGameClock()->GetNextMonth(), 1u);
+
+    std::function<void()> installed = world.specialEventHooks.factoryEventsMonthly;
+    ASSERT_TRUE(installed);
+    std::vector<uint32_t> seenAt;
+    uint32_t afterFactories = 0;
+    world.specialEventHooks.factoryEventsMonthly = [&] {
+        seenAt.push_back(world.gameRandom.State());
+        installed();
+        afterFactories = world.gameRandom.State();
+    };
+    const uint32_t before = world.gameRandom.State();
+    game.Hooks().UpdateSpecialEvents();
+    ASSERT_EQ(seenAt.size(), 1u);
+    EXPECT_EQ(seenAt[0], before);
+    // Planning the first kind's events drew from the game's generator after
+    // the factory events' step.
+    EXPECT_NE(world.gameRandom.State(), afterFactories);
+}
+
+} // namespace
