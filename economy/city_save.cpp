@@ -161,7 +161,9 @@ bool City::SerializeCity() {
             // Only a town-centre factory can be a town's own.
             auto* factory = dynamic_cast<Factory*>(BuildingFromId(id));
             centreFactory_ = factory && factory->GetTypeIndex() == kTownCentreFactoryType ? id : 0;
-            if (centreFactory_ == 0)
+            if (centreFactory_ != 0)
+                factory->SetLinkValue(index_);
+            else
                 WorldWarning("towns: town %d names %08x, which is no town-centre factory", index_, id);
         } else if (tag == kTagLayers) {
             if (Loading() && !block)

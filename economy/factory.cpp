@@ -81,14 +81,9 @@ void Factory::FinishSetup() {
 int32_t Factory::GetTownIndex() const {
     if (GetFactoryTyp() != kTownCentreFactoryKind)
         return 0;
+    // The town links its centre when it is made and when it is loaded.
     const City* city = linkValue_ >= 1 && linkValue_ <= kMaxCities ? GetCity(linkValue_) : nullptr;
-    if (city && city->GetCentreFactoryId() == id_)
-        return linkValue_;
-    // A town that made its centre without telling it its index.
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (const City* c = GetCity(i); c && c->GetCentreFactoryId() == id_)
-            return i;
-    return 0;
+    return city && city->GetCentreFactoryId() == id_ ? linkValue_ : 0;
 }
 
 uint32_t Factory::GetTownInhabitants() const {

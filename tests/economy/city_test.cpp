@@ -317,6 +317,31 @@ TEST_F(CityTest, TownsReloadAtTheirIndexes) {
     EXPECT_EQ(SaveSection(), saved);
 }
 
+// The town centre finds its town by its link alone: the town sets it when
+// it is made and again when its "cit4" chunk is loaded (a game saved
+// without the link gets it back).
+TEST_F(CityTest, TheTownCentreIsLinkedToItsTownWhenMadeAndLoaded) {
+    CreateCity(8, 8, 5, 5, 0);
+    City* city = Found(40, 40, 21, 21);
+    ASSERT_NE(city, nullptr);
+    ASSERT_EQ(city->GetIndex(), 2);
+    Grow(*city, 60);
+    ASSERT_GT(city->GetPopulation(), 0u);
+    auto* centre = dynamic_cast<Factory*>(BuildingFromId(city->GetCentreFactoryId()));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->GetLinkValue(), 2);
+    EXPECT_EQ(centre->GetTownIndex(), 2);
+    EXPECT_EQ(centre->GetTownInhabitants(), city->GetPopulation());
+    EXPECT_EQ(centre->GetDisplayName(), city->GetName());
+
+    std::vector<uint8_t> saved = SaveSection();
+    centre->SetLinkValue(0);
+    EXPECT_EQ(centre->GetTownIndex(), 0) << "an unlinked centre belongs to no town";
+    ASSERT_TRUE(LoadSection(saved));
+    EXPECT_EQ(centre->GetLinkValue(), 2);
+    EXPECT_EQ(centre->GetTownInhabitants(), GetCity(2)->GetPopulation());
+}
+
 TEST_F(CityTest, DamagedTownSectionsAreRefused) {
     struct Case {
         const char* what;

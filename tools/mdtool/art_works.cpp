@@ -480,6 +480,25 @@ void AddSigns(Pictures& out) {
     };
     for (int32_t frame : {0, 4, 5})
         out.emplace_back(FileName("signs", 6, frame, 0, 0, "namesign"), sign(frame));
+    // A town's name sign over its centre: a left end (frame 0), a middle
+    // piece laid as often as the name needs (1) and a right end (2), one
+    // board of equal height floating over the tile's point.
+    const auto townSign = [&](int32_t frame) {
+        constexpr int32_t kPieceH = 40, kTop = 6, kBottom = 30, kPieceHotY = 39;
+        const int32_t w = frame == 1 ? 16 : 12;
+        ArtImage image(w, kPieceH);
+        const float l = frame == 0 ? 3.0f : 0.0f, r = frame == 2 ? float(w) - 3.0f : float(w);
+        image.FillPolygon({{l, kTop}, {r, kTop}, {r, kBottom}, {l, kBottom}}, 0xFF5A3E26u);
+        const float il = frame == 0 ? l + 2 : l, ir = frame == 2 ? r - 2 : r;
+        image.FillPolygon({{il, kTop + 2}, {ir, kTop + 2}, {ir, kBottom - 2}, {il, kBottom - 2}},
+                          0xFF8C2A22u);
+        image.Set(0, 0, kKeyColour);
+        image.Set(w - 1, 0, kKeyColour);
+        image.Set(0, kPieceHotY, kKeyColour);
+        return image;
+    };
+    for (int32_t frame : {0, 1, 2})
+        out.emplace_back(FileName("signs", 5, frame, 0, 0, "townsign"), townSign(frame));
     // The markers over a car's cargo icon: an arrow up and an arrow down.
     for (int32_t number : {1, 2}) {
         ArtImage image(16, 16);
