@@ -5,8 +5,8 @@
 # money is the start money plus the year's bookings; every vehicle is seen
 # heading for each stop of its schedule at the save points of a run played
 # in pieces (saved and loaded between them), whose end has the same world
-# hash as a run straight through in another process; the switches and crossings a script lays stand at the
-# end; selling the vehicles frees every station slot and reservation they
+# hash as a run straight through in another process; the switches and
+# crossings a script lays stand at the end; selling the vehicles frees every station slot and reservation they
 # held. Where a scenario's line runs through a tunnel, its vehicles are
 # seen in it at some save point or probe between them; where steam engines
 # pass a water tower, they are seen tanking at it, or with more water than
