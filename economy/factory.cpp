@@ -1,4 +1,5 @@
 #include "economy/factory.h"
+#include "economy/factory_events.h"
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/terrain_tables.h"
@@ -438,6 +439,7 @@ void Factory::ReceiveUnit(int32_t p) {
             InsertOutputs();
             UpdateFactoriesOfKind5And6();
             RefreshStations();
+            PostFactoryNews(kNewsAttractionOpened, x_, y_, int32_t(id_));
         }
         return;
     }
@@ -603,8 +605,11 @@ bool AllAttractionsServed(int32_t owner) {
 void CheckAttractionTimeouts() {
     std::vector<ObjectHandle> doomed;
     for (const Factory* factory : AllFactories())
-        if (factory->AttractionTimedOut())
+        if (factory->AttractionTimedOut()) {
+            PostFactoryNews(kNewsAttractionGivenUp, factory->GetX(), factory->GetY(),
+                            factory->GetTypeIndex());
             doomed.push_back(factory->GetId());
+        }
     for (ObjectHandle id : doomed) {
         UnlinkBuildingFromAllStations(id);
         DeleteMapObject(id);
