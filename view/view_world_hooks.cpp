@@ -9,6 +9,7 @@
 #include "vehicles/vehicle_motion.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
+#include "view/map_view_frame.h"
 #include "view/minimap.h"
 #include "view/object_drawing.h"
 #include "view/screen_effects.h"
@@ -16,9 +17,12 @@
 #include "view/sound_system.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
+#include "world/static_object_services.h"
 #include "world/world.h"
 #include "world/world_services.h"
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace {
@@ -52,6 +56,21 @@ void InstallVehicleStartSound() {
     };
 }
 
+// The world's buildings show what they cost and earn as rising amounts,
+// rebuild the map view's object lists when they change, and a demolished
+// bridge piece goes up in the demolition animation (type 0).
+void InstallBuildingEffects() {
+    StaticObjectServices& statics = StaticServices();
+    statics.showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
+        const int64_t shown = std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX);
+        ShowAmountAtTile(x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
+    };
+    statics.requestObjectRedraw = [] { RequestObjectRedraw(); };
+    statics.demolitionEffect = [](int32_t x, int32_t y) {
+        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, 0, plat::Clock::Millis()));
+    };
+}
+
 } // namespace
 
 void StartPresentation() {
@@ -59,6 +78,7 @@ void StartPresentation() {
     InstallMiniMapHook();
     InstallScrapAnimation();
     InstallVehicleStartSound();
+    InstallBuildingEffects();
     MiniMapOf().PrepareForGame();
     InstallObjectSoundHandOver();
 }
