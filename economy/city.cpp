@@ -307,6 +307,8 @@ void City::CreateCentreFactory() {
     factory->SetOwner(kNeutralOwner);
     factory->SetPosition(centreX_, centreY_);
     factory->SetExtent(1, 1);
+    // The factory finds its town by this index from now on.
+    factory->SetLinkValue(index_);
     centreFactory_ = factory->GetId();
 }
 
@@ -898,12 +900,12 @@ City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t st
     city->growthState_ = kGrowPlanBlock;
     city->lastGridTime_ = -kGridPeriod;
     city->growthTime_ = -60000;
-    city->CreateCentreFactory();
     city->speed_ = 1.0f;
     city->width_ = std::clamp(width % 2 == 0 ? width + 1 : width, 1, kMaxTownSide);
     city->height_ = std::clamp(height % 2 == 0 ? height + 1 : height, 1, kMaxTownSide);
     city->SetStyle(style);
     city->index_ = slot;
+    city->CreateCentreFactory();
     city->SizeTileData();
     City* made = city.get();
     table.slots[size_t(slot)] = std::move(city);

@@ -135,6 +135,8 @@ public:
 
     // The town's chunks, both directions (city_save.cpp).
     bool SerializeCity();
+    // The search layers of the town's grids, both directions.
+    void TransferLayers();
 
 private:
     friend City* CreateCity(int32_t x, int32_t y, int32_t width, int32_t height, int32_t style);

@@ -1,8 +1,11 @@
 // The towns' section of a saved game: the census counters, the town count
 // and indexes, then per town its raw block ("cit1"), its reserved lots
-// ("cit2"), its four priority grids and its plan ("cit3"), the id of its
-// town-centre factory ("cit4") and the search layers of its grids
-// ("cit5"), so that a loaded game searches exactly as the saved one did.
+// ("cit2"), its four priority grids and its plan ("cit3") and the id of its
+// town-centre factory ("cit4"); after the towns one chunk "cit5" with the
+// search layers of every town's grids, so that a loaded game searches
+// exactly as the saved one did, while a reader that knows only the four
+// chunks of a town stays in step. Games saved with "cit5" among a town's
+// own chunks load too.
 #include "economy/city.h"
 
 #include "economy/factory.h"
@@ -27,7 +30,7 @@ constexpr uint32_t kTagLots = ChunkTag("cit2");
 constexpr uint32_t kTagGrids = ChunkTag("cit3");
 constexpr uint32_t kTagFactory = ChunkTag("cit4");
 constexpr uint32_t kTagLayers = ChunkTag("cit5");
-constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory, kTagLayers};
+constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory};
 constexpr uint32_t kBlockBytes = 568;
 constexpr uint32_t kNameBytes = 64;
 constexpr uint32_t kCensusBytes = 20;
@@ -161,13 +164,13 @@ bool City::SerializeCity() {
             // Only a town-centre factory can be a town's own.
             auto* factory = dynamic_cast<Factory*>(BuildingFromId(id));
             centreFactory_ = factory && factory->GetTypeIndex() == kTownCentreFactoryType ? id : 0;
-            if (centreFactory_ == 0)
+            if (centreFactory_ != 0)
+                factory->SetLinkValue(index_);
+            else
                 WorldWarning("towns: town %d names %08x, which is no town-centre factory", index_, id);
         } else if (tag == kTagLayers) {
-            if (Loading() && !block)
-                return;
-            for (CitySiteGrid& grid : grids_)
-                grid.TransferLayers();
+            if (Loading() && block)
+                TransferLayers();
         }
     });
     if (Loading() && ok) {
@@ -183,6 +186,40 @@ bool City::SerializeCity() {
     }
     return ok && !StreamFailed();
 }
+
+void City::TransferLayers() {
+    for (CitySiteGrid& grid : grids_)
+        grid.TransferLayers();
+}
+
+namespace {
+
+// The "cit5" chunk after the towns: the town count, then per town its index
+// and its grids' search layers. Loading stops at the first index that does
+// not name the next town; those towns build their layers afresh.
+void TransferTownLayers(const std::vector<uint32_t>& indexes) {
+    uint32_t tag = kTagLayers;
+    if (Loading()) {
+        if (ChunkBytesLeft() < 8 || PeekChunkTag() != kTagLayers)
+            return;
+        tag = 0;
+    }
+    BeginChunk(tag);
+    uint32_t count = uint32_t(indexes.size());
+    Transfer(count);
+    for (size_t i = 0; i < indexes.size() && i < count && !StreamFailed(); ++i) {
+        uint32_t index = indexes[i];
+        Transfer(index);
+        if (index != indexes[i]) {
+            WorldWarning("towns: the search layers name town %u where town %u stands", index, indexes[i]);
+            break;
+        }
+        GetCity(int32_t(index))->TransferLayers();
+    }
+    EndChunk();
+}
+
+} // namespace
 
 bool SaveCities() {
     const std::array<uint32_t, 5>& census = CityCensus();
@@ -201,6 +238,7 @@ bool SaveCities() {
     for (uint32_t index : indexes)
         if (!GetCity(int32_t(index))->SerializeCity())
             return false;
+    TransferTownLayers(indexes);
     SerializePrivateCarTable();
     return !StreamFailed();
 }
@@ -250,6 +288,7 @@ bool LoadCities() {
             return false;
         }
     }
+    TransferTownLayers(indexes);
     // Saves made before the cars' record end with the towns.
     if (ChunkBytesLeft() > 0)
         SerializePrivateCarTable();

@@ -1,4 +1,5 @@
 #include "economy/factory.h"
+#include "economy/factory_events.h"
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/terrain_tables.h"
@@ -81,14 +82,9 @@ void Factory::FinishSetup() {
 int32_t Factory::GetTownIndex() const {
     if (GetFactoryTyp() != kTownCentreFactoryKind)
         return 0;
+    // The town links its centre when it is made and when it is loaded.
     const City* city = linkValue_ >= 1 && linkValue_ <= kMaxCities ? GetCity(linkValue_) : nullptr;
-    if (city && city->GetCentreFactoryId() == id_)
-        return linkValue_;
-    // A town that made its centre without telling it its index.
-    for (int32_t i = 1; i <= GetCityCount(); ++i)
-        if (const City* c = GetCity(i); c && c->GetCentreFactoryId() == id_)
-            return i;
-    return 0;
+    return city && city->GetCentreFactoryId() == id_ ? linkValue_ : 0;
 }
 
 uint32_t Factory::GetTownInhabitants() const {
@@ -443,6 +439,7 @@ void Factory::ReceiveUnit(int32_t p) {
             InsertOutputs();
             UpdateFactoriesOfKind5And6();
             RefreshStations();
+            PostFactoryNews(kNewsAttractionOpened, x_, y_, int32_t(id_));
         }
         return;
     }
@@ -608,8 +605,11 @@ bool AllAttractionsServed(int32_t owner) {
 void CheckAttractionTimeouts() {
     std::vector<ObjectHandle> doomed;
     for (const Factory* factory : AllFactories())
-        if (factory->AttractionTimedOut())
+        if (factory->AttractionTimedOut()) {
+            PostFactoryNews(kNewsAttractionGivenUp, factory->GetX(), factory->GetY(),
+                            factory->GetTypeIndex());
             doomed.push_back(factory->GetId());
+        }
     for (ObjectHandle id : doomed) {
         UnlinkBuildingFromAllStations(id);
         DeleteMapObject(id);

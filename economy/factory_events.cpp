@@ -107,12 +107,12 @@ FactoryNewsHook& NewsHook() {
     return hook;
 }
 
-void TellNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+} // namespace
+
+void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
     if (NewsHook())
         NewsHook()(kind, x, y, value);
 }
-
-} // namespace
 
 void SetFactoryNewsHook(FactoryNewsHook hook) {
     NewsHook() = std::move(hook);
@@ -146,7 +146,7 @@ bool StartDemandEvent(uint32_t month, uint32_t year) {
         factory->SetEvent(product, factor);
         GetFactoryEventState().events.push_back(
             {uint16_t(month), uint16_t(year + uint32_t(std::max(0, duration))), factory->GetId()});
-        TellNews(1, centre.x, centre.y, product);
+        PostFactoryNews(1, centre.x, centre.y, product);
         return true;
     }
     return false;
@@ -167,7 +167,7 @@ bool TryExpandFactory() {
             continue;
         factory->Expand(directions[GameRandom() % directions.size()]);
         const TilePoint centre = factory->GetCentre();
-        TellNews(2, centre.x, centre.y, int32_t(factory->GetId()));
+        PostFactoryNews(2, centre.x, centre.y, int32_t(factory->GetId()));
         return true;
     }
     return false;
@@ -263,7 +263,7 @@ bool OpenFactoryLine(uint32_t year) {
             continue;
         hooks.postBuildFactory(request);
         GetFactoryEventState().newLine = 0;
-        TellNews(4, x, y, choice.type);
+        PostFactoryNews(4, x, y, choice.type);
         return true;
     }
     return false;
@@ -304,7 +304,7 @@ bool OpenAttractionSite(uint32_t year) {
             FactoryOfTypeWithin(x, y, -1, row->MinimumDistanceToCity) || !hooks.canPlaceFactory(request))
             continue;
         hooks.postBuildFactory(request);
-        TellNews(5, x, y, type);
+        PostFactoryNews(5, x, y, type);
         return true;
     }
     return false;
@@ -343,7 +343,7 @@ void UpdateFactoryEvents() {
     if (!state.newLine) {
         if (int32_t(r % 100) < Probability(2) && YearReached(2, year) && CloseRandomFactory()) {
             state.newLine = 1;
-            TellNews(3, -1, -1, -1);
+            PostFactoryNews(3, -1, -1, -1);
         }
     } else if (int32_t(r % 100) < Probability(3) && YearReached(3, year)) {
         OpenFactoryLine(year);

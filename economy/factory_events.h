@@ -39,8 +39,11 @@ bool TryExpandFactory();
 bool OpenFactoryLine(uint32_t year);
 bool OpenAttractionSite(uint32_t year);
 
-// Where the factory events' news goes: the kind (1 demand, 2 growth,
-// 3 closure, 4 new industry, 5 attraction), the map place (-1 when none)
-// and the product, factory type or factory id. Empty: no news.
+// Where the factories' news goes: the kind (1 demand, 2 growth,
+// 3 closure, 4 new industry, 5 attraction site, 7 attraction opened,
+// 8 attraction site given up, 12 reserve used up), the map place (-1 when
+// none) and the product, factory type or factory id. Empty: no news.
 using FactoryNewsHook = std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value)>;
 void SetFactoryNewsHook(FactoryNewsHook hook);
+void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value);
+inline constexpr uint32_t kNewsAttractionOpened = 7, kNewsAttractionGivenUp = 8, kNewsReserveUsedUp = 12;

@@ -4,6 +4,7 @@
 #include "data/generated/economy_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
+#include "economy/factory_events.h"
 #include "economy/factory_types.h"
 #include "vehicles/harvester.h"
 #include "world/game_clock.h"
@@ -246,6 +247,8 @@ void Factory::ProduceDeposit() {
         record.reserve -= float(n);
         if (float(stock) < c)
             store_.AddQuantity(p, n);
+        if (record.reserve == 0.0f)
+            PostFactoryNews(kNewsReserveUsedUp, x_, y_, int32_t(id_));
     }
 }
 
@@ -263,6 +266,7 @@ void Factory::ProduceWoodCutter() {
                 GetWorldMap().RemoveDecorationAt(uint32_t(trees.x), uint32_t(trees.y));
             } else {
                 record.reserve = -1.0f;
+                PostFactoryNews(kNewsReserveUsedUp, x_, y_, int32_t(id_));
                 continue;
             }
         }

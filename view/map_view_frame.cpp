@@ -15,6 +15,7 @@
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
+#include "view/object_drawing.h"
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
@@ -714,6 +715,7 @@ void ResetFrameLists(MapViewFrame& f) {
     DrawMapOverlay(f);
     DrawTrees(f, f.lists);
     DrawBuildings(f.lists);
+    DrawCityNameSigns();
     // What is queued so far comes back next frame unchanged unless the map
     // did: the engine keeps its order; the movers below are merged in.
     for (int32_t layer = 0; layer < kMapLayers; ++layer)

@@ -3,8 +3,10 @@
 
 #include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
+#include "economy/city.h"
 #include "economy/factory.h"
 #include "engine/draw_layers.h"
+#include "engine/font_manager.h"
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
@@ -112,6 +114,55 @@ int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
     if (!text.empty()) {
         const ScreenPoint p = MapToScreen(x, y);
         QueueScreenString(p.x, p.y, text, 1, 0xFFFFFFFFu);
+    }
+    return n;
+}
+
+// Every town's name sign over its centre tile while the signs are shown:
+// a left end, as many middle pieces as the name and the left end need, a
+// right end, one layer above the buildings, the name centred across them.
+int32_t DrawCityNameSigns() {
+    if (!ObjectDrawSwitchesOf().signs)
+        return 0;
+    constexpr int32_t kTownSign = 5, kTownSignFont = 1, kSignLayer = 2;
+    int32_t n = 0;
+    for (int32_t index = 1; index <= GetCityCount(); ++index) {
+        const City* city = GetCity(index);
+        if (!city)
+            continue;
+        const TiledImage* left = SpriteFetch(kSignKind, kTownSign, 0);
+        const TiledImage* middle = SpriteFetch(kSignKind, kTownSign, 1);
+        const TiledImage* right = SpriteFetch(kSignKind, kTownSign, 2);
+        if (!left || !middle || !right || left->textures.empty() || middle->textures.empty() ||
+            right->textures.empty() || middle->zoomedWidth <= 0)
+            continue;
+        const std::string& name = city->GetName();
+        const int32_t textWidth = FontManager::GetTextWidth(kTownSignFont, name);
+        const int32_t pieces =
+            (textWidth + left->zoomedWidth + middle->zoomedWidth - 1) / middle->zoomedWidth;
+        const int32_t width = left->zoomedWidth + pieces * middle->zoomedWidth + right->zoomedWidth;
+        EngineRect at, footprint;
+        middle->PlaceOnMap(city->GetCentreX(), city->GetCentreY(), at, footprint, 0);
+        const ScreenPoint centre = MapToScreen(city->GetCentreX(), city->GetCentreY());
+        int32_t x = centre.x - width / 2;
+        const uint32_t key = DepthKey(city->GetCentreFactoryId(), 2);
+        const auto queue = [&](const TiledImage* image) {
+            const EngineRect screen{x, at.top, x + image->zoomedWidth, at.top + image->zoomedHeight};
+            x += image->zoomedWidth;
+            n += Engine::QueueSpriteTinted(kSignLayer, TextureHandle(image->textures[0]), 0xFFFFFFFFu, screen,
+                                           footprint, 0, kBlendPlain, 1, key, 0)
+                     ? 1
+                     : 0;
+        };
+        queue(left);
+        for (int32_t i = 0; i < pieces; ++i)
+            queue(middle);
+        queue(right);
+        if (!name.empty()) {
+            const int32_t textHeight = FontManager::GetTextHeight(kTownSignFont);
+            QueueScreenString(centre.x - textWidth / 2, at.top + (middle->zoomedHeight - textHeight) / 2,
+                              name, kTownSignFont, 0xFFFFFFFFu);
+        }
     }
     return n;
 }

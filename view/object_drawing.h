@@ -43,6 +43,10 @@ struct ObjectDrawSwitches {
 };
 ObjectDrawSwitches& ObjectDrawSwitchesOf();
 
+// Every town's name sign while the signs are switched on; the pictures
+// queued.
+int32_t DrawCityNameSigns();
+
 // Fetches a sprite request's picture (null when missing).
 const TiledImage* FetchSpriteRef(const SpriteRef& sprite);
 

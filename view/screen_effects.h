@@ -61,6 +61,7 @@ public:
     void Update(uint32_t) override {}
     void Draw(uint32_t now) override;
     bool IsDone(uint32_t now) const override { return now - start_ > kLifeMs; }
+    int32_t Amount() const { return amount_; }
 
 private:
     int32_t x_, y_, amount_, horizontal_, vertical_;

@@ -57,16 +57,21 @@ void InstallVehicleStartSound() {
     };
 }
 
-// An amount booked at a tile (a building's running cost) rises from it;
-// the catchment preview marks each tile of its ring.
+// An amount booked at a tile (a building's running cost, what it earns)
+// rises from it; the catchment preview marks each tile of its ring; a
+// building that changed its looks is drawn anew; a demolished bridge piece
+// goes up in the demolition animation (type 0).
 void InstallFeedbackHooks() {
-    StaticServices().showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
+    StaticObjectServices& statics = StaticServices();
+    statics.showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
         const int32_t shown = int32_t(std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX));
         ShowAmountAtTile(x, y, shown, 0, 0, plat::Clock::Millis());
     };
     Services().queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
-    // A building that changed its looks is drawn anew.
-    StaticServices().requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
+    statics.requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
+    statics.demolitionEffect = [](int32_t x, int32_t y) {
+        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, 0, plat::Clock::Millis()));
+    };
 }
 
 } // namespace

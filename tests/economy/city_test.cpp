@@ -317,6 +317,31 @@ TEST_F(CityTest, TownsReloadAtTheirIndexes) {
     EXPECT_EQ(SaveSection(), saved);
 }
 
+// The town centre finds its town by its link alone: the town sets it when
+// it is made and again when its "cit4" chunk is loaded (a game saved
+// without the link gets it back).
+TEST_F(CityTest, TheTownCentreIsLinkedToItsTownWhenMadeAndLoaded) {
+    CreateCity(8, 8, 5, 5, 0);
+    City* city = Found(40, 40, 21, 21);
+    ASSERT_NE(city, nullptr);
+    ASSERT_EQ(city->GetIndex(), 2);
+    Grow(*city, 60);
+    ASSERT_GT(city->GetPopulation(), 0u);
+    auto* centre = dynamic_cast<Factory*>(BuildingFromId(city->GetCentreFactoryId()));
+    ASSERT_NE(centre, nullptr);
+    EXPECT_EQ(centre->GetLinkValue(), 2);
+    EXPECT_EQ(centre->GetTownIndex(), 2);
+    EXPECT_EQ(centre->GetTownInhabitants(), city->GetPopulation());
+    EXPECT_EQ(centre->GetDisplayName(), city->GetName());
+
+    std::vector<uint8_t> saved = SaveSection();
+    centre->SetLinkValue(0);
+    EXPECT_EQ(centre->GetTownIndex(), 0) << "an unlinked centre belongs to no town";
+    ASSERT_TRUE(LoadSection(saved));
+    EXPECT_EQ(centre->GetLinkValue(), 2);
+    EXPECT_EQ(centre->GetTownInhabitants(), GetCity(2)->GetPopulation());
+}
+
 TEST_F(CityTest, DamagedTownSectionsAreRefused) {
     struct Case {
         const char* what;
@@ -405,6 +430,49 @@ size_t PayloadOf(const std::vector<uint8_t>& bytes, const char* tag, size_t from
     return at == bytes.end() ? 0 : size_t(at - bytes.begin()) + 8;
 }
 
+// A reader that takes a town's four chunks and its closing chunk, and no
+// more, stays in step from town to town; the search layers follow the
+// towns in a chunk of their own.
+TEST_F(CityTest, EachTownKeepsToItsFourChunksAndTheLayersFollowTheTowns) {
+    for (int32_t i = 0; i < 3; ++i) {
+        City* city = Found(10 + 20 * i, 20, 11, 11);
+        ASSERT_NE(city, nullptr);
+        Grow(*city, 40);
+    }
+    const std::vector<uint8_t> saved = SaveSection();
+    std::string text;
+    uint32_t version = 0;
+    ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(saved)), text, version));
+    uint32_t tag = 0;
+    BeginChunk(tag);
+    uint8_t counters[20];
+    ASSERT_EQ(TransferInChunk(counters, 20), 20u);
+    uint32_t count = 0;
+    ASSERT_EQ(Transfer(count), 4u);
+    ASSERT_EQ(count, 3u);
+    std::vector<uint32_t> indexes;
+    TransferVector(indexes);
+    std::vector<uint32_t> tags;
+    for (uint32_t town = 0; town < count; ++town)
+        for (int chunk = 0; chunk < 5; ++chunk) {
+            uint32_t t = 0;
+            BeginChunk(t);
+            tags.push_back(t);
+            EndChunk();
+        }
+    const std::vector<uint32_t> one = {ChunkTag("cit1"), ChunkTag("cit2"), ChunkTag("cit3"), ChunkTag("cit4"),
+                                       0};
+    std::vector<uint32_t> expected;
+    for (uint32_t town = 0; town < count; ++town)
+        expected.insert(expected.end(), one.begin(), one.end());
+    EXPECT_EQ(tags, expected);
+    EXPECT_EQ(PeekChunkTag(), ChunkTag("cit5"));
+    EndChunk();
+    CloseStream();
+    ASSERT_TRUE(LoadSection(saved));
+    EXPECT_EQ(SaveSection(), saved) << "the layers load back as they were saved";
+}
+
 TEST_F(CityTest, DamagedTownChunksAreRepairedOrRefusedWithALogLine) {
     City* city = Found(20, 20, 15, 15);
     city->SetName("Tarn");
@@ -413,7 +481,7 @@ TEST_F(CityTest, DamagedTownChunksAreRepairedOrRefusedWithALogLine) {
     const std::vector<uint8_t> saved = SaveSection();
     const size_t block = PayloadOf(saved, "cit1") + 4, lots = PayloadOf(saved, "cit2"),
                  grids = PayloadOf(saved, "cit3"), factory = PayloadOf(saved, "cit4") + 4,
-                 layers = PayloadOf(saved, "cit5");
+                 layers = PayloadOf(saved, "cit5") + 8; // after the town count and index
     ASSERT_TRUE(block > 4 && lots && grids && factory > 4 && layers);
     const size_t grid = PayloadOf(saved, "data", grids) + 4;
     struct Case {

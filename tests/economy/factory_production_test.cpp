@@ -319,6 +319,55 @@ TEST_F(FactoryKindsTest, AnAttractionSiteWithoutMaterialIsRemovedInTime) {
     EXPECT_NE(GetFactory(startedId), nullptr) << "one unit delivered keeps a site";
 }
 
+// The factories' own news reaches the news hook: an attraction that opens
+// (kind 7, its id), a site given up for want of material (8, its type), a
+// deposit whose reserve is used up and a woodcutter without trees (12, the
+// factory's id), each once, at the factory's tile.
+TEST_F(FactoryKindsTest, FactoryNewsReachesTheNewsHook) {
+    struct Told {
+        uint32_t kind;
+        int32_t x, y, value;
+        bool operator==(const Told&) const = default;
+    };
+    std::vector<Told> told;
+    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value) {
+        told.push_back({kind, x, y, value});
+    });
+    GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
+    constants->AttractionNoMaterialTimeLimit = 2;
+    constants->WoodCuttingRadius = 2;
+    constants->WoodAmountTable = economy_fixture::MakeTable({{3, 12}});
+
+    Factory& opened = Build(kAttraction, 20, 40);
+    Factory& abandoned = Build(kAttraction, 30, 40);
+    Factory& deposit = Build(kDeposit, 10, 20);
+    Factory& cutter = Build(kWood, 40, 20);
+    const int32_t openedId = int32_t(opened.GetId()), depositId = int32_t(deposit.GetId()),
+                  cutterId = int32_t(cutter.GetId());
+    told.clear();
+    Give(opened, kMetal, 2);
+    GetGameClock()->SetYear(kFirstYear + 3);
+    CheckAttractionTimeouts();
+    (void)abandoned;
+    for (int32_t month = 0; month < 5; ++month) {
+        deposit.MonthlyUpdate();
+        cutter.MonthlyUpdate();
+        while (deposit.TakeUnit(kOre)) {
+        }
+    }
+    const std::vector<Told> expected = {
+        {kNewsAttractionOpened, 20, 40, openedId},
+        {kNewsAttractionGivenUp, 30, 40, kAttraction},
+        {kNewsReserveUsedUp, 40, 20, cutterId},
+        {kNewsReserveUsedUp, 10, 20, depositId},
+    };
+    ASSERT_EQ(told.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(told[i] == expected[i]) << i << ": kind " << told[i].kind << " at " << told[i].x << " "
+                                            << told[i].y << " value " << told[i].value;
+    SetFactoryNewsHook(nullptr);
+}
+
 TEST_F(FactoryKindsTest, TownCentresWantWhatTheirTownsNeed) {
     City* city = CreateCity(10, 10, 9, 9, 0);
     Grow(*city, 300);

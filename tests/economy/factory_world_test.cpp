@@ -24,7 +24,9 @@ protected:
         ASSERT_TRUE(StartShippedGame(game_));
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = 256;
-        options.seed = 5;
+        // A seed whose factory lines take in a mine as well as the
+        // woodland and farm lines.
+        options.seed = 7;
         ASSERT_TRUE(GenerateNewWorld(game_, options));
     }
     void TearDown() override { InstallPath() = "."; }

@@ -1,6 +1,8 @@
 // A new world from the map generator on the default game data: the same
 // seed gives the same saved game, a generated game saves, loads and saves
 // again to the same bytes, and the map holds together afterwards.
+#include "data/generated/economy_tables.h"
+#include "data/generated/terrain_tables.h"
 #include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
@@ -103,6 +105,43 @@ TEST_F(GeneratedWorldTest, TheMapHoldsTogetherWithTownsAndFactories) {
         }
     }
     EXPECT_GT(factories, 0u);
+}
+
+// The islands carry their forests, single trees and rocks, and the
+// generator's decoration pass lays them: thousands on the land of a
+// 256 x 256 map, none on water; the factories that need trees around them
+// find them, so their lines are placed too.
+TEST_F(GeneratedWorldTest, TheLandCarriesTreesAndTheWoodlandFactoriesFindThem) {
+    Generate(5);
+    WorldMap& map = GetWorldMap();
+    uint32_t trees = 0, onWater = 0;
+    for (uint32_t y = 0; y < map.GetHeight(); ++y)
+        for (uint32_t x = 0; x < map.GetWidth(); ++x) {
+            const WorldCell& cell = *map.CellAt(x, y);
+            if (cell.Kind() != kCellDecoration || !(cell.word1 & decoration_bits::kOriginBit))
+                continue;
+            ++trees;
+            const TerrainRow* terrain = TerrainTable::Find(int32_t(cell.TerrainIndex()));
+            onWater += terrain && terrain->IsWater ? 1 : 0;
+        }
+    EXPECT_GT(trees, 3000u);
+    EXPECT_EQ(onWater, 0u);
+
+    std::vector<MapObject*> buildings;
+    GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+    uint32_t woodland = 0;
+    for (MapObject* object : buildings) {
+        const auto* factory = dynamic_cast<Factory*>(object);
+        const FactoryRow* type = factory ? FactoryTable::Find(factory->GetTypeIndex()) : nullptr;
+        const FactoryPlacingTypesRow* placing =
+            type ? FactoryPlacingTypesTable::Find(type->PlacingTyp) : nullptr;
+        if (!placing || placing->NeedsTrees == -1)
+            continue;
+        ++woodland;
+        EXPECT_TRUE(FactoryPlacingTest(factory->GetX(), factory->GetY(), type->PlacingTyp))
+            << factory->GetName();
+    }
+    EXPECT_GT(woodland, 0u) << "no factory that needs trees was placed";
 }
 
 uint32_t TotalPopulation() {

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # The shipped scenarios play headless from their map lines up to the last
 # weeks of the first year. For each: the transport mode of its table line
-# earns money and the company's money is the start money plus the year's
-# bookings; every vehicle is seen heading for each stop of its schedule at
-# the save points of a run played in pieces (saved and loaded between
-# them), whose end has the same world hash as a run straight through in
-# another process; the switches and crossings a script lays stand at the
-# end; selling the vehicles frees every station slot and reservation they
+# earns money, more than it costs to run over the year, and the company's
+# money is the start money plus the year's bookings; every vehicle is seen
+# heading for each stop of its schedule at the save points of a run played
+# in pieces (saved and loaded between them), whose end has the same world
+# hash as a run straight through in another process; the switches and
+# crossings a script lays stand at the end; selling the vehicles frees every station slot and reservation they
 # held. Where a scenario's line runs through a tunnel, its vehicles are
 # seen in it at some save point or probe between them; where steam engines
 # pass a water tower, they are seen tanking at it, or with more water than
@@ -109,6 +109,18 @@ $out"
             fail "$1: no passengers counted as delivered:
 $out"
     fi
+
+    # The line pays for itself: the money at the year's end is above the
+    # money once everything was built and bought (the script's commands are
+    # done within its first 400 ticks).
+    # shellcheck disable=SC2086
+    "$game" --headless --new $options --script "$file" --ticks 400 --save "$w/built.mds" >/dev/null 2>&1 ||
+        { fail "$1: the run to the building: exit $?"; return; }
+    local built
+    built=$("$tool" company "$w/built.mds" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
+    [ -n "$built" ] && [ "$money" -gt "$built" ] ||
+        fail "$1: no operating profit in the first year: money $built once built, $money at the end:
+$out"
 
     # Every vehicle heads for each of its schedule's stops at some save point.
     local schedules vehicles v

@@ -5,10 +5,12 @@
 #include "data/generated/economy_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
+#include "engine/font_manager.h"
 #include "engine/tiled_image.h"
 #include "gameloop/building_commands.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "view/object_drawing.h"
+#include "view/text_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +180,40 @@ TEST_F(FactoryDrawingTest, FencesRunRoundTheSite) {
         DeleteMapObject(f->GetId());
     }
     EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
+}
+
+// A town's name sign: nothing while the signs are off; on, its two ends and
+// enough middle pieces for the name, on the layer above the buildings, none
+// a placeholder, and the name queued over it. A longer name gets a longer
+// sign.
+TEST_F(FactoryDrawingTest, TownNameSignsStretchOverTheirNames) {
+    FontManager::SetDefinitionFile("gamedata/config/fonts.xml");
+    FontManager::Init(true);
+    City* town = CreateCity(12, 12, 5, 5, 0);
+    ASSERT_NE(town, nullptr);
+    const auto drawSign = [&](const std::string& name) {
+        town->SetName(name);
+        ClearLayers();
+        ClearTextQueue();
+        return DrawCityNameSigns();
+    };
+    EXPECT_EQ(drawSign("Ashby"), 0) << "the signs are off";
+    EXPECT_TRUE(TextQueueOf().items.empty());
+    ObjectDrawSwitchesOf().signs = true;
+    const int32_t shortSign = drawSign("Ashby");
+    EXPECT_GE(shortSign, 3);
+    EXPECT_EQ(Items(2).size(), size_t(shortSign));
+    EXPECT_TRUE(Items(1).empty());
+    ASSERT_EQ(TextQueueOf().items.size(), 1u);
+    EXPECT_EQ(TextQueueOf().items[0].text, "Ashby");
+    // The pieces join from the left end to the right end.
+    for (size_t i = 1; i < Items(2).size(); ++i)
+        EXPECT_EQ(Items(2)[i].dest.left, Items(2)[i - 1].dest.right);
+    EXPECT_GT(drawSign("Great Ashby upon the Marsh"), shortSign);
+    EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
+    DeleteAllCities();
+    ObjectDrawSwitchesOf() = {};
+    FontManager::Reset();
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "data/generated/tables.h"
 #include "data/generated/terrain_tables.h"
+#include "tests/shipped_data.h"
 #include "tests/view/null_engine_world.h"
 #include "tests/world/world_fixture.h"
 #include "view/gimmicks.h"
@@ -7,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -369,6 +372,39 @@ TEST_F(GimmicksOnScreenTest, UndrawnExtrasStillDie) {
     EXPECT_EQ(s.list.size(), 1u);
     UpdateGimmicks(1000, GimmickInputs{});
     EXPECT_TRUE(s.list.empty());
+}
+
+// The shipped tables bring extras of their own: walkers on the land and
+// swimmers in the water of a map half land and half sea, each standing on
+// its kind of tile, with pictures of their own.
+TEST_F(GimmicksTest, TheShippedExtrasWalkTheLandAndSwimTheSea) {
+    GimmickTable::Clear();
+    GimmickCategoryTable::Clear();
+    ASSERT_TRUE(LoadShippedDatabase());
+    constexpr uint32_t kShippedLand = 1, kShippedWater = 2;
+    ASSERT_TRUE(TerrainTable::Find(int32_t(kShippedWater)) &&
+                TerrainTable::Find(int32_t(kShippedWater))->IsWater);
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            SetTerrainOfCell(x, y, x < 32 ? kShippedLand : kShippedWater);
+    GimmickAppearances().clear();
+    InitGimmickTileLists();
+    std::set<int32_t> movements;
+    for (uint32_t frame = 0; frame < 20000 && movements.size() < 2; ++frame) {
+        UpdateGimmicks(frame * 20, Inputs());
+        for (Gimmick* g : Live()) {
+            const GimmickRow* row = GimmickTable::Find(g->Type());
+            const GimmickCategoryRow* category = row ? GimmickCategoryTable::Find(row->Category) : nullptr;
+            const auto* onTile = dynamic_cast<TileGimmick*>(g);
+            ASSERT_TRUE(category && onTile) << "type " << g->Type();
+            const bool water = Map().IsWater(uint32_t(onTile->X()), uint32_t(onTile->Y()));
+            EXPECT_EQ(water, category->Movement == 1) << "type " << g->Type();
+            movements.insert(category->Movement);
+        }
+    }
+    EXPECT_EQ(movements, (std::set<int32_t>{0, 1})) << "a walker and a swimmer";
+    DeleteAllGimmicks();
+    ResetAllTables();
 }
 
 } // namespace

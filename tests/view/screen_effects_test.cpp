@@ -4,8 +4,13 @@
 #include "tests/view/null_engine_world.h"
 #include "tests/world/world_fixture.h"
 #include "view/interface_state.h"
+#include "view/map_view_state.h"
 #include "view/screen_effects.h"
 #include "view/text_queue.h"
+#include "view/view_world_hooks.h"
+#include "world/static_object_services.h"
+
+#include <climits>
 
 namespace {
 
@@ -83,6 +88,30 @@ TEST_F(ScreenEffectsTest, AnimationsWaitForTheirStartAndEnd) {
     AddScreenEffect(std::make_unique<AnimationEffect>(0, 0, 1, 1, 1, 0, 0));
     DeleteAllScreenEffects();
     EXPECT_TRUE(ScreenEffectsOf().effects.empty());
+}
+
+// A shown game's buildings reach the effects: a purchase rises as an
+// amount over its tile, a demolished bridge piece plays the demolition
+// animation, and a changed building has the map view rebuild its objects.
+TEST_F(ScreenEffectsTest, TheWorldsBuildingsReachTheEffectsOfAShownGame) {
+    StartPresentation();
+    StaticObjectServices& statics = StaticServices();
+    ASSERT_TRUE(statics.showAmountAtTile && statics.demolitionEffect && statics.requestObjectRedraw);
+    statics.showAmountAtTile(5, 6, -int64_t(1) << 40);
+    ASSERT_EQ(ScreenEffectsOf().effects.size(), 1u);
+    const auto* amount = dynamic_cast<const AmountText*>(ScreenEffectsOf().effects[0].get());
+    ASSERT_NE(amount, nullptr);
+    EXPECT_EQ(amount->Amount(), INT32_MIN) << "a sum beyond the text's range shows its end";
+    statics.demolitionEffect(7, 8);
+    ASSERT_EQ(ScreenEffectsOf().effects.size(), 2u);
+    EXPECT_NE(dynamic_cast<const AnimationEffect*>(ScreenEffectsOf().effects[1].get()), nullptr);
+    MapViewOf().objectRedraw = 0;
+    statics.requestObjectRedraw();
+    EXPECT_EQ(MapViewOf().objectRedraw, 1);
+    DeleteAllScreenEffects();
+    statics.showAmountAtTile = nullptr;
+    statics.demolitionEffect = nullptr;
+    statics.requestObjectRedraw = nullptr;
 }
 
 class TextQueueTest : public NullEngineWorldTest {

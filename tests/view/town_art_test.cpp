@@ -13,18 +13,21 @@
 #include "engine/tiled_image.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "view/installed_pictures.h"
+#include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/object_drawing.h"
 #include "world/building.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/headquarter.h"
+#include "world/island_template.h"
 #include "world/living_building.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
 #include "world/special_building.h"
 #include "world/static_object_services.h"
 #include "world/storage_hall.h"
+#include "world/world_cell.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +224,47 @@ TEST_F(TownArtTest, MountainsOfEveryShapeRiseOverTheirShape) {
     }
     EXPECT_GT(shapes, 0);
     ExpectNoPlaceholders();
+}
+
+// Every decoration the shipped islands carry (forests, single trees,
+// rocks) has a picture of its own standing on one tile, in each of the
+// seasons that the months name.
+TEST_F(TownArtTest, TheIslandsDecorationsHaveTheirPicturesInEverySeason) {
+    std::set<std::pair<int32_t, int32_t>> graphics;
+    InstallPath() = "gamedata";
+    std::string folder;
+    const std::vector<std::string> names = ListIslandFiles(folder);
+    InstallPath() = ".";
+    ASSERT_FALSE(names.empty());
+    for (const std::string& name : names) {
+        IslandTemplate island;
+        ASSERT_TRUE(LoadIsland(folder + "/" + name, &island)) << name;
+        for (const WorldCell& cell : island.cells)
+            if (cell.Kind() == kCellDecoration && (cell.word1 & decoration_bits::kOriginBit)) {
+                const uint32_t graphic =
+                    (cell.word1 >> decoration_bits::kGraphicShift) & decoration_bits::kGraphicMask;
+                graphics.insert({int32_t(graphic >> 8), int32_t(graphic & 0xFF) - 1});
+            }
+    }
+    EXPECT_GE(graphics.size(), 3u) << "trees of two kinds and rocks";
+    std::set<int32_t> seasons;
+    for (int32_t month = 0; month < 12; ++month)
+        seasons.insert(SeasonOfMonth(uint32_t(month)));
+    EXPECT_EQ(seasons.size(), 4u);
+    std::set<TextureHandle> looks;
+    for (const auto& [number, frame] : graphics)
+        for (int32_t season : seasons) {
+            GraphicSets::SetFieldA(uint8_t(season));
+            const TiledImage* image = SpriteFetch(2, number, frame);
+            ASSERT_NE(image, nullptr) << number << " " << frame;
+            EXPECT_EQ(image->footprintX, 1) << number << " " << frame;
+            EXPECT_EQ(image->footprintY, 1) << number << " " << frame;
+            looks.insert(TextureHandle(image->textures.empty() ? 0 : image->textures[0]));
+        }
+    for (const SpriteKey& key : GraphicSets::PlaceholderKeys())
+        ADD_FAILURE() << "placeholder for kind " << int(key.kind) << " number " << key.number << " frame "
+                      << int(key.frame) << " season " << int(key.fieldA);
+    EXPECT_GT(looks.size(), graphics.size()) << "the seasons look different";
 }
 
 } // namespace

@@ -480,6 +480,25 @@ void AddSigns(Pictures& out) {
     };
     for (int32_t frame : {0, 4, 5})
         out.emplace_back(FileName("signs", 6, frame, 0, 0, "namesign"), sign(frame));
+    // A town's name sign over its centre: a left end (frame 0), a middle
+    // piece laid as often as the name needs (1) and a right end (2), one
+    // board of equal height floating over the tile's point.
+    const auto townSign = [&](int32_t frame) {
+        constexpr int32_t kPieceH = 40, kTop = 6, kBottom = 30, kPieceHotY = 39;
+        const int32_t w = frame == 1 ? 16 : 12;
+        ArtImage image(w, kPieceH);
+        const float l = frame == 0 ? 3.0f : 0.0f, r = frame == 2 ? float(w) - 3.0f : float(w);
+        image.FillPolygon({{l, kTop}, {r, kTop}, {r, kBottom}, {l, kBottom}}, 0xFF5A3E26u);
+        const float il = frame == 0 ? l + 2 : l, ir = frame == 2 ? r - 2 : r;
+        image.FillPolygon({{il, kTop + 2}, {ir, kTop + 2}, {ir, kBottom - 2}, {il, kBottom - 2}},
+                          0xFF8C2A22u);
+        image.Set(0, 0, kKeyColour);
+        image.Set(w - 1, 0, kKeyColour);
+        image.Set(0, kPieceHotY, kKeyColour);
+        return image;
+    };
+    for (int32_t frame : {0, 1, 2})
+        out.emplace_back(FileName("signs", 5, frame, 0, 0, "townsign"), townSign(frame));
     // The markers over a car's cargo icon: an arrow up and an arrow down.
     for (int32_t number : {1, 2}) {
         ArtImage image(16, 16);
@@ -662,12 +681,92 @@ void AddLandscapeExtras(Pictures& out) {
     out.emplace_back("gfx/extras/dummy.tga", std::move(dummy));
 }
 
+// The islands' decorations: conifers (1), broadleaf trees (2) and rocks
+// (3), four looks each, in the four seasons of the TreeColor rows (0
+// spring, 1 summer, 2 autumn, 3 winter). Each stands in the middle of its
+// tile: the hotspot is the tile's bottom corner, half a tile below.
+void AddTrees(Pictures& out) {
+    constexpr int32_t kW = 64, kH = 112, kHotX = 32, kHotY = 108, kBase = kHotY - 30;
+    const auto conifer = [&](int32_t look, int32_t season) {
+        ArtImage image(kW, kH);
+        const float height = 52.0f + float(look) * 6.0f, half = 14.0f + float(look % 2) * 3.0f;
+        const float x = float(kHotX) + float(look - 2) * 2.0f;
+        image.FillPolygon(
+            {{x - 2, float(kBase) - 10}, {x + 2, float(kBase) - 10}, {x + 2, kBase}, {x - 2, kBase}},
+            0xFF5A3A22u);
+        static constexpr uint32_t kNeedles[4] = {0xFF2F6B35u, 0xFF245A2Cu, 0xFF2B5A30u, 0xFF2A4C34u};
+        for (int32_t tier = 0; tier < 3; ++tier) {
+            const float bottom = float(kBase) - 8 - float(tier) * height / 4, top = bottom - height / 2;
+            const float w = half * (1.0f - float(tier) * 0.25f);
+            image.FillPolygon({{x, top}, {x + w, bottom}, {x - w, bottom}}, kNeedles[season]);
+            if (season == 3)
+                image.FillPolygon({{x, top},
+                                   {x + w * 0.45f, top + (bottom - top) * 0.45f},
+                                   {x - w * 0.45f, top + (bottom - top) * 0.45f}},
+                                  0xFFF2F4F8u);
+        }
+        image.Set(kHotX, 0, kKeyColour);
+        image.Set(0, kHotY, kKeyColour);
+        return image;
+    };
+    const auto broadleaf = [&](int32_t look, int32_t season) {
+        ArtImage image(kW, kH);
+        const float x = float(kHotX) + float(look - 2) * 2.0f, radius = 15.0f + float(look) * 2.0f;
+        const float cy = float(kBase) - 18 - radius;
+        image.FillPolygon({{x - 3, cy}, {x + 3, cy}, {x + 3, kBase}, {x - 3, kBase}}, 0xFF5E3F26u);
+        if (season == 3) {
+            // Bare branches in winter.
+            for (int32_t b = -2; b <= 2; ++b)
+                image.FillStroke({x, cy + 8}, {x + float(b) * radius / 2.2f, cy - radius * 0.7f}, 1.6f,
+                                 0xFF5E3F26u);
+        } else {
+            static constexpr uint32_t kLeaves[3] = {0xFF6FAE45u, 0xFF3F8A34u, 0xFFC8782Au};
+            image.FillShape(0, 0, kW, kH, kLeaves[season], [&](float px, float py) {
+                const float dx = (px - x) / radius, dy = (py - cy) / (radius * 0.85f);
+                return dx * dx + dy * dy <= 1.0f;
+            });
+            if (season == 0)
+                for (int32_t k = 0; k < 6; ++k)
+                    image.Set(int32_t(x) - 9 + 3 * k, int32_t(cy) - 6 + (k * 7) % 11, 0xFFF4D0E0u);
+        }
+        image.Set(kHotX, 0, kKeyColour);
+        image.Set(0, kHotY, kKeyColour);
+        return image;
+    };
+    const auto rocks = [&](int32_t look, int32_t season) {
+        ArtImage image(kW, kH);
+        const float x = float(kHotX) + float(look - 2) * 3.0f, y = float(kBase) + 4;
+        const float w = 12.0f + float(look) * 2.0f;
+        image.FillPolygon(
+            {{x - w, y}, {x - w * 0.6f, y - 12}, {x + w * 0.2f, y - 16}, {x + w, y - 6}, {x + w * 0.8f, y}},
+            0xFF8A8680u);
+        image.FillPolygon({{x - w * 0.6f, y - 12}, {x + w * 0.2f, y - 16}, {x + w * 0.1f, y - 8}},
+                          0xFFA8A49Cu);
+        if (season == 3)
+            image.FillPolygon({{x - w * 0.6f, y - 12},
+                               {x + w * 0.2f, y - 16},
+                               {x + w * 0.6f, y - 12},
+                               {x - w * 0.2f, y - 10}},
+                              0xFFF2F4F8u);
+        image.Set(kHotX, 0, kKeyColour);
+        image.Set(0, kHotY, kKeyColour);
+        return image;
+    };
+    for (int32_t look = 0; look < 4; ++look)
+        for (int32_t season = 0; season < 4; ++season) {
+            out.emplace_back(FileName("trees", 1, look, season, 0, "conifer"), conifer(look, season));
+            out.emplace_back(FileName("trees", 2, look, season, 0, "broadleaf"), broadleaf(look, season));
+            out.emplace_back(FileName("trees", 3, look, season, 0, "rocks"), rocks(look, season));
+        }
+}
+
 } // namespace
 
 Pictures PaintWorks() {
     Pictures out;
     AddFactories(out);
     AddSigns(out);
+    AddTrees(out);
     AddCompanyIcons(out);
     AddSmoke(out);
     AddExplosions(out);

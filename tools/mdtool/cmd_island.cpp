@@ -9,6 +9,7 @@
 #include "world/island_template.h"
 #include "world/map_check.h"
 #include "world/mountain.h"
+#include "world/world_cell.h"
 #include "world/world_errors.h"
 #include "world/world_map.h"
 #include "world/world_sections.h"
@@ -183,6 +184,52 @@ std::vector<Placed> PlaceMountains(Random& rnd, const IslandTemplate& island, ui
     return placed;
 }
 
+// The decoration graphics the islands carry: two kinds of tree and rocks,
+// each with four looks.
+constexpr uint32_t kConifer = 1, kBroadleaf = 2, kRocks = 3, kDecorationLooks = 4;
+
+// A one-tile decoration of a graphic and look on an island cell.
+void SetDecoration(WorldCell& cell, uint32_t number, uint32_t look) {
+    using namespace decoration_bits;
+    cell.SetKindBits(kCellDecoration);
+    const uint32_t graphic = (number << 8) + look + 1;
+    cell.word1 = (cell.word1 & 0x1FF) | (graphic << kGraphicShift) | kOriginBit | (1u << kColumnShift);
+}
+
+// Forests where a noise field runs high, single trees over the rest of the
+// plain land, rocks on the rocky ground; none where a mountain stands. The
+// draws come from a generator of their own, so that the land and the
+// mountains of a seed stay as they were. Fertile islands carry more wood,
+// and the south more broadleaf trees than conifers.
+void DrawDecorations(IslandTemplate& island, const uint32_t digits[4], uint32_t seed,
+                     const std::vector<uint8_t>& free) {
+    Random rnd(seed ^ 0x7EE5u);
+    const uint32_t w = island.width, h = island.height;
+    LatticeNoise forest(rnd, w, h, 6);
+    const uint32_t forestAbove = digits[2] == 2 ? 135 : 155;
+    const uint32_t broadleafShare = digits[1] == 2 ? 75 : 35;
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const size_t at = size_t(y) * w + x;
+            WorldCell& cell = island.cells[at];
+            if (!free[at])
+                continue;
+            const uint32_t draw = rnd.Next(100), look = rnd.Next(kDecorationLooks);
+            if (cell.TerrainIndex() == kRock) {
+                if (draw < 12)
+                    SetDecoration(cell, kRocks, look);
+                continue;
+            }
+            if (cell.TerrainIndex() != kLand)
+                continue;
+            const bool inForest = forest.At(x, y) > forestAbove;
+            if (draw >= (inForest ? 80u : 4u))
+                continue;
+            SetDecoration(cell, rnd.Next(100) < broadleafShare ? kBroadleaf : kConifer, look);
+        }
+    }
+}
+
 void DrawIsland(IslandTemplate& island, const uint32_t digits[4], uint32_t seed, uint32_t w, uint32_t h) {
     Random rnd(seed);
     uint32_t gw = w / 2, gh = h / 2;
@@ -202,15 +249,21 @@ void DrawIsland(IslandTemplate& island, const uint32_t digits[4], uint32_t seed,
             island.cells[size_t(y) * w + x].SetTerrainIndex(terrain);
         }
     }
-    if (digits[3] != 2)
-        return;
-    for (const Placed& p : PlaceMountains(rnd, island, 1 + w * h / 1500)) {
-        auto mountain = std::make_unique<Mountain>();
-        mountain->SetPosition(p.x, p.y);
-        mountain->SetTemplateIndex(p.templateIndex);
-        mountain->SetGraphicNumber(p.templateIndex);
-        island.mountains.push_back(std::move(mountain));
+    std::vector<uint8_t> free(island.cells.size(), 1);
+    if (digits[3] == 2) {
+        for (const Placed& p : PlaceMountains(rnd, island, 1 + w * h / 1500)) {
+            auto mountain = std::make_unique<Mountain>();
+            mountain->SetPosition(p.x, p.y);
+            mountain->SetTemplateIndex(p.templateIndex);
+            mountain->SetGraphicNumber(p.templateIndex);
+            island.mountains.push_back(std::move(mountain));
+            const MountainShape& shape = *GetMountainTemplate(p.templateIndex);
+            for (int32_t r = -1; r <= shape.rows; ++r)
+                for (int32_t c = -1; c <= shape.columns; ++c)
+                    free[size_t(p.y - shape.anchorY + r) * w + size_t(p.x - shape.anchorX + c)] = 0;
+        }
     }
+    DrawDecorations(island, digits, seed, free);
 }
 
 int Make(const Args& args) {
