@@ -12,9 +12,12 @@
 int64_t DemolishRouteTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, bool priceOnly);
 
 // Demolishes every tile of the rectangle between the two corners (in any
-// order); the summed price. Corners off the map demolish nothing.
+// order); the summed price. Corners off the map demolish nothing. A switch
+// or crossing goes whole, priced once, leaving the track it was laid on.
+// found, when given, counts the things that may be taken (some may cost
+// nothing).
 int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
-                          bool priceOnly);
+                          bool priceOnly, uint32_t* found = nullptr);
 
 // Takes the pieces of a straight line between the two tiles away again,
 // putting back the way that a tentative piece was laid over.
