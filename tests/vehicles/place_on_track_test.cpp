@@ -438,3 +438,52 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereT
         DeleteSignal(sid);
     }
 }
+
+namespace {
+
+// Two ships meeting on open water pass each other; a broken ship, or one
+// ahead bound the same way, holds the other back.
+TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
+    constexpr int32_t kPassingShip = 976;
+    TestVehicleType(kPassingShip, "Passing ship", 2, 1);
+    struct Case {
+        const char* what;
+        uint32_t otherFacing;
+        int32_t otherState;
+        bool moves;
+        int32_t otherAfter;
+    };
+    const Case cases[] = {
+        {"meeting a moving ship", kEast, kStateMoving, true, kStatePassing},
+        {"meeting a ship that waits", kEast, kStateBlockedOnTrack, true, kStateWaitsPassing},
+        {"meeting a ship already passing", kEast, kStatePassing, true, kStatePassing},
+        {"meeting a broken ship", kEast, kStateBroken, false, kStateBroken},
+        {"behind a ship bound the same way", kWest, kStateMoving, false, kStateMoving},
+    };
+    for (const Case& c : cases) {
+        Vehicle* ship = NewTestVehicle(kPassingShip, 0);
+        Vehicle* other = NewTestVehicle(kPassingShip, 0);
+        ASSERT_TRUE(ship && other) << c.what;
+        // The ship at (21, 30) bound west; the other at (20, 30).
+        ship->SetHead(22, 30);
+        ship->SetHead(21, 30);
+        other->SetHead(c.otherFacing == kEast ? 19 : 21, 30);
+        other->SetHead(20, 30);
+        ship->SetState(kStateMoving);
+        other->SetState(c.otherState);
+        for (Vehicle* v : {ship, other}) {
+            v->SetOccupiedLength(1);
+            v->ClaimLanes();
+        }
+        EXPECT_EQ(ship->CanAdvanceTo(20, 30, kWest), c.moves) << c.what;
+        EXPECT_EQ(ship->GetBlockerId(), c.moves ? 0u : other->GetId()) << c.what;
+        EXPECT_EQ(ship->GetState(), c.moves ? kStatePassing : kStateMoving) << c.what;
+        EXPECT_EQ(other->GetState(), c.otherAfter) << c.what;
+        for (Vehicle* v : {ship, other}) {
+            v->ReleaseReservations();
+            DeleteMapObject(v->GetId());
+        }
+    }
+}
+
+} // namespace
