@@ -3,6 +3,7 @@
 // a train holds in front of it, and a road vehicle whose new way turns back
 // onto a lane that another vehicle drives in.
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
@@ -10,8 +11,11 @@
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
 #include "vehicles/vehicle.h"
+#include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -484,6 +488,77 @@ TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
             DeleteMapObject(v->GetId());
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A bus and a town's car on one road see each other: the car waits behind
+// the bus, and the bus behind the car, each with the other as its blocker;
+// a car coming the other way is passed.
+TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
+    constexpr int32_t kCarBus = 977;
+    TestVehicleType(kCarBus, "Road bus", 0, 1);
+    const uint32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    PrivateCarRow* type = PrivateCarTable::GetOrCreateRow(0);
+    const PrivateCarRow kept = *type;
+    type->ConnectionType = kPrivateCarConnectionType;
+    type->RegionCode = 1;
+    type->YearOfIntroduction = 0;
+    type->YearOfDiscard = 100000;
+    type->TravelTimeMsPerSquare = 400;
+    WorldMap& map = GetWorldMap();
+    for (uint32_t x = 5; x <= 15; ++x)
+        map.PlaceTownRoad(x, 10, x == 5 ? 2 : x == 15 ? 8 : 10);
+    ASSERT_TRUE(BeginPrivateCarPass(CurrentGameTimeMs() + 1000000));
+    auto carFacing = [](int32_t x, uint8_t direction) {
+        PrivateCar* car = SpawnPrivateCar(1, x, 10);
+        for (int i = 0; car && car->GetDirection() != direction && i < 100; ++i) {
+            car->ReleaseReservations();
+            car->Init(1, car->GetX(), car->GetY());
+            car->Reserve();
+        }
+        return car && car->GetDirection() == direction ? car : nullptr;
+    };
+    Vehicle* bus = NewTestVehicle(kCarBus, 0);
+    ASSERT_NE(bus, nullptr);
+    // The bus at (9, 10) bound east.
+    bus->SetHead(8, 10);
+    bus->SetHead(9, 10);
+    bus->SetState(kStateMoving);
+    bus->SetOccupiedLength(1);
+    bus->ClaimLanes();
+    bus->SetRoute(Way({{9, 10}, {15, 10}}));
+    bus->SetRoutePosition(1);
+
+    // A car behind the bus, bound east, stays behind it.
+    PrivateCar* behind = carFacing(8, kEast);
+    ASSERT_NE(behind, nullptr);
+    behind->Step();
+    EXPECT_EQ(behind->GetX(), 8);
+    EXPECT_EQ(behind->GetBlockerId(), bus->GetId());
+    DeleteMapObject(behind->GetId());
+
+    // A car ahead of the bus, bound east, holds the bus back; one coming
+    // the other way is passed.
+    struct Case {
+        const char* what;
+        uint8_t facing;
+        bool busMoves;
+    };
+    for (const Case& c : {Case{"a car ahead bound the same way", uint8_t(kEast), false},
+                          Case{"a car coming the other way", uint8_t(kWest), true}}) {
+        PrivateCar* car = carFacing(10, c.facing);
+        ASSERT_NE(car, nullptr) << c.what;
+        EXPECT_EQ(bus->CanAdvanceTo(10, 10, kEast), c.busMoves) << c.what;
+        EXPECT_EQ(bus->GetBlockerId(), c.busMoves ? 0u : car->GetId()) << c.what;
+        DeleteMapObject(car->GetId());
+    }
+    bus->ReleaseReservations();
+    *type = kept;
+    CurrentRegion() = region;
 }
 
 } // namespace
