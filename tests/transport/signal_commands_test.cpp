@@ -250,7 +250,7 @@ TEST_F(SignalCommandTest, SpecialTrackIsLaidOverOwnTrackAndCharged) {
 // leaves it standing. Another company's command, or a train on the piece,
 // takes nothing.
 TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand) {
-    constexpr uint8_t kCrossingType = 1;
+    constexpr uint8_t kShippedSwitch = 0, kCrossingType = 1;
     if (!GetPlayer(1)) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
     }
@@ -272,6 +272,7 @@ TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand
          true},
         {"switch demolished by a side tile", kSwitchType, 10, 5, 0, 11, 6, 11, 6, 0, 0, false, false, true},
         {"crossing demolished", kCrossingType, 12, 25, 0, 12, 25, 12, 25, 0, 0, false, false, true},
+        {"shipped switch demolished", kShippedSwitch, 10, 5, 0, 10, 5, 11, 7, 0, 0, false, false, true},
         {"switch preview cancelled", kSwitchType, 10, 5, 1, 10, 6, 10, 6, 1, 0, false, false, false},
         {"crossing preview cancelled", kCrossingType, 12, 25, 1, 12, 25, 12, 25, 1, 0, false, false, false},
         {"bought switch cancelled", kSwitchType, 10, 5, 0, 10, 5, 10, 5, 1, 0, false, true, false},
