@@ -445,8 +445,10 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
         const ObjectHandle id = map.GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, 0);
         const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
+        // Only a car ahead bound the same way holds the vehicle up: one
+        // coming the other way or crossing gives way itself.
         if (car && car->GetMovingKind() == kMovingKindCar &&
-            !PassesBy(car->GetEntryDirection(0), car->GetExitDirection(0), heading, heading))
+            (car->GetEntryDirection(0) == heading || car->GetExitDirection(0) == heading))
             return id;
     }
     return 0;
