@@ -1,6 +1,7 @@
 #include "transport/route_demolition.h"
 
 #include "transport/build_route_planner.h"
+#include "transport/pathfinder.h"
 #include "transport/route_construction.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
@@ -390,5 +391,48 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
                 record.sub = read.sub == 3 ? (mode == 1 ? 2 : 1) : 0;
             WriteTileBack(record, mode, mode == 1 ? record.trackRow : record.roadRow, false, 0);
         }
+    }
+}
+
+void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
+    WorldMap& map = GetWorldMap();
+    uint32_t previousBack = 0;
+    for (size_t i = 0; i < route.size(); ++i) {
+        const PathStep& step = route[i];
+        const uint32_t back = step.back & 15u;
+        const uint32_t line = i == 0 ? back : (ReverseDirection(uint8_t(previousBack)) | back) & 15u;
+        previousBack = back;
+        const uint32_t x = step.x, y = step.y;
+        if (!map.InMap(x, y))
+            continue;
+        // A platform keeps its station's track.
+        std::vector<PathPoint> run;
+        int32_t owner = -1;
+        if (LoadingAreaRun(x, y, run, owner))
+            continue;
+        if (SpecialTrack* piece = PieceOnTile(x, y)) {
+            if (piece->GetOwner() == int32_t(player))
+                RemoveSpecialTrack(piece);
+            continue;
+        }
+        if (BridgeSpan* span = SpanOnTile(x, y)) {
+            if (span->GetOwner() == int32_t(player))
+                RemoveBridgeChain(span, 1);
+            continue;
+        }
+        if (map.GetCellKind(x, y) != kCellRoute ||
+            (map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & 15) == 0)
+            continue;
+        const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
+        TileEditRecord record = ReadTileEdit(x, y, 1);
+        for (uint32_t d = 0; d < 4; ++d)
+            if (straight & (1u << d))
+                record.owner[d] = kNoDirectionOwner;
+        if (straight > record.mask)
+            continue;
+        record.mask &= ~straight;
+        if (record.mask == 0)
+            record.sub = record.sub == 3 ? 2 : 0;
+        WriteTileBack(record, 1, record.trackRow, false, 0);
     }
 }

@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "transport/pathfinder.h"
 #include "transport/route_construction.h"
+#include "transport/route_demolition.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -312,6 +314,33 @@ TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand
         RemoveSpecialTrack(piece);
         EXPECT_EQ(Snapshot(), before) << c.what;
     }
+}
+
+// A computer company's route is taken away entry by entry: its own straight
+// track goes, its switch goes whole, and another company's track stays.
+TEST_F(SignalCommandTest, ABuiltRouteIsTakenAwayAgain) {
+    Run(BuildSpecialTrackCommand(10, 14, 0, kSwitchType, 2, 0));
+    ASSERT_NE(FindSpecialTrackPiece(10, 14, 0, kSwitchType), nullptr);
+    GetWorldMap().SetEdgeHeights(10, 8, 1, 5);
+    std::vector<PathStep> route;
+    for (uint16_t y = 5; y <= 16; ++y) {
+        PathStep step;
+        step.x = 10;
+        step.y = y;
+        step.back = y == 5 ? 0 : 1;
+        route.push_back(step);
+    }
+    const int64_t spent = Spent();
+    RemoveBuiltRoute(route, 0);
+    const WorldMap& map = GetWorldMap();
+    EXPECT_EQ(FindSpecialTrackPiece(10, 14, 0, kSwitchType), nullptr);
+    for (uint32_t y = 3; y <= 18; ++y) {
+        // The switch's first tile keeps the track put back under it; the
+        // entries after it take theirs.
+        const bool kept = y < 6 || y == 8 || y == 14 || y > 16;
+        EXPECT_EQ(map.GetTrackDirections(10, y), kept ? 5u : 0u) << "y " << y;
+    }
+    EXPECT_EQ(Spent(), spent);
 }
 
 // A committed preview is bought at its full price, and another company's
