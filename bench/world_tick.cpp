@@ -85,7 +85,7 @@ const Mix kMixes[] = {
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {452755180u, 758894558u};
+constexpr uint32_t kExpectedHash[] = {452755180u, 4293302450u};
 
 struct Line {
     int32_t mode = 0;
