@@ -48,7 +48,7 @@
 namespace {
 
 constexpr uint32_t kMapSize = 512;
-constexpr uint32_t kSeed = 4242;
+constexpr uint32_t kSeed = 4243;
 // The bench's own vehicle types, one per mode, past the shipped rows.
 constexpr int32_t kFirstType = 900;
 // A lot: two stations apart by its width less 12 tiles and the way between
@@ -85,7 +85,7 @@ const Mix kMixes[] = {
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {2629742580u, 1151913173u};
+constexpr uint32_t kExpectedHash[] = {2786028144u, 2980887734u};
 
 struct Line {
     int32_t mode = 0;

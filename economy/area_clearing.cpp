@@ -118,4 +118,10 @@ void InstallStationsOnTownLand(Game& game) {
         const auto* factory = dynamic_cast<const Factory*>(&building);
         return factory ? factory->GetFactoryTyp() : -1;
     };
+    // A town keeps one served mark per company slot.
+    hooks.townServed = [](int32_t town, int32_t company) {
+        City* city = GetCity(town);
+        if (city && company >= 0 && company < kCityServiceFlags)
+            city->ServiceFlags()[company] = 1;
+    };
 }

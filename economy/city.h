@@ -19,6 +19,8 @@
 class MapObject;
 
 inline constexpr int32_t kMaxCities = 100;
+// A town's served marks, one per company slot.
+inline constexpr int32_t kCityServiceFlags = 19;
 inline constexpr size_t kMaxCityNameChars = 63;
 // The factory row every town owns for its passengers and mail.
 inline constexpr int32_t kTownCentreFactoryType = 999;
@@ -181,7 +183,7 @@ private:
     float speed_ = 1.0f;
     std::array<uint32_t, kStyleValues> styleValues_{};
     std::array<uint8_t, 52> reserved_{};
-    std::array<uint8_t, 19> serviceFlags_{};
+    std::array<uint8_t, kCityServiceFlags> serviceFlags_{};
     uint8_t roadUpgradeDone_ = 0;
     uint32_t centreFactory_ = 0;
     std::array<CitySiteGrid, 4> grids_;

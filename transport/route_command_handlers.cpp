@@ -94,9 +94,10 @@ CommandOutcome ExecuteRemoveRoute(const RemoveRouteCommand& command) {
         RevertRouteLine(command.startX, command.startY, command.endX, command.endY, mode, slot);
         return CommandOutcome::Accepted();
     }
-    const int64_t price =
-        DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode, slot, true);
-    if (price == 0)
+    uint32_t found = 0;
+    const int64_t price = DemolishRouteRect(command.startX, command.startY, command.endX, command.endY, mode,
+                                            slot, true, &found);
+    if (found == 0)
         return CommandOutcome::Refused("nothing of the player's to remove from (%d, %d) to (%d, %d)",
                                        command.startX, command.startY, command.endX, command.endY);
     if (!player->CanAfford(price))

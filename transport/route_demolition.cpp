@@ -1,8 +1,10 @@
 #include "transport/route_demolition.h"
 
 #include "transport/build_route_planner.h"
+#include "transport/pathfinder.h"
 #include "transport/route_construction.h"
 #include "transport/signals.h"
+#include "transport/special_track.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/prices.h"
@@ -156,14 +158,70 @@ uint32_t ChainKey(BridgeSpan& span) {
     return key;
 }
 
-int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, bool priceOnly,
-                     std::set<uint32_t>* pricedChains) {
+// What a demolition of an area has already dealt with, so that an object
+// over several of its tiles is priced and taken once, and what it found.
+struct AreaPass {
+    std::set<uint32_t> chains;
+    // The tiles of the switches and crossings taken: the track put back
+    // under them stays, as it lay before the piece was laid.
+    std::set<uint64_t> pieceTiles;
+    uint32_t found = 0;
+};
+
+uint64_t TileKey(uint32_t x, uint32_t y) {
+    return (uint64_t(y) << 32) | x;
+}
+
+SpecialTrack* PieceOnTile(uint32_t x, uint32_t y) {
+    return dynamic_cast<SpecialTrack*>(GetWorldMap().FindSpecialTrack(x, y));
+}
+
+bool PieceHoldsVehicle(const SpecialTrack& piece) {
+    for (const auto& [index, entry] : piece.Entries())
+        if (entry.slot[0] != 0 || entry.slot[1] != 0)
+            return true;
+    return false;
+}
+
+// The company's switch or crossing on the tile, priced and, unless only
+// priced, taken away with the track under it put back. 0 for another's
+// piece or one a vehicle stands on.
+int64_t DemolishPiece(SpecialTrack& piece, uint32_t player, bool priceOnly, AreaPass* pass) {
+    if (piece.GetOwner() != int32_t(player) || PieceHoldsVehicle(piece))
+        return 0;
+    if (pass) {
+        const WorldMap& map = GetWorldMap();
+        for (int32_t ly = 0; ly < piece.GetHeight(); ++ly)
+            for (int32_t lx = 0; lx < piece.GetWidth(); ++lx) {
+                const uint32_t tx = uint32_t(piece.GetX() + lx), ty = uint32_t(piece.GetY() + ly);
+                if (map.InMap(tx, ty) && map.GetBuildingAt(tx, ty) == piece.GetId())
+                    pass->pieceTiles.insert(TileKey(tx, ty));
+            }
+        ++pass->found;
+    }
+    const int64_t cost = GetSpecialTrackDemolitionCost(piece.GetType(), piece.GetRouteType());
+    if (!priceOnly) {
+        const bool isSwitch = piece.IsSwitch();
+        RemoveSpecialTrack(&piece);
+        if (isSwitch)
+            GetWorldMap().MarkTrackNetworkChanged();
+    }
+    return cost;
+}
+
+int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, bool priceOnly, AreaPass* pass) {
     WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y) || (mode != 1 && mode != 2))
         return 0;
+    if (pass && pass->pieceTiles.count(TileKey(x, y)))
+        return 0;
+    if (mode == 1) {
+        if (SpecialTrack* piece = PieceOnTile(x, y))
+            return DemolishPiece(*piece, player, priceOnly, pass);
+    }
     if (BridgeSpan* span = OwnSpanAt(x, y, mode, player)) {
         // A chain is priced once however many of its tiles the area holds.
-        if (pricedChains && !pricedChains->insert(ChainKey(*span)).second)
+        if (pass && !pass->chains.insert(ChainKey(*span)).second)
             return 0;
         const int64_t cost = span->GetChainDemolitionCost();
         if (cost != 0 && !priceOnly)
@@ -227,7 +285,9 @@ int64_t DemolishRouteTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player
 }
 
 int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
-                          bool priceOnly) {
+                          bool priceOnly, uint32_t* found) {
+    if (found)
+        *found = 0;
     const WorldMap& map = GetWorldMap();
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 || !map.InMap(uint32_t(x1), uint32_t(y1)) ||
         !map.InMap(uint32_t(x2), uint32_t(y2)))
@@ -235,10 +295,16 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
     const uint32_t x0 = uint32_t(std::min(x1, x2)), xe = uint32_t(std::max(x1, x2));
     const uint32_t y0 = uint32_t(std::min(y1, y2)), ye = uint32_t(std::max(y1, y2));
     int64_t cost = 0;
-    std::set<uint32_t> pricedChains;
+    AreaPass pass;
     for (uint32_t y = y0; y <= ye; ++y)
-        for (uint32_t x = x0; x <= xe; ++x)
-            cost += DemolishTile(x, y, mode, player, priceOnly, &pricedChains);
+        for (uint32_t x = x0; x <= xe; ++x) {
+            const int64_t tile = DemolishTile(x, y, mode, player, priceOnly, &pass);
+            if (tile != 0)
+                ++pass.found;
+            cost += tile;
+        }
+    if (found)
+        *found = pass.found;
     return cost;
 }
 
@@ -251,6 +317,26 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
     const uint32_t x0 = uint32_t(std::min(x1, x2)), xe = uint32_t(std::max(x1, x2));
     const uint32_t y0 = uint32_t(std::min(y1, y2)), ye = uint32_t(std::max(y1, y2));
     const bool alongX = x0 != xe;
+    // One tile of the company's switch or crossing: a piece that was
+    // bought gets its committed route type back and stands finished; a
+    // preview goes.
+    if (mode == 1 && x0 == xe && y0 == ye) {
+        if (SpecialTrack* piece = PieceOnTile(x0, y0)) {
+            if (piece->GetOwner() != int32_t(player))
+                return;
+            const bool isSwitch = piece->IsSwitch();
+            if (piece->CommittedRouteType() >= 0) {
+                piece->SetRouteType(uint32_t(piece->CommittedRouteType()));
+                piece->SetPositionFlag(false);
+                piece->SetCount(false);
+            } else {
+                RemoveSpecialTrack(piece);
+            }
+            if (isSwitch)
+                map.MarkTrackNetworkChanged();
+            return;
+        }
+    }
     // A tentative bridge or tunnel along the line goes first: removed, or
     // given back the row it had before.
     for (uint32_t y = y0; y <= ye; ++y) {
@@ -305,5 +391,48 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
                 record.sub = read.sub == 3 ? (mode == 1 ? 2 : 1) : 0;
             WriteTileBack(record, mode, mode == 1 ? record.trackRow : record.roadRow, false, 0);
         }
+    }
+}
+
+void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
+    WorldMap& map = GetWorldMap();
+    uint32_t previousBack = 0;
+    for (size_t i = 0; i < route.size(); ++i) {
+        const PathStep& step = route[i];
+        const uint32_t back = step.back & 15u;
+        const uint32_t line = i == 0 ? back : (ReverseDirection(uint8_t(previousBack)) | back) & 15u;
+        previousBack = back;
+        const uint32_t x = step.x, y = step.y;
+        if (!map.InMap(x, y))
+            continue;
+        // A platform keeps its station's track.
+        std::vector<PathPoint> run;
+        int32_t owner = -1;
+        if (LoadingAreaRun(x, y, run, owner))
+            continue;
+        if (SpecialTrack* piece = PieceOnTile(x, y)) {
+            if (piece->GetOwner() == int32_t(player))
+                RemoveSpecialTrack(piece);
+            continue;
+        }
+        if (BridgeSpan* span = SpanOnTile(x, y)) {
+            if (span->GetOwner() == int32_t(player))
+                RemoveBridgeChain(span, 1);
+            continue;
+        }
+        if (map.GetCellKind(x, y) != kCellRoute ||
+            (map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & 15) == 0)
+            continue;
+        const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
+        TileEditRecord record = ReadTileEdit(x, y, 1);
+        for (uint32_t d = 0; d < 4; ++d)
+            if (straight & (1u << d))
+                record.owner[d] = kNoDirectionOwner;
+        if (straight > record.mask)
+            continue;
+        record.mask &= ~straight;
+        if (record.mask == 0)
+            record.sub = record.sub == 3 ? 2 : 0;
+        WriteTileBack(record, 1, record.trackRow, false, 0);
     }
 }

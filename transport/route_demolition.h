@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+struct PathStep;
 
 // Demolishes the company's way of the mode (1 track, 2 road) on one tile:
 // its price, and with priceOnly false the tile changed. 0 when nothing of
@@ -12,10 +15,20 @@
 int64_t DemolishRouteTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, bool priceOnly);
 
 // Demolishes every tile of the rectangle between the two corners (in any
-// order); the summed price. Corners off the map demolish nothing.
+// order); the summed price. Corners off the map demolish nothing. A switch
+// or crossing goes whole, priced once, leaving the track it was laid on.
+// found, when given, counts the things that may be taken (some may cost
+// nothing).
 int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
-                          bool priceOnly);
+                          bool priceOnly, uint32_t* found = nullptr);
 
 // Takes the pieces of a straight line between the two tiles away again,
 // putting back the way that a tentative piece was laid over.
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player);
+
+// Takes the company's track of a built route away again, entry by entry in
+// order (each entry's back direction leads to the entry before it): a
+// switch or crossing, or a bridge or tunnel whose end is at the tile, goes
+// whole; a platform of a track station stays; elsewhere the line through
+// the tile loses its directions. Nothing is charged.
+void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player);

@@ -133,6 +133,9 @@ CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     const int32_t x = int32_t(command.x), y = int32_t(command.y);
     SpecialTrack* own = FindSpecialTrackPiece(x, y, command.rotation, command.pieceType, player);
     SpecialTrack* any = own ? own : FindSpecialTrackPiece(x, y, command.rotation, command.pieceType);
+    // Another company's piece is neither previewed over nor rebuilt.
+    if (any && !own)
+        return CommandOutcome::Refused("the piece at (%d, %d) is another company's", x, y);
     if (!any && !CanPlaceSpecialTrack(x, y, command.rotation, command.pieceType, player)) {
         if (command.mode == 1)
             ConstructionChanged() = true;
@@ -166,14 +169,21 @@ CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
         if (!piece)
             return CommandOutcome::Refused("no special track piece can be made");
         piece->SetCount(false);
-    } else {
-        // Replacing a piece charges the difference to what it carried.
-        const int64_t before = GetSpecialTrackConstructionCost(command.pieceType, piece->GetRouteType());
+    } else if (piece->CommittedRouteType() >= 0) {
+        // Replacing a bought piece charges the difference to what it
+        // carried, and the workers lay it anew.
+        const int64_t before =
+            GetSpecialTrackConstructionCost(command.pieceType, piece->CommittedRouteType());
         if (before <= cost)
             cost -= before;
         piece->SetCount(true);
         piece->SetRouteType(uint32_t(routeType));
+    } else {
+        // A preview committed is bought whole.
+        piece->SetCount(false);
+        piece->SetRouteType(uint32_t(routeType));
     }
+    piece->SetSwitchWord(routeType);
     piece->SetPositionFlag(command.mode != 0);
     // A piece laid anew over one that stood is built by the workers.
     if (piece->GetCount() != 0)

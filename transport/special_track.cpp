@@ -351,9 +351,8 @@ uint32_t SpecialTrack::GetUsableDirections(int32_t x, int32_t y) const {
 uint32_t SpecialTrack::GetRouteMask(int32_t x, int32_t y) const {
     if (GetPositionFlag() || GetCount() != 0) {
         // Under construction a switch offers the track that lay under it
-        // until its ways are set; a crossing offers nothing until it is.
-        if (switchWord_ != -1 && (IsSwitch() || GetPositionFlag()))
-            return FinishedRouteMask(x, y);
+        // until the workers have laid it; a crossing offers nothing. (The
+        // switch word keeps the committed route type, not the ways.)
         if (!IsSwitch())
             return 0;
         const uint32_t word = CapturedWord(x, y);

@@ -74,7 +74,19 @@ public:
         return Local(x, y, lx, ly);
     }
     uint32_t GetStateWord() const { return state_; }
+    // The switch word keeps the route type the piece was last committed
+    // with (bought), -1 for a preview never committed: a cancelled preview
+    // over the piece gives that route type back.
     int32_t GetSwitchWord() const { return switchWord_; }
+    void SetSwitchWord(int32_t committedRouteType) { switchWord_ = committedRouteType; }
+    // The route type the piece was bought with, -1 for a preview: a piece
+    // placed finished without a switch word (laid by the route builder or
+    // kept by an older game) counts as bought with the one it carries.
+    int32_t CommittedRouteType() const {
+        return switchWord_ >= 0 && switchWord_ <= 0x7FFFFF ? switchWord_
+               : GetPositionFlag()                         ? -1
+                                                           : GetRouteType();
+    }
 
     // Whether GetNodeId answers what SetNodeId stored: a switch, unless it
     // is being built with its ways unset.

@@ -227,6 +227,9 @@ public:
     void GetTownFactoriesOfGroup(std::set<ObjectHandle>& out) const;
     // The linked buildings that are factories of a kind other than 5.
     void GetLinkedFactories(std::set<ObjectHandle>& out) const;
+    // A vehicle of the company serves the station: the towns of the town
+    // factories (kind 5) of its group count as served by the company.
+    void MarkTownsServed(int32_t company) const;
 
     // The 140-byte block of "sta1" as it is saved.
     std::array<uint8_t, kBlockBytes> BlockImage() const;
@@ -274,6 +277,9 @@ private:
 struct StationHooks {
     // The town whose area holds the tile: its number (0 none) and name.
     std::function<int32_t(int32_t x, int32_t y, std::string& name)> townAt;
+    // The town of the number is served by the company. Empty: nothing is
+    // kept.
+    std::function<void(int32_t town, int32_t company)> townServed;
     // The `FactoryTyp` of a factory building, -1 for other buildings.
     std::function<int32_t(const MapObject& building)> factoryType;
     // Whether the decoration frame exists in a graphic set.

@@ -255,6 +255,22 @@ void Station::GetTownFactoriesOfGroup(std::set<ObjectHandle>& out) const {
             out.insert(station->townFactories_.begin(), station->townFactories_.end());
 }
 
+void Station::MarkTownsServed(int32_t company) const {
+    const StationHooks& hooks = GetStationHooks();
+    if (!hooks.townServed || !hooks.townAt || !hooks.factoryType)
+        return;
+    std::set<ObjectHandle> factories;
+    GetTownFactoriesOfGroup(factories);
+    std::string name;
+    for (const ObjectHandle id : factories) {
+        const MapObject* factory = BuildingFromId(id);
+        if (!factory || hooks.factoryType(*factory) != 5)
+            continue;
+        if (const int32_t town = hooks.townAt(factory->GetX(), factory->GetY(), name); town > 0)
+            hooks.townServed(town, company);
+    }
+}
+
 void Station::GetLinkedFactories(std::set<ObjectHandle>& out) const {
     const StationHooks& hooks = GetStationHooks();
     for (const auto& [id, mask] : linkedBuildings_) {

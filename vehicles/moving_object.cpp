@@ -437,6 +437,23 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q) {
     return (SideIndex(a) + 1) % 4 == SideIndex(b) && a != p && b != q;
 }
 
+ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) const {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) ||
+        map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
+        return 0;
+    for (uint32_t lane = 0; lane < kLanes; ++lane) {
+        const ObjectHandle id = map.GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, 0);
+        const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
+        // Only a car ahead bound the same way holds the vehicle up: one
+        // coming the other way or crossing gives way itself.
+        if (car && car->GetMovingKind() == kMovingKindCar &&
+            (car->GetEntryDirection(0) == heading || car->GetExitDirection(0) == heading))
+            return id;
+    }
+    return 0;
+}
+
 ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level) {
     LaneGrid& grid = Lanes();
     const uint32_t mode = uint32_t(GetConnectionType());
@@ -467,6 +484,10 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
             result = id;
         others[lane] = id;
     }
+    // On a road the towns' cars hold their lanes in the map cells: a road
+    // vehicle waits behind one as behind another vehicle.
+    if (mode == 0 && level == 0 && result == 0)
+        result = RoadCarAt(x, y, heading);
     // Both lanes held by others leave no room, whoever would pass by whom,
     // and no eased mode makes room either.
     if (others[0] != 0 && others[1] != 0)

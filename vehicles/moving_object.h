@@ -100,6 +100,9 @@ public:
     // mode that this object, entering with the heading, would hit; 0 for
     // none. Lanes of objects that are gone or dead are cleared on the way.
     ObjectHandle FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level = 0);
+    // A town's car on the road tile (x, y) that this object, entering with
+    // the heading, would hit; 0 for none.
+    ObjectHandle RoadCarAt(int32_t x, int32_t y, uint32_t heading) const;
     // The first object on the route ahead that blocks this one: every
     // junction tile ahead and then `extra` further tiles are looked at.
     ObjectHandle CheckWayAhead(uint32_t extra);

@@ -294,6 +294,17 @@ ObjectHandle PrivateCar::FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t
             holder->GetConnectionType() != GetConnectionType())
             result = id;
     }
+    // The road vehicles hold their lanes in their own store: a car waits
+    // behind a bus or truck as behind another car.
+    for (uint32_t lane = 0; lane < 2 && result == 0; ++lane) {
+        const ObjectHandle id = GetLaneHolder(0, x, y, lane);
+        MovingObject* holder = id != 0 && id != id_ ? GetMovingObject(id) : nullptr;
+        if (!holder || holder->GetMovingKind() == kMovingKindCar || holder->IsDeadForLanes())
+            continue;
+        const uint32_t h = holder->GetHeadingAt(x, y);
+        if (!PassesBy(h, h, entry, exit))
+            result = id;
+    }
     return result;
 }
 

@@ -27,8 +27,10 @@ constexpr int32_t kNoTrailersKind = 2;
 constexpr int32_t kHorseKind = 1;
 constexpr int32_t kPaddedKind = 18;
 constexpr int32_t kTrailerOffsets[][2] = {{3, 100}, {4, 200}, {kPaddedKind, 300}};
-// The unit of a layout entry without a length.
-constexpr int32_t kDefaultPartLength = int32_t(kQuarterSquares);
+// A layout entry without a length is one square long.
+int32_t DefaultPartLength() {
+    return CarLengthUnit();
+}
 
 // The layout codes of a type; a type without a layout is one unit.
 std::vector<int32_t> LayoutOf(const VehicleRow& row) {
@@ -44,17 +46,17 @@ std::vector<int32_t> LayoutOf(const VehicleRow& row) {
 int32_t LengthEntry(const VehicleRow& row, uint32_t k) {
     const ValueTable& t = row.VehicleLength;
     const int32_t v = k < t.ColumnCount() && t.RowCount() > 0 ? t.IntCell(k, 0) : 0;
-    return v > 0 ? v : kDefaultPartLength;
+    return v > 0 ? v : DefaultPartLength();
 }
 
 int32_t WaggonLength(int32_t waggon) {
     const WaggonsRow* w = WaggonsTable::Find(waggon);
     if (!w)
-        return kDefaultPartLength;
+        return DefaultPartLength();
     const int32_t fromTable = w->VehicleLengthTable.IntCell(0, 0);
     if (fromTable > 0)
         return fromTable;
-    return w->VehicleLength > 0 ? w->VehicleLength : kDefaultPartLength;
+    return w->VehicleLength > 0 ? w->VehicleLength : DefaultPartLength();
 }
 
 // The station stop that decides the cars: n, or the nearest earlier one
@@ -107,7 +109,7 @@ CompositionPart CarPart(uint32_t mode, int32_t unitType, int32_t lastKind, const
         part.type = type;
         const TruckTrailerRow* t = TruckTrailerTable::Find(type);
         part.shownVariant = product != -1 && t && t->ShowsLoadedState ? 1 : 0;
-        part.length = t && t->VehicleLength > 0 ? t->VehicleLength : kDefaultPartLength;
+        part.length = t && t->VehicleLength > 0 ? t->VehicleLength : DefaultPartLength();
         return part;
     }
     part.type = unitType;
@@ -320,8 +322,9 @@ void Vehicle::ComposeFromSchedule() {
 uint32_t Vehicle::GetTrainTiles() const {
     uint64_t quarters = 0;
     for (const MotionRecord& m : motion_)
-        quarters += std::min<uint32_t>(m[kCarLength], 4 * kTrail);
-    return uint32_t(std::max<uint64_t>((quarters + kQuarterSquares - 1) / kQuarterSquares, 1));
+        quarters += std::min<uint32_t>(m[kCarLength], uint32_t(CarLengthUnit()) * kTrail);
+    const uint64_t unit = uint64_t(CarLengthUnit());
+    return uint32_t(std::max<uint64_t>((quarters + unit - 1) / unit, 1));
 }
 
 void Vehicle::RebuildConsistFromSchedule() {

@@ -1,6 +1,7 @@
 #include "vehicles/train_platform.h"
 
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "transport/signals.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
@@ -20,10 +21,16 @@ namespace {
 constexpr uint32_t kHeldPlatformBlockByte = 33;
 
 bool IsLong(const PlatformCar& car) {
-    return car.length > kQuartersPerSquare;
+    return car.length > CarLengthUnit();
 }
 
 } // namespace
+
+int32_t CarLengthUnit() {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    return constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor
+                                                           : kQuartersPerSquare;
+}
 
 uint32_t PieceSquareTime(uint32_t timePerTile, int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
@@ -43,7 +50,8 @@ uint32_t TrailPosition(const std::vector<PlatformCar>& cars, size_t i) {
     int64_t quarters = 0;
     for (size_t j = 0; j <= i; ++j)
         quarters += std::max(cars[j].length, 0);
-    const int64_t position = (quarters + kQuartersPerSquare - 1) / kQuartersPerSquare;
+    const int64_t unit = CarLengthUnit();
+    const int64_t position = (quarters + unit - 1) / unit;
     return uint32_t(std::clamp<int64_t>(position - 1, 0, kMaxTrainCars - 1));
 }
 
@@ -66,7 +74,7 @@ std::array<PlatformTile, kMaxTrainCars> LayPlatformPositions(int32_t x, int32_t 
 }
 
 void SetPlatformCarModes(std::vector<PlatformCar>& cars, uint32_t platformSquares) {
-    int64_t budget = int64_t(kQuartersPerSquare) * platformSquares;
+    int64_t budget = int64_t(CarLengthUnit()) * platformSquares;
     bool flagged = false;
     for (size_t i = 0; i < cars.size() && i < kMaxTrainCars; ++i) {
         PlatformCar& car = cars[i];
@@ -128,6 +136,7 @@ void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, 
     const uint32_t step = std::max<uint32_t>(timePerTile, 1);
     const size_t n = std::min<size_t>(cars.size(), kMaxTrainCars);
     std::array<bool, kMaxTrainCars> marked{};
+    const int32_t unit = CarLengthUnit();
     // Only the milliseconds at which some square ends change anything.
     uint32_t t = lastUpdate;
     while (n > 0 && t <= now) {
@@ -148,25 +157,22 @@ void AdvanceCars(std::vector<PlatformCar>& cars, const std::array<PlatformTile, 
                             if (next.mode == kCarWaits) {
                                 const int32_t deciding =
                                     next.progress >= car.progress ? next.length : car.length;
-                                next.mode =
-                                    deciding < kQuartersPerSquare ? kCarMovesAlone : kCarLongTransition;
+                                next.mode = deciding < unit ? kCarMovesAlone : kCarLongTransition;
                                 next.x = car.x;
                                 next.y = car.y;
                             }
                         } else {
                             marked[i + 1] = true;
-                            const bool nextLong = next.length >= kQuartersPerSquare;
-                            next.mode = nextLong && car.length >= kQuartersPerSquare ? kCarLongTransition
-                                                                                     : kCarMovesAlone;
+                            const bool nextLong = next.length >= unit;
+                            next.mode = nextLong && car.length >= unit ? kCarLongTransition : kCarMovesAlone;
                             next.x = car.x;
                             next.y = car.y;
                         }
                     }
                 }
                 if (car.mode == kCarFollowsTrail) {
-                    const PlatformTile& at = i == 0 && car.length <= kQuartersPerSquare
-                                                 ? positions[0]
-                                                 : positions[TrailPosition(cars, i)];
+                    const PlatformTile& at =
+                        i == 0 && car.length <= unit ? positions[0] : positions[TrailPosition(cars, i)];
                     car.x = at.x;
                     car.y = at.y;
                 } else if (car.mode == kCarLongTransition) {
@@ -225,7 +231,7 @@ std::vector<PlatformCar> CarsOf(const std::vector<Vehicle::MotionRecord>& motion
     for (size_t i = 0; i < motion.size() && i < kMaxTrainCars; ++i) {
         const Vehicle::MotionRecord& m = motion[i];
         PlatformCar car;
-        car.length = int32_t(std::min<uint32_t>(m[kCarLength], 4 * kMaxTrainCars));
+        car.length = int32_t(std::min<uint32_t>(m[kCarLength], uint32_t(CarLengthUnit()) * kMaxTrainCars));
         car.mode = m[kCarMode] <= kCarLongTransition ? m[kCarMode] : uint32_t(kCarFollowsTrail);
         car.start = m[kCarStart];
         car.end = m[kCarEnd];
@@ -391,7 +397,7 @@ void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
     }
     // A short first car is the head: its square is the one just begun.
     MotionRecord& first = motion_[0];
-    if (first[kCarLength] <= kQuarterSquares) {
+    if (first[kCarLength] <= uint32_t(CarLengthUnit())) {
         first[kCarX] = uint32_t(trail_[0].x);
         first[kCarY] = uint32_t(trail_[0].y);
         first[kCarStart] = previous - delay;

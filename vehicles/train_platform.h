@@ -11,8 +11,12 @@
 #include <functional>
 #include <vector>
 
-// Quarter squares per square: cars up to this length are short.
+// Car length units per square where the database sets none.
 inline constexpr int32_t kQuartersPerSquare = 4;
+// Car length units per square: the database's VehicleFieldDivisor, or
+// kQuartersPerSquare where it sets none (or nothing usable). Cars up to
+// this length are short. Every placing, platform and lane rule counts in it.
+int32_t CarLengthUnit();
 inline constexpr uint32_t kMaxTrainCars = 128;
 
 enum PlatformCarMode : uint32_t {
@@ -23,7 +27,7 @@ enum PlatformCarMode : uint32_t {
 };
 
 struct PlatformCar {
-    int32_t length = kQuartersPerSquare; // quarter squares
+    int32_t length = kQuartersPerSquare; // units of CarLengthUnit() a square
     uint32_t mode = kCarFollowsTrail;
     uint32_t start = 0; // game ms of the current square
     uint32_t end = 0;

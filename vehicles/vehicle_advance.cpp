@@ -352,8 +352,21 @@ bool Vehicle::CanAdvanceWater(int32_t x, int32_t y, uint32_t heading) {
         if (!ReserveGoalSlot(*station, wanted))
             return false;
     }
-    SetBlocker(FindVehicleAt(x, y, heading));
-    return GetBlockerId() == 0;
+    // Ships meeting on open water pass each other: only a broken ship, or
+    // one ahead bound the same way, holds this one back.
+    const ObjectHandle holder = FindVehicleAt(x, y, heading);
+    MovingObject* occupant = holder ? GetMovingObject(holder) : nullptr;
+    auto* other = occupant && occupant->GetMovingKind() == kMovingKindVehicle
+                      ? static_cast<Vehicle*>(occupant)
+                      : nullptr;
+    if (!holder || (other && other->GetConnectionType() == kModeWater && other->GetState() != kStateBroken &&
+                    other->GetHeadingAt(x, y) != heading && PassRailOccupant(*this, *other, x, y))) {
+        if (holder)
+            SetState(kStatePassing);
+        return true;
+    }
+    SetBlocker(holder);
+    return false;
 }
 
 void Vehicle::CloseCrossingsAhead() {

@@ -8,6 +8,7 @@
 #include "transport/station_layout.h"
 #include "vehicles/schedule.h"
 #include "vehicles/sub_tile_rect.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "world/bridge_span.h"
@@ -161,8 +162,7 @@ float Vehicle::GetRoadHeading(float p, uint32_t k) const {
 QuarterRect Vehicle::GetShipSortRect(const TrailPoint& a, const TrailPoint& b, const TrailPoint& c, float p,
                                      uint32_t direction, int32_t n) {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    const float divisor =
-        constants && constants->VehicleFieldDivisor > 0 ? float(constants->VehicleFieldDivisor) : 4.0f;
+    const float divisor = float(CarLengthUnit());
     // Unset, the ship is drawn unscaled: its strip is as wide.
     const float scale = constants && constants->ShipScaleFactor > 0.0f ? constants->ShipScaleFactor : 1.0f;
     const float w = 2.0f * float(n) * scale / divisor;

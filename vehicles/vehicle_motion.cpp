@@ -409,11 +409,14 @@ void Vehicle::StationStep() {
             BuildMotionRecords();
     }
     if (GetState() == kStateArrives || GetState() == kStateBlockedAtStation) {
-        if (!GetStationUnderVehicle()) {
+        Station* station = GetStationUnderVehicle();
+        if (!station) {
             SetState(kStateBlockedAtStation);
             ScheduleStep(kVehicleNoWayMs);
             return;
         }
+        // The towns the stop serves count as served by the company.
+        station->MarkTownsServed(GetOwner());
         SetState(kStateUnloading);
     }
     if (GetState() == kStateWaitingInStation)

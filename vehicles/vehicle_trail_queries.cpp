@@ -9,6 +9,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_motion.h"
@@ -39,16 +40,13 @@ bool IsTunnelSpan(const BridgeSpan* span) {
     return span && span->IsTunnel();
 }
 
-// Car length units per trail tile: the database's field divisor, 4 where
-// it sets none (or nothing usable).
 float FieldDivisor() {
-    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    return constants && constants->VehicleFieldDivisor > 0 ? float(constants->VehicleFieldDivisor) : 4.0f;
+    return float(CarLengthUnit());
 }
 
 // A car's length as laid: a stored length past any train's is cut.
 float CarLengthOf(const std::array<uint32_t, Vehicle::kMotionWords>& record) {
-    return float(std::min<uint32_t>(record[kCarLength], 4 * Vehicle::kTrail));
+    return float(std::min<uint32_t>(record[kCarLength], uint32_t(CarLengthUnit()) * Vehicle::kTrail));
 }
 
 // The trail index of a count of tiles: its whole part, within the trail.

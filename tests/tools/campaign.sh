@@ -88,8 +88,10 @@ timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2
     fail "the campaign run ended with $?: $(tail -5 "$work/out")"
 expect "$work/region.json" 'top == ["Idle", "FE_Main", "FE_SelectCountryCampain"]' 'shown["FE_SelectCountryCampain"]'
 expect "$work/missions.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]'
+# The briefing shows the mission's own game: its money as saved.
+saved_money=$("$tool" company gamedata/missions/00_ValleyOmnibus.mds | sed -n 's/^player 0 money \(-*[0-9]*\).*/\1/p')
 expect "$work/briefing.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["paused"]' \
-    'd["money"] == 989904' 'shown["ControlBar"] and shown["UIF_Panel"]'
+    "d[\"money\"] == ${saved_money:-none}" 'shown["ControlBar"] and shown["UIF_Panel"]'
 expect "$work/difficulty.json" 'top == ["Idle", "UIF_mission_difficulty"]' 'd["paused"]'
 expect "$work/play.json" 'top == ["Idle"]' 'd["speed"] == 1 and not d["paused"]' 'd["news"] == 1'
 expect "$work/won.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]' 'd["money"] >= 1000000' \

@@ -10,7 +10,9 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "transport/pathfinder.h"
 #include "transport/route_construction.h"
+#include "transport/route_demolition.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -62,6 +64,7 @@ protected:
         sw->PathTable = Table(2, {0, 0, 0, 1, 0, 2});
         sw->IsSwitch = 1;
         sw->ConstructionCostMultiplier = 3;
+        sw->DemolitionCostMultiplier = 2;
         DeleteAllMapObjects();
         DeleteAllSignals();
         ResetCellRows();
@@ -240,6 +243,130 @@ TEST_F(SignalCommandTest, SpecialTrackIsLaidOverOwnTrackAndCharged) {
         Run(command);
     EXPECT_EQ(BuildingsOf<SpecialTrack>(kSpecialTrackSubtype).size(), 0u);
     EXPECT_EQ(Spent(), cost);
+}
+
+// Switches and crossings go by the demolition and cancel of command 8: a
+// bought piece demolished over any of its tiles goes whole, is charged its
+// demolition and leaves the cells as they were before it was laid; a
+// cancelled preview goes without charge; a cancel over a bought piece
+// leaves it standing. Another company's command, or a train on the piece,
+// takes nothing.
+TEST_F(SignalCommandTest, SwitchesAndCrossingsAreDemolishedAndCancelledByCommand) {
+    constexpr uint8_t kShippedSwitch = 0, kCrossingType = 1;
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    struct Case {
+        const char* what;
+        uint8_t type;
+        uint32_t x, y;
+        uint32_t buildMode;
+        int16_t x1, y1, x2, y2;
+        uint32_t plannerFlag;
+        uint8_t remover;
+        bool occupied;
+        bool stays;
+        bool charged;
+    };
+    const Case cases[] = {
+        {"switch demolished over its footprint", kSwitchType, 10, 5, 0, 10, 5, 11, 7, 0, 0, false, false,
+         true},
+        {"switch demolished by a side tile", kSwitchType, 10, 5, 0, 11, 6, 11, 6, 0, 0, false, false, true},
+        {"crossing demolished", kCrossingType, 12, 25, 0, 12, 25, 12, 25, 0, 0, false, false, true},
+        {"shipped switch demolished", kShippedSwitch, 10, 5, 0, 10, 5, 11, 7, 0, 0, false, false, true},
+        {"switch preview cancelled", kSwitchType, 10, 5, 1, 10, 6, 10, 6, 1, 0, false, false, false},
+        {"crossing preview cancelled", kCrossingType, 12, 25, 1, 12, 25, 12, 25, 1, 0, false, false, false},
+        {"bought switch cancelled", kSwitchType, 10, 5, 0, 10, 5, 10, 5, 1, 0, false, true, false},
+        {"another company's demolition", kSwitchType, 10, 5, 0, 10, 5, 11, 7, 0, 1, false, true, false},
+        {"another company's cancel", kCrossingType, 12, 25, 1, 12, 25, 12, 25, 1, 1, false, true, false},
+        {"a train on the switch", kSwitchType, 10, 5, 0, 10, 5, 11, 7, 0, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int64_t> before = Snapshot();
+        const int64_t money = GetPlayer(0)->GetMoney();
+        const int64_t price = c.buildMode == 0 ? GetSpecialTrackConstructionCost(c.type, 2) : 0;
+        ASSERT_GT(GetSpecialTrackDemolitionCost(c.type, 2), 0) << c.what;
+        Run(BuildSpecialTrackCommand(c.x, c.y, 0, c.type, 2, c.buildMode));
+        SpecialTrack* piece = FindSpecialTrackPiece(int32_t(c.x), int32_t(c.y), 0, c.type);
+        ASSERT_NE(piece, nullptr) << c.what;
+        EXPECT_EQ(money - GetPlayer(0)->GetMoney(), price) << c.what;
+        if (c.occupied)
+            piece->SetCellSlot(int32_t(c.x), int32_t(c.y), 0, 0x100001, 0);
+        RemoveRouteCommand remove(c.x1, c.y1, c.x2, c.y2, 2, c.plannerFlag);
+        remove.SetPlayerId(c.remover);
+        Run(remove);
+        SpecialTrack* after = FindSpecialTrackPiece(int32_t(c.x), int32_t(c.y), 0, c.type);
+        EXPECT_EQ(after != nullptr, c.stays) << c.what;
+        EXPECT_EQ(GetPlayer(1)->GetMoney(), kMoney) << c.what;
+        if (!c.stays) {
+            EXPECT_EQ(Snapshot(), before) << c.what;
+            EXPECT_EQ(money - GetPlayer(0)->GetMoney(),
+                      price + (c.charged ? GetSpecialTrackDemolitionCost(c.type, 2) : 0))
+                << c.what;
+            continue;
+        }
+        EXPECT_EQ(money - GetPlayer(0)->GetMoney(), price) << c.what;
+        ASSERT_EQ(after, piece) << c.what;
+        EXPECT_EQ(after->GetPositionFlag(), c.buildMode != 0) << c.what;
+        if (c.occupied)
+            piece->SetCellSlot(int32_t(c.x), int32_t(c.y), 0, 0, 0);
+        RemoveSpecialTrack(piece);
+        EXPECT_EQ(Snapshot(), before) << c.what;
+    }
+}
+
+// A computer company's route is taken away entry by entry: its own straight
+// track goes, its switch goes whole, and another company's track stays.
+TEST_F(SignalCommandTest, ABuiltRouteIsTakenAwayAgain) {
+    Run(BuildSpecialTrackCommand(10, 14, 0, kSwitchType, 2, 0));
+    ASSERT_NE(FindSpecialTrackPiece(10, 14, 0, kSwitchType), nullptr);
+    GetWorldMap().SetEdgeHeights(10, 8, 1, 5);
+    std::vector<PathStep> route;
+    for (uint16_t y = 5; y <= 16; ++y) {
+        PathStep step;
+        step.x = 10;
+        step.y = y;
+        step.back = y == 5 ? 0 : 1;
+        route.push_back(step);
+    }
+    const int64_t spent = Spent();
+    RemoveBuiltRoute(route, 0);
+    const WorldMap& map = GetWorldMap();
+    EXPECT_EQ(FindSpecialTrackPiece(10, 14, 0, kSwitchType), nullptr);
+    for (uint32_t y = 3; y <= 18; ++y) {
+        // The switch's first tile keeps the track put back under it; the
+        // entries after it take theirs.
+        const bool kept = y < 6 || y == 8 || y == 14 || y > 16;
+        EXPECT_EQ(map.GetTrackDirections(10, y), kept ? 5u : 0u) << "y " << y;
+    }
+    EXPECT_EQ(Spent(), spent);
+}
+
+// A committed preview is bought at its full price, and another company's
+// piece is neither previewed over nor bought again by anyone else.
+TEST_F(SignalCommandTest, APreviewIsBoughtWholeAndAPieceStaysItsOwners) {
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    const int64_t cost = GetSpecialTrackConstructionCost(kSwitchType, 2);
+    Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 1));
+    EXPECT_EQ(Spent(), 0);
+    Run(BuildSpecialTrackCommand(10, 5, 0, kSwitchType, 2, 0));
+    SpecialTrack* piece = FindSpecialTrackPiece(10, 5, 0, kSwitchType);
+    ASSERT_NE(piece, nullptr);
+    EXPECT_EQ(Spent(), cost);
+    EXPECT_EQ(piece->GetCount(), 0);
+    EXPECT_EQ(piece->CommittedRouteType(), 2);
+    for (uint32_t mode : {1u, 0u}) {
+        BuildSpecialTrackCommand other(10, 5, 0, kSwitchType, 2, mode);
+        other.SetPlayerId(1);
+        Run(other);
+    }
+    EXPECT_EQ(piece->GetRouteType(), 2);
+    EXPECT_FALSE(piece->GetPositionFlag());
+    EXPECT_EQ(GetPlayer(1)->GetMoney(), kMoney);
 }
 
 // A piece laid again while its workers are still at it is not queued

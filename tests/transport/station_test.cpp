@@ -638,3 +638,53 @@ TEST_F(StationTest, RoadStopOccupancyCountsWhoStandsWhereAndWhatItHolds) {
     EXPECT_EQ(s->FindFreeLoadArea(false), 0u);
     EXPECT_TRUE(s->IsFree(15));
 }
+
+namespace {
+
+// A vehicle served at a station marks the towns of the town factories
+// (kind 5) of the station and of its linked stations as served by its
+// company; other factories and factories outside a town mark nothing.
+TEST_F(StationTest, AServedStationMarksTheTownsOfItsGroupsTownFactories) {
+    std::map<ObjectHandle, int32_t> types;
+    GetStationHooks().factoryType = [&types](const MapObject& o) {
+        auto it = types.find(o.GetId());
+        return it == types.end() ? -1 : it->second;
+    };
+    // Town 7 west of x 32, town 8 east of it below y 32, no town beyond.
+    GetStationHooks().townAt = [](int32_t x, int32_t y, std::string& name) {
+        name = "T";
+        return x < 32 ? 7 : y < 32 ? 8 : 0;
+    };
+    std::vector<std::pair<int32_t, int32_t>> marks;
+    GetStationHooks().townServed = [&marks](int32_t town, int32_t company) {
+        marks.push_back({town, company});
+    };
+    RegisterMapObjectClass(kCategoryBuilding, 1, [](int32_t) { return std::make_unique<Building>(1); });
+    Station* s = NewStation(kBusStop, 1, 4, 4);
+    Station* linked = NewStation(kBusStop, 1, 40, 4);
+    Station* alone = NewStation(kBusStop, 1, 40, 40);
+    ASSERT_TRUE(s && linked && alone);
+    s->LinkStation(linked->GetId());
+    struct Factory {
+        Station* at;
+        int32_t type, x, y;
+    };
+    for (const Factory& f : {Factory{s, 5, 5, 5}, Factory{s, 6, 6, 40}, Factory{linked, 5, 41, 5},
+                             Factory{linked, 3, 42, 6}, Factory{alone, 5, 45, 45}}) {
+        MapObject* factory = CreateMapObject(kCategoryBuilding, 1);
+        ASSERT_NE(factory, nullptr);
+        factory->SetPosition(f.x, f.y);
+        types[factory->GetId()] = f.type;
+        f.at->LinkBuilding(factory->GetId());
+    }
+    s->MarkTownsServed(2);
+    std::sort(marks.begin(), marks.end());
+    EXPECT_EQ(marks, (std::vector<std::pair<int32_t, int32_t>>{{7, 2}, {8, 2}}));
+    marks.clear();
+    alone->MarkTownsServed(0);
+    EXPECT_TRUE(marks.empty());
+    GetStationHooks().townServed = nullptr;
+    RegisterMapObjectClass(kCategoryBuilding, 1, nullptr);
+}
+
+} // namespace

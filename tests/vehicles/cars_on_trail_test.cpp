@@ -134,6 +134,48 @@ TEST_F(CarsOnTrailTest, OnlyTrainsAreSpreadAndAnUnsetDivisorCountsFour) {
     EXPECT_EQ(std::bit_cast<float>(train->MotionRecords()[2][kCarProgress]), 0.25f);
 }
 
+// The same train measured in four or eight units a square stands alike:
+// the tiles it holds, the square each car follows on and which cars fit a
+// platform all count in the database's unit, as the spreading does.
+TEST_F(CarsOnTrailTest, EveryRuleCountsCarsInTheDatabasesUnit) {
+    struct Case {
+        int32_t divisor;
+        std::vector<uint32_t> lengths;
+    };
+    std::vector<uint32_t> reference;
+    for (const Case& c : {Case{4, {4, 4, 4, 2, 2}}, Case{8, {8, 8, 8, 4, 4}}, Case{0, {4, 4, 4, 2, 2}}}) {
+        SCOPED_TRACE(c.divisor);
+        SetDivisor(c.divisor);
+        Vehicle* train = WithCars(kSpreadTrain, c.lengths);
+        ASSERT_NE(train, nullptr);
+        EXPECT_EQ(train->GetTrainTiles(), 4u);
+        std::vector<PlatformCar> cars;
+        for (const uint32_t length : c.lengths) {
+            PlatformCar car;
+            car.length = int32_t(length);
+            cars.push_back(car);
+        }
+        EXPECT_EQ(TrailPosition(cars, 2), 2u);
+        EXPECT_EQ(TrailPosition(cars, 4), 3u);
+        // Which cars fit platforms of three and four squares: as in four
+        // units a square.
+        std::vector<uint32_t> modes;
+        for (const uint32_t squares : {3u, 4u}) {
+            SetPlatformCarModes(cars, squares);
+            for (const PlatformCar& car : cars)
+                modes.push_back(car.mode);
+        }
+        if (reference.empty())
+            reference = modes;
+        EXPECT_EQ(modes, reference);
+        EXPECT_EQ(modes[3], uint32_t(kCarWaits));
+        EXPECT_EQ(modes[5 + 3], uint32_t(kCarFollowsTrail));
+        train->SpreadCarsOnTrail();
+        EXPECT_EQ(int32_t(train->MotionRecords()[2][kCarX]), train->Trail()[2].x);
+        DeleteMapObject(train->GetId());
+    }
+}
+
 TEST_F(CarsOnTrailTest, ATrainLaidOnTheTrackSpreadsItsCarsBehindTheHead) {
     SetDivisor(4);
     // Track of a route type that trains run on, from x 5 to 40 on row 30.

@@ -26,6 +26,7 @@ constexpr uint32_t kOverlength = 300;
 // bound for them that takes a unit of freight for each car it is asked to
 // carry, and the loading constants of the case.
 struct LoadingWaitWorld : VehicleTestGame {
+    const QuarterSquareCars quarterSquares;
     LoadingWaitWorld() {
         VehicleRow* engine = TestVehicleType(kWaitEngine, "Waiting engine", 1, TestVehicleKind(1));
         engine->TractivePower = 100000;

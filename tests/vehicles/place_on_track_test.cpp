@@ -3,6 +3,7 @@
 // a train holds in front of it, and a road vehicle whose new way turns back
 // onto a lane that another vehicle drives in.
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
@@ -10,8 +11,11 @@
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
 #include "vehicles/vehicle.h"
+#include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -438,3 +442,123 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereT
         DeleteSignal(sid);
     }
 }
+
+namespace {
+
+// Two ships meeting on open water pass each other; a broken ship, or one
+// ahead bound the same way, holds the other back.
+TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
+    constexpr int32_t kPassingShip = 976;
+    TestVehicleType(kPassingShip, "Passing ship", 2, 1);
+    struct Case {
+        const char* what;
+        uint32_t otherFacing;
+        int32_t otherState;
+        bool moves;
+        int32_t otherAfter;
+    };
+    const Case cases[] = {
+        {"meeting a moving ship", kEast, kStateMoving, true, kStatePassing},
+        {"meeting a ship that waits", kEast, kStateBlockedOnTrack, true, kStateWaitsPassing},
+        {"meeting a ship already passing", kEast, kStatePassing, true, kStatePassing},
+        {"meeting a broken ship", kEast, kStateBroken, false, kStateBroken},
+        {"behind a ship bound the same way", kWest, kStateMoving, false, kStateMoving},
+    };
+    for (const Case& c : cases) {
+        Vehicle* ship = NewTestVehicle(kPassingShip, 0);
+        Vehicle* other = NewTestVehicle(kPassingShip, 0);
+        ASSERT_TRUE(ship && other) << c.what;
+        // The ship at (21, 30) bound west; the other at (20, 30).
+        ship->SetHead(22, 30);
+        ship->SetHead(21, 30);
+        other->SetHead(c.otherFacing == kEast ? 19 : 21, 30);
+        other->SetHead(20, 30);
+        ship->SetState(kStateMoving);
+        other->SetState(c.otherState);
+        for (Vehicle* v : {ship, other}) {
+            v->SetOccupiedLength(1);
+            v->ClaimLanes();
+        }
+        EXPECT_EQ(ship->CanAdvanceTo(20, 30, kWest), c.moves) << c.what;
+        EXPECT_EQ(ship->GetBlockerId(), c.moves ? 0u : other->GetId()) << c.what;
+        EXPECT_EQ(ship->GetState(), c.moves ? kStatePassing : kStateMoving) << c.what;
+        EXPECT_EQ(other->GetState(), c.otherAfter) << c.what;
+        for (Vehicle* v : {ship, other}) {
+            v->ReleaseReservations();
+            DeleteMapObject(v->GetId());
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A bus and a town's car on one road see each other: the car waits behind
+// the bus, and the bus behind the car, each with the other as its blocker;
+// a car coming the other way is passed.
+TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
+    constexpr int32_t kCarBus = 977;
+    TestVehicleType(kCarBus, "Road bus", 0, 1);
+    const uint32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    PrivateCarRow* type = PrivateCarTable::GetOrCreateRow(0);
+    const PrivateCarRow kept = *type;
+    type->ConnectionType = kPrivateCarConnectionType;
+    type->RegionCode = 1;
+    type->YearOfIntroduction = 0;
+    type->YearOfDiscard = 100000;
+    type->TravelTimeMsPerSquare = 400;
+    WorldMap& map = GetWorldMap();
+    for (uint32_t x = 5; x <= 15; ++x)
+        map.PlaceTownRoad(x, 10, x == 5 ? 2 : x == 15 ? 8 : 10);
+    ASSERT_TRUE(BeginPrivateCarPass(CurrentGameTimeMs() + 1000000));
+    auto carFacing = [](int32_t x, uint8_t direction) {
+        PrivateCar* car = SpawnPrivateCar(1, x, 10);
+        for (int i = 0; car && car->GetDirection() != direction && i < 100; ++i) {
+            car->ReleaseReservations();
+            car->Init(1, car->GetX(), car->GetY());
+            car->Reserve();
+        }
+        return car && car->GetDirection() == direction ? car : nullptr;
+    };
+    Vehicle* bus = NewTestVehicle(kCarBus, 0);
+    ASSERT_NE(bus, nullptr);
+    // The bus at (9, 10) bound east.
+    bus->SetHead(8, 10);
+    bus->SetHead(9, 10);
+    bus->SetState(kStateMoving);
+    bus->SetOccupiedLength(1);
+    bus->ClaimLanes();
+    bus->SetRoute(Way({{9, 10}, {15, 10}}));
+    bus->SetRoutePosition(1);
+
+    // A car behind the bus, bound east, stays behind it.
+    PrivateCar* behind = carFacing(8, kEast);
+    ASSERT_NE(behind, nullptr);
+    behind->Step();
+    EXPECT_EQ(behind->GetX(), 8);
+    EXPECT_EQ(behind->GetBlockerId(), bus->GetId());
+    DeleteMapObject(behind->GetId());
+
+    // A car ahead of the bus, bound east, holds the bus back; one coming
+    // the other way is passed.
+    struct Case {
+        const char* what;
+        uint8_t facing;
+        bool busMoves;
+    };
+    for (const Case& c : {Case{"a car ahead bound the same way", uint8_t(kEast), false},
+                          Case{"a car coming the other way", uint8_t(kWest), true}}) {
+        PrivateCar* car = carFacing(10, c.facing);
+        ASSERT_NE(car, nullptr) << c.what;
+        EXPECT_EQ(bus->CanAdvanceTo(10, 10, kEast), c.busMoves) << c.what;
+        EXPECT_EQ(bus->GetBlockerId(), c.busMoves ? 0u : car->GetId()) << c.what;
+        DeleteMapObject(car->GetId());
+    }
+    bus->ReleaseReservations();
+    *type = kept;
+    CurrentRegion() = region;
+}
+
+} // namespace

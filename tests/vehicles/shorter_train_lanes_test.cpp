@@ -30,6 +30,7 @@ constexpr int32_t kShortLineX = 20, kShortLineTop = 4, kShortLineBottom = 60;
 constexpr int32_t kShortHeadY = 44;
 
 struct ShorterTrainWorld : VehicleTestGame {
+    const QuarterSquareCars quarterSquares;
     ShorterTrainWorld() {
         for (const auto& [row, quarters] : {std::pair{kShortEngine, 4}, std::pair{kLongEngine, 16}}) {
             VehicleRow* r = TestVehicleType(row, "Short engine", 1, 6);

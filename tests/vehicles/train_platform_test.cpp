@@ -2,12 +2,27 @@
 // how the waiting cars are pulled in when the train moves.
 #include "vehicles/train_platform.h"
 
+#include "data/generated/vehicle_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 namespace {
+
+// Car lengths here are in four units a square, whatever an earlier test
+// left in the database.
+class TrainPlatformTest : public ::testing::Test {
+protected:
+    TrainPlatformTest() : kept_(*VehicleConstantsTable::GetOrCreateRow(0)) {
+        VehicleConstantsTable::GetOrCreateRow(0)->VehicleFieldDivisor = kQuartersPerSquare;
+    }
+    ~TrainPlatformTest() override { *VehicleConstantsTable::GetOrCreateRow(0) = kept_; }
+
+private:
+    VehicleConstantsRow kept_;
+};
 
 std::vector<PlatformCar> Cars(std::vector<int32_t> lengths, std::vector<float> progress = {}) {
     std::vector<PlatformCar> cars;
@@ -27,7 +42,7 @@ std::vector<uint32_t> Modes(const std::vector<PlatformCar>& cars) {
     return modes;
 }
 
-TEST(TrainPlatformTest, CarModesByPlatformLength) {
+TEST_F(TrainPlatformTest, CarModesByPlatformLength) {
     struct Case {
         const char* what;
         uint32_t squares;
@@ -59,7 +74,7 @@ TEST(TrainPlatformTest, CarModesByPlatformLength) {
     }
 }
 
-TEST(TrainPlatformTest, PositionsStayOnThePlatformAndTheMap) {
+TEST_F(TrainPlatformTest, PositionsStayOnThePlatformAndTheMap) {
     // Head at (5, 5) facing east: the train lies to the west.
     auto positions = LayPlatformPositions(5, 5, 1, 3, 64, 64);
     EXPECT_EQ(positions[0].x, 5);
@@ -75,7 +90,7 @@ TEST(TrainPlatformTest, PositionsStayOnThePlatformAndTheMap) {
     EXPECT_EQ(positions[1].y, 2);
 }
 
-TEST(TrainPlatformTest, WaitingCarsArePulledInOneAfterTheOther) {
+TEST_F(TrainPlatformTest, WaitingCarsArePulledInOneAfterTheOther) {
     std::vector<PlatformCar> cars = Cars({4, 4, 4, 4});
     SetPlatformCarModes(cars, 2);
     ASSERT_EQ(Modes(cars), (std::vector<uint32_t>{0, 1, 2, 2}));
@@ -100,7 +115,7 @@ TEST(TrainPlatformTest, WaitingCarsArePulledInOneAfterTheOther) {
     EXPECT_EQ(cars[0].end, 1700u);
 }
 
-TEST(TrainPlatformTest, AStandingTrainKeepsItsWaitingCars) {
+TEST_F(TrainPlatformTest, AStandingTrainKeepsItsWaitingCars) {
     std::vector<PlatformCar> cars = Cars({4, 4, 4, 4});
     SetPlatformCarModes(cars, 2);
     for (PlatformCar& car : cars)
@@ -112,7 +127,7 @@ TEST(TrainPlatformTest, AStandingTrainKeepsItsWaitingCars) {
     EXPECT_EQ(cars[3].mode, 2u);
 }
 
-TEST(TrainPlatformTest, ZeroTimesNeitherHangNorDivide) {
+TEST_F(TrainPlatformTest, ZeroTimesNeitherHangNorDivide) {
     // A time of 0 per square still ends; a square of no length re-times.
     std::vector<PlatformCar> cars = Cars({4, 4});
     const auto positions = LayPlatformPositions(3, 3, 0, 4, 64, 64);
@@ -125,7 +140,7 @@ TEST(TrainPlatformTest, ZeroTimesNeitherHangNorDivide) {
     EXPECT_EQ(cars[0].end - cars[0].start, 200u);
 }
 
-TEST(TrainPlatformTest, RetimingKeepsEachCarsShare) {
+TEST_F(TrainPlatformTest, RetimingKeepsEachCarsShare) {
     std::vector<PlatformCar> cars = Cars({4});
     cars[0].start = 1000;
     cars[0].end = 1400;

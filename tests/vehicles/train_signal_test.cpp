@@ -490,6 +490,7 @@ uint32_t DoubleAtSeven(uint32_t time, int32_t x, int32_t) {
 }
 
 TEST(TrainPieceTimingTest, CarsOnAPieceTakeItsTimeWhenTheyMoveAndWhenTheyAreRetimed) {
+    const QuarterSquareCars quarterSquares;
     // Three short cars following the trail, the second one's next square
     // on the piece.
     std::vector<PlatformCar> cars(3);

@@ -58,6 +58,7 @@ void SetList(ValueTable& t, std::vector<float> values) {
 }
 
 struct TrainTest : VehicleGameTest {
+    const QuarterSquareCars quarterSquares;
     TrainTest() {
         auto type = [](int32_t row, int32_t mode, std::vector<float> layout, std::vector<float> lengths) {
             VehicleRow* r =

@@ -31,6 +31,20 @@ inline uint32_t TrainSafetyTiles() {
     return row ? uint32_t(std::max<int32_t>(row->SafetyDistanceBetweenTrains, 0)) : 0;
 }
 
+// Pins the car length unit to four a square while it lives, for tests
+// whose cars are measured in quarter squares whatever the database says.
+struct QuarterSquareCars {
+    QuarterSquareCars() : kept(*VehicleConstantsTable::GetOrCreateRow(0)) {
+        VehicleConstantsTable::GetOrCreateRow(0)->VehicleFieldDivisor = 4;
+    }
+    ~QuarterSquareCars() {
+        VehicleConstantsTable::GetOrCreateRow(0)->VehicleFieldDivisor = kept.VehicleFieldDivisor;
+    }
+    QuarterSquareCars(const QuarterSquareCars&) = delete;
+    QuarterSquareCars& operator=(const QuarterSquareCars&) = delete;
+    VehicleConstantsRow kept;
+};
+
 // The vehicle kind of a plain test type of the mode: a steam engine on
 // track, a plane in the air, a car on the road and on water.
 constexpr int32_t TestVehicleKind(int32_t mode) {

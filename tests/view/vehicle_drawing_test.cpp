@@ -23,6 +23,7 @@
 #include "transport/special_track.h"
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "view/map_view_state.h"
 #include "view/vehicle_drawing.h"
@@ -1037,7 +1038,7 @@ TEST_F(DrawnVehicleTest, TrainCarsShowTheirCargo) {
         Vehicle::MotionRecord m{};
         m[1] = uint32_t(kEngineType);
         m[4] = uint32_t(c.carIndex);
-        m[5] = 16; // a square long, by the shipped field divisor
+        m[5] = uint32_t(CarLengthUnit()); // a square long, in the shipped length unit
         m[6] = c.mode;
         m[9] = 12, m[10] = 12;
         m[11] = std::bit_cast<uint32_t>(0.5f);
