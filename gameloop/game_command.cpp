@@ -7,10 +7,9 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/endian.h"
+#include "world/world.h"
 
 namespace {
-
-uint8_t localPlayerSlot = kNeutralPlayerSlot;
 
 template <typename T>
 std::unique_ptr<GameCommand> Make() {
@@ -69,18 +68,18 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
 
 } // namespace
 
-GameCommand::GameCommand() : player_(localPlayerSlot) {}
+GameCommand::GameCommand() : player_(CurrentWorld().localPlayerSlot) {}
 
 CommandOutcome GameCommand::RefuseUnavailable(const char* what) const {
     return CommandOutcome::Refused("%s cannot be changed yet", what);
 }
 
 void SetLocalPlayerSlot(uint8_t slot) {
-    localPlayerSlot = slot < kCompanySlotCount ? slot : kNeutralPlayerSlot;
+    CurrentWorld().localPlayerSlot = slot < kCompanySlotCount ? slot : kNeutralPlayerSlot;
 }
 
 uint8_t LocalPlayerSlot() {
-    return localPlayerSlot;
+    return CurrentWorld().localPlayerSlot;
 }
 
 std::unique_ptr<GameCommand> CreateGameCommand(uint16_t typeId) {

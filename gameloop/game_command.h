@@ -59,8 +59,9 @@ private:
     uint8_t player_;
 };
 
-// The slot of this machine's player, which new commands carry; the neutral
-// slot when there is none.
+// The slot of this machine's player in the current world, which new
+// commands carry; the neutral slot when there is none. Each world keeps its
+// own, so that two games in one process play different companies.
 void SetLocalPlayerSlot(uint8_t slot);
 uint8_t LocalPlayerSlot();
 

@@ -80,6 +80,7 @@ void World::InheritUnsaved(const World& running) {
     runtimeRandom = running.runtimeRandom;
     houseRandom = running.houseRandom;
     clock = running.clock ? running.clock->Clone() : nullptr;
+    localPlayerSlot = running.localPlayerSlot;
     region = running.region;
     uiState = running.uiState;
     generatorCounters = running.generatorCounters;
@@ -102,6 +103,7 @@ void World::SwapContents(World& other) {
     swap(specialEvents, other.specialEvents);
     swap(specialEventHooks, other.specialEventHooks);
     swap(movingObjectQuery, other.movingObjectQuery);
+    swap(localPlayerSlot, other.localPlayerSlot);
     swap(region, other.region);
     swap(uiState, other.uiState);
     swap(generatorCounters, other.generatorCounters);

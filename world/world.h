@@ -91,6 +91,10 @@ public:
     SpecialEvents::State specialEvents;
     SpecialEvents::Hooks specialEventHooks;
 
+    // The company slot that this process plays in the world (the issuer
+    // of its commands); 4, the neutral slot, until a game starts.
+    uint8_t localPlayerSlot = 4;
+
     // The running game's region and its in-game settings.
     uint32_t region = 1;
     UiState uiState;

@@ -7,9 +7,11 @@
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
+#include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
@@ -223,3 +225,21 @@ TEST_F(TwoGames, SteppedAlternatelyEachEndsAsAlone) {
 }
 
 } // namespace
+
+// Each game plays its own company: the local player of one is not the
+// issuer of the other's commands.
+TEST_F(TwoGames, EachKeepsItsOwnLocalPlayer) {
+    PlayedGame first(11), second(23);
+    ASSERT_EQ(first.error, "");
+    ASSERT_EQ(second.error, "");
+    {
+        WorldScope scope(second.game->GetWorld());
+        SetLocalPlayerSlot(2);
+    }
+    WorldScope firstScope(first.game->GetWorld());
+    EXPECT_EQ(LocalPlayerSlot(), 0);
+    EXPECT_EQ(BuyVehicleCommand().GetPlayerId(), 0);
+    WorldScope secondScope(second.game->GetWorld());
+    EXPECT_EQ(LocalPlayerSlot(), 2);
+    EXPECT_EQ(BuyVehicleCommand().GetPlayerId(), 2);
+}
