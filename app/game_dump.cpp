@@ -8,6 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
@@ -143,6 +144,18 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             first = false;
         }
         out += "],\n";
+        // Every vehicle with its state and the station stops of its schedule.
+        out += "  \"vehicle_list\": [";
+        first = true;
+        for (const Vehicle* v : AllVehicles()) {
+            const VehicleSchedule* schedule = v->GetSchedule();
+            out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) +
+                   ", \"owner\": " + std::to_string(v->GetOwner()) +
+                   ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
+                   (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) + "}";
+            first = false;
+        }
+        out += "],\n";
         out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
         // The map cell at the centre of the main view.
         const EngineRect view = Viewport::GetRect();
@@ -151,7 +164,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
     } else {
         out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"local_player\": null,\n"
-               "  \"money\": null,\n  \"companies\": [],\n  \"news\": 0,\n  \"view_centre\": null,\n";
+               "  \"money\": null,\n  \"companies\": [],\n  \"vehicle_list\": [],\n  \"news\": 0,\n  "
+               "\"view_centre\": null,\n";
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;

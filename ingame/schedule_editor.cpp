@@ -1,0 +1,228 @@
+#include "ingame/schedule_editor.h"
+
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "transport/station.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
+
+#include <algorithm>
+
+namespace {
+
+// The bytes of a set-schedule message before the schedule: the vehicle id.
+constexpr uint32_t kVehicleIdBytes = 4;
+
+bool IsStationStop(const VehicleSchedule& schedule, uint32_t i) {
+    return i < schedule.GetStopCount() && schedule.GetStopKind(i) == StopRecord::kStation;
+}
+
+bool AtStation(const VehicleSchedule& schedule, uint32_t i, ObjectHandle station) {
+    return IsStationStop(schedule, i) && schedule.GetStopTarget(i) == station;
+}
+
+void InsertAt(ScheduleEditorState& state, uint32_t at, const Station& station, uint32_t area) {
+    VehicleSchedule& schedule = *state.working;
+    schedule.InsertStationStop(at, station.GetId(), state.vehicle, area);
+    const int32_t count = int32_t(schedule.GetStopCount());
+    // The fourth stop scrolls the rows so that the last three show.
+    if (count > 3)
+        state.firstRow = count - 3;
+    state.selectedStop = count - 1;
+}
+
+} // namespace
+
+ScheduleEditorState& EditorState() {
+    static ScheduleEditorState state;
+    return state;
+}
+
+void ResetEditorState() {
+    ScheduleEditorState& state = EditorState();
+    state.working.reset();
+    state.vehicle = 0;
+    state.consist = {};
+    state.selectedStop = -1;
+    state.firstRow = 0;
+    state.isNew = false;
+}
+
+Vehicle* EditorVehicle() {
+    const ScheduleEditorState& state = EditorState();
+    return state.vehicle ? GetVehicle(state.vehicle) : nullptr;
+}
+
+bool AddStationStop(ScheduleEditorState& state, const Station& station, uint32_t area, bool shift) {
+    if (!state.working || !state.vehicle)
+        return false;
+    const Vehicle* vehicle = GetVehicle(state.vehicle);
+    if (!vehicle || vehicle->GetOwner() != station.GetOwner())
+        return false;
+    VehicleSchedule& schedule = *state.working;
+    const uint32_t count = schedule.GetStopCount();
+    const ObjectHandle id = station.GetId();
+    const uint32_t p = state.selectedStop < 0 ? count : uint32_t(state.selectedStop);
+    if (!shift) {
+        if (p + 1 >= count) {
+            if (count > 0 && AtStation(schedule, count - 1, id))
+                return false;
+            InsertAt(state, count, station, area);
+            return true;
+        }
+        if (AtStation(schedule, p, id))
+            return false;
+        InsertAt(state, p + 1, station, area);
+        return true;
+    }
+    if (p >= count) {
+        InsertAt(state, count, station, area);
+        return true;
+    }
+    // The station replaces the selected stop, unless a neighbour is already
+    // there (the stops wrap round).
+    const uint32_t before = p == 0 ? 0 : p - 1;
+    const uint32_t after = p + 1 >= count ? 0 : p + 1;
+    if (AtStation(schedule, before, id) || AtStation(schedule, after, id))
+        return false;
+    schedule.RemoveStop(p);
+    schedule.InsertStationStop(p, id, state.vehicle, area);
+    state.selectedStop = int32_t(p);
+    return true;
+}
+
+void DeleteEditorStop(ScheduleEditorState& state, uint32_t i) {
+    if (!state.working || i >= state.working->GetStopCount())
+        return;
+    state.working->RemoveStop(i);
+    const int32_t count = int32_t(state.working->GetStopCount());
+    int32_t s = state.selectedStop;
+    if (s >= 0 && int32_t(i) < s)
+        --s;
+    if (s >= count)
+        s = count - 1;
+    state.selectedStop = count == 0 ? -1 : s;
+    state.firstRow = std::max(0, std::min(state.firstRow, count - 3));
+}
+
+bool HasRepeatedStation(const VehicleSchedule& schedule) {
+    const uint32_t count = schedule.GetStopCount();
+    for (uint32_t i = 0; i < count && count > 1; ++i) {
+        const uint32_t next = (i + 1) % count;
+        if (IsStationStop(schedule, i) && AtStation(schedule, next, schedule.GetStopTarget(i)))
+            return true;
+    }
+    return false;
+}
+
+bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle) {
+    if (schedule.GetStopCount() < 2)
+        return false;
+    if (!hasVehicle && !schedule.GetVehicle())
+        return false;
+    return !HasRepeatedStation(schedule);
+}
+
+int64_t LegPowerPercent(int64_t legValue, const std::vector<int32_t>& types) {
+    int64_t power = 0;
+    for (int32_t type : types)
+        if (const VehicleRow* row = VehicleTable::Find(type))
+            power += row->TractivePower;
+    return power > 0 ? legValue * 100 / power : 0;
+}
+
+std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const std::vector<int32_t>& types) {
+    if (i >= schedule.GetStopCount() || types.empty())
+        return std::string();
+    const Station* station = schedule.GetStopStation(i);
+    const VehicleRow* lead = VehicleTable::Find(types.front());
+    const std::string speed = FormatSpeed(lead ? float(lead->TravelTimeMsPerSquare) : 0.0f);
+    // The leg value: the length in points of the route that leaves the stop.
+    int64_t leg = 0;
+    const int32_t n = schedule.StationStopNumber(i);
+    if (const WaypointList* route = n >= 0 ? schedule.GetRoute(uint32_t(n)) : nullptr)
+        leg = int64_t(route->Count());
+    return FormatDatabaseText(GetScheduleUIText(0),
+                              {station ? station->GetName() : std::string(), speed, std::to_string(leg),
+                               std::to_string(LegPowerPercent(leg, types))});
+}
+
+void MarkScheduleStations(const VehicleSchedule& schedule) {
+    for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
+        if (Station* station = IsStationStop(schedule, i) ? schedule.GetStopStation(i) : nullptr) {
+            station->ClearMarks();
+            station->SetMarked(true);
+            station->MarkArea(schedule.GetStopLoadPoint(i));
+        }
+    }
+}
+
+void UnmarkScheduleStations(const VehicleSchedule& schedule) {
+    for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
+        if (Station* station = IsStationStop(schedule, i) ? schedule.GetStopStation(i) : nullptr) {
+            station->ClearMarks();
+            station->SetMarked(false);
+        }
+    }
+}
+
+bool ScheduleMessage(const VehicleSchedule& schedule, std::vector<uint8_t>& out) {
+    out.clear();
+    return schedule.WriteFlat(out, kMaxPayloadSize - kVehicleIdBytes);
+}
+
+SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) {
+    if (!state.working)
+        return SchedulePostResult::NoVehicle;
+    VehicleSchedule& schedule = *state.working;
+    ObjectHandle main = schedule.GetVehicle() ? schedule.GetVehicleHandle() : 0;
+    if (!main && EditorVehicle())
+        main = state.vehicle;
+    if (!main)
+        return SchedulePostResult::NoVehicle;
+    // The editor's consist goes with the schedule: the first 8 words of its
+    // settings block name the vehicles.
+    auto block = schedule.GetSettingsBlock();
+    for (size_t i = 0; i < state.consist.size(); ++i)
+        block[i] = state.consist[i];
+    schedule.SetSettingsBlock(block);
+    std::vector<uint8_t> flat;
+    if (!ScheduleMessage(schedule, flat))
+        return SchedulePostResult::TooLarge;
+    game.Post(SetScheduleCommand(main, std::move(flat)));
+    state.working.reset();
+    return SchedulePostResult::Posted;
+}
+
+std::string GetScheduleUIText(int32_t row) {
+    std::string text;
+    UIF_ScheduleTable::GetUIText(row, &text);
+    return text;
+}
+
+bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type) {
+    const size_t n = memberTypes.size();
+    if (n < 1 || (n == 1 && slot >= 0 && slot < 1))
+        return true;
+    const VehicleRow* added = VehicleTable::Find(type);
+    if (!added)
+        return false;
+    switch (added->CanMultiTraktion) {
+    case 1:
+        for (int32_t member : memberTypes) {
+            const VehicleRow* row = VehicleTable::Find(member);
+            if (!row || row->CanMultiTraktion == 0 || row->VehicleType != added->VehicleType ||
+                (row->CanMultiTraktion == 2 && member != type))
+                return false;
+        }
+        return true;
+    case 2:
+        return std::all_of(memberTypes.begin(), memberTypes.end(), [type](int32_t m) { return m == type; });
+    default:
+        return false;
+    }
+}

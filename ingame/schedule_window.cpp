@@ -1,0 +1,552 @@
+#include "ingame/schedule_window.h"
+
+#include "app/message_box.h"
+#include "data/generated/vehicle_tables.h"
+#include "engine/viewport.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "ingame/idle_screen.h"
+#include "ingame/panel.h"
+#include "ingame/pre_menus.h"
+#include "ingame/schedule_editor.h"
+#include "transport/station.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/tree_list_box.h"
+#include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_Schedule.uif";
+constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119;
+constexpr int32_t kRows = 3;
+// The distance of the stop rows in the layout.
+constexpr int32_t kRowPitch = 40;
+constexpr int32_t kRowTexts[kRows] = {34, 55, 76};
+constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
+// The layout values of the wait boxes and the delete buttons, by row.
+constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
+constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
+constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
+constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
+constexpr int32_t kPanelSchedules = 3;
+
+// The pool of bought vehicles not yet on the map, by id: the tree's items
+// carry the index into it.
+std::vector<ObjectHandle> pool;
+int32_t vehicleTypeFilter = 0;
+int32_t selectedSlot = 0;
+int32_t shownFirstRow = -1;
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+template <class T>
+T* Control(int32_t id) {
+    Dialog* dialog = Window();
+    return dialog ? dialog->GetControlAs<T>(id) : nullptr;
+}
+
+int32_t CurrentPlayerIndex() {
+    const Player* current = GetCurrentPlayer();
+    return current ? int32_t(GetPlayerIndex(current)) : -1;
+}
+
+std::vector<int32_t> ConsistTypes() {
+    std::vector<int32_t> types;
+    for (ObjectHandle id : EditorState().consist)
+        if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr)
+            types.push_back(vehicle->GetTypeIndex());
+    return types;
+}
+
+int32_t ConsistSize() {
+    const auto& consist = EditorState().consist;
+    return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
+}
+
+bool InConsist(ObjectHandle id) {
+    const auto& consist = EditorState().consist;
+    return std::find(consist.begin(), consist.end(), id) != consist.end();
+}
+
+// Drops members that are gone and packs the consist.
+void PackConsist() {
+    auto& consist = EditorState().consist;
+    std::array<ObjectHandle, 8> packed{};
+    size_t n = 0;
+    for (ObjectHandle id : consist)
+        if (id && GetVehicle(id))
+            packed[n++] = id;
+    consist = packed;
+}
+
+void BuildPool() {
+    ScheduleEditorState& editor = EditorState();
+    pool.clear();
+    const int32_t owner = CurrentPlayerIndex();
+    const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
+    for (const Vehicle* vehicle : AllVehicles()) {
+        const VehicleRow* row = vehicle->Row();
+        if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
+            row->ConnectionType != mode || InConsist(vehicle->GetId()))
+            continue;
+        if (vehicleTypeFilter != 0 && row->VehicleType != vehicleTypeFilter)
+            continue;
+        pool.push_back(vehicle->GetId());
+    }
+    std::stable_sort(pool.begin(), pool.end(), [](ObjectHandle a, ObjectHandle b) {
+        const Vehicle *va = GetVehicle(a), *vb = GetVehicle(b);
+        if (va->GetTypeIndex() != vb->GetTypeIndex())
+            return va->GetTypeIndex() < vb->GetTypeIndex();
+        return va->GetPurchaseYear() < vb->GetPurchaseYear();
+    });
+    auto* tree = Control<TreeListBox>(kPool);
+    if (!tree)
+        return;
+    tree->Clear();
+    tree->SetDrawMode(0);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        const Vehicle* vehicle = GetVehicle(pool[i]);
+        auto item = std::make_unique<TreeListItem>();
+        item->text = GetVehicleTypeName(vehicle->GetTypeIndex()) + " " + std::to_string(vehicle->GetNumber());
+        item->id = int32_t(i);
+        item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
+        TreeListItem* added = tree->AddItem(std::move(item));
+        if (i == 0)
+            tree->SelectItem(added);
+    }
+}
+
+// The editor vehicle follows the consist's first member.
+void FollowConsist() {
+    ScheduleEditorState& editor = EditorState();
+    PackConsist();
+    const ObjectHandle first = editor.consist[0];
+    const Vehicle* current = EditorVehicle();
+    if (first && (!current || (current->GetState() == kStateIdle && current->GetId() != first))) {
+        editor.vehicle = first;
+        if (editor.working && !editor.working->GetVehicle())
+            editor.working->SetVehicle(first);
+    } else if (!first && current && current->GetState() == kStateIdle) {
+        editor.vehicle = 0;
+    }
+}
+
+void CloseEditor() {
+    ScheduleEditorState& editor = EditorState();
+    if (editor.working)
+        UnmarkScheduleStations(*editor.working);
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(kLayout);
+    Screen* top = ScreenStack::InGame().Top();
+    if (top && top->name == "UIF_Schedule")
+        ScreenStack::InGame().CloseTopScreen();
+    ResetEditorState();
+}
+
+} // namespace
+
+UIF_Schedule::~UIF_Schedule() {
+    if (VehicleSchedule* schedule = GetWorkingSchedule())
+        UnmarkScheduleStations(*schedule);
+    ResetEditorState();
+    pool.clear();
+}
+
+void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
+    EditorState().working = std::move(schedule);
+}
+
+void UIF_Schedule::SetEditorVehicle(ObjectHandle vehicle) {
+    EditorState().vehicle = vehicle;
+}
+
+void UIF_Schedule::SetVehicleTypeFilter(int32_t type) {
+    vehicleTypeFilter = type;
+}
+
+VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
+    return EditorState().working.get();
+}
+
+bool UIF_Schedule::Step() {
+    ScheduleEditorState& editor = EditorState();
+    if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
+        editor.firstRow = stops->GetFirstVisibleRow();
+        Refresh();
+    }
+    return true;
+}
+
+void UIF_Schedule::Init(UifControl*) {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    DialogManager& manager = DialogManager::Program();
+    dialog->MoveTo(48, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    editor.selectedStop = -1;
+    editor.firstRow = 0;
+    shownFirstRow = -1;
+    selectedSlot = 0;
+    if (auto* name = dialog->GetControlAs<Edit>(kName))
+        name->SetText(editor.working->GetName());
+    if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
+        stops->Clear();
+        for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
+            stops->AddRow(ListRowTexts());
+    }
+    BuildPool();
+    MarkScheduleStations(*editor.working);
+    Refresh();
+}
+
+void UIF_Schedule::Refresh() {
+    Dialog* dialog = Window();
+    ScheduleEditorState& editor = EditorState();
+    if (!dialog || !editor.working)
+        return;
+    const VehicleSchedule& schedule = *editor.working;
+    const int32_t count = int32_t(schedule.GetStopCount());
+    if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
+        while (stops->GetRowCount() < count)
+            stops->AddRow(ListRowTexts());
+        while (stops->GetRowCount() > count)
+            stops->RemoveRow(stops->GetRowCount() - 1);
+        if (editor.selectedStop != stops->GetSelection())
+            stops->SetSelection(editor.selectedStop);
+        if (stops->GetFirstVisibleRow() != editor.firstRow)
+            stops->SetFirstVisibleRow(editor.firstRow);
+        editor.firstRow = stops->GetFirstVisibleRow();
+    }
+    shownFirstRow = editor.firstRow;
+    const std::vector<int32_t> types = ConsistTypes();
+    for (int32_t r = 0; r < kRows; ++r) {
+        const uint32_t i = uint32_t(editor.firstRow + r);
+        if (auto* text = dialog->GetControlAs<Text>(kRowTexts[r]))
+            text->SetText(ScheduleRowText(schedule, i, types));
+        const uint32_t flags = int32_t(i) < count ? schedule.GetWaitOption1(i) | schedule.GetWaitOption2(i) |
+                                                        schedule.GetWaitOption4(i)
+                                                  : 0;
+        for (int32_t j = 0; j < 3; ++j)
+            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j))
+                box->SetChecked((flags & (1u << j)) != 0);
+    }
+    for (int32_t s = 0; s < 8; ++s) {
+        if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
+            const ObjectHandle id = editor.consist[size_t(s)];
+            const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+            button->SetChecked(s == selectedSlot);
+            button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
+        }
+    }
+    if (auto* confirm = dialog->GetControlAs<Button>(kConfirm)) {
+        if (CanConfirmSchedule(schedule, EditorVehicle() != nullptr))
+            confirm->Enable();
+        else
+            confirm->Disable();
+    }
+}
+
+void UIF_Schedule::OnMouseDown(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    auto* stops = Control<ListBox>(kStops);
+    ScheduleEditorState& editor = EditorState();
+    if (!mouse || mouse->button != 1 || !stops || !editor.working)
+        return;
+    // A press in the band of a row (its text, boxes, buttons) selects its stop.
+    const auto* first = Control<Text>(kRowTexts[0]);
+    if (!first)
+        return;
+    const UiPoint at = first->GetPosition(), size = first->GetSize();
+    const Dialog* dialog = Window();
+    for (int32_t r = 0; r < kRows; ++r) {
+        const int32_t top = at.y + r * kRowPitch;
+        if (mouse->y >= top && mouse->y < top + size.y && dialog && mouse->x >= dialog->GetRect().left &&
+            mouse->x < dialog->GetRect().right) {
+            const int32_t i = editor.firstRow + r;
+            if (i < int32_t(editor.working->GetStopCount()) && editor.selectedStop != i) {
+                editor.selectedStop = i;
+                Refresh();
+            }
+            return;
+        }
+    }
+}
+
+void UIF_Schedule::OnMouseUp(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    if (!mouse)
+        return;
+    if (mouse->button == 3) {
+        CloseEditor();
+        return;
+    }
+    if (mouse->button != 1 || DialogManager::Program().IsMouseOverDialog())
+        return;
+    const MapCell cell = Viewport::GetCursorCell();
+    const bool shift = (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
+    ClickCell(cell.x, cell.y, shift);
+}
+
+void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
+    ScheduleEditorState& editor = EditorState();
+    const Vehicle* vehicle = EditorVehicle();
+    if (!editor.working || !vehicle || x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+        return;
+    const uint32_t building = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
+    Station* station = building ? GetStation(building) : nullptr;
+    if (!station)
+        station = StationAtTile(x, y);
+    if (!station || station->GetMode() != vehicle->GetConnectionType())
+        return;
+    if (const VehicleRow* row = vehicle->Row();
+        vehicleTypeFilter != 0 && row && row->VehicleType != vehicleTypeFilter)
+        return;
+    uint32_t area = 0;
+    if (!station->FindLoadAreaContaining(x, y, area))
+        area = 0;
+    UnmarkScheduleStations(*editor.working);
+    AddStationStop(editor, *station, area, shift);
+    MarkScheduleStations(*editor.working);
+    Refresh();
+}
+
+void UIF_Schedule::Okay(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working || editor.working->GetStopCount() < 2)
+        return;
+    if (HasRepeatedStation(*editor.working)) {
+        ShowMessageBox(GetScheduleUIText(4), true);
+        return;
+    }
+    if (!editor.working->GetVehicle() && !EditorVehicle())
+        return;
+    if (auto* name = Control<Edit>(kName); name && !name->GetText().empty())
+        editor.working->SetName(name->GetText());
+    Game* game = InGameGame();
+    if (!game)
+        return;
+    UnmarkScheduleStations(*editor.working);
+    switch (PostScheduleCommands(*game, editor)) {
+    case SchedulePostResult::Posted:
+        CloseEditor();
+        return;
+    case SchedulePostResult::TooLarge:
+        ShowMessageBox(GetScheduleUIText(5), true);
+        break;
+    case SchedulePostResult::NoVehicle:
+        break;
+    }
+    MarkScheduleStations(*editor.working);
+}
+
+void UIF_Schedule::Cancel(UifControl*) {
+    CloseEditor();
+}
+
+void UIF_Schedule::DestroySchedule(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    UnmarkScheduleStations(*editor.working);
+    if (!EditorVehicle())
+        return;
+    if (Game* game = InGameGame(); game && editor.working->GetId() != -1)
+        game->Post(DeleteScheduleCommand(uint32_t(editor.working->GetId())));
+    CloseEditor();
+}
+
+void UIF_Schedule::DeleteStation(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    if (!control || !editor.working)
+        return;
+    const int32_t value = control->GetLayoutValue();
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (value != kDeleteValues[r])
+            continue;
+        const int32_t i = editor.firstRow + r;
+        if (i < int32_t(editor.working->GetStopCount())) {
+            UnmarkScheduleStations(*editor.working);
+            DeleteEditorStop(editor, uint32_t(i));
+            MarkScheduleStations(*editor.working);
+        }
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectStation(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    auto* stops = Control<ListBox>(kStops);
+    if (!stops || !editor.working)
+        return;
+    const int32_t row = stops->GetSelection();
+    if (row >= 0 && row < int32_t(editor.working->GetStopCount()))
+        editor.selectedStop = row;
+    Refresh();
+}
+
+void UIF_Schedule::SetWaitState(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    Dialog* dialog = Window();
+    if (!control || !editor.working || !dialog)
+        return;
+    const int32_t value = control->GetLayoutValue();
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (value < kWaitValues[r] || value > kWaitValues[r] + 2)
+            continue;
+        const int32_t i = editor.firstRow + r;
+        if (i >= int32_t(editor.working->GetStopCount())) {
+            // A box of a row without a stop springs back.
+            if (auto* box = dynamic_cast<Button*>(control))
+                box->SetChecked(false);
+            return;
+        }
+        uint32_t flags[3] = {};
+        for (int32_t j = 0; j < 3; ++j)
+            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j); box && box->IsChecked())
+                flags[j] = kWaitFlags[j];
+        editor.working->SetWaitOption1(uint32_t(i), flags[0]);
+        editor.working->SetWaitOption2(uint32_t(i), flags[1]);
+        editor.working->SetWaitOption4(uint32_t(i), flags[2]);
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectVehicle(UifControl*) {
+    for (int32_t s = 0; s < 8; ++s)
+        if (auto* button = Control<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
+            selectedSlot = s;
+            break;
+        }
+    Refresh();
+}
+
+void UIF_Schedule::GetResourceFromPool(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    auto* tree = Control<TreeListBox>(kPool);
+    const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item || !editor.working || item->id < 0 || size_t(item->id) >= pool.size())
+        return;
+    // The pool holds ids: the vehicle may have been sold since.
+    const Vehicle* vehicle = GetVehicle(pool[size_t(item->id)]);
+    if (!vehicle || vehicle->GetState() != kStateIdle || InConsist(vehicle->GetId()))
+        return;
+    std::vector<int32_t> types = ConsistTypes();
+    const int32_t size = ConsistSize();
+    const int32_t slot = std::min(selectedSlot, size);
+    if (!CanPlaceInConsist(types, slot, vehicle->GetTypeIndex()))
+        return;
+    if (slot < size) {
+        editor.consist[size_t(slot)] = vehicle->GetId();
+    } else if (size < 8) {
+        editor.consist[size_t(size)] = vehicle->GetId();
+    }
+    FollowConsist();
+    selectedSlot = std::min(ConsistSize(), 7);
+    if (const VehicleRow* row = vehicle->Row(); row && row->CanMultiTraktion == 0)
+        selectedSlot = 0;
+    BuildPool();
+    Refresh();
+}
+
+void UIF_Schedule::RestoreResourceToPool(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (selectedSlot < 0 || selectedSlot >= ConsistSize())
+        return;
+    editor.consist[size_t(selectedSlot)] = 0;
+    FollowConsist();
+    BuildPool();
+    Refresh();
+}
+
+namespace {
+
+const HandlerEntry kScheduleHandlers[] = {
+    {"Init", &UIF_Schedule::Init},
+    {"Okay", &UIF_Schedule::Okay},
+    {"Cancel", &UIF_Schedule::Cancel},
+    {"DestroySchedule", &UIF_Schedule::DestroySchedule},
+    {"DeleteStation", &UIF_Schedule::DeleteStation},
+    {"SelectStation", &UIF_Schedule::SelectStation},
+    {"SetWaitState", &UIF_Schedule::SetWaitState},
+    {"SelectVehicle", &UIF_Schedule::SelectVehicle},
+    {"GetResourceFromPool", &UIF_Schedule::GetResourceFromPool},
+    {"RestoreResourceToPool", &UIF_Schedule::RestoreResourceToPool},
+};
+
+std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
+    auto schedule = std::make_unique<VehicleSchedule>(connectionType == 1, 0);
+    schedule->SetMode(uint32_t(std::max(connectionType, 0)));
+    schedule->SetName(DefaultScheduleName());
+    return schedule;
+}
+
+void OpenEditor() {
+    UIF_Panel::SetActiveButton(kPanelSchedules);
+    PushInGameWindow("UIF_Schedule");
+}
+
+} // namespace
+
+void InstallScheduleWindows() {
+    HandlerRegistry::Program().RegisterTable("UIF_Schedule", kScheduleHandlers);
+    RegisterInGameWindow("UIF_Schedule", [] {
+        // The schedules pre-menu opens the editor on a new schedule for its
+        // vehicle group; the map's openers set the schedule first.
+        if (!EditorState().working) {
+            const PreMenuChoice& choice = LastPreMenuChoice();
+            ResetEditorState();
+            EditorState().working = NewSchedule(choice.connectionType);
+            EditorState().isNew = true;
+            vehicleTypeFilter = std::max(choice.vehicleType, 0);
+        }
+        return std::make_unique<UIF_Schedule>();
+    });
+    IdleScreenHooks& hooks = GetIdleScreenHooks();
+    hooks.editVehicleSchedule = [](uint32_t id, bool) {
+        const Vehicle* vehicle = GetVehicle(id);
+        const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
+        if (!schedule)
+            return;
+        ResetEditorState();
+        ScheduleEditorState& editor = EditorState();
+        editor.working = CopySchedule(*schedule, id);
+        editor.vehicle = id;
+        const auto block = schedule->GetSettingsBlock();
+        for (size_t i = 0; i < editor.consist.size(); ++i)
+            editor.consist[i] = block[i];
+        if (!editor.consist[0])
+            editor.consist = {id};
+        vehicleTypeFilter = 0;
+        OpenEditor();
+    };
+    hooks.newStationSchedule = [](uint32_t id) {
+        const Station* station = GetStation(id);
+        if (!station)
+            return;
+        ResetEditorState();
+        EditorState().working = NewSchedule(station->GetMode());
+        EditorState().isNew = true;
+        vehicleTypeFilter = 0;
+        OpenEditor();
+    };
+}
