@@ -226,3 +226,143 @@ bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, in
         return false;
     }
 }
+
+namespace {
+
+bool IsSharedLoad(int32_t value) {
+    return value == kSharedLoads[0] || value == kSharedLoads[1];
+}
+
+uint32_t CountLoad(const LoadSlots& slots, int32_t load) {
+    return uint32_t(std::count(slots.begin(), slots.end(), load));
+}
+
+// Takes slot i out: the later slots move forward and the last is emptied.
+void RemoveSlot(LoadSlots& slots, uint32_t i) {
+    if (i >= kLoadSlots)
+        return;
+    std::move(slots.begin() + i + 1, slots.end(), slots.begin() + i);
+    slots[kLoadSlots - 1] = -1;
+}
+
+// The number of slots before i that hold the value.
+uint32_t OrdinalAt(const LoadSlots& slots, uint32_t i, int32_t value) {
+    return uint32_t(std::count(slots.begin(), slots.begin() + std::min(i, kLoadSlots), value));
+}
+
+} // namespace
+
+LoadSlots GetStopSlots(const VehicleSchedule& schedule, uint32_t stop) {
+    LoadSlots slots;
+    slots.fill(-1);
+    const int32_t* values = nullptr;
+    schedule.GetProducts(stop, &values);
+    if (values)
+        std::copy(values, values + kLoadSlots, slots.begin());
+    return slots;
+}
+
+void SetStopSlots(VehicleSchedule& schedule, uint32_t stop, const LoadSlots& slots) {
+    uint32_t used = 0;
+    for (uint32_t i = 0; i < kLoadSlots; ++i)
+        if (slots[i] != -1)
+            used = i + 1;
+    schedule.SetProducts(stop, used, slots);
+}
+
+void BalanceSharedLoads(VehicleSchedule& schedule, int32_t load, bool add, uint32_t ordinal) {
+    std::vector<uint32_t> stops;
+    for (uint32_t i = 0; i < schedule.GetStopCount(); ++i)
+        if (IsStationStop(schedule, i))
+            stops.push_back(i);
+    if (stops.empty())
+        return;
+    uint32_t most = 0, fewest = kLoadSlots + 50;
+    for (uint32_t i : stops) {
+        const uint32_t n = CountLoad(GetStopSlots(schedule, i), load);
+        most = std::max(most, n);
+        fewest = std::min(fewest, n);
+    }
+    for (uint32_t i : stops) {
+        LoadSlots slots = GetStopSlots(schedule, i);
+        uint32_t n = CountLoad(slots, load);
+        if (add) {
+            for (uint32_t k = 0; k < kLoadSlots && n < most; ++k)
+                if (slots[k] == -1) {
+                    slots[k] = load;
+                    ++n;
+                }
+        } else if (n > fewest) {
+            uint32_t seen = 0;
+            for (uint32_t k = 0; k < kLoadSlots; ++k)
+                if (slots[k] == load && seen++ == ordinal) {
+                    RemoveSlot(slots, k);
+                    break;
+                }
+        }
+        SetStopSlots(schedule, i, slots);
+    }
+}
+
+void SetSlotProduct(VehicleSchedule& schedule, uint32_t stop, uint32_t slot, int32_t value, bool shift) {
+    if (stop >= schedule.GetStopCount() || slot >= kLoadSlots)
+        return;
+    LoadSlots slots = GetStopSlots(schedule, stop);
+    const int32_t old = slots[slot];
+    uint32_t ordinal = 0;
+    if (value != -1) {
+        if (shift)
+            for (uint32_t k = slot; k-- > 0 && slots[k] == -1;)
+                slots[k] = value;
+        slots[slot] = value;
+    } else if (shift) {
+        // The run of equal slots that ends at the slot goes as a whole.
+        uint32_t first = slot;
+        while (first > 0 && slots[first - 1] == old)
+            --first;
+        for (uint32_t n = slot - first + 1; n > 0; --n) {
+            const uint32_t removedOrdinal = OrdinalAt(slots, first, old);
+            RemoveSlot(slots, first);
+            SetStopSlots(schedule, stop, slots);
+            if (IsSharedLoad(old))
+                BalanceSharedLoads(schedule, old, false, removedOrdinal);
+            slots = GetStopSlots(schedule, stop);
+        }
+    } else {
+        if (IsSharedLoad(old) && slot > 0)
+            ordinal = OrdinalAt(slots, slot, old);
+        RemoveSlot(slots, slot);
+    }
+    SetStopSlots(schedule, stop, slots);
+    if (!(value == -1 && shift)) {
+        for (int32_t shared : kSharedLoads)
+            if (old == shared && value != shared)
+                BalanceSharedLoads(schedule, shared, false, ordinal);
+    }
+    for (int32_t shared : kSharedLoads)
+        BalanceSharedLoads(schedule, shared, true, 0);
+}
+
+uint32_t ComputeSlotCapacity(uint32_t mode, const std::vector<std::pair<uint32_t, int32_t>>& members) {
+    constexpr int32_t kLastInConsist = 17;
+    uint64_t capacity = 0;
+    if (mode != 1) {
+        capacity = members.empty() ? 0 : members.front().first;
+    } else {
+        for (size_t i = 0; i < members.size() && i < 8; ++i) {
+            capacity += members[i].first;
+            if (members[i].second == kLastInConsist)
+                break;
+        }
+    }
+    return uint32_t(std::min<uint64_t>(capacity, kLoadSlots));
+}
+
+void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity) {
+    for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
+        LoadSlots slots = GetStopSlots(schedule, i);
+        for (uint32_t k = capacity; k < kLoadSlots; ++k)
+            slots[k] = -1;
+        SetStopSlots(schedule, i, slots);
+    }
+}

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Game;
@@ -78,3 +79,27 @@ std::string GetScheduleUIText(int32_t row);
 // first vehicle always, the only one may be replaced, and more couple only
 // as the types' multiple-traction values allow.
 bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type);
+
+// Load slots: what each of a stop's 64 load places takes on, -1 for
+// nothing; 998 and 999 are loads shared by all stops, whose counts the
+// editor keeps equal.
+inline constexpr uint32_t kLoadSlots = 64;
+inline constexpr int32_t kSharedLoads[2] = {998, 999};
+using LoadSlots = std::array<int32_t, kLoadSlots>;
+LoadSlots GetStopSlots(const VehicleSchedule& schedule, uint32_t stop);
+// Writes the slots back with the count up to the last filled one.
+void SetStopSlots(VehicleSchedule& schedule, uint32_t stop, const LoadSlots& slots);
+// Adding: every station stop gets as many of the load as the stop with the
+// most. Removing: every stop with more than the fewest loses its
+// occurrence `ordinal` of the load.
+void BalanceSharedLoads(VehicleSchedule& schedule, int32_t load, bool add, uint32_t ordinal);
+// Puts the value (-1 clears) into a slot of stop record `stop`. Setting
+// with Shift also fills the empty slots before it; clearing closes the gap,
+// with Shift the whole run of equal slots that ends there.
+void SetSlotProduct(VehicleSchedule& schedule, uint32_t stop, uint32_t slot, int32_t value, bool shift);
+// The usable slots of a consist, given each member's capacity and vehicle
+// type in order: the leading vehicle's alone unless on track, where the
+// members count up to an empty place or a vehicle of type 17; 64 at most.
+uint32_t ComputeSlotCapacity(uint32_t mode, const std::vector<std::pair<uint32_t, int32_t>>& members);
+// Empties every stop's slots from `capacity` on.
+void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity);

@@ -273,4 +273,65 @@ TEST_F(ScheduleEditorTest, LinesGatherSchedulesByNameWithWholeAmounts) {
     EXPECT_TRUE(BuildLineRecords(1, -1).empty());
 }
 
+// The first n slots of a stop.
+std::vector<int32_t> Head(const VehicleSchedule& s, uint32_t stop, size_t n) {
+    const LoadSlots slots = GetStopSlots(s, stop);
+    return std::vector<int32_t>(slots.begin(), slots.begin() + n);
+}
+
+TEST_F(ScheduleEditorTest, LoadSlotsFillBackCloseGapsAndShareLoadsEvenly) {
+    for (const Station* s : {a, b, c})
+        ASSERT_TRUE(Add(s));
+    VehicleSchedule& s = *EditorState().working;
+    // Shift fills the empty slots before the one set.
+    SetSlotProduct(s, 0, 3, 7, true);
+    EXPECT_EQ(Head(s, 0, 5), (std::vector<int32_t>{7, 7, 7, 7, -1}));
+    SetSlotProduct(s, 0, 4, 9, false);
+    SetSlotProduct(s, 0, 5, 9, false);
+    SetSlotProduct(s, 0, 6, 7, false);
+    // Clearing closes the gap; with Shift the run of equal slots goes whole.
+    SetSlotProduct(s, 0, 0, -1, false);
+    EXPECT_EQ(Head(s, 0, 7), (std::vector<int32_t>{7, 7, 7, 9, 9, 7, -1}));
+    SetSlotProduct(s, 0, 2, -1, true);
+    EXPECT_EQ(Head(s, 0, 4), (std::vector<int32_t>{9, 9, 7, -1}));
+    // A shared load at one stop comes to every stop, and goes from all.
+    SetSlotProduct(s, 1, 1, 998, false);
+    for (uint32_t stop : {0u, 1u, 2u}) {
+        const LoadSlots slots = GetStopSlots(s, stop);
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), 998), 1) << stop;
+    }
+    EXPECT_EQ(Head(s, 0, 4), (std::vector<int32_t>{9, 9, 7, 998}));
+    EXPECT_EQ(Head(s, 2, 2), (std::vector<int32_t>{998, -1}));
+    SetSlotProduct(s, 2, 0, -1, false);
+    for (uint32_t stop : {0u, 1u, 2u}) {
+        const LoadSlots slots = GetStopSlots(s, stop);
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), 998), 0) << stop;
+    }
+    // Slots past the capacity are emptied; out-of-range slots change nothing.
+    ClearSlotsFrom(s, 1);
+    EXPECT_EQ(Head(s, 0, 3), (std::vector<int32_t>{9, -1, -1}));
+    SetSlotProduct(s, 0, 64, 5, false);
+    SetSlotProduct(s, 9, 0, 5, false);
+    EXPECT_EQ(Head(s, 0, 2), (std::vector<int32_t>{9, -1}));
+}
+
+TEST(ScheduleSlotCapacity, CountsTheLeaderOrTheTrainUpToItsEnd) {
+    struct Case {
+        uint32_t mode;
+        std::vector<std::pair<uint32_t, int32_t>> members;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, {}, 0},
+        {0, {{12, 1}, {30, 1}}, 12},
+        {0, {{100, 1}}, 64},
+        {1, {{0, 6}, {10, 7}, {10, 7}}, 20},
+        {1, {{0, 6}, {10, 17}, {10, 7}}, 10},
+        {1, {{40, 7}, {40, 7}}, 64},
+        {1, std::vector<std::pair<uint32_t, int32_t>>(9, {5, 7}), 40},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ComputeSlotCapacity(k.mode, k.members), k.expected) << k.mode << " " << k.members.size();
+}
+
 } // namespace
