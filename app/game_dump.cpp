@@ -19,6 +19,18 @@
 
 namespace {
 
+// The filled load slots of all the schedule's stops.
+uint32_t FilledLoadSlots(const VehicleSchedule* schedule) {
+    uint32_t filled = 0;
+    for (uint32_t i = 0; schedule && i < schedule->GetStopCount(); ++i) {
+        const int32_t* slots = nullptr;
+        const uint32_t used = schedule->GetProducts(i, &slots);
+        for (uint32_t k = 0; slots && k < used; ++k)
+            filled += slots[k] != -1 ? 1 : 0;
+    }
+    return filled;
+}
+
 std::string StackNames(ScreenStack& stack) {
     // The stack shows only its top; the screens below come out by popping
     // them and putting them back in order.
@@ -144,7 +156,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             first = false;
         }
         out += "],\n";
-        // Every vehicle with its state and the station stops of its schedule.
+        // Every vehicle with its state, the station stops of its schedule
+        // and the load slots filled over them.
         out += "  \"vehicle_list\": [";
         first = true;
         for (const Vehicle* v : AllVehicles()) {
@@ -152,7 +165,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) +
                    ", \"owner\": " + std::to_string(v->GetOwner()) +
                    ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
-                   (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) + "}";
+                   (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
+                   ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) + "}";
             first = false;
         }
         out += "],\n";

@@ -2,6 +2,7 @@
 
 #include "app/message_box.h"
 #include "data/generated/vehicle_tables.h"
+#include "economy/factory_types.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
@@ -23,9 +24,11 @@
 #include "vehicles/vehicle_types.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <bitset>
 #include <string>
 #include <vector>
 
@@ -42,7 +45,15 @@ constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
 constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
 constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
 constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
-constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
+constexpr const char* kPoolRowImage = "ui_row.tga";
+constexpr int32_t kSlotButtons = 16;
+constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
+constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
+constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
+                                   0xFFFF6060u, 0xFFD080FFu, 0xFFFFFF80u};
+constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30;
+// Shown in consist mode only: the pool tree and its scroll bar.
+constexpr int32_t kConsistControls[] = {81, 82};
 constexpr int32_t kPanelSchedules = 3;
 
 // The pool of bought vehicles not yet on the map, by id: the tree's items
@@ -51,6 +62,14 @@ std::vector<ObjectHandle> pool;
 int32_t vehicleTypeFilter = 0;
 int32_t selectedSlot = 0;
 int32_t shownFirstRow = -1;
+// Consist mode (the pool) or product mode (the palette and load slots).
+bool consistMode = true;
+// The palette's products, the selected one (index, -1 none) and the
+// selected load slot (-1 none).
+std::vector<int32_t> palette;
+int32_t selectedProduct = -1;
+int32_t selectedLoadSlot = -1;
+uint32_t capacity = 0;
 
 Dialog* Window() {
     return DialogManager::Program().FindDialog(kLayout);
@@ -94,6 +113,118 @@ void PackConsist() {
         if (id && GetVehicle(id))
             packed[n++] = id;
     consist = packed;
+}
+
+uint32_t SlotCapacity() {
+    std::vector<std::pair<uint32_t, int32_t>> members;
+    for (ObjectHandle id : EditorState().consist) {
+        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+        if (!vehicle)
+            break;
+        members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
+    }
+    const VehicleSchedule* schedule = EditorState().working.get();
+    return ComputeSlotCapacity(schedule ? schedule->GetMode() : 0, members);
+}
+
+// The products the schedule's stations offer that the leading vehicle can
+// carry, in the product list's order.
+void BuildPalette() {
+    palette.clear();
+    const VehicleSchedule* schedule = EditorState().working.get();
+    if (!schedule)
+        return;
+    std::bitset<kProductSetBits> offered;
+    for (uint32_t i = 0; i < schedule->GetStopCount(); ++i)
+        if (const Station* station = schedule->GetStopStation(i))
+            offered |= station->GetProductSet();
+    ProductSet carried;
+    carried.set();
+    if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
+        carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
+    for (int32_t product : GetProductList())
+        if (product >= 0 && uint32_t(product) < kProductSetBits && TestProductFlag(uint32_t(product)) &&
+            offered.test(size_t(product)) && carried.test(size_t(product)) &&
+            palette.size() < kPaletteButtons)
+            palette.push_back(product);
+    if (selectedProduct >= int32_t(palette.size()))
+        selectedProduct = -1;
+}
+
+// A product's short text on a small button.
+std::string ShortName(int32_t product) {
+    const std::string name = GetProductName(product);
+    return name.substr(0, 3);
+}
+
+bool LeadCouplesOnlyWithItsType() {
+    const ObjectHandle lead = EditorState().consist[0];
+    const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
+    return vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2;
+}
+
+bool ShiftHeld() {
+    return (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
+}
+
+void SetEditorMode(bool consist) {
+    Dialog* dialog = Window();
+    consistMode = consist;
+    if (!dialog)
+        return;
+    for (int32_t id : kConsistControls)
+        if (UifControl* control = dialog->GetControl(id))
+            consist ? control->Show() : control->Hide();
+    for (int32_t k = 0; k < kPaletteButtons; ++k)
+        if (UifControl* control = dialog->GetControl(kFirstPaletteButton + k))
+            consist ? control->Hide() : control->Show();
+    if (consist) {
+        selectedProduct = -1;
+        selectedLoadSlot = -1;
+    } else {
+        for (int32_t s = 0; s < 8; ++s)
+            if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s))
+                button->SetChecked(false);
+    }
+}
+
+void RefreshPalette() {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    for (int32_t k = 0; k < kPaletteButtons; ++k) {
+        auto* button = dialog->GetControlAs<Button>(kFirstPaletteButton + k);
+        if (!button)
+            continue;
+        const bool filled = size_t(k) < palette.size();
+        button->SetText(filled ? ShortName(palette[size_t(k)]) : std::string());
+        button->SetToolTipText(filled ? GetProductName(palette[size_t(k)]) : std::string());
+        button->SetChecked(k == selectedProduct);
+    }
+}
+
+// The stop's load slot buttons: the capacity's slots shown, the filled ones
+// named after their product.
+void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, uint32_t stop) {
+    const bool hasStop = stop < schedule.GetStopCount();
+    const LoadSlots slots = hasStop ? GetStopSlots(schedule, stop) : LoadSlots{};
+    for (int32_t j = 0; j < kSlotButtons; ++j) {
+        auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
+        if (!button)
+            continue;
+        if (uint32_t(j) >= capacity) {
+            button->Hide();
+            continue;
+        }
+        button->Show();
+        const int32_t value = hasStop ? slots[size_t(j)] : -1;
+        // The slot buttons' layout values are not fonts: a filled slot shows
+        // its product by a tint, and its name as the tooltip.
+        button->SetColourMask(value >= 0 ? kSlotTints[size_t(value) % std::size(kSlotTints)] : 0xFFFFFFFFu);
+        button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
+        button->SetChecked(!consistMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
+                           j == selectedLoadSlot);
+    }
 }
 
 void BuildPool() {
@@ -214,7 +345,12 @@ void UIF_Schedule::Init(UifControl*) {
         for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
             stops->AddRow(ListRowTexts());
     }
+    selectedProduct = selectedLoadSlot = -1;
+    capacity = SlotCapacity();
     BuildPool();
+    BuildPalette();
+    consistMode = false;
+    SetEditorMode(true);
     MarkScheduleStations(*editor.working);
     Refresh();
 }
@@ -238,6 +374,21 @@ void UIF_Schedule::Refresh() {
         editor.firstRow = stops->GetFirstVisibleRow();
     }
     shownFirstRow = editor.firstRow;
+    const uint32_t newCapacity = SlotCapacity();
+    if (newCapacity < capacity)
+        ClearSlotsFrom(*editor.working, newCapacity);
+    capacity = newCapacity;
+    // A consist that couples only with its own type carries the shared load
+    // in every slot.
+    if (const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
+        lead && lead->Row() && lead->Row()->CanMultiTraktion == 2) {
+        for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
+            LoadSlots slots;
+            slots.fill(-1);
+            std::fill(slots.begin(), slots.begin() + capacity, kSharedLoads[0]);
+            SetStopSlots(*editor.working, i, slots);
+        }
+    }
     const std::vector<int32_t> types = ConsistTypes();
     for (int32_t r = 0; r < kRows; ++r) {
         const uint32_t i = uint32_t(editor.firstRow + r);
@@ -249,7 +400,9 @@ void UIF_Schedule::Refresh() {
         for (int32_t j = 0; j < 3; ++j)
             if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j))
                 box->SetChecked((flags & (1u << j)) != 0);
+        RefreshSlots(dialog, schedule, r, i);
     }
+    RefreshPalette();
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
             const ObjectHandle id = editor.consist[size_t(s)];
@@ -327,6 +480,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     UnmarkScheduleStations(*editor.working);
     AddStationStop(editor, *station, area, shift);
     MarkScheduleStations(*editor.working);
+    BuildPalette();
     Refresh();
 }
 
@@ -399,8 +553,49 @@ void UIF_Schedule::SelectStation(UifControl*) {
     if (!stops || !editor.working)
         return;
     const int32_t row = stops->GetSelection();
-    if (row >= 0 && row < int32_t(editor.working->GetStopCount()))
+    if (row >= 0 && row < int32_t(editor.working->GetStopCount())) {
         editor.selectedStop = row;
+        selectedLoadSlot = 0;
+        if (!LeadCouplesOnlyWithItsType())
+            SetEditorMode(false);
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectProduct(UifControl*) {
+    for (int32_t k = 0; k < kPaletteButtons; ++k) {
+        auto* button = Control<Button>(kFirstPaletteButton + k);
+        if (!button || !button->IsChecked())
+            continue;
+        if (size_t(k) < palette.size())
+            selectedProduct = k;
+        else
+            button->SetChecked(false);
+        break;
+    }
+    RefreshPalette();
+}
+
+void UIF_Schedule::SelectProductSlot(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    Dialog* dialog = Window();
+    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
+        return;
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (control->GetLayoutValue() != kSlotValues[r])
+            continue;
+        const int32_t stop = editor.firstRow + r;
+        if (stop >= int32_t(editor.working->GetStopCount()))
+            break;
+        for (int32_t j = 0; j < kSlotButtons; ++j)
+            if (auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
+                button && button->IsChecked()) {
+                editor.selectedStop = stop;
+                selectedLoadSlot = j;
+                SetEditorMode(false);
+                break;
+            }
+    }
     Refresh();
 }
 
@@ -432,6 +627,7 @@ void UIF_Schedule::SetWaitState(UifControl* control) {
 }
 
 void UIF_Schedule::SelectVehicle(UifControl*) {
+    SetEditorMode(true);
     for (int32_t s = 0; s < 8; ++s)
         if (auto* button = Control<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
             selectedSlot = s;
@@ -442,6 +638,20 @@ void UIF_Schedule::SelectVehicle(UifControl*) {
 
 void UIF_Schedule::GetResourceFromPool(UifControl*) {
     ScheduleEditorState& editor = EditorState();
+    if (!consistMode) {
+        // Product mode: the selected product into the selected slot, and on
+        // to the next slot so that presses fill slots in turn.
+        if (!editor.working || editor.selectedStop < 0 || selectedProduct < 0 ||
+            size_t(selectedProduct) >= palette.size() || selectedLoadSlot < 0 ||
+            uint32_t(selectedLoadSlot) >= capacity)
+            return;
+        SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot),
+                       palette[size_t(selectedProduct)], ShiftHeld());
+        if (selectedLoadSlot + 1 < std::min<int32_t>(int32_t(capacity), kSlotButtons))
+            ++selectedLoadSlot;
+        Refresh();
+        return;
+    }
     auto* tree = Control<TreeListBox>(kPool);
     const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item || !editor.working || item->id < 0 || size_t(item->id) >= pool.size())
@@ -461,6 +671,18 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
         editor.consist[size_t(size)] = vehicle->GetId();
     }
     FollowConsist();
+    // A new leading type may not carry what the slots hold: they are emptied.
+    if (const Vehicle* lead = GetVehicle(editor.consist[0])) {
+        const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
+        bool fits = true;
+        for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
+            for (int32_t value : GetStopSlots(*editor.working, i))
+                fits = fits && (value < 0 || value == kSharedLoads[0] || value == kSharedLoads[1] ||
+                                (uint32_t(value) < kProductSetBits && carried.test(size_t(value))));
+        if (!fits)
+            ClearSlotsFrom(*editor.working, 0);
+    }
+    BuildPalette();
     selectedSlot = std::min(ConsistSize(), 7);
     if (const VehicleRow* row = vehicle->Row(); row && row->CanMultiTraktion == 0)
         selectedSlot = 0;
@@ -470,6 +692,13 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
 
 void UIF_Schedule::RestoreResourceToPool(UifControl*) {
     ScheduleEditorState& editor = EditorState();
+    if (!consistMode) {
+        if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot >= 0)
+            SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot), -1,
+                           ShiftHeld());
+        Refresh();
+        return;
+    }
     if (selectedSlot < 0 || selectedSlot >= ConsistSize())
         return;
     editor.consist[size_t(selectedSlot)] = 0;
@@ -491,6 +720,8 @@ const HandlerEntry kScheduleHandlers[] = {
     {"SelectVehicle", &UIF_Schedule::SelectVehicle},
     {"GetResourceFromPool", &UIF_Schedule::GetResourceFromPool},
     {"RestoreResourceToPool", &UIF_Schedule::RestoreResourceToPool},
+    {"SelectProduct", &UIF_Schedule::SelectProduct},
+    {"SelectProductSlot", &UIF_Schedule::SelectProductSlot},
 };
 
 std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {

@@ -41,6 +41,8 @@ public:
     static void SelectVehicle(UifControl* control);
     static void GetResourceFromPool(UifControl* control);
     static void RestoreResourceToPool(UifControl* control);
+    static void SelectProduct(UifControl* control);
+    static void SelectProductSlot(UifControl* control);
 
     // A click on the map at cell (x, y): adds the station there.
     static void ClickCell(int32_t x, int32_t y, bool shift);

@@ -2,7 +2,8 @@
 # Schedules from the screen, as a player makes one: a saved game whose
 # company has two bus stops and a bought omnibus is loaded from the main
 # menu; the schedules menu opens the editor, the omnibus is taken from the
-# pool, the two stops are clicked on the map and Okay sends the schedule:
+# pool, the two stops are clicked on the map, two load slots of the first
+# take the palette's first product, and Okay sends the schedule:
 # the omnibus leaves the pool and runs between them. The line schedule
 # window opens on the road lines. Under a virtual display the screenshots
 # show both windows drawn over the map.
@@ -49,6 +50,14 @@ down left
 wait 1
 up left
 wait 2
+press UIF_Schedule 18
+wait 1
+press UIF_Schedule 89
+wait 1
+press UIF_Schedule 124
+wait 1
+press UIF_Schedule 124
+wait 1
 dump $1/editor.json
 screenshot $1/editor.png
 press UIF_Schedule 119
@@ -76,6 +85,9 @@ assert d("editor")["message_box"] is None, d("editor")["message_box"]
 assert d("sent")["ingame_stack"] == ["Idle"], d("sent")["ingame_stack"]
 sent = bus("sent")
 assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
+# Two slots of the first stop take the first product of the palette; a load
+# shared by all stops comes to the second stop too.
+assert sent[0]["loads"] in (2, 4), sent
 assert d("lines")["ingame_stack"] == ["Idle", "UIF_PreLineSchedule", "UIF_LineSchedule"], d("lines")["ingame_stack"]
 PY
 }
