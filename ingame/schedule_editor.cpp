@@ -7,6 +7,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 
@@ -50,6 +51,7 @@ void ResetEditorState() {
     state.selectedStop = -1;
     state.firstRow = 0;
     state.isNew = false;
+    state.cloneTargets.clear();
 }
 
 Vehicle* EditorVehicle() {
@@ -190,12 +192,50 @@ SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) 
     for (size_t i = 0; i < state.consist.size(); ++i)
         block[i] = state.consist[i];
     schedule.SetSettingsBlock(block);
-    std::vector<uint8_t> flat;
-    if (!ScheduleMessage(schedule, flat))
+    // Every message is made before any is posted: a schedule too large for
+    // one is refused whole.
+    std::vector<std::pair<ObjectHandle, std::vector<uint8_t>>> messages(1);
+    messages[0].first = main;
+    if (!ScheduleMessage(schedule, messages[0].second))
         return SchedulePostResult::TooLarge;
-    game.Post(SetScheduleCommand(main, std::move(flat)));
+    for (const ScheduleEditorState::CloneTarget& target : state.cloneTargets) {
+        const Vehicle* vehicle = GetVehicle(target.vehicle);
+        if (!vehicle || target.vehicle == main)
+            continue;
+        auto copy = CopySchedule(schedule, target.vehicle);
+        std::array<uint32_t, VehicleSchedule::kSettingsWords> targetBlock{};
+        std::copy(target.consist.begin(), target.consist.end(), targetBlock.begin());
+        copy->SetSettingsBlock(targetBlock);
+        copy->SetId(vehicle->GetSchedule() ? vehicle->GetSchedule()->GetId() : -1);
+        messages.emplace_back(target.vehicle, std::vector<uint8_t>());
+        if (!ScheduleMessage(*copy, messages.back().second))
+            return SchedulePostResult::TooLarge;
+    }
+    for (auto& [vehicle, flat] : messages)
+        game.Post(SetScheduleCommand(vehicle, std::move(flat)));
     state.working.reset();
     return SchedulePostResult::Posted;
+}
+
+std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& vehicle) {
+    std::vector<ScheduleEditorState::CloneTarget> targets;
+    const VehicleSchedule* own = vehicle.GetSchedule();
+    if (!own)
+        return targets;
+    for (const Vehicle* other : AllVehicles()) {
+        if (other == &vehicle || other->GetOwner() != vehicle.GetOwner() ||
+            other->GetMovingKind() != vehicle.GetMovingKind() ||
+            other->GetTypeIndex() != vehicle.GetTypeIndex() ||
+            other->GetLoadVariant() != vehicle.GetLoadVariant() || !other->GetSchedule() ||
+            !own->IsEqual(other->GetSchedule()))
+            continue;
+        ScheduleEditorState::CloneTarget target;
+        target.vehicle = other->GetId();
+        const auto block = other->GetSchedule()->GetSettingsBlock();
+        std::copy(block.begin(), block.end(), target.consist.begin());
+        targets.push_back(target);
+    }
+    return targets;
 }
 
 std::string GetScheduleUIText(int32_t row) {

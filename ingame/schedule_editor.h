@@ -30,6 +30,13 @@ struct ScheduleEditorState {
     int32_t firstRow = 0;
     // Set for a schedule made from a station or the pre-menu.
     bool isNew = false;
+    // Vehicles that run the same schedule and get it too on Okay, each
+    // with its own consist block; only in use when opened with Shift.
+    struct CloneTarget {
+        ObjectHandle vehicle = 0;
+        std::array<uint32_t, 16> consist{};
+    };
+    std::vector<CloneTarget> cloneTargets;
 };
 ScheduleEditorState& EditorState();
 // Forgets the working schedule, the vehicle and the consist.
@@ -63,10 +70,14 @@ std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const s
 void MarkScheduleStations(const VehicleSchedule& schedule);
 void UnmarkScheduleStations(const VehicleSchedule& schedule);
 
+// The clone targets of a vehicle: the company's other vehicles of its kind,
+// type and load variant whose schedules equal its own.
+std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& vehicle);
+
 enum class SchedulePostResult { Posted, NoVehicle, TooLarge };
 // Posts the set-schedule command for the schedule's vehicle (else the
-// editor vehicle). A schedule whose message would not fit is refused, and
-// nothing is posted; the working schedule is kept in both failures.
+// editor vehicle), and one for each clone target with its own consist. A schedule whose message would not fit
+// is refused, and nothing is posted; the working schedule is kept in both failures.
 SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state);
 // The schedule's message form when it fits a game message; false else.
 bool ScheduleMessage(const VehicleSchedule& schedule, std::vector<uint8_t>& out);

@@ -104,6 +104,18 @@ bool InConsist(ObjectHandle id) {
     return std::find(consist.begin(), consist.end(), id) != consist.end();
 }
 
+// Whether a clone target's consist already holds the vehicle.
+bool InCloneTarget(ObjectHandle id) {
+    for (const auto& target : EditorState().cloneTargets)
+        if (std::find(target.consist.begin(), target.consist.end(), id) != target.consist.end())
+            return true;
+    return false;
+}
+
+// The ids the pool and the consist hold, to see when the vehicle code has
+// removed or added a vehicle since.
+std::vector<ObjectHandle> shownPool;
+
 // Drops members that are gone and packs the consist.
 void PackConsist() {
     auto& consist = EditorState().consist;
@@ -235,7 +247,7 @@ void BuildPool() {
     for (const Vehicle* vehicle : AllVehicles()) {
         const VehicleRow* row = vehicle->Row();
         if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
-            row->ConnectionType != mode || InConsist(vehicle->GetId()))
+            row->ConnectionType != mode || InConsist(vehicle->GetId()) || InCloneTarget(vehicle->GetId()))
             continue;
         if (vehicleTypeFilter != 0 && row->VehicleType != vehicleTypeFilter)
             continue;
@@ -318,6 +330,26 @@ VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
 
 bool UIF_Schedule::Step() {
     ScheduleEditorState& editor = EditorState();
+    // Vehicles bought, sold or scrapped while the editor is open: the pool
+    // and the consist follow the world.
+    std::vector<ObjectHandle> idle;
+    const int32_t owner = CurrentPlayerIndex();
+    for (const Vehicle* vehicle : AllVehicles())
+        if (vehicle->GetOwner() == owner && vehicle->GetState() == kStateIdle)
+            idle.push_back(vehicle->GetId());
+    bool gone = false;
+    for (ObjectHandle id : editor.consist)
+        gone = gone || (id && !GetVehicle(id));
+    if (gone || idle != shownPool) {
+        shownPool = idle;
+        if (gone) {
+            FollowConsist();
+            // A clone target that lost a vehicle cannot be cloned as it was.
+            editor.cloneTargets.clear();
+        }
+        BuildPool();
+        Refresh();
+    }
     if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
         editor.firstRow = stops->GetFirstVisibleRow();
         Refresh();
@@ -346,6 +378,7 @@ void UIF_Schedule::Init(UifControl*) {
             stops->AddRow(ListRowTexts());
     }
     selectedProduct = selectedLoadSlot = -1;
+    shownPool.clear();
     capacity = SlotCapacity();
     BuildPool();
     BuildPalette();
@@ -753,7 +786,7 @@ void InstallScheduleWindows() {
         return std::make_unique<UIF_Schedule>();
     });
     IdleScreenHooks& hooks = GetIdleScreenHooks();
-    hooks.editVehicleSchedule = [](uint32_t id, bool) {
+    hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
         const Vehicle* vehicle = GetVehicle(id);
         const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
         if (!schedule)
@@ -767,6 +800,9 @@ void InstallScheduleWindows() {
             editor.consist[i] = block[i];
         if (!editor.consist[0])
             editor.consist = {id};
+        // With Shift the vehicles that run the same schedule get it too.
+        if (shift)
+            editor.cloneTargets = FindCloneTargets(*vehicle);
         vehicleTypeFilter = 0;
         OpenEditor();
     };

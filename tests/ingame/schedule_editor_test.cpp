@@ -273,6 +273,32 @@ TEST_F(ScheduleEditorTest, LinesGatherSchedulesByNameWithWholeAmounts) {
     EXPECT_TRUE(BuildLineRecords(1, -1).empty());
 }
 
+TEST_F(ScheduleEditorTest, OkayGivesTheScheduleToTheCloneTargetsToo) {
+    Vehicle* twin = world.Buy(kBusType);
+    Vehicle* other = world.Buy(kBusType);
+    ASSERT_TRUE(twin && other);
+    ASSERT_TRUE(world.Schedule(*bus, {a, b}));
+    ASSERT_TRUE(world.Schedule(*twin, {a, b}));
+    ASSERT_TRUE(world.Schedule(*other, {b, c}));
+    const auto targets = FindCloneTargets(*bus);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].vehicle, twin->GetId());
+
+    ScheduleEditorState& state = EditorState();
+    state.working = CopySchedule(*bus->GetSchedule(), bus->GetId());
+    state.consist = {bus->GetId()};
+    state.cloneTargets = targets;
+    state.selectedStop = -1;
+    ASSERT_TRUE(Add(c));
+    ASSERT_EQ(PostScheduleCommands(world.game, state), SchedulePostResult::Posted);
+    world.game.DrainCommands();
+    for (const Vehicle* v : {bus, twin}) {
+        ASSERT_NE(v->GetSchedule(), nullptr);
+        EXPECT_EQ(v->GetSchedule()->GetStationStopCount(), 3u);
+    }
+    EXPECT_EQ(other->GetSchedule()->GetStationStopCount(), 2u);
+}
+
 // The first n slots of a stop.
 std::vector<int32_t> Head(const VehicleSchedule& s, uint32_t stop, size_t n) {
     const LoadSlots slots = GetStopSlots(s, stop);
