@@ -29,13 +29,15 @@
 
 #include <algorithm>
 #include <bitset>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr const char* kLayout = "UIF_Schedule.uif";
-constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119;
+constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119, kClone = 122,
+                  kTakeFromPool = 124;
 constexpr int32_t kRows = 3;
 // The distance of the stop rows in the layout.
 constexpr int32_t kRowPitch = 40;
@@ -291,6 +293,79 @@ void FollowConsist() {
     }
 }
 
+// The free pool vehicles of a type and load variant.
+std::vector<ObjectHandle> FreePoolVehicles(int32_t type, int32_t variant) {
+    std::vector<ObjectHandle> out;
+    for (ObjectHandle id : pool)
+        if (const Vehicle* v = GetVehicle(id);
+            v && v->GetTypeIndex() == type && v->GetLoadVariant() == variant && !InConsist(id))
+            out.push_back(id);
+    return out;
+}
+
+// Whether the pool holds another consist like the current one.
+bool CanCloneConsist() {
+    std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
+    for (ObjectHandle id : EditorState().consist)
+        if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
+            ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
+    if (needed.empty())
+        return false;
+    for (const auto& [kind, count] : needed)
+        if (FreePoolVehicles(kind.first, kind.second).size() < count)
+            return false;
+    return true;
+}
+
+// Whether a vehicle may be taken: with clone targets, only when the pool
+// holds one for the consist and one for each target.
+bool CanTakeFromPool() {
+    const ScheduleEditorState& editor = EditorState();
+    if (!consistMode || editor.cloneTargets.empty())
+        return true;
+    auto* tree = Control<TreeListBox>(kPool);
+    const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item)
+        return false;
+    if (item->id < 0 || size_t(item->id) >= pool.size())
+        return true;
+    const Vehicle* v = GetVehicle(pool[size_t(item->id)]);
+    return v &&
+           FreePoolVehicles(v->GetTypeIndex(), v->GetLoadVariant()).size() >= editor.cloneTargets.size() + 1;
+}
+
+// Set while a Clone's command is on its way: the vehicle it was for.
+ObjectHandle clonePending = 0;
+
+// The Clone's command has run: a new schedule like it for another consist
+// of the same vehicles from the pool.
+void OnScheduleCommandExecuted() {
+    ScheduleEditorState& editor = EditorState();
+    clonePending = 0;
+    if (!editor.working)
+        return;
+    auto next = CopySchedule(*editor.working, 0);
+    next->SetId(-1);
+    next->SetVehicle(0);
+    BuildPool();
+    std::array<ObjectHandle, 8> consist{};
+    for (size_t i = 0; i < consist.size(); ++i) {
+        const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
+        if (!old)
+            continue;
+        for (ObjectHandle id : FreePoolVehicles(old->GetTypeIndex(), old->GetLoadVariant()))
+            if (std::find(consist.begin(), consist.end(), id) == consist.end()) {
+                consist[i] = id;
+                break;
+            }
+    }
+    editor.consist = consist;
+    editor.vehicle = 0;
+    editor.working = std::move(next);
+    FollowConsist();
+    BuildPool();
+}
+
 void CloseEditor() {
     ScheduleEditorState& editor = EditorState();
     if (editor.working)
@@ -310,6 +385,7 @@ UIF_Schedule::~UIF_Schedule() {
         UnmarkScheduleStations(*schedule);
     ResetEditorState();
     pool.clear();
+    clonePending = 0;
 }
 
 void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
@@ -350,6 +426,16 @@ bool UIF_Schedule::Step() {
         BuildPool();
         Refresh();
     }
+    // The Clone's command has run once its vehicle holds a schedule (or is gone).
+    if (clonePending) {
+        const Vehicle* cloned = GetVehicle(clonePending);
+        if (!cloned || (cloned->GetSchedule() && cloned->GetState() != kStateIdle)) {
+            OnScheduleCommandExecuted();
+            Refresh();
+        }
+    }
+    if (auto* take = Control<Button>(kTakeFromPool))
+        CanTakeFromPool() ? take->Enable() : take->Disable();
     if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
         editor.firstRow = stops->GetFirstVisibleRow();
         Refresh();
@@ -444,12 +530,11 @@ void UIF_Schedule::Refresh() {
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
         }
     }
-    if (auto* confirm = dialog->GetControlAs<Button>(kConfirm)) {
-        if (CanConfirmSchedule(schedule, EditorVehicle() != nullptr))
-            confirm->Enable();
-        else
-            confirm->Disable();
-    }
+    const bool confirmable = CanConfirmSchedule(schedule, EditorVehicle() != nullptr);
+    if (auto* confirm = dialog->GetControlAs<Button>(kConfirm))
+        confirmable ? confirm->Enable() : confirm->Disable();
+    if (auto* clone = dialog->GetControlAs<Button>(kClone))
+        confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
 }
 
 void UIF_Schedule::OnMouseDown(const void* event) {
@@ -544,6 +629,33 @@ void UIF_Schedule::Okay(UifControl*) {
         break;
     }
     MarkScheduleStations(*editor.working);
+}
+
+void UIF_Schedule::Clone(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    Game* game = InGameGame();
+    if (!game || !editor.working || clonePending || !CanCloneConsist() ||
+        !CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr))
+        return;
+    const ObjectHandle vehicle =
+        editor.working->GetVehicle() ? editor.working->GetVehicleHandle() : editor.vehicle;
+    if (!vehicle)
+        return;
+    // The message is made from a copy: the editor goes on with its own.
+    ScheduleEditorState sent;
+    sent.working = CopySchedule(*editor.working, vehicle);
+    sent.vehicle = vehicle;
+    sent.consist = editor.consist;
+    switch (PostScheduleCommands(*game, sent)) {
+    case SchedulePostResult::Posted:
+        clonePending = vehicle;
+        break;
+    case SchedulePostResult::TooLarge:
+        ShowMessageBox(GetScheduleUIText(5), true);
+        break;
+    case SchedulePostResult::NoVehicle:
+        break;
+    }
 }
 
 void UIF_Schedule::Cancel(UifControl*) {
@@ -754,6 +866,7 @@ const HandlerEntry kScheduleHandlers[] = {
     {"GetResourceFromPool", &UIF_Schedule::GetResourceFromPool},
     {"RestoreResourceToPool", &UIF_Schedule::RestoreResourceToPool},
     {"SelectProduct", &UIF_Schedule::SelectProduct},
+    {"Clone", &UIF_Schedule::Clone},
     {"SelectProductSlot", &UIF_Schedule::SelectProductSlot},
 };
 

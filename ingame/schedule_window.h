@@ -42,6 +42,9 @@ public:
     static void GetResourceFromPool(UifControl* control);
     static void RestoreResourceToPool(UifControl* control);
     static void SelectProduct(UifControl* control);
+    // Sends the schedule with the current consist and, once it has run,
+    // goes on with the same schedule for a like consist from the pool.
+    static void Clone(UifControl* control);
     static void SelectProductSlot(UifControl* control);
 
     // A click on the map at cell (x, y): adds the station there.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Schedules from the screen, as a player makes one: a saved game whose
-# company has two bus stops and a bought omnibus is loaded from the main
-# menu; the schedules menu opens the editor, the omnibus is taken from the
-# pool, the two stops are clicked on the map, two load slots of the first
-# take the palette's first product, and Okay sends the schedule:
-# the omnibus leaves the pool and runs between them. The line schedule
+# company has two bus stops and two bought omnibuses is loaded from the
+# main menu; the schedules menu opens the editor, an omnibus is taken from
+# the pool, the two stops are clicked on the map, two load slots of the
+# first take the palette's first product; Clone sends the schedule for it
+# and goes on with the other omnibus, and Okay sends that one's: both leave
+# the pool and run between the stops. The line schedule
 # window opens on the road lines. Under a virtual display the screenshots
 # show both windows drawn over the map.
 . "$(dirname "$0")/lib/common.sh"
@@ -15,9 +16,9 @@ timeout_s=60
 [ -n "${MD_SANITIZED:-}" ] && timeout_s=300
 mkdir -p "$work/data/marrowdale/save" "$work/run"
 
-# Two stops in towns joined by their roads, and an omnibus in the pool.
+# Two stops in towns joined by their roads, and two omnibuses in the pool.
 printf '%s\n' '5 p0 BuildStationCommand 100 14 0 0 0 0' '5 p0 BuildStationCommand 115 23 0 0 0 0' \
-    '10 p0 BuyVehicleCommand 0 0 0 1' > "$work/start.cmds"
+    '10 p0 BuyVehicleCommand 0 0 0 2' > "$work/start.cmds"
 "$game" --headless --new --generate 128 --seed 5 --script "$work/start.cmds" --ticks 20 \
     --save "$work/data/marrowdale/save/bus_1850.mds" > "$work/out" 2>&1 ||
     { fail "no game to start from: $(tail -3 "$work/out")"; finish; }
@@ -27,29 +28,29 @@ script() {
     cat <<SCRIPT
 wait 3
 press FE_Main::Load
-wait 2
+wait 1
 press FE_Load 1
 press FE_Load::Load
 wait 3
 dump $1/loaded.json
 press UIF_Panel 3
-wait 2
+wait 1
 press UIF_PreSchedule 1
-wait 2
+wait 1
 press UIF_Schedule 124
-wait 2
+wait 1
 tile 100 14
-wait 2
+wait 1
 down left
 wait 1
 up left
-wait 2
+wait 1
 tile 115 23
-wait 2
+wait 1
 down left
 wait 1
 up left
-wait 2
+wait 1
 press UIF_Schedule 18
 wait 1
 press UIF_Schedule 89
@@ -60,13 +61,16 @@ press UIF_Schedule 124
 wait 1
 dump $1/editor.json
 screenshot $1/editor.png
+press UIF_Schedule 122
+wait 3
+dump $1/cloned.json
 press UIF_Schedule 119
 wait 3
 dump $1/sent.json
 press UIF_Panel 6
-wait 2
+wait 1
 press UIF_PreLineSchedule 1
-wait 2
+wait 1
 dump $1/lines.json
 screenshot $1/lines.png
 quit
@@ -79,15 +83,17 @@ import json, sys
 w = sys.argv[1]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
 bus = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
-assert [(v["state"], v["stops"]) for v in bus("loaded")] == [(-3, None)], bus("loaded")
+assert [(v["state"], v["stops"]) for v in bus("loaded")] == [(-3, None)] * 2, bus("loaded")
 assert d("editor")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("editor")["ingame_stack"]
 assert d("editor")["message_box"] is None, d("editor")["message_box"]
+assert d("cloned")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("cloned")["ingame_stack"]
+assert sorted(v["stops"] is None for v in bus("cloned")) == [False, True], bus("cloned")
 assert d("sent")["ingame_stack"] == ["Idle"], d("sent")["ingame_stack"]
 sent = bus("sent")
-assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
+assert len(sent) == 2 and all(v["stops"] == 2 and v["state"] != -3 for v in sent), sent
 # Two slots of the first stop take the first product of the palette; a load
 # shared by all stops comes to the second stop too.
-assert sent[0]["loads"] in (2, 4), sent
+assert all(v["loads"] in (2, 4) for v in sent), sent
 assert d("lines")["ingame_stack"] == ["Idle", "UIF_PreLineSchedule", "UIF_LineSchedule"], d("lines")["ingame_stack"]
 PY
 }
