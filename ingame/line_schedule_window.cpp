@@ -298,6 +298,7 @@ void UIF_LineSchedule::Schedule(UifControl*) {
         editor.consist[i] = block[i];
     if (!editor.consist[0] && editor.vehicle)
         editor.consist = {editor.vehicle};
+    UIF_Schedule::SetVehicleTypeFilter(0);
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
     UIF_Panel::SetActiveButton(kPanelSchedules);
