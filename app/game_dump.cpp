@@ -8,6 +8,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
@@ -17,6 +18,18 @@
 #include <vector>
 
 namespace {
+
+// The filled load slots of all the schedule's stops.
+uint32_t FilledLoadSlots(const VehicleSchedule* schedule) {
+    uint32_t filled = 0;
+    for (uint32_t i = 0; schedule && i < schedule->GetStopCount(); ++i) {
+        const int32_t* slots = nullptr;
+        const uint32_t used = schedule->GetProducts(i, &slots);
+        for (uint32_t k = 0; slots && k < used; ++k)
+            filled += slots[k] != -1 ? 1 : 0;
+    }
+    return filled;
+}
 
 std::string StackNames(ScreenStack& stack) {
     // The stack shows only its top; the screens below come out by popping
@@ -143,6 +156,20 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             first = false;
         }
         out += "],\n";
+        // Every vehicle with its state, the station stops of its schedule
+        // and the load slots filled over them.
+        out += "  \"vehicle_list\": [";
+        first = true;
+        for (const Vehicle* v : AllVehicles()) {
+            const VehicleSchedule* schedule = v->GetSchedule();
+            out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) +
+                   ", \"owner\": " + std::to_string(v->GetOwner()) +
+                   ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
+                   (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
+                   ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) + "}";
+            first = false;
+        }
+        out += "],\n";
         out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
         // The map cell at the centre of the main view.
         const EngineRect view = Viewport::GetRect();
@@ -151,7 +178,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
     } else {
         out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"local_player\": null,\n"
-               "  \"money\": null,\n  \"companies\": [],\n  \"news\": 0,\n  \"view_centre\": null,\n";
+               "  \"money\": null,\n  \"companies\": [],\n  \"vehicle_list\": [],\n  \"news\": 0,\n  "
+               "\"view_centre\": null,\n";
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;

@@ -6,11 +6,13 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/info_windows.h"
+#include "ingame/line_schedule_window.h"
 #include "ingame/mission_dialogs.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/option_windows.h"
 #include "ingame/panel.h"
+#include "ingame/schedule_window.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -57,6 +59,8 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
+    InstallScheduleWindows();
+    InstallLineScheduleWindow();
     RegisterMissionDialogs(registry);
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;

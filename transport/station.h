@@ -124,6 +124,20 @@ public:
     bool IsColumnHighlighted(uint32_t column) const {
         return column < 96 && (highlights_[column / 32] >> (column % 32) & 1u) != 0;
     }
+    // The marks of the open schedule editor: the station drawn highlighted
+    // and the loading areas its stops use. Areas above 64 are out of
+    // range and marked nowhere.
+    void ClearMarks() { highlights_ = {}; }
+    void MarkArea(uint32_t area) {
+        if (area <= 64)
+            highlights_[area / 32] |= 1u << (area % 32);
+    }
+    void ClearAreaMark(uint32_t area) {
+        if (area <= 64)
+            highlights_[area / 32] &= ~(1u << (area % 32));
+    }
+    bool IsMarked() const { return marked_ != 0; }
+    void SetMarked(bool on) { marked_ = on ? 1 : 0; }
     // Platform decorations of a track station, one list per loading area.
     const std::vector<std::vector<uint16_t>>& GetDecorations() const { return decorations_; }
     void GenerateDecorations();
@@ -246,6 +260,7 @@ private:
     std::set<ObjectHandle> vehicles_;
     std::vector<uint32_t> extensions_;
     std::array<uint32_t, 3> highlights_{};
+    uint8_t marked_ = 0;
     std::vector<std::vector<uint16_t>> decorations_;
     std::set<ObjectHandle> townFactories_;
     std::bitset<1024> products_;

@@ -138,6 +138,9 @@ public:
     uint32_t GetReservedSlot() const { return U32(16); }
     // The loading area held at the current stop, 1 to 64; 0 for none.
     void SetReservedSlot(uint32_t slot) { SetU32(16, slot <= 64 ? slot : 0); }
+    // The row of the type's list of carried products the vehicle was
+    // bought with.
+    int32_t GetLoadVariant() const { return int32_t(U32(96)); }
     uint32_t GetNumber() const { return U32(112); }
     uint32_t GetPurchaseYear() const { return U32(108); }
     float GetCondition() const { return F32(72); }

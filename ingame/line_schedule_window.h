@@ -1,0 +1,55 @@
+// The line schedule window ("UIF_LineSchedule"): the company's schedules of
+// one vehicle group, gathered into lines by their names, with their income;
+// a schedule can be shown on the map, opened in the schedule editor or
+// deleted.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class UifControl;
+
+// One schedule of a line, or a line with the sums of its schedules. The
+// amounts are kept whole: a company's income passes 32 bits.
+struct LineRecord {
+    std::string name;
+    int32_t scheduleIndex = -1;
+    int64_t thisYear = 0;
+    int64_t lastYear = 0;
+    int64_t total = 0;
+    std::vector<LineRecord> children;
+    uint8_t open = 0;
+    uint8_t removed = 0;
+    int32_t count = 0;
+};
+
+// The lines of the local company's schedules of the connection type (and
+// vehicle type, -1 any), by name, schedules of one name in the order they
+// were made.
+std::vector<LineRecord> BuildLineRecords(int32_t connectionType, int32_t vehicleType);
+// Marks schedule `child` of line `line` removed and sums the line again;
+// true when the line has none left.
+bool RemoveScheduleFromLine(std::vector<LineRecord>& lines, size_t line, size_t child);
+// Text row 0 of the window filled with a record's amounts.
+std::string LineAmountsText(const LineRecord& record);
+
+class UIF_LineSchedule : public InGameWindow {
+public:
+    UIF_LineSchedule() : InGameWindow("UIF_LineSchedule") {}
+    bool Leave() override;
+    bool Step() override;
+
+    static void SetConnectionType(int32_t type);
+    static void SetVehicleType(int32_t type);
+    static void Init(UifControl* control);
+    static void GoTo(UifControl* control);
+    static void Schedule(UifControl* control);
+    static void Delete(UifControl* control);
+    static void RefreshRows();
+    static const std::vector<LineRecord>& Lines();
+};
+
+void InstallLineScheduleWindow();

@@ -1,0 +1,116 @@
+// The schedule editor's rules apart from its window: the working copy of a
+// schedule, the vehicle it is set up for, the stops added from map clicks,
+// when the schedule may be confirmed, the stop rows' figures and the
+// commands that hand the schedule to the world.
+#pragma once
+
+#include "world/map_object.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Game;
+class Station;
+class Vehicle;
+class VehicleSchedule;
+
+struct ScheduleEditorState {
+    std::unique_ptr<VehicleSchedule> working;
+    // The vehicle the editor is set up for, by id (0 none): it may be sold
+    // or scrapped while the editor is open, so it is resolved at each use.
+    ObjectHandle vehicle = 0;
+    // The consist: up to 8 vehicle ids, packed, 0 = empty.
+    std::array<ObjectHandle, 8> consist{};
+    // The selected stop record, -1 none; the first of the three rows shown.
+    int32_t selectedStop = -1;
+    int32_t firstRow = 0;
+    // Set for a schedule made from a station or the pre-menu.
+    bool isNew = false;
+    // Vehicles that run the same schedule and get it too on Okay, each
+    // with its own consist block; only in use when opened with Shift.
+    struct CloneTarget {
+        ObjectHandle vehicle = 0;
+        std::array<uint32_t, 16> consist{};
+    };
+    std::vector<CloneTarget> cloneTargets;
+};
+ScheduleEditorState& EditorState();
+// Forgets the working schedule, the vehicle and the consist.
+void ResetEditorState();
+// The editor vehicle, null when there is none or it has gone.
+Vehicle* EditorVehicle();
+
+// Adds the station as a stop where the selection says (Shift: replaces the
+// selected stop); true when the schedule changed. The station must be the
+// editor vehicle's owner's.
+bool AddStationStop(ScheduleEditorState& state, const Station& station, uint32_t area, bool shift);
+// Deletes stop record i and moves the selection as the player expects:
+// to the stop before a deleted earlier one, else kept, else the last, else
+// none.
+void DeleteEditorStop(ScheduleEditorState& state, uint32_t i);
+// Whether two consecutive stops (the last and the first too) are at one
+// station.
+bool HasRepeatedStation(const VehicleSchedule& schedule);
+// At least two stops, a vehicle, and no station twice in a row.
+bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle);
+
+// A stop row's leg figure against the consist's pulling power: leg times
+// 100 over the summed tractive power of the types, 0 when nothing pulls.
+int64_t LegPowerPercent(int64_t legValue, const std::vector<int32_t>& types);
+// The row text of stop i: station name, speed of the leading type, leg
+// value and LegPowerPercent; empty past the stops or without a consist.
+std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const std::vector<int32_t>& types);
+
+// Marks the stations and stop areas of the schedule on the map, or takes
+// the marks away again.
+void MarkScheduleStations(const VehicleSchedule& schedule);
+void UnmarkScheduleStations(const VehicleSchedule& schedule);
+
+// The clone targets of a vehicle: the company's other vehicles of its kind,
+// type and load variant whose schedules equal its own.
+std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& vehicle);
+
+enum class SchedulePostResult { Posted, NoVehicle, TooLarge };
+// Posts the set-schedule command for the schedule's vehicle (else the
+// editor vehicle), and one for each clone target with its own consist. A schedule whose message would not fit
+// is refused, and nothing is posted; the working schedule is kept in both failures.
+SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state);
+// The schedule's message form when it fits a game message; false else.
+bool ScheduleMessage(const VehicleSchedule& schedule, std::vector<uint8_t>& out);
+
+// The editor's texts (table "UIF_Schedule").
+std::string GetScheduleUIText(int32_t row);
+
+// Whether a vehicle of the type may go into consist slot `slot` beside the
+// vehicle types already there (packed, as the consist keeps them): the
+// first vehicle always, the only one may be replaced, and more couple only
+// as the types' multiple-traction values allow.
+bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type);
+
+// Load slots: what each of a stop's 64 load places takes on, -1 for
+// nothing; 998 and 999 are loads shared by all stops, whose counts the
+// editor keeps equal.
+inline constexpr uint32_t kLoadSlots = 64;
+inline constexpr int32_t kSharedLoads[2] = {998, 999};
+using LoadSlots = std::array<int32_t, kLoadSlots>;
+LoadSlots GetStopSlots(const VehicleSchedule& schedule, uint32_t stop);
+// Writes the slots back with the count up to the last filled one.
+void SetStopSlots(VehicleSchedule& schedule, uint32_t stop, const LoadSlots& slots);
+// Adding: every station stop gets as many of the load as the stop with the
+// most. Removing: every stop with more than the fewest loses its
+// occurrence `ordinal` of the load.
+void BalanceSharedLoads(VehicleSchedule& schedule, int32_t load, bool add, uint32_t ordinal);
+// Puts the value (-1 clears) into a slot of stop record `stop`. Setting
+// with Shift also fills the empty slots before it; clearing closes the gap,
+// with Shift the whole run of equal slots that ends there.
+void SetSlotProduct(VehicleSchedule& schedule, uint32_t stop, uint32_t slot, int32_t value, bool shift);
+// The usable slots of a consist, given each member's capacity and vehicle
+// type in order: the leading vehicle's alone unless on track, where the
+// members count up to an empty place or a vehicle of type 17; 64 at most.
+uint32_t ComputeSlotCapacity(uint32_t mode, const std::vector<std::pair<uint32_t, int32_t>>& members);
+// Empties every stop's slots from `capacity` on.
+void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity);

@@ -1,0 +1,932 @@
+#include "ingame/schedule_window.h"
+
+#include "app/message_box.h"
+#include "data/generated/vehicle_tables.h"
+#include "economy/factory_types.h"
+#include "engine/viewport.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "ingame/idle_screen.h"
+#include "ingame/panel.h"
+#include "ingame/pre_menus.h"
+#include "ingame/schedule_editor.h"
+#include "transport/station.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/edit.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/tree_list_box.h"
+#include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/prices.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <bitset>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_Schedule.uif";
+constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119, kClone = 122,
+                  kTakeFromPool = 124;
+constexpr int32_t kRows = 3;
+// The distance of the stop rows in the layout.
+constexpr int32_t kRowPitch = 40;
+constexpr int32_t kRowTexts[kRows] = {34, 55, 76};
+constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
+// The layout values of the wait boxes and the delete buttons, by row.
+constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
+constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
+constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
+constexpr const char* kPoolRowImage = "ui_row.tga";
+constexpr int32_t kSlotButtons = 16;
+constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
+constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
+constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
+                                   0xFFFF6060u, 0xFFD080FFu, 0xFFFFFF80u};
+constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30;
+// Shown in consist mode only: the pool tree and its scroll bar.
+constexpr int32_t kConsistControls[] = {81, 82};
+constexpr int32_t kPanelSchedules = 3;
+
+// The pool of bought vehicles not yet on the map, by id: the tree's items
+// carry the index into it.
+std::vector<ObjectHandle> pool;
+int32_t vehicleTypeFilter = 0;
+int32_t selectedSlot = 0;
+int32_t shownFirstRow = -1;
+// Consist mode (the pool) or product mode (the palette and load slots).
+bool consistMode = true;
+// The palette's products, the selected one (index, -1 none) and the
+// selected load slot (-1 none).
+std::vector<int32_t> palette;
+int32_t selectedProduct = -1;
+int32_t selectedLoadSlot = -1;
+uint32_t capacity = 0;
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+template <class T>
+T* Control(int32_t id) {
+    Dialog* dialog = Window();
+    return dialog ? dialog->GetControlAs<T>(id) : nullptr;
+}
+
+int32_t CurrentPlayerIndex() {
+    const Player* current = GetCurrentPlayer();
+    return current ? int32_t(GetPlayerIndex(current)) : -1;
+}
+
+std::vector<int32_t> ConsistTypes() {
+    std::vector<int32_t> types;
+    for (ObjectHandle id : EditorState().consist)
+        if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr)
+            types.push_back(vehicle->GetTypeIndex());
+    return types;
+}
+
+int32_t ConsistSize() {
+    const auto& consist = EditorState().consist;
+    return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
+}
+
+bool InConsist(ObjectHandle id) {
+    const auto& consist = EditorState().consist;
+    return std::find(consist.begin(), consist.end(), id) != consist.end();
+}
+
+// Whether a clone target's consist already holds the vehicle.
+bool InCloneTarget(ObjectHandle id) {
+    for (const auto& target : EditorState().cloneTargets)
+        if (std::find(target.consist.begin(), target.consist.end(), id) != target.consist.end())
+            return true;
+    return false;
+}
+
+// The ids the pool and the consist hold, to see when the vehicle code has
+// removed or added a vehicle since.
+std::vector<ObjectHandle> shownPool;
+
+// Drops members that are gone and packs the consist.
+void PackConsist() {
+    auto& consist = EditorState().consist;
+    std::array<ObjectHandle, 8> packed{};
+    size_t n = 0;
+    for (ObjectHandle id : consist)
+        if (id && GetVehicle(id))
+            packed[n++] = id;
+    consist = packed;
+}
+
+uint32_t SlotCapacity() {
+    std::vector<std::pair<uint32_t, int32_t>> members;
+    for (ObjectHandle id : EditorState().consist) {
+        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+        if (!vehicle)
+            break;
+        members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
+    }
+    const VehicleSchedule* schedule = EditorState().working.get();
+    return ComputeSlotCapacity(schedule ? schedule->GetMode() : 0, members);
+}
+
+// The products the schedule's stations offer that the leading vehicle can
+// carry, in the product list's order.
+void BuildPalette() {
+    palette.clear();
+    const VehicleSchedule* schedule = EditorState().working.get();
+    if (!schedule)
+        return;
+    std::bitset<kProductSetBits> offered;
+    for (uint32_t i = 0; i < schedule->GetStopCount(); ++i)
+        if (const Station* station = schedule->GetStopStation(i))
+            offered |= station->GetProductSet();
+    ProductSet carried;
+    carried.set();
+    if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
+        carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
+    for (int32_t product : GetProductList())
+        if (product >= 0 && uint32_t(product) < kProductSetBits && TestProductFlag(uint32_t(product)) &&
+            offered.test(size_t(product)) && carried.test(size_t(product)) &&
+            palette.size() < kPaletteButtons)
+            palette.push_back(product);
+    if (selectedProduct >= int32_t(palette.size()))
+        selectedProduct = -1;
+}
+
+// A product's short text on a small button.
+std::string ShortName(int32_t product) {
+    const std::string name = GetProductName(product);
+    return name.substr(0, 3);
+}
+
+bool LeadCouplesOnlyWithItsType() {
+    const ObjectHandle lead = EditorState().consist[0];
+    const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
+    return vehicle && vehicle->Row() && vehicle->Row()->CanMultiTraktion == 2;
+}
+
+bool ShiftHeld() {
+    return (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
+}
+
+void SetEditorMode(bool consist) {
+    Dialog* dialog = Window();
+    consistMode = consist;
+    if (!dialog)
+        return;
+    for (int32_t id : kConsistControls)
+        if (UifControl* control = dialog->GetControl(id))
+            consist ? control->Show() : control->Hide();
+    for (int32_t k = 0; k < kPaletteButtons; ++k)
+        if (UifControl* control = dialog->GetControl(kFirstPaletteButton + k))
+            consist ? control->Hide() : control->Show();
+    if (consist) {
+        selectedProduct = -1;
+        selectedLoadSlot = -1;
+    } else {
+        for (int32_t s = 0; s < 8; ++s)
+            if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s))
+                button->SetChecked(false);
+    }
+}
+
+void RefreshPalette() {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    for (int32_t k = 0; k < kPaletteButtons; ++k) {
+        auto* button = dialog->GetControlAs<Button>(kFirstPaletteButton + k);
+        if (!button)
+            continue;
+        const bool filled = size_t(k) < palette.size();
+        button->SetText(filled ? ShortName(palette[size_t(k)]) : std::string());
+        button->SetToolTipText(filled ? GetProductName(palette[size_t(k)]) : std::string());
+        button->SetChecked(k == selectedProduct);
+    }
+}
+
+// The stop's load slot buttons: the capacity's slots shown, the filled ones
+// named after their product.
+void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, uint32_t stop) {
+    const bool hasStop = stop < schedule.GetStopCount();
+    const LoadSlots slots = hasStop ? GetStopSlots(schedule, stop) : LoadSlots{};
+    for (int32_t j = 0; j < kSlotButtons; ++j) {
+        auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
+        if (!button)
+            continue;
+        if (uint32_t(j) >= capacity) {
+            button->Hide();
+            continue;
+        }
+        button->Show();
+        const int32_t value = hasStop ? slots[size_t(j)] : -1;
+        // The slot buttons' layout values are not fonts: a filled slot shows
+        // its product by a tint, and its name as the tooltip.
+        button->SetColourMask(value >= 0 ? kSlotTints[size_t(value) % std::size(kSlotTints)] : 0xFFFFFFFFu);
+        button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
+        button->SetChecked(!consistMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
+                           j == selectedLoadSlot);
+    }
+}
+
+void BuildPool() {
+    ScheduleEditorState& editor = EditorState();
+    pool.clear();
+    const int32_t owner = CurrentPlayerIndex();
+    const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
+    for (const Vehicle* vehicle : AllVehicles()) {
+        const VehicleRow* row = vehicle->Row();
+        if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
+            row->ConnectionType != mode || InConsist(vehicle->GetId()) || InCloneTarget(vehicle->GetId()))
+            continue;
+        if (vehicleTypeFilter != 0 && row->VehicleType != vehicleTypeFilter)
+            continue;
+        pool.push_back(vehicle->GetId());
+    }
+    std::stable_sort(pool.begin(), pool.end(), [](ObjectHandle a, ObjectHandle b) {
+        const Vehicle *va = GetVehicle(a), *vb = GetVehicle(b);
+        if (va->GetTypeIndex() != vb->GetTypeIndex())
+            return va->GetTypeIndex() < vb->GetTypeIndex();
+        return va->GetPurchaseYear() < vb->GetPurchaseYear();
+    });
+    auto* tree = Control<TreeListBox>(kPool);
+    if (!tree)
+        return;
+    tree->Clear();
+    tree->SetDrawMode(0);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        const Vehicle* vehicle = GetVehicle(pool[i]);
+        auto item = std::make_unique<TreeListItem>();
+        item->text = GetVehicleTypeName(vehicle->GetTypeIndex()) + " " + std::to_string(vehicle->GetNumber());
+        item->id = int32_t(i);
+        item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
+        TreeListItem* added = tree->AddItem(std::move(item));
+        if (i == 0)
+            tree->SelectItem(added);
+    }
+}
+
+// The editor vehicle follows the consist's first member.
+void FollowConsist() {
+    ScheduleEditorState& editor = EditorState();
+    PackConsist();
+    const ObjectHandle first = editor.consist[0];
+    const Vehicle* current = EditorVehicle();
+    if (first && (!current || (current->GetState() == kStateIdle && current->GetId() != first))) {
+        editor.vehicle = first;
+        if (editor.working && !editor.working->GetVehicle())
+            editor.working->SetVehicle(first);
+    } else if (!first && current && current->GetState() == kStateIdle) {
+        editor.vehicle = 0;
+    }
+}
+
+// The free pool vehicles of a type and load variant.
+std::vector<ObjectHandle> FreePoolVehicles(int32_t type, int32_t variant) {
+    std::vector<ObjectHandle> out;
+    for (ObjectHandle id : pool)
+        if (const Vehicle* v = GetVehicle(id);
+            v && v->GetTypeIndex() == type && v->GetLoadVariant() == variant && !InConsist(id))
+            out.push_back(id);
+    return out;
+}
+
+// Whether the pool holds another consist like the current one.
+bool CanCloneConsist() {
+    std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
+    for (ObjectHandle id : EditorState().consist)
+        if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
+            ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
+    if (needed.empty())
+        return false;
+    for (const auto& [kind, count] : needed)
+        if (FreePoolVehicles(kind.first, kind.second).size() < count)
+            return false;
+    return true;
+}
+
+// Whether a vehicle may be taken: with clone targets, only when the pool
+// holds one for the consist and one for each target.
+bool CanTakeFromPool() {
+    const ScheduleEditorState& editor = EditorState();
+    if (!consistMode || editor.cloneTargets.empty())
+        return true;
+    auto* tree = Control<TreeListBox>(kPool);
+    const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item)
+        return false;
+    if (item->id < 0 || size_t(item->id) >= pool.size())
+        return true;
+    const Vehicle* v = GetVehicle(pool[size_t(item->id)]);
+    return v &&
+           FreePoolVehicles(v->GetTypeIndex(), v->GetLoadVariant()).size() >= editor.cloneTargets.size() + 1;
+}
+
+// Set while a Clone's command is on its way: the vehicle it was for.
+ObjectHandle clonePending = 0;
+
+// The Clone's command has run: a new schedule like it for another consist
+// of the same vehicles from the pool.
+void OnScheduleCommandExecuted() {
+    ScheduleEditorState& editor = EditorState();
+    clonePending = 0;
+    if (!editor.working)
+        return;
+    auto next = CopySchedule(*editor.working, 0);
+    next->SetId(-1);
+    next->SetVehicle(0);
+    BuildPool();
+    std::array<ObjectHandle, 8> consist{};
+    for (size_t i = 0; i < consist.size(); ++i) {
+        const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
+        if (!old)
+            continue;
+        for (ObjectHandle id : FreePoolVehicles(old->GetTypeIndex(), old->GetLoadVariant()))
+            if (std::find(consist.begin(), consist.end(), id) == consist.end()) {
+                consist[i] = id;
+                break;
+            }
+    }
+    editor.consist = consist;
+    editor.vehicle = 0;
+    editor.working = std::move(next);
+    FollowConsist();
+    BuildPool();
+}
+
+void CloseEditor() {
+    ScheduleEditorState& editor = EditorState();
+    if (editor.working)
+        UnmarkScheduleStations(*editor.working);
+    UIF_Panel::ReleaseActiveButton();
+    DialogManager::Program().CloseDialog(kLayout);
+    Screen* top = ScreenStack::InGame().Top();
+    if (top && top->name == "UIF_Schedule")
+        ScreenStack::InGame().CloseTopScreen();
+    ResetEditorState();
+}
+
+} // namespace
+
+UIF_Schedule::~UIF_Schedule() {
+    if (VehicleSchedule* schedule = GetWorkingSchedule())
+        UnmarkScheduleStations(*schedule);
+    ResetEditorState();
+    pool.clear();
+    clonePending = 0;
+}
+
+void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
+    EditorState().working = std::move(schedule);
+}
+
+void UIF_Schedule::SetEditorVehicle(ObjectHandle vehicle) {
+    EditorState().vehicle = vehicle;
+}
+
+void UIF_Schedule::SetVehicleTypeFilter(int32_t type) {
+    vehicleTypeFilter = type;
+}
+
+VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
+    return EditorState().working.get();
+}
+
+bool UIF_Schedule::Step() {
+    ScheduleEditorState& editor = EditorState();
+    // Vehicles bought, sold or scrapped while the editor is open: the pool
+    // and the consist follow the world.
+    std::vector<ObjectHandle> idle;
+    const int32_t owner = CurrentPlayerIndex();
+    for (const Vehicle* vehicle : AllVehicles())
+        if (vehicle->GetOwner() == owner && vehicle->GetState() == kStateIdle)
+            idle.push_back(vehicle->GetId());
+    bool gone = false;
+    for (ObjectHandle id : editor.consist)
+        gone = gone || (id && !GetVehicle(id));
+    if (gone || idle != shownPool) {
+        shownPool = idle;
+        if (gone) {
+            FollowConsist();
+            // A clone target that lost a vehicle cannot be cloned as it was.
+            editor.cloneTargets.clear();
+        }
+        BuildPool();
+        Refresh();
+    }
+    // The Clone's command has run once its vehicle holds a schedule (or is gone).
+    if (clonePending) {
+        const Vehicle* cloned = GetVehicle(clonePending);
+        if (!cloned || (cloned->GetSchedule() && cloned->GetState() != kStateIdle)) {
+            OnScheduleCommandExecuted();
+            Refresh();
+        }
+    }
+    if (auto* take = Control<Button>(kTakeFromPool))
+        CanTakeFromPool() ? take->Enable() : take->Disable();
+    if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
+        editor.firstRow = stops->GetFirstVisibleRow();
+        Refresh();
+    }
+    return true;
+}
+
+void UIF_Schedule::Init(UifControl*) {
+    Dialog* dialog = Window();
+    if (!dialog)
+        return;
+    DialogManager& manager = DialogManager::Program();
+    dialog->MoveTo(48, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    editor.selectedStop = -1;
+    editor.firstRow = 0;
+    shownFirstRow = -1;
+    selectedSlot = 0;
+    if (auto* name = dialog->GetControlAs<Edit>(kName))
+        name->SetText(editor.working->GetName());
+    if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
+        stops->Clear();
+        for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
+            stops->AddRow(ListRowTexts());
+    }
+    selectedProduct = selectedLoadSlot = -1;
+    shownPool.clear();
+    capacity = SlotCapacity();
+    BuildPool();
+    BuildPalette();
+    consistMode = false;
+    SetEditorMode(true);
+    MarkScheduleStations(*editor.working);
+    Refresh();
+}
+
+void UIF_Schedule::Refresh() {
+    Dialog* dialog = Window();
+    ScheduleEditorState& editor = EditorState();
+    if (!dialog || !editor.working)
+        return;
+    const VehicleSchedule& schedule = *editor.working;
+    const int32_t count = int32_t(schedule.GetStopCount());
+    if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
+        while (stops->GetRowCount() < count)
+            stops->AddRow(ListRowTexts());
+        while (stops->GetRowCount() > count)
+            stops->RemoveRow(stops->GetRowCount() - 1);
+        if (editor.selectedStop != stops->GetSelection())
+            stops->SetSelection(editor.selectedStop);
+        if (stops->GetFirstVisibleRow() != editor.firstRow)
+            stops->SetFirstVisibleRow(editor.firstRow);
+        editor.firstRow = stops->GetFirstVisibleRow();
+    }
+    shownFirstRow = editor.firstRow;
+    const uint32_t newCapacity = SlotCapacity();
+    if (newCapacity < capacity)
+        ClearSlotsFrom(*editor.working, newCapacity);
+    capacity = newCapacity;
+    // A consist that couples only with its own type carries the shared load
+    // in every slot.
+    if (const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
+        lead && lead->Row() && lead->Row()->CanMultiTraktion == 2) {
+        for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
+            LoadSlots slots;
+            slots.fill(-1);
+            std::fill(slots.begin(), slots.begin() + capacity, kSharedLoads[0]);
+            SetStopSlots(*editor.working, i, slots);
+        }
+    }
+    const std::vector<int32_t> types = ConsistTypes();
+    for (int32_t r = 0; r < kRows; ++r) {
+        const uint32_t i = uint32_t(editor.firstRow + r);
+        if (auto* text = dialog->GetControlAs<Text>(kRowTexts[r]))
+            text->SetText(ScheduleRowText(schedule, i, types));
+        const uint32_t flags = int32_t(i) < count ? schedule.GetWaitOption1(i) | schedule.GetWaitOption2(i) |
+                                                        schedule.GetWaitOption4(i)
+                                                  : 0;
+        for (int32_t j = 0; j < 3; ++j)
+            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j))
+                box->SetChecked((flags & (1u << j)) != 0);
+        RefreshSlots(dialog, schedule, r, i);
+    }
+    RefreshPalette();
+    for (int32_t s = 0; s < 8; ++s) {
+        if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
+            const ObjectHandle id = editor.consist[size_t(s)];
+            const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+            button->SetChecked(s == selectedSlot);
+            button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
+        }
+    }
+    const bool confirmable = CanConfirmSchedule(schedule, EditorVehicle() != nullptr);
+    if (auto* confirm = dialog->GetControlAs<Button>(kConfirm))
+        confirmable ? confirm->Enable() : confirm->Disable();
+    if (auto* clone = dialog->GetControlAs<Button>(kClone))
+        confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
+}
+
+void UIF_Schedule::OnMouseDown(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    auto* stops = Control<ListBox>(kStops);
+    ScheduleEditorState& editor = EditorState();
+    if (!mouse || mouse->button != 1 || !stops || !editor.working)
+        return;
+    // A press in the band of a row (its text, boxes, buttons) selects its stop.
+    const auto* first = Control<Text>(kRowTexts[0]);
+    if (!first)
+        return;
+    const UiPoint at = first->GetPosition(), size = first->GetSize();
+    const Dialog* dialog = Window();
+    for (int32_t r = 0; r < kRows; ++r) {
+        const int32_t top = at.y + r * kRowPitch;
+        if (mouse->y >= top && mouse->y < top + size.y && dialog && mouse->x >= dialog->GetRect().left &&
+            mouse->x < dialog->GetRect().right) {
+            const int32_t i = editor.firstRow + r;
+            if (i < int32_t(editor.working->GetStopCount()) && editor.selectedStop != i) {
+                editor.selectedStop = i;
+                Refresh();
+            }
+            return;
+        }
+    }
+}
+
+void UIF_Schedule::OnMouseUp(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    if (!mouse)
+        return;
+    if (mouse->button == 3) {
+        CloseEditor();
+        return;
+    }
+    if (mouse->button != 1 || DialogManager::Program().IsMouseOverDialog())
+        return;
+    const MapCell cell = Viewport::GetCursorCell();
+    const bool shift = (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
+    ClickCell(cell.x, cell.y, shift);
+}
+
+void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
+    ScheduleEditorState& editor = EditorState();
+    const Vehicle* vehicle = EditorVehicle();
+    if (!editor.working || !vehicle || x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+        return;
+    const uint32_t building = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
+    Station* station = building ? GetStation(building) : nullptr;
+    if (!station)
+        station = StationAtTile(x, y);
+    if (!station || station->GetMode() != vehicle->GetConnectionType())
+        return;
+    if (const VehicleRow* row = vehicle->Row();
+        vehicleTypeFilter != 0 && row && row->VehicleType != vehicleTypeFilter)
+        return;
+    uint32_t area = 0;
+    if (!station->FindLoadAreaContaining(x, y, area))
+        area = 0;
+    UnmarkScheduleStations(*editor.working);
+    AddStationStop(editor, *station, area, shift);
+    MarkScheduleStations(*editor.working);
+    BuildPalette();
+    Refresh();
+}
+
+void UIF_Schedule::Okay(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working || editor.working->GetStopCount() < 2)
+        return;
+    if (HasRepeatedStation(*editor.working)) {
+        ShowMessageBox(GetScheduleUIText(4), true);
+        return;
+    }
+    if (!editor.working->GetVehicle() && !EditorVehicle())
+        return;
+    if (auto* name = Control<Edit>(kName); name && !name->GetText().empty())
+        editor.working->SetName(name->GetText());
+    Game* game = InGameGame();
+    if (!game)
+        return;
+    UnmarkScheduleStations(*editor.working);
+    switch (PostScheduleCommands(*game, editor)) {
+    case SchedulePostResult::Posted:
+        CloseEditor();
+        return;
+    case SchedulePostResult::TooLarge:
+        ShowMessageBox(GetScheduleUIText(5), true);
+        break;
+    case SchedulePostResult::NoVehicle:
+        break;
+    }
+    MarkScheduleStations(*editor.working);
+}
+
+void UIF_Schedule::Clone(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    Game* game = InGameGame();
+    if (!game || !editor.working || clonePending || !CanCloneConsist() ||
+        !CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr))
+        return;
+    const ObjectHandle vehicle =
+        editor.working->GetVehicle() ? editor.working->GetVehicleHandle() : editor.vehicle;
+    if (!vehicle)
+        return;
+    // The message is made from a copy: the editor goes on with its own.
+    ScheduleEditorState sent;
+    sent.working = CopySchedule(*editor.working, vehicle);
+    sent.vehicle = vehicle;
+    sent.consist = editor.consist;
+    switch (PostScheduleCommands(*game, sent)) {
+    case SchedulePostResult::Posted:
+        clonePending = vehicle;
+        break;
+    case SchedulePostResult::TooLarge:
+        ShowMessageBox(GetScheduleUIText(5), true);
+        break;
+    case SchedulePostResult::NoVehicle:
+        break;
+    }
+}
+
+void UIF_Schedule::Cancel(UifControl*) {
+    CloseEditor();
+}
+
+void UIF_Schedule::DestroySchedule(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    UnmarkScheduleStations(*editor.working);
+    if (!EditorVehicle())
+        return;
+    if (Game* game = InGameGame(); game && editor.working->GetId() != -1)
+        game->Post(DeleteScheduleCommand(uint32_t(editor.working->GetId())));
+    CloseEditor();
+}
+
+void UIF_Schedule::DeleteStation(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    if (!control || !editor.working)
+        return;
+    const int32_t value = control->GetLayoutValue();
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (value != kDeleteValues[r])
+            continue;
+        const int32_t i = editor.firstRow + r;
+        if (i < int32_t(editor.working->GetStopCount())) {
+            UnmarkScheduleStations(*editor.working);
+            DeleteEditorStop(editor, uint32_t(i));
+            MarkScheduleStations(*editor.working);
+        }
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectStation(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    auto* stops = Control<ListBox>(kStops);
+    if (!stops || !editor.working)
+        return;
+    const int32_t row = stops->GetSelection();
+    if (row >= 0 && row < int32_t(editor.working->GetStopCount())) {
+        editor.selectedStop = row;
+        selectedLoadSlot = 0;
+        if (!LeadCouplesOnlyWithItsType())
+            SetEditorMode(false);
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectProduct(UifControl*) {
+    for (int32_t k = 0; k < kPaletteButtons; ++k) {
+        auto* button = Control<Button>(kFirstPaletteButton + k);
+        if (!button || !button->IsChecked())
+            continue;
+        if (size_t(k) < palette.size())
+            selectedProduct = k;
+        else
+            button->SetChecked(false);
+        break;
+    }
+    RefreshPalette();
+}
+
+void UIF_Schedule::SelectProductSlot(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    Dialog* dialog = Window();
+    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
+        return;
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (control->GetLayoutValue() != kSlotValues[r])
+            continue;
+        const int32_t stop = editor.firstRow + r;
+        if (stop >= int32_t(editor.working->GetStopCount()))
+            break;
+        for (int32_t j = 0; j < kSlotButtons; ++j)
+            if (auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
+                button && button->IsChecked()) {
+                editor.selectedStop = stop;
+                selectedLoadSlot = j;
+                SetEditorMode(false);
+                break;
+            }
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SetWaitState(UifControl* control) {
+    ScheduleEditorState& editor = EditorState();
+    Dialog* dialog = Window();
+    if (!control || !editor.working || !dialog)
+        return;
+    const int32_t value = control->GetLayoutValue();
+    for (int32_t r = 0; r < kRows; ++r) {
+        if (value < kWaitValues[r] || value > kWaitValues[r] + 2)
+            continue;
+        const int32_t i = editor.firstRow + r;
+        if (i >= int32_t(editor.working->GetStopCount())) {
+            // A box of a row without a stop springs back.
+            if (auto* box = dynamic_cast<Button*>(control))
+                box->SetChecked(false);
+            return;
+        }
+        uint32_t flags[3] = {};
+        for (int32_t j = 0; j < 3; ++j)
+            if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j); box && box->IsChecked())
+                flags[j] = kWaitFlags[j];
+        editor.working->SetWaitOption1(uint32_t(i), flags[0]);
+        editor.working->SetWaitOption2(uint32_t(i), flags[1]);
+        editor.working->SetWaitOption4(uint32_t(i), flags[2]);
+    }
+    Refresh();
+}
+
+void UIF_Schedule::SelectVehicle(UifControl*) {
+    SetEditorMode(true);
+    for (int32_t s = 0; s < 8; ++s)
+        if (auto* button = Control<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
+            selectedSlot = s;
+            break;
+        }
+    Refresh();
+}
+
+void UIF_Schedule::GetResourceFromPool(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!consistMode) {
+        // Product mode: the selected product into the selected slot, and on
+        // to the next slot so that presses fill slots in turn.
+        if (!editor.working || editor.selectedStop < 0 || selectedProduct < 0 ||
+            size_t(selectedProduct) >= palette.size() || selectedLoadSlot < 0 ||
+            uint32_t(selectedLoadSlot) >= capacity)
+            return;
+        SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot),
+                       palette[size_t(selectedProduct)], ShiftHeld());
+        if (selectedLoadSlot + 1 < std::min<int32_t>(int32_t(capacity), kSlotButtons))
+            ++selectedLoadSlot;
+        Refresh();
+        return;
+    }
+    auto* tree = Control<TreeListBox>(kPool);
+    const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item || !editor.working || item->id < 0 || size_t(item->id) >= pool.size())
+        return;
+    // The pool holds ids: the vehicle may have been sold since.
+    const Vehicle* vehicle = GetVehicle(pool[size_t(item->id)]);
+    if (!vehicle || vehicle->GetState() != kStateIdle || InConsist(vehicle->GetId()))
+        return;
+    std::vector<int32_t> types = ConsistTypes();
+    const int32_t size = ConsistSize();
+    const int32_t slot = std::min(selectedSlot, size);
+    if (!CanPlaceInConsist(types, slot, vehicle->GetTypeIndex()))
+        return;
+    if (slot < size) {
+        editor.consist[size_t(slot)] = vehicle->GetId();
+    } else if (size < 8) {
+        editor.consist[size_t(size)] = vehicle->GetId();
+    }
+    FollowConsist();
+    // A new leading type may not carry what the slots hold: they are emptied.
+    if (const Vehicle* lead = GetVehicle(editor.consist[0])) {
+        const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
+        bool fits = true;
+        for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
+            for (int32_t value : GetStopSlots(*editor.working, i))
+                fits = fits && (value < 0 || value == kSharedLoads[0] || value == kSharedLoads[1] ||
+                                (uint32_t(value) < kProductSetBits && carried.test(size_t(value))));
+        if (!fits)
+            ClearSlotsFrom(*editor.working, 0);
+    }
+    BuildPalette();
+    selectedSlot = std::min(ConsistSize(), 7);
+    if (const VehicleRow* row = vehicle->Row(); row && row->CanMultiTraktion == 0)
+        selectedSlot = 0;
+    BuildPool();
+    Refresh();
+}
+
+void UIF_Schedule::RestoreResourceToPool(UifControl*) {
+    ScheduleEditorState& editor = EditorState();
+    if (!consistMode) {
+        if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot >= 0)
+            SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot), -1,
+                           ShiftHeld());
+        Refresh();
+        return;
+    }
+    if (selectedSlot < 0 || selectedSlot >= ConsistSize())
+        return;
+    editor.consist[size_t(selectedSlot)] = 0;
+    FollowConsist();
+    BuildPool();
+    Refresh();
+}
+
+namespace {
+
+const HandlerEntry kScheduleHandlers[] = {
+    {"Init", &UIF_Schedule::Init},
+    {"Okay", &UIF_Schedule::Okay},
+    {"Cancel", &UIF_Schedule::Cancel},
+    {"DestroySchedule", &UIF_Schedule::DestroySchedule},
+    {"DeleteStation", &UIF_Schedule::DeleteStation},
+    {"SelectStation", &UIF_Schedule::SelectStation},
+    {"SetWaitState", &UIF_Schedule::SetWaitState},
+    {"SelectVehicle", &UIF_Schedule::SelectVehicle},
+    {"GetResourceFromPool", &UIF_Schedule::GetResourceFromPool},
+    {"RestoreResourceToPool", &UIF_Schedule::RestoreResourceToPool},
+    {"SelectProduct", &UIF_Schedule::SelectProduct},
+    {"Clone", &UIF_Schedule::Clone},
+    {"SelectProductSlot", &UIF_Schedule::SelectProductSlot},
+};
+
+std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
+    auto schedule = std::make_unique<VehicleSchedule>(connectionType == 1, 0);
+    schedule->SetMode(uint32_t(std::max(connectionType, 0)));
+    schedule->SetName(DefaultScheduleName());
+    return schedule;
+}
+
+void OpenEditor() {
+    UIF_Panel::SetActiveButton(kPanelSchedules);
+    PushInGameWindow("UIF_Schedule");
+}
+
+} // namespace
+
+void InstallScheduleWindows() {
+    HandlerRegistry::Program().RegisterTable("UIF_Schedule", kScheduleHandlers);
+    RegisterInGameWindow("UIF_Schedule", [] {
+        // The schedules pre-menu opens the editor on a new schedule for its
+        // vehicle group; the map's openers set the schedule first.
+        if (!EditorState().working) {
+            const PreMenuChoice& choice = LastPreMenuChoice();
+            ResetEditorState();
+            EditorState().working = NewSchedule(choice.connectionType);
+            EditorState().isNew = true;
+            vehicleTypeFilter = std::max(choice.vehicleType, 0);
+        }
+        return std::make_unique<UIF_Schedule>();
+    });
+    IdleScreenHooks& hooks = GetIdleScreenHooks();
+    hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
+        const Vehicle* vehicle = GetVehicle(id);
+        const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
+        if (!schedule)
+            return;
+        ResetEditorState();
+        ScheduleEditorState& editor = EditorState();
+        editor.working = CopySchedule(*schedule, id);
+        editor.vehicle = id;
+        const auto block = schedule->GetSettingsBlock();
+        for (size_t i = 0; i < editor.consist.size(); ++i)
+            editor.consist[i] = block[i];
+        if (!editor.consist[0])
+            editor.consist = {id};
+        // With Shift the vehicles that run the same schedule get it too.
+        if (shift)
+            editor.cloneTargets = FindCloneTargets(*vehicle);
+        vehicleTypeFilter = 0;
+        OpenEditor();
+    };
+    hooks.newStationSchedule = [](uint32_t id) {
+        const Station* station = GetStation(id);
+        if (!station)
+            return;
+        ResetEditorState();
+        EditorState().working = NewSchedule(station->GetMode());
+        EditorState().isNew = true;
+        vehicleTypeFilter = 0;
+        OpenEditor();
+    };
+}

@@ -1,0 +1,58 @@
+// The schedule editor window ("UIF_Schedule"): the stops of one vehicle's
+// schedule, added by clicking stations on the map, their wait options, the
+// vehicles taken from the company's pool of bought vehicles, and Okay,
+// which hands the schedule to the world as a command.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+#include "world/map_object.h"
+
+#include <cstdint>
+#include <memory>
+
+class UifControl;
+class VehicleSchedule;
+
+class UIF_Schedule : public InGameWindow {
+public:
+    UIF_Schedule() : InGameWindow("UIF_Schedule") {}
+    // Unmarks the stations and forgets the working schedule and vehicle.
+    ~UIF_Schedule() override;
+    bool Step() override;
+    // Left: selects the stop row under the pointer.
+    void OnMouseDown(const void* event) override;
+    // Left on the map: adds the station there; right: closes the editor.
+    void OnMouseUp(const void* event) override;
+
+    // Set by the openers before the window is pushed.
+    static void SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule);
+    static void SetEditorVehicle(ObjectHandle vehicle);
+    // The vehicle type a new schedule is restricted to, 0 for any.
+    static void SetVehicleTypeFilter(int32_t type);
+    static VehicleSchedule* GetWorkingSchedule();
+
+    static void Init(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+    static void DestroySchedule(UifControl* control);
+    static void DeleteStation(UifControl* control);
+    static void SelectStation(UifControl* control);
+    static void SetWaitState(UifControl* control);
+    static void SelectVehicle(UifControl* control);
+    static void GetResourceFromPool(UifControl* control);
+    static void RestoreResourceToPool(UifControl* control);
+    static void SelectProduct(UifControl* control);
+    // Sends the schedule with the current consist and, once it has run,
+    // goes on with the same schedule for a like consist from the pool.
+    static void Clone(UifControl* control);
+    static void SelectProductSlot(UifControl* control);
+
+    // A click on the map at cell (x, y): adds the station there.
+    static void ClickCell(int32_t x, int32_t y, bool shift);
+    // Refreshes the rows, the consist buttons and the confirm button.
+    static void Refresh();
+};
+
+// Registers the window and its handlers, and installs the map screen's
+// hooks that open it on a vehicle or a station.
+void InstallScheduleWindows();

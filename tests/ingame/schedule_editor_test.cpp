@@ -1,0 +1,363 @@
+// The schedule editor's rules on a small world: stops added from station
+// clicks, deleting and the selection, when a schedule may be confirmed,
+// the stop rows' figures, the marks on the map, the command Okay sends (a
+// schedule too large for a message is refused), the consist rules, and the
+// line schedule window's lines with their whole amounts.
+#include "ingame/line_schedule_window.h"
+#include "ingame/schedule_editor.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "vehicles/schedule_list.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr int32_t kBusType = 0;
+
+class ScheduleEditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+    void SetUp() override {
+        VehicleTestGame::Fund();
+        Station* stops[2] = {};
+        SetUpScheduleStations(stops, 10, 30, 10);
+        a = stops[0];
+        b = stops[1];
+        c = TestStationOf(0, 50, 10);
+        ASSERT_TRUE(a && b && c);
+        bus = world.Buy(kBusType);
+        ASSERT_NE(bus, nullptr);
+        ResetEditorState();
+        EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
+        EditorState().vehicle = bus->GetId();
+    }
+    void TearDown() override { ResetEditorState(); }
+
+    // The stations of the working schedule's stops, in order.
+    std::vector<const Station*> Stops() const {
+        std::vector<const Station*> out;
+        const VehicleSchedule& s = *EditorState().working;
+        for (uint32_t i = 0; i < s.GetStopCount(); ++i)
+            out.push_back(s.GetStopStation(i));
+        return out;
+    }
+    bool Add(const Station* station, bool shift = false) {
+        return AddStationStop(EditorState(), *station, 0, shift);
+    }
+
+    VehicleTestGame world;
+    Station *a = nullptr, *b = nullptr, *c = nullptr;
+    Vehicle* bus = nullptr;
+};
+
+TEST_F(ScheduleEditorTest, ClickedStationsBecomeStopsWhereTheSelectionSays) {
+    ScheduleEditorState& state = EditorState();
+    EXPECT_TRUE(Add(a));
+    // The same station twice in a row is appended once.
+    EXPECT_FALSE(Add(a));
+    EXPECT_TRUE(Add(b));
+    EXPECT_EQ(Stops(), (std::vector<const Station*>{a, b}));
+    EXPECT_EQ(state.selectedStop, 1);
+    // With the first stop selected, a station goes in behind it.
+    state.selectedStop = 0;
+    EXPECT_TRUE(Add(c));
+    EXPECT_EQ(Stops(), (std::vector<const Station*>{a, c, b}));
+    // Shift replaces the selected stop, but not by a neighbour's station.
+    state.selectedStop = 1;
+    EXPECT_FALSE(Add(b, true));
+    EXPECT_FALSE(Add(a, true));
+    state.selectedStop = 0;
+    EXPECT_TRUE(Add(b, true));
+    EXPECT_EQ(Stops(), (std::vector<const Station*>{b, c, b}));
+    // The fourth stop scrolls the rows so that the last three show.
+    ResetEditorState();
+    state.working = std::make_unique<VehicleSchedule>(false, 0);
+    state.vehicle = bus->GetId();
+    for (const Station* s : {a, b, a, b})
+        ASSERT_TRUE(Add(s));
+    EXPECT_EQ(state.firstRow, 1);
+    EXPECT_EQ(state.selectedStop, 3);
+}
+
+TEST_F(ScheduleEditorTest, ForeignStationsAndAGoneVehicleAddNothing) {
+    Station* foreign = TestStationOf(0, 10, 40);
+    ASSERT_NE(foreign, nullptr);
+    foreign->SetUp(1, 1, foreign->GetKind(), 10, 40);
+    EXPECT_FALSE(Add(foreign));
+    // The editor keeps the vehicle's id: once it is sold, clicks do nothing.
+    SellVehicleCommand sell(bus->GetId(), 0);
+    world.game.Post(sell);
+    world.game.DrainCommands();
+    EXPECT_EQ(EditorVehicle(), nullptr);
+    EXPECT_FALSE(Add(a));
+    EXPECT_EQ(EditorState().working->GetStopCount(), 0u);
+}
+
+TEST_F(ScheduleEditorTest, DeletingMovesTheSelection) {
+    struct Case {
+        int32_t selected;
+        uint32_t deleted;
+        int32_t expected;
+    };
+    for (const Case& k : {Case{2, 0, 1}, Case{1, 1, 1}, Case{2, 2, 1}, Case{0, 2, 0}}) {
+        ResetEditorState();
+        EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
+        EditorState().vehicle = bus->GetId();
+        for (const Station* s : {a, b, c})
+            ASSERT_TRUE(Add(s));
+        EditorState().selectedStop = k.selected;
+        DeleteEditorStop(EditorState(), k.deleted);
+        EXPECT_EQ(EditorState().selectedStop, k.expected) << k.selected << " " << k.deleted;
+    }
+    // Deleting the only stop leaves no selection.
+    ResetEditorState();
+    EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
+    EditorState().vehicle = bus->GetId();
+    ASSERT_TRUE(Add(a));
+    DeleteEditorStop(EditorState(), 0);
+    EXPECT_EQ(EditorState().selectedStop, -1);
+}
+
+TEST_F(ScheduleEditorTest, ConfirmingNeedsTwoStopsAVehicleAndNoStationTwiceInARow) {
+    VehicleSchedule& s = *EditorState().working;
+    ASSERT_TRUE(Add(a));
+    EXPECT_FALSE(CanConfirmSchedule(s, true));
+    ASSERT_TRUE(Add(b));
+    EXPECT_TRUE(CanConfirmSchedule(s, true));
+    EXPECT_FALSE(CanConfirmSchedule(s, false));
+    // First and last stop at one station: they follow each other round.
+    ASSERT_TRUE(Add(a));
+    EXPECT_TRUE(HasRepeatedStation(s));
+    EXPECT_FALSE(CanConfirmSchedule(s, true));
+}
+
+TEST_F(ScheduleEditorTest, RowFiguresSurviveTypesWithoutPowerOrSpeed) {
+    VehicleRow* engineless = TestVehicleType(901, "Waggon", 1, -1);
+    engineless->TractivePower = 0;
+    engineless->TravelTimeMsPerSquare = 0;
+    VehicleRow* engine = TestVehicleType(902, "Engine", 1, -1);
+    engine->TractivePower = 50;
+    struct Case {
+        std::vector<int32_t> types;
+        int64_t leg;
+        int64_t expected;
+    };
+    for (const Case& k :
+         {Case{{901}, 120, 0}, Case{{902}, 120, 240}, Case{{902, 901}, 7, 14}, Case{{}, 5, 0}})
+        EXPECT_EQ(LegPowerPercent(k.leg, k.types), k.expected) << k.types.size();
+    ASSERT_TRUE(Add(a));
+    ASSERT_TRUE(Add(b));
+    // A consist without an engine and a type without a speed give a text.
+    const std::string text = ScheduleRowText(*EditorState().working, 0, {901});
+    EXPECT_NE(text.find(a->GetName()), std::string::npos) << text;
+    EXPECT_EQ(ScheduleRowText(*EditorState().working, 0, {}), "");
+    EXPECT_EQ(ScheduleRowText(*EditorState().working, 2, {901}), "");
+    engineless->ConnectionType = engine->ConnectionType = -1;
+}
+
+TEST_F(ScheduleEditorTest, MarksStayInsideTheStationsAreaBits) {
+    for (uint32_t area : {0u, 31u, 32u, 64u})
+        a->MarkArea(area);
+    for (uint32_t area : {65u, 95u, 96u, 1000u, 0xFFFFFFFFu})
+        a->MarkArea(area);
+    for (uint32_t column = 0; column < 96; ++column)
+        EXPECT_EQ(a->IsColumnHighlighted(column), column == 0 || column == 31 || column == 32 || column == 64)
+            << column;
+    ASSERT_TRUE(Add(a));
+    ASSERT_TRUE(Add(b));
+    MarkScheduleStations(*EditorState().working);
+    EXPECT_TRUE(a->IsMarked());
+    EXPECT_FALSE(a->IsColumnHighlighted(64));
+    UnmarkScheduleStations(*EditorState().working);
+    EXPECT_FALSE(a->IsMarked() || b->IsMarked());
+}
+
+TEST_F(ScheduleEditorTest, OkaySendsTheScheduleAndRefusesOneTooLargeForAMessage) {
+    ASSERT_TRUE(Add(a));
+    ASSERT_TRUE(Add(b));
+    EditorState().consist[0] = bus->GetId();
+    ASSERT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::Posted);
+    world.game.DrainCommands();
+    ASSERT_NE(bus->GetSchedule(), nullptr);
+    EXPECT_EQ(bus->GetSchedule()->GetStationStopCount(), 2u);
+    EXPECT_EQ(EditorState().working, nullptr);
+
+    // 284 bytes a stop: 200 stops pass a message's 32 KiB.
+    Vehicle* second = world.Buy(kBusType);
+    ASSERT_NE(second, nullptr);
+    EditorState().working = std::make_unique<VehicleSchedule>(false, 0);
+    EditorState().vehicle = second->GetId();
+    for (uint32_t i = 0; i < 200; ++i)
+        EditorState().working->InsertStationStop(i, (i % 2 ? a : b)->GetId(), 0, 1);
+    std::vector<uint8_t> flat;
+    EXPECT_FALSE(ScheduleMessage(*EditorState().working, flat));
+    EXPECT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::TooLarge);
+    world.game.DrainCommands();
+    EXPECT_EQ(second->GetSchedule(), nullptr);
+    ASSERT_NE(EditorState().working, nullptr);
+    EXPECT_EQ(EditorState().working->GetStopCount(), 200u);
+    // Without a vehicle nothing is sent either.
+    EditorState().vehicle = 0;
+    EXPECT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::NoVehicle);
+}
+
+TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {
+    // 911 runs alone; 912 and 913 couple with their own vehicle type; 914
+    // couples only with its own type.
+    const struct {
+        int32_t row, kind, multi;
+    } types[] = {{911, 6, 0}, {912, 6, 1}, {913, 6, 1}, {914, 6, 2}, {915, 7, 1}};
+    for (const auto& t : types) {
+        VehicleRow* row = TestVehicleType(t.row, "T", 1, t.kind);
+        row->CanMultiTraktion = t.multi;
+    }
+    struct Case {
+        std::vector<int32_t> members;
+        int32_t slot;
+        int32_t type;
+        bool expected;
+    };
+    const Case cases[] = {
+        {{}, 0, 911, true},     {{911}, 0, 912, true},       {{911}, 1, 911, false},
+        {{912}, 1, 911, false}, {{912}, 1, 913, true},       {{912, 913}, 2, 912, true},
+        {{912}, 1, 915, false}, {{911, 912}, 2, 912, false}, {{914}, 1, 914, true},
+        {{914}, 1, 912, false}, {{912, 914}, 2, 913, false}, {{914, 914}, 2, 914, true},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(CanPlaceInConsist(k.members, k.slot, k.type), k.expected)
+            << k.members.size() << " members, slot " << k.slot << ", type " << k.type;
+    for (const auto& t : types)
+        VehicleTable::GetOrCreateRow(t.row)->ConnectionType = -1;
+}
+
+TEST_F(ScheduleEditorTest, LinesGatherSchedulesByNameWithWholeAmounts) {
+    auto listed = [&](const std::string& name, int64_t income, std::vector<Station*> at) {
+        VehicleSchedule* s = CreateSchedule(false, 0);
+        s->SetName(name);
+        for (uint32_t i = 0; i < at.size(); ++i)
+            s->InsertStationStop(i, at[i]->GetId(), 0, 1);
+        // Income arrives in 32-bit credits; the sums pass 32 bits.
+        for (int32_t k = 0; k < 3; ++k)
+            s->AddIncome(int32_t(income / 3));
+        return s;
+    };
+    Station* foreign = TestStationOf(0, 10, 40);
+    ASSERT_NE(foreign, nullptr);
+    foreign->SetUp(1, 1, foreign->GetKind(), 10, 40);
+    listed("West", 3000000000, {a, b});
+    listed("East", 300, {b, c});
+    listed("West", 600, {c, a});
+    listed("Other", 900, {foreign, a});
+    std::vector<LineRecord> lines = BuildLineRecords(0, -1);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].name, "East");
+    EXPECT_EQ(lines[1].name, "West");
+    ASSERT_EQ(lines[1].children.size(), 2u);
+    EXPECT_EQ(lines[1].count, 2);
+    // Registered first, listed first.
+    EXPECT_LT(lines[1].children[0].scheduleIndex, lines[1].children[1].scheduleIndex);
+    EXPECT_EQ(lines[1].thisYear, 3000000000 + 600);
+    EXPECT_EQ(lines[1].total, 3000000000 + 600);
+    EXPECT_NE(LineAmountsText(lines[1]).find('\n'), std::string::npos);
+    // Deleting one schedule of two leaves the other's amounts; the last one
+    // takes the line away.
+    EXPECT_TRUE(RemoveScheduleFromLine(lines, 1, 0));
+    EXPECT_EQ(lines[1].total, 600);
+    EXPECT_EQ(lines[1].count, 1);
+    EXPECT_FALSE(lines[1].removed);
+    RemoveScheduleFromLine(lines, 1, 1);
+    EXPECT_TRUE(lines[1].removed);
+    EXPECT_FALSE(RemoveScheduleFromLine(lines, 7, 0));
+    EXPECT_TRUE(BuildLineRecords(1, -1).empty());
+}
+
+TEST_F(ScheduleEditorTest, OkayGivesTheScheduleToTheCloneTargetsToo) {
+    Vehicle* twin = world.Buy(kBusType);
+    Vehicle* other = world.Buy(kBusType);
+    ASSERT_TRUE(twin && other);
+    ASSERT_TRUE(world.Schedule(*bus, {a, b}));
+    ASSERT_TRUE(world.Schedule(*twin, {a, b}));
+    ASSERT_TRUE(world.Schedule(*other, {b, c}));
+    const auto targets = FindCloneTargets(*bus);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets[0].vehicle, twin->GetId());
+
+    ScheduleEditorState& state = EditorState();
+    state.working = CopySchedule(*bus->GetSchedule(), bus->GetId());
+    state.consist = {bus->GetId()};
+    state.cloneTargets = targets;
+    state.selectedStop = -1;
+    ASSERT_TRUE(Add(c));
+    ASSERT_EQ(PostScheduleCommands(world.game, state), SchedulePostResult::Posted);
+    world.game.DrainCommands();
+    for (const Vehicle* v : {bus, twin}) {
+        ASSERT_NE(v->GetSchedule(), nullptr);
+        EXPECT_EQ(v->GetSchedule()->GetStationStopCount(), 3u);
+    }
+    EXPECT_EQ(other->GetSchedule()->GetStationStopCount(), 2u);
+}
+
+// The first n slots of a stop.
+std::vector<int32_t> Head(const VehicleSchedule& s, uint32_t stop, size_t n) {
+    const LoadSlots slots = GetStopSlots(s, stop);
+    return std::vector<int32_t>(slots.begin(), slots.begin() + n);
+}
+
+TEST_F(ScheduleEditorTest, LoadSlotsFillBackCloseGapsAndShareLoadsEvenly) {
+    for (const Station* s : {a, b, c})
+        ASSERT_TRUE(Add(s));
+    VehicleSchedule& s = *EditorState().working;
+    // Shift fills the empty slots before the one set.
+    SetSlotProduct(s, 0, 3, 7, true);
+    EXPECT_EQ(Head(s, 0, 5), (std::vector<int32_t>{7, 7, 7, 7, -1}));
+    SetSlotProduct(s, 0, 4, 9, false);
+    SetSlotProduct(s, 0, 5, 9, false);
+    SetSlotProduct(s, 0, 6, 7, false);
+    // Clearing closes the gap; with Shift the run of equal slots goes whole.
+    SetSlotProduct(s, 0, 0, -1, false);
+    EXPECT_EQ(Head(s, 0, 7), (std::vector<int32_t>{7, 7, 7, 9, 9, 7, -1}));
+    SetSlotProduct(s, 0, 2, -1, true);
+    EXPECT_EQ(Head(s, 0, 4), (std::vector<int32_t>{9, 9, 7, -1}));
+    // A shared load at one stop comes to every stop, and goes from all.
+    SetSlotProduct(s, 1, 1, 998, false);
+    for (uint32_t stop : {0u, 1u, 2u}) {
+        const LoadSlots slots = GetStopSlots(s, stop);
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), 998), 1) << stop;
+    }
+    EXPECT_EQ(Head(s, 0, 4), (std::vector<int32_t>{9, 9, 7, 998}));
+    EXPECT_EQ(Head(s, 2, 2), (std::vector<int32_t>{998, -1}));
+    SetSlotProduct(s, 2, 0, -1, false);
+    for (uint32_t stop : {0u, 1u, 2u}) {
+        const LoadSlots slots = GetStopSlots(s, stop);
+        EXPECT_EQ(std::count(slots.begin(), slots.end(), 998), 0) << stop;
+    }
+    // Slots past the capacity are emptied; out-of-range slots change nothing.
+    ClearSlotsFrom(s, 1);
+    EXPECT_EQ(Head(s, 0, 3), (std::vector<int32_t>{9, -1, -1}));
+    SetSlotProduct(s, 0, 64, 5, false);
+    SetSlotProduct(s, 9, 0, 5, false);
+    EXPECT_EQ(Head(s, 0, 2), (std::vector<int32_t>{9, -1}));
+}
+
+TEST(ScheduleSlotCapacity, CountsTheLeaderOrTheTrainUpToItsEnd) {
+    struct Case {
+        uint32_t mode;
+        std::vector<std::pair<uint32_t, int32_t>> members;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0, {}, 0},
+        {0, {{12, 1}, {30, 1}}, 12},
+        {0, {{100, 1}}, 64},
+        {1, {{0, 6}, {10, 7}, {10, 7}}, 20},
+        {1, {{0, 6}, {10, 17}, {10, 7}}, 10},
+        {1, {{40, 7}, {40, 7}}, 64},
+        {1, std::vector<std::pair<uint32_t, int32_t>>(9, {5, 7}), 40},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(ComputeSlotCapacity(k.mode, k.members), k.expected) << k.mode << " " << k.members.size();
+}
+
+} // namespace

@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# Schedules from the screen, as a player makes one: a saved game whose
+# company has two bus stops and two bought omnibuses is loaded from the
+# main menu; the schedules menu opens the editor, an omnibus is taken from
+# the pool, the two stops are clicked on the map, two load slots of the
+# first take the palette's first product; Clone sends the schedule for it
+# and goes on with the other omnibus, and Okay sends that one's: both leave
+# the pool and run between the stops. The line schedule
+# window opens on the road lines. Under a virtual display the screenshots
+# show both windows drawn over the map.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+mkdir -p "$work/data/marrowdale/save" "$work/run"
+
+# Two stops in towns joined by their roads, and two omnibuses in the pool.
+printf '%s\n' '5 p0 BuildStationCommand 100 14 0 0 0 0' '5 p0 BuildStationCommand 115 23 0 0 0 0' \
+    '10 p0 BuyVehicleCommand 0 0 0 2' > "$work/start.cmds"
+"$game" --headless --new --generate 128 --seed 5 --script "$work/start.cmds" --ticks 20 \
+    --save "$work/data/marrowdale/save/bus_1850.mds" > "$work/out" 2>&1 ||
+    { fail "no game to start from: $(tail -3 "$work/out")"; finish; }
+
+# The script: $1 is the folder of the dumps and pictures.
+script() {
+    cat <<SCRIPT
+wait 3
+press FE_Main::Load
+wait 1
+press FE_Load 1
+press FE_Load::Load
+wait 3
+dump $1/loaded.json
+press UIF_Panel 3
+wait 1
+press UIF_PreSchedule 1
+wait 1
+press UIF_Schedule 124
+wait 1
+tile 100 14
+wait 1
+down left
+wait 1
+up left
+wait 1
+tile 115 23
+wait 1
+down left
+wait 1
+up left
+wait 1
+press UIF_Schedule 18
+wait 1
+press UIF_Schedule 89
+wait 1
+press UIF_Schedule 124
+wait 1
+press UIF_Schedule 124
+wait 1
+dump $1/editor.json
+screenshot $1/editor.png
+press UIF_Schedule 122
+wait 3
+dump $1/cloned.json
+press UIF_Schedule 119
+wait 3
+dump $1/sent.json
+press UIF_Panel 6
+wait 1
+press UIF_PreLineSchedule 1
+wait 1
+dump $1/lines.json
+screenshot $1/lines.png
+quit
+SCRIPT
+}
+
+check_dumps() {
+    python3 - "$1" <<'PY'
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+bus = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+assert [(v["state"], v["stops"]) for v in bus("loaded")] == [(-3, None)] * 2, bus("loaded")
+assert d("editor")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("editor")["ingame_stack"]
+assert d("editor")["message_box"] is None, d("editor")["message_box"]
+assert d("cloned")["ingame_stack"] == ["Idle", "UIF_Schedule"], d("cloned")["ingame_stack"]
+assert sorted(v["stops"] is None for v in bus("cloned")) == [False, True], bus("cloned")
+assert d("sent")["ingame_stack"] == ["Idle"], d("sent")["ingame_stack"]
+sent = bus("sent")
+assert len(sent) == 2 and all(v["stops"] == 2 and v["state"] != -3 for v in sent), sent
+# Two slots of the first stop take the first product of the palette; a load
+# shared by all stops comes to the second stop too.
+assert all(v["loads"] in (2, 4) for v in sent), sent
+assert d("lines")["ingame_stack"] == ["Idle", "UIF_PreLineSchedule", "UIF_LineSchedule"], d("lines")["ingame_stack"]
+PY
+}
+
+if ! command -v xvfb-run > /dev/null; then
+    mkdir -p "$work/headless"
+    script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
+    timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+        fail "the headless run ended with $?: $(tail -5 "$work/out")"
+    check_dumps "$work/headless" || fail "the schedule was not made as a player makes it"
+    echo "schedule_windows: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+mkdir -p "$work/shots"
+script "$work/shots" > "$work/shots.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+check_dumps "$work/shots" || fail "the schedule was not made as a player makes it"
+# Each window's panel is blue-grey where the map is green: most samples of
+# its rectangle (x0 y0 x1 y1, just above the control bar) are blue.
+python3 - "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return rows
+w = sys.argv[1]
+windows = {"editor": (48, 418, 608, 708), "lines": (96, 508, 536, 708)}
+for name, (x0, y0, x1, y1) in windows.items():
+    rows = rows_of("%s/%s.png" % (w, name))
+    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 9) for x in range(x0 + 4, x1 - 4, 11)]
+    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+PY
+finish
