@@ -5,6 +5,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "economy/factory_types.h"
+#include "engine/graphic_sets.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "ingame/panel.h"
@@ -35,6 +36,8 @@ constexpr int32_t kGroupIdBase = 100000, kFiller = -1, kPoolRowsAtLeast = 8;
 constexpr const char* kRowImage = "treelistbox_bg.tga";
 constexpr const char* kOpened = "00_opened.tga";
 constexpr const char* kClosed = "00_closed.tga";
+// Graphic kinds and frames of the type and product icons.
+constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6, kProductIconFrame = 90;
 
 struct BuyState {
     int32_t mode = 0;
@@ -143,7 +146,19 @@ void AddProductRow(int32_t product) {
         list->AddRow(ListRowTexts{});
 }
 
-std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool group) {
+// The type's icon in its owner's colour; empty where the data has none.
+std::string TypeIcon(int32_t type, uint32_t owner) {
+    if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
+        return {};
+    const Player* player = GetPlayer(owner);
+    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
+}
+
+// A tree item: a group shows the open and closed marks, any other item the
+// type's icon.
+std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool group,
+                                      const std::string& icon = {}) {
     auto item = std::make_unique<TreeListItem>();
     item->id = id;
     item->parent = parent;
@@ -153,6 +168,8 @@ std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool gro
         item->hasChildren = true;
         item->iconExpanded = kOpened;
         item->iconCollapsed = kClosed;
+    } else {
+        item->iconExpanded = item->iconCollapsed = icon;
     }
     return item;
 }
@@ -174,12 +191,13 @@ void FillTypeList() {
         for (const OfferedTreeNode& node : GroupOfferedTypes(buy.offered)) {
             const OfferedEntry& e = buy.offered[size_t(node.id)];
             const std::string name = GetVehicleTypeName(e.type);
-            auto item = NewItem(node.id, nullptr, !node.children.empty());
+            const std::string icon = TypeIcon(e.type, LocalIndex());
+            auto item = NewItem(node.id, nullptr, !node.children.empty(), icon);
             // The name shows in the row; the price with it.
             item->text = name + "  " + FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
             TreeListItem* added = tree->AddItem(std::move(item));
             for (int32_t child : node.children) {
-                auto sub = NewItem(child, added, false);
+                auto sub = NewItem(child, added, false, icon);
                 sub->text = FormatNumber(buy.offered[size_t(child)].variant + 1);
                 tree->AddItem(std::move(sub));
             }
@@ -396,12 +414,19 @@ bool UIF_BuyVehicle::Step() {
         auto* icon = Control<Button>(kFirstStripIcon + r);
         if (row < buy.productRows.size()) {
             const int32_t p = buy.productRows[row];
-            if (icon)
+            if (icon) {
                 icon->SetToolTip(GetProductName(p));
+                icon->SetIcon(GraphicSets::HasFrameFile(kProductIconKind, p, kProductIconFrame)
+                                  ? GraphicSets::GetFilePattern(kProductIconKind, p, kProductIconFrame, 0)
+                                  : std::string(),
+                              1);
+            }
             SetText(kFirstStripText + r, std::to_string(GetTypeCapacity(type, variant, p)));
         } else {
-            if (icon)
+            if (icon) {
                 icon->SetToolTip(std::string());
+                icon->SetIcon(std::string(), 1);
+            }
             SetText(kFirstStripText + r, std::string());
         }
     }
@@ -439,7 +464,7 @@ void UIF_BuyVehicle::FillVehicleTree() {
             group = tree->AddItem(NewItem(t + kGroupIdBase, nullptr, true));
             previousType = t;
         }
-        auto child = NewItem(int32_t(i), group, false);
+        auto child = NewItem(int32_t(i), group, false, TypeIcon(t, uint32_t(vehicle->GetOwner())));
         child->text = GetVehicleTypeName(t);
         tree->AddItem(std::move(child));
         group->text = GetVehicleTypeName(t) + " (" + std::to_string(group->children.size()) + ")";
