@@ -44,7 +44,7 @@ struct BuyState {
     int32_t filter = -1;
     // price, tractive power, speed, curve speed, acceleration, reliability,
     // water demand, repair cost, travelling cost
-    VehicleValueRange ranges[9];
+    std::array<VehicleValueRange, 9> ranges;
     std::vector<OfferedEntry> offered;
     int32_t selectedOffered = -1;
     // An object id; 0 and -1 both mean none.
@@ -74,34 +74,6 @@ T* Control(int32_t n) {
     return dialog ? dialog->GetControlAs<T>(n) : nullptr;
 }
 
-std::string Lines(std::string text) {
-    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
-        text.replace(at, 2, "\n");
-    return text;
-}
-
-std::string BuyText(int32_t row) {
-    std::string text;
-    UIF_BuyVehicleTable::GetUIText(row, &text);
-    return Lines(text);
-}
-
-std::string FuelText(int32_t row) {
-    std::string text;
-    VehicleFuelTextTable::GetText(row, &text);
-    return Lines(text);
-}
-
-std::string WayText(int32_t row) {
-    std::string text;
-    VehicleWayTextTable::GetText(row, &text);
-    return Lines(text);
-}
-
-std::string Formatted(int32_t row, const std::string& arg) {
-    return FormatDatabaseText(BuyText(row), {arg});
-}
-
 uint32_t LocalIndex() {
     return GetPlayerIndex(GetCurrentPlayer());
 }
@@ -116,15 +88,6 @@ Vehicle* PoolVehicle(int32_t id) {
 void SetText(int32_t n, const std::string& text) {
     if (auto* control = Control<Text>(n))
         control->SetText(text);
-}
-
-// A value's place in a range as a percentage; `empty` when the range has
-// no width.
-float InRange(float value, const VehicleValueRange& range, float empty, bool* isEmpty = nullptr) {
-    const bool none = range.min == range.max;
-    if (isEmpty)
-        *isEmpty = none;
-    return none ? empty : (value - range.min) / (range.max - range.min) * 100.0f;
 }
 
 void SetBar(int32_t n, float value) {
@@ -287,9 +250,9 @@ void UIF_BuyVehicle::Init(UifControl*) {
     buy.firstProductRow = 0;
     buy.selectedOffered = -1;
     buy.selectedPoolVehicle = 0;
-    SetText(1, BuyText(70));
-    SetText(3, BuyText(71));
-    SetText(44, BuyText(72));
+    SetText(1, GetBuyVehicleText(70));
+    SetText(3, GetBuyVehicleText(71));
+    SetText(44, GetBuyVehicleText(72));
     for (int32_t p = 1; p <= 20; ++p)
         AddProductRow(p);
     FillTypeList();
@@ -329,45 +292,13 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
     if (!v)
         return;
     SetText(kTypeName, GetVehicleTypeName(type));
-    const auto& r = buy.ranges;
-    std::string text;
-    const auto line = [&](const std::string& s) { text += s + "\n"; };
-    // A level of a bar's value in fifths, text base + level; out of range
-    // shows base + 4.
-    const auto level = [](int32_t base, float p) {
-        const int32_t l = int32_t(p / 20.0f);
-        return base + (l < 0 || l > 4 ? 4 : l);
-    };
-    line(Formatted(0, FuelText(v->FuelTypeID)));
-    line(BuyText(v->CanMultiTraktion == 0 ? 60 : 61));
-    line(Formatted(10, WayText(v->WayTypeID)));
     const int64_t age = vehicle ? int64_t(vehicle->GetAgeYears()) : 0;
-    line(Formatted(73, FormatNumber(age)));
-    // The value in full: an amount is never cut to 32 bits or read unsigned.
-    const int64_t price = vehicle ? vehicle->GetCurrentValue() : int64_t(GetVehiclePrice(type, LocalIndex()));
-    line(Formatted(vehicle ? 63 : 62, FormatAmount(price)));
-    SetBar(4, InRange(float(price), r[0], 100.0f));
-    line(Formatted(75, FormatNumber(v->TractivePower)));
-    SetBar(5, InRange(float(v->TractivePower), r[1], 100.0f));
-    line(Formatted(74, FormatSpeed(float(v->TravelTimeMsPerSquare))));
-    SetBar(6, InRange(BarSpeed(float(v->TravelTimeMsPerSquare)), r[2], 100.0f));
-    const float curve = InRange(v->CurveSpeedModifier, r[3], 0.0f);
-    line(BuyText(level(20, 100.0f - curve)));
-    SetBar(7, 100.0f - curve);
-    const float acceleration = InRange(float(v->Accelaration), r[4], 0.0f);
-    line(BuyText(level(30, acceleration)));
-    SetBar(8, acceleration);
-    const float reliability = InRange(float(v->Reliability), r[5], 100.0f);
-    line(BuyText(level(40, reliability)));
-    SetBar(9, reliability);
-    const float water = InRange(v->WaterDemandPerSquare, r[6], 0.0f);
-    const int32_t waterLevel = v->WaterDemandPerSquare == 0.0f ? 0 : std::min(int32_t(water / 20.0f) + 1, 5);
-    line(BuyText(50 + std::max(waterLevel, 0)));
-    SetBar(10, water);
-    line(Formatted(76, FormatAmount(v->RepairCostPerPercentage)));
-    SetBar(11, InRange(float(v->RepairCostPerPercentage), r[7], 0.0f));
-    line(Formatted(77, FormatAmount(int64_t(v->TravellingCostPerSquare))));
-    SetBar(12, InRange(v->TravellingCostPerSquare, r[8], 100.0f));
+    const int64_t amount =
+        vehicle ? vehicle->GetCurrentValue() : int64_t(GetVehiclePrice(type, LocalIndex()));
+    const VehicleDetails details = DescribeVehicleType(type, vehicle != nullptr, amount, age, buy.ranges);
+    for (size_t i = 0; i < details.bars.size(); ++i)
+        SetBar(4 + int32_t(i), details.bars[i]);
+    const std::string& text = details.text;
     SetText(kDescription, text);
     ClearProductRows();
     if (isGroup && offered)

@@ -3,7 +3,11 @@
 // product, and the order of the bought vehicles waiting in the pool.
 #pragma once
 
+#include "vehicles/vehicle_types.h"
+
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // A type on offer in one of its loading configurations.
@@ -45,3 +49,18 @@ bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b);
 // The speed a bar shows for a travel time per square: 31000 / time, 0 for
 // a time of 0 or less.
 float BarSpeed(float travelTimeMsPerSquare);
+
+// The texts of the purchase window's table, "\\n" made a line break.
+std::string GetBuyVehicleText(int32_t row);
+
+// The detail area of a type: the thirteen-line description and the values
+// of its nine bars (price, tractive power, speed, curve speed, acceleration,
+// reliability, water demand, repair cost, running cost), each placed in its
+// range over the types on offer. `amount` is the price of an offered type
+// or the value of a bought one, `ageYears` a bought one's age.
+struct VehicleDetails {
+    std::string text;
+    std::array<float, 9> bars{};
+};
+VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
+                                   const std::array<VehicleValueRange, 9>& ranges);

@@ -3,7 +3,9 @@
 // is chosen after one is sold.
 #include "../ui/ui_driver.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "data/number_format.h"
 #include "ingame/buy_vehicle_window.h"
 #include "ingame/vehicle_purchase.h"
 #include "ui/widgets/tree_list_box.h"
@@ -22,6 +24,7 @@ protected:
         ProductTable::Clear();
         WaggonsTable::Clear();
         TruckTrailerTable::Clear();
+        UIF_BuyVehicleTable::Clear();
     }
     static VehicleRow& Type(int32_t row, int32_t year) {
         VehicleRow& v = *VehicleTable::GetOrCreateRow(row);
@@ -155,6 +158,66 @@ TEST_F(VehicleTables, CapacityByModeKindAndProduct) {
     CurrentRegion() = 1;
     EXPECT_EQ(BarSpeed(0.0f), 0.0f) << "a type with no travel time shows no speed instead of dividing by 0";
     EXPECT_EQ(BarSpeed(500.0f), 62.0f);
+}
+
+TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {
+    // Each text row reads "<row>:" and its argument (rows without one keep
+    // the "%s").
+    for (int32_t row : {0,  10, 20, 21, 22, 23, 24, 30, 31, 32, 33, 34, 40, 41, 42, 43,
+                        44, 50, 51, 52, 53, 54, 55, 60, 61, 62, 63, 73, 74, 75, 76, 77})
+        UIF_BuyVehicleTable::SetUIText(row, (std::to_string(row) + ":%s").c_str());
+    VehicleRow& v = Type(1, 1900);
+    v.PurchasePrice = 5000;
+    v.TractivePower = 300;
+    v.TravelTimeMsPerSquare = 0;
+    v.CurveSpeedModifier = 2.0f;
+    v.Accelaration = 150;
+    v.Reliability = 3;
+    v.RepairCostPerPercentage = 20;
+    v.TravellingCostPerSquare = 2.0f;
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        size_t from = 0;
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from = at + 1))
+            out.push_back(text.substr(from, at - from));
+        return out;
+    };
+    {
+        // No width in any range: the bars show their fixed values, and the
+        // curve line its last text.
+        std::array<VehicleValueRange, 9> ranges;
+        for (VehicleValueRange& r : ranges)
+            r = {7.0f, 7.0f};
+        const VehicleDetails d = DescribeVehicleType(1, false, 5000, 0, ranges);
+        EXPECT_EQ(d.bars, (std::array<float, 9>{100, 100, 100, 100, 0, 100, 0, 0, 100}));
+        const std::vector<std::string> l = lines(d.text);
+        ASSERT_EQ(l.size(), 13u);
+        EXPECT_EQ(l[4], "62:" + FormatAmount(5000)) << "an offered type shows its price";
+        EXPECT_EQ(l[7], "24:%s");
+        EXPECT_EQ(l[10], "50:%s") << "no water demand";
+    }
+    {
+        // Wide ranges: the values placed in them; a travel time of 0 is no
+        // speed rather than a division by 0; a curve speed beyond its range
+        // shows the last text, not a negative row.
+        std::array<VehicleValueRange, 9> ranges;
+        for (VehicleValueRange& r : ranges)
+            r = {0.0f, 1.0f};
+        ranges[0] = {0.0f, 10000.0f};
+        ranges[4] = {100.0f, 200.0f};
+        const VehicleDetails d = DescribeVehicleType(1, true, -20000, 3, ranges);
+        EXPECT_FLOAT_EQ(d.bars[0], -200.0f);
+        EXPECT_FLOAT_EQ(d.bars[2], 0.0f);
+        EXPECT_FLOAT_EQ(d.bars[3], -100.0f);
+        EXPECT_FLOAT_EQ(d.bars[4], 50.0f);
+        const std::vector<std::string> l = lines(d.text);
+        ASSERT_EQ(l.size(), 13u);
+        EXPECT_EQ(l[3], "73:" + FormatNumber(3));
+        EXPECT_EQ(l[4], "63:" + FormatAmount(-20000))
+            << "a value below 0 stays negative, not a huge unsigned one";
+        EXPECT_EQ(l[7], "24:%s");
+        EXPECT_EQ(l[8], "32:%s");
+    }
 }
 
 // The pool tree as the window builds it: a group per type (id type +

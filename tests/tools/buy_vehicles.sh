@@ -22,7 +22,6 @@ wait 1
 press UIF_PreBuyVehicle 1
 wait 2
 dump $1/open.json
-screenshot $1/road.png
 press UIF_BuyVehicle 47
 wait 1
 press UIF_BuyVehicle 45
@@ -40,7 +39,6 @@ wait 1
 press UIF_BuyVehicle 45
 wait 2
 dump $1/train.json
-screenshot $1/rail.png
 press UIF_BuyVehicle::Close
 wait 1
 dump $1/closed.json
@@ -68,7 +66,7 @@ PY
 }
 
 mkdir -p "$work/headless"
-script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
+script "$work/headless" > "$work/headless.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
 check_dumps "$work/headless" || fail "buying and selling did not go as expected"
@@ -80,11 +78,24 @@ fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
     > "$work/lsan.supp"
 export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The pictures: the window of each group a frame or two after it opened.
 mkdir -p "$work/shots"
-script "$work/shots" > "$work/shots.txt"
+{
+    start_game_lines
+    cat <<SCRIPT
+press UIF_Panel 2
+wait 1
+press UIF_PreBuyVehicle 1
+wait 2
+screenshot $work/shots/road.png
+press UIF_PreBuyVehicle 2
+wait 2
+screenshot $work/shots/rail.png
+quit
+SCRIPT
+} > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-check_dumps "$work/shots" || fail "buying and selling on screen did not go as expected"
 # The window stands at x = 96 just above the control bar (620 x 430): most
 # samples of its rectangle are the panel's blue-grey, not the green map, and
 # the type tree's first row shows the selected row's gold.
@@ -101,8 +112,15 @@ def rows_of(path):
             idat += data[pos + 8:pos + 8 + n]
         pos += 12 + n
     raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
+    # Rows past the last one looked at are left undecoded.
+    for y in range(min(h, 720)):
         f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f in (0, 2):
+            if f == 2:
+                line = bytearray((x + u) & 255 for x, u in zip(line, prev))
+            rows.append(line)
+            prev = line
+            continue
         for i in range(stride):
             a, b = (line[i - 4] if i >= 4 else 0), prev[i]
             c = prev[i - 4] if i >= 4 else 0
