@@ -402,8 +402,11 @@ void UIF_BuyVehicle::FillVehicleTree() {
     }
     while (tree->GetRowCount() < kPoolRowsAtLeast)
         tree->AddItem(NewItem(kFiller, nullptr, false));
-    if (buy.soldGroupId == 0)
+    // Without a sale the rebuilt tree has no selection.
+    if (buy.soldGroupId == 0) {
+        tree->ClearSelection();
         return;
+    }
     const int32_t id =
         ReselectAfterSale(*tree, buy.soldGroupId, buy.soldEntryId, buy.poolRow, buy.pool.empty());
     buy.selectedPoolVehicle = 0;

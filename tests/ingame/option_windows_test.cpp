@@ -22,10 +22,12 @@
 #include "ingame/additional_options.h"
 #include "ingame/balance_sheet_window.h"
 #include "ingame/building_list_window.h"
+#include "ingame/buy_vehicle_window.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/load_save_window.h"
 #include "ingame/panel.h"
+#include "ingame/pre_menus.h"
 #include "ingame/retire_window.h"
 #include "ingame/sound_window.h"
 #include "platform/clock.h"
@@ -613,3 +615,53 @@ TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
 }
 
 } // namespace
+
+// The purchase window as the pre-menu opens it: three of the first road
+// type bought, the middle one sold (the one after it is shown next), and a
+// vehicle gone from the world behind the window's back is not sold again.
+TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
+    LastPreMenuChoice() = {0, 0, -1};
+    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
+    Frame();
+    Dialog* window = Find("UIF_BuyVehicle.uif");
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(UIF_BuyVehicle::Offered().empty());
+    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), 0) << "the first type is shown";
+    EXPECT_FALSE(window->GetControlAs<Button>(45)->IsDisabled());
+    const int64_t money = GetCurrentPlayer()->GetMoney();
+    for (int32_t i = 0; i < 3; ++i) {
+        UIF_BuyVehicle::AddVehicleToPool(nullptr);
+        Frame();
+        game_.DrainCommands();
+        Frame();
+    }
+    const std::vector<uint32_t> pool = UIF_BuyVehicle::PoolVehicles();
+    ASSERT_EQ(pool.size(), 3u);
+    EXPECT_LT(GetCurrentPlayer()->GetMoney(), money);
+    auto* tree = window->GetControlAs<TreeListBox>(51);
+    TreeListItem* group = tree->GetItemAtRow(0);
+    ASSERT_TRUE(group && group->children.size() == 3u);
+    EXPECT_GE(tree->GetRowCount(), 8) << "fillers make at least 8 rows";
+    tree->SelectItem(group->children[1].get());
+    UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
+    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[1]));
+    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), -1);
+    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    game_.DrainCommands();
+    Frame();
+    ASSERT_EQ(UIF_BuyVehicle::PoolVehicles(), (std::vector<uint32_t>{pool[0], pool[2]}));
+    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[2]))
+        << "the one that followed the sold one";
+    // The shown vehicle goes without the window knowing: selling it now
+    // finds no vehicle and posts nothing.
+    DeleteMapObject(pool[2]);
+    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    const int64_t before = GetCurrentPlayer()->GetMoney();
+    game_.DrainCommands();
+    Frame();
+    EXPECT_EQ(GetCurrentPlayer()->GetMoney(), before) << "nothing was sold";
+    EXPECT_EQ(UIF_BuyVehicle::PoolVehicles(), std::vector<uint32_t>{pool[0]});
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+    EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
+}
