@@ -34,6 +34,7 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
+#include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
@@ -44,6 +45,7 @@
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/prices.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -664,4 +666,33 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     UIF_BuyVehicle::Close(nullptr);
     Frame();
     EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
+}
+
+// The product strip shows thirteen of a type's products from the first row
+// of list box 14 on: scrolling the list by one row moves it by one.
+TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
+    // Every product is in use in this game.
+    for (int32_t p : GetProductList())
+        SetProductFlag(uint32_t(p));
+    LastPreMenuChoice() = {1, 1, -1};
+    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
+    Frame();
+    Dialog* window = Find("UIF_BuyVehicle.uif");
+    ASSERT_NE(window, nullptr);
+    auto* list = window->GetControlAs<ListBox>(14);
+    ASSERT_GE(list->GetRowCount(), 2) << "the first rail type carries several products";
+    const auto tip = [&](int32_t n) {
+        const ToolTip* t = window->GetControlAs<Button>(n)->GetToolTip();
+        return t ? t->GetText() : std::string();
+    };
+    Frame();
+    const std::string second = tip(19);
+    EXPECT_FALSE(second.empty());
+    EXPECT_FALSE(window->GetControlAs<Text>(31)->GetText().empty()) << "a capacity under each product";
+    list->ScrollDown();
+    Frame();
+    EXPECT_EQ(tip(18), second);
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+    ClearProductFlags();
 }
