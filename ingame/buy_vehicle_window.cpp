@@ -157,11 +157,14 @@ void FillTypeList() {
             const std::string icon = TypeIcon(e.type, LocalIndex());
             auto item = NewItem(node.id, nullptr, !node.children.empty(), icon);
             // The name shows in the row; the price with it.
-            item->text = name + "  " + FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
+            const std::string price = FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
+            item->text = name + "  " + price;
+            item->toolTip = name + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
             TreeListItem* added = tree->AddItem(std::move(item));
             for (int32_t child : node.children) {
                 auto sub = NewItem(child, added, false, icon);
                 sub->text = FormatNumber(buy.offered[size_t(child)].variant + 1);
+                sub->toolTip = name;
                 tree->AddItem(std::move(sub));
             }
         }
@@ -392,11 +395,17 @@ void UIF_BuyVehicle::FillVehicleTree() {
             continue;
         const int32_t t = vehicle->GetTypeIndex();
         if (t != previousType || !group) {
-            group = tree->AddItem(NewItem(t + kGroupIdBase, nullptr, true));
+            auto header = NewItem(t + kGroupIdBase, nullptr, true);
+            header->toolTip = GetVehicleTypeName(t);
+            group = tree->AddItem(std::move(header));
             previousType = t;
         }
         auto child = NewItem(int32_t(i), group, false, TypeIcon(t, uint32_t(vehicle->GetOwner())));
         child->text = GetVehicleTypeName(t);
+        child->toolTip =
+            child->text + "\n" +
+            FormatDatabaseText(GetBuyVehicleText(73), {FormatNumber(int64_t(vehicle->GetAgeYears()))}) +
+            "\n" + FormatDatabaseText(GetBuyVehicleText(63), {FormatAmount(vehicle->GetCurrentValue())});
         tree->AddItem(std::move(child));
         group->text = GetVehicleTypeName(t) + " (" + std::to_string(group->children.size()) + ")";
     }

@@ -40,6 +40,8 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tree_list_box.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -630,6 +632,10 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     ASSERT_FALSE(UIF_BuyVehicle::Offered().empty());
     EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), 0) << "the first type is shown";
     EXPECT_FALSE(window->GetControlAs<Button>(45)->IsDisabled());
+    const TreeListItem* first = window->GetControlAs<TreeListBox>(47)->GetItemAtRow(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->toolTip.rfind(GetVehicleTypeName(UIF_BuyVehicle::Offered()[0].type) + "\n", 0), 0u)
+        << "the name, then the price: " << first->toolTip;
     const int64_t money = GetCurrentPlayer()->GetMoney();
     for (int32_t i = 0; i < 3; ++i) {
         UIF_BuyVehicle::AddVehicleToPool(nullptr);
@@ -644,6 +650,9 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     TreeListItem* group = tree->GetItemAtRow(0);
     ASSERT_TRUE(group && group->children.size() == 3u);
     EXPECT_GE(tree->GetRowCount(), 8) << "fillers make at least 8 rows";
+    EXPECT_NE(group->children[1]->toolTip.find(FormatAmount(GetVehicle(pool[1])->GetCurrentValue())),
+              std::string::npos)
+        << "a bought vehicle's tooltip tells its value: " << group->children[1]->toolTip;
     tree->SelectItem(group->children[1].get());
     UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
     EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[1]));
