@@ -1,5 +1,6 @@
 #include "ingame/info_windows.h"
 
+#include "ingame/buy_vehicle_window.h"
 #include "ingame/charts.h"
 #include "ingame/event_popups.h"
 #include "ingame/game_options.h"
@@ -130,6 +131,7 @@ void InstallInfoWindows() {
           "UIF_Minimap", "UIF_NewStationName", "UIF_NewCityNameDlg", "UIF_Charts"})
         PlainWindow(name);
     Window<UIF_PlayerInfo>("UIF_PlayerInfo");
+    InstallBuyVehicleWindow();
     GetIdleScreenHooks().newsPopupsEnabled = [] { return GameOptions().newsPopups != 0; };
 }
 

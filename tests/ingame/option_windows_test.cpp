@@ -22,26 +22,32 @@
 #include "ingame/additional_options.h"
 #include "ingame/balance_sheet_window.h"
 #include "ingame/building_list_window.h"
+#include "ingame/buy_vehicle_window.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/load_save_window.h"
 #include "ingame/panel.h"
+#include "ingame/pre_menus.h"
 #include "ingame/retire_window.h"
 #include "ingame/sound_window.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
+#include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tree_list_box.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/prices.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -613,3 +619,89 @@ TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
 }
 
 } // namespace
+
+// The purchase window as the pre-menu opens it: three of the first road
+// type bought, the middle one sold (the one after it is shown next), and a
+// vehicle gone from the world behind the window's back is not sold again.
+TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
+    LastPreMenuChoice() = {0, 0, -1};
+    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
+    Frame();
+    Dialog* window = Find("UIF_BuyVehicle.uif");
+    ASSERT_NE(window, nullptr);
+    ASSERT_FALSE(UIF_BuyVehicle::Offered().empty());
+    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), 0) << "the first type is shown";
+    EXPECT_FALSE(window->GetControlAs<Button>(45)->IsDisabled());
+    const TreeListItem* first = window->GetControlAs<TreeListBox>(47)->GetItemAtRow(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->toolTip.rfind(GetVehicleTypeName(UIF_BuyVehicle::Offered()[0].type) + "\n", 0), 0u)
+        << "the name, then the price: " << first->toolTip;
+    const int64_t money = GetCurrentPlayer()->GetMoney();
+    for (int32_t i = 0; i < 3; ++i) {
+        UIF_BuyVehicle::AddVehicleToPool(nullptr);
+        Frame();
+        game_.DrainCommands();
+        Frame();
+    }
+    const std::vector<uint32_t> pool = UIF_BuyVehicle::PoolVehicles();
+    ASSERT_EQ(pool.size(), 3u);
+    EXPECT_LT(GetCurrentPlayer()->GetMoney(), money);
+    auto* tree = window->GetControlAs<TreeListBox>(51);
+    TreeListItem* group = tree->GetItemAtRow(0);
+    ASSERT_TRUE(group && group->children.size() == 3u);
+    EXPECT_GE(tree->GetRowCount(), 8) << "fillers make at least 8 rows";
+    EXPECT_NE(group->children[1]->toolTip.find(FormatAmount(GetVehicle(pool[1])->GetCurrentValue())),
+              std::string::npos)
+        << "a bought vehicle's tooltip tells its value: " << group->children[1]->toolTip;
+    tree->SelectItem(group->children[1].get());
+    UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
+    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[1]));
+    EXPECT_EQ(UIF_BuyVehicle::SelectedOffered(), -1);
+    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    game_.DrainCommands();
+    Frame();
+    ASSERT_EQ(UIF_BuyVehicle::PoolVehicles(), (std::vector<uint32_t>{pool[0], pool[2]}));
+    EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(pool[2]))
+        << "the one that followed the sold one";
+    // The shown vehicle goes without the window knowing: selling it now
+    // finds no vehicle and posts nothing.
+    DeleteMapObject(pool[2]);
+    UIF_BuyVehicle::SellVehicleFromPool(nullptr);
+    const int64_t before = GetCurrentPlayer()->GetMoney();
+    game_.DrainCommands();
+    Frame();
+    EXPECT_EQ(GetCurrentPlayer()->GetMoney(), before) << "nothing was sold";
+    EXPECT_EQ(UIF_BuyVehicle::PoolVehicles(), std::vector<uint32_t>{pool[0]});
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+    EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
+}
+
+// The product strip shows thirteen of a type's products from the first row
+// of list box 14 on: scrolling the list by one row moves it by one.
+TEST_F(OptionWindows, PurchaseWindowProductStripFollowsTheProductList) {
+    // Every product is in use in this game.
+    for (int32_t p : GetProductList())
+        SetProductFlag(uint32_t(p));
+    LastPreMenuChoice() = {1, 1, -1};
+    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
+    Frame();
+    Dialog* window = Find("UIF_BuyVehicle.uif");
+    ASSERT_NE(window, nullptr);
+    auto* list = window->GetControlAs<ListBox>(14);
+    ASSERT_GE(list->GetRowCount(), 2) << "the first rail type carries several products";
+    const auto tip = [&](int32_t n) {
+        const ToolTip* t = window->GetControlAs<Button>(n)->GetToolTip();
+        return t ? t->GetText() : std::string();
+    };
+    Frame();
+    const std::string second = tip(19);
+    EXPECT_FALSE(second.empty());
+    EXPECT_FALSE(window->GetControlAs<Text>(31)->GetText().empty()) << "a capacity under each product";
+    list->ScrollDown();
+    Frame();
+    EXPECT_EQ(tip(18), second);
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+    ClearProductFlags();
+}

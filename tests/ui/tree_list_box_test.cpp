@@ -1,3 +1,4 @@
+#include "ui/tooltip.h"
 #include "ui/widgets/combo_box.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/scroll_bar.h"
@@ -248,6 +249,21 @@ TEST_F(TreeAndListDropDowns, ADeactivatedDialogClosesATreeTheCursorIsNotOn) {
     ui.Frame();
     dialog->CloseListsOnOutsideClick();
     EXPECT_TRUE(tree->IsVisible()) << "the cursor is on the tree";
+}
+
+TEST_F(TreeTest, AnItemsOwnToolTipShowsWhileTheMouseIsOverIt) {
+    Add("a", nullptr, 1)->toolTip = "first";
+    Add("b", nullptr, 2);
+    Add("c", nullptr, 3)->toolTip = "third";
+    for (const auto& [row, expected] :
+         std::vector<std::pair<int32_t, std::string>>{{0, "first"}, {1, "first"}, {2, "third"}}) {
+        const UiPoint at = RowPoint(row);
+        ui.Move(at.x, at.y);
+        ui.Frame();
+        ASSERT_NE(tree->GetToolTip(), nullptr) << row;
+        EXPECT_EQ(tree->GetToolTip()->GetText(), expected)
+            << "row " << row << ": an item without one keeps the last";
+    }
 }
 
 } // namespace

@@ -136,6 +136,20 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     for (int32_t n = 0; n < 4; ++n)
         Box(wideRow, n, 24, rowFills[n], rowFills[n], kPanelDark);
     add("BuildingSchedule_listbox.tga", std::move(wideRow));
+    // The rows of the vehicle trees and the open and closed marks of a
+    // group (a triangle down and one to the right).
+    ArtImage treeRow(240, 96);
+    for (int32_t n = 0; n < 4; ++n)
+        Box(treeRow, n, 24, rowFills[n], rowFills[n], kPanelDark);
+    add("treelistbox_bg.tga", std::move(treeRow));
+    ArtImage opened(24, 96), closed(24, 96);
+    for (int32_t n = 0; n < 4; ++n) {
+        Triangle(opened, n, 24, false, kGold);
+        const float top = float(n * 24);
+        closed.FillPolygon({{8, top + 5}, {19, top + 12}, {8, top + 19}}, kGold);
+    }
+    add("00_opened.tga", std::move(opened));
+    add("00_closed.tga", std::move(closed));
     add("ui_combo.tga", Faces(160, 24));
 
     ArtImage spinTrack(200, 40);
@@ -191,7 +205,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                    {"ui_options_menu.tga", 140, 196},    {"ui_loadsave.tga", 440, 384},
                    {"ui_sound.tga", 320, 190},           {"ui_retire.tga", 420, 320},
                    {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372},
-                   {"ui_schedule.tga", 560, 290},        {"ui_lineschedule.tga", 440, 200}};
+                   {"ui_schedule.tga", 560, 290},        {"ui_lineschedule.tga", 440, 200},
+                   {"ui_buyvehicle.tga", 620, 430}};
     for (const auto& window : windows) {
         ArtImage image(window.w, window.h);
         Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);

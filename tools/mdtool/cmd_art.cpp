@@ -26,6 +26,7 @@
 
 #include "data/database.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "engine/tga_writer.h"
 #include "platform/file.h"
 
@@ -446,6 +447,58 @@ void AddProductIcons(Files& files) {
     }
 }
 
+// The icons of the vehicle types in the purchase window (kind 23, frame
+// 93): a side view by transport mode in four looks (normal, selected,
+// hover, disabled), its colour by the type's VehicleType.
+void AddVehicleIcons(Files& files) {
+    static constexpr uint32_t kBodies[] = {0xFFD04040u, 0xFF4070C0u, 0xFF40A060u, 0xFFE0B040u,
+                                           0xFF9060C0u, 0xFF606060u, 0xFFC08040u, 0xFF40B0B0u};
+    constexpr int32_t kSize = 24;
+    constexpr float kDims[4] = {1.0f, 1.0f, 0.85f, 0.5f};
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        const VehicleRow* vehicle = VehicleTable::Find(row);
+        if (!vehicle)
+            continue;
+        ArtImage icon(kSize, 4 * kSize);
+        for (int32_t look = 0; look < 4; ++look) {
+            const uint32_t base = kBodies[size_t(std::max(vehicle->VehicleType, 0)) % std::size(kBodies)];
+            const auto dim = [&](uint32_t c) {
+                const auto part = [&](int32_t shift) {
+                    return uint32_t(float((c >> shift) & 0xFF) * kDims[look]) << shift;
+                };
+                return 0xFF000000u | part(16) | part(8) | part(0);
+            };
+            const float t = float(look * kSize);
+            const uint32_t body = dim(base), dark = dim(0xFF202020u);
+            switch (vehicle->ConnectionType) {
+            case 0: // a coach on four wheels
+                icon.FillPolygon({{2, t + 6}, {22, t + 6}, {22, t + 17}, {2, t + 17}}, body);
+                icon.FillStroke({6, t + 19}, {6.5f, t + 19}, 4.0f, dark);
+                icon.FillStroke({18, t + 19}, {18.5f, t + 19}, 4.0f, dark);
+                break;
+            case 1: // an engine with its cab and chimney
+                icon.FillPolygon({{2, t + 10}, {16, t + 10}, {16, t + 18}, {2, t + 18}}, body);
+                icon.FillPolygon({{15, t + 5}, {22, t + 5}, {22, t + 18}, {15, t + 18}}, body);
+                icon.FillPolygon({{4, t + 5}, {7, t + 5}, {7, t + 10}, {4, t + 10}}, dark);
+                icon.FillStroke({2, t + 20}, {22, t + 20}, 2.0f, dark);
+                break;
+            case 2: // a hull with its superstructure
+                icon.FillPolygon({{1, t + 13}, {23, t + 13}, {19, t + 20}, {5, t + 20}}, body);
+                icon.FillPolygon({{8, t + 7}, {16, t + 7}, {16, t + 13}, {8, t + 13}}, dark);
+                break;
+            default: // an aircraft from above
+                icon.FillStroke({3, t + 12}, {21, t + 12}, 4.0f, body);
+                icon.FillPolygon({{10, t + 3}, {14, t + 3}, {14, t + 21}, {10, t + 21}}, body);
+                icon.FillStroke({4, t + 8}, {4, t + 16}, 2.0f, dark);
+                break;
+            }
+        }
+        char name[64];
+        std::snprintf(name, sizeof name, "gfx/%03d_0_93_00_00_vehicle.tga", row);
+        files[name] = Tga(icon);
+    }
+}
+
 // The spray a moving ship throws up (kind 7, number 5): a white splash,
 // solid in its middle and thinner towards its rim, that the drawing tints
 // with the spray's fading alpha.
@@ -501,6 +554,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddVehicles(files);
     AddMovers(files);
     AddProductIcons(files);
+    AddVehicleIcons(files);
     AddShipSpray(files);
     for (auto& [name, image] : art::PaintTerrain())
         files[name] = Tga(image);

@@ -328,6 +328,9 @@ bool TreeListBox::UpdateInput(UiPoint point, bool held) {
                 if (scrollBar_)
                     scrollBar_->FollowBack();
             }
+            // The hovered item's own tooltip, where it has one.
+            if (found_ && !found_->toolTip.empty() && found_->toolTip != record_.ToolTipText)
+                SetToolTipText(found_->toolTip);
             if (found_ && record_.Keyword == "TreeListBoxHI") {
                 if (highlighted_ && highlighted_ != selected_)
                     highlighted_->state = 0;

@@ -26,6 +26,8 @@ struct TreeListItem {
     std::string iconExpanded, iconCollapsed;
     std::string check0, check2, check1;
     std::string marker;
+    // Shown while the mouse is over the item; empty keeps the tree's own.
+    std::string toolTip;
     TreeListItem* parent = nullptr;
     std::vector<std::unique_ptr<TreeListItem>> children;
     uint32_t textColour = 0, selectedColour = 0;

@@ -1,0 +1,540 @@
+#include "ingame/buy_vehicle_window.h"
+
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "data/number_format.h"
+#include "economy/factory_types.h"
+#include "engine/graphic_sets.h"
+#include "gameloop/game.h"
+#include "gameloop/vehicle_commands.h"
+#include "ingame/panel.h"
+#include "ingame/pre_menus.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/list_box.h"
+#include "ui/widgets/status_bar.h"
+#include "ui/widgets/text.h"
+#include "ui/widgets/tree_list_box.h"
+#include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/prices.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr const char* kLayout = "UIF_BuyVehicle.uif";
+constexpr int32_t kTypeName = 2, kDescription = 13, kProducts = 14, kFirstStripIcon = 18,
+                  kFirstStripText = 31;
+constexpr int32_t kStripRows = 13, kBuy = 45, kTypes = 47, kPool = 51;
+constexpr int32_t kGroupIdBase = 100000, kFiller = -1, kPoolRowsAtLeast = 8;
+constexpr const char* kRowImage = "treelistbox_bg.tga";
+constexpr const char* kOpened = "00_opened.tga";
+constexpr const char* kClosed = "00_closed.tga";
+// Graphic kinds and frames of the type and product icons.
+constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6, kProductIconFrame = 90;
+
+struct BuyState {
+    int32_t mode = 0;
+    int32_t filter = -1;
+    // price, tractive power, speed, curve speed, acceleration, reliability,
+    // water demand, repair cost, travelling cost
+    std::array<VehicleValueRange, 9> ranges;
+    std::vector<OfferedEntry> offered;
+    int32_t selectedOffered = -1;
+    // An object id; 0 and -1 both mean none.
+    int32_t selectedPoolVehicle = 0;
+    std::vector<int32_t> productRows;
+    int32_t firstProductRow = 0;
+    // Vehicles by object id, resolved when used: a sold or scrapped
+    // vehicle then reads as gone instead of through a stale pointer.
+    std::vector<uint32_t> pool;
+    int32_t soldGroupId = 0, soldEntryId = 0, poolRow = 0;
+    // The pool's vehicles as last built, to see the world change.
+    std::vector<uint32_t> poolSeen;
+};
+
+BuyState& Buy() {
+    static BuyState buy;
+    return buy;
+}
+
+Dialog* Window() {
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+template <class T>
+T* Control(int32_t n) {
+    Dialog* dialog = Window();
+    return dialog ? dialog->GetControlAs<T>(n) : nullptr;
+}
+
+uint32_t LocalIndex() {
+    return GetPlayerIndex(GetCurrentPlayer());
+}
+
+// A pool vehicle by id; null for none (0 or -1) or when it is gone.
+Vehicle* PoolVehicle(int32_t id) {
+    if (id == 0 || id == -1)
+        return nullptr;
+    return GetVehicle(uint32_t(id));
+}
+
+void SetText(int32_t n, const std::string& text) {
+    if (auto* control = Control<Text>(n))
+        control->SetText(text);
+}
+
+void SetBar(int32_t n, float value) {
+    if (auto* bar = Control<StatusBar>(n)) {
+        bar->Show();
+        bar->SetPercent(int32_t(std::isfinite(value) ? std::clamp(value, -1.0e9f, 1.0e9f) : 0.0f));
+    }
+}
+
+void ClearProductRows() {
+    Buy().productRows.clear();
+    if (auto* list = Control<ListBox>(kProducts))
+        list->Clear();
+}
+
+void AddProductRow(int32_t product) {
+    Buy().productRows.push_back(product);
+    if (auto* list = Control<ListBox>(kProducts))
+        list->AddRow(ListRowTexts{});
+}
+
+// The type's icon in its owner's colour; empty where the data has none.
+std::string TypeIcon(int32_t type, uint32_t owner) {
+    if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
+        return {};
+    const Player* player = GetPlayer(owner);
+    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
+}
+
+// A tree item: a group shows the open and closed marks, any other item the
+// type's icon.
+std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool group,
+                                      const std::string& icon = {}) {
+    auto item = std::make_unique<TreeListItem>();
+    item->id = id;
+    item->parent = parent;
+    item->iconRect = {0, 0, 24, 24};
+    item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
+    if (group) {
+        item->hasChildren = true;
+        item->iconExpanded = kOpened;
+        item->iconCollapsed = kClosed;
+    } else {
+        item->iconExpanded = item->iconCollapsed = icon;
+    }
+    return item;
+}
+
+void FillTypeList() {
+    BuyState& buy = Buy();
+    buy.offered.clear();
+    TreeListBox* tree = Control<TreeListBox>(kTypes);
+    if (tree) {
+        tree->Clear();
+        tree->SetDrawMode(0);
+    }
+    std::vector<OfferedVehicleType> available;
+    ListAvailableVehicleTypes(buy.mode, buy.filter, available);
+    for (const OfferedVehicleType& entry : available)
+        buy.offered.push_back({entry.type, entry.variant});
+    SortOfferedTypes(buy.offered);
+    if (tree) {
+        for (const OfferedTreeNode& node : GroupOfferedTypes(buy.offered)) {
+            const OfferedEntry& e = buy.offered[size_t(node.id)];
+            const std::string name = GetVehicleTypeName(e.type);
+            const std::string icon = TypeIcon(e.type, LocalIndex());
+            auto item = NewItem(node.id, nullptr, !node.children.empty(), icon);
+            // The name shows in the row; the price with it.
+            const std::string price = FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
+            item->text = name + "  " + price;
+            item->toolTip = name + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
+            TreeListItem* added = tree->AddItem(std::move(item));
+            for (int32_t child : node.children) {
+                auto sub = NewItem(child, added, false, icon);
+                sub->text = FormatNumber(buy.offered[size_t(child)].variant + 1);
+                sub->toolTip = name;
+                tree->AddItem(std::move(sub));
+            }
+        }
+    }
+    UIF_BuyVehicle::SelectVehicle(nullptr);
+}
+
+// The first child of a group item, or the item itself.
+TreeListItem* Leaf(TreeListItem* item) {
+    return item && item->hasChildren && !item->children.empty() ? item->children.front().get() : item;
+}
+
+// The pool vehicles of the local company in the window's mode and filter.
+std::vector<uint32_t> CollectPool() {
+    const BuyState& buy = Buy();
+    std::vector<MapObject*> objects;
+    GetMapObjects(objects, kSelectCategory | kSelectSubtype | kSelectOwner, kCategoryMoving, kVehicleSubtype,
+                  int32_t(LocalIndex()));
+    std::vector<std::pair<PoolKey, uint32_t>> keyed;
+    for (MapObject* object : objects) {
+        auto* vehicle = dynamic_cast<Vehicle*>(object);
+        const VehicleRow* row = vehicle ? vehicle->Row() : nullptr;
+        if (!row || vehicle->GetState() != kStateIdle || row->ConnectionType != buy.mode ||
+            (buy.filter != -1 && row->VehicleType != buy.filter))
+            continue;
+        keyed.push_back(
+            {{vehicle->GetTypeIndex(), int32_t(vehicle->GetBuyValue()), vehicle->GetPurchaseYear()},
+             vehicle->GetId()});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return ComparePoolVehicles(a.first, b.first); });
+    std::vector<uint32_t> ids;
+    for (const auto& [key, id] : keyed)
+        ids.push_back(id);
+    return ids;
+}
+
+} // namespace
+
+void SetBuyVehicleMode(int32_t mode) {
+    Buy().mode = mode;
+}
+
+void SetBuyVehicleTypeFilter(int32_t vehicleType) {
+    Buy().filter = vehicleType;
+}
+
+UIF_BuyVehicle::UIF_BuyVehicle() : InGameWindow("UIF_BuyVehicle") {}
+
+UIF_BuyVehicle::~UIF_BuyVehicle() {
+    BuyState& buy = Buy();
+    const int32_t mode = buy.mode, filter = buy.filter;
+    buy = BuyState{};
+    buy.mode = mode;
+    buy.filter = filter;
+}
+
+const std::vector<OfferedEntry>& UIF_BuyVehicle::Offered() {
+    return Buy().offered;
+}
+const std::vector<uint32_t>& UIF_BuyVehicle::PoolVehicles() {
+    return Buy().pool;
+}
+int32_t UIF_BuyVehicle::SelectedOffered() {
+    return Buy().selectedOffered;
+}
+int32_t UIF_BuyVehicle::SelectedPoolVehicle() {
+    return Buy().selectedPoolVehicle;
+}
+
+void UIF_BuyVehicle::Init(UifControl*) {
+    if (!Window())
+        return;
+    BuyState& buy = Buy();
+    buy.ranges[0] = GetPriceRange(buy.mode, buy.filter);
+    buy.ranges[1] = GetTractivePowerRange(buy.mode, buy.filter);
+    buy.ranges[2] = GetSpeedRange(buy.mode, buy.filter);
+    buy.ranges[3] = GetCurveSpeedRange(buy.mode, buy.filter);
+    buy.ranges[4] = GetAccelerationRange(buy.mode, buy.filter);
+    buy.ranges[5] = GetReliabilityRange(buy.mode, buy.filter);
+    buy.ranges[6] = GetWaterDemandRange(buy.mode, buy.filter);
+    buy.ranges[7] = GetRepairCostRange(buy.mode, buy.filter);
+    buy.ranges[8] = GetRunningCostRange(buy.mode, buy.filter);
+    PlaceInGameWindow(kLayout);
+    ClearProductRows();
+    buy.firstProductRow = 0;
+    buy.selectedOffered = -1;
+    buy.selectedPoolVehicle = 0;
+    SetText(1, GetBuyVehicleText(70));
+    SetText(3, GetBuyVehicleText(71));
+    SetText(44, GetBuyVehicleText(72));
+    for (int32_t p = 1; p <= 20; ++p)
+        AddProductRow(p);
+    FillTypeList();
+    FillVehicleTree();
+}
+
+void UIF_BuyVehicle::SelectVehicle(UifControl*) {
+    if (auto* pool = Control<TreeListBox>(kPool))
+        pool->ClearSelection();
+    TreeListBox* tree = Control<TreeListBox>(kTypes);
+    TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item)
+        return;
+    const bool group = item->hasChildren;
+    item = Leaf(item);
+    BuyState& buy = Buy();
+    if (item->id < 0 || item->id >= int32_t(buy.offered.size()))
+        return;
+    buy.selectedOffered = item->id;
+    buy.selectedPoolVehicle = -1;
+    ShowDetails(group, 0);
+}
+
+void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
+    BuyState& buy = Buy();
+    const bool offered = poolVehicleId == 0 || poolVehicleId == -1;
+    const Vehicle* vehicle = offered ? nullptr : PoolVehicle(poolVehicleId);
+    int32_t type = -1, variant = 0;
+    if (offered && buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
+        type = buy.offered[size_t(buy.selectedOffered)].type;
+        variant = buy.offered[size_t(buy.selectedOffered)].variant;
+    } else if (vehicle) {
+        type = vehicle->GetTypeIndex();
+        variant = int32_t(vehicle->GetBuyValue());
+    }
+    const VehicleRow* v = VehicleTable::Find(type);
+    if (!v)
+        return;
+    SetText(kTypeName, GetVehicleTypeName(type));
+    const int64_t age = vehicle ? int64_t(vehicle->GetAgeYears()) : 0;
+    const int64_t amount =
+        vehicle ? vehicle->GetCurrentValue() : int64_t(GetVehiclePrice(type, LocalIndex()));
+    const VehicleDetails details = DescribeVehicleType(type, vehicle != nullptr, amount, age, buy.ranges);
+    for (size_t i = 0; i < details.bars.size(); ++i)
+        SetBar(4 + int32_t(i), details.bars[i]);
+    const std::string& text = details.text;
+    SetText(kDescription, text);
+    ClearProductRows();
+    if (isGroup && offered)
+        return;
+    const ProductSet products = GetTransportableProducts(type, variant);
+    for (int32_t p : GetProductList())
+        if (p >= 0 && p < int32_t(kProductSetBits) && TestProductFlag(uint32_t(p)) &&
+            products.test(size_t(p)))
+            AddProductRow(p);
+}
+
+bool UIF_BuyVehicle::Step() {
+    BuyState& buy = Buy();
+    if (!Window())
+        return true;
+    // The pool follows the world: a bought or sold vehicle shows once its
+    // command has run.
+    if (CollectPool() != buy.poolSeen)
+        FillVehicleTree();
+    bool affordable = false;
+    if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
+        const Player* player = GetCurrentPlayer();
+        affordable = player && player->CanAfford(int64_t(GetVehiclePrice(
+                                   buy.offered[size_t(buy.selectedOffered)].type, LocalIndex())));
+    }
+    if (auto* buyButton = Control<Button>(kBuy))
+        affordable ? buyButton->Enable() : buyButton->Disable();
+    if (buy.offered.empty())
+        return true;
+    if (auto* list = Control<ListBox>(kProducts))
+        buy.firstProductRow = list->GetFirstVisibleRow();
+    int32_t type = -1, variant = 0;
+    if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
+        type = buy.offered[size_t(buy.selectedOffered)].type;
+        variant = buy.offered[size_t(buy.selectedOffered)].variant;
+    } else if (const Vehicle* vehicle = PoolVehicle(buy.selectedPoolVehicle)) {
+        type = vehicle->GetTypeIndex();
+        variant = int32_t(vehicle->GetBuyValue());
+    } else {
+        return true;
+    }
+    for (int32_t r = 0; r < kStripRows; ++r) {
+        const size_t row = size_t(buy.firstProductRow + r);
+        auto* icon = Control<Button>(kFirstStripIcon + r);
+        if (row < buy.productRows.size()) {
+            const int32_t p = buy.productRows[row];
+            if (icon) {
+                icon->SetToolTip(GetProductName(p));
+                icon->SetIcon(GraphicSets::HasFrameFile(kProductIconKind, p, kProductIconFrame)
+                                  ? GraphicSets::GetFilePattern(kProductIconKind, p, kProductIconFrame, 0)
+                                  : std::string(),
+                              1);
+            }
+            SetText(kFirstStripText + r, std::to_string(GetTypeCapacity(type, variant, p)));
+        } else {
+            if (icon) {
+                icon->SetToolTip(std::string());
+                icon->SetIcon(std::string(), 1);
+            }
+            SetText(kFirstStripText + r, std::string());
+        }
+    }
+    return true;
+}
+
+void UIF_BuyVehicle::AddVehicleToPool(UifControl*) {
+    TreeListBox* tree = Control<TreeListBox>(kTypes);
+    TreeListItem* item = tree ? Leaf(tree->GetSelectedItem()) : nullptr;
+    Game* game = InGameGame();
+    const BuyState& buy = Buy();
+    if (!item || !game || item->id < 0 || item->id >= int32_t(buy.offered.size()))
+        return;
+    const OfferedEntry& e = buy.offered[size_t(item->id)];
+    game->Post(BuyVehicleCommand(uint32_t(e.type), uint32_t(e.variant), 1, 0));
+}
+
+void UIF_BuyVehicle::FillVehicleTree() {
+    TreeListBox* tree = Control<TreeListBox>(kPool);
+    if (!tree)
+        return;
+    BuyState& buy = Buy();
+    tree->Clear();
+    tree->SetDrawMode(0);
+    buy.pool = CollectPool();
+    buy.poolSeen = buy.pool;
+    int32_t previousType = -1;
+    TreeListItem* group = nullptr;
+    for (size_t i = 0; i < buy.pool.size(); ++i) {
+        const Vehicle* vehicle = GetVehicle(buy.pool[i]);
+        if (!vehicle)
+            continue;
+        const int32_t t = vehicle->GetTypeIndex();
+        if (t != previousType || !group) {
+            auto header = NewItem(t + kGroupIdBase, nullptr, true);
+            header->toolTip = GetVehicleTypeName(t);
+            group = tree->AddItem(std::move(header));
+            previousType = t;
+        }
+        auto child = NewItem(int32_t(i), group, false, TypeIcon(t, uint32_t(vehicle->GetOwner())));
+        child->text = GetVehicleTypeName(t);
+        child->toolTip =
+            child->text + "\n" +
+            FormatDatabaseText(GetBuyVehicleText(73), {FormatNumber(int64_t(vehicle->GetAgeYears()))}) +
+            "\n" + FormatDatabaseText(GetBuyVehicleText(63), {FormatAmount(vehicle->GetCurrentValue())});
+        tree->AddItem(std::move(child));
+        group->text = GetVehicleTypeName(t) + " (" + std::to_string(group->children.size()) + ")";
+    }
+    while (tree->GetRowCount() < kPoolRowsAtLeast)
+        tree->AddItem(NewItem(kFiller, nullptr, false));
+    // Without a sale the rebuilt tree has no selection.
+    if (buy.soldGroupId == 0) {
+        tree->ClearSelection();
+        return;
+    }
+    const int32_t id =
+        ReselectAfterSale(*tree, buy.soldGroupId, buy.soldEntryId, buy.poolRow, buy.pool.empty());
+    buy.selectedPoolVehicle = 0;
+    if (id >= 0 && id < int32_t(buy.pool.size())) {
+        buy.selectedPoolVehicle = int32_t(buy.pool[size_t(id)]);
+        buy.selectedOffered = -1;
+        TreeListItem* selected = tree->GetSelectedItem();
+        ShowDetails(selected && selected->hasChildren, buy.selectedPoolVehicle);
+    }
+    buy.soldGroupId = buy.soldEntryId = 0;
+}
+
+int32_t ReselectAfterSale(TreeListBox& tree, int32_t soldGroupId, int32_t soldEntryId, int32_t& poolRow,
+                          bool poolEmpty) {
+    tree.ClearSelection();
+    TreeListItem* candidate = nullptr;
+    if (TreeListItem* group = tree.FindItem(soldGroupId)) {
+        candidate = tree.FindItem(soldEntryId, group);
+        if (!candidate && soldEntryId != 0)
+            candidate = tree.FindItem(soldEntryId - 1, group);
+        // An id outside the group belongs to another: take the group.
+        if (!candidate || candidate->parent != group)
+            candidate = group;
+    } else {
+        const int32_t n = tree.GetRowCount();
+        TreeListItem* at = nullptr;
+        if (poolRow < n) {
+            at = tree.GetItemAtRow(poolRow);
+            if (at && !at->parent && poolRow > 0)
+                at = tree.GetItemAtRow(poolRow - 1);
+        } else if (n > 0) {
+            at = tree.GetItemAtRow(n - 1);
+        }
+        candidate = at;
+        if (!candidate || (candidate->id == kFiller && !poolEmpty)) {
+            candidate = nullptr;
+            for (int32_t row = std::min(poolRow, n - 1); row >= 0; --row) {
+                TreeListItem* item = tree.GetItemAtRow(row);
+                if (item && !item->children.empty()) {
+                    candidate = item;
+                    poolRow = row;
+                    break;
+                }
+            }
+        }
+    }
+    if (!candidate)
+        return -1;
+    tree.SelectItem(candidate);
+    poolRow = tree.GetRowOfItem(candidate);
+    TreeListItem* leaf = Leaf(candidate);
+    return leaf->id == kFiller || leaf->id >= kGroupIdBase ? -1 : leaf->id;
+}
+
+void UIF_BuyVehicle::SelectVehicleFromPool(UifControl*) {
+    if (auto* types = Control<TreeListBox>(kTypes))
+        types->ClearSelection();
+    TreeListBox* tree = Control<TreeListBox>(kPool);
+    TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
+    if (!item)
+        return;
+    const bool group = item->hasChildren;
+    item = Leaf(item);
+    BuyState& buy = Buy();
+    if (item->id == kFiller || item->id >= kGroupIdBase || item->id < 0 ||
+        item->id >= int32_t(buy.pool.size()))
+        return;
+    buy.selectedOffered = -1;
+    buy.selectedPoolVehicle = int32_t(buy.pool[size_t(item->id)]);
+    ShowDetails(group, buy.selectedPoolVehicle);
+}
+
+void UIF_BuyVehicle::SellVehicleFromPool(UifControl*) {
+    TreeListBox* tree = Control<TreeListBox>(kPool);
+    Game* game = InGameGame();
+    if (!tree || !game)
+        return;
+    BuyState& buy = Buy();
+    TreeListItem* item = tree->GetSelectedItem();
+    buy.poolRow = tree->GetRowOfItem(item);
+    item = Leaf(item);
+    if (!item || item->id < 0 || item->id >= kGroupIdBase || item->id >= int32_t(buy.pool.size()))
+        return;
+    const Vehicle* vehicle = GetVehicle(buy.pool[size_t(item->id)]);
+    if (!vehicle)
+        return;
+    buy.soldGroupId = item->parent ? item->parent->id : 0;
+    buy.soldEntryId = item->id;
+    game->Post(SellVehicleCommand(vehicle->GetId(), 0));
+}
+
+void UIF_BuyVehicle::Close(UifControl*) {
+    ScreenStack& stack = ScreenStack::InGame();
+    if (Screen* top = stack.Top(); top && top->name == "UIF_BuyVehicle") {
+        DialogManager::Program().CloseDialog(kLayout);
+        stack.CloseTopScreen();
+    }
+    UIF_Panel::ReleaseActiveButton();
+}
+
+namespace {
+
+const HandlerEntry kBuyVehicleHandlers[] = {
+    {"Init", &UIF_BuyVehicle::Init},
+    {"SelectVehicle", &UIF_BuyVehicle::SelectVehicle},
+    {"AddVehicleToPool", &UIF_BuyVehicle::AddVehicleToPool},
+    {"SelectVehicleFromPool", &UIF_BuyVehicle::SelectVehicleFromPool},
+    {"SellVehicleFromPool", &UIF_BuyVehicle::SellVehicleFromPool},
+    {"Close", &UIF_BuyVehicle::Close},
+};
+
+} // namespace
+
+void InstallBuyVehicleWindow() {
+    HandlerRegistry::Program().RegisterTable("UIF_BuyVehicle", kBuyVehicleHandlers);
+    RegisterInGameWindow("UIF_BuyVehicle", [] {
+        const PreMenuChoice& choice = LastPreMenuChoice();
+        SetBuyVehicleMode(choice.connectionType);
+        SetBuyVehicleTypeFilter(choice.vehicleType);
+        return std::make_unique<UIF_BuyVehicle>();
+    });
+}

@@ -1,0 +1,220 @@
+#include "ingame/vehicle_purchase.h"
+
+#include "app/text_format.h"
+#include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "data/number_format.h"
+#include "vehicles/train_composition.h"
+#include "world/static_object_services.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kPassengers = 998;
+constexpr int32_t kMail = 999;
+
+int32_t IntroducedIn(int32_t type) {
+    const VehicleRow* row = VehicleTable::Find(type);
+    return row ? row->YearOfIntroduction : 0;
+}
+
+// Seats of the passenger or mail column of the rows a capacity reads.
+int32_t Seats(const VehicleRow* row, bool mail) {
+    return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
+}
+int32_t Seats(const TruckTrailerRow* row, bool mail) {
+    return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
+}
+int32_t Seats(const WaggonsRow* row, bool mail) {
+    return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
+}
+
+std::string Lines(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out.push_back('\n');
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string FuelText(int32_t row) {
+    std::string text;
+    VehicleFuelTextTable::GetText(row, &text);
+    return Lines(text);
+}
+
+std::string WayText(int32_t row) {
+    std::string text;
+    VehicleWayTextTable::GetText(row, &text);
+    return Lines(text);
+}
+
+std::string Formatted(int32_t row, const std::string& arg) {
+    return FormatDatabaseText(GetBuyVehicleText(row), {arg});
+}
+
+// A value's place in a range as a percentage; `empty` when the range has
+// no width.
+float InRange(float value, const VehicleValueRange& range, float empty) {
+    return range.min == range.max ? empty : (value - range.min) / (range.max - range.min) * 100.0f;
+}
+
+// The text of a bar's value in fifths, base + level; a level outside 0 to
+// 4 shows base + 4.
+int32_t Level(int32_t base, float p) {
+    const float l = p / 20.0f;
+    return base + (l < 0.0f || l >= 5.0f ? 4 : int32_t(l));
+}
+
+} // namespace
+
+std::string GetBuyVehicleText(int32_t row) {
+    std::string text;
+    UIF_BuyVehicleTable::GetUIText(row, &text);
+    return Lines(text);
+}
+
+VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
+                                   const std::array<VehicleValueRange, 9>& r) {
+    VehicleDetails out;
+    const VehicleRow* v = VehicleTable::Find(type);
+    if (!v)
+        return out;
+    const auto line = [&](const std::string& s) {
+        out.text += s;
+        out.text += '\n';
+    };
+    line(Formatted(0, FuelText(v->FuelTypeID)));
+    line(GetBuyVehicleText(v->CanMultiTraktion == 0 ? 60 : 61));
+    line(Formatted(10, WayText(v->WayTypeID)));
+    line(Formatted(73, FormatNumber(ageYears)));
+    // The amount in full: a value is never cut to 32 bits or read unsigned.
+    line(Formatted(bought ? 63 : 62, FormatAmount(amount)));
+    out.bars[0] = InRange(float(amount), r[0], 100.0f);
+    line(Formatted(75, FormatNumber(v->TractivePower)));
+    out.bars[1] = InRange(float(v->TractivePower), r[1], 100.0f);
+    line(Formatted(74, FormatSpeed(float(v->TravelTimeMsPerSquare))));
+    out.bars[2] = InRange(BarSpeed(float(v->TravelTimeMsPerSquare)), r[2], 100.0f);
+    const float curve = InRange(v->CurveSpeedModifier, r[3], 0.0f);
+    line(GetBuyVehicleText(Level(20, 100.0f - curve)));
+    out.bars[3] = 100.0f - curve;
+    out.bars[4] = InRange(float(v->Accelaration), r[4], 0.0f);
+    line(GetBuyVehicleText(Level(30, out.bars[4])));
+    out.bars[5] = InRange(float(v->Reliability), r[5], 100.0f);
+    line(GetBuyVehicleText(Level(40, out.bars[5])));
+    out.bars[6] = InRange(v->WaterDemandPerSquare, r[6], 0.0f);
+    const int32_t water =
+        v->WaterDemandPerSquare == 0.0f ? 0 : std::clamp(int32_t(out.bars[6] / 20.0f) + 1, 1, 5);
+    line(GetBuyVehicleText(50 + water));
+    line(Formatted(76, FormatAmount(v->RepairCostPerPercentage)));
+    out.bars[7] = InRange(float(v->RepairCostPerPercentage), r[7], 0.0f);
+    line(Formatted(77, FormatAmount(int64_t(v->TravellingCostPerSquare))));
+    out.bars[8] = InRange(v->TravellingCostPerSquare, r[8], 100.0f);
+    return out;
+}
+
+void SortOfferedTypes(std::vector<OfferedEntry>& offered) {
+    std::stable_sort(offered.begin(), offered.end(), [](const OfferedEntry& a, const OfferedEntry& b) {
+        if (a.type == b.type)
+            return a.variant < b.variant;
+        const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
+        // Types of one year by row, so that no type's entries are split.
+        return ya != yb ? ya > yb : a.type < b.type;
+    });
+}
+
+std::vector<OfferedTreeNode> GroupOfferedTypes(const std::vector<OfferedEntry>& offered) {
+    std::vector<OfferedTreeNode> nodes;
+    for (size_t i = 0; i < offered.size(); ++i) {
+        const int32_t id = int32_t(i);
+        if (i > 0 && offered[i].type == offered[i - 1].type) {
+            nodes.back().children.push_back(id);
+            continue;
+        }
+        OfferedTreeNode node;
+        node.id = id;
+        if (i + 1 < offered.size() && offered[i + 1].type == offered[i].type)
+            node.children.push_back(id);
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+float GetLoadWeight(int32_t type, int32_t product) {
+    const ProductRow* p = ProductTable::Find(product);
+    const VehicleRow* v = VehicleTable::Find(type);
+    const WaggonsRow* w = WaggonsTable::Find(WaggonTypeFor(type, product));
+    float weight = p ? p->ProductWeight : 0.0f;
+    if (product == kPassengers && w)
+        weight *= float(w->PassengerCapacity);
+    if (v && v->ConnectionType == 1 && w)
+        weight += w->Weight;
+    return weight;
+}
+
+int32_t GetTypeCapacity(int32_t type, int32_t variant, int32_t product) {
+    const VehicleRow* v = VehicleTable::Find(type);
+    if (!v)
+        return 0;
+    int32_t base = v->Capacity;
+    const float weight = GetLoadWeight(type, product);
+    // A weight of 0 sets no limit.
+    if (weight > 0.0f) {
+        const float limit = float(v->TractivePower) / weight;
+        if (limit < float(v->Capacity))
+            base = int32_t(limit);
+    }
+    if (product != kPassengers && product != kMail)
+        return base;
+    const bool mail = product == kMail;
+    if (!mail && (v->Capacity == 1 || v->NrOfWaggonsPerBlock >= 1))
+        base = v->Capacity;
+    const int32_t own = Seats(v, mail);
+    if (v->ConnectionType == 2 || v->ConnectionType == 3)
+        return base * own;
+    if (v->ConnectionType == 1)
+        return Seats(WaggonsTable::Find(WaggonTypeFor(type, product)), mail) * base + own;
+    if (v->ConnectionType != 0)
+        return base;
+    switch (v->VehicleType) {
+    case 1: {
+        // Horse-drawn: the product's own trailer, for passengers the
+        // region's coach.
+        const ProductRow* p = ProductTable::Find(product);
+        int32_t trailer = p ? p->HorseTrailerType : 0;
+        // The region's coach where the data has one.
+        const int32_t coach = CurrentRegion() == 1 ? 15 : 16;
+        if (!mail && TruckTrailerTable::Find(coach))
+            trailer = coach;
+        return base * Seats(TruckTrailerTable::Find(trailer), mail);
+    }
+    case 2:
+        return base * own;
+    case 3:
+        return own + Seats(TruckTrailerTable::Find(variant + 100), mail);
+    case 4:
+        return base * Seats(TruckTrailerTable::Find(variant + 200), mail);
+    case 18:
+        return base * Seats(TruckTrailerTable::Find(variant + 300), mail);
+    default:
+        return base;
+    }
+}
+
+bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b) {
+    if (a.type == b.type)
+        return a.variant != b.variant ? a.variant < b.variant : a.purchaseYear < b.purchaseYear;
+    const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
+    return ya != yb ? ya > yb : a.type > b.type;
+}
+
+float BarSpeed(float travelTimeMsPerSquare) {
+    return travelTimeMsPerSquare > 0.0f ? 31000.0f / travelTimeMsPerSquare : 0.0f;
+}

@@ -1,0 +1,66 @@
+// The rules of the vehicle purchase window that need no screen: the order
+// and grouping of the types on offer, the capacity a type shows for a
+// product, and the order of the bought vehicles waiting in the pool.
+#pragma once
+
+#include "vehicles/vehicle_types.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A type on offer in one of its loading configurations.
+struct OfferedEntry {
+    int32_t type = 0;
+    int32_t variant = 0;
+};
+
+// Newest types first (a type's entries kept together, by variant).
+void SortOfferedTypes(std::vector<OfferedEntry>& offered);
+
+// One row of the type tree: an entry index for a type with one variant, or
+// a group whose children are the entry indices of the type's variants.
+struct OfferedTreeNode {
+    int32_t id = 0;
+    std::vector<int32_t> children;
+};
+// Groups sorted entries: consecutive entries of one type become one node.
+std::vector<OfferedTreeNode> GroupOfferedTypes(const std::vector<OfferedEntry>& offered);
+
+// The number of a product a type carries in a loading configuration, as the
+// purchase window shows it.
+int32_t GetTypeCapacity(int32_t type, int32_t variant, int32_t product);
+
+// The weight of one load of a product on a type: the product's weight (per
+// waggon of passengers for product 998), with the waggon's own on rail.
+float GetLoadWeight(int32_t type, int32_t product);
+
+// A bought vehicle waiting in the pool, as the pool sorts it.
+struct PoolKey {
+    int32_t type = 0;
+    int32_t variant = 0;
+    uint32_t purchaseYear = 0;
+};
+// Within a type by variant, then oldest purchase first; types newest first,
+// the higher type index first on equal years.
+bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b);
+
+// The speed a bar shows for a travel time per square: 31000 / time, 0 for
+// a time of 0 or less.
+float BarSpeed(float travelTimeMsPerSquare);
+
+// The texts of the purchase window's table, "\\n" made a line break.
+std::string GetBuyVehicleText(int32_t row);
+
+// The detail area of a type: the thirteen-line description and the values
+// of its nine bars (price, tractive power, speed, curve speed, acceleration,
+// reliability, water demand, repair cost, running cost), each placed in its
+// range over the types on offer. `amount` is the price of an offered type
+// or the value of a bought one, `ageYears` a bought one's age.
+struct VehicleDetails {
+    std::string text;
+    std::array<float, 9> bars{};
+};
+VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
+                                   const std::array<VehicleValueRange, 9>& ranges);

@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Buying vehicles as a player does: the panel's vehicle entry, the road
+# group's purchase window, the first type on offer bought (the company has
+# one vehicle more and less money), sold again from the pool of bought
+# vehicles (the money comes back but for the loss of value), then a rail
+# vehicle bought the same way. Under a virtual display, a screenshot shows
+# the window drawn over the map.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# $1: the folder of the dumps and pictures.
+script() {
+    start_game_lines
+    cat <<SCRIPT
+wait 2
+press UIF_Panel 2
+wait 1
+press UIF_PreBuyVehicle 1
+wait 2
+dump $1/open.json
+press UIF_BuyVehicle 47
+wait 1
+press UIF_BuyVehicle 45
+wait 2
+dump $1/bought.json
+press UIF_BuyVehicle 51
+wait 1
+press UIF_BuyVehicle 46
+wait 2
+dump $1/sold.json
+press UIF_PreBuyVehicle 2
+wait 2
+press UIF_BuyVehicle 47
+wait 1
+press UIF_BuyVehicle 45
+wait 2
+dump $1/train.json
+press UIF_BuyVehicle::Close
+wait 1
+dump $1/closed.json
+quit
+SCRIPT
+}
+
+check_dumps() {
+    python3 - "$1" <<'PY'
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+stack = lambda n: d(n)["ingame_stack"]
+company = lambda n: [c for c in d(n)["companies"] if c["slot"] == d(n)["local_player"]][0]
+assert stack("open") == ["Idle", "UIF_PreBuyVehicle", "UIF_BuyVehicle"], stack("open")
+start, bought, sold, train = company("open"), company("bought"), company("sold"), company("train")
+assert bought["vehicles"] == start["vehicles"] + 1, (start, bought)
+assert bought["money"] < start["money"], (start, bought)
+assert sold["vehicles"] == start["vehicles"], (bought, sold)
+assert bought["money"] < sold["money"] <= start["money"], (start, bought, sold)
+assert stack("train") == ["Idle", "UIF_PreBuyVehicle", "UIF_BuyVehicle"], stack("train")
+assert train["vehicles"] == sold["vehicles"] + 1 and train["money"] < sold["money"], (sold, train)
+assert stack("closed") == ["Idle", "UIF_PreBuyVehicle"], stack("closed")
+PY
+}
+
+mkdir -p "$work/headless"
+script "$work/headless" > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+check_dumps "$work/headless" || fail "buying and selling did not go as expected"
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "buy_vehicles: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The pictures: the window of each group a frame or two after it opened.
+mkdir -p "$work/shots"
+{
+    start_game_lines
+    cat <<SCRIPT
+press UIF_Panel 2
+wait 1
+press UIF_PreBuyVehicle 1
+wait 2
+screenshot $work/shots/road.png
+press UIF_PreBuyVehicle 2
+wait 2
+screenshot $work/shots/rail.png
+quit
+SCRIPT
+} > "$work/shots.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# The window stands at x = 96 just above the control bar (620 x 430): most
+# samples of its rectangle are the panel's blue-grey, not the green map, and
+# the type tree's first row shows the selected row's gold.
+python3 - "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    # Rows past the last one looked at are left undecoded.
+    for y in range(min(h, 720)):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        if f in (0, 2):
+            if f == 2:
+                line = bytearray((x + u) & 255 for x, u in zip(line, prev))
+            rows.append(line)
+            prev = line
+            continue
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return rows
+w = sys.argv[1]
+x0, y0 = 96, 768 - 430 - 60
+for name in ("road", "rail"):
+    rows = rows_of("%s/%s.png" % (w, name))
+    pts = [(x, y) for y in range(y0 + 4, y0 + 426, 9) for x in range(x0 + 4, x0 + 616, 11)]
+    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+    # The selected first type's row (tree 47 at 12..214, 30..54): gold-brown,
+    # red above blue.
+    x, y = x0 + 150, y0 + 42
+    r, g, b = rows[y][4 * x], rows[y][4 * x + 1], rows[y][4 * x + 2]
+    assert r > b + 20, "%s: the first type's row is not shown selected: %s" % (name, (r, g, b))
+PY
+finish
