@@ -2,6 +2,8 @@
 
 #include "app/in_game_hooks.h"
 #include "gameloop/game.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/construction_feedback.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -57,6 +59,8 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
+    // The track and road construction dialogs.
+    InstallConstructionDialogs();
     RegisterMissionDialogs(registry);
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
@@ -68,6 +72,7 @@ void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
     game.Hooks().newsSink = AddSimulationNews;
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
+    InstallConstructionFeedback(game);
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout("ControlBar"))
         ControlBar::PlaceAtBottom();
@@ -95,5 +100,6 @@ void LeaveInGameScreens(Game& game) {
     SetConstructionCostPreview(0.0f);
     game.Hooks().newsSink = nullptr;
     game.SetSectionSerializer(SaveSection::News, nullptr);
+    RemoveConstructionFeedback(game);
     SetInGameGame(nullptr);
 }
