@@ -4,6 +4,7 @@
 #include "gameloop/game.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -73,6 +74,10 @@ void EnterInGameScreens(Game& game) {
     game.Hooks().newsSink = AddSimulationNews;
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
     InstallConstructionFeedback(game);
+    // Pending construction is not saved: the autosave takes it out and
+    // puts it back.
+    game.Autosave().beforeSave = [] { GetConstructionUndo().RevertForSave(); };
+    game.Autosave().afterSave = [] { GetConstructionUndo().ReapplyAll(); };
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout("ControlBar"))
         ControlBar::PlaceAtBottom();
@@ -101,5 +106,7 @@ void LeaveInGameScreens(Game& game) {
     game.Hooks().newsSink = nullptr;
     game.SetSectionSerializer(SaveSection::News, nullptr);
     RemoveConstructionFeedback(game);
+    game.Autosave().beforeSave = nullptr;
+    game.Autosave().afterSave = nullptr;
     SetInGameGame(nullptr);
 }
