@@ -8,10 +8,15 @@
 #include "platform/clock.h"
 #include "view/map_view_frame.h"
 #include "view/screen_effects.h"
+#include "view/sound_events.h"
+#include "view/sound_system.h"
 
 #include <limits>
 
 namespace {
+
+// The sound row of building.
+constexpr uint32_t kConstructionSoundRow = 3;
 
 template <class C>
 bool TileOf(const GameCommand& command, int32_t& x, int32_t& y) {
@@ -62,6 +67,11 @@ void InstallConstructionFeedback(Game& game) {
                 std::max<int64_t>(std::min<int64_t>(amount, std::numeric_limits<int32_t>::max()),
                                   std::numeric_limits<int32_t>::min());
             ShowAmountAtTile(x, y, int32_t(shown), 0, 0, plat::Clock::Millis());
+            // The building sound, heard over the 4 x 4 tiles from the tile.
+            if (IsSoundEnabled() && IsSoundAvailable()) {
+                const EngineRect area{x, y, x + 4, y + 4};
+                PlaySoundEvent(kConstructionSoundRow, &area, 1);
+            }
         }
     });
 }

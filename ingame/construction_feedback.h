@@ -1,5 +1,6 @@
-// What the local player sees of a construction command once it has run:
-// the map is drawn again and the amount spent rises above the tile.
+// What the local player sees and hears of a construction command once it
+// has run: the map is drawn again, the amount spent rises above the tile
+// and the building sound plays there.
 #pragma once
 
 #include <cstdint>
