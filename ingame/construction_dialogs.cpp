@@ -8,6 +8,8 @@
 #include "gameloop/game.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/panel.h"
 #include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -472,7 +474,25 @@ const HandlerEntry kTrucksHandlers[] = {
 
 } // namespace
 
+void AreaDemolitionStep() {
+    static MapDragTool tool;
+    if (!tool.IsAreaDemolition())
+        tool.SetAreaDemolition();
+    const MapToolInput input = FrameInput();
+    // A right click leaves the tool and releases its panel entry.
+    if (tool.Step(input, GameMapToolPlanner(), GetConstructionUndo(), PostToGame) ==
+        MapToolEvent::Cancelled) {
+        UIF_Panel::ReleaseActiveButton();
+        ControlBar::ClearStatusText();
+        return;
+    }
+    if (tool.GetState() == 1)
+        ControlBar::SetStatusText(
+            FormatDatabaseText(DialogText(kTrains, kTextDemolitionCost), {FormatAmount(tool.PreviewCost())}));
+}
+
 void InstallConstructionDialogs() {
+    GetIdleScreenHooks().areaToolStep = AreaDemolitionStep;
     HandlerRegistry& registry = HandlerRegistry::Program();
     registry.RegisterTable("UIF_ConstructTrains", kTrainsHandlers);
     registry.RegisterTable("UIF_ConstructTrucks", kTrucksHandlers);

@@ -97,5 +97,8 @@ public:
     static void Undo(UifControl* control);
 };
 
-// Registers the dialogs' handlers and windows.
+// The area demolition's frame while its panel entry is active.
+void AreaDemolitionStep();
+
+// Registers the dialogs' handlers and windows and the area demolition.
 void InstallConstructionDialogs();

@@ -3,10 +3,13 @@
 #include "data/generated/route_tables.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
 #include "ingame/construction_undo.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_demolition.h"
+#include "transport/station.h"
 #include "view/map_view_frame.h"
+#include "world/world_map.h"
 
 #include <algorithm>
 
@@ -39,6 +42,25 @@ public:
         SetRoutePlannerFlag(0);
         return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
     }
+    std::vector<uint32_t> OwnStationsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
+                                        int32_t y2) override {
+        std::vector<uint32_t> stations;
+        const WorldMap& map = GetWorldMap();
+        for (int32_t y = std::max(std::min(y1, y2), 0); y <= std::max(y1, y2); ++y)
+            for (int32_t x = std::max(std::min(x1, x2), 0); x <= std::max(x1, x2); ++x) {
+                if (!map.InMap(uint32_t(x), uint32_t(y)))
+                    continue;
+                const Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y)));
+                if (station && station->GetOwner() == int32_t(player) &&
+                    std::find(stations.begin(), stations.end(), station->GetId()) == stations.end())
+                    stations.push_back(station->GetId());
+            }
+        return stations;
+    }
+    int64_t StationDemolitionCost(uint32_t id) override {
+        const Station* station = GetStation(id);
+        return station ? station->GetDemolitionCost() : 0;
+    }
 };
 
 } // namespace
@@ -66,12 +88,22 @@ uint32_t DemolitionRowOfKind(uint32_t kind) {
 
 void MapDragTool::SetRoute(uint32_t row) {
     demolish_ = false;
+    area_ = false;
     row_ = row;
+    SetState(0);
+}
+
+void MapDragTool::SetAreaDemolition() {
+    demolish_ = true;
+    area_ = true;
+    kind_ = 1;
+    row_ = DemolitionRowOfKind(1);
     SetState(0);
 }
 
 void MapDragTool::SetDemolish(uint32_t kind) {
     demolish_ = true;
+    area_ = false;
     kind_ = kind;
     row_ = DemolitionRowOfKind(kind);
     SetState(0);
@@ -124,6 +156,15 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
     endX_ = input.cellX;
     endY_ = input.cellY;
     const uint8_t player = undo.PlayerId();
+    if (area_) {
+        int64_t total = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 1) +
+                        planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 2);
+        for (uint32_t station : planner.OwnStationsIn(player, startX_, startY_, endX_, endY_))
+            total += planner.StationDemolitionCost(station);
+        previewCost_ = total;
+        previewValid_ = true;
+        return;
+    }
     if (demolish_) {
         previewCost_ = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, kind_);
         previewValid_ = previewCost_ >= 0;
@@ -141,6 +182,22 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
 
 MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, ConstructionUndo& undo,
                                  const std::function<void(const GameCommand&)>& post) {
+    if (area_) {
+        const uint8_t player = undo.PlayerId();
+        for (uint32_t station : planner.OwnStationsIn(player, startX_, startY_, endX_, endY_)) {
+            DemolishStationCommand demolish(station);
+            demolish.SetPlayerId(player);
+            post(demolish);
+        }
+        for (uint32_t kind : {2u, 1u}) {
+            RemoveRouteCommand command(int16_t(std::min(startX_, endX_)), int16_t(std::min(startY_, endY_)),
+                                       int16_t(std::max(startX_, endX_)), int16_t(std::max(startY_, endY_)),
+                                       uint16_t(DemolitionRowOfKind(kind)), 0);
+            command.SetPlayerId(player);
+            post(command);
+        }
+        return MapToolEvent::Committed;
+    }
     if (demolish_) {
         RemoveRouteCommand command(int16_t(std::min(startX_, endX_)), int16_t(std::min(startY_, endY_)),
                                    int16_t(std::max(startX_, endX_)), int16_t(std::max(startY_, endY_)),

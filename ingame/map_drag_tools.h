@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class ConstructionUndo;
 class GameCommand;
@@ -38,6 +39,11 @@ public:
     // player's from a rectangle.
     virtual int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                     uint32_t kind) = 0;
+    // The player's stations with a footprint cell in the rectangle (rows,
+    // then columns; each once) and what removing one costs.
+    virtual std::vector<uint32_t> OwnStationsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
+                                                int32_t y2) = 0;
+    virtual int64_t StationDemolitionCost(uint32_t station) = 0;
 };
 
 // The running game's planner.
@@ -51,7 +57,11 @@ public:
     // route kind (1 track, 2 road).
     void SetRoute(uint32_t row);
     void SetDemolish(uint32_t kind);
+    // The area demolition: the player's stations and both kinds of way in
+    // a rectangle.
+    void SetAreaDemolition();
     bool IsDemolish() const { return demolish_; }
+    bool IsAreaDemolition() const { return area_; }
     uint32_t Row() const { return row_; }
 
     // 0 idle, 1 started.
@@ -76,6 +86,7 @@ private:
                         const std::function<void(const GameCommand&)>& post);
 
     bool demolish_ = false;
+    bool area_ = false;
     uint32_t row_ = 0;
     uint32_t kind_ = 1;
     int32_t state_ = 0;

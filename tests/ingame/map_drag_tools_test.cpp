@@ -4,6 +4,7 @@
 #include "../shipped_data.h"
 #include "gameloop/command_outcome.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_undo.h"
@@ -32,7 +33,14 @@ public:
         a = x1, b = y1, c = x2, d = y2;
         return buildable;
     }
-    int64_t DemolitionPrice(uint8_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override { return 77; }
+    int64_t DemolitionPrice(uint8_t, int32_t, int32_t, int32_t, int32_t, uint32_t kind) override {
+        return kind == 1 ? 77 : 5;
+    }
+    std::vector<uint32_t> stations;
+    std::vector<uint32_t> OwnStationsIn(uint8_t, int32_t, int32_t, int32_t, int32_t) override {
+        return stations;
+    }
+    int64_t StationDemolitionCost(uint32_t station) override { return station * 100; }
 };
 
 struct DragFixture {
@@ -59,6 +67,8 @@ struct DragFixture {
                     {7, r->startX, r->startY, r->endX, r->endY, r->routeType, r->mode, c.GetPlayerId()});
             if (auto* r = dynamic_cast<const RemoveRouteCommand*>(&c))
                 posted.push_back({8, r->startX, r->startY, r->endX, r->endY, r->routeType, r->plannerFlag});
+            if (auto* r = dynamic_cast<const DemolishStationCommand*>(&c))
+                posted.push_back({3, r->stationId, c.GetPlayerId()});
         });
     }
 };
@@ -126,13 +136,31 @@ TEST(MapDragTool, DemolitionRemovesTheRectangleWithoutAnUndoRecord) {
     f.tool.SetDemolish(2);
     f.Frame(9, 8, true);
     f.Frame(4, 2, false);
-    EXPECT_EQ(f.tool.PreviewCost(), 77);
+    EXPECT_EQ(f.tool.PreviewCost(), 5);
     EXPECT_EQ(f.Frame(4, 2, true), MapToolEvent::Committed);
     ASSERT_EQ(f.posted.size(), 1u);
     EXPECT_EQ(f.posted[0][0], 8);
     EXPECT_EQ((std::vector<int64_t>(f.posted[0].begin() + 1, f.posted[0].begin() + 5)),
               (std::vector<int64_t>{4, 2, 9, 8}));
     EXPECT_EQ(f.posted[0][6], 0);
+    EXPECT_TRUE(f.undo.IsEmpty());
+}
+
+TEST(MapDragTool, AreaDemolitionRemovesOwnStationsThenRoadThenTrack) {
+    DragFixture f;
+    f.planner.stations = {4, 9};
+    f.tool.SetAreaDemolition();
+    f.Frame(9, 8, true);
+    f.Frame(4, 2, false);
+    EXPECT_EQ(f.tool.PreviewCost(), 77 + 5 + 400 + 900);
+    EXPECT_EQ(f.Frame(4, 2, true), MapToolEvent::Committed);
+    ASSERT_EQ(f.posted.size(), 4u);
+    EXPECT_EQ(f.posted[0], (std::vector<int64_t>{3, 4, 1}));
+    EXPECT_EQ(f.posted[1], (std::vector<int64_t>{3, 9, 1}));
+    EXPECT_EQ(f.posted[2][0], 8);
+    EXPECT_EQ(f.posted[3][0], 8);
+    EXPECT_EQ(f.posted[3][1], 4);
+    EXPECT_EQ(f.posted[3][4], 8);
     EXPECT_TRUE(f.undo.IsEmpty());
 }
 

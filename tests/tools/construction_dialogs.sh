@@ -3,7 +3,8 @@
 # pre-menu opens the track dialog; a click on one tile and a click on
 # another lay a provisional track, Undo takes it back with the money
 # untouched, and laid again and confirmed it costs the company money. The
-# same for a road through the road dialog. Under a virtual display the
+# same for a road through the road dialog, which the area demolition then
+# clears. Under a virtual display the
 # dialogs are drawn over the map, the planned track shows while it is
 # dragged and the laid track after the second click.
 . "$(dirname "$0")/lib/common.sh"
@@ -31,7 +32,11 @@ script() {
     printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road_open.json\n' "$1"
     drag 80 46 92 46
     printf 'dump %s/road_pending.json\npress UIF_ConstructTrucks::Okay\nwait 2\ndump %s/road_built.json\n' "$1" "$1"
-    printf 'click 700 300 right\nwait 2\ndump %s/closed.json\nquit\n' "$1"
+    printf 'click 700 300 right\nwait 2\ndump %s/closed.json\n' "$1"
+    # The area demolition takes the road away again.
+    printf 'press UIF_Panel 10\nwait 1\n'
+    drag 78 45 94 47
+    printf 'dump %s/cleared.json\nclick 700 300 right\nwait 2\ndump %s/area_left.json\nquit\n' "$1" "$1"
 }
 
 mkdir -p "$work/headless"
@@ -57,6 +62,9 @@ road = money("track_built") - money("road_built")
 assert 13 * 300 <= road < 13 * 450, road
 assert stack("closed") == ["Idle"], stack("closed")
 assert money("closed") == money("road_built")
+cleared = money("closed") - money("cleared")
+assert 0 < cleared < road, (cleared, road)
+assert money("area_left") == money("cleared")
 PY
 
 if ! command -v xvfb-run > /dev/null; then
