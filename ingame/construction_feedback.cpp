@@ -3,6 +3,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/command_outcome.h"
 #include "gameloop/game.h"
+#include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
@@ -55,8 +56,13 @@ int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutc
 
 void InstallConstructionFeedback(Game& game) {
     game.SetOutcomeListener([](const GameCommand& command, const CommandOutcome& outcome) {
+        // Refusals go to the game's log, as they do without a listener.
+        if (!outcome.accepted) {
+            GameLog("%s: %s", command.Name(), outcome.reason.c_str());
+            return;
+        }
         int32_t x = 0, y = 0;
-        if (!outcome.accepted || !ConstructionCommandTile(command, x, y))
+        if (!ConstructionCommandTile(command, x, y))
             return;
         // Provisional pieces change the map too.
         RequestFullRedraw();
