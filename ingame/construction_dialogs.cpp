@@ -224,8 +224,10 @@ void InitDialog(const ConstructionDialogKind& kind) {
         if (!button)
             continue;
         const int32_t row = ValueOf(kind, p, 0);
-        button->SetText(RouteName(row));
-        button->SetToolTip(RouteName(row));
+        // A page without a way of its own shows no name.
+        const std::string wayName = row > 0 ? RouteName(row) : std::string();
+        button->SetText(wayName);
+        button->SetToolTip(wayName);
         if (!IsRouteTypeAvailable(row, kind.routeType, CurrentYear())) {
             button->Uncheck();
             button->Disable();
