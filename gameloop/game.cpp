@@ -196,7 +196,16 @@ void Game::RunTick() {
     // from it takes up at the next tick, as this one goes on.
     if (autosaveDue_) {
         autosaveDue_ = false;
+        const bool around = autosave_.enabled;
+        if (around && autosave_.beforeSave) {
+            autosave_.beforeSave();
+            DrainCommands();
+        }
         AutoSave(*this);
+        if (around && autosave_.afterSave) {
+            autosave_.afterSave();
+            DrainCommands();
+        }
     }
 }
 

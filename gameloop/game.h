@@ -61,6 +61,11 @@ struct AutosaveSettings {
     std::string baseFolder = ".";
     // The name the autosaves start with (the save folder's name).
     std::string name = "Game";
+    // Around the save: take out of the world what must not be saved (a
+    // player's provisional construction) and put it back. The commands
+    // they post run before the save and after it.
+    std::function<void()> beforeSave;
+    std::function<void()> afterSave;
 };
 
 class Game final : public PlayerSlots, private MissionWorld {

@@ -2,6 +2,9 @@
 
 #include "app/in_game_hooks.h"
 #include "gameloop/game.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/construction_feedback.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -61,6 +64,8 @@ void InstallInGameScreens() {
     InstallInfoWindows();
     InstallScheduleWindows();
     InstallLineScheduleWindow();
+    // The track and road construction dialogs.
+    InstallConstructionDialogs();
     RegisterMissionDialogs(registry);
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
@@ -72,6 +77,11 @@ void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
     game.Hooks().newsSink = AddSimulationNews;
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
+    InstallConstructionFeedback(game);
+    // Pending construction is not saved: the autosave takes it out and
+    // puts it back.
+    game.Autosave().beforeSave = [] { GetConstructionUndo().RevertForSave(); };
+    game.Autosave().afterSave = [] { GetConstructionUndo().ReapplyAll(); };
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout("ControlBar"))
         ControlBar::PlaceAtBottom();
@@ -99,5 +109,8 @@ void LeaveInGameScreens(Game& game) {
     SetConstructionCostPreview(0.0f);
     game.Hooks().newsSink = nullptr;
     game.SetSectionSerializer(SaveSection::News, nullptr);
+    RemoveConstructionFeedback(game);
+    game.Autosave().beforeSave = nullptr;
+    game.Autosave().afterSave = nullptr;
     SetInGameGame(nullptr);
 }

@@ -3,6 +3,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "platform/file.h"
@@ -583,6 +584,33 @@ TEST_F(Autosave, AReadOnlyAutosaveIsKeptAndNoneIsWritten) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("\"Game_map_1851.mds\""), std::string::npos);
+}
+
+TEST_F(Autosave, TakesPendingWorkOutAroundTheSave) {
+    // What the hooks post runs before the file is written, and after it.
+    std::vector<std::string> events;
+    const std::string path = folder / "save";
+    game.SetOutcomeListener(
+        [&](const GameCommand& command, const CommandOutcome&) {
+            if (command.GetTypeId() == 34)
+                events.push_back(std::filesystem::exists(path) ? "command after" : "command before");
+        },
+        OutcomeScope::EverySlot);
+    auto post = [&] {
+        RefreshRouteCacheCommand refresh;
+        refresh.SetPlayerId(0);
+        game.Post(refresh);
+    };
+    game.Autosave().beforeSave = [&] {
+        events.push_back("before");
+        post();
+    };
+    game.Autosave().afterSave = [&] {
+        events.push_back("after");
+        post();
+    };
+    RunToNextYear();
+    EXPECT_EQ(events, (std::vector<std::string>{"before", "command before", "after", "command after"}));
 }
 
 TEST_F(Autosave, OffStillRunsTheYearlyUpdates) {

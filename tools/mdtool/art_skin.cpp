@@ -206,7 +206,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                    {"ui_sound.tga", 320, 190},           {"ui_retire.tga", 420, 320},
                    {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372},
                    {"ui_schedule.tga", 560, 290},        {"ui_lineschedule.tga", 440, 200},
-                   {"ui_buyvehicle.tga", 620, 430}};
+                   {"ui_buyvehicle.tga", 620, 430},      {"ui_construct_track.tga", 536, 134},
+                   {"ui_construct_road.tga", 536, 106}};
     for (const auto& window : windows) {
         ArtImage image(window.w, window.h);
         Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);
