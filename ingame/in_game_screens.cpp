@@ -1,7 +1,9 @@
 #include "ingame/in_game_screens.h"
 
 #include "app/in_game_hooks.h"
+#include "app/shell_hooks.h"
 #include "gameloop/game.h"
+#include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -10,6 +12,7 @@
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/option_windows.h"
+#include "ingame/other_construction.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -58,6 +61,9 @@ void InstallInGameScreens() {
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
     RegisterMissionDialogs(registry);
+    // The construction dialogs' station tool.
+    InstallOtherConstruction();
+    ProgramShellHooks().gameKey = RotateStationTool;
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

@@ -190,7 +190,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                    {"ui_premenu7.tga", 48, 208},         {"ui_premenu8.tga", 48, 236},
                    {"ui_options_menu.tga", 140, 196},    {"ui_loadsave.tga", 440, 384},
                    {"ui_sound.tga", 320, 190},           {"ui_retire.tga", 420, 320},
-                   {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372}};
+                   {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372},
+                   {"ui_construct_other.tga", 320, 130}};
     for (const auto& window : windows) {
         ArtImage image(window.w, window.h);
         Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);
