@@ -1,0 +1,359 @@
+#include "ingame/construction_undo.h"
+
+#include "data/generated/route_tables.h"
+#include "gameloop/building_commands.h"
+#include "gameloop/game.h"
+#include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
+#include "ingame/in_game_windows.h"
+#include "transport/build_route_planner.h"
+#include "transport/station.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace {
+
+class WorldPendingTrack final : public PendingTrackWorld {
+public:
+    uint32_t TrackDirections(uint32_t x, uint32_t y) const override {
+        const WorldMap& map = GetWorldMap();
+        return map.InMap(x, y) ? map.GetTrackDirections(x, y) : 0;
+    }
+    uint32_t TrackRow(uint32_t x, uint32_t y) const override {
+        const WorldMap& map = GetWorldMap();
+        return map.InMap(x, y) ? map.GetRouteTypeAt(1, x, y) : 0;
+    }
+    bool TrackOwnedBy(uint32_t x, uint32_t y, uint8_t player) const override {
+        if (!GetWorldMap().InMap(x, y))
+            return false;
+        const TileEditRecord record = ReadTileEdit(x, y, 1);
+        return std::any_of(std::begin(record.owner), std::end(record.owner),
+                           [&](uint32_t owner) { return owner == player; });
+    }
+    int32_t RouteTypeOf(uint32_t row) const override {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+        return r ? r->RouteType : -1;
+    }
+    bool CanCrossTrack(uint32_t row) const override {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+        return r && r->CanCrossTrack != 0;
+    }
+    bool PlayerOwnsTrack(uint8_t player) const override {
+        const WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, player))
+                    return true;
+        return false;
+    }
+    uint32_t CountRailStations(uint8_t player) const override {
+        uint32_t count = 0;
+        for (const Station* station : AllStations()) {
+            const StationRow* row = StationTable::Find(station->GetKind());
+            if (station->GetOwner() == int32_t(player) && row && row->ConnectionType == 1)
+                ++count;
+        }
+        return count;
+    }
+    bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
+        return TrackDirections(station.x, station.y) != 0;
+    }
+    bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
+        for (int d = -1; d <= 1; d += 2) {
+            const uint32_t x = station.x + uint32_t(d), y = station.y + uint32_t(d);
+            if (TrackOwnedBy(x, station.y, station.player) && TrackDirections(x, station.y) != 0)
+                return true;
+            if (TrackOwnedBy(station.x, y, station.player) && TrackDirections(station.x, y) != 0)
+                return true;
+        }
+        return false;
+    }
+};
+
+void PostToGame(const GameCommand& command) {
+    if (Game* game = InGameGame())
+        game->Post(command);
+}
+
+int64_t StationOfRecord(const ConstructionSlots& record) {
+    const Station* station = StationAtTile(int32_t(record.x), int32_t(record.y));
+    return station ? int64_t(station->GetId()) : -1;
+}
+
+} // namespace
+
+const PendingTrackWorld& GamePendingTrackWorld() {
+    static const WorldPendingTrack world;
+    return world;
+}
+
+ConstructionUndo::ConstructionUndo() : poster_(PostToGame), stationFinder_(StationOfRecord) {}
+
+uint8_t ConstructionUndo::PlayerId() const {
+    return player_ >= 0 ? uint8_t(player_) : LocalPlayerSlot();
+}
+
+void ConstructionUndo::Push(ConstructionSlots record) {
+    if (records_.empty())
+        record.runningTotal = record.stepCost;
+    else
+        record.runningTotal = record.runningTotal + records_.back().runningTotal + record.stepCost;
+    record.index = uint32_t(records_.size());
+    record.player = PlayerId();
+    records_.push_back(record);
+}
+
+void ConstructionUndo::Post(const GameCommand& command) const {
+    if (poster_)
+        poster_(command);
+}
+
+void ConstructionUndo::PostBuild(const ConstructionSlots& r, uint32_t flag) const {
+    const uint32_t cost = uint32_t(std::min<uint64_t>(r.stepCost, 0xFFFFFFFFu));
+    auto stamped = [&](GameCommand&& command) {
+        command.SetPlayerId(r.player);
+        Post(command);
+    };
+    switch (r.kind) {
+    case ConstructionKind::RouteStretch:
+        stamped(
+            TrackRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x2), int16_t(r.y2), r.byteB, flag, cost));
+        break;
+    case ConstructionKind::SpecialTrack:
+        stamped(BuildSpecialTrackCommand(r.x, r.y, r.byteA, uint8_t(r.type), r.byteB, flag));
+        break;
+    case ConstructionKind::Station:
+        stamped(BuildStationCommand(r.x, r.y, r.byteA, r.type, flag, cost));
+        break;
+    case ConstructionKind::WaterTower:
+        stamped(BuildWaterTowerCommand(r.x, r.y, flag, cost));
+        break;
+    case ConstructionKind::Signal:
+        stamped(SignalCommand(r.x, r.y, flag, cost, r.signalData));
+        break;
+    case ConstructionKind::SquareBuilding:
+        stamped(PlaceDecorationCommand(r.x, r.y, flag, r.byteB, r.byteA));
+        break;
+    }
+}
+
+void ConstructionUndo::PostRemoval(const ConstructionSlots& r) const {
+    auto stamped = [&](GameCommand&& command) {
+        command.SetPlayerId(r.player);
+        Post(command);
+    };
+    switch (r.kind) {
+    case ConstructionKind::RouteStretch: {
+        const RouteBuilderRow* row = RouteBuilderTable::Find(r.byteB);
+        const uint16_t routeType = uint16_t(row ? row->RouteType : 1);
+        stamped(RemoveRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x2), int16_t(r.y2), routeType, 1));
+        break;
+    }
+    case ConstructionKind::SpecialTrack:
+        stamped(RemoveRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x), int16_t(r.y), 1, 1));
+        break;
+    case ConstructionKind::Station: {
+        const int64_t id = stationFinder_ ? stationFinder_(r) : -1;
+        if (id >= 0)
+            stamped(DemolishStationCommand(uint32_t(id)));
+        break;
+    }
+    case ConstructionKind::WaterTower:
+        stamped(DemolishWaterTowerCommand(r.x, r.y));
+        break;
+    case ConstructionKind::Signal:
+        stamped(RemoveSignalCommand(r.x, r.y));
+        break;
+    case ConstructionKind::SquareBuilding:
+        stamped(RemoveDecorationCommand(r.x, r.y));
+        break;
+    }
+}
+
+void ConstructionUndo::Unwind(size_t n, bool commit) {
+    // The player whose pieces are committed, read before the stack empties.
+    const uint8_t player = records_.empty() ? PlayerId() : records_.front().player;
+    for (size_t i = 0; i < n && !records_.empty(); ++i) {
+        if (commit) {
+            PostBuild(records_.front(), 0);
+            records_.erase(records_.begin());
+        } else {
+            PostRemoval(records_.back());
+            records_.pop_back();
+        }
+    }
+    if (commit) {
+        RefreshRouteCacheCommand refresh;
+        refresh.SetPlayerId(player);
+        Post(refresh);
+    }
+    dirty = 1;
+}
+
+void ConstructionUndo::ReapplyAll() {
+    for (const ConstructionSlots& record : records_)
+        PostBuild(record, 1);
+    dirty = 1;
+}
+
+void ConstructionUndo::RevertForSave() {
+    for (auto it = records_.rbegin(); it != records_.rend(); ++it)
+        PostRemoval(*it);
+}
+
+namespace {
+
+using TileKey = std::pair<uint32_t, uint32_t>;
+
+} // namespace
+
+void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
+    valid_ = 0;
+    dirty = 0;
+    const size_t count = records_.size();
+    marks_.assign(count, false);
+    if (count == 0)
+        return;
+    const uint8_t player = records_.front().player;
+    const uint32_t existingStations = world.CountRailStations(player);
+    const bool ownsTrack = world.PlayerOwnsTrack(player);
+    uint32_t stationRecords = 0, withoutTrack = 0;
+
+    auto isTrack = [&](const ConstructionSlots& r) {
+        return r.kind == ConstructionKind::SpecialTrack ||
+               (r.kind == ConstructionKind::RouteStretch && world.RouteTypeOf(r.byteB) == 1);
+    };
+
+    // Links: neighbours between pending pieces, and links to the network.
+    std::map<TileKey, std::vector<size_t>> endsAt;
+    for (size_t i = 0; i < count; ++i)
+        for (int e = 0; e < 4; ++e)
+            if (records_[i].endX[e] != kNoTile && records_[i].endY[e] != kNoTile)
+                endsAt[{records_[i].endX[e], records_[i].endY[e]}].push_back(i);
+    for (ConstructionSlots& r : records_) {
+        std::fill(std::begin(r.neighbour), std::end(r.neighbour), kNoTile);
+        std::fill(std::begin(r.networkLink), std::end(r.networkLink), uint8_t(0));
+    }
+    for (size_t i = 0; i < count; ++i) {
+        ConstructionSlots& r = records_[i];
+        if (r.kind == ConstructionKind::WaterTower || r.kind == ConstructionKind::Signal ||
+            r.kind == ConstructionKind::SquareBuilding ||
+            (r.kind == ConstructionKind::RouteStretch && !isTrack(r))) {
+            marks_[i] = true;
+            continue;
+        }
+        if (r.kind == ConstructionKind::Station) {
+            ++stationRecords;
+            if (!world.StationHasTrackAtEnd(r))
+                ++withoutTrack;
+            if (world.StationTouchesOwnTrack(r))
+                r.networkLink[0] = r.networkLink[1] = 1;
+            continue;
+        }
+        for (int e = 0; e < 4; ++e) {
+            const uint32_t bx = r.beyondX[e], by = r.beyondY[e];
+            if (bx == kNoTile || by == kNoTile)
+                continue;
+            const uint32_t directions = world.TrackDirections(bx, by);
+            if (directions == 0) {
+                auto it = endsAt.find({bx, by});
+                if (it != endsAt.end())
+                    for (size_t j : it->second)
+                        if (j != i) {
+                            r.neighbour[e] = uint32_t(j);
+                            break;
+                        }
+                continue;
+            }
+            const uint32_t row = world.TrackRow(bx, by);
+            const bool fits = (directions & r.endDirection[e]) != 0 &&
+                              (row == r.byteB || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
+            if (fits && world.TrackOwnedBy(bx, by, player))
+                r.networkLink[e] = 1;
+        }
+    }
+    if (stationRecords == 1 && existingStations == 0 && withoutTrack >= 1 && !ownsTrack)
+        for (ConstructionSlots& r : records_)
+            if (r.kind == ConstructionKind::Station)
+                r.networkLink[3] = 1;
+
+    // Components over the neighbour links (both ways), and those that reach
+    // the network.
+    std::vector<std::vector<size_t>> adjacent(count);
+    for (size_t i = 0; i < count; ++i)
+        for (uint32_t n : records_[i].neighbour)
+            if (n != kNoTile && n < count) {
+                adjacent[i].push_back(n);
+                adjacent[n].push_back(i);
+            }
+    uint32_t components = 0, linked = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (marks_[i])
+            continue;
+        ++components;
+        bool reachesNetwork = false;
+        std::vector<size_t> open{i};
+        marks_[i] = true;
+        while (!open.empty()) {
+            const size_t k = open.back();
+            open.pop_back();
+            for (uint8_t link : records_[k].networkLink)
+                reachesNetwork = reachesNetwork || link != 0;
+            for (size_t n : adjacent[k])
+                if (!marks_[n]) {
+                    marks_[n] = true;
+                    open.push_back(n);
+                }
+        }
+        if (reachesNetwork)
+            ++linked;
+    }
+
+    const uint32_t C = components, S = linked, E = existingStations, W = withoutTrack;
+    const bool F = ownsTrack;
+    const bool invalid = (C > 0 && C != S && F) || (C > 1 && S == 0 && E == 0 && !F) ||
+                         (C >= 1 && C != S && E > 0 && !F) || (C >= 2 && S == 1 && W >= 1 && E == 0 && !F) ||
+                         (W > 0 && F) || (W > 1 && !F && E > 0);
+    valid_ = invalid ? 0 : 1;
+}
+
+ConstructionUndo& GetConstructionUndo() {
+    static ConstructionUndo stack;
+    return stack;
+}
+
+ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, uint32_t y2, uint8_t row,
+                                         uint64_t cost) {
+    ConstructionSlots r;
+    r.kind = ConstructionKind::RouteStretch;
+    r.x = x;
+    r.y = y;
+    r.x2 = x2;
+    r.y2 = y2;
+    r.byteB = row;
+    r.stepCost = cost;
+    const uint32_t lx = std::min(x, x2), hx = std::max(x, x2), ly = std::min(y, y2), hy = std::max(y, y2);
+    r.endX[0] = lx;
+    r.endY[0] = ly;
+    r.endX[1] = hx;
+    r.endY[1] = hy;
+    if (ly == hy) {
+        r.beyondX[0] = lx - 1;
+        r.beyondY[0] = ly;
+        r.beyondX[1] = hx + 1;
+        r.beyondY[1] = hy;
+        r.endDirection[0] = 2;
+        r.endDirection[1] = 8;
+    } else {
+        r.beyondX[0] = lx;
+        r.beyondY[0] = ly - 1;
+        r.beyondX[1] = hx;
+        r.beyondY[1] = hy + 1;
+        r.endDirection[0] = 4;
+        r.endDirection[1] = 1;
+    }
+    return r;
+}
