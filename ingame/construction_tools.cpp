@@ -4,6 +4,7 @@
 #include "data/text_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/station_commands.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "transport/station.h"
@@ -51,9 +52,12 @@ bool Post(Game& game, const StationTool& tool, uint32_t provisional, int32_t pla
 
 } // namespace
 
-ConstructionStackHooks& GetConstructionStackHooks() {
-    static ConstructionStackHooks hooks;
-    return hooks;
+int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
+    for (const Station* station : AllStations())
+        if (uint32_t(station->GetOriginX()) == x && uint32_t(station->GetOriginY()) == y &&
+            uint32_t(station->GetKind()) == row)
+            return int64_t(station->GetId());
+    return -1;
 }
 
 int32_t& SelectedConstructionValue(std::string_view dialog) {
@@ -86,28 +90,37 @@ bool BuildStationAt(int32_t x, int32_t y) {
     const int32_t player = CurrentPlayerIndex();
     if (!game || player < 0 || !TestAt(tool, x, y, player))
         return false;
-    const ConstructionStackHooks& stack = GetConstructionStackHooks();
-    const uint32_t provisional = stack.pushStation ? 1 : 0;
     bool posted = false;
     switch (ModeOf(tool.row)) {
     case kModeTrack:
-        posted = Post<BuildStationCommand>(*game, tool, provisional, player);
+        posted = Post<BuildStationCommand>(*game, tool, 1, player);
         break;
     case kModeRoad:
-        posted = Post<BuildStationCommand25>(*game, tool, provisional, player);
+        posted = Post<BuildStationCommand25>(*game, tool, 1, player);
         break;
     case kModeWater:
-        posted = Post<BuildStationCommand26>(*game, tool, provisional, player);
+        posted = Post<BuildStationCommand26>(*game, tool, 1, player);
         break;
     case kModeAir:
-        posted = Post<BuildStationCommand27>(*game, tool, provisional, player);
+        posted = Post<BuildStationCommand27>(*game, tool, 1, player);
         break;
     default:
         return false;
     }
-    if (!posted || !stack.pushStation)
-        return posted;
-    return stack.pushStation(tool.x, tool.y, tool.rotation, tool.row, uint64_t(StationToolCost(tool)));
+    if (!posted)
+        return false;
+    ConstructionSlots record;
+    record.Reset();
+    record.x = tool.x;
+    record.y = tool.y;
+    record.byteA = tool.rotation;
+    record.byteB = 255;
+    record.type = uint16_t(std::min<uint32_t>(tool.row, 0xFFFF));
+    record.kind = ConstructionKind::Station;
+    record.stepCost = uint64_t(StationToolCost(tool));
+    record.player = uint8_t(player);
+    GetConstructionUndo().Push(record);
+    return true;
 }
 
 void RotateStationTool(int32_t key) {

@@ -8,6 +8,7 @@
 #include "gameloop/game.h"
 #include "gameloop/station_commands.h"
 #include "ingame/construction_tools.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/pre_menus.h"
@@ -68,13 +69,11 @@ Dialog* TheDialog() {
 }
 
 bool StackEmpty() {
-    const ConstructionStackHooks& stack = GetConstructionStackHooks();
-    return !stack.isEmpty || stack.isEmpty();
+    return GetConstructionUndo().IsEmpty();
 }
 
 uint64_t RunningTotal() {
-    const ConstructionStackHooks& stack = GetConstructionStackHooks();
-    return stack.runningTotal ? stack.runningTotal() : 0;
+    return GetConstructionUndo().PendingCost();
 }
 
 bool RowOfPage(const StationRow& row, int32_t page) {
@@ -128,8 +127,7 @@ bool MapCellUnderMouse(MapCell& cell) {
 }
 
 void UndoAll() {
-    if (const auto& undoAll = GetConstructionStackHooks().undoAll)
-        undoAll();
+    GetConstructionUndo().UndoAll();
 }
 
 } // namespace
@@ -291,8 +289,7 @@ void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl*) {
     const Button* okay = dialog ? dialog->GetControlAs<Button>(kOkayButton) : nullptr;
     if (okay && okay->IsDisabled())
         return;
-    if (const auto& commitAll = GetConstructionStackHooks().commitAll)
-        commitAll();
+    GetConstructionUndo().CommitAll();
     RefreshPending(true);
 }
 
@@ -302,8 +299,9 @@ void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl*) {
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
-    if (const auto& undoOne = GetConstructionStackHooks().undoOne)
-        undoOne();
+    ConstructionUndo& stack = GetConstructionUndo();
+    stack.Unwind(1, false);
+    stack.ReapplyAll();
     RefreshPending(true);
 }
 
@@ -321,6 +319,10 @@ const HandlerEntry kHandlers[] = {
 
 void InstallOtherConstruction() {
     HandlerRegistry::Program().RegisterTable(kName, kHandlers);
+    // A station record's station: the one of its row at its origin, which
+    // need not be a tile that names the station.
+    GetConstructionUndo().SetStationFinder(
+        [](const ConstructionSlots& record) { return StationOfUndoRecord(record.x, record.y, record.type); });
     RegisterInGameWindow(kName, [] {
         UIF_ConstructAircraftsShipsAndMore::Page() = std::max(LastPreMenuChoice().mode, 0);
         return std::make_unique<UIF_ConstructAircraftsShipsAndMore>();

@@ -12,6 +12,7 @@
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/construction_tools.h"
+#include "ingame/construction_undo.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/other_construction.h"
 #include "platform/clock.h"
@@ -76,7 +77,10 @@ protected:
         GetPlayer(1)->Pay(100000000 - GetPlayer(1)->GetMoney(), -1, 0);
         SetCurrentPlayer(GetPlayer(0));
         SetInGameGame(&game_);
-        GetConstructionStackHooks() = ConstructionStackHooks{};
+        GetConstructionUndo() = ConstructionUndo();
+        GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
+            return StationOfUndoRecord(record.x, record.y, record.type);
+        });
         GetStationTool() = StationTool{};
     }
     void TearDown() override {
@@ -135,10 +139,16 @@ TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewh
         EXPECT_EQ(BuildStationAt(c.x, c.y), c.builds);
         game_.DrainCommands();
         EXPECT_EQ(AllStations().size(), before + (c.builds ? 1 : 0));
-        if (c.builds)
-            EXPECT_LT(GetPlayer(0)->GetMoney(), money);
-        else
-            EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+        EXPECT_EQ(GetConstructionUndo().Count(), c.builds ? 1u : 0u);
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+        // Okay: the pending station is paid for.
+        const uint64_t pending = GetConstructionUndo().PendingCost();
+        GetConstructionUndo().CommitAll();
+        game_.DrainCommands();
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), money - int64_t(pending));
+        for (const Station* station : AllStations())
+            EXPECT_FALSE(station->IsPlanned());
+        EXPECT_EQ(AllStations().size(), before + (c.builds ? 1 : 0));
     }
 }
 
@@ -154,32 +164,34 @@ TEST_F(StationToolTest, AStationNeitherStandsOnNorBesideAnother) {
     }
 }
 
-TEST_F(StationToolTest, AProvisionalBuildIsRecordedOnTheUndoStack) {
-    struct Pushed {
-        uint32_t x = 0, y = 0, row = 0;
-        uint64_t cost = 0;
-        int count = 0;
-    } pushed;
-    GetConstructionStackHooks().pushStation = [&](uint32_t x, uint32_t y, uint8_t, uint32_t row,
-                                                  uint64_t cost) {
-        pushed = {x, y, row, cost, pushed.count + 1};
-        return true;
-    };
+TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
     GetStationTool().row = uint32_t(kHalt);
     const int64_t money = GetPlayer(0)->GetMoney();
     EXPECT_FALSE(BuildStationAt(50, 10));
-    EXPECT_EQ(pushed.count, 0);
+    EXPECT_TRUE(GetConstructionUndo().IsEmpty());
     ASSERT_TRUE(BuildStationAt(10, 10));
     game_.DrainCommands();
-    EXPECT_EQ(pushed.count, 1);
-    EXPECT_EQ(pushed.row, uint32_t(kHalt));
+    ASSERT_EQ(GetConstructionUndo().Count(), 1u);
+    const ConstructionSlots& record = GetConstructionUndo().Back();
+    EXPECT_EQ(record.kind, ConstructionKind::Station);
+    EXPECT_EQ(record.type, uint16_t(kHalt));
+    EXPECT_EQ(record.byteB, 255);
     // The price and the signals of its platforms.
-    EXPECT_EQ(int64_t(pushed.cost),
+    EXPECT_EQ(int64_t(record.stepCost),
               GetStationPrice(kHalt, uint32_t(std::max(GetCurrentGrafikSet(kHalt), 0))) +
                   int64_t(GetLoadAreaCountForKind(kHalt)) * GetSignalPrice(0));
     // Pending: on the map as a plan, not yet paid.
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_TRUE(AllStations()[0]->IsPlanned());
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+    // A second one at the coast, then Undo takes back both, newest first.
+    GetStationTool().row = uint32_t(kLandingStage);
+    ASSERT_TRUE(BuildStationAt(kCoast - 1, 30));
+    game_.DrainCommands();
+    EXPECT_EQ(AllStations().size(), 2u);
+    GetConstructionUndo().UndoAll();
+    game_.DrainCommands();
+    EXPECT_TRUE(AllStations().empty());
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
 }
 
