@@ -64,7 +64,11 @@ int32_t ClampedPage() {
     return std::clamp(UIF_ConstructAircraftsShipsAndMore::Page(), 0, kPages - 1);
 }
 
-Dialog* TheDialog() {
+// The dialog of a handler's control; the loader runs Init before the
+// dialog can be found by name.
+Dialog* TheDialog(UifControl* control = nullptr) {
+    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
+        return dialog;
     return DialogManager::Program().FindDialog(kLayout);
 }
 
@@ -216,11 +220,11 @@ void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {
         DemolishStationOfPage(page, cell.x, cell.y);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Init(UifControl*) {
-    Dialog* dialog = TheDialog();
+void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
+    dialog->MoveTo(96, DialogManager::Program().GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
     const int32_t page = ClampedPage();
     const std::array<int32_t, 4> rows = OtherConstructionRows(page);
     if (auto* title = dialog->GetControlAs<Text>(kTitle))
@@ -267,7 +271,7 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl*) {
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
-    Dialog* dialog = TheDialog();
+    Dialog* dialog = TheDialog(control);
     if (!dialog)
         return;
     // One choice at a time: the clicked button, when checked.
@@ -284,8 +288,8 @@ void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
     ChooseStation(ClampedPage(), value);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl*) {
-    Dialog* dialog = TheDialog();
+void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
     const Button* okay = dialog ? dialog->GetControlAs<Button>(kOkayButton) : nullptr;
     if (okay && okay->IsDisabled())
         return;
