@@ -14,6 +14,7 @@
 #include "ingame/option_windows.h"
 #include "ingame/other_construction.h"
 #include "ingame/panel.h"
+#include "ingame/update_station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -63,6 +64,7 @@ void InstallInGameScreens() {
     RegisterMissionDialogs(registry);
     // The construction dialogs' station tool.
     InstallOtherConstruction();
+    InstallUpdateStation();
     ProgramShellHooks().gameKey = RotateStationTool;
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;

@@ -15,6 +15,7 @@
 #include "ingame/construction_undo.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/other_construction.h"
+#include "ingame/update_station.h"
 #include "platform/clock.h"
 #include "tests/shipped_data.h"
 #include "tests/shipped_layouts.h"
@@ -354,6 +355,36 @@ TEST_F(StationUpgradeTest, TheUpgradeCommandChargesThePriceDifferenceAndOnlyTheO
     game_.Post(same);
     game_.DrainCommands();
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money - cost);
+}
+
+TEST_F(StationUpgradeTest, AClickOfTheUpgradeDialogActsOnlyOnTheCompanysStationOfTheFamily) {
+    SetTrainLimit(-1);
+    Station* own = Build(kHalt, 20, 20);
+    Station* theirs = Build(kHalt, 40 - 10, 40, 0, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    int32_t ox = 0, oy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(TileOf(*own, ox, oy));
+    ASSERT_TRUE(TileOf(*theirs, tx, ty));
+    struct Case {
+        const char* what;
+        int32_t family, action, x, y;
+        bool posts;
+    };
+    const Case cases[] = {
+        {"road family on a rail station", 200, kUpgradeFirstPath, ox, oy, false},
+        {"a competitor's station", 0, kUpgradeFirstPath, tx, ty, false},
+        {"no station under the click", 0, kUpgradeFirstPath, 5, 5, false},
+        {"no second path", 0, kUpgradeSecondPath, ox, oy, false},
+        {"no action", 0, -1, ox, oy, false},
+        {"the own halt enlarged", 0, kUpgradeFirstPath, ox, oy, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyStationAction(c.family, c.action, c.x, c.y), c.posts) << c.what;
+    const uint32_t id = own->GetId();
+    game_.DrainCommands();
+    EXPECT_EQ(GetStation(id)->GetKind(), kStation);
+    EXPECT_EQ(GetStation(theirs->GetId())->GetKind(), kHalt);
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 # Building a harbour as a player does: the construction pre-menu opens the
 # other-construction dialog, a click near the coast places a landing stage
 # as a pending piece (not yet paid), Okay pays for it, and a second one
-# taken back with Cancel leaves the company as it was. Under a virtual
+# taken back with Cancel leaves the company as it was; the station upgrade
+# pre-menu opens its dialog. Under a virtual
 # display a screenshot shows the dialog drawn over the map.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
@@ -35,6 +36,13 @@ dump $1/second.json
 press UIF_ConstructAircraftsShipsAndMore::Cancel
 wait 2
 dump $1/cancelled.json
+click 700 300 right
+wait 1
+press UIF_Panel 5
+wait 1
+press UIF_PreUpdateStation 2
+wait 2
+dump $1/update.json
 quit
 SCRIPT
 }
@@ -58,6 +66,8 @@ assert own("paid")["stations"] == 1 and own("paid")["money"] < start["money"], o
 # A second one pending, then Cancel: the company as after Okay.
 assert own("second")["stations"] == 2 and own("second")["money"] == own("paid")["money"], own("second")
 assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
+# The station upgrade dialog opens from its pre-menu.
+assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY
 
 if ! command -v xvfb-run > /dev/null; then
