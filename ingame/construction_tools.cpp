@@ -2,7 +2,9 @@
 
 #include "data/generated/route_tables.h"
 #include "data/text_tables.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
@@ -12,6 +14,8 @@
 #include "ui/screen_stack.h"
 #include "world/catchment.h"
 #include "world/player.h"
+#include "world/prices.h"
+#include "world/world_map.h"
 
 #include <map>
 #include <string>
@@ -138,4 +142,104 @@ void RotateStationTool(int32_t key) {
         StationTool& tool = GetStationTool();
         tool.rotation = uint8_t((tool.rotation + 1) % 4);
     }
+}
+
+namespace {
+
+constexpr int32_t kWaterTowerValue = 2000;
+constexpr int32_t kSignalValues[2] = {3000, 3500};
+constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
+constexpr int32_t kSquareBuildingEnd = 12000;
+// The route row of each block of special-track values.
+constexpr uint8_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
+
+bool IsStationValue(int32_t value) {
+    return value >= 1000 && value < 2000;
+}
+
+// The piece a track-dialog value places at the cell, as an undo record;
+// false for no tool.
+bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& record) {
+    if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+        return false;
+    record.Reset();
+    record.x = uint32_t(x);
+    record.y = uint32_t(y);
+    if (value == kWaterTowerValue) {
+        record.kind = ConstructionKind::WaterTower;
+        record.stepCost = uint64_t(std::max(GetWaterTowerPrice(0), 0));
+    } else if (value == kSignalValues[0] || value == kSignalValues[1]) {
+        const uint32_t kind = value == kSignalValues[0] ? 0 : 1;
+        record.kind = ConstructionKind::Signal;
+        record.signalData = kind;
+        record.byteA = uint8_t(kind);
+        record.stepCost = uint64_t(std::max(GetSignalPrice(int32_t(kind)), 0));
+    } else if (value >= kSpecialTrackFirst && value < kSpecialTrackEnd) {
+        record.kind = ConstructionKind::SpecialTrack;
+        record.byteA = GetStationTool().rotation;
+        record.byteB = kSpecialTrackRows[(value - kSpecialTrackFirst) / 1000];
+        record.type = uint16_t(value % 1000);
+        record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));
+    } else if (value >= kSpecialTrackEnd && value < kSquareBuildingEnd) {
+        record.kind = ConstructionKind::SquareBuilding;
+        record.byteB = uint8_t(value - kSpecialTrackEnd);
+        record.type = 0xFFFF;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
+    if (IsStationValue(value)) {
+        GetStationTool().row = uint32_t(value - 1000);
+        PreviewStationAt(x, y);
+        return;
+    }
+    ConstructionSlots record;
+    if (trackDialog && TrackToolRecord(value, x, y, record))
+        SetConstructionCostPreview(float(record.stepCost));
+}
+
+bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
+    if (IsStationValue(value)) {
+        GetStationTool().row = uint32_t(value - 1000);
+        return BuildStationAt(x, y);
+    }
+    Game* game = InGameGame();
+    const int32_t player = CurrentPlayerIndex();
+    ConstructionSlots record;
+    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record))
+        return false;
+    SetConstructionCostPreview(0);
+    record.player = uint8_t(player);
+    const uint32_t cost = uint32_t(std::min<uint64_t>(record.stepCost, 0xFFFFFFFFu));
+    auto post = [&](GameCommand&& command) {
+        command.SetPlayerId(uint8_t(player));
+        return game->Post(command);
+    };
+    bool posted = false;
+    switch (record.kind) {
+    case ConstructionKind::WaterTower:
+        posted = post(BuildWaterTowerCommand(record.x, record.y, 1, cost));
+        break;
+    case ConstructionKind::Signal:
+        posted = post(SignalCommand(record.x, record.y, 1, cost, record.signalData));
+        break;
+    case ConstructionKind::SpecialTrack:
+        posted = post(BuildSpecialTrackCommand(record.x, record.y, record.byteA, uint8_t(record.type),
+                                               record.byteB, 1));
+        break;
+    case ConstructionKind::SquareBuilding:
+        posted = post(PlaceDecorationCommand(record.x, record.y, 1, record.byteB, record.byteA));
+        break;
+    default:
+        break;
+    }
+    if (!posted)
+        return false;
+    GetConstructionUndo().Push(record);
+    return true;
 }

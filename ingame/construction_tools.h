@@ -25,3 +25,13 @@ int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row);
 bool BuildStationAt(int32_t x, int32_t y);
 // The space bar (32) turns the station while a station tool is chosen.
 void RotateStationTool(int32_t key);
+
+// The map input of the track and road dialogs by their selected value:
+// 1000 to 1999 the station of row value - 1000; in the track dialog 2000
+// the water tower, 3000 and 3500 the two signals, 5000 to 10999 a switch
+// or crossing (the block of 1000 fixes the route row, the rest is the
+// special track), 11000 to 11999 a square building of kind value - 11000.
+// The hover shows the preview or the price; a left release builds it as a
+// pending piece. False when nothing was built.
+void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);
+bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);

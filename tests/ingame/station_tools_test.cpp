@@ -196,6 +196,40 @@ TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
 }
 
+TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
+    struct Case {
+        const char* what;
+        int32_t value;
+        bool trackDialog;
+        bool records;
+        ConstructionKind kind;
+    };
+    const Case cases[] = {
+        {"a halt from the track dialog", 1000 + kHalt, true, true, ConstructionKind::Station},
+        {"a bus stop from the road dialog", 1000 + kBusStop, false, true, ConstructionKind::Station},
+        {"the water tower", 2000, true, true, ConstructionKind::WaterTower},
+        {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
+        {"a signal", 3500, true, true, ConstructionKind::Signal},
+        {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack},
+        {"a square building", 11000 + 2, true, true, ConstructionKind::SquareBuilding},
+        {"a route value", 5, true, false, ConstructionKind::RouteStretch},
+        {"no tool", 12000, true, false, ConstructionKind::RouteStretch},
+    };
+    int32_t x = 4;
+    for (const Case& c : cases) {
+        GetConstructionUndo() = ConstructionUndo();
+        x += 6;
+        EXPECT_EQ(BuildConstructionAt(c.value, c.trackDialog, x, 20), c.records) << c.what;
+        ASSERT_EQ(GetConstructionUndo().Count(), c.records ? 1u : 0u) << c.what;
+        if (c.records) {
+            EXPECT_EQ(GetConstructionUndo().Back().kind, c.kind) << c.what;
+            EXPECT_EQ(GetConstructionUndo().Back().player, 0) << c.what;
+        }
+    }
+    GetConstructionUndo() = ConstructionUndo();
+    game_.DrainCommands();
+}
+
 TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStation) {
     struct Case {
         const char* top;
