@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
+#include "ingame/construction_dialogs.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
@@ -242,4 +243,24 @@ bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) 
         return false;
     GetConstructionUndo().Push(record);
     return true;
+}
+
+void InstallConstructionTools() {
+    ConstructionToolHooks& hooks = GetConstructionToolHooks();
+    hooks.select = [](int32_t value) {
+        if (const Screen* top = ScreenStack::InGame().Top())
+            SelectedConstructionValue(top->name) = value;
+        if (IsStationValue(value))
+            GetStationTool().row = uint32_t(value - 1000);
+    };
+    hooks.step = [](int32_t value, const MapToolInput& input) {
+        const Screen* top = ScreenStack::InGame().Top();
+        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased)
+            return;
+        const bool trackDialog = top->name == "UIF_ConstructTrains";
+        if (input.leftReleased)
+            BuildConstructionAt(value, trackDialog, input.cellX, input.cellY);
+        else
+            PreviewConstructionAt(value, trackDialog, input.cellX, input.cellY);
+    };
 }

@@ -35,3 +35,6 @@ void RotateStationTool(int32_t key);
 // pending piece. False when nothing was built.
 void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);
+
+// Gives the track and road dialogs these tools and the space bar's turn.
+void InstallConstructionTools();

@@ -18,9 +18,10 @@ namespace {
 
 class WorldPendingTrack final : public PendingTrackWorld {
 public:
+    // Tentative pieces are the pending construction itself, not the world.
     uint32_t TrackDirections(uint32_t x, uint32_t y) const override {
         const WorldMap& map = GetWorldMap();
-        return map.InMap(x, y) ? map.GetTrackDirections(x, y) : 0;
+        return map.InMap(x, y) && !map.GetRouteFlagB(1, x, y) ? map.GetTrackDirections(x, y) : 0;
     }
     uint32_t TrackRow(uint32_t x, uint32_t y) const override {
         const WorldMap& map = GetWorldMap();
@@ -45,7 +46,7 @@ public:
         const WorldMap& map = GetWorldMap();
         for (uint32_t y = 0; y < map.GetHeight(); ++y)
             for (uint32_t x = 0; x < map.GetWidth(); ++x)
-                if (map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, player))
+                if (TrackDirections(x, y) != 0 && TrackOwnedBy(x, y, player))
                     return true;
         return false;
     }
@@ -104,6 +105,7 @@ void ConstructionUndo::Push(ConstructionSlots record) {
     record.index = uint32_t(records_.size());
     record.player = PlayerId();
     records_.push_back(record);
+    dirty = 1;
 }
 
 void ConstructionUndo::Post(const GameCommand& command) const {
@@ -258,6 +260,11 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
             if (bx == kNoTile || by == kNoTile)
                 continue;
             const uint32_t directions = world.TrackDirections(bx, by);
+            // Pieces chained by Shift share their joining tile.
+            if (auto shared = endsAt.find({r.endX[e], r.endY[e]}); shared != endsAt.end())
+                for (size_t j : shared->second)
+                    if (j != i && r.neighbour[e] == kNoTile)
+                        r.neighbour[e] = uint32_t(j);
             if (directions == 0) {
                 auto it = endsAt.find({bx, by});
                 if (it != endsAt.end())

@@ -3,6 +3,8 @@
 #include "app/in_game_hooks.h"
 #include "app/shell_hooks.h"
 #include "gameloop/game.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -61,8 +63,11 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
+    // The track and road construction dialogs.
+    InstallConstructionDialogs();
     RegisterMissionDialogs(registry);
-    // The construction dialogs' station tool.
+    // The construction dialogs' station and building tools.
+    InstallConstructionTools();
     InstallOtherConstruction();
     InstallUpdateStation();
     ProgramShellHooks().gameKey = RotateStationTool;
@@ -76,6 +81,7 @@ void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
     game.Hooks().newsSink = AddSimulationNews;
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
+    InstallConstructionFeedback(game);
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout("ControlBar"))
         ControlBar::PlaceAtBottom();
@@ -103,5 +109,6 @@ void LeaveInGameScreens(Game& game) {
     SetConstructionCostPreview(0.0f);
     game.Hooks().newsSink = nullptr;
     game.SetSectionSerializer(SaveSection::News, nullptr);
+    RemoveConstructionFeedback(game);
     SetInGameGame(nullptr);
 }

@@ -181,7 +181,8 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
     };
     const std::vector<Case> cases = {
         {"a first stretch of a new company", {{10, 20}}, false, 0, true},
-        {"two joined stretches", {{10, 20}, {21, 30}}, false, 0, true},
+        {"two stretches end to end", {{10, 20}, {21, 30}}, false, 0, true},
+        {"two stretches chained at a shared tile", {{10, 20}, {20, 30}}, false, 0, true},
         {"two loose stretches and nothing yet", {{10, 20}, {40, 50}}, false, 0, false},
         {"a stretch that meets the own track", {{31, 40}}, true, 0, true},
         {"a stretch away from the own track", {{50, 60}}, true, 0, false},

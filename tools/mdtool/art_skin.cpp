@@ -191,7 +191,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                    {"ui_options_menu.tga", 140, 196},    {"ui_loadsave.tga", 440, 384},
                    {"ui_sound.tga", 320, 190},           {"ui_retire.tga", 420, 320},
                    {"ui_bilanz.tga", 560, 460},          {"ui_buildings.tga", 360, 372},
-                   {"ui_construct_other.tga", 320, 130}, {"ui_update_station.tga", 320, 160}};
+                   {"ui_construct_other.tga", 320, 130}, {"ui_update_station.tga", 320, 160},
+                   {"ui_construct_track.tga", 536, 134}, {"ui_construct_road.tga", 536, 106}};
     for (const auto& window : windows) {
         ArtImage image(window.w, window.h);
         Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);

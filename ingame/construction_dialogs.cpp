@@ -1,0 +1,478 @@
+#include "ingame/construction_dialogs.h"
+
+#include "app/text_format.h"
+#include "data/generated/interface_tables.h"
+#include "data/generated/route_tables.h"
+#include "data/number_format.h"
+#include "engine/viewport.h"
+#include "gameloop/game.h"
+#include "ingame/construction_undo.h"
+#include "ingame/control_bar.h"
+#include "transport/route_construction.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "world/game_clock.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <string>
+
+namespace {
+
+// Track dialog: buttons 1 .. 6 choose the page, 7 .. 28 the tool.
+constexpr int32_t kTrackPages = 6, kTrackTools = 22;
+// clang-format off
+constexpr int32_t kTrackValues[kTrackPages][kTrackTools] = {
+    {7, 5007, 5000, 5001, 5002, 5003, 5004, 5005, 5006, 9, 13, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11011, 4000},
+    {1, 6007, 6000, 6001, 6002, 6003, 6004, 6005, 6006, 9, 13, -1, -1, -1, 1003, 1004, 1005, 2000, 3000, 3500, 11001, 4000},
+    {2, 9007, 9000, 9001, 9002, 9003, 9004, 9005, 9006, 9, 13, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11001, 4000},
+    {3, 10007, 10000, 10001, 10002, 10003, 10004, 10005, 10006, 9, 13, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11002, 4000},
+    {4, 7007, 7000, 7001, 7002, 7003, 7004, 7005, 7006, 9, 13, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11003, 4000},
+    {5, 8007, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 9, 13, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11004, 4000},
+};
+// Road dialog: buttons 1 .. 3 choose the page, 4 .. 14 the tool. Only the
+// first page's way exists in the data; the others stay disabled.
+constexpr int32_t kRoadPages = 3, kRoadTools = 11;
+constexpr int32_t kRoadValues[kRoadPages][kRoadTools] = {
+    {8, 11, 15, -1, -1, -1, 1000, 1001, 1002, -1, 2000},
+    {0, -1, -1, -1, -1, -1, 1000, 1001, 1002, -1, 2000},
+    {0, -1, -1, -1, -1, -1, 1000, 1001, 1002, -1, 2000},
+};
+// clang-format on
+
+int32_t trackPage = 1, trackSelection = -1;
+int32_t roadPage = 1, roadSelection = 0;
+
+const ConstructionDialogKind kTrains{
+    "UIF_ConstructTrains", 1,          kTrackPages,    7, kTrackTools, 29, 30, 31, 4000, 4999, 12000,
+    &kTrackValues[0][0],   &trackPage, &trackSelection};
+const ConstructionDialogKind kTrucks{
+    "UIF_ConstructTrucks", 2,         kRoadPages,    4, kRoadTools, 15, 16, 17, 2000, 2999, 3000,
+    &kRoadValues[0][0],    &roadPage, &roadSelection};
+
+// Texts of the dialogs' tables.
+enum TextRow : int32_t {
+    kTextDemolish = 1,
+    kTextTooltip = 2,
+    kTextCost = 6,
+    kTextNoRoute = 7,
+    kTextDemolitionCost = 8,
+    kTextDemolitionUnaffordable = 9,
+    kTextUndo = 10,
+    kTextOkay = 11,
+    kTextCancel = 12,
+    kTextStation = 13,
+    kTextOther = 14,
+};
+
+std::string DialogText(const ConstructionDialogKind& kind, int32_t row) {
+    std::string text;
+    if (kind.routeType == 1)
+        UIF_ConstructTrainsTable::GetUIText(row, &text);
+    else
+        UIF_ConstructTrucksTable::GetUIText(row, &text);
+    return text;
+}
+
+Dialog* DialogOf(const ConstructionDialogKind& kind) {
+    return DialogManager::Program().FindDialog(std::string(kind.name) + ".uif");
+}
+
+int32_t ValueOf(const ConstructionDialogKind& kind, int32_t page, int32_t tool) {
+    if (page < 1 || page > kind.pageCount || tool < 0 || tool >= kind.toolCount)
+        return -1;
+    return kind.values[(page - 1) * kind.toolCount + tool];
+}
+
+uint32_t CurrentYear() {
+    const GameClock* clock = GetGameClock();
+    return clock ? clock->GetCurrentYear() : 0;
+}
+
+bool IsDemolishValue(const ConstructionDialogKind& kind, int32_t v) {
+    return v >= kind.demolishFirst && v <= kind.demolishLast;
+}
+
+std::string RouteName(int32_t row) {
+    const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+    return r ? r->RouteName : std::string();
+}
+
+// Captions, tooltips and enabled states of the page's tool buttons; the
+// checked button's value becomes the selection.
+void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
+    *kind.selection = -1;
+    const int32_t pageRow = ValueOf(kind, *kind.page, 0);
+    bool anyChecked = false;
+    for (int32_t t = 0; t < kind.toolCount; ++t) {
+        Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
+        if (!button)
+            continue;
+        const int32_t v = ValueOf(kind, *kind.page, t);
+        if (v >= kind.skipFrom)
+            continue;
+        bool offered = v >= 0;
+        std::string caption, tooltip;
+        if (v >= 1 && v < 1000) {
+            offered = IsRouteTypeAvailable(v, kind.routeType, CurrentYear());
+            const RouteBuilderRow* r = RouteBuilderTable::Find(v);
+            caption = RouteName(v);
+            if (r)
+                tooltip =
+                    FormatDatabaseText(DialogText(kind, kTextTooltip),
+                                       {RouteName(pageRow), RouteName(v), FormatAmount(r->ConstructionCost),
+                                        std::to_string(r->SpeedLimit)});
+        } else if (IsDemolishValue(kind, v)) {
+            caption = DialogText(kind, kTextDemolish);
+            tooltip = caption;
+        } else if (v >= 1000 && v < 2000) {
+            const StationRow* s = StationTable::Find(v - 1000);
+            offered = s != nullptr;
+            caption = s ? s->Name : std::string();
+            tooltip = caption;
+        } else if (v >= 0) {
+            // Tools of other parts: offered while they are installed.
+            offered = bool(GetConstructionToolHooks().select);
+            caption = DialogText(kind, kTextOther);
+        }
+        button->SetUserValue(v);
+        button->SetText(caption);
+        button->SetToolTip(tooltip);
+        if (!offered) {
+            button->Uncheck();
+            button->Disable();
+            continue;
+        }
+        button->Enable();
+        if (button->IsChecked())
+            anyChecked = true;
+    }
+    if (!anyChecked)
+        if (Button* first = dialog->GetControlAs<Button>(kind.firstTool); first && !first->IsDisabled())
+            first->Check();
+}
+
+void ReadSelection(const ConstructionDialogKind& kind) {
+    Dialog* dialog = DialogOf(kind);
+    *kind.selection = -1;
+    if (!dialog)
+        return;
+    for (int32_t t = 0; t < kind.toolCount; ++t) {
+        Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
+        if (button && button->IsChecked() && !button->IsDisabled()) {
+            *kind.selection = button->GetUserValue();
+            break;
+        }
+    }
+    ConstructionDialog::ApplySelection(kind, *kind.selection);
+}
+
+bool CanPay(uint64_t amount) {
+    const Player* player = GetCurrentPlayer();
+    return player && player->CanAfford(int64_t(amount));
+}
+
+// Okay only with affordable, valid pending work; demolition only without
+// pending work, Undo, Okay and Cancel only with it.
+void RefreshPending(const ConstructionDialogKind& kind, uint8_t& emptyMemory, bool force) {
+    Dialog* dialog = DialogOf(kind);
+    if (!dialog)
+        return;
+    ConstructionUndo& undo = GetConstructionUndo();
+    const bool canConfirm = CanConfirmConstruction(undo, kind.routeType == 1, CanPay(undo.PendingCost()));
+    const uint8_t empty = undo.IsEmpty() ? 1 : 0;
+    if (empty != emptyMemory || force) {
+        emptyMemory = empty;
+        for (int32_t t = 0; t < kind.toolCount; ++t) {
+            Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
+            if (button && IsDemolishValue(kind, button->GetUserValue())) {
+                if (empty)
+                    button->Enable();
+                else
+                    button->Disable();
+            }
+        }
+        for (int32_t n : {kind.undoButton, kind.cancelButton})
+            if (Button* button = dialog->GetControlAs<Button>(n)) {
+                if (empty)
+                    button->Disable();
+                else
+                    button->Enable();
+            }
+    }
+    if (Button* okay = dialog->GetControlAs<Button>(kind.okayButton)) {
+        if (canConfirm)
+            okay->Enable();
+        else
+            okay->Disable();
+    }
+}
+
+void InitDialog(const ConstructionDialogKind& kind) {
+    Dialog* dialog = DialogOf(kind);
+    if (!dialog)
+        return;
+    PlaceInGameWindow(std::string(kind.name) + ".uif");
+    // A remembered page whose way is not offered is dropped; without one,
+    // the last offered page is taken.
+    int32_t chosen = -1;
+    for (int32_t p = 1; p <= kind.pageCount; ++p) {
+        Button* button = dialog->GetControlAs<Button>(p);
+        if (!button)
+            continue;
+        const int32_t row = ValueOf(kind, p, 0);
+        button->SetText(RouteName(row));
+        button->SetToolTip(RouteName(row));
+        if (!IsRouteTypeAvailable(row, kind.routeType, CurrentYear())) {
+            button->Uncheck();
+            button->Disable();
+            continue;
+        }
+        if (p == *kind.page)
+            chosen = p;
+    }
+    if (chosen < 0)
+        for (int32_t p = 1; p <= kind.pageCount; ++p)
+            if (Button* button = dialog->GetControlAs<Button>(p); button && !button->IsDisabled())
+                chosen = p;
+    *kind.page = chosen;
+    for (int32_t p = 1; p <= kind.pageCount; ++p)
+        if (Button* button = dialog->GetControlAs<Button>(p))
+            button->SetChecked(p == chosen);
+    for (auto [n, row] : {std::pair{kind.undoButton, kTextUndo}, std::pair{kind.okayButton, kTextOkay},
+                          std::pair{kind.cancelButton, kTextCancel}})
+        if (Button* button = dialog->GetControlAs<Button>(n))
+            button->SetText(DialogText(kind, row));
+    RefreshLayout(kind, dialog);
+    ReadSelection(kind);
+}
+
+void SelectPage(const ConstructionDialogKind& kind) {
+    Dialog* dialog = DialogOf(kind);
+    if (!dialog)
+        return;
+    for (int32_t p = 1; p <= kind.pageCount; ++p) {
+        Button* button = dialog->GetControlAs<Button>(p);
+        if (button && button->IsChecked() && !button->IsDisabled()) {
+            *kind.page = p;
+            break;
+        }
+    }
+    RefreshLayout(kind, dialog);
+    ReadSelection(kind);
+}
+
+void Okay(const ConstructionDialogKind& kind) {
+    Dialog* dialog = DialogOf(kind);
+    Button* okay = dialog ? dialog->GetControlAs<Button>(kind.okayButton) : nullptr;
+    if (!okay || okay->IsDisabled())
+        return;
+    AdvanceRoutePlannerCounter();
+    GetConstructionUndo().CommitAll();
+    ConstructionDragTool().SetState(0);
+}
+
+void UndoAllPending() {
+    GetConstructionUndo().UndoAll();
+    ConstructionDragTool().SetState(0);
+}
+
+void UndoNewest() {
+    ConstructionUndo& undo = GetConstructionUndo();
+    undo.Unwind(1, false);
+    undo.ReapplyAll();
+}
+
+MapToolInput FrameInput() {
+    DialogManager& manager = DialogManager::Program();
+    const MouseInput& mouse = manager.Mouse();
+    MapToolInput input;
+    input.leftReleased = mouse.IsLeftButtonReleased();
+    input.rightReleased = mouse.IsRightButtonReleased();
+    input.overDialog = manager.IsMouseOverDialog();
+    input.shift = (mouse.KeyFlags() & MouseInput::kShiftFlag) != 0;
+    const MapCell cell = Viewport::GetCursorCell();
+    if (cell.x >= 0 && cell.y >= 0 && GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y))) {
+        input.cellX = cell.x;
+        input.cellY = cell.y;
+    }
+    return input;
+}
+
+void PostToGame(const GameCommand& command) {
+    if (Game* game = InGameGame())
+        game->Post(command);
+}
+
+} // namespace
+
+bool IsRouteTypeAvailable(int32_t row, int32_t routeType, uint32_t year) {
+    if (row < 0)
+        return false;
+    const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+    return r && r->RouteType == routeType && uint32_t(std::max(r->StartYear, 0)) <= year;
+}
+
+bool IsTrackTypeAvailable(int32_t row) {
+    return IsRouteTypeAvailable(row, 1, CurrentYear());
+}
+
+bool IsRoadTypeAvailable(int32_t row) {
+    return IsRouteTypeAvailable(row, 2, CurrentYear());
+}
+
+void SelectTrackPageForRow(int32_t row) {
+    for (int32_t p = 1; p <= kTrackPages; ++p)
+        if (kTrackValues[p - 1][0] == row)
+            trackPage = p;
+}
+
+void SelectRoadPageForRow(int32_t row) {
+    for (int32_t p = 1; p <= kRoadPages; ++p)
+        if (row > 0 && kRoadValues[p - 1][0] == row)
+            roadPage = p;
+}
+
+bool CanConfirmConstruction(const ConstructionUndo& undo, bool needsValid, bool canAfford) {
+    return !undo.IsEmpty() && (!needsValid || undo.Valid()) && canAfford;
+}
+
+ConstructionToolHooks& GetConstructionToolHooks() {
+    static ConstructionToolHooks hooks;
+    return hooks;
+}
+
+MapDragTool& ConstructionDragTool() {
+    static MapDragTool tool;
+    return tool;
+}
+
+ConstructionDialog::ConstructionDialog(const ConstructionDialogKind& kind)
+    : InGameWindow(kind.name), kind_(kind) {}
+
+ConstructionDialog::~ConstructionDialog() {
+    // Whatever was not committed goes when the dialog closes.
+    UndoAllPending();
+    SetConstructionCostPreview(0);
+    ControlBar::ClearStatusText();
+}
+
+void ConstructionDialog::ApplySelection(const ConstructionDialogKind& kind, int32_t value) {
+    MapDragTool& tool = ConstructionDragTool();
+    if (value >= 1 && value < 1000) {
+        tool.SetRoute(uint32_t(value));
+    } else if (IsDemolishValue(kind, value)) {
+        tool.SetDemolish(uint32_t(kind.routeType));
+    } else {
+        tool.SetState(0);
+        if (const auto& select = GetConstructionToolHooks().select; select && value >= 0)
+            select(value);
+    }
+}
+
+bool ConstructionDialog::Step() {
+    if (!DialogOf(kind_))
+        return true;
+    ConstructionUndo& undo = GetConstructionUndo();
+    const int32_t value = *kind_.selection;
+    const MapToolInput input = FrameInput();
+    MapDragTool& tool = ConstructionDragTool();
+    int64_t cost = int64_t(undo.PendingCost());
+    const bool routeValue = value >= 1 && value < 1000;
+    if (routeValue || IsDemolishValue(kind_, value)) {
+        tool.Step(input, GameMapToolPlanner(), undo, PostToGame);
+        if (tool.GetState() == 1 && input.cellX >= 0)
+            cost = tool.PreviewCost();
+    } else if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
+        step(value, input);
+    }
+    if (kind_.routeType == 1 && undo.dirty)
+        undo.CheckPending(GamePendingTrackWorld());
+    RefreshPending(kind_, emptyMemory_, false);
+    SetConstructionCostPreview(float(cost));
+    if (tool.IsDemolish() && tool.GetState() == 1)
+        ControlBar::SetStatusText(
+            CanPay(uint64_t(std::max<int64_t>(cost, 0)))
+                ? FormatDatabaseText(DialogText(kind_, kTextDemolitionCost), {FormatAmount(cost)})
+                : DialogText(kind_, kTextDemolitionUnaffordable));
+    else if (routeValue && tool.GetState() == 1 && !tool.PreviewValid())
+        ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
+    else
+        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+    return true;
+}
+
+UIF_ConstructTrains::UIF_ConstructTrains() : ConstructionDialog(kTrains) {}
+UIF_ConstructTrucks::UIF_ConstructTrucks() : ConstructionDialog(kTrucks) {}
+
+void UIF_ConstructTrains::Init(UifControl*) {
+    InitDialog(kTrains);
+    uint8_t memory = 2;
+    RefreshPending(kTrains, memory, true);
+}
+void UIF_ConstructTrains::SelectTrackType(UifControl*) {
+    SelectPage(kTrains);
+}
+void UIF_ConstructTrains::SelectConstuction(UifControl*) {
+    ReadSelection(kTrains);
+}
+void UIF_ConstructTrains::Okay(UifControl*) {
+    ::Okay(kTrains);
+}
+void UIF_ConstructTrains::Cancel(UifControl*) {
+    UndoAllPending();
+}
+void UIF_ConstructTrains::Undo(UifControl*) {
+    UndoNewest();
+}
+
+void UIF_ConstructTrucks::Init(UifControl*) {
+    InitDialog(kTrucks);
+    uint8_t memory = 2;
+    RefreshPending(kTrucks, memory, true);
+}
+void UIF_ConstructTrucks::SelectRoadType(UifControl*) {
+    SelectPage(kTrucks);
+}
+void UIF_ConstructTrucks::SelectConstuction(UifControl*) {
+    ReadSelection(kTrucks);
+}
+void UIF_ConstructTrucks::Okay(UifControl*) {
+    ::Okay(kTrucks);
+}
+void UIF_ConstructTrucks::Cancel(UifControl*) {
+    UndoAllPending();
+}
+void UIF_ConstructTrucks::Undo(UifControl*) {
+    UndoNewest();
+}
+
+namespace {
+
+const HandlerEntry kTrainsHandlers[] = {
+    {"Init", &UIF_ConstructTrains::Init},
+    {"SelectTrackType", &UIF_ConstructTrains::SelectTrackType},
+    {"SelectConstuction", &UIF_ConstructTrains::SelectConstuction},
+    {"Okay", &UIF_ConstructTrains::Okay},
+    {"Cancel", &UIF_ConstructTrains::Cancel},
+    {"Undo", &UIF_ConstructTrains::Undo},
+};
+const HandlerEntry kTrucksHandlers[] = {
+    {"Init", &UIF_ConstructTrucks::Init},
+    {"SelectRoadType", &UIF_ConstructTrucks::SelectRoadType},
+    {"SelectConstuction", &UIF_ConstructTrucks::SelectConstuction},
+    {"Okay", &UIF_ConstructTrucks::Okay},
+    {"Cancel", &UIF_ConstructTrucks::Cancel},
+    {"Undo", &UIF_ConstructTrucks::Undo},
+};
+
+} // namespace
+
+void InstallConstructionDialogs() {
+    HandlerRegistry& registry = HandlerRegistry::Program();
+    registry.RegisterTable("UIF_ConstructTrains", kTrainsHandlers);
+    registry.RegisterTable("UIF_ConstructTrucks", kTrucksHandlers);
+    RegisterInGameWindow("UIF_ConstructTrains", [] { return std::make_unique<UIF_ConstructTrains>(); });
+    RegisterInGameWindow("UIF_ConstructTrucks", [] { return std::make_unique<UIF_ConstructTrucks>(); });
+}

@@ -1,0 +1,101 @@
+// The track and road construction dialogs ("UIF_ConstructTrains",
+// "UIF_ConstructTrucks"): a page per way type and a button per tool of the
+// page. Ways are laid with the route tool, removed with the demolish tool;
+// everything laid waits on the construction undo stack until Okay commits
+// it, Undo takes back the newest piece and Cancel (or a right click, or
+// closing) takes back all.
+#pragma once
+
+#include "ingame/in_game_windows.h"
+#include "ingame/map_drag_tools.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class UifControl;
+class ConstructionUndo;
+
+// Whether a route builder row lays a way of the route type (1 track, 2
+// road) that is offered in the year.
+bool IsRouteTypeAvailable(int32_t row, int32_t routeType, uint32_t year);
+// The same for the running game's year.
+bool IsTrackTypeAvailable(int32_t row);
+bool IsRoadTypeAvailable(int32_t row);
+
+// The main screen's click on a way opens the dialog on the way's page.
+void SelectTrackPageForRow(int32_t row);
+void SelectRoadPageForRow(int32_t row);
+
+// Whether Okay may commit the pending pieces: some are pending, they pass
+// the track check (when the dialog asks for it) and the company can pay.
+bool CanConfirmConstruction(const ConstructionUndo& undo, bool needsValid, bool canAfford);
+
+// The tools that other parts provide (stations, special track, signals,
+// water tower, square buildings): told the chosen value, and once a frame
+// while such a value is chosen.
+struct ConstructionToolHooks {
+    std::function<void(int32_t value)> select;
+    std::function<void(int32_t value, const MapToolInput& input)> step;
+};
+ConstructionToolHooks& GetConstructionToolHooks();
+
+// The one drag tool the dialogs share.
+MapDragTool& ConstructionDragTool();
+
+// What distinguishes the two dialogs.
+struct ConstructionDialogKind {
+    const char* name;
+    int32_t routeType;
+    int32_t pageCount;
+    int32_t firstTool;
+    int32_t toolCount;
+    int32_t undoButton, okayButton, cancelButton;
+    // The demolish values, [first, last].
+    int32_t demolishFirst, demolishLast;
+    // Values at or above this are left alone.
+    int32_t skipFrom;
+    // The page's button values; the first is the page's own way.
+    const int32_t* values;
+    int32_t* page;
+    int32_t* selection;
+};
+
+class ConstructionDialog : public InGameWindow {
+public:
+    explicit ConstructionDialog(const ConstructionDialogKind& kind);
+    ~ConstructionDialog() override;
+    bool Step() override;
+
+    // Applies a chosen value: route, demolish or another tool.
+    static void ApplySelection(const ConstructionDialogKind& kind, int32_t value);
+
+protected:
+    const ConstructionDialogKind& kind_;
+    uint8_t emptyMemory_ = 2;
+};
+
+class UIF_ConstructTrains : public ConstructionDialog {
+public:
+    UIF_ConstructTrains();
+    static void Init(UifControl* control);
+    static void SelectTrackType(UifControl* control);
+    static void SelectConstuction(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+    static void Undo(UifControl* control);
+};
+
+class UIF_ConstructTrucks : public ConstructionDialog {
+public:
+    UIF_ConstructTrucks();
+    static void Init(UifControl* control);
+    static void SelectRoadType(UifControl* control);
+    static void SelectConstuction(UifControl* control);
+    static void Okay(UifControl* control);
+    static void Cancel(UifControl* control);
+    static void Undo(UifControl* control);
+};
+
+// Registers the dialogs' handlers and windows.
+void InstallConstructionDialogs();

@@ -1,0 +1,21 @@
+// What the local player sees of a construction command once it has run:
+// the map is drawn again and the amount spent rises above the tile.
+#pragma once
+
+#include <cstdint>
+
+class Game;
+class GameCommand;
+struct CommandOutcome;
+
+// The tile of a construction command (a way, a station, a special track, a
+// signal, a water tower, a decoration); false for other commands.
+bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y);
+
+// The amount to show above the tile for an executed command, 0 for none:
+// the money spent, negated; nothing for refused commands or previews.
+int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome);
+
+// Hears the local player's commands of the running game.
+void InstallConstructionFeedback(Game& game);
+void RemoveConstructionFeedback(Game& game);

@@ -1,0 +1,154 @@
+#include "ingame/map_drag_tools.h"
+
+#include "data/generated/route_tables.h"
+#include "gameloop/game_command.h"
+#include "gameloop/route_commands.h"
+#include "ingame/construction_undo.h"
+#include "transport/build_route_planner.h"
+#include "transport/route_demolition.h"
+
+#include <algorithm>
+
+namespace {
+
+class WorldMapToolPlanner final : public MapToolPlanner {
+public:
+    int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                      uint32_t row) override {
+        SetRoutePlannerPlayer(player);
+        SetRoutePlannerFlag(1);
+        const int64_t cost = PlanRouteToCompletion(fromX, fromY, toX, toY, row, 0);
+        SetRoutePlannerFlag(0);
+        return cost;
+    }
+    bool PlanValid() override { return ValidatePlannedRoute() && !PlannedRouteTiles().empty(); }
+    bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) override {
+        const std::vector<PlannedTile> tiles = PlannedRouteTiles();
+        if (tiles.empty())
+            return false;
+        // The tiles run from the goal back to the start.
+        x1 = tiles.back().x;
+        y1 = tiles.back().y;
+        x2 = tiles.front().x;
+        y2 = tiles.front().y;
+        return true;
+    }
+    int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                            uint32_t kind) override {
+        SetRoutePlannerFlag(0);
+        return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
+    }
+};
+
+} // namespace
+
+MapToolPlanner& GameMapToolPlanner() {
+    static WorldMapToolPlanner planner;
+    return planner;
+}
+
+uint32_t DemolitionRowOfKind(uint32_t kind) {
+    for (int32_t row = 1; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (r && r->RouteType == int32_t(kind) && r->IsBridge == 0)
+            return uint32_t(row);
+    }
+    return kind;
+}
+
+void MapDragTool::SetRoute(uint32_t row) {
+    demolish_ = false;
+    row_ = row;
+    SetState(0);
+}
+
+void MapDragTool::SetDemolish(uint32_t kind) {
+    demolish_ = true;
+    kind_ = kind;
+    row_ = DemolitionRowOfKind(kind);
+    SetState(0);
+}
+
+void MapDragTool::SetState(int32_t state) {
+    state_ = state;
+    if (state == 0) {
+        startX_ = startY_ = endX_ = endY_ = -1;
+        plannedX_ = plannedY_ = -1;
+        previewCost_ = 0;
+        previewValid_ = false;
+    }
+}
+
+MapToolEvent MapDragTool::Step(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo,
+                               const std::function<void(const GameCommand&)>& post) {
+    if (input.rightReleased) {
+        SetState(0);
+        return MapToolEvent::Cancelled;
+    }
+    const bool onMap = input.cellX >= 0 && input.cellY >= 0;
+    if (state_ == 0) {
+        if (input.leftReleased && !input.overDialog && onMap) {
+            startX_ = input.cellX;
+            startY_ = input.cellY;
+            state_ = 1;
+            return MapToolEvent::Started;
+        }
+        return MapToolEvent::None;
+    }
+    if (!input.leftReleased || input.overDialog || !onMap) {
+        if (onMap)
+            Preview(input, planner, undo);
+        return MapToolEvent::Previewed;
+    }
+    Preview(input, planner, undo);
+    const MapToolEvent result = Commit(input, planner, undo, post);
+    if (input.shift) {
+        startX_ = input.cellX;
+        startY_ = input.cellY;
+        plannedX_ = plannedY_ = -1;
+    } else {
+        SetState(0);
+    }
+    return result;
+}
+
+void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo) {
+    endX_ = input.cellX;
+    endY_ = input.cellY;
+    const uint8_t player = undo.PlayerId();
+    if (demolish_) {
+        previewCost_ = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, kind_);
+        previewValid_ = previewCost_ >= 0;
+        return;
+    }
+    // Planning again only when the cursor moved to another cell.
+    if (endX_ != plannedX_ || endY_ != plannedY_) {
+        planCost_ = planner.PlanRoute(player, startX_, startY_, endX_, endY_, row_);
+        plannedX_ = endX_;
+        plannedY_ = endY_;
+        previewValid_ = planner.PlanValid();
+    }
+    previewCost_ = planCost_ + int64_t(undo.PendingCost());
+}
+
+MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, ConstructionUndo& undo,
+                                 const std::function<void(const GameCommand&)>& post) {
+    if (demolish_) {
+        RemoveRouteCommand command(int16_t(std::min(startX_, endX_)), int16_t(std::min(startY_, endY_)),
+                                   int16_t(std::max(startX_, endX_)), int16_t(std::max(startY_, endY_)),
+                                   uint16_t(row_), 0);
+        command.SetPlayerId(undo.PlayerId());
+        post(command);
+        return MapToolEvent::Committed;
+    }
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!previewValid_ || (startX_ == endX_ && startY_ == endY_) || !planner.PlanEnds(x1, y1, x2, y2))
+        return MapToolEvent::Refused;
+    TrackRouteCommand command(int16_t(startX_), int16_t(startY_), int16_t(endX_), int16_t(endY_),
+                              uint16_t(row_), 1, 0);
+    command.SetPlayerId(undo.PlayerId());
+    undo.Push(MakeRouteStretchRecord(uint32_t(x1), uint32_t(y1), uint32_t(x2), uint32_t(y2), uint8_t(row_),
+                                     uint64_t(std::max<int64_t>(planCost_, 0))));
+    post(command);
+    return MapToolEvent::Committed;
+}

@@ -1,0 +1,92 @@
+// The map's drag tools: a click on a start cell and a click on an end cell,
+// with a live preview between them. The route tool lays road or track along
+// a planned path as a provisional piece on the construction undo stack; the
+// demolish tool removes one kind of way from a rectangle. Shift keeps the
+// tool started, so the next piece begins where this one ended.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ConstructionUndo;
+class GameCommand;
+
+// One frame of mouse input as the tools read it.
+struct MapToolInput {
+    bool leftReleased = false;
+    bool rightReleased = false;
+    bool overDialog = false;
+    bool shift = false;
+    int32_t cellX = -1;
+    int32_t cellY = -1;
+};
+
+// What the tools ask of the world's route planner.
+class MapToolPlanner {
+public:
+    virtual ~MapToolPlanner() = default;
+    // Plans a way of the row between two cells for the player; the planned
+    // cost.
+    virtual int64_t PlanRoute(uint8_t player, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY,
+                              uint32_t row) = 0;
+    // Whether the last plan can be built.
+    virtual bool PlanValid() = 0;
+    // The first and last tile of the last plan; false when it has none.
+    virtual bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) = 0;
+    // The price of removing the kind of way (1 track, 2 road) of the
+    // player's from a rectangle.
+    virtual int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                    uint32_t kind) = 0;
+};
+
+// The running game's planner.
+MapToolPlanner& GameMapToolPlanner();
+
+enum class MapToolEvent { None, Cancelled, Started, Previewed, Committed, Refused };
+
+class MapDragTool {
+public:
+    // The route tool of a route builder row, or the demolish tool of a
+    // route kind (1 track, 2 road).
+    void SetRoute(uint32_t row);
+    void SetDemolish(uint32_t kind);
+    bool IsDemolish() const { return demolish_; }
+    uint32_t Row() const { return row_; }
+
+    // 0 idle, 1 started.
+    int32_t GetState() const { return state_; }
+    void SetState(int32_t state);
+
+    // Runs one frame of the tool. Commands go to post; a route piece is
+    // recorded on undo.
+    MapToolEvent Step(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo,
+                      const std::function<void(const GameCommand&)>& post);
+
+    int32_t StartX() const { return startX_; }
+    int32_t StartY() const { return startY_; }
+    // The preview's cost (with the pending pieces for the route tool) and
+    // whether its plan can be built.
+    int64_t PreviewCost() const { return previewCost_; }
+    bool PreviewValid() const { return previewValid_; }
+
+private:
+    void Preview(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo);
+    MapToolEvent Commit(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo,
+                        const std::function<void(const GameCommand&)>& post);
+
+    bool demolish_ = false;
+    uint32_t row_ = 0;
+    uint32_t kind_ = 1;
+    int32_t state_ = 0;
+    int32_t startX_ = -1, startY_ = -1, endX_ = -1, endY_ = -1;
+    // The cell the preview last planned to.
+    int32_t plannedX_ = -1, plannedY_ = -1;
+    int64_t planCost_ = 0;
+    int64_t previewCost_ = 0;
+    bool previewValid_ = false;
+};
+
+// The route builder row a demolish tool of a kind removes by (the commands
+// name a row; its route type is the kind).
+uint32_t DemolitionRowOfKind(uint32_t kind);

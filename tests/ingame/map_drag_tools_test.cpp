@@ -1,0 +1,186 @@
+// The map's drag tools and the construction dialogs' rules: what a click
+// sequence posts and records, when Okay may commit, which way types are on
+// offer, and the amount the local player sees after a command.
+#include "../shipped_data.h"
+#include "gameloop/command_outcome.h"
+#include "gameloop/route_commands.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/construction_feedback.h"
+#include "ingame/construction_undo.h"
+#include "ingame/map_drag_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A planner that lays straight plans between any two cells at 10 a tile,
+// unless told that nothing can be built.
+class DragFixturePlanner final : public MapToolPlanner {
+public:
+    bool buildable = true;
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int plans = 0;
+    int64_t PlanRoute(uint8_t, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t) override {
+        ++plans;
+        x1 = fromX, y1 = fromY, x2 = toX, y2 = toY;
+        return buildable ? 10 * (std::abs(toX - fromX) + std::abs(toY - fromY) + 1) : 0;
+    }
+    bool PlanValid() override { return buildable; }
+    bool PlanEnds(int32_t& a, int32_t& b, int32_t& c, int32_t& d) override {
+        a = x1, b = y1, c = x2, d = y2;
+        return buildable;
+    }
+    int64_t DemolitionPrice(uint8_t, int32_t, int32_t, int32_t, int32_t, uint32_t) override { return 77; }
+};
+
+struct DragFixture {
+    DragFixturePlanner planner;
+    ConstructionUndo undo;
+    MapDragTool tool;
+    std::vector<std::vector<int64_t>> posted;
+    DragFixture() {
+        undo.SetPlayerId(1);
+        undo.SetPoster([](const GameCommand&) {});
+    }
+    MapToolEvent Frame(int32_t x, int32_t y, bool left, bool shift = false, bool right = false,
+                       bool over = false) {
+        MapToolInput in;
+        in.cellX = x;
+        in.cellY = y;
+        in.leftReleased = left;
+        in.shift = shift;
+        in.rightReleased = right;
+        in.overDialog = over;
+        return tool.Step(in, planner, undo, [this](const GameCommand& c) {
+            if (auto* r = dynamic_cast<const TrackRouteCommand*>(&c))
+                posted.push_back(
+                    {7, r->startX, r->startY, r->endX, r->endY, r->routeType, r->mode, c.GetPlayerId()});
+            if (auto* r = dynamic_cast<const RemoveRouteCommand*>(&c))
+                posted.push_back({8, r->startX, r->startY, r->endX, r->endY, r->routeType, r->plannerFlag});
+        });
+    }
+};
+
+TEST(MapDragTool, TwoClicksLayOneProvisionalPieceWithItsUndoRecord) {
+    DragFixture f;
+    f.tool.SetRoute(7);
+    EXPECT_EQ(f.Frame(3, 4, true), MapToolEvent::Started);
+    EXPECT_EQ(f.Frame(6, 4, false), MapToolEvent::Previewed);
+    EXPECT_EQ(f.tool.PreviewCost(), 40);
+    EXPECT_EQ(f.Frame(8, 4, true), MapToolEvent::Committed);
+    ASSERT_EQ(f.posted.size(), 1u);
+    EXPECT_EQ(f.posted[0], (std::vector<int64_t>{7, 3, 4, 8, 4, 7, 1, 1}));
+    ASSERT_EQ(f.undo.Count(), 1u);
+    EXPECT_EQ(f.undo.Back().stepCost, 60u);
+    EXPECT_EQ(f.undo.Back().byteB, 7);
+    EXPECT_EQ(f.tool.GetState(), 0);
+    // The next preview adds the pending pieces to its cost.
+    f.Frame(1, 1, true);
+    f.Frame(1, 3, false);
+    EXPECT_EQ(f.tool.PreviewCost(), 30 + 60);
+}
+
+TEST(MapDragTool, ShiftChainsPiecesAndTheToolStaysStarted) {
+    DragFixture f;
+    f.tool.SetRoute(7);
+    f.Frame(3, 4, true);
+    EXPECT_EQ(f.Frame(8, 4, true, true), MapToolEvent::Committed);
+    EXPECT_EQ(f.tool.GetState(), 1);
+    EXPECT_EQ(f.Frame(8, 9, true, true), MapToolEvent::Committed);
+    ASSERT_EQ(f.posted.size(), 2u);
+    EXPECT_EQ(f.posted[1][1], 8);
+    EXPECT_EQ(f.posted[1][2], 4);
+    EXPECT_EQ(f.undo.Count(), 2u);
+    EXPECT_EQ(f.undo.PendingCost(), 60u + 60u);
+}
+
+TEST(MapDragTool, NothingIsCommittedWithoutABuildablePlan) {
+    struct Case {
+        const char* name;
+        bool buildable, right, over;
+        int32_t endX;
+        MapToolEvent event;
+        int32_t state;
+    };
+    for (const Case& c : {
+             Case{"a right click cancels", true, true, false, 8, MapToolEvent::Cancelled, 0},
+             Case{"a release over a dialog", true, false, true, 8, MapToolEvent::Previewed, 1},
+             Case{"no way can be planned", false, false, false, 8, MapToolEvent::Refused, 0},
+             Case{"the end is the start", true, false, false, 3, MapToolEvent::Refused, 0},
+         }) {
+        DragFixture f;
+        f.planner.buildable = c.buildable;
+        f.tool.SetRoute(7);
+        f.Frame(3, 4, true);
+        EXPECT_EQ(f.Frame(c.endX, 4, true, false, c.right, c.over), c.event) << c.name;
+        EXPECT_EQ(f.tool.GetState(), c.state) << c.name;
+        EXPECT_TRUE(f.posted.empty()) << c.name;
+        EXPECT_TRUE(f.undo.IsEmpty()) << c.name;
+    }
+}
+
+TEST(MapDragTool, DemolitionRemovesTheRectangleWithoutAnUndoRecord) {
+    DragFixture f;
+    f.tool.SetDemolish(2);
+    f.Frame(9, 8, true);
+    f.Frame(4, 2, false);
+    EXPECT_EQ(f.tool.PreviewCost(), 77);
+    EXPECT_EQ(f.Frame(4, 2, true), MapToolEvent::Committed);
+    ASSERT_EQ(f.posted.size(), 1u);
+    EXPECT_EQ(f.posted[0][0], 8);
+    EXPECT_EQ((std::vector<int64_t>(f.posted[0].begin() + 1, f.posted[0].begin() + 5)),
+              (std::vector<int64_t>{4, 2, 9, 8}));
+    EXPECT_EQ(f.posted[0][6], 0);
+    EXPECT_TRUE(f.undo.IsEmpty());
+}
+
+TEST(ConstructionDialogs, OkayNeedsPendingValidAffordableWork) {
+    ConstructionUndo undo;
+    undo.SetPoster([](const GameCommand&) {});
+    EXPECT_FALSE(CanConfirmConstruction(undo, false, true));
+    undo.Push(MakeRouteStretchRecord(1, 1, 4, 1, 8, 30));
+    EXPECT_TRUE(CanConfirmConstruction(undo, false, true));
+    EXPECT_FALSE(CanConfirmConstruction(undo, false, false));
+    // The track dialog also needs the pending track to pass its check.
+    EXPECT_FALSE(CanConfirmConstruction(undo, true, true));
+}
+
+TEST(ConstructionFeedback, TheAmountSpentShowsNegatedForAcceptedConstruction) {
+    const TrackRouteCommand route(3, 4, 9, 4, 7, 0, 0);
+    const RefreshRouteCacheCommand refresh;
+    CommandOutcome paid;
+    paid.cost = 250;
+    EXPECT_EQ(ConstructionFeedbackAmount(route, paid), -250);
+    EXPECT_EQ(ConstructionFeedbackAmount(refresh, paid), 0);
+    CommandOutcome refused = CommandOutcome::Refused("no");
+    refused.cost = 250;
+    EXPECT_EQ(ConstructionFeedbackAmount(route, refused), 0);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ConstructionCommandTile(route, x, y));
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(y, 4);
+}
+
+class WayTypes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+};
+
+TEST_F(WayTypes, OfferedByRouteTypeAndYear) {
+    struct Case {
+        int32_t row, routeType;
+        uint32_t year;
+        bool offered;
+    };
+    // Rows of the shipped data: 1 timber track (1850), 2 steel track (1875),
+    // 8 road, 9 track bridge.
+    for (const Case& c : {Case{1, 1, 1850, true}, Case{2, 1, 1850, false}, Case{2, 1, 1875, true},
+                          Case{8, 1, 1850, false}, Case{8, 2, 1850, true}, Case{9, 1, 1850, true},
+                          Case{1, 1, 1800, false}, Case{-1, 1, 1900, false}, Case{999, 1, 1900, false}})
+        EXPECT_EQ(IsRouteTypeAvailable(c.row, c.routeType, c.year), c.offered)
+            << c.row << " " << c.routeType << " " << c.year;
+}
+
+} // namespace

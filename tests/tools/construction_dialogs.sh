@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Building ways from the screen as a player does: the panel's construction
+# pre-menu opens the track dialog; a click on one tile and a click on
+# another lay a provisional track, Undo takes it back with the money
+# untouched, and laid again and confirmed it costs the company money. The
+# same for a road through the road dialog. Under a virtual display the
+# dialogs are drawn over the map and the laid track shows on it.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# A drag of the chosen tool from one tile to another.
+drag() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
+        "$1" "$2" "$3" "$4"
+}
+
+# The script: $1 is the folder of the dumps.
+script() {
+    start_game_lines
+    printf 'wait 2\ndump %s/start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n' "$1"
+    printf 'dump %s/track_open.json\n' "$1"
+    drag 80 42 92 42
+    printf 'dump %s/track_pending.json\npress UIF_ConstructTrains::Undo\nwait 2\ndump %s/track_undone.json\n' "$1" "$1"
+    drag 80 42 92 42
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/track_built.json\n' "$1"
+    printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road_open.json\n' "$1"
+    drag 80 46 92 46
+    printf 'dump %s/road_pending.json\npress UIF_ConstructTrucks::Okay\nwait 2\ndump %s/road_built.json\n' "$1" "$1"
+    printf 'click 700 300 right\nwait 2\ndump %s/closed.json\nquit\n' "$1"
+}
+
+mkdir -p "$work/headless"
+script "$work/headless" > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/headless" <<'PY' || fail "the ways were not built and paid for as expected"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+stack = lambda n: d(n)["ingame_stack"]
+money = lambda n: d(n)["money"]
+assert stack("track_open") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("track_open")
+# Pending pieces cost nothing until Okay; Undo leaves the money as it was.
+assert money("track_pending") == money("start"), (money("track_pending"), money("start"))
+assert money("track_undone") == money("start")
+# Thirteen tiles of horse track at 250 each, and a little for the slopes.
+track = money("start") - money("track_built")
+assert 13 * 250 <= track < 13 * 400, track
+assert stack("road_open") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrucks"], stack("road_open")
+assert money("road_pending") == money("track_built")
+road = money("track_built") - money("road_built")
+assert 13 * 300 <= road < 13 * 450, road
+assert stack("closed") == ["Idle"], stack("closed")
+assert money("closed") == money("road_built")
+PY
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "construction_dialogs: xvfb-run is missing; the screenshots are not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+{
+    start_game_lines
+    printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\ntile 92 42\nwait 2\n'
+    printf 'screenshot %s/before.png\n' "$work"
+    drag 80 42 92 42
+    printf 'screenshot %s/track.png\npress UIF_PreConstruct 1\nwait 2\nscreenshot %s/road.png\nquit\n' "$work" "$work"
+} > "$work/shots.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+python3 - "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return rows
+w = sys.argv[1]
+# The dialogs' panels are blue-grey where the map is green: most samples of
+# a dialog's rectangle (at x = 96, just above the control bar) are blue.
+for name, (x0, y0, x1, y1) in {"track": (96, 574, 632, 708), "road": (96, 602, 632, 708)}.items():
+    rows = rows_of("%s/%s.png" % (w, name))
+    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 7) for x in range(x0 + 4, x1 - 4, 11)]
+    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the dialog" % (name, blue, len(pts))
+# The laid track changes the map left of the centre (the view is centred
+# on the track's end both times).
+before, track = rows_of("%s/before.png" % w), rows_of("%s/track.png" % w)
+pts = [(x, y) for y in range(250, 420, 3) for x in range(250, 520, 3)]
+changed = sum(1 for x, y in pts if before[y][4 * x:4 * x + 3] != track[y][4 * x:4 * x + 3])
+assert changed > 40, "the track changed only %d of %d samples" % (changed, len(pts))
+PY
+finish
