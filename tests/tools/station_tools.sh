@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Building a harbour as a player does: the construction pre-menu opens the
+# Building stations as a player does: the construction pre-menu opens the
 # other-construction dialog, a click near the coast places a landing stage
 # as a pending piece (not yet paid), Okay pays for it, and a second one
-# taken back with Cancel leaves the company as it was; the station upgrade
+# taken back with Cancel leaves the company as it was; a halt and a bus
+# stop placed through the track and road dialogs likewise; the station upgrade
 # pre-menu opens its dialog. Under a virtual
 # display a screenshot shows the dialog drawn over the map.
 . "$(dirname "$0")/lib/common.sh"
@@ -13,7 +14,7 @@ timeout_s=60
 [ -n "${MD_SANITIZED:-}" ] && timeout_s=300
 
 # The script: $1 is the folder of the dumps. Tiles 8 8 and 20 8 of the
-# first prepared map lie near its water.
+# first prepared map lie near its water, 20 100 and 40 100 on open land.
 script() {
     start_game_lines
     cat <<SCRIPT
@@ -36,6 +37,25 @@ dump $1/second.json
 press UIF_ConstructAircraftsShipsAndMore::Cancel
 wait 2
 dump $1/cancelled.json
+press UIF_PreConstruct 2
+wait 2
+press UIF_ConstructTrains 21
+wait 1
+tile 20 100 left
+wait 2
+dump $1/rail_pending.json
+press UIF_ConstructTrains::Okay
+wait 2
+dump $1/rail_paid.json
+press UIF_PreConstruct 1
+wait 2
+press UIF_ConstructTrucks 10
+wait 1
+tile 40 100 left
+wait 2
+press UIF_ConstructTrucks::Okay
+wait 2
+dump $1/road_paid.json
 click 700 300 right
 wait 1
 press UIF_Panel 5
@@ -66,6 +86,12 @@ assert own("paid")["stations"] == 1 and own("paid")["money"] < start["money"], o
 # A second one pending, then Cancel: the company as after Okay.
 assert own("second")["stations"] == 2 and own("second")["money"] == own("paid")["money"], own("second")
 assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
+# A halt from the track dialog's station button, then a bus stop from the
+# road dialog's: each pending until Okay pays for it.
+rail_pending, rail_paid, road_paid = own("rail_pending"), own("rail_paid"), own("road_paid")
+assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
+assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
+assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid
 # The station upgrade dialog opens from its pre-menu.
 assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY
