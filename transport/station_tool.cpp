@@ -115,7 +115,9 @@ private:
         }
         if (map.TouchesTunnelEntrance(x, y))
             return false;
-        return (directions & ~AllowedTrack(mask)) == 0;
+        // An area without way directions (a building, the whole station)
+        // leaves the track's course to the areas that have them.
+        return mask == 0 || (directions & ~AllowedTrack(mask)) == 0;
     }
 
     int32_t player_;

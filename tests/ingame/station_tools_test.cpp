@@ -165,6 +165,37 @@ TEST_F(StationToolTest, AStationNeitherStandsOnNorBesideAnother) {
     }
 }
 
+TEST_F(StationToolTest, AHaltMayStandOnlyOnTheCompanysOwnTrackAlongItsPlatform) {
+    struct Case {
+        const char* what;
+        int32_t owner;
+        uint32_t directions;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"own track along the platform", 0, 5, true},
+        {"a competitor's track", 1, 5, false},
+        {"own track across the platform", 0, 10, false},
+    };
+    WorldMap& map = GetWorldMap();
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        x += 6;
+        // Track along column x from one tile before the platform to one after.
+        for (uint32_t y = 9; y <= 14; ++y) {
+            map.SetRouteKind(uint32_t(x), y, 1);
+            map.SetRouteType(1, uint32_t(x), y, 1);
+            map.SetTrackDirections(uint32_t(x), y, c.directions);
+            map.SetEdgeHeights(uint32_t(x), y, c.owner, c.directions);
+        }
+        StationTool tool;
+        tool.row = uint32_t(kHalt);
+        tool.x = uint32_t(x);
+        tool.y = 10;
+        EXPECT_EQ(CanPlaceStation(tool, 0), c.fits) << c.what;
+    }
+}
+
 TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
     GetStationTool().row = uint32_t(kHalt);
     const int64_t money = GetPlayer(0)->GetMoney();
