@@ -382,8 +382,11 @@ bool ConstructionDialog::Step() {
     const bool routeValue = value >= 1 && value < 1000;
     if (routeValue || IsDemolishValue(kind_, value)) {
         tool.Step(input, GameMapToolPlanner(), undo, PostToGame);
-        if (tool.GetState() == 1 && input.cellX >= 0)
+        if (tool.GetState() == 1 && input.cellX >= 0) {
             cost = tool.PreviewCost();
+            if (routeValue)
+                QueuePlannedRoutePreview(tool.PreviewValid() && !input.overDialog);
+        }
     } else if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
         step(value, input);
     }

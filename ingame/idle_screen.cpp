@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "engine/viewport.h"
+#include "ingame/construction_dialogs.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
@@ -93,12 +94,16 @@ void IdleScreen::OnMouseUp(const void* event) {
     const RouteBuilderRow* route = RouteBuilderTable::Find(int32_t(row));
     if (!route)
         return;
-    if (uint32_t(route->RouteType) == kRouteRail)
+    // The dialog opens on the page of the clicked way.
+    if (uint32_t(route->RouteType) == kRouteRail) {
         ConstructionRouteMode = 2;
-    else if (uint32_t(route->RouteType) == kRouteRoad)
+        SelectTrackPageForRow(int32_t(row));
+    } else if (uint32_t(route->RouteType) == kRouteRoad) {
         ConstructionRouteMode = 1;
-    else
+        SelectRoadPageForRow(int32_t(row));
+    } else {
         return;
+    }
     UIF_Panel::PressButton(kPanelConstruction);
 }
 

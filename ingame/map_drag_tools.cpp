@@ -6,6 +6,7 @@
 #include "ingame/construction_undo.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_demolition.h"
+#include "view/map_view_frame.h"
 
 #include <algorithm>
 
@@ -45,6 +46,13 @@ public:
 MapToolPlanner& GameMapToolPlanner() {
     static WorldMapToolPlanner planner;
     return planner;
+}
+
+void QueuePlannedRoutePreview(bool valid) {
+    const BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const uint32_t colour = valid ? 0xFF00FFFFu : 0xFFFF30B0u;
+    for (const PlannedTile& tile : PlannedRouteTiles())
+        QueueRoutePreview(tile.x, tile.y, planner.wayRow, tile.mask, colour);
 }
 
 uint32_t DemolitionRowOfKind(uint32_t kind) {

@@ -87,6 +87,10 @@ private:
     bool previewValid_ = false;
 };
 
+// Shows the world planner's last plan on the map for this frame: cyan
+// while it can be built, magenta otherwise.
+void QueuePlannedRoutePreview(bool valid);
+
 // The route builder row a demolish tool of a kind removes by (the commands
 // name a row; its route type is the kind).
 uint32_t DemolitionRowOfKind(uint32_t kind);

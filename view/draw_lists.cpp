@@ -417,12 +417,26 @@ void SortDrawLists(DrawLists& lists, bool smallTiles) {
 }
 
 void DrawRouteQuads(const DrawLists& lists) {
+    DrawRouteQuads(lists.routes);
+}
+
+bool MakeRouteQuad(int32_t variant, int32_t x, int32_t y, uint32_t row, uint32_t mask, RouteQuad& quad) {
+    const RouteBuilderRow* type = RouteBuilderTable::Find(int32_t(row));
+    quad.texture = type ? FirstTexture(SpriteFetch(kRouteKind, type->GfxIndex, 0)) : 0;
+    if (!quad.texture)
+        return false;
+    quad.rect = Viewport::TileBounds(x, y);
+    AtlasCell(variant, int32_t(mask & 15), quad.u0, quad.v0, quad.u1, quad.v1);
+    return true;
+}
+
+void DrawRouteQuads(const std::vector<RouteQuad>& routes) {
     // As Engine::DrawQuadUV would draw each (wrapped, filtered, blend 1),
     // with the surface looked up once per texture run.
     const EngineRect clip = Engine::State().clip;
     TextureHandle texture = 0;
     const Surface* surface = nullptr;
-    for (const RouteQuad& q : lists.routes) {
+    for (const RouteQuad& q : routes) {
         const EngineRect& r = q.rect;
         if (!(r.bottom > clip.top && r.right > clip.left && r.top < clip.bottom && r.left < clip.right))
             continue;

@@ -111,6 +111,10 @@ void SortDrawLists(DrawLists& lists, bool smallTiles);
 // picture, trees as sprites (with the season cross-fade by the blend
 // colour's alpha).
 void DrawRouteQuads(const DrawLists& lists);
+void DrawRouteQuads(const std::vector<RouteQuad>& routes);
+// The quad of a plain way piece of a route builder row with a direction
+// mask at a tile; false when the row has no image.
+bool MakeRouteQuad(int32_t variant, int32_t x, int32_t y, uint32_t row, uint32_t mask, RouteQuad& quad);
 void DrawTrees(const MapViewFrame& frame, const DrawLists& lists);
 // The trees' ambient sound: at most once a second (real time), while
 // effects are on and more than 230 trees are listed, a random tree plays a

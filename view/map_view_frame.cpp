@@ -711,6 +711,8 @@ void ResetFrameLists(MapViewFrame& f) {
     DrawOverheadMasts(f.lists.masts);
     DrawTileMarks(f);
     f.tileMarks.clear();
+    DrawRouteQuads(f.routePreview);
+    f.routePreview.clear();
     DrawMapOverlay(f);
     DrawTrees(f, f.lists);
     DrawBuildings(f.lists);
@@ -785,6 +787,15 @@ void RequestScroll(int32_t dx, int32_t dy) {
 
 void QueueTileMark(const TileMark& mark) {
     MapViewFrameOf().tileMarks.push_back(mark);
+}
+
+void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour) {
+    MapViewFrame& f = MapViewFrameOf();
+    RouteQuad q;
+    if (MakeRouteQuad(f.graphicsVariant, x, y, row, mask, q)) {
+        q.colour = colour;
+        f.routePreview.push_back(q);
+    }
 }
 
 int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<EngineRect, 2>& out) {

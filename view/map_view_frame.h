@@ -95,6 +95,8 @@ public:
     // Water blocks with an animation, by animation type.
     std::vector<const BlockRecord*> waterList;
     std::vector<TileMark> tileMarks;
+    // The planned route's pieces shown while a way is dragged, this frame.
+    std::vector<RouteQuad> routePreview;
     // The water pass's quads of a shore block, kept for their room.
     std::vector<EngineVertex> waterQuads;
     // Routes, trees, buildings and cell objects of the visited blocks.
@@ -138,6 +140,9 @@ void RequestObjectRedraw();
 void RequestScroll(int32_t dx, int32_t dy);
 // Queues a mark for this frame's tile marks.
 void QueueTileMark(const TileMark& mark);
+// Queues a way piece of a route builder row with the direction mask at a
+// tile for this frame, tinted by colour (the planner's preview).
+void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour);
 
 // The strips a scroll by (dx, dy) uncovers in a viewport rectangle, the
 // horizontal one first; their count.

@@ -4,7 +4,8 @@
 # another lay a provisional track, Undo takes it back with the money
 # untouched, and laid again and confirmed it costs the company money. The
 # same for a road through the road dialog. Under a virtual display the
-# dialogs are drawn over the map and the laid track shows on it.
+# dialogs are drawn over the map, the planned track shows while it is
+# dragged and the laid track after the second click.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -69,7 +70,8 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
     start_game_lines
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\ntile 92 42\nwait 2\n'
     printf 'screenshot %s/before.png\n' "$work"
-    drag 80 42 92 42
+    printf 'tile 80 42\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile 92 42\nwait 2\nscreenshot %s/preview.png\n' "$work"
+    printf 'down left\nwait 1\nup left\nwait 2\n'
     printf 'screenshot %s/track.png\npress UIF_PreConstruct 1\nwait 2\nscreenshot %s/road.png\nquit\n' "$work" "$work"
 } > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
@@ -106,11 +108,16 @@ for name, (x0, y0, x1, y1) in {"track": (96, 574, 632, 708), "road": (96, 602, 6
     pts = [(x, y) for y in range(y0 + 4, y1 - 4, 7) for x in range(x0 + 4, x1 - 4, 11)]
     blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the dialog" % (name, blue, len(pts))
-# The laid track changes the map left of the centre (the view is centred
-# on the track's end both times).
-before, track = rows_of("%s/before.png" % w), rows_of("%s/track.png" % w)
+# Left of the centre (the view is centred on the track's end each time):
+# while dragged, the planned track shows tinted cyan; once laid, as track.
 pts = [(x, y) for y in range(250, 420, 3) for x in range(250, 520, 3)]
+before, preview, track = (rows_of("%s/%s.png" % (w, n)) for n in ("before", "preview", "track"))
+cyan = lambda p: p[1] > p[0] + 40 and p[2] > p[0] + 40
+assert not any(cyan(before[y][4 * x:4 * x + 3]) for x, y in pts), "cyan before the drag"
+tinted = sum(1 for x, y in pts if cyan(preview[y][4 * x:4 * x + 3]))
+assert tinted > 40, "the preview shows in only %d of %d samples" % (tinted, len(pts))
 changed = sum(1 for x, y in pts if before[y][4 * x:4 * x + 3] != track[y][4 * x:4 * x + 3])
 assert changed > 40, "the track changed only %d of %d samples" % (changed, len(pts))
+assert not any(cyan(track[y][4 * x:4 * x + 3]) for x, y in pts), "the laid track is still tinted"
 PY
 finish
