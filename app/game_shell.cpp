@@ -616,7 +616,11 @@ bool GameShell::RunScriptLine(const InputLine& line) {
                 3);
             return false;
         }
-        Push(at(Type::MouseMove, x, y, 0));
+        // With a button the tile is clicked as well.
+        if (line.c != 0)
+            click(x, y, line.c);
+        else
+            Push(at(Type::MouseMove, x, y, 0));
         break;
     }
     case InputLine::Kind::News:

@@ -159,8 +159,8 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             }
         } else if (verb == "tile") {
             l.kind = InputLine::Kind::Tile;
-            if (n != 3 || !point(1))
-                return bad("tile takes X Y");
+            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = Button(w[3])) == 0))
+                return bad("tile takes X Y [left|right]");
         } else if (verb == "news") {
             // The game hears of an event as the simulation tells it.
             l.kind = InputLine::Kind::News;

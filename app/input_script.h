@@ -21,7 +21,7 @@ struct InputLine {
         Key,        // a = virtual-key code
         Text,       // text = the characters, UTF-8
         Press,      // text = handler ("Class::Name") or layout with a = widget
-        Tile,       // a, b = map tile
+        Tile,       // a, b = map tile; c = the button that clicks it, 0 none
         News,       // a = kind, b, c = map place (-1 for none), d = value
         Screenshot, // text = file
         Dump,       // text = file

@@ -166,6 +166,8 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
                key == plat::vk::kF1 + 11) {
         SpeedCommand(key);
     }
+    if (const auto& gameKey = ProgramShellHooks().gameKey)
+        gameKey(key);
 }
 
 void MainWindow::KeyUp(const plat::InputEvent& e) {

@@ -19,6 +19,9 @@ struct ShellHooks {
     std::function<bool()> closeMessageBox;
     // Escape over the map screen ("Idle"): back to the main menu.
     std::function<void(Game&)> returnToMainMenu;
+    // A key pressed over the running game (the construction tools turn
+    // their station with the space bar).
+    std::function<void(int32_t key)> gameKey;
     // The player's settings and progress: read at start-up, written at the
     // end of the program.
     std::function<void()> readSettings;

@@ -13,6 +13,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "transport/station_upgrade.h"
 #include "vehicles/vehicle_services.h"
 #include "view/installed_pictures.h"
 #include "view/view_sections.h"
@@ -26,6 +27,7 @@ int gAssembledGames = 0;
 void InstallTransport(Game& game) {
     InstallStations();
     InstallStationCommands(game);
+    InstallStationUpgradeCommands(game);
     InstallSignals(game);
     InstallSpecialTracks();
     InstallSignalCommands(game);

@@ -89,10 +89,15 @@ public:
     uint32_t extension = 0;
 };
 
+class StationUpgradeCommand;
+class StationRestyleCommand;
+
 // The layer that keeps stations carries the commands out; until it installs
 // its handlers the commands are refused.
 struct StationCommandHandlers {
     CommandOutcome (*build)(const BuildStationCommand& command) = nullptr;
     CommandOutcome (*demolish)(const DemolishStationCommand& command) = nullptr;
     CommandOutcome (*extend)(const BuildStationExtentionCommand& command) = nullptr;
+    CommandOutcome (*upgrade)(const StationUpgradeCommand& command) = nullptr;
+    CommandOutcome (*restyle)(const StationRestyleCommand& command) = nullptr;
 };

@@ -1,9 +1,16 @@
 #include "gameloop/station_upgrade_commands.h"
 
-CommandOutcome StationUpgradeCommand::Execute(Game&) {
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
+
+CommandOutcome StationUpgradeCommand::Execute(Game& game) {
+    if (game.Handlers().station.upgrade)
+        return game.Handlers().station.upgrade(*this);
     return RefuseUnavailable("stations");
 }
 
-CommandOutcome StationRestyleCommand::Execute(Game&) {
+CommandOutcome StationRestyleCommand::Execute(Game& game) {
+    if (game.Handlers().station.restyle)
+        return game.Handlers().station.restyle(*this);
     return RefuseUnavailable("stations");
 }

@@ -6,6 +6,7 @@
 #include "data/number_format.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
+#include "ingame/construction_tools.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -363,6 +364,9 @@ ConstructionDialog::~ConstructionDialog() {
 }
 
 void ConstructionDialog::ApplySelection(const ConstructionDialogKind& kind, int32_t value) {
+    // Every choice is the dialog's tool, a route tool too: the station
+    // tools' keys (the space bar's turn) then leave it alone.
+    SelectedConstructionValue(kind.name) = value;
     MapDragTool& tool = ConstructionDragTool();
     if (value >= 1 && value < 1000) {
         tool.SetRoute(uint32_t(value));
@@ -397,7 +401,9 @@ bool ConstructionDialog::Step() {
     if (kind_.routeType == 1 && undo.dirty)
         undo.CheckPending(GamePendingTrackWorld());
     RefreshPending(kind_, emptyMemory_, false);
-    SetConstructionCostPreview(float(cost));
+    // The station and building tools show their own price.
+    if (routeValue || IsDemolishValue(kind_, value))
+        SetConstructionCostPreview(float(cost));
     if (tool.IsDemolish() && tool.GetState() == 1)
         ControlBar::SetStatusText(
             CanPay(uint64_t(std::max<int64_t>(cost, 0)))

@@ -1,9 +1,11 @@
 #include "ingame/in_game_screens.h"
 
 #include "app/in_game_hooks.h"
+#include "app/shell_hooks.h"
 #include "gameloop/game.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
+#include "ingame/construction_tools.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -14,8 +16,10 @@
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/option_windows.h"
+#include "ingame/other_construction.h"
 #include "ingame/panel.h"
 #include "ingame/schedule_window.h"
+#include "ingame/update_station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -67,6 +71,11 @@ void InstallInGameScreens() {
     // The track and road construction dialogs.
     InstallConstructionDialogs();
     RegisterMissionDialogs(registry);
+    // The construction dialogs' station and building tools.
+    InstallConstructionTools();
+    InstallOtherConstruction();
+    InstallUpdateStation();
+    ProgramShellHooks().gameKey = RotateStationTool;
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

@@ -90,6 +90,7 @@ public:
     uint32_t GetLayoutIndex() const { return layoutIndex_; }
     const StationLayout* GetLayout() const;
     int32_t GetGraphicStage() const { return graphicStage_; }
+    void SetGraphicStage(int32_t stage) { graphicStage_ = stage; }
 
     const std::string& GetName() const { return name_; }
     // At most 63 bytes are kept; a cut never splits a UTF-8 sequence.

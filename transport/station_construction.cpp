@@ -171,7 +171,15 @@ Station* PreviewAt(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_
     if (!station)
         station = GetStation(GetWorldMap().GetCellBuilding(uint32_t(whole.x), uint32_t(whole.y)));
     // Only the player's own preview turns real.
-    return station && station->IsPlanned() && station->GetOwner() == player ? station : nullptr;
+    if (station && station->IsPlanned() && station->GetOwner() == player)
+        return station;
+    // A corner that names no station (the land side of a harbour, say):
+    // the player's preview of the kind at the place.
+    for (Station* planned : AllStations())
+        if (planned->IsPlanned() && planned->GetOwner() == player && planned->GetKind() == kind &&
+            planned->GetRotation() == rotation && planned->GetOriginX() == x && planned->GetOriginY() == y)
+            return planned;
+    return nullptr;
 }
 
 // Walks the station's areas: areas 0, 1 and 9 are cleared (water stations

@@ -136,7 +136,10 @@ TEST_F(ConstructionRefusalTest, EachRefusalNamesItsReasonAndChangesNothing) {
          "there is no station 99999"},
         {"extend a missing station", nullptr, std::make_shared<BuildStationExtentionCommand>(99999, 1),
          "there is no station 99999"},
-        {"station upgrade", nullptr, std::make_shared<StationUpgradeCommand>(), "cannot be changed yet"},
+        {"upgrade a missing station", nullptr, std::make_shared<StationUpgradeCommand>(99999, 4, 0, 0),
+         "no station 99999"},
+        {"restyle a missing station", nullptr, std::make_shared<StationRestyleCommand>(99999, 1),
+         "no station 99999"},
         // Ways, signals and special track.
         {"way off the map", nullptr,
          std::make_shared<TrackRouteCommand>(-2, 5, 300, -1, kRefusalTrackRow, 0, 0), "leaves the map"},

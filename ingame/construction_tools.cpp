@@ -1,0 +1,266 @@
+#include "ingame/construction_tools.h"
+
+#include "data/generated/route_tables.h"
+#include "data/text_tables.h"
+#include "gameloop/building_commands.h"
+#include "gameloop/game.h"
+#include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
+#include "ingame/construction_dialogs.h"
+#include "ingame/construction_undo.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "transport/station.h"
+#include "transport/station_tool.h"
+#include "ui/screen_stack.h"
+#include "world/catchment.h"
+#include "world/player.h"
+#include "world/prices.h"
+#include "world/world_map.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+constexpr int32_t kSpaceKey = 32;
+// "The station does not fit here."
+constexpr int32_t kBlockedText = 3451;
+
+int32_t CurrentPlayerIndex() {
+    const Player* player = GetCurrentPlayer();
+    return player ? int32_t(GetPlayerIndex(player)) : -1;
+}
+
+int32_t ModeOf(uint32_t row) {
+    const StationRow* station = StationTable::Find(int32_t(std::min<uint32_t>(row, INT32_MAX)));
+    return station ? station->ConnectionType : -1;
+}
+
+bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
+    if (x < 0 || y < 0)
+        return false;
+    if (ModeOf(tool.row) == kModeWater)
+        return FindWaterStationSpot(tool, x, y, player);
+    tool.x = uint32_t(x);
+    tool.y = uint32_t(y);
+    tool.rotation = uint8_t(tool.rotation % StationRotationCount(int32_t(tool.row)));
+    return CanPlaceStation(tool, player);
+}
+
+template <typename Command>
+bool Post(Game& game, const StationTool& tool, uint32_t provisional, int32_t player) {
+    Command command(tool.x, tool.y, tool.rotation, tool.row, provisional, 0);
+    command.SetPlayerId(uint8_t(player));
+    return game.Post(command);
+}
+
+} // namespace
+
+int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row) {
+    for (const Station* station : AllStations())
+        if (uint32_t(station->GetOriginX()) == x && uint32_t(station->GetOriginY()) == y &&
+            uint32_t(station->GetKind()) == row)
+            return int64_t(station->GetId());
+    return -1;
+}
+
+int32_t& SelectedConstructionValue(std::string_view dialog) {
+    static std::map<std::string, int32_t, std::less<>> values;
+    auto it = values.find(dialog);
+    if (it == values.end())
+        it = values.emplace(std::string(dialog), -1).first;
+    return it->second;
+}
+
+bool PreviewStationAt(int32_t x, int32_t y) {
+    StationTool& tool = GetStationTool();
+    const bool placeable = TestAt(tool, x, y, CurrentPlayerIndex());
+    if (!placeable) {
+        ControlBar::SetStatusText(TextTables::GetIT1(kBlockedText));
+        SetConstructionCostPreview(0);
+        return false;
+    }
+    SetConstructionCostPreview(float(StationToolCost(tool)));
+    const uint32_t rotationBit = 1u << tool.rotation;
+    MarkBuildingsInCatchment(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
+    ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
+    return true;
+}
+
+bool BuildStationAt(int32_t x, int32_t y) {
+    SetConstructionCostPreview(0);
+    Game* game = InGameGame();
+    StationTool& tool = GetStationTool();
+    const int32_t player = CurrentPlayerIndex();
+    if (!game || player < 0 || !TestAt(tool, x, y, player))
+        return false;
+    bool posted = false;
+    switch (ModeOf(tool.row)) {
+    case kModeTrack:
+        posted = Post<BuildStationCommand>(*game, tool, 1, player);
+        break;
+    case kModeRoad:
+        posted = Post<BuildStationCommand25>(*game, tool, 1, player);
+        break;
+    case kModeWater:
+        posted = Post<BuildStationCommand26>(*game, tool, 1, player);
+        break;
+    case kModeAir:
+        posted = Post<BuildStationCommand27>(*game, tool, 1, player);
+        break;
+    default:
+        return false;
+    }
+    if (!posted)
+        return false;
+    ConstructionSlots record;
+    record.Reset();
+    record.x = tool.x;
+    record.y = tool.y;
+    record.byteA = tool.rotation;
+    record.byteB = 255;
+    record.type = uint16_t(std::min<uint32_t>(tool.row, 0xFFFF));
+    record.kind = ConstructionKind::Station;
+    record.stepCost = uint64_t(StationToolCost(tool));
+    record.player = uint8_t(player);
+    GetConstructionUndo().Push(record);
+    return true;
+}
+
+void RotateStationTool(int32_t key) {
+    if (key != kSpaceKey)
+        return;
+    const Screen* top = ScreenStack::InGame().Top();
+    if (!top)
+        return;
+    const int32_t value = SelectedConstructionValue(top->name);
+    const bool station = top->name == "UIF_ConstructAircraftsShipsAndMore" ? value >= 0 && value < 1000
+                         : top->name == "UIF_ConstructTrains" || top->name == "UIF_ConstructTrucks"
+                             ? value >= 1000 && value < 2000
+                             : false;
+    if (station) {
+        StationTool& tool = GetStationTool();
+        tool.rotation = uint8_t((tool.rotation + 1) % 4);
+    }
+}
+
+namespace {
+
+constexpr int32_t kWaterTowerValue = 2000;
+constexpr int32_t kSignalValues[2] = {3000, 3500};
+constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
+constexpr int32_t kSquareBuildingEnd = 12000;
+// The route row of each block of special-track values.
+constexpr uint8_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
+
+bool IsStationValue(int32_t value) {
+    return value >= 1000 && value < 2000;
+}
+
+// The piece a track-dialog value places at the cell, as an undo record;
+// false for no tool.
+bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& record) {
+    if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
+        return false;
+    record.Reset();
+    record.x = uint32_t(x);
+    record.y = uint32_t(y);
+    if (value == kWaterTowerValue) {
+        record.kind = ConstructionKind::WaterTower;
+        record.stepCost = uint64_t(std::max(GetWaterTowerPrice(0), 0));
+    } else if (value == kSignalValues[0] || value == kSignalValues[1]) {
+        const uint32_t kind = value == kSignalValues[0] ? 0 : 1;
+        record.kind = ConstructionKind::Signal;
+        record.signalData = kind;
+        record.byteA = uint8_t(kind);
+        record.stepCost = uint64_t(std::max(GetSignalPrice(int32_t(kind)), 0));
+    } else if (value >= kSpecialTrackFirst && value < kSpecialTrackEnd) {
+        record.kind = ConstructionKind::SpecialTrack;
+        record.byteA = GetStationTool().rotation;
+        record.byteB = kSpecialTrackRows[(value - kSpecialTrackFirst) / 1000];
+        record.type = uint16_t(value % 1000);
+        record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));
+    } else if (value >= kSpecialTrackEnd && value < kSquareBuildingEnd) {
+        record.kind = ConstructionKind::SquareBuilding;
+        record.byteB = uint8_t(value - kSpecialTrackEnd);
+        record.type = 0xFFFF;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
+    if (IsStationValue(value)) {
+        GetStationTool().row = uint32_t(value - 1000);
+        PreviewStationAt(x, y);
+        return;
+    }
+    ConstructionSlots record;
+    if (trackDialog && TrackToolRecord(value, x, y, record))
+        SetConstructionCostPreview(float(record.stepCost));
+}
+
+bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
+    if (IsStationValue(value)) {
+        GetStationTool().row = uint32_t(value - 1000);
+        return BuildStationAt(x, y);
+    }
+    Game* game = InGameGame();
+    const int32_t player = CurrentPlayerIndex();
+    ConstructionSlots record;
+    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record))
+        return false;
+    SetConstructionCostPreview(0);
+    record.player = uint8_t(player);
+    const uint32_t cost = uint32_t(std::min<uint64_t>(record.stepCost, 0xFFFFFFFFu));
+    auto post = [&](GameCommand&& command) {
+        command.SetPlayerId(uint8_t(player));
+        return game->Post(command);
+    };
+    bool posted = false;
+    switch (record.kind) {
+    case ConstructionKind::WaterTower:
+        posted = post(BuildWaterTowerCommand(record.x, record.y, 1, cost));
+        break;
+    case ConstructionKind::Signal:
+        posted = post(SignalCommand(record.x, record.y, 1, cost, record.signalData));
+        break;
+    case ConstructionKind::SpecialTrack:
+        posted = post(BuildSpecialTrackCommand(record.x, record.y, record.byteA, uint8_t(record.type),
+                                               record.byteB, 1));
+        break;
+    case ConstructionKind::SquareBuilding:
+        posted = post(PlaceDecorationCommand(record.x, record.y, 1, record.byteB, record.byteA));
+        break;
+    default:
+        break;
+    }
+    if (!posted)
+        return false;
+    GetConstructionUndo().Push(record);
+    return true;
+}
+
+void InstallConstructionTools() {
+    ConstructionToolHooks& hooks = GetConstructionToolHooks();
+    hooks.select = [](int32_t value) {
+        if (const Screen* top = ScreenStack::InGame().Top())
+            SelectedConstructionValue(top->name) = value;
+        if (IsStationValue(value))
+            GetStationTool().row = uint32_t(value - 1000);
+    };
+    hooks.step = [](int32_t value, const MapToolInput& input) {
+        const Screen* top = ScreenStack::InGame().Top();
+        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased)
+            return;
+        const bool trackDialog = top->name == "UIF_ConstructTrains";
+        if (input.leftReleased)
+            BuildConstructionAt(value, trackDialog, input.cellX, input.cellY);
+        else
+            PreviewConstructionAt(value, trackDialog, input.cellX, input.cellY);
+    };
+}

@@ -1,0 +1,334 @@
+#include "ingame/other_construction.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/generated/route_tables.h"
+#include "data/number_format.h"
+#include "data/text_tables.h"
+#include "engine/viewport.h"
+#include "gameloop/game.h"
+#include "gameloop/station_commands.h"
+#include "ingame/construction_tools.h"
+#include "ingame/construction_undo.h"
+#include "ingame/control_bar.h"
+#include "ingame/idle_screen.h"
+#include "ingame/pre_menus.h"
+#include "transport/station.h"
+#include "transport/station_tool.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/text.h"
+#include "world/data_text.h"
+#include "world/game_clock.h"
+#include "world/player.h"
+#include "world/prices.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kName = "UIF_ConstructAircraftsShipsAndMore";
+constexpr const char* kLayout = "UIF_ConstructAircraftsShipsAndMore.uif";
+constexpr int32_t kPages = 4;
+constexpr int32_t kStationButtons = 4;
+constexpr int32_t kDemolishButton = 5;
+constexpr int32_t kUndoButton = 6;
+constexpr int32_t kOkayButton = 7;
+constexpr int32_t kCancelButton = 8;
+constexpr int32_t kTitle = 9;
+// Texts of the dialog's table.
+constexpr int32_t kTextDemolish = 0;
+constexpr int32_t kTextTitle = 1;
+constexpr int32_t kTextStationTip = 2;
+constexpr int32_t kTextUndo = 5;
+constexpr int32_t kTextOkay = 6;
+constexpr int32_t kTextCancel = 7;
+// The status line's running total.
+constexpr int32_t kTotalText = 3450;
+// The air stations' vehicle types of pages 1 to 3.
+constexpr int32_t kPageVehicleType[kPages] = {-1, 16, 15, 14};
+
+std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
+// Whether the stack was empty when the buttons were last set; -1 unknown.
+int32_t emptyMemory = -1;
+
+std::string DialogText(int32_t row) {
+    std::string text;
+    if (!UIF_ConstructAircraftsShipsAndMoreTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+int32_t ClampedPage() {
+    return std::clamp(UIF_ConstructAircraftsShipsAndMore::Page(), 0, kPages - 1);
+}
+
+// The dialog of a handler's control; the loader runs Init before the
+// dialog can be found by name.
+Dialog* TheDialog(UifControl* control = nullptr) {
+    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
+        return dialog;
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+bool StackEmpty() {
+    return GetConstructionUndo().IsEmpty();
+}
+
+uint64_t RunningTotal() {
+    return GetConstructionUndo().PendingCost();
+}
+
+bool RowOfPage(const StationRow& row, int32_t page) {
+    if (page == 0)
+        return row.ConnectionType == kModeWater;
+    return row.ConnectionType == kModeAir && row.SupportedVehicleType == kPageVehicleType[page];
+}
+
+void SetEnabled(Dialog& dialog, int32_t n, bool on) {
+    if (Button* button = dialog.GetControlAs<Button>(n))
+        on ? button->Enable() : button->Disable();
+}
+
+// Okay follows the money; Demolish only while nothing is pending, Undo,
+// Okay and Cancel only while something is.
+void RefreshPending(bool force) {
+    Dialog* dialog = TheDialog();
+    if (!dialog)
+        return;
+    const bool empty = StackEmpty();
+    if (!empty) {
+        const Player* player = GetCurrentPlayer();
+        const bool affordable =
+            player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
+        SetEnabled(*dialog, kOkayButton, affordable);
+        if (!affordable)
+            emptyMemory = -1;
+    }
+    if (!force && emptyMemory == int32_t(empty))
+        return;
+    emptyMemory = int32_t(empty);
+    SetEnabled(*dialog, kDemolishButton, empty);
+    SetEnabled(*dialog, kUndoButton, !empty);
+    SetEnabled(*dialog, kCancelButton, !empty);
+    if (empty)
+        SetEnabled(*dialog, kOkayButton, false);
+}
+
+void ChooseStation(int32_t page, int32_t value) {
+    selection[size_t(page)] = value;
+    SelectedConstructionValue(kName) = value;
+    if (value >= 0 && value < 1000)
+        GetStationTool().row = uint32_t(value);
+}
+
+bool MapCellUnderMouse(MapCell& cell) {
+    if (!WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
+        return false;
+    cell = Viewport::GetCursorCell();
+    return cell.x >= 0 && cell.y >= 0 && GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y));
+}
+
+void UndoAll() {
+    GetConstructionUndo().UndoAll();
+}
+
+} // namespace
+
+std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
+    std::array<int32_t, 4> rows = {-1, -1, -1, -1};
+    if (page < 0 || page >= kPages)
+        return rows;
+    const GameClock* clock = GetGameClock();
+    const int32_t year = clock ? int32_t(clock->GetCurrentYear()) : INT32_MAX;
+    size_t n = 0;
+    for (int32_t r = 0; r < int32_t(StationTable::RowCount()) && n < rows.size(); ++r) {
+        const StationRow* row = StationTable::Find(r);
+        if (row && RowOfPage(*row, page) && row->StartingYear <= year)
+            rows[n++] = r;
+    }
+    return rows;
+}
+
+bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
+    const Station* station = StationOnTile(x, y);
+    const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
+    const Player* player = GetCurrentPlayer();
+    Game* game = InGameGame();
+    if (!row || !player || !game || page < 0 || page >= kPages || !RowOfPage(*row, page))
+        return false;
+    // Only the player's own station: a competitor's harbour or airport is
+    // not for this player to take down.
+    const uint32_t playerId = GetPlayerIndex(player);
+    if (station->GetOwner() != int32_t(playerId))
+        return false;
+    DemolishStationCommand command(station->GetId());
+    command.SetPlayerId(uint8_t(playerId));
+    game->Post(command);
+    return false;
+}
+
+UIF_ConstructAircraftsShipsAndMore::UIF_ConstructAircraftsShipsAndMore() : InGameWindow(kName) {
+    emptyMemory = -1;
+}
+
+UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
+    // Leaving the dialog takes back whatever is still pending.
+    UndoAll();
+    SelectedConstructionValue(kName) = -1;
+    SetConstructionCostPreview(0);
+}
+
+int32_t& UIF_ConstructAircraftsShipsAndMore::Page() {
+    static int32_t page = 0;
+    return page;
+}
+
+bool UIF_ConstructAircraftsShipsAndMore::Step() {
+    RefreshPending(false);
+    ControlBar::SetStatusText(
+        FillFormat(TextTables::GetIT1(kTotalText),
+                   FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)))));
+    return true;
+}
+
+void UIF_ConstructAircraftsShipsAndMore::OnMouseMove(const void*) {
+    const int32_t value = selection[size_t(ClampedPage())];
+    MapCell cell;
+    if (value < 0 || value >= 1000 || !MapCellUnderMouse(cell))
+        return;
+    PreviewStationAt(cell.x, cell.y);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    if (!mouse)
+        return;
+    if (mouse->button == 3) {
+        UndoAll();
+        return;
+    }
+    MapCell cell;
+    if (mouse->button != 1 || !MapCellUnderMouse(cell))
+        return;
+    const int32_t page = ClampedPage();
+    const int32_t value = selection[size_t(page)];
+    if (value >= 0 && value < 1000)
+        BuildStationAt(cell.x, cell.y);
+    else if (value == kDemolishValue)
+        DemolishStationOfPage(page, cell.x, cell.y);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
+    if (!dialog)
+        return;
+    dialog->MoveTo(96, DialogManager::Program().GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    const int32_t page = ClampedPage();
+    const std::array<int32_t, 4> rows = OtherConstructionRows(page);
+    if (auto* title = dialog->GetControlAs<Text>(kTitle))
+        title->SetText(DialogText(kTextTitle));
+    for (int32_t b = 1; b <= kStationButtons; ++b) {
+        Button* button = dialog->GetControlAs<Button>(b);
+        if (!button)
+            continue;
+        const int32_t row = rows[size_t(b - 1)];
+        const StationRow* station = StationTable::Find(row);
+        button->Uncheck();
+        if (!station) {
+            button->SetUserValue(-1);
+            button->SetText("");
+            button->Disable();
+            continue;
+        }
+        button->SetUserValue(row);
+        button->SetText(station->Name);
+        const std::string price =
+            FormatAmount(GetStationPrice(row, uint32_t(std::max(GetCurrentGrafikSet(row), 0))));
+        button->SetToolTipText(FillFormat(DialogText(kTextStationTip), station->Name) + "\n" + price);
+        button->Enable();
+    }
+    if (Button* demolish = dialog->GetControlAs<Button>(kDemolishButton)) {
+        demolish->Uncheck();
+        demolish->SetUserValue(kDemolishValue);
+        demolish->SetText("X");
+        demolish->SetToolTipText(DialogText(kTextDemolish));
+    }
+    for (const auto& [n, row] : {std::pair{kUndoButton, kTextUndo}, std::pair{kOkayButton, kTextOkay},
+                                 std::pair{kCancelButton, kTextCancel}})
+        if (Button* button = dialog->GetControlAs<Button>(n))
+            button->SetText(DialogText(row));
+    // The first station of the page is chosen.
+    int32_t chosen = -1;
+    if (Button* first = dialog->GetControlAs<Button>(1); first && rows[0] >= 0) {
+        first->CheckQuiet();
+        chosen = rows[0];
+    }
+    ChooseStation(page, chosen);
+    emptyMemory = -1;
+    RefreshPending(true);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
+    if (!dialog)
+        return;
+    // One choice at a time: the clicked button, when checked.
+    int32_t value = -1;
+    for (int32_t b = 1; b <= kDemolishButton; ++b) {
+        Button* button = dialog->GetControlAs<Button>(b);
+        if (!button)
+            continue;
+        if (button != control)
+            button->Uncheck();
+        else if (button->IsChecked())
+            value = button->GetUserValue();
+    }
+    ChooseStation(ClampedPage(), value);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
+    const Button* okay = dialog ? dialog->GetControlAs<Button>(kOkayButton) : nullptr;
+    if (okay && okay->IsDisabled())
+        return;
+    GetConstructionUndo().CommitAll();
+    RefreshPending(true);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl*) {
+    UndoAll();
+    RefreshPending(true);
+}
+
+void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
+    ConstructionUndo& stack = GetConstructionUndo();
+    stack.Unwind(1, false);
+    stack.ReapplyAll();
+    RefreshPending(true);
+}
+
+namespace {
+
+const HandlerEntry kHandlers[] = {
+    {"Init", &UIF_ConstructAircraftsShipsAndMore::Init},
+    {"Selected", &UIF_ConstructAircraftsShipsAndMore::Selected},
+    {"Okay", &UIF_ConstructAircraftsShipsAndMore::Okay},
+    {"Cancel", &UIF_ConstructAircraftsShipsAndMore::Cancel},
+    {"Undo", &UIF_ConstructAircraftsShipsAndMore::Undo},
+};
+
+} // namespace
+
+void InstallOtherConstruction() {
+    HandlerRegistry::Program().RegisterTable(kName, kHandlers);
+    // A station record's station: the one of its row at its origin, which
+    // need not be a tile that names the station.
+    GetConstructionUndo().SetStationFinder(
+        [](const ConstructionSlots& record) { return StationOfUndoRecord(record.x, record.y, record.type); });
+    RegisterInGameWindow(kName, [] {
+        UIF_ConstructAircraftsShipsAndMore::Page() = std::max(LastPreMenuChoice().mode, 0);
+        return std::make_unique<UIF_ConstructAircraftsShipsAndMore>();
+    });
+}

@@ -1,0 +1,290 @@
+#include "ingame/update_station.h"
+
+#include "data/generated/interface_tables.h"
+#include "data/generated/route_tables.h"
+#include "data/text_tables.h"
+#include "engine/viewport.h"
+#include "gameloop/building_commands.h"
+#include "gameloop/game.h"
+#include "gameloop/station_commands.h"
+#include "gameloop/station_upgrade_commands.h"
+#include "ingame/idle_screen.h"
+#include "ingame/pre_menus.h"
+#include "transport/station.h"
+#include "transport/station_tool.h"
+#include "transport/station_upgrade.h"
+#include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
+#include "world/data_text.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr const char* kName = "UIF_UpdateStation";
+constexpr const char* kLayout = "UIF_UpdateStation.uif";
+constexpr int32_t kButtons = 12;
+constexpr int32_t kExtensionButtons = 9;
+constexpr int32_t kHeadquartersParts = 4;
+// Texts of the dialog's table.
+constexpr int32_t kTextSecondPath = 1;
+constexpr int32_t kTextRestyle = 2;
+constexpr int32_t kTextHeadquarters = 11;
+
+int32_t selectedAction = -1;
+
+std::string DialogText(int32_t row) {
+    std::string text;
+    if (!UIF_UpdateStationTable::GetUIText(row, &text) || text == kMissingInterfaceText)
+        return {};
+    return WithLineBreaks(text);
+}
+
+Dialog* TheDialog(UifControl* control = nullptr) {
+    if (Dialog* dialog = control ? control->GetDialog() : nullptr)
+        return dialog;
+    return DialogManager::Program().FindDialog(kLayout);
+}
+
+// The text row of a family's first upgrade path.
+int32_t FirstPathText(int32_t family) {
+    switch (family) {
+    case 200:
+        return 3;
+    case 250:
+        return 4;
+    case 300:
+        return 7;
+    case 350:
+        return 5;
+    case 400:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+std::vector<int32_t> FamilyRows(int32_t family) {
+    std::vector<int32_t> rows;
+    for (int32_t r = 0; r < StationTable::RowCount(); ++r)
+        if (StationRowInFamily(r, family))
+            rows.push_back(r);
+    return rows;
+}
+
+bool FamilyHasPath(int32_t family, uint32_t path) {
+    for (int32_t row : FamilyRows(family))
+        if (GetStationUpgradeIndex(row, path) >= 0)
+            return true;
+    return false;
+}
+
+// The family's extensions offered on buttons 3 to 11: those its rows name.
+std::vector<int32_t> FamilyExtensions(int32_t family) {
+    std::vector<int32_t> found;
+    for (int32_t row : FamilyRows(family)) {
+        const StationRow* station = StationTable::Find(row);
+        const ValueTable& table = station->PossibleExtentions;
+        for (uint32_t c = 0; c < table.ColumnCount(); ++c) {
+            const int32_t n = table.IntCell(c, 0);
+            if (n >= 0 && std::find(found.begin(), found.end(), n) == found.end())
+                found.push_back(n);
+        }
+    }
+    if (found.size() > size_t(kExtensionButtons))
+        found.resize(size_t(kExtensionButtons));
+    return found;
+}
+
+void Offer(Button& button, int32_t value, const std::string& text, const std::string& tip) {
+    button.SetUserValue(value);
+    button.SetText(text);
+    button.SetToolTipText(tip);
+    button.SetChecked(value == selectedAction);
+    button.Enable();
+    button.Show();
+}
+
+void Withhold(Button& button) {
+    button.SetUserValue(-1);
+    button.Uncheck();
+    button.Hide();
+}
+
+int32_t CurrentPlayerIndex() {
+    const Player* player = GetCurrentPlayer();
+    return player ? int32_t(GetPlayerIndex(player)) : -1;
+}
+
+template <typename Command>
+void PostForPlayer(Command command, int32_t player) {
+    if (Game* game = InGameGame()) {
+        command.SetPlayerId(uint8_t(player));
+        game->Post(command);
+    }
+}
+
+} // namespace
+
+bool StationRowInFamily(int32_t row, int32_t family) {
+    const StationRow* station = StationTable::Find(row);
+    if (!station)
+        return false;
+    switch (family) {
+    case 0:
+        return station->ConnectionType == kModeTrack;
+    case 200:
+        return station->ConnectionType == kModeRoad;
+    case 250:
+        return station->ConnectionType == kModeWater;
+    case 300:
+        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 16;
+    case 350:
+        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 15;
+    case 400:
+        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 14;
+    default:
+        return false;
+    }
+}
+
+bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
+    const int32_t player = CurrentPlayerIndex();
+    if (player < 0 || action < 0)
+        return false;
+    if (family == kHeadquartersFamily) {
+        const int32_t part = action - kRestyleAction;
+        const Headquarter* own = GetPlayerHeadquarter(uint32_t(player));
+        const uint32_t under = x >= 0 && y >= 0 ? GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) : 0;
+        if (!own || under != own->GetId() || part < 1 || part > kHeadquartersParts ||
+            own->HasFlag(uint32_t(part)))
+            return false;
+        PostForPlayer(UpdateStationCommand(uint32_t(part)), player);
+        return true;
+    }
+    const Station* station = StationOnTile(x, y);
+    if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
+        return false;
+    if (action == kRestyleAction) {
+        const int32_t set = GetGrafikUpdate(*station);
+        if (set < 0)
+            return false;
+        PostForPlayer(StationRestyleCommand(station->GetId(), uint32_t(set)), player);
+        return true;
+    }
+    if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
+        const int32_t target =
+            GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
+        int32_t ox = 0, oy = 0;
+        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player, &ox, &oy))
+            return false;
+        PostForPlayer(StationUpgradeCommand(station->GetId(), uint32_t(target), uint32_t(ox), uint32_t(oy)),
+                      player);
+        return true;
+    }
+    if (!station->CanAddExtension(uint32_t(action)))
+        return false;
+    PostForPlayer(BuildStationExtentionCommand(station->GetId(), uint32_t(action)), player);
+    return true;
+}
+
+UIF_UpdateStation::UIF_UpdateStation() : InGameWindow(kName) {}
+
+int32_t& UIF_UpdateStation::Family() {
+    static int32_t family = 0;
+    return family;
+}
+
+void UIF_UpdateStation::OnMouseUp(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    if (!mouse || mouse->button != 1 || !WorldInputEnabled || DialogManager::Program().IsMouseOverDialog())
+        return;
+    const MapCell cell = Viewport::GetCursorCell();
+    if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
+        return;
+    // The action of the first checked button.
+    selectedAction = -1;
+    if (Dialog* dialog = TheDialog())
+        for (int32_t b = 1; b <= kButtons && selectedAction < 0; ++b)
+            if (const Button* button = dialog->GetControlAs<Button>(b); button && button->IsChecked())
+                selectedAction = button->GetUserValue();
+    ApplyStationAction(Family(), selectedAction, cell.x, cell.y);
+}
+
+void UIF_UpdateStation::Init(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
+    if (!dialog)
+        return;
+    dialog->MoveTo(96, DialogManager::Program().GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
+    const int32_t family = Family();
+    std::vector<Button*> buttons;
+    for (int32_t b = 1; b <= kButtons; ++b)
+        buttons.push_back(dialog->GetControlAs<Button>(b));
+    for (Button* button : buttons)
+        if (button)
+            Withhold(*button);
+    if (family == kHeadquartersFamily) {
+        const int32_t player = CurrentPlayerIndex();
+        const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
+        for (int32_t n = 1; n <= kHeadquartersParts; ++n)
+            if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
+                Offer(*button, kRestyleAction + n, std::to_string(n),
+                      FillFormat(DialogText(kTextHeadquarters), std::to_string(n)));
+        return;
+    }
+    if (buttons[0] && FamilyHasPath(family, 0))
+        Offer(*buttons[0], kUpgradeFirstPath, DialogText(FirstPathText(family)),
+              DialogText(FirstPathText(family)));
+    if (buttons[1] && FamilyHasPath(family, 1))
+        Offer(*buttons[1], kUpgradeSecondPath, DialogText(kTextSecondPath), DialogText(kTextSecondPath));
+    const std::vector<int32_t> extensions = FamilyExtensions(family);
+    for (size_t i = 0; i < extensions.size(); ++i)
+        if (Button* button = buttons[2 + i]) {
+            const std::string name = GetStationExtentionName(extensions[i]);
+            Offer(*button, extensions[i], name, name);
+        }
+    bool newerLook = false;
+    for (int32_t row : FamilyRows(family))
+        newerLook = newerLook || GetCurrentGrafikSet(row) > 0;
+    if (buttons[11] && family != 350 && newerLook)
+        Offer(*buttons[11], kRestyleAction, DialogText(kTextRestyle), DialogText(kTextRestyle));
+}
+
+void UIF_UpdateStation::Selected(UifControl* control) {
+    Dialog* dialog = TheDialog(control);
+    if (!dialog)
+        return;
+    selectedAction = -1;
+    for (int32_t b = 1; b <= kButtons; ++b) {
+        Button* button = dialog->GetControlAs<Button>(b);
+        if (!button)
+            continue;
+        if (button != control)
+            button->Uncheck();
+        else if (button->IsChecked())
+            selectedAction = button->GetUserValue();
+    }
+}
+
+namespace {
+
+const HandlerEntry kHandlers[] = {
+    {"Init", &UIF_UpdateStation::Init},
+    {"Selected", &UIF_UpdateStation::Selected},
+};
+
+} // namespace
+
+void InstallUpdateStation() {
+    HandlerRegistry::Program().RegisterTable(kName, kHandlers);
+    RegisterInGameWindow(kName, [] {
+        UIF_UpdateStation::Family() = LastPreMenuChoice().mode;
+        return std::make_unique<UIF_UpdateStation>();
+    });
+}

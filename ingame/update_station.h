@@ -1,0 +1,43 @@
+// The station upgrade dialog ("UIF_UpdateStation.uif"): the pre-menu
+// chooses a family of stations (or the headquarters), a button an action,
+// and a click on one of the company's stations of the family enlarges it,
+// brings it to the newest look or adds an extension (the headquarters: an
+// extension of it).
+#pragma once
+
+#include "ingame/in_game_windows.h"
+
+#include <cstdint>
+
+class UifControl;
+
+// Actions of the buttons.
+inline constexpr int32_t kUpgradeFirstPath = 500;
+inline constexpr int32_t kUpgradeSecondPath = 501;
+inline constexpr int32_t kRestyleAction = 1000;
+// The headquarters family.
+inline constexpr int32_t kHeadquartersFamily = 1000;
+
+// Whether a Station row belongs to a family: 0 rail, 200 road, 250 water,
+// 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
+bool StationRowInFamily(int32_t row, int32_t family);
+
+// What a click with the action on the station at the cell posts for the
+// current player; false when nothing (not the player's station, not of
+// the family, nothing possible).
+bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y);
+
+class UIF_UpdateStation : public InGameWindow {
+public:
+    UIF_UpdateStation();
+    void OnMouseUp(const void* event) override;
+
+    // The family the pre-menu chose.
+    static int32_t& Family();
+
+    // Handlers of the layout.
+    static void Init(UifControl* control);
+    static void Selected(UifControl* control);
+};
+
+void InstallUpdateStation();

@@ -1,0 +1,455 @@
+// The station tool of the construction dialogs on a small fixture map: the
+// placement test of each mode and what a click posts, the harbour search
+// near the coast, the station upgrade's limits and prices, and the
+// demolition of the other-construction dialog.
+#include "data/database.h"
+#include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
+#include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "gameloop/station_commands.h"
+#include "gameloop/station_upgrade_commands.h"
+#include "ingame/construction_tools.h"
+#include "ingame/construction_undo.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/other_construction.h"
+#include "ingame/update_station.h"
+#include "platform/clock.h"
+#include "tests/shipped_data.h"
+#include "tests/shipped_layouts.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_tool.h"
+#include "transport/station_upgrade.h"
+#include "ui/screen_stack.h"
+#include "world/cell_rows.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/prices.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kLand = 1, kWater = 2;
+// Station rows of the shipped data.
+constexpr int32_t kBusStop = 0, kHalt = 3, kStation = 4, kLandingStage = 7, kHeliport = 11;
+// Water from this column on.
+constexpr int32_t kCoast = 40;
+
+// A started game on a 64 x 64 map, land west of the coast and water east
+// of it, with a rich company in slot 0 and a competitor in slot 1.
+class StationToolTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(LoadShippedDatabase());
+        ASSERT_TRUE(LoadShippedStationLayouts());
+    }
+
+    void SetUp() override {
+        plat::Clock::UseFake(0);
+        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
+        StartGame(game_, 1);
+        TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
+        land->IsWater = land->IsNavigable = 0;
+        land->CanBuildBuilding = land->CanBuildRoute = 1;
+        TerrainRow* water = TerrainTable::GetOrCreateRow(kWater);
+        water->IsWater = water->IsNavigable = 1;
+        water->CanBuildBuilding = water->CanBuildRoute = 0;
+        DeleteAllMapObjects();
+        ResetCellRows();
+        WorldMap& map = GetWorldMap();
+        map.ResetState();
+        map.SetMapSizeNoReset(64, 64);
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                WorldCell& cell = map.GetGrid()[size_t(y) * 64 + x];
+                cell = WorldCell{};
+                cell.SetTerrainIndex(int32_t(x) >= kCoast ? kWater : kLand);
+            }
+        ASSERT_NE(GetPlayer(0), nullptr);
+        if (!GetPlayer(1))
+            AddPlayer(std::make_unique<Player>(1), false);
+        ASSERT_NE(GetPlayer(1), nullptr);
+        GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
+        GetPlayer(1)->Pay(100000000 - GetPlayer(1)->GetMoney(), -1, 0);
+        SetCurrentPlayer(GetPlayer(0));
+        SetInGameGame(&game_);
+        GetConstructionUndo() = ConstructionUndo();
+        GetConstructionUndo().SetStationFinder([](const ConstructionSlots& record) {
+            return StationOfUndoRecord(record.x, record.y, record.type);
+        });
+        GetStationTool() = StationTool{};
+    }
+    void TearDown() override {
+        SetInGameGame(nullptr);
+        GetStationHooks() = StationHooks{};
+    }
+
+    // A station built for good by the command of its mode.
+    Station* Build(int32_t row, int32_t x, int32_t y, uint8_t rotation = 0, uint8_t player = 0) {
+        BuildStationCommand command(uint32_t(x), uint32_t(y), rotation, uint32_t(row), 0, 0);
+        command.SetPlayerId(player);
+        EXPECT_TRUE(game_.Post(command));
+        game_.DrainCommands();
+        for (Station* station : AllStations())
+            if (station->GetOriginX() == x && station->GetOriginY() == y)
+                return station;
+        return nullptr;
+    }
+
+    // A tile near its origin where a click finds the station.
+    static bool TileOf(const Station& station, int32_t& x, int32_t& y) {
+        for (y = station.GetOriginY() - 4; y <= station.GetOriginY() + 4; ++y)
+            for (x = station.GetOriginX() - 4; x <= station.GetOriginX() + 4; ++x)
+                if (StationOnTile(x, y) == &station)
+                    return true;
+        return false;
+    }
+
+    Game game_;
+};
+
+TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewhere) {
+    struct Case {
+        const char* what;
+        int32_t row;
+        int32_t x, y;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"halt on open land", kHalt, 10, 10, true},
+        {"halt in the water", kHalt, 50, 10, false},
+        {"halt leaving the map", kHalt, 63, 62, false},
+        {"bus stop on open land", kBusStop, 10, 30, true},
+        {"bus stop in the water", kBusStop, 50, 30, false},
+        {"heliport on open land", kHeliport, 20, 40, true},
+        {"heliport in the water", kHeliport, 52, 40, false},
+        {"landing stage clicked at the coast", kLandingStage, kCoast - 1, 50, true},
+        {"landing stage clicked far inland", kLandingStage, 10, 50, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = AllStations().size();
+        const int64_t money = GetPlayer(0)->GetMoney();
+        GetStationTool().row = uint32_t(c.row);
+        EXPECT_EQ(PreviewStationAt(c.x, c.y), c.builds);
+        EXPECT_EQ(BuildStationAt(c.x, c.y), c.builds);
+        game_.DrainCommands();
+        EXPECT_EQ(AllStations().size(), before + (c.builds ? 1 : 0));
+        EXPECT_EQ(GetConstructionUndo().Count(), c.builds ? 1u : 0u);
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+        // Okay: the pending station is paid for.
+        const uint64_t pending = GetConstructionUndo().PendingCost();
+        GetConstructionUndo().CommitAll();
+        game_.DrainCommands();
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), money - int64_t(pending));
+        for (const Station* station : AllStations())
+            EXPECT_FALSE(station->IsPlanned());
+        EXPECT_EQ(AllStations().size(), before + (c.builds ? 1 : 0));
+    }
+}
+
+TEST_F(StationToolTest, AStationNeitherStandsOnNorBesideAnother) {
+    ASSERT_NE(Build(kHalt, 10, 10), nullptr);
+    StationTool tool;
+    tool.row = uint32_t(kHalt);
+    for (const auto& [x, y, fits] :
+         {std::tuple{10, 10, false}, std::tuple{12, 10, false}, std::tuple{14, 10, true}}) {
+        tool.x = uint32_t(x);
+        tool.y = uint32_t(y);
+        EXPECT_EQ(CanPlaceStation(tool, 0), fits) << x;
+    }
+}
+
+TEST_F(StationToolTest, AHaltMayStandOnlyOnTheCompanysOwnTrackAlongItsPlatform) {
+    struct Case {
+        const char* what;
+        int32_t owner;
+        uint32_t directions;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"own track along the platform", 0, 5, true},
+        {"a competitor's track", 1, 5, false},
+        {"own track across the platform", 0, 10, false},
+    };
+    WorldMap& map = GetWorldMap();
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        x += 6;
+        // Track along column x from one tile before the platform to one after.
+        for (uint32_t y = 9; y <= 14; ++y) {
+            map.SetRouteKind(uint32_t(x), y, 1);
+            map.SetRouteType(1, uint32_t(x), y, 1);
+            map.SetTrackDirections(uint32_t(x), y, c.directions);
+            map.SetEdgeHeights(uint32_t(x), y, c.owner, c.directions);
+        }
+        StationTool tool;
+        tool.row = uint32_t(kHalt);
+        tool.x = uint32_t(x);
+        tool.y = 10;
+        EXPECT_EQ(CanPlaceStation(tool, 0), c.fits) << c.what;
+    }
+}
+
+TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
+    GetStationTool().row = uint32_t(kHalt);
+    const int64_t money = GetPlayer(0)->GetMoney();
+    EXPECT_FALSE(BuildStationAt(50, 10));
+    EXPECT_TRUE(GetConstructionUndo().IsEmpty());
+    ASSERT_TRUE(BuildStationAt(10, 10));
+    game_.DrainCommands();
+    ASSERT_EQ(GetConstructionUndo().Count(), 1u);
+    const ConstructionSlots& record = GetConstructionUndo().Back();
+    EXPECT_EQ(record.kind, ConstructionKind::Station);
+    EXPECT_EQ(record.type, uint16_t(kHalt));
+    EXPECT_EQ(record.byteB, 255);
+    // The price and the signals of its platforms.
+    EXPECT_EQ(int64_t(record.stepCost),
+              GetStationPrice(kHalt, uint32_t(std::max(GetCurrentGrafikSet(kHalt), 0))) +
+                  int64_t(GetLoadAreaCountForKind(kHalt)) * GetSignalPrice(0));
+    // Pending: on the map as a plan, not yet paid.
+    ASSERT_EQ(AllStations().size(), 1u);
+    EXPECT_TRUE(AllStations()[0]->IsPlanned());
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+    // A second one at the coast, then Undo takes back both, newest first.
+    GetStationTool().row = uint32_t(kLandingStage);
+    ASSERT_TRUE(BuildStationAt(kCoast - 1, 30));
+    game_.DrainCommands();
+    EXPECT_EQ(AllStations().size(), 2u);
+    GetConstructionUndo().UndoAll();
+    game_.DrainCommands();
+    EXPECT_TRUE(AllStations().empty());
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+}
+
+TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
+    struct Case {
+        const char* what;
+        int32_t value;
+        bool trackDialog;
+        bool records;
+        ConstructionKind kind;
+    };
+    const Case cases[] = {
+        {"a halt from the track dialog", 1000 + kHalt, true, true, ConstructionKind::Station},
+        {"a bus stop from the road dialog", 1000 + kBusStop, false, true, ConstructionKind::Station},
+        {"the water tower", 2000, true, true, ConstructionKind::WaterTower},
+        {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
+        {"a signal", 3500, true, true, ConstructionKind::Signal},
+        {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack},
+        {"a square building", 11000 + 2, true, true, ConstructionKind::SquareBuilding},
+        {"a route value", 5, true, false, ConstructionKind::RouteStretch},
+        {"no tool", 12000, true, false, ConstructionKind::RouteStretch},
+    };
+    int32_t x = 4;
+    for (const Case& c : cases) {
+        GetConstructionUndo() = ConstructionUndo();
+        x += 6;
+        EXPECT_EQ(BuildConstructionAt(c.value, c.trackDialog, x, 20), c.records) << c.what;
+        ASSERT_EQ(GetConstructionUndo().Count(), c.records ? 1u : 0u) << c.what;
+        if (c.records) {
+            EXPECT_EQ(GetConstructionUndo().Back().kind, c.kind) << c.what;
+            EXPECT_EQ(GetConstructionUndo().Back().player, 0) << c.what;
+        }
+    }
+    GetConstructionUndo() = ConstructionUndo();
+    game_.DrainCommands();
+}
+
+TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStation) {
+    struct Case {
+        const char* top;
+        int32_t value;
+        int32_t key;
+        bool turns;
+    };
+    const Case cases[] = {
+        {"UIF_ConstructTrains", 1003, 32, true},
+        {"UIF_ConstructTrains", 5, 32, false},
+        {"UIF_ConstructTrucks", 1000, 32, true},
+        {"UIF_ConstructTrucks", 2000, 32, false},
+        {"UIF_ConstructAircraftsShipsAndMore", 7, 32, true},
+        {"UIF_ConstructAircraftsShipsAndMore", kDemolishValue, 32, false},
+        {"UIF_ConstructTrains", 1003, 'A', false},
+        {"Idle", 1003, 32, false},
+    };
+    ScreenStack& stack = ScreenStack::InGame();
+    for (const Case& c : cases) {
+        stack.Clear();
+        auto screen = std::make_unique<Screen>();
+        screen->name = c.top;
+        stack.PushScreen(std::move(screen));
+        SelectedConstructionValue(c.top) = c.value;
+        GetStationTool().rotation = 3;
+        RotateStationTool(c.key);
+        EXPECT_EQ(GetStationTool().rotation, c.turns ? 0 : 3) << c.top << " " << c.value;
+        SelectedConstructionValue(c.top) = -1;
+    }
+    stack.Clear();
+}
+
+TEST_F(StationToolTest, TheHarbourSearchSnapsToTheFirstFittingCellNearTheClick) {
+    StationTool tool;
+    tool.row = uint32_t(kLandingStage);
+    ASSERT_TRUE(FindWaterStationSpot(tool, kCoast - 3, 20, 0));
+    EXPECT_TRUE(CanPlaceStation(tool, 0));
+    EXPECT_LE(std::abs(int32_t(tool.x) - (kCoast - 3)), 4);
+    StationTool far;
+    far.row = uint32_t(kLandingStage);
+    far.x = 7;
+    far.rotation = 2;
+    EXPECT_FALSE(FindWaterStationSpot(far, 10, 20, 0));
+    EXPECT_EQ(far.x, 7u);
+    EXPECT_EQ(far.rotation, 2);
+}
+
+TEST_F(StationToolTest, OnlyTheOwnerDemolishesThroughTheDialog) {
+    StationTool tool;
+    tool.row = uint32_t(kLandingStage);
+    ASSERT_TRUE(FindWaterStationSpot(tool, kCoast - 1, 10, 0));
+    Station* own = Build(kLandingStage, int32_t(tool.x), int32_t(tool.y), tool.rotation, 0);
+    ASSERT_NE(own, nullptr);
+    int32_t ownX = -1, ownY = -1;
+    ASSERT_TRUE(TileOf(*own, ownX, ownY));
+    ASSERT_TRUE(FindWaterStationSpot(tool, kCoast - 1, 30, 1));
+    Station* theirs = Build(kLandingStage, int32_t(tool.x), int32_t(tool.y), tool.rotation, 1);
+    ASSERT_NE(theirs, nullptr);
+    int32_t theirX = -1, theirY = -1;
+    ASSERT_TRUE(TileOf(*theirs, theirX, theirY));
+    const uint32_t theirsId = theirs->GetId(), ownId = own->GetId();
+    // Wrong page (air stations) and a competitor's harbour: nothing posted.
+    EXPECT_FALSE(DemolishStationOfPage(1, ownX, ownY));
+    EXPECT_FALSE(DemolishStationOfPage(0, theirX, theirY));
+    game_.DrainCommands();
+    EXPECT_NE(GetStation(ownId), nullptr);
+    EXPECT_NE(GetStation(theirsId), nullptr);
+    DemolishStationOfPage(0, ownX, ownY);
+    game_.DrainCommands();
+    EXPECT_EQ(GetStation(ownId), nullptr);
+    EXPECT_NE(GetStation(theirsId), nullptr);
+}
+
+// The halt's upgrade path to the station, and the platform limits, set for
+// the test and put back after it.
+class StationUpgradeTest : public StationToolTest {
+protected:
+    void SetUp() override {
+        StationToolTest::SetUp();
+        StationRow* halt = StationTable::GetOrCreateRow(kHalt);
+        savedPath_ = halt->UpgradeIndex;
+        halt->UpgradeIndex.Resize(1, 1);
+        halt->UpgradeIndex.SetCell(0, 0, float(kStation));
+        GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
+        savedLimit_ = constants->TerminalPlatformLimitTrain;
+    }
+    void TearDown() override {
+        StationTable::GetOrCreateRow(kHalt)->UpgradeIndex = savedPath_;
+        GlobalConstantsTable::GetOrCreateRow(0)->TerminalPlatformLimitTrain = savedLimit_;
+        StationToolTest::TearDown();
+    }
+    static void SetTrainLimit(int32_t limit) {
+        ValueTable& table = GlobalConstantsTable::GetOrCreateRow(0)->TerminalPlatformLimitTrain;
+        table.Resize(1, 8);
+        for (uint32_t r = 0; r < 8; ++r)
+            table.SetCell(0, r, float(limit));
+    }
+    ValueTable savedPath_, savedLimit_;
+};
+
+TEST_F(StationUpgradeTest, TheUpgradeRespectsThePlatformLimitItsRowAndItsSurroundings) {
+    Station* halt = Build(kHalt, 20, 20);
+    ASSERT_NE(halt, nullptr);
+    const uint32_t id = halt->GetId();
+    ASSERT_EQ(GetStationUpgradeIndex(kHalt, 0), kStation);
+    EXPECT_EQ(GetStationUpgradeIndex(kHalt, 1), -1);
+    struct Case {
+        const char* what;
+        int32_t limit;
+        int32_t target;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"no limit", -1, kStation, true},
+        {"room for one more platform", 5, kStation, true},
+        {"at the limit", int32_t(halt->LoadAreaCount()), kStation, false},
+        {"a row of another mode", -1, kLandingStage, false},
+        {"its own row", -1, kHalt, false},
+    };
+    for (const Case& c : cases) {
+        SetTrainLimit(c.limit);
+        EXPECT_EQ(CanUpgradeStation({id, c.target}, 0), c.allowed) << c.what;
+    }
+    SetTrainLimit(-1);
+    // Another station where the larger footprint would reach.
+    ASSERT_NE(Build(kHalt, 22, 24), nullptr);
+    EXPECT_FALSE(CanUpgradeStation({id, kStation}, 0));
+}
+
+TEST_F(StationUpgradeTest, TheUpgradeCommandChargesThePriceDifferenceAndOnlyTheOwner) {
+    Station* halt = Build(kHalt, 20, 20);
+    ASSERT_NE(halt, nullptr);
+    const uint32_t id = halt->GetId();
+    SetTrainLimit(-1);
+    const int64_t cost = GetStationUpgradeCost({id, kStation});
+    const uint32_t set = uint32_t(std::max(halt->GetGraphicStage(), 0));
+    EXPECT_EQ(cost, GetStationPrice(kStation, set) - GetStationPrice(kHalt, set) +
+                        int64_t(GetLoadAreaCountForKind(kStation)) * GetSignalPrice(0));
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(CanUpgradeStation({id, kStation}, 0, &x, &y));
+    // The competitor's command changes nothing.
+    StationUpgradeCommand foreign(id, uint32_t(kStation), uint32_t(x), uint32_t(y));
+    foreign.SetPlayerId(1);
+    game_.Post(foreign);
+    game_.DrainCommands();
+    EXPECT_EQ(GetStation(id)->GetKind(), kHalt);
+    const int64_t money = GetPlayer(0)->GetMoney();
+    StationUpgradeCommand own(id, uint32_t(kStation), uint32_t(x), uint32_t(y));
+    own.SetPlayerId(0);
+    game_.Post(own);
+    game_.DrainCommands();
+    EXPECT_EQ(GetStation(id)->GetKind(), kStation);
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money - cost);
+    // A restyle to the set it already has is refused and free.
+    StationRestyleCommand same(id, uint32_t(GetStation(id)->GetGraphicStage()));
+    same.SetPlayerId(0);
+    game_.Post(same);
+    game_.DrainCommands();
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), money - cost);
+}
+
+TEST_F(StationUpgradeTest, AClickOfTheUpgradeDialogActsOnlyOnTheCompanysStationOfTheFamily) {
+    SetTrainLimit(-1);
+    Station* own = Build(kHalt, 20, 20);
+    Station* theirs = Build(kHalt, 40 - 10, 40, 0, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    int32_t ox = 0, oy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(TileOf(*own, ox, oy));
+    ASSERT_TRUE(TileOf(*theirs, tx, ty));
+    struct Case {
+        const char* what;
+        int32_t family, action, x, y;
+        bool posts;
+    };
+    const Case cases[] = {
+        {"road family on a rail station", 200, kUpgradeFirstPath, ox, oy, false},
+        {"a competitor's station", 0, kUpgradeFirstPath, tx, ty, false},
+        {"no station under the click", 0, kUpgradeFirstPath, 5, 5, false},
+        {"no second path", 0, kUpgradeSecondPath, ox, oy, false},
+        {"no action", 0, -1, ox, oy, false},
+        {"the own halt enlarged", 0, kUpgradeFirstPath, ox, oy, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyStationAction(c.family, c.action, c.x, c.y), c.posts) << c.what;
+    const uint32_t id = own->GetId();
+    game_.DrainCommands();
+    EXPECT_EQ(GetStation(id)->GetKind(), kStation);
+    EXPECT_EQ(GetStation(theirs->GetId())->GetKind(), kHalt);
+}
+
+} // namespace

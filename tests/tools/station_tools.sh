@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# Building stations as a player does: the construction pre-menu opens the
+# other-construction dialog, a click near the coast places a landing stage
+# as a pending piece (not yet paid), Okay pays for it, and a second one
+# taken back with Cancel leaves the company as it was; a halt and a bus
+# stop placed through the track and road dialogs likewise; the station upgrade
+# pre-menu opens its dialog. Under a virtual
+# display a screenshot shows the dialog drawn over the map.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# The script: $1 is the folder of the dumps. Tiles 8 8 and 20 8 of the
+# first prepared map lie near its water, 20 100 and 40 100 on open land.
+script() {
+    start_game_lines
+    cat <<SCRIPT
+wait 1
+dump $1/start.json
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 3
+wait 2
+dump $1/dialog.json
+tile 8 8 left
+wait 2
+dump $1/placed.json
+press UIF_ConstructAircraftsShipsAndMore::Okay
+wait 2
+dump $1/paid.json
+tile 20 8 left
+wait 2
+dump $1/second.json
+press UIF_ConstructAircraftsShipsAndMore::Cancel
+wait 2
+dump $1/cancelled.json
+press UIF_PreConstruct 2
+wait 2
+press UIF_ConstructTrains 21
+wait 1
+tile 20 100 left
+wait 2
+dump $1/rail_pending.json
+press UIF_ConstructTrains::Okay
+wait 2
+dump $1/rail_paid.json
+press UIF_PreConstruct 1
+wait 2
+press UIF_ConstructTrucks 10
+wait 1
+tile 40 100 left
+wait 2
+press UIF_ConstructTrucks::Okay
+wait 2
+dump $1/road_paid.json
+click 700 300 right
+wait 1
+press UIF_Panel 5
+wait 1
+press UIF_PreUpdateStation 2
+wait 2
+dump $1/update.json
+quit
+SCRIPT
+}
+
+mkdir -p "$work/headless"
+script "$work/headless" > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/headless" <<'PY' || fail "the stations were not placed, paid and taken back as expected"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+assert d("dialog")["ingame_stack"][-1] == "UIF_ConstructAircraftsShipsAndMore", d("dialog")["ingame_stack"]
+start = own("start")
+assert start["stations"] == 0, start
+# Placed: on the map, not yet paid.
+assert own("placed")["stations"] == 1 and own("placed")["money"] == start["money"], own("placed")
+# Okay pays for it.
+assert own("paid")["stations"] == 1 and own("paid")["money"] < start["money"], own("paid")
+# A second one pending, then Cancel: the company as after Okay.
+assert own("second")["stations"] == 2 and own("second")["money"] == own("paid")["money"], own("second")
+assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
+# A halt from the track dialog's station button, then a bus stop from the
+# road dialog's: each pending until Okay pays for it.
+rail_pending, rail_paid, road_paid = own("rail_pending"), own("rail_paid"), own("road_paid")
+assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
+assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
+assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid
+# The station upgrade dialog opens from its pre-menu.
+assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
+PY
+
+if ! command -v xvfb-run > /dev/null; then
+    echo "station_tools: xvfb-run is missing; the screenshot is not checked"
+    finish
+fi
+printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+    > "$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+{
+    start_game_lines
+    cat <<SCRIPT
+wait 1
+screenshot $work/bare.png
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 3
+wait 2
+screenshot $work/dialog.png
+quit
+SCRIPT
+} > "$work/shots.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
+# where the map is green.
+python3 - "$work" <<'PY' || fail "the screenshot does not show the dialog"
+import struct, sys, zlib
+def rows_of(path):
+    data = open(path, "rb").read()
+    pos, idat = 8, b""
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IHDR":
+            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
+        elif kind == b"IDAT":
+            idat += data[pos + 8:pos + 8 + n]
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
+    for y in range(h):
+        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
+            c = prev[i - 4] if i >= 4 else 0
+            p = a + b - c
+            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
+            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
+        rows.append(line)
+        prev = line
+    return rows
+w = sys.argv[1]
+x0, y0, x1, y1 = 96, 768 - 60 - 130, 96 + 320, 768 - 60
+pts = [(x, y) for y in range(y0 + 4, y1 - 4, 7) for x in range(x0 + 4, x1 - 4, 9)]
+rows, bare = rows_of("%s/dialog.png" % w), rows_of("%s/bare.png" % w)
+blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+assert blue > len(pts) * 7 // 10, "only %d of %d samples show the dialog" % (blue, len(pts))
+changed = sum(1 for x, y in pts if rows[y][4 * x:4 * x + 3] != bare[y][4 * x:4 * x + 3])
+assert changed > len(pts) // 2, "the dialog's place looks as without it"
+PY
+finish

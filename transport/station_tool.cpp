@@ -1,0 +1,345 @@
+#include "transport/station_tool.h"
+
+#include "data/generated/route_tables.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_layout.h"
+#include "world/directions.h"
+#include "world/prices.h"
+#include "world/world.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+
+namespace {
+
+struct StationToolState : WorldAttachment {
+    StationTool tool;
+};
+
+constexpr int32_t kNoOwner = -1;
+constexpr uint32_t kStraightDirections[4] = {1, 2, 4, 8};
+
+bool InMap(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+}
+
+bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+    cost = 0;
+    const StationHooks& hooks = GetStationHooks();
+    if (hooks.isAreaFree)
+        return hooks.isAreaFree(x, y, w, h, cost);
+    return x >= 0 && y >= 0 && w >= 0 && h >= 0 &&
+           GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
+}
+
+bool StationOn(int32_t x, int32_t y) {
+    return StationOnTile(x, y) != nullptr;
+}
+
+// A station at the tile or at one of its four neighbours.
+bool StationAtOrBeside(int32_t x, int32_t y) {
+    if (StationOn(x, y))
+        return true;
+    for (uint32_t d = 0; d < 4; ++d)
+        if (StationOn(x + kDirections[d].dx, y + kDirections[d].dy))
+            return true;
+    return false;
+}
+
+template <typename Visit>
+bool AllTiles(int32_t x, int32_t y, int32_t w, int32_t h, Visit&& visit) {
+    for (int32_t ty = y; ty < y + h; ++ty)
+        for (int32_t tx = x; tx < x + w; ++tx)
+            if (!visit(tx, ty))
+                return false;
+    return true;
+}
+
+// The directions a station area of the mask lets its track run: along the
+// axis for a single direction, within the mask otherwise.
+uint32_t AllowedTrack(uint8_t mask) {
+    for (const DirectionStep& step : kDirections)
+        if (step.mask == mask && (mask == 1 || mask == 2 || mask == 4 || mask == 8))
+            return mask | step.oppositeMask;
+    return mask;
+}
+
+// The rail test, tile by tile over every area.
+class RailTest {
+public:
+    RailTest(int32_t player, int64_t& cost) : player_(player), cost_(cost) {}
+
+    bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
+        const WorldMap& map = GetWorldMap();
+        const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
+            if (!InMap(tx, ty))
+                return false;
+            const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
+            if (map.GetBuildingAt(ux, uy) != 0 && !StationOn(tx, ty)) {
+                int32_t cost = 0;
+                if (!AreaFree(tx, ty, 1, 1, cost))
+                    return false;
+                cost_ += cost;
+            } else if (!map.CanPlaceRouteTile(ux, uy, mask) || map.HasRoad(ux, uy)) {
+                return false;
+            }
+            if (StationAtOrBeside(tx, ty))
+                return false;
+            return !map.HasTrack(ux, uy) || TrackFits(ux, uy, mask);
+        });
+        return tiles && map.IsAreaBuildable(uint32_t(x), uint32_t(y), uint32_t(w), uint32_t(h), 3);
+    }
+
+private:
+    // Track already on the tile: one row for the whole station (or rows
+    // that may cross), the player's own, no tunnel mouth, along the axis.
+    bool TrackFits(uint32_t x, uint32_t y, uint8_t mask) {
+        const WorldMap& map = GetWorldMap();
+        const uint32_t row = map.GetRouteTypeAt(1, x, y);
+        if (trackRow_ == 0) {
+            trackRow_ = row;
+        } else if (row != trackRow_) {
+            const RouteBuilderRow* a = RouteBuilderTable::Find(int32_t(row));
+            const RouteBuilderRow* b = RouteBuilderTable::Find(int32_t(trackRow_));
+            if (!a || !b || !a->CanCrossTrack || !b->CanCrossTrack)
+                return false;
+        }
+        const uint32_t directions = map.GetTrackDirections(x, y);
+        for (uint32_t d : kStraightDirections) {
+            if ((directions & d) == 0)
+                continue;
+            const int32_t owner = map.GetEdgeHeight(x, y, d, false);
+            if (owner != kNoOwner && owner != player_)
+                return false;
+        }
+        if (map.TouchesTunnelEntrance(x, y))
+            return false;
+        // An area without way directions (a building, the whole station)
+        // leaves the track's course to the areas that have them.
+        return mask == 0 || (directions & ~AllowedTrack(mask)) == 0;
+    }
+
+    int32_t player_;
+    int64_t& cost_;
+    uint32_t trackRow_ = 0;
+};
+
+// The land test of road and air stations: free (once cleared), without
+// ways or water, away from other stations.
+bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
+    const WorldMap& map = GetWorldMap();
+    if (!InMap(x, y))
+        return false;
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    int32_t tileCost = 0;
+    if (!AreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
+        map.IsWater(ux, uy) || StationAtOrBeside(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy)))
+        return false;
+    cost += tileCost;
+    return true;
+}
+
+// The entrance of a road stop: a place for a road that no other stop uses
+// as its own entrance.
+bool RoadEntranceFree(const LayoutTile& entry) {
+    const WorldMap& map = GetWorldMap();
+    if (!InMap(entry.x, entry.y))
+        return false;
+    const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
+    if (!map.CanBuildRouteAt(ux, uy) || map.GetCellBuilding(ux, uy) != 0 ||
+        StationAtOrBeside(entry.x, entry.y) || map.TouchesTunnelEntrance(ux, uy))
+        return false;
+    for (uint32_t d = 0; d < 4; ++d) {
+        const int32_t nx = entry.x + kDirections[d].dx, ny = entry.y + kDirections[d].dy;
+        if (!InMap(nx, ny))
+            continue;
+        int32_t ex = 0, ey = 0;
+        const Station* other = StationAtTile(nx, ny);
+        if (other && other->GetEntryPoint(ex, ey) && ex == nx && ey == ny)
+            return false;
+    }
+    return true;
+}
+
+bool WaterAreaTile(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (!InMap(x, y))
+        return false;
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    return map.GetBuildingAt(ux, uy) == 0 && map.GetWaterwayValue(ux, uy) == 0 &&
+           map.GetLayer1Object(ux, uy) == 0 && !StationOn(x, y);
+}
+
+bool NoPartCheck(int32_t, int32_t, int32_t, int32_t) {
+    return true;
+}
+
+} // namespace
+
+Station* StationOnTile(int32_t x, int32_t y) {
+    if (!InMap(x, y))
+        return nullptr;
+    const WorldMap& map = GetWorldMap();
+    if (Station* station = StationAtTile(x, y))
+        return station;
+    if (Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y))))
+        return station;
+    return GetStation(map.GetBuildingAt(uint32_t(x), uint32_t(y)));
+}
+
+StationTool& GetStationTool() {
+    return CurrentWorld().Attached<StationToolState>().tool;
+}
+
+uint32_t StationRotationCount(int32_t row) {
+    const StationRow* station = StationTable::Find(row);
+    // A row without rotations stands in its one unturned position.
+    return station && station->NrOfRotations > 0 ? uint32_t(std::min(station->NrOfRotations, 4)) : 1;
+}
+
+bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
+                       const StationPartVisitor& parts, const StationAreaVisitor& areas, bool skipSignalCost,
+                       int64_t* signalCost) {
+    const StationRow* station = StationTable::Find(row);
+    const StationLayout* layout = GetLayoutForKind(row);
+    if (!station || !layout || RotationIndex(rotationBit) < 0)
+        return false;
+    // Each area is visited once: areas that overlap do not pay twice.
+    for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
+        LayoutRect rect;
+        if (GetLayoutArea(row, n, rotationBit, x, y, rect) && areas &&
+            !areas(rect.x, rect.y, rect.w, rect.h, rect.mask))
+            return false;
+    }
+    const bool rail = station->ConnectionType == kModeTrack;
+    const bool alongY = RotationIndex(rotationBit) % 2 == 0;
+    uint32_t platforms = 0;
+    for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n) {
+        LayoutRect rect;
+        if (!GetLayoutLoadArea(row, n, rotationBit, x, y, rect))
+            continue;
+        ++platforms;
+        if (rail)
+            rect = WithRunEnds(rect, alongY);
+        if (areas && !areas(rect.x, rect.y, rect.w, rect.h, rect.mask))
+            return false;
+    }
+    for (uint32_t n = 0; n < StationLayout::kPoints; ++n) {
+        LayoutTile tile;
+        if (GetLayoutPoint(row, n, rotationBit, x, y, tile) && areas &&
+            !areas(tile.x, tile.y, 1, 1, tile.mask))
+            return false;
+    }
+    int32_t w = 0, h = 0;
+    GetStationSize(row, 0, w, h);
+    for (const LayoutPart& part : layout->parts) {
+        LayoutTile tile;
+        if (!part.used || !TurnLayoutPoint(part.x, part.y, 0, w, h, rotationBit, x, y, tile))
+            continue;
+        if (parts && !parts(part.c, part.v, tile.x, tile.y))
+            return false;
+    }
+    if (rail && !skipSignalCost && signalCost)
+        *signalCost += int64_t(platforms) * GetSignalPrice(0);
+    return true;
+}
+
+bool CanPlaceStation(StationTool& tool, int32_t player) {
+    tool.clearingCost = 0;
+    tool.placeable = 0;
+    const StationRow* row = StationTable::Find(int32_t(std::min<uint32_t>(tool.row, INT32_MAX)));
+    if (!row)
+        return false;
+    const int32_t kind = int32_t(tool.row);
+    const uint32_t rotationBit = 1u << (tool.rotation % StationRotationCount(kind));
+    const int32_t x = int32_t(std::min<uint32_t>(tool.x, INT32_MAX)),
+                  y = int32_t(std::min<uint32_t>(tool.y, INT32_MAX));
+    int64_t cost = 0;
+    bool ok = false;
+    switch (row->ConnectionType) {
+    case kModeTrack: {
+        RailTest test(player, cost);
+        ok = VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t mask) {
+                return test.Area(ax, ay, w, h, mask);
+            },
+            false, &cost);
+        break;
+    }
+    case kModeRoad: {
+        LayoutTile entry;
+        ok = VisitStationTiles(
+                 x, y, kind, rotationBit, NoPartCheck,
+                 [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                     return AllTiles(ax, ay, w, h,
+                                     [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, true, cost); });
+                 },
+                 true, nullptr) &&
+             GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && RoadEntranceFree(entry);
+        break;
+    }
+    case kModeWater:
+        ok = VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                return AllTiles(ax, ay, w, h, WaterAreaTile);
+            },
+            true, nullptr);
+        break;
+    case kModeAir: {
+        LayoutTile entry;
+        ok = VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                return AllTiles(ax, ay, w, h,
+                                [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, false, cost); });
+            },
+            true, nullptr);
+        if (ok && GetLayoutPoint(kind, 0, rotationBit, x, y, entry))
+            ok = InMap(entry.x, entry.y) && !StationAtOrBeside(entry.x, entry.y);
+        break;
+    }
+    default:
+        break;
+    }
+    // What the build command itself asks of the place (the water and the
+    // buildings' clearing among it), so that no tested place is refused.
+    int32_t commandCost = 0;
+    if (ok)
+        ok = CanPlaceStation(kind, rotationBit, x, y, player, commandCost);
+    if (ok && row->ConnectionType == kModeWater)
+        cost += commandCost;
+    tool.clearingCost = uint32_t(std::clamp<int64_t>(cost, 0, INT32_MAX));
+    tool.placeable = ok ? 1 : 0;
+    return ok;
+}
+
+bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player) {
+    const StationTool saved = tool;
+    for (int32_t r = 0; r <= 4; ++r) {
+        for (int32_t dx = -r; dx <= r; ++dx) {
+            for (int32_t dy = -r; dy <= r; ++dy) {
+                if (!InMap(x + dx, y + dy))
+                    continue;
+                tool.x = uint32_t(x + dx);
+                tool.y = uint32_t(y + dy);
+                for (uint32_t turn = 0; turn < 4; ++turn) {
+                    tool.rotation = uint8_t((saved.rotation + turn) % 4);
+                    if (CanPlaceStation(tool, player))
+                        return true;
+                }
+            }
+        }
+    }
+    tool = saved;
+    tool.placeable = 0;
+    return false;
+}
+
+int64_t StationToolCost(const StationTool& tool) {
+    const int32_t kind = int32_t(std::min<uint32_t>(tool.row, INT32_MAX));
+    return int64_t(GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)))) +
+           tool.clearingCost;
+}

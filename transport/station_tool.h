@@ -1,0 +1,60 @@
+// The station placement tool of the construction dialogs and the computer
+// players: where a station of a row may stand, tested tile by tile per
+// transport mode, with the money that clearing its place costs, and the
+// search for a harbour spot near a clicked cell.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The tool's state: the planned origin, the rotation index (0 to 3), the
+// Station row, and what the last test found.
+struct StationTool {
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint8_t rotation = 0;
+    uint32_t row = 0;
+    uint32_t placeable = 0;
+    // Money for the buildings that must be cleared, summed by the tests.
+    uint32_t clearingCost = 0;
+};
+
+class Station;
+
+// The station on a tile: on its ways, its water or its buildings; null for
+// none.
+Station* StationOnTile(int32_t x, int32_t y);
+
+// The tool of the construction dialogs, kept for the whole game.
+StationTool& GetStationTool();
+
+// A rectangle of the station's layout at the place: its corner, extent and
+// turned direction mask.
+using StationAreaVisitor = std::function<bool(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask)>;
+// A graphic part of the layout: its class, frame and tile.
+using StationPartVisitor = std::function<bool(int32_t type, int32_t frame, int32_t x, int32_t y)>;
+
+// Walks the footprint of a station of the row placed at (x, y) with the
+// rotation bit: its areas, its loading areas (a rail platform widened by
+// the track piece beyond each end), its points as single tiles, then its
+// graphic parts. False as soon as a visitor refuses. Unless skipSignalCost,
+// a rail station adds the signals of its platforms to signalCost.
+bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
+                       const StationPartVisitor& parts, const StationAreaVisitor& areas, bool skipSignalCost,
+                       int64_t* signalCost);
+
+// Runs the test of the row's mode for the player at the tool's place; sets
+// placeable and the clearing cost.
+bool CanPlaceStation(StationTool& tool, int32_t player);
+
+// Tries the cells up to four squares around (x, y), column by column, each
+// with the four rotations from the tool's own: the first harbour place that
+// fits is left in the tool. Nothing fits: the tool keeps its place, false.
+bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player);
+
+// The price of the tool's station at its row's current graphic set and the
+// clearing cost.
+int64_t StationToolCost(const StationTool& tool);
+
+// The rotation count of a row, at least 1.
+uint32_t StationRotationCount(int32_t row);
