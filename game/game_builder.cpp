@@ -1,5 +1,6 @@
 #include "game/game_builder.h"
 
+#include "ai/ai_player.h"
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
 #include "gameloop/command_handlers.h"
@@ -27,6 +28,12 @@ void InstallTransport(Game& game) {
     InstallSpecialTracks();
     InstallSignalCommands(game);
     InstallRouteCommands(game);
+}
+
+// The computer companies: they read the towns and factories and build
+// through the game's commands.
+void InstallComputers(Game& game) {
+    InstallComputerPlayers(game);
 }
 
 } // namespace
@@ -57,6 +64,7 @@ void GameBuilder::Assemble(Game& game) const {
         // The towns' installation brings the transport network and the
         // vehicles with it, their stations built on town land.
         InstallTownsAndIndustry(game);
+        InstallComputers(game);
         break;
     }
     if (viewSections_) {
