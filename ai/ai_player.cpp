@@ -160,6 +160,10 @@ void AIPlayer::Update() {
     if (!gGame)
         return;
     const uint32_t now = gGame->Clock().GetTime();
+    // A turn that names no computer company (a company given up, or a
+    // damaged save) moves on, so that the others are not stopped for ever.
+    if (!AIInSlot(gTurn))
+        NextTurn();
     for (uint32_t steps = 0; time_ < now && steps < kAIStepsPerUpdate; ++steps) {
         if (GetPlayerIndex(this) != gTurn)
             return;
