@@ -28,9 +28,9 @@ constexpr uint32_t kFindLineAttempts = 100;
 constexpr int32_t kMinTownPopulation = 6000;
 constexpr int32_t kMaxTownDistance = 201;
 constexpr uint32_t kMaxVehiclesPerLine = 10;
-// State steps that state 15 waits for bought vehicles before it gives the
-// turn up.
-constexpr uint32_t kMaxVehicleWaitSteps = 200;
+// State steps that the company waits for its posted commands to be carried
+// out (stations, purchases, schedules) before it gives the line up.
+constexpr uint32_t kMaxCommandWaitSteps = 200;
 
 uint32_t Draw() {
     return GameRandomStream().Next();
@@ -53,6 +53,22 @@ int32_t StationKindOf(uint32_t mode) {
             return kind;
     }
     return -1;
+}
+
+// The company's station of the plan's kind standing on the plan's site
+// (a rotated station's position need not be the origin it was built at).
+const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
+    LayoutRect site;
+    if (!StationRect(int32_t(plan.kind), 1u << plan.direction, int32_t(plan.x), int32_t(plan.y), site))
+        return nullptr;
+    for (const Station* station : AllStations()) {
+        int32_t x = 0, y = 0;
+        station->GetPosition(x, y);
+        if (uint32_t(station->GetOwner()) == owner && uint32_t(station->GetKind()) == plan.kind &&
+            x >= site.x && x < site.x + site.w && y >= site.y && y < site.y + site.h)
+            return station;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -447,8 +463,13 @@ void AIPlayer::Verify() {
     for (int i = 1; i <= 2; ++i) {
         AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId == 0) {
-            const Station* station = StationAtTile(int32_t(plan.x), int32_t(plan.y));
-            if (!station || uint32_t(station->GetOwner()) != GetPlayerIndex(this)) {
+            const Station* station = OwnStationAt(GetPlayerIndex(this), plan);
+            // Commands take a few ticks to be carried out: the company
+            // waits for its stations before it calls the build failed.
+            if (!station && ++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
+                return;
+            if (!station) {
+                vehicleWaitSteps_ = 0;
                 WorldWarning("Station existiert nicht\n  Type: %u, X: %u, Y: %u, Direction (index): %u",
                              plan.kind, plan.x, plan.y, plan.direction);
                 EndLine();
@@ -457,6 +478,7 @@ void AIPlayer::Verify() {
             plan.stationId = station->GetId();
         }
     }
+    vehicleWaitSteps_ = 0;
     ignoreMoney_ = 0;
     state_ = kRouteWait;
 }
@@ -481,14 +503,13 @@ void AIPlayer::BuyVehicle() {
 void AIPlayer::MakeSchedule() {
     const uint32_t v = WaitingVehicle();
     if (v == 0) {
-        // The purchase has not arrived (refused, or not yet executed): one
-        // more try on the next step, but not for ever.
-        if (++vehicleWaitSteps_ > kMaxVehicleWaitSteps) {
+        // The purchase has not been carried out yet. Posting it again would
+        // buy twice once both arrive, so the company waits, but not for
+        // ever: a purchase that never comes ends the line.
+        if (++vehicleWaitSteps_ > kMaxCommandWaitSteps) {
             vehicleWaitSteps_ = 0;
             EndLine();
-            return;
         }
-        state_ = kBuyVehicle;
         return;
     }
     vehicleWaitSteps_ = 0;
@@ -519,7 +540,7 @@ void AIPlayer::MakeSchedule() {
 }
 
 void AIPlayer::WaitForVehicles() {
-    if (WaitingVehicle() == 0 || ++vehicleWaitSteps_ > kMaxVehicleWaitSteps) {
+    if (WaitingVehicle() == 0 || ++vehicleWaitSteps_ > kMaxCommandWaitSteps) {
         vehicleWaitSteps_ = 0;
         state_ = kLineDone;
     }

@@ -213,7 +213,7 @@ bool AIPlayer::Step() {
         return false;
     case kVerify:
         Verify();
-        return true;
+        return state_ != kVerify;
     case kRouteWait:
         return StateRouteWait();
     case kExtensions:
