@@ -9,6 +9,7 @@
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
+#include "transport/route_construction.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -484,6 +485,12 @@ void AIPlayer::Verify() {
 }
 
 bool AIPlayer::StateRouteWait() {
+    // The construction workers are still laying this company's way: the
+    // others take their turns meanwhile.
+    if (IsConstructionPending(GetPlayerIndex(this), mode_ == 1 ? railRouteType_ : roadRouteType_)) {
+        NextTurn();
+        return false;
+    }
     if (mode_ != 1)
         builtLines_.push_back({stationPlan_[1].stationId, stationPlan_[2].stationId, product_});
     if (!lineCandidates_.empty())
