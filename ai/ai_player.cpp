@@ -59,7 +59,7 @@ void TransferStationPlan(AIStationPlan& plan) {
 
 } // namespace
 
-AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot) : ComputerPlayerBase(slot), aiRow_(aiRow) {
+AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot) : ComputerPlayerBase(slot), game_(gGame), aiRow_(aiRow) {
     if (const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow))) {
         auto lines = [](const std::string& text) {
             std::string out;
@@ -74,14 +74,14 @@ AIPlayer::AIPlayer(uint32_t aiRow, uint8_t slot) : ComputerPlayerBase(slot), aiR
         SetCompanyName(lines(row->CompanyName));
     }
     ChooseRouteTypes();
-    time_ = gGame ? gGame->Clock().GetTime() : 0;
+    time_ = game_ ? game_->Clock().GetTime() : 0;
 }
 
 void AIPlayer::Post(GameCommand& command) {
-    if (!gGame)
+    if (!game_)
         return;
     command.SetPlayerId(uint8_t(GetPlayerIndex(this)));
-    gGame->Post(command);
+    game_->Post(command);
 }
 
 uint32_t AIPlayer::Difficulty() const {
@@ -119,8 +119,8 @@ bool AIPlayer::IsPlannedByAnyAI(uint32_t objectId) {
 }
 
 void AIPlayer::WaitMonths(uint32_t months, uint32_t resumeState) {
-    const uint32_t year = gGame ? gGame->Clock().GetCurrentYear() : 0;
-    const uint32_t month = gGame ? gGame->Clock().GetMonth() : 0;
+    const uint32_t year = game_ ? game_->Clock().GetCurrentYear() : 0;
+    const uint32_t month = game_ ? game_->Clock().GetMonth() : 0;
     const uint32_t m = month + months;
     wakeYear_ = year + m / 12;
     wakeMonth_ = m % 12;
@@ -129,8 +129,8 @@ void AIPlayer::WaitMonths(uint32_t months, uint32_t resumeState) {
 }
 
 bool AIPlayer::StateWait() {
-    const uint32_t year = gGame ? gGame->Clock().GetCurrentYear() : 0;
-    const uint32_t month = gGame ? gGame->Clock().GetMonth() : 0;
+    const uint32_t year = game_ ? game_->Clock().GetCurrentYear() : 0;
+    const uint32_t month = game_ ? game_->Clock().GetMonth() : 0;
     if (year < wakeYear_ || (year == wakeYear_ && month < wakeMonth_)) {
         NextTurn();
         return false;
@@ -157,9 +157,9 @@ uint32_t AIPlayer::ChooseBySkill(uint32_t n) {
 }
 
 void AIPlayer::Update() {
-    if (!gGame)
+    if (!game_)
         return;
-    const uint32_t now = gGame->Clock().GetTime();
+    const uint32_t now = game_->Clock().GetTime();
     // A turn that names no computer company (a company given up, or a
     // damaged save) moves on, so that the others are not stopped for ever.
     if (!AIInSlot(gTurn))
@@ -472,7 +472,10 @@ void InstallComputerPlayers(Game& game) {
         const uint32_t rows = uint32_t(std::max(AIPlayerTable::RowCount(), 1));
         return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot));
     });
-    game.AtEnd([] { UninstallComputerPlayers(); });
+    game.AtEnd([&game] {
+        if (gGame == &game)
+            UninstallComputerPlayers();
+    });
 }
 
 void UninstallComputerPlayers() {

@@ -131,6 +131,8 @@ private:
     void Post(class GameCommand& command);
     void TransferPlanBlock();
 
+    // The game whose commands the company posts and whose clock it reads.
+    Game* game_ = nullptr;
     std::vector<uint32_t> lineCandidates_;
     std::vector<uint32_t> retiredVehicles_;
     std::vector<AIBuiltLine> builtLines_;
