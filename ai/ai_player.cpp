@@ -12,6 +12,7 @@
 #include "world/catchment_parties.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_warnings.h"
 
 #include <algorithm>
@@ -34,8 +35,14 @@ constexpr uint32_t kDebtPeriodsToGiveUp = 5;
 constexpr float kVehicleIdleYears = 3.0f;
 
 Game* gGame = nullptr;
-// The slot whose computer company may act, 1 to 3.
-uint32_t gTurn = 1;
+// The slot whose computer company may act, 1 to 3, kept per world.
+struct AITurn final : WorldAttachment {
+    uint32_t slot = 1;
+};
+
+uint32_t& Turn() {
+    return CurrentWorld().Attached<AITurn>().slot;
+}
 
 AIPlayer* AIInSlot(uint32_t slot) {
     Player* player = GetPlayer(slot);
@@ -90,19 +97,19 @@ uint32_t AIPlayer::Difficulty() const {
 }
 
 uint32_t AIPlayer::GetTurn() {
-    return gTurn;
+    return Turn();
 }
 
 void AIPlayer::SetTurn(uint32_t slot) {
-    gTurn = slot;
+    Turn() = slot;
 }
 
 AIPlayer* AIPlayer::NextTurn() {
     // At most one round over the three slots, so that a game without
     // computer companies or with a stored turn out of range cannot loop.
     for (uint32_t tries = 0; tries < 3; ++tries) {
-        gTurn = gTurn <= 1 || gTurn > 3 ? 3 : gTurn - 1;
-        if (AIPlayer* ai = AIInSlot(gTurn))
+        Turn() = Turn() <= 1 || Turn() > 3 ? 3 : Turn() - 1;
+        if (AIPlayer* ai = AIInSlot(Turn()))
             return ai;
     }
     return nullptr;
@@ -162,10 +169,10 @@ void AIPlayer::Update() {
     const uint32_t now = game_->Clock().GetTime();
     // A turn that names no computer company (a company given up, or a
     // damaged save) moves on, so that the others are not stopped for ever.
-    if (!AIInSlot(gTurn))
+    if (!AIInSlot(Turn()))
         NextTurn();
     for (uint32_t steps = 0; time_ < now && steps < kAIStepsPerUpdate; ++steps) {
-        if (GetPlayerIndex(this) != gTurn)
+        if (GetPlayerIndex(this) != Turn())
             return;
         time_ += timeStep_;
         if (!Step())
@@ -428,7 +435,7 @@ void AIPlayer::SerializeChunks() {
         } else if (tag == kTagTurn) {
             uint32_t length = 4;
             Transfer(length);
-            Transfer(gTurn);
+            Transfer(Turn());
         } else if (tag == kTagDebt) {
             uint32_t length = 12;
             Transfer(length);
@@ -465,7 +472,6 @@ void AIPlayer::SerializeChunks() {
 
 void InstallComputerPlayers(Game& game) {
     gGame = &game;
-    gTurn = 1;
     SetComputerPlayerFactory([](uint32_t slot) {
         // The company's limits come from the row of its slot (slot 1 takes
         // row 0), so that the opponents differ in skill.
