@@ -17,6 +17,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 #include "world/object_manager.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
@@ -73,6 +74,32 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
 }
 
 } // namespace
+
+int64_t AIPlayer::StationCost() const {
+    const int32_t kind = StationKindOf(mode_);
+    if (kind < 0)
+        return 0;
+    int64_t cost = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
+    const StationRow* row = StationTable::Find(kind);
+    if (!row)
+        return cost;
+    // The kind's extensions, up to the first -1.
+    const ValueTable& list = row->PossibleExtentions;
+    for (uint32_t r = 0; r < list.RowCount(); ++r) {
+        for (uint32_t c = 0; c < list.ColumnCount(); ++c) {
+            const int32_t extension = int32_t(list.CellOr(c, r, -1.0f));
+            if (extension < 0)
+                return cost;
+            const StationExtentionRow* e = StationExtentionTable::Find(extension);
+            if (!e || e->Type < 0 || e->Type > 30)
+                continue;
+            const uint32_t bit = 1u << e->Type;
+            if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
+                cost += GetStationExtentionPrice(extension);
+        }
+    }
+    return cost;
+}
 
 void AIPlayer::ChooseRouteTypes() {
     roadRouteType_ = 0;
@@ -262,8 +289,10 @@ void AIPlayer::PlanVehicles() {
         const uint32_t capacity = row ? uint32_t(std::max(row->Capacity, 1)) : 1;
         vehicleCount_ = std::clamp<uint32_t>(amount / capacity, 1, kMaxVehiclesPerLine);
     }
-    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-    const int64_t cost = int64_t(row ? row->PurchasePrice : 0) * int64_t(vehicleCount_);
+    const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
+    const int64_t cost =
+        int64_t(float(limits ? limits->MinMoneyToStartSearch : 0) * float(StationCost())) +
+        int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
     if (GetMoney() < cost && !ignoreMoney_) {
         WaitMonths(1, kIdle);
         return;

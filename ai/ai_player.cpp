@@ -292,7 +292,8 @@ bool AIPlayer::StateIdle() {
         return false;
     }
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
-    if (!ignoreMoney_ && row && GetMoney() <= 0) {
+    const int64_t needed = int64_t(float(row ? row->MinMoneyToStartSearch : 0) * float(StationCost()));
+    if (!ignoreMoney_ && GetMoney() <= needed) {
         WaitMonths(1, kIdle);
         return false;
     }

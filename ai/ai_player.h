@@ -128,6 +128,9 @@ private:
     uint32_t WaitingVehicle() const;
     void EndLine();
     uint32_t Difficulty() const;
+    // What a station of the mode's kind costs with the extensions the
+    // company builds with it.
+    int64_t StationCost() const;
     void Post(class GameCommand& command);
     void TransferPlanBlock();
 
