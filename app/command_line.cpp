@@ -9,6 +9,7 @@ const char kShellUsage[] =
     "       marrowdale [--headless] (--new [--map FILE | --generate SIZE] [--seed S] | --load FILE)\n"
     "                  [--ticks N] [--frame-ms MS] [--script FILE.cmds] [--save FILE] [--autosave FOLDER]\n"
     "                  [--data FOLDER] [--difficulty-switch] [--train-conflicts]\n"
+    "                  [--opponents N]\n"
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
     "                  [--input FILE] [--save FILE]\n"
     "       marrowdale --engine-demo | --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"

@@ -1,6 +1,8 @@
 // Ticks per second of a headless game on a 512 x 512 map, one tick per
 // frame as a local game runs: the world loop on an empty map, and on a map
-// generated from the default game data with its towns and factories.
+// generated from the default game data with its towns and factories,
+// without and with three computer companies (with the worst tick, which a
+// company's planning must not stretch).
 #include "economy/city.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
@@ -11,7 +13,12 @@
 #include "view/installed_pictures.h"
 #include "world/game_settings.h"
 
+#include "world/player.h"
+
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -57,6 +64,40 @@ void BM_GameTicksGenerated(benchmark::State& state) {
     ResetWorld(game);
 }
 BENCHMARK(BM_GameTicksGenerated)->Unit(benchmark::kMicrosecond);
+
+// A generated world with 0 or 3 computer companies: the mean and the worst
+// tick.
+void BM_GameTicksOpponents(benchmark::State& state) {
+    SetGameLogSink([](const std::string&) {});
+    plat::Clock::UseFake(0);
+    InstallPath() = "gamedata";
+    const bool texts = LoadGameTexts("gamedata", false);
+    Game game;
+    GameBuilder().WithPictures().Assemble(game);
+    StartGame(game, 1);
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = 512;
+    options.seed = 4242;
+    if (!texts || !GenerateNewWorld(game, options)) {
+        state.SkipWithError("the default game data cannot make a map");
+        return;
+    }
+    for (int64_t i = 0; i < state.range(0); ++i)
+        CreateAIPlayer(-1, 1);
+    double worst = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        game.AdvanceFrame(25);
+        game.Step();
+        worst = std::max(
+            worst,
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["opponents"] = double(state.range(0));
+    state.counters["worst tick us"] = worst;
+    ResetWorld(game);
+}
+BENCHMARK(BM_GameTicksOpponents)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

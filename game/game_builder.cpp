@@ -1,5 +1,6 @@
 #include "game/game_builder.h"
 
+#include "ai/ai_player.h"
 #include "economy/factory_events.h"
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
@@ -75,6 +76,12 @@ void InstallFactoryEventHooks(Game& game) {
     hooks.factoryEventsMonthly = UpdateFactoryEvents;
 }
 
+// The computer companies: they read the towns and factories and build
+// through the game's commands.
+void InstallComputers(Game& game) {
+    InstallComputerPlayers(game);
+}
+
 } // namespace
 
 std::unique_ptr<Game> GameBuilder::Build() const {
@@ -109,6 +116,7 @@ void GameBuilder::Assemble(Game& game) const {
         // The towns' installation brings the transport network and the
         // vehicles with it, their stations built on town land.
         InstallTownsAndIndustry(game);
+        InstallComputers(game);
         break;
     }
     if (viewSections_) {

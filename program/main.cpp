@@ -33,6 +33,7 @@
 #include "ingame/news_list.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "transport/station.h"
 #include "ui/handler_registry.h"
 #include "vehicles/vehicle.h"
 #include "world/game_settings.h"
@@ -67,6 +68,8 @@ struct Options {
     // The new game's difficulty switch: curve pieces keep clear of track.
     bool difficultySwitch = false;
     bool trainConflicts = false;
+    // Computer companies a new game starts with, 0 to 3.
+    uint32_t opponents = 0;
     uint64_t ticks = 0;
     uint32_t frameMs = 25;
     std::string script;
@@ -155,6 +158,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.difficultySwitch = true;
         } else if (a == "--train-conflicts") {
             o.trainConflicts = true;
+        } else if (a == "--opponents") {
+            if (!value(v) || !ParseNumber(v, o.opponents) || o.opponents > 3)
+                return badNumber("--opponents", "a number of computer companies from 0 to 3");
         } else if (a == "--ticks") {
             if (!value(v) || !ParseNumber(v, o.ticks))
                 return badNumber("--ticks", "a whole number of frames");
@@ -215,6 +221,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (o.trainConflicts && !o.newGame) {
         std::fprintf(stderr, "marrowdale: --train-conflicts goes with --new (a loaded game keeps its own)\n");
+        return false;
+    }
+    if (o.opponents != 0 && !o.newGame) {
+        std::fprintf(stderr, "marrowdale: --opponents goes with --new (a loaded game keeps its companies)\n");
         return false;
     }
     if (!o.map.empty() && (!o.newGame || o.generate)) {
@@ -320,6 +330,18 @@ void PrintSummary(Game& game, uint64_t frames) {
     std::printf("%zu vehicles\n", AllVehicles().size());
     if (const Player* local = GetCurrentPlayer())
         std::printf("local company money %lld\n", static_cast<long long>(local->GetMoney()));
+    for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot) {
+        const Player* player = GetPlayer(slot);
+        if (!player || player->IsHumanPlayer())
+            continue;
+        uint32_t stations = 0, vehicles = 0;
+        for (const Station* station : AllStations())
+            stations += uint32_t(station->GetOwner()) == slot ? 1 : 0;
+        for (const Vehicle* vehicle : AllVehicles())
+            vehicles += uint32_t(vehicle->GetOwner()) == slot ? 1 : 0;
+        std::printf("computer company %u money %lld, %u stations, %u vehicles\n", slot,
+                    static_cast<long long>(player->GetMoney()), stations, vehicles);
+    }
 }
 
 // Whether the arguments ask for the headless game of --new or --load rather
@@ -336,7 +358,8 @@ bool AsksForHeadlessGame(int argc, char** argv) {
                                                    "--seed",
                                                    "--frame-ms",
                                                    "--difficulty-switch",
-                                                   "--train-conflicts"};
+                                                   "--train-conflicts",
+                                                   "--opponents"};
     for (int i = 1; i < argc; ++i)
         for (const char* option : kHeadlessOptions)
             if (std::strcmp(argv[i], option) == 0)
@@ -460,6 +483,9 @@ int main(int argc, char** argv) {
         // Chosen before the game starts, kept and saved with it.
         GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
         GetUiState().TrainConflicts = o.trainConflicts ? 1 : 0;
+        for (uint32_t i = 0; i < o.opponents; ++i)
+            if (!CreateAIPlayer(-1, 1))
+                std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);
     } else {
         // A load replaces a running game, as the front end's does.
         StartGame(game, 0);

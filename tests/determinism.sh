@@ -9,8 +9,8 @@
 # economy, ai) for calls of the C library's generator, the system's clocks
 # and those functions.
 #
-# The game: on generated 512 x 512 maps with towns and factories, for each
-# seed, 2N frames in one process, the same in a process with another heap
+# The game: on generated 512 x 512 maps with towns, factories and three
+# computer companies, for each seed, 2N frames in one process, the same in a process with another heap
 # layout, and N frames, a save, a load and N frames give the same world
 # (mdtool game hash); and on a small map whose year ends within N frames,
 # the year's autosave loaded and run to frame N gives the world of the game
@@ -111,8 +111,8 @@ trap 'rm -rf "$scratch" "$work"' EXIT
 play() {
     local seed=$1 count=$2 out=$3
     shift 3
-    "$game" --headless --new --generate 512 --seed "$seed" --ticks "$count" --data "$data" --save "$out" "$@" \
-        2>/dev/null
+    "$game" --headless --new --generate 512 --seed "$seed" --opponents 3 --ticks "$count" --data "$data" \
+        --save "$out" "$@" 2>/dev/null
 }
 world_hash() { "$tool" game hash "$1"; }
 
@@ -168,7 +168,7 @@ for seed in $(seq 1 "$seeds"); do
         failures=$((failures + 1))
         continue
     fi
-    "${other_heap[@]}" "$game" --headless --new --generate 512 --seed "$seed" --ticks $((2 * frames)) \
+    "${other_heap[@]}" "$game" --headless --new --generate 512 --seed "$seed" --opponents 3 --ticks $((2 * frames)) \
         --data "$data" --save "$b" >/dev/null 2>&1 || echo "determinism: seed $seed: the second process failed"
     play "$seed" "$frames" "$half" >/dev/null || echo "determinism: seed $seed: the half run failed"
     "$game" --headless --load "$half" --ticks "$frames" --data "$data" --save "$c" >/dev/null 2>&1 ||

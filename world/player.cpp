@@ -54,11 +54,11 @@ PlayerRoster& Roster() {
     return CurrentWorld().Part<PlayerRoster>();
 }
 std::vector<std::string> aiNames;
-std::function<std::unique_ptr<ComputerPlayerBase>()> computerFactory;
+std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t)> computerFactory;
 
-std::unique_ptr<ComputerPlayerBase> MakeComputerPlayer() {
+std::unique_ptr<ComputerPlayerBase> MakeComputerPlayer(uint32_t slot) {
     if (computerFactory)
-        return computerFactory();
+        return computerFactory(slot);
     return std::make_unique<ComputerPlayerBase>();
 }
 
@@ -237,8 +237,22 @@ void Player::SerializeMoneyBlock() {
 }
 
 void Player::SerializeChunks() {
-    TransferTagList(kPlayerTags, [this](uint32_t tag) {
-        if (tag == kTagMoney) {
+    TransferChunks({}, {});
+}
+
+void ComputerPlayerBase::SerializeChunks() {
+    // The computer company's chunks are skipped when no subsystem reads them.
+    TransferChunks(kComputerPlayerTags, [](uint32_t) {});
+}
+
+void Player::TransferChunks(std::span<const uint32_t> extraTags, const std::function<void(uint32_t)>& extra) {
+    std::vector<uint32_t> tags(std::begin(kPlayerTags), std::end(kPlayerTags));
+    tags.insert(tags.end(), extraTags.begin(), extraTags.end());
+    TransferTagList(tags, [this, &extra](uint32_t tag) {
+        if (tag != kTagMoney && tag != kTagStatistics && tag != kTagNames) {
+            if (extra)
+                extra(tag);
+        } else if (tag == kTagMoney) {
             SerializeMoneyBlock();
         } else if (tag == kTagStatistics) {
             if (statistics_)
@@ -255,7 +269,7 @@ GodPlayer::GodPlayer() : Player(0) {
     DropStatistics();
 }
 
-void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>()> factory) {
+void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory) {
     computerFactory = std::move(factory);
 }
 
@@ -331,7 +345,7 @@ ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficult
     }
     if (freeSlot == 4)
         return nullptr;
-    std::unique_ptr<ComputerPlayerBase> made = MakeComputerPlayer();
+    std::unique_ptr<ComputerPlayerBase> made = MakeComputerPlayer(freeSlot);
     // The first graphic and colour numbers no other company uses.
     auto used = [](auto getter, uint32_t value) {
         for (uint32_t slot = 0; slot < 4; ++slot) {
@@ -449,7 +463,7 @@ bool LoadPlayers() {
         } else if (entry.kind == kPlayerKindGod) {
             player = std::make_unique<GodPlayer>();
         } else if (entry.kind == kPlayerKindComputer) {
-            player = MakeComputerPlayer();
+            player = MakeComputerPlayer(entry.slot);
         } else {
             WorldWarning("players: unknown kind %u in slot %u skipped", entry.kind, entry.slot);
         }

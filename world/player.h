@@ -4,11 +4,13 @@
 // through Pay, which books it in the statistics by category.
 #pragma once
 
+#include "files/chunk_stream.h"
 #include "world/player_statistics.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +70,9 @@ public:
 
 protected:
     void DropStatistics() { statistics_.reset(); }
+    // The player's chunks followed by a derived class's, in one tag list;
+    // extra transfers the fields of the extra tags.
+    void TransferChunks(std::span<const uint32_t> extraTags, const std::function<void(uint32_t)>& extra);
 
 private:
     void SerializeMoneyBlock();
@@ -93,6 +98,11 @@ public:
 // human, and the index of its name in the company-name list (-1 when its
 // names come from the AIPlayer table). The computer companies' subsystem
 // derives from it and registers its factory.
+// A computer company's own chunks, after the player's.
+inline constexpr uint32_t kComputerPlayerTags[] = {ChunkTag("aip1"), ChunkTag("aip2"), ChunkTag("aip3"),
+                                                   ChunkTag("aip4"), ChunkTag("aip5"), ChunkTag("aip6"),
+                                                   ChunkTag("aip7")};
+
 class ComputerPlayerBase : public Player {
 public:
     explicit ComputerPlayerBase(uint8_t playerNumber = 0) : Player(playerNumber) {}
@@ -100,6 +110,7 @@ public:
     bool IsHumanPlayer() const override { return false; }
     int32_t GetNameIndex() const { return nameIndex_; }
     void SetNameIndex(int32_t index) { nameIndex_ = index; }
+    void SerializeChunks() override;
 
 private:
     int32_t nameIndex_ = -1;
@@ -107,7 +118,7 @@ private:
 
 // Makes the computer companies that loading and CreateAIPlayer
 // create; without one, a ComputerPlayerBase.
-void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>()> factory);
+void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(uint32_t slot)> factory);
 
 // Registry of the five slots.
 Player* GetCurrentPlayer();

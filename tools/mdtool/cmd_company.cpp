@@ -50,6 +50,10 @@ int RunCompany(const Args& args) {
         if (!player)
             continue;
         std::printf("player %u money %lld loan 0\n", slot, static_cast<long long>(player->GetMoney()));
+        const uint32_t kind = player->GetPlayerKind();
+        std::printf("  class %s\n", kind == kPlayerKindComputer ? "computer"
+                                    : kind == kPlayerKindGod    ? "neutral"
+                                                                : "human");
         const PlayerStatistics* statistics = player->GetStatistics();
         if (!statistics)
             continue;

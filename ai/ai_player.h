@@ -1,0 +1,181 @@
+// A computer company: a player whose work is a state machine that picks a
+// connection, plans and builds its stations and route, buys vehicles and
+// gives them a schedule, one line at a time. Only one computer company
+// works at a time (the turn); every change it makes to the world is a game
+// command posted under its own player id, while it reads the world
+// directly.
+#pragma once
+
+#include "world/player.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+class Game;
+
+// A station the company plans or reuses. Plan 0 is an existing station a
+// feeder route starts from, plans 1 and 2 the line's source and destination.
+struct AIStationPlan {
+    uint32_t objectId = 0;
+    uint32_t x = 0;
+    uint32_t y = 0;
+    uint8_t direction = 0;
+    uint32_t kind = 0;
+    uint32_t word1 = 0;
+    uint32_t word2 = 0;
+    uint32_t stationId = 0;
+    // 1-based number of the first load area on a route, 0 for none.
+    uint32_t loadArea = 0;
+};
+
+// A road line the company finished.
+struct AIBuiltLine {
+    uint32_t source = 0;
+    uint32_t destination = 0;
+    int32_t product = 0;
+};
+
+inline constexpr int32_t kProductPassengers = 998;
+inline constexpr int32_t kProductMail = 999;
+inline constexpr uint32_t kAIStateCount = 18;
+inline constexpr uint32_t kAIPlanBlockSize = 172;
+inline constexpr uint32_t kAIStepsPerUpdate = 1000;
+
+class AIPlayer final : public ComputerPlayerBase {
+public:
+    enum State : uint32_t {
+        kIdle = 0,
+        kTakeMode = 1,
+        kFindLine = 2,
+        kPlanVehicles = 3,
+        kSourceSite = 4,
+        kDestinationSite = 5,
+        kFreeLoadAreas = 6,
+        kBuildLine = 7,
+        kUpgradeStations = 8,
+        kConnect = 9,
+        kVerify = 10,
+        kRouteWait = 11,
+        kExtensions = 12,
+        kBuyVehicle = 13,
+        kMakeSchedule = 14,
+        kWaitForVehicles = 15,
+        kWait = 16,
+        kLineDone = 17,
+    };
+
+    AIPlayer(uint32_t aiRow, uint8_t slot);
+
+    void Update() override;
+    // The periodic check, at each year's end: retires vehicles of lines
+    // that earn nothing and gives the company up after five checks in debt.
+    void OnNewYear() override;
+    bool CanAfford(int64_t) const override { return true; }
+    void SerializeChunks() override;
+
+    // The player in the slot whose turn comes next (3, 2, 1, 3, ...); null
+    // when no computer company is left.
+    static AIPlayer* NextTurn();
+    static uint32_t GetTurn();
+    static void SetTurn(uint32_t slot);
+    // Whether a computer company plans a line through the object.
+    static bool IsPlannedByAnyAI(uint32_t objectId);
+
+    void WaitMonths(uint32_t months, uint32_t resumeState);
+    // A candidate index 0..n-1, among the nearest ones for a low skill.
+    uint32_t ChooseBySkill(uint32_t n);
+
+    uint32_t GetState() const { return state_; }
+    void SetState(uint32_t state) { state_ = state; }
+    uint32_t GetAIRow() const { return aiRow_; }
+    const std::vector<uint32_t>& GetLineCandidates() const { return lineCandidates_; }
+    const std::vector<AIBuiltLine>& GetBuiltLines() const { return builtLines_; }
+    const std::vector<uint32_t>& GetRetiredVehicles() const { return retiredVehicles_; }
+    uint32_t GetWakeYear() const { return wakeYear_; }
+    uint32_t GetWakeMonth() const { return wakeMonth_; }
+    uint32_t GetDebtPeriods() const { return debtPeriods_; }
+    void SetIgnoreMoney(bool on) { ignoreMoney_ = on ? 1 : 0; }
+    // Runs one state step (the work of the current state).
+    bool Step();
+
+private:
+    // Answers whether the Update loop goes on after the state's work.
+    bool StateIdle();
+    bool StateWait();
+    void FindLine();
+    void PlanVehicles();
+    void SourceSite();
+    void DestinationSite();
+    void BuildLine();
+    void UpgradeStations();
+    void Connect();
+    void Verify();
+    bool StateRouteWait();
+    void BuyVehicle();
+    void MakeSchedule();
+    void WaitForVehicles();
+    void SellVehicles();
+    void ReviewFleet();
+    void RebuildFactoryIndex();
+    void ChooseRouteTypes();
+    void ChooseVehicleType();
+    bool TownSearch(int32_t product);
+    bool FreightSearch(int32_t row);
+    bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
+    bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
+    bool RoadEndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const;
+    uint32_t WaitingVehicle() const;
+    void EndLine();
+    uint32_t Difficulty() const;
+    // What a station of the mode's kind costs with the extensions the
+    // company builds with it.
+    int64_t StationCost() const;
+    void Post(class GameCommand& command);
+    void TransferPlanBlock();
+
+    // The game whose commands the company posts and whose clock it reads.
+    Game* game_ = nullptr;
+    std::vector<uint32_t> lineCandidates_;
+    std::vector<uint32_t> retiredVehicles_;
+    std::vector<AIBuiltLine> builtLines_;
+    // The plan block.
+    uint32_t state_ = kIdle;
+    uint32_t resumeState_ = 0;
+    uint8_t fleetReviewDue_ = 0;
+    uint8_t flagB_ = 1;
+    uint32_t aiRow_ = 0;
+    uint32_t spare1_ = 0;
+    int32_t lineSchedule_ = -1;
+    uint32_t wakeYear_ = 0;
+    uint32_t wakeMonth_ = 0;
+    int32_t product_ = 0;
+    uint32_t reuseEnd_ = 0;
+    uint32_t mode_ = 0;
+    uint32_t nextMode_ = 0;
+    uint32_t vehicleType_ = 0;
+    uint32_t vehicleVariant_ = 0;
+    uint32_t vehicleCount_ = 0;
+    uint32_t scheduleCounter_ = 0;
+    AIStationPlan stationPlan_[3];
+    // After the plan block.
+    uint32_t debtPeriods_ = 0;
+    uint32_t spare2_ = 0;
+    // A new company's first line is not held back by money.
+    uint8_t ignoreMoney_ = 1;
+    uint32_t time_ = 0;
+    uint32_t roadRouteType_ = 0;
+    uint32_t railRouteType_ = 0;
+    std::map<uint32_t, std::vector<uint32_t>> factoryIndex_;
+    std::vector<uint32_t> replaceList_;
+    std::vector<uint32_t> renewList_;
+    uint32_t timeStep_ = 100;
+    // Steps spent in state 15, so that a purchase that never arrives does
+    // not hold the turn for ever.
+    uint32_t vehicleWaitSteps_ = 0;
+};
+
+// Installs the computer companies into a game: loading and CreateAIPlayer
+// make AIPlayers that post their commands into this game.
+void InstallComputerPlayers(Game& game);
+void UninstallComputerPlayers();

@@ -1,0 +1,93 @@
+// Loads arbitrary bytes as a saved game's players section ("plr") into an
+// assembled game, so that computer companies load with their chunks aip1
+// to aip7. Whatever the bytes, each computer company holds a state that
+// exists and a line of at most ten vehicles, takes its turns and state
+// steps without fault, and the section stores again.
+#include "ai/ai_player.h"
+#include "files/chunk_stream.h"
+#include "files/memory_stream.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "platform/clock.h"
+#include "world/player.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Setup {
+    Game game;
+    Setup() {
+        SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        GameBuilder().Assemble(game);
+        StartGame(game, 5);
+        NewGameInit(game, 48, 48);
+    }
+};
+
+void ExerciseCompanies(Game& game) {
+    for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
+        auto* ai = dynamic_cast<AIPlayer*>(GetPlayer(slot));
+        if (!ai)
+            continue;
+        Check(ai->GetState() < kAIStateCount);
+        AIPlayer::SetTurn(slot);
+        for (int step = 0; step < 40; ++step)
+            ai->Step();
+        ai->OnNewYear();
+        Check(ai->GetState() < kAIStateCount);
+    }
+    AIPlayer::NextTurn();
+    game.DrainCommands();
+    std::vector<uint8_t> bytes;
+    SaveStreamScope scope;
+    std::string text(kSaveHeaderText);
+    uint32_t version = kSaveStreamVersion;
+    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    uint32_t tag = ChunkTag("plr");
+    BeginChunk(tag);
+    SavePlayers();
+    EndChunk();
+    Check(CloseStream());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Kept to the process's end: its world outlives every static.
+    static Setup& setup = *new Setup;
+    WorldScope scope(setup.game.GetWorld());
+    std::string text;
+    uint32_t version = 0;
+    {
+        SaveStreamScope stream;
+        if (!BeginSaveStream(OpenMemoryReadStream(std::span(data, size)), text, version))
+            return 0;
+        for (int i = 0; i < 16; ++i) {
+            uint32_t tag = 0;
+            BeginChunk(tag);
+            const bool found = tag == ChunkTag("plr");
+            if (found)
+                LoadPlayers();
+            EndChunk();
+            if (found || tag == 0)
+                break;
+        }
+        CloseStream();
+    }
+    ExerciseCompanies(setup.game);
+    DeleteAllPlayers();
+    return 0;
+}

@@ -1,0 +1,191 @@
+// The computer companies' record: turns among the slots, month waits, the
+// skill's choice, the periodic check and the saved plan.
+#include "ai/ai_player.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "tests/world/economy_fixture.h"
+#include "world/player.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace economy_fixture;
+
+namespace {
+
+class AIPlayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetEconomyState();
+        for (int32_t row = 0; row < 3; ++row) {
+            AIPlayerRow* ai = AIPlayerTable::GetOrCreateRow(row);
+            ai->Name = "Boss\\nSenior";
+            ai->CompanyName = "Company " + std::to_string(row);
+            ai->Skill = 100;
+        }
+        game_ = GameBuilder().Build();
+        StartGame(*game_, 1);
+        CreatePlayers();
+    }
+    void TearDown() override {
+        game_.reset();
+        ResetEconomyState();
+    }
+
+    // Computer companies in the slots, the others left empty.
+    void FillSlots(std::initializer_list<uint32_t> slots) {
+        DeleteAllPlayers();
+        for (uint32_t slot : slots)
+            ASSERT_TRUE(AddPlayerAt(slot));
+    }
+    bool AddPlayerAt(uint32_t slot) {
+        // Fill the slots below with placeholders so that the company lands
+        // in its own, then take them away again.
+        std::vector<uint32_t> placeholders;
+        for (uint32_t s = 0; s < slot; ++s) {
+            if (!GetPlayer(s)) {
+                AddPlayer(std::make_unique<Player>(0), false);
+                placeholders.push_back(s);
+            }
+        }
+        const bool added = CreateAIPlayer(-1, 1) != nullptr;
+        for (uint32_t s : placeholders)
+            DeletePlayer(s);
+        return added && AI(slot);
+    }
+    static AIPlayer* AI(uint32_t slot) { return dynamic_cast<AIPlayer*>(GetPlayer(slot)); }
+
+    std::unique_ptr<Game> game_;
+};
+
+TEST_F(AIPlayerTest, TurnsPassDownwardsOverTheComputerCompanies) {
+    struct Case {
+        std::initializer_list<uint32_t> slots;
+        uint32_t start;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {{1, 2, 3}, 1, {3, 2, 1, 3}},
+        // A single company keeps the turn.
+        {{2}, 2, {2, 2}},
+        {{1, 3}, 3, {1, 3, 1}},
+        // A stored turn out of range does not loop.
+        {{1}, 0, {1}},
+        {{2}, 77, {2}},
+    };
+    for (const Case& c : cases) {
+        FillSlots(c.slots);
+        AIPlayer::SetTurn(c.start);
+        for (uint32_t want : c.expected) {
+            AIPlayer* next = AIPlayer::NextTurn();
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(GetPlayerIndex(next), want);
+            EXPECT_EQ(AIPlayer::GetTurn(), want);
+        }
+    }
+    FillSlots({});
+    EXPECT_EQ(AIPlayer::NextTurn(), nullptr);
+}
+
+TEST_F(AIPlayerTest, NamesFromTheRowKeepTheirLineBreaks) {
+    AIPlayer ai(1, 2);
+    EXPECT_EQ(ai.GetManagerName(), "Boss\nSenior");
+    EXPECT_EQ(ai.GetCompanyName(), "Company 1");
+    EXPECT_EQ(ai.GetState(), uint32_t(AIPlayer::kIdle));
+}
+
+TEST_F(AIPlayerTest, AWaitSetInDecemberEndsInJanuary) {
+    FillSlots({1});
+    AIPlayer* ai = AI(1);
+    while (game_->Clock().GetMonth() != 11)
+        game_->Clock().AdvanceTick();
+    const uint32_t year = game_->Clock().GetCurrentYear();
+    ai->WaitMonths(1, AIPlayer::kIdle);
+    EXPECT_EQ(ai->GetWakeYear(), year + 1);
+    EXPECT_EQ(ai->GetWakeMonth(), 0u);
+    EXPECT_EQ(ai->GetState(), uint32_t(AIPlayer::kWait));
+    // Still December: the wait holds and passes the turn on.
+    AIPlayer::SetTurn(1);
+    EXPECT_FALSE(ai->Step());
+    EXPECT_EQ(ai->GetState(), uint32_t(AIPlayer::kWait));
+    while (game_->Clock().GetMonth() != 0)
+        game_->Clock().AdvanceTick();
+    EXPECT_TRUE(ai->Step());
+    EXPECT_EQ(ai->GetState(), uint32_t(AIPlayer::kIdle));
+    EXPECT_EQ(ai->GetWakeYear(), 0u);
+}
+
+TEST_F(AIPlayerTest, SkillLimitsTheChoiceToTheNearestCandidates) {
+    struct Case {
+        int32_t skill;
+        uint32_t n;
+        uint32_t below;
+    };
+    // Skill 50 of 5 picks among 2, skill 10 only the nearest; a skill past
+    // 100 still picks a candidate that exists; no candidate gives 0.
+    const Case cases[] = {{50, 5, 2}, {10, 5, 1}, {100, 7, 7}, {250, 4, 4}, {-30, 4, 1}, {100, 0, 1}};
+    for (const Case& c : cases) {
+        AIPlayerTable::GetOrCreateRow(0)->Skill = c.skill;
+        AIPlayer ai(0, 1);
+        for (int i = 0; i < 50; ++i)
+            EXPECT_LT(ai.ChooseBySkill(c.n), c.below) << "skill " << c.skill << " of " << c.n;
+    }
+}
+
+TEST_F(AIPlayerTest, FiveYearsInDebtGiveTheCompanyUp) {
+    FillSlots({1});
+    AIPlayer* ai = AI(1);
+    std::vector<uint16_t> posted;
+    game_->SetOutcomeListener(
+        [&](const GameCommand& command, const CommandOutcome&) { posted.push_back(command.GetTypeId()); },
+        OutcomeScope::EverySlot);
+    ai->Pay(-ai->GetMoney() - 1, -1, 0);
+    for (uint32_t year = 1; year <= 4; ++year) {
+        ai->OnNewYear();
+        EXPECT_EQ(ai->GetDebtPeriods(), year);
+    }
+    game_->DrainCommands();
+    EXPECT_TRUE(posted.empty());
+    ai->OnNewYear();
+    game_->DrainCommands();
+    EXPECT_EQ(posted, std::vector<uint16_t>{39});
+    // Money back above zero starts the count afresh.
+    FillSlots({1});
+    AI(1)->Pay(1000, -1, 0);
+    AI(1)->OnNewYear();
+    EXPECT_EQ(AI(1)->GetDebtPeriods(), 0u);
+}
+
+TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
+    FillSlots({1, 3});
+    AI(1)->SetState(AIPlayer::kBuyVehicle);
+    AI(3)->WaitMonths(2, AIPlayer::kIdle);
+    AI(3)->SetIgnoreMoney(false);
+    AIPlayer::SetTurn(3);
+    const Bytes stored = StoreSection([] { SavePlayers(); });
+    FillSlots({});
+    AIPlayer::SetTurn(1);
+    ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadPlayers()); }));
+    ASSERT_NE(AI(1), nullptr);
+    ASSERT_NE(AI(3), nullptr);
+    EXPECT_EQ(AI(1)->GetState(), uint32_t(AIPlayer::kBuyVehicle));
+    EXPECT_EQ(AI(3)->GetState(), uint32_t(AIPlayer::kWait));
+    EXPECT_EQ(AI(3)->GetWakeMonth(), game_->Clock().GetMonth() + 2);
+    // The turn stays where it was saved.
+    EXPECT_EQ(AIPlayer::GetTurn(), 3u);
+    EXPECT_EQ(StoreSection([] { SavePlayers(); }), stored);
+}
+
+TEST_F(AIPlayerTest, AStoredStateOutOfRangeStartsOver) {
+    FillSlots({2});
+    AI(2)->SetState(99);
+    const Bytes stored = StoreSection([] { SavePlayers(); });
+    ASSERT_TRUE(LoadSection(stored, [] { LoadPlayers(); }));
+    ASSERT_NE(AI(2), nullptr);
+    EXPECT_EQ(AI(2)->GetState(), uint32_t(AIPlayer::kIdle));
+}
+
+} // namespace

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Computer companies in a headless game: each builds a line of its own
+# (stations, vehicles), mdtool company lists them as computer companies,
+# and a game with them continues exactly across a save and a load.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+
+play() { "$game" --headless --data gamedata --new --seed 3 --generate 128 --opponents 3 "$@" 2>/dev/null; }
+
+out=$(play --ticks 8000 --save "$work/a.mds") || fail "game with opponents: exit $?"
+for slot in 1 2 3; do
+    line=$(echo "$out" | grep "^computer company $slot ")
+    stations=$(echo "$line" | sed -n 's/.*, \([0-9]*\) stations.*/\1/p')
+    vehicles=$(echo "$line" | sed -n 's/.*stations, \([0-9]*\) vehicles.*/\1/p')
+    [ "${stations:-0}" -ge 2 ] && [ "${vehicles:-0}" -ge 1 ] || fail "company $slot built no line: $line"
+done
+stations=$("$tool" station list "$work/a.mds")
+for slot in 1 2 3; do
+    [ "$(echo "$stations" | grep -c "owner $slot ")" -ge 2 ] || fail "company $slot owns fewer than two stations"
+done
+listed=$("$tool" company "$work/a.mds") || fail "company: exit $?"
+[ "$(echo "$listed" | grep -c '^  class computer$')" -eq 3 ] || fail "not three computer companies:
+$listed"
+echo "$listed" | awk '/^player 0 /{p=1; next} /^player /{p=0} p' | grep -q '^  class human$' ||
+    fail "the local company is not listed as human"
+
+# N + save + load + N ends where 2N does.
+play --ticks 4000 --save "$work/half.mds" >/dev/null || fail "half run: exit $?"
+"$game" --headless --data gamedata --load "$work/half.mds" --ticks 4000 --save "$work/c.mds" >/dev/null 2>&1 ||
+    fail "continued run: exit $?"
+[ "$("$tool" game hash "$work/a.mds")" = "$("$tool" game hash "$work/c.mds")" ] ||
+    fail "a game with computer companies went on otherwise after a save and load"
+
+# Without opponents nobody but the local company builds.
+"$game" --headless --data gamedata --new --seed 3 --generate 128 --ticks 2000 --save "$work/none.mds" \
+    >/dev/null 2>&1 || fail "game without opponents: exit $?"
+[ -z "$("$tool" station list "$work/none.mds" | grep -v 'owner 0 ')" ] || fail "stations without opponents"
+
+# Only 0 to 3 opponents, and only in a new game.
+"$game" --headless --new --opponents 4 --ticks 1 >/dev/null 2>&1 && fail "four opponents accepted"
+"$game" --headless --load "$work/a.mds" --opponents 1 --ticks 1 >/dev/null 2>&1 &&
+    fail "opponents added to a loaded game"
+finish
