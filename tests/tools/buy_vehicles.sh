@@ -71,8 +71,7 @@ timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/ou
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
 check_dumps "$work/headless" || fail "buying and selling did not go as expected"
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "buy_vehicles: xvfb-run is missing; the screenshots are not checked"
+if ! pictures_wanted buy_vehicles; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

@@ -177,8 +177,7 @@ expect "$work/nonext.json" 'top == ["Idle"]' 'shown["ControlBar"] and shown["UIF
     '"Two Towns, One Road" in d["message_box"]' 'd["speed"] == 8 and not d["paused"]'
 
 # Under a virtual display: a picture of each screen passed.
-if ! command -v xvfb-run > /dev/null; then
-    echo "campaign: xvfb-run is missing; the screenshots are not checked"
+if ! pictures_wanted campaign; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

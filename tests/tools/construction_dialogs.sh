@@ -67,8 +67,7 @@ assert 0 < cleared < road, (cleared, road)
 assert money("area_left") == money("cleared")
 PY
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "construction_dialogs: xvfb-run is missing; the screenshots are not checked"
+if ! pictures_wanted construction_dialogs; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

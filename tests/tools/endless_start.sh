@@ -15,13 +15,13 @@ timeout_s=60
 
 # Under a virtual display the scripts also take pictures.
 display=()
-if command -v xvfb-run > /dev/null; then
+if pictures_wanted; then
     display=(xvfb-run -a -s "-screen 0 800x600x24")
     printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
         > "$work/lsan.supp"
     export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 else
-    echo "endless_start: xvfb-run is missing; the pictures are not checked"
+    pictures_wanted endless_start || true
 fi
 
 # play NAME DATA: runs $work/NAME.txt on the game data, in the window when

@@ -94,8 +94,7 @@ status="$work/config/marrowdale/GameStatus.xml"
 grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Henrik"/>' "$status" ||
     fail "the retired company is not first in the high scores: $(grep -m 2 Highscore "$status")"
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "ingame_option_windows: xvfb-run is missing; the screenshots are not checked"
+if ! pictures_wanted ingame_option_windows; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

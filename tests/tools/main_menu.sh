@@ -86,8 +86,7 @@ ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the
 [ "$(stacks "$work/continued.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
     fail "after Continue: $(stacks "$work/continued.json")"
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "main_menu: xvfb-run is missing; the picture is not checked"
+if ! pictures_wanted main_menu; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

@@ -98,13 +98,13 @@ assert d("lines")["ingame_stack"] == ["Idle", "UIF_PreLineSchedule", "UIF_LineSc
 PY
 }
 
-if ! command -v xvfb-run > /dev/null; then
+if ! pictures_wanted; then
     mkdir -p "$work/headless"
     script "$work/headless" | grep -v "^screenshot" > "$work/headless.txt"
     timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
         fail "the headless run ended with $?: $(tail -5 "$work/out")"
     check_dumps "$work/headless" || fail "the schedule was not made as a player makes it"
-    echo "schedule_windows: xvfb-run is missing; the screenshots are not checked"
+    pictures_wanted schedule_windows || true
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

@@ -96,8 +96,7 @@ assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], r
 assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY
 
-if ! command -v xvfb-run > /dev/null; then
-    echo "station_tools: xvfb-run is missing; the screenshot is not checked"
+if ! pictures_wanted station_tools; then
     finish
 fi
 printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \

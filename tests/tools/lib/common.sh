@@ -29,3 +29,21 @@ start_game_lines() {
         'press FE_EndlessYear::Okay' 'wait 1' 'press FE_EndlessDifficulty::Okay' 'wait 1' 'press FE_EndlessOpponent::Okay' \
         'wait 2'
 }
+
+# Whether a check takes its screenshots under a virtual display: not where
+# xvfb-run is missing, and not under the sanitizers, where the windowed run
+# costs minutes (the GL driver and the display server run instrumented) and
+# reaches no code of the game that the headless run and the plain build's
+# pictures leave out. Prints why not, unless asked to be quiet.
+pictures_wanted() {
+    local name="${1:-}"
+    if ! command -v xvfb-run > /dev/null; then
+        [ -n "$name" ] && echo "$name: xvfb-run is missing; the pictures are not checked"
+        return 1
+    fi
+    if [ -n "${MD_SANITIZED:-}" ]; then
+        [ -n "$name" ] && echo "$name: the pictures are checked in the plain build"
+        return 1
+    fi
+    return 0
+}
