@@ -356,6 +356,9 @@ bool GameShell::StartGameData() {
         return false;
     }
     engineStarted_ = true;
+    // The engine's statistics line is for its developers: the game starts
+    // without it.
+    *Engine::StatsOverlayFlag() = 0;
     InitMapViewTables();
     ApplyTextSettings(settings_, data, systemFonts_);
     FontManager::Init(true);

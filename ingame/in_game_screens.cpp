@@ -23,6 +23,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
+#include "view/object_drawing.h"
 
 namespace {
 
@@ -104,6 +105,11 @@ void StepInGameScreens(Game&) {
     UpdateInGameScreens();
     StepInfoWindows();
     ControlBar::Update();
+    // The map shows the town name signs and the company icons as the
+    // control bar's toggles say.
+    const DisplayToggles& toggles = GetDisplayToggles();
+    ObjectDrawSwitchesOf().signs = toggles.showSigns != 0;
+    ObjectDrawSwitchesOf().playerIcons = toggles.showPlayerIcons != 0;
 }
 
 void LeaveInGameScreens(Game& game) {
