@@ -74,9 +74,7 @@ check_dumps "$work/headless" || fail "buying and selling did not go as expected"
 if ! pictures_wanted buy_vehicles; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 # The pictures: the window of each group a frame or two after it opened.
 mkdir -p "$work/shots"
 {
@@ -98,43 +96,16 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
 # The window stands at x = 96 just above the control bar (620 x 430): most
 # samples of its rectangle are the panel's blue-grey, not the green map, and
 # the type tree's first row shows the selected row's gold.
-python3 - "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    # Rows past the last one looked at are left undecoded.
-    for y in range(min(h, 720)):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if f in (0, 2):
-            if f == 2:
-                line = bytearray((x + u) & 255 for x, u in zip(line, prev))
-            rows.append(line)
-            prev = line
-            continue
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return rows
+python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the purchase window"
+import sys
+from pictures import bluish, grid, read_rows
 w = sys.argv[1]
 x0, y0 = 96, 768 - 430 - 60
 for name in ("road", "rail"):
-    rows = rows_of("%s/%s.png" % (w, name))
-    pts = [(x, y) for y in range(y0 + 4, y0 + 426, 9) for x in range(x0 + 4, x0 + 616, 11)]
-    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    # Rows past the last one looked at are left undecoded.
+    _, _, rows = read_rows("%s/%s.png" % (w, name), 719)
+    pts = grid(x0, y0, x0 + 620, y0 + 430, 11, 9)
+    blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
     # The selected first type's row (tree 47 at 12..214, 30..54): gold-brown,
     # red above blue.

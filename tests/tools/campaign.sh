@@ -180,9 +180,7 @@ expect "$work/nonext.json" 'top == ["Idle"]' 'shown["ControlBar"] and shown["UIF
 if ! pictures_wanted campaign; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 rm -rf "$work/config"
 cat > "$work/shots.txt" <<SCRIPT
 wait 3
@@ -211,47 +209,16 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
     > "$work/out" 2>&1 || fail "the windowed campaign ended with $?: $(tail -5 "$work/out")"
 # Each dialog, centred on the screen, is drawn with its captions: light
 # text over the dialog's face, and not one flat colour.
-python3 - "$work" <<'PY' || fail "the campaign's screens are not drawn"
-import struct, sys, zlib
-# The rows of a PNG down to row `last` (RGBA, 8 bits).
-def rows_of(path, last):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(min(h, last + 1)):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if f == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
-        elif f == 1:
-            for i in range(4, stride):
-                line[i] = (line[i] + line[i - 4]) & 255
-        elif f:
-            for i in range(stride):
-                a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-                c = prev[i - 4] if i >= 4 else 0
-                if f == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                    continue
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return w, h, rows
+python_pictures "$work" <<'PY' || fail "the campaign's screens are not drawn"
+import sys
+from pictures import read_rows
 # Each screen's dialog size (centred) and the pictures in order.
 screens = [("1_region", 560, 420), ("2_missions", 560, 420), ("3_briefing", 560, 420),
            ("4_difficulty", 560, 420), ("5_result", 560, 420)]
 previous = None
 for name, dw, dh in screens:
     left, top = (1024 - dw) // 2, (768 - dh) // 2
-    w, h, px = rows_of("%s/%s.png" % (sys.argv[1], name), top + dh)
+    w, h, px = read_rows("%s/%s.png" % (sys.argv[1], name), top + dh)
     assert (w, h) == (1024, 768), (name, w, h)
     inside = [tuple(px[y][4 * x:4 * x + 3]) for y in range(top + 4, top + dh - 4, 2)
               for x in range(left + 4, left + dw - 4, 2)]

@@ -70,9 +70,7 @@ PY
 if ! pictures_wanted construction_dialogs; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 {
     start_game_lines
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\ntile 92 42\nwait 2\n'
@@ -83,48 +81,27 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 } > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python3 - "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return rows
+python_pictures "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
+import sys
+from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]
 # The dialogs' panels are blue-grey where the map is green: most samples of
 # a dialog's rectangle (at x = 96, just above the control bar) are blue.
 for name, (x0, y0, x1, y1) in {"track": (96, 574, 632, 708), "road": (96, 602, 632, 708)}.items():
-    rows = rows_of("%s/%s.png" % (w, name))
-    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 7) for x in range(x0 + 4, x1 - 4, 11)]
-    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    _, _, rows = read_rows("%s/%s.png" % (w, name))
+    pts = grid(x0, y0, x1, y1, 11, 7)
+    blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the dialog" % (name, blue, len(pts))
 # Left of the centre (the view is centred on the track's end each time):
 # while dragged, the planned track shows tinted cyan; once laid, as track.
 pts = [(x, y) for y in range(250, 420, 3) for x in range(250, 520, 3)]
-before, preview, track = (rows_of("%s/%s.png" % (w, n)) for n in ("before", "preview", "track"))
+before, preview, track = (read_rows("%s/%s.png" % (w, n))[2] for n in ("before", "preview", "track"))
 cyan = lambda p: p[1] > p[0] + 40 and p[2] > p[0] + 40
 assert not any(cyan(before[y][4 * x:4 * x + 3]) for x, y in pts), "cyan before the drag"
 tinted = sum(1 for x, y in pts if cyan(preview[y][4 * x:4 * x + 3]))
 assert tinted > 40, "the preview shows in only %d of %d samples" % (tinted, len(pts))
-changed = sum(1 for x, y in pts if before[y][4 * x:4 * x + 3] != track[y][4 * x:4 * x + 3])
-assert changed > 40, "the track changed only %d of %d samples" % (changed, len(pts))
+laid = changed(before, track, pts)
+assert laid > 40, "the track changed only %d of %d samples" % (laid, len(pts))
 assert not any(cyan(track[y][4 * x:4 * x + 3]) for x, y in pts), "the laid track is still tinted"
 PY
 finish

@@ -17,9 +17,7 @@ timeout_s=60
 display=()
 if pictures_wanted; then
     display=(xvfb-run -a -s "-screen 0 800x600x24")
-    printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-        > "$work/lsan.supp"
-    export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    suppress_display_leaks
 else
     pictures_wanted endless_start || true
 fi
@@ -141,48 +139,9 @@ assert {"layout": "FE_EndlessGame", "shown": True} in d["dialogs"], d["dialogs"]
 PY
 
 [ -f "$work/region.png" ] || finish
-python3 - "$work" <<'PY' || fail "the screens' pictures do not show their dialogs with captions"
-import struct, sys, zlib
-def band(path, y0, y1, x1):
-    """Rows y0 to y1 of the picture, each its first x1 pixels (RGBA)."""
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, need = zlib.decompress(idat), w * 4 + 1, x1 * 4
-    # From the last row at or above the band that does not refer to the row above it.
-    start = y0
-    while start > 0 and raw[start * stride] not in (0, 1):
-        start -= 1
-    prev, rows = bytearray(need), {}
-    for y in range(start, y1):
-        f, line = raw[y * stride], bytearray(raw[y * stride + 1:y * stride + 1 + need])
-        if f == 1:
-            for i in range(4, need):
-                line[i] = (line[i] + line[i - 4]) & 255
-        elif f == 2:
-            line = bytearray((x + p) & 255 for x, p in zip(line, prev))
-        elif f == 3:
-            for i in range(need):
-                line[i] = (line[i] + ((line[i - 4] if i >= 4 else 0) + prev[i]) // 2) & 255
-        elif f == 4:
-            for i in range(need):
-                b = prev[i]
-                if i < 4:
-                    line[i] = (line[i] + b) & 255
-                    continue
-                a, c = line[i - 4], prev[i - 4]
-                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        if y >= y0:
-            rows[y] = line
-        prev = line
-    return w, h, rows
+python_pictures "$work" <<'PY' || fail "the screens' pictures do not show their dialogs with captions"
+import sys
+from pictures import band, dark
 work = sys.argv[1]
 # The dialog (560 x 420) stands in the middle of the 800 x 600 window: its
 # face, light text in its heading and in the first choices below it, and
@@ -199,8 +158,8 @@ for name in ["region", "maps", "year", "difficulty", "opponents", "size", "rando
     assert len(face) == 1, "%s: no dialog face: %s" % (name, face)
     assert light(8, 60) > 50, "%s: no heading drawn" % name
     assert light(60, 140) > 30, "%s: no captions drawn" % name
-    beside = [rows[y][4 * x:4 * x + 3] for y in range(top, top + 140, 13) for x in range(8, left, 29)]
-    dark = sum(1 for p in beside if max(p) < 24)
-    assert dark < len(beside) // 10, "%s: %d of %d samples beside the dialog are black" % (name, dark, len(beside))
+    beside = [(x, y) for y in range(top, top + 140, 13) for x in range(8, left, 29)]
+    black = dark(rows, beside)
+    assert black < len(beside) // 10, "%s: %d of %d samples beside the dialog are black" % (name, black, len(beside))
 PY
 finish

@@ -135,9 +135,7 @@ if ! command -v xvfb-run > /dev/null; then
     echo "game_shell: xvfb-run is missing; the screenshot is not checked"
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 # The main menu covers the map and takes the keys: a saved game is loaded
 # from it first, and the running game is shot.
 "$game" --headless --load gamedata/config/background_rail.mdp --ticks 1 \
@@ -146,39 +144,18 @@ printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Loa
     "$work" "$work" > "$work/shot.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return w, h, rows
-w, h, a = rows_of(sys.argv[1])
-_, _, b = rows_of(sys.argv[2])
+python_pictures "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
+import sys
+from pictures import changed, dark, read_rows
+w, h, a = read_rows(sys.argv[1])
+_, _, b = read_rows(sys.argv[2])
 assert (w, h) == (1024, 768), (w, h)
 samples = [(x, y) for y in range(8, h, 37) for x in range(8, w, 41)]
-dark = sum(1 for x, y in samples if max(a[y][4 * x:4 * x + 3]) < 24)
-assert dark < len(samples) // 10, "%d of %d samples are black" % (dark, len(samples))
+black = dark(a, samples)
+assert black < len(samples) // 10, "%d of %d samples are black" % (black, len(samples))
 colours = {tuple(a[y][4 * x:4 * x + 3]) for x, y in samples}
 assert len(colours) > 20, "a flat picture: %d colours" % len(colours)
-moved = sum(1 for x, y in samples if a[y][4 * x:4 * x + 3] != b[y][4 * x:4 * x + 3])
+moved = changed(a, b, samples)
 assert moved > len(samples) // 4, "the arrow key did not scroll: %d samples changed" % moved
 PY
 finish

@@ -129,9 +129,7 @@ check_dumps "$work/headless" || fail "the windows did not open and close as expe
 if ! pictures_wanted info_windows; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 # The pictures: each window a frame or two after it opened.
 {
     start_game_lines
@@ -162,43 +160,22 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # Each window's rectangle differs from the bare map behind it: the window is
 # drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
-python3 - "$work" <<'PY' || fail "the screenshots do not show the windows"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return rows
+python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
+import sys
+from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]
 # The windows' panels are blue-grey where the map is green: most samples of
 # a window's rectangle (at x = 96, just above the control bar) are blue.
 windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708)}
 for name, (x0, y0, x1, y1) in windows.items():
-    rows = rows_of("%s/%s.png" % (w, name))
-    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 9) for x in range(x0 + 4, x1 - 4, 11)]
-    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    _, _, rows = read_rows("%s/%s.png" % (w, name))
+    pts = grid(x0, y0, x1, y1, 11, 9)
+    blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
 # The minimap's picture changes the top right corner of the map.
-bare, mini = rows_of("%s/bare.png" % w), rows_of("%s/minimap.png" % w)
+bare, mini = read_rows("%s/bare.png" % w)[2], read_rows("%s/minimap.png" % w)[2]
 pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]
-changed = sum(1 for x, y in pts if bare[y][4 * x:4 * x + 3] != mini[y][4 * x:4 * x + 3])
-assert changed > len(pts) // 2, "the minimap shows in %d of %d samples" % (changed, len(pts))
+differ = changed(bare, mini, pts)
+assert differ > len(pts) // 2, "the minimap shows in %d of %d samples" % (differ, len(pts))
 PY
 finish

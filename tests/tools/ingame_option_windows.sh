@@ -97,9 +97,7 @@ grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Henrik"/>' "$sta
 if ! pictures_wanted ingame_option_windows; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 {
     start_game_lines
     echo "wait 3"
@@ -123,40 +121,10 @@ export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}
 # The save of the headless run is listed, and selected, in the window.
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data gamedata \
     --input "$work/shot.txt" > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python3 - "$work" <<'PY' || fail "the screenshots do not show the windows"
-import os, struct, sys, zlib
+python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
+import os, sys
+from pictures import read_rows
 work = sys.argv[1]
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        if f == 2:
-            line = bytearray((a + b) & 255 for a, b in zip(line, prev))
-        elif f == 1:
-            for i in range(4, stride):
-                line[i] = (line[i] + line[i - 4]) & 255
-        elif f:
-            for i in range(stride):
-                a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-                c = prev[i - 4] if i >= 4 else 0
-                if f == 3:
-                    line[i] = (line[i] + (a + b) // 2) & 255
-                    continue
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        rows.append(line)
-        prev = line
-    return rows
 def share(rows, rect, colour):
     left, top, right, bottom = rect
     samples = [(x, y) for y in range(top + 3, bottom - 3, 7) for x in range(left + 3, right - 3, 7)]
@@ -172,7 +140,7 @@ windows = [
     ("sound.png", (96, 768 - 60 - 190, 96 + 320, 768 - 60)),
     ("retire.png", (96, 768 - 60 - 320, 96 + 420, 768 - 60)),
 ]
-shots = {name: rows_of(os.path.join(work, name)) for name in ["map.png", "loadsave.png", "sound.png", "retire.png"]}
+shots = {name: read_rows(os.path.join(work, name))[2] for name in ["map.png", "loadsave.png", "sound.png", "retire.png"]}
 for name, rect in windows:
     before, after = share(shots["map.png"], rect, panel), share(shots[name], rect, panel)
     assert after > 0.25 and after - before > 0.15, \

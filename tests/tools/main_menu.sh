@@ -89,41 +89,21 @@ ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the
 if ! pictures_wanted main_menu; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 printf 'wait 3\nscreenshot %s/menu.png\nquit\n' "$work" > "$work/shot.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/menu.png" <<'PY' || fail "the menu's picture is not as expected"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-pos, idat = 8, b""
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    if kind == b"IHDR":
-        w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-    elif kind == b"IDAT":
-        idat += data[pos + 8:pos + 8 + n]
-    pos += 12 + n
-raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-for y in range(h):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-        c = prev[i - 4] if i >= 4 else 0
-        p = a + b - c
-        paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-        line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-    rows.append(line)
-    prev = line
-px = lambda x, y: tuple(rows[y][4 * x:4 * x + 3])
+python_pictures "$work/menu.png" <<'PY' || fail "the menu's picture is not as expected"
+import sys
+from pictures import dark, pixel, read_rows
+w, h, rows = read_rows(sys.argv[1])
+px = lambda x, y: pixel(rows, x, y)
 assert (w, h) == (1024, 768), (w, h)
 # The menu stands in the middle (560 x 420); the map shows around it.
 inside = lambda x, y: 232 <= x < 792 and 174 <= y < 594
 outside = [(x, y) for y in range(8, h, 37) for x in range(8, w, 41) if not inside(x, y)]
-dark = sum(1 for x, y in outside if max(px(x, y)) < 24)
-assert dark < len(outside) // 10, "%d of %d map samples are black" % (dark, len(outside))
+black = dark(rows, outside)
+assert black < len(outside) // 10, "%d of %d map samples are black" % (black, len(outside))
 assert len({px(x, y) for x, y in outside}) > 20, "the map around the menu is flat"
 # The dialog's face is one colour; its buttons are lighter, their captions
 # lighter still.

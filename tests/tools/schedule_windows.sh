@@ -107,9 +107,7 @@ if ! pictures_wanted; then
     pictures_wanted schedule_windows || true
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 mkdir -p "$work/shots"
 script "$work/shots" > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
@@ -117,36 +115,15 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
 check_dumps "$work/shots" || fail "the schedule was not made as a player makes it"
 # Each window's panel is blue-grey where the map is green: most samples of
 # its rectangle (x0 y0 x1 y1, just above the control bar) are blue.
-python3 - "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return rows
+python_pictures "$work/shots" <<'PY' || fail "the screenshots do not show the windows"
+import sys
+from pictures import bluish, grid, read_rows
 w = sys.argv[1]
 windows = {"editor": (48, 418, 608, 708), "lines": (96, 508, 536, 708)}
 for name, (x0, y0, x1, y1) in windows.items():
-    rows = rows_of("%s/%s.png" % (w, name))
-    pts = [(x, y) for y in range(y0 + 4, y1 - 4, 9) for x in range(x0 + 4, x1 - 4, 11)]
-    blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+    _, _, rows = read_rows("%s/%s.png" % (w, name))
+    pts = grid(x0, y0, x1, y1, 11, 9)
+    blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
 PY
 finish

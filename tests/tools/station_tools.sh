@@ -99,9 +99,7 @@ PY
 if ! pictures_wanted station_tools; then
     finish
 fi
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 {
     start_game_lines
     cat <<SCRIPT
@@ -119,37 +117,15 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
 # where the map is green.
-python3 - "$work" <<'PY' || fail "the screenshot does not show the dialog"
-import struct, sys, zlib
-def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, h = struct.unpack(">II", data[pos + 8:pos + 16])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    raw, stride, rows, prev = zlib.decompress(idat), w * 4, [], bytearray(w * 4)
-    for y in range(h):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - 4] if i >= 4 else 0), prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return rows
+python_pictures "$work" <<'PY' || fail "the screenshot does not show the dialog"
+import sys
+from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]
 x0, y0, x1, y1 = 96, 768 - 60 - 130, 96 + 320, 768 - 60
-pts = [(x, y) for y in range(y0 + 4, y1 - 4, 7) for x in range(x0 + 4, x1 - 4, 9)]
-rows, bare = rows_of("%s/dialog.png" % w), rows_of("%s/bare.png" % w)
-blue = sum(1 for x, y in pts if rows[y][4 * x + 2] >= rows[y][4 * x + 1])
+pts = grid(x0, y0, x1, y1, 9, 7)
+rows, bare = read_rows("%s/dialog.png" % w)[2], read_rows("%s/bare.png" % w)[2]
+blue = bluish(rows, pts)
 assert blue > len(pts) * 7 // 10, "only %d of %d samples show the dialog" % (blue, len(pts))
-changed = sum(1 for x, y in pts if rows[y][4 * x:4 * x + 3] != bare[y][4 * x:4 * x + 3])
-assert changed > len(pts) // 2, "the dialog's place looks as without it"
+assert changed(rows, bare, pts) > len(pts) // 2, "the dialog's place looks as without it"
 PY
 finish

@@ -9,9 +9,7 @@ command -v xvfb-run > /dev/null || { echo "world_view_save: xvfb-run is missing;
 
 # Under the sanitizers: memory the display's system libraries keep until
 # exit is not the program's.
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 
 # A game saved headless, then run on in the view, drawn every frame, and
 # headless: the view starts where the game was saved and is not moved, so

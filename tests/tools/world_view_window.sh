@@ -9,9 +9,7 @@ command -v xvfb-run > /dev/null || { echo "world_view_window: xvfb-run is missin
 
 # Under the sanitizers: memory the display's system libraries keep until
 # exit is not the program's.
-printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
-    > "$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+suppress_display_leaks
 
 # Frame 2: the right arrow; frames 5 to 14: the mouse at the left border;
 # frame 16: back to the middle; frame 18: the wheel.

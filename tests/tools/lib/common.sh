@@ -47,3 +47,18 @@ pictures_wanted() {
     fi
     return 0
 }
+
+# The leak checker's suppressions for a run under the virtual display: the
+# display's and GL driver's libraries keep memory to the end on purpose.
+suppress_display_leaks() {
+    printf 'leak:libdbus\nleak:libgallium\nleak:swrast_dri\nleak:libLLVM\nleak:libEGL_mesa\nleak:libglapi\nleak:libSDL2\nleak:libX11\n' \
+        > "$work/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+# Runs the Python program on standard input with the arguments given, with
+# the screenshot reader (lib/pictures.py) importable.
+pictures_lib="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+python_pictures() {
+    PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$pictures_lib${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"
+}
