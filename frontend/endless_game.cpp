@@ -368,20 +368,28 @@ bool FE_EndlessYear::Enter() {
     return Screen::Enter();
 }
 
-void FE_EndlessYear::Init(UifControl*) {
-    Dialog* dialog = FindLayout(kYear);
+void InitStartYearButtons(const char* layout, int32_t yearIndex) {
+    Dialog* dialog = FindLayout(layout);
     if (!dialog)
         return;
-    if (EndlessYearIndex >= 0 && EndlessYearIndex < kYearButtons)
-        CheckQuiet(dialog, kFirstYearButton + EndlessYearIndex);
+    if (yearIndex >= 0 && yearIndex < kYearButtons)
+        CheckQuiet(dialog, kFirstYearButton + yearIndex);
     SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
 }
 
-void FE_EndlessYear::Select(UifControl*) {
-    Dialog* dialog = FindLayout(kYear);
+void ReadStartYearButtons(const char* layout, int32_t& yearIndex) {
+    Dialog* dialog = FindLayout(layout);
     for (int32_t i = 0; i < kYearButtons; ++i)
         if (IsChecked(dialog, kFirstYearButton + i))
-            EndlessYearIndex = i;
+            yearIndex = i;
+}
+
+void FE_EndlessYear::Init(UifControl*) {
+    InitStartYearButtons(kYear, EndlessYearIndex);
+}
+
+void FE_EndlessYear::Select(UifControl*) {
+    ReadStartYearButtons(kYear, EndlessYearIndex);
 }
 
 void FE_EndlessYear::Okay(UifControl*) {

@@ -127,6 +127,11 @@ void SetGameSettingsBlock(const GameSettingsBlock& block);
 
 // The player's settings (names, colour, logo) given to the current company.
 void ApplyPlayerSettings();
+// The start-year screens (the endless game's and the random map's): the
+// button of the year index checked and the caption set; the index of the
+// checked button read back (unchanged when none is).
+void InitStartYearButtons(const char* layout, int32_t yearIndex);
+void ReadStartYearButtons(const char* layout, int32_t& yearIndex);
 // After a prepared map is loaded: the start-year screen, the player's
 // settings, the interface state's defaults, no mission and the clock
 // stopped.

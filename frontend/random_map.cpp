@@ -43,8 +43,6 @@ constexpr int32_t kMaxIslands = 20;
 constexpr int32_t kMaxWater = 90;
 constexpr int32_t kMaxMountains = 10;
 
-constexpr int32_t kFirstYearButton = 2;
-constexpr int32_t kYearButtons = 7;
 constexpr int32_t kFirstSpin = 22;
 constexpr int32_t kProgressText = 28;
 constexpr int32_t kProgressBar = 29;
@@ -238,19 +236,11 @@ bool FE_RandomYear::Enter() {
 }
 
 void FE_RandomYear::Init(UifControl*) {
-    Dialog* dialog = FindLayout(kRandomYear);
-    if (!dialog)
-        return;
-    if (RandomYearIndex >= 0 && RandomYearIndex < kYearButtons)
-        CheckQuiet(dialog, kFirstYearButton + RandomYearIndex);
-    SetTextWidget(dialog, 1, ScreenText<FE_EndlessYearTable>(0));
+    InitStartYearButtons(kRandomYear, RandomYearIndex);
 }
 
 void FE_RandomYear::Select(UifControl*) {
-    Dialog* dialog = FindLayout(kRandomYear);
-    for (int32_t i = 0; i < kYearButtons; ++i)
-        if (IsChecked(dialog, kFirstYearButton + i))
-            RandomYearIndex = i;
+    ReadStartYearButtons(kRandomYear, RandomYearIndex);
 }
 
 void FE_RandomYear::Okay(UifControl*) {
