@@ -31,20 +31,11 @@ uint32_t FilledLoadSlots(const VehicleSchedule* schedule) {
     return filled;
 }
 
-std::string StackNames(ScreenStack& stack) {
-    // The stack shows only its top; the screens below come out by popping
-    // them and putting them back in order.
-    std::vector<std::unique_ptr<Screen>> screens;
-    while (!stack.Empty())
-        screens.push_back(stack.Pop());
+std::string StackNames(const ScreenStack& stack) {
+    const std::vector<std::string> names = stack.Names();
     std::string out = "[";
-    for (size_t i = screens.size(); i-- > 0;) {
-        out += JsonString(screens[i]->name);
-        if (i > 0)
-            out += ", ";
-    }
-    for (size_t i = screens.size(); i-- > 0;)
-        stack.PushScreen(std::move(screens[i]));
+    for (size_t i = 0; i < names.size(); ++i)
+        out += (i > 0 ? ", " : "") + JsonString(names[i]);
     return out + "]";
 }
 

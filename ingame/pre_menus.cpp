@@ -117,20 +117,13 @@ void RefreshGroupButtons(Dialog* dialog, const Member& member) {
 
 // The pre-menu screen on the stack whose handler runs: the topmost one.
 const Member* ActiveMember(std::string* name) {
-    ScreenStack& stack = ScreenStack::InGame();
-    std::vector<std::unique_ptr<Screen>> held;
-    const Member* found = nullptr;
-    while (!stack.Empty() && !found) {
-        Screen* top = stack.Top();
-        if ((found = MemberNamed(top->name)) != nullptr) {
-            *name = top->name;
-            break;
+    const std::vector<std::string> names = ScreenStack::InGame().Names();
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        if (const Member* found = MemberNamed(*it)) {
+            *name = *it;
+            return found;
         }
-        held.push_back(stack.Pop());
-    }
-    for (auto it = held.rbegin(); it != held.rend(); ++it)
-        stack.PushScreen(std::move(*it));
-    return found;
+    return nullptr;
 }
 
 // The pre-menu of a handler: the control's dialog, or without a control (the

@@ -1,5 +1,13 @@
 #include "ui/screen_stack.h"
 
+std::vector<std::string> ScreenStack::Names() const {
+    std::vector<std::string> names;
+    names.reserve(screens_.size());
+    for (const auto& screen : screens_)
+        names.push_back(screen->name);
+    return names;
+}
+
 bool ScreenStack::PushScreen(std::unique_ptr<Screen> screen) {
     if (!screen)
         return false;

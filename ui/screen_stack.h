@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Screen {
 public:
@@ -57,6 +58,8 @@ public:
     // Takes the top screen off without leaving it; null when empty.
     std::unique_ptr<Screen> Pop();
     Screen* Top() const { return screens_.empty() ? nullptr : screens_.back().get(); }
+    // The screens' names, bottom first.
+    std::vector<std::string> Names() const;
     bool Empty() const { return screens_.empty(); }
     size_t Size() const { return screens_.size(); }
     // Deletes every screen, top first, without leaving them.

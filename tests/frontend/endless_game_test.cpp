@@ -102,16 +102,7 @@ public:
 };
 
 std::vector<std::string> EndlessStackNames() {
-    std::vector<std::string> names;
-    ScreenStack& stack = ScreenStack::InGame();
-    std::vector<std::unique_ptr<Screen>> held;
-    while (!stack.Empty())
-        held.push_back(stack.Pop());
-    for (auto it = held.rbegin(); it != held.rend(); ++it) {
-        names.push_back((*it)->name);
-        stack.PushScreen(std::move(*it));
-    }
-    return names;
+    return ScreenStack::InGame().Names();
 }
 
 class EndlessSetup : public ::testing::Test {

@@ -51,16 +51,7 @@ namespace fs = std::filesystem;
 using Stack = std::vector<std::string>;
 
 Stack StackNames() {
-    Stack names;
-    ScreenStack& stack = ScreenStack::InGame();
-    std::vector<std::unique_ptr<Screen>> held;
-    while (!stack.Empty())
-        held.push_back(stack.Pop());
-    for (auto it = held.rbegin(); it != held.rend(); ++it) {
-        names.push_back((*it)->name);
-        stack.PushScreen(std::move(*it));
-    }
-    return names;
+    return ScreenStack::InGame().Names();
 }
 
 class FrontEndScreens : public ::testing::Test {

@@ -127,18 +127,7 @@ protected:
     }
     void ClickBar(int32_t n) { Click(Centre(BarButton(n))); }
     void ClickPanel(int32_t n) { Click(Centre(PanelButton(n))); }
-    std::vector<std::string> StackNames() const {
-        std::vector<std::string> names;
-        ScreenStack& stack = ScreenStack::InGame();
-        std::vector<std::unique_ptr<Screen>> held;
-        while (!stack.Empty())
-            held.push_back(stack.Pop());
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            names.push_back((*it)->name);
-            stack.PushScreen(std::move(*it));
-        }
-        return names;
-    }
+    std::vector<std::string> StackNames() const { return ScreenStack::InGame().Names(); }
     float Speed() { return game_.Clock().GetSpeed(); }
 
     RecordingPainter painter_;

@@ -109,18 +109,7 @@ protected:
         mouse_.ConsumeMouseEvents();
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
-    static std::vector<std::string> StackNames() {
-        std::vector<std::string> names;
-        ScreenStack& stack = ScreenStack::InGame();
-        std::vector<std::unique_ptr<Screen>> held;
-        while (!stack.Empty())
-            held.push_back(stack.Pop());
-        for (auto it = held.rbegin(); it != held.rend(); ++it) {
-            names.push_back((*it)->name);
-            stack.PushScreen(std::move(*it));
-        }
-        return names;
-    }
+    static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }
 
     // The menu from the panel, then one of its options.
     void ChooseOption(int32_t option) {

@@ -133,6 +133,8 @@ TEST_F(ScreenStackTest, PushPopAndClear) {
     Calls();
 
     Push("FE_Options");
+    EXPECT_EQ(stack.Names(), (Log{"Idle", "FE_Options"})) << "bottom first";
+    EXPECT_TRUE(Calls().empty()) << "naming the screens runs none of them";
     stack.Clear();
     EXPECT_EQ(Calls(), (Log{"FE_Options.delete", "Idle.delete"})) << "top first, never left";
     EXPECT_TRUE(stack.Empty());
