@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gameloop/game_command.h"
+#include "gameloop/game_communication.h"
 
 #include <cstdint>
 #include <deque>
@@ -19,16 +20,6 @@ enum class ReceiveCode : uint32_t {
     // The message at the front is larger than the buffer.
     TooLarge = 2,
     Empty = 4,
-};
-
-// The transport under a network session; a local session never connects.
-class GameCommunication {
-public:
-    virtual ~GameCommunication() = default;
-    virtual bool IsConnected() const { return connected_; }
-
-protected:
-    bool connected_ = false;
 };
 
 class NetSession : public GameCommunication {
