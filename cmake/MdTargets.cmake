@@ -25,7 +25,7 @@ function(md_add_library target)
     endif()
 endfunction()
 
-# md_add_tests(<name> DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
+# md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
 # the project root so that tests can reach gamedata/ and their fixtures by
 # relative path.
@@ -42,10 +42,16 @@ endfunction()
 # executables), each time in another order: a case that passes only after
 # or before another fails it.
 function(md_add_tests name)
-    cmake_parse_arguments(ARG "" "SHUFFLED_REPEAT" "DEPS;ALONE" ${ARGN})
+    cmake_parse_arguments(ARG "NO_TABLES" "SHUFFLED_REPEAT" "DEPS;ALONE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT sources)
         return()
+    endif()
+    # Tests that reach the game data's tables find them as the test before
+    # them left them (tests/table_guard.cpp); NO_TABLES for those below them.
+    if(NOT ARG_NO_TABLES)
+        list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/table_guard.cpp")
+        set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/table_guard.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
     add_executable(${name} ${sources})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

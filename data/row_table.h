@@ -49,6 +49,19 @@ public:
     // Deletes every record and frees the vector.
     static void Clear() { Slots().swap(slots_); }
 
+    // A deep copy of every record, and the table made equal to such a copy
+    // (a snapshot that a test puts back after changing rows).
+    static Slots Copy() { return CopyOf(slots_); }
+    static void Replace(const Slots& records) { CopyOf(records).swap(slots_); }
+
 private:
+    static Slots CopyOf(const Slots& records) {
+        Slots copy(records.size());
+        for (size_t i = 0; i < records.size(); ++i)
+            if (records[i])
+                copy[i] = std::make_unique<Row>(*records[i]);
+        return copy;
+    }
+
     static inline Slots slots_;
 };

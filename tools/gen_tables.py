@@ -324,9 +324,29 @@ def umbrella(groups):
     out += sorted(f'#include "data/generated/{g.name}_tables.h"' for g in groups if has_records(g))
     out += [
         "",
+        "#include <memory>",
+        "",
         "// Deletes every row record, empties the file-location tables and the spray",
         "// curves: the state of a program that has applied no database yet.",
         "void ResetAllTables();",
+        "",
+        "// A copy of the row records of every table, put back by Restore: a test",
+        "// that changes rows of the game data works on the copy and leaves the",
+        "// tables as it found them.",
+        "class TablesSnapshot {",
+        "public:",
+        "    TablesSnapshot();",
+        "    ~TablesSnapshot();",
+        "    TablesSnapshot(const TablesSnapshot&) = delete;",
+        "    TablesSnapshot& operator=(const TablesSnapshot&) = delete;",
+        "",
+        "    // Puts the copied records back; the snapshot keeps its copy.",
+        "    void Restore() const;",
+        "",
+        "private:",
+        "    struct Records;",
+        "    std::unique_ptr<Records> records_;",
+        "};",
     ]
     return out
 
@@ -335,6 +355,14 @@ def umbrella_source(tables):
     out = [BANNER, '#include "data/generated/tables.h"', "", '#include "data/spray_curves.h"', "", "void ResetAllTables() {"]
     out += [f"    {t.name}Table::Clear();" for t in tables if t.kind != "no-record"]
     out += ["    SprayCurves::Clear();", "}"]
+    records = [t for t in tables if t.kind == "record"]
+    out += ["", "struct TablesSnapshot::Records {"]
+    out += [f"    {t.name}Table::Slots {t.name}_;" for t in records]
+    out += ["};", "", "TablesSnapshot::TablesSnapshot() : records_(std::make_unique<Records>()) {"]
+    out += [f"    records_->{t.name}_ = {t.name}Table::Copy();" for t in records]
+    out += ["}", "", "TablesSnapshot::~TablesSnapshot() = default;", "", "void TablesSnapshot::Restore() const {"]
+    out += [f"    {t.name}Table::Replace(records_->{t.name}_);" for t in records]
+    out += ["}"]
     return out
 
 

@@ -12,6 +12,26 @@
 #include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
 
+#include <memory>
+
 // Deletes every row record, empties the file-location tables and the spray
 // curves: the state of a program that has applied no database yet.
 void ResetAllTables();
+
+// A copy of the row records of every table, put back by Restore: a test
+// that changes rows of the game data works on the copy and leaves the
+// tables as it found them.
+class TablesSnapshot {
+public:
+    TablesSnapshot();
+    ~TablesSnapshot();
+    TablesSnapshot(const TablesSnapshot&) = delete;
+    TablesSnapshot& operator=(const TablesSnapshot&) = delete;
+
+    // Puts the copied records back; the snapshot keeps its copy.
+    void Restore() const;
+
+private:
+    struct Records;
+    std::unique_ptr<Records> records_;
+};

@@ -257,3 +257,22 @@ TEST(ValueTableReads, OutsideTheGridGivesNoValue) {
 }
 
 } // namespace
+
+// A snapshot puts back changed, added and removed records, and a record
+// changed after the snapshot does not reach the copy.
+TEST_F(RowTables, SnapshotPutsTheRecordsBack) {
+    VehicleTable::GetOrCreateRow(3)->Name = "kept";
+    VehicleTable::GetOrCreateRow(5)->Name = "removed later";
+    const TablesSnapshot snapshot;
+    VehicleTable::FindMutable(3)->Name = "changed";
+    VehicleTable::Clear();
+    VehicleTable::GetOrCreateRow(9)->Name = "added";
+    snapshot.Restore();
+    ASSERT_EQ(VehicleTable::RowCount(), 6);
+    EXPECT_EQ(VehicleTable::Find(3)->Name, "kept");
+    EXPECT_EQ(VehicleTable::Find(5)->Name, "removed later");
+    EXPECT_EQ(VehicleTable::Find(9), nullptr);
+    VehicleTable::FindMutable(3)->Name = "after the restore";
+    snapshot.Restore();
+    EXPECT_EQ(VehicleTable::Find(3)->Name, "kept");
+}
