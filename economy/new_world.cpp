@@ -38,6 +38,10 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     SetGameRandomSeed(options.seed);
     HouseRandomStream().Seed(0);
     SetClockYear(options.startYear);
+    // The old world's clock stands while the new one is made; the world
+    // gets a clock of its own when it is prepared.
+    if (GameClock* clock = GetGameClock())
+        clock->SetSpeed(0.0f);
     SetMapGeneratorFlag(false);
     GenerateMap(progress);
     // The factory lines' build commands run now, on the map as generated.

@@ -242,6 +242,21 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
     EXPECT_EQ(a, b);
 }
 
+// The clock stands while the map is made, and the new world's clock runs.
+TEST_F(GeneratedWorldTest, TheClockStandsWhileTheMapIsMade) {
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = 128;
+    std::vector<float> speeds;
+    ASSERT_TRUE(GenerateNewWorld(game_, options, [&](int32_t, float, float) {
+        speeds.push_back(GetGameClock() ? GetGameClock()->GetSpeed() : -1.0f);
+    }));
+    ASSERT_FALSE(speeds.empty());
+    for (float speed : speeds)
+        EXPECT_EQ(speed, 0.0f);
+    ASSERT_NE(GetGameClock(), nullptr);
+    EXPECT_EQ(GetGameClock()->GetSpeed(), 1.0f);
+}
+
 TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
     Generate(5);
     std::vector<uint8_t> before;
