@@ -21,6 +21,7 @@
 #include "vehicles/vehicle_services.h"
 #include "view/view_world_hooks.h"
 #include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/static_object_services.h"
 
 std::unique_ptr<LoopClock> GameWorldHooks::CreateClock() {
@@ -37,26 +38,32 @@ bool GameWorldHooks::GetMapSize(uint32_t& width, uint32_t& height) const {
 }
 
 void GameWorldHooks::ResetWorld() {
-    // The towns and the vehicles go first, while the map and the network
-    // they stand on are whole; the world model creates the players last.
+    // Each part goes before what it hangs on: the events and the towns, the
+    // objects on the map (the vehicles with them), the schedules and private
+    // cars that ran them, the route graphs, then the companies and the map's
+    // own lists (the world model creates the players again), the signals last.
+    EndWorldModelEvents();
     if (Has(GameLayer::Towns)) {
         DeleteAllCities();
         ResetFactoryEvents();
     }
-    if (Has(GameLayer::Vehicles)) {
+    if (Has(GameLayer::Vehicles))
         LinkVehiclesToWorld();
+    DeleteAllMapObjects();
+    if (Has(GameLayer::Towns))
+        ClearPrivateCarTable();
+    if (Has(GameLayer::Vehicles)) {
         ::DeleteAllSchedules();
         InvalidateLanes();
     }
     if (Has(GameLayer::Transport)) {
-        DeleteAllSignals();
         GetConstructionQueue().Clear();
         GetBuildRoutePlanner().plannedType = 0;
         DeleteRoutePlanners();
     }
     ResetWorldModel();
-    if (Has(GameLayer::Towns))
-        ClearPrivateCarTable();
+    if (Has(GameLayer::Transport))
+        DeleteAllSignals();
     if (presentation_)
         ResetPresentation();
 }

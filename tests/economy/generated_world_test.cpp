@@ -18,6 +18,7 @@
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/private_car.h"
+#include "vehicles/schedule_list.h"
 #include "world/building.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -240,6 +241,17 @@ TEST_F(GeneratedWorldTest, AGameWithStationsSavesLoadsAndContinuesExactly) {
     ASSERT_TRUE(HashSavedGame(whole, a, reason)) << reason;
     ASSERT_TRUE(HashSavedGame(continued, b, reason)) << reason;
     EXPECT_EQ(a, b);
+
+    // A reset of the running world leaves it empty, the same each time.
+    ResetWorld(game_);
+    EXPECT_TRUE(AllStations().empty());
+    EXPECT_EQ(GetScheduleCount(), 0u);
+    std::vector<uint8_t> reset;
+    ASSERT_TRUE(SaveGameToMemory(game_, reset));
+    ResetWorld(game_);
+    std::vector<uint8_t> resetAgain;
+    ASSERT_TRUE(SaveGameToMemory(game_, resetAgain));
+    EXPECT_EQ(resetAgain, reset);
 }
 
 // The clock stands while the map is made, and the new world's clock runs.
