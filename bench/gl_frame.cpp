@@ -193,7 +193,7 @@ BENCHMARK(SortedOneDrawPerSprite)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 
-// The engine (and its cursor thread) is taken down before exit; the window
+// The engine is taken down before exit; the window
 // stays, so the GL driver is never unloaded.
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

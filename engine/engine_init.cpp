@@ -13,73 +13,9 @@
 #include "platform/message.h"
 #include "platform/render_device.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
-
-namespace {
-
-std::thread cursorThread;
-std::atomic<bool> cursorThreadRunning{false};
-// Set by the cursor thread when the cursor should be drawn before the next
-// frame; the main loop may present early.
-std::atomic<bool> cursorRedrawWanted{false};
-
-void CursorThreadMain() {
-    EngineState& s = Engine::State();
-    while (cursorThreadRunning.load()) {
-        {
-            std::lock_guard<std::recursive_mutex> guard(s.lock);
-            const CursorState& c = s.cursor;
-            if (c.texture != 0) {
-                PointI32 at = Engine::GetMousePosition();
-                PointI32 last{s.lastCursorX, s.lastCursorY};
-                int64_t sinceFrame = Engine::ElapsedTime(Engine::ReadTimestamp(), c.lastFrameChange);
-                if (Engine::CursorNeedsRedraw(at, last, c.frameCount, sinceFrame, s.cursorFrameTimeMs)) {
-                    bool moved = !(at == last);
-                    s.lastCursorX = at.x, s.lastCursorY = at.y;
-                    // While frames come faster than 15 a second the next
-                    // presentation draws the moved cursor anyway.
-                    bool presentingFast = s.framesPresented > 15 && moved &&
-                                          Engine::ElapsedTime(Engine::ReadTimestamp(), s.lastPresent) < 66666;
-                    if (!presentingFast && Engine::CheckModeChange() == 0)
-                        cursorRedrawWanted = true;
-                }
-            }
-        }
-        // The device draws on the main thread only; a short sleep keeps the
-        // thread from spinning. A real sleep: under the fake clock of tests
-        // and headless runs a clock sleep would advance that clock from
-        // this thread, at moments the main thread cannot foresee.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-void StopCursorThread() {
-    if (!cursorThread.joinable())
-        return;
-    cursorThreadRunning = false;
-    if (cursorThread.get_id() == std::this_thread::get_id()) {
-        // Never wait for the calling thread itself: it ends after this pass.
-        cursorThread.detach();
-        return;
-    }
-    cursorThread.join();
-}
-
-} // namespace
 
 namespace Engine {
-
-bool CursorNeedsRedraw(PointI32 position, PointI32 last, int32_t frameCount, int64_t microsSinceFrameChange,
-                       uint32_t frameTimeMs) {
-    if (!(position == last))
-        return true;
-    if (frameCount < 2)
-        return false;
-    return microsSinceFrameChange >= int64_t(frameTimeMs) * 1000;
-}
 
 bool EngineInit(plat::RenderDevice* device, const std::array<uint8_t, 16>& deviceGuid,
                 const DisplayMode& mode) {
@@ -116,9 +52,6 @@ bool EngineInit(plat::RenderDevice* device, const std::array<uint8_t, 16>& devic
         ReleaseEngine();
         return false;
     }
-    s.cursorThreadRun = true;
-    cursorThreadRunning = true;
-    cursorThread = std::thread(CursorThreadMain);
     return true;
 }
 
@@ -171,9 +104,7 @@ void ReleaseEngine() {
         s.framesPresented = 0;
         s.textureChanges = 0;
         s.sortedCount = 0;
-        s.cursorThreadRun = false;
     }
-    StopCursorThread();
 }
 
 bool Release() {

@@ -98,10 +98,9 @@ struct EngineState {
     // The state block applied last; -1 = unknown.
     int32_t cachedStateBlock = -1;
 
-    // Cursor thread and software cursor.
+    // The software cursor, drawn by each presentation at the mouse's
+    // position (only the main thread may draw).
     uint32_t cursorFrameTimeMs = 100;
-    bool cursorThreadRun = true;
-    int32_t lastCursorX = -1, lastCursorY = -1;
     CursorState cursor;
 
     // Texture handle table: a surface, or when free the next free entry.
@@ -151,8 +150,8 @@ struct EngineState {
     double microsPerTick = 0.001; // timestamps are nanoseconds
     uint64_t lastInput = 0;
 
-    // The engine lock: the cursor thread, the presentation, the display-mode
-    // change, the cursor image and the release.
+    // The engine lock: the presentation, the display-mode change, the cursor
+    // image and the release.
     std::recursive_mutex lock;
 };
 

@@ -1,7 +1,7 @@
 // A frame: opening it (clearing the back buffer and the frame lists),
 // presenting it (every layer's blits and scene, the statistics overlay, the
 // software cursor, then showing the picture), and the engine's start-up and
-// release with the cursor thread.
+// release.
 #pragma once
 
 #include "engine/display_mode.h"
@@ -33,11 +33,6 @@ std::string FormatStatsOverlay(int32_t cursorX, int32_t cursorY);
 // The mouse position in back-buffer pixels, set by the event pump.
 void SetMousePosition(int32_t x, int32_t y);
 PointI32 GetMousePosition();
-
-// Whether the cursor thread should draw: a moved cursor always, an
-// animated one when its frame time has passed.
-bool CursorNeedsRedraw(PointI32 position, PointI32 last, int32_t frameCount, int64_t microsSinceFrameChange,
-                       uint32_t frameTimeMs);
 
 // Starts the engine on a render device with the device id (all zero: the
 // default device) and the display mode.

@@ -82,16 +82,6 @@ TEST(EngineStart, LeavesTheTemporaryFolderAlone) {
 
 class EngineCoreTest : public NullEngineTest {};
 
-// The engine's cursor thread runs beside the main thread; under the fake
-// clock of tests and headless runs only the main thread may move the time.
-TEST_F(EngineCoreTest, TheCursorThreadLeavesTheFakeClockStanding) {
-    plat::Clock::UseFake(5000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const uint32_t now = plat::Clock::Millis();
-    plat::Clock::UseReal();
-    EXPECT_EQ(now, 5000u);
-}
-
 TEST_F(EngineCoreTest, LostSurfaceWithoutSurfaceIsReportedLikeAnyOther) {
     EXPECT_FALSE(Engine::CheckResult(EngineResult::kSurfaceLost, 77, nullptr));
     ASSERT_EQ(CapturedErrors().size(), 1u);

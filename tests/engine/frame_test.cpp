@@ -216,22 +216,6 @@ TEST_F(FrameTest, CursorIsClippedToTheScreen) {
     EXPECT_TRUE(CallsStarting("Blit").empty());
 }
 
-TEST(CursorThread, RedrawDecision) {
-    const struct {
-        PointI32 at, last;
-        int32_t frames;
-        int64_t sinceFrame;
-        bool redraw;
-    } cases[] = {
-        {{5, 5}, {4, 5}, 1, 0, true},
-        {{5, 5}, {5, 5}, 1, 1000000, false},
-        {{5, 5}, {5, 5}, 4, 99999, false},
-        {{5, 5}, {5, 5}, 4, 100000, true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(Engine::CursorNeedsRedraw(c.at, c.last, c.frames, c.sinceFrame, 100), c.redraw);
-}
-
 TEST_F(FrameTest, GammaCorrectsBadValuesAndBuildsTheRamp) {
     ASSERT_TRUE(Engine::SetGamma(0.0f, -1.0f, 2.0f));
     float r, g, b;
