@@ -180,8 +180,6 @@ void GameWorldHooks::UpdatePrivateCars(uint32_t t) {
 
 void GameWorldHooks::BroadcastPeriodChange() {
     UpdateWorldModelPeriod();
-    if (Has(GameLayer::Vehicles))
-        RollIncomePeriod();
 }
 
 void GameWorldHooks::BroadcastMonthChange() {
@@ -212,6 +210,10 @@ void GameWorldHooks::YearlyUpdates() {
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
         CheckAttractionTimeouts();
+    // The schedules' income of the year just ended becomes last year's,
+    // after the companies have judged their lines by it.
+    if (Has(GameLayer::Vehicles))
+        RollIncomePeriod();
 }
 
 void GameWorldHooks::AnnounceNewVehicleTypes() {

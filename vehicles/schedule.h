@@ -70,7 +70,8 @@ public:
     void AddIncome(int32_t amount);
     int64_t GetTotalIncome() const { return totalIncome_; }
     int64_t GetPeriodIncome(uint32_t k) const { return k < 2 ? periodIncome_[k] : 0; }
-    // The running period becomes the one before; the running one starts at 0.
+    // Income periods are years: this year's (0) becomes last year's (1) and
+    // this year's starts at 0.
     void RollIncomePeriod();
     uint32_t GetAuxValue() const { return auxValue_; }
     void SetAuxValue(uint32_t v) { auxValue_ = v; }

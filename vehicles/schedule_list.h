@@ -14,6 +14,7 @@ VehicleSchedule* GetSchedule(uint32_t i);
 void DeleteSchedule(uint32_t i);
 // Every schedule goes and the cost cache is emptied: at a reset and a new game.
 void DeleteAllSchedules();
+// At each new year: every schedule's income of this year becomes last year's.
 void RollIncomePeriod();
 // A new schedule, registered in the first free entry (created = now).
 VehicleSchedule* CreateSchedule(bool keepsRoutes, ObjectHandle vehicle);

@@ -1,10 +1,13 @@
 // A year's end in a whole game: the vehicle types first offered in the new
-// year, in the game's region, are news.
+// year, in the game's region, are news, and the lines' income of the year
+// becomes last year's.
 #include "data/generated/vehicle_tables.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "tests/economy/shipped_game.h"
+#include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
 
@@ -77,6 +80,23 @@ TEST_F(YearEnd, NewVehicleTypesOfTheRegionAreNews) {
     GetGameClock()->SetYear(kFirstYear);
     game.Hooks().YearlyUpdates();
     EXPECT_EQ(news, (std::vector<std::pair<uint32_t, int32_t>>{}));
+}
+
+// A line's income counts by years: a period's change keeps it, the year's
+// end makes it last year's, as the line schedule window shows them.
+TEST_F(YearEnd, LineIncomeRollsOverAtTheYearsEnd) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game));
+    WorldScope scope(game.GetWorld());
+    VehicleSchedule* line = CreateSchedule(false, 0);
+    ASSERT_NE(line, nullptr);
+    line->AddIncome(500);
+    game.Hooks().BroadcastPeriodChange();
+    EXPECT_EQ(line->GetPeriodIncome(0), 500);
+    game.Hooks().YearlyUpdates();
+    EXPECT_EQ(line->GetPeriodIncome(0), 0);
+    EXPECT_EQ(line->GetPeriodIncome(1), 500);
+    EXPECT_EQ(line->GetTotalIncome(), 500);
 }
 
 } // namespace
