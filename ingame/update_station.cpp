@@ -1,7 +1,9 @@
 #include "ingame/update_station.h"
 
+#include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
+#include "data/number_format.h"
 #include "data/text_tables.h"
 #include "engine/viewport.h"
 #include "gameloop/building_commands.h"
@@ -20,6 +22,7 @@
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/player.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -35,7 +38,9 @@ constexpr int32_t kHeadquartersParts = 4;
 // Texts of the dialog's table.
 constexpr int32_t kTextSecondPath = 1;
 constexpr int32_t kTextRestyle = 2;
-constexpr int32_t kTextHeadquarters = 11;
+// Rows 11 to 14: the headquarters extensions 1 to 4, with their price and
+// running costs.
+constexpr int32_t kTextHeadquarters = 10;
 
 int32_t selectedAction = -1;
 
@@ -131,6 +136,22 @@ void PostForPlayer(Command command, int32_t player) {
 }
 
 } // namespace
+
+std::string HeadquartersExtensionTip(int32_t n) {
+    std::string tip =
+        FormatDatabaseText(DialogText(kTextHeadquarters + n),
+                           {FormatAmount(GetHeadquarterPrice(n)), FormatAmount(GetHeadquarterBaseCosts(n))});
+    if (const HeadquarterRow* row = HeadquarterTable::Find(n); row && !row->Description.empty())
+        tip += "\n" + WithLineBreaks(row->Description);
+    return tip;
+}
+
+std::string StationExtensionTip(int32_t n) {
+    const StationExtentionRow* row = StationExtentionTable::Find(n);
+    if (!row)
+        return {};
+    return WithLineBreaks(row->Name) + "\n" + WithLineBreaks(row->Description);
+}
 
 bool StationRowInFamily(int32_t row, int32_t family) {
     const StationRow* station = StationTable::Find(row);
@@ -234,8 +255,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
         const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
         for (int32_t n = 1; n <= kHeadquartersParts; ++n)
             if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
-                Offer(*button, kRestyleAction + n, std::to_string(n),
-                      FillFormat(DialogText(kTextHeadquarters), std::to_string(n)));
+                Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n));
         return;
     }
     if (buttons[0] && FamilyHasPath(family, 0))
@@ -247,7 +267,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
     for (size_t i = 0; i < extensions.size(); ++i)
         if (Button* button = buttons[2 + i]) {
             const std::string name = GetStationExtentionName(extensions[i]);
-            Offer(*button, extensions[i], name, name);
+            Offer(*button, extensions[i], name, StationExtensionTip(extensions[i]));
         }
     bool newerLook = false;
     for (int32_t row : FamilyRows(family))

@@ -8,6 +8,7 @@
 #include "ingame/in_game_windows.h"
 
 #include <cstdint>
+#include <string>
 
 class UifControl;
 
@@ -21,6 +22,12 @@ inline constexpr int32_t kHeadquartersFamily = 1000;
 // Whether a Station row belongs to a family: 0 rail, 200 road, 250 water,
 // 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
 bool StationRowInFamily(int32_t row, int32_t family);
+
+// The tooltip of headquarters extension n (1 to 4): its price and running
+// costs, then its description.
+std::string HeadquartersExtensionTip(int32_t n);
+// The tooltip of a station extension: its name and its description.
+std::string StationExtensionTip(int32_t n);
 
 // What a click with the action on the station at the cell posts for the
 // current player; false when nothing (not the player's station, not of
