@@ -61,14 +61,21 @@ public:
                 if (!id)
                     id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
                 const MapObject* object = id ? BuildingFromId(id) : nullptr;
-                if (!object || object->GetOwner() != int32_t(player) ||
-                    std::any_of(found.begin(), found.end(),
-                                [id](const AreaBuilding& b) { return b.id == id; }))
+                if (!object || object->GetOwner() != int32_t(player))
                     continue;
+                // A building met before: its cells in the rectangle grow.
+                auto seen = std::find_if(found.begin(), found.end(),
+                                         [id](const AreaBuilding& b) { return b.id == id; });
+                if (seen != found.end()) {
+                    seen->x1 = std::min(seen->x1, x);
+                    seen->x2 = std::max(seen->x2, x);
+                    seen->y2 = std::max(seen->y2, y);
+                    continue;
+                }
                 AreaBuilding b;
                 b.id = id;
-                b.x = x;
-                b.y = y;
+                b.x = b.x1 = b.x2 = x;
+                b.y = b.y1 = b.y2 = y;
                 if (const Station* station = GetStation(id)) {
                     b.kind = kStation;
                     b.cost = station->GetDemolitionCost();
@@ -84,13 +91,6 @@ public:
                 } else {
                     continue;
                 }
-                const auto* building = dynamic_cast<const ::Building*>(object);
-                const int32_t w = building ? std::max(building->GetWidth(), 1) : 1;
-                const int32_t h = building ? std::max(building->GetHeight(), 1) : 1;
-                b.x1 = std::max(object->GetX(), left);
-                b.y1 = std::max(object->GetY(), top);
-                b.x2 = std::min(object->GetX() + w - 1, right);
-                b.y2 = std::min(object->GetY() + h - 1, bottom);
                 found.push_back(b);
             }
         return found;

@@ -4,6 +4,7 @@
 // demolition of the other-construction dialog.
 #include "data/database.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/number_format.h"
@@ -498,6 +499,38 @@ TEST_F(StationToolTest, EachHeadquartersExtensionIsPricedAsItself) {
         const std::string tip = HeadquartersExtensionTip(n);
         EXPECT_NE(tip.find(FormatAmount(GetHeadquarterPrice(n))), std::string::npos) << n << ": " << tip;
         EXPECT_NE(tip.find(FormatAmount(GetHeadquarterBaseCosts(n))), std::string::npos) << n << ": " << tip;
+    }
+}
+
+TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPossible) {
+    SetTrainLimit(-1);
+    Station* own = Build(kHalt, 20, 20);
+    Station* theirs = Build(kHalt, 40 - 10, 40, 0, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    int32_t ox = 0, oy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(TileOf(*own, ox, oy));
+    ASSERT_TRUE(TileOf(*theirs, tx, ty));
+    std::string unable;
+    ASSERT_TRUE(UIF_UpdateStationTable::GetUIText(10, &unable));
+    const std::string cost = FormatAmount(GetStationUpgradeCost({own->GetId(), kStation}));
+    struct Case {
+        const char* what;
+        int32_t family, action, x, y;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {"the own halt enlarged", 0, kUpgradeFirstPath, ox, oy, cost},
+        {"a competitor's station", 0, kUpgradeFirstPath, tx, ty, unable},
+        {"road family on a rail station", 200, kUpgradeFirstPath, ox, oy, unable},
+        {"no second path", 0, kUpgradeSecondPath, ox, oy, unable},
+        {"no station under the pointer", 0, kUpgradeFirstPath, 5, 5, unable},
+    };
+    for (const Case& c : cases) {
+        const std::string tip = StationActionToolTip(c.family, c.action, c.x, c.y);
+        EXPECT_TRUE(tip.size() >= c.ends.size() &&
+                    tip.compare(tip.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+            << c.what << ": " << tip;
     }
 }
 
