@@ -485,3 +485,19 @@ void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity) {
         SetStopSlots(schedule, i, slots);
     }
 }
+
+int32_t ClampSlotColumn(int32_t column, uint32_t capacity) {
+    const int32_t usable = int32_t(std::min(capacity, kLoadSlots));
+    return std::clamp(column, 0, std::max(usable - kShownSlots, 0));
+}
+
+void AdvanceLoadSlot(int32_t& slot, int32_t& column, uint32_t capacity) {
+    if (slot + 1 >= int32_t(std::min(capacity, kLoadSlots)))
+        return;
+    ++slot;
+    if (slot >= column + kShownSlots)
+        column = slot - kShownSlots + 1;
+    else if (slot < column)
+        column = slot;
+    column = ClampSlotColumn(column, capacity);
+}

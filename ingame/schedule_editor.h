@@ -139,5 +139,12 @@ void SetSlotProduct(VehicleSchedule& schedule, uint32_t stop, uint32_t slot, int
 // type in order: the leading vehicle's alone unless on track, where the
 // members count up to an empty place or a vehicle of type 17; 64 at most.
 uint32_t ComputeSlotCapacity(uint32_t mode, const std::vector<std::pair<uint32_t, int32_t>>& members);
+// The three stop rows show 16 load slots from a first column on: at most
+// the capacity's last 16, 0 while the capacity is below 16.
+inline constexpr int32_t kShownSlots = 16;
+int32_t ClampSlotColumn(int32_t column, uint32_t capacity);
+// After a product went into `slot`: the next slot, while one is usable,
+// and the first column that shows it.
+void AdvanceLoadSlot(int32_t& slot, int32_t& column, uint32_t capacity);
 // Empties every stop's slots from `capacity` on.
 void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity);

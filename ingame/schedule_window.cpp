@@ -62,7 +62,7 @@ constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6,
 // The load-slot list: one row per usable slot; its scroll position is the
 // first slot column the three rows show.
 constexpr int32_t kSlotList = 14;
-constexpr int32_t kSlotButtons = 16;
+constexpr int32_t kSlotButtons = kShownSlots;
 constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
 constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
 constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
@@ -282,12 +282,6 @@ void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, ui
         button->SetChecked(!consistMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
                            slot == selectedLoadSlot);
     }
-}
-
-// Keeps the first slot column within the capacity and the slot list at it.
-void ClampSlotColumn() {
-    const int32_t last = std::max<int32_t>(int32_t(std::min(capacity, kLoadSlots)) - kSlotButtons, 0);
-    slotColumn = std::clamp(slotColumn, 0, last);
 }
 
 // The type's icon in its owner's colour; empty where the data has none.
@@ -604,7 +598,7 @@ bool UIF_Schedule::Step() {
         CanTakeFromPool() ? take->Enable() : take->Disable();
     if (auto* slots = Control<ListBox>(kSlotList); slots && slots->GetFirstVisibleRow() != slotColumn) {
         slotColumn = slots->GetFirstVisibleRow();
-        ClampSlotColumn();
+        slotColumn = ClampSlotColumn(slotColumn, capacity);
         Refresh();
     }
     // A schedule refused for want of track is tested again once the track
@@ -696,7 +690,7 @@ void UIF_Schedule::Refresh() {
         }
         shownCapacity = int32_t(capacity);
     }
-    ClampSlotColumn();
+    slotColumn = ClampSlotColumn(slotColumn, capacity);
     if (auto* slots = dialog->GetControlAs<ListBox>(kSlotList);
         slots && slots->GetFirstVisibleRow() != slotColumn)
         slots->SetFirstVisibleRow(slotColumn);
@@ -1006,11 +1000,7 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
                        palette[size_t(selectedProduct)], ShiftHeld());
         // On to the next slot, scrolling the columns along, so that presses
         // fill the slots in turn.
-        if (selectedLoadSlot + 1 < int32_t(std::min(capacity, kLoadSlots))) {
-            ++selectedLoadSlot;
-            if (selectedLoadSlot >= slotColumn + kSlotButtons)
-                slotColumn = selectedLoadSlot - kSlotButtons + 1;
-        }
+        AdvanceLoadSlot(selectedLoadSlot, slotColumn, capacity);
         Refresh();
         return;
     }

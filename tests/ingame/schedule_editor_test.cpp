@@ -430,4 +430,32 @@ TEST_F(ScheduleEditorTest, TheLegPreviewFollowsTheRouteTileByTile) {
     EXPECT_TRUE(LegPreviewMarkers(single, 0).empty());
 }
 
+TEST(ScheduleLoadSlotColumns, EveryUsableSlotComesIntoViewAndNoneBeyond) {
+    struct Case {
+        const char* name;
+        uint32_t capacity;
+        int32_t slot, column;
+        int32_t nextSlot, nextColumn;
+    };
+    for (const Case& c : {
+             Case{"within the first 16", 40, 3, 0, 4, 0},
+             Case{"past the shown 16 the columns scroll", 40, 15, 0, 16, 1},
+             Case{"far along a long consist", 64, 40, 25, 41, 26},
+             Case{"the last of 64", 64, 63, 48, 63, 48},
+             Case{"the last usable of 20", 20, 19, 4, 19, 4},
+             Case{"a small capacity never scrolls", 4, 2, 0, 3, 0},
+             Case{"a selection left of the view scrolls back", 40, 2, 10, 3, 3},
+         }) {
+        int32_t slot = c.slot, column = c.column;
+        AdvanceLoadSlot(slot, column, c.capacity);
+        EXPECT_EQ(slot, c.nextSlot) << c.name;
+        EXPECT_EQ(column, c.nextColumn) << c.name;
+    }
+    // The first column keeps the view within the capacity.
+    EXPECT_EQ(ClampSlotColumn(30, 20), 4);
+    EXPECT_EQ(ClampSlotColumn(5, 10), 0);
+    EXPECT_EQ(ClampSlotColumn(60, 200), 48);
+    EXPECT_EQ(ClampSlotColumn(-3, 64), 0);
+}
+
 } // namespace
