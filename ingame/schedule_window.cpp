@@ -605,7 +605,8 @@ bool UIF_Schedule::Step() {
     // network has been rebuilt after a change.
     if (editor.working && editor.working->GetMode() == kModeTrack) {
         const bool changed = GetWorldMap().TrackNetworkChanged();
-        if (trackChangeSeen && !changed) {
+        const auto* confirm = Control<Button>(kConfirm);
+        if (trackChangeSeen && !changed && confirm && confirm->IsDisabled()) {
             if (EditorVehicle())
                 editor.working->RebuildRoutes(editor.vehicle);
             UpdateConfirmButtons(true);
