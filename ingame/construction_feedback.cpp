@@ -13,6 +13,8 @@
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
 
 #include <limits>
 
@@ -49,6 +51,18 @@ bool StationTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
     return true;
 }
 
+// The headquarters of the company that extends it.
+bool HeadquartersTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
+    const Headquarter* own = dynamic_cast<const UpdateStationCommand*>(&command)
+                                 ? GetPlayerHeadquarter(command.GetPlayerId())
+                                 : nullptr;
+    if (!own)
+        return false;
+    x = own->GetX();
+    y = own->GetY();
+    return true;
+}
+
 } // namespace
 
 bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y) {
@@ -63,7 +77,7 @@ bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y)
            TileOf<BuildHeadquarterCommand>(command, x, y) ||
            StationTileOf<StationUpgradeCommand>(command, x, y) ||
            StationTileOf<StationRestyleCommand>(command, x, y) ||
-           StationTileOf<BuildStationExtentionCommand>(command, x, y);
+           StationTileOf<BuildStationExtentionCommand>(command, x, y) || HeadquartersTileOf(command, x, y);
 }
 
 int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome) {

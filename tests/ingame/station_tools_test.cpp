@@ -492,6 +492,17 @@ TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
     ASSERT_TRUE(ConstructionCommandTile(BuildStorageHallCommand(7, 9, 0), x, y));
     EXPECT_EQ(x, 7);
     EXPECT_EQ(y, 9);
+    // An extension of the headquarters shows at the company's headquarters.
+    UpdateStationCommand extend(1);
+    extend.SetPlayerId(0);
+    EXPECT_FALSE(ConstructionCommandTile(extend, x, y));
+    BuildHeadquarterCommand headquarters(10, 44);
+    headquarters.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(headquarters));
+    game_.DrainCommands();
+    ASSERT_TRUE(ConstructionCommandTile(extend, x, y));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 44);
 }
 
 TEST_F(StationToolTest, EachHeadquartersExtensionIsPricedAsItself) {
