@@ -6,11 +6,15 @@
 #include "gameloop/game_log.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
+#include "gameloop/station_upgrade_commands.h"
 #include "platform/clock.h"
+#include "transport/station.h"
 #include "view/map_view_frame.h"
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
 
 #include <limits>
 
@@ -34,6 +38,31 @@ bool TileOf(const GameCommand& command, int32_t& x, int32_t& y) {
     return true;
 }
 
+// The station's origin for the commands that name a station; the
+// station's new origin after an upgrade.
+template <class C>
+bool StationTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
+    const auto* c = dynamic_cast<const C*>(&command);
+    const Station* station = c ? GetStation(c->stationId) : nullptr;
+    if (!station)
+        return false;
+    x = station->GetOriginX();
+    y = station->GetOriginY();
+    return true;
+}
+
+// The headquarters of the company that extends it.
+bool HeadquartersTileOf(const GameCommand& command, int32_t& x, int32_t& y) {
+    const Headquarter* own = dynamic_cast<const UpdateStationCommand*>(&command)
+                                 ? GetPlayerHeadquarter(command.GetPlayerId())
+                                 : nullptr;
+    if (!own)
+        return false;
+    x = own->GetX();
+    y = own->GetY();
+    return true;
+}
+
 } // namespace
 
 bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y) {
@@ -42,7 +71,13 @@ bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y)
            TileOf<SignalCommand>(command, x, y) || TileOf<RemoveSignalCommand>(command, x, y) ||
            TileOf<BuildWaterTowerCommand>(command, x, y) ||
            TileOf<DemolishWaterTowerCommand>(command, x, y) ||
-           TileOf<PlaceDecorationCommand>(command, x, y) || TileOf<RemoveDecorationCommand>(command, x, y);
+           TileOf<PlaceDecorationCommand>(command, x, y) || TileOf<RemoveDecorationCommand>(command, x, y) ||
+           TileOf<BuildStorageHallCommand>(command, x, y) ||
+           TileOf<DemolishStorageHallCommand>(command, x, y) ||
+           TileOf<BuildHeadquarterCommand>(command, x, y) ||
+           StationTileOf<StationUpgradeCommand>(command, x, y) ||
+           StationTileOf<StationRestyleCommand>(command, x, y) ||
+           StationTileOf<BuildStationExtentionCommand>(command, x, y) || HeadquartersTileOf(command, x, y);
 }
 
 int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome) {

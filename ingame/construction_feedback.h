@@ -10,7 +10,9 @@ class GameCommand;
 struct CommandOutcome;
 
 // The tile of a construction command (a way, a station, a special track, a
-// signal, a water tower, a decoration); false for other commands.
+// signal, a water tower, a decoration, a storage hall, the headquarters;
+// the station's origin for a station's upgrade, restyle or extension);
+// false for other commands.
 bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y);
 
 // The amount to show above the tile for an executed command, 0 for none:

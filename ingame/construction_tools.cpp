@@ -13,11 +13,15 @@
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/screen_stack.h"
+#include "view/map_view_frame.h"
+#include "view/object_drawing_parts.h"
 #include "world/catchment.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
+#include "world/yearly_modifiers.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -75,7 +79,18 @@ int32_t& SelectedConstructionValue(std::string_view dialog) {
 
 bool PreviewStationAt(int32_t x, int32_t y) {
     StationTool& tool = GetStationTool();
-    const bool placeable = TestAt(tool, x, y, CurrentPlayerIndex());
+    const int32_t player = CurrentPlayerIndex();
+    const bool placeable = TestAt(tool, x, y, player);
+    tool.placeable = placeable ? 1 : 0;
+    // The station's pictures at the cursor, in the cursor colour of a
+    // station that fits or of one that does not; a station made only to
+    // be drawn, never entered in the world.
+    if (x >= 0 && y >= 0)
+        SetToolPreviewDrawing([owner = std::max(player, 0), at = tool, placeable] {
+            Station preview;
+            preview.SetUp(owner, 1u << (at.rotation & 3u), int32_t(at.row), int32_t(at.x), int32_t(at.y));
+            DrawStationParts(preview, GetCursorColor(placeable ? 0 : 1), true);
+        });
     if (!placeable) {
         ControlBar::SetStatusText(TextTables::GetIT1(kBlockedText));
         SetConstructionCostPreview(0);

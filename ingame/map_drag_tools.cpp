@@ -1,6 +1,7 @@
 #include "ingame/map_drag_tools.h"
 
 #include "data/generated/route_tables.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -9,6 +10,10 @@
 #include "transport/route_demolition.h"
 #include "transport/station.h"
 #include "view/map_view_frame.h"
+#include "world/object_manager.h"
+#include "world/prices.h"
+#include "world/small_static_objects.h"
+#include "world/storage_hall.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -42,26 +47,61 @@ public:
         SetRoutePlannerFlag(0);
         return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
     }
-    std::vector<uint32_t> OwnStationsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
-                                        int32_t y2) override {
-        std::vector<uint32_t> stations;
+    std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
+                                             int32_t y2) override {
+        std::vector<AreaBuilding> found;
         const WorldMap& map = GetWorldMap();
-        for (int32_t y = std::max(std::min(y1, y2), 0); y <= std::max(y1, y2); ++y)
-            for (int32_t x = std::max(std::min(x1, x2), 0); x <= std::max(x1, x2); ++x) {
+        const int32_t left = std::max(std::min(x1, x2), 0), right = std::max(x1, x2);
+        const int32_t top = std::max(std::min(y1, y2), 0), bottom = std::max(y1, y2);
+        for (int32_t y = top; y <= bottom; ++y)
+            for (int32_t x = left; x <= right; ++x) {
                 if (!map.InMap(uint32_t(x), uint32_t(y)))
                     continue;
-                const Station* station = GetStation(map.GetCellBuilding(uint32_t(x), uint32_t(y)));
-                if (station && station->GetOwner() == int32_t(player) &&
-                    std::find(stations.begin(), stations.end(), station->GetId()) == stations.end())
-                    stations.push_back(station->GetId());
+                uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
+                if (!id)
+                    id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
+                const MapObject* object = id ? BuildingFromId(id) : nullptr;
+                if (!object || object->GetOwner() != int32_t(player))
+                    continue;
+                // A building met before: its cells in the rectangle grow.
+                auto seen = std::find_if(found.begin(), found.end(),
+                                         [id](const AreaBuilding& b) { return b.id == id; });
+                if (seen != found.end()) {
+                    seen->x1 = std::min(seen->x1, x);
+                    seen->x2 = std::max(seen->x2, x);
+                    seen->y2 = std::max(seen->y2, y);
+                    continue;
+                }
+                AreaBuilding b;
+                b.id = id;
+                b.x = b.x1 = b.x2 = x;
+                b.y = b.y1 = b.y2 = y;
+                if (const Station* station = GetStation(id)) {
+                    b.kind = kStation;
+                    b.cost = station->GetDemolitionCost();
+                } else if (const auto* hall = dynamic_cast<const StorageHall*>(object)) {
+                    const StoragePlaceRow* row = StoragePlaceTable::Find(hall->GetTypeIndex());
+                    b.kind = kStorageHall;
+                    b.cost = row ? row->DemolitionCosts : 0;
+                } else if (const auto* tower = dynamic_cast<const WaterTower*>(object)) {
+                    b.kind = kWaterTower;
+                    b.cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
+                } else if (dynamic_cast<const TrackEndPiece*>(object)) {
+                    b.kind = kSquareBuilding;
+                } else {
+                    continue;
+                }
+                found.push_back(b);
             }
-        return stations;
-    }
-    int64_t StationDemolitionCost(uint32_t id) override {
-        const Station* station = GetStation(id);
-        return station ? station->GetDemolitionCost() : 0;
+        return found;
     }
 };
+
+template <class Command>
+void PostAs(const std::function<void(const GameCommand&)>& post, Command command, uint8_t player) {
+    command.SetPlayerId(player);
+    post(command);
+}
 
 } // namespace
 
@@ -159,8 +199,15 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
     if (area_) {
         int64_t total = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 1) +
                         planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 2);
-        for (uint32_t station : planner.OwnStationsIn(player, startX_, startY_, endX_, endY_))
-            total += planner.StationDemolitionCost(station);
+        for (const MapToolPlanner::AreaBuilding& b :
+             planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_)) {
+            total += b.cost;
+            // A station takes the ways on its own cells with it: they are
+            // not paid for twice.
+            if (b.kind == MapToolPlanner::kStation)
+                total -= planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 1) +
+                         planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 2);
+        }
         previewCost_ = total;
         previewValid_ = true;
         return;
@@ -184,10 +231,25 @@ MapToolEvent MapDragTool::Commit(const MapToolInput&, MapToolPlanner& planner, C
                                  const std::function<void(const GameCommand&)>& post) {
     if (area_) {
         const uint8_t player = undo.PlayerId();
-        for (uint32_t station : planner.OwnStationsIn(player, startX_, startY_, endX_, endY_)) {
-            DemolishStationCommand demolish(station);
-            demolish.SetPlayerId(player);
-            post(demolish);
+        for (const MapToolPlanner::AreaBuilding& b :
+             planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_)) {
+            const uint32_t x = uint32_t(b.x), y = uint32_t(b.y);
+            switch (b.kind) {
+            case MapToolPlanner::kStation:
+                PostAs(post, DemolishStationCommand(b.id), player);
+                break;
+            case MapToolPlanner::kStorageHall:
+                PostAs(post, DemolishStorageHallCommand(x, y), player);
+                break;
+            case MapToolPlanner::kWaterTower:
+                PostAs(post, DemolishWaterTowerCommand(x, y), player);
+                break;
+            case MapToolPlanner::kSquareBuilding:
+                PostAs(post, RemoveDecorationCommand(x, y), player);
+                break;
+            default:
+                break;
+            }
         }
         for (uint32_t kind : {2u, 1u}) {
             RemoveRouteCommand command(int16_t(std::min(startX_, endX_)), int16_t(std::min(startY_, endY_)),

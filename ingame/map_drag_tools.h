@@ -39,11 +39,23 @@ public:
     // player's from a rectangle.
     virtual int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                                     uint32_t kind) = 0;
-    // The player's stations with a footprint cell in the rectangle (rows,
-    // then columns; each once) and what removing one costs.
-    virtual std::vector<uint32_t> OwnStationsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
-                                                int32_t y2) = 0;
-    virtual int64_t StationDemolitionCost(uint32_t station) = 0;
+    // What the area demolition removes of the player's in a rectangle: its
+    // stations, storage halls, water towers and square buildings with a
+    // footprint cell there, each once, in the order their first cell is met
+    // (rows, then columns).
+    struct AreaBuilding {
+        uint32_t kind = 0; // kStation, kStorageHall, kWaterTower or kSquareBuilding
+        uint32_t id = 0;
+        // The first cell of the rectangle it was met on, and the part of
+        // its footprint inside the rectangle.
+        int32_t x = 0, y = 0;
+        int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        // What removing it costs.
+        int64_t cost = 0;
+    };
+    static constexpr uint32_t kStation = 2, kStorageHall = 6, kWaterTower = 7, kSquareBuilding = 10;
+    virtual std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
+                                                     int32_t y2) = 0;
 };
 
 // The running game's planner.
@@ -57,8 +69,8 @@ public:
     // route kind (1 track, 2 road).
     void SetRoute(uint32_t row);
     void SetDemolish(uint32_t kind);
-    // The area demolition: the player's stations and both kinds of way in
-    // a rectangle.
+    // The area demolition: the player's buildings (stations, storage halls,
+    // water towers, square buildings) and both kinds of way in a rectangle.
     void SetAreaDemolition();
     bool IsDemolish() const { return demolish_; }
     bool IsAreaDemolition() const { return area_; }

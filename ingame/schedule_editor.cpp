@@ -5,6 +5,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
@@ -121,12 +122,90 @@ bool HasRepeatedStation(const VehicleSchedule& schedule) {
     return false;
 }
 
-bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle) {
+bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle, ObjectHandle routeVehicle) {
     if (schedule.GetStopCount() < 2)
         return false;
     if (!hasVehicle && !schedule.GetVehicle())
         return false;
-    return !HasRepeatedStation(schedule);
+    if (HasRepeatedStation(schedule))
+        return false;
+    return routeVehicle == 0 || FirstUnreachableStop(schedule, routeVehicle) < 0;
+}
+
+bool CanReachStop(const VehicleSchedule& schedule, uint32_t i, ObjectHandle vehicle) {
+    if (!IsStationStop(schedule, i))
+        return true;
+    const Station* station = schedule.GetStopStation(i);
+    if (!station)
+        return false;
+    const uint32_t mode = station->GetMode() < 0 ? schedule.GetMode() : uint32_t(station->GetMode());
+    if (mode != kModeTrack && mode != kModeRoad)
+        return true;
+    // A stop alone at its station has nothing to reach.
+    bool others = false;
+    for (uint32_t n = 0; n < schedule.GetStationStopCount(); ++n)
+        others = others || schedule.GetStationOfStop(n) != station;
+    if (!others)
+        return true;
+    const uint32_t points = mode == kModeTrack ? std::max<uint32_t>(station->LoadAreaCount(), 1) : 1;
+    for (uint32_t j = 1; j <= points; ++j)
+        if (schedule.RouteCostFromStation(*station, j, vehicle) != 0)
+            return true;
+    return false;
+}
+
+int32_t FirstUnreachableStop(const VehicleSchedule& schedule, ObjectHandle vehicle) {
+    for (uint32_t i = 0; i < schedule.GetStopCount(); ++i)
+        if (!CanReachStop(schedule, i, vehicle))
+            return int32_t(i);
+    return -1;
+}
+
+namespace {
+
+// The route segment of the leg that leaves stop record i, -1 without one.
+int32_t LegSegment(const VehicleSchedule& schedule, uint32_t i) {
+    if (!schedule.GetKeepsRoutes() || schedule.GetMode() == kModeWater || schedule.GetStationStopCount() < 2)
+        return -1;
+    const int32_t n = schedule.StationStopNumber(i);
+    return n >= 0 && schedule.GetRoute(uint32_t(n)) ? n : -1;
+}
+
+} // namespace
+
+bool IsOnLegRoute(VehicleSchedule& schedule, uint32_t i, int32_t x, int32_t y) {
+    const int32_t k = LegSegment(schedule, i);
+    return k >= 0 && x >= 0 && y >= 0 && schedule.IsTileOnSegment(uint32_t(k), uint32_t(x), uint32_t(y));
+}
+
+bool EditLegAt(VehicleSchedule& schedule, uint32_t i, int32_t x, int32_t y) {
+    if (!IsOnLegRoute(schedule, i, x, y))
+        return false;
+    return schedule.TakeBranch(uint32_t(LegSegment(schedule, i)), uint32_t(x), uint32_t(y));
+}
+
+std::vector<LegMarker> LegPreviewMarkers(VehicleSchedule& schedule, uint32_t i) {
+    std::vector<LegMarker> markers;
+    const int32_t k = LegSegment(schedule, i);
+    if (k < 0)
+        return markers;
+    const WaypointList* route = schedule.GetRoute(uint32_t(k));
+    if (!route)
+        return markers;
+    // Each marker points on along the leg and back where it came from.
+    uint32_t before = 0;
+    route->VisitTiles([&](uint32_t x, uint32_t y, uint8_t, uint8_t mask, uint32_t) {
+        LegMarker marker;
+        marker.x = int32_t(x);
+        marker.y = int32_t(y);
+        const uint32_t back = ((before << 2) | (before >> 2)) & 15u;
+        marker.mask = mask | back;
+        before = mask;
+        markers.push_back(marker);
+    });
+    for (LegMarker& marker : markers)
+        marker.junction = schedule.IsTileOnSegment(uint32_t(k), uint32_t(marker.x), uint32_t(marker.y));
+    return markers;
 }
 
 int64_t LegPowerPercent(int64_t legValue, const std::vector<int32_t>& types) {
@@ -405,4 +484,20 @@ void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity) {
             slots[k] = -1;
         SetStopSlots(schedule, i, slots);
     }
+}
+
+int32_t ClampSlotColumn(int32_t column, uint32_t capacity) {
+    const int32_t usable = int32_t(std::min(capacity, kLoadSlots));
+    return std::clamp(column, 0, std::max(usable - kShownSlots, 0));
+}
+
+void AdvanceLoadSlot(int32_t& slot, int32_t& column, uint32_t capacity) {
+    if (slot + 1 >= int32_t(std::min(capacity, kLoadSlots)))
+        return;
+    ++slot;
+    if (slot >= column + kShownSlots)
+        column = slot - kShownSlots + 1;
+    else if (slot < column)
+        column = slot;
+    column = ClampSlotColumn(column, capacity);
 }

@@ -55,8 +55,35 @@ void DeleteEditorStop(ScheduleEditorState& state, uint32_t i);
 // Whether two consecutive stops (the last and the first too) are at one
 // station.
 bool HasRepeatedStation(const VehicleSchedule& schedule);
-// At least two stops, a vehicle, and no station twice in a row.
-bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle);
+// At least two stops, a vehicle, and no station twice in a row. With a
+// route vehicle, every stop must also be reachable for it (CanReachStop).
+bool CanConfirmSchedule(const VehicleSchedule& schedule, bool hasVehicle, ObjectHandle routeVehicle = 0);
+// Whether the vehicle can serve stop record i: a way leads from a load
+// place of its station that suits the vehicle to every other station of
+// the schedule. Records that are no station stops pass; so do ships and
+// aircraft, whose ways are not built.
+bool CanReachStop(const VehicleSchedule& schedule, uint32_t i, ObjectHandle vehicle);
+// The first stop record the vehicle cannot serve, -1 when it serves all.
+int32_t FirstUnreachableStop(const VehicleSchedule& schedule, ObjectHandle vehicle);
+
+// The leg that leaves stop record i: whether (x, y) is one of its junction
+// tiles, where the player may turn it towards another load place of the
+// next station (never while the schedule keeps no routes, nor on water),
+// and the turn itself; true when the leg changed.
+bool IsOnLegRoute(VehicleSchedule& schedule, uint32_t i, int32_t x, int32_t y);
+bool EditLegAt(VehicleSchedule& schedule, uint32_t i, int32_t x, int32_t y);
+
+// One tile of the leg preview: the directions its marker points to, and
+// whether it is a junction the player may click.
+struct LegMarker {
+    int32_t x = 0, y = 0;
+    uint32_t mask = 0;
+    bool junction = false;
+};
+// The markers of the leg that leaves stop record i, tile by tile; empty
+// without a leg (routes not kept, fewer than two station stops, or no
+// route found).
+std::vector<LegMarker> LegPreviewMarkers(VehicleSchedule& schedule, uint32_t i);
 
 // A stop row's leg figure against the consist's pulling power: leg times
 // 100 over the summed tractive power of the types, 0 when nothing pulls.
@@ -112,5 +139,12 @@ void SetSlotProduct(VehicleSchedule& schedule, uint32_t stop, uint32_t slot, int
 // type in order: the leading vehicle's alone unless on track, where the
 // members count up to an empty place or a vehicle of type 17; 64 at most.
 uint32_t ComputeSlotCapacity(uint32_t mode, const std::vector<std::pair<uint32_t, int32_t>>& members);
+// The three stop rows show 16 load slots from a first column on: at most
+// the capacity's last 16, 0 while the capacity is below 16.
+inline constexpr int32_t kShownSlots = 16;
+int32_t ClampSlotColumn(int32_t column, uint32_t capacity);
+// After a product went into `slot`: the next slot, while one is usable,
+// and the first column that shows it.
+void AdvanceLoadSlot(int32_t& slot, int32_t& column, uint32_t capacity);
 // Empties every stop's slots from `capacity` on.
 void ClearSlotsFrom(VehicleSchedule& schedule, uint32_t capacity);

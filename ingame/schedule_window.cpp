@@ -3,13 +3,18 @@
 #include "app/message_box.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/factory_types.h"
+#include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "ingame/idle_screen.h"
+#include "ingame/map_drag_tools.h"
 #include "ingame/panel.h"
 #include "ingame/pre_menus.h"
 #include "ingame/schedule_editor.h"
+#include "platform/clock.h"
+#include "transport/route_construction.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -22,6 +27,7 @@
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
+#include "view/map_view_frame.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -47,8 +53,16 @@ constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
 constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
 constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
 constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
-constexpr const char* kPoolRowImage = "ui_row.tga";
-constexpr int32_t kSlotButtons = 16;
+// The pool tree's rows: a group per vehicle type with its vehicles below.
+constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
+constexpr const char* kPoolOpened = "00_opened.tga";
+constexpr const char* kPoolClosed = "00_closed.tga";
+constexpr int32_t kPoolGroupBase = 100000, kPoolFiller = -1, kPoolRowsAtLeast = 6;
+constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6, kProductIconFrame = 90;
+// The load-slot list: one row per usable slot; its scroll position is the
+// first slot column the three rows show.
+constexpr int32_t kSlotList = 14;
+constexpr int32_t kSlotButtons = kShownSlots;
 constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
 constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
 constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
@@ -72,6 +86,19 @@ std::vector<int32_t> palette;
 int32_t selectedProduct = -1;
 int32_t selectedLoadSlot = -1;
 uint32_t capacity = 0;
+// The first slot column shown, and the capacity the slot list was filled
+// for (-1 before).
+int32_t slotColumn = 0;
+int32_t shownCapacity = -1;
+// The type and load variant last taken from the pool (-1 none): the pool
+// tree selects the next free one of them.
+int32_t takenType = -1, takenVariant = -1;
+// The track network's change flag as the editor saw it last, to test the
+// routes again once new track is in.
+bool trackChangeSeen = false;
+// The leg preview's animation: its frame (0..10) and when it last moved.
+uint32_t legFrame = 0;
+uint32_t legFrameTime = 0;
 
 Dialog* Window() {
     return DialogManager::Program().FindDialog(kLayout);
@@ -171,6 +198,13 @@ std::string ShortName(int32_t product) {
     return name.substr(0, 3);
 }
 
+// The picture of a product (or shared load), empty where the data has none.
+std::string ProductIcon(int32_t product) {
+    if (product < 0 || !GraphicSets::HasFrameFile(kProductIconKind, product, kProductIconFrame))
+        return {};
+    return GraphicSets::GetFilePattern(kProductIconKind, product, kProductIconFrame, 0);
+}
+
 bool LeadCouplesOnlyWithItsType() {
     const ObjectHandle lead = EditorState().consist[0];
     const Vehicle* vehicle = lead ? GetVehicle(lead) : nullptr;
@@ -211,7 +245,9 @@ void RefreshPalette() {
         if (!button)
             continue;
         const bool filled = size_t(k) < palette.size();
-        button->SetText(filled ? ShortName(palette[size_t(k)]) : std::string());
+        const std::string icon = filled ? ProductIcon(palette[size_t(k)]) : std::string();
+        button->SetIcon(icon, 1);
+        button->SetText(filled && icon.empty() ? ShortName(palette[size_t(k)]) : std::string());
         button->SetToolTipText(filled ? GetProductName(palette[size_t(k)]) : std::string());
         button->SetChecked(k == selectedProduct);
     }
@@ -219,6 +255,9 @@ void RefreshPalette() {
 
 // The stop's load slot buttons: the capacity's slots shown, the filled ones
 // named after their product.
+// The stop's load slot buttons: the 16 slots from the first shown column
+// on, as far as the capacity goes; a filled one shows its product's
+// picture, an empty one its number.
 void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, uint32_t stop) {
     const bool hasStop = stop < schedule.GetStopCount();
     const LoadSlots slots = hasStop ? GetStopSlots(schedule, stop) : LoadSlots{};
@@ -226,21 +265,67 @@ void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, ui
         auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
         if (!button)
             continue;
-        if (uint32_t(j) >= capacity) {
+        const int32_t slot = slotColumn + j;
+        if (slot >= int32_t(std::min(capacity, kLoadSlots))) {
             button->Hide();
             continue;
         }
         button->Show();
-        const int32_t value = hasStop ? slots[size_t(j)] : -1;
-        // The slot buttons' layout values are not fonts: a filled slot shows
-        // its product by a tint, and its name as the tooltip.
-        button->SetColourMask(value >= 0 ? kSlotTints[size_t(value) % std::size(kSlotTints)] : 0xFFFFFFFFu);
+        const int32_t value = hasStop ? slots[size_t(slot)] : -1;
+        const std::string icon = ProductIcon(value);
+        button->SetIcon(icon, 1);
+        // Without a picture the product shows by a tint.
+        button->SetColourMask(value >= 0 && icon.empty() ? kSlotTints[size_t(value) % std::size(kSlotTints)]
+                                                         : 0xFFFFFFFFu);
+        button->SetText(value >= 0 ? std::string() : std::to_string(slot + 1));
         button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
         button->SetChecked(!consistMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
-                           j == selectedLoadSlot);
+                           slot == selectedLoadSlot);
     }
 }
 
+// The type's icon in its owner's colour; empty where the data has none.
+std::string PoolTypeIcon(int32_t type, int32_t owner) {
+    if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
+        return {};
+    const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
+    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
+}
+
+std::unique_ptr<TreeListItem> NewPoolItem(int32_t id, TreeListItem* parent, bool group,
+                                          const std::string& icon) {
+    auto item = std::make_unique<TreeListItem>();
+    item->id = id;
+    item->parent = parent;
+    item->iconRect = {0, 0, 24, 24};
+    item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
+    item->hasChildren = group;
+    item->iconExpanded = item->iconCollapsed = icon;
+    if (group) {
+        item->iconExpanded = kPoolOpened;
+        item->iconCollapsed = kPoolClosed;
+    }
+    return item;
+}
+
+// The pool index a tree item stands for: a group for its first vehicle;
+// -1 for a filler or nothing.
+int32_t PoolIndexOf(const TreeListItem* item) {
+    if (item && !item->children.empty())
+        item = item->children.front().get();
+    if (!item || item->id < 0 || item->id >= kPoolGroupBase || size_t(item->id) >= pool.size())
+        return -1;
+    return item->id;
+}
+
+int32_t LoadVariantOf(const Vehicle& vehicle) {
+    return vehicle.GetLoadVariant();
+}
+
+// The company's bought vehicles that may join the consist, as a tree: a
+// group per vehicle type and under it its vehicles, by type, load variant
+// and purchase year; at least six rows.
 void BuildPool() {
     ScheduleEditorState& editor = EditorState();
     pool.clear();
@@ -259,6 +344,8 @@ void BuildPool() {
         const Vehicle *va = GetVehicle(a), *vb = GetVehicle(b);
         if (va->GetTypeIndex() != vb->GetTypeIndex())
             return va->GetTypeIndex() < vb->GetTypeIndex();
+        if (LoadVariantOf(*va) != LoadVariantOf(*vb))
+            return LoadVariantOf(*va) < LoadVariantOf(*vb);
         return va->GetPurchaseYear() < vb->GetPurchaseYear();
     });
     auto* tree = Control<TreeListBox>(kPool);
@@ -266,15 +353,43 @@ void BuildPool() {
         return;
     tree->Clear();
     tree->SetDrawMode(0);
+    TreeListItem* group = nullptr;
+    int32_t groupType = -1;
+    TreeListItem* toSelect = nullptr;
     for (size_t i = 0; i < pool.size(); ++i) {
         const Vehicle* vehicle = GetVehicle(pool[i]);
-        auto item = std::make_unique<TreeListItem>();
-        item->text = GetVehicleTypeName(vehicle->GetTypeIndex()) + " " + std::to_string(vehicle->GetNumber());
-        item->id = int32_t(i);
-        item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
-        TreeListItem* added = tree->AddItem(std::move(item));
-        if (i == 0)
-            tree->SelectItem(added);
+        const int32_t type = vehicle->GetTypeIndex();
+        const std::string icon = PoolTypeIcon(type, vehicle->GetOwner());
+        if (!group || type != groupType) {
+            auto header = NewPoolItem(type + kPoolGroupBase, nullptr, true, icon);
+            header->toolTip = GetVehicleTypeName(type);
+            group = tree->AddItem(std::move(header));
+            groupType = type;
+        }
+        auto child = NewPoolItem(int32_t(i), group, false, icon);
+        child->text = GetVehicleTypeName(type) + " " + std::to_string(vehicle->GetNumber());
+        TreeListItem* added = tree->AddItem(std::move(child));
+        group->text = std::to_string(group->children.size());
+        // The next free vehicle of the kind taken last comes up selected.
+        if (!toSelect && type == takenType && LoadVariantOf(*vehicle) == takenVariant) {
+            group->expanded = true;
+            toSelect = added;
+        }
+    }
+    // The rows shown: the groups, and the vehicles of an opened one.
+    int32_t rows = 0;
+    for (int32_t row = 0; tree->GetItemAtRow(row); ++row)
+        ++rows;
+    for (; rows < kPoolRowsAtLeast; ++rows)
+        tree->AddItem(NewPoolItem(kPoolFiller, nullptr, false, std::string()));
+    if (!toSelect && !pool.empty())
+        toSelect = tree->GetItemAtRow(0);
+    if (toSelect) {
+        tree->SelectItem(toSelect);
+        const int32_t row = tree->GetRowOfItem(toSelect);
+        if (row >= 0 &&
+            (row < tree->GetFirstVisibleRow() || row >= tree->GetFirstVisibleRow() + tree->GetPageRows()))
+            tree->SetFirstVisibleRow(row);
     }
 }
 
@@ -327,9 +442,10 @@ bool CanTakeFromPool() {
     const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item)
         return false;
-    if (item->id < 0 || size_t(item->id) >= pool.size())
+    const int32_t index = PoolIndexOf(item);
+    if (index < 0)
         return true;
-    const Vehicle* v = GetVehicle(pool[size_t(item->id)]);
+    const Vehicle* v = GetVehicle(pool[size_t(index)]);
     return v &&
            FreePoolVehicles(v->GetTypeIndex(), v->GetLoadVariant()).size() >= editor.cloneTargets.size() + 1;
 }
@@ -366,6 +482,49 @@ void OnScheduleCommandExecuted() {
     BuildPool();
 }
 
+// The vehicle the route test asks about: the consist's leader, else the
+// editor vehicle; 0 for none.
+ObjectHandle RouteTestVehicle() {
+    const ScheduleEditorState& editor = EditorState();
+    if (editor.consist[0] && GetVehicle(editor.consist[0]))
+        return editor.consist[0];
+    return EditorVehicle() ? editor.vehicle : 0;
+}
+
+// Enables Okay while the schedule may be confirmed (with the route test,
+// also only when the vehicle reaches every stop), and Clone while a like
+// consist can also be made from the pool.
+void UpdateConfirmButtons(bool routeTest) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    const bool confirmable = CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr,
+                                                routeTest && EditorVehicle() ? RouteTestVehicle() : 0);
+    if (auto* confirm = Control<Button>(kConfirm))
+        confirmable ? confirm->Enable() : confirm->Disable();
+    if (auto* clone = Control<Button>(kClone))
+        confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
+}
+
+// Shows the leg that leaves the selected stop on the map, its junctions
+// apart; the markers pulse with the preview's frame.
+void RefreshLegPreview() {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working || !EditorVehicle() || editor.selectedStop < 0)
+        return;
+    const uint32_t now = plat::Clock::Millis();
+    if (now - legFrameTime > 50) {
+        legFrame = legFrame >= 10 ? 0 : legFrame + 1;
+        legFrameTime = now;
+    }
+    const uint32_t kind = editor.working->GetMode() == kModeRoad ? 2 : 1;
+    const uint32_t row = DemolitionRowOfKind(kind);
+    const uint32_t alpha = 0x80u + legFrame * 0x0Cu;
+    for (const LegMarker& marker : LegPreviewMarkers(*editor.working, uint32_t(editor.selectedStop)))
+        QueueRoutePreview(marker.x, marker.y, row, marker.mask,
+                          (alpha << 24) | (marker.junction ? 0xFFD020u : 0x40FF60u));
+}
+
 void CloseEditor() {
     ScheduleEditorState& editor = EditorState();
     if (editor.working)
@@ -386,6 +545,7 @@ UIF_Schedule::~UIF_Schedule() {
     ResetEditorState();
     pool.clear();
     clonePending = 0;
+    takenType = takenVariant = -1;
 }
 
 void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
@@ -436,6 +596,24 @@ bool UIF_Schedule::Step() {
     }
     if (auto* take = Control<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
+    if (auto* slots = Control<ListBox>(kSlotList); slots && slots->GetFirstVisibleRow() != slotColumn) {
+        slotColumn = slots->GetFirstVisibleRow();
+        slotColumn = ClampSlotColumn(slotColumn, capacity);
+        Refresh();
+    }
+    // A schedule refused for want of track is tested again once the track
+    // network has been rebuilt after a change.
+    if (editor.working && editor.working->GetMode() == kModeTrack) {
+        const bool changed = GetWorldMap().TrackNetworkChanged();
+        const auto* confirm = Control<Button>(kConfirm);
+        if (trackChangeSeen && !changed && confirm && confirm->IsDisabled()) {
+            if (EditorVehicle())
+                editor.working->RebuildRoutes(editor.vehicle);
+            UpdateConfirmButtons(true);
+        }
+        trackChangeSeen = changed;
+    }
+    RefreshLegPreview();
     if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
         editor.firstRow = stops->GetFirstVisibleRow();
         Refresh();
@@ -464,7 +642,12 @@ void UIF_Schedule::Init(UifControl*) {
             stops->AddRow(ListRowTexts());
     }
     selectedProduct = selectedLoadSlot = -1;
+    slotColumn = 0;
+    shownCapacity = -1;
+    takenType = takenVariant = -1;
     shownPool.clear();
+    if (EditorVehicle())
+        editor.working->RebuildRoutes(editor.vehicle);
     capacity = SlotCapacity();
     BuildPool();
     BuildPalette();
@@ -472,6 +655,8 @@ void UIF_Schedule::Init(UifControl*) {
     SetEditorMode(true);
     MarkScheduleStations(*editor.working);
     Refresh();
+    UpdateConfirmButtons(true);
+    trackChangeSeen = GetWorldMap().TrackNetworkChanged();
 }
 
 void UIF_Schedule::Refresh() {
@@ -497,6 +682,19 @@ void UIF_Schedule::Refresh() {
     if (newCapacity < capacity)
         ClearSlotsFrom(*editor.working, newCapacity);
     capacity = newCapacity;
+    // One row of the slot list per usable slot: it scrolls the columns.
+    if (int32_t(capacity) != shownCapacity) {
+        if (auto* slots = dialog->GetControlAs<ListBox>(kSlotList)) {
+            slots->Clear();
+            for (uint32_t k = 0; k < std::min(capacity, kLoadSlots); ++k)
+                slots->AddRow(ListRowTexts());
+        }
+        shownCapacity = int32_t(capacity);
+    }
+    slotColumn = ClampSlotColumn(slotColumn, capacity);
+    if (auto* slots = dialog->GetControlAs<ListBox>(kSlotList);
+        slots && slots->GetFirstVisibleRow() != slotColumn)
+        slots->SetFirstVisibleRow(slotColumn);
     // A consist that couples only with its own type carries the shared load
     // in every slot.
     if (const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
@@ -530,11 +728,7 @@ void UIF_Schedule::Refresh() {
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
         }
     }
-    const bool confirmable = CanConfirmSchedule(schedule, EditorVehicle() != nullptr);
-    if (auto* confirm = dialog->GetControlAs<Button>(kConfirm))
-        confirmable ? confirm->Enable() : confirm->Disable();
-    if (auto* clone = dialog->GetControlAs<Button>(kClone))
-        confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
+    UpdateConfirmButtons(false);
 }
 
 void UIF_Schedule::OnMouseDown(const void* event) {
@@ -580,6 +774,13 @@ void UIF_Schedule::OnMouseUp(const void* event) {
 
 void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     ScheduleEditorState& editor = EditorState();
+    // A click on a junction of the selected stop's leg turns the leg there.
+    if (editor.working && editor.selectedStop >= 0 &&
+        IsOnLegRoute(*editor.working, uint32_t(editor.selectedStop), x, y)) {
+        EditLegAt(*editor.working, uint32_t(editor.selectedStop), x, y);
+        Refresh();
+        return;
+    }
     const Vehicle* vehicle = EditorVehicle();
     if (!editor.working || !vehicle || x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
         return;
@@ -608,6 +809,12 @@ void UIF_Schedule::Okay(UifControl*) {
         return;
     if (HasRepeatedStation(*editor.working)) {
         ShowMessageBox(GetScheduleUIText(4), true);
+        return;
+    }
+    // The leading vehicle must reach every stop.
+    if (editor.consist[0] && GetVehicle(editor.consist[0]) &&
+        FirstUnreachableStop(*editor.working, editor.consist[0]) >= 0) {
+        ShowMessageBox(GetScheduleUIText(1), true);
         return;
     }
     if (!editor.working->GetVehicle() && !EditorVehicle())
@@ -736,7 +943,7 @@ void UIF_Schedule::SelectProductSlot(UifControl* control) {
             if (auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
                 button && button->IsChecked()) {
                 editor.selectedStop = stop;
-                selectedLoadSlot = j;
+                selectedLoadSlot = slotColumn + j;
                 SetEditorMode(false);
                 break;
             }
@@ -792,17 +999,18 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
             return;
         SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot),
                        palette[size_t(selectedProduct)], ShiftHeld());
-        if (selectedLoadSlot + 1 < std::min<int32_t>(int32_t(capacity), kSlotButtons))
-            ++selectedLoadSlot;
+        // On to the next slot, scrolling the columns along, so that presses
+        // fill the slots in turn.
+        AdvanceLoadSlot(selectedLoadSlot, slotColumn, capacity);
         Refresh();
         return;
     }
     auto* tree = Control<TreeListBox>(kPool);
-    const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
-    if (!item || !editor.working || item->id < 0 || size_t(item->id) >= pool.size())
+    const int32_t index = PoolIndexOf(tree ? tree->GetSelectedItem() : nullptr);
+    if (index < 0 || !editor.working)
         return;
     // The pool holds ids: the vehicle may have been sold since.
-    const Vehicle* vehicle = GetVehicle(pool[size_t(item->id)]);
+    const Vehicle* vehicle = GetVehicle(pool[size_t(index)]);
     if (!vehicle || vehicle->GetState() != kStateIdle || InConsist(vehicle->GetId()))
         return;
     std::vector<int32_t> types = ConsistTypes();
@@ -810,6 +1018,8 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
     const int32_t slot = std::min(selectedSlot, size);
     if (!CanPlaceInConsist(types, slot, vehicle->GetTypeIndex()))
         return;
+    takenType = vehicle->GetTypeIndex();
+    takenVariant = LoadVariantOf(*vehicle);
     if (slot < size) {
         editor.consist[size_t(slot)] = vehicle->GetId();
     } else if (size < 8) {

@@ -1,7 +1,9 @@
 #include "ingame/update_station.h"
 
+#include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
+#include "data/number_format.h"
 #include "data/text_tables.h"
 #include "engine/viewport.h"
 #include "gameloop/building_commands.h"
@@ -15,11 +17,13 @@
 #include "transport/station_upgrade.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "world/data_text.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/player.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -35,7 +39,12 @@ constexpr int32_t kHeadquartersParts = 4;
 // Texts of the dialog's table.
 constexpr int32_t kTextSecondPath = 1;
 constexpr int32_t kTextRestyle = 2;
-constexpr int32_t kTextHeadquarters = 11;
+// The map's tooltip: its title, what the action does there and its cost,
+// or that it is not possible.
+constexpr int32_t kTextTitle = 8, kTextAble = 9, kTextUnable = 10;
+// Rows 11 to 14: the headquarters extensions 1 to 4, with their price and
+// running costs.
+constexpr int32_t kTextHeadquarters = 10;
 
 int32_t selectedAction = -1;
 
@@ -117,6 +126,17 @@ void Withhold(Button& button) {
     button.Hide();
 }
 
+constexpr const char* kToolTipImage = "ui_tooltip.tga";
+
+// The action of the first checked button, -1 for none.
+int32_t CheckedAction() {
+    if (Dialog* dialog = TheDialog())
+        for (int32_t b = 1; b <= kButtons; ++b)
+            if (const Button* button = dialog->GetControlAs<Button>(b); button && button->IsChecked())
+                return button->GetUserValue();
+    return -1;
+}
+
 int32_t CurrentPlayerIndex() {
     const Player* player = GetCurrentPlayer();
     return player ? int32_t(GetPlayerIndex(player)) : -1;
@@ -131,6 +151,66 @@ void PostForPlayer(Command command, int32_t player) {
 }
 
 } // namespace
+
+std::string HeadquartersExtensionTip(int32_t n) {
+    std::string tip =
+        FormatDatabaseText(DialogText(kTextHeadquarters + n),
+                           {FormatAmount(GetHeadquarterPrice(n)), FormatAmount(GetHeadquarterBaseCosts(n))});
+    if (const HeadquarterRow* row = HeadquarterTable::Find(n); row && !row->Description.empty())
+        tip += "\n" + WithLineBreaks(row->Description);
+    return tip;
+}
+
+std::string StationExtensionTip(int32_t n) {
+    const StationExtentionRow* row = StationExtentionTable::Find(n);
+    if (!row)
+        return {};
+    return WithLineBreaks(row->Name) + "\n" + WithLineBreaks(row->Description);
+}
+
+std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int32_t y) {
+    const int32_t player = CurrentPlayerIndex();
+    std::string tip = DialogText(kTextTitle) + "\n";
+    const auto able = [&tip](const std::string& what, int64_t cost) {
+        tip += FormatDatabaseText(DialogText(kTextAble), {what, FormatAmount(cost)});
+        return tip;
+    };
+    const auto unable = [&tip] { return tip + DialogText(kTextUnable); };
+    if (family == kHeadquartersFamily) {
+        const uint32_t under = x >= 0 && y >= 0 ? GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) : 0;
+        const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
+        if (!own || under != own->GetId())
+            return unable();
+        const int32_t part = action - kRestyleAction;
+        if (part < 1 || part > kHeadquartersParts)
+            return tip;
+        if (own->HasFlag(uint32_t(part)))
+            return unable();
+        const HeadquarterRow* row = HeadquarterTable::Find(part);
+        return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterBaseCosts(part));
+    }
+    const Station* station = StationOnTile(x, y);
+    if (!station || station->GetOwner() != player || action < 0 ||
+        !StationRowInFamily(station->GetKind(), family))
+        return unable();
+    if (action == kRestyleAction) {
+        const int32_t set = GetGrafikUpdate(*station);
+        if (set < 0)
+            return unable();
+        return able(DialogText(kTextRestyle), GetStationRestyleCost(*station, set));
+    }
+    if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
+        const int32_t target =
+            GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
+        if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player))
+            return unable();
+        return able(DialogText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
+                    GetStationUpgradeCost({station->GetId(), target}));
+    }
+    if (!station->CanAddExtension(uint32_t(action)))
+        return unable();
+    return able(GetStationExtentionName(action), GetStationExtentionPrice(action));
+}
 
 bool StationRowInFamily(int32_t row, int32_t family) {
     const StationRow* station = StationTable::Find(row);
@@ -196,6 +276,40 @@ bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
 
 UIF_UpdateStation::UIF_UpdateStation() : InGameWindow(kName) {}
 
+UIF_UpdateStation::~UIF_UpdateStation() {
+    // The tooltip may still wait to be drawn this frame.
+    if (toolTip_)
+        DialogManager::Program().ClearToolTipQueue();
+}
+
+bool UIF_UpdateStation::Step() {
+    const bool result = InGameWindow::Step();
+    DialogManager& manager = DialogManager::Program();
+    const MapCell cell = Viewport::GetCursorCell();
+    const bool overMap = WorldInputEnabled && !manager.IsMouseOverDialog() && cell.x >= 0 && cell.y >= 0 &&
+                         GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y));
+    const bool family = Family() == kHeadquartersFamily;
+    const bool overObject =
+        overMap && (family ? GetWorldMap().GetBuildingAt(uint32_t(cell.x), uint32_t(cell.y)) != 0
+                           : StationOnTile(cell.x, cell.y) != nullptr);
+    if (!overObject) {
+        if (toolTip_)
+            toolTip_->Hide();
+        return result;
+    }
+    if (!toolTip_) {
+        toolTip_ = std::make_unique<ToolTip>(manager);
+        toolTip_->SetDelay(500);
+    }
+    const std::string image = kToolTipImage;
+    toolTip_->SetText(nullptr, StationActionToolTip(Family(), CheckedAction(), cell.x, cell.y), &image,
+                      0xFFFFFFFFu);
+    const UiPoint mouse = manager.Mouse().GetMousePos();
+    toolTip_->UpdateHover(true, mouse);
+    manager.QueueToolTip(toolTip_.get());
+    return result;
+}
+
 int32_t& UIF_UpdateStation::Family() {
     static int32_t family = 0;
     return family;
@@ -208,12 +322,7 @@ void UIF_UpdateStation::OnMouseUp(const void* event) {
     const MapCell cell = Viewport::GetCursorCell();
     if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
-    // The action of the first checked button.
-    selectedAction = -1;
-    if (Dialog* dialog = TheDialog())
-        for (int32_t b = 1; b <= kButtons && selectedAction < 0; ++b)
-            if (const Button* button = dialog->GetControlAs<Button>(b); button && button->IsChecked())
-                selectedAction = button->GetUserValue();
+    selectedAction = CheckedAction();
     ApplyStationAction(Family(), selectedAction, cell.x, cell.y);
 }
 
@@ -234,8 +343,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
         const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
         for (int32_t n = 1; n <= kHeadquartersParts; ++n)
             if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
-                Offer(*button, kRestyleAction + n, std::to_string(n),
-                      FillFormat(DialogText(kTextHeadquarters), std::to_string(n)));
+                Offer(*button, kRestyleAction + n, std::to_string(n), HeadquartersExtensionTip(n));
         return;
     }
     if (buttons[0] && FamilyHasPath(family, 0))
@@ -247,7 +355,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
     for (size_t i = 0; i < extensions.size(); ++i)
         if (Button* button = buttons[2 + i]) {
             const std::string name = GetStationExtentionName(extensions[i]);
-            Offer(*button, extensions[i], name, name);
+            Offer(*button, extensions[i], name, StationExtensionTip(extensions[i]));
         }
     bool newerLook = false;
     for (int32_t row : FamilyRows(family))

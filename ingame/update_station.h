@@ -8,7 +8,10 @@
 #include "ingame/in_game_windows.h"
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
+class ToolTip;
 class UifControl;
 
 // Actions of the buttons.
@@ -22,6 +25,18 @@ inline constexpr int32_t kHeadquartersFamily = 1000;
 // 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
 bool StationRowInFamily(int32_t row, int32_t family);
 
+// The tooltip of headquarters extension n (1 to 4): its price and running
+// costs, then its description.
+std::string HeadquartersExtensionTip(int32_t n);
+// The tooltip of a station extension: its name and its description.
+std::string StationExtensionTip(int32_t n);
+
+// The map's tooltip for the station (the headquarters, in its family) at
+// the cell: what the action would do there and what it costs, or that it
+// is not possible there (another company's, not of the family, nothing
+// possible).
+std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int32_t y);
+
 // What a click with the action on the station at the cell posts for the
 // current player; false when nothing (not the player's station, not of
 // the family, nothing possible).
@@ -30,6 +45,10 @@ bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y);
 class UIF_UpdateStation : public InGameWindow {
 public:
     UIF_UpdateStation();
+    ~UIF_UpdateStation() override;
+    // Shows over a station (the headquarters) under the pointer what the
+    // chosen action would do there and cost.
+    bool Step() override;
     void OnMouseUp(const void* event) override;
 
     // The family the pre-menu chose.
@@ -38,6 +57,9 @@ public:
     // Handlers of the layout.
     static void Init(UifControl* control);
     static void Selected(UifControl* control);
+
+private:
+    std::unique_ptr<ToolTip> toolTip_;
 };
 
 void InstallUpdateStation();

@@ -732,6 +732,10 @@ void ResetFrameLists(MapViewFrame& f) {
     DrawMovingObjects(clock ? clock->GetCurrentTime() : 0);
     DrawScreenEffects(plat::Clock::Millis());
     DrawGimmicks(clock ? clock->GetCurrentTime() : 0);
+    if (f.toolPreview) {
+        f.toolPreview();
+        f.toolPreview = nullptr;
+    }
     // The map's sprites in depth order over the picture.
     for (int32_t layer = 0; layer < kMapLayers; ++layer) {
         Engine::EnsureLayerSorted(layer);
@@ -798,6 +802,10 @@ void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32
         q.colour = colour;
         f.routePreview.push_back(q);
     }
+}
+
+void SetToolPreviewDrawing(std::function<void()> draw) {
+    MapViewFrameOf().toolPreview = std::move(draw);
 }
 
 int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<EngineRect, 2>& out) {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -97,6 +98,9 @@ public:
     std::vector<TileMark> tileMarks;
     // The planned route's pieces shown while a way is dragged, this frame.
     std::vector<RouteQuad> routePreview;
+    // The construction tools' preview of this frame (a station at the
+    // cursor, say), drawn over the map after the moving objects.
+    std::function<void()> toolPreview;
     // The water pass's quads of a shore block, kept for their room.
     std::vector<EngineVertex> waterQuads;
     // Routes, trees, buildings and cell objects of the visited blocks.
@@ -143,6 +147,9 @@ void QueueTileMark(const TileMark& mark);
 // Queues a way piece of a route builder row with the direction mask at a
 // tile for this frame, tinted by colour (the planner's preview).
 void QueueRoutePreview(int32_t x, int32_t y, uint32_t row, uint32_t mask, uint32_t colour);
+// Sets the construction tools' preview drawing for the next frame; a later
+// call in the same frame replaces it.
+void SetToolPreviewDrawing(std::function<void()> draw);
 
 // The strips a scroll by (dx, dy) uncovers in a viewport rectangle, the
 // horizontal one first; their count.

@@ -2,6 +2,7 @@
 // sequence posts and records, when Okay may commit, which way types are on
 // offer, and the amount the local player sees after a command.
 #include "../shipped_data.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/command_outcome.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -33,14 +34,15 @@ public:
         a = x1, b = y1, c = x2, d = y2;
         return buildable;
     }
-    int64_t DemolitionPrice(uint8_t, int32_t, int32_t, int32_t, int32_t, uint32_t kind) override {
-        return kind == 1 ? 77 : 5;
+    // Removing ways costs 1 (road) or 7 (track) a cell of the rectangle.
+    int64_t DemolitionPrice(uint8_t, int32_t ax, int32_t ay, int32_t bx, int32_t by, uint32_t kind) override {
+        const int64_t cells = int64_t(std::abs(bx - ax) + 1) * (std::abs(by - ay) + 1);
+        return cells * (kind == 1 ? 7 : 1);
     }
-    std::vector<uint32_t> stations;
-    std::vector<uint32_t> OwnStationsIn(uint8_t, int32_t, int32_t, int32_t, int32_t) override {
-        return stations;
+    std::vector<AreaBuilding> buildings;
+    std::vector<AreaBuilding> OwnBuildingsIn(uint8_t, int32_t, int32_t, int32_t, int32_t) override {
+        return buildings;
     }
-    int64_t StationDemolitionCost(uint32_t station) override { return station * 100; }
 };
 
 struct DragFixture {
@@ -69,6 +71,12 @@ struct DragFixture {
                 posted.push_back({8, r->startX, r->startY, r->endX, r->endY, r->routeType, r->plannerFlag});
             if (auto* r = dynamic_cast<const DemolishStationCommand*>(&c))
                 posted.push_back({3, r->stationId, c.GetPlayerId()});
+            if (auto* r = dynamic_cast<const DemolishStorageHallCommand*>(&c))
+                posted.push_back({33, r->x, r->y, c.GetPlayerId()});
+            if (auto* r = dynamic_cast<const DemolishWaterTowerCommand*>(&c))
+                posted.push_back({23, r->x, r->y, c.GetPlayerId()});
+            if (auto* r = dynamic_cast<const RemoveDecorationCommand*>(&c))
+                posted.push_back({43, r->x, r->y, c.GetPlayerId()});
         });
     }
 };
@@ -136,7 +144,7 @@ TEST(MapDragTool, DemolitionRemovesTheRectangleWithoutAnUndoRecord) {
     f.tool.SetDemolish(2);
     f.Frame(9, 8, true);
     f.Frame(4, 2, false);
-    EXPECT_EQ(f.tool.PreviewCost(), 5);
+    EXPECT_EQ(f.tool.PreviewCost(), 42);
     EXPECT_EQ(f.Frame(4, 2, true), MapToolEvent::Committed);
     ASSERT_EQ(f.posted.size(), 1u);
     EXPECT_EQ(f.posted[0][0], 8);
@@ -146,21 +154,39 @@ TEST(MapDragTool, DemolitionRemovesTheRectangleWithoutAnUndoRecord) {
     EXPECT_TRUE(f.undo.IsEmpty());
 }
 
-TEST(MapDragTool, AreaDemolitionRemovesOwnStationsThenRoadThenTrack) {
+TEST(MapDragTool, AreaDemolitionRemovesEachOwnBuildingByItsKindThenRoadThenTrack) {
+    using B = MapToolPlanner::AreaBuilding;
     DragFixture f;
-    f.planner.stations = {4, 9};
+    // A rail station of 2 x 3 cells inside the rectangle, a storage hall
+    // reaching out of it, a water tower and a square building.
+    f.planner.buildings = {
+        B{MapToolPlanner::kStation, 40, 5, 3, 5, 3, 6, 5, 400},
+        B{MapToolPlanner::kStorageHall, 41, 9, 2, 9, 2, 9, 3, 120},
+        B{MapToolPlanner::kWaterTower, 42, 7, 7, 7, 7, 7, 7, 30},
+        B{MapToolPlanner::kSquareBuilding, 43, 4, 8, 4, 8, 4, 8, 0},
+    };
     f.tool.SetAreaDemolition();
     f.Frame(9, 8, true);
     f.Frame(4, 2, false);
-    EXPECT_EQ(f.tool.PreviewCost(), 77 + 5 + 400 + 900);
+    // Both kinds of way over the 42 cells, the buildings, less the ways on
+    // the station's own 6 cells, which go with it.
+    EXPECT_EQ(f.tool.PreviewCost(), 42 * 8 + 400 + 120 + 30 - 6 * 8);
     EXPECT_EQ(f.Frame(4, 2, true), MapToolEvent::Committed);
-    ASSERT_EQ(f.posted.size(), 4u);
-    EXPECT_EQ(f.posted[0], (std::vector<int64_t>{3, 4, 1}));
-    EXPECT_EQ(f.posted[1], (std::vector<int64_t>{3, 9, 1}));
-    EXPECT_EQ(f.posted[2][0], 8);
-    EXPECT_EQ(f.posted[3][0], 8);
-    EXPECT_EQ(f.posted[3][1], 4);
-    EXPECT_EQ(f.posted[3][4], 8);
+    const std::vector<std::vector<int64_t>> expected = {
+        {3, 40, 1},
+        {33, 9, 2, 1},
+        {23, 7, 7, 1},
+        {43, 4, 8, 1},
+    };
+    ASSERT_EQ(f.posted.size(), expected.size() + 2);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(f.posted[i], expected[i]) << i;
+    // Then the road, then the track of the whole rectangle.
+    EXPECT_EQ(f.posted[4][0], 8);
+    EXPECT_EQ(f.posted[5][0], 8);
+    EXPECT_EQ(f.posted[5][1], 4);
+    EXPECT_EQ(f.posted[5][4], 8);
+    EXPECT_NE(f.posted[4][5], f.posted[5][5]);
     EXPECT_TRUE(f.undo.IsEmpty());
 }
 

@@ -360,4 +360,102 @@ TEST(ScheduleSlotCapacity, CountsTheLeaderOrTheTrainUpToItsEnd) {
         EXPECT_EQ(ComputeSlotCapacity(k.mode, k.members), k.expected) << k.mode << " " << k.members.size();
 }
 
+// A direction bit of a step between neighbouring tiles: 2 x grows, 8 x
+// falls, 4 y grows, 1 y falls.
+uint32_t StepBits(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    return (x1 > x0 ? 2u : x1 < x0 ? 8u : 0u) | (y1 > y0 ? 4u : y1 < y0 ? 1u : 0u);
+}
+
+TEST_F(ScheduleEditorTest, OnlyStopsTheVehicleCanReachMayBeConfirmed) {
+    Station *ra = nullptr, *rb = nullptr;
+    LayoutTile pa, pb;
+    ASSERT_TRUE(JoinTestRoadStops(ra, rb, pa, pb));
+    // A stop no road leads to.
+    Station* off = TestStationOf(0, 70, 60);
+    ASSERT_NE(off, nullptr);
+    PlaceTestStations({off});
+    struct Case {
+        const char* name;
+        std::vector<Station*> stops;
+        int32_t unreachable;
+    };
+    for (const Case& k : {
+             Case{"joined by road", {ra, rb}, -1},
+             Case{"joined, in the other order", {rb, ra}, -1},
+             Case{"one stop off the road", {ra, rb, off}, 0},
+             Case{"stations without a way between", {a, b}, 0},
+         }) {
+        VehicleSchedule s(false, 0);
+        for (Station* station : k.stops)
+            s.InsertStationStop(s.GetStopCount(), station->GetId(), 0, 1);
+        EXPECT_EQ(FirstUnreachableStop(s, bus->GetId()), k.unreachable) << k.name;
+        // Without the route test the same schedule may be confirmed.
+        EXPECT_TRUE(CanConfirmSchedule(s, true)) << k.name;
+        EXPECT_EQ(CanConfirmSchedule(s, true, bus->GetId()), k.unreachable < 0) << k.name;
+    }
+}
+
+TEST_F(ScheduleEditorTest, TheLegPreviewFollowsTheRouteTileByTile) {
+    Station *ra = nullptr, *rb = nullptr;
+    LayoutTile pa, pb;
+    ASSERT_TRUE(JoinTestRoadStops(ra, rb, pa, pb));
+    VehicleSchedule s(true, bus->GetId());
+    s.SetMode(0);
+    s.InsertStationStop(0, ra->GetId(), bus->GetId(), 1);
+    s.InsertStationStop(1, rb->GetId(), bus->GetId(), 1);
+    const std::vector<LegMarker> leg = LegPreviewMarkers(s, 0);
+    // Down to y 30, along it and up again: at least the two straight runs.
+    ASSERT_GE(leg.size(), size_t(std::abs(pb.x - pa.x)) + 2);
+    // Each marker points to the tiles before and after it, and only there.
+    for (size_t i = 0; i < leg.size(); ++i) {
+        uint32_t expected = 0;
+        if (i + 1 < leg.size())
+            expected |= StepBits(leg[i].x, leg[i].y, leg[i + 1].x, leg[i + 1].y);
+        if (i > 0)
+            expected |= StepBits(leg[i].x, leg[i].y, leg[i - 1].x, leg[i - 1].y);
+        ASSERT_EQ(leg[i].mask, expected) << i;
+        if (i > 0) {
+            ASSERT_EQ(std::abs(leg[i].x - leg[i - 1].x) + std::abs(leg[i].y - leg[i - 1].y), 1) << i;
+        }
+    }
+    // A schedule that keeps no routes, and one whose only stop has no leg,
+    // show nothing; neither may a click turn their legs.
+    VehicleSchedule flat(false, 0);
+    flat.InsertStationStop(0, ra->GetId(), 0, 1);
+    flat.InsertStationStop(1, rb->GetId(), 0, 1);
+    EXPECT_TRUE(LegPreviewMarkers(flat, 0).empty());
+    EXPECT_FALSE(EditLegAt(flat, 0, leg[1].x, leg[1].y));
+    VehicleSchedule single(true, bus->GetId());
+    single.InsertStationStop(0, ra->GetId(), bus->GetId(), 1);
+    EXPECT_TRUE(LegPreviewMarkers(single, 0).empty());
+}
+
+TEST(ScheduleLoadSlotColumns, EveryUsableSlotComesIntoViewAndNoneBeyond) {
+    struct Case {
+        const char* name;
+        uint32_t capacity;
+        int32_t slot, column;
+        int32_t nextSlot, nextColumn;
+    };
+    for (const Case& c : {
+             Case{"within the first 16", 40, 3, 0, 4, 0},
+             Case{"past the shown 16 the columns scroll", 40, 15, 0, 16, 1},
+             Case{"far along a long consist", 64, 40, 25, 41, 26},
+             Case{"the last of 64", 64, 63, 48, 63, 48},
+             Case{"the last usable of 20", 20, 19, 4, 19, 4},
+             Case{"a small capacity never scrolls", 4, 2, 0, 3, 0},
+             Case{"a selection left of the view scrolls back", 40, 2, 10, 3, 3},
+         }) {
+        int32_t slot = c.slot, column = c.column;
+        AdvanceLoadSlot(slot, column, c.capacity);
+        EXPECT_EQ(slot, c.nextSlot) << c.name;
+        EXPECT_EQ(column, c.nextColumn) << c.name;
+    }
+    // The first column keeps the view within the capacity.
+    EXPECT_EQ(ClampSlotColumn(30, 20), 4);
+    EXPECT_EQ(ClampSlotColumn(5, 10), 0);
+    EXPECT_EQ(ClampSlotColumn(60, 200), 48);
+    EXPECT_EQ(ClampSlotColumn(-3, 64), 0);
+}
+
 } // namespace

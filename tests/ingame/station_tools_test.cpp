@@ -4,16 +4,21 @@
 // demolition of the other-construction dialog.
 #include "data/database.h"
 #include "data/generated/economy_tables.h"
+#include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/number_format.h"
 #include "game/game_builder.h"
+#include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
+#include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
 #include "ingame/construction_undo.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/map_drag_tools.h"
 #include "ingame/other_construction.h"
 #include "ingame/update_station.h"
 #include "platform/clock.h"
@@ -450,6 +455,94 @@ TEST_F(StationUpgradeTest, AClickOfTheUpgradeDialogActsOnlyOnTheCompanysStationO
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kStation);
     EXPECT_EQ(GetStation(theirs->GetId())->GetKind(), kHalt);
+}
+
+TEST_F(StationToolTest, TheAreaDemolitionFindsOnlyTheCompanysBuildingsOnce) {
+    Station* own = Build(kHalt, 20, 20);
+    Station* theirs = Build(kHalt, 20, 40, 0, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    const auto found = GameMapToolPlanner().OwnBuildingsIn(0, 0, 0, 63, 63);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, own->GetId());
+    EXPECT_EQ(found[0].kind, MapToolPlanner::kStation);
+    EXPECT_EQ(found[0].cost, own->GetDemolitionCost());
+    // A rectangle over one corner cell of it finds it with that cell only.
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(TileOf(*own, x, y));
+    const auto corner = GameMapToolPlanner().OwnBuildingsIn(0, x, y, x, y);
+    ASSERT_EQ(corner.size(), 1u);
+    EXPECT_EQ(corner[0].x1, x);
+    EXPECT_EQ(corner[0].x2, x);
+    EXPECT_EQ(corner[0].y1, y);
+    EXPECT_EQ(corner[0].y2, y);
+    EXPECT_TRUE(GameMapToolPlanner().OwnBuildingsIn(1, 0, 0, 63, 30).empty());
+}
+
+TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
+    SetTrainLimit(-1);
+    Station* own = Build(kHalt, 20, 20);
+    ASSERT_NE(own, nullptr);
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(ConstructionCommandTile(StationRestyleCommand(own->GetId(), 1), x, y));
+    EXPECT_EQ(x, own->GetOriginX());
+    EXPECT_EQ(y, own->GetOriginY());
+    ASSERT_TRUE(ConstructionCommandTile(BuildStationExtentionCommand(own->GetId(), 0), x, y));
+    EXPECT_FALSE(ConstructionCommandTile(StationUpgradeCommand(own->GetId() + 1000, 1, 0, 0), x, y));
+    ASSERT_TRUE(ConstructionCommandTile(BuildStorageHallCommand(7, 9, 0), x, y));
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(y, 9);
+    // An extension of the headquarters shows at the company's headquarters.
+    UpdateStationCommand extend(1);
+    extend.SetPlayerId(0);
+    EXPECT_FALSE(ConstructionCommandTile(extend, x, y));
+    BuildHeadquarterCommand headquarters(10, 44);
+    headquarters.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(headquarters));
+    game_.DrainCommands();
+    ASSERT_TRUE(ConstructionCommandTile(extend, x, y));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 44);
+}
+
+TEST_F(StationToolTest, EachHeadquartersExtensionIsPricedAsItself) {
+    for (int32_t n = 1; n <= 4; ++n) {
+        const std::string tip = HeadquartersExtensionTip(n);
+        EXPECT_NE(tip.find(FormatAmount(GetHeadquarterPrice(n))), std::string::npos) << n << ": " << tip;
+        EXPECT_NE(tip.find(FormatAmount(GetHeadquarterBaseCosts(n))), std::string::npos) << n << ": " << tip;
+    }
+}
+
+TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPossible) {
+    SetTrainLimit(-1);
+    Station* own = Build(kHalt, 20, 20);
+    Station* theirs = Build(kHalt, 40 - 10, 40, 0, 1);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(theirs, nullptr);
+    int32_t ox = 0, oy = 0, tx = 0, ty = 0;
+    ASSERT_TRUE(TileOf(*own, ox, oy));
+    ASSERT_TRUE(TileOf(*theirs, tx, ty));
+    std::string unable;
+    ASSERT_TRUE(UIF_UpdateStationTable::GetUIText(10, &unable));
+    const std::string cost = FormatAmount(GetStationUpgradeCost({own->GetId(), kStation}));
+    struct Case {
+        const char* what;
+        int32_t family, action, x, y;
+        std::string ends;
+    };
+    const Case cases[] = {
+        {"the own halt enlarged", 0, kUpgradeFirstPath, ox, oy, cost},
+        {"a competitor's station", 0, kUpgradeFirstPath, tx, ty, unable},
+        {"road family on a rail station", 200, kUpgradeFirstPath, ox, oy, unable},
+        {"no second path", 0, kUpgradeSecondPath, ox, oy, unable},
+        {"no station under the pointer", 0, kUpgradeFirstPath, 5, 5, unable},
+    };
+    for (const Case& c : cases) {
+        const std::string tip = StationActionToolTip(c.family, c.action, c.x, c.y);
+        EXPECT_TRUE(tip.size() >= c.ends.size() &&
+                    tip.compare(tip.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
+            << c.what << ": " << tip;
+    }
 }
 
 } // namespace

@@ -7,7 +7,8 @@
 # and goes on with the other omnibus, and Okay sends that one's: both leave
 # the pool and run between the stops. The line schedule
 # window opens on the road lines. Under a virtual display the screenshots
-# show both windows drawn over the map.
+# show both windows drawn over the map, the filled load slots with the
+# product's picture.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -125,5 +126,13 @@ for name, (x0, y0, x1, y1) in windows.items():
     pts = grid(x0, y0, x1, y1, 11, 9)
     blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+# The first stop's first two load slots show the product's picture (light),
+# its fourth, empty, only the slot's blue-grey face.
+_, _, rows = read_rows("%s/editor.png" % w)
+light = lambda x0, y0: sum(1 for x, y in grid(x0, y0, x0 + 16, y0 + 16, 2, 2, 1)
+                           if min(rows[y][4 * x:4 * x + 3]) > 170)
+filled, empty = light(48 + 16, 418 + 88), light(48 + 67, 418 + 88)
+assert filled > 10 and empty == 0, "the slots show no product picture: %d light samples, %d in an empty slot" % (
+    filled, empty)
 PY
 finish

@@ -5,7 +5,8 @@
 # taken back with Cancel leaves the company as it was; a halt and a bus
 # stop placed through the track and road dialogs likewise; the station upgrade
 # pre-menu opens its dialog. Under a virtual
-# display a screenshot shows the dialog drawn over the map.
+# display a screenshot shows the dialog drawn over the map, and one the
+# halt drawn at the cursor before it is placed.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -110,6 +111,16 @@ wait 1
 press UIF_PreConstruct 3
 wait 2
 screenshot $work/dialog.png
+press UIF_PreConstruct 2
+wait 2
+tile 8 8
+wait 2
+screenshot $work/no_tool.png
+press UIF_ConstructTrains 21
+wait 1
+tile 8 8
+wait 2
+screenshot $work/halt_preview.png
 quit
 SCRIPT
 } > "$work/shots.txt"
@@ -127,5 +138,13 @@ rows, bare = read_rows("%s/dialog.png" % w)[2], read_rows("%s/bare.png" % w)[2]
 blue = bluish(rows, pts)
 assert blue > len(pts) * 7 // 10, "only %d of %d samples show the dialog" % (blue, len(pts))
 assert changed(rows, bare, pts) > len(pts) // 2, "the dialog's place looks as without it"
+# A halt chosen in the track dialog shows at the cursor (in the middle of the
+# view) in the blocked colour among the trees there: red where the same view
+# without a chosen station has none.
+pts = grid(380, 390, 620, 470, 9, 5)
+red = lambda rows: sum(1 for x, y in pts if rows[y][4 * x] > max(rows[y][4 * x + 1], rows[y][4 * x + 2]) + 40)
+shown, plain = read_rows("%s/halt_preview.png" % w)[2], read_rows("%s/no_tool.png" % w)[2]
+assert red(shown) > len(pts) // 5 and red(plain) == 0, "no halt preview: %d red samples of %d, %d without" % (
+    red(shown), len(pts), red(plain))
 PY
 finish
