@@ -48,6 +48,8 @@ constexpr uint32_t kMaxSiteTries = 400;
 constexpr uint32_t kComputerRouteOptions = 29;
 // Tiles from the company's rail network within which a rail line is built.
 constexpr int32_t kMaxRailNetworkDistance = 100;
+// The vehicle class of the steam engines, which take water.
+constexpr int32_t kSteamEngineClass = 5;
 
 uint32_t Draw() {
     return GameRandomStream().Next();
@@ -145,6 +147,24 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
             return station;
     }
     return nullptr;
+}
+
+// A station the trial prices but does not build: its way may reach only
+// its loading area (track) or its entrance (road), as once it stands.
+struct TrialFootprint {
+    LayoutRect whole;
+    LayoutRect open;
+};
+
+bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
+    return int32_t(x) >= r.x && int32_t(x) < r.x + r.w && int32_t(y) >= r.y && int32_t(y) < r.y + r.h;
+}
+
+bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
+    for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
+        if (Inside(f.whole, x, y) && !Inside(f.open, x, y))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -371,6 +391,13 @@ void AIPlayer::FindLine() {
 void AIPlayer::ChooseVehicleType() {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
+    // Engines on track (classes 5 to 7), road vehicles of classes 1 to 4;
+    // waggons and the rest are no line's vehicle.
+    std::erase_if(offered, [this](const OfferedVehicleType& entry) {
+        const VehicleRow* row = VehicleTable::Find(entry.type);
+        const int32_t c = row ? row->VehicleType : 0;
+        return mode_ == 1 ? c < 5 || c > 7 : c < 1 || c > 4;
+    });
     vehicleType_ = 0;
     vehicleVariant_ = 0;
     if (offered.empty())
@@ -725,9 +752,25 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) 
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
     const uint32_t player = planner.player;
     const uint32_t flag = planner.flagWord;
+    std::vector<TrialFootprint> footprints;
+    for (const AIStationPlan* plan : {&from, &to}) {
+        TrialFootprint f;
+        if (plan->stationId != 0 || !StationRect(int32_t(plan->kind), RotationMask(*plan), int32_t(plan->x),
+                                                 int32_t(plan->y), f.whole))
+            continue;
+        int32_t ex = 0, ey = 0;
+        EndTile(*plan, ex, ey);
+        f.open = {ex, ey, 1, 1};
+        if (mode_ == 1)
+            GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
+                              int32_t(plan->x), int32_t(plan->y), f.open);
+        footprints.push_back(f);
+    }
     SetRoutePlannerPlayer(GetPlayerIndex(this));
     SetRoutePlannerFlag(1);
+    AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
+    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
     if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
         cost = 0;
     planner.plannedType = 0;
@@ -921,7 +964,9 @@ bool AIPlayer::StateRouteWait() {
 
 void AIPlayer::BuildStationExtentions() {
     const VehicleRow* vehicle = VehicleTable::Find(int32_t(vehicleType_));
-    const bool fuel = vehicle && (vehicle->FuelTypeID == 0 || vehicle->FuelTypeID == 1);
+    // A water tank where the engine takes water on its way.
+    const bool fuel =
+        vehicle && (vehicle->WaterDemandPerSquare > 0.0f || vehicle->VehicleType == kSteamEngineClass);
     for (int i = 1; i <= 2; ++i) {
         const Station* station = GetStation(stationPlan_[i].stationId);
         const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
