@@ -993,7 +993,11 @@ uint32_t AIPlayer::LoadUnits() const {
     const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
     if (!row)
         return 1;
-    const uint32_t most = uint32_t(std::clamp(row->Capacity, 1, int32_t(StopRecord::kProductSlots)));
+    // An engine that names no capacity pulls as many waggons as the stop's
+    // product slots hold, as far as its power goes.
+    const uint32_t most = row->Capacity > 0
+                              ? uint32_t(std::min(row->Capacity, int32_t(StopRecord::kProductSlots)))
+                              : uint32_t(StopRecord::kProductSlots);
     if (row->CanMultiTraktion == 2)
         return most;
     float power = float(row->TractivePower);
