@@ -1055,6 +1055,19 @@ void AIPlayer::MakeSchedule() {
                                 std::max<uint32_t>(stationPlan_[1].loadArea, 1));
         form->InsertStationStop(1, stationPlan_[2].stationId, v,
                                 std::max<uint32_t>(stationPlan_[2].loadArea, 1));
+        // A train needs a loading area it can reach at both ends. A line
+        // whose way did not join them ends here, and the idle vehicle
+        // bought for it is sold again.
+        for (uint32_t n = 0; n < 2 && mode_ == 1; ++n) {
+            const int32_t stop = form->StationStopIndex(n);
+            if (stop < 0 || form->GetStopLoadPoint(uint32_t(stop)) == 0) {
+                WorldWarning("AIPlayer::MakeSchedule()  Source Terminal can't be connected to terminal!");
+                SellVehicleCommand sell(v, 0);
+                Post(sell);
+                EndLine();
+                return;
+            }
+        }
         const uint32_t units = LoadUnits();
         const bool both = product_ == kProductPassengers || product_ == kProductMail;
         std::array<int32_t, StopRecord::kProductSlots> loads;
