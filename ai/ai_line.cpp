@@ -8,18 +8,26 @@
 #include "gameloop/game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
+#include "gameloop/station_upgrade_commands.h"
 #include "gameloop/vehicle_commands.h"
+#include "transport/build_route_planner.h"
+#include "transport/construction_rules.h"
 #include "transport/route_construction.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "transport/station_upgrade.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
+#include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
+#include "world/catchment.h"
 #include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
+#include "world/yearly_modifiers.h"
 
 #include <algorithm>
 #include <array>
@@ -33,6 +41,15 @@ constexpr uint32_t kMaxVehiclesPerLine = 10;
 // State steps that the company waits for its posted commands to be carried
 // out (stations, purchases, schedules) before it gives the line up.
 constexpr uint32_t kMaxCommandWaitSteps = 200;
+// Station sites tried per search: a big town has thousands of candidates.
+constexpr uint32_t kMaxSiteTries = 400;
+// The pathfinder options of the company's ways (spans allowed, the goal
+// kept where it is).
+constexpr uint32_t kComputerRouteOptions = 29;
+// Tiles from the company's rail network within which a rail line is built.
+constexpr int32_t kMaxRailNetworkDistance = 100;
+// The vehicle class of the steam engines, which take water.
+constexpr int32_t kSteamEngineClass = 5;
 
 uint32_t Draw() {
     return GameRandomStream().Next();
@@ -46,9 +63,68 @@ Factory* FactoryOf(uint32_t id) {
     return dynamic_cast<Factory*>(BuildingFromId(id));
 }
 
+// The station table's connection type of a transport mode (1 rail,
+// otherwise road).
+int32_t ConnectionOf(uint32_t mode) {
+    return mode == 1 ? 1 : 0;
+}
+
+uint32_t RotationMask(const AIStationPlan& plan) {
+    return 1u << (plan.direction & 3u);
+}
+
+int32_t StationRadiusConstant() {
+    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
+    return std::max(constants ? int32_t(constants->StationRadius) : 4, 1);
+}
+
+// The plan takes an existing station: its kind, rotation, origin and id.
+void TakeStation(AIStationPlan& plan, const Station& station) {
+    plan.x = uint32_t(station.GetOriginX());
+    plan.y = uint32_t(station.GetOriginY());
+    plan.direction = uint8_t(station.GetRotationIndex() & 3);
+    plan.kind = uint32_t(station.GetKind());
+    plan.stationId = station.GetId();
+}
+
+// The first loading area (1-based) of the plan's station whose loading
+// point lies on a way; 0 when none does.
+uint32_t LoadAreaOnRoute(const AIStationPlan& plan) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t count = GetLoadAreaCountForKind(int32_t(plan.kind));
+    for (uint32_t n = 1; n <= count; ++n) {
+        LayoutTile tile;
+        if (!GetLayoutLoadPoint(int32_t(plan.kind), n, RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
+                                tile) ||
+            tile.x < 0 || tile.y < 0)
+            continue;
+        if (map.GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y)) != 0 ||
+            map.GetRouteTypeAt(2, uint32_t(tile.x), uint32_t(tile.y)) != 0)
+            return n;
+    }
+    return 0;
+}
+
+// Calls visit(row, bit) for the station kind's extensions, up to the
+// first -1, with the bit of the extension's type.
+template <class Visit>
+void ForEachExtension(const StationRow& row, Visit&& visit) {
+    const ValueTable& list = row.PossibleExtentions;
+    for (uint32_t r = 0; r < list.RowCount(); ++r) {
+        for (uint32_t c = 0; c < list.ColumnCount(); ++c) {
+            const int32_t extension = int32_t(list.CellOr(c, r, -1.0f));
+            if (extension < 0)
+                return;
+            const StationExtentionRow* e = StationExtentionTable::Find(extension);
+            if (e && e->Type >= 0 && e->Type <= 30)
+                visit(extension, 1u << e->Type);
+        }
+    }
+}
+
 // The first station kind of the mode (1 rail, otherwise road).
 int32_t StationKindOf(uint32_t mode) {
-    const int32_t wanted = mode == 1 ? 1 : 0;
+    const int32_t wanted = ConnectionOf(mode);
     for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
         const StationRow* row = StationTable::Find(kind);
         if (row && row->ConnectionType == wanted && GetLayoutForKind(kind))
@@ -73,31 +149,39 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
     return nullptr;
 }
 
+// A station the trial prices but does not build: its way may reach only
+// its loading area (track) or its entrance (road), as once it stands.
+struct TrialFootprint {
+    LayoutRect whole;
+    LayoutRect open;
+};
+
+bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
+    return int32_t(x) >= r.x && int32_t(x) < r.x + r.w && int32_t(y) >= r.y && int32_t(y) < r.y + r.h;
+}
+
+bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
+    for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
+        if (Inside(f.whole, x, y) && !Inside(f.open, x, y))
+            return true;
+    return false;
+}
+
 } // namespace
 
 int64_t AIPlayer::StationCost() const {
-    const int32_t kind = StationKindOf(mode_);
-    if (kind < 0)
-        return 0;
-    int64_t cost = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
+    return StationCost(StationKindOf(mode_));
+}
+
+int64_t AIPlayer::StationCost(int32_t kind) const {
     const StationRow* row = StationTable::Find(kind);
     if (!row)
-        return cost;
-    // The kind's extensions, up to the first -1.
-    const ValueTable& list = row->PossibleExtentions;
-    for (uint32_t r = 0; r < list.RowCount(); ++r) {
-        for (uint32_t c = 0; c < list.ColumnCount(); ++c) {
-            const int32_t extension = int32_t(list.CellOr(c, r, -1.0f));
-            if (extension < 0)
-                return cost;
-            const StationExtentionRow* e = StationExtentionTable::Find(extension);
-            if (!e || e->Type < 0 || e->Type > 30)
-                continue;
-            const uint32_t bit = 1u << e->Type;
-            if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
-                cost += GetStationExtentionPrice(extension);
-        }
-    }
+        return 0;
+    int64_t cost = GetStationPrice(kind, uint32_t(std::max(GetCurrentGrafikSet(kind), 0)));
+    ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
+        if ((bit == 16 && mode_ == 1) || (bit == 8 && Difficulty() != 0))
+            cost += GetStationExtentionPrice(extension);
+    });
     return cost;
 }
 
@@ -205,27 +289,85 @@ bool AIPlayer::TownSearch(int32_t product) {
     return true;
 }
 
+bool AIPlayer::RailNetworkCheck() {
+    const uint32_t self = GetPlayerIndex(this);
+    const Station* best = nullptr;
+    uint32_t bestDistance = UINT32_MAX;
+    uint32_t nearEnd = 0;
+    bool any = false;
+    for (const Station* station : AllStations()) {
+        const StationRow* row = StationTable::Find(station->GetKind());
+        if (uint32_t(station->GetOwner()) != self || !row || row->ConnectionType != ConnectionOf(mode_))
+            continue;
+        any = true;
+        for (uint32_t k = 0; k < 2; ++k) {
+            const MapObject* end = BuildingFromId(lineCandidates_[k]);
+            if (!end)
+                continue;
+            int32_t ex = 0, ey = 0;
+            end->GetPosition(ex, ey);
+            const uint32_t d = uint32_t(Manhattan(station->GetOriginX(), station->GetOriginY(), ex, ey));
+            if (d >= bestDistance)
+                continue;
+            AIStationPlan plan;
+            TakeStation(plan, *station);
+            if (LoadAreaOnRoute(plan) == 0 && !CanRaise(*station))
+                continue;
+            best = station;
+            bestDistance = d;
+            nearEnd = k;
+        }
+    }
+    // The first rail line may go anywhere.
+    if (!any)
+        return true;
+    if (!best || bestDistance > uint32_t(kMaxRailNetworkDistance))
+        return false;
+    int32_t area[4];
+    if (!GetFactoryArea(lineCandidates_[nearEnd], area))
+        return false;
+    if (const Station* near = OwnStationNear(area)) {
+        for (MapObject* building : CollectBuildingsInCatchment(near->GetOriginX(), near->GetOriginY(),
+                                                               near->GetKind(), near->GetRotationIndex()))
+            if (building->GetId() == lineCandidates_[nearEnd]) {
+                TakeStation(stationPlan_[nearEnd + 1], *near);
+                return true;
+            }
+    }
+    // A new station at the near end, joined to the network by a feeder
+    // from the nearest station.
+    TakeStation(stationPlan_[0], *best);
+    reuseEnd_ = nearEnd + 1;
+    return true;
+}
+
 void AIPlayer::FindLine() {
+    product_ = -1;
     const uint32_t rows = uint32_t(std::max(FactoryLinesTable::RowCount(), 0));
     if (lineCandidates_.size() < 2) {
         bool found = false;
         for (uint32_t attempt = 0; attempt < kFindLineAttempts && !found; ++attempt) {
             product_ = -1;
             lineCandidates_.clear();
+            reuseEnd_ = 0;
+            for (AIStationPlan& plan : stationPlan_)
+                plan = AIStationPlan{};
             const uint32_t r = Draw() % (rows + 2);
             if (r < rows)
                 found = FreightSearch(int32_t(r));
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
-            // Rail lines are left to a later version: a rail choice is
-            // dropped and the next line is a road line.
-            if (found && mode_ == 1)
+            found = found && lineCandidates_.size() >= 2 && (mode_ != 1 || RailNetworkCheck());
+            if (state_ != kFindLine) {
+                // A served object vanished during the check.
+                state_ = kFindLine;
                 found = false;
+            }
         }
-        if (!found || lineCandidates_.size() < 2) {
+        if (!found) {
             WorldWarning("Keine Linie gefunden");
             lineCandidates_.clear();
-            nextMode_ = 0;
+            nextMode_ = mode_ == 1 ? 0 : 1;
             WaitMonths(1, kIdle);
             return;
         }
@@ -238,7 +380,7 @@ void AIPlayer::FindLine() {
         if (!source || source->GetFactoryTyp() == 5 || source->GetFactoryTyp() == 6 ||
             source->GetOutputs().empty()) {
             lineCandidates_.clear();
-            nextMode_ = 0;
+            nextMode_ = mode_ == 1 ? 0 : 1;
             WaitMonths(1, kIdle);
             return;
         }
@@ -249,6 +391,13 @@ void AIPlayer::FindLine() {
 void AIPlayer::ChooseVehicleType() {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
+    // Engines on track (classes 5 to 7), road vehicles of classes 1 to 4;
+    // waggons and the rest are no line's vehicle.
+    std::erase_if(offered, [this](const OfferedVehicleType& entry) {
+        const VehicleRow* row = VehicleTable::Find(entry.type);
+        const int32_t c = row ? row->VehicleType : 0;
+        return mode_ == 1 ? c < 5 || c > 7 : c < 1 || c > 4;
+    });
     vehicleType_ = 0;
     vehicleVariant_ = 0;
     if (offered.empty())
@@ -279,11 +428,18 @@ void AIPlayer::PlanVehicles() {
     vehicleCount_ = 1;
     if (mode_ != 1) {
         uint32_t amount = 0;
-        if (Factory* source = FactoryOf(stationPlan_[1].objectId); source && source->GetFactoryTyp() == 5) {
+        Factory* source = FactoryOf(stationPlan_[1].objectId);
+        if (source && source->GetFactoryTyp() == 5) {
             const auto& waiting =
                 product_ == kProductPassengers ? source->GetPassengersWaiting() : source->GetMailWaiting();
             auto found = waiting.find(stationPlan_[2].objectId);
             amount = found == waiting.end() ? 0 : found->second;
+        } else if (source) {
+            const float made = source->GetFactoryTyp() == 1 ? source->GetMaxProduction(product_)
+                                                            : source->GetBaseProduction(product_);
+            amount = made > 0.0f ? uint32_t(std::min(made, 1.0e9f)) : 0;
+            if (source->GetFactoryTyp() == 3)
+                amount /= 12;
         }
         const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
         const uint32_t capacity = row ? uint32_t(std::max(row->Capacity, 1)) : 1;
@@ -329,17 +485,88 @@ bool AIPlayer::GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]) {
     return true;
 }
 
+const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
+    const uint32_t self = GetPlayerIndex(this);
+    const int32_t radius = StationRadiusConstant();
+    for (const Station* station : AllStations()) {
+        const StationRow* row = StationTable::Find(station->GetKind());
+        if (uint32_t(station->GetOwner()) != self || !row || row->ConnectionType != ConnectionOf(mode_))
+            continue;
+        AIStationPlan plan;
+        TakeStation(plan, *station);
+        if (LoadAreaOnRoute(plan) == 0 && !CanRaise(*station))
+            continue;
+        LayoutRect rect;
+        if (!GetLayoutArea(station->GetKind(), 2, station->GetRotation(), station->GetOriginX(),
+                           station->GetOriginY(), rect) &&
+            !StationRect(station->GetKind(), station->GetRotation(), station->GetOriginX(),
+                         station->GetOriginY(), rect))
+            continue;
+        if (rect.x - radius <= area[2] && rect.x + rect.w - 1 + radius >= area[0] &&
+            rect.y - radius <= area[3] && rect.y + rect.h - 1 + radius >= area[1])
+            return station;
+    }
+    return nullptr;
+}
+
+bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
+    const int32_t kind = int32_t(plan.kind);
+    const WorldMap& map = GetWorldMap();
+    // A tile a way of the mode may be laid on: free ground, or a way there.
+    auto usable = [&](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+            return false;
+        if (IsFreeGround(uint32_t(x), uint32_t(y)))
+            return true;
+        return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0
+                          : map.GetRoadDirections(uint32_t(x), uint32_t(y)) != 0;
+    };
+    for (uint32_t n = 1; n < 64; ++n) {
+        LayoutTile point;
+        if (!GetLayoutConnPoint(kind, n, RotationMask(plan), int32_t(plan.x), int32_t(plan.y), point))
+            break;
+        if (mode_ != 1) {
+            if (!usable(point.x, point.y))
+                return false;
+            continue;
+        }
+        // A train needs a straight run of four tiles in front of the
+        // station to leave it.
+        const bool odd = n % 2 == 1;
+        const uint32_t r = plan.direction & 3u;
+        const bool alongX = point.mask == 10;
+        int32_t x = point.x, y = point.y;
+        if (alongX && ((r == 3 && odd) || (r == 1 && !odd)))
+            x -= 3;
+        if (!alongX && ((r == 0 && odd) || (r == 2 && !odd)))
+            y -= 3;
+        for (int32_t i = 0; i < 4; ++i)
+            if (!usable(alongX ? x + i : x, alongX ? y : y + i))
+                return false;
+    }
+    return true;
+}
+
 bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway) {
     int32_t area[4];
     if (!GetFactoryArea(plan.objectId, area))
         return false;
+    if (const Station* near = OwnStationNear(area)) {
+        TakeStation(plan, *near);
+        plan.stationId = 0;
+        for (MapObject* building : CollectBuildingsInCatchment(near->GetOriginX(), near->GetOriginY(),
+                                                               near->GetKind(), near->GetRotationIndex()))
+            if (building->GetId() == plan.objectId) {
+                plan.stationId = near->GetId();
+                return true;
+            }
+    }
     const int32_t kind = StationKindOf(mode_);
     if (kind < 0) {
         EndLine();
         return false;
     }
-    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
-    const int32_t r = std::max(constants ? int32_t(constants->StationRadius) : 4, 1) - 1;
+    const int32_t r = StationRadiusConstant() - 1;
     const WorldMap& map = GetWorldMap();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
     struct Site {
@@ -348,48 +575,86 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
         int32_t distance;
     };
     std::vector<Site> sites;
+    const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
+    const int32_t ax0 = area[0], ay0 = area[1], ax1 = area[2], ay1 = area[3];
     for (uint32_t rotation = 0; rotation < 4; ++rotation) {
-        LayoutRect size;
-        if (!StationRect(kind, 1u << rotation, 0, 0, size))
+        int32_t sx = 0, sy = 0;
+        if (!GetStationSize(kind, int32_t(rotation), sx, sy))
             continue;
-        const int32_t sx = size.w, sy = size.h;
-        const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
-        int32_t x0 = area[0] - sx - r, x1 = area[2] + r + 1, y0 = area[1] - sy - r, y1 = area[3] + r + 1;
-        if (rotation == 0)
-            x1 = area[0] + hx + 1;
-        else if (rotation == 1)
-            y1 = area[1] + hy + 1;
-        else if (rotation == 2)
-            x0 = area[2] - hx - sx;
-        else
-            y0 = area[3] - hy - sy;
-        for (int32_t y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y) {
-            for (int32_t x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x) {
-                if (keepAway && x + sx + 2 >= keepAway[0] && x <= keepAway[2] && y + sy + 2 >= keepAway[1] &&
-                    y <= keepAway[3])
-                    continue;
-                sites.push_back({x, y, rotation, Manhattan(x, y, refX, refY)});
-            }
+        int32_t x0, x1, y0, y1;
+        if (mode_ == 1) {
+            // A track station's size counts the run ends of its platforms.
+            (rotation % 2 == 1 ? sx : sy) -= 2;
+            const int32_t rail[4][4] = {
+                {ax1, ax1 + r + 1, ay0 - sy - r - 1, ay1 + r},
+                {ax0 - sx - r - 1, ax1 + r, ay1, ay1 + r + 1},
+                {ax0 - sx - r, ax0 - 1, ay0 - sy - r - 1, ay1 + r},
+                {ax0 - sx - r - 1, ax1 + r, ay0 - sy - r, ay0 - 1},
+            };
+            x0 = rail[rotation][0], x1 = rail[rotation][1], y0 = rail[rotation][2], y1 = rail[rotation][3];
+        } else {
+            const int32_t road[4][4] = {
+                {ax0 - sx - r, ax0 + hx + 1, ay0 - sy - r, ay1 + r + 1},
+                {ax0 - sx - r, ax1 + r + 1, ay0 - sy - r, ay0 + hy + 1},
+                {ax1 - hx - sx, ax1 + r + 1, ay0 - sy - r, ay1 + r + 1},
+                {ax0 - sx - r, ax1 + r + 1, ay1 - hy - sy, ay1 + r + 1},
+            };
+            x0 = road[rotation][0], x1 = road[rotation][1], y0 = road[rotation][2], y1 = road[rotation][3];
         }
+        for (int32_t y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
+            for (int32_t x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x)
+                sites.push_back({x, y, rotation, Manhattan(x, y, refX, refY)});
     }
     std::stable_sort(sites.begin(), sites.end(),
                      [](const Site& a, const Site& b) { return a.distance < b.distance; });
-    const uint32_t self = GetPlayerIndex(this);
+    const int32_t self = int32_t(GetPlayerIndex(this));
     // Each try removes its candidate, so the search ends; it is bounded
-    // besides, since a big town has many candidates.
-    for (uint32_t tries = 0; !sites.empty() && tries < 400; ++tries) {
+    // besides, since a big town has thousands of candidates.
+    for (uint32_t tries = 0; !sites.empty() && tries < kMaxSiteTries; ++tries) {
         const uint32_t i = ChooseBySkill(uint32_t(sites.size()));
         const Site site = sites[i];
         sites.erase(sites.begin() + i);
-        int32_t clearing = 0;
-        if (!CanPlaceStation(kind, 1u << site.rotation, site.x, site.y, int32_t(self), clearing) ||
-            clearing != 0)
+        AIStationPlan candidate = plan;
+        candidate.x = uint32_t(site.x);
+        candidate.y = uint32_t(site.y);
+        candidate.direction = uint8_t(site.rotation);
+        candidate.kind = uint32_t(kind);
+        candidate.stationId = 0;
+        int32_t sx = 0, sy = 0;
+        GetStationSize(kind, int32_t(site.rotation), sx, sy);
+        if (mode_ == 1)
+            (site.rotation % 2 == 1 ? sx : sy) -= 2;
+        if (keepAway && site.x + sx + 2 >= keepAway[0] && site.x <= keepAway[2] &&
+            site.y + sy + 2 >= keepAway[1] && site.y <= keepAway[3])
             continue;
-        plan.x = uint32_t(site.x);
-        plan.y = uint32_t(site.y);
-        plan.direction = uint8_t(site.rotation);
-        plan.kind = uint32_t(kind);
-        plan.stationId = 0;
+        int32_t clearing = 0;
+        if (!CanPlaceStation(kind, RotationMask(candidate), site.x, site.y, self, clearing) ||
+            clearing != 0 || !ConnectionPointsFree(candidate))
+            continue;
+        // The station must reach the served object; every further building
+        // in its reach makes it one size larger, where the kind has one.
+        bool found = false;
+        int32_t raised = kind;
+        for (MapObject* building :
+             CollectBuildingsInCatchment(site.x, site.y, kind, int32_t(site.rotation))) {
+            if (building->GetId() == plan.objectId) {
+                found = true;
+                continue;
+            }
+            const int32_t next = GetStationUpgradeIndex(raised, 0);
+            if (next >= 0 && StationTable::Find(next) && GetLayoutForKind(next))
+                raised = next;
+        }
+        if (!found)
+            continue;
+        if (raised != kind) {
+            clearing = 0;
+            if (!CanPlaceStation(raised, RotationMask(candidate), site.x, site.y, self, clearing) ||
+                clearing != 0)
+                raised = kind;
+        }
+        candidate.kind = uint32_t(raised);
+        plan = candidate;
         return true;
     }
     EndLine();
@@ -409,19 +674,19 @@ void AIPlayer::SourceSite() {
 void AIPlayer::DestinationSite() {
     state_ = kFreeLoadAreas;
     if (stationPlan_[2].stationId == 0) {
-        const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
-        const int32_t radius = std::max(constants ? int32_t(constants->StationRadius) : 4, 1);
+        const int32_t radius = StationRadiusConstant();
         const int32_t grow = mode_ == 1 ? radius : 2 * radius;
-        LayoutRect rect;
         const AIStationPlan& source = stationPlan_[1];
-        if (!StationRect(int32_t(source.kind), 1u << source.direction, int32_t(source.x), int32_t(source.y),
-                         rect)) {
+        int32_t sx = 0, sy = 0;
+        if (!GetStationSize(int32_t(source.kind), source.direction & 3, sx, sy)) {
             EndLine();
             return;
         }
-        const int32_t keepAway[4] = {rect.x - grow, rect.y - grow, rect.x + rect.w - 1 + grow,
-                                     rect.y + rect.h - 1 + grow};
-        if (!FindStationSite(int32_t(source.x), int32_t(source.y), stationPlan_[2], keepAway))
+        if (mode_ == 1)
+            ((source.direction & 1) ? sx : sy) -= 2;
+        const int32_t x = int32_t(source.x), y = int32_t(source.y);
+        const int32_t keepAway[4] = {x - grow, y - grow, x + sx - 1 + grow, y + sy - 1 + grow};
+        if (!FindStationSite(x, y, stationPlan_[2], keepAway))
             return;
     }
     if (mode_ != 1 && state_ != kLineDone) {
@@ -439,35 +704,185 @@ void AIPlayer::DestinationSite() {
     }
 }
 
-bool AIPlayer::RoadEndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const {
+void AIPlayer::FreeLoadAreas() {
+    // Reused stations whose loading areas are all off the network grow
+    // one size, which adds a loading area.
+    for (int i = 0; i < 3; ++i) {
+        AIStationPlan& plan = stationPlan_[i];
+        if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
+            continue;
+        if (!PostUpgrade(plan)) {
+            EndLine();
+            return;
+        }
+    }
+    state_ = kBuildLine;
+}
+
+bool AIPlayer::EndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const {
     LayoutTile tile;
-    if (!GetLayoutPoint(int32_t(plan.kind), 0, 1u << plan.direction, int32_t(plan.x), int32_t(plan.y), tile))
+    const bool found = mode_ == 1
+                           ? GetLayoutLoadPoint(int32_t(plan.kind), std::max<uint32_t>(plan.loadArea, 1),
+                                                RotationMask(plan), int32_t(plan.x), int32_t(plan.y), tile)
+                           : GetLayoutPoint(int32_t(plan.kind), 0, RotationMask(plan), int32_t(plan.x),
+                                            int32_t(plan.y), tile);
+    if (!found)
         return false;
     x = tile.x;
     y = tile.y;
     return true;
 }
 
-void AIPlayer::BuildLine() {
-    // The trial: both ends must have a road end tile within the company's
-    // reach. The costs are not summed up yet; the company can always pay.
+uint32_t AIPlayer::RouteRow() const {
+    return mode_ == 1 ? railRouteType_ : roadRouteType_;
+}
+
+int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) {
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
+        return 0;
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
-    const int32_t reach = row ? row->MaxLengthOfWay : 0;
-    if (!RoadEndTile(stationPlan_[1], ax, ay) || !RoadEndTile(stationPlan_[2], bx, by) ||
-        Manhattan(ax, ay, bx, by) > reach) {
-        nextMode_ = 0;
-        EndLine();
+    const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier();
+    const int64_t limit = reach > 0.0f ? int64_t(reach) : 0;
+    if (Manhattan(ax, ay, bx, by) > limit)
+        return 0;
+    // The planner is shared with the construction tools: its player and
+    // flag are put back and the plan dropped, so that nothing of the trial
+    // stays planned.
+    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const uint32_t player = planner.player;
+    const uint32_t flag = planner.flagWord;
+    std::vector<TrialFootprint> footprints;
+    for (const AIStationPlan* plan : {&from, &to}) {
+        TrialFootprint f;
+        if (plan->stationId != 0 || !StationRect(int32_t(plan->kind), RotationMask(*plan), int32_t(plan->x),
+                                                 int32_t(plan->y), f.whole))
+            continue;
+        int32_t ex = 0, ey = 0;
+        EndTile(*plan, ex, ey);
+        f.open = {ex, ey, 1, 1};
+        if (mode_ == 1)
+            GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
+                              int32_t(plan->x), int32_t(plan->y), f.open);
+        footprints.push_back(f);
+    }
+    SetRoutePlannerPlayer(GetPlayerIndex(this));
+    SetRoutePlannerFlag(1);
+    AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
+    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
+        cost = 0;
+    planner.plannedType = 0;
+    SetRoutePlannerFlag(flag);
+    SetRoutePlannerPlayer(player);
+    return cost;
+}
+
+bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
+    const Station* station = GetStation(plan.stationId);
+    if (!station)
+        return false;
+    const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
+    int32_t ox = 0, oy = 0;
+    if (next < 0 || !CanUpgradeStation({station->GetId(), next}, int32_t(GetPlayerIndex(this)), &ox, &oy))
+        return false;
+    StationUpgradeCommand upgrade(station->GetId(), uint32_t(next), uint32_t(ox), uint32_t(oy));
+    Post(upgrade);
+    // The larger kind's new loading area is the one the line uses.
+    plan.loadArea = GetLoadAreaCountForKind(station->GetKind()) + 1;
+    plan.kind = uint32_t(next);
+    plan.x = uint32_t(ox);
+    plan.y = uint32_t(oy);
+    return true;
+}
+
+bool AIPlayer::CanRaise(const Station& station) const {
+    const int32_t next = GetStationUpgradeIndex(station.GetKind(), 0);
+    return next >= 0 && CanUpgradeStation({station.GetId(), next}, int32_t(GetPlayerIndex(this)));
+}
+
+int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
+    if (plan.stationId != 0) {
+        const Station* station = GetStation(plan.stationId);
+        if (!station) {
+            ok = false;
+            return 0;
+        }
+        if (plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
+            return 0;
+        if (!CanRaise(*station)) {
+            ok = false;
+            return 0;
+        }
+        return GetStationUpgradeCost({station->GetId(), GetStationUpgradeIndex(station->GetKind(), 0)});
+    }
+    int32_t clearing = 0;
+    if (!CanPlaceStation(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
+                         int32_t(GetPlayerIndex(this)), clearing)) {
+        ok = false;
+        return 0;
+    }
+    return StationCost(int32_t(plan.kind));
+}
+
+void AIPlayer::BuildLine() {
+    // The trial: the stations priced where they would stand and the way
+    // between them planned and priced, but nothing built. The map is not
+    // touched, so there is nothing to take back afterwards.
+    int64_t cost = 0;
+    bool ok = true;
+    if (reuseEnd_ == 1 || reuseEnd_ == 2) {
+        cost += TrialStation(stationPlan_[0], ok);
+        if (ok)
+            cost += TrialStation(stationPlan_[reuseEnd_], ok);
+        if (ok) {
+            const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_]);
+            ok = feeder > 0;
+            cost += feeder;
+        }
+    }
+    for (uint32_t i = 1; i <= 2 && ok; ++i)
+        if (i != reuseEnd_)
+            cost += TrialStation(stationPlan_[i], ok);
+    if (ok) {
+        const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2]);
+        ok = route > 0;
+        cost += route;
+    }
+    const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
+    // A company that may invest nothing invests as if it had no limit.
+    const float invest = row && row->MaxInvestOfCapital > 0 ? float(row->MaxInvestOfCapital) : 100.0f;
+    const int64_t needed = int64_t(float(cost) * 100.0f / invest);
+    if (ok && (needed <= GetMoney() || ignoreMoney_)) {
+        state_ = kUpgradeStations;
         return;
     }
-    state_ = kUpgradeStations;
+    // A line that failed for another reason than money tries the other
+    // transport mode next.
+    const int64_t compared = ok ? needed : cost;
+    if (compared <= GetMoney() && !ignoreMoney_)
+        nextMode_ = mode_ == 1 ? 0 : 1;
+    EndLine();
 }
 
 void AIPlayer::UpgradeStations() {
+    // A reused station keeps the loading area it was given (state 6), else
+    // takes the first one on a way, else grows one size for a new one.
+    auto reuse = [this](AIStationPlan& plan) {
+        if (plan.loadArea == 0)
+            plan.loadArea = LoadAreaOnRoute(plan);
+        if (plan.loadArea == 0)
+            PostUpgrade(plan);
+    };
+    if (reuseEnd_ != 0)
+        reuse(stationPlan_[0]);
     for (int i = 1; i <= 2; ++i) {
         AIStationPlan& plan = stationPlan_[i];
-        if (plan.stationId != 0)
+        if (plan.stationId != 0) {
+            reuse(plan);
             continue;
+        }
         if (mode_ == 1) {
             BuildStationCommand build(plan.x, plan.y, plan.direction, plan.kind, 0, 0);
             Post(build);
@@ -479,13 +894,28 @@ void AIPlayer::UpgradeStations() {
     }
 }
 
-void AIPlayer::Connect() {
+void AIPlayer::PostRoute(AIStationPlan& from, AIStationPlan& to) {
+    if (from.stationId != 0 && from.loadArea == 0)
+        from.loadArea = std::max<uint32_t>(LoadAreaOnRoute(from), 1);
+    if (to.stationId != 0 && to.loadArea == 0)
+        to.loadArea = std::max<uint32_t>(LoadAreaOnRoute(to), 1);
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
-    if (RoadEndTile(stationPlan_[1], ax, ay) && RoadEndTile(stationPlan_[2], bx, by)) {
-        ComputerRouteCommand route(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by),
-                                   uint16_t(mode_ == 1 ? railRouteType_ : roadRouteType_), 29);
-        Post(route);
+    if (!EndTile(from, ax, ay) || !EndTile(to, bx, by))
+        return;
+    ComputerRouteCommand route(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by), uint16_t(RouteRow()),
+                               kComputerRouteOptions);
+    Post(route);
+}
+
+void AIPlayer::Connect() {
+    if (reuseEnd_ == 1 || reuseEnd_ == 2) {
+        // The feeder from the company's network first; the next step
+        // joins the line's own two stations.
+        PostRoute(stationPlan_[0], stationPlan_[reuseEnd_]);
+        reuseEnd_ = 0;
+        return;
     }
+    PostRoute(stationPlan_[1], stationPlan_[2]);
     state_ = kVerify;
 }
 
@@ -516,7 +946,7 @@ void AIPlayer::Verify() {
 bool AIPlayer::StateRouteWait() {
     // The construction workers are still laying this company's way: the
     // others take their turns meanwhile.
-    if (IsConstructionPending(GetPlayerIndex(this), mode_ == 1 ? railRouteType_ : roadRouteType_)) {
+    if (IsConstructionPending(GetPlayerIndex(this), RouteRow())) {
         NextTurn();
         return false;
     }
@@ -524,16 +954,70 @@ bool AIPlayer::StateRouteWait() {
         builtLines_.push_back({stationPlan_[1].stationId, stationPlan_[2].stationId, product_});
     if (!lineCandidates_.empty())
         lineCandidates_.erase(lineCandidates_.begin());
+    // The next line takes the other mode; a chain with further members
+    // goes on in this one.
     if (lineCandidates_.size() < 2)
-        nextMode_ = 0;
+        nextMode_ = mode_ == 1 ? 0 : 1;
     state_ = kExtensions;
     return true;
+}
+
+void AIPlayer::BuildStationExtentions() {
+    const VehicleRow* vehicle = VehicleTable::Find(int32_t(vehicleType_));
+    // A water tank where the engine takes water on its way.
+    const bool fuel =
+        vehicle && (vehicle->WaterDemandPerSquare > 0.0f || vehicle->VehicleType == kSteamEngineClass);
+    for (int i = 1; i <= 2; ++i) {
+        const Station* station = GetStation(stationPlan_[i].stationId);
+        const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
+        if (!row)
+            continue;
+        ForEachExtension(*row, [&](int32_t extension, uint32_t bit) {
+            const bool wanted = (bit == 8 && Difficulty() != 0) || (bit == 16 && mode_ == 1 && fuel);
+            if (wanted && !station->HasExtensionType(bit)) {
+                BuildStationExtentionCommand build(station->GetId(), uint32_t(extension));
+                Post(build);
+            }
+        });
+    }
+    state_ = kBuyVehicle;
 }
 
 void AIPlayer::BuyVehicle() {
     BuyVehicleCommand buy(vehicleType_, vehicleVariant_, 1, 0);
     Post(buy);
     state_ = kMakeSchedule;
+}
+
+uint32_t AIPlayer::LoadUnits() const {
+    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
+    if (!row)
+        return 1;
+    // An engine that names no capacity pulls as many waggons as the stop's
+    // product slots hold, as far as its power goes.
+    const uint32_t most = row->Capacity > 0
+                              ? uint32_t(std::min(row->Capacity, int32_t(StopRecord::kProductSlots)))
+                              : uint32_t(StopRecord::kProductSlots);
+    if (row->CanMultiTraktion == 2)
+        return most;
+    float power = float(row->TractivePower);
+    const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
+    if (Difficulty() != 0 && limits)
+        power = float(int64_t(float(limits->MaxStrainOfVehicles) / 100.0f * power));
+    // The weight one unit of the product puts on the vehicle: the product,
+    // a coach's passengers, and a train's waggon.
+    const ProductRow* product = ProductTable::Find(product_);
+    const WaggonsRow* waggon = WaggonsTable::Find(WaggonTypeFor(int32_t(vehicleType_), product_));
+    float weight = product ? product->ProductWeight : 0.0f;
+    if (product_ == kProductPassengers && waggon)
+        weight *= float(waggon->PassengerCapacity);
+    if (row->ConnectionType == 1 && waggon)
+        weight += waggon->Weight;
+    // No weight sets no limit but the vehicle's own.
+    if (weight <= 0.0f)
+        return most;
+    const float units = power / weight;
+    return units >= float(most) ? most : std::max<uint32_t>(uint32_t(units), 1);
 }
 
 void AIPlayer::MakeSchedule() {
@@ -549,29 +1033,75 @@ void AIPlayer::MakeSchedule() {
         return;
     }
     vehicleWaitSteps_ = 0;
-    VehicleSchedule form(mode_ == 1, v);
-    form.SetMode(mode_);
-    form.InsertStationStop(0, stationPlan_[1].stationId, v, std::max<uint32_t>(stationPlan_[1].loadArea, 1));
-    form.InsertStationStop(1, stationPlan_[2].stationId, v, std::max<uint32_t>(stationPlan_[2].loadArea, 1));
-    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-    const uint32_t units = std::clamp<uint32_t>(row ? uint32_t(std::max(row->Capacity, 1)) : 1, 1, 64);
-    const bool both = product_ == kProductPassengers || product_ == kProductMail;
-    std::array<int32_t, StopRecord::kProductSlots> loads;
-    loads.fill(-1);
-    std::fill(loads.begin(), loads.begin() + std::min<uint32_t>(units, StopRecord::kProductSlots), product_);
-    form.SetProducts(0, StopRecord::kProductSlots, loads);
-    std::array<int32_t, StopRecord::kProductSlots> back;
-    back.fill(-1);
-    if (both)
-        back = loads;
-    form.SetProducts(1, StopRecord::kProductSlots, back);
+    const bool copied = lineSchedule_ != -1;
+    std::unique_ptr<VehicleSchedule> form;
+    if (copied) {
+        // A replacement runs the old vehicle's schedule.
+        const VehicleSchedule* old = lineSchedule_ >= 0 ? GetSchedule(uint32_t(lineSchedule_)) : nullptr;
+        if (!old || old->GetStationStopCount() < 2) {
+            lineSchedule_ = -1;
+            EndLine();
+            return;
+        }
+        form = CopySchedule(*old, v);
+        // A schedule of its own: the old vehicle leaves the old one below
+        // and, idle, is sold.
+        form->SetId(-1);
+        form->SetVehicle(v);
+    } else {
+        form = std::make_unique<VehicleSchedule>(mode_ == 1, v);
+        form->SetMode(mode_);
+        form->InsertStationStop(0, stationPlan_[1].stationId, v,
+                                std::max<uint32_t>(stationPlan_[1].loadArea, 1));
+        form->InsertStationStop(1, stationPlan_[2].stationId, v,
+                                std::max<uint32_t>(stationPlan_[2].loadArea, 1));
+        // A train needs a loading area it can reach at both ends. A line
+        // whose way did not join them ends here, and the idle vehicle
+        // bought for it is sold again.
+        for (uint32_t n = 0; n < 2 && mode_ == 1; ++n) {
+            const int32_t stop = form->StationStopIndex(n);
+            if (stop < 0 || form->GetStopLoadPoint(uint32_t(stop)) == 0) {
+                WorldWarning("AIPlayer::MakeSchedule()  Source Terminal can't be connected to terminal!");
+                SellVehicleCommand sell(v, 0);
+                Post(sell);
+                EndLine();
+                return;
+            }
+        }
+        const uint32_t units = LoadUnits();
+        const bool both = product_ == kProductPassengers || product_ == kProductMail;
+        std::array<int32_t, StopRecord::kProductSlots> loads;
+        loads.fill(-1);
+        std::fill(loads.begin(), loads.begin() + units, product_);
+        form->SetProducts(0, StopRecord::kProductSlots, loads);
+        if (both)
+            form->SetWaitOption4(0, 4);
+        else if (mode_ == 1)
+            form->SetWaitOption2(0, 2);
+        // Passengers and mail come back; freight is only carried out.
+        std::array<int32_t, StopRecord::kProductSlots> back;
+        back.fill(-1);
+        if (both)
+            back = loads;
+        form->SetProducts(1, StopRecord::kProductSlots, back);
+        form->SetWaitOption4(1, 4);
+    }
+    std::array<uint32_t, VehicleSchedule::kSettingsWords> settings{};
+    settings[0] = v;
+    form->SetSettingsBlock(settings);
     std::vector<uint8_t> flat;
-    if (form.WriteFlat(flat, kMaxPayloadSize)) {
+    if (form->WriteFlat(flat, kMaxPayloadSize)) {
         SetScheduleCommand set(v, flat);
         Post(set);
     }
-    ++scheduleCounter_;
-    state_ = scheduleCounter_ < vehicleCount_ ? kBuyVehicle : kWaitForVehicles;
+    if (copied) {
+        DeleteScheduleCommand drop{uint32_t(lineSchedule_)};
+        Post(drop);
+        state_ = kWaitForVehicles;
+    } else {
+        ++scheduleCounter_;
+        state_ = scheduleCounter_ < vehicleCount_ ? kBuyVehicle : kWaitForVehicles;
+    }
     lineSchedule_ = -1;
 }
 
@@ -580,4 +1110,62 @@ void AIPlayer::WaitForVehicles() {
         vehicleWaitSteps_ = 0;
         state_ = kLineDone;
     }
+}
+
+bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
+    const uint32_t id = list.front();
+    auto* vehicle = dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+    const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
+    // The schedule's first stop must name a station and a product, and a
+    // second stop must follow, for the copy to run a line.
+    const int32_t product =
+        schedule && schedule->GetStationStopCount() >= 2 ? schedule->GetProduct(0, 0) : -1;
+    if (!schedule || product < 0) {
+        list.erase(list.begin());
+        return false;
+    }
+    const VehicleRow* oldRow = VehicleTable::Find(vehicle->GetTypeIndex());
+    product_ = product;
+    mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
+    ChooseVehicleType();
+    const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
+    // One vehicle takes the old one's place.
+    vehicleCount_ = 1;
+    int64_t needed =
+        int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
+    if (!replace) {
+        const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
+        auto ratio = [](const VehicleRow* row) {
+            return row && row->TravelTimeMsPerSquare > 0
+                       ? float(row->TractivePower) / float(row->TravelTimeMsPerSquare)
+                       : 0.0f;
+        };
+        const float r = ratio(oldRow);
+        const float better = float(limits ? limits->IncreasedEfficiencyToUpdate : 0) * r / 100.0f + r;
+        if (vehicleType_ <= 99 || !newRow || ratio(newRow) < better) {
+            list.erase(list.begin());
+            return false;
+        }
+        const float invest =
+            limits && limits->MaxInvestOfCapital > 0 ? float(limits->MaxInvestOfCapital) : 100.0f;
+        needed = int64_t(float(needed) * 100.0f / invest);
+    }
+    if (needed > GetMoney()) {
+        WaitMonths(1, kIdle);
+        return false;
+    }
+    lineSchedule_ = schedule->GetId();
+    for (uint32_t n = 0; n < 2; ++n) {
+        AIStationPlan& plan = stationPlan_[n + 1];
+        plan = AIStationPlan{};
+        const Station* station = schedule->GetStationOfStop(n);
+        if (station)
+            TakeStation(plan, *station);
+        const int32_t stop = schedule->StationStopIndex(n);
+        plan.loadArea = stop >= 0 ? schedule->GetStopLoadPoint(uint32_t(stop)) : 0;
+    }
+    retiredVehicles_.push_back(id);
+    list.erase(list.begin());
+    state_ = kExtensions;
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "ai/ai_player.h"
 
 #include "data/generated/tables.h"
+#include "economy/factory.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "gameloop/game.h"
@@ -203,10 +204,7 @@ bool AIPlayer::Step() {
         DestinationSite();
         return true;
     case kFreeLoadAreas:
-        // Reused stations are taken only with a free load area, so nothing
-        // needs raising here.
-        if (state_ == kFreeLoadAreas)
-            state_ = kBuildLine;
+        FreeLoadAreas();
         return false;
     case kBuildLine:
         BuildLine();
@@ -224,7 +222,7 @@ bool AIPlayer::Step() {
     case kRouteWait:
         return StateRouteWait();
     case kExtensions:
-        state_ = kBuyVehicle;
+        BuildStationExtentions();
         return true;
     case kBuyVehicle:
         BuyVehicle();
@@ -262,14 +260,12 @@ bool AIPlayer::StateIdle() {
     }
     if (!retiredVehicles_.empty())
         SellVehicles();
-    // Replacing and renewing vehicles waits for a later version of the
-    // company; the lists only drain.
     if (!replaceList_.empty()) {
-        replaceList_.erase(replaceList_.begin());
+        ReplaceVehicle(replaceList_, true);
         return false;
     }
     if (!renewList_.empty()) {
-        renewList_.erase(renewList_.begin());
+        ReplaceVehicle(renewList_, false);
         return false;
     }
     // Station limit: as many stations as the local player has, halved at
@@ -479,6 +475,7 @@ void InstallComputerPlayers(Game& game) {
         const uint32_t rows = uint32_t(std::max(AIPlayerTable::RowCount(), 1));
         return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot));
     });
+    FactoryPlannedHook() = [](ObjectHandle id) { return AIPlayer::IsPlannedByAnyAI(id); };
     game.AtEnd([&game] {
         if (gGame == &game)
             UninstallComputerPlayers();
@@ -488,4 +485,5 @@ void InstallComputerPlayers(Game& game) {
 void UninstallComputerPlayers() {
     gGame = nullptr;
     SetComputerPlayerFactory(nullptr);
+    FactoryPlannedHook() = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Game;
+class Station;
 
 // A station the company plans or reuses. Plan 0 is an existing station a
 // feeder route starts from, plans 1 and 2 the line's source and destination.
@@ -98,6 +99,16 @@ public:
     void SetIgnoreMoney(bool on) { ignoreMoney_ = on ? 1 : 0; }
     // Runs one state step (the work of the current state).
     bool Step();
+    // Plans the way between the end tiles of two station plans within the
+    // company's reach, without building it: its price, 0 for no way.
+    int64_t PlanRoute(const AIStationPlan& from, const AIStationPlan& to);
+    AIStationPlan& Plan(uint32_t i) { return stationPlan_[i % 3]; }
+    void SetMode(uint32_t mode) { mode_ = mode; }
+    uint32_t GetNextMode() const { return nextMode_; }
+    const std::vector<uint32_t>& GetRenewList() const { return renewList_; }
+    const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
+    // The fleet review: vehicles past the company's operating times.
+    void ReviewFleet();
 
 private:
     // Answers whether the Update loop goes on after the state's work.
@@ -116,7 +127,6 @@ private:
     void MakeSchedule();
     void WaitForVehicles();
     void SellVehicles();
-    void ReviewFleet();
     void RebuildFactoryIndex();
     void ChooseRouteTypes();
     void ChooseVehicleType();
@@ -124,13 +134,30 @@ private:
     bool FreightSearch(int32_t row);
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
-    bool RoadEndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const;
+    bool RailNetworkCheck();
+    void FreeLoadAreas();
+    void BuildStationExtentions();
+    // The tile a way to the plan's station ends at: its entrance on the
+    // road, the loading point of its loading area on track.
+    bool EndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const;
+    uint32_t RouteRow() const;
+    bool PostUpgrade(AIStationPlan& plan);
+    bool CanRaise(const Station& station) const;
+    int64_t TrialStation(AIStationPlan& plan, bool& ok);
+    void PostRoute(AIStationPlan& from, AIStationPlan& to);
+    uint32_t LoadUnits() const;
+    // Replaces or renews the list's first vehicle; true when the line's
+    // vehicle is to be bought.
+    bool ReplaceVehicle(std::vector<uint32_t>& list, bool replace);
+    const Station* OwnStationNear(const int32_t (&area)[4]) const;
+    bool ConnectionPointsFree(const AIStationPlan& plan) const;
     uint32_t WaitingVehicle() const;
     void EndLine();
     uint32_t Difficulty() const;
     // What a station of the mode's kind costs with the extensions the
     // company builds with it.
     int64_t StationCost() const;
+    int64_t StationCost(int32_t kind) const;
     void Post(class GameCommand& command);
     void TransferPlanBlock();
 

@@ -620,6 +620,11 @@ void CheckAttractionTimeouts() {
     }
 }
 
+std::function<bool(ObjectHandle id)>& FactoryPlannedHook() {
+    static std::function<bool(ObjectHandle)> hook;
+    return hook;
+}
+
 bool CloseRandomFactory() {
     std::vector<Factory*> candidates;
     for (Factory* factory : AllFactories()) {
@@ -632,6 +637,8 @@ bool CloseRandomFactory() {
     for (int32_t draw = 0; draw < 11; ++draw) {
         Factory* factory = candidates[GameRandom() % candidates.size()];
         if (GetFactoryCountOfType(factory->GetTypeIndex()) == 1)
+            continue;
+        if (FactoryPlannedHook() && FactoryPlannedHook()(factory->GetId()))
             continue;
         GetFactoryWorldState().factoryClosed = true;
         UnlinkBuildingFromAllStations(factory->GetId());

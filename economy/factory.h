@@ -11,6 +11,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -221,8 +222,12 @@ void UpdateFactoriesOfKind5And6();
 // they are collected first and deleted after the pass.
 void CheckAttractionTimeouts();
 // Closes one factory at random (not the only one of its type, nor a town
-// centre or attraction); true when one closed.
+// centre or attraction, nor one a computer company plans a line through);
+// true when one closed.
 bool CloseRandomFactory();
+// Whether a computer company plans a line through the factory; installed
+// by the computer companies, unset means none does.
+std::function<bool(ObjectHandle id)>& FactoryPlannedHook();
 // Whether every attraction of the owner is served by a station (true when
 // there is none).
 bool AllAttractionsServed(int32_t owner);

@@ -456,6 +456,23 @@ TEST_F(FactoryKindsTest, OnlyAFactoryWithOthersOfItsTypeCloses) {
     EXPECT_TRUE(GetFactoryWorldState().factoryClosed);
 }
 
+TEST_F(FactoryKindsTest, AFactoryAComputerCompanyPlansOnIsSpared) {
+    const ObjectHandle planned = Build(kDeposit, 10, 40).GetId();
+    const ObjectHandle other = Build(kDeposit, 20, 40).GetId();
+    FactoryPlannedHook() = [planned](ObjectHandle id) { return id == planned; };
+    // Every draw that lands on the planned one is passed over.
+    for (int i = 0; i < 20 && GetFactory(other); ++i)
+        CloseRandomFactory();
+    EXPECT_NE(GetFactory(planned), nullptr);
+    EXPECT_EQ(GetFactory(other), nullptr);
+    // With only planned ones left (and others of the type), none closes.
+    Build(kDeposit, 30, 40);
+    FactoryPlannedHook() = [](ObjectHandle) { return true; };
+    EXPECT_FALSE(CloseRandomFactory());
+    EXPECT_EQ(GetFactoryCountOfType(kDeposit), 2u);
+    FactoryPlannedHook() = nullptr;
+}
+
 TEST_F(FactoryKindsTest, ASavedFactoryLoadsAsItWas) {
     Factory& crop = Build(kCrop, 10, 40);
     crop.MonthlyUpdate();

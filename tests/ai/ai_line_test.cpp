@@ -1,0 +1,134 @@
+// A computer company's line on a generated map: the trial plans and prices
+// the way between its station sites within the company's reach, and what a
+// failed trial means for the next line's transport mode.
+#include "ai/ai_player.h"
+#include "data/generated/tables.h"
+#include "economy/new_world.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "platform/clock.h"
+#include "transport/build_route_planner.h"
+#include "transport/construction_rules.h"
+#include "transport/station_construction.h"
+#include "transport/station_layout.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The road station kind the companies build.
+constexpr int32_t kBusStop = 0;
+// Where the sites are looked for: on open land of the map of seed 5, 25
+// tiles apart with nothing but land between.
+constexpr uint32_t kFirstX = 70, kFirstY = 90, kApartX = 20, kApartY = 5;
+
+class AILineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        InstallPath() = "gamedata";
+        ASSERT_TRUE(LoadGameTexts("gamedata", false));
+        GameBuilder().WithPictures().Assemble(game_);
+        StartGame(game_, 1);
+        NewWorldOptions options;
+        options.settings.MapWidth = options.settings.MapHeight = 128;
+        options.seed = 5;
+        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        row_ = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
+        saved_ = *row_;
+        // Two bus stop sites some way apart on open land.
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1)));
+        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2)));
+    }
+    void TearDown() override {
+        *row_ = saved_;
+        ResetWorld(game_);
+        InstallPath() = ".";
+    }
+
+    // The first site at or after (x, y), row by row, where a bus stop fits.
+    bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan) {
+        const WorldMap& map = GetWorldMap();
+        for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y) {
+            for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
+                int32_t clearing = 0;
+                LayoutTile entrance;
+                if (CanPlaceStation(kBusStop, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
+                                    clearing) &&
+                    clearing == 0 && GetLayoutPoint(kBusStop, 0, 1, int32_t(x), int32_t(y), entrance) &&
+                    IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y))) {
+                    plan = AIStationPlan{};
+                    plan.x = x;
+                    plan.y = y;
+                    plan.kind = uint32_t(kBusStop);
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    uint32_t Distance() const {
+        return uint32_t(std::abs(int32_t(ai_->Plan(1).x) - int32_t(ai_->Plan(2).x)) +
+                        std::abs(int32_t(ai_->Plan(1).y) - int32_t(ai_->Plan(2).y)));
+    }
+    // Runs the trial of a road line with the company's money.
+    void Trial(int64_t money, bool ignoreMoney) {
+        ai_->Pay(money - ai_->GetMoney(), 0, 0);
+        ai_->SetIgnoreMoney(ignoreMoney);
+        ai_->SetMode(0);
+        ai_->SetState(AIPlayer::kBuildLine);
+        ai_->Step();
+    }
+
+    Game game_;
+    AIPlayer* ai_ = nullptr;
+    AIPlayerRow* row_ = nullptr;
+    AIPlayerRow saved_;
+};
+
+TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
+    row_->MaxLengthOfWay = 1000;
+    const int64_t cost = ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2));
+    EXPECT_GT(cost, 0);
+    // Planning builds nothing and leaves nothing planned.
+    EXPECT_TRUE(PlannedRouteTiles().empty());
+    // The same ends, the company's reach below their distance.
+    row_->MaxLengthOfWay = int32_t(Distance()) - 5;
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+}
+
+TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
+    struct Case {
+        const char* what;
+        int32_t reach;
+        int64_t money;
+        bool ignoreMoney;
+        uint32_t state;
+        uint32_t nextMode;
+    };
+    const Case cases[] = {
+        {"affordable", 1000, 10000000, false, AIPlayer::kUpgradeStations, 0},
+        {"too dear: the next line tries road again", 1000, 10, false, AIPlayer::kLineDone, 0},
+        {"a first line is never too dear", 1000, 10, true, AIPlayer::kUpgradeStations, 0},
+        {"out of reach: the next line tries rail", 5, 10000000, false, AIPlayer::kLineDone, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        row_->MaxLengthOfWay = c.reach;
+        row_->MaxInvestOfCapital = 50;
+        Trial(c.money, c.ignoreMoney);
+        EXPECT_EQ(ai_->GetState(), c.state);
+        EXPECT_EQ(ai_->GetNextMode(), c.nextMode);
+    }
+}
+
+} // namespace
