@@ -94,3 +94,8 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
 
 // The sound system takes special buildings as sources while it is on.
 void InstallObjectSoundHandOver();
+
+// The buildings of every air station (their parts of class 4, each turned
+// by the station's rotation and its own turn, in the owner's colour) as
+// tile marks of this frame; the number queued.
+int32_t QueueAirStationMarks();
