@@ -99,3 +99,7 @@ void InstallObjectSoundHandOver();
 // by the station's rotation and its own turn, in the owner's colour) as
 // tile marks of this frame; the number queued.
 int32_t QueueAirStationMarks();
+// The station a construction tool is about to build (a kind turned by a
+// rotation bit, its origin at (x, y)): each of its parts as a tile mark of
+// this frame in the under-construction colour; the number queued.
+int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);

@@ -223,3 +223,42 @@ int32_t QueueAirStationMarks() {
     }
     return n;
 }
+
+int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
+    const StationRow* row = StationTable::Find(kind);
+    const StationLayout* layout =
+        row ? GetStationLayouts().Get(uint32_t(std::max(row->LayoutIndex, 0))) : nullptr;
+    if (!layout)
+        return 0;
+    const int32_t rotation = std::max(RotationIndex(rotationBit), 0);
+    const uint32_t colour = GetRouteUnderConstructionColor();
+    const int32_t stage = GetCurrentGrafikSet(kind);
+    int32_t w = 0, h = 0;
+    GetStationSize(kind, 0, w, h);
+    int32_t n = 0;
+    for (const LayoutPart& part : layout->parts) {
+        if (!part.used)
+            continue;
+        // Each part in the turn the built station draws it in.
+        int32_t turn = rotation;
+        if (part.c >= 5 && part.c <= 8)
+            turn = (rotation + part.c - 5) % 4;
+        else if (part.c == 4 || part.c == 9)
+            turn = (rotation + part.f) % 4;
+        LayoutTile tile;
+        if (!TurnLayoutPoint(part.x, part.y, 0, w, h, rotationBit, x, y, tile))
+            continue;
+        GraphicSets::SelectColour(uint8_t(std::max(stage, 0)));
+        GraphicSets::SetFieldA(uint8_t(turn));
+        const TiledImage* image = SpriteFetch(kStationKind, row->GrafikIndex, part.v);
+        if (!image || image->textures.empty())
+            continue;
+        TileMark mark;
+        mark.texture = TextureHandle(image->textures[0]);
+        image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
+        mark.colour = colour;
+        QueueTileMark(mark);
+        ++n;
+    }
+    return n;
+}

@@ -32,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -220,6 +221,38 @@ TEST_F(StationDrawingTest, AirStationBuildingsAreTheFramesTileMarks) {
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].colour, GetRouteUnderConstructionColor());
     marks.clear();
+}
+
+// The station a tool is about to build shows as this frame's tile marks:
+// every part in the turn the built station gives it, where the built
+// station would stand, in the under-construction colour.
+TEST_F(StationDrawingTest, AToolsStationPreviewIsTileMarksWhereItWouldStand) {
+    std::vector<TileMark>& marks = MapViewFrameOf().tileMarks;
+    marks.clear();
+    EXPECT_EQ(QueueStationPreviewMarks(kHangarKind, 2, 30, 30), 2);
+    ASSERT_EQ(marks.size(), 2u);
+    auto* built = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    ASSERT_NE(built, nullptr);
+    built->SetUp(0, 2, kHangarKind, 30, 30);
+    ClearLayers();
+    ASSERT_EQ(DrawStationParts(*built, 0xFFFFFFFFu, true), 1);
+    const DrawItem& terminal = Engine::Layer(1)->items.at(0);
+    std::vector<TileMark> air;
+    std::swap(air, marks);
+    QueueAirStationMarks();
+    ASSERT_EQ(marks.size(), 1u);
+    // The terminal where the built one is drawn, the hangar where its mark is.
+    std::set<Tile> previewTiles, builtTiles{{terminal.x1 / 4, terminal.y1 / 4},
+                                            {marks[0].footprint.left / 4, marks[0].footprint.top / 4}};
+    for (const TileMark& m : air) {
+        previewTiles.insert({m.footprint.left / 4, m.footprint.top / 4});
+        EXPECT_EQ(m.colour, GetRouteUnderConstructionColor());
+    }
+    EXPECT_EQ(previewTiles, builtTiles);
+    marks.clear();
+    // A kind without a layout shows nothing.
+    EXPECT_EQ(QueueStationPreviewMarks(99, 2, 30, 30), 0);
+    EXPECT_TRUE(marks.empty());
 }
 
 // The platform's inner tiles carry its decorations in every rotation: not
