@@ -115,6 +115,13 @@ void MainWindow::Focus(bool focused) {
     }
 }
 
+void MainWindow::ToggleStatsOverlay() {
+    uint8_t* stats = Engine::StatsOverlayFlag();
+    *stats = *stats ? 0 : 1;
+    uint8_t* blocks = GetDirtyOverlayMode();
+    *blocks = uint8_t((*blocks + 1) % 3);
+}
+
 void MainWindow::SpeedCommand(int32_t key) {
     LoopClock& clock = game_->Clock();
     const float speed = clock.GetSpeed();
@@ -165,6 +172,8 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
     } else if (key == plat::vk::kAdd || key == plat::vk::kSubtract || key == 'P' ||
                key == plat::vk::kF1 + 11) {
         SpeedCommand(key);
+    } else if (key == kStatsOverlayKey) {
+        ToggleStatsOverlay();
     }
     if (const auto& gameKey = ProgramShellHooks().gameKey)
         gameKey(key);

@@ -46,6 +46,11 @@ public:
     };
     const std::array<Bookmark, 10>& Bookmarks() const { return bookmarks_; }
 
+    // F11 shows the engine's statistics line and steps the map view's block
+    // overlay through its three modes.
+    static constexpr int32_t kStatsOverlayKey = plat::vk::kF1 + 10;
+    void ToggleStatsOverlay();
+
 private:
     void KeyDown(const plat::InputEvent& event);
     void KeyUp(const plat::InputEvent& event);

@@ -1,18 +1,21 @@
 // The map view's frames on the Null render device over a generated
 // 512 x 512 world of the shipped game data and art: its towns and
-// factories, and 100 road lines between two stations each with 500 buses
-// running on them, in a 1024 x 768 view over the first lines at the nearest
-// and the farthest zoom: a full redraw (the block walk, terrain, the draw
-// lists), a scroll frame that redraws only the uncovered strips, and a
-// steady frame over the kept picture; beside a plain reference that draws
-// the same terrain quads from a prepared list. Compare FullFrame with
+// factories, and 10 road lines between two stations each with 50 buses
+// bought for it, laid on free land in a square of the map beside the most
+// buildings, in a 1280 x 1024 view over the lines (1024 x 768 on the GL
+// device) at the nearest and the farthest zoom. The game runs a minute on
+// the fake clock first, so that the buses leave their stations as far as
+// the roads take them. Measured: a full redraw (the block walk, terrain,
+// the draw lists), a scroll frame that redraws only the uncovered strips,
+// and a steady frame over the kept picture; beside a plain reference that
+// draws the same terrain quads from a prepared list. Compare FullFrame with
 // PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
 // one; every frame benchmark reports its draw calls beside the texture and
-// state changes, and the buildings and vehicle images drawn. GlScrollVsFull
-// makes the same comparison on the GL device (Mesa's software rasteriser
-// under SDL's off-screen driver), each frame presented and waited for; it
-// is skipped where no GL context can be made.
+// state changes, and the buildings, trees, route pieces and vehicle images
+// drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
+// software rasteriser under SDL's off-screen driver), each frame presented
+// and waited for; it is skipped where no GL context can be made.
 #include <benchmark/benchmark.h>
 
 #include "data/generated/route_tables.h"
@@ -68,14 +71,17 @@ namespace {
 
 constexpr uint32_t kMapSize = 512;
 constexpr uint32_t kSeed = 4242;
-constexpr uint32_t kLines = 100, kPerLine = 5;
+constexpr uint32_t kLines = 10, kPerLine = 50;
 // The bench's bus, past the shipped vehicle rows; drawn with the shipped
 // bus's pictures.
 constexpr int32_t kBusType = 900;
-// A line's lot: two stations 12 tiles short of its width apart, the road
-// between them bending along its bottom.
-constexpr uint32_t kLotWidth = 24, kLotHeight = 8;
-constexpr uint32_t kWarmUpFrames = 400, kFrameMs = 25;
+// A line's lot: two stations 14 tiles apart, the road between them bending
+// along its bottom.
+constexpr uint32_t kLotWidth = 20, kLotHeight = 5;
+constexpr uint32_t kWarmUpFrames = 600, kFrameMs = 100;
+// The screen of the Null device, and of the GL device's window.
+constexpr int32_t kNullWidth = 1280, kNullHeight = 1024;
+constexpr int32_t kGlWidth = 1024, kGlHeight = 768;
 
 // A bus stop at (x, y), the first road station kind with a load point;
 // null when the data has none.
@@ -94,32 +100,59 @@ Station* BusStop(int32_t x, int32_t y) {
     return nullptr;
 }
 
-// Free lots of plain land, apart from each other by a tile, in row order.
+// Free lots of plain land, apart from each other by a tile, in row order
+// within a square of the map that the farthest zoom shows whole: of the
+// squares with room for them all, the one with the most buildings (a town,
+// its factories) in and about it.
 std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
     const WorldMap& map = GetWorldMap();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();
+    constexpr uint32_t kSquare = 48, kStep = 16, kAround = 8;
     std::vector<uint8_t> used(size_t(w) * h, 0);
     auto free = [&](uint32_t x, uint32_t y) {
         const uint32_t kind = map.GetCellKind(x, y);
         return (kind == kCellPlain || kind == kCellDecoration) && !map.IsWater(x, y) &&
                !used[size_t(y) * w + x];
     };
-    std::vector<std::pair<uint32_t, uint32_t>> lots;
-    for (uint32_t y = 2; y + kLotHeight + 2 < h && lots.size() < wanted; ++y)
-        for (uint32_t x = 2; x + kLotWidth + 2 < w && lots.size() < wanted; ++x) {
-            bool ok = true;
-            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1 && ok; ++ty)
-                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1 && ok; ++tx)
-                    ok = free(tx, ty);
-            if (!ok)
+    const auto lotsIn = [&](uint32_t x0, uint32_t y0) {
+        std::vector<std::pair<uint32_t, uint32_t>> lots;
+        std::fill(used.begin(), used.end(), uint8_t(0));
+        for (uint32_t y = std::max(y0, 2u); y + kLotHeight + 2 < std::min(y0 + kSquare, h); ++y)
+            for (uint32_t x = std::max(x0, 2u); x + kLotWidth + 2 < std::min(x0 + kSquare, w); ++x) {
+                if (lots.size() >= wanted)
+                    return lots;
+                bool ok = true;
+                for (uint32_t ty = y - 1; ty < y + kLotHeight + 1 && ok; ++ty)
+                    for (uint32_t tx = x - 1; tx < x + kLotWidth + 1 && ok; ++tx)
+                        ok = free(tx, ty);
+                if (!ok)
+                    continue;
+                lots.push_back({x, y});
+                for (uint32_t ty = y - 1; ty < y + kLotHeight + 1; ++ty)
+                    for (uint32_t tx = x - 1; tx < x + kLotWidth + 1; ++tx)
+                        used[size_t(ty) * w + tx] = 1;
+                x += kLotWidth;
+            }
+        return lots;
+    };
+    std::vector<std::pair<uint32_t, uint32_t>> best;
+    int32_t bestBuilt = -1;
+    for (uint32_t y0 = 0; y0 + kSquare <= h; y0 += kStep)
+        for (uint32_t x0 = 0; x0 + kSquare <= w; x0 += kStep) {
+            int32_t built = 0;
+            for (uint32_t y = y0 >= kAround ? y0 - kAround : 0; y < std::min(y0 + kSquare + kAround, h); ++y)
+                for (uint32_t x = x0 >= kAround ? x0 - kAround : 0; x < std::min(x0 + kSquare + kAround, w);
+                     ++x)
+                    built += map.GetCellKind(x, y) == kCellFootprint ? 1 : 0;
+            if (built <= bestBuilt)
                 continue;
-            lots.push_back({x, y});
-            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1; ++ty)
-                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1; ++tx)
-                    used[size_t(ty) * w + tx] = 1;
-            x += kLotWidth;
+            auto lots = lotsIn(x0, y0);
+            if (lots.size() < wanted)
+                continue;
+            bestBuilt = built;
+            best = std::move(lots);
         }
-    return lots;
+    return best;
 }
 
 enum class DeviceKind { Null, Gl };
@@ -134,7 +167,7 @@ struct GlTarget {
 
     GlTarget() {
         plat::PreferOffscreenVideo();
-        if (!window.Open("bench", 1024, 768, false, true))
+        if (!window.Open("bench", kGlWidth, kGlHeight, false, true))
             error = "no OpenGL context: " + window.Error();
         else if (!(device = plat::MakeGlRenderDevice(window, &error)))
             error = "no OpenGL device: " + error;
@@ -149,6 +182,8 @@ GlTarget& TheGlTarget() {
 struct Scene {
     explicit Scene(DeviceKind aKind) : kind(aKind) {
         SetGameLogSink([](const std::string&) {});
+        // The game time runs by the frames, not by how fast they are made.
+        plat::Clock::UseFake(0);
         InstallPath() = "gamedata";
         if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
             Fail("the shipped game data cannot be read");
@@ -197,18 +232,21 @@ struct Scene {
             // card's work, not the frame's: left out of the measure.
             nullDevice.SetTargetPixels(false);
         }
-        if (!Engine::EngineInit(device, {}, DisplayMode{1024, 768, 16, 60, 0})) {
+        const bool gl = kind == DeviceKind::Gl;
+        const int32_t width = gl ? kGlWidth : kNullWidth, height = gl ? kGlHeight : kNullHeight;
+        if (!Engine::EngineInit(device, {}, DisplayMode{width, height, 16, 60, 0})) {
             Fail("the render device cannot be started");
             return;
         }
         scope.emplace(game.GetWorld());
-        EngineRect rect{0, 0, 1024, 768};
+        EngineRect rect{0, 0, width, height};
         Viewport::SetMainRect(rect);
         Viewport::SetActive(0, true, &rect);
         Viewport::Select(0);
         ready = true;
     }
     ~Scene() {
+        plat::Clock::UseReal();
         scope.reset();
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();
@@ -226,13 +264,13 @@ struct Scene {
         RouteNetwork net;
         for (const auto& [x0, y0] : lots) {
             Station* a = BusStop(int32_t(x0 + 2), int32_t(y0 + 2));
-            Station* b = BusStop(int32_t(x0 + kLotWidth - 10), int32_t(y0 + 2));
+            Station* b = BusStop(int32_t(x0 + kLotWidth - 4), int32_t(y0 + 2));
             LayoutTile pa, pb;
             if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb)) {
                 Fail("the shipped data has no bus stop");
                 return false;
             }
-            const uint32_t bend = y0 + kLotHeight - 2;
+            const uint32_t bend = y0 + kLotHeight - 1;
             net.Path(0, {{uint32_t(pa.x), uint32_t(pa.y)},
                          {uint32_t(pa.x), bend},
                          {uint32_t(pb.x), bend},
@@ -279,8 +317,7 @@ struct Scene {
         return true;
     }
 
-    // The view over the middle of the line with the most buildings about it
-    // (a town, its factories), at the zoom level. On the GL device a few
+    // The view over the middle of the lines, at the zoom level. On the GL device a few
     // frames more: the driver compiles its shaders and takes the pictures
     // on first use, which would otherwise be charged to the first frames.
     void Zoom(int32_t level) {
@@ -302,21 +339,15 @@ struct Scene {
         Engine::PresentFrame();
         device->Finish();
     }
+    // The middle of the lines: at the farthest zoom every line is in sight.
     void ChooseCentre() {
-        const WorldMap& map = GetWorldMap();
-        const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
-        int32_t most = -1;
+        int64_t sx = 0, sy = 0;
         for (const auto& [a, b] : lines) {
-            const int32_t cx = (a->GetX() + b->GetX()) / 2, cy = a->GetY() + int32_t(kLotHeight / 2);
-            int32_t built = 0;
-            for (int32_t y = std::max(cy - 12, 0); y < std::min(cy + 12, h); ++y)
-                for (int32_t x = std::max(cx - 12, 0); x < std::min(cx + 12, w); ++x)
-                    built += map.GetCellKind(uint32_t(x), uint32_t(y)) == kCellFootprint ? 1 : 0;
-            if (built > most) {
-                most = built;
-                centre = {cx, cy};
-            }
+            sx += (a->GetX() + b->GetX()) / 2;
+            sy += a->GetY() + int32_t(kLotHeight / 2);
         }
+        if (!lines.empty())
+            centre = {int32_t(sx / int64_t(lines.size())), int32_t(sy / int64_t(lines.size()))};
     }
 
     DeviceKind kind;
@@ -372,6 +403,8 @@ void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
         benchmark::Counter(double(d.textureBinds + d.stateChanges), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = double(MapViewFrameOf().terrainBlocksDrawn);
     state.counters["buildings"] = double(MapViewFrameOf().lists.buildings.size());
+    state.counters["trees"] = double(MapViewFrameOf().lists.trees.size());
+    state.counters["routes"] = double(MapViewFrameOf().lists.routes.size());
     state.counters["vehicle_images"] = double(VehicleDrawStateOf().imagesDrawn);
     state.counters["vehicles"] = double(AllVehicles().size());
 }

@@ -120,6 +120,7 @@ public:
     bool IsAttractionOpen() const { return GetFactoryTyp() == 6 && linkValue_ == 0; }
     int32_t GetDeliveredBuildingUnits() const;
     uint8_t GetConstructionAlpha() const;
+    uint8_t GetDrawAlpha() const override { return GetConstructionAlpha(); }
     // Whether an attraction site waited too long for material.
     bool AttractionTimedOut() const;
     std::string GetDisplayName() const;

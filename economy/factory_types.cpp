@@ -193,10 +193,20 @@ FactoryWorldState& GetFactoryWorldState() {
     return CurrentWorld().Attached<FactoryWorldPart>().state;
 }
 
+FactoryDemandModeHooks& GetFactoryDemandModeHooks() {
+    static FactoryDemandModeHooks hooks;
+    return hooks;
+}
+
 int32_t GetFactoryDifficulty() {
-    return GetFactoryWorldState().difficulty;
+    const FactoryDemandModeHooks& hooks = GetFactoryDemandModeHooks();
+    return hooks.get ? hooks.get() : GetFactoryWorldState().difficulty;
 }
 
 void SetFactoryDifficulty(int32_t level) {
-    GetFactoryWorldState().difficulty = level;
+    const FactoryDemandModeHooks& hooks = GetFactoryDemandModeHooks();
+    if (hooks.set)
+        hooks.set(level);
+    else
+        GetFactoryWorldState().difficulty = level;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,13 @@ struct FactoryWorldState {
     bool factoryClosed = false;
 };
 FactoryWorldState& GetFactoryWorldState();
+// The factory demand mode (the level above): kept with the game's set-up
+// values where the presentation installs these hooks, else in the world's
+// factory state.
+struct FactoryDemandModeHooks {
+    std::function<int32_t()> get;
+    std::function<void(int32_t)> set;
+};
+FactoryDemandModeHooks& GetFactoryDemandModeHooks();
 int32_t GetFactoryDifficulty();
 void SetFactoryDifficulty(int32_t level);

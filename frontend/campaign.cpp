@@ -299,7 +299,7 @@ void BeginCampaignMission() {
     InterfaceState& ui = InterfaceStateOf();
     if (Game* game = InGameGame())
         InterfaceState::SetU32(ui.setup, 4, game->Clock().GetCurrentYear());
-    ui.ResetKeepingSetup();
+    InitUiStateDefaults();
     ControlBar::Refresh(kRefreshAll);
 }
 

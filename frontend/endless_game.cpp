@@ -221,7 +221,7 @@ void ApplyPlayerSettings() {
 void BeginEndlessSetup() {
     ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessYear>());
     ApplyPlayerSettings();
-    InterfaceStateOf().ResetKeepingSetup();
+    InitUiStateDefaults();
     GameSettingsBlock block = GetGameSettingsBlock();
     block.mission = -1;
     SetGameSettingsBlock(block);
@@ -536,7 +536,7 @@ void FE_EndlessOpponent::Okay(UifControl*) {
     WorldInputEnabled = 1;
     for (int32_t i = 0; i < EndlessOpponentCount; ++i)
         CreateAIPlayer(i, std::numeric_limits<uint32_t>::max());
-    InterfaceStateOf().ResetKeepingSetup();
+    InitUiStateDefaults();
     SetSpeed(1.0f);
     ControlBar::Refresh(kRefreshSpeed);
 }

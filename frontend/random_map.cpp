@@ -170,7 +170,7 @@ void FinishGeneratedMap() {
     SetGameSettingsBlock(block);
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(0.0f);
-    InterfaceStateOf().ResetKeepingSetup();
+    InitUiStateDefaults();
     block = GetGameSettingsBlock();
     block.mission = -1;
     SetGameSettingsBlock(block);

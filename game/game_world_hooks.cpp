@@ -19,6 +19,7 @@
 #include "vehicles/private_car.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle_services.h"
+#include "view/interface_state.h"
 #include "view/view_world_hooks.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -102,6 +103,7 @@ void GameWorldHooks::AfterLoad() {
     if (presentation_) {
         StartPresentation();
         ResumeLoadedMusic();
+        RefreshVehicleGroupsAndControlBar();
     }
 }
 

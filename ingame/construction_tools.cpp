@@ -15,6 +15,7 @@
 #include "ui/screen_stack.h"
 #include "view/map_view_frame.h"
 #include "view/object_drawing_parts.h"
+#include "view/object_drawing.h"
 #include "world/catchment.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -100,6 +101,8 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     const uint32_t rotationBit = 1u << tool.rotation;
     MarkBuildingsInCatchment(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
     ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
+    // The station shows where it would stand, for this frame.
+    QueueStationPreviewMarks(int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
     return true;
 }
 

@@ -23,6 +23,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
+#include "view/interface_state.h"
 #include "view/object_drawing.h"
 
 namespace {
@@ -77,6 +78,7 @@ void InstallInGameScreens() {
     InstallOtherConstruction();
     InstallUpdateStation();
     ProgramShellHooks().gameKey = RotateStationTool;
+    ControlBarRefreshHook() = [](uint32_t mask) { ControlBar::Refresh(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;

@@ -166,6 +166,7 @@ public:
     void SettleAccounts();
     bool IsPlanned() const { return planned_ != 0; }
     void SetPlanned(bool on) { planned_ = on ? 1 : 0; }
+    bool IsUnderConstruction() const override { return IsPlanned(); }
 
     // Lookups on the layout, turned and moved to the station.
     bool GetAreaRect(uint32_t n, LayoutRect& out) const;

@@ -22,6 +22,7 @@
 #include "world/object_manager.h"
 #include "world/small_static_objects.h"
 #include "world/special_building.h"
+#include "world/special_track.h"
 #include "world/storage_hall.h"
 #include "world/world_cell.h"
 #include "world/world_map.h"
@@ -478,10 +479,31 @@ void DrawTrees(const MapViewFrame& frame, const DrawLists& lists) {
     }
 }
 
+bool AmbientTick(uint32_t nowMs, uint32_t& lastTickMs) {
+    if (nowMs - lastTickMs <= 1000)
+        return false;
+    lastTickMs = nowMs;
+    return true;
+}
+
+int32_t OfferBuildingSounds(const DrawLists& lists, bool ambientTick, bool soundOn) {
+    if (!ambientTick || !soundOn || !InterfaceStateOf().AmbientEffectsOn() || !MapViewOf().showBuildings)
+        return 0;
+    int32_t n = 0;
+    for (const BuildingRecord& b : lists.buildings) {
+        const MapObject* object = BuildingFromId(b.building);
+        const Building* building = object ? object->AsBuilding() : nullptr;
+        if (!building || building->GetSubtype() == kSpecialTrackSubtype)
+            continue;
+        const_cast<Building*>(building)->OfferSound(0);
+        ++n;
+    }
+    return n;
+}
+
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn) {
-    if (nowMs - lastCheckMs <= 1000)
+    if (!AmbientTick(nowMs, lastCheckMs))
         return -1;
-    lastCheckMs = nowMs;
     if (!soundOn || !InterfaceStateOf().AmbientEffectsOn() || lists.trees.size() <= kTreesForAmbientSound)
         return -1;
     const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);

@@ -124,6 +124,14 @@ void DrawTrees(const MapViewFrame& frame, const DrawLists& lists);
 inline constexpr size_t kTreesForAmbientSound = 230;
 int32_t PlayTreeAmbientSound(const DrawLists& lists, uint32_t nowMs, uint32_t& lastCheckMs, bool soundOn);
 
+// Whether this frame is an ambient tick: more than a second (real time)
+// since the last one, which it then becomes.
+bool AmbientTick(uint32_t nowMs, uint32_t& lastTickMs);
+// On an ambient tick with sound effects on and available and the ambient
+// effects switched on: every listed building (not a special track) offers
+// its sound; the number of buildings that did.
+int32_t OfferBuildingSounds(const DrawLists& lists, bool ambientTick, bool soundOn);
+
 // Queues the images of every listed building and cell object (bridge and
 // tunnel pieces) as each draws itself; the number of images queued. A
 // building drawn by its graphic alone keeps what it queued in its record.

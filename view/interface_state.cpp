@@ -1,10 +1,12 @@
 #include "view/interface_state.h"
 
 #include "files/chunk_stream.h"
+#include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
 #include "world/game_settings.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -168,6 +170,34 @@ void ApplyInterfaceState(World& world) {
     for (uint32_t p = 0; p < kPlayerColourCount; ++p)
         view.SetPlayerColourShown(p, ui.CompanyColours() != 0);
     view.waterDetail = ui.WaterSetting() ? 2 : 0;
+}
+
+void UpdateVehicleGroupFlags(uint8_t* groups) {
+    if (!groups)
+        return;
+    // Road, rail, water, then air by its three vehicle types.
+    static constexpr int32_t kGroups[6][2] = {{0, -1}, {1, -1}, {2, -1}, {3, 15}, {3, 16}, {3, 14}};
+    std::vector<OfferedVehicleType> offered;
+    for (size_t k = 0; k < 6; ++k) {
+        ListAvailableVehicleTypes(kGroups[k][0], kGroups[k][1], offered);
+        groups[k] = offered.empty() ? 0 : 1;
+    }
+}
+
+std::function<void(uint32_t)>& ControlBarRefreshHook() {
+    static std::function<void(uint32_t)> hook;
+    return hook;
+}
+
+void RefreshVehicleGroupsAndControlBar(World& world) {
+    UpdateVehicleGroupFlags(InterfaceStateOf(world).vehicleGroups.data());
+    if (const auto& refresh = ControlBarRefreshHook())
+        refresh(0xFFu);
+}
+
+void InitUiStateDefaults(World& world) {
+    InterfaceStateOf(world).ResetKeepingSetup();
+    RefreshVehicleGroupsAndControlBar(world);
 }
 
 uint32_t RegionCodeToIndex(uint32_t code) {

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 class InterfaceState : public WorldAttachment {
 public:
@@ -64,6 +65,9 @@ public:
     uint32_t OverlaySetting() const { return U32(controlBar, 4); }
     void SetOverlaySetting(uint32_t v) { SetU32(controlBar, 4, v); }
     uint32_t ShowTrees() const { return U32(controlBar, 24); }
+    // The object detail: while set, buildings show their animations (at
+    // tiles of 10 pixels or more).
+    uint32_t ObjectDetail() const { return U32(controlBar, 28); }
     uint32_t SeasonSetting() const { return U32(controlBar, 36); }
     uint32_t ShowBuildings() const { return U32(controlBar, 44); }
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
@@ -132,6 +136,19 @@ InterfaceState& InterfaceStateOf(World& world = CurrentWorld());
 // detail (twice the water toggle). The music switch is the game's to apply
 // once a load has succeeded.
 void ApplyInterfaceState(World& world = CurrentWorld());
+
+// Fills the six vehicle-group bytes: 1 where vehicles are on offer this
+// year for road, rail, water, and air of vehicle types 15, 16 and 14.
+void UpdateVehicleGroupFlags(uint8_t* groups);
+// The control bar's refresh with a bit mask, installed by the in-game
+// screens.
+std::function<void(uint32_t)>& ControlBarRefreshHook();
+// The vehicle groups filled again and the whole control bar refreshed (a
+// game started or loaded).
+void RefreshVehicleGroupsAndControlBar(World& world = CurrentWorld());
+// A game's start from the front end: every block but the set-up values to
+// its default, then the vehicle groups and the control bar.
+void InitUiStateDefaults(World& world = CurrentWorld());
 
 // The index of a region code: 1 gives 0, 2 gives 1, 4 gives 2, anything
 // else 0.

@@ -684,22 +684,32 @@ void DrawMapOverlay(MapViewFrame& f) {
         *vertexBuffers = keep;
 }
 
+// Every remembered block as a flat quad through its four projected corners:
+// mode 1 adds it over the picture, mode 2 draws it plainly.
 void DrawDebugBlocks(MapViewFrame& f) {
     Viewport::Select(0);
+    constexpr int32_t kAdditive = 3, kPlain = 0;
+    const int32_t blend = f.debugOverlay == 1 ? kAdditive : kPlain;
+    if (!Engine::BindAndApply(nullptr, Engine::StateBlockIndex(blend, 0, 0, 0, 0, 0)))
+        return;
     for (const std::vector<BlockRecord>* list : {&f.landBlocks, &f.waterBlocks})
         for (const BlockRecord& b : *list) {
             const ScreenPoint p[4] = {MapToScreen(b.x, b.y), MapToScreen(b.x + kBlock, b.y),
                                       MapToScreen(b.x + kBlock, b.y + kBlock),
                                       MapToScreen(b.x, b.y + kBlock)};
-            for (int i = 0; i < 4; ++i)
-                Engine::QueueLine(kMapLayers, kDebugBlockColour, p[i].x, p[i].y, p[(i + 1) % 4].x,
-                                  p[(i + 1) % 4].y, 1);
+            const PointF corners[4] = {{float(p[0].x), float(p[0].y)},
+                                       {float(p[1].x), float(p[1].y)},
+                                       {float(p[3].x), float(p[3].y)},
+                                       {float(p[2].x), float(p[2].y)}};
+            Engine::DrawRotatedQuad(corners, kDebugBlockColour);
         }
+    Engine::FlushQuads();
 }
 
 void ClearRequests(MapViewFrame& f) {
     MapViewState& v = MapViewOf();
     f.scrollPending = 0;
+    f.scrollMovedFurther = 0;
     f.scrollDx = f.scrollDy = 0;
     v.fullRedraw = v.partialRedraw = v.objectRedraw = 0;
 }
@@ -708,6 +718,7 @@ void ClearRequests(MapViewFrame& f) {
 void ResetFrameLists(MapViewFrame& f) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::ResetLayer(layer);
+    QueueAirStationMarks();
     DrawAllSpecialTracks();
     DrawOverheadMasts(f.lists.masts);
     DrawTileMarks(f);
@@ -716,6 +727,8 @@ void ResetFrameLists(MapViewFrame& f) {
     f.routePreview.clear();
     DrawMapOverlay(f);
     DrawTrees(f, f.lists);
+    const GameClock* gameClock = GetGameClock();
+    AdvanceBuildingAnimations(f, gameClock ? gameClock->GetCurrentTime() : 0);
     DrawBuildings(f.lists);
     DrawCityNameSigns();
     // What is queued so far comes back next frame unchanged unless the map
@@ -725,8 +738,11 @@ void ResetFrameLists(MapViewFrame& f) {
     // Barriers and signals change with the traffic.
     DrawCrossingList(f.lists.crossings);
     DrawSignalList(f.lists.signals);
-    PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck,
-                         IsSoundEnabled() && IsSoundAvailable());
+    // Once a second the trees and the buildings may sound.
+    const uint32_t lastTick = f.lastAmbientCheck;
+    const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
+    PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
+    OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
     DrawSpray(plat::Clock::Millis());
     const GameClock* clock = GetGameClock();
     DrawMovingObjects(clock ? clock->GetCurrentTime() : 0);
@@ -779,16 +795,20 @@ void RequestScroll(int32_t dx, int32_t dy) {
     MapViewFrame& f = MapViewFrameOf();
     if (Viewport::GetCurrent() != 0 || (dx == 0 && dy == 0))
         return;
-    // The view has moved by every request of the frame: the kept picture
-    // moves by their sum, else it would stand off by the later ones.
+    // The first request of a frame is served; the view moved by a later one
+    // too, so the kept picture would stand off by it: that frame is drawn
+    // whole instead.
     if (f.scrollPending) {
-        f.scrollDx = int32_t(std::clamp<int64_t>(int64_t(f.scrollDx) + dx, INT32_MIN / 2, INT32_MAX / 2));
-        f.scrollDy = int32_t(std::clamp<int64_t>(int64_t(f.scrollDy) + dy, INT32_MIN / 2, INT32_MAX / 2));
+        f.scrollMovedFurther = 1;
         return;
     }
     f.scrollPending = 1;
     f.scrollDx = dx;
     f.scrollDy = dy;
+}
+
+uint8_t* GetDirtyOverlayMode() {
+    return &MapViewFrameOf().debugOverlay;
 }
 
 void QueueTileMark(const TileMark& mark) {
@@ -929,6 +949,7 @@ void RenderViewport(int32_t n) {
     Viewport::Select(n);
     Viewport::GetTileSize(f.tileWidth, f.tileHeight);
     f.smallTiles = f.tileHeight < 10 ? 1 : 0;
+    f.objectDetail = f.tileHeight >= 10 && InterfaceStateOf().ObjectDetail() != 0 ? 2 : 0;
     f.graphicsVariant = Viewport::GetZoomGraphicsVariant();
     f.zoomScale = Viewport::GetZoomScale();
     f.dirtyCount = 0;
@@ -968,6 +989,33 @@ void RenderViewport(int32_t n) {
     ResetFrameLists(f);
 }
 
+int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCount) {
+    if (frameCount <= 1)
+        return 0;
+    auto [at, added] = MapViewFrameOf().buildingFrames.try_emplace(building, first);
+    if (at->second < 1 || at->second >= frameCount)
+        at->second = 1;
+    return at->second;
+}
+
+void AdvanceBuildingAnimations(MapViewFrame& f, uint32_t t) {
+    auto& animations = GetFactoryLookupMap();
+    if (f.objectDetail != 0 && MapViewOf().showBuildings) {
+        for (const BuildingRecord& b : f.lists.buildings) {
+            const auto frame = f.buildingFrames.find(b.building);
+            const auto animation = animations.find(b.image);
+            if (frame == f.buildingFrames.end() || animation == animations.end())
+                continue;
+            const BuildingAnimation& a = animation->second;
+            if (t - a.lastChange >= a.frameMs)
+                frame->second = frame->second + 1 >= a.frameCount ? 1 : frame->second + 1;
+        }
+    }
+    for (auto& [image, a] : animations)
+        if (t - a.lastChange >= a.frameMs)
+            a.lastChange = t;
+}
+
 void UpdateCursorCell() {
     int32_t mx = 0, my = 0;
     if (const auto& mouse = GetViewHooks().cursorPosition)
@@ -1001,6 +1049,8 @@ void RenderMapFrame() {
     f.mapWidth = int32_t(map.GetWidth());
     f.mapHeight = int32_t(map.GetHeight());
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;
+    if (f.scrollMovedFurther)
+        v.RequestFullRedraw();
     if (!v.fullRedraw && Viewport::GetCurrent() == 0)
         Engine::ScrollScreen(f.scrollPending ? f.scrollDx : 0, f.scrollPending ? f.scrollDy : 0);
     if (GameClock* clock = GetGameClock()) {

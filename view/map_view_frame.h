@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -58,9 +59,11 @@ struct OverlaySquare {
 
 class MapViewFrame : public WorldAttachment {
 public:
-    // The scroll request: the sum of the frame's scrolls.
+    // The scroll request: the first of the frame's scrolls, and whether the
+    // view moved further in the same frame.
     uint8_t scrollPending = 0;
     int32_t scrollDx = 0, scrollDy = 0;
+    uint8_t scrollMovedFurther = 0;
 
     // The dirty rectangles of the viewport being drawn: 0 means every block.
     int32_t dirtyCount = 0;
@@ -77,6 +80,12 @@ public:
     uint32_t passCount = 0;
     uint32_t drawStamp = 0;
     uint8_t smallTiles = 0;
+    // 2 while buildings animate (tiles of 10 pixels or more and the object
+    // detail switched on), else 0.
+    uint32_t objectDetail = 0;
+    // The frame each animated building shows, moved on by the object pass;
+    // the view's own, never the saved building's.
+    std::map<ObjectHandle, int32_t> buildingFrames;
 
     // The season blend: the last day seen, the blend colour (alpha in the
     // top byte, 0 when off) and this and next month's seasons.
@@ -84,7 +93,8 @@ public:
     uint32_t blendColour = 0;
     int32_t season = 0, nextSeason = 0;
 
-    // 0, 1 or 2: the block outlines of the statistics overlay.
+    // 0, 1 or 2: the statistics overlay's block quads (1 added over the
+    // picture, 2 drawn plainly).
     uint8_t debugOverlay = 0;
 
     // The terrain and mask images the last whole walk drew with, fetched
@@ -139,9 +149,12 @@ MapViewFrame& MapViewFrameOf(World& world = CurrentWorld());
 void RequestFullRedraw();
 void RequestPartialRedraw();
 void RequestObjectRedraw();
-// Ignored unless viewport 0 is current and a delta is non-zero; the
-// requests of one frame add up.
+// Ignored unless viewport 0 is current and a delta is non-zero; the first
+// request of a frame is kept, and a further one has the frame drawn whole.
 void RequestScroll(int32_t dx, int32_t dy);
+// The statistics overlay's block mode: 0 off, 1 or 2 (the key command
+// advances it).
+uint8_t* GetDirtyOverlayMode();
 // Queues a mark for this frame's tile marks.
 void QueueTileMark(const TileMark& mark);
 // Queues a way piece of a route builder row with the direction mask at a
@@ -184,6 +197,16 @@ std::vector<OverlaySquare> OverlaySquares(int32_t mapWidth, int32_t mapHeight);
 // wave moves it across, the second up and down, at the wave phases a1, a2.
 struct WaterAnimation;
 PointF WaterVertexOffset(const WaterAnimation& w, float px, float py, float a1, float a2, float zoomScale);
+
+// The frame an animated building shows (starting at `first`, kept within
+// 1 .. frameCount - 1).
+int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCount);
+// The object pass's animation step at game time t: while the object detail
+// is on and buildings are shown, each listed building with an animation
+// whose frame time has passed shows its next frame (after the last frame 1
+// again); then every animation whose frame time has passed starts its next
+// frame time at t.
+void AdvanceBuildingAnimations(MapViewFrame& frame, uint32_t t);
 
 // The cell under the mouse becomes the cursor cell (clamped to the map),
 // the cursor marker is queued while it is switched on, and the screen text

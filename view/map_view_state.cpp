@@ -246,19 +246,27 @@ int32_t GetObjectOwnerColour(const MapObject& object, World& world) {
     };
     switch (object.GetSubtype()) {
     case 0:
-    case 2:
     case 6:
-    case 7:
     case 8:
     case 9:
-    case 10:
         return ownerColour();
+    case 2:
+    case 7:
+    case 10:
+        // A station, water tower or track end still being built shows so.
+        return object.IsUnderConstruction() ? int32_t(GetRouteUnderConstructionColor()) : ownerColour();
     case 1: {
-        // A hidden owner leaves white under the alpha.
+        // A site under construction fades in; a hidden owner leaves white
+        // under the alpha.
         const int32_t c = ownerColour();
-        return int32_t(0xFF000000u | (uint32_t(c) & 0x00FFFFFFu));
+        return int32_t(uint32_t(object.GetDrawAlpha()) << 24 | (uint32_t(c) & 0x00FFFFFFu));
     }
     default:
         return -1;
     }
+}
+
+std::map<const TiledImage*, BuildingAnimation>& GetFactoryLookupMap() {
+    static std::map<const TiledImage*, BuildingAnimation> animations;
+    return animations;
 }

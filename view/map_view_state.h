@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 
 // One water animation record; record i serves water animation type i + 1.
 // Kept as loaded; Sanitised() gives the values the drawing may use.
@@ -33,6 +34,7 @@ struct WaterAnimation {
 };
 
 class MapObject;
+class TiledImage;
 
 inline constexpr uint32_t kWaterAnimationCount = 8;
 inline constexpr uint32_t kPlayerColourCount = 5;
@@ -84,7 +86,9 @@ int32_t GetPlayerDrawColour(uint32_t p, bool force, World& world = CurrentWorld(
 // The colour of a map object's owner marks, by its kind (the building
 // subtype): its highlight colour while highlighted; else the owner's
 // company colour (-1 while the company's colour is hidden) for kinds 0, 1,
-// 2, 6, 7, 8, 9 and 10 (kind 1 over an opaque alpha), -1 for the others.
+// 2, 6, 7, 8, 9 and 10: kind 1 under the object's alpha, kinds 2, 7 and 10
+// in the under-construction colour while they are being built; -1 for the
+// others.
 int32_t GetObjectOwnerColour(const MapObject& object, World& world = CurrentWorld());
 
 // Colour caches built from PlayerColor and WaterColor on first use. Player
@@ -110,3 +114,17 @@ struct LayoutRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
 const std::array<LayoutRect, 26>& GetZoomLayoutRecord(int32_t variant);
+
+// The animation of the buildings drawn with one picture (a factory's main
+// building whose picture holds several frames): how many frames it has
+// (frame 0 the still one; the animation runs 1 to frameCount - 1), how
+// long a frame shows and the game time of the last change. The factory
+// drawing adds an entry when it first meets such a picture; the map view's
+// object pass moves the buildings' frames on through it.
+struct BuildingAnimation {
+    int32_t frameCount = 1;
+    uint32_t frameMs = 0;
+    uint32_t lastChange = 0;
+};
+inline constexpr uint32_t kBuildingFrameMs = 150;
+std::map<const TiledImage*, BuildingAnimation>& GetFactoryLookupMap();

@@ -10,6 +10,7 @@
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
+#include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/sound_events.h"
 #include "view/text_queue.h"
@@ -60,6 +61,10 @@ uint32_t OwnerColour(const MapObject& object) {
 }
 
 } // namespace
+
+uint32_t ObjectOwnerColour(const MapObject& object) {
+    return OwnerColour(object);
+}
 
 // Queues a picture placed on the map at tile (x, y) with a footprint part.
 bool QueueAt(const TiledImage* image, int32_t x, int32_t y, int32_t part, uint32_t colour, int32_t blend,
@@ -215,6 +220,17 @@ int32_t DrawSmoke(const Factory& f, int32_t key, const TiledImage* drawn, int32_
     return n;
 }
 
+// Frame n of a one-texture picture of stacked frames, placed as QueueAt
+// places the picture.
+bool QueueFrameAt(const TiledImage* image, int32_t x, int32_t y, int32_t n, uint32_t colour, uint32_t key) {
+    EngineRect screen, footprint;
+    image->PlaceOnMap(x, y, screen, footprint, 0);
+    const int32_t w = image->imageWidth << image->shift, h = image->imageHeight << image->shift;
+    const EngineRect source{0, n * h, w, (n + 1) * h};
+    return Engine::QueueSpriteUV(1, TextureHandle(image->textures[0]), colour, screen, footprint, 0, source,
+                                 kBlendPlain, 1, key, 0);
+}
+
 int32_t DrawFactory(const Factory& f) {
     const int32_t x = f.GetX(), y = f.GetY();
     const int32_t kind = f.GetFactoryTyp();
@@ -265,7 +281,17 @@ int32_t DrawFactory(const Factory& f) {
         }
     }
     const int32_t mx = layout ? x + std::max(w - iw, 0) : x, my = layout ? y + std::max(h - ih, 0) : y;
-    n += QueueAt(main, mx, my, 0, colour, kBlendPlain, key) ? 1 : 0;
+    // A main building whose picture holds frames shows the frame the map
+    // view's animation has reached.
+    int32_t frame = 0;
+    if (main && main->frameCount > 1 && main->textures.size() == 1 && f.GetAnimFrame() >= 0) {
+        GetFactoryLookupMap().try_emplace(main, BuildingAnimation{main->frameCount, kBuildingFrameMs, 0});
+        frame = ShownBuildingFrame(f.GetId(), f.GetAnimFrame(), main->frameCount);
+    }
+    n += (frame > 0 ? QueueFrameAt(main, mx, my, frame, colour, key)
+                    : QueueAt(main, mx, my, 0, colour, kBlendPlain, key))
+             ? 1
+             : 0;
     n += DrawSmoke(f, 0, main, mx, my);
     return n;
 }
@@ -346,9 +372,6 @@ int32_t DrawMapBuilding(const Building& building) {
         }
     } else if (subtype == Headquarter::kSubtype && dynamic_cast<const Headquarter*>(&building)) {
         n += DrawSign(x, y, GetHeadquarterToolTip(0), key);
-    } else if (subtype == SpecialBuilding::kSubtype) {
-        if (auto* special = dynamic_cast<const SpecialBuilding*>(&building))
-            const_cast<SpecialBuilding*>(special)->OfferSound(0);
     }
     return n;
 }

@@ -94,3 +94,12 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
 
 // The sound system takes special buildings as sources while it is on.
 void InstallObjectSoundHandOver();
+
+// The buildings of every air station (their parts of class 4, each turned
+// by the station's rotation and its own turn, in the owner's colour) as
+// tile marks of this frame; the number queued.
+int32_t QueueAirStationMarks();
+// The station a construction tool is about to build (a kind turned by a
+// rotation bit, its origin at (x, y)): each of its parts as a tile mark of
+// this frame in the under-construction colour; the number queued.
+int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);

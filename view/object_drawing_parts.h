@@ -10,6 +10,8 @@ class Building;
 class TiledImage;
 
 uint32_t ObjectDepthKey(ObjectHandle id, uint32_t low);
+// The owner colour an object is tinted with; white where it has none.
+uint32_t ObjectOwnerColour(const MapObject& object);
 // Queues a picture placed on the map at tile (x, y) with a footprint part.
 bool QueueAt(const TiledImage* image, int32_t x, int32_t y, int32_t part, uint32_t colour, int32_t blend,
              uint32_t key, int32_t layer = 1, uint32_t param1 = 0);

@@ -2,7 +2,9 @@
 // buildings, extensions, owner's icon and name sign.
 #include "data/generated/route_tables.h"
 #include "engine/graphic_sets.h"
+#include "engine/tiled_image.h"
 #include "transport/station.h"
+#include "view/map_view_frame.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/yearly_modifiers.h"
@@ -185,5 +187,78 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
     n += DrawOwnerIcon(s, s.GetOriginX(), s.GetOriginY(), key);
     if (ObjectDrawSwitchesOf().signs)
         n += DrawSign(s.GetOriginX(), s.GetOriginY(), s.GetName(), key);
+    return n;
+}
+
+int32_t QueueAirStationMarks() {
+    int32_t n = 0;
+    for (const Station* station : AllStations()) {
+        const Station& s = *station;
+        const StationLayout* layout = s.GetLayout();
+        const StationRow* row = StationTable::Find(s.GetKind());
+        if (s.GetMode() != kAirMode || !layout || !row)
+            continue;
+        const int32_t rotation = std::max(s.GetRotationIndex(), 0);
+        const uint32_t colour = ObjectOwnerColour(s);
+        int32_t w = 0, h = 0;
+        GetStationSize(s.GetKind(), 0, w, h);
+        for (const LayoutPart& part : layout->parts) {
+            LayoutTile tile;
+            if (!part.used || part.c != 4 ||
+                !TurnLayoutPoint(part.x, part.y, 0, w, h, s.GetRotation(), s.GetOriginX(), s.GetOriginY(),
+                                 tile))
+                continue;
+            GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
+            GraphicSets::SetFieldA(uint8_t((rotation + part.f) % 4));
+            const TiledImage* image = SpriteFetch(kStationKind, row->GrafikIndex, part.v);
+            if (!image || image->textures.empty())
+                continue;
+            TileMark mark;
+            mark.texture = TextureHandle(image->textures[0]);
+            image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
+            mark.colour = colour;
+            QueueTileMark(mark);
+            ++n;
+        }
+    }
+    return n;
+}
+
+int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
+    const StationRow* row = StationTable::Find(kind);
+    const StationLayout* layout =
+        row ? GetStationLayouts().Get(uint32_t(std::max(row->LayoutIndex, 0))) : nullptr;
+    if (!layout)
+        return 0;
+    const int32_t rotation = std::max(RotationIndex(rotationBit), 0);
+    const uint32_t colour = GetRouteUnderConstructionColor();
+    const int32_t stage = GetCurrentGrafikSet(kind);
+    int32_t w = 0, h = 0;
+    GetStationSize(kind, 0, w, h);
+    int32_t n = 0;
+    for (const LayoutPart& part : layout->parts) {
+        if (!part.used)
+            continue;
+        // Each part in the turn the built station draws it in.
+        int32_t turn = rotation;
+        if (part.c >= 5 && part.c <= 8)
+            turn = (rotation + part.c - 5) % 4;
+        else if (part.c == 4 || part.c == 9)
+            turn = (rotation + part.f) % 4;
+        LayoutTile tile;
+        if (!TurnLayoutPoint(part.x, part.y, 0, w, h, rotationBit, x, y, tile))
+            continue;
+        GraphicSets::SelectColour(uint8_t(std::max(stage, 0)));
+        GraphicSets::SetFieldA(uint8_t(turn));
+        const TiledImage* image = SpriteFetch(kStationKind, row->GrafikIndex, part.v);
+        if (!image || image->textures.empty())
+            continue;
+        TileMark mark;
+        mark.texture = TextureHandle(image->textures[0]);
+        image->PlaceOnMap(tile.x, tile.y, mark.rect, mark.footprint, 0);
+        mark.colour = colour;
+        QueueTileMark(mark);
+        ++n;
+    }
     return n;
 }

@@ -1,6 +1,7 @@
 #include "view/view_sections.h"
 
 #include "data/column_hooks.h"
+#include "economy/factory_types.h"
 #include "engine/engine_state.h"
 #include "engine/viewport.h"
 #include "files/chunk_stream.h"
@@ -50,6 +51,10 @@ void InstallViewSections(Game& game) {
     game.SetSectionSerializer(SaveSection::UiState, SerializeInterfaceSection);
     game.SetSectionSerializer(SaveSection::MiniMap, SerializeMiniMapSection);
     InstallSpecialTrackPictures();
+    // The factories read their demand mode from the game's set-up values.
+    GetFactoryDemandModeHooks() = {
+        [] { return int32_t(InterfaceStateOf().FactoryDemandMode()); },
+        [](int32_t mode) { InterfaceState::SetU32(InterfaceStateOf().setup, 0, uint32_t(mode)); }};
     ColumnHooks& hooks = GetColumnHooks();
     hooks.miniMapColorsChanged = [] {
         InvalidateMiniMapColours();
@@ -71,6 +76,7 @@ void InstallViewSections(Game& game) {
 void UninstallViewSections(Game& game) {
     for (SaveSection s : {SaveSection::MapView, SaveSection::UiState, SaveSection::MiniMap})
         game.SetSectionSerializer(s, nullptr);
+    GetFactoryDemandModeHooks() = {};
     GetColumnHooks().miniMapColorsChanged = nullptr;
     GetColumnHooks().playerColorsChanged = nullptr;
     GetColumnHooks().setSprayCurve = nullptr;

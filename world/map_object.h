@@ -61,6 +61,11 @@ public:
     virtual uint32_t GetHighlight() const { return highlighted_; }
     virtual void SetHighlight(uint32_t value) { highlighted_ = value; }
     virtual bool IsSaved() const { return true; }
+    // What the owner marks are drawn with: the object's alpha (opaque
+    // unless the kind fades in) and whether it stands only provisionally,
+    // still under construction.
+    virtual uint8_t GetDrawAlpha() const { return 255; }
+    virtual bool IsUnderConstruction() const { return false; }
 
     ObjectHandle GetId() const { return id_; }
     int32_t GetCategory() const { return category_; }

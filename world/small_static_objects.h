@@ -24,6 +24,7 @@ public:
 
     bool IsProvisional() const { return provisional_ != 0; }
     void SetProvisional(bool provisional) { provisional_ = provisional ? 1 : 0; }
+    bool IsUnderConstruction() const override { return IsProvisional(); }
 
 private:
     uint8_t provisional_ = 0;
@@ -47,6 +48,7 @@ public:
     }
     bool IsProvisional() const { return provisional_ != 0; }
     void SetProvisional(bool provisional) { provisional_ = provisional ? 1 : 0; }
+    bool IsUnderConstruction() const override { return IsProvisional(); }
 
 private:
     // The first name field is a byte kept in a whole word, saved as such.

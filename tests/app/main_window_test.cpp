@@ -1,7 +1,9 @@
 #include "app/game_assembly.h"
 #include "app/main_window.h"
+#include "engine/frame.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "view/map_view_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,19 @@ TEST_F(MainWindowTest, SpeedKeys) {
     window.Handle(Key('P'));
     window.Handle(Key('P'));
     EXPECT_EQ(Speed(), 4.0f);
+}
+
+TEST_F(MainWindowTest, TheStatisticsKeyStepsTheBlockOverlay) {
+    *Engine::StatsOverlayFlag() = 0;
+    *GetDirtyOverlayMode() = 0;
+    const uint8_t expected[][2] = {{1, 1}, {0, 2}, {1, 0}, {0, 1}};
+    for (const auto& e : expected) {
+        window.Handle(Key(MainWindow::kStatsOverlayKey));
+        EXPECT_EQ(*Engine::StatsOverlayFlag(), e[0]);
+        EXPECT_EQ(*GetDirtyOverlayMode(), e[1]);
+    }
+    *Engine::StatsOverlayFlag() = 0;
+    *GetDirtyOverlayMode() = 0;
 }
 
 TEST_F(MainWindowTest, TheCloseRequestIsKept) {

@@ -1,8 +1,15 @@
+#include "data/generated/economy_tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "economy/factory_types.h"
+#include "gameloop/game.h"
 #include "tests/view/view_state_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
+#include "view/view_sections.h"
+#include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 
 namespace {
 
@@ -247,6 +254,100 @@ TEST_F(InterfaceStateTest, RegionIndexAndOverlayToggle) {
         EXPECT_EQ(MapViewOf().viewToggle, (start + 1) % 2);
         EXPECT_EQ(InterfaceStateOf().OverlaySetting(), (start + 1) % 2);
     }
+}
+
+// Rows of vehicles on offer (or not) and the groups they light.
+TEST_F(InterfaceStateTest, VehicleGroupsFollowTheVehiclesOnOffer) {
+    VehicleTable::Clear();
+    ProductTable::GetOrCreateRow(0); // what the vehicles carry
+    const uint32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    const int32_t year = int32_t(GetGameClock()->GetCurrentYear());
+    struct Row {
+        int32_t connection, type, introduced, region;
+    };
+    struct Case {
+        std::vector<Row> rows;
+        std::array<uint8_t, 6> groups;
+    };
+    const Case cases[] = {
+        {{}, {0, 0, 0, 0, 0, 0}},
+        {{{0, 1, year, 1}, {2, 1, year, 1}}, {1, 0, 1, 0, 0, 0}},
+        // Air by its types: 15, 16 and 14 light bytes 3, 4 and 5.
+        {{{3, 16, year, 1}, {3, 14, year, 1}}, {0, 0, 0, 0, 1, 1}},
+        {{{3, 15, year, 1}, {1, 7, year, 1}}, {0, 1, 0, 1, 0, 0}},
+        // Not yet introduced, another region, another air type.
+        {{{0, 1, year + 1, 1}, {1, 1, year, 2}, {3, 9, year, 1}}, {0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        VehicleTable::Clear();
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            VehicleRow* row = VehicleTable::GetOrCreateRow(int32_t(i));
+            row->ConnectionType = c.rows[i].connection;
+            row->VehicleType = c.rows[i].type;
+            row->YearOfIntroduction = c.rows[i].introduced;
+            row->YearOfDiscard = year + 10;
+            row->RegionCode = c.rows[i].region;
+            row->CanTransportProduct.Resize(1, 1);
+            row->CanTransportProduct.SetCell(0, 0, -1.0f);
+        }
+        std::array<uint8_t, 6> groups{9, 9, 9, 9, 9, 9};
+        UpdateVehicleGroupFlags(groups.data());
+        EXPECT_EQ(groups, c.groups) << c.rows.size();
+    }
+    VehicleTable::Clear();
+    CurrentRegion() = region;
+}
+
+// A start from the front end: the set-up values stay, the rest is reset,
+// the vehicle groups are filled and the whole control bar refreshed.
+TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
+    VehicleTable::Clear();
+    ProductTable::GetOrCreateRow(0);
+    const uint32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    VehicleRow* bus = VehicleTable::GetOrCreateRow(0);
+    bus->YearOfIntroduction = 0;
+    bus->YearOfDiscard = 100000;
+    bus->RegionCode = 1;
+    bus->CanTransportProduct.Resize(1, 1);
+    bus->CanTransportProduct.SetCell(0, 0, -1.0f);
+    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState::SetU32(ui.setup, 0, 2);
+    InterfaceState::SetU32(ui.setup, 4, 1901);
+    InterfaceState::SetU32(ui.controlBar, 24, 0);
+    ui.SetMiniMapOpen(false);
+    std::vector<uint32_t> refreshed;
+    ControlBarRefreshHook() = [&refreshed](uint32_t mask) { refreshed.push_back(mask); };
+    InitUiStateDefaults();
+    ControlBarRefreshHook() = nullptr;
+    EXPECT_EQ(ui.FactoryDemandMode(), 2u);
+    EXPECT_EQ(ui.SetupYear(), 1901u);
+    EXPECT_EQ(ui.ShowTrees(), 1u);
+    EXPECT_EQ(ui.MiniMapOpen(), 1);
+    EXPECT_EQ(ui.vehicleGroups, (std::array<uint8_t, 6>{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(refreshed, std::vector<uint32_t>{0xFFu});
+    VehicleTable::Clear();
+    CurrentRegion() = region;
+}
+
+// With the view's sections installed, the factories' demand mode is the
+// set-up block's first word, both ways.
+TEST_F(InterfaceStateTest, FactoriesReadTheirDemandModeFromTheSetUp) {
+    Game game;
+    InstallViewSections(game);
+    InterfaceState& ui = InterfaceStateOf();
+    for (uint32_t mode : {0u, 1u, 2u}) {
+        InterfaceState::SetU32(ui.setup, 0, mode);
+        EXPECT_EQ(GetFactoryDifficulty(), int32_t(mode));
+    }
+    SetFactoryDifficulty(1);
+    EXPECT_EQ(ui.FactoryDemandMode(), 1u);
+    UninstallViewSections(game);
+    // Without them the world's own factory state holds it.
+    SetFactoryDifficulty(2);
+    EXPECT_EQ(GetFactoryDifficulty(), 2);
+    EXPECT_EQ(ui.FactoryDemandMode(), 1u);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/quad_draw.h"
 #include "engine/surfaces.h"
 #include "engine/tga_writer.h"
+#include "engine/tiled_image.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
@@ -21,6 +22,8 @@
 #include "world/game_clock.h"
 #include "world/mountain.h"
 #include "world/object_manager.h"
+#include "world/special_building.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <unistd.h>
@@ -115,24 +118,162 @@ TEST_F(MapViewFrameTest, CursorCellFollowsTheMouseInsideTheMap) {
     EXPECT_EQ(MapViewOf().cursorInfoArmed, 1);
 }
 
-// The view moves by every scroll of a frame, so the kept picture must move
-// by their sum.
-TEST_F(MapViewFrameTest, ScrollRequestsOfAFrameAddUp) {
+// The first scroll of a frame is served; when the view moved further in the
+// same frame, the frame is drawn whole rather than the kept picture left
+// standing off.
+TEST_F(MapViewFrameTest, TheFirstScrollOfAFrameIsServed) {
     MapViewFrame& f = MapViewFrameOf();
+    const size_t all = WalkBlocks(64, 64).size();
+    Frame();
     RequestScroll(0, 0);
     EXPECT_EQ(f.scrollPending, 0);
     RequestScroll(8, -4);
     RequestScroll(100, 100);
     EXPECT_EQ(f.scrollPending, 1);
-    EXPECT_EQ(f.scrollDx, 108);
-    EXPECT_EQ(f.scrollDy, 96);
-    f.scrollPending = 0;
+    EXPECT_EQ(f.scrollDx, 8);
+    EXPECT_EQ(f.scrollDy, -4);
+    auto calls = Frame();
+    EXPECT_EQ(f.terrainBlocksDrawn, all);
+    EXPECT_EQ(CountStarting(calls, "Copy back"), 0u) << ::testing::PrintToString(calls);
+    EXPECT_EQ(f.scrollPending + f.scrollMovedFurther, 0);
+    // A single scroll is served by its strips again.
+    RequestScroll(8, 0);
+    calls = Frame();
+    EXPECT_LT(f.terrainBlocksDrawn, all);
+    EXPECT_EQ(CountStarting(calls, "Copy back (8,0)"), 1u) << ::testing::PrintToString(calls);
     // Only viewport 0 scrolls.
     EngineRect second{0, 0, 200, 200};
     Viewport::SetActive(1, true, &second);
     Viewport::Select(1);
     RequestScroll(5, 5);
     EXPECT_EQ(f.scrollPending, 0);
+}
+
+// The statistics overlay covers every remembered block with a flat quad in
+// its blend mode, after everything else of the map.
+TEST_F(MapViewFrameTest, DebugOverlayDrawsABlockQuadInItsBlend) {
+    MapViewFrame& f = MapViewFrameOf();
+    Frame();
+    const size_t blocks = f.landBlocks.size() + f.waterBlocks.size();
+    ASSERT_GT(blocks, 0u);
+    const auto blend = [](plat::BlendFactor src, plat::BlendFactor dst) {
+        return "blend=1(" + std::to_string(int(src)) + "," + std::to_string(int(dst)) + ")";
+    };
+    struct Case {
+        uint8_t mode;
+        std::string state; // the start of the overlay's state, none when off
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1, "ApplyState " + blend(plat::BlendFactor::InvSrcAlpha, plat::BlendFactor::SrcAlpha)},
+        {2, "ApplyState blend=0("}};
+    for (const Case& c : cases) {
+        *GetDirtyOverlayMode() = c.mode;
+        const auto calls = Frame();
+        // The calls after the last state change are the overlay's draws.
+        auto last = std::find_if(calls.rbegin(), calls.rend(),
+                                 [](const std::string& s) { return s.rfind("ApplyState", 0) == 0; });
+        int32_t vertices = 0;
+        for (auto it = calls.rbegin(); it != last; ++it)
+            if (it->rfind("Draw tris v=", 0) == 0)
+                vertices += std::stoi(it->substr(12));
+        EXPECT_EQ(CountStarting(calls, "Draw lines"), 0u);
+        if (c.mode == 0) {
+            EXPECT_NE(vertices, int32_t(4 * blocks));
+            continue;
+        }
+        ASSERT_NE(last, calls.rend());
+        EXPECT_EQ(last->rfind(c.state, 0), 0u) << *last;
+        EXPECT_EQ(vertices, int32_t(4 * blocks)) << ::testing::PrintToString(calls);
+    }
+    *GetDirtyOverlayMode() = 0;
+}
+
+// The object pass moves an animated building's frame on once its
+// animation's frame time has passed, only while the object detail is on
+// and buildings are shown; the animation's time moves on regardless.
+TEST_F(MapViewFrameTest, BuildingFramesMoveOnWithTheObjectDetail) {
+    MapViewFrame& f = MapViewFrameOf();
+    TiledImage picture;
+    auto& animations = GetFactoryLookupMap();
+    animations.clear();
+    animations[&picture] = {4, 150, 0};
+    f.lists.buildings.assign(1, BuildingRecord{});
+    f.lists.buildings[0].building = 42;
+    f.lists.buildings[0].image = &picture;
+    f.buildingFrames.clear();
+    EXPECT_EQ(ShownBuildingFrame(42, 2, 4), 2);
+    struct Case {
+        uint32_t detail, t;
+        uint8_t shown;
+        int32_t frame;
+        uint32_t lastChange;
+    };
+    const Case cases[] = {
+        {0, 200, 1, 2, 200},                      // detail off: still, the time moves on
+        {2, 250, 1, 2, 200},                      // within the frame time
+        {2, 350, 1, 3, 350}, {2, 500, 1, 1, 500}, // after the last frame, the first
+        {2, 700, 0, 1, 700},                      // buildings hidden
+        {2, 850, 1, 2, 850},
+    };
+    for (const Case& c : cases) {
+        f.objectDetail = c.detail;
+        MapViewOf().showBuildings = c.shown;
+        AdvanceBuildingAnimations(f, c.t);
+        EXPECT_EQ(f.buildingFrames[42], c.frame) << c.t;
+        EXPECT_EQ(animations[&picture].lastChange, c.lastChange) << c.t;
+    }
+    MapViewOf().showBuildings = 1;
+    animations.clear();
+    f.lists.buildings.clear();
+    // A frame out of the picture's range starts over at 1.
+    f.buildingFrames[7] = 9;
+    EXPECT_EQ(ShownBuildingFrame(7, 1, 4), 1);
+    EXPECT_EQ(ShownBuildingFrame(8, 5, 1), 0);
+}
+
+// The object detail follows the interface state's switch.
+TEST_F(MapViewFrameTest, ObjectDetailFollowsItsSwitch) {
+    for (uint32_t on : {1u, 0u, 1u}) {
+        InterfaceState::SetU32(InterfaceStateOf().controlBar, 28, on);
+        Frame();
+        EXPECT_EQ(MapViewFrameOf().objectDetail, on ? 2u : 0u);
+    }
+}
+
+// Buildings offer their sounds on an ambient tick only, once a second, and
+// only while the ambient effects are switched on.
+TEST_F(MapViewFrameTest, BuildingsSoundOnTheAmbientTickOnly) {
+    auto* special =
+        dynamic_cast<SpecialBuilding*>(CreateMapObject(kCategoryBuilding, SpecialBuilding::kSubtype));
+    ASSERT_NE(special, nullptr);
+    DrawLists lists;
+    lists.buildings.assign(1, BuildingRecord{});
+    lists.buildings[0].building = special->GetId();
+    int32_t offered = 0;
+    StaticServices().offerSoundSource = [&offered](MapSoundSource&, int32_t&) { ++offered; };
+    struct Case {
+        uint32_t now;
+        bool soundOn;
+        uint32_t ambient;
+        int32_t offered;
+    };
+    const Case cases[] = {
+        {500, true, 1, 0},  // within a second of the start
+        {1001, true, 1, 1}, // a tick
+        {1500, true, 1, 0}, // within a second of it
+        {2100, false, 1, 0}, {3200, true, 0, 0}, {4300, true, 1, 1},
+    };
+    uint32_t last = 0;
+    for (const Case& c : cases) {
+        offered = 0;
+        InterfaceStateOf().SetSoundSwitches(1, c.ambient, 1);
+        OfferBuildingSounds(lists, AmbientTick(c.now, last), c.soundOn);
+        EXPECT_EQ(offered, c.offered) << c.now;
+    }
+    StaticServices().offerSoundSource = nullptr;
+    InterfaceStateOf().SetSoundSwitches(1, 1, 1);
+    DeleteMapObject(special->GetId());
 }
 
 TEST_F(MapViewFrameTest, DirtyStripsOfAScroll) {
@@ -749,8 +890,8 @@ protected:
 
 // After each scroll the moved lists must equal those a whole walk of the
 // same view gives, in the same order, while only the blocks the scroll
-// brought in were visited; a second scroll in the same frame adds to the
-// first.
+// brought in were visited; a second scroll in the same frame has the frame
+// walked whole.
 TEST_F(MapViewScrollTest, ScrolledListsEqualAWholeWalk) {
     MapViewFrame& f = MapViewFrameOf();
     Frame();
@@ -776,13 +917,16 @@ TEST_F(MapViewScrollTest, ScrolledListsEqualAWholeWalk) {
         Frame();
         const std::vector<std::string> scrolled = Lists();
         const uint32_t visited = f.blocksVisited;
-        const int32_t sx = c.dx + c.dx2, sy = c.dy + c.dy2;
-        if (std::abs(sx) < 200 && std::abs(sy) < 200) {
+        const bool twice = c.dx2 || c.dy2;
+        if (!twice && std::abs(c.dx) < 200 && std::abs(c.dy) < 200) {
             EXPECT_LT(visited, all / 2) << label;
             someVisited = someVisited || visited > 0;
         }
         RequestFullRedraw();
         Frame();
+        if (twice) {
+            EXPECT_EQ(visited, f.blocksVisited) << label;
+        }
         const std::vector<std::string> whole = Lists();
         ASSERT_EQ(scrolled.size(), whole.size()) << label;
         for (size_t i = 0; i < whole.size(); ++i)

@@ -1,8 +1,11 @@
+#include "data/generated/economy_tables.h"
 #include "tests/view/view_state_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "view/map_view_state.h"
 #include "world/building.h"
 #include "world/player.h"
+#include "world/small_static_objects.h"
+#include "world/yearly_modifiers.h"
 
 #include <cmath>
 #include <cstring>
@@ -198,6 +201,77 @@ TEST_F(MapViewStateTest, ObjectOwnerColourByKind) {
     // An owner outside the companies has no colour.
     storage.SetOwner(-1);
     EXPECT_EQ(GetObjectOwnerColour(storage), -1);
+}
+
+// A kind-1 object that fades in, as a site under construction does.
+class FadingBuilding : public Building {
+public:
+    explicit FadingBuilding(uint8_t alpha) : Building(1), alpha_(alpha) {}
+    uint8_t GetDrawAlpha() const override { return alpha_; }
+
+private:
+    uint8_t alpha_;
+};
+
+// A kind-2 object (a station) that may still be planned.
+class PlannedStation : public Building {
+public:
+    PlannedStation() : Building(2) {}
+    bool IsUnderConstruction() const override { return planned; }
+    bool planned = false;
+};
+
+TEST_F(MapViewStateTest, OwnerColourShowsFadingAndConstruction) {
+    GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
+    const ValueTable saved = constants->RouteUnderConstructionColor;
+    constants->RouteUnderConstructionColor.Resize(4, 1);
+    for (uint32_t i = 0; i < 4; ++i)
+        constants->RouteUnderConstructionColor.SetCell(i, 0, float(0x40 + i));
+    const uint32_t building = GetRouteUnderConstructionColor();
+    ASSERT_EQ(building, 0x40414243u);
+    InvalidatePlayerColours();
+    MapViewOf().SetPlayerColourShown(4, true);
+    const uint32_t owner = GetPlayerColour(4);
+
+    // The fading kind keeps its alpha over the owner's colour, or over white
+    // while the owner's colour is hidden.
+    FadingBuilding half(0x7F), full(0xFF);
+    half.SetOwner(4);
+    full.SetOwner(4);
+    EXPECT_EQ(uint32_t(GetObjectOwnerColour(half)), 0x7F000000u | (owner & 0xFFFFFFu));
+    EXPECT_EQ(uint32_t(GetObjectOwnerColour(full)), 0xFF000000u | (owner & 0xFFFFFFu));
+
+    // A planned station, a provisional water tower and track end show the
+    // under-construction colour, whether or not the owner's colour shows;
+    // built ones their owner's colour.
+    PlannedStation station;
+    WaterTower tower;
+    TrackEndPiece end;
+    const auto setBuilding = [&](bool on) {
+        station.planned = on;
+        tower.SetProvisional(on);
+        end.SetProvisional(on);
+    };
+    MapObject* objects[] = {&station, &tower, &end};
+    for (MapObject* o : objects)
+        o->SetOwner(4);
+    struct Case {
+        bool underConstruction, shown;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {true, true, building}, {true, false, building}, {false, true, owner}, {false, false, 0xFFFFFFFFu}};
+    for (const Case& c : cases) {
+        setBuilding(c.underConstruction);
+        MapViewOf().SetPlayerColourShown(4, c.shown);
+        for (MapObject* o : objects)
+            EXPECT_EQ(uint32_t(GetObjectOwnerColour(*o)), c.expected)
+                << o->GetSubtype() << " " << c.underConstruction << c.shown;
+    }
+    MapViewOf().SetPlayerColourShown(4, false);
+    half.SetOwner(4);
+    EXPECT_EQ(uint32_t(GetObjectOwnerColour(half)), 0x7FFFFFFFu);
+    constants->RouteUnderConstructionColor = saved;
 }
 
 } // namespace

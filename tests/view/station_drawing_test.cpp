@@ -14,6 +14,8 @@
 #include "tests/view/null_engine_world.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
+#include "view/map_view_frame.h"
+#include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/catchment_parties.h"
 #include "world/game_clock.h"
@@ -30,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,8 +60,16 @@ constexpr const char* kLayout = "STATION_DESC_BEGIN 0\n"
                                 "PART 2 10 1 1 5\n"
                                 "PART 3 10 1 3 5\n"
                                 "PART 4 10 1 4 5\n"
+                                "STATION_DESC_END\n"
+                                // An air station of 2 x 1 with a hangar
+                                // (class 4) at (0, 0).
+                                "STATION_DESC_BEGIN 2\n"
+                                "AREA 3 0 0 1 0 0\n"
+                                "PART 0 0 1 0 0\n"
+                                "PART 1 0 0 0 4\n"
                                 "STATION_DESC_END\n";
 constexpr int32_t kTrackKind = 1;
+constexpr int32_t kHangarKind = 2;
 constexpr uint32_t kExtension = 4;
 
 using Tile = std::pair<int32_t, int32_t>;
@@ -139,6 +150,9 @@ protected:
         track->LayoutIndex = 1;
         track->XSizeInMapSquares = 3;
         track->YSizeInMapSquares = 5;
+        StationRow* hangar = StationTable::GetOrCreateRow(kHangarKind);
+        *hangar = *row;
+        hangar->LayoutIndex = 2;
         GetStationHooks().decorationFrameExists = [](int32_t, int32_t frame) {
             return frame == 0 || frame == 50;
         };
@@ -176,6 +190,69 @@ TEST_F(StationDrawingTest, GroundPiecesLieUnderTheObjectsLayer) {
     EXPECT_EQ(DrawStationParts(*station, 0xFFFFFFFFu, false), 1);
     EXPECT_EQ(Engine::Layer(0)->items.size(), 1u);
     EXPECT_TRUE(Engine::Layer(1)->items.empty());
+}
+
+// An air station's buildings are not among its parts drawn with it: every
+// frame they are queued as tile marks, in the owner's colour (the
+// under-construction colour while planned), over the vehicles.
+TEST_F(StationDrawingTest, AirStationBuildingsAreTheFramesTileMarks) {
+    auto* air = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    auto* track = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    ASSERT_NE(air, nullptr);
+    ASSERT_NE(track, nullptr);
+    air->SetUp(0, 2, kHangarKind, 30, 30);
+    track->SetUp(0, 2, kTrackKind, 40, 40);
+    ClearLayers();
+    EXPECT_EQ(DrawStationParts(*air, 0xFFFFFFFFu, true), 1) << "the terminal only";
+    std::vector<TileMark>& marks = MapViewFrameOf().tileMarks;
+    marks.clear();
+    EXPECT_EQ(QueueAirStationMarks(), 1);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_NE(marks[0].texture, 0u);
+    const Tile hangar{marks[0].footprint.left / 4, marks[0].footprint.top / 4};
+    LayoutTile expected;
+    ASSERT_TRUE(
+        TurnLayoutPoint(0, 0, 0, 2, 1, air->GetRotation(), air->GetOriginX(), air->GetOriginY(), expected));
+    EXPECT_EQ(hangar, (Tile{expected.x, expected.y}));
+    EXPECT_EQ(marks[0].colour, 0xFFFFFFFFu);
+    marks.clear();
+    air->SetPlanned(true);
+    QueueAirStationMarks();
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0].colour, GetRouteUnderConstructionColor());
+    marks.clear();
+}
+
+// The station a tool is about to build shows as this frame's tile marks:
+// every part in the turn the built station gives it, where the built
+// station would stand, in the under-construction colour.
+TEST_F(StationDrawingTest, AToolsStationPreviewIsTileMarksWhereItWouldStand) {
+    std::vector<TileMark>& marks = MapViewFrameOf().tileMarks;
+    marks.clear();
+    EXPECT_EQ(QueueStationPreviewMarks(kHangarKind, 2, 30, 30), 2);
+    ASSERT_EQ(marks.size(), 2u);
+    auto* built = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    ASSERT_NE(built, nullptr);
+    built->SetUp(0, 2, kHangarKind, 30, 30);
+    ClearLayers();
+    ASSERT_EQ(DrawStationParts(*built, 0xFFFFFFFFu, true), 1);
+    const DrawItem& terminal = Engine::Layer(1)->items.at(0);
+    std::vector<TileMark> air;
+    std::swap(air, marks);
+    QueueAirStationMarks();
+    ASSERT_EQ(marks.size(), 1u);
+    // The terminal where the built one is drawn, the hangar where its mark is.
+    std::set<Tile> previewTiles, builtTiles{{terminal.x1 / 4, terminal.y1 / 4},
+                                            {marks[0].footprint.left / 4, marks[0].footprint.top / 4}};
+    for (const TileMark& m : air) {
+        previewTiles.insert({m.footprint.left / 4, m.footprint.top / 4});
+        EXPECT_EQ(m.colour, GetRouteUnderConstructionColor());
+    }
+    EXPECT_EQ(previewTiles, builtTiles);
+    marks.clear();
+    // A kind without a layout shows nothing.
+    EXPECT_EQ(QueueStationPreviewMarks(99, 2, 30, 30), 0);
+    EXPECT_TRUE(marks.empty());
 }
 
 // The platform's inner tiles carry its decorations in every rotation: not
