@@ -185,6 +185,10 @@ int RunUi(const Args& args) {
         PrintWidget(int32_t(i), plan.widgets[i]);
     if (plan.hasMinimiseButton)
         PrintWidget(-1, plan.minimiseButton);
+    // The game reads such a layout up to the line; a checked layout has none.
+    if (!plan.endedBy.empty())
+        return Fail(args[1] + ": line " + std::to_string(plan.endedAtLine) + ": keyword \"" +
+                    Printable(plan.endedBy) + "\" makes no widget; the layout ends there");
     return 0;
 }
 
