@@ -172,6 +172,12 @@ for name, (x0, y0, x1, y1) in windows.items():
     pts = grid(x0, y0, x1, y1, 11, 9)
     blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+# The company information shows the company's emblem (the first logo, a red
+# shield) in its view at the top right of the window.
+_, _, rows = read_rows("%s/info.png" % w)
+pts = grid(476, 338, 524, 386, 3, 3)
+red = sum(1 for x, y in pts if rows[y][4 * x] > rows[y][4 * x + 1] + 60 and rows[y][4 * x] > rows[y][4 * x + 2] + 60)
+assert red > len(pts) // 4, "the emblem shows in %d of %d samples" % (red, len(pts))
 # The minimap's picture changes the top right corner of the map.
 bare, mini = read_rows("%s/bare.png" % w)[2], read_rows("%s/minimap.png" % w)[2]
 pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]
