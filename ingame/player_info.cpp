@@ -24,7 +24,7 @@ constexpr int32_t kFirstButton = 1, kButtonCount = 4;
 constexpr int32_t kTitle = 5, kEmblemView = 6, kTexts = 7, kValues = 11, kBuy = 15;
 // The company emblems: icons of this frame, numbered by the company's
 // graphic number, in its colour.
-constexpr int32_t kIconKind = 12, kEmblemFrame = 91;
+constexpr int32_t kIconKind = 12, kEmblemFrame = 91, kButtonEmblemFrame = 92;
 constexpr uint32_t kCompanySlots = 4;
 
 int64_t purchasePrice = 0;
@@ -43,15 +43,30 @@ Button* CompanyButton(Dialog* dialog, int32_t i) {
     return dialog ? dialog->GetControlAs<Button>(kFirstButton + i) : nullptr;
 }
 
+// The company's emblem of the frame in its colour; empty where the game
+// data has none.
+std::string EmblemOf(const Player* company, int32_t frame) {
+    if (!company)
+        return {};
+    GraphicSets::SelectColour(uint8_t(std::min<uint32_t>(company->GetColourIndex(), 254)));
+    std::string name = GraphicSets::GetFilePattern(kIconKind, company->GetGraphicNumber(), frame, 0);
+    UiImageSize size;
+    return DialogManager::Program().Painter().ImageSize(name, 1, size) ? name : std::string();
+}
+
+// Buttons without a company are disabled; the others show its small emblem.
 void DisableEmptyButtons(Dialog* dialog) {
     const PlayerInfoSlotState& state = PlayerInfoSlots();
     for (int32_t i = 0; i < kButtonCount; ++i) {
         if (Button* button = CompanyButton(dialog, i)) {
-            if (state.slots[size_t(i)] < 0) {
+            const int32_t slot = state.slots[size_t(i)];
+            if (slot < 0) {
                 button->Uncheck();
                 button->Disable();
+                button->SetIcon({}, 1);
             } else {
                 button->Enable();
+                button->SetIcon(EmblemOf(GetPlayer(uint32_t(slot)), kButtonEmblemFrame), 1);
             }
         }
     }
@@ -72,10 +87,7 @@ void ShowEmblem(View* view, const Player* company) {
         shownNumber = number;
         shownColour = colour;
         shownName.clear();
-        if (company) {
-            GraphicSets::SelectColour(uint8_t(colour));
-            shownName = GraphicSets::GetFilePattern(kIconKind, number, kEmblemFrame, 0);
-        }
+        shownName = EmblemOf(company, kEmblemFrame);
     }
     UiImageSize size;
     if (shownName.empty() || !DialogManager::Program().Painter().ImageSize(shownName, 1, size)) {
