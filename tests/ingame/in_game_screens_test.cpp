@@ -754,7 +754,11 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     Frame();
     ASSERT_NE(Find("MiniMap_S_Dlg.uif"), nullptr);
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif")->GetRect().left, big.left + big.Width() / 4);
-    ControlBar::ToggleMiniMap(nullptr);
+    // Its close button still takes a click, though the window hands the
+    // activation on after each press.
+    const UiRect close = Find("MiniMap_S_Dlg.uif")->GetControl(3)->GetLayoutRecord().Rect;
+    painter_.images["ui_button_small.tga"] = {16, 64};
+    Click({close.left + close.Width() / 2, close.top + close.Height() / 2});
     Frame();
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
 }
