@@ -156,6 +156,8 @@ int RunBitmaps(const Args& args) {
         return Fail(error);
     for (const std::string& skipped : report.skipped)
         std::fprintf(stderr, "mdtool: %s\n", Printable(skipped).c_str());
+    if (report.renamingWithheld)
+        std::fprintf(stderr, "mdtool: no image renamed: not every layout was read\n");
     std::printf("%zu images in use, %zu renamed as unused\n", report.counts["All"].size(),
                 report.renamed.size());
     return 0;
