@@ -335,6 +335,8 @@ bool GameShell::OpenDisplay() {
         }
     }
     window_->SetLogicalSize(mode_.width, mode_.height);
+    cursorHost_ = std::make_unique<WindowCursorHost>(*window_);
+    MouseInput::Program().SetCursorHost(cursorHost_.get());
     return true;
 }
 
@@ -490,6 +492,10 @@ void GameShell::ShutDown() {
         Engine::ReleaseEngine();
     }
     device_.reset();
+    if (cursorHost_) {
+        MouseInput::Program().SetCursorHost(nullptr);
+        cursorHost_.reset();
+    }
     if (window_)
         window_->Close();
     window_.reset();

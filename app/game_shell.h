@@ -9,6 +9,7 @@
 #include "app/input_script.h"
 #include "app/main_window.h"
 #include "app/start_config.h"
+#include "app/window_cursor_host.h"
 #include "app/xdg_folders.h"
 #include "gameloop/game_log.h"
 
@@ -78,6 +79,8 @@ private:
     DisplayModeRecord mode_;
     std::unique_ptr<plat::InstanceLock> lock_;
     std::unique_ptr<plat::Window> window_;
+    // The interface's mouse reaches the window through it while it is open.
+    std::unique_ptr<WindowCursorHost> cursorHost_;
     std::unique_ptr<plat::RenderDevice> device_;
     std::unique_ptr<plat::Audio> audio_;
     std::unique_ptr<SoundSystemUiOutput> soundOutput_;

@@ -56,13 +56,22 @@ Dialog* PlayerDialog() {
     return DialogManager::Program().FindDialog(kLayout);
 }
 
-// The views of the choices. The interface draws pictures of its own folder
-// only, and the graphic sets' files lie outside it: the views stay empty,
-// and the arrows step only over choices whose picture exists.
-void ShowPicture(int32_t view, const std::string&) {
+// Shows the picture in the view at its own size (shrunk to fit), or
+// nothing when it cannot be drawn. The interface fetches it by its path in
+// the data folder.
+void ShowPicture(int32_t view, const std::string& file) {
     Dialog* dialog = PlayerDialog();
-    if (View* shown = dialog ? dialog->GetControlAs<View>(view) : nullptr)
+    View* shown = dialog ? dialog->GetControlAs<View>(view) : nullptr;
+    if (!shown)
+        return;
+    const std::string root = InstallPath() + "/";
+    UiImageSize size;
+    if (file.compare(0, root.size(), root) != 0 ||
+        !DialogManager::Program().Painter().ImageSize(file.substr(root.size()), 1, size)) {
         shown->ClearImage();
+        return;
+    }
+    shown->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, file.substr(root.size()), 0);
 }
 
 void ShowLogo() {

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (plan.widgets.empty() || plan.widgets[0].record.Keyword != "Dialog")
         std::abort();
+    if (!plan.endedBy.empty() && KindOfKeyword(plan.endedBy) != WidgetKind::None)
+        std::abort();
     for (const LayoutWidget& widget : plan.widgets) {
         if (widget.kind == WidgetKind::None || widget.record.Keyword.size() > kMaxLayoutStringLength)
             std::abort();

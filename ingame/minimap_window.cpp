@@ -28,6 +28,8 @@ constexpr uint32_t kDragAfterMs = 400;
 uint32_t pressStart = 0;
 bool dragging = false;
 UiPoint anchor{-1, -1};
+// Whether a drag holds the cursor in its rectangle.
+bool cursorConfined = false;
 
 bool Small() {
     return MiniMapOf().smallSize != 0;
@@ -88,12 +90,51 @@ void DrawPicture(int32_t layer) {
         Engine::QueueLine(layer, 0xFFFFFFFFu, line.x1, line.y1, line.x2, line.y2, 1);
 }
 
+// Holds the cursor where the window, dragged by the point, stays whole
+// inside the work rectangle.
+void ConfineCursorForDrag(Dialog* dialog, UiPoint grab) {
+    DialogManager& manager = DialogManager::Program();
+    const UiPoint p = dialog->GetPosition();
+    const UiRect frame = dialog->GetRect();
+    UiRect d = dialog->GetBounds();
+    if (d.IsEmpty())
+        d = {0, 0, frame.Width(), frame.Height()};
+    const UiPoint g{grab.x - p.x, grab.y - p.y};
+    const UiRect& w = manager.GetUiWorkRect();
+    manager.Mouse().ClipCursor(
+        {w.left + g.x - d.left, w.top + g.y - d.top, w.right - (d.right - g.x), w.bottom - (d.bottom - g.y)});
+    cursorConfined = true;
+}
+
 void EndPress() {
     pressStart = 0;
     dragging = false;
     anchor = {-1, -1};
+    if (cursorConfined) {
+        DialogManager::Program().Mouse().ReleaseCursorClip();
+        cursorConfined = false;
+    }
     if (User* picture = Picture(OpenWindow()))
         picture->SetMouseActive(false);
+}
+
+// While the minimap is the active dialog: once no press is under way, the
+// first other open window (not the bars' minimap or control bar) becomes
+// active again, so that the minimap never keeps the keyboard from it.
+void MiniMapFrameHandler() {
+    DialogManager& manager = DialogManager::Program();
+    const MouseInput& mouse = manager.Mouse();
+    if (!mouse.IsLeftButtonDown() && !mouse.IsLeftButtonReleased())
+        EndPress();
+    if (mouse.IsLeftButtonDown() || IsFrontEndScreenOnTop())
+        return;
+    for (Dialog* open : manager.GetOpenDialogs()) {
+        const std::string& name = open->GetName();
+        if (name != "ControlBar" && name != "MiniMap_S_Dlg" && name != "MiniMap_L_Dlg") {
+            manager.OpenDialog(name);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -213,6 +254,7 @@ void StepMiniMapWindow() {
         if (pressStart != 0 && !dragging && now - pressStart > kDragAfterMs) {
             dragging = true;
             anchor = at;
+            ConfineCursorForDrag(dialog, at);
         }
         if (dragging) {
             dialog->MoveBy(at.x - anchor.x, at.y - anchor.y);
@@ -245,6 +287,7 @@ void MiniMap_S_Dlg::Init(UifControl*) {
     }
     if (User* picture = Picture(dialog))
         picture->SetDrawHandler(DrawPicture);
+    dialog->SetFrameHandler(MiniMapFrameHandler);
     MiniMap& miniMap = MiniMapOf();
     if (!miniMap.Painted()) {
         miniMap.InvalidateAll();

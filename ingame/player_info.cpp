@@ -3,6 +3,7 @@
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
+#include "engine/graphic_sets.h"
 #include "game/company_purchase.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
@@ -10,14 +11,20 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/user_view.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
+
+#include <algorithm>
 
 namespace {
 
 constexpr const char* kLayout = "UIF_PlayerInfo.uif";
 constexpr int32_t kFirstButton = 1, kButtonCount = 4;
-constexpr int32_t kTitle = 5, kTexts = 7, kValues = 11, kBuy = 15;
+constexpr int32_t kTitle = 5, kEmblemView = 6, kTexts = 7, kValues = 11, kBuy = 15;
+// The company emblems: icons of this frame, numbered by the company's
+// graphic number, in its colour.
+constexpr int32_t kIconKind = 12, kEmblemFrame = 91, kButtonEmblemFrame = 92;
 constexpr uint32_t kCompanySlots = 4;
 
 int64_t purchasePrice = 0;
@@ -36,15 +43,30 @@ Button* CompanyButton(Dialog* dialog, int32_t i) {
     return dialog ? dialog->GetControlAs<Button>(kFirstButton + i) : nullptr;
 }
 
+// The company's emblem of the frame in its colour; empty where the game
+// data has none.
+std::string EmblemOf(const Player* company, int32_t frame) {
+    if (!company)
+        return {};
+    GraphicSets::SelectColour(uint8_t(std::min<uint32_t>(company->GetColourIndex(), 254)));
+    std::string name = GraphicSets::GetFilePattern(kIconKind, company->GetGraphicNumber(), frame, 0);
+    UiImageSize size;
+    return DialogManager::Program().Painter().ImageSize(name, 1, size) ? name : std::string();
+}
+
+// Buttons without a company are disabled; the others show its small emblem.
 void DisableEmptyButtons(Dialog* dialog) {
     const PlayerInfoSlotState& state = PlayerInfoSlots();
     for (int32_t i = 0; i < kButtonCount; ++i) {
         if (Button* button = CompanyButton(dialog, i)) {
-            if (state.slots[size_t(i)] < 0) {
+            const int32_t slot = state.slots[size_t(i)];
+            if (slot < 0) {
                 button->Uncheck();
                 button->Disable();
+                button->SetIcon({}, 1);
             } else {
                 button->Enable();
+                button->SetIcon(EmblemOf(GetPlayer(uint32_t(slot)), kButtonEmblemFrame), 1);
             }
         }
     }
@@ -52,6 +74,27 @@ void DisableEmptyButtons(Dialog* dialog) {
         first->CheckQuiet();
         dialog->UncheckRadioGroup(first);
     }
+}
+
+// The emblem of the company in the view, at its own size (shrunk to fit);
+// looked up again only when the company's emblem changes.
+void ShowEmblem(View* view, const Player* company) {
+    static int32_t shownNumber = -1, shownColour = -1;
+    static std::string shownName;
+    const int32_t number = company ? company->GetGraphicNumber() : -1;
+    const int32_t colour = company ? int32_t(std::min<uint32_t>(company->GetColourIndex(), 254)) : -1;
+    if (number != shownNumber || colour != shownColour) {
+        shownNumber = number;
+        shownColour = colour;
+        shownName.clear();
+        shownName = EmblemOf(company, kEmblemFrame);
+    }
+    UiImageSize size;
+    if (shownName.empty() || !DialogManager::Program().Painter().ImageSize(shownName, 1, size)) {
+        view->ClearImage();
+        return;
+    }
+    view->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, shownName, 0);
 }
 
 // The company the chosen button shows; null when it is gone.
@@ -162,6 +205,8 @@ bool UIF_PlayerInfo::Step() {
             AddPair(texts, values, UiText(12), FormatAmount(value(10, 0)));
         }
     }
+    if (auto* emblem = dialog->GetControlAs<View>(kEmblemView))
+        ShowEmblem(emblem, shown);
     if (auto* title = dialog->GetControlAs<Text>(kTitle))
         title->SetText(shown
                            ? FormatDatabaseText("%s - %s", {shown->GetCompanyName(), shown->GetManagerName()})

@@ -41,7 +41,36 @@ std::string ReportText(const BitmapReport& report) {
     }
     for (const std::string& skipped : report.skipped)
         text += "not read: " + skipped + "\n";
+    if (report.renamingWithheld)
+        text += "no image renamed: not every layout was read\n";
     return text;
+}
+
+// Counts the images of every line up to "END". False, with "line N:
+// reason", at a line that does not parse or when "END" is missing; the lines
+// before it are counted.
+bool CountLayout(std::string_view text, const std::string& layout, BitmapUseCounts& counts,
+                 std::string& error) {
+    int32_t lineNumber = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = text.find('\n', pos);
+        const std::string_view line =
+            text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+        pos = end == std::string_view::npos ? text.size() : end + 1;
+        ++lineNumber;
+        UifLayoutRecord record;
+        std::string reason;
+        if (!ParseLayoutLine(line, record, reason)) {
+            error = "line " + std::to_string(lineNumber) + ": " + reason;
+            return false;
+        }
+        if (record.Keyword == "END")
+            return true;
+        Count(counts, layout, record);
+    }
+    error = "line " + std::to_string(lineNumber) + ": no \"END\" line";
+    return false;
 }
 
 } // namespace
@@ -104,24 +133,16 @@ bool WriteBitmapUseReport(const std::string& folder, BitmapReport& report, std::
         const std::string file = path.filename().string();
         std::string text;
         std::string reason;
-        LayoutPlan plan;
         const auto size = fs::file_size(path, ec);
         if (ec || size > kMaxLayoutFileSize || !plat::ReadWholeFile(path.string(), text)) {
             report.skipped.push_back(file + ": cannot be read");
+            report.renamingWithheld = true;
             continue;
         }
-        if (!ReadLayoutText(text, plan, reason)) {
+        if (!CountLayout(text, path.stem().string(), report.counts, reason)) {
             report.skipped.push_back(file + ": " + reason);
-            continue;
+            report.renamingWithheld = true;
         }
-        const std::string layout = path.stem().string();
-        for (const LayoutWidget& widget : plan.widgets) {
-            Count(report.counts, layout, widget.record);
-            for (const UifLayoutRecord& slot : widget.rowSlots)
-                Count(report.counts, layout, slot);
-        }
-        if (plan.hasMinimiseButton)
-            Count(report.counts, layout, plan.minimiseButton.record);
     }
     for (const std::string& name : CodeBitmapNames())
         ++report.counts["All"][Lower(name)];
@@ -130,6 +151,8 @@ bool WriteBitmapUseReport(const std::string& folder, BitmapReport& report, std::
         error = "cannot write Used_bitmaps.txt in " + folder;
         return false;
     }
+    if (report.renamingWithheld)
+        return true;
     const auto& all = report.counts["All"];
     for (const fs::path& path : pictures) {
         const std::string name = path.filename().string();

@@ -19,13 +19,18 @@ const std::vector<std::string>& CodeBitmapNames();
 
 struct BitmapReport {
     BitmapUseCounts counts;
-    // Layouts that could not be read, each with the reason; listed in the
-    // report and not counted.
+    // Layouts that could not be read to their "END", each with the reason;
+    // listed in the report, their lines up to the fault counted.
     std::vector<std::string> skipped;
     std::vector<std::string> renamed;
+    // Set when a layout was not read whole: the images its unread lines may
+    // name are unknown, so none is renamed.
+    bool renamingWithheld = false;
 };
 
-// Counts, writes the report into the folder and renames the unused images.
-// False, with the reason, when the folder cannot be listed or the report
-// cannot be written; nothing is renamed then.
+// Counts the images named by every line of each layout up to its "END",
+// whatever the line's keyword, and those the code names; writes the report
+// into the folder and renames the unused images. False, with the reason,
+// when the folder cannot be listed or the report cannot be written; nothing
+// is renamed then.
 bool WriteBitmapUseReport(const std::string& folder, BitmapReport& report, std::string& error);

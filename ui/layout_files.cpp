@@ -45,5 +45,8 @@ bool LoadLayoutPlan(std::string_view name, LayoutPlan& plan) {
         LogAssetProblem("layout %s: %s", path.c_str(), error.c_str());
         return false;
     }
+    if (!plan.endedBy.empty())
+        LogAssetProblem("layout %s: line %d: keyword \"%.80s\" makes no widget; the layout ends there",
+                        path.c_str(), int(plan.endedAtLine), plan.endedBy.c_str());
     return true;
 }

@@ -17,5 +17,6 @@ bool IsSafeLayoutName(std::string_view baseName);
 
 // Reads and plans the layout. False, with one line in the asset log naming
 // the layout and the reason, when the name is unsafe, the file is missing or
-// unreadable, or its text is refused (ReadLayoutText).
+// unreadable, or its text is refused (ReadLayoutText). A layout ended early
+// by a keyword that makes no widget is read up to it, with a line naming it.
 bool LoadLayoutPlan(std::string_view name, LayoutPlan& plan);

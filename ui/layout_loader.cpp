@@ -61,7 +61,8 @@ void InitWidget(UifControl* widget, const LayoutWidget& planned, const std::stri
         if (scrollBar)
             scrollBar->Bind(list);
     } else if (auto* scrollBar = dynamic_cast<ScrollBar*>(widget)) {
-        scrollBar->Init(className, layoutName, dialog, dynamic_cast<ListBox*>(partner(kListKeywords)));
+        scrollBar->Init(className, layoutName, dialog, dynamic_cast<ListBox*>(partner(kListKeywords)),
+                        dynamic_cast<TreeListBox*>(partner(kTreeKeywords)));
     } else if (auto* scrollButton = dynamic_cast<ScrollBtn*>(widget)) {
         auto* partnerList = dynamic_cast<ListBox*>(partner(kListKeywords));
         auto* tree = dynamic_cast<TreeListBox*>(partner(kTreeKeywords));
@@ -86,9 +87,8 @@ void InitWidget(UifControl* widget, const LayoutWidget& planned, const std::stri
     } else if (auto* menu = dynamic_cast<Menu*>(widget)) {
         menu->Init(className, layoutName, dialog);
     } else if (auto* combo = dynamic_cast<ComboBox*>(widget)) {
-        auto* partnerList = dynamic_cast<ListBox*>(partner(kListKeywords));
-        combo->Init(className, layoutName, dialog, partnerList,
-                    partnerList ? nullptr : dynamic_cast<TreeListBox*>(partner(kTreeKeywords)));
+        combo->Init(className, layoutName, dialog, dynamic_cast<ListBox*>(partner(kListKeywords)),
+                    dynamic_cast<TreeListBox*>(partner(kTreeKeywords)));
     } else if (auto* tab = dynamic_cast<Tab*>(widget)) {
         tab->Init(className, layoutName, dialog);
     }

@@ -44,8 +44,12 @@ bool ReadLayoutText(std::string_view text, LayoutPlan& plan, std::string& error)
         const WidgetKind kind = KindOfKeyword(record.Keyword);
         if (result.widgets.empty() && record.Keyword != "Dialog")
             return Fail(error, lineNumber, "the first line is \"" + record.Keyword + "\", not \"Dialog\"");
-        if (kind == WidgetKind::None)
-            return Fail(error, lineNumber, "keyword \"" + record.Keyword + "\" makes no widget");
+        if (kind == WidgetKind::None) {
+            result.endedBy = record.Keyword;
+            result.endedAtLine = lineNumber;
+            plan = std::move(result);
+            return true;
+        }
 
         if (kind == WidgetKind::ListBox && lastListBox >= 0 &&
             result.widgets[size_t(lastListBox)].record.Id == record.Id) {

@@ -28,9 +28,14 @@ struct LayoutPlan {
     // "ButtonDialogMin": the dialog's minimise button, not a numbered widget.
     bool hasMinimiseButton = false;
     LayoutWidget minimiseButton;
+    // A keyword that makes no widget ends the layout early, as "END" does;
+    // it and its line number are kept for the log.
+    std::string endedBy;
+    int32_t endedAtLine = 0;
 };
 
-// Reads the lines up to "END". False with "line N: reason" in error for a
-// file over the size limit, a zero byte, a line that does not parse, a first
-// line that is not "Dialog", a keyword that makes no widget, or no "END".
+// Reads the lines up to "END", or up to a line whose keyword makes no widget
+// (noted in endedBy). False with "line N: reason" in error for a file over
+// the size limit, a zero byte, a line that does not parse, a first line that
+// is not "Dialog", or no end.
 bool ReadLayoutText(std::string_view text, LayoutPlan& plan, std::string& error);

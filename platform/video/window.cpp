@@ -322,6 +322,7 @@ void Window::Close() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
         window_ = nullptr;
+        clipped_ = false;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
@@ -493,10 +494,12 @@ void Window::ShowSystemCursor(bool show) {
 void Window::ClipCursor(const DeviceRect* rect) {
     if (window_ == nullptr)
         return;
+    clipped_ = rect != nullptr;
     if (rect == nullptr) {
         SDL_SetWindowMouseRect(window_, nullptr);
         return;
     }
+    clip_ = *rect;
     // Logical to window coordinates.
     int ww = 1, wh = 1, dw = 1, dh = 1;
     SDL_GetWindowSize(window_, &ww, &wh);

@@ -100,6 +100,8 @@ public:
     void ShowSystemCursor(bool show);
     // Keeps the mouse inside a logical rectangle; null frees it.
     void ClipCursor(const DeviceRect* rect);
+    // The logical rectangle the mouse is kept in; null while it is free.
+    const DeviceRect* CursorClip() const { return clipped_ ? &clip_ : nullptr; }
     void SetTitle(const std::string& title);
 
     // Where the picture lands in the window: scaled to fit, centred.
@@ -118,6 +120,8 @@ private:
     std::string error_;
     int32_t logicalW_ = 1024, logicalH_ = 768;
     DevicePoint cursor_;
+    DeviceRect clip_;
+    bool clipped_ = false;
     // Characters of a text input (an input method may commit several at
     // once), handed out one event each.
     std::deque<uint32_t> pendingText_;

@@ -681,7 +681,22 @@ TEST_F(InfoWindows, BuyingAnotherCompanyPostsTheCommandAndTakesItOffTheWindow) {
     }
 }
 
+// The cursor rectangles the interface asks the window for; (-1, ...) frees.
+class ClipRecorder : public CursorHost {
+public:
+    void SetStockCursor(StockCursor) override {}
+    void ShowSystemCursor(bool) override {}
+    void SetCursorImage(const CursorImage&) override {}
+    CursorImage CursorImageOf(int32_t) override { return {}; }
+    void ClipCursor(const UiRect* rect) override { clips.push_back(rect ? *rect : UiRect{-1, -1, -1, -1}); }
+    std::vector<UiRect> clips;
+};
+
 TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
+    // Outlives the test's mouse, whatever fails.
+    static ClipRecorder host;
+    host.clips.clear();
+    mouse_.SetCursorHost(&host);
     ControlBar::ToggleMiniMap(nullptr);
     Frame();
     Dialog* window = Find("MiniMap_S_Dlg.uif");
@@ -695,6 +710,11 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     const UiPoint at{picture.left + picture.Width() / 2 + 30, picture.top + picture.Height() / 2};
     Click(at);
     EXPECT_NE(Viewport::GetOrigin(), before);
+    // After the click the window the player worked in is active again.
+    Frame();
+    EXPECT_FALSE(window->IsActive());
+    EXPECT_TRUE(Find("UIF_Panel.uif")->IsActive());
+    EXPECT_TRUE(host.clips.empty()) << "a click confines nothing";
     // A press held past 400 ms drags the window; its release moves no view.
     const ScreenPoint centred = Viewport::GetOrigin();
     const UiRect was = window->GetRect();
@@ -702,6 +722,11 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     mouse_.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
     for (int i = 0; i < 30; ++i)
         Frame();
+    // The cursor is held where the whole window stays in the work area.
+    ASSERT_EQ(host.clips.size(), 1u);
+    const UiRect work = DialogManager::Program().GetUiWorkRect();
+    EXPECT_EQ(host.clips[0], (UiRect{work.left + at.x - was.left, work.top + at.y - was.top,
+                                     work.right - (was.right - at.x), work.bottom - (was.bottom - at.y)}));
     const UiPoint to{at.x - 40, at.y + 20};
     mouse_.RecordMove(to, 0);
     Frame();
@@ -710,6 +735,10 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     EXPECT_EQ(window->GetRect().left, was.left - 40);
     EXPECT_EQ(window->GetRect().top, was.top + 20);
     EXPECT_EQ(Viewport::GetOrigin(), centred);
+    Frame();
+    ASSERT_EQ(host.clips.size(), 2u);
+    EXPECT_EQ(host.clips[1], (UiRect{-1, -1, -1, -1})) << "freed after the drag";
+    mouse_.SetCursorHost(nullptr);
     // The other size replaces it about the same centre, and back.
     window->MoveTo(400, 300);
     SwitchMiniMapSize();
@@ -725,7 +754,11 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     Frame();
     ASSERT_NE(Find("MiniMap_S_Dlg.uif"), nullptr);
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif")->GetRect().left, big.left + big.Width() / 4);
-    ControlBar::ToggleMiniMap(nullptr);
+    // Its close button still takes a click, though the window hands the
+    // activation on after each press.
+    const UiRect close = Find("MiniMap_S_Dlg.uif")->GetControl(3)->GetLayoutRecord().Rect;
+    painter_.images["ui_button_small.tga"] = {16, 64};
+    Click({close.left + close.Width() / 2, close.top + close.Height() / 2});
     Frame();
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);
 }

@@ -172,6 +172,19 @@ for name, (x0, y0, x1, y1) in windows.items():
     pts = grid(x0, y0, x1, y1, 11, 9)
     blue = bluish(rows, pts)
     assert blue > len(pts) * 7 // 10, "%s: only %d of %d samples show the window" % (name, blue, len(pts))
+# The company information shows the company's emblem (the first logo, a red
+# shield) in its view at the top right of the window, and a small one on the
+# company's button.
+_, _, rows = read_rows("%s/info.png" % w)
+def red(rect):
+    pts = grid(*rect, 2, 2, margin=0)
+    n = sum(1 for x, y in pts if rows[y][4 * x] > rows[y][4 * x + 1] + 60 and rows[y][4 * x] > rows[y][4 * x + 2] + 60)
+    return n, len(pts)
+n, of = red((476, 338, 524, 386))
+assert n > of // 4, "the emblem shows in %d of %d samples" % (n, of)
+# The company's button carries its small emblem at its left.
+n, of = red((112, 343, 126, 360))
+assert n > of // 4, "the button's emblem shows in %d of %d samples" % (n, of)
 # The minimap's picture changes the top right corner of the map.
 bare, mini = read_rows("%s/bare.png" % w)[2], read_rows("%s/minimap.png" % w)[2]
 pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]

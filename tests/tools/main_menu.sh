@@ -90,7 +90,11 @@ if ! pictures_wanted main_menu; then
     finish
 fi
 suppress_display_leaks
-printf 'wait 3\nscreenshot %s/menu.png\nquit\n' "$work" > "$work/shot.txt"
+# The menu, then the player screen before and after stepping the logo and
+# the vehicle colour on.
+printf '%s\n' 'wait 3' "screenshot $work/menu.png" 'press FE_Main::Player' 'wait 2' "screenshot $work/player.png" \
+    'press FE_Player::LogoRight' 'press FE_Player::VehicleColorRight' 'wait 1' "screenshot $work/player2.png" \
+    'quit' > "$work/shot.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 python_pictures "$work/menu.png" <<'PY' || fail "the menu's picture is not as expected"
@@ -113,5 +117,20 @@ buttons = [px(x, y) for x in range(456, 568, 4) for y in range(240, 560, 2)]
 assert sum(1 for c in buttons if c != face) > len(buttons) // 2, "no buttons on the menu"
 bright = sum(1 for x in range(456, 568) for y in range(240, 560) if min(px(x, y)) > 180)
 assert bright > 100, "no captions on the buttons: %d bright pixels" % bright
+PY
+python_pictures "$work" <<'PY' || fail "the player screen does not show its logo and colour pictures"
+import sys
+from pictures import changed, grid, pixel, read_rows
+w = sys.argv[1]
+first, second = read_rows(w + "/player.png")[2], read_rows(w + "/player2.png")[2]
+face = pixel(first, 250, 190)
+# The logo's and the colour sample's views (the dialog at 232, 174): each
+# shows a picture on the face, and another one after its arrow.
+for name, (x0, y0, x1, y1) in {"logo": (476, 328, 524, 376), "colour": (476, 422, 524, 454)}.items():
+    pts = grid(x0, y0, x1, y1, 3, 3)
+    shown = sum(1 for x, y in pts if pixel(first, x, y) != face)
+    assert shown > len(pts) // 2, "%s: %d of %d samples show a picture" % (name, shown, len(pts))
+    differ = changed(first, second, pts)
+    assert differ > len(pts) // 3, "%s: the arrow changed %d of %d samples" % (name, differ, len(pts))
 PY
 finish

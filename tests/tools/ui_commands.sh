@@ -16,6 +16,14 @@ if err=$("$mdtool" ui check "$scratch/bad.uif" 2>&1); then
     exit 1
 fi
 grep -q 'line 2: has 1 numbers' <<<"$err" || { echo "ui_commands: unclear refusal: $err" >&2; exit 1; }
+# A keyword that makes no widget ends the layout in the game; the check names it.
+line='0 0 0 0 10 10 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "" "" "" "" "" "" "" ""'
+printf 'Dialog %s\nGauge %s\nEND\n' "$line" "$line" >"$scratch/early.uif"
+if err=$("$mdtool" ui check "$scratch/early.uif" 2>&1); then
+    echo "ui_commands: a layout ended by an unknown keyword passed the check" >&2
+    exit 1
+fi
+grep -q 'line 2: keyword "Gauge" makes no widget' <<<"$err" || { echo "ui_commands: unclear note: $err" >&2; exit 1; }
 # The dialog is drawn off-screen as the game shows it.
 "$mdtool" ui shot gamedata/uif/UIF_WidgetDemo.uif --out "$scratch/demo.png" --null >/dev/null
 [ -s "$scratch/demo.png" ] || { echo "ui_commands: no picture of the demonstration dialog" >&2; exit 1; }

@@ -112,11 +112,16 @@ TEST_F(DialogManagerTest, LoadsCentresAndCallsInit) {
 
 TEST_F(DialogManagerTest, RefusedLayoutsAddNothing) {
     ui.WriteLayout("UIF_Bad", "Dialog 0 0\nEND\n");
-    ui.WriteLayout("UIF_Unbuilt", Layout({LineSpec("Dialog", 0, 0, 0, 10, 10), LineSpec("Dialogue", 1)}));
+    ui.WriteLayout("UIF_EndsEarly", Layout({LineSpec("Dialog", 0, 0, 0, 10, 10), LineSpec("Dialogue", 1)}));
     ClearAssetProblem();
-    for (const char* name : {"UIF_Bad", "UIF_Missing", "UIF_Unbuilt", "../UIF_Test"})
+    for (const char* name : {"UIF_Bad", "UIF_Missing", "../UIF_Test"})
         EXPECT_FALSE(ui.manager.LoadLayout(name)) << name;
     EXPECT_TRUE(ui.manager.GetOpenDialogs().empty());
+    // A keyword that makes no widget ends the layout; the frame above stays.
+    ASSERT_TRUE(ui.manager.LoadLayout("UIF_EndsEarly"));
+    EXPECT_EQ(ui.manager.FindDialog("UIF_EndsEarly")->GetControlCount(), 1);
+    EXPECT_NE(LastAssetProblem().find("keyword \"Dialogue\" makes no widget"), std::string::npos);
+    ui.manager.DestroyAllDialogs();
 
     // A layout whose Init handler loads the layout again is refused the
     // second time instead of loading without end.

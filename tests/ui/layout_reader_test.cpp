@@ -165,7 +165,7 @@ TEST(LayoutText, RefusesDamagedFilesWithTheLine) {
         {"blank line", dialog + "\n" + "END\n", "line 2: empty line"},
         {"first not Dialog", LayoutLine({"Button"}) + "END\n", "line 1: the first line is \"Button\""},
         {"only END", "END\n", "line 1: \"END\" before"},
-        {"unknown keyword", dialog + LayoutLine({"Slider"}) + "END\n", "line 2: keyword \"Slider\""},
+        {"unknown keyword cut short", dialog + "Slider 1\n", "line 2: has 1 numbers"},
         {"zero byte", dialog + std::string(1, '\0') + "END\n", "zero byte"},
         {"two minimise", dialog + LayoutLine({"ButtonDialogMin"}) + LayoutLine({"ButtonDialogMin"}) + "END",
          "line 3: a second"},
@@ -185,6 +185,27 @@ TEST(LayoutText, RefusesDamagedFilesWithTheLine) {
     std::string crlf = dialog;
     crlf.insert(crlf.size() - 1, "\r");
     EXPECT_TRUE(ReadLayoutText(crlf + "END", plan, error)) << error;
+}
+
+TEST(LayoutText, AKeywordThatMakesNoWidgetEndsTheLayout) {
+    // The lines above it stay; whatever follows, even damaged lines or no
+    // "END", is not read.
+    const std::string head = Layout({{"Dialog", 0, 0, 0, 300, 200}, {"Button", 1, 10, 10, 50, 30}}, false);
+    for (const std::string& tail :
+         {std::string(), std::string("not a layout line\n"), std::string("END\n")}) {
+        LayoutPlan plan;
+        std::string error;
+        ASSERT_TRUE(
+            ReadLayoutText(head + LayoutLine({"Slider", 2}) + tail + LayoutLine({"Text", 3}), plan, error))
+            << error;
+        ASSERT_EQ(plan.widgets.size(), 2u);
+        EXPECT_EQ(plan.endedBy, "Slider");
+        EXPECT_EQ(plan.endedAtLine, 3);
+    }
+    LayoutPlan plan;
+    std::string error;
+    ASSERT_TRUE(ReadLayoutText(head + "END\n", plan, error));
+    EXPECT_TRUE(plan.endedBy.empty()) << "an ordinary end";
 }
 
 TEST(LayoutKeywords, FollowTheLoadersOrder) {
@@ -231,6 +252,7 @@ TEST(LayoutFiles, ReadsLooseAndPackedLayoutsAndLogsRefusals) {
     const std::string good = Layout({{"Dialog", 0, 0, 0, 300, 200}, {"Button", 1, 10, 10, 50, 30}});
     install.Write("uif/Loose.uif", good);
     install.Write("uif/Broken.uif", Layout({{"Dialog", 0, 0, 0, 300, 200}}, false));
+    install.Write("uif/Early.uif", Layout({{"Dialog", 0, 0, 0, 300, 200}, {"Gauge", 4}}));
     install.Write("packing/uif/Packed.uif", good);
     PackArchive builder;
     builder.SetRootFolder(install.Path() + "/packing");
@@ -247,6 +269,10 @@ TEST(LayoutFiles, ReadsLooseAndPackedLayoutsAndLogsRefusals) {
     EXPECT_EQ(plan.widgets.size(), 2u);
 
     ClearAssetProblem();
+    EXPECT_TRUE(LoadLayoutPlan("Early", plan));
+    EXPECT_EQ(plan.widgets.size(), 1u);
+    EXPECT_EQ(LastAssetProblem(),
+              "layout uif/Early.uif: line 2: keyword \"Gauge\" makes no widget; the layout ends there");
     EXPECT_FALSE(LoadLayoutPlan("Broken.uif", plan));
     EXPECT_EQ(LastAssetProblem(), "layout uif/Broken.uif: line 1: no \"END\" line");
     EXPECT_FALSE(LoadLayoutPlan("Missing", plan));

@@ -356,6 +356,36 @@ TEST_F(ListBoxTest, AComboOpensItsListAndAPressChooses) {
     EXPECT_TRUE(ui.painter.Find("blue")) << "the combo shows the choice";
 }
 
+TEST_F(ListBoxTest, AComboForwardsTheListOperations) {
+    // Through the combo bound to the drop-down list, and through one without
+    // a list, which answers as an empty list would.
+    ComboBox lone;
+    for (ComboBox* c : {combo, &lone}) {
+        const bool bound = c == combo;
+        SCOPED_TRACE(bound ? "bound" : "without a list");
+        c->AddRow(Row("red"));
+        c->AddRow(Row("green"));
+        c->InsertRow(0, Row("blue"));
+        EXPECT_EQ(c->GetRowCount(), bound ? 3 : 0);
+        ListRowTexts row;
+        EXPECT_EQ(c->GetRow(0, row), bound);
+        EXPECT_EQ(row.text, bound ? "blue" : "");
+        c->SetSelection(2);
+        EXPECT_EQ(c->GetSelection(), bound ? 2 : -1);
+        c->SetHoverRow(1);
+        EXPECT_EQ(c->GetHoverRow(), bound ? 1 : -1);
+        EXPECT_EQ(c->GetFirstVisibleRow(), 0);
+        EXPECT_EQ(c->GetLastVisibleRow(), bound ? dropDown->GetLastVisibleRow() : 0);
+        c->ScrollDown();
+        EXPECT_EQ(c->GetFirstVisibleRow(), bound ? 1 : 0) << "three rows in a page of two";
+        c->ScrollUp();
+        EXPECT_EQ(c->GetFirstVisibleRow(), 0);
+        c->Clear();
+        EXPECT_EQ(c->GetRowCount(), 0);
+    }
+    EXPECT_EQ(dropDown->GetRowCount(), 0);
+}
+
 TEST_F(ListBoxTest, DrawsTheWindowsRowsAndColumns) {
     Fill(2);
     list->AddRow(Row("name \\tr 80 12"));

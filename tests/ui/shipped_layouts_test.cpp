@@ -34,6 +34,7 @@ TEST(ShippedLayouts, LoadAndCoverEveryWidgetKind) {
     for (const std::string& name : names) {
         LayoutPlan plan;
         ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        EXPECT_TRUE(plan.endedBy.empty()) << name << ": cut short by " << plan.endedBy;
         for (const LayoutWidget& widget : plan.widgets) {
             kinds.insert(widget.kind);
             // Every image named is one of the default skin's.

@@ -11,20 +11,27 @@ std::vector<std::string> pressed;
 void PageButton(UifControl* c) {
     pressed.push_back(c ? c->GetLayoutName() : "null");
 }
+std::vector<std::string> tabsPressed;
+void TabPressed(UifControl* c) {
+    tabsPressed.push_back(c ? c->GetLayoutRecord().OpenLayout : "null");
+}
 
 class TabTest : public ::testing::Test {
 protected:
     void SetUp() override {
         pressed.clear();
+        tabsPressed.clear();
         ui.painter.images["dlg"] = {400, 300};
         ui.painter.images["tab"] = {80, 80}; // 4 frames of 80 x 20
         ui.painter.images["btn"] = {60, 80};
         ui.registry.Register("UIF_Tabs", "PageButton", &PageButton);
+        ui.registry.Register("UIF_Tabs", "TabPressed", &TabPressed);
         std::string text;
-        for (const LineSpec& line : {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
-                                     LineSpec("Tab", 1, 0, 0, 80, 20).Image("tab").Open("UIF_PageA"),
-                                     LineSpec("Tab", 1, 80, 0, 160, 20).Image("tab").Open("UIF_PageB"),
-                                     LineSpec("Tab", 2, 200, 0, 280, 20).Image("tab")})
+        for (const LineSpec& line :
+             {LineSpec("Dialog", 0, 0, 0, 400, 300).Image("dlg"),
+              LineSpec("Tab", 1, 0, 0, 80, 20).Image("tab").Open("UIF_PageA"),
+              LineSpec("Tab", 1, 80, 0, 160, 20, "TabPressed").Image("tab").Open("UIF_PageB"),
+              LineSpec("Tab", 2, 200, 0, 280, 20).Image("tab")})
             text += LayoutLine(line);
         ui.WriteLayout("UIF_Tabs", text + "END\n");
         for (const char* page : {"UIF_PageA", "UIF_PageB"})
@@ -86,6 +93,23 @@ TEST_F(TabTest, PressingATabShowsItsPageAndItsWidgetsFire) {
 
     ClickAt(b->GetChild(1)->GetLayoutRecord().Rect);
     EXPECT_EQ(pressed, std::vector<std::string>{"UIF_PageB"}) << "bound under the tab's dialog";
+}
+
+TEST_F(TabTest, ATabsHandlerRunsOnceWhenItIsPressed) {
+    const UiRect r = b->GetLayoutRecord().Rect;
+    ui.Move(r.left + 10, r.top + 10);
+    ui.Press();
+    ui.Frame();
+    EXPECT_EQ(tabsPressed, std::vector<std::string>{"UIF_PageB"}) << "on the press, before the release";
+    EXPECT_TRUE(b->IsSelected());
+    ui.Frame();
+    ui.Release();
+    ui.Frame();
+    EXPECT_EQ(tabsPressed.size(), 1u) << "neither while held nor on the release";
+
+    ClickAt(b->GetChild(1)->GetLayoutRecord().Rect);
+    EXPECT_EQ(pressed, std::vector<std::string>{"UIF_PageB"});
+    EXPECT_EQ(tabsPressed.size(), 1u) << "a page widget fires its own handler only";
 }
 
 TEST_F(TabTest, PageWidgetsAreNotCoveredByTheirOwnTab) {

@@ -152,6 +152,46 @@ TEST(TreeDropDown, AComboOpensItsTreeAndAClickChoosesAnItem) {
     EXPECT_TRUE(ui.painter.Find("second")) << "the combo shows the choice";
 }
 
+TEST(TreeDropDown, PartnersOfOneIdAreAllBoundAndAClickOpensOnlyTheList) {
+    // A tree and a list share the Id of a combo and of a scroll bar below
+    // the tree; a line the loader makes nothing of ends the layout.
+    UiDriver ui;
+    ui.painter.images["dlg"] = {300, 300};
+    ui.painter.images["combo"] = {100, 80};
+    std::string text;
+    for (const LineSpec& line :
+         {LineSpec("Dialog", 0, 0, 0, 300, 300).Image("dlg"), LineSpec("TreeListBox", 4, 10, 40, 200, 60),
+          LineSpec("ScrollBar", 4, 200, 40, 216, 100), LineSpec("ListBoxText", 4, 10, 110, 200, 130),
+          LineSpec("ComboBox", 4, 10, 10, 110, 30).Image("combo"), LineSpec("Gauge", 5, 0, 0, 10, 10),
+          LineSpec("Text", 6, 0, 0, 10, 10)})
+        text += LayoutLine(line);
+    ui.WriteLayout("UIF_Shared", text + "END\n");
+    ASSERT_TRUE(ui.manager.LoadLayout("UIF_Shared")) << LastAssetProblem();
+    EXPECT_NE(LastAssetProblem().find("keyword \"Gauge\" makes no widget"), std::string::npos);
+    ui.manager.OpenDialog("UIF_Shared");
+    Dialog* dialog = ui.manager.FindDialog("UIF_Shared");
+    ASSERT_EQ(dialog->GetControlCount(), 5) << "the lines from the unknown keyword on make nothing";
+    auto* tree = dialog->GetControlAs<TreeListBox>(1);
+    auto* bar = dialog->GetControlAs<ScrollBar>(2);
+    auto* list = dialog->GetControlAs<ListBox>(3);
+    auto* combo = dialog->GetControlAs<ComboBox>(4);
+    ASSERT_TRUE(tree && bar && list && combo);
+    EXPECT_EQ(bar->GetTree(), tree) << "the scroll bar gets the tree above it";
+    EXPECT_EQ(combo->GetList(), list);
+    EXPECT_EQ(combo->GetTree(), tree);
+    ui.Frame();
+
+    const UiRect face = combo->GetLayoutRecord().Rect;
+    ui.Click(face.left + 20, face.top + 10);
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_FALSE(tree->IsVisible()) << "a click opens only the list";
+    ui.Click(face.left + 20, face.top + 10);
+    EXPECT_FALSE(list->IsVisible());
+    combo->Toggle();
+    EXPECT_TRUE(list->IsVisible());
+    EXPECT_TRUE(tree->IsVisible()) << "a handler's toggle opens both";
+}
+
 // A dialog with a drop-down tree (Id 4), a drop-down list (Id 6) and a
 // plain button (Id 7).
 class TreeAndListDropDowns : public ::testing::Test {

@@ -11,7 +11,8 @@ constexpr uint32_t kWhite = 0xFFF8F8F0u;
 constexpr uint32_t kDark = 0xFF202830u;
 
 // Logos: a shield of the company's colour with an emblem, one per logo
-// number (graphic set frame 91 of the icons).
+// number (graphic set frame 91 of the icons), and a small one for buttons
+// (frame 92).
 void AddLogos(Pictures& out) {
     static constexpr uint32_t kColours[] = {0xFFD03830u, 0xFF3860C8u, 0xFFE8C030u,
                                             0xFF38A048u, 0xFF9050B0u, 0xFF30A0A8u};
@@ -52,6 +53,16 @@ void AddLogos(Pictures& out) {
         char name[64];
         std::snprintf(name, sizeof name, "gfx/icons/%03d_0_91_00_00_logo.tga", n);
         out.emplace_back(name, std::move(image));
+
+        // The small logo on the company buttons (frame 92): the shield at
+        // the left of a button's face, the rest clear for its caption.
+        ArtImage small(48, 32);
+        small.FillPolygon({{3, 4}, {19, 4}, {19, 17}, {11, 28}, {3, 17}}, kDark);
+        small.FillPolygon({{5, 6}, {17, 6}, {17, 16}, {11, 25}, {5, 16}}, kColours[n]);
+        small.FillShape(8, 9, 14, 15, kWhite,
+                        [](float x, float y) { return (x - 11) * (x - 11) + (y - 12) * (y - 12) <= 9; });
+        std::snprintf(name, sizeof name, "gfx/icons/%03d_0_92_00_00_logo.tga", n);
+        out.emplace_back(name, std::move(small));
     }
 }
 

@@ -156,6 +156,8 @@ int RunBitmaps(const Args& args) {
         return Fail(error);
     for (const std::string& skipped : report.skipped)
         std::fprintf(stderr, "mdtool: %s\n", Printable(skipped).c_str());
+    if (report.renamingWithheld)
+        std::fprintf(stderr, "mdtool: no image renamed: not every layout was read\n");
     std::printf("%zu images in use, %zu renamed as unused\n", report.counts["All"].size(),
                 report.renamed.size());
     return 0;
@@ -185,6 +187,10 @@ int RunUi(const Args& args) {
         PrintWidget(int32_t(i), plan.widgets[i]);
     if (plan.hasMinimiseButton)
         PrintWidget(-1, plan.minimiseButton);
+    // The game reads such a layout up to the line; a checked layout has none.
+    if (!plan.endedBy.empty())
+        return Fail(args[1] + ": line " + std::to_string(plan.endedAtLine) + ": keyword \"" +
+                    Printable(plan.endedBy) + "\" makes no widget; the layout ends there");
     return 0;
 }
 

@@ -24,17 +24,21 @@ void ComboBox::Init(std::string className, std::string layoutName, Dialog* dialo
         SetToolTipText(record_.ToolTipText);
 }
 
-void ComboBox::Toggle() {
-    if (list_) {
-        if (list_->IsVisible()) {
-            list_->Hide();
-            open_ = false;
-        } else {
-            // The list shows only while the combo is open.
-            open_ = true;
-            list_->Show();
-        }
+void ComboBox::ToggleOwnList() {
+    if (!list_)
+        return;
+    if (list_->IsVisible()) {
+        list_->Hide();
+        open_ = false;
+    } else {
+        // The list shows only while the combo is open.
+        open_ = true;
+        list_->Show();
     }
+}
+
+void ComboBox::Toggle() {
+    ToggleOwnList();
     if (tree_) {
         if (tree_->IsVisible()) {
             tree_->Hide();
@@ -72,6 +76,46 @@ int32_t ComboBox::GetSelection() const {
 void ComboBox::SetSelection(int32_t n) {
     if (list_)
         list_->SetSelection(n);
+}
+
+bool ComboBox::GetRow(int32_t index, ListRowTexts& content) const {
+    return list_ && list_->GetRow(index, content);
+}
+
+int32_t ComboBox::GetRowCount() const {
+    return list_ ? list_->GetRowCount() : 0;
+}
+
+void ComboBox::InsertRow(int32_t index, const ListRowTexts& content) {
+    if (list_)
+        list_->InsertRow(index, content);
+}
+
+int32_t ComboBox::GetHoverRow() const {
+    return list_ ? list_->GetHoverRow() : -1;
+}
+
+void ComboBox::SetHoverRow(int32_t n) {
+    if (list_)
+        list_->SetHoverRow(n);
+}
+
+int32_t ComboBox::GetFirstVisibleRow() const {
+    return list_ ? list_->GetFirstVisibleRow() : 0;
+}
+
+int32_t ComboBox::GetLastVisibleRow() const {
+    return list_ ? list_->GetLastVisibleRow() : 0;
+}
+
+void ComboBox::ScrollDown() {
+    if (list_)
+        list_->ScrollDown();
+}
+
+void ComboBox::ScrollUp() {
+    if (list_)
+        list_->ScrollUp();
 }
 
 bool ComboBox::FaceTakes(UiPoint point) {
@@ -122,7 +166,12 @@ bool ComboBox::UpdateInput(UiPoint point, bool held) {
         if (Manager().Snapshot().leftReleased)
             clicked_ = wasPressed_;
         if (clicked_) {
-            Toggle();
+            // A click opens only the list; a combo of a tree alone opens
+            // its tree, or nothing could open it.
+            if (list_)
+                ToggleOwnList();
+            else
+                Toggle();
             fire_ = true;
             wasPressed_ = clicked_ = false;
         } else {

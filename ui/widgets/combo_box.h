@@ -13,6 +13,8 @@ class ComboBox : public UifControl {
 public:
     void Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list,
               TreeListBox* tree = nullptr);
+    // Opens or closes the list and the tree; a click on the combo opens or
+    // closes only the list (the tree when there is no list).
     void Toggle();
     void ToggleList() override { Toggle(); }
     bool IsOpen() const { return open_; }
@@ -21,11 +23,23 @@ public:
     ListBox* GetList() const { return list_; }
     int32_t GetState() const { return state_; }
 
-    // Forwarded to the list; nothing, or -1, without one.
+    TreeListBox* GetTree() const { return tree_; }
+
+    // Forwarded to the list. Without one they do nothing and give 0, false,
+    // or -1 for the selection and the hover row (no row).
     void AddRow(const ListRowTexts& content);
+    bool GetRow(int32_t index, ListRowTexts& content) const;
+    int32_t GetRowCount() const;
+    void InsertRow(int32_t index, const ListRowTexts& content);
     void Clear();
     int32_t GetSelection() const;
     void SetSelection(int32_t n);
+    int32_t GetHoverRow() const;
+    void SetHoverRow(int32_t n);
+    int32_t GetFirstVisibleRow() const;
+    int32_t GetLastVisibleRow() const;
+    void ScrollDown();
+    void ScrollUp();
 
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
@@ -43,6 +57,7 @@ public:
 
 private:
     bool FaceTakes(UiPoint point);
+    void ToggleOwnList();
 
     int32_t state_ = 0;
     UiRect textRect_;

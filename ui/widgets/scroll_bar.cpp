@@ -8,7 +8,8 @@
 
 #include <algorithm>
 
-void ScrollBar::Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list) {
+void ScrollBar::Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list,
+                     TreeListBox* tree) {
     Attach(std::move(className), std::move(layoutName), dialog);
     UiRect& r = record_.Rect;
     // The arrow buttons take Value2 at both ends of the long side; the
@@ -26,6 +27,7 @@ void ScrollBar::Init(std::string className, std::string layoutName, Dialog* dial
     if (!record_.Caption.empty())
         record_.Caption = ResolveTextId(record_.Caption);
     list_ = list;
+    tree_ = tree;
 }
 
 void ScrollBar::RefreshRange() {

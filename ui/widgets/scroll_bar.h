@@ -16,7 +16,8 @@ public:
     // How far across the track a drag still moves the knob.
     static constexpr int32_t kDragZone = 20;
 
-    void Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list);
+    void Init(std::string className, std::string layoutName, Dialog* dialog, ListBox* list,
+              TreeListBox* tree = nullptr);
     void Bind(ListBox* list);
     // A tree takes the place of a list: its rows, page and first row.
     void BindTree(TreeListBox* tree);
@@ -41,6 +42,7 @@ public:
     bool IsVertical() const { return vertical_; }
     bool IsDragging() const { return dragging_; }
     ListBox* GetList() const { return list_; }
+    TreeListBox* GetTree() const { return tree_; }
 
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;

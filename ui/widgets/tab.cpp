@@ -144,19 +144,27 @@ bool Tab::UpdateInput(UiPoint point, bool held) {
     if (!held) {
         if (record_.Keyword == "TabHI" && state_ != 1)
             state_ = HitTest(point) ? 2 : 0;
+        // The tab's own handler ran when it was pressed; only the page's
+        // widgets fire on release.
         bool childFires = false;
         for (size_t i = 1; i < children_.size() && !childFires; ++i)
             childFires = children_[i]->IsFiring();
-        fire_ = childFires || (clicked_ && wasPressed_ && FaceTakes(point));
+        fire_ = childFires;
         clicked_ = fire_;
         wasPressed_ = false;
+        pressedOnFace_ = false;
         return true;
     }
     if (toolTip_)
         toolTip_->Hide();
     wasPressed_ = true;
-    if (!FaceTakes(point))
+    if (!FaceTakes(point)) {
+        fire_ = false;
         return true;
+    }
+    // Pressing the tab selects it and fires its handler, once a press.
+    fire_ = !pressedOnFace_;
+    pressedOnFace_ = true;
     clicked_ = true;
     Select();
     for (int32_t i = 0; i < dialog_->GetControlCount(); ++i) {

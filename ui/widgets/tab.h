@@ -61,6 +61,7 @@ private:
     bool selectOnLoad_ = true;
     bool deselectOnLoad_ = true;
     bool clicked_ = false;
+    bool pressedOnFace_ = false;
     int32_t state_ = 0;
     UiRect textRect_;
     std::string ownerName_;
