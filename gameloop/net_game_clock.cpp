@@ -105,6 +105,7 @@ bool NetGameClock::Serialize() {
         // The tick whose time is the saved time runs next, as it would have
         // in the game that was saved.
         session->SetTickCounter(currentTime_ / NetSession::kTickMs + 1);
+        session->ContinueDateStepsAt(session->GetTickCounter());
     }
     return true;
 }

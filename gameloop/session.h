@@ -104,6 +104,12 @@ public:
     uint16_t GetLocalPlayerNumber() const { return localPlayerNumber_; }
     uint32_t GetTickCounter() const { return tickCounter_; }
     void SetTickCounter(uint32_t ticks) { tickCounter_ = ticks; }
+    uint32_t GetLastDateStepTick() const { return lastDateStepTick_; }
+    // After a load at the tick counter: the date steps go on every 4 ticks
+    // as they did in the game that was saved.
+    void ContinueDateStepsAt(uint32_t tickCounter) {
+        lastDateStepTick_ = tickCounter > 0 ? (tickCounter - 1) / kTicksPerDateStep * kTicksPerDateStep : 0;
+    }
     uint32_t GetHostTime() const { return hostTime_; }
     uint32_t GetNetTime() const { return netTime_; }
     // Sets the net time outright (a load, a skip): turns count from it.

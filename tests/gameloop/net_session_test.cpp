@@ -442,7 +442,15 @@ TEST_F(NetSessionTest, SkipTicksJumpsFourTicksADateStep) {
 }
 
 TEST_F(NetSessionTest, ALoadedClockRunsOnFromTheSavedTick) {
-    session.SetTickCounter(4001); // game time 100000
+    // Saved after 4002 ticks, the last date step after the 4000th: game
+    // time 100050, the next date step after the 4004th tick.
+    session.SetGameStarted(true);
+    for (uint32_t tick = 1; tick <= 4002; ++tick) {
+        while (session.IsDateStepDue(0))
+            session.AdvanceDateStep();
+        session.EndTick(0);
+    }
+    ASSERT_EQ(session.GetLastDateStepTick(), 4000u);
     std::vector<uint8_t> bytes;
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
@@ -454,16 +462,18 @@ TEST_F(NetSessionTest, ALoadedClockRunsOnFromTheSavedTick) {
     }
     session.SetTickCounter(7);
     session.SetNetTime(0);
+    session.ContinueDateStepsAt(0);
     {
         SaveStreamScope scope;
         ASSERT_TRUE(BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version));
         ASSERT_TRUE(clock.Serialize());
         CloseStream();
     }
-    EXPECT_EQ(clock.GetTime(), 100000u);
-    EXPECT_EQ(session.GetTickCounter(), 4001u);
-    EXPECT_EQ(session.GetNetTime(), 100000u);
-    EXPECT_EQ(clock.BaseTime(), 100000u);
+    EXPECT_EQ(clock.GetTime(), 100050u);
+    EXPECT_EQ(session.GetTickCounter(), 4003u);
+    EXPECT_EQ(session.GetNetTime(), 100050u);
+    EXPECT_EQ(clock.BaseTime(), 100050u);
+    EXPECT_EQ(session.GetLastDateStepTick(), 4000u);
 }
 
 TEST(OutOfSyncCheckTest, MessageRoundTripsAndWrongSizesAreRefused) {
@@ -538,15 +548,13 @@ TEST(OutOfSyncCheckTest, ComparesTheFirstThirtyWordsOnly) {
 
 // A game on the world model over a network session whose carrier keeps what
 // it is sent; the test plays the host's time records.
-struct NetworkGame : testing::Test {
-    NetworkGame() {
-        plat::Clock::UseFake(0);
+struct NetPeer {
+    explicit NetPeer(uint32_t seed) {
         GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
         game.CreateNetworkSession(std::make_unique<ScriptedCarrier>(script));
         game.SetMessageSink([this](const std::string& text) { shown.push_back(text); });
-        StartGame(game, 99);
+        StartGame(game, seed);
     }
-    ~NetworkGame() override { plat::Clock::UseReal(); }
 
     // Lets the world run up to the allowed time and plays frames until it
     // stands there.
@@ -567,10 +575,25 @@ struct NetworkGame : testing::Test {
         return checks;
     }
 
-    QuietLog log;
     ScriptedCarrier::Script script;
     Game game;
     std::vector<std::string> shown;
+};
+
+struct FakeRealTime {
+    FakeRealTime() { plat::Clock::UseFake(0); }
+    ~FakeRealTime() { plat::Clock::UseReal(); }
+};
+
+struct NetworkGame : testing::Test {
+    void RunTo(uint32_t allowedTime, uint32_t inSync = 1) { peer.RunTo(allowedTime, inSync); }
+    std::vector<OutOfSyncCheck> SentChecks() const { return peer.SentChecks(); }
+
+    QuietLog log;
+    FakeRealTime realTime;
+    NetPeer peer{99};
+    Game& game = peer.game;
+    std::vector<std::string>& shown = peer.shown;
 };
 
 TEST_F(NetworkGame, RunsOnTheNetworkClockUpToTheNetTime) {
@@ -615,6 +638,36 @@ TEST_F(NetworkGame, TheRefereesVerdictReachesThePlayer) {
     RunTo(200, 0);
     EXPECT_EQ(game.StatsLines()[game.StatsLines().size() - 2], "Out of Sync.");
     EXPECT_EQ(shown, std::vector<std::string>{"Out of Sync."});
+}
+
+TEST(TwoNetworkGames, EachRunsOnItsOwnClockAndTheirChecksAgree) {
+    QuietLog log;
+    FakeRealTime realTime;
+    NetPeer first(7);
+    NetPeer second(7);
+    first.RunTo(60025);
+    EXPECT_EQ(first.game.Clock().GetTime(), 60025u);
+    EXPECT_EQ(second.game.Clock().GetTime(), 0u);
+    second.RunTo(30000);
+    EXPECT_EQ(second.game.Clock().GetTime(), 30000u);
+    second.RunTo(60025);
+    const std::vector<OutOfSyncCheck> a = first.SentChecks();
+    const std::vector<OutOfSyncCheck> b = second.SentChecks();
+    ASSERT_EQ(a.size(), 2u);
+    ASSERT_EQ(b.size(), 2u);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_TRUE(a[i].Compare(b[i])) << i;
+
+    // One unit of money apart: the next check tells them apart.
+    {
+        WorldScope scope(second.game.GetWorld());
+        GetPlayer(4)->Pay(1, 0, 0);
+    }
+    first.RunTo(120025);
+    second.RunTo(120025);
+    ASSERT_EQ(first.SentChecks().size(), 3u);
+    ASSERT_EQ(second.SentChecks().size(), 3u);
+    EXPECT_FALSE(first.SentChecks()[2].Compare(second.SentChecks()[2]));
 }
 
 TEST(LocalGameCheck, ALocalGameMakesNoCheckAndDrawsNoValueForOne) {
