@@ -94,8 +94,12 @@ bool NetGameClock::Serialize() {
     const bool loading = StreamMode() == kStreamLoad;
     if (!loading)
         GetTime();
+    // The file's speed is the host's; this clock's own speed stays, so that
+    // a peer that loads reads the same speed as one that did not.
+    const float speed = speed_;
     if (!GameClock::Serialize())
         return false;
+    speed_ = speed;
     if (!loading)
         return true;
     realStart_ = Now();

@@ -451,6 +451,11 @@ TEST_F(NetSessionTest, ALoadedClockRunsOnFromTheSavedTick) {
         session.EndTick(0);
     }
     ASSERT_EQ(session.GetLastDateStepTick(), 4000u);
+    // The file keeps the host's speed, here 0 (a paused host).
+    World world;
+    WorldScope worldScope(world);
+    world.services.isNetworkGame = [] { return true; };
+    world.services.networkSpeed = [] { return 0.0f; };
     std::vector<uint8_t> bytes;
     std::string text(kSaveHeaderText);
     uint32_t version = kSaveStreamVersion;
@@ -474,6 +479,7 @@ TEST_F(NetSessionTest, ALoadedClockRunsOnFromTheSavedTick) {
     EXPECT_EQ(session.GetNetTime(), 100050u);
     EXPECT_EQ(clock.BaseTime(), 100050u);
     EXPECT_EQ(session.GetLastDateStepTick(), 4000u);
+    EXPECT_EQ(clock.GetSpeed(), 1.0f);
 }
 
 TEST(OutOfSyncCheckTest, MessageRoundTripsAndWrongSizesAreRefused) {
