@@ -46,6 +46,9 @@ public:
     };
     const std::array<Bookmark, 10>& Bookmarks() const { return bookmarks_; }
 
+    // Key I: the marker of the map cell under the mouse shows or goes.
+    static void ToggleCellInfo();
+
 private:
     void KeyDown(const plat::InputEvent& event);
     void KeyUp(const plat::InputEvent& event);

@@ -2,6 +2,8 @@
 #include "app/main_window.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "view/map_view_state.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,16 @@ TEST_F(MainWindowTest, SpeedKeys) {
     window.Handle(Key('P'));
     window.Handle(Key('P'));
     EXPECT_EQ(Speed(), 4.0f);
+}
+
+// Key I shows the marker of the cell under the mouse and hides it again.
+TEST_F(MainWindowTest, CellInfoKeyTogglesTheCursorMarker) {
+    WorldScope scope(game.Get().GetWorld());
+    const uint8_t before = MapViewOf().cursorMarkerShown;
+    window.Handle(Key('I'));
+    EXPECT_NE(MapViewOf().cursorMarkerShown, before);
+    window.Handle(Key('I'));
+    EXPECT_EQ(MapViewOf().cursorMarkerShown, before);
 }
 
 TEST_F(MainWindowTest, TheCloseRequestIsKept) {
