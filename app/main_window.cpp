@@ -11,6 +11,7 @@
 #include "ui/screen_stack.h"
 #include "ui/ui_input.h"
 #include "view/map_view_frame.h"
+#include "view/map_view_state.h"
 #include "view/sound_system.h"
 
 namespace {
@@ -144,6 +145,11 @@ void MainWindow::SpeedCommand(int32_t key) {
     }
 }
 
+void MainWindow::ToggleCellInfo() {
+    uint8_t& shown = MapViewOf().cursorMarkerShown;
+    shown = shown != 0 ? 0 : 1;
+}
+
 void MainWindow::KeyDown(const plat::InputEvent& e) {
     // The interface takes its keys (Left, Right, Delete, Enter, Backspace,
     // Escape) one a frame.
@@ -174,6 +180,8 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
         SpeedCommand(key);
     } else if (key == kStatsOverlayKey) {
         ToggleStatsOverlay();
+    } else if (key == 'I' && (e.modifiers & (plat::kCtrl | plat::kAlt)) == 0) {
+        ToggleCellInfo();
     }
     if (const auto& gameKey = ProgramShellHooks().gameKey)
         gameKey(key);

@@ -50,6 +50,8 @@ public:
     // overlay through its three modes.
     static constexpr int32_t kStatsOverlayKey = plat::vk::kF1 + 10;
     void ToggleStatsOverlay();
+    // Key I: the marker of the map cell under the mouse shows or goes.
+    static void ToggleCellInfo();
 
 private:
     void KeyDown(const plat::InputEvent& event);

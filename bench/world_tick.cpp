@@ -85,7 +85,9 @@ const Mix kMixes[] = {
 
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
-constexpr uint32_t kExpectedHash[] = {2786028144u, 2980887734u};
+// Recorded again when the towns' population came to follow their houses at
+// once (the town centres' passengers follow it).
+constexpr uint32_t kExpectedHash[] = {3710594180u, 3486020316u};
 
 struct Line {
     int32_t mode = 0;

@@ -20,6 +20,12 @@ bool SprayCurves::Set(int32_t kind, SprayCurveId id, const ValueTable& table) {
         return false;
     if (const auto& hook = GetColumnHooks().setSprayCurve)
         return hook(kind, id, table);
+    return Store(kind, id, table);
+}
+
+bool SprayCurves::Store(int32_t kind, SprayCurveId id, const ValueTable& table) {
+    if (!IsSprayKind(kind))
+        return false;
     if (table.Empty() || table.RowCount() > kMaxSprayCurvePoints)
         return false;
     SprayCurve curve;
@@ -38,6 +44,12 @@ bool SprayCurves::Get(int32_t kind, SprayCurveId id, ValueTable* out) {
         return false;
     if (const auto& hook = GetColumnHooks().getSprayCurve)
         return hook(kind, id, out);
+    return Read(kind, id, out);
+}
+
+bool SprayCurves::Read(int32_t kind, SprayCurveId id, ValueTable* out) {
+    if (!IsSprayKind(kind) || !out)
+        return false;
     const SprayCurve& curve = gCurves[size_t(kind)][size_t(id)];
     out->Resize(3, curve.count);
     for (uint32_t i = 0; i < curve.count; ++i) {

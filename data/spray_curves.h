@@ -42,6 +42,10 @@ public:
     static bool Get(int32_t kind, SprayCurveId id, ValueTable* out);
 
     // The stored curve; kind must lie in 0..15.
+    // Set and Get on the curves kept here, whatever hook is installed: the
+    // hooks' own store.
+    static bool Store(int32_t kind, SprayCurveId id, const ValueTable& table);
+    static bool Read(int32_t kind, SprayCurveId id, ValueTable* out);
     static const SprayCurve& Curve(int32_t kind, SprayCurveId id);
     static void Clear();
 };

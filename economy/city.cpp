@@ -312,6 +312,36 @@ void City::CreateCentreFactory() {
     centreFactory_ = factory->GetId();
 }
 
+uint32_t City::CountInhabitants() const {
+    uint32_t inhabitants = 0;
+    for (int32_t y = centreY_ - height_ / 2; y <= centreY_ + height_ / 2; ++y) {
+        for (int32_t x = centreX_ - width_ / 2; x <= centreX_ + width_ / 2; ++x) {
+            if (!InMap(x, y) || !HoldsBuilding(x, y))
+                continue;
+            const LivingBuilding* house = HouseAt(x, y);
+            if (!house || house->GetTown() != uint32_t(index_) || house->GetX() != x || house->GetY() != y)
+                continue;
+            const uint32_t level = house->GetLevel();
+            if (level >= 1 && level <= 4)
+                inhabitants += uint32_t(std::max(house->GetHousePopulation(), 0));
+        }
+    }
+    return inhabitants;
+}
+
+uint32_t City::GetPopulation() const {
+    const uint64_t changes = BuildingChangeCount();
+    if (inhabitantsCountedAt_ != changes) {
+        inhabitants_ = CountInhabitants();
+        inhabitantsCountedAt_ = changes;
+    }
+    return inhabitants_;
+}
+
+uint8_t City::GetSizeClass() const {
+    return uint8_t(GetCitySizeClass(GetPopulation()));
+}
+
 void City::TakeCensus() {
     std::array<uint32_t, 5>& census = CityCensus();
     census = {};

@@ -100,8 +100,14 @@ public:
     int32_t GetHeight() const { return height_; }
     int32_t GetStyle() const { return style_; }
     uint32_t GetStyleValue(StyleValue v) const { return styleValues_[v]; }
-    uint32_t GetPopulation() const { return population_; }
-    uint8_t GetSizeClass() const { return sizeClass_; }
+    // The inhabitants of the town's houses as they stand now, and their
+    // size class. The growth decides on its own last census instead, which
+    // it takes at each round.
+    uint32_t GetPopulation() const;
+    uint8_t GetSizeClass() const;
+    // The population and size class of the growth's last census.
+    uint32_t GetCensusPopulation() const { return population_; }
+    uint8_t GetCensusSizeClass() const { return sizeClass_; }
     uint32_t GetGrowthState() const { return growthState_; }
     void SetGrowthState(uint32_t state) { growthState_ = state; }
     // Houses and reserved lots of the last census.
@@ -160,6 +166,8 @@ private:
     void UpgradeRoadTile(int32_t x, int32_t y);
     void MakeTownRoad(int32_t x, int32_t y, uint32_t mask);
     void CreateCentreFactory();
+    // Sums the inhabitants of the town's houses, with no other effect.
+    uint32_t CountInhabitants() const;
 
     int32_t centreX_ = 0;
     int32_t centreY_ = 0;
@@ -197,6 +205,10 @@ private:
     uint32_t quietActions_ = 0;
     uint64_t quietSince_ = 0;
     std::array<uint32_t, 5> quietCensus_{};
+    // The inhabitants counted at the buildings' change count kept with
+    // them (a count no world reaches before its first building).
+    mutable uint32_t inhabitants_ = 0;
+    mutable uint64_t inhabitantsCountedAt_ = UINT64_MAX;
 };
 
 // Founds a town at a tile in the first free slot: its town-centre factory,

@@ -541,6 +541,10 @@ bool Factory::CanExpand(std::vector<int32_t>& directions) const {
 void Factory::Expand(int32_t direction) {
     const int32_t kind = GetFactoryTyp();
     const bool farm = kind == 3 || kind == 4;
+    // The animals go while the pens are rebuilt and come back on the new
+    // ground, clear of where the larger farm's buildings stand.
+    if (kind == 4)
+        RemoveBuildingWalkers(id_);
     if (!farm)
         linkValue_ = direction < 2 ? 0 : 1;
     const Footprint to = LayoutFootprint(size_ + 1, GetSide());
@@ -562,6 +566,8 @@ void Factory::Expand(int32_t direction) {
         ResizeFieldStages();
         growthState_ = 0;
     }
+    if (kind == 4)
+        CreateBuildingWalkers(id_);
     RunAllCatchmentPasses();
 }
 

@@ -65,9 +65,11 @@ void InstallGeneratorHooks(Game& game) {
         City* city = GetCity(town);
         return city && city->Update(0, true) != 0;
     };
+    // The generator grows a town step by step until its own census reaches
+    // the size wanted.
     g.townPopulation = [](int32_t town) {
         const City* city = GetCity(town);
-        return city ? city->GetPopulation() : 0u;
+        return city ? city->GetCensusPopulation() : 0u;
     };
     g.setTownName = [](int32_t town, const std::string& name) {
         if (City* city = GetCity(town))

@@ -1,5 +1,6 @@
 #include "view/spray.h"
 
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
@@ -10,6 +11,9 @@
 #include "view/interface_state.h"
 #include "view/sound_events.h"
 #include "view/sound_system.h"
+#include "world/catchment_parties.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,7 +75,50 @@ bool AddSpraySource(int32_t x, int32_t y, uint8_t kind, uint8_t direction) {
     return true;
 }
 
+void RefreshHarbourSpraySources() {
+    SprayState& s = SprayOf();
+    const uint64_t changes = BuildingChangeCount();
+    if (s.harbourSourcesAt == changes)
+        return;
+    s.harbourSourcesAt = changes;
+    std::vector<SpraySource> before;
+    for (const SpraySource& source : s.sources)
+        if (source.harbour)
+            before.push_back(source);
+    std::erase_if(s.sources, [](const SpraySource& source) { return source.harbour != 0; });
+    const WorldMap& map = GetWorldMap();
+    const auto water = [&map](int32_t x, int32_t y) {
+        return x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)) &&
+               map.IsWater(uint32_t(x), uint32_t(y));
+    };
+    // The map's -y, +x, +y and -x neighbours lie in the spray's screen
+    // directions 0 to 3.
+    static constexpr int32_t kDx[4] = {0, 1, 0, -1}, kDy[4] = {-1, 0, 1, 0};
+    // Stations whose kind is of the water mode.
+    constexpr int32_t kWaterMode = 2;
+    for (const StationBase* station : BuildingsOf<StationBase>(kStationSubtype)) {
+        const StationRow* row = StationTable::Find(station->GetTypeIndex());
+        if (!row || row->ConnectionType != kWaterMode)
+            continue;
+        const TileRect r = station->GetLayoutRect();
+        for (int32_t y = r.y; y < r.y + r.height; ++y)
+            for (int32_t x = r.x; x < r.x + r.width; ++x)
+                for (uint8_t d = 0; d < 4; ++d) {
+                    const int32_t nx = x + kDx[d], ny = y + kDy[d];
+                    const bool inside = nx >= r.x && nx < r.x + r.width && ny >= r.y && ny < r.y + r.height;
+                    if (inside || !water(nx, ny))
+                        continue;
+                    SpraySource source{nx, ny, 0, kHarbourSprayKind, d, 1};
+                    for (const SpraySource& old : before)
+                        if (old.x == nx && old.y == ny && old.direction == d)
+                            source.lastCreation = old.lastCreation;
+                    s.sources.push_back(source);
+                }
+    }
+}
+
 void UpdateSpray(uint32_t now) {
+    RefreshHarbourSpraySources();
     SprayState& s = SprayOf();
     std::erase_if(s.instances, [now](const SprayInstance& i) {
         const GischtRow* row = GischtTable::Find(i.kind);

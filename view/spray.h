@@ -19,6 +19,7 @@ struct SpraySource {
     uint32_t lastCreation = 0;
     uint8_t kind = 0;
     uint8_t direction = 0; // 0..3
+    uint8_t harbour = 0;   // made from a harbour's quay, kept up with the harbours
 };
 
 struct SprayInstance {
@@ -42,6 +43,8 @@ public:
 
     std::vector<SpraySource> sources;
     std::vector<SprayInstance> instances;
+    // The buildings' change count the harbours' sources were made at.
+    uint64_t harbourSourcesAt = UINT64_MAX;
     uint32_t seed = 1234567;
     uint8_t enabled = 1;
     // Passes drawn by the last DrawSpray.
@@ -66,7 +69,14 @@ void InvalidateSprayCurves();
 // A source on a tile; false for a kind outside 0..15 or a direction
 // outside 0..3.
 bool AddSpraySource(int32_t x, int32_t y, uint8_t kind, uint8_t direction);
-// Removes finished instances, then (while spray is on) creates new ones.
+// The spray kind thrown up along a harbour's quays.
+inline constexpr uint8_t kHarbourSprayKind = 0;
+// Makes the harbours' sources again when the buildings changed since they
+// were last made: one on each water tile that borders a harbour (a station
+// of the water mode), facing away from it. Sources kept keep their time.
+void RefreshHarbourSpraySources();
+// Removes finished instances, then (while spray is on) keeps the harbours'
+// sources and creates new instances.
 void UpdateSpray(uint32_t now);
 // Draws every live instance at `now` while spray is on.
 void DrawSpray(uint32_t now);

@@ -81,31 +81,56 @@ uint32_t OwnerColour(const Vehicle& v) {
     return c == -1 ? 0xFFFFFFFFu : uint32_t(c) | 0xFF000000u;
 }
 
-// A smoke puff: rises, grows and fades over its lifetime (real ms).
-class SmokePuff final : public ScreenEffect {
-public:
-    SmokePuff(int32_t aX, int32_t aY, uint32_t aGrey, uint32_t aLife, uint32_t now)
-        : x_(aX), y_(aY), grey_(aGrey), life_(std::max<uint32_t>(aLife, 1)), start_(now) {}
-    void Update(uint32_t) override {}
-    void Draw(uint32_t now) override {
-        if (IsDone(now) || now < start_)
-            return;
-        const float age = float(now - start_) / float(life_);
-        const float s = Viewport::GetZoomScale();
-        const int32_t r = int32_t((3.0f + 6.0f * age) * s) + 1;
-        const int32_t rise = int32_t(30.0f * age * s);
-        const uint32_t alpha = uint32_t(200.0f * (1.0f - age));
-        const EngineRect rect{x_ - r, y_ - rise - r, x_ + r, y_ - rise + r};
-        Engine::QueueColourFill(2, rect, alpha << 24 | grey_ * 0x10101u);
-    }
-    bool IsDone(uint32_t now) const override { return now - start_ >= life_; }
-
-private:
-    int32_t x_, y_;
-    uint32_t grey_, life_, start_;
-};
-
 } // namespace
+
+SmokeEffect::SmokeEffect(int32_t aType, int32_t aX, int32_t aY, int32_t aDx, int32_t aDy, uint32_t aGrey,
+                         uint32_t aLifetime, uint32_t now)
+    : type_(aType), x_(aX), y_(aY), dx_(aDx), dy_(aDy), grey_(std::min<uint32_t>(aGrey, 255)),
+      lifetime_(std::max<uint32_t>(aLifetime, 1)), start_(now) {}
+
+bool SmokeEffect::LookAt(uint32_t now, SmokeLook& out) const {
+    if (now < start_ || IsDone(now))
+        return false;
+    const uint32_t elapsed = now - start_;
+    const float part = float(elapsed) / float(lifetime_);
+    // Eight pictures a half second, one after the other.
+    out.frame = int32_t(std::min<uint32_t>(elapsed % 500 * 8 / 500, 7));
+    // Full at first; from a fifth of the life on it thins out to nothing.
+    const uint32_t fadeFrom = lifetime_ / 5;
+    out.alpha = elapsed <= fadeFrom
+                    ? 255u
+                    : uint32_t(255.0f * float(lifetime_ - elapsed) / float(lifetime_ - fadeFrom));
+    out.scale = 0.25f + part;
+    // It rises a screen unit for every sixteenth of its rise rate
+    // (lifetime / 676) that has passed: some forty units at the end.
+    const float riseRate = float(lifetime_) / 676.0f;
+    out.rise = int32_t(float(elapsed) / riseRate / 16.0f);
+    return true;
+}
+
+void SmokeEffect::Draw(uint32_t now) {
+    imagesDrawn_ = 0;
+    SmokeLook look;
+    if (!LookAt(now, look) || look.alpha == 0)
+        return;
+    GraphicSets::SetFieldA(0);
+    GraphicSets::SetFieldB(look.frame);
+    const TiledImage* image = SpriteFetch(kSmokePictureKind, kSmokePictureNumber, type_);
+    GraphicSets::SetFieldB(0);
+    if (!image || image->textures.empty())
+        return;
+    const float z = Viewport::GetZoomScale();
+    const ScreenPoint anchor = Viewport::GetTileAnchor(x_, y_);
+    const int32_t cx = anchor.x + int32_t(float(dx_) * z);
+    const int32_t bottom = anchor.y + int32_t(float(dy_ - look.rise) * z);
+    const int32_t w = std::max(int32_t(float(image->zoomedWidth) * look.scale), 1),
+                  h = std::max(int32_t(float(image->zoomedHeight) * look.scale), 1);
+    const EngineRect dest{cx - w / 2, bottom - h, cx - w / 2 + w, bottom};
+    const EngineRect sort{4 * x_, 4 * y_, 4 * x_ + 4, 4 * y_ + 4};
+    if (Engine::QueueSpriteTinted(2, TextureHandle(image->textures[0]), look.alpha << 24 | grey_ * 0x10101u,
+                                  dest, sort, 0, kBlendPlain, 1, 0, 0))
+        ++imagesDrawn_;
+}
 
 VehicleDrawState& VehicleDrawStateOf(World& world) {
     return world.Attached<VehicleDrawState>();
@@ -582,8 +607,14 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
                     oy = row->SmokePosition.CellOr(2 * k + 1, smokeRow, -1.0f);
         const int32_t px = int32_t(float(c.x) + kHalfTileW * s + ox * s);
         const int32_t py = int32_t(float(c.y) - kHalfTileH * s + oy * s);
-        AddScreenEffect(
-            std::make_unique<SmokePuff>(px, py, grey, std::min<uint32_t>(life, 4000), plat::Clock::Millis()));
+        // The puff keeps to the map: it is placed from the car's tile, its
+        // offset there taken back to the nearest zoom's units.
+        const int32_t tx = int32_t(std::lround(c.mapX)), ty = int32_t(std::lround(c.mapY));
+        const ScreenPoint anchor = Viewport::GetTileAnchor(tx, ty);
+        const int32_t dx = s > 0.0f ? int32_t(float(px - anchor.x) / s) : 0;
+        const int32_t dy = s > 0.0f ? int32_t(float(py - anchor.y) / s) : 0;
+        AddScreenEffect(std::make_unique<SmokeEffect>(row->SmokeType, tx, ty, dx, dy, grey,
+                                                      std::min<uint32_t>(life, 4000), plat::Clock::Millis()));
         ++d.puffsMade;
     }
 }

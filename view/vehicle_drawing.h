@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
+#include "view/screen_effects.h"
 #include "world/map_object.h"
 #include "world/world.h"
 
@@ -225,6 +226,43 @@ struct SmokeInputs {
 bool SmokeDue(const SmokeInputs& in);
 // The grey of a puff for an engine's condition: 255 when new, darker worn.
 uint32_t SmokeGrey(float condition);
+
+// The graphic-set kind and number of the engines' smoke pictures (the
+// frame is the unit type's SmokeType, field B the step of eight).
+inline constexpr int32_t kSmokePictureKind = 7;
+inline constexpr int32_t kSmokePictureNumber = 1;
+
+// What a puff looks like at a moment of its life.
+struct SmokeLook {
+    int32_t frame = 0;   // 0 to 7, a step every sixteenth of a second
+    uint32_t alpha = 0;  // 255 over the first fifth, then falling to 0
+    float scale = 0.25f; // a quarter at first, growing by its life's part
+    int32_t rise = 0;    // nearest-zoom units above its start
+};
+
+// An engine's smoke puff: it stands on a map tile (an offset from the
+// tile's anchor in nearest-zoom units), so that it stays where it was
+// puffed while the view scrolls or zooms, and rises, grows and fades over
+// its lifetime (real ms).
+class SmokeEffect final : public ScreenEffect {
+public:
+    SmokeEffect(int32_t aType, int32_t aX, int32_t aY, int32_t aDx, int32_t aDy, uint32_t aGrey,
+                uint32_t aLifetime, uint32_t now);
+    void Update(uint32_t) override {}
+    void Draw(uint32_t now) override;
+    bool IsDone(uint32_t now) const override { return now - start_ >= lifetime_; }
+    // False before its start and once it is over.
+    bool LookAt(uint32_t now, SmokeLook& out) const;
+    int32_t X() const { return x_; }
+    int32_t Y() const { return y_; }
+    // Images queued by the last Draw.
+    uint32_t ImagesDrawn() const { return imagesDrawn_; }
+
+private:
+    int32_t type_, x_, y_, dx_, dy_;
+    uint32_t grey_, lifetime_, start_;
+    uint32_t imagesDrawn_ = 0;
+};
 
 // The lane displacement of a road tile entered with `entry` and left with
 // `exit` (direction masks): the constant lists RoadDispX and RoadDispY at

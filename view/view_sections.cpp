@@ -64,12 +64,12 @@ void InstallViewSections(Game& game) {
     };
     hooks.playerColorsChanged = [] { InvalidatePlayerColours(); };
     hooks.setSprayCurve = [](int32_t kind, SprayCurveId id, const ValueTable& table) {
-        const bool ok = SprayCurves::Set(kind, id, table);
+        const bool ok = SprayCurves::Store(kind, id, table);
         InvalidateSprayCurves();
         return ok;
     };
     hooks.getSprayCurve = [](int32_t kind, SprayCurveId id, ValueTable* out) {
-        return SprayCurves::Get(kind, id, out);
+        return SprayCurves::Read(kind, id, out);
     };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/local_date.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_motion.h"
+#include "view/construction_workers.h"
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
@@ -100,6 +101,8 @@ void ResumeLoadedMusic() {
 }
 
 void UpdatePresentationEffects() {
+    if (const GameClock* clock = GetGameClock())
+        PlaceConstructionWorkers(clock->GetCurrentTime());
     UpdateScreenEffects(plat::Clock::Millis());
 }
 

@@ -4,6 +4,7 @@
 #include "files/chunk_stream.h"
 #include "platform/endian.h"
 #include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/packed_field.h"
 #include "world/random_streams.h"
 
@@ -50,12 +51,19 @@ void LivingBuilding::Init(uint8_t town, uint8_t style, uint8_t level, uint8_t va
     shownLevel_ = StartingShownLevel(level);
     DrawRandomPick();
     subtype_ = kSubtype;
+    NoteBuildingChanged();
 }
 
 void LivingBuilding::SetLevel(uint8_t level) {
     level_ = level;
     shownLevel_ = StartingShownLevel(level);
     stageTime_ = CurrentGameTimeMs();
+    NoteBuildingChanged();
+}
+
+void LivingBuilding::SetStyle(uint8_t style) {
+    style_ = style;
+    NoteBuildingChanged();
 }
 
 void LivingBuilding::Rebuild(uint8_t variant) {

@@ -78,6 +78,7 @@ struct CategoryList {
 struct ObjectLists final : WorldPart {
     static constexpr WorldPartId kPartId = WorldPartId::Objects;
     std::array<CategoryList, kObjectCategoryCount> lists;
+    uint64_t buildingChanges = 0;
 };
 
 std::array<CategoryList, kObjectCategoryCount>& Lists() {
@@ -163,9 +164,19 @@ bool IsKnownObjectKind(int32_t category, int32_t subtype) {
     }
 }
 
+uint64_t BuildingChangeCount() {
+    return CurrentWorld().Part<ObjectLists>().buildingChanges;
+}
+
+void NoteBuildingChanged() {
+    ++CurrentWorld().Part<ObjectLists>().buildingChanges;
+}
+
 MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
     if (!IsKnownObjectKind(category, subtype))
         return nullptr;
+    if (category == kCategoryBuilding)
+        NoteBuildingChanged();
     CategoryList& list = Lists()[size_t(category)];
     uint32_t slot;
     if (id == 0xFFFFFFFFu) {
@@ -228,6 +239,8 @@ void DeleteMapObject(ObjectHandle id) {
     CategoryList& list = Lists()[category];
     if (slot >= list.slots.size() || !list.slots[slot])
         return;
+    if (category == uint32_t(kCategoryBuilding))
+        NoteBuildingChanged();
     // The slot is empty before the destructor runs, which may delete others.
     std::unique_ptr<MapObject> doomed = std::move(list.slots[slot]);
     list.freeSlots.push(slot);
@@ -236,6 +249,7 @@ void DeleteMapObject(ObjectHandle id) {
 }
 
 void DeleteAllMapObjects() {
+    NoteBuildingChanged();
     for (CategoryList& list : Lists()) {
         for (size_t i = 0; i < list.slots.size(); ++i) {
             std::unique_ptr<MapObject> doomed = std::move(list.slots[i]);

@@ -31,6 +31,11 @@ MapObject* BuildingFromId(ObjectHandle id);
 MapObject* MovingObjectFromId(ObjectHandle id);
 void DeleteMapObject(ObjectHandle id);
 void DeleteAllMapObjects();
+// Counts the changes to the buildings: each building made or deleted, and
+// each change a building reports of what derived counts read from it (a
+// house's level or style). Derived counts keyed on it know when to recount.
+uint64_t BuildingChangeCount();
+void NoteBuildingChanged();
 
 inline constexpr uint32_t kSelectCategory = 1;
 inline constexpr uint32_t kSelectSubtype = 2;

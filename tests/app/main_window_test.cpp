@@ -4,6 +4,8 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "view/map_view_frame.h"
+#include "view/map_view_state.h"
+#include "world/world.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,16 @@ TEST_F(MainWindowTest, TheStatisticsKeyStepsTheBlockOverlay) {
     }
     *Engine::StatsOverlayFlag() = 0;
     *GetDirtyOverlayMode() = 0;
+}
+
+// Key I shows the marker of the cell under the mouse and hides it again.
+TEST_F(MainWindowTest, CellInfoKeyTogglesTheCursorMarker) {
+    WorldScope scope(game.Get().GetWorld());
+    const uint8_t before = MapViewOf().cursorMarkerShown;
+    window.Handle(Key('I'));
+    EXPECT_NE(MapViewOf().cursorMarkerShown, before);
+    window.Handle(Key('I'));
+    EXPECT_EQ(MapViewOf().cursorMarkerShown, before);
 }
 
 TEST_F(MainWindowTest, TheCloseRequestIsKept) {

@@ -737,6 +737,28 @@ TEST_F(FactoryKindsTest, AnimalFarmsKeepTheirAnimalsAndRipeFieldsGetAMachine) {
     DeleteMapObject(farm.GetId());
     EXPECT_EQ(CountMovers(kMovingKindWalker), 0) << "the animals go with their farm";
 
+    // A farm that grows takes its animals off and puts new ones on the
+    // larger ground: they start resting afresh from the time it grew.
+    FactoryLayoutTable::GetOrCreateRow(1)->MapSize = economy_fixture::MakeTable({{8, 8}, {8, 8}});
+    Factory& grown = Build(kFarm, 40, 40);
+    ASSERT_EQ(CountMovers(kMovingKindWalker), kWalkersPerFarm);
+    GetGameClock()->AddTime(100000);
+    const uint32_t grewAt = CurrentGameTimeMs();
+    ASSERT_GE(grewAt, 100000u);
+    grown.Expand(0);
+    ASSERT_EQ(grown.GetWidth(), 8);
+    int32_t walkers = 0;
+    ForEachMovingObject([&](MovingObject& o) {
+        if (const auto* walker = dynamic_cast<BuildingWalker*>(&o)) {
+            ++walkers;
+            EXPECT_EQ(walker->GetBuildingId(), grown.GetId());
+            EXPECT_GE(walker->GetNextStep(), grewAt) << "an animal of the small farm";
+        }
+        return true;
+    });
+    EXPECT_EQ(walkers, kWalkersPerFarm);
+    DeleteMapObject(grown.GetId());
+
     Factory& crop = Build(kCrop, 20, 40);
     EXPECT_EQ(CountMovers(kMovingKindHarvester), 0);
     crop.MonthlyUpdate();

@@ -125,20 +125,20 @@ void CheckHousesKeepToThePlans(uint32_t month) {
     }
 }
 
-// A census of each town's houses gives the population it keeps and its size
-// class; the growth state is one that the update's cycle passes through.
+// A count of each town's houses gives the population it keeps and its size
+// class, whenever it is asked and without a census taken first; the growth
+// state is one that the update's cycle passes through.
 void CheckTownsFollowTheirCensus(uint32_t month) {
     std::map<int32_t, uint32_t> inhabitants;
     for (LivingBuilding* house : BuildingsOf<LivingBuilding>(LivingBuilding::kSubtype))
         inhabitants[house->GetTown()] += uint32_t(std::max(0, house->GetHousePopulation()));
     for (int32_t i = 1; i <= GetCityCount(); ++i) {
-        City* city = GetCity(i);
+        const City* city = GetCity(i);
         if (!city)
             continue;
         const uint32_t state = city->GetGrowthState();
         EXPECT_TRUE(state == 1 || state == 3 || state == 4 || state == 6)
             << "month " << month << " state " << state;
-        city->TakeCensus();
         EXPECT_EQ(city->GetPopulation(), inhabitants[i]) << "month " << month << " town " << i;
         EXPECT_EQ(city->GetSizeClass(), GetCitySizeClass(inhabitants[i]))
             << "month " << month << " town " << i;

@@ -2,6 +2,7 @@
 // the world and the loop call, whether the game is new, loaded or on a
 // generated map: a hook left empty falls back to a quiet default (a one-tile
 // decoration, no cost shown, no factory events) without a word.
+#include "data/spray_curves.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -10,6 +11,7 @@
 #include "gameloop/saved_game.h"
 #include "tests/economy/shipped_game.h"
 #include "view/screen_effects.h"
+#include "view/spray.h"
 #include "world/game_clock.h"
 #include "world/special_events.h"
 #include "world/static_object_services.h"
@@ -106,6 +108,26 @@ TEST_F(InstalledHooks, AnAmountBookedAtATileRisesFromItInAShownGame) {
     // An amount beyond the text's range shows its limit.
     StaticServices().showAmountAtTile(10, 12, -(int64_t(1) << 40));
     EXPECT_EQ(ScreenEffectsOf().effects.size(), before + 2);
+}
+
+// In a shown game the spray's curves go to the spray's own store: a curve
+// set through the table's column comes back, and the view's curves follow.
+TEST_F(InstalledHooks, ASprayCurveSetInAShownGameIsKept) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    ValueTable table;
+    table.Resize(3, 2);
+    const float points[2][3] = {{0.0f, 0.25f, 2.0f}, {1.0f, 0.75f, 2.0f}};
+    for (uint32_t i = 0; i < 2; ++i)
+        for (uint32_t c = 0; c < 3; ++c)
+            table.SetCell(c, i, points[i][c]);
+    ASSERT_TRUE(SprayCurves::Set(5, SprayCurveId::Position0, table));
+    ValueTable back;
+    ASSERT_TRUE(SprayCurves::Get(5, SprayCurveId::Position0, &back));
+    ASSERT_EQ(back.RowCount(), 2u);
+    EXPECT_EQ(back.CellOr(1, 1, -1.0f), 0.75f);
+    EXPECT_FLOAT_EQ(SprayKindCurves(5)[0].Evaluate(0.5f), 0.5f);
 }
 
 // The special events' monthly update lets the factory events take their

@@ -23,6 +23,7 @@
 #include "engine/graphic_sets.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "view/construction_workers.h"
 #include "view/map_view_state.h"
 #include "view/signal_drawing.h"
 #include "view/vehicle_drawing.h"
@@ -515,6 +516,25 @@ TEST_F(DefaultArtTest, EveryEffectRowHasItsPictures) {
     }
     // The spray a moving ship throws up.
     EXPECT_TRUE(HasPicture(kEffectKind, 5, 0, 0, 0));
+    // Each step of every smoke type of the engines.
+    std::set<int32_t> smokeTypes;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row)
+        if (const VehicleRow* v = VehicleTable::Find(row))
+            smokeTypes.insert(v->SmokeType);
+    for (int32_t type : smokeTypes)
+        for (int32_t step = 0; step < 8; ++step)
+            EXPECT_TRUE(HasPicture(kEffectKind, kSmokePictureNumber, type, 0, step))
+                << "engine smoke " << type << " step " << step;
+    // Each step of every route construction worker.
+    for (int32_t row = 0; row < RouteConstructionWorkerTable::RowCount(); ++row) {
+        const RouteConstructionWorkerRow* w = RouteConstructionWorkerTable::Find(row);
+        for (int32_t step = 0; w && step < w->NrOfFrames; ++step)
+            EXPECT_TRUE(HasPicture(kEffectKind, kConstructionWorkerNumber, row, 0, step))
+                << "construction worker " << row << " step " << step;
+    }
+    // The marker of the map cell under the mouse, fetched by its name.
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(KindFolder(GraphicSets::kInterfaceKind) + "/cursor_sb2_cursor.tga"));
 }
 
 // Each barrier of a crossing of straight road, open and closed, in the look

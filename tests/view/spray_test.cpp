@@ -1,10 +1,14 @@
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "tests/world/world_fixture.h"
 #include "view/spline_curve.h"
 #include "view/spray.h"
+#include "world/catchment_parties.h"
 
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -168,6 +172,61 @@ TEST_F(SprayTest, PassGeometryAlongTheCurves) {
     GischtTable::FindMutable(2)->LifeTime = 0;
     EXPECT_FALSE(SprayPassQuad(i, 1000, 0, 0, 0, 1.0f, 64, 64, q));
     UpdateSpray(1000);
+}
+
+// A harbour throws up spray on the water along its sides, facing away from
+// it; the sources follow the harbours as they are built and removed; other
+// stations make none, and a source added by hand stays.
+class TestStation final : public StationBase {
+public:
+    TileRect GetLayoutRect() const override { return {20, 20, 2, 3}; }
+};
+
+TEST_F(SprayTest, SourcesFollowTheHarbours) {
+    constexpr int32_t kHarbour = 8, kBusStop = 0;
+    StationTable::Clear();
+    StationTable::GetOrCreateRow(kHarbour)->ConnectionType = 2;
+    StationTable::GetOrCreateRow(kBusStop)->ConnectionType = 0;
+    GischtRow* surf = GischtTable::GetOrCreateRow(kHarbourSprayKind);
+    surf->LifeTime = 1000;
+    surf->CreationInterval = 500;
+    RegisterMapObjectClass(kCategoryBuilding, kStationSubtype,
+                           [](int32_t) { return std::make_unique<TestStation>(); });
+    // Water east of column 21.
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 22; x < 64; ++x)
+            SetTerrainOfCell(x, y, kWater);
+    ASSERT_TRUE(AddSpraySource(2, 2, 3, 0));
+    SprayState& s = SprayOf();
+    MapObject* stop = CreateMapObject(kCategoryBuilding, kStationSubtype);
+    ASSERT_NE(stop, nullptr);
+    stop->SetTypeIndex(kBusStop);
+    RefreshHarbourSpraySources();
+    ASSERT_EQ(s.sources.size(), 1u);
+
+    MapObject* harbour = CreateMapObject(kCategoryBuilding, kStationSubtype);
+    ASSERT_NE(harbour, nullptr);
+    harbour->SetTypeIndex(kHarbour);
+    RefreshHarbourSpraySources();
+    // The three tiles of column 22 beside the harbour's east side.
+    std::set<std::tuple<int32_t, int32_t, int>> found;
+    for (const SpraySource& source : s.sources)
+        if (source.harbour) {
+            EXPECT_EQ(source.kind, kHarbourSprayKind);
+            found.insert({source.x, source.y, source.direction});
+        }
+    const std::set<std::tuple<int32_t, int32_t, int>> expected = {{22, 20, 1}, {22, 21, 1}, {22, 22, 1}};
+    EXPECT_EQ(found, expected);
+    // The running game's update makes spray at them.
+    UpdateSpray(100000);
+    EXPECT_FALSE(s.instances.empty());
+
+    DeleteMapObject(harbour->GetId());
+    RefreshHarbourSpraySources();
+    ASSERT_EQ(s.sources.size(), 1u);
+    EXPECT_EQ(s.sources[0].kind, 3u);
+    DeleteAllMapObjects();
+    StationTable::Clear();
 }
 
 } // namespace

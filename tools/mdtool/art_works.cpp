@@ -1,7 +1,9 @@
 #include "tools/mdtool/art_works.h"
 
 #include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "world/player.h"
 
 #include <algorithm>
@@ -20,6 +22,7 @@ constexpr int32_t kCropFarm = 3, kAnimalFarm = 4, kTownCentre = 5, kAttraction =
 constexpr int32_t kBuildingTiles = 2; // the main building's footprint, square
 constexpr int32_t kFieldTiles = 2;
 constexpr int32_t kScreenExtraMovement = 4;
+constexpr int32_t kConstructionWorkerPicture = 6;
 
 uint32_t Shade(uint32_t colour, uint32_t percent) {
     uint32_t out = colour & 0xFF000000u;
@@ -596,6 +599,73 @@ void AddSmoke(Pictures& out) {
     }
 }
 
+// The engines' smoke (set 7, number 1, frame = the Vehicle rows'
+// SmokeType, field B = the step of eight): a white puff, which the drawing
+// tints by the engine's condition, its billows turning as the steps go.
+void AddEngineSmoke(Pictures& out) {
+    constexpr int32_t kSize = 32, kSteps = 8;
+    std::set<int32_t> types;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row)
+        if (const VehicleRow* v = VehicleTable::Find(row); v && v->SmokeType >= 0 && v->SmokeType <= 99)
+            types.insert(v->SmokeType);
+    for (int32_t type : types) {
+        for (int32_t step = 0; step < kSteps; ++step) {
+            ArtImage image(kSize, kSize);
+            // Eight points on a ring, a third of it apart for the three billows.
+            static constexpr float kRingX[8] = {6, 4, 0, -4, -6, -4, 0, 4};
+            static constexpr float kRingY[8] = {0, 3, 4, 3, 0, -3, -4, -3};
+            Puff(image, 16, 18, 11, 0xFFFFFFFFu, 0xC0);
+            for (int k = 0; k < 3; ++k) {
+                const int32_t at = (step + k * 3) % 8;
+                Puff(image, 16.0f + kRingX[at], 18.0f + kRingY[at], 6, 0xFFFFFFFFu, 0xA0);
+            }
+            out.emplace_back(FileName("fences", 1, type, 0, step, "puff"), std::move(image));
+        }
+    }
+}
+
+// The route construction workers (set 7, number 6, frame = the
+// RouteConstructionWorker row, field B = the step): a worker in a helmet
+// of the row's colour swinging a pick on one tile, the pick up and down
+// over the steps.
+void AddConstructionWorkers(Pictures& out) {
+    static constexpr uint32_t kHelmets[] = {0xFFF0C020u, 0xFFE06020u, 0xFFF0F0F0u};
+    // The pick's head over the steps of a swing: up, down to the ground, up.
+    static constexpr float kPickX[8] = {8, 10, 13, 15, 16, 15, 13, 10};
+    static constexpr float kPickY[8] = {-14, -11, -7, -3, 0, -3, -7, -11};
+    for (int32_t row = 0; row < RouteConstructionWorkerTable::RowCount(); ++row) {
+        const RouteConstructionWorkerRow* w = RouteConstructionWorkerTable::Find(row);
+        if (!w)
+            continue;
+        const int32_t steps = std::clamp(w->NrOfFrames, 0, 64);
+        for (int32_t step = 0; step < steps; ++step) {
+            Canvas c(1, 1, 40);
+            const Point foot = c.At(0.5f, 0.5f);
+            const float x = foot.x, y = foot.y;
+            // Legs, body, head and helmet.
+            c.image.FillPolygon({{x - 4, y}, {x - 1, y}, {x - 1, y - 12}, {x - 4, y - 12}}, 0xFF304060u);
+            c.image.FillPolygon({{x + 1, y}, {x + 4, y}, {x + 4, y - 12}, {x + 1, y - 12}}, 0xFF304060u);
+            c.image.FillPolygon({{x - 5, y - 12}, {x + 5, y - 12}, {x + 4, y - 24}, {x - 4, y - 24}},
+                                0xFFE08030u);
+            c.image.FillShape(int32_t(x) - 4, int32_t(y) - 32, int32_t(x) + 4, int32_t(y) - 24, 0xFFE0B090u,
+                              [x, y](float px, float py) {
+                                  return (px - x) * (px - x) + (py - y + 28) * (py - y + 28) <= 12;
+                              });
+            const uint32_t helmet = kHelmets[size_t(row) % std::size(kHelmets)];
+            c.image.FillPolygon({{x - 4, y - 29}, {x + 4, y - 29}, {x + 3, y - 33}, {x - 3, y - 33}}, helmet);
+            // The pick: a handle from the shoulder to its head.
+            const size_t s = size_t(step) % 8;
+            const float hx = x + kPickX[s], hy = y + kPickY[s];
+            c.image.FillPolygon({{x + 3, y - 21}, {x + 5, y - 22}, {hx + 1, hy - 1}, {hx - 1, hy}},
+                                0xFF805030u);
+            c.image.FillPolygon({{hx - 4, hy - 1}, {hx + 4, hy - 2}, {hx + 4, hy}, {hx - 4, hy + 1}},
+                                0xFF707880u);
+            out.emplace_back(FileName("fences", kConstructionWorkerPicture, row, 0, step, "worker"),
+                             c.Done());
+        }
+    }
+}
+
 // The explosions (effect set 7, number 0, frame = the Explosion row, field
 // B = the step): a fireball that swells and turns to smoke.
 void AddExplosions(Pictures& out) {
@@ -769,6 +839,8 @@ Pictures PaintWorks() {
     AddTrees(out);
     AddCompanyIcons(out);
     AddSmoke(out);
+    AddEngineSmoke(out);
+    AddConstructionWorkers(out);
     AddExplosions(out);
     AddSpray(out);
     AddLandscapeExtras(out);

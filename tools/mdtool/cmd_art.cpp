@@ -173,6 +173,23 @@ void AddCursors(Files& files) {
                  0xFFC0C8D0);
     spanner.Set(0, 0, art::kKeyColour);
     files["gfx_uif/cursor_09_01_01_01_01_repair.tga"] = Tga(spanner);
+
+    // The marker of the map cell under the mouse: a light rim round one
+    // tile's diamond (120 x 40), its hotspot at the diamond's bottom corner.
+    ArtImage marker(120, 40);
+    const auto ring = [](float scale) {
+        return std::vector<Point>{
+            {60, 20 - 20 * scale}, {60 + 60 * scale, 20}, {60, 20 + 20 * scale}, {60 - 60 * scale, 20}};
+    };
+    const std::vector<Point> outer = ring(1.0f), inner = ring(0.86f);
+    for (size_t k = 0; k < 4; ++k) {
+        const size_t n = (k + 1) % 4;
+        marker.FillPolygon({outer[k], outer[n], inner[n], inner[k]}, 0xE0F8F0A0);
+    }
+    marker.Set(59, 0, art::kKeyColour);
+    marker.Set(119, 0, art::kKeyColour);
+    marker.Set(0, 39, art::kKeyColour);
+    files["gfx_uif/cursor_sb2_cursor.tga"] = Tga(marker);
 }
 
 // A 120 x 40 tile diamond: alpha 0 outside it.

@@ -1,0 +1,101 @@
+#include "view/construction_workers.h"
+
+#include "data/generated/route_tables.h"
+#include "engine/draw_layers.h"
+#include "engine/graphic_sets.h"
+#include "engine/tiled_image.h"
+#include "engine/viewport.h"
+#include "transport/route_construction.h"
+#include "world/game_clock.h"
+#include "world/world_map.h"
+
+namespace {
+
+constexpr int32_t kEffectSet = 7;
+constexpr int32_t kWorkerLayer = 1;
+
+uint32_t GameNow() {
+    const GameClock* clock = GetGameClock();
+    return clock ? clock->GetCurrentTime() : 0;
+}
+
+// The route layer (1 track, 2 road) a route builder row lays.
+uint32_t RowLayer(uint32_t row) {
+    const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+    return r && (r->RouteType == 1 || r->RouteType == 2) ? uint32_t(r->RouteType) : 0;
+}
+
+} // namespace
+
+ConstructionWorkerEffect::ConstructionWorkerEffect(int32_t aX, int32_t aY, int32_t aWorkerType,
+                                                   uint32_t aLayer, uint32_t aEndKind, uint32_t start)
+    : x_(aX), y_(aY), workerType_(aWorkerType), layer_(aLayer), endKind_(aEndKind), start_(start) {}
+
+bool ConstructionWorkerEffect::IsDone(uint32_t) const {
+    if (endKind_ != kMarkCleared)
+        return true;
+    const WorldMap& map = GetWorldMap();
+    if (x_ < 0 || y_ < 0 || !map.InMap(uint32_t(x_), uint32_t(y_)))
+        return true;
+    return !map.GetRouteFlagA(layer_, uint32_t(x_), uint32_t(y_));
+}
+
+int32_t ConstructionWorkerEffect::FrameAt(uint32_t t) const {
+    const RouteConstructionWorkerRow* row = RouteConstructionWorkerTable::Find(workerType_);
+    if (!row || row->NrOfFrames <= 0 || row->MSPerFrame <= 0)
+        return -1;
+    const uint64_t frames = uint64_t(row->NrOfFrames);
+    const uint64_t span = uint64_t(row->MSPerFrame) * frames;
+    const uint64_t elapsed = t >= start_ ? t - start_ : 0;
+    return int32_t(elapsed * frames / span % frames);
+}
+
+void ConstructionWorkerEffect::Draw(uint32_t) {
+    imagesDrawn_ = 0;
+    const int32_t frame = FrameAt(GameNow());
+    if (frame < 0)
+        return;
+    GraphicSets::SetFieldA(0);
+    GraphicSets::SetFieldB(uint8_t(frame));
+    const TiledImage* image = SpriteFetch(kEffectSet, kConstructionWorkerNumber, workerType_);
+    GraphicSets::SetFieldB(0);
+    if (!image || image->textures.empty())
+        return;
+    EngineRect screen, footprint;
+    image->PlaceOnMap(x_, y_, screen, footprint, 0);
+    if (Engine::QueueSpriteTinted(kWorkerLayer, TextureHandle(image->textures[0]), 0xFFFFFFFFu, screen,
+                                  footprint, 0, 1, 1, 0, 0))
+        ++imagesDrawn_;
+}
+
+void PlaceConstructionWorkers(uint32_t gameNow) {
+    ConstructionQueue& queue = GetConstructionQueue();
+    const WorldMap& map = GetWorldMap();
+    std::vector<std::unique_ptr<ScreenEffect>>& effects = ScreenEffectsOf().effects;
+    const auto standing = [&effects](int32_t x, int32_t y, uint32_t layer) {
+        for (const auto& effect : effects)
+            if (const auto* worker = dynamic_cast<const ConstructionWorkerEffect*>(effect.get()))
+                if (worker->X() == x && worker->Y() == y && worker->Layer() == layer)
+                    return true;
+        return false;
+    };
+    for (uint32_t player = 0; player < queue.players.size(); ++player) {
+        const std::vector<ConstructionRowRecord>& rows = queue.players[player];
+        for (uint32_t row = 0; row < rows.size(); ++row) {
+            const ConstructionRowRecord& record = rows[row];
+            if (!record.busy || record.jobs.empty() || record.index >= record.jobs.front().size())
+                continue;
+            const ConstructionStep& step = record.jobs.front()[record.index];
+            const uint32_t layer = RowLayer(row);
+            uint32_t type = 0, interval = 0, fields = 0;
+            // Only way pieces carry a construction mark to watch.
+            if (step.kind != 0 || layer == 0 || !GetConstructionWorker(row, player, type, interval, fields) ||
+                !map.InMap(step.x, step.y) || !map.GetRouteFlagA(layer, step.x, step.y) ||
+                standing(int32_t(step.x), int32_t(step.y), layer))
+                continue;
+            AddScreenEffect(std::make_unique<ConstructionWorkerEffect>(
+                int32_t(step.x), int32_t(step.y), int32_t(type), layer,
+                ConstructionWorkerEffect::kMarkCleared, gameNow));
+        }
+    }
+}
