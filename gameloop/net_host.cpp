@@ -43,7 +43,7 @@ void NetHostServices::Joined(uint16_t player) {
         return;
     admittedMask_ &= ~(1u << player);
     playerMask_ |= 1u << player;
-    reached_[player] = last_.gameTime;
+    reached_[player] = -1;
     SendTo(player, WriteNetPlayerId(player));
     SendTo(player, WriteNetPlayerFlags(Flags()));
     SendAll(WriteNetPlayers(playerMask_));
@@ -241,11 +241,10 @@ void NetHostServices::Pump(uint32_t nowMs) {
         gameTime_ = startGameTime_;
         realReference_ = nowMs;
         nextMark_ = nowMs;
-        reached_.fill(startGameTime_);
+        reached_.fill(-1);
         last_.gameTime = startGameTime_;
         last_.allowedTime = startGameTime_;
         if (peerStep_ != 0) {
-            last_.allowedTime = startGameTime_ + peerStep_;
             SendRecord();
             return;
         }

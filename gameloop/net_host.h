@@ -55,10 +55,12 @@ public:
     void SetStartGameTime(uint32_t ms) { startGameTime_ = ms; }
     void SetSpeed(float speed) { speed_ = speed; }
     float Speed() const { return speed_; }
-    // Paced by the peers: each record moves the allowed time on by stepMs of
-    // game time, and only once every player has reported (kind 5, its game
-    // time) reaching the allowed time; the game time then no longer follows
-    // real time. 0 paces by real time.
+    // Paced by the peers: the first record allows the start game time, and
+    // each further one moves the allowed time on by stepMs of game time once
+    // every player has reported (kind 5, its game time) reaching the allowed
+    // time; the game time then no longer follows real time, and commands a
+    // peer sends before its report run in the same tick on every peer. 0
+    // paces by real time.
     void SetPeerPacing(uint32_t stepMs) { peerStep_ = stepMs; }
 
     void SetOpen(bool open) { open_ = open; }
@@ -109,7 +111,8 @@ private:
     uint32_t realReference_ = 0;
     uint32_t nextMark_ = 0;
     uint32_t peerStep_ = 0;
-    std::array<uint32_t, kNetMaxPlayers> reached_{};
+    // The game time each player last reported reaching (-1: none yet).
+    std::array<int64_t, kNetMaxPlayers> reached_{};
     NetTimeRecord last_;
     uint64_t bytesSent_ = 0;
 };

@@ -246,16 +246,19 @@ TEST(NetHost, PacedByPeersTheAllowedTimeWaitsForTheSlowestPlayer) {
     host.SetSynchronisation(true);
     auto allowed = [&] {
         s.host->Pump();
-        uint32_t last = 0;
+        uint32_t last = 0xFFFFFFFF;
         for (auto& m : LoopbackSession::Game(*s.host))
             last = ReadNetTime(m.data(), uint32_t(m.size()))->allowedTime;
         return last;
     };
-    EXPECT_EQ(allowed(), 25u);
-    Send(*s.host, WriteNetPing(25));
+    EXPECT_EQ(allowed(), 0u) << "the first record allows the start";
+    Send(*s.host, WriteNetPing(0));
     s.now += 10000;
-    EXPECT_EQ(allowed(), 0u) << "the client has not reached 25 yet";
+    EXPECT_EQ(allowed(), 0xFFFFFFFFu) << "no record while the client has not reported";
+    Send(a, WriteNetPing(0));
+    EXPECT_EQ(allowed(), 25u);
     Send(a, WriteNetPing(25));
+    Send(*s.host, WriteNetPing(25));
     EXPECT_EQ(allowed(), 50u);
 }
 
