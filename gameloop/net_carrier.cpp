@@ -109,12 +109,13 @@ void NetCarrier::TakeFromHost(const uint8_t* bytes, uint32_t size) {
         }
         return;
     case kNetKindStateBlock:
-        if (size < 8) {
+        if (size < 8 || plat::LoadLE32(bytes + 4) != size - 8) {
             GameLog("network: a state block of %u bytes, dropped", size);
             return;
         }
+        // The state block is the carrier's: the latest one replaces the last.
         stateBlock_.assign(bytes, bytes + size);
-        break;
+        return;
     default:
         GameLog("network: a message of kind %u from the host, dropped", *kind);
         return;

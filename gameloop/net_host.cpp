@@ -111,7 +111,9 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
         }
         if (*type == kNetTypePlayerId || *type == kNetTypePlayerFlags || *type == kNetTypeBlockPiece)
             return Drop(player, "a message only the host sends");
-        if (bytes[4] != player) {
+        // A client speaks for its own company only; the host also for the
+        // computer companies, which run on the host alone.
+        if (player != 0 && bytes[4] != player) {
             GameLog("network: a message of type %u from player %u in the name of player %u, dropped",
                     unsigned(*type), unsigned(player), unsigned(bytes[4]));
             return;
@@ -140,7 +142,7 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
         return;
     }
     case kNetKindStateBlock:
-        if (size < 8) {
+        if (size < 8 || plat::LoadLE32(bytes + 4) != size - 8) {
             GameLog("network: a state block of %u bytes from player %u, dropped", size, unsigned(player));
             return;
         }

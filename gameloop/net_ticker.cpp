@@ -9,9 +9,9 @@
 namespace {
 
 constexpr uint32_t kTickMs = 25;
-// The real time a frame stands for once the host has let the game on: its
-// clock's pace then lets it run the tick, and never runs ahead of the host
-// by more than its band.
+// The real time a frame stands for while the host allows a tick that the
+// clock's pace has not reached: a few frames reach it, and the pace never
+// runs ahead of the host by more than its band.
 constexpr uint32_t kFrameMs = 3;
 
 } // namespace
@@ -26,11 +26,6 @@ bool NetworkTicker::Lost() const {
 bool NetworkTicker::Step() {
     WorldScope scope(game_.GetWorld());
     NetSession& session = game_.Session();
-    // The pace clock moves only when the host has moved the net time on.
-    if (session.GetNetTime() != lastNetTime_) {
-        lastNetTime_ = session.GetNetTime();
-        plat::Clock::Advance(kFrameMs);
-    }
     const uint32_t before = game_.Clock().GetTime();
     game_.Step();
     if (!session.IsGameStarted())
@@ -42,6 +37,10 @@ bool NetworkTicker::Step() {
     }
     ran_ = (now - startTime_) / kTickMs;
     bool moved = now != before;
+    // Allowed a tick the clock's pace has not reached yet: a little real
+    // time passes, as between two frames.
+    if (!moved && now + kTickMs <= session.GetNetTime())
+        plat::Clock::Advance(kFrameMs);
     // At the host's limit: the commands of this tick, then the report.
     if (!Done() && now + kTickMs > session.GetNetTime() && reported_ != int64_t(ran_)) {
         if (runner_)

@@ -33,6 +33,5 @@ private:
     uint64_t ran_ = 0;
     bool started_ = false;
     uint32_t startTime_ = 0;
-    uint32_t lastNetTime_ = 0;
     int64_t reported_ = -1;
 };
