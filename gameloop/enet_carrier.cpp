@@ -113,7 +113,11 @@ void EnetCarrier::Pump() {
                 }
                 playerOfPeer_[event.peer] = admission.player;
                 peerOfPlayer_[admission.player] = event.peer;
-                Host()->Joined(admission.player);
+                // Into a running game only once the game is stored for it.
+                if (Host()->Synchronising())
+                    Host()->SetWaiting(admission.player);
+                else
+                    Host()->Joined(admission.player);
             }
             break;
         case plat::NetEventType::Received:

@@ -69,7 +69,10 @@ std::unique_ptr<LoopbackCarrier> LoopbackCarrier::Join(LoopbackCarrier& host, ui
     w.toPlayer[admission.player].clear();
     peer->connected_ = true;
     peer->localPlayer_ = admission.player;
-    host.Host()->Joined(admission.player);
+    if (host.Host()->Synchronising())
+        host.Host()->SetWaiting(admission.player);
+    else
+        host.Host()->Joined(admission.player);
     // The id message is on its way; the peer knows it once it arrives.
     peer->Pump();
     return peer;

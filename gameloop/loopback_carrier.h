@@ -18,7 +18,8 @@ public:
     static std::unique_ptr<LoopbackCarrier> HostSession(uint32_t versionWord,
                                                         std::function<uint32_t()> clock = {});
     // Joins the session of `host`: a connected carrier, or none with the
-    // host's refusal reason.
+    // host's refusal reason. Into a running game the carrier learns its id
+    // only once the host lets it in.
     static std::unique_ptr<LoopbackCarrier> Join(LoopbackCarrier& host, uint32_t versionWord,
                                                  NetRefusal& refusal);
     ~LoopbackCarrier() override;

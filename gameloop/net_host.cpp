@@ -42,17 +42,41 @@ void NetHostServices::Joined(uint16_t player) {
     if (player == 0 || player >= kNetMaxPlayers || !(admittedMask_ & (1u << player)))
         return;
     admittedMask_ &= ~(1u << player);
+    waitingMask_ &= ~(1u << player);
     playerMask_ |= 1u << player;
-    reached_[player] = -1;
+    // A player let into the running game starts where every other stands.
+    reached_[player] = sync_ && timeStarted_ ? int64_t(last_.allowedTime) : -1;
     SendTo(player, WriteNetPlayerId(player));
     SendTo(player, WriteNetPlayerFlags(Flags()));
     SendAll(WriteNetPlayers(playerMask_));
+}
+
+std::optional<uint16_t> NetHostServices::WaitingPlayer() const {
+    for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
+        if (waitingMask_ & (1u << p))
+            return p;
+    return std::nullopt;
+}
+
+void NetHostServices::SetWaiting(uint16_t player) {
+    if (player > 0 && player < kNetMaxPlayers && (admittedMask_ & (1u << player)))
+        waitingMask_ |= 1u << player;
+}
+
+bool NetHostServices::AtBarrier() const {
+    if (!sync_ || !timeStarted_ || peerStep_ == 0)
+        return false;
+    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
+        if ((playerMask_ & (1u << p)) && reached_[p] < int64_t(last_.allowedTime))
+            return false;
+    return true;
 }
 
 void NetHostServices::Left(uint16_t player) {
     if (player == 0 || player >= kNetMaxPlayers)
         return;
     admittedMask_ &= ~(1u << player);
+    waitingMask_ &= ~(1u << player);
     if (!(playerMask_ & (1u << player)))
         return;
     playerMask_ &= ~(1u << player);
@@ -80,6 +104,13 @@ void NetHostServices::SendAll(const std::vector<uint8_t>& message) {
     for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
         if (playerMask_ & (1u << p))
             SendTo(p, message);
+}
+
+void NetHostServices::Refuse(uint16_t player, NetRefusal reason) {
+    if (player == 0 || player >= kNetMaxPlayers)
+        return;
+    Left(player);
+    drop_(player, uint32_t(reason));
 }
 
 void NetHostServices::Drop(uint16_t player, const char* why) {
@@ -252,9 +283,9 @@ void NetHostServices::Pump(uint32_t nowMs) {
         }
     }
     if (peerStep_ != 0) {
-        for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
-            if ((playerMask_ & (1u << p)) && reached_[p] < last_.allowedTime)
-                return;
+        // A player waiting for the running game holds the time.
+        if (!AtBarrier() || waitingMask_ != 0)
+            return;
         last_.gameTime = last_.allowedTime;
         last_.allowedTime += peerStep_;
         SendRecord();

@@ -37,8 +37,19 @@ public:
     // The admitted player's link is up: it is told its id, and every player
     // the list of players.
     void Joined(uint16_t player);
+    // A player admitted while the time runs, whose link is up and who waits
+    // for the running game: none when no one waits. While one waits, a host
+    // paced by its peers holds the time at the allowed time; once every
+    // player has reached it (AtBarrier) and the host's game has run every
+    // message it received, the game is stored as a block and the player
+    // let in (Joined).
+    std::optional<uint16_t> WaitingPlayer() const;
+    void SetWaiting(uint16_t player);
+    bool AtBarrier() const;
     // The player's link is gone (or it was dropped).
     void Left(uint16_t player);
+    // Ends an admitted player's link with the reason.
+    void Refuse(uint16_t player, NetRefusal reason);
 
     // A message from a player: checked field by field against its bytes;
     // one that breaks the rules is dropped with a log line, and a player
@@ -95,6 +106,7 @@ private:
     // Bit n: player n is connected; admitted: given an id, link not yet up.
     uint32_t playerMask_ = 1;
     uint32_t admittedMask_ = 0;
+    uint32_t waitingMask_ = 0;
     std::array<uint8_t, kNetMaxPlayers> flagBytes_{};
     std::array<std::vector<uint8_t>, kNetBlockCount> blocks_;
     std::array<bool, kNetBlockCount> hasBlock_{};

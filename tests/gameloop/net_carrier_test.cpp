@@ -204,7 +204,8 @@ TEST(NetHost, EveryPeerSeesCommandsAndTimeRecordsInOneOrder) {
     for (int round = 0; round < 6; ++round) {
         ASSERT_TRUE(Send(a, Command(1, 2, 24)));
         s.host->Pump();
-        ASSERT_TRUE(Send(*s.host, Command(0, 4, 12)));
+        // The host speaks for the computer companies too.
+        ASSERT_TRUE(Send(*s.host, Command(round % 2 ? 0 : 3, 4, 12)));
         s.now += 100;
         ASSERT_TRUE(Send(b, Command(2, 5, 3)));
         b.Pump();
@@ -260,6 +261,34 @@ TEST(NetHost, PacedByPeersTheAllowedTimeWaitsForTheSlowestPlayer) {
     Send(a, WriteNetPing(25));
     Send(*s.host, WriteNetPing(25));
     EXPECT_EQ(allowed(), 50u);
+}
+
+TEST(NetHost, APlayerJoiningTheRunningGameHoldsTheTimeUntilLetIn) {
+    LoopbackSession s;
+    NetHostServices& host = *s.host->Host();
+    host.SetPeerPacing(25);
+    host.SetSynchronisation(true);
+    s.host->Pump();
+    Send(*s.host, WriteNetPing(0));
+    s.host->Pump();
+    NetRefusal refusal;
+    auto late = LoopbackCarrier::Join(*s.host, kVersion, refusal);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(host.WaitingPlayer(), 1);
+    EXPECT_EQ(host.PlayerCount(), 1) << "not in the game until let in";
+    Send(*s.host, WriteNetPing(25));
+    s.host->Pump();
+    EXPECT_TRUE(host.AtBarrier());
+    EXPECT_EQ(host.LastRecord().allowedTime, 25u) << "the time waits for the newcomer";
+    late->Pump();
+    EXPECT_TRUE(LoopbackSession::Game(*late).empty()) << "nothing reaches it before it is let in";
+    host.Joined(1);
+    s.host->Pump();
+    EXPECT_EQ(host.LastRecord().allowedTime, 50u) << "the newcomer stands where the others do";
+    EXPECT_EQ(late->LocalPlayerId(), 1);
+    const auto game = LoopbackSession::Game(*late);
+    ASSERT_EQ(game.size(), 1u);
+    EXPECT_EQ(ReadNetTime(game[0].data(), uint32_t(game[0].size()))->allowedTime, 50u);
 }
 
 TEST(NetHost, RefereeJudgesOnceEveryPlayersCheckHasArrived) {
