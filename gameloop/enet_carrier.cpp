@@ -50,9 +50,10 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
     std::unique_ptr<EnetCarrier> carrier(new EnetCarrier());
     if (!carrier->endpoint_->Connect(host, port, versionWord, error))
         return nullptr;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     plat::NetEvent event;
-    while (std::chrono::steady_clock::now() < deadline) {
+    // Each quiet poll waits 10 ms; an event counts as one such wait, so the
+    // wait ends no later than the time given.
+    for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
         if (!carrier->endpoint_->Poll(event, 10))
             continue;
         if (event.type == plat::NetEventType::Connected) {
