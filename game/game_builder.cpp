@@ -41,6 +41,8 @@ void InstallSessionHooks(Game& game) {
     WorldServices& services = game.GetWorld().services;
     services.isNetworkGame = [&game] { return game.Session().IsNetworkGame(); };
     services.dateStepTime = [&game] { return game.Session().DateStepTime(); };
+    // A network game's clock saves the host's speed.
+    services.networkSpeed = [&game] { return game.Session().Carrier().SpeedFactor(); };
 }
 
 // The catchment previews measure a factory and a storage hall about to be

@@ -2,6 +2,8 @@
 
 #include "gameloop/command_handlers.h"
 #include "gameloop/game_log.h"
+#include "gameloop/net_game_clock.h"
+#include "gameloop/out_of_sync_check.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "world/player.h"
@@ -19,9 +21,15 @@ bool MoreThanSince(uint32_t t, uint32_t since, uint32_t interval) {
 } // namespace
 
 Game::Game()
-    : world_(std::make_unique<World>()), worldHold_(*world_), session_(std::make_unique<LocalSession>()),
+    : session_(std::make_unique<LocalSession>()), world_(std::make_unique<World>()), worldHold_(*world_),
       clock_(std::make_unique<FrameClock>()), handlers_(std::make_unique<CommandHandlers>()),
-      random_(*world_) {}
+      random_(*world_) {
+    // This game's network clock reads this game's session, whichever it is.
+    world_->services.makeNetGameClock = [this]() -> std::unique_ptr<GameClock> {
+        return std::make_unique<NetGameClock>([this] { return session_.get(); });
+    };
+    WireSession();
+}
 
 Game::~Game() {
     WorldScope scope(*world_);
@@ -31,6 +39,25 @@ Game::~Game() {
 
 void Game::CreateLocalSession() {
     session_ = std::make_unique<LocalSession>();
+    WireSession();
+}
+
+void Game::CreateNetworkSession(std::unique_ptr<GameCommunication> carrier) {
+    session_ = std::make_unique<NetSession>(std::move(carrier));
+    WireSession();
+}
+
+void Game::SetMessageSink(std::function<void(const std::string&)> sink) {
+    messageSink_ = std::move(sink);
+}
+
+void Game::WireSession() {
+    // The world's clock is looked up each time: a load swaps it.
+    session_->SetClockLookup([this] { return dynamic_cast<NetGameClock*>(world_->clock.get()); });
+    session_->SetMessageSink([this](const std::string& text) {
+        if (messageSink_)
+            messageSink_(text);
+    });
 }
 
 FrameClock* Game::GetFrameClock() {
@@ -64,14 +91,19 @@ const Game::SectionSerializer& Game::GetSectionSerializer(SaveSection section) c
 
 std::vector<std::string> Game::StatsLines() const {
     std::vector<std::string> lines = profiler_.StatsLines();
-    // A local game has no peer to fall out of step with.
-    lines.push_back("In Sync.");
-    char text[160];
+    // The referee's last verdict; a local game has no peer to fall out of
+    // step with.
+    const bool network = session_->IsNetworkGame();
+    lines.push_back(!network || session_->Carrier().InSync() ? "In Sync." : "Out of Sync.");
+    const NetGameClock* paced = network ? session_->PaceClock() : nullptr;
+    const double serverSpeed =
+        network ? double(session_->Carrier().SpeedFactor()) : double(clock_->GetSpeed());
+    char text[200];
     std::snprintf(text, sizeof text,
                   "Server speed %02.2f. Pace %02.2f. Net Time %u. Local Time %u. MQueue %u. Session %u. %s",
-                  double(clock_->GetSpeed()), 1.0, session_->GetNetTime(), clock_->GetTime(),
+                  serverSpeed, paced ? double(paced->Pace()) : 1.0, session_->GetNetTime(), clock_->GetTime(),
                   uint32_t(session_->QueuedMessages()), session_->GetTickCounter(),
-                  session_->IsNetworkGame() ? "network" : "local");
+                  network ? "network" : "local");
     lines.push_back(text);
     return lines;
 }
@@ -139,10 +171,14 @@ void Game::UpdateWorld() {
 }
 
 void Game::RunTick() {
-    // The consistency check of network games is posted here when the game
-    // time is a multiple of 60000; a local game has no peer to compare with.
-
     uint32_t t = clock_->GetTime();
+    // Every minute of game time the peers of a network game compare their
+    // worlds; a local game has no peer to compare with. A check the session
+    // does not take (the game not started, not connected) is dropped.
+    if (session_->IsNetworkGame() && t % OutOfSyncCheck::kPeriodMs == 0) {
+        OutOfSyncCheck check(*this, "game", 748, "Update World loop");
+        Post(check);
+    }
     uint64_t start = plat::Clock::Timestamp();
     // Towns catch up in steps of 200 ms, each with the same time.
     while (MoreThanSince(t, times_.lastTownUpdate, 200)) {

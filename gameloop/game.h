@@ -79,6 +79,12 @@ public:
 
     // Replaces the session by a new local one.
     void CreateLocalSession();
+    // Replaces the session by a network session over the carrier, which it
+    // owns; a new game started then keeps it and runs on the network clock.
+    void CreateNetworkSession(std::unique_ptr<GameCommunication> carrier);
+    // Where the session's texts for the player go (the in-game message
+    // box); none: they are only logged.
+    void SetMessageSink(std::function<void(const std::string&)> sink);
     NetSession& Session() { return *session_; }
     LoopClock& Clock() { return *clock_; }
     // The clock that the headless game advances, or none when the clock is
@@ -177,9 +183,13 @@ private:
     void RunDateStep();
     uint32_t CurrentYear() const override { return clock_->GetCurrentYear(); }
 
+    void WireSession();
+
+    // The session outlives the world: what the world ends may still ask it.
+    std::unique_ptr<NetSession> session_;
+    std::function<void(const std::string&)> messageSink_;
     std::unique_ptr<World> world_;
     WorldHold worldHold_;
-    std::unique_ptr<NetSession> session_;
     std::unique_ptr<LoopClock> clock_;
     WorldHooks noHooks_;
     std::unique_ptr<WorldHooks> ownedHooks_;

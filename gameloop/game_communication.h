@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Results of taking the oldest received message.
 enum class NetReceive : uint32_t {
@@ -34,6 +35,8 @@ inline constexpr uint32_t kNetKindStateBlock = 4; // client to host to all
 inline constexpr uint32_t kNetKindPing = 5;       // client to host, skipped by the game
 inline constexpr uint32_t kNetTimeMessageSize = 20;
 inline constexpr uint16_t kDefaultNetPort = 5555;
+// A kind-4 message: u32 kind 4, u32 the block's size, then the block.
+inline constexpr uint32_t kNetStateBlockHeaderSize = 8;
 
 // The host's time record (kind 2, 20 bytes): u32 kind, u32 the host's game
 // time in ms, u32 the game time up to which peers may run, f32 the host's
@@ -45,11 +48,25 @@ struct NetTimeRecord {
     uint32_t inSync = 1;
 };
 
+// The largest speed factor a time record may carry (a host run fast in
+// tests goes beyond the players' 10).
+inline constexpr float kLargestNetSpeedFactor = 1000.0f;
+
+// Reads a time record message; false, with nothing changed, unless it is
+// exactly 20 bytes of kind 2 with a finite speed from 0 to the largest, an
+// in-sync flag of 0 or 1 and an allowed time not before the game time.
+bool ReadNetTimeRecord(const uint8_t* bytes, uint32_t size, NetTimeRecord& record);
+// The 20 bytes of a time record message.
+void WriteNetTimeRecord(const NetTimeRecord& record, uint8_t (&bytes)[kNetTimeMessageSize]);
+
 class GameCommunication {
 public:
     virtual ~GameCommunication() = default;
 
     virtual bool IsConnected() const { return connected_; }
+    // The game clears it when the carrier reports the session lost; from
+    // then on IsConnected answers false.
+    virtual void SetConnected(bool connected) { connected_ = connected; }
     virtual bool IsHost() const { return false; }
     // Sends a whole message to the host (which passes game messages on to
     // every peer, itself included). True when the carrier took it.
@@ -68,6 +85,10 @@ public:
         return NetReceive::Empty;
     }
     virtual uint32_t QueuedNetMessages() const { return 0; }
+    // Sends the game's state block to every peer through the host, as a
+    // kind-4 message (kNetStateBlockHeaderSize bytes of header, then the
+    // block). True when the carrier took it.
+    virtual bool SendStateBlock(const uint8_t* bytes, uint32_t size);
     // This peer's player number in the session (0 the host) and the number
     // of players connected, this one included.
     virtual uint16_t LocalPlayerId() const { return 0; }

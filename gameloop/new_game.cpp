@@ -21,7 +21,7 @@ void NewGameInit(Game& game, uint32_t mapWidth, uint32_t mapHeight) {
     game.SetMapSize(mapWidth, mapHeight);
     game.SetStarted(true);
     world.NewGameInit(mapWidth, mapHeight);
-    // A local game runs on the plain clock from its start.
+    // The clock starts again: the plain one, or a network game's.
     game.SetClock(world.CreateClock());
     SetLocalPlayerSlot(0);
 }
@@ -35,7 +35,10 @@ void StartGame(Game& game, uint32_t seed) {
     if (game.IsStarted())
         return;
     WorldScope scope(game.GetWorld());
-    game.CreateLocalSession();
+    // A network session made for this game is kept; otherwise every new
+    // game has a fresh local one.
+    if (!game.Session().IsNetworkGame())
+        game.CreateLocalSession();
     ResetGameGlobals(game);
     NewGameInit(game);
     game.Random().SetSeed(seed);

@@ -18,8 +18,9 @@ void ResetGameGlobals(Game& game);
 void NewGameInit(Game& game, uint32_t mapWidth = kNewGameMapSize, uint32_t mapHeight = kNewGameMapSize);
 // Empties every part of the world in the reset's order.
 void ResetWorld(Game& game);
-// Starts a game unless one runs: a new local session, the globals reset,
-// the empty world, the random generator seeded, the session running.
+// Starts a game unless one runs: a new local session (a network session
+// made for it is kept), the globals reset, the empty world, the random
+// generator seeded, the session running.
 void StartGame(Game& game, uint32_t seed);
 
 // Reads the game database "config/MDConfig.gen" and the interface texts

@@ -1,30 +1,195 @@
 #include "gameloop/session.h"
 
+#include "data/text_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "gameloop/game_log.h"
+#include "gameloop/net_game_clock.h"
+#include "platform/clock.h"
 #include "platform/endian.h"
 
+#include <algorithm>
 #include <cstring>
+
+namespace {
+
+// The front end's texts for a lost session and a player who left.
+constexpr int32_t kSessionLostText = 72;
+constexpr int32_t kPlayerLeftText = 73;
+
+} // namespace
 
 NetSession::NetSession() : messageBuffer_(kMaxGameMessageSize) {}
 
-bool NetSession::SendBytes(const uint8_t*, uint32_t) {
-    // The network transport is not part of this build: nothing is carried.
-    return false;
+NetSession::NetSession(std::unique_ptr<GameCommunication> carrier)
+    : messageBuffer_(kMaxGameMessageSize), carrier_(std::move(carrier)), receiveBuffer_(kMaxGameMessageSize) {
+    RefreshPlayerList();
+}
+
+NetSession::~NetSession() = default;
+
+bool NetSession::IsConnected() const {
+    return carrier_ ? carrier_->IsConnected() : connected_;
+}
+
+void NetSession::SetConnected(bool connected) {
+    if (carrier_)
+        carrier_->SetConnected(connected);
+    else
+        connected_ = connected;
+}
+
+bool NetSession::IsHost() const {
+    return carrier_ && carrier_->IsHost();
+}
+
+bool NetSession::Send(const uint8_t* bytes, uint32_t size) {
+    return carrier_ && carrier_->Send(bytes, size);
+}
+
+NetReceive NetSession::ReceiveNetMessage(uint8_t* buffer, uint32_t& size, uint32_t& sender) {
+    if (!carrier_)
+        return GameCommunication::ReceiveNetMessage(buffer, size, sender);
+    return carrier_->ReceiveNetMessage(buffer, size, sender);
+}
+
+uint32_t NetSession::QueuedNetMessages() const {
+    return carrier_ ? carrier_->QueuedNetMessages() : 0;
+}
+
+uint16_t NetSession::LocalPlayerId() const {
+    return carrier_ ? carrier_->LocalPlayerId() : 0;
+}
+
+uint16_t NetSession::ConnectedPlayers() const {
+    return carrier_ ? carrier_->ConnectedPlayers() : 1;
+}
+
+bool NetSession::SendStateBlock(const uint8_t* bytes, uint32_t size) {
+    return carrier_ && carrier_->SendStateBlock(bytes, size);
+}
+
+bool NetSession::SendBytes(const uint8_t* message, uint32_t size) {
+    if (size > kMaxGameMessageSize) {
+        GameLog("game message not sent: %u bytes is more than %u", size, kMaxGameMessageSize);
+        return false;
+    }
+    return Send(message, size);
+}
+
+bool NetSession::SendStateRecord() {
+    uint8_t bytes[kStateRecordSize];
+    for (uint32_t i = 0; i < kStateWordCount; ++i)
+        plat::StoreLE32(bytes + 4 * i, stateRecord_[i]);
+    return SendStateBlock(bytes, kStateRecordSize);
+}
+
+bool NetSession::SetStateWord(uint32_t index, uint32_t value) {
+    if (index >= kStateWordCount)
+        return false;
+    stateRecord_[index] = value;
+    return SendStateRecord();
 }
 
 bool NetSession::StartSession() {
-    return false;
+    return SetStateWord(0, 1);
 }
 
 bool NetSession::StopSession() {
-    return false;
+    return SetStateWord(0, 0);
 }
 
-ReceiveCode NetSession::ReceiveMessage(uint8_t*, uint32_t, uint32_t& size) {
+void NetSession::RefreshPlayerList() {
+    playerCount_ = ConnectedPlayers();
+    localPlayerNumber_ = LocalPlayerId();
+}
+
+void NetSession::TellPlayer(const std::string& text) const {
+    GameLog("%s", text.c_str());
+    if (messageSink_)
+        messageSink_(text);
+}
+
+void NetSession::ApplySyncRecord(const NetTimeRecord& record, uint32_t realTime) {
+    hostTime_ = record.gameTime;
+    netTime_ = record.allowedTime;
+    turnTime_ = std::max(turnTime_, netTime_);
+    GameCommunication& carrier = Carrier();
+    const bool wasInSync = carrier.InSync();
+    carrier.SetInSync(record.inSync != 0);
+    if (wasInSync && !carrier.InSync())
+        TellPlayer("Out of Sync.");
+    if (!IsHost())
+        carrier.SetSpeedFactor(record.speed);
+    if (NetGameClock* clock = PaceClock())
+        clock->AdjustPace(realTime);
+}
+
+ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size) {
     size = 0;
-    return ReceiveCode::Empty;
+    if (!carrier_)
+        return ReceiveCode::Empty;
+    // Everything the carrier holds now is taken: the time records move the
+    // net time on, and each other message gets its turn as it arrives.
+    for (;;) {
+        uint32_t received = uint32_t(receiveBuffer_.size());
+        uint32_t sender = 0;
+        const NetReceive code = carrier_->ReceiveNetMessage(receiveBuffer_.data(), received, sender);
+        if (code == NetReceive::System) {
+            RefreshPlayerList();
+            if (received > receiveBuffer_.size() || received > capacity) {
+                GameLog("network notice of %u bytes dropped: larger than %u", received, capacity);
+                continue;
+            }
+            std::memcpy(buffer, receiveBuffer_.data(), received);
+            size = received;
+            return ReceiveCode::Notice;
+        }
+        if (code != NetReceive::Data)
+            break;
+        if (received < 4 || received > receiveBuffer_.size()) {
+            GameLog("network message of %u bytes from player %u dropped", received, sender);
+            continue;
+        }
+        const uint32_t kind = plat::LoadLE32(receiveBuffer_.data());
+        if (kind == kNetKindTime) {
+            NetTimeRecord record;
+            if (!ReadNetTimeRecord(receiveBuffer_.data(), received, record)) {
+                GameLog("time record of %u bytes from player %u refused: malformed", received, sender);
+                continue;
+            }
+            gameStarted_ = 1;
+            ApplySyncRecord(record, plat::Clock::Millis());
+            continue;
+        }
+        if (kind == 1) {
+            // Handed on as it is; only a command message (kind 0) becomes
+            // a command.
+            if (received > capacity) {
+                GameLog("network message of %u bytes dropped: larger than %u", received, capacity);
+                continue;
+            }
+            std::memcpy(buffer, receiveBuffer_.data(), received);
+            size = received;
+            return ReceiveCode::Message;
+        }
+        turnQueue_.push_back(QueuedMessage{
+            NextTurn(), std::vector<uint8_t>(receiveBuffer_.begin(), receiveBuffer_.begin() + received)});
+    }
+    if (turnQueue_.empty() || tickCounter_ < turnQueue_.front().turn)
+        return ReceiveCode::Empty;
+    const std::vector<uint8_t>& front = turnQueue_.front().bytes;
+    if (front.size() > capacity)
+        return ReceiveCode::TooLarge;
+    size = uint32_t(front.size());
+    std::memcpy(buffer, front.data(), size);
+    turnQueue_.pop_front();
+    return ReceiveCode::Message;
+}
+
+void NetSession::DiscardFront() {
+    if (!turnQueue_.empty())
+        turnQueue_.pop_front();
 }
 
 void NetSession::EndTick(uint32_t) {
@@ -32,13 +197,14 @@ void NetSession::EndTick(uint32_t) {
 }
 
 bool NetSession::CanRunTick() {
-    // The pace of the network clock decides beyond these; without a
-    // transport a network session never runs a tick.
-    return false;
+    if (!IsConnected() || !IsGameStarted())
+        return false;
+    NetGameClock* clock = PaceClock();
+    return clock != nullptr && clock->MayRunNextTick();
 }
 
 bool NetSession::IsDateStepDue(uint32_t) const {
-    return IsGameStarted() && tickCounter_ >= lastDateStepTick_ + 4;
+    return IsGameStarted() && uint64_t(tickCounter_) >= uint64_t(lastDateStepTick_) + kTicksPerDateStep;
 }
 
 void NetSession::AdvanceDateStep() {
@@ -84,11 +250,11 @@ std::unique_ptr<GameCommand> NetSession::NextReceivedCommand(const PlayerSlots& 
             return nullptr;
         uint32_t kind = size >= 4 ? plat::LoadLE32(messageBuffer_.data()) : 0;
         if (code == ReceiveCode::Notice) {
-            if (kind == 2) {
-                GameLog("the network session was lost");
-                connected_ = false;
-            } else if (kind == 1 && IsConnected()) {
-                GameLog("a player left the network session");
+            if (kind == uint32_t(NetNotice::SessionLost)) {
+                TellPlayer(TextTables::GetFE(kSessionLostText));
+                SetConnected(false);
+            } else if (kind == uint32_t(NetNotice::PlayerLeft) && IsConnected()) {
+                TellPlayer(TextTables::GetFE(kPlayerLeftText));
             }
             continue;
         }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // Results of receiving a message.
@@ -22,9 +24,44 @@ enum class ReceiveCode : uint32_t {
     Empty = 4,
 };
 
+class NetGameClock;
+
+// The network session: the game side of a networked game over a carrier
+// that it owns. Received commands wait in the turn queue until the tick in
+// which every peer runs them; the host's time records set how far the
+// world may run. Without a carrier (the local session's base) it carries
+// nothing and runs no tick.
 class NetSession : public GameCommunication {
 public:
+    // Words of the state record that the peers share (kind 4).
+    static constexpr uint32_t kStateWordCount = 6;
+    static constexpr uint32_t kStateRecordSize = kStateWordCount * 4;
+    // Game time of one network tick, and ticks per date step.
+    static constexpr uint32_t kTickMs = 25;
+    static constexpr uint32_t kTicksPerDateStep = 4;
+
     NetSession();
+    explicit NetSession(std::unique_ptr<GameCommunication> carrier);
+    ~NetSession() override;
+    NetSession(const NetSession&) = delete;
+    NetSession& operator=(const NetSession&) = delete;
+
+    // The carrier's operations, passed on to it.
+    bool IsConnected() const override;
+    void SetConnected(bool connected) override;
+    bool IsHost() const override;
+    bool Send(const uint8_t* bytes, uint32_t size) override;
+    NetReceive ReceiveNetMessage(uint8_t* buffer, uint32_t& size, uint32_t& sender) override;
+    uint32_t QueuedNetMessages() const override;
+    uint16_t LocalPlayerId() const override;
+    uint16_t ConnectedPlayers() const override;
+    bool SendStateBlock(const uint8_t* bytes, uint32_t size) override;
+    // The carrier (this object itself when it has none): its speed factor
+    // and in-sync state are the session's.
+    GameCommunication& Carrier() { return carrier_ ? *carrier_ : static_cast<GameCommunication&>(*this); }
+    const GameCommunication& Carrier() const {
+        return carrier_ ? *carrier_ : static_cast<const GameCommunication&>(*this);
+    }
 
     virtual bool IsNetworkGame() const { return true; }
     // Hands a whole message to the session's carrier; true when it was taken.
@@ -35,17 +72,31 @@ public:
     virtual bool StopSession();
     virtual ReceiveCode ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size);
     // Drops the message at the front of the queue (one too large to take).
-    virtual void DiscardFront() {}
+    virtual void DiscardFront();
     virtual void EndTick(uint32_t clockTime);
     virtual bool CanRunTick();
     virtual bool IsDateStepDue(uint32_t clockTime) const;
     virtual void AdvanceDateStep();
     // The game time of the last date step (a calendar set anew starts its
     // time there, so that no step is run twice).
-    virtual uint32_t DateStepTime() const { return lastDateStepTick_ > 0 ? (lastDateStepTick_ - 1) * 25 : 0; }
+    virtual uint32_t DateStepTime() const {
+        return lastDateStepTick_ > 0 ? (lastDateStepTick_ - 1) * kTickMs : 0;
+    }
     virtual bool GetTickRan() const { return true; }
     // Messages received and not yet handed out.
-    virtual size_t QueuedMessages() const { return 0; }
+    virtual size_t QueuedMessages() const { return turnQueue_.size(); }
+
+    // Applies a time record of the host: its game time and the time up to
+    // which the peers may run, the referee's verdict, the host's speed
+    // (taken by a client), and the clock's pace for the real time now.
+    void ApplySyncRecord(const NetTimeRecord& record, uint32_t realTime);
+    // Refreshes the player count and this peer's number from the carrier.
+    void RefreshPlayerList();
+
+    // The state record: word 0 the running flag, words 1 to 5 free for the
+    // game. Setting a word sends the whole record to the peers.
+    bool SetStateWord(uint32_t index, uint32_t value);
+    uint32_t StateWord(uint32_t index) const { return index < kStateWordCount ? stateRecord_[index] : 0; }
 
     bool IsGameStarted() const { return gameStarted_ != 0; }
     void SetGameStarted(bool started) { gameStarted_ = started ? 1 : 0; }
@@ -53,9 +104,29 @@ public:
     uint16_t GetLocalPlayerNumber() const { return localPlayerNumber_; }
     uint32_t GetTickCounter() const { return tickCounter_; }
     void SetTickCounter(uint32_t ticks) { tickCounter_ = ticks; }
+    uint32_t GetLastDateStepTick() const { return lastDateStepTick_; }
+    // After a load at the tick counter: the date steps go on every 4 ticks
+    // as they did in the game that was saved.
+    void ContinueDateStepsAt(uint32_t tickCounter) {
+        lastDateStepTick_ = tickCounter > 0 ? (tickCounter - 1) / kTicksPerDateStep * kTicksPerDateStep : 0;
+    }
     uint32_t GetHostTime() const { return hostTime_; }
     uint32_t GetNetTime() const { return netTime_; }
-    void SetNetTime(uint32_t time) { netTime_ = time; }
+    // Sets the net time outright (a load, a skip): turns count from it.
+    void SetNetTime(uint32_t time) {
+        netTime_ = time;
+        turnTime_ = time;
+    }
+    // The turn that a message received now is run in.
+    uint32_t NextTurn() const { return turnTime_ / kTickMs + 1; }
+
+    // How the session finds the network clock of its game (none: the game
+    // runs on another clock, and no tick is run).
+    void SetClockLookup(std::function<NetGameClock*()> lookup) { clockLookup_ = std::move(lookup); }
+    NetGameClock* PaceClock() const { return clockLookup_ ? clockLookup_() : nullptr; }
+    // Where the session's texts for the player go (the session lost, a
+    // player left, the peers out of sync); they are logged as well.
+    void SetMessageSink(std::function<void(const std::string&)> sink) { messageSink_ = std::move(sink); }
 
     // Writes the header and payload into the message buffer and sends them;
     // false (and nothing sent) when the message would be too large.
@@ -67,6 +138,8 @@ public:
     std::unique_ptr<GameCommand> NextReceivedCommand(const PlayerSlots& players);
 
 protected:
+    void TellPlayer(const std::string& text) const;
+
     uint16_t playerCount_ = 1;
     uint16_t localPlayerNumber_ = 0;
     uint32_t gameStarted_ = 0;
@@ -75,6 +148,23 @@ protected:
     uint32_t netTime_ = 0;
     uint32_t lastDateStepTick_ = 0;
     std::vector<uint8_t> messageBuffer_;
+
+private:
+    struct QueuedMessage {
+        uint32_t turn = 0;
+        std::vector<uint8_t> bytes;
+    };
+    bool SendStateRecord();
+
+    std::unique_ptr<GameCommunication> carrier_;
+    // The highest net time received: turns never fall behind a turn given
+    // before, whatever the host's pace does.
+    uint32_t turnTime_ = 0;
+    uint32_t stateRecord_[kStateWordCount] = {};
+    std::deque<QueuedMessage> turnQueue_;
+    std::vector<uint8_t> receiveBuffer_;
+    std::function<NetGameClock*()> clockLookup_;
+    std::function<void(const std::string&)> messageSink_;
 };
 
 class LocalSession final : public NetSession {

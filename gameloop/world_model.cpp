@@ -58,8 +58,10 @@ bool Loading() {
 } // namespace
 
 std::unique_ptr<LoopClock> CreateWorldModelClock() {
-    // The clock of the world current now: a game's, when it starts or loads.
-    CreateGameClock(0);
+    // The clock of the world current now: a game's, when it starts or loads;
+    // a network game's runs on its session's ticks.
+    const WorldServices& services = Services();
+    CreateGameClock(services.isNetworkGame && services.isNetworkGame() ? 2 : 0);
     return std::make_unique<WorldClock>(CurrentWorld());
 }
 

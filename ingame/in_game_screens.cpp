@@ -1,6 +1,7 @@
 #include "ingame/in_game_screens.h"
 
 #include "app/in_game_hooks.h"
+#include "app/message_box.h"
 #include "app/shell_hooks.h"
 #include "gameloop/game.h"
 #include "ingame/construction_dialogs.h"
@@ -86,6 +87,8 @@ void InstallInGameScreens() {
 void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
     game.Hooks().newsSink = AddSimulationNews;
+    // A lost network session, a player who left, the peers out of sync.
+    game.SetMessageSink([](const std::string& text) { ShowMessageBox(text, true); });
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
     InstallConstructionFeedback(game);
     // Pending construction is not saved: the autosave takes it out and
@@ -123,6 +126,7 @@ void LeaveInGameScreens(Game& game) {
     ControlBar::ForgetSpeed();
     SetConstructionCostPreview(0.0f);
     game.Hooks().newsSink = nullptr;
+    game.SetMessageSink(nullptr);
     game.SetSectionSerializer(SaveSection::News, nullptr);
     RemoveConstructionFeedback(game);
     game.Autosave().beforeSave = nullptr;

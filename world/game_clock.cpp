@@ -19,11 +19,6 @@ std::unique_ptr<GameClock>& CurrentClock() {
     return CurrentWorld().clock;
 }
 
-std::function<std::unique_ptr<GameClock>()>& NetClockFactory() {
-    static std::function<std::unique_ptr<GameClock>()> factory;
-    return factory;
-}
-
 float SaneSpeed(float speed) {
     return std::isfinite(speed) && speed > 0.0f ? speed : 0.0f;
 }
@@ -126,7 +121,10 @@ GameClock* CreateGameClock(uint32_t kind) {
         clock = std::make_unique<FrozenGameClock>();
         break;
     case 2:
-        clock = NetClockFactory() ? NetClockFactory()() : std::make_unique<GameClock>();
+        if (const auto& make = Services().makeNetGameClock)
+            clock = make();
+        if (!clock)
+            clock = std::make_unique<GameClock>();
         break;
     default:
         return nullptr;
@@ -140,7 +138,7 @@ GameClock* GetGameClock() {
 }
 
 void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory) {
-    NetClockFactory() = std::move(factory);
+    Services().makeNetGameClock = std::move(factory);
 }
 
 uint32_t CurrentGameTimeMs() {

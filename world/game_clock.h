@@ -53,7 +53,7 @@ public:
     void AddTime(int32_t ms);
     // The "tim1" chunk, both directions. False, with the reason reported
     // and the clock as it was, when the loaded time is past kLargestGameTime.
-    bool Serialize();
+    virtual bool Serialize();
     virtual bool IsValid() const { return true; }
     // A copy of the same kind and state; each kind answers its own.
     virtual std::unique_ptr<GameClock> Clone() const { return std::make_unique<GameClock>(*this); }
@@ -87,12 +87,14 @@ public:
 };
 
 // Replaces the current clock with a new one of the kind: 0 running, 1
-// frozen, 2 the network game's (made by the factory the session registers;
-// a running clock until then). Other kinds make nothing and keep the
+// frozen, 2 the network game's (made by the factory the world's game
+// registers; a running clock without one). Other kinds make nothing and keep the
 // current clock.
 GameClock* CreateGameClock(uint32_t kind);
 // The current clock, or null before the first CreateGameClock.
 GameClock* GetGameClock();
+// Sets how the current world makes its network clock: each world keeps its
+// own, so that two games in one process never share a clock.
 void SetNetGameClockFactory(std::function<std::unique_ptr<GameClock>()> factory);
 // The current clock's game time in ms, 0 without a clock.
 uint32_t CurrentGameTimeMs();

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
+class GameClock;
 class MapObject;
 
 struct TileRect {
@@ -20,6 +22,9 @@ struct WorldServices {
     std::function<bool()> isNetworkGame;
     std::function<uint32_t()> dateStepTime;
     std::function<float()> networkSpeed;
+    // Makes the clock of a network game (CreateGameClock kind 2). Empty: a
+    // running clock.
+    std::function<std::unique_ptr<GameClock>()> makeNetGameClock;
     // Hands the command that places a decoration again to the session.
     // Empty: the world keeps it in its own queue (TakePostedDecorations).
     std::function<void(uint32_t x, uint32_t y, uint32_t number, uint32_t frame)> postPlaceDecoration;

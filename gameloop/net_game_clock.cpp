@@ -1,0 +1,115 @@
+#include "gameloop/net_game_clock.h"
+
+#include "files/chunk_stream.h"
+#include "gameloop/session.h"
+#include "platform/clock.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint64_t kTickMs = NetSession::kTickMs;
+
+// The game time of a tick counter, at most the clock's largest.
+uint32_t TimeOfTick(uint64_t tickCounter) {
+    if (tickCounter == 0)
+        return 0;
+    return uint32_t(std::min<uint64_t>((tickCounter - 1) * kTickMs, kLargestGameTime));
+}
+
+} // namespace
+
+NetGameClock::NetGameClock(SessionLookup session, TimeSource now)
+    : session_(std::move(session)), now_(std::move(now)) {
+    realStart_ = Now();
+    baseTime_ = 0;
+}
+
+uint32_t NetGameClock::Now() const {
+    return now_ ? now_() : plat::Clock::Millis();
+}
+
+uint32_t NetGameClock::GetTime() {
+    if (const NetSession* session = Session())
+        currentTime_ = TimeOfTick(session->GetTickCounter());
+    return currentTime_;
+}
+
+uint32_t NetGameClock::TimeAt(uint32_t t) const {
+    // Real time wraps at 2^32 ms: "before" is a negative difference.
+    const int32_t elapsed = int32_t(t - realStart_);
+    if (elapsed < 0)
+        return baseTime_;
+    const double paced = double(elapsed) * double(pace_) + double(baseTime_);
+    return uint32_t(std::min(paced, double(kLargestGameTime)));
+}
+
+bool NetGameClock::MayRunNextTick() {
+    const NetSession* session = Session();
+    if (!session)
+        return false;
+    const uint64_t next = uint64_t(GetTime()) + kTickMs;
+    if (next > session->GetNetTime())
+        return false;
+    return next < PacedTime();
+}
+
+void NetGameClock::AdjustPace(uint32_t t) {
+    NetSession* session = Session();
+    if (!session)
+        return;
+    const double host = session->GetHostTime();
+    const double local = TimeAt(t);
+    const double band = double(pace_) * double(kTickMs);
+    if (local - band < host && host < local + band)
+        pace_ = session->Carrier().SpeedFactor();
+    else if (host > local)
+        pace_ += 0.05f;
+    else if (host < local)
+        pace_ = pace_ == kStartPace ? 1.0f : pace_ - 0.1f;
+    pace_ = std::clamp(pace_, 0.0f, kLargestPace);
+    // The paced time starts again where this peer may be: not beyond the
+    // net time, nor beyond the ticks it has run.
+    uint64_t base = TimeAt(t);
+    base = std::min<uint64_t>(base, session->GetNetTime());
+    base = std::min<uint64_t>(base, uint64_t(session->GetTickCounter()) * kTickMs);
+    baseTime_ = uint32_t(std::min<uint64_t>(base, kLargestGameTime));
+    realStart_ = Now();
+}
+
+void NetGameClock::SkipTicks(uint32_t n) {
+    tickCount_ += n;
+    if (NetSession* session = Session()) {
+        // Not past the clock's largest time.
+        const uint64_t largest = kLargestGameTime / kTickMs;
+        const uint64_t t = std::min<uint64_t>(uint64_t(session->GetTickCounter()) + 4 * uint64_t(n), largest);
+        session->SetNetTime(uint32_t(t * kTickMs));
+        session->SetTickCounter(uint32_t(t));
+    }
+    realStart_ = Now();
+    baseTime_ = GetTime();
+}
+
+bool NetGameClock::Serialize() {
+    const bool loading = StreamMode() == kStreamLoad;
+    if (!loading)
+        GetTime();
+    // The file's speed is the host's; this clock's own speed stays, so that
+    // a peer that loads reads the same speed as one that did not.
+    const float speed = speed_;
+    if (!GameClock::Serialize())
+        return false;
+    speed_ = speed;
+    if (!loading)
+        return true;
+    realStart_ = Now();
+    baseTime_ = currentTime_;
+    if (NetSession* session = Session()) {
+        session->SetNetTime(currentTime_);
+        // The tick whose time is the saved time runs next, as it would have
+        // in the game that was saved.
+        session->SetTickCounter(currentTime_ / NetSession::kTickMs + 1);
+        session->ContinueDateStepsAt(session->GetTickCounter());
+    }
+    return true;
+}
