@@ -3,6 +3,7 @@
 // the same world, the one that a game playing both scripts alone reaches;
 // a world changed on one peer only is reported out of sync on every peer.
 #include "app/network_game.h"
+#include "data/text_tables.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -292,6 +293,33 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
         EXPECT_EQ(peer->Hash(), hash);
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
     }
+}
+
+TEST_F(NetworkPlay, AClientThatLosesItsHostIsToldAndPostsNoMore) {
+    Start(2, 2);
+    peers[0]->Play("", 1000);
+    peers[1]->Play("150 p1 BuyVehicleCommand 4 0 0 1\n", 1000);
+    for (int i = 0; i < 100000 && peers[1]->ticker->TicksRun() < 50; ++i) {
+        peers[0]->ticker->Step();
+        peers[1]->ticker->Step();
+    }
+    ASSERT_GE(peers[1]->ticker->TicksRun(), 50u);
+    std::vector<std::string> log;
+    SetGameLogSink([&](const std::string& line) { log.push_back(line); });
+    peers[0]->carrier->Close();
+    NetPeer& client = *peers[1];
+    for (int i = 0; i < 10 && !client.ticker->Lost(); ++i)
+        client.ticker->Step();
+    EXPECT_TRUE(client.ticker->Lost());
+    ASSERT_FALSE(client.told.empty());
+    EXPECT_EQ(client.told.back(), TextTables::GetFE(72)) << "the session-lost text reaches the player";
+    {
+        WorldScope scope(client.game->GetWorld());
+        client.runner->PostDue(200);
+    }
+    EXPECT_EQ(client.runner->RefusedCount(), 1u);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("not posted: the network session is lost"), std::string::npos) << log.back();
 }
 
 } // namespace
