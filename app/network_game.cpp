@@ -84,7 +84,9 @@ EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::stri
     if (!carrier)
         return nullptr;
     carrier->SetPlayerName(start.playerName);
-    carrier->Host()->SetMaxPlayers(start.players);
+    // Players beyond those awaited may join the running game while a
+    // company waits for them.
+    carrier->Host()->SetMaxPlayers(std::max(start.players, start.companies));
     EnetCarrier* raw = carrier.get();
     game.CreateNetworkSession(std::move(carrier));
     return raw;

@@ -578,6 +578,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         StartNetworkTime(game, *carrier);
+        std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
+        std::fflush(stdout);
     }
     if (carrier && !o.script.empty()) {
         // A peer's commands are its own company's: read again now that the
