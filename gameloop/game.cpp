@@ -177,7 +177,8 @@ void Game::RunTick() {
     // does not take (the game not started, not connected) is dropped.
     if (session_->IsNetworkGame() && t % OutOfSyncCheck::kPeriodMs == 0) {
         OutOfSyncCheck check(*this, "game", 748, "Update World loop");
-        Post(check);
+        if (session_->IsGameStarted() && session_->IsConnected())
+            session_->SendCommand(check);
     }
     uint64_t start = plat::Clock::Timestamp();
     // Towns catch up in steps of 200 ms, each with the same time.

@@ -330,7 +330,13 @@ void LocalSession::AdvanceDateStep() {
 }
 
 bool PostGameCommand(NetSession& session, const GameCommand& command) {
-    if (session.IsNetworkGame() && (!session.IsGameStarted() || !session.IsConnected()))
+    if (session.IsNetworkGame() && !session.IsConnected()) {
+        GameLog("%s not sent: the network session is not connected", command.Name());
         return false;
+    }
+    if (session.IsNetworkGame() && !session.IsGameStarted()) {
+        GameLog("%s not sent: the network game has not started", command.Name());
+        return false;
+    }
     return session.SendCommand(command);
 }

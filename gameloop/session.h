@@ -198,6 +198,7 @@ private:
 };
 
 // Posts a command: its message goes to the session, and the world executes
-// it at the next drain. A network session drops it before its game has
-// started or while it is not connected. True when the message was sent.
+// it at the next drain. A network session drops it, with a log line saying
+// why, before its game has started or while it is not connected. True when
+// the message was sent.
 bool PostGameCommand(NetSession& session, const GameCommand& command);

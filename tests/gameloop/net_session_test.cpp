@@ -294,10 +294,11 @@ TEST_F(NetSessionTest, NoticesRefreshThePlayersAndTellThePlayer) {
     EXPECT_EQ(shown[1], TextTables::GetFE(72));
     EXPECT_FALSE(session.IsConnected());
 
-    // Posting fails from then on, started or not.
+    // Posting fails from then on, started or not, and says so.
     session.SetGameStarted(true);
     EXPECT_FALSE(PostGameCommand(session, DemolishStationCommand(1)));
     EXPECT_TRUE(script.sent.empty());
+    EXPECT_NE(log.lines.back().find("not connected"), std::string::npos);
 }
 
 TEST_F(NetSessionTest, StateRecordTravelsWholeWhenAWordChanges) {
