@@ -244,7 +244,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (o.multiplayer && !o.host) {
         // A client receives its world from the host.
-        if (o.newGame || !o.load.empty() || o.generate || !o.map.empty() || o.opponents != 0) {
+        if (o.newGame || !o.load.empty() || o.generate || !o.map.empty() || o.opponents != 0 || o.seeded ||
+            o.difficultySwitch || o.trainConflicts) {
             std::fprintf(stderr, "marrowdale: -client receives the host's game: no --new or --load\n");
             return false;
         }
