@@ -246,7 +246,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
         // A client receives its world from the host.
         if (o.newGame || !o.load.empty() || o.generate || !o.map.empty() || o.opponents != 0 || o.seeded ||
             o.difficultySwitch || o.trainConflicts) {
-            std::fprintf(stderr, "marrowdale: -client receives the host's game: no --new or --load\n");
+            std::fprintf(
+                stderr,
+                "marrowdale: -client receives the host's game: no --new, --load or choice of a new world\n");
             return false;
         }
         return true;
