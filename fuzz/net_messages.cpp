@@ -69,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // player or is dropped, and the host goes on serving.
     auto host = LoopbackCarrier::HostSession(1, [] { return 0u; });
     host->Host()->StoreBlock(0, std::vector<uint8_t>(3000, 1));
-    host->Host()->SetSynchronisation(true);
     NetRefusal refusal;
     auto client = LoopbackCarrier::Join(*host, 1, refusal);
     Check(client != nullptr);
+    host->Host()->SetSynchronisation(true);
     client->SendRaw(m.data(), n);
     host->Pump();
     client->Pump();
