@@ -11,6 +11,7 @@
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
 #include "gameloop/loopback_carrier.h"
+#include "gameloop/net_messages.h"
 #include "gameloop/net_ticker.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -293,6 +294,28 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
         EXPECT_EQ(peer->Hash(), hash);
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
     }
+}
+
+TEST_F(NetworkPlay, ARogueClientIsDroppedAndTheOthersPlayOnInStep) {
+    constexpr uint64_t kTicks = 60000 / 25 + 50;
+    Start(3, 3);
+    // The third player sends a time record of its own, which only the host
+    // may send, and never plays.
+    const std::vector<uint8_t> forged = WriteNetTime({0, 10000000, 10.0f, 1});
+    // It stays linked unless dropped: a player that never reports would
+    // hold the others' time.
+    std::unique_ptr<NetPeer> rogue = std::move(peers[2]);
+    peers.pop_back();
+    rogue->carrier->SendRaw(forged.data(), uint32_t(forged.size()));
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    PlayAll();
+    EXPECT_EQ(peers[0]->carrier->ConnectedPlayers(), 2);
+    rogue->carrier->Pump();
+    EXPECT_FALSE(rogue->carrier->IsConnected());
+    EXPECT_EQ(peers[0]->Hash(), peers[1]->Hash());
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->game->Session().Carrier().InSync());
 }
 
 TEST_F(NetworkPlay, AClientThatLosesItsHostIsToldAndPostsNoMore) {
