@@ -148,6 +148,13 @@ CommandScriptRunner::~CommandScriptRunner() {
 
 void CommandScriptRunner::PostDue(uint64_t tick) {
     tick_ = tick;
-    for (; next_ < commands_.size() && commands_[next_].tick <= tick; ++next_)
-        game_.Post(*commands_[next_].command);
+    for (; next_ < commands_.size() && commands_[next_].tick <= tick; ++next_) {
+        const GameCommand& command = *commands_[next_].command;
+        // A network game that lost its session takes no more commands.
+        if (!game_.Post(command) && game_.Session().IsNetworkGame() && !game_.Session().IsConnected()) {
+            ++refused_;
+            GameLog("tick %llu: %s not posted: the network session is lost",
+                    static_cast<unsigned long long>(tick), command.Name());
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
 #include "app/message_box.h"
+#include "app/network_game.h"
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "app/ui_demo.h"
@@ -24,6 +25,7 @@
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
+#include "gameloop/enet_carrier.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/map_import.h"
@@ -81,6 +83,13 @@ struct Options {
     bool frontEnd = false;
     bool multiplayer = false;
     std::string playerName;
+    // Network play: -host, or -client with the host's name or address.
+    bool host = false;
+    std::string server;
+    uint16_t port = kDefaultNetPort;
+    uint32_t players = 1;
+    uint32_t companies = 0;
+    uint32_t waitSeconds = 60;
 };
 
 template <typename T>
@@ -195,8 +204,27 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.data = v;
         } else if (a == "-fe") {
             o.frontEnd = true;
-        } else if (a == "-host" || a == "-client") {
+        } else if (a == "-host") {
             o.multiplayer = true;
+            o.host = true;
+        } else if (a == "-client") {
+            if (!value(v))
+                return false;
+            o.multiplayer = true;
+            o.server = v;
+        } else if (a == "--port") {
+            // 0: a free port of the system's choice (the host says which).
+            if (!value(v) || !ParseNumber(v, o.port))
+                return badNumber("--port", "a port from 0 to 65535");
+        } else if (a == "--players") {
+            if (!value(v) || !ParseNumber(v, o.players) || o.players < 1 || o.players > 4)
+                return badNumber("--players", "a number of players from 1 to 4, the host included");
+        } else if (a == "--wait") {
+            if (!value(v) || !ParseNumber(v, o.waitSeconds) || o.waitSeconds == 0 || o.waitSeconds > 3600)
+                return badNumber("--wait", "1 to 3600 seconds");
+        } else if (a == "--companies") {
+            if (!value(v) || !ParseNumber(v, o.companies) || o.companies > 4)
+                return badNumber("--companies", "a number of companies from 0 to 4");
         } else if (a == "-playername") {
             if (!value(v))
                 return false;
@@ -209,6 +237,21 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             std::fprintf(stderr, "marrowdale: unknown option '%s'\n", Shown(argv[i]).c_str());
             return false;
         }
+    }
+    if (o.multiplayer && o.host && !o.server.empty()) {
+        std::fprintf(stderr, "marrowdale: give either -host or -client HOST\n");
+        return false;
+    }
+    if (o.multiplayer && !o.host) {
+        // A client receives its world from the host.
+        if (o.newGame || !o.load.empty() || o.generate || !o.map.empty() || o.opponents != 0 || o.seeded ||
+            o.difficultySwitch || o.trainConflicts) {
+            std::fprintf(
+                stderr,
+                "marrowdale: -client receives the host's game: no --new, --load or choice of a new world\n");
+            return false;
+        }
+        return true;
     }
     if (o.newGame == !o.load.empty()) {
         std::fprintf(stderr, "marrowdale: give either --new or --load FILE\n");
@@ -361,6 +404,9 @@ bool AsksForHeadlessGame(int argc, char** argv) {
                                                    "--train-conflicts",
                                                    "--opponents"};
     for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-host") == 0 || std::strcmp(argv[i], "-client") == 0)
+            return true;
+    for (int i = 1; i < argc; ++i)
         for (const char* option : kHeadlessOptions)
             if (std::strcmp(argv[i], option) == 0)
                 return true;
@@ -409,10 +455,6 @@ int main(int argc, char** argv) {
             std::fputs(kShellUsage, stderr);
         return 2;
     }
-    if (o.multiplayer) {
-        std::fprintf(stderr, "marrowdale: network games are not available in this build\n");
-        return 1;
-    }
     LogFloodGate logGate;
     // The save's place is tried before the run, so that a long run does not
     // end in a save that cannot be written; folders made for the try are
@@ -458,7 +500,40 @@ int main(int argc, char** argv) {
     InstallPath() = o.data;
     Game game;
     GameBuilder().WithView().WithPictures().Assemble(game);
-    if (o.newGame) {
+    // The session's texts (the host lost, a player gone) reach the player.
+    game.SetMessageSink(
+        [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
+    NetworkStart net;
+    net.host = o.host;
+    net.server = o.server;
+    net.port = o.port;
+    net.players = o.players;
+    net.companies = o.companies;
+    net.waitMs = o.waitSeconds * 1000;
+    if (!o.playerName.empty())
+        net.playerName = o.playerName.substr(0, 64);
+    EnetCarrier* carrier = nullptr;
+    if (o.multiplayer) {
+        std::string error;
+        carrier = o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error);
+        if (!carrier) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return 1;
+        }
+        if (o.host)
+            std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
+        else
+            std::printf("joined %s as player %u\n", o.server.c_str(), carrier->LocalPlayerId());
+        std::fflush(stdout);
+    }
+    if (o.multiplayer && !o.host) {
+        StartGame(game, 0);
+        std::string error;
+        if (!ReceiveNetworkWorld(game, *carrier, error)) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return 1;
+        }
+    } else if (o.newGame) {
         // Without a seed the game starts from the moment, as a player expects.
         uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
         StartGame(game, seed);
@@ -499,7 +574,46 @@ int main(int argc, char** argv) {
         game.Autosave().name = GetAutosaveName();
     }
 
+    if (carrier && o.host) {
+        std::string error;
+        if (!ShareNetworkWorld(game, *carrier, net, error)) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return 1;
+        }
+        StartNetworkTime(game, *carrier);
+        std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
+        std::fflush(stdout);
+    }
+    if (carrier && !o.script.empty()) {
+        // A peer's commands are its own company's: read again now that the
+        // peer knows its slot.
+        std::string text, error;
+        plat::ReadWholeFile(o.script, text, kMaxCommandScriptSize, &error);
+        script.clear();
+        if (!ParseCommandScript(text, script, error)) {
+            std::fprintf(stderr, "marrowdale: %s: %s\n", Shown(o.script).c_str(), error.c_str());
+            return 1;
+        }
+    }
     CommandScriptRunner runner(game, std::move(script));
+    if (carrier) {
+        std::string error;
+        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error);
+        if (!played)
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+        WorldScope scope(game.GetWorld());
+        PrintSummary(game, o.ticks);
+        std::printf("%s\n", game.Session().Carrier().InSync() ? "In Sync." : "Out of Sync.");
+        bool saved = true;
+        if (played && !o.save.empty()) {
+            MakeSaveFolders(o.save);
+            saved = SaveGame(game, o.save, IsPackedSaveName(o.save));
+            if (saved)
+                std::printf("saved to %s\n", o.save.c_str());
+        }
+        EndNetworkSession(*carrier);
+        return played && saved ? 0 : 1;
+    }
     for (uint64_t frame = 0; frame < o.ticks; ++frame) {
         runner.PostDue(frame);
         game.AdvanceFrame(o.frameMs);

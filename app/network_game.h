@@ -1,0 +1,61 @@
+// Network play started from the command line: the host opens its session,
+// gives each player a company, waits for its players and hands them the
+// world; a client joins, receives the world and plays its own company.
+// Both then play headless, paced by the host (NetworkTicker).
+#pragma once
+
+#include "gameloop/game_communication.h"
+
+#include <cstdint>
+#include <string>
+
+class Game;
+class EnetCarrier;
+class NetCarrier;
+
+struct NetworkStart {
+    bool host = false;
+    // The client's host to join.
+    std::string server;
+    uint16_t port = kDefaultNetPort;
+    std::string playerName = "Unnamed";
+    // The host waits for this many players, itself included (1 to 4).
+    uint32_t players = 1;
+    // Companies the host's world holds for its players, slots 0 upward (at
+    // least one per player).
+    uint32_t companies = 0;
+    // How long the host waits for its players and a client for the host.
+    uint32_t waitMs = 60000;
+};
+
+// The word a joining game must show the host: its version's.
+uint32_t NetworkVersionWord();
+
+// Opens the host's session on its port and makes the game's session a
+// network one over it (before the game starts). None with the reason.
+EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error);
+// Joins the host and makes the game's session a network one over it.
+EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error);
+
+// Human companies in the empty slots from 0 up to count, each with its own
+// colours and the start money.
+void AddNetworkCompanies(uint32_t count);
+
+// The host, once its world stands: companies for its players, the world
+// as the block the players receive, the players awaited, and the game
+// reloaded from that block so that every peer starts from the same bytes.
+bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error);
+// A client: receives the host's world and takes its own company.
+bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error);
+// The host lets a player waiting to join the running game in, when the
+// game stands where every peer does: true when it did.
+bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier);
+// The host starts the time (paced by its players).
+void StartNetworkTime(Game& game, NetCarrier& carrier);
+// Plays ticks until done; false with the reason when the session is lost.
+class CommandScriptRunner;
+bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
+                      std::string& error);
+// Ends the session: the host first waits a while for its players to end
+// theirs.
+void EndNetworkSession(NetCarrier& carrier);

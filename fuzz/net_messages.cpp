@@ -1,0 +1,94 @@
+// Takes arbitrary bytes as every network message of the carrier: each
+// reader either refuses them or yields fields that write back to the same
+// bytes; the host's services take them from a client, and a client takes
+// them from the host, without reading outside them or trusting a field.
+#include "gameloop/net_messages.h"
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "gameloop/loopback_carrier.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+// A client that takes any bytes as if the host had sent them.
+class FromHost final : public NetCarrier {
+public:
+    FromHost() { connected_ = true; }
+    void Take(const uint8_t* bytes, uint32_t size) { TakeFromHost(bytes, size); }
+    void Pump() override {}
+    void Close() override { connected_ = false; }
+
+protected:
+    bool SendToHost(const uint8_t*, uint32_t) override { return true; }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static bool quiet = (SetGameLogSink([](const std::string&) {}), true);
+    (void)quiet;
+    if (size > 64 * 1024)
+        return 0;
+    const std::vector<uint8_t> m(data, data + size);
+    const uint32_t n = uint32_t(size);
+    if (auto time = ReadNetTime(m.data(), n)) {
+        const std::vector<uint8_t> again = WriteNetTime(*time);
+        Check(again.size() == size && std::memcmp(again.data(), data, 4) == 0);
+        Check(time->allowedTime >= time->gameTime);
+    }
+    if (auto id = ReadNetPlayerId(m.data(), n))
+        Check(*id > 0 && *id < kNetMaxPlayers);
+    if (auto flags = ReadNetPlayerFlags(m.data(), n))
+        Check(ReadNetPlayerFlags(WriteNetPlayerFlags(*flags).data(), kNetPlayerFlagsSize) == flags);
+    if (auto request = ReadNetFlagRequest(m.data(), n)) {
+        Check(request->bit < 8 && request->player < kNetMaxPlayers);
+        const std::vector<uint8_t> again = WriteNetFlagRequest(m[4], *request);
+        Check(std::memcmp(again.data() + 8, data + 8, 9) == 0);
+    }
+    if (auto request = ReadNetBlockRequest(m.data(), n))
+        Check(request->block < kNetBlockCount);
+    if (auto piece = ReadNetBlockPiece(m.data(), n)) {
+        Check(piece->data.size() <= kNetBlockPieceData);
+        Check(std::memcmp(piece->data.data(), data + 16, piece->data.size()) == 0);
+    }
+    if (auto check = ReadNetCheck(m.data(), n))
+        Check(check->words[1] == check->gameTime);
+    if (auto mask = ReadNetPlayers(m.data(), n))
+        Check(*mask < (1u << kNetMaxPlayers));
+
+    // The host takes the bytes from a client; the client stays the same
+    // player or is dropped, and the host goes on serving.
+    auto host = LoopbackCarrier::HostSession(1, [] { return 0u; });
+    host->Host()->StoreBlock(0, std::vector<uint8_t>(3000, 1));
+    NetRefusal refusal;
+    auto client = LoopbackCarrier::Join(*host, 1, refusal);
+    Check(client != nullptr);
+    host->Host()->SetSynchronisation(true);
+    client->SendRaw(m.data(), n);
+    host->Pump();
+    client->Pump();
+    Check(host->ConnectedPlayers() == (client->IsConnected() ? 2 : 1));
+    std::vector<uint8_t> buffer(kMaxGameMessageSize);
+    uint32_t got = uint32_t(buffer.size()), sender = 0;
+    while (host->ReceiveNetMessage(buffer.data(), got, sender) != NetReceive::Empty)
+        got = uint32_t(buffer.size());
+
+    FromHost peer;
+    peer.Take(m.data(), n);
+    Check(peer.LocalPlayerId() < kNetMaxPlayers);
+    got = uint32_t(buffer.size());
+    while (peer.ReceiveNetMessage(buffer.data(), got, sender) != NetReceive::Empty) {
+        Check(got <= kMaxGameMessageSize);
+        got = uint32_t(buffer.size());
+    }
+    return 0;
+}

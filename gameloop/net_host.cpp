@@ -1,0 +1,302 @@
+#include "gameloop/net_host.h"
+
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "platform/endian.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace {
+
+// Time records go out every 200 ms of real time.
+constexpr uint32_t kTimeRecordPeriod = 200;
+// Checks of game times further back than this are given up (a peer that
+// never sent its check must not let the table grow).
+constexpr size_t kMaxFiledChecks = 16;
+
+} // namespace
+
+NetHostServices::NetHostServices(uint32_t versionWord, SendFn send, DropFn drop)
+    : versionWord_(versionWord), send_(std::move(send)), drop_(std::move(drop)) {}
+
+NetHostServices::Admission NetHostServices::Admit(uint32_t versionWord) {
+    if (versionWord != versionWord_)
+        return {NetRefusal::Version, 0};
+    if (!sessionOpen_)
+        return {NetRefusal::NoSession, 0};
+    const uint32_t used = playerMask_ | admittedMask_;
+    if (uint32_t(std::popcount(used)) >= maxPlayers_)
+        return {NetRefusal::Full, 0};
+    if (!open_)
+        return {NetRefusal::Closed, 0};
+    for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
+        if (!(used & (1u << p))) {
+            admittedMask_ |= 1u << p;
+            return {NetRefusal::None, p};
+        }
+    return {NetRefusal::Full, 0};
+}
+
+void NetHostServices::Joined(uint16_t player) {
+    if (player == 0 || player >= kNetMaxPlayers || !(admittedMask_ & (1u << player)))
+        return;
+    admittedMask_ &= ~(1u << player);
+    waitingMask_ &= ~(1u << player);
+    playerMask_ |= 1u << player;
+    // A player let into the running game starts where every other stands.
+    reached_[player] = sync_ && timeStarted_ ? int64_t(last_.allowedTime) : -1;
+    SendTo(player, WriteNetPlayerId(player));
+    SendTo(player, WriteNetPlayerFlags(Flags()));
+    SendAll(WriteNetPlayers(playerMask_));
+}
+
+std::optional<uint16_t> NetHostServices::WaitingPlayer() const {
+    for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
+        if (waitingMask_ & (1u << p))
+            return p;
+    return std::nullopt;
+}
+
+void NetHostServices::SetWaiting(uint16_t player) {
+    if (player > 0 && player < kNetMaxPlayers && (admittedMask_ & (1u << player)))
+        waitingMask_ |= 1u << player;
+}
+
+bool NetHostServices::AtBarrier() const {
+    if (!sync_ || !timeStarted_ || peerStep_ == 0)
+        return false;
+    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
+        if ((playerMask_ & (1u << p)) && reached_[p] < int64_t(last_.allowedTime))
+            return false;
+    return true;
+}
+
+void NetHostServices::Left(uint16_t player) {
+    if (player == 0 || player >= kNetMaxPlayers)
+        return;
+    admittedMask_ &= ~(1u << player);
+    waitingMask_ &= ~(1u << player);
+    if (!(playerMask_ & (1u << player)))
+        return;
+    playerMask_ &= ~(1u << player);
+    flagBytes_[player] = 0;
+    // Its checks no longer count; a check now complete is judged.
+    for (auto& [time, filed] : checks_)
+        filed[player].reset();
+    SendAll(WriteNetPlayers(playerMask_));
+}
+
+uint16_t NetHostServices::PlayerCount() const {
+    return uint16_t(std::popcount(playerMask_));
+}
+
+uint16_t NetHostServices::Flags() const {
+    return uint16_t(flagBytes_[0] | flagBytes_[1] << 8);
+}
+
+void NetHostServices::SendTo(uint16_t player, const std::vector<uint8_t>& message) {
+    bytesSent_ += message.size();
+    send_(player, message);
+}
+
+void NetHostServices::SendAll(const std::vector<uint8_t>& message) {
+    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
+        if (playerMask_ & (1u << p))
+            SendTo(p, message);
+}
+
+void NetHostServices::Refuse(uint16_t player, NetRefusal reason) {
+    if (player == 0 || player >= kNetMaxPlayers)
+        return;
+    Left(player);
+    drop_(player, uint32_t(reason));
+}
+
+void NetHostServices::Drop(uint16_t player, const char* why) {
+    GameLog("network: player %u dropped: %s", unsigned(player), why);
+    if (player == 0)
+        return;
+    Left(player);
+    drop_(player, uint32_t(NetRefusal::Other));
+}
+
+void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t size) {
+    if (player >= kNetMaxPlayers || !(playerMask_ & (1u << player)))
+        return;
+    if (size > kMaxGameMessageSize)
+        return Drop(player, "a message larger than any game message");
+    const std::optional<uint32_t> kind = NetMessageKind(bytes, size);
+    if (!kind) {
+        GameLog("network: a message of %u bytes from player %u without its kind, dropped", size,
+                unsigned(player));
+        return;
+    }
+    switch (*kind) {
+    case kMessageKindCommand: {
+        const std::optional<uint16_t> type = NetMessageType(bytes, size);
+        if (!type) {
+            GameLog("network: a game message of %u bytes from player %u without its header, dropped", size,
+                    unsigned(player));
+            return;
+        }
+        if (*type == kNetTypePlayerId || *type == kNetTypePlayerFlags || *type == kNetTypeBlockPiece)
+            return Drop(player, "a message only the host sends");
+        // A client speaks for its own company only; the host also for the
+        // computer companies, which run on the host alone.
+        if (player != 0 && bytes[4] != player) {
+            GameLog("network: a message of type %u from player %u in the name of player %u, dropped",
+                    unsigned(*type), unsigned(player), unsigned(bytes[4]));
+            return;
+        }
+        switch (*type) {
+        case kNetTypeCheck:
+            if (auto check = ReadNetCheck(bytes, size))
+                return Referee(player, *check);
+            break;
+        case kNetTypeFlagRequest:
+            if (auto request = ReadNetFlagRequest(bytes, size); request && request->player == player)
+                return SetFlag(*request);
+            break;
+        case kNetTypeBlockRequest:
+            if (auto request = ReadNetBlockRequest(bytes, size)) {
+                const std::vector<uint8_t>* block = Block(request->block);
+                if (block && request->offset <= block->size())
+                    return SendTo(player, WriteNetBlockPiece(*block, request->offset));
+            }
+            break;
+        default:
+            return SendAll(std::vector<uint8_t>(bytes, bytes + size));
+        }
+        GameLog("network: a message of type %u and %u bytes from player %u does not hold, dropped",
+                unsigned(*type), size, unsigned(player));
+        return;
+    }
+    case kNetKindStateBlock:
+        if (size < 8 || plat::LoadLE32(bytes + 4) != size - 8) {
+            GameLog("network: a state block of %u bytes from player %u, dropped", size, unsigned(player));
+            return;
+        }
+        return SendAll(std::vector<uint8_t>(bytes, bytes + size));
+    case kNetKindPing:
+        if (size != kNetPingSize) {
+            GameLog("network: a ping of %u bytes from player %u, dropped", size, unsigned(player));
+            return;
+        }
+        reached_[player] = plat::LoadLE32(bytes + 4);
+        return;
+    case kNetKindTime:
+        return Drop(player, "a time record, which only the host sends");
+    default:
+        return Drop(player, "a message of an unknown kind");
+    }
+}
+
+void NetHostServices::Referee(uint16_t player, const NetCheckWords& check) {
+    auto& filed = checks_[check.gameTime];
+    if (filed[player]) {
+        GameLog("network: a second check of time %u from player %u, dropped", check.gameTime,
+                unsigned(player));
+        return;
+    }
+    filed[player] = check;
+    uint32_t count = 0;
+    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
+        count += (playerMask_ & (1u << p)) && filed[p] ? 1 : 0;
+    if (count >= PlayerCount()) {
+        // The sequence number counts the checks a process has made, which a
+        // peer that joined later or shares its process does not share: it
+        // is not compared.
+        const NetCheckWords* first = nullptr;
+        bool equal = true;
+        for (uint16_t p = 0; p < kNetMaxPlayers; ++p) {
+            if (!(playerMask_ & (1u << p)) || !filed[p])
+                continue;
+            if (!first) {
+                first = &*filed[p];
+                continue;
+            }
+            for (uint32_t w = 0; w < kNetCheckComparedWords; ++w)
+                if (w != (kNetCheckSequenceOffset - 8) / 4 && filed[p]->words[w] != first->words[w])
+                    equal = false;
+        }
+        if (!equal)
+            GameLog("network: the players' worlds differ at game time %u", check.gameTime);
+        inSync_ = equal;
+        checks_.erase(check.gameTime);
+    }
+    while (checks_.size() > kMaxFiledChecks)
+        checks_.erase(checks_.begin());
+}
+
+void NetHostServices::SetFlag(const NetFlagRequest& request) {
+    if (request.on)
+        flagBytes_[request.player] |= uint8_t(1u << request.bit);
+    else
+        flagBytes_[request.player] &= uint8_t(~(1u << request.bit));
+    SendAll(WriteNetPlayerFlags(Flags()));
+    if (flagHook_)
+        flagHook_(request.player, request.bit, request.on);
+}
+
+void NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
+    if (id >= kNetBlockCount || block.size() > kNetMaxBlockSize)
+        return;
+    blocks_[id] = std::move(block);
+    hasBlock_[id] = true;
+}
+
+const std::vector<uint8_t>* NetHostServices::Block(uint32_t id) const {
+    return id < kNetBlockCount && hasBlock_[id] ? &blocks_[id] : nullptr;
+}
+
+bool NetHostServices::SetSynchronisation(bool on) {
+    if (on == sync_) {
+        GameLog("network: couldn't set synchronization %s", on ? "on" : "off");
+        return false;
+    }
+    sync_ = on;
+    timeStarted_ = false;
+    return true;
+}
+
+void NetHostServices::SendRecord() {
+    last_.speed = speed_;
+    last_.inSync = inSync_ ? 1 : 0;
+    SendAll(WriteNetTime(last_));
+}
+
+void NetHostServices::Pump(uint32_t nowMs) {
+    if (!sync_)
+        return;
+    if (!timeStarted_) {
+        timeStarted_ = true;
+        gameTime_ = startGameTime_;
+        realReference_ = nowMs;
+        nextMark_ = nowMs;
+        reached_.fill(-1);
+        last_.gameTime = startGameTime_;
+        last_.allowedTime = startGameTime_;
+        if (peerStep_ != 0) {
+            SendRecord();
+            return;
+        }
+    }
+    if (peerStep_ != 0) {
+        // A player waiting for the running game holds the time.
+        if (!AtBarrier() || waitingMask_ != 0)
+            return;
+        last_.gameTime = last_.allowedTime;
+        last_.allowedTime += peerStep_;
+        SendRecord();
+        return;
+    }
+    if (int32_t(nowMs - nextMark_) < 0)
+        return;
+    gameTime_ += double(nowMs - realReference_) * double(speed_);
+    realReference_ = nowMs;
+    nextMark_ = nowMs + kTimeRecordPeriod;
+    last_.gameTime = uint32_t(std::min(gameTime_, 4.0e9));
+    last_.allowedTime = last_.gameTime + uint32_t(speed_ * float(kTimeRecordPeriod));
+    SendRecord();
+}

@@ -1,0 +1,130 @@
+// The host's services of a network game, apart from any network: it admits
+// peers and gives them player ids, passes every game message on to all
+// players in one order, keeps the player flags and the state block, serves
+// data blocks in pieces, referees the out-of-sync checks and, as the time
+// master, tells every peer how far it may run. A carrier feeds it what
+// arrives and delivers what it sends; player 0 is the host's own game.
+#pragma once
+
+#include "gameloop/net_messages.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class NetHostServices {
+public:
+    // Delivers a message to one player, in order with every other message to
+    // that player.
+    using SendFn = std::function<void(uint16_t player, const std::vector<uint8_t>& message)>;
+    // Ends a player's link with a reason (a peer that broke the rules).
+    using DropFn = std::function<void(uint16_t player, uint32_t reason)>;
+    // Called when a player's flag changes: (player, bit, on).
+    using FlagHook = std::function<void(uint32_t player, uint32_t bit, bool on)>;
+
+    NetHostServices(uint32_t versionWord, SendFn send, DropFn drop);
+
+    // A machine asks to join with its version word: the player id it gets,
+    // or the refusal reason.
+    struct Admission {
+        NetRefusal refusal = NetRefusal::None;
+        uint16_t player = 0;
+    };
+    Admission Admit(uint32_t versionWord);
+    // The admitted player's link is up: it is told its id, and every player
+    // the list of players.
+    void Joined(uint16_t player);
+    // A player admitted while the time runs, whose link is up and who waits
+    // for the running game: none when no one waits. While one waits, a host
+    // paced by its peers holds the time at the allowed time; once every
+    // player has reached it (AtBarrier) and the host's game has run every
+    // message it received, the game is stored as a block and the player
+    // let in (Joined).
+    std::optional<uint16_t> WaitingPlayer() const;
+    void SetWaiting(uint16_t player);
+    bool AtBarrier() const;
+    // The player's link is gone (or it was dropped).
+    void Left(uint16_t player);
+    // Ends an admitted player's link with the reason.
+    void Refuse(uint16_t player, NetRefusal reason);
+
+    // A message from a player: checked field by field against its bytes;
+    // one that breaks the rules is dropped with a log line, and a player
+    // that sends what no game of ours sends is dropped as well.
+    void Receive(uint16_t player, const uint8_t* bytes, uint32_t size);
+
+    // The time master's turn: sends the time record when it is due.
+    void Pump(uint32_t nowMs);
+
+    // Synchronisation on starts the time base at the start game time; false
+    // when it already has the value.
+    bool SetSynchronisation(bool on);
+    bool Synchronising() const { return sync_; }
+    void SetStartGameTime(uint32_t ms) { startGameTime_ = ms; }
+    void SetSpeed(float speed) { speed_ = speed; }
+    float Speed() const { return speed_; }
+    // Paced by the peers: the first record allows the start game time, and
+    // each further one moves the allowed time on by stepMs of game time once
+    // every player has reported (kind 5, its game time) reaching the allowed
+    // time; the game time then no longer follows real time, and commands a
+    // peer sends before its report run in the same tick on every peer. 0
+    // paces by real time.
+    void SetPeerPacing(uint32_t stepMs) { peerStep_ = stepMs; }
+
+    void SetOpen(bool open) { open_ = open; }
+    void SetSessionOpen(bool open) { sessionOpen_ = open; }
+    void SetMaxPlayers(uint32_t players) { maxPlayers_ = std::min(players, kNetMaxPlayers); }
+    void StoreBlock(uint32_t id, std::vector<uint8_t> block);
+    const std::vector<uint8_t>* Block(uint32_t id) const;
+    void SetFlagHook(FlagHook hook) { flagHook_ = std::move(hook); }
+
+    bool InSync() const { return inSync_; }
+    uint32_t PlayerMask() const { return playerMask_; }
+    uint16_t PlayerCount() const;
+    uint16_t Flags() const;
+    uint64_t BytesSent() const { return bytesSent_; }
+    NetTimeRecord LastRecord() const { return last_; }
+
+private:
+    void SendTo(uint16_t player, const std::vector<uint8_t>& message);
+    void SendAll(const std::vector<uint8_t>& message);
+    void Drop(uint16_t player, const char* why);
+    void Referee(uint16_t player, const NetCheckWords& check);
+    void SetFlag(const NetFlagRequest& request);
+    void SendRecord();
+
+    uint32_t versionWord_;
+    SendFn send_;
+    DropFn drop_;
+    FlagHook flagHook_;
+    bool sessionOpen_ = true;
+    bool open_ = true;
+    uint32_t maxPlayers_ = kNetMaxPlayers;
+    // Bit n: player n is connected; admitted: given an id, link not yet up.
+    uint32_t playerMask_ = 1;
+    uint32_t admittedMask_ = 0;
+    uint32_t waitingMask_ = 0;
+    std::array<uint8_t, kNetMaxPlayers> flagBytes_{};
+    std::array<std::vector<uint8_t>, kNetBlockCount> blocks_;
+    std::array<bool, kNetBlockCount> hasBlock_{};
+
+    // Out-of-sync checks filed by game time: one per player.
+    std::map<uint32_t, std::array<std::optional<NetCheckWords>, kNetMaxPlayers>> checks_;
+    bool inSync_ = true;
+
+    bool sync_ = false;
+    bool timeStarted_ = false;
+    uint32_t startGameTime_ = 0;
+    float speed_ = 1.0f;
+    double gameTime_ = 0.0;
+    uint32_t realReference_ = 0;
+    uint32_t nextMark_ = 0;
+    uint32_t peerStep_ = 0;
+    // The game time each player last reported reaching (-1: none yet).
+    std::array<int64_t, kNetMaxPlayers> reached_{};
+    NetTimeRecord last_;
+    uint64_t bytesSent_ = 0;
+};

@@ -1,0 +1,197 @@
+#include "gameloop/net_messages.h"
+
+#include "gameloop/game_command.h"
+#include "platform/endian.h"
+
+#include <cstring>
+
+using plat::LoadLE16;
+using plat::LoadLE32;
+using plat::StoreLE16;
+using plat::StoreLE32;
+
+namespace {
+
+std::vector<uint8_t> Header(uint32_t size, uint8_t player, uint16_t type) {
+    std::vector<uint8_t> m(size, 0);
+    StoreLE32(m.data(), kMessageKindCommand);
+    m[4] = player;
+    StoreLE16(m.data() + 6, type);
+    return m;
+}
+
+// The bytes are a kind-0 message of the type and exactly the size.
+bool IsTyped(const uint8_t* bytes, uint32_t size, uint16_t type, uint32_t expected) {
+    return size == expected && NetMessageType(bytes, size) == type;
+}
+
+} // namespace
+
+std::optional<uint32_t> NetMessageKind(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < 4)
+        return std::nullopt;
+    return LoadLE32(bytes);
+}
+
+std::optional<uint16_t> NetMessageType(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < kGameMessageHeaderSize || LoadLE32(bytes) != kMessageKindCommand)
+        return std::nullopt;
+    return LoadLE16(bytes + 6);
+}
+
+std::vector<uint8_t> WriteNetTime(const NetTimeRecord& record) {
+    std::vector<uint8_t> m(kNetTimeMessageSize, 0);
+    StoreLE32(m.data(), kNetKindTime);
+    StoreLE32(m.data() + 4, record.gameTime);
+    StoreLE32(m.data() + 8, record.allowedTime);
+    uint32_t speed = 0;
+    std::memcpy(&speed, &record.speed, 4);
+    StoreLE32(m.data() + 12, speed);
+    StoreLE32(m.data() + 16, record.inSync);
+    return m;
+}
+
+std::optional<NetTimeRecord> ReadNetTime(const uint8_t* bytes, uint32_t size) {
+    if (size != kNetTimeMessageSize || NetMessageKind(bytes, size) != kNetKindTime)
+        return std::nullopt;
+    NetTimeRecord r;
+    r.gameTime = LoadLE32(bytes + 4);
+    r.allowedTime = LoadLE32(bytes + 8);
+    const uint32_t speed = LoadLE32(bytes + 12);
+    std::memcpy(&r.speed, &speed, 4);
+    r.inSync = LoadLE32(bytes + 16);
+    // A speed that is no number, or beyond any pace, is no record of ours.
+    if (!(r.speed >= 0.0f && r.speed <= 1000.0f) || r.inSync > 1 || r.allowedTime < r.gameTime)
+        return std::nullopt;
+    return r;
+}
+
+std::vector<uint8_t> WriteNetPlayerId(uint32_t player) {
+    std::vector<uint8_t> m = Header(kNetPlayerIdSize, 0, kNetTypePlayerId);
+    StoreLE32(m.data() + 8, player);
+    return m;
+}
+
+std::optional<uint32_t> ReadNetPlayerId(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypePlayerId, kNetPlayerIdSize))
+        return std::nullopt;
+    const uint32_t player = LoadLE32(bytes + 8);
+    if (player == 0 || player >= kNetMaxPlayers)
+        return std::nullopt;
+    return player;
+}
+
+std::vector<uint8_t> WriteNetPlayerFlags(uint16_t flags) {
+    std::vector<uint8_t> m = Header(kNetPlayerFlagsSize, 0, kNetTypePlayerFlags);
+    StoreLE16(m.data() + 8, flags);
+    return m;
+}
+
+std::optional<uint16_t> ReadNetPlayerFlags(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypePlayerFlags, kNetPlayerFlagsSize))
+        return std::nullopt;
+    return LoadLE16(bytes + 8);
+}
+
+std::vector<uint8_t> WriteNetFlagRequest(uint8_t sender, const NetFlagRequest& request) {
+    std::vector<uint8_t> m = Header(kNetFlagRequestSize, sender, kNetTypeFlagRequest);
+    StoreLE32(m.data() + 8, request.player);
+    StoreLE32(m.data() + 12, request.bit);
+    m[16] = request.on ? 1 : 0;
+    return m;
+}
+
+std::optional<NetFlagRequest> ReadNetFlagRequest(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypeFlagRequest, kNetFlagRequestSize))
+        return std::nullopt;
+    NetFlagRequest r;
+    r.player = LoadLE32(bytes + 8);
+    r.bit = LoadLE32(bytes + 12);
+    if (r.player >= kNetMaxPlayers || r.bit >= 8 || bytes[16] > 1)
+        return std::nullopt;
+    r.on = bytes[16] == 1;
+    return r;
+}
+
+std::vector<uint8_t> WriteNetBlockRequest(uint8_t sender, const NetBlockRequest& request) {
+    std::vector<uint8_t> m = Header(kNetBlockRequestSize, sender, kNetTypeBlockRequest);
+    StoreLE32(m.data() + 8, request.block);
+    StoreLE32(m.data() + 12, request.offset);
+    return m;
+}
+
+std::optional<NetBlockRequest> ReadNetBlockRequest(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypeBlockRequest, kNetBlockRequestSize))
+        return std::nullopt;
+    NetBlockRequest r{LoadLE32(bytes + 8), LoadLE32(bytes + 12)};
+    if (r.block >= kNetBlockCount || r.offset >= kNetMaxBlockSize)
+        return std::nullopt;
+    return r;
+}
+
+std::vector<uint8_t> WriteNetBlockPiece(const std::vector<uint8_t>& block, uint32_t offset) {
+    std::vector<uint8_t> m = Header(kNetBlockPieceSize, 0, kNetTypeBlockPiece);
+    const uint32_t length =
+        offset < block.size() ? uint32_t(std::min<size_t>(block.size() - offset, kNetBlockPieceData)) : 0;
+    StoreLE32(m.data() + 8, offset);
+    StoreLE32(m.data() + 12, length);
+    if (length)
+        std::memcpy(m.data() + 16, block.data() + offset, length);
+    return m;
+}
+
+std::optional<NetBlockPiece> ReadNetBlockPiece(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypeBlockPiece, kNetBlockPieceSize))
+        return std::nullopt;
+    NetBlockPiece p;
+    p.offset = LoadLE32(bytes + 8);
+    const uint32_t length = LoadLE32(bytes + 12);
+    if (length > kNetBlockPieceData || p.offset >= kNetMaxBlockSize || length > kNetMaxBlockSize - p.offset)
+        return std::nullopt;
+    p.data.assign(bytes + 16, bytes + 16 + length);
+    return p;
+}
+
+std::vector<uint8_t> WriteNetPlayers(uint32_t mask) {
+    std::vector<uint8_t> m(kNetPlayersSize, 0);
+    StoreLE32(m.data(), kNetKindPlayers);
+    StoreLE32(m.data() + 4, mask);
+    return m;
+}
+
+std::optional<uint32_t> ReadNetPlayers(const uint8_t* bytes, uint32_t size) {
+    if (size != kNetPlayersSize || NetMessageKind(bytes, size) != kNetKindPlayers)
+        return std::nullopt;
+    const uint32_t mask = LoadLE32(bytes + 4);
+    if (mask >> kNetMaxPlayers)
+        return std::nullopt;
+    return mask;
+}
+
+std::vector<uint8_t> WriteNetPing(uint32_t word) {
+    std::vector<uint8_t> m(kNetPingSize, 0);
+    StoreLE32(m.data(), kNetKindPing);
+    StoreLE32(m.data() + 4, word);
+    return m;
+}
+
+std::optional<NetCheckWords> ReadNetCheck(const uint8_t* bytes, uint32_t size) {
+    if (!IsTyped(bytes, size, kNetTypeCheck, kNetCheckSize))
+        return std::nullopt;
+    NetCheckWords c;
+    c.gameTime = LoadLE32(bytes + kNetCheckTimeOffset);
+    c.sequence = LoadLE32(bytes + kNetCheckSequenceOffset);
+    for (uint32_t i = 0; i < kNetCheckComparedWords; ++i)
+        c.words[i] = LoadLE32(bytes + kGameMessageHeaderSize + 4 * i);
+    return c;
+}
+
+uint32_t NetVersionWord(const char* version) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char* p = version; p && *p; ++p) {
+        crc ^= uint8_t(*p);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}

@@ -1,0 +1,348 @@
+// Network play in one process: a host and a client, each a whole game over
+// the in-process carrier, play their own companies' commands and end on
+// the same world, the one that a game playing both scripts alone reaches;
+// a world changed on one peer only is reported out of sync on every peer.
+#include "app/network_game.h"
+#include "data/text_tables.h"
+#include "economy/new_world.h"
+#include "game/game_builder.h"
+#include "gameloop/command_script.h"
+#include "gameloop/game.h"
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "gameloop/loopback_carrier.h"
+#include "gameloop/net_messages.h"
+#include "gameloop/net_ticker.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "platform/clock.h"
+#include "tests/shipped_layouts.h"
+#include "transport/station.h"
+#include "world/player.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kNetMapSize = 128;
+constexpr uint32_t kNetSeed = 42;
+
+// Plain free lots of the world, in row order, apart from each other.
+std::vector<std::pair<uint32_t, uint32_t>> PlainLots(uint32_t wanted) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t w = map.GetWidth(), h = map.GetHeight();
+    std::vector<std::pair<uint32_t, uint32_t>> lots;
+    std::vector<uint8_t> used(size_t(w) * h, 0);
+    for (uint32_t y = 3; y + 6 < h && lots.size() < wanted; ++y)
+        for (uint32_t x = 3; x + 6 < w && lots.size() < wanted; ++x) {
+            bool ok = true;
+            for (uint32_t ty = y - 2; ty < y + 5 && ok; ++ty)
+                for (uint32_t tx = x - 2; tx < x + 5 && ok; ++tx) {
+                    const uint32_t kind = map.GetCellKind(tx, ty);
+                    ok = !used[size_t(ty) * w + tx] && (kind == kCellPlain || kind == kCellDecoration) &&
+                         !map.IsWater(tx, ty);
+                }
+            if (!ok)
+                continue;
+            lots.push_back({x, y});
+            for (uint32_t ty = y - 2; ty < y + 5; ++ty)
+                for (uint32_t tx = x - 2; tx < x + 5; ++tx)
+                    used[size_t(ty) * w + tx] = 1;
+        }
+    return lots;
+}
+
+// A company's script: two stations on its own lots, a route, a vehicle and
+// its schedule, at ticks of its own (the companies never share a tick).
+std::string CompanyScript(uint32_t slot, const std::vector<std::pair<uint32_t, uint32_t>>& lots) {
+    std::string text;
+    auto line = [&](uint32_t tick, const std::string& command) {
+        text += std::to_string(tick + slot) + " p" + std::to_string(slot) + " " + command + "\n";
+    };
+    const auto [x0, y0] = lots[2 * slot];
+    const auto [x1, y1] = lots[2 * slot + 1];
+    line(4, "BuildStationCommand " + std::to_string(x0) + " " + std::to_string(y0) + " 1 3 0 0");
+    line(8, "BuildStationCommand " + std::to_string(x1) + " " + std::to_string(y1) + " 1 3 0 0");
+    line(40, "TrackRouteCommand -2 5 300 -1 9 0 0");
+    line(300, "BuyVehicleCommand 4 0 0 1");
+    line(420, "SetScheduleCommand 7 1 2 3 4");
+    return text;
+}
+
+std::vector<ScriptedCommand> Script(const std::string& text) {
+    std::vector<ScriptedCommand> commands;
+    std::string error;
+    EXPECT_TRUE(ParseCommandScript(text, commands, error)) << error;
+    return commands;
+}
+
+struct NetPeer {
+    std::unique_ptr<Game> game = GameBuilder().WithPictures().Build();
+    LoopbackCarrier* carrier = nullptr;
+    std::unique_ptr<CommandScriptRunner> runner;
+    std::unique_ptr<NetworkTicker> ticker;
+    std::vector<std::string> told;
+
+    NetPeer() {
+        game->SetMessageSink([this](const std::string& text) { told.push_back(text); });
+    }
+    void Adopt(std::unique_ptr<LoopbackCarrier> made) {
+        carrier = made.get();
+        game->CreateNetworkSession(std::move(made));
+    }
+    void Play(const std::string& script, uint64_t ticks) {
+        WorldScope scope(game->GetWorld());
+        runner = std::make_unique<CommandScriptRunner>(*game, Script(script));
+        ticker = std::make_unique<NetworkTicker>(*game, *carrier, runner.get(), ticks);
+    }
+    uint32_t Hash() {
+        WorldScope scope(game->GetWorld());
+        std::vector<uint8_t> bytes;
+        uint32_t hash = 0;
+        std::string reason;
+        EXPECT_TRUE(SaveGameToMemory(*game, bytes));
+        EXPECT_TRUE(HashSavedGame(bytes, hash, reason)) << reason;
+        return hash;
+    }
+    uint32_t Stations(uint32_t slot) {
+        WorldScope scope(game->GetWorld());
+        uint32_t n = 0;
+        for (const Station* station : AllStations())
+            n += uint32_t(station->GetOwner()) == slot ? 1 : 0;
+        return n;
+    }
+};
+
+class NetworkPlay : public testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
+    void SetUp() override {
+        previous_ = SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        savedInstall_ = InstallPath();
+        InstallPath() = "gamedata";
+    }
+    void TearDown() override {
+        InstallPath() = savedInstall_;
+        SetGameLogSink(previous_);
+    }
+
+    // A host with a generated world and `players` players in all, the
+    // others joined and holding the host's world.
+    void Start(uint32_t players, uint32_t companies) {
+        peers.clear();
+        peers.push_back(std::make_unique<NetPeer>());
+        NetPeer& host = *peers[0];
+        host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
+        {
+            WorldScope scope(host.game->GetWorld());
+            StartGame(*host.game, kNetSeed);
+            NewWorldOptions options;
+            options.settings.MapWidth = options.settings.MapHeight = kNetMapSize;
+            options.seed = kNetSeed;
+            ASSERT_TRUE(GenerateNewWorld(*host.game, options));
+        }
+        for (uint32_t p = 1; p < players; ++p) {
+            peers.push_back(std::make_unique<NetPeer>());
+            NetRefusal refusal;
+            peers[p]->Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+            ASSERT_EQ(refusal, NetRefusal::None);
+        }
+        NetworkStart start;
+        start.host = true;
+        start.players = players;
+        start.companies = companies;
+        start.waitMs = 1000;
+        std::string error;
+        ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error)) << error;
+        for (uint32_t p = 1; p < players; ++p) {
+            {
+                WorldScope scope(peers[p]->game->GetWorld());
+                StartGame(*peers[p]->game, 0);
+            }
+            ASSERT_TRUE(ReceiveNetworkWorld(*peers[p]->game, *peers[p]->carrier, error)) << error;
+        }
+        WorldScope scope(host.game->GetWorld());
+        StartNetworkTime(*host.game, *host.carrier);
+    }
+
+    // Steps every peer in turn until all are done; `each` runs before every
+    // round with the least number of ticks any peer has run.
+    void PlayAll(const std::function<void(uint64_t)>& each = {}) {
+        for (int rounds = 0; rounds < 400000; ++rounds) {
+            bool done = true;
+            uint64_t least = UINT64_MAX;
+            for (auto& peer : peers) {
+                least = std::min(least, peer->ticker->TicksRun());
+                done = done && peer->ticker->Done();
+            }
+            if (done)
+                return;
+            if (each)
+                each(least);
+            for (auto& peer : peers) {
+                ASSERT_FALSE(peer->ticker->Lost());
+                if (!peer->ticker->Done())
+                    peer->ticker->Step();
+                else
+                    peer->carrier->Pump();
+            }
+        }
+        for (auto& peer : peers) {
+            NetSession& session = peer->game->Session();
+            ADD_FAILURE() << "a peer stands at tick " << peer->ticker->TicksRun() << ", game time "
+                          << peer->game->Clock().GetTime() << ", net time " << session.GetNetTime();
+        }
+        FAIL() << "the peers did not finish";
+    }
+
+    std::vector<std::unique_ptr<NetPeer>> peers;
+    GameLogSink previous_;
+    std::string savedInstall_;
+};
+
+TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {
+    constexpr uint64_t kTicks = 700;
+    Start(1, 2);
+    std::vector<std::pair<uint32_t, uint32_t>> lots;
+    {
+        WorldScope scope(peers[0]->game->GetWorld());
+        lots = PlainLots(4);
+    }
+    ASSERT_EQ(lots.size(), 4u);
+    const std::string hostScript = CompanyScript(0, lots), clientScript = CompanyScript(1, lots);
+    peers[0]->Play(hostScript + clientScript, kTicks);
+    PlayAll();
+    const uint32_t alone = peers[0]->Hash();
+    const uint32_t stationsAlone[2] = {peers[0]->Stations(0), peers[0]->Stations(1)};
+
+    Start(2, 2);
+    peers[0]->Play(hostScript, kTicks);
+    peers[1]->Play(clientScript, kTicks);
+    PlayAll();
+    EXPECT_EQ(peers[0]->Hash(), peers[1]->Hash());
+    EXPECT_EQ(peers[0]->Hash(), alone);
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+        EXPECT_EQ(peers[1]->Stations(slot), stationsAlone[slot]) << "company " << slot;
+        EXPECT_GT(stationsAlone[slot], 0u) << "company " << slot << " built its stations";
+    }
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->game->Session().Carrier().InSync());
+}
+
+TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
+    // Past the check of game time 60000 ms.
+    constexpr uint64_t kTicks = 60000 / 25 + 10;
+    Start(2, 2);
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    bool changed = false;
+    PlayAll([&](uint64_t least) {
+        if (least >= 100 && !changed) {
+            changed = true;
+            WorldScope scope(peers[1]->game->GetWorld());
+            GetPlayer(1)->Pay(1, -1, 0);
+        }
+    });
+    for (auto& peer : peers) {
+        EXPECT_FALSE(peer->game->Session().Carrier().InSync());
+        const std::vector<std::string> lines = peer->game->StatsLines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Out of Sync."), lines.end());
+    }
+}
+
+TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
+    // Past a check of the three players' worlds.
+    constexpr uint64_t kTicks = 60000 / 25 + 50;
+    Start(2, 3);
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    auto late = std::make_unique<NetPeer>();
+    NetPeer& joiner = *late;
+    bool joined = false, received = false;
+    PlayAll([&](uint64_t least) {
+        if (least >= 300 && !joined) {
+            joined = true;
+            NetRefusal refusal;
+            joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+            ASSERT_EQ(refusal, NetRefusal::None);
+            WorldScope scope(joiner.game->GetWorld());
+            StartGame(*joiner.game, 0);
+        }
+        if (joined && !received) {
+            LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
+            joiner.carrier->Pump();
+            if (joiner.carrier->LocalPlayerId() == 2) {
+                received = true;
+                std::string error;
+                ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
+                joiner.Play("", kTicks - least);
+                peers.push_back(std::move(late));
+            }
+        }
+    });
+    ASSERT_TRUE(received);
+    EXPECT_GT(peers[0]->game->Clock().GetTime(), 60000u);
+    const uint32_t hash = peers[0]->Hash();
+    for (auto& peer : peers) {
+        EXPECT_EQ(peer->Hash(), hash);
+        EXPECT_TRUE(peer->game->Session().Carrier().InSync());
+    }
+}
+
+TEST_F(NetworkPlay, ARogueClientIsDroppedAndTheOthersPlayOnInStep) {
+    constexpr uint64_t kTicks = 60000 / 25 + 50;
+    Start(3, 3);
+    // The third player sends a time record of its own, which only the host
+    // may send, and never plays.
+    const std::vector<uint8_t> forged = WriteNetTime({0, 10000000, 10.0f, 1});
+    // It stays linked unless dropped: a player that never reports would
+    // hold the others' time.
+    std::unique_ptr<NetPeer> rogue = std::move(peers[2]);
+    peers.pop_back();
+    rogue->carrier->SendRaw(forged.data(), uint32_t(forged.size()));
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    PlayAll();
+    EXPECT_EQ(peers[0]->carrier->ConnectedPlayers(), 2);
+    rogue->carrier->Pump();
+    EXPECT_FALSE(rogue->carrier->IsConnected());
+    EXPECT_EQ(peers[0]->Hash(), peers[1]->Hash());
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->game->Session().Carrier().InSync());
+}
+
+TEST_F(NetworkPlay, AClientThatLosesItsHostIsToldAndPostsNoMore) {
+    Start(2, 2);
+    peers[0]->Play("", 1000);
+    peers[1]->Play("150 p1 BuyVehicleCommand 4 0 0 1\n", 1000);
+    for (int i = 0; i < 100000 && peers[1]->ticker->TicksRun() < 50; ++i) {
+        peers[0]->ticker->Step();
+        peers[1]->ticker->Step();
+    }
+    ASSERT_GE(peers[1]->ticker->TicksRun(), 50u);
+    std::vector<std::string> log;
+    SetGameLogSink([&](const std::string& line) { log.push_back(line); });
+    peers[0]->carrier->Close();
+    NetPeer& client = *peers[1];
+    for (int i = 0; i < 10 && !client.ticker->Lost(); ++i)
+        client.ticker->Step();
+    EXPECT_TRUE(client.ticker->Lost());
+    ASSERT_FALSE(client.told.empty());
+    EXPECT_EQ(client.told.back(), TextTables::GetFE(72)) << "the session-lost text reaches the player";
+    {
+        WorldScope scope(client.game->GetWorld());
+        client.runner->PostDue(200);
+    }
+    EXPECT_EQ(client.runner->RefusedCount(), 1u);
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find("not posted: the network session is lost"), std::string::npos) << log.back();
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+#include "gameloop/enet_carrier.h"
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "gameloop/net_messages.h"
+#include "platform/endian.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kEnetVersion = 77;
+
+struct EnetQuietLog {
+    EnetQuietLog() {
+        previous = SetGameLogSink([](const std::string&) {});
+    }
+    ~EnetQuietLog() { SetGameLogSink(previous); }
+    GameLogSink previous;
+};
+
+std::vector<uint8_t> EnetCommand(uint8_t player, uint16_t type) {
+    std::vector<uint8_t> m(20, 0x5A);
+    plat::StoreLE32(m.data(), 0);
+    m[4] = player;
+    m[5] = 0;
+    plat::StoreLE16(m.data() + 6, type);
+    return m;
+}
+
+// Joins on a thread while the host pumps, as the host's game loop would.
+std::unique_ptr<EnetCarrier> JoinWhilePumping(EnetCarrier& host, uint32_t version, NetRefusal& refusal) {
+    std::unique_ptr<EnetCarrier> client;
+    std::string error;
+    std::thread joiner(
+        [&] { client = EnetCarrier::Join("127.0.0.1", host.LocalPort(), version, 3000, refusal, error); });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    while (std::chrono::steady_clock::now() < end && !client && refusal == NetRefusal::Other) {
+        host.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    joiner.join();
+    return client;
+}
+
+// The game messages of each carrier, pumping them all, until each has `count`.
+std::vector<std::vector<std::vector<uint8_t>>> Collect(std::vector<EnetCarrier*> carriers, size_t count) {
+    std::vector<std::vector<std::vector<uint8_t>>> got(carriers.size());
+    std::vector<uint8_t> buffer(kMaxGameMessageSize);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (bool done = false; !done && std::chrono::steady_clock::now() < end;) {
+        done = true;
+        for (size_t i = 0; i < carriers.size(); ++i) {
+            for (;;) {
+                uint32_t size = uint32_t(buffer.size()), sender = 0;
+                const NetReceive code = carriers[i]->ReceiveNetMessage(buffer.data(), size, sender);
+                if (code == NetReceive::Data && NetMessageKind(buffer.data(), size) != kNetKindPlayers)
+                    got[i].emplace_back(buffer.begin(), buffer.begin() + size);
+                else if (code != NetReceive::System && code != NetReceive::Data)
+                    break;
+            }
+            done = done && got[i].size() >= count;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return got;
+}
+
+TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
+    EnetQuietLog log;
+    std::string error;
+    uint32_t now = 0;
+    auto host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error, [&] { return now; });
+    ASSERT_TRUE(host) << error;
+    NetRefusal refusal = NetRefusal::Other;
+    auto a = JoinWhilePumping(*host, kEnetVersion, refusal);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->LocalPlayerId(), 1);
+    refusal = NetRefusal::Other;
+    auto b = JoinWhilePumping(*host, kEnetVersion, refusal);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->LocalPlayerId(), 2);
+    refusal = NetRefusal::Other;
+    EXPECT_FALSE(JoinWhilePumping(*host, kEnetVersion + 1, refusal));
+    EXPECT_EQ(refusal, NetRefusal::Version) << "the reason word reaches the refused machine";
+
+    host->Host()->SetSpeed(10.0f);
+    host->Host()->SetSynchronisation(true);
+    for (int i = 0; i < 5; ++i) {
+        auto ma = EnetCommand(1, 2), mb = EnetCommand(2, 3), mh = EnetCommand(0, 4);
+        ASSERT_TRUE(a->Send(ma.data(), uint32_t(ma.size())));
+        ASSERT_TRUE(b->Send(mb.data(), uint32_t(mb.size())));
+        ASSERT_TRUE(host->Send(mh.data(), uint32_t(mh.size())));
+        now += 100;
+        host->Pump();
+    }
+    auto got = Collect({host.get(), a.get(), b.get()}, 15 + 3);
+    EXPECT_EQ(got[0].size(), 18u);
+    EXPECT_EQ(got[1], got[0]);
+    EXPECT_EQ(got[2], got[0]);
+    // The rogue sends a time record of its own: it is dropped, the others go on.
+    const std::vector<uint8_t> rogue = WriteNetTime({0, 999999, 10.0f, 1});
+    b->SendRaw(rogue.data(), uint32_t(rogue.size()));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (b->IsConnected() && std::chrono::steady_clock::now() < end) {
+        host->Pump();
+        b->Pump();
+    }
+    EXPECT_FALSE(b->IsConnected());
+    EXPECT_EQ(b->EndReason(), uint32_t(NetRefusal::Other));
+    EXPECT_EQ(host->ConnectedPlayers(), 2);
+
+    host->Close();
+    const auto end2 = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (a->IsConnected() && std::chrono::steady_clock::now() < end2)
+        a->Pump();
+    EXPECT_FALSE(a->IsConnected()) << "the client hears that the session ended";
+}
+
+} // namespace

@@ -1,0 +1,449 @@
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "gameloop/loopback_carrier.h"
+#include "gameloop/net_messages.h"
+#include "platform/endian.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kVersion = 0x1234;
+
+struct NetQuietLog {
+    NetQuietLog() {
+        previous = SetGameLogSink([this](const std::string& line) { lines.push_back(line); });
+    }
+    ~NetQuietLog() { SetGameLogSink(previous); }
+    std::vector<std::string> lines;
+    GameLogSink previous;
+};
+
+struct Received {
+    NetReceive code;
+    std::vector<uint8_t> bytes;
+};
+
+// Every message the carrier has for its game now.
+std::vector<Received> Drain(NetCarrier& carrier) {
+    std::vector<Received> out;
+    std::vector<uint8_t> buffer(kMaxGameMessageSize);
+    for (;;) {
+        uint32_t size = uint32_t(buffer.size()), sender = 0;
+        const NetReceive code = carrier.ReceiveNetMessage(buffer.data(), size, sender);
+        if (code != NetReceive::Data && code != NetReceive::System)
+            return out;
+        out.push_back({code, std::vector<uint8_t>(buffer.begin(), buffer.begin() + size)});
+    }
+}
+
+std::vector<uint8_t> Command(uint8_t player, uint16_t type, uint32_t payloadSize) {
+    std::vector<uint8_t> m(kGameMessageHeaderSize + payloadSize, 0xAB);
+    plat::StoreLE32(m.data(), 0);
+    m[4] = player;
+    m[5] = 0;
+    plat::StoreLE16(m.data() + 6, type);
+    return m;
+}
+
+// A check message as a peer would post it: its 30 compared words from
+// `seed`, its game time, a sequence number and a company name.
+std::vector<uint8_t> Check(uint8_t player, uint32_t gameTime, uint32_t seed, uint32_t sequence,
+                           const char* company) {
+    std::vector<uint8_t> m = Command(player, kNetTypeCheck, kNetCheckSize - 8);
+    std::memset(m.data() + 8, 0, kNetCheckSize - 8);
+    for (uint32_t w = 0; w < kNetCheckComparedWords; ++w)
+        plat::StoreLE32(m.data() + 8 + 4 * w, seed + w);
+    plat::StoreLE32(m.data() + kNetCheckTimeOffset, gameTime);
+    plat::StoreLE32(m.data() + kNetCheckSequenceOffset, sequence);
+    std::strncpy(reinterpret_cast<char*>(m.data() + 8 + 120), company, 32);
+    return m;
+}
+
+bool Send(NetCarrier& carrier, const std::vector<uint8_t>& m) {
+    return carrier.Send(m.data(), uint32_t(m.size()));
+}
+
+// A host on a clock that the test moves, and clients joined to it.
+struct LoopbackSession {
+    uint32_t now = 1000;
+    std::unique_ptr<LoopbackCarrier> host = LoopbackCarrier::HostSession(kVersion, [this] { return now; });
+    std::vector<std::unique_ptr<LoopbackCarrier>> clients;
+
+    LoopbackCarrier& Join() {
+        NetRefusal refusal;
+        clients.push_back(LoopbackCarrier::Join(*host, kVersion, refusal));
+        EXPECT_EQ(refusal, NetRefusal::None);
+        return *clients.back();
+    }
+    // The game messages (kind 0 and 2) a carrier has received, dropping
+    // notices and the player list.
+    static std::vector<std::vector<uint8_t>> Game(NetCarrier& carrier) {
+        std::vector<std::vector<uint8_t>> out;
+        for (Received& r : Drain(carrier))
+            if (r.code == NetReceive::Data)
+                out.push_back(std::move(r.bytes));
+        return out;
+    }
+};
+
+TEST(NetMessages, ReadersRefuseWhatTheBytesDoNotHold) {
+    const std::vector<uint8_t> time = WriteNetTime({1000, 3000, 10.0f, 1});
+    ASSERT_TRUE(ReadNetTime(time.data(), uint32_t(time.size())));
+    EXPECT_EQ(ReadNetTime(time.data(), uint32_t(time.size()))->allowedTime, 3000u);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    auto patched = [](std::vector<uint8_t> m, size_t at, uint32_t value) {
+        plat::StoreLE32(m.data() + at, value);
+        return m;
+    };
+    std::vector<uint8_t> shortTime = time;
+    shortTime.pop_back();
+    uint32_t nan = 0x7FC00000;
+    const std::vector<Case> times = {
+        {"short", shortTime},
+        {"allowed before game time", patched(time, 8, 999)},
+        {"speed not a number", patched(time, 12, nan)},
+        {"in-sync neither 0 nor 1", patched(time, 16, 7)},
+        {"another kind", patched(time, 0, 0)},
+    };
+    for (const Case& c : times)
+        EXPECT_FALSE(ReadNetTime(c.bytes.data(), uint32_t(c.bytes.size()))) << c.what;
+
+    const std::vector<uint8_t> id = WriteNetPlayerId(2);
+    EXPECT_EQ(ReadNetPlayerId(id.data(), uint32_t(id.size())), 2u);
+    EXPECT_FALSE(ReadNetPlayerId(patched(id, 8, 0).data(), 12)) << "the host's own id";
+    EXPECT_FALSE(ReadNetPlayerId(patched(id, 8, 4).data(), 12)) << "beyond four players";
+    EXPECT_FALSE(ReadNetPlayerId(id.data(), 11));
+
+    const std::vector<uint8_t> flag = WriteNetFlagRequest(1, {1, 3, true});
+    ASSERT_TRUE(ReadNetFlagRequest(flag.data(), uint32_t(flag.size())));
+    EXPECT_FALSE(ReadNetFlagRequest(patched(flag, 12, 8).data(), 20)) << "bit beyond a byte";
+    EXPECT_FALSE(ReadNetFlagRequest(patched(flag, 8, 9).data(), 20)) << "no such player";
+    std::vector<uint8_t> badOn = flag;
+    badOn[16] = 2;
+    EXPECT_FALSE(ReadNetFlagRequest(badOn.data(), 20));
+
+    const std::vector<uint8_t> request = WriteNetBlockRequest(1, {2, 1024});
+    ASSERT_TRUE(ReadNetBlockRequest(request.data(), 16));
+    EXPECT_FALSE(ReadNetBlockRequest(patched(request, 8, 10).data(), 16)) << "block id beyond the table";
+
+    std::vector<uint8_t> block(1500, 7);
+    const std::vector<uint8_t> piece = WriteNetBlockPiece(block, 1024);
+    auto read = ReadNetBlockPiece(piece.data(), uint32_t(piece.size()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->offset, 1024u);
+    EXPECT_EQ(read->data.size(), 476u);
+    EXPECT_FALSE(ReadNetBlockPiece(patched(piece, 12, 1025).data(), kNetBlockPieceSize)) << "over 1024 bytes";
+    EXPECT_FALSE(ReadNetBlockPiece(piece.data(), kNetBlockPieceSize - 1));
+
+    const std::vector<uint8_t> check = Check(1, 60000, 5, 9, "A");
+    ASSERT_TRUE(ReadNetCheck(check.data(), kNetCheckSize));
+    EXPECT_EQ(ReadNetCheck(check.data(), kNetCheckSize)->gameTime, 60000u);
+    EXPECT_FALSE(ReadNetCheck(check.data(), kNetCheckSize - 1));
+
+    const std::vector<uint8_t> players = WriteNetPlayers(0x3);
+    EXPECT_EQ(ReadNetPlayers(players.data(), 8), 3u);
+    EXPECT_FALSE(ReadNetPlayers(patched(players, 4, 0x10).data(), 8)) << "a fifth player";
+}
+
+TEST(NetHost, AdmitsThreeClientsWithTheirIdsAndRefusesWithTheReason) {
+    LoopbackSession s;
+    EXPECT_TRUE(s.host->IsHost());
+    EXPECT_EQ(s.host->LocalPlayerId(), 0);
+    for (uint16_t id = 1; id <= 3; ++id)
+        EXPECT_EQ(s.Join().LocalPlayerId(), id);
+    EXPECT_EQ(s.host->ConnectedPlayers(), 4);
+    s.clients[0]->Pump();
+    EXPECT_EQ(s.clients[0]->ConnectedPlayers(), 4);
+
+    NetRefusal refusal;
+    EXPECT_FALSE(LoopbackCarrier::Join(*s.host, kVersion, refusal));
+    EXPECT_EQ(refusal, NetRefusal::Full);
+
+    // A player that leaves frees its id, and every other peer hears of it.
+    s.clients[1]->Close();
+    Drain(*s.clients[0]);
+    s.host->Pump();
+    EXPECT_EQ(s.host->ConnectedPlayers(), 3);
+    EXPECT_EQ(LoopbackCarrier::Join(*s.host, kVersion, refusal)->LocalPlayerId(), 2);
+
+    struct Case {
+        const char* what;
+        uint32_t version;
+        bool open, sessionOpen;
+        NetRefusal refusal;
+    };
+    const Case cases[] = {
+        {"another version", kVersion + 1, true, true, NetRefusal::Version},
+        {"no session", kVersion, true, false, NetRefusal::NoSession},
+        {"closed for joining", kVersion, false, true, NetRefusal::Closed},
+    };
+    for (const Case& c : cases) {
+        LoopbackSession other;
+        other.host->Host()->SetOpen(c.open);
+        other.host->Host()->SetSessionOpen(c.sessionOpen);
+        EXPECT_FALSE(LoopbackCarrier::Join(*other.host, c.version, refusal)) << c.what;
+        EXPECT_EQ(refusal, c.refusal) << c.what;
+    }
+}
+
+TEST(NetHost, EveryPeerSeesCommandsAndTimeRecordsInOneOrder) {
+    LoopbackSession s;
+    LoopbackCarrier& a = s.Join();
+    LoopbackCarrier& b = s.Join();
+    s.host->Host()->SetSpeed(10.0f);
+    ASSERT_TRUE(s.host->Host()->SetSynchronisation(true));
+    for (int round = 0; round < 6; ++round) {
+        ASSERT_TRUE(Send(a, Command(1, 2, 24)));
+        s.host->Pump();
+        // The host speaks for the computer companies too.
+        ASSERT_TRUE(Send(*s.host, Command(round % 2 ? 0 : 3, 4, 12)));
+        s.now += 100;
+        ASSERT_TRUE(Send(b, Command(2, 5, 3)));
+        b.Pump();
+    }
+    const auto onHost = LoopbackSession::Game(*s.host);
+    EXPECT_EQ(onHost.size(), 18u + 4u) << "18 commands and a time record every 200 ms";
+    EXPECT_EQ(LoopbackSession::Game(a), onHost);
+    EXPECT_EQ(LoopbackSession::Game(b), onHost);
+}
+
+TEST(NetHost, TimeMasterSendsRecordsEvery200msWhileSynchronising) {
+    LoopbackSession s;
+    NetHostServices& host = *s.host->Host();
+    host.SetSpeed(2.0f);
+    host.SetStartGameTime(5000);
+    s.host->Pump();
+    EXPECT_TRUE(LoopbackSession::Game(*s.host).empty()) << "no records before synchronisation";
+    ASSERT_TRUE(host.SetSynchronisation(true));
+    EXPECT_FALSE(host.SetSynchronisation(true)) << "turning it on twice fails";
+    std::vector<NetTimeRecord> records;
+    for (int step = 0; step <= 12; ++step, s.now += 50) {
+        s.host->Pump();
+        for (auto& m : LoopbackSession::Game(*s.host))
+            records.push_back(*ReadNetTime(m.data(), uint32_t(m.size())));
+    }
+    ASSERT_EQ(records.size(), 4u) << "at 0, 200, 400 and 600 ms";
+    for (size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].gameTime, 5000u + 400u * i) << "real time times the speed";
+        EXPECT_EQ(records[i].allowedTime, records[i].gameTime + 400u);
+        EXPECT_FLOAT_EQ(records[i].speed, 2.0f);
+    }
+}
+
+TEST(NetHost, PacedByPeersTheAllowedTimeWaitsForTheSlowestPlayer) {
+    LoopbackSession s;
+    LoopbackCarrier& a = s.Join();
+    NetHostServices& host = *s.host->Host();
+    host.SetPeerPacing(25);
+    host.SetSynchronisation(true);
+    auto allowed = [&] {
+        s.host->Pump();
+        uint32_t last = 0xFFFFFFFF;
+        for (auto& m : LoopbackSession::Game(*s.host))
+            last = ReadNetTime(m.data(), uint32_t(m.size()))->allowedTime;
+        return last;
+    };
+    EXPECT_EQ(allowed(), 0u) << "the first record allows the start";
+    Send(*s.host, WriteNetPing(0));
+    s.now += 10000;
+    EXPECT_EQ(allowed(), 0xFFFFFFFFu) << "no record while the client has not reported";
+    Send(a, WriteNetPing(0));
+    EXPECT_EQ(allowed(), 25u);
+    Send(a, WriteNetPing(25));
+    Send(*s.host, WriteNetPing(25));
+    EXPECT_EQ(allowed(), 50u);
+}
+
+TEST(NetHost, APlayerJoiningTheRunningGameHoldsTheTimeUntilLetIn) {
+    LoopbackSession s;
+    NetHostServices& host = *s.host->Host();
+    host.SetPeerPacing(25);
+    host.SetSynchronisation(true);
+    s.host->Pump();
+    Send(*s.host, WriteNetPing(0));
+    s.host->Pump();
+    NetRefusal refusal;
+    auto late = LoopbackCarrier::Join(*s.host, kVersion, refusal);
+    ASSERT_TRUE(late);
+    EXPECT_EQ(host.WaitingPlayer(), 1);
+    EXPECT_EQ(host.PlayerCount(), 1) << "not in the game until let in";
+    Send(*s.host, WriteNetPing(25));
+    s.host->Pump();
+    EXPECT_TRUE(host.AtBarrier());
+    EXPECT_EQ(host.LastRecord().allowedTime, 25u) << "the time waits for the newcomer";
+    late->Pump();
+    EXPECT_TRUE(LoopbackSession::Game(*late).empty()) << "nothing reaches it before it is let in";
+    host.Joined(1);
+    s.host->Pump();
+    EXPECT_EQ(host.LastRecord().allowedTime, 50u) << "the newcomer stands where the others do";
+    EXPECT_EQ(late->LocalPlayerId(), 1);
+    const auto game = LoopbackSession::Game(*late);
+    ASSERT_EQ(game.size(), 1u);
+    EXPECT_EQ(ReadNetTime(game[0].data(), uint32_t(game[0].size()))->allowedTime, 50u);
+}
+
+TEST(NetHost, RefereeJudgesOnceEveryPlayersCheckHasArrived) {
+    struct Case {
+        const char* what;
+        uint32_t clientSeed, clientSequence;
+        const char* clientCompany;
+        bool inSync;
+    };
+    const Case cases[] = {
+        {"equal worlds", 100, 7, "Host Co", true},
+        {"names and texts may differ", 100, 7, "Client Co", true},
+        {"a process's own check count may differ", 100, 3, "Host Co", true},
+        {"one compared word differs", 101, 7, "Host Co", false},
+    };
+    for (const Case& c : cases) {
+        LoopbackSession s;
+        LoopbackCarrier& a = s.Join();
+        NetHostServices& host = *s.host->Host();
+        host.SetSynchronisation(true);
+        ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
+        if (!c.inSync) {
+            // The host's check alone decides nothing.
+            ASSERT_TRUE(Send(*s.host, Check(0, 120000, 5, 8, "x")));
+            EXPECT_TRUE(host.InSync()) << c.what;
+        }
+        ASSERT_TRUE(Send(a, Check(1, 60000, c.clientSeed, c.clientSequence, c.clientCompany)));
+        s.host->Pump();
+        EXPECT_EQ(host.InSync(), c.inSync) << c.what;
+        s.now += 200;
+        s.host->Pump();
+        std::vector<std::vector<uint8_t>> game = LoopbackSession::Game(a);
+        ASSERT_FALSE(game.empty());
+        auto record = ReadNetTime(game.back().data(), uint32_t(game.back().size()));
+        ASSERT_TRUE(record) << c.what;
+        EXPECT_EQ(record->inSync, c.inSync ? 1u : 0u) << c.what << ": the verdict travels with the time";
+        for (auto& m : game)
+            EXPECT_NE(NetMessageType(m.data(), uint32_t(m.size())), kNetTypeCheck)
+                << "checks stay on the host";
+    }
+}
+
+TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
+    NetQuietLog log;
+    LoopbackSession s;
+    std::vector<uint8_t> saved(3000);
+    for (size_t i = 0; i < saved.size(); ++i)
+        saved[i] = uint8_t(i * 7);
+    s.host->Host()->StoreBlock(3, saved);
+    LoopbackCarrier& a = s.Join();
+    // A game message sent meanwhile stays for the game.
+    ASSERT_TRUE(Send(*s.host, Command(0, 4, 12)));
+    std::vector<uint8_t> got;
+    std::vector<uint32_t> progress;
+    ASSERT_TRUE(a.DownloadBlock(3, uint32_t(saved.size()), got, [&](uint32_t p) {
+        progress.push_back(p);
+        return true;
+    }));
+    EXPECT_EQ(got, saved);
+    EXPECT_EQ(progress.back(), 100u);
+    ASSERT_TRUE(a.DownloadBlock(3, 0, got)) << "without its size, up to the first short piece";
+    EXPECT_EQ(got, saved);
+    EXPECT_EQ(LoopbackSession::Game(a).size(), 1u);
+
+    EXPECT_FALSE(a.DownloadBlock(4, 100, got)) << "a block the host does not have";
+    const std::vector<uint8_t> beyond = WriteNetBlockRequest(1, {3, 3001});
+    Send(a, beyond);
+    a.Pump();
+    EXPECT_TRUE(a.IsConnected()) << "a bad offset drops the request, not the peer";
+    EXPECT_FALSE(a.DownloadBlock(3, 5000, got)) << "a block shorter than the size asked for";
+}
+
+TEST(NetHost, PlayerFlagsAreSetOnlyForTheAskingPlayer) {
+    NetQuietLog log;
+    LoopbackSession s;
+    LoopbackCarrier& a = s.Join();
+    std::vector<std::tuple<uint32_t, uint32_t, bool>> hooked;
+    s.host->Host()->SetFlagHook([&](uint32_t p, uint32_t bit, bool on) { hooked.emplace_back(p, bit, on); });
+    ASSERT_TRUE(a.RequestPlayerFlag(3, true));
+    Drain(a);
+    EXPECT_TRUE(a.PlayerFlag(1, 3));
+    Drain(*s.host);
+    EXPECT_TRUE(s.host->PlayerFlag(1, 3));
+    EXPECT_EQ(s.host->PlayerFlags(), 0x0800);
+    // A request for the host's flags in the client's name changes nothing.
+    Send(a, WriteNetFlagRequest(1, {0, 1, true}));
+    Drain(a);
+    EXPECT_FALSE(a.PlayerFlag(0, 1));
+    ASSERT_TRUE(a.RequestPlayerFlag(3, false));
+    Drain(a);
+    EXPECT_FALSE(a.PlayerFlag(1, 3));
+    EXPECT_EQ(hooked.size(), 2u);
+}
+
+TEST(NetHost, RoguePeerIsDroppedAndTheOthersStayInStep) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool dropped;
+    };
+    std::vector<uint8_t> huge(40000, 0);
+    const Case cases[] = {
+        {"a time record from a client", WriteNetTime({0, 1000000, 10.0f, 1}), true},
+        {"a packet of 40,000 bytes", huge, true},
+        {"a player id message", WriteNetPlayerId(1), true},
+        {"a block piece", WriteNetBlockPiece(std::vector<uint8_t>(10), 0), true},
+        {"an unknown kind", {9, 0, 0, 0, 0, 0, 0, 0}, true},
+        {"a command in another player's name", Command(0, 2, 24), false},
+        {"a check of the wrong size", Command(2, kNetTypeCheck, 10), false},
+        {"a block request at a bad offset", WriteNetBlockRequest(2, {0, 0xFFFFFFF0u}), false},
+        {"two bytes", {0, 0}, false},
+    };
+    for (const Case& c : cases) {
+        NetQuietLog log;
+        LoopbackSession s;
+        LoopbackCarrier& honest = s.Join();
+        LoopbackCarrier& rogue = s.Join();
+        s.host->Host()->StoreBlock(0, std::vector<uint8_t>(100));
+        s.host->Host()->SetSynchronisation(true);
+        rogue.SendRaw(c.bytes.data(), uint32_t(c.bytes.size()));
+        Send(honest, Command(1, 2, 24));
+        s.host->Pump();
+        rogue.Pump();
+        EXPECT_EQ(rogue.IsConnected(), !c.dropped) << c.what;
+        EXPECT_FALSE(log.lines.empty()) << c.what << ": a log line says why";
+        const auto onHost = LoopbackSession::Game(*s.host);
+        EXPECT_EQ(LoopbackSession::Game(honest), onHost) << c.what;
+        // Only the time record and the honest command reached the game.
+        EXPECT_EQ(onHost.size(), 2u) << c.what;
+        EXPECT_EQ(s.host->ConnectedPlayers(), c.dropped ? 2 : 3) << c.what;
+    }
+}
+
+TEST(NetHost, PeersHearWhenThePlayersChangeAndWhenTheHostIsGone) {
+    LoopbackSession s;
+    LoopbackCarrier& a = s.Join();
+    Drain(a);
+    LoopbackCarrier& b = s.Join();
+    auto notices = [](NetCarrier& c) {
+        std::vector<std::vector<uint8_t>> out;
+        for (Received& r : Drain(c))
+            if (r.code == NetReceive::System)
+                out.push_back(r.bytes);
+        return out;
+    };
+    EXPECT_EQ(notices(a), (std::vector<std::vector<uint8_t>>{{0, 0, 0, 0, 2, 0, 0, 0}})) << "player 2 joined";
+    notices(b);
+    b.Close();
+    s.host->Pump();
+    EXPECT_EQ(notices(a), (std::vector<std::vector<uint8_t>>{{1, 0, 0, 0, 2, 0, 0, 0}})) << "player 2 left";
+    EXPECT_FALSE(Send(b, Command(2, 2, 24))) << "nothing is sent after the end";
+    s.host->Close();
+    EXPECT_EQ(notices(a), (std::vector<std::vector<uint8_t>>{{2, 0, 0, 0}})) << "the session was lost";
+    EXPECT_FALSE(a.IsConnected());
+    EXPECT_FALSE(Send(a, Command(1, 2, 24)));
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# A client that joins a running network game over 127.0.0.1 receives the
+# game from the host, takes the company kept for it, stays in step with the
+# others through a comparison of the worlds, and leaves without stopping
+# them; they are told that a player left.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+data="$PWD/gamedata"
+
+timeout 60 "$game" --headless -host --port 0 --players 2 --companies 3 --new --seed 42 --generate 64 \
+    --data "$data" --ticks 6000 > "$work/host.out" 2>&1 &
+host=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
+timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 6000 \
+    > "$work/first.out" 2>&1 &
+first=$!
+for _ in $(seq 100); do
+    grep -q "^the game starts" "$work/host.out" && break
+    sleep 0.05
+done
+sleep 1.5
+# Past the comparison of the worlds at a game time of 60 s.
+timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 2600 \
+    > "$work/late.out" 2>&1 || fail "the late client: exit $? $(cat "$work/late.out")"
+wait $first || fail "the first client: exit $? $(cat "$work/first.out")"
+wait $host || fail "host: exit $? $(cat "$work/host.out")"
+grep -q "joined 127.0.0.1 as player 2" "$work/late.out" || fail "the late client was not player 2: $(cat "$work/late.out")"
+time=$(sed -n 's/.*game time \([0-9]*\) ms.*/\1/p' "$work/late.out")
+[ -n "$time" ] && [ "$time" -gt 65000 ] || fail "the late client did not continue the running game: $(cat "$work/late.out")"
+for side in host first late; do
+    grep -qx "In Sync." "$work/$side.out" || fail "$side not in sync: $(cat "$work/$side.out")"
+done
+grep -q "marrowdale: .*left" "$work/host.out" || fail "the host was not told that a player left: $(cat "$work/host.out")"
+[ "$failures" -ne 0 ] && { echo "host:"; cat "$work/host.out"; echo "first:"; cat "$work/first.out"; } >&2
+finish
