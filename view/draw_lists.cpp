@@ -359,7 +359,7 @@ void PruneDrawLists(DrawLists& lists, const std::vector<uint8_t>& present, int32
 
 void AtlasCell(int32_t variant, int32_t entry, float& u0, float& v0, float& u1, float& v1) {
     const auto& layout = GetZoomLayoutRecord(variant);
-    const LayoutRect& r = layout[size_t(std::clamp(entry, 0, 25))];
+    const ZoomLayoutRect& r = layout[size_t(std::clamp(entry, 0, 25))];
     const float side = float(4 * (64 >> std::clamp(variant, 0, 2)));
     u0 = float(r.left) / side;
     v0 = float(r.top) / side;

@@ -214,13 +214,13 @@ const std::array<float, 256>& SineTable() {
     return table;
 }
 
-const std::array<LayoutRect, 26>& GetZoomLayoutRecord(int32_t variant) {
-    static const std::array<std::array<LayoutRect, 26>, 3> records = [] {
-        std::array<std::array<LayoutRect, 26>, 3> r{};
+const std::array<ZoomLayoutRect, 26>& GetZoomLayoutRecord(int32_t variant) {
+    static const std::array<std::array<ZoomLayoutRect, 26>, 3> records = [] {
+        std::array<std::array<ZoomLayoutRect, 26>, 3> r{};
         for (int32_t v = 0; v < 3; ++v) {
             const int32_t c = 64 >> v;
             for (int32_t k = 1; k <= 16; ++k) {
-                LayoutRect& e = r[size_t(v)][size_t(k)];
+                ZoomLayoutRect& e = r[size_t(v)][size_t(k)];
                 e.left = ((k - 1) % 4) * c;
                 e.top = ((k - 1) / 4) * c;
                 e.right = e.left + c;

@@ -110,10 +110,10 @@ const std::array<float, 256>& SineTable();
 // The route atlas cells of a zoom graphics variant (0..2, clamped): a 4 x 4
 // grid of cells of 64 >> v pixels, entries 1..16, entry 0 repeats 16,
 // 17..25 zero.
-struct LayoutRect {
+struct ZoomLayoutRect {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
 };
-const std::array<LayoutRect, 26>& GetZoomLayoutRecord(int32_t variant);
+const std::array<ZoomLayoutRect, 26>& GetZoomLayoutRecord(int32_t variant);
 
 // The animation of the buildings drawn with one picture (a factory's main
 // building whose picture holds several frames): how many frames it has
