@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <queue>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -204,6 +206,131 @@ TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
     // The networks are dense enough that most queries find a route.
     EXPECT_GT(compared, kNetworks * 5);
     EXPECT_GT(routed, compared / 2);
+}
+
+// Whether road and track may share the tile: a straight track crossed at
+// right angles by a straight road, or one of them alone.
+bool SharedTileAllowed(uint32_t road, uint32_t track) {
+    return !road || !track || ((track == 5 || track == 10) && road == (track ^ 15u));
+}
+
+// Writes one tile of the pieces into the map through the cell setters, as
+// construction and demolition do: a tile that loses every way is plain
+// ground again.
+void ApplyTile(const Pieces& pieces, uint32_t x, uint32_t y) {
+    WorldMap& map = GetWorldMap();
+    const uint32_t road = pieces.mask[0][y * kSide + x], track = pieces.mask[1][y * kSide + x];
+    if (!road && !track) {
+        map.SetRouteKind(x, y, 0);
+        return;
+    }
+    const uint32_t sub = road && track ? 3 : road ? 2 : 1;
+    if (map.GetCellKind(x, y) != kCellRoute || map.GetRouteSubKind(x, y) != sub)
+        map.SetRouteKind(x, y, sub);
+    if (track) {
+        map.SetRouteType(1, x, y, 1);
+        map.SetTrackDirections(x, y, track);
+    } else {
+        map.SetTrackDirections(x, y, 0);
+    }
+    map.SetRoadDirections(x, y, road);
+}
+
+// The nodes and edges of two planners of one mode, id by id.
+void ExpectSameGraph(const RoutePlanner& updated, const RoutePlanner& built, const std::string& where) {
+    const uint32_t slots = std::max(updated.NodeSlots(), built.NodeSlots());
+    for (uint32_t id = 1; id < slots; ++id) {
+        const RouteGraphNode* a = updated.Node(id);
+        const RouteGraphNode* b = built.Node(id);
+        ASSERT_EQ(a != nullptr, b != nullptr) << where << " node " << id;
+        if (!a)
+            continue;
+        EXPECT_EQ(a->x, b->x) << where << " node " << id;
+        EXPECT_EQ(a->y, b->y) << where << " node " << id;
+        for (uint32_t d = 0; d < 4; ++d) {
+            EXPECT_EQ(a->neighbour[d], b->neighbour[d]) << where << " node " << id << " way " << d;
+            EXPECT_EQ(a->length[d], b->length[d]) << where << " node " << id << " way " << d;
+            EXPECT_EQ(a->arrival[d], b->arrival[d]) << where << " node " << id << " way " << d;
+        }
+        EXPECT_EQ(a->turns, b->turns) << where << " node " << id;
+    }
+}
+
+// Ways built and torn down a few tiles at a time, each change written
+// through the cell setters: the graph brought up to date where the map
+// changed holds the nodes, ids and edges of a graph built over the whole
+// map, and answers every query as it does.
+TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
+    const uint32_t networks = kSanitizerBuild ? 8 : 30;
+    uint32_t compared = 0, routed = 0;
+    for (uint32_t seed = 1; seed <= networks; ++seed) {
+        ResetWorld(kSide, kSide);
+        CreateRoutePlanners();
+        std::mt19937 random(seed * 7919);
+        Pieces pieces;
+        pieces.Generate(random, 30 + seed % 30, 30 + (seed / 3) % 30);
+        pieces.Apply();
+        for (uint32_t mode = 0; mode < 2; ++mode)
+            GetRoutePlanner(mode)->UpdateGraph();
+        for (uint32_t round = 0; round < 40; ++round) {
+            // One to four pieces laid or taken up.
+            const uint32_t edits = 1 + random() % 4;
+            for (uint32_t e = 0; e < edits; ++e) {
+                const uint32_t mode = random() % 2;
+                const uint32_t x = 1 + random() % (kSide - 2), y = 1 + random() % (kSide - 2);
+                const uint32_t d = random() % 4;
+                const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+                const Pieces before = pieces;
+                if (pieces.At(mode, x, y) & DirectionMask(d))
+                    pieces.Unlink(mode, x, y, d);
+                else
+                    pieces.Link(mode, x, y, d);
+                if (!SharedTileAllowed(pieces.At(0, x, y), pieces.At(1, x, y)) ||
+                    !SharedTileAllowed(pieces.At(0, nx, ny), pieces.At(1, nx, ny))) {
+                    pieces = before;
+                    continue;
+                }
+                ApplyTile(pieces, x, y);
+                ApplyTile(pieces, nx, ny);
+            }
+            ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(0).whole);
+            ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(1).whole);
+            for (uint32_t mode = 0; mode < 2; ++mode) {
+                const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                          " mode " + std::to_string(mode);
+                RoutePlanner& updated = *GetRoutePlanner(mode);
+                updated.UpdateGraph();
+                // A planner of its own builds over the whole map, taking
+                // the numbers the cells hold.
+                RoutePlanner built(mode);
+                built.BuildGraph();
+                ExpectSameGraph(updated, built, where);
+                ASSERT_FALSE(HasFailure()) << where;
+                std::vector<std::pair<uint32_t, uint32_t>> ways;
+                for (uint32_t y = 0; y < kSide; ++y)
+                    for (uint32_t x = 0; x < kSide; ++x)
+                        if (pieces.At(mode, x, y))
+                            ways.emplace_back(x, y);
+                if (ways.size() < 2)
+                    continue;
+                for (int q = 0; q < 3; ++q) {
+                    const auto a = ways[random() % ways.size()];
+                    const auto b = ways[random() % ways.size()];
+                    WaypointList fromUpdated, fromBuilt;
+                    const uint32_t expected =
+                        built.FindRoute(a.first, a.second, b.first, b.second, &fromBuilt, nullptr, nullptr);
+                    EXPECT_EQ(updated.FindRoute(a.first, a.second, b.first, b.second, &fromUpdated, nullptr,
+                                                nullptr),
+                              expected)
+                        << where;
+                    EXPECT_EQ(fromUpdated.Count(), fromBuilt.Count()) << where;
+                    ++compared;
+                    routed += expected != 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(routed, compared / 4);
 }
 
 } // namespace
