@@ -538,6 +538,7 @@ void RoutePlanner::FinishBuild(bool split) {
         map.ClearRoadNetworkChanged();
     else
         map.ClearTrackNetworkChanged();
+    map.ForgetNetworkChangedTiles(mode_);
     built_ = true;
     builtSplit_ = split;
 }

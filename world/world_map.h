@@ -57,29 +57,30 @@ public:
         networkTiles_[0].whole = true;
     }
     void MarkRoadNetworkChangedAtNotedTiles() { flags_[0] = 1; }
-    void ClearRoadNetworkChanged() {
-        flags_[0] = 0;
-        networkTiles_[0] = {};
-    }
+    void ClearRoadNetworkChanged() { flags_[0] = 0; }
     bool TrackNetworkChanged() const { return flags_[1] != 0; }
     void MarkTrackNetworkChanged();
     void MarkTrackNetworkChangedAtNotedTiles();
-    void ClearTrackNetworkChanged() {
-        flags_[1] = 0;
-        networkTiles_[1] = {};
-    }
+    void ClearTrackNetworkChanged() { flags_[1] = 0; }
     // The tiles whose route cells changed since the mode's (0 road, 1
-    // track) flag was last cleared, as map indexes (y * width + x), in the
-    // order noted, repeats included; whole when the change is not known
+    // track) route graph last read them, as map indexes (y * width + x), in
+    // the order noted, repeats included; whole when the change is not known
     // tile by tile (a tile-less mark, a new or loaded map, too many tiles).
+    // Clearing a flag keeps them (a preview takes its mark back, not the
+    // changes it noted); the graph forgets them once it has read them.
     struct NetworkTiles {
         std::vector<uint32_t> tiles;
         bool whole = false;
     };
     const NetworkTiles& NetworkChangedTiles(uint32_t mode) const { return networkTiles_[mode & 1]; }
+    void ForgetNetworkChangedTiles(uint32_t mode) { networkTiles_[mode & 1] = {}; }
     // Notes a route cell's change for both modes; a cell outside the grid
     // is ignored.
     void NoteNetworkCell(const WorldCell& cell);
+    // Notes, without marking the network changed, that the next update of
+    // the mode's graph must read the whole map (a tunnel, bridge or special
+    // track changed).
+    void NoteNetworkChangedOutsideCells(uint32_t mode) { networkTiles_[mode & 1].whole = true; }
     bool WaterNetworkChanged() const { return flags_[2] != 0; }
     void ClearWaterNetworkChanged() { flags_[2] = 0; }
 

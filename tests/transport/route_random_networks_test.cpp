@@ -236,26 +236,6 @@ void ApplyTile(const Pieces& pieces, uint32_t x, uint32_t y) {
     map.SetRoadDirections(x, y, road);
 }
 
-// The nodes and edges of two planners of one mode, id by id.
-void ExpectSameGraph(const RoutePlanner& updated, const RoutePlanner& built, const std::string& where) {
-    const uint32_t slots = std::max(updated.NodeSlots(), built.NodeSlots());
-    for (uint32_t id = 1; id < slots; ++id) {
-        const RouteGraphNode* a = updated.Node(id);
-        const RouteGraphNode* b = built.Node(id);
-        ASSERT_EQ(a != nullptr, b != nullptr) << where << " node " << id;
-        if (!a)
-            continue;
-        EXPECT_EQ(a->x, b->x) << where << " node " << id;
-        EXPECT_EQ(a->y, b->y) << where << " node " << id;
-        for (uint32_t d = 0; d < 4; ++d) {
-            EXPECT_EQ(a->neighbour[d], b->neighbour[d]) << where << " node " << id << " way " << d;
-            EXPECT_EQ(a->length[d], b->length[d]) << where << " node " << id << " way " << d;
-            EXPECT_EQ(a->arrival[d], b->arrival[d]) << where << " node " << id << " way " << d;
-        }
-        EXPECT_EQ(a->turns, b->turns) << where << " node " << id;
-    }
-}
-
 // Ways built and torn down a few tiles at a time, each change written
 // through the cell setters: the graph brought up to date where the map
 // changed holds the nodes, ids and edges of a graph built over the whole
