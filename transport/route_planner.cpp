@@ -20,6 +20,9 @@ constexpr int64_t kUnreached = -500000;
 // An edge whose tiles cost more than this to the track search is left out.
 constexpr uint32_t kTrackEdgeCostLimit = 2000;
 constexpr uint32_t kDirectWalkLimit = 100000;
+// The searches of a query that charge tile costs only along the route
+// found, before one charges every edge it meets.
+constexpr uint32_t kLazyEdgeRounds = 8;
 // An empty place of the open list; greater than every key.
 constexpr uint64_t kNoOpenKey = UINT64_MAX;
 
@@ -718,8 +721,9 @@ bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {
 }
 
 RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d,
-                                                 RouteCostCallback callback, void* context) const {
-    // EdgeWalk without callback or list, reading the tile notes of the
+                                                 RouteCostCallback callback, void* context,
+                                                 WaypointList* list) const {
+    // EdgeWalk without a charge for the start tile, reading the tile notes of the
     // build in progress: every node tile of the planner is marked there,
     // and each node tile is a route cell holding its node's id.
     const WorldMap& map = GetWorldMap();
@@ -727,12 +731,12 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
     const uint32_t cy = y + uint32_t(kDirections[d].dy);
     if (cx >= map.GetWidth() || cy >= map.GetHeight())
         return {};
-    return ContinueWalk(x, y, cx, cy, d, callback, context);
+    return ContinueWalk(x, y, cx, cy, d, callback, context, list);
 }
 
 RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint32_t cx, uint32_t cy,
-                                                    uint32_t d, RouteCostCallback callback,
-                                                    void* context) const {
+                                                    uint32_t d, RouteCostCallback callback, void* context,
+                                                    WaypointList* list) const {
     const WorldMap& map = GetWorldMap();
     const uint32_t width = map.GetWidth();
     uint32_t cost = 1;
@@ -764,6 +768,8 @@ RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint
                 return {};
             cost += c;
         }
+        if (list && DirIndex(onward) != cd)
+            list->Add(cx, cy);
         cd = DirIndex(onward);
         if (note & kWalkSpan) {
             cost += 1 + SpanLengthAlong(cx, cy, cd);
@@ -1067,6 +1073,50 @@ bool RoutePlanner::GoalSlotUsable(uint32_t j, uint32_t b) const {
                                           mode_) < kRouteStepForbidden;
 }
 
+void RoutePlanner::StartEdgeCosts() {
+    if (edgeCosts_.size() != nodes_.size() * 4)
+        edgeCosts_.assign(nodes_.size() * 4, EdgeCost{});
+    if (++edgeCostStamp_ == 0) {
+        std::fill(edgeCosts_.begin(), edgeCosts_.end(), EdgeCost{});
+        edgeCostStamp_ = 1;
+    }
+    evaluateAllEdges_ = false;
+}
+
+bool RoutePlanner::EdgeCostKnown(uint32_t node, uint32_t d) const {
+    const size_t e = size_t(node) * 4 + d;
+    return e < edgeCosts_.size() && edgeCosts_[e].stamp == edgeCostStamp_;
+}
+
+uint32_t RoutePlanner::EdgeExtra(uint32_t node, uint32_t d, const Query& q) {
+    const size_t e = size_t(node) * 4 + d;
+    if (e >= edgeCosts_.size())
+        return EdgeCallbackCost(node, d, q.callback, q.context);
+    EdgeCost& known = edgeCosts_[e];
+    if (known.stamp == edgeCostStamp_)
+        return known.extra;
+    if (!evaluateAllEdges_)
+        return 0;
+    known.extra = EdgeCallbackCost(node, d, q.callback, q.context);
+    known.stamp = edgeCostStamp_;
+    return known.extra;
+}
+
+bool RoutePlanner::EvaluateChainEdges(const NodeChain& chain, const Query& q) {
+    bool raised = false;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const uint32_t from = chain[i - 1].first, d = chain[i].second & 3;
+        const size_t e = size_t(from) * 4 + d;
+        if (e >= edgeCosts_.size() || EdgeCostKnown(from, d))
+            continue;
+        EdgeCost& known = edgeCosts_[e];
+        known.extra = EdgeCallbackCost(from, d, q.callback, q.context);
+        known.stamp = edgeCostStamp_;
+        raised = raised || known.extra != 0;
+    }
+    return raised;
+}
+
 uint32_t RoutePlanner::EdgeCallbackCost(uint32_t node, uint32_t d, RouteCostCallback callback,
                                         void* context) const {
     // The stretch as the graph build walked it, over the tile notes of the
@@ -1173,7 +1223,7 @@ void RoutePlanner::SearchRoad(const Query& q) {
                     turn = q.callback(node.x, node.y, DirectionMask(arrival), DirectionMask(d), q.context,
                                       mode_);
                 }
-                const uint32_t edge = EdgeCallbackCost(n, d, q.callback, q.context);
+                const uint32_t edge = EdgeExtra(n, d, q);
                 if (uint64_t(turn) + edge >= kRouteStepForbidden)
                     continue;
                 c += uint64_t(turn) + edge;
@@ -1260,7 +1310,7 @@ void RoutePlanner::SearchTrack(const Query& q) {
             const uint32_t b = node.side[d];
             uint64_t c = uint64_t(cost) + node.length[d];
             if (q.callback) {
-                const uint32_t edge = EdgeCallbackCost(n, d, q.callback, q.context);
+                const uint32_t edge = EdgeExtra(n, d, q);
                 if (edge > kTrackEdgeCostLimit)
                     continue;
                 c += edge;
@@ -1347,14 +1397,34 @@ bool RoutePlanner::TraceTrack(uint32_t goal, uint32_t j, NodeChain& chain) const
 uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
     if (!start_.reachable || !goal_.reachable)
         return kNoRoute;
-    if (mode_ == kRouteModeRoad)
-        SearchRoad(q);
-    else
-        SearchTrack(q);
+    NodeChain& chain = chain_;
+    // With tile costs, an edge's is asked for only once a cheapest route
+    // runs over it: the search takes unknown ones as nothing (no cost is
+    // below), and searches again while the route it finds runs over an
+    // edge that costs more than that. After a few rounds every edge the
+    // search meets is charged at once.
+    if (q.callback)
+        StartEdgeCosts();
+    for (uint32_t round = 0;; ++round) {
+        if (q.callback && round >= kLazyEdgeRounds)
+            evaluateAllEdges_ = true;
+        if (mode_ == kRouteModeRoad)
+            SearchRoad(q);
+        else
+            SearchTrack(q);
+        if (!q.callback || evaluateAllEdges_)
+            break;
+        bool raised = false;
+        for (uint32_t j = 0; j < 2; ++j)
+            if (mode_ == kRouteModeRoad ? TraceRoad(goal_.node[j], chain)
+                                        : TraceTrack(goal_.node[j], j, chain))
+                raised = EvaluateChainEdges(chain, q) || raised;
+        if (!raised)
+            break;
+    }
     uint32_t best = 0;
     WaypointList& bestList = bestPath_;
     bestList.Clear();
-    NodeChain& chain = chain_;
     for (uint32_t j = 0; j < 2; ++j) {
         if (j == 1 && goal_.node[1] == goal_.node[0] && goal_.cost[1] == goal_.cost[0])
             break;
@@ -1382,11 +1452,18 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
                 ok = prev.neighbour[chain[i].second & 3] == chain[i].first;
                 cost += prev.length[chain[i].second & 3];
             } else if (i > 0) {
+                // The edge as the graph build walked it, the node it
+                // leaves charged too.
                 const RouteGraphNode& prev = *nodes_[chain[i - 1].first];
-                const WalkResult walk = EdgeWalk(prev.x, prev.y, chain[i].second, q.callback, q.context,
-                                                 &path, false, 0, 0, true);
+                const uint32_t d = chain[i].second & 3;
+                uint32_t leave = 0;
+                if (q.callback)
+                    leave = q.callback(prev.x, prev.y, DirectionMask(d), DirectionMask(d), q.context, mode_);
+                const WalkResult walk = leave >= kRouteStepForbidden
+                                            ? WalkResult{}
+                                            : BuildWalk(prev.x, prev.y, d, q.callback, q.context, &path);
                 ok = walk.node == chain[i].first && walk.cost != kNoRoute;
-                cost += walk.cost;
+                cost += uint64_t(walk.cost) + leave;
             }
             const RouteGraphNode& n = *nodes_[chain[i].first];
             path.Add(n.x, n.y);

@@ -186,15 +186,30 @@ private:
     // (its tiles between the two nodes); kRouteStepForbidden when a step
     // is forbidden.
     uint32_t EdgeCallbackCost(uint32_t node, uint32_t d, RouteCostCallback callback, void* context) const;
+    // The edges' tile costs a query has asked for, by node * 4 + direction,
+    // valid where their stamp is the query's.
+    struct EdgeCost {
+        uint32_t stamp = 0;
+        uint32_t extra = 0;
+    };
+    void StartEdgeCosts();
+    bool EdgeCostKnown(uint32_t node, uint32_t d) const;
+    // An edge's tile cost as the search takes it: known, asked for now
+    // when every edge is charged, else nothing yet.
+    uint32_t EdgeExtra(uint32_t node, uint32_t d, const Query& q);
+    // Asks for the tile costs of a chain's edges not known yet; whether
+    // one of them costs anything.
+    bool EvaluateChainEdges(const std::vector<std::pair<uint32_t, uint32_t>>& chain, const Query& q);
     // EdgeWalk without list, over the tile notes the graph build keeps
     // (as of the last build or update); the callback, if any, charges the
     // tiles between the two nodes.
     WalkResult BuildWalk(uint32_t x, uint32_t y, uint32_t d, RouteCostCallback callback = nullptr,
-                         void* context = nullptr) const;
+                         void* context = nullptr, WaypointList* list = nullptr) const;
     // The same walk from the start tile (x, y), already stepped in
     // direction d onto (cx, cy).
     WalkResult ContinueWalk(uint32_t x, uint32_t y, uint32_t cx, uint32_t cy, uint32_t d,
-                            RouteCostCallback callback = nullptr, void* context = nullptr) const;
+                            RouteCostCallback callback = nullptr, void* context = nullptr,
+                            WaypointList* list = nullptr) const;
     // What a graph build reads of one tile: its note (usable directions,
     // the crossing bit), whether a node stands there, the number the tile
     // holds, and whether that number is stale and goes.
@@ -304,6 +319,9 @@ private:
     WaypointList path_;
     WaypointList bestPath_;
     NodeChain chain_;
+    std::vector<EdgeCost> edgeCosts_;
+    uint32_t edgeCostStamp_ = 0;
+    bool evaluateAllEdges_ = false;
     // The lowest id that may be free.
     uint32_t freeHint_ = 1;
     // Whether the graph was built since the planner was made, and with

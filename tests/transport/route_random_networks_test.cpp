@@ -98,16 +98,18 @@ struct Pieces {
     }
 };
 
-// A cost of 0 to 4 for each tile that is no junction; junctions cost
-// nothing, so that the callback's charge does not depend on where the
-// planner's graph puts its nodes.
+// A cost of 0 to 4 for each tile that is no junction, or kForbiddenTile
+// where no route may pass; junctions cost nothing, so that the callback's
+// charge does not depend on where the planner's graph puts its nodes.
+constexpr uint8_t kForbiddenTile = 255;
 struct TileCosts {
     std::vector<uint8_t> cost;
 };
 
 uint32_t ChargeTile(uint32_t x, uint32_t y, uint32_t, uint32_t, void* context, uint32_t) {
     const auto* costs = static_cast<const TileCosts*>(context);
-    return x < kSide && y < kSide ? costs->cost[y * kSide + x] : 0;
+    const uint32_t cost = x < kSide && y < kSide ? costs->cost[y * kSide + x] : 0;
+    return cost == kForbiddenTile ? kRouteStepForbidden : cost;
 }
 
 // The cheapest route over (tile, direction of arrival) states: each step
@@ -141,6 +143,8 @@ uint32_t ReferenceDijkstra(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
             if (!NextTileAlong(x, y, d, nx, ny) ||
                 !(RouteTileUsable(nx, ny, mode) & OppositeDirectionMask(d)))
                 continue;
+            if (costs.cost[ny * kSide + nx] == kForbiddenTile)
+                continue;
             const uint32_t next = cost + 1 + costs.cost[ny * kSide + nx];
             uint32_t& known = dist[(ny * kSide + nx) * 5 + d];
             if (next < known) {
@@ -173,10 +177,12 @@ TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
                 for (uint32_t x = 0; x < kSide; ++x)
                     if (std::popcount(uint32_t(pieces.At(mode, x, y))) >= 3)
                         junctions.emplace_back(x, y);
+            // A quarter of the networks also forbid a few tiles.
             if (charged)
                 for (uint32_t i = 0; i < kSide * kSide; ++i)
-                    costs.cost[i] =
-                        std::popcount(uint32_t(pieces.mask[mode][i])) >= 3 ? 0 : uint8_t(random() % 5);
+                    costs.cost[i] = std::popcount(uint32_t(pieces.mask[mode][i])) >= 3 ? 0
+                                    : seed % 4 == 0 && random() % 20 == 0              ? kForbiddenTile
+                                                                          : uint8_t(random() % 5);
             if (junctions.size() < 2)
                 continue;
             for (int q = 0; q < 6; ++q) {
