@@ -259,6 +259,43 @@ void BuildGraph(benchmark::State& state) {
     state.counters["edges"] = planner.EdgeCount();
 }
 
+// A piece laid beside the lattice and taken up again, as a town lays a road
+// or a player a track piece, the graph brought up to date after each: the
+// time of the two updates.
+void UpdateGraph(benchmark::State& state) {
+    const uint32_t mode = uint32_t(state.range(0));
+    Scene& scene = GetScene(mode, uint32_t(state.range(1)));
+    WorldScope scope(*scene.world);
+    WorldMap& map = GetWorldMap();
+    RoutePlanner& planner = *GetRoutePlanner(mode);
+    planner.UpdateGraph();
+    // A straight east-west tile with plain ground to its south, near the
+    // middle of the map.
+    uint32_t x = kMapSize / 2, y = kMapSize / 2;
+    for (bool found = false; !found;) {
+        for (x = kMapSize / 2; x < kMapSize - 2 && !found; ++x)
+            found = RouteTileUsable(x, y, mode) == 10 && map.GetCellKind(x, y + 1) != kCellRoute;
+        if (!found)
+            ++y;
+        else
+            --x;
+    }
+    const uint32_t layer = mode == kRouteModeRoad ? 2 : 1;
+    const uint32_t sub = mode == kRouteModeRoad ? 2 : 1;
+    for (auto _ : state) {
+        map.SetRouteKind(x, y + 1, sub);
+        if (layer == 1)
+            map.SetRouteType(1, x, y + 1, 1);
+        map.SetRouteDirections(layer, x, y + 1, 1);
+        map.SetRouteDirections(layer, x, y, 10 | 4);
+        planner.UpdateGraph();
+        map.SetRouteDirections(layer, x, y, 10);
+        map.SetRouteKind(x, y + 1, 0);
+        planner.UpdateGraph();
+    }
+    state.counters["nodes"] = planner.NodeCount();
+}
+
 double Percentile(std::vector<double> v, double p) {
     if (v.empty())
         return 0;
@@ -361,6 +398,7 @@ void TileSpacings(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(BuildGraph)->Apply(Spacings)->Unit(benchmark::kMillisecond);
+BENCHMARK(UpdateGraph)->Apply(Spacings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Query)->Apply(Spacings)->Unit(benchmark::kMicrosecond);
 BENCHMARK(QueryWithTiles)->Apply(TileSpacings)->Unit(benchmark::kMicrosecond);
 

@@ -50,6 +50,17 @@ void MarkNetworkChanged(uint32_t routeType) {
         map.MarkRoadNetworkChanged();
 }
 
+// The same when the ways changed only in their cells, which noted their
+// tiles (spans and special tracks finished by the worker note that they
+// did not), so that the route graph updates there only.
+void MarkNetworkChangedAtNotedTiles(uint32_t routeType) {
+    WorldMap& map = GetWorldMap();
+    if (routeType == 1)
+        map.MarkTrackNetworkChangedAtNotedTiles();
+    else if (routeType == 2)
+        map.MarkRoadNetworkChangedAtNotedTiles();
+}
+
 // Whether the row's pieces are queued for a worker.
 bool QueuedForWorker(uint32_t row, uint32_t player, uint32_t flagWord) {
     uint32_t type = 0, interval = 0, fields = 0;
@@ -74,9 +85,9 @@ bool FinishStepOfBuild(ConstructionQueue& queue, uint32_t buildId, uint32_t rout
     if (build.steps != 0)
         return false;
     if (build.trackChanged)
-        GetWorldMap().MarkTrackNetworkChanged();
+        MarkNetworkChangedAtNotedTiles(1);
     if (build.roadChanged)
-        GetWorldMap().MarkRoadNetworkChanged();
+        MarkNetworkChangedAtNotedTiles(2);
     queue.pending.erase(it);
     return true;
 }
@@ -145,7 +156,7 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
             map.SetRouteFlagB(routeType, step.x, step.y, false);
         // A new road junction is open to traffic at once.
         if (routeType == 2 && std::popcount(map.GetRoadDirections(step.x, step.y)) >= 3)
-            map.MarkRoadNetworkChanged();
+            map.MarkRoadNetworkChangedAtNotedTiles();
     } else if (step.kind == 1 || step.kind == 2) {
         // The chain's construction mark comes off with the first step that
         // finds it; a chain gone meanwhile counts as done.
@@ -157,12 +168,15 @@ bool CompleteStep(ConstructionQueue& queue, const ConstructionStep& step, uint32
             worked = true;
             if (span)
                 span->SetChainUnderConstruction(false);
+            map.NoteNetworkChangedOutsideCells(0);
+            map.NoteNetworkChangedOutsideCells(1);
         }
     } else if (step.kind == kSpecialTrackStep) {
         // A piece is always worked on; its ways open when its count is
         // down. A piece gone meanwhile counts as done.
         worked = true;
         changed = CountDownPiece(step);
+        map.NoteNetworkChangedOutsideCells(1);
     }
     if (step.kind != kSpecialTrackStep)
         changed = worked;
@@ -187,7 +201,7 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
         if (record.index >= job.size()) {
             record.jobs.pop_front();
             record.index = 0;
-            MarkNetworkChanged(RowRouteType(row));
+            MarkNetworkChangedAtNotedTiles(RowRouteType(row));
             continue;
         }
         const ConstructionStep step = job[record.index];
@@ -200,7 +214,7 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
     if (!record.jobs.empty() && record.index >= record.jobs.front().size()) {
         record.jobs.pop_front();
         record.index = 0;
-        MarkNetworkChanged(RowRouteType(row));
+        MarkNetworkChangedAtNotedTiles(RowRouteType(row));
     }
     if (!record.busy && !record.jobs.empty()) {
         record.busy = 1;

@@ -20,6 +20,9 @@ constexpr int64_t kUnreached = -500000;
 // An edge whose tiles cost more than this to the track search is left out.
 constexpr uint32_t kTrackEdgeCostLimit = 2000;
 constexpr uint32_t kDirectWalkLimit = 100000;
+// The searches of a query that charge tile costs only along the route
+// found, before one charges every edge it meets.
+constexpr uint32_t kLazyEdgeRounds = 8;
 // An empty place of the open list; greater than every key.
 constexpr uint64_t kNoOpenKey = UINT64_MAX;
 
@@ -48,6 +51,9 @@ uint32_t NibbleDirections(uint32_t nibble) {
 // Notes of a graph build per tile besides the usable directions (bits 0-3).
 constexpr uint8_t kWalkNode = 16;
 constexpr uint8_t kWalkCrossing = 32;
+// A tile holding a piece of a tunnel or bridge, where a walk asks the
+// piece for the way on.
+constexpr uint8_t kWalkSpan = 64;
 
 // The turns a node allows (bit side * 4 + d), for a tile of the given track
 // directions: on a four-way tile and a straight piece only straight on,
@@ -376,13 +382,173 @@ bool RoutePlanner::IsNodeTile(uint32_t x, uint32_t y, bool split) const {
     return usable != 0 && StationConnects(x, y);
 }
 
-void RoutePlanner::BuildGraph(bool split) {
+RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split) const {
+    const WorldMap& map = GetWorldMap();
+    const WorldCell& cell = map.GetGrid()[size_t(y) * map.GetWidth() + x];
+    TileScan scan;
+    // A tunnel's mouth leads on along the tunnel, a bridge's end over the
+    // bridge; only a tile holding pieces has either.
+    const bool spans = map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0;
+    const uint32_t spanWays = spans ? TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_) : 0;
+    const uint32_t spanNote = spans ? kWalkSpan : 0;
+    // The tiles of a special track carry track of their own.
+    const SpecialTrack* piece = nullptr;
+    if (cell.Kind() == kCellFootprint && mode_ == kRouteModeTrack)
+        piece = TrackPieceAt(map, x, y);
+    if (cell.Kind() != kCellRoute && !piece) {
+        scan.note = uint8_t(spanWays | spanNote);
+        return scan;
+    }
+    const auto& routeRows = map.Rows().route;
+    uint32_t usable = 0;
+    bool passable = false;
+    uint32_t note = 0;
+    if (piece) {
+        usable = piece->GetRouteMask(int32_t(x), int32_t(y));
+        passable = usable != 0;
+        scan.id = piece->GetNodeId(int32_t(x), int32_t(y));
+        if (StraightOnlyTile(map, x, y))
+            note = kWalkCrossing;
+    } else if (cell.RowBits() < routeRows.Size()) {
+        const uint32_t bits = routeRows[cell.RowBits()].bits;
+        scan.id = routeRows[cell.RowBits()].nodeId;
+        if (!HasLayer(bits & 15, mode_)) {
+        } else if (!UnderConstruction(bits, mode_)) {
+            usable = LayerDirections(bits, mode_);
+            passable = usable != 0;
+        } else {
+            usable = RouteTileUsable(x, y, mode_);
+            passable = RouteTilePassable(x, y, mode_);
+        }
+        if (mode_ == kRouteModeTrack && (bits & 3) == 3)
+            note = kWalkCrossing;
+    }
+    usable |= spanWays;
+    note |= usable | spanNote;
+    scan.note = uint8_t(note);
+    // A piece keeps node numbers only where it answers for them.
+    scan.isNode = passable && !(piece && (note & kWalkCrossing)) && (!piece || piece->HoldsNodeIds()) &&
+                  (IsRouteNodeMask(usable, 0, split) || (usable != 0 && StationConnects(x, y)));
+    if (!scan.isNode && scan.id != 0) {
+        // A number left on a tile of this mode only (the other mode's
+        // planner owns those it shares) is stale.
+        const uint32_t sub = map.GetRouteSubKind(x, y);
+        scan.staleId = piece || (sub != 3 && HasLayer(sub, mode_) &&
+                                 !(Node(scan.id) && Node(scan.id)->x == x && Node(scan.id)->y == y));
+    }
+    return scan;
+}
+
+bool RoutePlanner::PlaceNode(uint32_t x, uint32_t y, const TileScan& scan, std::vector<uint32_t>& placed,
+                             std::vector<std::pair<uint32_t, uint32_t>>& fresh) {
     WorldMap& map = GetWorldMap();
+    const size_t index = size_t(y) * map.GetWidth() + x;
+    walkMap_[index] = scan.note;
+    if (!scan.isNode) {
+        if (scan.staleId)
+            map.SetTileNodeId(x, y, 0);
+        return false;
+    }
+    const RouteGraphNode* node = Node(scan.id);
+    if (node && node->x == x && node->y == y) {
+        placed.push_back(scan.id);
+    } else if (!node && TakeNodeId(scan.id)) {
+        nodes_[scan.id]->x = x;
+        nodes_[scan.id]->y = y;
+        placed.push_back(scan.id);
+    } else {
+        fresh.emplace_back(x, y);
+        return false;
+    }
+    walkMap_[index] = uint8_t(walkMap_[index] | kWalkNode);
+    return true;
+}
+
+void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32_t>>& fresh,
+                                    std::vector<uint32_t>& placed) {
+    WorldMap& map = GetWorldMap();
+    uint32_t dropped = 0;
+    for (const auto& [x, y] : fresh) {
+        const uint32_t id = AddNode();
+        if (id == 0) {
+            // The cells cannot name more nodes; the tile stays a plain way.
+            map.SetTileNodeId(x, y, 0);
+            ++dropped;
+            continue;
+        }
+        map.SetTileNodeId(x, y, id);
+        nodes_[id]->x = x;
+        nodes_[id]->y = y;
+        placed.push_back(id);
+        walkMap_[size_t(y) * map.GetWidth() + x] |= kWalkNode;
+    }
+    if (dropped != 0)
+        TransportWarning(
+            "route graph (mode %u): %u junctions beyond the %u nodes a map can number are left out", mode_,
+            dropped, kMaxRouteNodes);
+}
+
+void RoutePlanner::WalkEdges(uint32_t id) {
+    const WorldMap& map = GetWorldMap();
+    RouteGraphNode& node = *nodes_[id];
+    std::fill(std::begin(node.neighbour), std::end(node.neighbour), 0u);
+    std::fill(std::begin(node.length), std::end(node.length), 0u);
+    std::fill(std::begin(node.arrival), std::end(node.arrival), uint8_t(255));
+    const uint32_t usable = walkMap_[size_t(node.y) * map.GetWidth() + node.x] & 15u;
+    node.turns = TurnsOf(mode_ == kRouteModeTrack ? map.GetTrackDirections(node.x, node.y) : 0);
+    node.switchTile = map.IsSpecialTrackAt(node.x, node.y);
+    for (uint32_t d = 0; d < 4; ++d) {
+        if (!(usable & DirectionMask(d)))
+            continue;
+        const WalkResult walk = BuildWalk(node.x, node.y, d);
+        if (walk.cost == kNoRoute)
+            continue;
+        node.neighbour[d] = walk.node;
+        node.length[d] = walk.cost;
+        node.arrival[d] = uint8_t(walk.arrival);
+    }
+}
+
+void RoutePlanner::CopySearchNode(uint32_t id) {
+    SearchNode& flat = graph_[id];
+    flat = SearchNode{};
+    const RouteGraphNode* node = nodes_[id].get();
+    if (!node)
+        return;
+    std::copy(std::begin(node->neighbour), std::end(node->neighbour), flat.neighbour);
+    std::copy(std::begin(node->length), std::end(node->length), flat.length);
+    for (uint32_t d = 0; d < 4; ++d) {
+        if (node->neighbour[d] == 0)
+            continue;
+        flat.side[d] = uint8_t(Opposite(node->arrival[d] & 3));
+        flat.ways = uint8_t(flat.ways | DirectionMask(d));
+    }
+    flat.turns = node->turns;
+    flat.switchTile = node->switchTile;
+}
+
+void RoutePlanner::NoteGraphChange() const {
     RoutePlanners& planners = WorldRoutePlanners();
     if (mode_ == kRouteModeTrack && planners.clearCachedTrackRoutes)
         planners.clearCachedTrackRoutes();
     if (planners.graphRebuilt)
         planners.graphRebuilt(mode_);
+}
+
+void RoutePlanner::FinishBuild(bool split) {
+    WorldMap& map = GetWorldMap();
+    if (mode_ == kRouteModeRoad)
+        map.ClearRoadNetworkChanged();
+    else
+        map.ClearTrackNetworkChanged();
+    map.ForgetNetworkChangedTiles(mode_);
+    built_ = true;
+    builtSplit_ = split;
+}
+
+void RoutePlanner::BuildGraph(bool split) {
+    WorldMap& map = GetWorldMap();
+    NoteGraphChange();
 
     // Nodes whose tile is no node any more go; the others keep their ids.
     for (uint32_t id = 1; id < nodes_.size(); ++id) {
@@ -400,143 +566,151 @@ void RoutePlanner::BuildGraph(bool split) {
     // Every node tile of the map; ids the cells hold (a loaded game) are
     // taken over first, so that a load keeps its numbering. The scan also
     // notes each tile's usable directions for the edge walks below.
-    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+    std::vector<uint32_t> placed;
     std::vector<std::pair<uint32_t, uint32_t>> fresh;
     const uint32_t width = map.GetWidth();
     const uint32_t height = map.GetHeight();
-    const std::vector<WorldCell>& grid = map.GetGrid();
-    const auto& routeRows = map.Rows().route;
     walkMap_.assign(size_t(width) * height, 0);
+    const std::vector<WorldCell>& grid = map.GetGrid();
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            const size_t index = size_t(y) * width + x;
-            const WorldCell& cell = grid[index];
-            // The tiles of a special track carry track of their own.
-            const SpecialTrack* piece = nullptr;
-            if (cell.Kind() == kCellFootprint && mode_ == kRouteModeTrack)
-                piece = TrackPieceAt(map, x, y);
-            if (cell.Kind() != kCellRoute && !piece) {
-                // A tunnel's mouth leads on along the tunnel, a bridge's end
-                // over the bridge.
-                walkMap_[index] = uint8_t(TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_));
+            // Plain ground without pieces and decorations carry nothing:
+            // their note stays empty.
+            const WorldCell& cell = grid[size_t(y) * width + x];
+            if ((cell.Kind() == kCellPlain && cell.RowBits() == 0) || cell.Kind() == kCellDecoration)
                 continue;
-            }
-            uint32_t usable = 0;
-            bool passable = false;
-            uint32_t id = 0;
-            if (piece) {
-                usable = piece->GetRouteMask(int32_t(x), int32_t(y));
-                passable = usable != 0;
-                id = piece->GetNodeId(int32_t(x), int32_t(y));
-                if (StraightOnlyTile(map, x, y))
-                    walkMap_[index] = kWalkCrossing;
-            } else if (cell.RowBits() < routeRows.Size()) {
-                const uint32_t bits = routeRows[cell.RowBits()].bits;
-                id = routeRows[cell.RowBits()].nodeId;
-                if (!HasLayer(bits & 15, mode_)) {
-                } else if (!UnderConstruction(bits, mode_)) {
-                    usable = LayerDirections(bits, mode_);
-                    passable = usable != 0;
-                } else {
-                    usable = RouteTileUsable(x, y, mode_);
-                    passable = RouteTilePassable(x, y, mode_);
-                }
-                if (mode_ == kRouteModeTrack && (bits & 3) == 3)
-                    walkMap_[index] = kWalkCrossing;
-            }
-            usable |= TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_);
-            walkMap_[index] = uint8_t(walkMap_[index] | usable);
-            // A piece keeps node numbers only where it answers for them.
-            const bool isNode = passable && !(piece && (walkMap_[index] & kWalkCrossing)) &&
-                                (!piece || piece->HoldsNodeIds()) &&
-                                (IsRouteNodeMask(usable, 0, split) || (usable != 0 && StationConnects(x, y)));
-            if (!isNode) {
-                if (piece) {
-                    if (id != 0)
-                        map.SetTileNodeId(x, y, 0);
-                    continue;
-                }
-                // A number left on a tile of this mode only (the other
-                // mode's planner owns those it shares) is stale.
-                if (id != 0 && map.GetRouteSubKind(x, y) != 3 && HasLayer(map.GetRouteSubKind(x, y), mode_) &&
-                    !(Node(id) && Node(id)->x == x && Node(id)->y == y))
-                    map.SetTileNodeId(x, y, 0);
-                continue;
-            }
-            const RouteGraphNode* node = Node(id);
-            if (node && node->x == x && node->y == y) {
-                tiles.emplace_back(x, y);
-            } else if (!node && TakeNodeId(id)) {
-                nodes_[id]->x = x;
-                nodes_[id]->y = y;
-                tiles.emplace_back(x, y);
-            } else {
-                fresh.emplace_back(x, y);
-                continue;
-            }
-            walkMap_[index] = uint8_t(walkMap_[index] | kWalkNode);
+            PlaceNode(x, y, ScanTile(x, y, split), placed, fresh);
         }
     }
-    uint32_t dropped = 0;
-    for (const auto& [x, y] : fresh) {
-        const uint32_t id = AddNode();
-        if (id == 0) {
-            // The cells cannot name more nodes; the tile stays a plain way.
-            map.SetTileNodeId(x, y, 0);
-            ++dropped;
-            continue;
-        }
-        map.SetTileNodeId(x, y, id);
-        nodes_[id]->x = x;
-        nodes_[id]->y = y;
-        tiles.emplace_back(x, y);
-        walkMap_[size_t(y) * width + x] |= kWalkNode;
-    }
-    if (dropped != 0)
-        TransportWarning(
-            "route graph (mode %u): %u junctions beyond the %u nodes a map can number are left out", mode_,
-            dropped, kMaxRouteNodes);
+    NumberFreshNodes(fresh, placed);
 
-    for (const auto& [x, y] : tiles) {
-        RouteGraphNode& node = *nodes_[TileNodeId(map, x, y)];
-        std::fill(std::begin(node.neighbour), std::end(node.neighbour), 0u);
-        std::fill(std::begin(node.length), std::end(node.length), 0u);
-        std::fill(std::begin(node.arrival), std::end(node.arrival), uint8_t(255));
-        const uint32_t usable = walkMap_[size_t(y) * width + x] & 15u;
-        node.turns = TurnsOf(mode_ == kRouteModeTrack ? map.GetTrackDirections(x, y) : 0);
-        node.switchTile = map.IsSpecialTrackAt(x, y);
-        for (uint32_t d = 0; d < 4; ++d) {
-            if (!(usable & DirectionMask(d)))
-                continue;
-            const WalkResult walk = BuildWalk(x, y, d);
-            if (walk.cost == kNoRoute)
-                continue;
-            node.neighbour[d] = walk.node;
-            node.length[d] = walk.cost;
-            node.arrival[d] = uint8_t(walk.arrival);
-        }
-    }
+    for (uint32_t id : placed)
+        WalkEdges(id);
     graph_.assign(nodes_.size(), SearchNode{});
-    for (uint32_t id = 1; id < nodes_.size(); ++id) {
-        if (const RouteGraphNode* node = nodes_[id].get()) {
-            SearchNode& flat = graph_[id];
-            std::copy(std::begin(node->neighbour), std::end(node->neighbour), flat.neighbour);
-            std::copy(std::begin(node->length), std::end(node->length), flat.length);
-            for (uint32_t d = 0; d < 4; ++d) {
-                if (node->neighbour[d] == 0)
-                    continue;
-                flat.side[d] = uint8_t(Opposite(node->arrival[d] & 3));
-                flat.ways = uint8_t(flat.ways | DirectionMask(d));
-            }
-            flat.turns = node->turns;
-            flat.switchTile = node->switchTile;
+    for (uint32_t id = 1; id < nodes_.size(); ++id)
+        CopySearchNode(id);
+    FinishBuild(split);
+}
+
+uint32_t RoutePlanner::FindNodeOnTile(uint32_t x, uint32_t y) const {
+    const uint32_t id = TileNodeId(GetWorldMap(), x, y);
+    if (const RouteGraphNode* node = Node(id); node && node->x == x && node->y == y)
+        return id;
+    // The cell was rebuilt and lost its number.
+    for (uint32_t other = 1; other < nodes_.size(); ++other)
+        if (const RouteGraphNode* node = nodes_[other].get(); node && node->x == x && node->y == y)
+            return other;
+    return 0;
+}
+
+void RoutePlanner::UpdateGraph(bool split) {
+    WorldMap& map = GetWorldMap();
+    const WorldMap::NetworkTiles& log = map.NetworkChangedTiles(mode_);
+    const uint32_t width = map.GetWidth();
+    const uint32_t height = map.GetHeight();
+    if (!built_ || log.whole || split != builtSplit_ || walkMap_.size() != size_t(width) * height) {
+        BuildGraph(split);
+        return;
+    }
+    NoteGraphChange();
+    // Only the noted tiles can have changed. The edges that change are
+    // those of the nodes on them and of the nodes whose stretches run
+    // through or end next to a tile whose ways changed: walking out from
+    // such a tile's neighbours (and across a tunnel or bridge that comes
+    // up beside it) finds them, since the tiles up to the first changed
+    // one are as before.
+    dirty_.assign(log.tiles.begin(), log.tiles.end());
+    std::sort(dirty_.begin(), dirty_.end());
+    dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(),
+                                [&](uint32_t index) { return index >= walkMap_.size(); }),
+                 dirty_.end());
+
+    // Nodes on the noted tiles that are no node any more go, as in a
+    // full build.
+    std::vector<uint32_t> affected;
+    for (uint32_t index : dirty_) {
+        if (!(walkMap_[index] & kWalkNode))
+            continue;
+        const uint32_t x = index % width, y = index / width;
+        const uint32_t id = FindNodeOnTile(x, y);
+        if (id == 0)
+            continue;
+        const bool holdsId = map.GetTileNodeId(x, y) == id;
+        if (holdsId && IsNodeTile(x, y, split))
+            continue;
+        if (holdsId)
+            map.SetTileNodeId(x, y, 0);
+        FreeNode(id);
+        affected.push_back(id);
+    }
+    std::vector<uint32_t> placed;
+    std::vector<std::pair<uint32_t, uint32_t>> fresh;
+    std::vector<uint8_t> before(dirty_.size());
+    for (size_t i = 0; i < dirty_.size(); ++i) {
+        const uint32_t index = dirty_[i];
+        before[i] = walkMap_[index];
+        PlaceNode(index % width, index / width, ScanTile(index % width, index / width, split), placed, fresh);
+    }
+    NumberFreshNodes(fresh, placed);
+    std::vector<uint32_t> changed;
+    for (size_t i = 0; i < dirty_.size(); ++i)
+        if (walkMap_[dirty_[i]] != before[i] || (before[i] & kWalkNode))
+            changed.push_back(dirty_[i]);
+
+    const bool track = mode_ == kRouteModeTrack;
+    const auto nodeOn = [&](uint32_t x, uint32_t y) -> uint32_t {
+        const uint8_t note = walkMap_[size_t(y) * width + x];
+        if (!(note & kWalkNode) || (track && (note & kWalkCrossing)))
+            return 0;
+        return TileNodeId(map, x, y);
+    };
+    // From a tile, the node on it and the nodes its ways lead to.
+    const auto reach = [&](uint32_t x, uint32_t y) {
+        if (const uint32_t id = nodeOn(x, y)) {
+            affected.push_back(id);
+            return;
+        }
+        const uint32_t ways = walkMap_[size_t(y) * width + x] & 15u;
+        for (uint32_t d = 0; d < 4; ++d) {
+            if (!(ways & DirectionMask(d)))
+                continue;
+            uint32_t nx = 0, ny = 0;
+            if (!NextTileAlong(x, y, d, nx, ny))
+                continue;
+            const WalkResult walk = ContinueWalk(x, y, nx, ny, d);
+            if (walk.node != 0)
+                affected.push_back(walk.node);
+        }
+    };
+    for (uint32_t index : changed) {
+        const uint32_t x = index % width, y = index / width;
+        reach(x, y);
+        for (uint32_t d = 0; d < 4; ++d) {
+            const uint32_t nx = x + uint32_t(kDirections[d].dx);
+            const uint32_t ny = y + uint32_t(kDirections[d].dy);
+            if (nx >= width || ny >= height)
+                continue;
+            reach(nx, ny);
+            uint32_t fx = 0, fy = 0;
+            if ((walkMap_[size_t(ny) * width + nx] & DirectionMask(d)) && SpanFarEnd(nx, ny, d, fx, fy) &&
+                map.InMap(fx, fy))
+                reach(fx, fy);
         }
     }
-    if (mode_ == kRouteModeRoad)
-        map.ClearRoadNetworkChanged();
-    else
-        map.ClearTrackNetworkChanged();
-    built_ = true;
+    affected.insert(affected.end(), placed.begin(), placed.end());
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+
+    if (graph_.size() != nodes_.size())
+        graph_.resize(nodes_.size());
+    for (uint32_t id : affected) {
+        if (id < nodes_.size() && nodes_[id])
+            WalkEdges(id);
+        if (id < graph_.size())
+            CopySearchNode(id);
+    }
+    FinishBuild(split);
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {
@@ -546,21 +720,29 @@ bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {
     return StationConnectionForMode(x, y, mode_) != 0;
 }
 
-RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d) const {
-    // EdgeWalk without callback or list, reading the tile notes of the
+RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d,
+                                                 RouteCostCallback callback, void* context,
+                                                 WaypointList* list) const {
+    // EdgeWalk without a charge for the start tile, reading the tile notes of the
     // build in progress: every node tile of the planner is marked there,
     // and each node tile is a route cell holding its node's id.
     const WorldMap& map = GetWorldMap();
-    const uint32_t width = map.GetWidth();
-    const uint32_t height = map.GetHeight();
-    uint32_t cost = 1;
-    uint32_t cx = x + uint32_t(kDirections[d].dx);
-    uint32_t cy = y + uint32_t(kDirections[d].dy);
-    if (cx >= width || cy >= height)
+    const uint32_t cx = x + uint32_t(kDirections[d].dx);
+    const uint32_t cy = y + uint32_t(kDirections[d].dy);
+    if (cx >= map.GetWidth() || cy >= map.GetHeight())
         return {};
+    return ContinueWalk(x, y, cx, cy, d, callback, context, list);
+}
+
+RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint32_t cx, uint32_t cy,
+                                                    uint32_t d, RouteCostCallback callback, void* context,
+                                                    WaypointList* list) const {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t width = map.GetWidth();
+    uint32_t cost = 1;
     uint32_t cd = d;
     const bool track = mode_ == kRouteModeTrack;
-    const uint64_t limit = uint64_t(width) * height;
+    const uint64_t limit = uint64_t(width) * map.GetHeight();
     for (uint64_t steps = 0; steps <= limit; ++steps) {
         const size_t index = size_t(cy) * width + cx;
         const uint32_t note = walkMap_[index];
@@ -580,10 +762,26 @@ RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_
             (track && (note & kWalkCrossing)) ? mask & DirectionMask(cd) : mask & ~back & 15;
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
+        if (callback) {
+            const uint32_t c = callback(cx, cy, DirectionMask(cd), DirectionMask(cd), context, mode_);
+            if (c >= kRouteStepForbidden)
+                return {};
+            cost += c;
+        }
+        if (list && DirIndex(onward) != cd)
+            list->Add(cx, cy);
         cd = DirIndex(onward);
-        cost += 1 + SpanLengthAlong(cx, cy, cd);
-        if (!NextTileAlong(cx, cy, cd, cx, cy))
-            return {};
+        if (note & kWalkSpan) {
+            cost += 1 + SpanLengthAlong(cx, cy, cd);
+            if (!NextTileAlong(cx, cy, cd, cx, cy))
+                return {};
+        } else {
+            cost += 1;
+            cx += uint32_t(kDirections[cd].dx);
+            cy += uint32_t(kDirections[cd].dy);
+            if (cx >= width || cy >= map.GetHeight())
+                return {};
+        }
     }
     return {};
 }
@@ -875,10 +1073,56 @@ bool RoutePlanner::GoalSlotUsable(uint32_t j, uint32_t b) const {
                                           mode_) < kRouteStepForbidden;
 }
 
+void RoutePlanner::StartEdgeCosts() {
+    if (edgeCosts_.size() != nodes_.size() * 4)
+        edgeCosts_.assign(nodes_.size() * 4, EdgeCost{});
+    if (++edgeCostStamp_ == 0) {
+        std::fill(edgeCosts_.begin(), edgeCosts_.end(), EdgeCost{});
+        edgeCostStamp_ = 1;
+    }
+    evaluateAllEdges_ = false;
+}
+
+bool RoutePlanner::EdgeCostKnown(uint32_t node, uint32_t d) const {
+    const size_t e = size_t(node) * 4 + d;
+    return e < edgeCosts_.size() && edgeCosts_[e].stamp == edgeCostStamp_;
+}
+
+uint32_t RoutePlanner::EdgeExtra(uint32_t node, uint32_t d, const Query& q) {
+    const size_t e = size_t(node) * 4 + d;
+    if (e >= edgeCosts_.size())
+        return EdgeCallbackCost(node, d, q.callback, q.context);
+    EdgeCost& known = edgeCosts_[e];
+    if (known.stamp == edgeCostStamp_)
+        return known.extra;
+    if (!evaluateAllEdges_)
+        return 0;
+    known.extra = EdgeCallbackCost(node, d, q.callback, q.context);
+    known.stamp = edgeCostStamp_;
+    return known.extra;
+}
+
+bool RoutePlanner::EvaluateChainEdges(const NodeChain& chain, const Query& q) {
+    bool raised = false;
+    for (size_t i = 1; i < chain.size(); ++i) {
+        const uint32_t from = chain[i - 1].first, d = chain[i].second & 3;
+        const size_t e = size_t(from) * 4 + d;
+        if (e >= edgeCosts_.size() || EdgeCostKnown(from, d))
+            continue;
+        EdgeCost& known = edgeCosts_[e];
+        known.extra = EdgeCallbackCost(from, d, q.callback, q.context);
+        known.stamp = edgeCostStamp_;
+        raised = raised || known.extra != 0;
+    }
+    return raised;
+}
+
 uint32_t RoutePlanner::EdgeCallbackCost(uint32_t node, uint32_t d, RouteCostCallback callback,
                                         void* context) const {
+    // The stretch as the graph build walked it, over the tile notes of the
+    // build, which the query brought up to date.
     const RouteGraphNode& n = *nodes_[node];
-    const WalkResult walk = EdgeWalk(n.x, n.y, d, callback, context, nullptr, false, 0, 0, false);
+    const WalkResult walk = BuildWalk(n.x, n.y, d, callback, context);
     if (walk.cost == kNoRoute || walk.cost < n.length[d])
         return kRouteStepForbidden;
     return walk.cost - n.length[d];
@@ -979,7 +1223,7 @@ void RoutePlanner::SearchRoad(const Query& q) {
                     turn = q.callback(node.x, node.y, DirectionMask(arrival), DirectionMask(d), q.context,
                                       mode_);
                 }
-                const uint32_t edge = EdgeCallbackCost(n, d, q.callback, q.context);
+                const uint32_t edge = EdgeExtra(n, d, q);
                 if (uint64_t(turn) + edge >= kRouteStepForbidden)
                     continue;
                 c += uint64_t(turn) + edge;
@@ -1066,7 +1310,7 @@ void RoutePlanner::SearchTrack(const Query& q) {
             const uint32_t b = node.side[d];
             uint64_t c = uint64_t(cost) + node.length[d];
             if (q.callback) {
-                const uint32_t edge = EdgeCallbackCost(n, d, q.callback, q.context);
+                const uint32_t edge = EdgeExtra(n, d, q);
                 if (edge > kTrackEdgeCostLimit)
                     continue;
                 c += edge;
@@ -1153,14 +1397,34 @@ bool RoutePlanner::TraceTrack(uint32_t goal, uint32_t j, NodeChain& chain) const
 uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
     if (!start_.reachable || !goal_.reachable)
         return kNoRoute;
-    if (mode_ == kRouteModeRoad)
-        SearchRoad(q);
-    else
-        SearchTrack(q);
+    NodeChain& chain = chain_;
+    // With tile costs, an edge's is asked for only once a cheapest route
+    // runs over it: the search takes unknown ones as nothing (no cost is
+    // below), and searches again while the route it finds runs over an
+    // edge that costs more than that. After a few rounds every edge the
+    // search meets is charged at once.
+    if (q.callback)
+        StartEdgeCosts();
+    for (uint32_t round = 0;; ++round) {
+        if (q.callback && round >= kLazyEdgeRounds)
+            evaluateAllEdges_ = true;
+        if (mode_ == kRouteModeRoad)
+            SearchRoad(q);
+        else
+            SearchTrack(q);
+        if (!q.callback || evaluateAllEdges_)
+            break;
+        bool raised = false;
+        for (uint32_t j = 0; j < 2; ++j)
+            if (mode_ == kRouteModeRoad ? TraceRoad(goal_.node[j], chain)
+                                        : TraceTrack(goal_.node[j], j, chain))
+                raised = EvaluateChainEdges(chain, q) || raised;
+        if (!raised)
+            break;
+    }
     uint32_t best = 0;
     WaypointList& bestList = bestPath_;
     bestList.Clear();
-    NodeChain& chain = chain_;
     for (uint32_t j = 0; j < 2; ++j) {
         if (j == 1 && goal_.node[1] == goal_.node[0] && goal_.cost[1] == goal_.cost[0])
             break;
@@ -1188,11 +1452,18 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
                 ok = prev.neighbour[chain[i].second & 3] == chain[i].first;
                 cost += prev.length[chain[i].second & 3];
             } else if (i > 0) {
+                // The edge as the graph build walked it, the node it
+                // leaves charged too.
                 const RouteGraphNode& prev = *nodes_[chain[i - 1].first];
-                const WalkResult walk = EdgeWalk(prev.x, prev.y, chain[i].second, q.callback, q.context,
-                                                 &path, false, 0, 0, true);
+                const uint32_t d = chain[i].second & 3;
+                uint32_t leave = 0;
+                if (q.callback)
+                    leave = q.callback(prev.x, prev.y, DirectionMask(d), DirectionMask(d), q.context, mode_);
+                const WalkResult walk = leave >= kRouteStepForbidden
+                                            ? WalkResult{}
+                                            : BuildWalk(prev.x, prev.y, d, q.callback, q.context, &path);
                 ok = walk.node == chain[i].first && walk.cost != kNoRoute;
-                cost += walk.cost;
+                cost += uint64_t(walk.cost) + leave;
             }
             const RouteGraphNode& n = *nodes_[chain[i].first];
             path.Add(n.x, n.y);
@@ -1219,7 +1490,7 @@ uint32_t RoutePlanner::FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, u
     WorldMap& map = GetWorldMap();
     const bool changed = mode_ == kRouteModeRoad ? map.RoadNetworkChanged() : map.TrackNetworkChanged();
     if (changed || !built_)
-        BuildGraph(true);
+        UpdateGraph(true);
     if (!map.InMap(fromX, fromY) || !map.InMap(toX, toY))
         return kNoRoute;
     const Query q{fromX, fromY, toX, toY, costCallback, context, list != nullptr};

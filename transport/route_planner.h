@@ -4,8 +4,9 @@
 // answered by the cheapest of a direct walk, a route through one shared
 // neighbour node and a full graph search (A* for road; for track a
 // cheapest-first search over (node, arrival side) that obeys the turn
-// rules). A mode's graph is rebuilt by the first query after the tile map
-// marked that network changed.
+// rules). A mode's graph is brought up to date by the first query after the
+// tile map marked that network changed: where the map noted the changed
+// tiles, only there.
 #pragma once
 
 #include "transport/waypoint_list.h"
@@ -98,6 +99,10 @@ public:
     // Rebuilds the graph of the planner's mode from the map; node ids still
     // valid keep their numbers.
     void BuildGraph(bool split = true);
+    // Brings the graph up to the map where the map noted its changed
+    // tiles, with the nodes, ids and edges a full build would give; a full
+    // build when the change is not known tile by tile.
+    void UpdateGraph(bool split = true);
     // A new node id, 0 when the graph holds kMaxRouteNodes already.
     uint32_t AddNode();
 
@@ -181,8 +186,56 @@ private:
     // (its tiles between the two nodes); kRouteStepForbidden when a step
     // is forbidden.
     uint32_t EdgeCallbackCost(uint32_t node, uint32_t d, RouteCostCallback callback, void* context) const;
-    // EdgeWalk for the graph build, over the tile notes the build keeps.
-    WalkResult BuildWalk(uint32_t x, uint32_t y, uint32_t d) const;
+    // The edges' tile costs a query has asked for, by node * 4 + direction,
+    // valid where their stamp is the query's.
+    struct EdgeCost {
+        uint32_t stamp = 0;
+        uint32_t extra = 0;
+    };
+    void StartEdgeCosts();
+    bool EdgeCostKnown(uint32_t node, uint32_t d) const;
+    // An edge's tile cost as the search takes it: known, asked for now
+    // when every edge is charged, else nothing yet.
+    uint32_t EdgeExtra(uint32_t node, uint32_t d, const Query& q);
+    // Asks for the tile costs of a chain's edges not known yet; whether
+    // one of them costs anything.
+    bool EvaluateChainEdges(const std::vector<std::pair<uint32_t, uint32_t>>& chain, const Query& q);
+    // EdgeWalk without list, over the tile notes the graph build keeps
+    // (as of the last build or update); the callback, if any, charges the
+    // tiles between the two nodes.
+    WalkResult BuildWalk(uint32_t x, uint32_t y, uint32_t d, RouteCostCallback callback = nullptr,
+                         void* context = nullptr, WaypointList* list = nullptr) const;
+    // The same walk from the start tile (x, y), already stepped in
+    // direction d onto (cx, cy).
+    WalkResult ContinueWalk(uint32_t x, uint32_t y, uint32_t cx, uint32_t cy, uint32_t d,
+                            RouteCostCallback callback = nullptr, void* context = nullptr,
+                            WaypointList* list = nullptr) const;
+    // What a graph build reads of one tile: its note (usable directions,
+    // the crossing bit), whether a node stands there, the number the tile
+    // holds, and whether that number is stale and goes.
+    struct TileScan {
+        uint8_t note = 0;
+        bool isNode = false;
+        bool staleId = false;
+        uint32_t id = 0;
+    };
+    TileScan ScanTile(uint32_t x, uint32_t y, bool split) const;
+    // Writes a scanned tile's note and keeps or takes its node (its id into
+    // placed); a node tile whose number is taken goes into fresh.
+    bool PlaceNode(uint32_t x, uint32_t y, const TileScan& scan, std::vector<uint32_t>& placed,
+                   std::vector<std::pair<uint32_t, uint32_t>>& fresh);
+    // New ids for the fresh node tiles, in their order.
+    void NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32_t>>& fresh,
+                          std::vector<uint32_t>& placed);
+    // A node's edges walked anew, and its copy for the searches.
+    void WalkEdges(uint32_t id);
+    void CopySearchNode(uint32_t id);
+    // The node standing on a tile, 0 none, found even where the cell lost
+    // its number.
+    uint32_t FindNodeOnTile(uint32_t x, uint32_t y) const;
+    // The hooks told before any change of the graph.
+    void NoteGraphChange() const;
+    void FinishBuild(bool split);
     // Whether a station of the mode connects at the tile.
     bool StationConnects(uint32_t x, uint32_t y) const;
     void FindAdjacentNodes(uint32_t x, uint32_t y, const Query& q, uint32_t otherX, uint32_t otherY,
@@ -266,10 +319,17 @@ private:
     WaypointList path_;
     WaypointList bestPath_;
     NodeChain chain_;
+    std::vector<EdgeCost> edgeCosts_;
+    uint32_t edgeCostStamp_ = 0;
+    bool evaluateAllEdges_ = false;
     // The lowest id that may be free.
     uint32_t freeHint_ = 1;
-    // Whether the graph was built since the planner was made.
+    // Whether the graph was built since the planner was made, and with
+    // which node rule.
     bool built_ = false;
+    bool builtSplit_ = true;
+    // The noted tiles of an update, sorted.
+    std::vector<uint32_t> dirty_;
 };
 
 // The two planners of a world and the hooks the planners ask.

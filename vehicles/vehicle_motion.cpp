@@ -301,6 +301,11 @@ void Vehicle::Movement(bool fromSecondPart) {
     if (mode == kModeTrack)
         CloseCrossingsAhead();
     uint32_t time = NextTileTime(mode);
+    // On a curve, switch or crossing piece under the train its units' curve
+    // modifiers may slow it below the way's pace: it goes no faster than
+    // its own time per square there.
+    if (mode == kModeTrack)
+        time = std::max(time, GetTimePerSquare());
     // Each unit of the train wears and drinks for the square, the leader last.
     for (uint32_t i = 1; i < kUnits; ++i) {
         const ObjectHandle handle = GetUnit(i);

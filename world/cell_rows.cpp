@@ -148,11 +148,17 @@ AttachmentRow* SlotRowFor(const WorldCell& cell, uint32_t source, uint32_t mask)
     return Rows().attachment.Contains(a - 1) ? &Rows().attachment[a - 1] : nullptr;
 }
 
-void MarkLayerChanged(uint32_t layer) {
+// The route graphs update where a route cell changed.
+void NoteRouteCell(const WorldCell& cell) {
+    GetWorldMap().NoteNetworkCell(cell);
+}
+
+void MarkLayerChanged(const WorldCell& cell, uint32_t layer) {
+    NoteRouteCell(cell);
     if (layer == 1)
-        GetWorldMap().MarkTrackNetworkChanged();
+        GetWorldMap().MarkTrackNetworkChangedAtNotedTiles();
     else
-        GetWorldMap().MarkRoadNetworkChanged();
+        GetWorldMap().MarkRoadNetworkChangedAtNotedTiles();
 }
 
 } // namespace
@@ -174,6 +180,8 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
     uint32_t old = cell.Kind();
     if (old == kind || kind >= kCellKindCount)
         return;
+    if (old == kCellRoute || kind == kCellRoute)
+        NoteRouteCell(cell);
     uint32_t objects[2] = {GetSlotObject(cell, 0), GetSlotObject(cell, 1)};
     SetAttachment(cell, 0, 0);
     SetAttachment(cell, 0, 1);
@@ -295,8 +303,11 @@ uint32_t GetRouteSubKind(const WorldCell& cell) {
 }
 
 void SetRouteSubKind(WorldCell& cell, uint32_t sub) {
-    if (RouteCell* row = RouteRowOf(cell))
+    if (RouteCell* row = RouteRowOf(cell)) {
+        if ((row->bits & 15) != (sub & 15))
+            NoteRouteCell(cell);
         row->bits = (row->bits & ~15u) | (sub & 15);
+    }
 }
 
 uint32_t GetRouteType(const WorldCell& cell, uint32_t layer) {
@@ -325,7 +336,7 @@ void SetRouteType(WorldCell& cell, uint32_t layer, uint32_t type) {
             return;
     }
     if ((present == 0) != ((type & 31) == 0))
-        MarkLayerChanged(layer);
+        MarkLayerChanged(cell, layer);
     row->bits = (row->bits & ~(31u << shift)) | ((type & 31) << shift);
 }
 
@@ -344,7 +355,7 @@ void SetRouteDirections(WorldCell& cell, uint32_t layer, uint32_t mask) {
         return;
     uint32_t shift = layer == 1 ? 18 : 14;
     if (((row->bits >> shift) & 15) != (mask & 15))
-        MarkLayerChanged(layer);
+        MarkLayerChanged(cell, layer);
     row->bits = (row->bits & ~(15u << shift)) | ((mask & 15) << shift);
 }
 
@@ -388,12 +399,16 @@ bool GetRouteFlagA(const WorldCell& cell, uint32_t layer) {
     return GetBit(cell, FlagABit(layer));
 }
 void SetRouteFlagA(WorldCell& cell, uint32_t layer, bool on) {
+    if (GetBit(cell, FlagABit(layer)) != on)
+        NoteRouteCell(cell);
     SetBit(cell, FlagABit(layer), on);
 }
 bool GetRouteFlagB(const WorldCell& cell, uint32_t layer) {
     return GetBit(cell, FlagBBit(layer));
 }
 void SetRouteFlagB(WorldCell& cell, uint32_t layer, bool on) {
+    if (GetBit(cell, FlagBBit(layer)) != on)
+        NoteRouteCell(cell);
     SetBit(cell, FlagBBit(layer), on);
 }
 
@@ -411,6 +426,7 @@ void SetSavedDirections(WorldCell& cell, uint32_t layer, uint32_t value) {
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 0 : 4;
+    NoteRouteCell(cell);
     row->saved = (row->saved & ~(15u << shift)) | ((value & 15) << shift);
 }
 
@@ -428,6 +444,7 @@ void SetSavedRouteType(WorldCell& cell, uint32_t layer, uint32_t value) {
     if (!row || (layer != 1 && !IsRoadLayer(layer)))
         return;
     uint32_t shift = layer == 1 ? 13 : 8;
+    NoteRouteCell(cell);
     row->saved = (row->saved & ~(31u << shift)) | ((value & 31) << shift);
 }
 

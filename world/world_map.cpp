@@ -9,9 +9,33 @@
 #include <algorithm>
 
 void WorldMap::MarkTrackNetworkChanged() {
+    networkTiles_[1].whole = true;
+    MarkTrackNetworkChangedAtNotedTiles();
+}
+
+void WorldMap::MarkTrackNetworkChangedAtNotedTiles() {
     flags_[1] = 1;
     if (Services().markSignalBlocksDirty)
         Services().markSignalBlocksDirty();
+}
+
+void WorldMap::NoteNetworkCell(const WorldCell& cell) {
+    // Past this many tiles a rebuild over the whole map is as quick.
+    constexpr size_t kMaxNotedTiles = 1u << 16;
+    if (cells_.empty() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
+        return;
+    const uint32_t index = uint32_t(&cell - cells_.data());
+    for (NetworkTiles& log : networkTiles_) {
+        if (log.whole)
+            continue;
+        if (log.tiles.size() >= kMaxNotedTiles) {
+            log.whole = true;
+            log.tiles.clear();
+            continue;
+        }
+        if (log.tiles.empty() || log.tiles.back() != index)
+            log.tiles.push_back(index);
+    }
 }
 
 void WorldMap::InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -26,6 +50,8 @@ void WorldMap::ResizeGrid(uint32_t w, uint32_t h) {
         height_ = h;
     }
     cells_.assign(size_t(w) * h, WorldCell{});
+    for (NetworkTiles& log : networkTiles_)
+        log = {{}, true};
 }
 
 bool WorldMap::SetMapSize(uint32_t w, uint32_t h) {
@@ -45,6 +71,8 @@ bool WorldMap::SetMapSizeNoReset(uint32_t w, uint32_t h) {
 void WorldMap::ResetState() {
     revision_ = 0;
     std::fill(std::begin(flags_), std::end(flags_), uint8_t(0));
+    for (NetworkTiles& log : networkTiles_)
+        log = {{}, true};
     changeLogs_.clear();
     marked_ = {};
     crossings_.clear();

@@ -47,12 +47,40 @@ public:
     // the map view counts its drawn passes itself.
     uint32_t GetRevision() const { return revision_; }
 
+    // A mark without tiles says that anything may have changed; the route
+    // graphs then rebuild over the whole map. A mark "at the noted tiles"
+    // says that every change went through the cell setters, which note the
+    // tiles they change, so that the graphs update only there.
     bool RoadNetworkChanged() const { return flags_[0] != 0; }
-    void MarkRoadNetworkChanged() { flags_[0] = 1; }
+    void MarkRoadNetworkChanged() {
+        flags_[0] = 1;
+        networkTiles_[0].whole = true;
+    }
+    void MarkRoadNetworkChangedAtNotedTiles() { flags_[0] = 1; }
     void ClearRoadNetworkChanged() { flags_[0] = 0; }
     bool TrackNetworkChanged() const { return flags_[1] != 0; }
     void MarkTrackNetworkChanged();
+    void MarkTrackNetworkChangedAtNotedTiles();
     void ClearTrackNetworkChanged() { flags_[1] = 0; }
+    // The tiles whose route cells changed since the mode's (0 road, 1
+    // track) route graph last read them, as map indexes (y * width + x), in
+    // the order noted, repeats included; whole when the change is not known
+    // tile by tile (a tile-less mark, a new or loaded map, too many tiles).
+    // Clearing a flag keeps them (a preview takes its mark back, not the
+    // changes it noted); the graph forgets them once it has read them.
+    struct NetworkTiles {
+        std::vector<uint32_t> tiles;
+        bool whole = false;
+    };
+    const NetworkTiles& NetworkChangedTiles(uint32_t mode) const { return networkTiles_[mode & 1]; }
+    void ForgetNetworkChangedTiles(uint32_t mode) { networkTiles_[mode & 1] = {}; }
+    // Notes a route cell's change for both modes; a cell outside the grid
+    // is ignored.
+    void NoteNetworkCell(const WorldCell& cell);
+    // Notes, without marking the network changed, that the next update of
+    // the mode's graph must read the whole map (a tunnel, bridge or special
+    // track changed).
+    void NoteNetworkChangedOutsideCells(uint32_t mode) { networkTiles_[mode & 1].whole = true; }
     bool WaterNetworkChanged() const { return flags_[2] != 0; }
     void ClearWaterNetworkChanged() { flags_[2] = 0; }
 
@@ -221,6 +249,7 @@ private:
     uint32_t height_ = 0;
     uint32_t revision_ = 0;
     uint8_t flags_[4] = {0, 0, 0, 0};
+    NetworkTiles networkTiles_[2];
     std::vector<WorldCell> cells_;
     CellRows rows_;
     std::vector<std::unique_ptr<MapChangeLog>> changeLogs_;

@@ -455,6 +455,8 @@ bool WorldMap::LoadWorldMap() {
             }
             revision_ = plat::LoadLE32(header + 8);
             std::copy(header + 12, header + 16, flags_);
+            for (NetworkTiles& log : networkTiles_)
+                log = {{}, true};
             ResizeGrid(w, h);
             oldCells.clear();
             sized = true;

@@ -503,11 +503,20 @@ TEST_F(RouteConstructionTest, RandomBuildsAndDemolitionsLeaveNothingBehind) {
             if (random() % 3 == 0) {
                 const uint32_t routeType = row == kTimberTrack || row == kTrackBridge ? 1u : 2u;
                 DemolishRouteRect(x1, y1, x2, y2, routeType, 0, false);
-                continue;
+            } else {
+                Run(TrackRouteCommand(x1, y1, x2, y2, row, 0, 0));
+                if (random() % 2 == 0)
+                    FinishConstruction();
             }
-            Run(TrackRouteCommand(x1, y1, x2, y2, row, 0, 0));
-            if (random() % 2 == 0)
-                FinishConstruction();
+            // The graphs brought up to date after each build or demolition
+            // are those a build over the whole map gives.
+            for (uint32_t mode : {0u, 1u}) {
+                EnsureRoutePlanner(mode).UpdateGraph();
+                RoutePlanner built(mode);
+                built.BuildGraph();
+                ExpectSameGraph(EnsureRoutePlanner(mode), built,
+                                "build " + std::to_string(i) + " mode " + std::to_string(mode));
+            }
         }
         for (uint32_t mode : {1u, 2u, 1u})
             DemolishRouteRect(0, 0, 63, 63, mode, 0, false);

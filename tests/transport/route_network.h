@@ -8,9 +8,12 @@
 #include "world/world.h"
 #include "world/world_map.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -137,4 +140,27 @@ inline uint32_t ReferenceRouteSteps(uint32_t mode, uint32_t fromX, uint32_t from
         }
     }
     return 0;
+}
+
+// The nodes and edges of two planners of one mode, id by id (gtest
+// expectations).
+inline void ExpectSameGraph(const RoutePlanner& updated, const RoutePlanner& built,
+                            const std::string& where) {
+    const uint32_t slots = std::max(updated.NodeSlots(), built.NodeSlots());
+    for (uint32_t id = 1; id < slots; ++id) {
+        const RouteGraphNode* a = updated.Node(id);
+        const RouteGraphNode* b = built.Node(id);
+        ASSERT_EQ(a != nullptr, b != nullptr)
+            << where << " node " << id << " at " << (a ? a->x : b->x) << "," << (a ? a->y : b->y);
+        if (!a)
+            continue;
+        EXPECT_EQ(a->x, b->x) << where << " node " << id;
+        EXPECT_EQ(a->y, b->y) << where << " node " << id;
+        for (uint32_t d = 0; d < 4; ++d) {
+            EXPECT_EQ(a->neighbour[d], b->neighbour[d]) << where << " node " << id << " way " << d;
+            EXPECT_EQ(a->length[d], b->length[d]) << where << " node " << id << " way " << d;
+            EXPECT_EQ(a->arrival[d], b->arrival[d]) << where << " node " << id << " way " << d;
+        }
+        EXPECT_EQ(a->turns, b->turns) << where << " node " << id;
+    }
 }

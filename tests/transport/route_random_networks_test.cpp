@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <queue>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -96,16 +98,18 @@ struct Pieces {
     }
 };
 
-// A cost of 0 to 4 for each tile that is no junction; junctions cost
-// nothing, so that the callback's charge does not depend on where the
-// planner's graph puts its nodes.
+// A cost of 0 to 4 for each tile that is no junction, or kForbiddenTile
+// where no route may pass; junctions cost nothing, so that the callback's
+// charge does not depend on where the planner's graph puts its nodes.
+constexpr uint8_t kForbiddenTile = 255;
 struct TileCosts {
     std::vector<uint8_t> cost;
 };
 
 uint32_t ChargeTile(uint32_t x, uint32_t y, uint32_t, uint32_t, void* context, uint32_t) {
     const auto* costs = static_cast<const TileCosts*>(context);
-    return x < kSide && y < kSide ? costs->cost[y * kSide + x] : 0;
+    const uint32_t cost = x < kSide && y < kSide ? costs->cost[y * kSide + x] : 0;
+    return cost == kForbiddenTile ? kRouteStepForbidden : cost;
 }
 
 // The cheapest route over (tile, direction of arrival) states: each step
@@ -139,6 +143,8 @@ uint32_t ReferenceDijkstra(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
             if (!NextTileAlong(x, y, d, nx, ny) ||
                 !(RouteTileUsable(nx, ny, mode) & OppositeDirectionMask(d)))
                 continue;
+            if (costs.cost[ny * kSide + nx] == kForbiddenTile)
+                continue;
             const uint32_t next = cost + 1 + costs.cost[ny * kSide + nx];
             uint32_t& known = dist[(ny * kSide + nx) * 5 + d];
             if (next < known) {
@@ -171,10 +177,12 @@ TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
                 for (uint32_t x = 0; x < kSide; ++x)
                     if (std::popcount(uint32_t(pieces.At(mode, x, y))) >= 3)
                         junctions.emplace_back(x, y);
+            // A quarter of the networks also forbid a few tiles.
             if (charged)
                 for (uint32_t i = 0; i < kSide * kSide; ++i)
-                    costs.cost[i] =
-                        std::popcount(uint32_t(pieces.mask[mode][i])) >= 3 ? 0 : uint8_t(random() % 5);
+                    costs.cost[i] = std::popcount(uint32_t(pieces.mask[mode][i])) >= 3 ? 0
+                                    : seed % 4 == 0 && random() % 20 == 0              ? kForbiddenTile
+                                                                          : uint8_t(random() % 5);
             if (junctions.size() < 2)
                 continue;
             for (int q = 0; q < 6; ++q) {
@@ -204,6 +212,111 @@ TEST_F(RouteRandomNetworkTest, PlannerCostsEqualDijkstraOnRandomPieces) {
     // The networks are dense enough that most queries find a route.
     EXPECT_GT(compared, kNetworks * 5);
     EXPECT_GT(routed, compared / 2);
+}
+
+// Whether road and track may share the tile: a straight track crossed at
+// right angles by a straight road, or one of them alone.
+bool SharedTileAllowed(uint32_t road, uint32_t track) {
+    return !road || !track || ((track == 5 || track == 10) && road == (track ^ 15u));
+}
+
+// Writes one tile of the pieces into the map through the cell setters, as
+// construction and demolition do: a tile that loses every way is plain
+// ground again.
+void ApplyTile(const Pieces& pieces, uint32_t x, uint32_t y) {
+    WorldMap& map = GetWorldMap();
+    const uint32_t road = pieces.mask[0][y * kSide + x], track = pieces.mask[1][y * kSide + x];
+    if (!road && !track) {
+        map.SetRouteKind(x, y, 0);
+        return;
+    }
+    const uint32_t sub = road && track ? 3 : road ? 2 : 1;
+    if (map.GetCellKind(x, y) != kCellRoute || map.GetRouteSubKind(x, y) != sub)
+        map.SetRouteKind(x, y, sub);
+    if (track) {
+        map.SetRouteType(1, x, y, 1);
+        map.SetTrackDirections(x, y, track);
+    } else {
+        map.SetTrackDirections(x, y, 0);
+    }
+    map.SetRoadDirections(x, y, road);
+}
+
+// Ways built and torn down a few tiles at a time, each change written
+// through the cell setters: the graph brought up to date where the map
+// changed holds the nodes, ids and edges of a graph built over the whole
+// map, and answers every query as it does.
+TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
+    const uint32_t networks = kSanitizerBuild ? 8 : 30;
+    uint32_t compared = 0, routed = 0;
+    for (uint32_t seed = 1; seed <= networks; ++seed) {
+        ResetWorld(kSide, kSide);
+        CreateRoutePlanners();
+        std::mt19937 random(seed * 7919);
+        Pieces pieces;
+        pieces.Generate(random, 30 + seed % 30, 30 + (seed / 3) % 30);
+        pieces.Apply();
+        for (uint32_t mode = 0; mode < 2; ++mode)
+            GetRoutePlanner(mode)->UpdateGraph();
+        for (uint32_t round = 0; round < 40; ++round) {
+            // One to four pieces laid or taken up.
+            const uint32_t edits = 1 + random() % 4;
+            for (uint32_t e = 0; e < edits; ++e) {
+                const uint32_t mode = random() % 2;
+                const uint32_t x = 1 + random() % (kSide - 2), y = 1 + random() % (kSide - 2);
+                const uint32_t d = random() % 4;
+                const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+                const Pieces before = pieces;
+                if (pieces.At(mode, x, y) & DirectionMask(d))
+                    pieces.Unlink(mode, x, y, d);
+                else
+                    pieces.Link(mode, x, y, d);
+                if (!SharedTileAllowed(pieces.At(0, x, y), pieces.At(1, x, y)) ||
+                    !SharedTileAllowed(pieces.At(0, nx, ny), pieces.At(1, nx, ny))) {
+                    pieces = before;
+                    continue;
+                }
+                ApplyTile(pieces, x, y);
+                ApplyTile(pieces, nx, ny);
+            }
+            ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(0).whole);
+            ASSERT_FALSE(GetWorldMap().NetworkChangedTiles(1).whole);
+            for (uint32_t mode = 0; mode < 2; ++mode) {
+                const std::string where = "seed " + std::to_string(seed) + " round " + std::to_string(round) +
+                                          " mode " + std::to_string(mode);
+                RoutePlanner& updated = *GetRoutePlanner(mode);
+                updated.UpdateGraph();
+                // A planner of its own builds over the whole map, taking
+                // the numbers the cells hold.
+                RoutePlanner built(mode);
+                built.BuildGraph();
+                ExpectSameGraph(updated, built, where);
+                ASSERT_FALSE(HasFailure()) << where;
+                std::vector<std::pair<uint32_t, uint32_t>> ways;
+                for (uint32_t y = 0; y < kSide; ++y)
+                    for (uint32_t x = 0; x < kSide; ++x)
+                        if (pieces.At(mode, x, y))
+                            ways.emplace_back(x, y);
+                if (ways.size() < 2)
+                    continue;
+                for (int q = 0; q < 3; ++q) {
+                    const auto a = ways[random() % ways.size()];
+                    const auto b = ways[random() % ways.size()];
+                    WaypointList fromUpdated, fromBuilt;
+                    const uint32_t expected =
+                        built.FindRoute(a.first, a.second, b.first, b.second, &fromBuilt, nullptr, nullptr);
+                    EXPECT_EQ(updated.FindRoute(a.first, a.second, b.first, b.second, &fromUpdated, nullptr,
+                                                nullptr),
+                              expected)
+                        << where;
+                    EXPECT_EQ(fromUpdated.Count(), fromBuilt.Count()) << where;
+                    ++compared;
+                    routed += expected != 0;
+                }
+            }
+        }
+    }
+    EXPECT_GT(routed, compared / 4);
 }
 
 } // namespace

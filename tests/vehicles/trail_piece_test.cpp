@@ -2,6 +2,7 @@
 // train's trail names the piece under it while the train stands there, the
 // lanes it holds on a piece are the piece's own, and two trains meeting on
 // a crossing take it one after the other.
+#include "data/generated/vehicle_tables.h"
 #include "gameloop/saved_game.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
@@ -10,6 +11,7 @@
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "world/game_settings.h"
@@ -330,6 +332,51 @@ TEST_F(TrailPieceTest, ATrainOnAPieceTakenAwayHoldsTheTrackPutBack) {
     ASSERT_NE(east, nullptr);
     EXPECT_EQ(east->FindVehicleAt(int32_t(kPieceLineX), int32_t(kCrossingY), 2), train->GetId());
     ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(400); });
+}
+
+// A train entering the crossing goes at its own time per square there,
+// slowed by its curve modifier for the piece when that is above 1; a
+// modifier below 1 or none leaves the way's pace.
+TEST_F(TrailPieceTest, ATrainOnAPieceTakesItsCurveModifiersTime) {
+    ASSERT_TRUE(world->crossing);
+    VehicleRow* row = VehicleTable::FindMutable(kPieceTrain);
+    ASSERT_NE(row, nullptr);
+    struct Case {
+        const char* what;
+        float modifier; // 0: no entry for the piece
+        uint32_t factor;
+    };
+    uint32_t base = 0;
+    for (const Case& c : {Case{"no modifier", 0.0f, 1}, Case{"a modifier below 1", 0.5f, 1},
+                          Case{"a modifier of 3", 3.0f, 3}}) {
+        SCOPED_TRACE(c.what);
+        if (c.modifier > 0.0f) {
+            // One column, a row per piece type.
+            row->CurveSpeedModifierTable.Resize(1, kShippedCrossing + 1);
+            for (uint32_t r = 0; r <= kShippedCrossing; ++r)
+                row->CurveSpeedModifierTable.SetCell(0, r, r == kShippedCrossing ? c.modifier : -1.0f);
+        } else {
+            row->CurveSpeedModifierTable.Resize(0, 0);
+        }
+        Vehicle* train = world->TrainAlong({4, kCrossingY}, {48, kCrossingY});
+        ASSERT_NE(train, nullptr);
+        // A consist of itself, as an assembled train is.
+        train->SetUnit(0, train->GetId());
+        train->UpdateConsistLimits();
+        int32_t x = 0, y = 0;
+        for (uint32_t frame = 0; frame < 120000 / 25 && x != int32_t(kPieceLineX); ++frame) {
+            world->RunFrames(1);
+            train->GetHeadPosition(x, y);
+        }
+        ASSERT_EQ(x, int32_t(kPieceLineX));
+        const uint32_t time = train->GetTimePerTile();
+        if (base == 0)
+            base = time;
+        EXPECT_EQ(time, PieceSquareTime(c.factor * row->TravelTimeMsPerSquare, x, y));
+        EXPECT_GE(time, base);
+        DeleteMapObject(train->GetId());
+    }
+    row->CurveSpeedModifierTable.Resize(0, 0);
 }
 
 } // namespace

@@ -1,0 +1,94 @@
+// Loads arbitrary bytes as one vehicle's own chunks, as a saved game holds
+// them ("gob1", then "vec1" to "vec8", "sch", "dat1" and "dat2"): the first
+// byte picks the vehicle's type (road, rail, water or air), the rest is the
+// object's chunk stream. Whatever the bytes, the loaded vehicle keeps a
+// state the game knows, its 74 cars and 128 trail points, updates without
+// fault beside a road, and stores again.
+#include "data/generated/vehicle_tables.h"
+#include "files/chunk_stream.h"
+#include "files/memory_stream.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "platform/clock.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/vehicle.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
+#include "world/world_map.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition)
+        __builtin_trap();
+}
+
+struct Setting {
+    Game game;
+    Setting() {
+        plat::Clock::UseFake(0);
+        // Refused chunks, the usual case here, would log a line each.
+        SetGameLogSink([](const std::string&) {});
+        GameBuilder().Through(GameLayer::Vehicles).Assemble(game);
+        StartGame(game, 1);
+        for (int32_t type = 0; type < 4; ++type) {
+            VehicleRow* row = VehicleTable::GetOrCreateRow(type);
+            row->ConnectionType = type;
+            row->PurchasePrice = 100;
+            row->TravelTimeMsPerSquare = type == 3 ? 0 : 300;
+        }
+        WorldMap& map = GetWorldMap();
+        for (uint32_t x = 2; x < 30; ++x)
+            map.PlaceTownRoad(x, 10, x == 2 ? 2 : x == 29 ? 8 : 10);
+    }
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Setting setting;
+    WorldScope scope(setting.game.GetWorld());
+    if (size < 1 || size > 65536)
+        return 0;
+    auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    Check(vehicle != nullptr);
+    vehicle->Init(int32_t(data[0] % 4), 0, 0);
+    {
+        std::string text;
+        uint32_t version = 0;
+        SaveStreamScope stream;
+        if (BeginSaveStream(OpenMemoryReadStream(std::span(data + 1, size - 1)), text, version)) {
+            vehicle->Load();
+            CloseStream();
+        }
+    }
+    Check(vehicle->GetState() >= -3 && vehicle->GetState() <= 19);
+    Check(vehicle->Cars().size() == Vehicle::kCars);
+    Check(vehicle->Trail().size() == Vehicle::kTrail);
+    const ObjectHandle id = vehicle->GetId();
+    const uint32_t start = CurrentGameTimeMs();
+    for (uint32_t t = 0; t < 20000 && MovingObjectFromId(id); t += 997)
+        UpdateMovingObjects(start + t);
+    if (auto* still = dynamic_cast<Vehicle*>(MovingObjectFromId(id))) {
+        Check(still->Cars().size() == Vehicle::kCars);
+        Check(still->Trail().size() == Vehicle::kTrail);
+        std::vector<uint8_t> out;
+        std::string text = "again";
+        uint32_t version = 1;
+        SaveStreamScope stream;
+        Check(BeginSaveStream(OpenMemoryWriteStream(out), text, version));
+        still->Save();
+        Check(CloseStream());
+    }
+    if (MovingObjectFromId(id))
+        DeleteMapObject(id);
+    return 0;
+}
