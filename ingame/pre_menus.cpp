@@ -1,7 +1,9 @@
 #include "ingame/pre_menus.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "engine/viewport.h"
 #include "ingame/building_list_window.h"
+#include "ingame/building_placement.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
@@ -266,6 +268,60 @@ void PreMenuWindow::Selected(UifControl* control) {
         SetBuildingListConnectionType(target.choice.connectionType);
         SetBuildingListVehicleType(target.choice.vehicleType);
     }
-    if (*target.window)
+    if (*target.window) {
         PushInGameWindow(target.window);
+        return;
+    }
+    // A map tool opens nothing: the strip, uncovered again, stays as it is.
+    if (Screen* strip = ScreenStack::InGame().Top(); strip && strip->name == name)
+        strip->state = Screen::kRunning;
+}
+
+void PreMenuWindow::OnMouseUp(const void* event) {
+    if (name == "UIF_PreConstruct")
+        UIF_PreConstruct::OnClick(event);
+}
+
+void PreMenuWindow::OnMouseMove(const void* event) {
+    if (name == "UIF_PreConstruct")
+        UIF_PreConstruct::OnHover(event);
+}
+
+namespace {
+
+// The chosen tool and the cell under the cursor; false over a window or
+// without a tool.
+bool ToolCell(int32_t& tool, MapCell& cell) {
+    tool = PreMenuWindow::Remembered("UIF_PreConstruct");
+    if (tool != UIF_PreConstruct::kStorageHallTool && tool != UIF_PreConstruct::kHeadquarterTool)
+        return false;
+    if (DialogManager::Program().IsMouseOverDialog())
+        return false;
+    cell = Viewport::GetCursorCell();
+    return true;
+}
+
+} // namespace
+
+void UIF_PreConstruct::OnClick(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    int32_t tool = -1;
+    MapCell cell;
+    if (!mouse || mouse->button != 1 || !ToolCell(tool, cell))
+        return;
+    if (tool == kStorageHallTool)
+        PlaceStorageHallAt(cell.x, cell.y);
+    else
+        PlaceHeadquarterAt(cell.x, cell.y);
+}
+
+void UIF_PreConstruct::OnHover(const void*) {
+    int32_t tool = -1;
+    MapCell cell;
+    if (!ToolCell(tool, cell))
+        return;
+    if (tool == kStorageHallTool)
+        PreviewStorageHallAt(cell.x, cell.y);
+    else
+        PreviewHeadquarterAt(cell.x, cell.y);
 }
