@@ -590,6 +590,16 @@ void AddVehiclePictures(Files& files, const std::string& folder) {
             files[folder + name] = Tga(picture);
         }
     }
+    // The set's stand-in for a picture the data lacks: a grey crate, in the
+    // four frames its users draw.
+    ArtImage crate(kW, 4 * kH);
+    for (int32_t look = 0; look < 4; ++look) {
+        const float t = float(look * kH);
+        crate.FillPolygon({{24, t + 12}, {72, t + 12}, {72, t + 48}, {24, t + 48}}, 0xFF909090u);
+        crate.FillStroke({24, t + 12}, {72, t + 48}, 3.0f, 0xFF606060u);
+        crate.FillStroke({72, t + 12}, {24, t + 48}, 3.0f, 0xFF606060u);
+    }
+    files[folder + "/dummy.tga"] = Tga(crate);
 }
 
 // The spray a moving ship throws up (kind 7, number 5): a white splash,
