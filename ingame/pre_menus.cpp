@@ -4,6 +4,7 @@
 #include "engine/viewport.h"
 #include "ingame/building_list_window.h"
 #include "ingame/building_placement.h"
+#include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
@@ -173,6 +174,11 @@ PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(wi
 }
 
 PreMenuWindow::~PreMenuWindow() {
+    // A building tool's price goes with the strip.
+    if (const int32_t tool = Remembered(name);
+        name == "UIF_PreConstruct" &&
+        (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool))
+        SetConstructionCostPreview(0);
     if (name != "UIF_PreInfo" || !FromNewsList)
         Remembered(name) = -1;
 }
@@ -295,8 +301,11 @@ bool ToolCell(int32_t& tool, MapCell& cell) {
     tool = PreMenuWindow::Remembered("UIF_PreConstruct");
     if (tool != UIF_PreConstruct::kStorageHallTool && tool != UIF_PreConstruct::kHeadquarterTool)
         return false;
-    if (DialogManager::Program().IsMouseOverDialog())
+    if (DialogManager::Program().IsMouseOverDialog()) {
+        // Over a window the building is neither shown nor priced.
+        SetConstructionCostPreview(0);
         return false;
+    }
     cell = Viewport::GetCursorCell();
     return true;
 }

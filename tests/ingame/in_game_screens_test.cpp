@@ -667,8 +667,13 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     }
     ASSERT_NE(GetPlayerHeadquarter(slot), nullptr);
     EXPECT_EQ(GetPlayerHeadquarter(slot)->GetX(), 20);
-    // With the tool put away, a click builds nothing.
+    // With the tool put away, its price goes and a click builds nothing.
+    Choose("UIF_PreConstruct.uif", 7, &PreMenuWindow::Selected);
+    Viewport::SetCursorCell(40, 40);
+    Frame();
+    EXPECT_GT(GetConstructionCostPreview(), 0);
     CloseScreensDownTo(kIdleScreenName);
+    EXPECT_EQ(GetConstructionCostPreview(), 0);
     Viewport::SetCursorCell(40, 40);
     Click({500, 200});
     game_.DrainCommands();
