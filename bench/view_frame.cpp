@@ -16,22 +16,35 @@
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
 // and waited for; it is skipped where no GL context can be made.
+// InterfaceFrame adds the in-game interface over the same scene (the
+// control bar, the panel, the news list, the minimap window and three more
+// windows) and times a steady frame with it and without it: ui_ms is the
+// interface's share of CPU, view_ms the world view's frame without it.
 #include <benchmark/benchmark.h>
 
+#include "app/in_game_hooks.h"
+#include "data/file_locations.h"
+#include "data/generated/economy_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
+#include "engine/font_manager.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
 #include "engine/screen.h"
 #include "engine/viewport.h"
+#include "files/virtual_file_system.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/in_game_screens.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
+#include "ingame/news_list.h"
 #include "platform/clock.h"
 #include "platform/null_render_device.h"
 #include "platform/video/gl_render_device.h"
@@ -42,6 +55,8 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "view/installed_pictures.h"
@@ -543,12 +558,114 @@ void BM_GlScrollVsFull(benchmark::State& state) {
         benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }
 
+// The in-game interface over the scene, opened once: the map screen with
+// its control bar and panel, the information strip with the news list (a
+// page of news in it), the minimap window, and the balance sheet, the
+// charts and the company window opened one over the other.
+bool OpenInterface(Scene& s, std::string& why) {
+    static bool open = false;
+    if (open)
+        return true;
+    if (!VfsAddVirtualDir("uif", "uif")) {
+        why = "the interface layouts cannot be found";
+        return false;
+    }
+    TexturesTable::SetVirtualDirName(GraphicSets::kInterfaceKind, "gfx_uif");
+    FontManager::SetDefinitionFile("gamedata/config/fonts.xml");
+    FontManager::Init(true);
+    DialogManager& manager = DialogManager::Program();
+    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
+    manager.Init(constants ? constants->PunctuationString : std::string(), std::string(),
+                 {0, 0, kNullWidth, kNullHeight}, {0, 0, kNullWidth, kNullHeight - kUiBarHeight});
+    InstallInGameScreens();
+    ProgramInGameHooks().enter(s.game);
+    for (int32_t i = 0; i < 20; ++i)
+        AddSimulationNews(kNewsFactoryGrows, 10 + i, 10 + i, 0);
+    const auto frame = [&] {
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        ProgramInGameHooks().step(s.game);
+        manager.DrawDialogs();
+    };
+    frame();
+    OpenMiniMapDialog();
+    for (const char* window : {"UIF_PreInfo", "UIF_NewsList", "UIF_Bilanz", "UIF_Charts", "UIF_PlayerInfo"}) {
+        if (!PushInGameWindow(window)) {
+            why = std::string("no window ") + window;
+            return false;
+        }
+        frame();
+        frame();
+    }
+    for (const char* layout : {"ControlBar.uif", "UIF_Panel.uif", "UIF_NewsList.uif", "MiniMap_S_Dlg.uif",
+                               "UIF_Bilanz.uif", "UIF_Charts.uif", "UIF_PlayerInfo.uif"})
+        if (!manager.FindDialog(layout)) {
+            why = std::string("the window ") + layout + " did not open";
+            return false;
+        }
+    open = true;
+    return true;
+}
+
+// Steady frames of the world view with the interface and without it, in
+// turns, each timed apart: the interface's part is its own calls (input,
+// dialogs, the in-game screens, drawing the dialogs) and the extra the
+// engine spends showing what they queued.
+void BM_InterfaceFrame(benchmark::State& state) {
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
+    std::string why;
+    if (!OpenInterface(s, why)) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    s.Zoom(int32_t(state.range(0)));
+    DialogManager& manager = DialogManager::Program();
+    double with = 0, without = 0, calls = 0;
+    uint64_t drawsWith = 0, drawsWithout = 0;
+    for (auto _ : state) {
+        const uint64_t d0 = s.device->Stats().drawCalls;
+        const double t0 = CpuSeconds();
+        Engine::BeginFrame();
+        RenderMapFrame();
+        Engine::PresentFrame();
+        const double t1 = CpuSeconds();
+        const uint64_t d1 = s.device->Stats().drawCalls;
+        Engine::BeginFrame();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        const double u0 = CpuSeconds();
+        RenderMapFrame();
+        const double u1 = CpuSeconds();
+        ProgramInGameHooks().step(s.game);
+        manager.DrawDialogs();
+        const double u2 = CpuSeconds();
+        Engine::PresentFrame();
+        const double t2 = CpuSeconds();
+        drawsWithout += d1 - d0;
+        drawsWith += s.device->Stats().drawCalls - d1;
+        without += t1 - t0;
+        with += t2 - t1;
+        calls += (u0 - t1) + (u2 - u1);
+    }
+    state.counters["view_ms"] = benchmark::Counter(without * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ui_ms"] = benchmark::Counter((with - without) * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ui_calls_ms"] = benchmark::Counter(calls * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["ui_draw_calls"] =
+        benchmark::Counter(double(drawsWith - drawsWithout), benchmark::Counter::kAvgIterations);
+    state.counters["dialogs"] = double(manager.GetOpenDialogs().size());
+    state.counters["vehicles"] = double(AllVehicles().size());
+}
+
 // Zoom level 0 is the farthest, 14 the nearest.
 BENCHMARK(BM_FullFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_SteadyFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollVsFull)->Arg(0)->Arg(14);
+BENCHMARK(BM_InterfaceFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_GlScrollVsFull)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
+#include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -13,15 +14,22 @@
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/list_box.h"
+#include "ui/widgets/tree_list_box.h"
+#include "vehicles/vehicle_types.h"
 #include "world/map_object.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
+#include <memory>
+
 namespace {
 
 constexpr int32_t kTextList = 1;
 constexpr int32_t kInputArea = 4;
+constexpr int32_t kPicture = 6;
+// The vehicle types' graphic set.
+constexpr int32_t kVehicleSetKind = 23;
 // Headlines stand out from the text below them.
 constexpr uint32_t kHeadlineTint = 0xFFFFFF00u;
 // A factory type of this kind is a town's own: its factory goes by the town.
@@ -231,8 +239,42 @@ void UIF_Popup_FactoryEvent::Okay(UifControl*) {
     Close("UIF_Popup_FactoryEvent.uif", true);
 }
 
+int32_t NewVehiclePictureFrame(int32_t type) {
+    const VehicleRow* vehicle = VehicleTable::Find(type);
+    if (!vehicle)
+        return 0;
+    const int32_t rows = int32_t(vehicle->CanTransportProduct.RowCount());
+    for (int32_t r = 0; r < rows; ++r)
+        if (GetTransportableProducts(type, r).any())
+            return r;
+    return 0;
+}
+
+std::string NewVehiclePicture(int32_t type) {
+    if (!VehicleTable::Find(type))
+        return {};
+    const Player* player = GetCurrentPlayer();
+    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    return GraphicSets::GetFilePattern(kVehicleSetKind, type, NewVehiclePictureFrame(type), 0);
+}
+
 void UIF_Popup_NewVehicle::Init(UifControl*) {
-    FillWindow("UIF_Popup_NewVehicle.uif", NewVehicleTexts(ShownNewsItem()));
+    constexpr const char* kLayout = "UIF_Popup_NewVehicle.uif";
+    const NewsItem item = ShownNewsItem();
+    FillWindow(kLayout, NewVehicleTexts(item));
+    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    auto* tree = dialog ? dialog->GetControlAs<TreeListBox>(kPicture) : nullptr;
+    if (!tree)
+        return;
+    tree->Clear();
+    if (item.kind != kNewsNewVehicleModel)
+        return;
+    // One row of the list's height, its image the whole picture.
+    const UiRect& area = tree->GetLayoutRecord().Rect;
+    auto row = std::make_unique<TreeListItem>();
+    row->iconRect = {0, 0, area.Width(), area.Height()};
+    row->iconExpanded = row->iconCollapsed = NewVehiclePicture(item.subject);
+    tree->AddItem(std::move(row));
 }
 
 void UIF_Popup_NewVehicle::Okay(UifControl*) {

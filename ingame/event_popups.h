@@ -25,6 +25,13 @@ EventPopupTexts SpecialEventTexts(const NewsItem& item);
 EventPopupTexts FactoryEventTexts(const NewsItem& item);
 EventPopupTexts NewVehicleTexts(const NewsItem& item);
 
+// The new-model window's picture of a vehicle type: the frame of its graphic
+// set is the first row of its transportable products that carries anything
+// (0 when none does); the picture is in the current company's colour. Empty
+// for a type the data lacks.
+int32_t NewVehiclePictureFrame(int32_t type);
+std::string NewVehiclePicture(int32_t type);
+
 class UIF_Popup_SpecialEvent {
 public:
     static void Init(UifControl* control);

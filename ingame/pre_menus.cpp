@@ -1,7 +1,10 @@
 #include "ingame/pre_menus.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "engine/viewport.h"
 #include "ingame/building_list_window.h"
+#include "ingame/building_placement.h"
+#include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
@@ -171,6 +174,11 @@ PreMenuWindow::PreMenuWindow(std::string windowName) : InGameWindow(std::move(wi
 }
 
 PreMenuWindow::~PreMenuWindow() {
+    // A building tool's price goes with the strip.
+    if (const int32_t tool = Remembered(name);
+        name == "UIF_PreConstruct" &&
+        (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool))
+        SetConstructionCostPreview(0);
     if (name != "UIF_PreInfo" || !FromNewsList)
         Remembered(name) = -1;
 }
@@ -266,6 +274,63 @@ void PreMenuWindow::Selected(UifControl* control) {
         SetBuildingListConnectionType(target.choice.connectionType);
         SetBuildingListVehicleType(target.choice.vehicleType);
     }
-    if (*target.window)
+    if (*target.window) {
         PushInGameWindow(target.window);
+        return;
+    }
+    // A map tool opens nothing: the strip, uncovered again, stays as it is.
+    if (Screen* strip = ScreenStack::InGame().Top(); strip && strip->name == name)
+        strip->state = Screen::kRunning;
+}
+
+void PreMenuWindow::OnMouseUp(const void* event) {
+    if (name == "UIF_PreConstruct")
+        UIF_PreConstruct::OnClick(event);
+}
+
+void PreMenuWindow::OnMouseMove(const void* event) {
+    if (name == "UIF_PreConstruct")
+        UIF_PreConstruct::OnHover(event);
+}
+
+namespace {
+
+// The chosen tool and the cell under the cursor; false over a window or
+// without a tool.
+bool ToolCell(int32_t& tool, MapCell& cell) {
+    tool = PreMenuWindow::Remembered("UIF_PreConstruct");
+    if (tool != UIF_PreConstruct::kStorageHallTool && tool != UIF_PreConstruct::kHeadquarterTool)
+        return false;
+    if (DialogManager::Program().IsMouseOverDialog()) {
+        // Over a window the building is neither shown nor priced.
+        SetConstructionCostPreview(0);
+        return false;
+    }
+    cell = Viewport::GetCursorCell();
+    return true;
+}
+
+} // namespace
+
+void UIF_PreConstruct::OnClick(const void* event) {
+    const auto* mouse = static_cast<const MouseEvent*>(event);
+    int32_t tool = -1;
+    MapCell cell;
+    if (!mouse || mouse->button != 1 || !ToolCell(tool, cell))
+        return;
+    if (tool == kStorageHallTool)
+        PlaceStorageHallAt(cell.x, cell.y);
+    else
+        PlaceHeadquarterAt(cell.x, cell.y);
+}
+
+void UIF_PreConstruct::OnHover(const void*) {
+    int32_t tool = -1;
+    MapCell cell;
+    if (!ToolCell(tool, cell))
+        return;
+    if (tool == kStorageHallTool)
+        PreviewStorageHallAt(cell.x, cell.y);
+    else
+        PreviewHeadquarterAt(cell.x, cell.y);
 }

@@ -30,6 +30,9 @@ public:
     explicit PreMenuWindow(std::string name);
     ~PreMenuWindow() override;
     bool Step() override;
+    // The construction pre-menu's map tools; nothing for the others.
+    void OnMouseUp(const void* event) override;
+    void OnMouseMove(const void* event) override;
     // The button that last opened a target of the named pre-menu, -1 for
     // none.
     static int32_t& Remembered(const std::string& name);
@@ -37,4 +40,16 @@ public:
     // The handlers every pre-menu layout binds.
     static void Init(UifControl* control);
     static void Selected(UifControl* control);
+};
+
+// The construction pre-menu's storage-hall (button 7) and headquarters
+// (button 8) tools: a left release on the map places the chosen building at
+// the cell under the cursor, and every frame shows it there. Neither acts
+// over an open window or while no tool is chosen.
+class UIF_PreConstruct {
+public:
+    static constexpr int32_t kStorageHallTool = 7;
+    static constexpr int32_t kHeadquarterTool = 8;
+    static void OnClick(const void* event);
+    static void OnHover(const void* event);
 };

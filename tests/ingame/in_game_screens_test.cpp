@@ -4,6 +4,7 @@
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/terrain_tables.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -32,7 +33,12 @@
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "world/game_clock.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
+#include "world/map_object.h"
+#include "world/object_manager.h"
 #include "world/player.h"
+#include "world/storage_hall.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -593,6 +599,86 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     UIF_Panel::PressButton(9);
     Frame();
     EXPECT_TRUE(Box("UIF_PreInfo.uif", 2)->IsDisabled());
+}
+
+// The construction strip's storage-hall and headquarters buttons open no
+// window: they arm a map tool that previews the building under the cursor
+// and places it with a left click where it fits, one headquarters only.
+TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    SetCurrentPlayer(GetPlayer(0));
+    int32_t land = -1;
+    for (int32_t r = 0; r < TerrainTable::RowCount() && land < 0; ++r)
+        if (const TerrainRow* row = TerrainTable::Find(r); row && row->CanBuildBuilding && !row->IsWater)
+            land = r;
+    ASSERT_GE(land, 0);
+    WorldMap& map = GetWorldMap();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            map.GetGrid()[size_t(y) * 64 + x].SetTerrainIndex(land);
+    Player* player = GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    const uint32_t slot = 0;
+    player->Pay(100000000 - player->GetMoney(), -1, 0);
+
+    UIF_Panel::PressButton(4);
+    Frame();
+    ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
+    EXPECT_FALSE(Box("UIF_PreConstruct.uif", 8)->IsDisabled());
+    // A tool chosen over an open construction window closes it.
+    Choose("UIF_PreConstruct.uif", 1, &PreMenuWindow::Selected);
+    Frame();
+    ASSERT_EQ(StackNames().size(), 3u);
+    const auto kindAt = [&](int32_t x, int32_t y) {
+        const MapObject* object = MapObjectFromId(map.GetBuildingAt(uint32_t(x), uint32_t(y)));
+        return object ? object->GetSubtype() : -1;
+    };
+    struct Case {
+        const char* what;
+        int32_t tool, x, y;
+        int32_t subtype; // what stands at the cell afterwards, -1 nothing
+        bool paid;
+    };
+    const Case cases[] = {
+        {"a hall on open land", 7, 10, 12, StorageHall::kSubtype, true},
+        {"a hall over the first", 7, 11, 12, StorageHall::kSubtype, false},
+        {"a hall past the map's edge", 7, 63, 63, -1, false},
+        {"headquarters on open land", 8, 20, 20, Headquarter::kSubtype, true},
+        {"second headquarters", 8, 30, 30, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (PreMenuWindow::Remembered("UIF_PreConstruct") != c.tool) {
+            Choose("UIF_PreConstruct.uif", c.tool, &PreMenuWindow::Selected);
+            // No window opens; the strip stays, not entered again.
+            ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
+            EXPECT_EQ(ScreenStack::InGame().Top()->state, Screen::kRunning);
+            Frame();
+        }
+        Viewport::SetCursorCell(c.x, c.y);
+        Frame();
+        EXPECT_EQ(GetConstructionCostPreview() > 0, c.paid);
+        const int64_t money = player->GetMoney();
+        Click({500, 200});
+        game_.DrainCommands();
+        EXPECT_EQ(kindAt(c.x, c.y), c.subtype);
+        EXPECT_EQ(player->GetMoney() < money, c.paid);
+    }
+    ASSERT_NE(GetPlayerHeadquarter(slot), nullptr);
+    EXPECT_EQ(GetPlayerHeadquarter(slot)->GetX(), 20);
+    // With the tool put away, its price goes and a click builds nothing.
+    Choose("UIF_PreConstruct.uif", 7, &PreMenuWindow::Selected);
+    Viewport::SetCursorCell(40, 40);
+    Frame();
+    EXPECT_GT(GetConstructionCostPreview(), 0);
+    CloseScreensDownTo(kIdleScreenName);
+    EXPECT_EQ(GetConstructionCostPreview(), 0);
+    Viewport::SetCursorCell(40, 40);
+    Click({500, 200});
+    game_.DrainCommands();
+    EXPECT_EQ(kindAt(40, 40), -1);
+    Viewport::ClearCursorCell();
 }
 
 TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {

@@ -2,6 +2,7 @@
 // it may be bought, how the charts scale their axes and place their lines,
 // and the texts an event window shows.
 #include "../shipped_data.h"
+#include "data/generated/vehicle_tables.h"
 #include "game/company_purchase.h"
 #include "ingame/charts.h"
 #include "ingame/event_popups.h"
@@ -165,6 +166,36 @@ TEST_F(EventTexts, RowsByKindAndWhatIsGone) {
     item.subject = 0;
     EXPECT_FALSE(NewVehicleTexts(item).headline.empty());
     EXPECT_EQ(WithLineBreaks("a\\nb"), "a\nb");
+}
+
+// The new-model window shows a type with the load of its first
+// transportable-products row that carries anything.
+TEST_F(EventTexts, TheNewModelsPictureIsOfTheFirstRowThatCarriesSomething) {
+    ValueTable saved;
+    ASSERT_TRUE(VehicleTable::GetCanTransportProduct(0, &saved));
+    struct Case {
+        const char* what;
+        std::vector<std::vector<float>> rows; // product ids, -1 none
+        int32_t frame;
+    };
+    const Case cases[] = {
+        {"the first row carries", {{5, -1}, {6, 7}}, 0},
+        {"two empty rows first", {{-1, -1}, {-1, -1}, {3, -1}}, 2},
+        {"no row carries", {{-1}, {-1}}, 0},
+        {"the single entry -1 carries everything", {{-1}}, 0},
+    };
+    for (const Case& c : cases) {
+        ValueTable table;
+        table.Resize(uint32_t(c.rows[0].size()), uint32_t(c.rows.size()));
+        for (size_t r = 0; r < c.rows.size(); ++r)
+            for (size_t col = 0; col < c.rows[r].size(); ++col)
+                table.SetCell(uint32_t(col), uint32_t(r), c.rows[r][col]);
+        ASSERT_TRUE(VehicleTable::SetCanTransportProduct(0, table));
+        EXPECT_EQ(NewVehiclePictureFrame(0), c.frame) << c.what;
+    }
+    ASSERT_TRUE(VehicleTable::SetCanTransportProduct(0, saved));
+    EXPECT_EQ(NewVehiclePictureFrame(99999), 0);
+    EXPECT_TRUE(NewVehiclePicture(99999).empty());
 }
 
 } // namespace

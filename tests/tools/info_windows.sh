@@ -153,11 +153,19 @@ press ControlBar 17
 news 2 40 60 0
 wait 2
 screenshot $work/popup.png
+press UIF_Popup_FactoryEvent::Okay
+wait 1
+news 11 -1 -1 9
+wait 2
+screenshot $work/new_model.png
 quit
 SCRIPT
 } > "$work/shots.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# The new model's picture as the art made it, to compare with the window.
+"$tool" tga png "$(dirname "$0")/../../gamedata/gfx/vehiclepics/009_0_00_00_00_picture.tga" "$work/model.png" \
+    > /dev/null || fail "the vehicle picture cannot be read"
 # Each window's rectangle differs from the bare map behind it: the window is
 # drawn, not an empty frame. The rectangles: x0 y0 x1 y1.
 python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
@@ -166,7 +174,8 @@ from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]
 # The windows' panels are blue-grey where the map is green: most samples of
 # a window's rectangle (at x = 96, just above the control bar) are blue.
-windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708)}
+windows = {"charts": (96, 388, 616, 708), "info": (96, 308, 536, 708), "popup": (96, 508, 476, 708),
+           "new_model": (96, 448, 476, 540)}
 for name, (x0, y0, x1, y1) in windows.items():
     _, _, rows = read_rows("%s/%s.png" % (w, name))
     pts = grid(x0, y0, x1, y1, 11, 9)
@@ -185,6 +194,23 @@ assert n > of // 4, "the emblem shows in %d of %d samples" % (n, of)
 # The company's button carries its small emblem at its left.
 n, of = red((112, 343, 126, 360))
 assert n > of // 4, "the button's emblem shows in %d of %d samples" % (n, of)
+# The new-model window shows the type's own picture in its frame (not
+# terrain, nor nothing): the opaque pixels of the picture's first frame,
+# stretched over the frame's 100 x 60 pixels, come out in their colours.
+_, _, model = read_rows("%s/model.png" % w)
+_, _, rows = read_rows("%s/new_model.png" % w)
+x0, y0, fw, fh = 236, 594, 100, 60
+same = of = 0
+for y in range(2, fh - 2, 3):
+    for x in range(2, fw - 2, 3):
+        mx, my = x * 96 // fw, y * 56 // fh
+        r, g, b, a = model[my][4 * mx:4 * mx + 4]
+        if a < 255:
+            continue
+        of += 1
+        sr, sg, sb = rows[y0 + y][4 * (x0 + x):4 * (x0 + x) + 3]
+        same += abs(sr - r) + abs(sg - g) + abs(sb - b) < 60
+assert of > 50 and same > of * 7 // 10, "the picture shows in %d of %d samples" % (same, of)
 # The minimap's picture changes the top right corner of the map.
 bare, mini = read_rows("%s/bare.png" % w)[2], read_rows("%s/minimap.png" % w)[2]
 pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]

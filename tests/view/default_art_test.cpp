@@ -66,6 +66,8 @@ constexpr int32_t kEffectKind = 7;
 constexpr int32_t kCompanyIconKind = 12;
 constexpr int32_t kExtrasKind = 20;
 constexpr int32_t kTreeKind = 2;
+// The vehicle types' purchase icons and new-model pictures.
+constexpr int32_t kVehicleSetKind = 23;
 
 class DefaultArtTest : public ::testing::Test {
 protected:
@@ -160,8 +162,10 @@ TEST_F(DefaultArtTest, EveryGraphicSetHasItsFolderAndPlaceholder) {
     }
     // The movers', the trees' and the extras' sets are folders of their own,
     // so that their numbers do not take other sets' pictures (a tree of set 0
-    // would take the terrain's first transition mask).
-    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind, kTreeKind})
+    // would take the terrain's first transition mask; a vehicle type's
+    // picture, a terrain picture of the same number and frame).
+    for (int32_t kind :
+         {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind, kTreeKind, kVehicleSetKind})
         EXPECT_NE(KindFolder(kind), "gamedata/gfx") << kind;
 }
 

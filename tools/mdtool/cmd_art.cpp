@@ -25,10 +25,12 @@
 #include "tools/mdtool/command.h"
 
 #include "data/database.h"
+#include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/tga_writer.h"
 #include "platform/file.h"
+#include "vehicles/vehicle_types.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -439,11 +441,18 @@ void AddMovers(Files& files) {
 // The product icons shown over train cars (kind 6, frame 90): a round
 // badge with a dark rim for each product of the game data, in a colour of
 // its own; passengers and mail (rows 998 and 999) look like rows 0 and 1.
-void AddProductIcons(Files& files) {
+// A product's colour on its icon and as a vehicle's load; passengers and mail
+// (rows 998 and 999) look like rows 0 and 1.
+uint32_t ProductColour(int32_t row) {
     static constexpr uint32_t kColours[] = {
         0xFFE8E0C8u, 0xFFF0D040u, 0xFF383838u, 0xFF8A5A2Au, 0xFFE0B040u,
         0xFFC04040u, 0xFFC09060u, 0xFFF8F8F0u, 0xFF905030u, 0xFF50A0D0u,
     };
+    const int32_t look = row >= 998 ? row - 998 : std::max(row, 0);
+    return kColours[size_t(look) % std::size(kColours)];
+}
+
+void AddProductIcons(Files& files) {
     constexpr int32_t kSize = 24;
     constexpr float kMiddle = kSize / 2.0f;
     const auto disc = [](float radius) {
@@ -454,22 +463,38 @@ void AddProductIcons(Files& files) {
     for (int32_t row = 0; row < ProductTable::RowCount(); ++row) {
         if (!ProductTable::Find(row))
             continue;
-        const int32_t look = row >= 998 ? row - 998 : row;
         ArtImage icon(kSize, kSize);
         icon.FillShape(0, 0, kSize, kSize, 0xFF202020u, disc(kMiddle));
-        icon.FillShape(0, 0, kSize, kSize, kColours[size_t(look) % std::size(kColours)], disc(kMiddle - 2));
+        icon.FillShape(0, 0, kSize, kSize, ProductColour(row), disc(kMiddle - 2));
         char name[64];
         std::snprintf(name, sizeof name, "gfx/%03d_0_90_00_00_product.tga", row);
         files[name] = Tga(icon);
     }
 }
 
+// A vehicle type's colour on its icon and picture, by its VehicleType.
+uint32_t BodyColour(const VehicleRow& vehicle) {
+    static constexpr uint32_t kBodies[] = {0xFFD04040u, 0xFF4070C0u, 0xFF40A060u, 0xFFE0B040u,
+                                           0xFF9060C0u, 0xFF606060u, 0xFFC08040u, 0xFF40B0B0u};
+    return kBodies[size_t(std::max(vehicle.VehicleType, 0)) % std::size(kBodies)];
+}
+
+// The folder of the vehicle types' graphic set (kind 23) as the game data
+// names it: the purchase icons and the new-model pictures lie there.
+constexpr int32_t kVehicleSetKind = 23;
+bool VehicleSetFolder(std::string& folder, std::string& error) {
+    if (!TexturesTable::GetVirtualDirName(kVehicleSetKind, &folder) || folder.empty() || folder == "gfx") {
+        // The root holds the terrain's pictures under the same names.
+        error = "the game data gives the vehicle pictures no folder of their own";
+        return false;
+    }
+    return true;
+}
+
 // The icons of the vehicle types in the purchase window (kind 23, frame
 // 93): a side view by transport mode in four looks (normal, selected,
 // hover, disabled), its colour by the type's VehicleType.
-void AddVehicleIcons(Files& files) {
-    static constexpr uint32_t kBodies[] = {0xFFD04040u, 0xFF4070C0u, 0xFF40A060u, 0xFFE0B040u,
-                                           0xFF9060C0u, 0xFF606060u, 0xFFC08040u, 0xFF40B0B0u};
+void AddVehicleIcons(Files& files, const std::string& folder) {
     constexpr int32_t kSize = 24;
     constexpr float kDims[4] = {1.0f, 1.0f, 0.85f, 0.5f};
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
@@ -478,7 +503,7 @@ void AddVehicleIcons(Files& files) {
             continue;
         ArtImage icon(kSize, 4 * kSize);
         for (int32_t look = 0; look < 4; ++look) {
-            const uint32_t base = kBodies[size_t(std::max(vehicle->VehicleType, 0)) % std::size(kBodies)];
+            const uint32_t base = BodyColour(*vehicle);
             const auto dim = [&](uint32_t c) {
                 const auto part = [&](int32_t shift) {
                     return uint32_t(float((c >> shift) & 0xFF) * kDims[look]) << shift;
@@ -511,9 +536,87 @@ void AddVehicleIcons(Files& files) {
             }
         }
         char name[64];
-        std::snprintf(name, sizeof name, "gfx/%03d_0_93_00_00_vehicle.tga", row);
-        files[name] = Tga(icon);
+        std::snprintf(name, sizeof name, "/%03d_0_93_00_00_vehicle.tga", row);
+        files[folder + name] = Tga(icon);
     }
+}
+
+// The picture of a vehicle type in the new-model news (kind 23, frame r):
+// a side view by transport mode in the type's colour, loaded with the first
+// product of its transportable-products row r, for every row that carries
+// something (and row 0 always, the one shown when none does). Four equal
+// frames, as the list that shows it draws a row's states.
+void AddVehiclePictures(Files& files, const std::string& folder) {
+    constexpr int32_t kW = 96, kH = 56, kLastFrame = 89;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        const VehicleRow* vehicle = VehicleTable::Find(row);
+        if (!vehicle)
+            continue;
+        const int32_t rows = std::min(int32_t(vehicle->CanTransportProduct.RowCount()), kLastFrame + 1);
+        for (int32_t r = 0; r < std::max(rows, 1); ++r) {
+            const ProductSet products = GetTransportableProducts(row, r);
+            if (r > 0 && products.none())
+                continue;
+            const bool loaded = products.any();
+            const uint32_t body = BodyColour(*vehicle), dark = 0xFF202020u, glass = 0xFFB0D8F0u;
+            int32_t first = 0;
+            while (loaded && !products.test(size_t(first)))
+                ++first;
+            const uint32_t load = loaded ? ProductColour(first) : body;
+            ArtImage frame(kW, kH);
+            switch (vehicle->ConnectionType) {
+            case 0: // a lorry: cab, load bed, wheels
+                frame.FillPolygon({{6, 14}, {66, 14}, {66, 42}, {6, 42}}, Shade(load, 90));
+                frame.FillPolygon({{68, 20}, {90, 20}, {90, 42}, {68, 42}}, body);
+                frame.FillPolygon({{74, 23}, {87, 23}, {87, 31}, {74, 31}}, glass);
+                for (float x : {18.0f, 54.0f, 80.0f})
+                    frame.FillStroke({x, 46}, {x + 0.5f, 46}, 9.0f, dark);
+                break;
+            case 1: // an engine with its cab and chimney, and a wagon of its load
+                frame.FillPolygon({{40, 24}, {74, 24}, {74, 42}, {40, 42}}, body);
+                frame.FillPolygon({{70, 10}, {92, 10}, {92, 42}, {70, 42}}, body);
+                frame.FillPolygon({{75, 14}, {88, 14}, {88, 24}, {75, 24}}, glass);
+                frame.FillPolygon({{46, 12}, {53, 12}, {53, 24}, {46, 24}}, dark);
+                if (loaded) {
+                    frame.FillPolygon({{4, 24}, {36, 24}, {36, 42}, {4, 42}}, Shade(body, 70));
+                    frame.FillPolygon({{7, 16}, {33, 16}, {33, 26}, {7, 26}}, load);
+                }
+                frame.FillStroke({2, 46}, {94, 46}, 3.0f, dark);
+                for (float x : {12.0f, 28.0f, 50.0f, 66.0f, 84.0f})
+                    frame.FillStroke({x, 45}, {x + 0.5f, 45}, 7.0f, dark);
+                break;
+            case 2: // a hull with its load and bridge
+                frame.FillPolygon({{2, 30}, {94, 30}, {84, 50}, {12, 50}}, body);
+                frame.FillPolygon({{14, 18}, {60, 18}, {60, 30}, {14, 30}}, load);
+                frame.FillPolygon({{66, 10}, {84, 10}, {84, 30}, {66, 30}}, Shade(body, 70));
+                frame.FillPolygon({{69, 14}, {81, 14}, {81, 20}, {69, 20}}, glass);
+                break;
+            default: // an aircraft from the side
+                frame.FillStroke({10, 30}, {88, 30}, 14.0f, body);
+                frame.FillPolygon({{6, 24}, {16, 24}, {12, 8}, {4, 8}}, body);
+                frame.FillPolygon({{36, 32}, {60, 32}, {44, 46}, {32, 46}}, Shade(body, 70));
+                frame.FillStroke({24, 28}, {80, 28}, 3.0f, loaded ? load : glass);
+                frame.FillPolygon({{82, 25}, {91, 27}, {91, 31}, {82, 31}}, glass);
+                break;
+            }
+            ArtImage picture(kW, 4 * kH);
+            for (int32_t look = 0; look < 4; ++look)
+                picture.Paste(frame, 0, look * kH);
+            char name[64];
+            std::snprintf(name, sizeof name, "/%03d_0_%02d_00_00_picture.tga", row, r);
+            files[folder + name] = Tga(picture);
+        }
+    }
+    // The set's stand-in for a picture the data lacks: a grey crate, in the
+    // four frames its users draw.
+    ArtImage crate(kW, 4 * kH);
+    for (int32_t look = 0; look < 4; ++look) {
+        const float t = float(look * kH);
+        crate.FillPolygon({{24, t + 12}, {72, t + 12}, {72, t + 48}, {24, t + 48}}, 0xFF909090u);
+        crate.FillStroke({24, t + 12}, {72, t + 48}, 3.0f, 0xFF606060u);
+        crate.FillStroke({72, t + 12}, {24, t + 48}, 3.0f, 0xFF606060u);
+    }
+    files[folder + "/dummy.tga"] = Tga(crate);
 }
 
 // The spray a moving ship throws up (kind 7, number 5): a white splash,
@@ -571,7 +674,11 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddVehicles(files);
     AddMovers(files);
     AddProductIcons(files);
-    AddVehicleIcons(files);
+    std::string vehicleSet;
+    if (!VehicleSetFolder(vehicleSet, error))
+        return false;
+    AddVehicleIcons(files, vehicleSet);
+    AddVehiclePictures(files, vehicleSet);
     AddShipSpray(files);
     for (auto& [name, image] : art::PaintTerrain())
         files[name] = Tga(image);

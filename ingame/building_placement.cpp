@@ -1,0 +1,99 @@
+#include "ingame/building_placement.h"
+
+#include "gameloop/building_commands.h"
+#include "gameloop/game.h"
+#include "ingame/control_bar.h"
+#include "ingame/in_game_windows.h"
+#include "view/map_view_frame.h"
+#include "view/object_drawing.h"
+#include "view/object_drawing_parts.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
+#include "world/player.h"
+#include "world/prices.h"
+#include "world/static_object_services.h"
+#include "world/world_map.h"
+#include "world/yearly_modifiers.h"
+
+namespace {
+
+// The plain storage hall (StoragePlace row 0) is the one the tool builds.
+constexpr int32_t kStorageType = 0;
+constexpr int32_t kHallSide = int32_t(BuildStorageHallCommand::kSide);
+constexpr int32_t kHeadquarterSide = 3;
+constexpr int32_t kHallSet = 19, kHeadquarterSet = 9;
+constexpr int32_t kBlendPlain = 1;
+
+int32_t LocalPlayer() {
+    const Player* player = GetCurrentPlayer();
+    return player ? int32_t(GetPlayerIndex(player)) : -1;
+}
+
+bool Fits(int32_t x, int32_t y, int32_t side, int32_t player) {
+    if (x < 0 || y < 0 || player < 0 || !GetPlayer(uint32_t(player)))
+        return false;
+    const WorldMap& map = GetWorldMap();
+    return map.InMap(uint32_t(x), uint32_t(y)) &&
+           map.IsAreaBuildable(uint32_t(x), uint32_t(y), uint32_t(side), uint32_t(side), 0);
+}
+
+bool PostFor(GameCommand&& command, int32_t player) {
+    Game* game = InGameGame();
+    if (!game || player < 0)
+        return false;
+    command.SetPlayerId(uint8_t(player));
+    return game->Post(command);
+}
+
+// The building's picture at the cell for this frame, and its price.
+int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, int64_t price) {
+    if (x >= 0 && y >= 0)
+        SetToolPreviewDrawing([x, y, fits, look] {
+            QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(fits ? 0 : 1), kBlendPlain,
+                    ObjectDepthKey(0, 1));
+        });
+    SetConstructionCostPreview(fits ? float(price) : 0.0f);
+    return fits ? 1 : 0;
+}
+
+SpriteRef HeadquarterLook() {
+    SpriteRef look;
+    look.set = kHeadquarterSet;
+    look.colourFolder = GetHeadquarterGfxIndex();
+    return look;
+}
+
+} // namespace
+
+bool CanPlaceStorageHall(int32_t x, int32_t y, int32_t player) {
+    return Fits(x, y, kHallSide, player);
+}
+
+bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
+    return Fits(x, y, kHeadquarterSide, player) && !GetPlayerHeadquarter(uint32_t(player));
+}
+
+int32_t PlaceStorageHallAt(int32_t x, int32_t y) {
+    const int32_t player = LocalPlayer();
+    if (!CanPlaceStorageHall(x, y, player))
+        return 0;
+    SetConstructionCostPreview(0);
+    return PostFor(BuildStorageHallCommand(uint32_t(x), uint32_t(y), kStorageType), player) ? 1 : 0;
+}
+
+int32_t PlaceHeadquarterAt(int32_t x, int32_t y) {
+    const int32_t player = LocalPlayer();
+    if (!CanPlaceHeadquarter(x, y, player))
+        return 0;
+    SetConstructionCostPreview(0);
+    return PostFor(BuildHeadquarterCommand(uint32_t(x), uint32_t(y)), player) ? 1 : 0;
+}
+
+int32_t PreviewStorageHallAt(int32_t x, int32_t y) {
+    return Preview(x, y, CanPlaceStorageHall(x, y, LocalPlayer()), {kHallSet, kStorageType, 0},
+                   GetStoragePlacePrice(kStorageType));
+}
+
+int32_t PreviewHeadquarterAt(int32_t x, int32_t y) {
+    return Preview(x, y, CanPlaceHeadquarter(x, y, LocalPlayer()), HeadquarterLook(), GetHeadquarterPrice(0));
+}
