@@ -202,6 +202,10 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
         record.index = 0;
         MarkNetworkChanged(RowRouteType(row));
     }
+    // The work clock starts with the first job after an idle spell, also
+    // when the last job's steps could not be done.
+    if (record.jobs.empty())
+        record.busy = 0;
     if (!record.busy && !record.jobs.empty()) {
         record.busy = 1;
         record.lastWork = now;
@@ -388,6 +392,8 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
                     }
                     if (record.jobs.empty() || record.index > record.jobs.front().size())
                         record.index = 0;
+                    // A saved row with work left was being worked on.
+                    record.busy = record.jobs.empty() ? 0 : 1;
                 }
             }
             return;
