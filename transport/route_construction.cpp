@@ -392,8 +392,6 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
                     }
                     if (record.jobs.empty() || record.index > record.jobs.front().size())
                         record.index = 0;
-                    // A saved row with work left was being worked on.
-                    record.busy = record.jobs.empty() ? 0 : 1;
                 }
             }
             return;
