@@ -215,6 +215,34 @@ void AIPlayer::RebuildFactoryIndex() {
     }
 }
 
+bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {
+    for (const Station* station : AllStations())
+        if ((owner < 0 || station->GetOwner() == owner) &&
+            station->GetLinkedBuildings().count(ObjectHandle(objectId)))
+            return true;
+    return false;
+}
+
+bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) const {
+    auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
+    MapObject* source = BuildingFromId(sourceId);
+    if (found == factoryIndex_.end() || !source)
+        return false;
+    int32_t sx = 0, sy = 0;
+    source->GetPosition(sx, sy);
+    for (uint32_t id : found->second) {
+        MapObject* object = BuildingFromId(id);
+        if (!object)
+            continue;
+        int32_t x = 0, y = 0;
+        object->GetPosition(x, y);
+        const int32_t d = Manhattan(x, y, sx, sy);
+        if (d >= row.MinimumDistance && d <= row.MaximumDistance)
+            return true;
+    }
+    return false;
+}
+
 bool AIPlayer::FreightSearch(int32_t r) {
     const FactoryLinesRow* row = FactoryLinesTable::Find(r);
     if (!row || row->Members.RowCount() < 2)
@@ -225,7 +253,23 @@ bool AIPlayer::FreightSearch(int32_t r) {
             return lineCandidates_.size() >= 2;
         std::vector<uint32_t> choice;
         if (i == 0) {
-            choice = found->second;
+            // A source that a station already serves, or that another
+            // company plans on, would share its goods with that line: one
+            // of its own is taken when there is one.
+            // Its own served source would only double a line it runs, and
+            // a source with no next member in reach makes no line.
+            const int32_t self = int32_t(GetPlayerIndex(this));
+            std::vector<uint32_t> shared;
+            for (uint32_t id : found->second) {
+                if (IsServedByStation(id, self) || !HasNextMember(*row, id))
+                    continue;
+                if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
+                    shared.push_back(id);
+                else
+                    choice.push_back(id);
+            }
+            if (choice.empty())
+                choice = std::move(shared);
         } else {
             MapObject* last = BuildingFromId(lineCandidates_.back());
             if (!last)
@@ -358,6 +402,16 @@ void AIPlayer::FindLine() {
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
             found = found && lineCandidates_.size() >= 2 && (mode_ != 1 || RailNetworkCheck());
+            // On the road, goods that no vehicle on sale carries make no
+            // line: the attempt is spent.
+            if (found && mode_ != 1 && product_ == -1) {
+                Factory* source = FactoryOf(lineCandidates_[0]);
+                if (source && !source->GetOutputs().empty()) {
+                    product_ = source->GetOutputs().begin()->first;
+                    found = ChooseVehicleType();
+                    product_ = -1;
+                }
+            }
             if (state_ != kFindLine) {
                 // A served object vanished during the check.
                 state_ = kFindLine;
@@ -388,7 +442,7 @@ void AIPlayer::FindLine() {
     }
 }
 
-void AIPlayer::ChooseVehicleType() {
+bool AIPlayer::ChooseVehicleType() {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
     // Engines on track (classes 5 to 7), road vehicles of classes 1 to 4;
@@ -401,27 +455,42 @@ void AIPlayer::ChooseVehicleType() {
     vehicleType_ = 0;
     vehicleVariant_ = 0;
     if (offered.empty())
-        return;
+        return false;
     size_t best = 0;
     float bestScore = 0.0f;
+    bool carries = false;
     for (size_t i = 0; i < offered.size(); ++i) {
         const VehicleRow* row = VehicleTable::Find(offered[i].type);
-        if (!row || row->TravelTimeMsPerSquare <= 0 || product_ < 0 ||
-            uint32_t(product_) >= kProductSetBits || !offered[i].products.test(uint32_t(product_)))
+        if (!row || row->TravelTimeMsPerSquare <= 0 || !CanCarry(offered[i], *row))
             continue;
         const float score = float(row->TractivePower) / float(row->TravelTimeMsPerSquare);
         if (score > bestScore) {
             bestScore = score;
             best = i;
+            carries = true;
         }
     }
     vehicleType_ = uint32_t(offered[best].type);
     vehicleVariant_ = uint32_t(offered[best].variant);
+    return carries;
+}
+
+bool AIPlayer::CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const {
+    // A road vehicle carries passengers and mail in seats and bags of its
+    // own; the product list names freight only. A train's seats are in its
+    // waggons, so its engine is taken as it is.
+    if (mode_ != 1 && product_ == kProductPassengers)
+        return row.PassengerCapacity > 0;
+    if (mode_ != 1 && product_ == kProductMail)
+        return row.MailCapacity > 0;
+    return product_ >= 0 && uint32_t(product_) < kProductSetBits && entry.products.test(uint32_t(product_));
 }
 
 void AIPlayer::PlanVehicles() {
-    ChooseVehicleType();
-    if (vehicleType_ == 0 && !VehicleTable::Find(0)) {
+    // A road line whose goods no vehicle on sale can carry would earn
+    // nothing: the next line tries the other mode.
+    if ((!ChooseVehicleType() && mode_ != 1) || (vehicleType_ == 0 && !VehicleTable::Find(0))) {
+        nextMode_ = mode_ == 1 ? 0 : 1;
         EndLine();
         return;
     }
@@ -1127,7 +1196,12 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     const VehicleRow* oldRow = VehicleTable::Find(vehicle->GetTypeIndex());
     product_ = product;
     mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
-    ChooseVehicleType();
+    // No road vehicle on sale carries the line's goods any more: the old
+    // one runs on.
+    if (!ChooseVehicleType() && mode_ != 1) {
+        list.erase(list.begin());
+        return false;
+    }
     const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
     // One vehicle takes the old one's place.
     vehicleCount_ = 1;

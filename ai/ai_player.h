@@ -14,6 +14,9 @@
 
 class Game;
 class Station;
+struct OfferedVehicleType;
+struct VehicleRow;
+struct FactoryLinesRow;
 
 // A station the company plans or reuses. Plan 0 is an existing station a
 // feeder route starts from, plans 1 and 2 the line's source and destination.
@@ -104,6 +107,8 @@ public:
     int64_t PlanRoute(const AIStationPlan& from, const AIStationPlan& to);
     AIStationPlan& Plan(uint32_t i) { return stationPlan_[i % 3]; }
     void SetMode(uint32_t mode) { mode_ = mode; }
+    void SetProduct(int32_t product) { product_ = product; }
+    uint32_t GetVehicleType() const { return vehicleType_; }
     uint32_t GetNextMode() const { return nextMode_; }
     const std::vector<uint32_t>& GetRenewList() const { return renewList_; }
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
@@ -129,9 +134,18 @@ private:
     void SellVehicles();
     void RebuildFactoryIndex();
     void ChooseRouteTypes();
-    void ChooseVehicleType();
+    // Chooses the line's vehicle type; false when none on sale carries the
+    // line's product.
+    bool ChooseVehicleType();
+    bool CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const;
     bool TownSearch(int32_t product);
     bool FreightSearch(int32_t row);
+    // Whether the chain's second member stands within the row's distances
+    // of the source.
+    bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) const;
+    // Whether a station of the owner (of anyone for -1) has the object in
+    // its catchment.
+    static bool IsServedByStation(uint32_t objectId, int32_t owner);
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
     bool RailNetworkCheck();

@@ -216,6 +216,10 @@ void StepRowRecord(ConstructionQueue& queue, ConstructionRowRecord& record, uint
         record.index = 0;
         MarkNetworkChangedAtNotedTiles(RowRouteType(row));
     }
+    // The work clock starts with the first job after an idle spell, also
+    // when the last job's steps could not be done.
+    if (record.jobs.empty())
+        record.busy = 0;
     if (!record.busy && !record.jobs.empty()) {
         record.busy = 1;
         record.lastWork = now;

@@ -8,6 +8,7 @@
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "transport/station.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_settings.h"
 #include "world/player.h"
@@ -57,11 +58,15 @@ TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
         game.Step();
     }
 
-    std::array<int64_t, kPlayerSlotCount> stations{}, vehicles{};
+    std::array<int64_t, kPlayerSlotCount> stations{}, vehicles{}, lines{};
     for (const Station* station : AllStations())
         ++stations[uint32_t(station->GetOwner()) % kPlayerSlotCount];
-    for (const Vehicle* vehicle : AllVehicles())
+    for (const Vehicle* vehicle : AllVehicles()) {
         ++vehicles[uint32_t(vehicle->GetOwner()) % kPlayerSlotCount];
+        // A line: the vehicle runs between two stations.
+        if (vehicle->GetSchedule() && vehicle->GetSchedule()->GetStationStopCount() >= 2)
+            ++lines[uint32_t(vehicle->GetOwner()) % kPlayerSlotCount];
+    }
     for (uint32_t slot = 1; slot <= 3; ++slot) {
         SCOPED_TRACE(slot);
         ASSERT_NE(dynamic_cast<AIPlayer*>(GetPlayer(slot)), nullptr);
@@ -69,7 +74,7 @@ TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
         EXPECT_EQ(vehicles[slot], vehiclesBought[slot]);
         EXPECT_GE(stations[slot], 2);
         EXPECT_GE(vehicles[slot], 1);
-        EXPECT_FALSE(dynamic_cast<AIPlayer*>(GetPlayer(slot))->GetBuiltLines().empty());
+        EXPECT_GE(lines[slot], 1);
     }
     ResetWorld(game);
     InstallPath() = ".";

@@ -131,4 +131,33 @@ TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
     }
 }
 
+TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {
+    // The first year offers one road vehicle, an omnibus with seats but no
+    // room for goods or mail bags.
+    struct Case {
+        const char* what;
+        int32_t product;
+        uint32_t state;
+        uint32_t nextMode;
+    };
+    const Case cases[] = {
+        {"passengers ride the omnibus", kProductPassengers, AIPlayer::kSourceSite, 0},
+        {"mail has no van yet: the next line tries rail", kProductMail, AIPlayer::kLineDone, 1},
+        {"goods have no lorry yet: the next line tries rail", 2, AIPlayer::kLineDone, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        ai_->SetMode(0);
+        ai_->SetProduct(c.product);
+        ai_->SetState(AIPlayer::kPlanVehicles);
+        ai_->Step();
+        EXPECT_EQ(ai_->GetState(), c.state);
+        if (c.state == AIPlayer::kLineDone)
+            EXPECT_EQ(ai_->GetNextMode(), c.nextMode);
+        else
+            EXPECT_EQ(ai_->GetVehicleType(), 0u);
+    }
+}
+
 } // namespace
