@@ -138,7 +138,9 @@ void Vehicle::Scrap() {
 
 void Vehicle::ReplaceTrain() {
     Player* owner = GetPlayer(uint32_t(std::max(owner_, 0)));
-    if (!schedule_ || !owner)
+    // A schedule that lost a station (an aircraft scrapped for having no
+    // airport to fly to) would only scrap its replacement again.
+    if (!schedule_ || !owner || schedule_->LacksStations(true))
         return;
     // The owner's idle vehicles of the same mode and kind may be reused.
     std::vector<Vehicle*> idle;

@@ -257,12 +257,15 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         uint32_t spareLine;
         bool replaced;
         bool reusesSpare;
+        // The second stop's station is gone before the breakdown.
+        bool stationGone = false;
     };
     const Case cases[] = {
         {"re-buying off", 0, -1, 0, false, false},
         {"no idle vehicle: one is bought", 1, -1, 0, true, false},
         {"an idle vehicle of the type and line is taken", 1, kBus, 0, true, true},
         {"an idle vehicle of another line is not", 1, kBus, 7, true, false},
+        {"a schedule that lost a station is not run again", 1, -1, 0, false, false, true},
     };
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const int32_t savedThreshold = constants->BreakDownTreshold;
@@ -284,6 +287,8 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         }
         VehicleSchedule* old = bus->GetSchedule();
         ASSERT_NE(old, nullptr);
+        if (c.stationGone)
+            DeleteMapObject(b->GetId());
         const uint32_t schedules = GetScheduleCount();
         const int64_t money = owner->GetMoney();
         const int64_t counted = statistics->GetAccount(0);
