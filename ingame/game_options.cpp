@@ -9,6 +9,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -92,9 +93,11 @@ void UIF_Options::Init(UifControl*) {
         return;
     PlaceInGameWindow(kOptions);
     GameOptionSettings& s = GameOptions();
-    // The autosave is the running game's own setting.
-    if (Game* game = InGameGame())
+    // The autosave and the re-buying of vehicles are the running game's own.
+    if (Game* game = InGameGame()) {
         s.autosave = game->Autosave().enabled ? 1 : 0;
+        s.reBuy = VehicleReplacementOf(game->GetWorld()).reBuy;
+    }
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
         SetChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
@@ -128,8 +131,10 @@ void UIF_Options::Okay(UifControl*) {
     s.newsPopups = optionsCopy[0];
     s.reBuy = optionsCopy[4];
     s.autosave = optionsCopy[1];
-    if (Game* game = InGameGame())
+    if (Game* game = InGameGame()) {
         game->Autosave().enabled = s.autosave != 0;
+        VehicleReplacementOf(game->GetWorld()).reBuy = s.reBuy;
+    }
     if (s.seasons != optionsCopy[2])
         MapViewOf().RequestFullRedraw();
     s.seasons = optionsCopy[2];

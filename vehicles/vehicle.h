@@ -437,6 +437,10 @@ public:
     // Breakdowns, scrapping and the arrival at a stop (vehicle_breakdown.cpp).
     bool CheckBreakdown();
     void Scrap();
+    // Re-buys a scrapped train for its owner: each unit is an idle vehicle
+    // of the owner of the same type and line, else a new one paid for; the
+    // new lead runs a new listed copy of the schedule.
+    void ReplaceTrain();
     void OnArrival();
     // The developer text with raw values (vehicle_texts.cpp).
     void DebugDump(std::string& out) const override;

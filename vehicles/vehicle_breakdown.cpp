@@ -9,11 +9,14 @@
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
+#include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/headquarter_registry.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
+#include "world/prices.h"
 #include "world/random_streams.h"
 #include "world/world.h"
 
@@ -23,6 +26,8 @@ namespace {
 
 // The station extension type that repairs arriving vehicles.
 constexpr uint32_t kRepairExtension = 8;
+// The money account of vehicle purchases.
+constexpr int32_t kAccountVehiclePurchase = 0;
 
 // Per world: each game's breakdowns reach its own news.
 BreakdownNewsHook& NewsHook() {
@@ -37,6 +42,10 @@ void SetBreakdownNewsHook(BreakdownNewsHook hook) {
 
 ScrapAnimationHook& ScrapAnimationOf(World& world) {
     return world.Attached<ScrapAnimationHook>();
+}
+
+VehicleReplacement& VehicleReplacementOf(World& world) {
+    return world.Attached<VehicleReplacement>();
 }
 
 bool Vehicle::CheckBreakdown() {
@@ -116,12 +125,69 @@ void Vehicle::Scrap() {
                 statistics->Book(unit->GetVehicleType(), -1);
         }
     }
-    if (statistics && GetState() != kStateReadyToBeRemoved)
+    const bool scrappedNow = GetState() != kStateReadyToBeRemoved;
+    if (statistics && scrappedNow)
         statistics->Book(GetVehicleType(), -1);
     SetState(kStateReadyToBeRemoved);
     ReleaseReservations();
+    if (scrappedNow && VehicleReplacementOf().reBuy == 1)
+        ReplaceTrain();
     schedule_ = nullptr;
     route_.reset();
+}
+
+void Vehicle::ReplaceTrain() {
+    Player* owner = GetPlayer(uint32_t(std::max(owner_, 0)));
+    // A schedule that lost a station (an aircraft scrapped for having no
+    // airport to fly to) would only scrap its replacement again.
+    if (!schedule_ || !owner || schedule_->LacksStations(true))
+        return;
+    // The owner's idle vehicles of the same mode and kind may be reused.
+    std::vector<Vehicle*> idle;
+    for (Vehicle* v : VehiclesOf(owner_, GetConnectionType()))
+        if (v != this && v->GetState() == kStateIdle && v->GetVehicleType() == GetVehicleType())
+            idle.push_back(v);
+    std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
+    for (uint32_t i = 0; i < kUnits && i < VehicleSchedule::kSettingsVehicles; ++i) {
+        const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
+        const Vehicle* unit = handle == id_ ? this : handle ? GetVehicle(handle) : nullptr;
+        if (!unit)
+            continue;
+        const int32_t type = unit->GetTypeIndex();
+        const uint32_t line = unit->GetBuyValue();
+        Vehicle* reused = nullptr;
+        for (Vehicle*& v : idle)
+            if (v && v->GetTypeIndex() == type && v->GetBuyValue() == line) {
+                reused = v;
+                v = nullptr;
+                break;
+            }
+        if (!reused) {
+            reused = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+            if (!reused)
+                continue;
+            reused->Init(type, owner_, 0);
+            reused->SetBuyValue(line);
+            const VehicleRow* row = VehicleTable::Find(type);
+            owner->Pay(-int64_t(GetVehiclePrice(type, uint32_t(owner_))), kAccountVehiclePurchase,
+                       uint32_t(std::max(row ? row->ConnectionType : 0, 0)));
+            if (PlayerStatistics* statistics = owner->GetStatistics())
+                statistics->Book(reused->GetVehicleType(), 1);
+        }
+        block[i] = reused->GetId();
+    }
+    Vehicle* lead = block[0] ? GetVehicle(block[0]) : nullptr;
+    if (!lead)
+        return;
+    // The new train runs a listed copy of the old schedule with its units.
+    VehicleSchedule* copy = RegisterSchedule(CopySchedule(*schedule_, lead->GetId()));
+    if (!copy)
+        return;
+    auto settings = schedule_->GetSettingsBlock();
+    std::copy(block.begin(), block.begin() + VehicleSchedule::kSettingsVehicles, settings.begin());
+    copy->SetSettingsBlock(settings);
+    copy->SetVehicle(lead->GetId());
+    lead->SetSchedule(copy);
 }
 
 void Vehicle::OnArrival() {

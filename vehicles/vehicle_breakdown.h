@@ -23,3 +23,11 @@ struct ScrapAnimationHook : WorldAttachment {
     std::function<void(int32_t x, int32_t y, uint32_t delayMs)> start;
 };
 ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
+
+// The game option that re-buys a train scrapped after a breakdown: its
+// units are taken from the owner's idle vehicles of the same kind, or
+// bought anew, and run a copy of its schedule. Set from the options window.
+struct VehicleReplacement : WorldAttachment {
+    uint8_t reBuy = 0;
+};
+VehicleReplacement& VehicleReplacementOf(World& world = CurrentWorld());

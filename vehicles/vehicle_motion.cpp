@@ -216,6 +216,14 @@ void Vehicle::Step() {
     case kStateWaitingInStation:
         StationStep();
         return;
+    case kStateTurning:
+        // The ship swings about its middle: it goes by the value of the
+        // entry it passed and the direction its middle now takes.
+        if (route_ && GetRoutePosition() > 0 && GetRoutePosition() - 1 < route_->Count())
+            SetU32(40, route_->GetValue(GetRoutePosition() - 1));
+        SetSideHeading(GetMiddleHeading());
+        Movement(true);
+        return;
     case kStateTankingWater:
     case kStateTankingWaterInStation:
         if (!TankWater())
@@ -268,10 +276,20 @@ void Vehicle::Movement(bool fromSecondPart) {
             target = &route_->Get(position);
         }
         SetRoutePosition(position);
-        SetU32(40, target->value);
+        if (GetState() != kStateTurning)
+            SetU32(40, target->value);
         if (NeedsWaterAt(trail_[0].x, trail_[0].y)) {
             SetState(kStateTankingWater);
             ScheduleStep(WaterLoadingTime());
+            return;
+        }
+        // A ship without cars turns about its middle before it goes on
+        // where its middle changes direction or passes an entry of
+        // another value.
+        if (IsShipWithoutCars() && GetState() != kStateTurning &&
+            (GetMiddleHeading() != GetSideHeading() || GetRouteValueAtMiddle() != U32(40))) {
+            SetState(kStateTurning);
+            ScheduleStep(1);
             return;
         }
     }

@@ -466,6 +466,9 @@ bool Vehicle::PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePre
         trailFlags_[i] = level;
     }
     SetPosition(x, y);
+    // A ship without cars sets off along the direction of its middle.
+    if (IsShipWithoutCars())
+        SetSideHeading(GetMiddleHeading());
     if (mode == kModeTrack) {
         SetOccupiedLength(GetTrainTiles());
         // The cars run with the train, spread along its trail.

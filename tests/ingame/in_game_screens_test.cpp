@@ -29,6 +29,7 @@
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -522,12 +523,16 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         for (bool on : c.seasonClicks)
             Choose("UIF_Options.uif", 3, &UIF_Options::CheckSeason, on);
         Choose("UIF_Options.uif", 1, &UIF_Options::CheckNews, false);
+        Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
+        VehicleReplacementOf(game_.GetWorld()).reBuy = 0;
         MapViewOf().fullRedraw = 0;
         c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
         Frame();
         EXPECT_EQ(GameOptions().seasons, c.seasons);
         EXPECT_EQ(MapViewOf().fullRedraw != 0, c.redraw);
         EXPECT_EQ(GameOptions().newsPopups, c.okay ? 0 : 1);
+        // Re-buying is the running game's: its vehicles read it.
+        EXPECT_EQ(VehicleReplacementOf(game_.GetWorld()).reBuy, c.okay ? 1 : 0);
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(Find("UIF_Options.uif"), nullptr);
     }

@@ -235,4 +235,52 @@ TEST_F(NextStopRouteTest, AShipOutOnTheWaterBacksOntoItsWayOrTakesItFromWhereItI
     }
 }
 
+// A ship without cars swings about its middle where its way turns: it
+// passes through the turning state there for a moment and sails on to its
+// stop; a ship shown with cars turns with its trail.
+TEST_F(NextStopRouteTest, AShipWithoutCarsTurnsAboutItsMiddleAtTheCorners) {
+    Station* a = TestStationOf(2, 10, 10);
+    Station* b = TestStationOf(2, 40, 10);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    LayTestWaterWay({{uint32_t(pa.x), uint32_t(pa.y)},
+                     {uint32_t(pa.x), 30},
+                     {uint32_t(pb.x), 30},
+                     {uint32_t(pb.x), uint32_t(pb.y)}});
+    PlaceTestStations({a, b});
+    NoteWaterNetworkChanged();
+    VehicleRow* row = VehicleTable::GetOrCreateRow(kNextStopType + 2);
+    const int32_t keptCars = row->LoadShownAsCars;
+    for (const int32_t shownAsCars : {0, 1}) {
+        SCOPED_TRACE(shownAsCars ? "a ship shown with cars" : "a ship without cars");
+        row->LoadShownAsCars = shownAsCars;
+        Vehicle* ship = Placed(2, {a, b});
+        ASSERT_NE(ship, nullptr);
+        ship->SetOccupiedLength(4);
+        uint32_t turns = 0;
+        bool arrived = false;
+        for (int step = 0; step < 400 && !arrived; ++step) {
+            ship->Update(ship->GetWakeTime());
+            if (ship->GetState() == kStateTurning) {
+                ++turns;
+                // Turning lasts a moment; then it goes on.
+                EXPECT_EQ(ship->GetWakeTime() - ship->GetPreviousWake(), 1u);
+            }
+            int32_t x = 0, y = 0;
+            ship->GetHeadPosition(x, y);
+            arrived = ship->GetState() == kStateArrives || (x == pb.x && y == pb.y);
+        }
+        EXPECT_TRUE(arrived) << "it reaches its stop";
+        if (shownAsCars == 0)
+            EXPECT_GE(turns, 2u) << "once at each corner at least";
+        else
+            EXPECT_EQ(turns, 0u);
+        SellVehicleCommand sell(ship->GetId(), 0);
+        game.Post(sell);
+        game.DrainCommands();
+    }
+    row->LoadShownAsCars = keptCars;
+}
+
 } // namespace

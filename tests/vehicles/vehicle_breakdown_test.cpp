@@ -5,8 +5,10 @@
 
 #include "data/generated/ai_tables.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/schedule_list.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "world/player_statistics.h"
+#include "world/prices.h"
 
 namespace {
 
@@ -240,4 +242,88 @@ TEST_F(BreakdownTest, AVehicleWokenBrokenIsScrappedAndCountedOff) {
     EXPECT_EQ(schedule->GetVehicleHandle(), 0u);
     UpdateMovingObjects(1);
     EXPECT_EQ(GetVehicle(id), nullptr);
+}
+
+// With re-buying on, a train scrapped after a breakdown is made again for
+// its owner: from an idle vehicle of the same type and line when there is
+// one, else bought; the new lead runs a new copy of the old schedule.
+TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
+    struct Case {
+        const char* what;
+        uint8_t reBuy;
+        // An idle vehicle of the owner before the breakdown: its type
+        // (-1 for none) and its line.
+        int32_t spareType;
+        uint32_t spareLine;
+        bool replaced;
+        bool reusesSpare;
+        // The second stop's station is gone before the breakdown.
+        bool stationGone = false;
+    };
+    const Case cases[] = {
+        {"re-buying off", 0, -1, 0, false, false},
+        {"no idle vehicle: one is bought", 1, -1, 0, true, false},
+        {"an idle vehicle of the type and line is taken", 1, kBus, 0, true, true},
+        {"an idle vehicle of another line is not", 1, kBus, 7, true, false},
+        {"a schedule that lost a station is not run again", 1, -1, 0, false, false, true},
+    };
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t savedThreshold = constants->BreakDownTreshold;
+    constants->BreakDownTreshold = 50;
+    Player* owner = GetPlayer(0);
+    PlayerStatistics* statistics = owner->GetStatistics();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VehicleReplacementOf().reBuy = c.reBuy;
+        Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+        ASSERT_NE(bus, nullptr);
+        ObjectHandle spare = 0;
+        if (c.spareType >= 0) {
+            BuyVehicleCommand buy(uint32_t(c.spareType), c.spareLine, 1, 0);
+            game.Post(buy);
+            game.DrainCommands();
+            spare = AllVehicles().back()->GetId();
+            ASSERT_NE(spare, bus->GetId());
+        }
+        VehicleSchedule* old = bus->GetSchedule();
+        ASSERT_NE(old, nullptr);
+        if (c.stationGone)
+            DeleteMapObject(b->GetId());
+        const uint32_t schedules = GetScheduleCount();
+        const int64_t money = owner->GetMoney();
+        const int64_t counted = statistics->GetAccount(0);
+        const size_t vehicles = AllVehicles().size();
+        bus->SetCondition(0.0f);
+        bus->SetState(kStateMoving);
+        bus->SetHead(13, 21);
+        ASSERT_TRUE(bus->CheckBreakdown());
+        UpdateMovingObjects(1);
+        const bool bought = c.replaced && !c.reusesSpare;
+        const int64_t price = GetVehiclePrice(kBus, 0);
+        EXPECT_EQ(owner->GetMoney(), money - (bought ? price : 0));
+        EXPECT_EQ(statistics->GetAccount(0), counted - (c.replaced && !c.reusesSpare ? 0 : 1));
+        EXPECT_EQ(AllVehicles().size(), vehicles - 1 + (bought ? 1 : 0));
+        Vehicle* lead = nullptr;
+        for (Vehicle* v : AllVehicles())
+            if (v->GetSchedule())
+                lead = v;
+        ASSERT_EQ(lead != nullptr, c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(lead->GetId() == spare, c.reusesSpare);
+            EXPECT_EQ(lead->GetTypeIndex(), kBus);
+            EXPECT_GT(lead->GetState(), kStateDead) << "it runs the line";
+            EXPECT_NE(lead->GetState(), kStateReadyToBeRemoved);
+            VehicleSchedule* copy = lead->GetSchedule();
+            EXPECT_NE(copy, old) << "a new listed copy";
+            EXPECT_EQ(GetScheduleCount(), schedules + 1);
+            EXPECT_EQ(copy->GetVehicleHandle(), lead->GetId());
+            EXPECT_EQ(copy->GetSettingsBlock()[0], lead->GetId());
+            ASSERT_EQ(copy->GetStopCount(), old->GetStopCount());
+            for (uint32_t i = 0; i < copy->GetStopCount(); ++i)
+                EXPECT_EQ(copy->GetStopTarget(i), old->GetStopTarget(i));
+        }
+        DeleteAllMapObjects();
+    }
+    VehicleReplacementOf().reBuy = 0;
+    constants->BreakDownTreshold = savedThreshold;
 }
