@@ -93,6 +93,8 @@ EngineRect Grown(const EngineRect& r, int32_t by) {
 // How far the waves may move a water vertex, in pixels, with a pixel to
 // spare.
 int32_t WaterReach(const MapViewFrame& f) {
+    if (f.frameWaterReach >= 0)
+        return f.frameWaterReach;
     float most = 0.0f;
     for (const WaterAnimation& raw : MapViewOf().water) {
         const WaterAnimation w = raw.Sanitised();
@@ -908,11 +910,14 @@ std::vector<MapViewFrame::KeptSprite> StillSprites(ScreenPoint origin, const Eng
                            {b.left - origin.x, b.top - origin.y, b.right - origin.x, b.bottom - origin.y}});
         }
     }
-    const auto less = [](const MapViewFrame::KeptSprite& a, const MapViewFrame::KeptSprite& b) {
-        return a.signature < b.signature;
-    };
-    std::sort(out.begin(), out.end(), less);
     return out;
+}
+
+void SortBySignature(std::vector<MapViewFrame::KeptSprite>& sprites) {
+    std::sort(sprites.begin(), sprites.end(),
+              [](const MapViewFrame::KeptSprite& a, const MapViewFrame::KeptSprite& b) {
+                  return a.signature < b.signature;
+              });
 }
 
 // What else the kept picture was drawn with.
@@ -973,6 +978,8 @@ void DrawOverKeptPicture(MapViewFrame& f, bool whole, int32_t dx, int32_t dy) {
     const ScreenPoint origin = Viewport::GetOrigin();
     const uint64_t now = Engine::ReadTimestamp();
     const uint64_t settings = PictureSettings(f);
+    f.frameWaterReach = -1;
+    f.frameWaterReach = WaterReach(f);
     whole = whole || !f.pictureKept || !(view == f.keptView) || f.tileHeight != f.keptTileHeight ||
             settings != f.keptSettings || origin.x != f.keptOrigin.x + dx || origin.y != f.keptOrigin.y + dy;
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
@@ -996,23 +1003,33 @@ void DrawOverKeptPicture(MapViewFrame& f, bool whole, int32_t dx, int32_t dy) {
     const Engine::CellGrid grid = KeptCellGrid(view, origin);
     const size_t cellCount = size_t(grid.columns) * size_t(grid.rows);
     f.keptCells.assign(cellCount, whole ? 1 : 0);
+    // In queue order; the same sprites in the same order changed nothing.
     std::vector<MapViewFrame::KeptSprite> still = StillSprites(origin, view);
+    const bool same = still.size() == f.keptSprites.size() &&
+                      std::equal(still.begin(), still.end(), f.keptSprites.begin(),
+                                 [](const MapViewFrame::KeptSprite& a, const MapViewFrame::KeptSprite& b) {
+                                     return a.signature == b.signature;
+                                 });
     if (!whole) {
         std::array<EngineRect, 2> strips{};
         const int32_t count = dx != 0 || dy != 0 ? DirtyStrips(view, dx, dy, strips) : 0;
         for (int32_t i = 0; i < count; ++i)
             MarkCells(grid, f.keptCells, strips[size_t(i)]);
+    }
+    if (!whole && !same) {
         const auto onScreen = [origin](const EngineRect& b) {
             return EngineRect{b.left + origin.x, b.top + origin.y, b.right + origin.x, b.bottom + origin.y};
         };
         // Both lists by signature: what is in one only changed.
+        std::vector<MapViewFrame::KeptSprite> kept = f.keptSprites, current = still;
+        SortBySignature(kept);
+        SortBySignature(current);
         size_t i = 0, j = 0;
-        const auto& kept = f.keptSprites;
-        while (i < kept.size() || j < still.size()) {
-            if (j == still.size() || (i < kept.size() && kept[i].signature < still[j].signature)) {
+        while (i < kept.size() || j < current.size()) {
+            if (j == current.size() || (i < kept.size() && kept[i].signature < current[j].signature)) {
                 MarkCells(grid, f.keptCells, onScreen(kept[i++].box));
-            } else if (i == kept.size() || still[j].signature < kept[i].signature) {
-                MarkCells(grid, f.keptCells, onScreen(still[j++].box));
+            } else if (i == kept.size() || current[j].signature < kept[i].signature) {
+                MarkCells(grid, f.keptCells, onScreen(current[j++].box));
             } else {
                 ++i, ++j;
             }
@@ -1075,6 +1092,7 @@ void DrawOverKeptPicture(MapViewFrame& f, bool whole, int32_t dx, int32_t dy) {
     Engine::DrawLayersByCell(0, kMapLayers, grid, f.movingCells, view);
     f.movingCellsDrawn = uint32_t(std::count(f.movingCells.begin(), f.movingCells.end(), uint8_t(1)));
     f.routePreview.clear();
+    f.frameWaterReach = -1;
     Engine::FlushQuads();
 }
 

@@ -143,7 +143,7 @@ public:
     // where a still sprite changed, keeps the picture, then draws the cells
     // of the moving and animated things over it. Each kept sprite by its
     // signature and its box on the map's screen plane (the screen less the
-    // origin).
+    // origin), in queue order.
     struct KeptSprite {
         uint64_t signature = 0;
         EngineRect box;
@@ -154,6 +154,8 @@ public:
     EngineRect keptView{};
     int32_t keptTileHeight = 0;
     uint64_t keptSettings = 0;
+    // The waves' reach in pixels, worked out once a frame (-1 between).
+    int32_t frameWaterReach = -1;
     // While set, the block walks leave the terrain to the kept picture's
     // cells.
     bool terrainByCells = false;
