@@ -405,9 +405,6 @@ void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
     state.counters["routes"] = double(MapViewFrameOf().lists.routes.size());
     state.counters["vehicle_images"] = double(VehicleDrawStateOf().imagesDrawn);
     state.counters["vehicles"] = double(AllVehicles().size());
-    state.counters["kept_cells"] = double(MapViewFrameOf().keptCellsDrawn);
-    state.counters["moving_cells"] = double(MapViewFrameOf().movingCellsDrawn);
-    state.counters["cells"] = double(MapViewFrameOf().keptCells.size());
 }
 
 void BM_FullFrame(benchmark::State& state) {

@@ -759,149 +759,6 @@ bool DrawLayerScene(int32_t layer) {
     return FlushQuads() && ok;
 }
 
-} // namespace Engine
-
-namespace {
-
-// The grid and bounds each layer was last drawn cell by cell with.
-struct CellDrawing {
-    Engine::CellGrid grid;
-    EngineRect within;
-};
-std::array<CellDrawing, kDrawLayerCount>& CellDrawings() {
-    static std::array<CellDrawing, kDrawLayerCount> drawings;
-    return drawings;
-}
-
-int32_t FloorDiv(int32_t a, int32_t b) {
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-
-// The screen box an item may draw into; the whole grid for items without
-// one (they are never culled).
-EngineRect ItemBox(const DrawItem& it, const Engine::CellGrid& g) {
-    if (it.mode == kItemSprite || it.mode == kItemRotated)
-        return it.dest;
-    if (it.mode == kItemSpriteF)
-        return {int32_t(std::floor(it.destF[0])), int32_t(std::floor(it.destF[1])),
-                int32_t(std::ceil(it.destF[2])) + 1, int32_t(std::ceil(it.destF[3])) + 1};
-    return {g.left, g.top, g.left + g.columns * g.cellWidth, g.top + g.rows * g.cellHeight};
-}
-
-// The order a cell draws the candidates of a layer in (item indices in
-// queue order): those meeting the cell, depth-sorted.
-void OrderInCell(const DrawLayer& l, const EngineRect& clip, const uint32_t* candidates, size_t count,
-                 std::vector<uint32_t>& order) {
-    static std::vector<uint32_t> kept;
-    static std::vector<SortKey> keys;
-    static std::vector<uint32_t> sorted;
-    kept.clear();
-    keys.clear();
-    for (size_t k = 0; k < count; ++k) {
-        const DrawItem& it = l.items[candidates[k]];
-        if (CulledByClip(it, clip))
-            continue;
-        kept.push_back(candidates[k]);
-        keys.push_back(KeyOf(it));
-    }
-    Engine::DepthSortOrder(keys.data(), keys.size(), sorted);
-    order.resize(sorted.size());
-    for (size_t i = 0; i < sorted.size(); ++i)
-        order[i] = kept[sorted[i]];
-}
-
-} // namespace
-
-namespace Engine {
-
-bool DrawLayersByCell(int32_t first, int32_t last, const CellGrid& grid, const std::vector<uint8_t>& marked,
-                      const EngineRect& within) {
-    first = std::max(first, 0);
-    last = std::min(last, kDrawLayerCount);
-    const size_t cells = size_t(std::max(grid.columns, 0)) * size_t(std::max(grid.rows, 0));
-    if (first >= last || cells == 0 || marked.size() < cells || grid.cellWidth <= 0 || grid.cellHeight <= 0)
-        return false;
-    // Each layer's items by cell: starts[layer][cell] .. starts[layer][cell + 1]
-    // in slots[layer], in queue order.
-    static std::array<std::vector<uint32_t>, kDrawLayerCount> starts, slots;
-    for (int32_t layer = first; layer < last; ++layer) {
-        const DrawLayer& l = detail::gLayers[size_t(layer)];
-        std::vector<uint32_t>& start = starts[size_t(layer)];
-        std::vector<uint32_t>& slot = slots[size_t(layer)];
-        start.assign(cells + 1, 0);
-        const auto forCells = [&](const DrawItem& it, auto f) {
-            const EngineRect box = ItemBox(it, grid);
-            if (box.right <= box.left || box.bottom <= box.top)
-                return;
-            const int32_t c0 = std::max(FloorDiv(box.left - grid.left, grid.cellWidth), 0);
-            const int32_t c1 =
-                std::min(FloorDiv(box.right - 1 - grid.left, grid.cellWidth), grid.columns - 1);
-            const int32_t r0 = std::max(FloorDiv(box.top - grid.top, grid.cellHeight), 0);
-            const int32_t r1 = std::min(FloorDiv(box.bottom - 1 - grid.top, grid.cellHeight), grid.rows - 1);
-            for (int32_t r = r0; r <= r1; ++r)
-                for (int32_t c = c0; c <= c1; ++c) {
-                    const size_t cell = size_t(r) * size_t(grid.columns) + size_t(c);
-                    if (marked[cell])
-                        f(cell);
-                }
-        };
-        for (const DrawItem& it : l.items)
-            if (CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
-                forCells(it, [&start](size_t cell) { ++start[cell + 1]; });
-        for (size_t c = 1; c <= cells; ++c)
-            start[c] += start[c - 1];
-        slot.resize(start[cells]);
-        static std::vector<uint32_t> fill;
-        fill.assign(start.begin(), start.end() - 1);
-        for (uint32_t i = 0; i < l.items.size(); ++i) {
-            const DrawItem& it = l.items[i];
-            if (CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
-                forCells(it, [&](size_t cell) { slot[fill[cell]++] = i; });
-        }
-    }
-    bool ok = true;
-    for (int32_t r = 0; r < grid.rows; ++r)
-        for (int32_t c = 0; c < grid.columns; ++c) {
-            const size_t cell = size_t(r) * size_t(grid.columns) + size_t(c);
-            if (!marked[cell])
-                continue;
-            const EngineRect box = grid.Cell(c, r);
-            const EngineRect clip{std::max(box.left, within.left), std::max(box.top, within.top),
-                                  std::min(box.right, within.right), std::min(box.bottom, within.bottom)};
-            if (clip.left >= clip.right || clip.top >= clip.bottom)
-                continue;
-            bool clipped = false;
-            for (int32_t layer = first; layer < last; ++layer) {
-                DrawLayer& l = detail::gLayers[size_t(layer)];
-                const std::vector<uint32_t>& start = starts[size_t(layer)];
-                if (start[cell] == start[cell + 1])
-                    continue;
-                if (!clipped) {
-                    clipped = true;
-                    ok = SetClipRect(&clip) && ok;
-                }
-                // The order by the whole cell, wherever the view cuts it.
-                OrderInCell(l, box, slots[size_t(layer)].data() + start[cell], start[cell + 1] - start[cell],
-                            l.order);
-                l.sorted = 1;
-                ok = DrawSpriteLayer(layer) && ok;
-            }
-        }
-    ok = SetClipRect(&within) && ok;
-    for (int32_t layer = first; layer < last; ++layer) {
-        DrawLayer& l = detail::gLayers[size_t(layer)];
-        l.order.clear();
-        l.sorted = 1;
-        l.drawnByCells = 1;
-        CellDrawings()[size_t(layer)] = {grid, within};
-    }
-    return ok;
-}
-
-} // namespace Engine
-
-namespace Engine {
-
 bool ResetLayer(int32_t layer) {
     DrawLayer* l = Layer(layer);
     if (!l)
@@ -910,7 +767,6 @@ bool ResetLayer(int32_t layer) {
     l->order.clear();
     l->sorted = 0;
     l->staticCount = 0;
-    l->drawnByCells = 0;
     return true;
 }
 
@@ -941,23 +797,7 @@ uint32_t PickItemAt(int32_t layer, PointI32 p) {
     DrawLayer* l = Layer(layer);
     if (!l)
         return 0;
-    // A layer drawn cell by cell: the order of the cell under the point.
-    static std::vector<uint32_t> cellOrder, all;
-    const std::vector<uint32_t>* order = &l->order;
-    if (l->drawnByCells) {
-        const CellDrawing& d = CellDrawings()[size_t(layer)];
-        const EngineRect box = d.grid.Cell(FloorDiv(p.x - d.grid.left, d.grid.cellWidth),
-                                           FloorDiv(p.y - d.grid.top, d.grid.cellHeight));
-        all.clear();
-        for (uint32_t i = 0; i < l->items.size(); ++i) {
-            const DrawItem& it = l->items[i];
-            if (CheckDrawRect({it.x1, it.y1, it.x2, it.y2}))
-                all.push_back(i);
-        }
-        OrderInCell(*l, box, all.data(), all.size(), cellOrder);
-        order = &cellOrder;
-    }
-    for (auto it = order->rbegin(); it != order->rend(); ++it) {
+    for (auto it = l->order.rbegin(); it != l->order.rend(); ++it) {
         const DrawItem& d = l->items[*it];
         if ((d.mode != kItemSprite && d.mode != kItemMesh && d.mode != kItemRotated) || d.param1 == 0)
             continue;

@@ -75,9 +75,6 @@ struct DrawLayer {
     // The first staticCount items are queued again each frame with the same
     // footprints (MarkStaticItems): their order is kept between frames.
     uint32_t staticCount = 0;
-    // Set while the layer was last drawn cell by cell (DrawLayersByCell):
-    // its order then holds no whole-layer order.
-    uint8_t drawnByCells = 0;
     std::vector<uint8_t> sceneOrder;
     std::vector<SceneRect> rects;
     std::vector<SceneText> texts;
@@ -177,27 +174,6 @@ bool QueueSpriteUV(int32_t layer, TextureHandle texture, uint32_t colour, const 
 void MarkStaticItems(int32_t layer);
 // Forgets every layer's kept static order (a new scene).
 void ForgetStaticOrders();
-
-// Screen cells of cellWidth x cellHeight pixels, columns x rows of them,
-// the first one's top-left corner at (left, top).
-struct CellGrid {
-    int32_t left = 0, top = 0;
-    int32_t cellWidth = 64, cellHeight = 64;
-    int32_t columns = 0, rows = 0;
-    EngineRect Cell(int32_t column, int32_t row) const {
-        const int32_t x = left + column * cellWidth, y = top + row * cellHeight;
-        return {x, y, x + cellWidth, y + cellHeight};
-    }
-};
-// Draws the items of layers first .. last - 1 cell by cell, over the cells
-// marked (columns x rows, row by row, non-zero to draw), each with the clip
-// set to the cell cut to `within`: in a cell the layers in turn, of each the
-// items that meet the whole cell (wherever `within` cuts it) depth-sorted
-// among themselves from queue order.
-// What a cell shows thus depends on the items meeting it alone, wherever
-// the other cells are drawn. The clip is `within` again afterwards.
-bool DrawLayersByCell(int32_t first, int32_t last, const CellGrid& grid, const std::vector<uint8_t>& marked,
-                      const EngineRect& within);
 
 // Depth-sorts the layer's sprite list once; false when already sorted.
 bool SortLayer(int32_t layer);

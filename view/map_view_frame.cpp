@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -84,24 +83,6 @@ float ShoreWaterFade(const float water[4], float s, float t) {
 }
 uint32_t ShoreWaterAlpha(float fade, uint32_t alpha) {
     return uint32_t(float(alpha) * fade + 0.5f);
-}
-
-EngineRect Grown(const EngineRect& r, int32_t by) {
-    return {r.left - by, r.top - by, r.right + by, r.bottom + by};
-}
-
-// How far the waves may move a water vertex, in pixels, with a pixel to
-// spare.
-int32_t WaterReach(const MapViewFrame& f) {
-    if (f.frameWaterReach >= 0)
-        return f.frameWaterReach;
-    float most = 0.0f;
-    for (const WaterAnimation& raw : MapViewOf().water) {
-        const WaterAnimation w = raw.Sanitised();
-        most = std::max({most, std::fabs(w.amplitudeX), std::fabs(w.amplitudeY)});
-    }
-    const float reach = most * std::fabs(f.zoomScale);
-    return std::isfinite(reach) ? int32_t(std::min(reach, 4096.0f)) + 2 : 4096;
 }
 
 // The block rectangles of the current viewport, its origin and tile size
@@ -312,8 +293,6 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view,
         f.terrainImages = std::make_shared<TerrainImageSet>();
         f.terrainImagesVariant = f.graphicsVariant;
     }
-    if (f.terrainByCells)
-        return;
     TerrainImageSet& images = *f.terrainImages;
     if (f.dirtyCount <= 0) {
         ForEachBlockInWalkOrder(f, [&f, &images](const BlockRecord& b) {
@@ -397,7 +376,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     DrawDirtyTerrain(f, Viewport::GetRect());
     SortDrawLists(f.lists, f.smallTiles != 0);
     const bool single = Viewport::GetCurrent() == 0 && Viewport::GetActiveCount() == 1;
-    if (Viewport::GetCurrent() == 0 && !f.terrainByCells)
+    if (Viewport::GetCurrent() == 0)
         Engine::SaveBackBuffer();
     KeepListedView(f, single);
     BuildWaterList(f);
@@ -474,17 +453,14 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     const bool sameStrips =
         count == f.dirtyCount && std::equal(strips.begin(), strips.begin() + count, f.dirty.begin());
     DrawDirtyTerrain(f, view, sameStrips ? &stripBlocks : nullptr);
-    if (!f.terrainByCells)
-        Engine::SaveBackBuffer();
+    Engine::SaveBackBuffer();
     KeepListedView(f, true);
     f.waterList.clear();
     BuildWaterList(f);
     return true;
 }
 
-// The water blocks' animation at timestamp `now`; with `area` only the
-// blocks whose moved corners may reach into it.
-void DrawWaterPass(MapViewFrame& f, uint64_t now, const EngineRect* area = nullptr) {
+void DrawWaterPass(MapViewFrame& f) {
     MapViewState& v = MapViewOf();
     if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0)
         return;
@@ -494,6 +470,7 @@ void DrawWaterPass(MapViewFrame& f, uint64_t now, const EngineRect* area = nullp
     }
     if (v.waterDetail == 0)
         return;
+    const uint64_t now = Engine::ReadTimestamp();
     struct Phase {
         float u1 = 0, v1 = 0, u2 = 0, v2 = 0, a1 = 0, a2 = 0;
     };
@@ -538,12 +515,9 @@ void DrawWaterPass(MapViewFrame& f, uint64_t now, const EngineRect* area = nullp
     TextureHandle first = 0, second = 0;
     uint32_t colour = 0xFFFFFFFFu;
     constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
-    const int32_t reach = WaterReach(f);
     for (const BlockRecord* b : f.waterList) {
         const int32_t k = b->waterAnimation;
         if (k <= 0 || k > int32_t(kWaterAnimationCount))
-            continue;
-        if (area && !Meets(Grown(b->rect, reach), *area))
             continue;
         if (k - 1 != current) {
             current = k - 1;
@@ -644,10 +618,7 @@ void DrawWaterPass(MapViewFrame& f, uint64_t now, const EngineRect* area = nullp
             if (count > 0)
                 Engine::DrawQuads(quads.data(), count);
         }
-        if (area)
-            f.waterDrawn.push_back(b);
-        else
-            ++f.waterBlocksDrawn;
+        ++f.waterBlocksDrawn;
     }
     Engine::FlushQuads();
 }
@@ -663,7 +634,8 @@ void RebuildDrawLists(MapViewFrame& f) {
     f.listedTrees = MapViewOf().showTrees;
 }
 
-void QueueTileMarks(MapViewFrame& f) {
+void DrawTileMarks(MapViewFrame& f) {
+    DrawRouteQuads(f.lists);
     std::vector<const TileMark*> order;
     order.reserve(f.tileMarks.size());
     for (const TileMark& m : f.tileMarks)
@@ -749,8 +721,7 @@ void ResetFrameLists(MapViewFrame& f) {
     QueueAirStationMarks();
     DrawAllSpecialTracks();
     DrawOverheadMasts(f.lists.masts);
-    DrawRouteQuads(f.lists);
-    QueueTileMarks(f);
+    DrawTileMarks(f);
     f.tileMarks.clear();
     DrawRouteQuads(f.routePreview);
     f.routePreview.clear();
@@ -786,313 +757,6 @@ void ResetFrameLists(MapViewFrame& f) {
         Engine::EnsureLayerSorted(layer);
         Engine::DrawSpriteLayer(layer);
     }
-    Engine::FlushQuads();
-}
-
-// The kept picture's cells: 64 x 32 pixels, tied to the map's screen plane.
-constexpr int32_t kCellWidth = 64, kCellHeight = 32;
-
-int32_t FloorMod(int32_t a, int32_t b) {
-    const int32_t m = a % b;
-    return m < 0 ? m + b : m;
-}
-
-Engine::CellGrid KeptCellGrid(const EngineRect& view, ScreenPoint origin) {
-    Engine::CellGrid g;
-    g.cellWidth = kCellWidth;
-    g.cellHeight = kCellHeight;
-    g.left = view.left - FloorMod(view.left - origin.x, kCellWidth);
-    g.top = view.top - FloorMod(view.top - origin.y, kCellHeight);
-    g.columns = std::max(0, (view.right - g.left + kCellWidth - 1) / kCellWidth);
-    g.rows = std::max(0, (view.bottom - g.top + kCellHeight - 1) / kCellHeight);
-    return g;
-}
-
-void MarkCells(const Engine::CellGrid& g, std::vector<uint8_t>& cells, const EngineRect& r) {
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-    const auto floorDiv = [](int32_t a, int32_t b) { return (a - FloorMod(a, b)) / b; };
-    const int32_t c0 = std::max(floorDiv(r.left - g.left, g.cellWidth), 0);
-    const int32_t c1 = std::min(floorDiv(r.right - 1 - g.left, g.cellWidth), g.columns - 1);
-    const int32_t r0 = std::max(floorDiv(r.top - g.top, g.cellHeight), 0);
-    const int32_t r1 = std::min(floorDiv(r.bottom - 1 - g.top, g.cellHeight), g.rows - 1);
-    for (int32_t row = r0; row <= r1; ++row)
-        for (int32_t c = c0; c <= c1; ++c)
-            cells[size_t(row) * size_t(g.columns) + size_t(c)] = 1;
-}
-
-// The runs of marked cells along each row, cut to the view.
-std::vector<EngineRect> CellRuns(const Engine::CellGrid& g, const std::vector<uint8_t>& cells,
-                                 const EngineRect& view) {
-    std::vector<EngineRect> runs;
-    for (int32_t row = 0; row < g.rows; ++row)
-        for (int32_t c = 0; c < g.columns;) {
-            if (!cells[size_t(row) * size_t(g.columns) + size_t(c)]) {
-                ++c;
-                continue;
-            }
-            const int32_t start = c;
-            while (c < g.columns && cells[size_t(row) * size_t(g.columns) + size_t(c)])
-                ++c;
-            const EngineRect a = g.Cell(start, row), b = g.Cell(c - 1, row);
-            const EngineRect r{std::max(a.left, view.left), std::max(a.top, view.top),
-                               std::min(b.right, view.right), std::min(a.bottom, view.bottom)};
-            if (r.left >= r.right || r.top >= r.bottom)
-                continue;
-            // A run under one of the row above as wide as it makes that one
-            // taller.
-            const auto above = std::find_if(runs.begin(), runs.end(), [&r](const EngineRect& o) {
-                return o.bottom == r.top && o.left == r.left && o.right == r.right;
-            });
-            if (above != runs.end())
-                above->bottom = r.bottom;
-            else
-                runs.push_back(r);
-        }
-    return runs;
-}
-
-// The box an item draws into, on the screen.
-EngineRect ItemScreenBox(const DrawItem& it, const EngineRect& view) {
-    if (it.mode == kItemSprite || it.mode == kItemRotated)
-        return it.dest;
-    if (it.mode == kItemSpriteF)
-        return {int32_t(std::floor(it.destF[0])), int32_t(std::floor(it.destF[1])),
-                int32_t(std::ceil(it.destF[2])) + 1, int32_t(std::ceil(it.destF[3])) + 1};
-    return view;
-}
-
-uint64_t Mix(uint64_t h, uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-    return h * 0xBF58476D1CE4E5B9ull;
-}
-
-// What a still sprite draws, apart from where the view stands: equal
-// signatures draw alike once moved by the origin.
-uint64_t SpriteSignature(int32_t layer, const DrawItem& it, ScreenPoint origin) {
-    uint64_t h = Mix(0, uint64_t(layer));
-    h = Mix(h, uint64_t(it.mode) | uint64_t(it.stateBlock) << 8 | uint64_t(it.flags) << 24);
-    h = Mix(h, uint64_t(it.colour) | uint64_t(it.orderKey) << 32);
-    h = Mix(h, uint64_t(it.texture));
-    h = Mix(h, uint64_t(uint32_t(it.x1)) | uint64_t(uint32_t(it.y1)) << 32);
-    h = Mix(h, uint64_t(uint32_t(it.x2)) | uint64_t(uint32_t(it.y2)) << 32);
-    h = Mix(h, uint64_t(uint32_t(it.dest.left - origin.x)) | uint64_t(uint32_t(it.dest.top - origin.y))
-                                                                 << 32);
-    h = Mix(h, uint64_t(uint32_t(it.dest.right - origin.x)) | uint64_t(uint32_t(it.dest.bottom - origin.y))
-                                                                  << 32);
-    // Only what the item's mode reads: a reused item keeps stale values in
-    // the rest.
-    if (it.mode == kItemSpriteF)
-        for (int k = 0; k < 4; ++k) {
-            uint32_t bits = 0;
-            const float v = it.destF[size_t(k)] - float(k % 2 == 0 ? origin.x : origin.y);
-            std::memcpy(&bits, &v, sizeof bits);
-            h = Mix(h, bits);
-        }
-    h = Mix(h, uint64_t(it.param1));
-    if (it.mode != kItemSprite && it.mode != kItemSpriteF) {
-        for (uint32_t p : it.params)
-            h = Mix(h, p);
-        h = Mix(h, uint64_t(reinterpret_cast<uintptr_t>(it.data)));
-    }
-    return h;
-}
-
-// The still sprites queued so far, by signature and box on the map plane.
-std::vector<MapViewFrame::KeptSprite> StillSprites(ScreenPoint origin, const EngineRect& view) {
-    std::vector<MapViewFrame::KeptSprite> out;
-    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
-        const DrawLayer& l = Engine::detail::gLayers[size_t(layer)];
-        for (size_t i = 0; i < l.items.size(); ++i) {
-            const DrawItem& it = l.items[i];
-            const EngineRect b = ItemScreenBox(it, view);
-            out.push_back({SpriteSignature(layer, it, origin),
-                           {b.left - origin.x, b.top - origin.y, b.right - origin.x, b.bottom - origin.y}});
-        }
-    }
-    return out;
-}
-
-void SortBySignature(std::vector<MapViewFrame::KeptSprite>& sprites) {
-    std::sort(sprites.begin(), sprites.end(),
-              [](const MapViewFrame::KeptSprite& a, const MapViewFrame::KeptSprite& b) {
-                  return a.signature < b.signature;
-              });
-}
-
-// What else the kept picture was drawn with.
-uint64_t PictureSettings(const MapViewFrame& f) {
-    const MapViewState& v = MapViewOf();
-    uint64_t h = Mix(0, v.viewToggle);
-    h = Mix(h, v.overlaySet);
-    h = Mix(h, v.overlayFrame);
-    h = Mix(h, uint64_t(v.waterDetail) | uint64_t(v.detailedTerrain) << 8 | uint64_t(v.showTrees) << 16 |
-                   uint64_t(v.showBuildings) << 24);
-    h = Mix(h, uint64_t(InterfaceStateOf().WaterSetting()));
-    h = Mix(h, uint64_t(uint32_t(f.graphicsVariant)) | uint64_t(uint32_t(f.tileWidth)) << 32);
-    h = Mix(h, uint64_t(uint32_t(f.mapWidth)) | uint64_t(uint32_t(f.mapHeight)) << 32);
-    return h;
-}
-
-// Over each rectangle, from black: the terrain of the blocks under it, the
-// water, the routes and the map overlay; with `moving` also the planned
-// route and the spray of this frame.
-void DrawBackdrop(MapViewFrame& f, const std::vector<EngineRect>& rects, const EngineRect& view, bool moving,
-                  uint64_t now) {
-    if (!f.terrainImages || f.terrainImagesVariant != f.graphicsVariant) {
-        f.terrainImages = std::make_shared<TerrainImageSet>();
-        f.terrainImagesVariant = f.graphicsVariant;
-    }
-    TerrainImageSet& images = *f.terrainImages;
-    for (const EngineRect& r : rects) {
-        Engine::SetClipRect(&r);
-        Engine::ClearTargetRects(&r, 1);
-        const auto draw = [&](const BlockRecord& b) {
-            if (!Meets(b.rect, r))
-                return;
-            DrawTerrainBlock(f, b, images);
-            ++f.terrainBlocksDrawn;
-        };
-        if (r == view)
-            ForEachBlockInWalkOrder(f, draw);
-        else
-            for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, r))
-                if (const BlockRecord* b = FindBlock(f, x, y))
-                    draw(*b);
-        DrawWaterPass(f, now, &r);
-        DrawRouteQuads(f.lists);
-        if (moving)
-            DrawRouteQuads(f.routePreview);
-        DrawMapOverlay(f);
-        if (moving)
-            DrawSpray(plat::Clock::Millis());
-        Engine::FlushQuads();
-    }
-    Engine::SetClipRect(&view);
-}
-
-// A lone main view's passes over its kept picture. `whole` draws every
-// cell again; else (dx, dy) is the scroll since the last frame.
-void DrawOverKeptPicture(MapViewFrame& f, bool whole, int32_t dx, int32_t dy) {
-    const EngineRect view = Viewport::GetRect();
-    const ScreenPoint origin = Viewport::GetOrigin();
-    const uint64_t now = Engine::ReadTimestamp();
-    const uint64_t settings = PictureSettings(f);
-    f.frameWaterReach = -1;
-    f.frameWaterReach = WaterReach(f);
-    whole = whole || !f.pictureKept || !(view == f.keptView) || f.tileHeight != f.keptTileHeight ||
-            settings != f.keptSettings || origin.x != f.keptOrigin.x + dx || origin.y != f.keptOrigin.y + dy;
-    for (int32_t layer = 0; layer < kMapLayers; ++layer)
-        Engine::ResetLayer(layer);
-    // The still sprites.
-    QueueAirStationMarks();
-    DrawAllSpecialTracks();
-    DrawOverheadMasts(f.lists.masts);
-    QueueTileMarks(f);
-    f.tileMarks.clear();
-    DrawTrees(f, f.lists);
-    const GameClock* gameClock = GetGameClock();
-    AdvanceBuildingAnimations(f, gameClock ? gameClock->GetCurrentTime() : 0);
-    DrawBuildings(f.lists);
-    DrawCityNameSigns();
-    for (int32_t layer = 0; layer < kMapLayers; ++layer)
-        Engine::MarkStaticItems(layer);
-
-    // The cells to keep again: those a scroll uncovered and those where a
-    // still sprite came, went or changed.
-    const Engine::CellGrid grid = KeptCellGrid(view, origin);
-    const size_t cellCount = size_t(grid.columns) * size_t(grid.rows);
-    f.keptCells.assign(cellCount, whole ? 1 : 0);
-    // In queue order; the same sprites in the same order changed nothing.
-    std::vector<MapViewFrame::KeptSprite> still = StillSprites(origin, view);
-    const bool same = still.size() == f.keptSprites.size() &&
-                      std::equal(still.begin(), still.end(), f.keptSprites.begin(),
-                                 [](const MapViewFrame::KeptSprite& a, const MapViewFrame::KeptSprite& b) {
-                                     return a.signature == b.signature;
-                                 });
-    if (!whole) {
-        std::array<EngineRect, 2> strips{};
-        const int32_t count = dx != 0 || dy != 0 ? DirtyStrips(view, dx, dy, strips) : 0;
-        for (int32_t i = 0; i < count; ++i)
-            MarkCells(grid, f.keptCells, strips[size_t(i)]);
-    }
-    if (!whole && !same) {
-        const auto onScreen = [origin](const EngineRect& b) {
-            return EngineRect{b.left + origin.x, b.top + origin.y, b.right + origin.x, b.bottom + origin.y};
-        };
-        // Both lists by signature: what is in one only changed.
-        std::vector<MapViewFrame::KeptSprite> kept = f.keptSprites, current = still;
-        SortBySignature(kept);
-        SortBySignature(current);
-        size_t i = 0, j = 0;
-        while (i < kept.size() || j < current.size()) {
-            if (j == current.size() || (i < kept.size() && kept[i].signature < current[j].signature)) {
-                MarkCells(grid, f.keptCells, onScreen(kept[i++].box));
-            } else if (i == kept.size() || current[j].signature < kept[i].signature) {
-                MarkCells(grid, f.keptCells, onScreen(current[j++].box));
-            } else {
-                ++i, ++j;
-            }
-        }
-    }
-    const std::vector<EngineRect> keptRuns = CellRuns(grid, f.keptCells, view);
-    if (!keptRuns.empty()) {
-        DrawBackdrop(f, whole ? std::vector<EngineRect>{view} : keptRuns, view, false, now);
-        Engine::DrawLayersByCell(0, kMapLayers, grid, f.keptCells, view);
-        Engine::SaveBackBuffer();
-    }
-    f.keptCellsDrawn = uint32_t(std::count(f.keptCells.begin(), f.keptCells.end(), uint8_t(1)));
-    f.keptSprites = std::move(still);
-    f.pictureKept = true;
-    f.keptOrigin = origin;
-    f.keptView = view;
-    f.keptTileHeight = f.tileHeight;
-    f.keptSettings = settings;
-
-    // The moving and animated things.
-    std::array<uint32_t, kMapLayers> firstMoving{};
-    for (int32_t layer = 0; layer < kMapLayers; ++layer)
-        firstMoving[size_t(layer)] = uint32_t(Engine::detail::gLayers[size_t(layer)].items.size());
-    DrawCrossingList(f.lists.crossings);
-    DrawSignalList(f.lists.signals);
-    const uint32_t lastTick = f.lastAmbientCheck;
-    const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
-    PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
-    OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
-    const GameClock* clock = GetGameClock();
-    DrawMovingObjects(clock ? clock->GetCurrentTime() : 0);
-    DrawScreenEffects(plat::Clock::Millis());
-    DrawGimmicks(clock ? clock->GetCurrentTime() : 0);
-    if (f.toolPreview) {
-        f.toolPreview();
-        f.toolPreview = nullptr;
-    }
-    f.movingCells.assign(cellCount, SprayOf().instances.empty() ? 0 : 1);
-    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
-        const DrawLayer& l = Engine::detail::gLayers[size_t(layer)];
-        for (size_t i = firstMoving[size_t(layer)]; i < l.items.size(); ++i)
-            MarkCells(grid, f.movingCells, ItemScreenBox(l.items[i], view));
-    }
-    const MapViewState& v = MapViewOf();
-    if (f.graphicsVariant != 2 && InterfaceStateOf().WaterSetting() != 0 && v.waterDetail != 0) {
-        const int32_t reach = WaterReach(f);
-        for (const BlockRecord* b : f.waterList)
-            if (b->waterAnimation > 0 && b->waterAnimation <= int32_t(kWaterAnimationCount))
-                MarkCells(grid, f.movingCells, Grown(b->rect, reach));
-    }
-    for (const RouteQuad& q : f.routePreview)
-        MarkCells(grid, f.movingCells, q.rect);
-    const std::vector<EngineRect> movingRuns = CellRuns(grid, f.movingCells, view);
-    f.waterDrawn.clear();
-    DrawBackdrop(f, movingRuns, view, true, now);
-    // Each water block counts once, however many rectangles it met.
-    std::sort(f.waterDrawn.begin(), f.waterDrawn.end());
-    f.waterBlocksDrawn =
-        uint32_t(std::unique(f.waterDrawn.begin(), f.waterDrawn.end()) - f.waterDrawn.begin());
-    Engine::DrawLayersByCell(0, kMapLayers, grid, f.movingCells, view);
-    f.movingCellsDrawn = uint32_t(std::count(f.movingCells.begin(), f.movingCells.end(), uint8_t(1)));
-    f.routePreview.clear();
-    f.frameWaterReach = -1;
     Engine::FlushQuads();
 }
 
@@ -1291,42 +955,23 @@ void RenderViewport(int32_t n) {
     f.dirtyCount = 0;
     const EngineRect view = Viewport::GetRect();
     if (Viewport::GetActiveCount() == 1) {
-        // The main view keeps its picture by cells; the lists are walked
-        // without terrain for it.
-        const bool kept = n == 0;
-        f.terrainByCells = kept;
-        bool whole = v.fullRedraw || v.partialRedraw || v.objectRedraw;
-        int32_t dx = 0, dy = 0;
         if (v.fullRedraw) {
             f.dirtyCount = 1;
             f.dirty[0] = view;
             RedrawDirtyRegion(f);
         } else if (f.scrollPending && (f.scrollDx != 0 || f.scrollDy != 0)) {
-            dx = f.scrollDx;
-            dy = f.scrollDy;
             f.dirtyCount = DirtyStrips(view, f.scrollDx, f.scrollDy, f.dirty);
             // A rebuild asked for as well needs the whole walk.
-            if (v.partialRedraw || v.objectRedraw || !ScrollDrawLists(f, f.scrollDx, f.scrollDy)) {
+            if (v.partialRedraw || v.objectRedraw || !ScrollDrawLists(f, f.scrollDx, f.scrollDy))
                 RedrawDirtyRegion(f);
-                whole = true;
-            }
         } else if (v.partialRedraw || v.objectRedraw) {
             RebuildDrawLists(f);
         }
-        f.terrainByCells = false;
-        if (kept) {
-            ClearRequests(f);
-            DrawOverKeptPicture(f, whole, dx, dy);
-            return;
-        }
-        f.pictureKept = false;
-        DrawWaterPass(f, Engine::ReadTimestamp());
+        DrawWaterPass(f);
         ClearRequests(f);
         ResetFrameLists(f);
         return;
     }
-    // The spare picture holds another picture from here on.
-    f.pictureKept = false;
     if (n == 0) {
         if (v.fullRedraw) {
             f.dirtyCount = 1;
@@ -1339,7 +984,7 @@ void RenderViewport(int32_t n) {
     }
     // With several viewports, one without dirty rectangles is drawn whole.
     RedrawDirtyRegion(f);
-    DrawWaterPass(f, Engine::ReadTimestamp());
+    DrawWaterPass(f);
     ClearRequests(f);
     ResetFrameLists(f);
 }

@@ -136,38 +136,7 @@ public:
     int32_t listedMapWidth = 0, listedMapHeight = 0;
     uint8_t listedTrees = 0;
 
-    // The kept picture of a lone main view: its still part (terrain, water,
-    // routes, the overlay and the sprites queued before the moving ones),
-    // kept by screen cells that are tied to the map, so that a scroll moves
-    // them whole. A frame draws again the cells that a scroll uncovered or
-    // where a still sprite changed, keeps the picture, then draws the cells
-    // of the moving and animated things over it. Each kept sprite by its
-    // signature and its box on the map's screen plane (the screen less the
-    // origin), in queue order.
-    struct KeptSprite {
-        uint64_t signature = 0;
-        EngineRect box;
-    };
-    std::vector<KeptSprite> keptSprites;
-    bool pictureKept = false;
-    ScreenPoint keptOrigin{};
-    EngineRect keptView{};
-    int32_t keptTileHeight = 0;
-    uint64_t keptSettings = 0;
-    // The waves' reach in pixels, worked out once a frame (-1 between).
-    int32_t frameWaterReach = -1;
-    // While set, the block walks leave the terrain to the kept picture's
-    // cells.
-    bool terrainByCells = false;
-    // The cells of the kept picture drawn again this frame, and those drawn
-    // over it for the moving things.
-    std::vector<uint8_t> keptCells, movingCells;
-    // The water blocks the moving cells' pass drew, once per rectangle.
-    std::vector<const BlockRecord*> waterDrawn;
-
     // Counters of the last frame, for statistics and tests.
-    uint32_t keptCellsDrawn = 0;
-    uint32_t movingCellsDrawn = 0;
     uint32_t blocksVisited = 0;
     uint32_t terrainBlocksDrawn = 0;
     uint32_t waterBlocksDrawn = 0;

@@ -19,7 +19,6 @@
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/random_table.h"
-#include "view/spray.h"
 #include "view/vehicle_drawing.h"
 #include "world/game_clock.h"
 #include "world/mountain.h"
@@ -98,13 +97,6 @@ protected:
         RenderMapFrame();
         return device.Calls();
     }
-    // Scrolls the view as the keys and the mouse do: the origin moves and
-    // the map view is told by how much.
-    static void Scroll(int32_t dx, int32_t dy) {
-        const ScreenPoint o = Viewport::GetOrigin();
-        Viewport::SetOrigin({o.x + dx, o.y + dy});
-        RequestScroll(dx, dy);
-    }
     size_t CountStarting(const std::vector<std::string>& calls, const std::string& prefix) {
         return size_t(std::count_if(calls.begin(), calls.end(),
                                     [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
@@ -150,7 +142,7 @@ TEST_F(MapViewFrameTest, TheFirstScrollOfAFrameIsServed) {
     EXPECT_EQ(CountStarting(calls, "Copy back"), 0u) << ::testing::PrintToString(calls);
     EXPECT_EQ(f.scrollPending + f.scrollMovedFurther, 0);
     // A single scroll is served by its strips again.
-    Scroll(8, 0);
+    RequestScroll(8, 0);
     calls = Frame();
     EXPECT_LT(f.terrainBlocksDrawn, all);
     EXPECT_EQ(CountStarting(calls, "Copy back (8,0)"), 1u) << ::testing::PrintToString(calls);
@@ -373,9 +365,8 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     EXPECT_EQ(CountStarting(calls, "Copy back"), 1u);
     EXPECT_EQ(CountStarting(calls, "Copy spare"), 0u);
 
-    // A scroll redraws only the blocks under the cells of the uncovered
-    // strips.
-    Scroll(40, -20);
+    // A scroll redraws only the blocks under the uncovered strips.
+    RequestScroll(40, -20);
     size_t underStrips = 0;
     for (auto [x, y] : WalkBlocks(64, 64)) {
         const EngineRect r = BlockRect(x, y);
@@ -385,7 +376,7 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
         underStrips += meets({0, 0, 40, 768}) || meets({0, 748, 1024, 768}) ? 1 : 0;
     }
     calls = Frame();
-    EXPECT_GE(f.terrainBlocksDrawn, underStrips);
+    EXPECT_EQ(f.terrainBlocksDrawn, underStrips);
     EXPECT_LT(f.terrainBlocksDrawn, all);
     EXPECT_EQ(f.dirtyCount, 2);
     EXPECT_EQ(f.dirty[0], (EngineRect{0, 0, 40, 768}));
@@ -395,7 +386,7 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     // A request made after a frame is served by the next one.
     RequestFullRedraw();
     Frame();
-    EXPECT_EQ(f.terrainBlocksDrawn, WalkBlocks(64, 64).size());
+    EXPECT_EQ(f.terrainBlocksDrawn, all);
 }
 
 TEST_F(MapViewFrameTest, SeveralViewportsAreDrawnWhole) {
@@ -628,9 +619,8 @@ TEST_F(MapViewFramePicturesTest, RoutesTreesAndBuildingsAreListedOnce) {
     EXPECT_EQ(lists.buildings[0].building, mountain->GetId());
     EXPECT_NE(lists.buildings[0].image, nullptr);
 
-    // A whole frame draws the route quads and the sprites; the tree and the
-    // mountain are queued as sprites every frame.
-    RequestFullRedraw();
+    // Route quads are drawn every frame; the tree and the mountain queued
+    // as sprites.
     const auto calls = Frame();
     EXPECT_GT(Vertices(calls), 2u * 4u); // the routes and the sprites on screen
     EXPECT_EQ(Engine::Layer(1)->items.size(), 2u);
@@ -747,9 +737,7 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterIsDrawnEveryFrame) {
 TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
     MapViewOf().waterDetail = 1;
     // The water drawn by the frame after the kept picture (terrain) in
-    // vertices, with and without wrap addressing, and its blocks; a live
-    // spray has the frame drawn over the whole view, each block once.
-    SprayOf().instances.push_back({});
+    // vertices, with and without wrap addressing, and its blocks.
     const auto water = [this](uint32_t end, uint32_t& wrapped, uint32_t& clamped) {
         for (uint32_t y = 24; y < 64; ++y)
             for (uint32_t x = 24; x < 64; ++x)
@@ -771,11 +759,13 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
     const uint32_t open = water(64, wrapped, clamped); // to the map's edges
     ASSERT_GT(open, 0u);
     EXPECT_EQ(wrapped, 4 * open);
+    EXPECT_EQ(clamped, 0u);
     const uint32_t shore = water(40, wrapped, clamped); // blocks 24 to 36, 36 with land corners
     ASSERT_EQ(shore, 16u);
     const uint32_t shoreBlocks = 7, tiles = (wrapped - 4 * (shore - shoreBlocks)) / 4;
     EXPECT_GT(tiles, shoreBlocks);
     EXPECT_LT(tiles, 16 * shoreBlocks);
+    EXPECT_EQ(clamped, 0u);
 }
 
 // The water pass keeps each water block's shore from the walk that listed
@@ -788,22 +778,12 @@ TEST_F(MapViewFramePicturesTest, WaterTakesItsNewShoreAfterTheRedrawRequest) {
             for (uint32_t x = 24; x < 64; ++x)
                 SetCell(x, y, x < end ? 2 : 1);
     };
-    // The water's vertices (drawn with wrap addressing) in the frame after
-    // the one that served the request, drawn over the whole view while a
-    // spray lives.
-    SprayOf().instances.push_back({});
+    // The water's vertices in the frame after the one that served the
+    // request (that one may draw terrain too).
     const auto water = [this](const std::function<void()>& request) {
         request();
         Frame();
-        uint32_t wrapped = 0;
-        bool wrap = false;
-        for (const std::string& c : Frame()) {
-            if (c.rfind("ApplyState", 0) == 0)
-                wrap = c.find("wrap=1") != std::string::npos;
-            else if (c.rfind("Draw", 0) == 0 && wrap)
-                wrapped += Vertices({c});
-        }
-        return wrapped;
+        return Vertices(Frame());
     };
     lake(40);
     const uint32_t shore = water(RequestFullRedraw);
@@ -906,6 +886,11 @@ protected:
                           std::to_string(s.pattern) + " at " + std::to_string(s.order));
         return out;
     }
+    static void Scroll(int32_t dx, int32_t dy) {
+        const ScreenPoint o = Viewport::GetOrigin();
+        Viewport::SetOrigin({o.x + dx, o.y + dy});
+        RequestScroll(dx, dy);
+    }
 };
 
 // After each scroll the moved lists must equal those a whole walk of the
@@ -1005,32 +990,30 @@ TEST_F(MapViewScrollTest, ScrollDrawsTerrainClippedToTheStrips) {
         return std::any_of(clips.begin(), clips.end(),
                            [&rect](const std::string& c) { return c.find(rect) != std::string::npos; });
     };
-    // The strips' cells: the left strip from the top, the bottom one whole.
-    EXPECT_TRUE(has("(0,0,40,")) << ::testing::PrintToString(clips);
-    EXPECT_TRUE(has("(0,748,1024,768)")) << ::testing::PrintToString(clips);
+    EXPECT_TRUE(has("(0,0,40,768)")) << ::testing::PrintToString(clips);
+    EXPECT_TRUE(has("(40,748,1024,768)")) << ::testing::PrintToString(clips);
     EXPECT_GT(MapViewFrameOf().terrainBlocksDrawn, 0u);
     // A scroll past the screen keeps nothing of the picture: the screen is
     // cleared and drawn again, without a copy from outside it.
     Scroll(1100, 0);
     const auto far = Frame();
     EXPECT_EQ(CountStarting(far, "Copy back"), 0u) << ::testing::PrintToString(far);
-    EXPECT_GE(CountStarting(far, "Fill back (0,0,1024,768)"), 1u) << ::testing::PrintToString(far);
+    EXPECT_EQ(CountStarting(far, "Fill back (0,0,1024,768)"), 1u) << ::testing::PrintToString(far);
     // A view that did not move with the scroll is walked whole.
     RequestScroll(16, 0);
     Frame();
     EXPECT_GT(MapViewFrameOf().blocksVisited, 20u);
-    // A zoom asks for a whole redraw: every block again (and those under
-    // the barriers and signals once more).
+    // A zoom asks for a whole redraw: every block again.
     Viewport::SetZoomLevel(10);
     RequestFullRedraw();
     Scroll(8, 0);
     Frame();
-    EXPECT_GE(MapViewFrameOf().terrainBlocksDrawn, WalkBlocks(64, 64).size());
-    EXPECT_EQ(MapViewFrameOf().keptCellsDrawn, MapViewFrameOf().keptCells.size());
+    EXPECT_EQ(MapViewFrameOf().terrainBlocksDrawn, WalkBlocks(64, 64).size());
 }
 
-// A scroll frame draws the terrain of the kept blocks that meet an
-// uncovered strip: none missed at a strip's edge or a map corner.
+// A scroll frame draws the terrain of exactly the kept blocks that meet an
+// uncovered strip: none missed at a strip's edge or a map corner, none of
+// the rest of the view.
 TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
     MapViewOf().detailedTerrain = 1;
     MapViewFrame& f = MapViewFrameOf();
@@ -1052,7 +1035,7 @@ TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
             for (const BlockRecord& b : *blocks)
                 expected += meets(b.rect, strips[0]) || (count == 2 && meets(b.rect, strips[1])) ? 1 : 0;
         EXPECT_GT(expected, 0u) << dx << "," << dy;
-        EXPECT_GE(f.terrainBlocksDrawn, expected) << dx << "," << dy;
+        EXPECT_EQ(f.terrainBlocksDrawn, expected) << dx << "," << dy;
     }
 }
 
@@ -1082,10 +1065,6 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
         EXPECT_EQ(scrolled, full) << dx << "," << dy;
         EXPECT_EQ(steadyAfterScroll, steadyAfterFull) << dx << "," << dy;
     }
-}
-
-TextureHandle FirstTextureOf(const TiledImage* image) {
-    return image && !image->textures.empty() ? TextureHandle(image->textures[0]) : TextureHandle(0);
 }
 
 // A stand-in for the graphics card over the Null device: each pixel of the
@@ -1270,28 +1249,42 @@ private:
 
 // What a scroll frame, and a steady frame after it, show equals what a
 // whole redraw of the same view shows, pixel for pixel: the kept picture
-// shifted, the cells the scroll uncovered drawn again and the barriers and
-// signals drawn over it among the trees, mountains and routes in front of
+// shifted, the strips the scroll uncovered drawn again, and movers queued
+// after the still sprites among the trees, mountains and routes in front of
 // and behind them. Also after a mountain's look changed between frames
 // without a request, and after scrolls that keep nothing of the picture.
 TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
     PaintingDevice painter(device);
+    // The pictures go with the painting device; the fixture's device again
+    // at the end, however the test ends.
+    struct Restore {
+        plat::NullRenderDevice& device;
+        ~Restore() {
+            GraphicSets::ReleaseAll();
+            Engine::ReleaseEngine();
+            Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
+        }
+    } restore{device};
     Engine::ReleaseEngine();
     ASSERT_TRUE(Engine::EngineInit(&painter, {}, DisplayMode{1024, 768, 16, 60, 0}));
     EngineRect rect{0, 0, 1024, 768};
     Viewport::SetActive(0, true, &rect);
+    // Near enough that the map fills the view to its edges.
+    Viewport::SetZoomLevel(12);
+    Viewport::CenterOn(30, 34);
     RequestFullRedraw();
     RenderMapFrame();
-    ASSERT_FALSE(MapViewFrameOf().lists.trees.empty());
-    const TextureHandle look = FirstTextureOf(MapViewFrameOf().lists.trees[0].image);
+    ASSERT_GT(MapViewFrameOf().terrainBlocksDrawn, 0u);
+    ASSERT_FALSE(MapViewFrameOf().lists.buildings.empty());
+    const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
     ASSERT_NE(look, 0u);
-    // Movers drawn after the still sprites, about the mountain at (13, 13)
+    // Movers drawn after the still sprites, about the mountain at (26, 37)
     // (4 x 4 tiles): behind it, in front of it and beside it, one moved
     // each step.
     const auto frame = [look](int32_t step) {
         SetToolPreviewDrawing([look, step] {
-            for (auto [x, y] : {std::pair{12 + step % 3, 12}, {14, 17 + step % 2}, {18, 14 - step % 4}}) {
+            for (auto [x, y] : {std::pair{25 + step % 3, 36}, {27, 41 + step % 2}, {31, 38 - step % 4}}) {
                 EngineRect r = Viewport::TileBounds(x, y);
                 r.top -= 2 * (r.bottom - r.top);
                 Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
@@ -1307,7 +1300,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8}, {-8, 8},   {37, -21},  {-96, 72},
                                                    {96, -72}, {1, 1},  {300, 40}, {-1200, 0}, {5, -3}};
     int32_t step = 0;
-    uint32_t movingCells = 0;
+    uint32_t moversDrawn = 0;
     for (auto [dx, dy] : scrolls) {
         if (++step == 5) {
             // A mountain in sight takes another picture without a request.
@@ -1318,7 +1311,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         Scroll(dx, dy);
         frame(step);
         const std::vector<uint64_t> scrolled = painter.Back();
-        movingCells += MapViewFrameOf().movingCellsDrawn;
+        moversDrawn += uint32_t(Engine::Layer(1)->items.size() - Engine::Layer(1)->staticCount);
         frame(step);
         const std::vector<uint64_t> steady = painter.Back();
         RequestFullRedraw();
@@ -1327,11 +1320,7 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
         EXPECT_EQ(differing(steady, full), 0u) << dx << "," << dy;
     }
-    EXPECT_GT(movingCells, 0u);
-    // The pictures go with the painting device; the fixture's device again.
-    GraphicSets::ReleaseAll();
-    Engine::ReleaseEngine();
-    ASSERT_TRUE(Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0}));
+    EXPECT_GT(moversDrawn, 0u);
 }
 
 // A building whose look changes without a redraw request (a highlight, a
