@@ -1,13 +1,16 @@
 // The map view's frames on the Null render device over a generated
 // 512 x 512 world of the shipped game data and art: its towns and
-// factories, and 50 road lines between two stations each with 10 buses
-// bought for it (few enough a line that none waits long to be placed), laid on free land in a square of the
-// map beside the most buildings, in a 1280 x 1024 view over the lines (1024 x 768 on the GL device) at the
-// nearest and the farthest zoom. The game runs a minute on the fake clock first, so that the buses leave
-// their stations as far as the roads take them. Measured: a full redraw (the block walk, terrain, the draw
-// lists), a scroll frame that redraws only the uncovered strips, and a steady frame over the kept picture;
-// beside a plain reference that draws the same terrain quads from a prepared list. Compare FullFrame with
-// PlainReference of the same zoom. ScrollVsFull times scroll frames and
+// factories, and 16 road lines between two stations each with 32 buses
+// bought for it (more lines with fewer buses each, so that fewer wait to be
+// placed or stand jammed), laid on free land in a square of the map beside
+// the most buildings, in a 1280 x 1024 view over the lines (1024 x 768 on
+// the GL device) at the nearest and the farthest zoom. The game runs a
+// minute on the fake clock first, so that the buses leave their stations as
+// far as the roads take them. Measured: a full redraw (the block walk,
+// terrain, the draw lists), a scroll frame that redraws only the uncovered
+// strips, and a steady frame over the kept picture; beside a plain
+// reference that draws the same terrain quads from a prepared list. Compare
+// FullFrame with PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
 // one; every frame benchmark reports its draw calls beside the texture and
 // state changes, and the buildings, trees, route pieces and vehicle images
@@ -99,9 +102,10 @@ Station* BusStop(int32_t x, int32_t y) {
 }
 
 // Free lots of plain land, apart from each other by a tile, in row order
-// within a square of the map that the farthest zoom shows whole: of the
-// squares with room for them all, the one with the most buildings (a town,
-// its factories) in and about it.
+// within a square of the map about as wide as the farthest zoom shows: of
+// the squares with room for them all (else of those with room for the
+// most), the one with the most buildings (a town, its factories) in and
+// about it.
 std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
     const WorldMap& map = GetWorldMap();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();
