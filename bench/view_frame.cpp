@@ -1,15 +1,16 @@
 // The map view's frames on the Null render device over a generated
 // 512 x 512 world of the shipped game data and art: its towns and
-// factories, and 10 road lines between two stations each with 50 buses
-// bought for it, laid on free land in a square of the map beside the most
-// buildings, in a 1280 x 1024 view over the lines (1024 x 768 on the GL
-// device) at the nearest and the farthest zoom. The game runs a minute on
-// the fake clock first, so that the buses leave their stations as far as
-// the roads take them. Measured: a full redraw (the block walk, terrain,
-// the draw lists), a scroll frame that redraws only the uncovered strips,
-// and a steady frame over the kept picture; beside a plain reference that
-// draws the same terrain quads from a prepared list. Compare FullFrame with
-// PlainReference of the same zoom. ScrollVsFull times scroll frames and
+// factories, and 16 road lines between two stations each with 32 buses
+// bought for it (more lines with fewer buses each, so that fewer wait to be
+// placed or stand jammed), laid on free land in a square of the map beside
+// the most buildings, in a 1280 x 1024 view over the lines (1024 x 768 on
+// the GL device) at the nearest and the farthest zoom. The game runs a
+// minute on the fake clock first, so that the buses leave their stations as
+// far as the roads take them. Measured: a full redraw (the block walk,
+// terrain, the draw lists), a scroll frame that redraws only the uncovered
+// strips, and a steady frame over the kept picture; beside a plain
+// reference that draws the same terrain quads from a prepared list. Compare
+// FullFrame with PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
 // one; every frame benchmark reports its draw calls beside the texture and
 // state changes, and the buildings, trees, route pieces and vehicle images
@@ -86,7 +87,7 @@ namespace {
 
 constexpr uint32_t kMapSize = 512;
 constexpr uint32_t kSeed = 4242;
-constexpr uint32_t kLines = 10, kPerLine = 50;
+constexpr uint32_t kLines = 16, kPerLine = 32;
 // The bench's bus, past the shipped vehicle rows; drawn with the shipped
 // bus's pictures.
 constexpr int32_t kBusType = 900;
@@ -116,13 +117,14 @@ Station* BusStop(int32_t x, int32_t y) {
 }
 
 // Free lots of plain land, apart from each other by a tile, in row order
-// within a square of the map that the farthest zoom shows whole: of the
-// squares with room for them all, the one with the most buildings (a town,
-// its factories) in and about it.
+// within a square of the map about as wide as the farthest zoom shows: of
+// the squares with room for them all (else of those with room for the
+// most), the one with the most buildings (a town, its factories) in and
+// about it.
 std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
     const WorldMap& map = GetWorldMap();
     const uint32_t w = map.GetWidth(), h = map.GetHeight();
-    constexpr uint32_t kSquare = 48, kStep = 16, kAround = 8;
+    constexpr uint32_t kSquare = 64, kStep = 16, kAround = 8;
     std::vector<uint8_t> used(size_t(w) * h, 0);
     auto free = [&](uint32_t x, uint32_t y) {
         const uint32_t kind = map.GetCellKind(x, y);
@@ -159,10 +161,10 @@ std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted) {
                 for (uint32_t x = x0 >= kAround ? x0 - kAround : 0; x < std::min(x0 + kSquare + kAround, w);
                      ++x)
                     built += map.GetCellKind(x, y) == kCellFootprint ? 1 : 0;
-            if (built <= bestBuilt)
+            if (built <= bestBuilt && best.size() >= wanted)
                 continue;
             auto lots = lotsIn(x0, y0);
-            if (lots.size() < wanted)
+            if (lots.size() < best.size() || (lots.size() == best.size() && built <= bestBuilt))
                 continue;
             bestBuilt = built;
             best = std::move(lots);
