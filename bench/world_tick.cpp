@@ -86,8 +86,10 @@ const Mix kMixes[] = {
 // The world hash of the mix after its ticks, as the straightforward code
 // gives it (with the shipped game data); 0 where none is written down.
 // Recorded again when the towns' population came to follow their houses at
-// once (the town centres' passengers follow it).
-constexpr uint32_t kExpectedHash[] = {3710594180u, 3486020316u};
+// once (the town centres' passengers follow it), and again when the towns'
+// cars came to hold what follows them to their own pace, to start from the
+// road sites of the towns' grids, and the factories to change once a day.
+constexpr uint32_t kExpectedHash[] = {2949938208u, 2759449482u};
 
 struct Line {
     int32_t mode = 0;

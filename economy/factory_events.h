@@ -26,7 +26,7 @@ struct FactoryEventState {
 };
 
 FactoryEventState& GetFactoryEventState();
-// The periodic check with month and year of the next tick.
+// The daily check, with month and year of the next tick.
 void UpdateFactoryEvents();
 void ResetFactoryEvents();
 // The "FSE" section in the direction of the current stream; false when the

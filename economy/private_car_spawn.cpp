@@ -2,6 +2,7 @@
 
 #include "data/generated/town_tables.h"
 #include "economy/city.h"
+#include "economy/city_site_grid.h"
 #include "vehicles/private_car.h"
 #include "world/living_building.h"
 #include "world/object_manager.h"
@@ -14,6 +15,8 @@ namespace {
 
 // Towns smaller than this get no cars.
 constexpr uint32_t kMinimumInhabitants = 21;
+// The distribution grid's search layer that the cars' road sites use.
+constexpr uint32_t kSpawnLayer = 3;
 
 bool IsDeadEnd(uint32_t mask) {
     mask &= 15;
@@ -49,15 +52,22 @@ bool IsSpawnSite(const WorldMap& map, int32_t x, int32_t y, uint32_t town) {
     return house;
 }
 
+int32_t SpawnSiteTest(int32_t, int32_t x, int32_t y, void* param) {
+    return IsSpawnSite(GetWorldMap(), x, y, *static_cast<const uint32_t*>(param)) ? 1 : 0;
+}
+
+// The road sites come from the town's distribution grid, best priority
+// first; a site that fails the tests is dropped from the grid's layer for
+// good, so that later passes do not test it again.
 bool FindSpawnTile(City& city, uint32_t town, int32_t& x, int32_t& y) {
-    const WorldMap& map = GetWorldMap();
+    CitySiteGrid& grid = city.GetDistributionGrid();
+    const Predicate predicates[] = {{SpawnSiteTest, &town}};
+    int32_t fx = 0, fy = 0;
+    uint32_t count = 0;
+    grid.FindAllSites(kSpawnLayer, predicates, fx, fy, count, false, true);
     std::vector<std::pair<int32_t, int32_t>> candidates;
-    const int32_t left = city.GetCentreX() - city.GetWidth() / 2,
-                  top = city.GetCentreY() - city.GetHeight() / 2;
-    for (int32_t ty = top; ty < top + city.GetHeight(); ++ty)
-        for (int32_t tx = left; tx < left + city.GetWidth(); ++tx)
-            if (tx >= 0 && ty >= 0 && map.InMap(uint32_t(tx), uint32_t(ty)) && IsSpawnSite(map, tx, ty, town))
-                candidates.push_back({tx, ty});
+    for (const CitySiteGrid::Hit& hit : grid.GetLayer(kSpawnLayer).results)
+        candidates.push_back({int32_t(hit.x), int32_t(hit.y)});
     while (!candidates.empty()) {
         const size_t pick = GameRandom() % candidates.size();
         auto [cx, cy] = candidates[pick];

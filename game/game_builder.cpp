@@ -75,7 +75,7 @@ void InstallStationArea(Game& game) {
 void InstallFactoryEventHooks(Game& game) {
     SpecialEvents::Hooks& hooks = game.GetWorld().specialEventHooks;
     hooks.resetFactoryEvents = ResetFactoryEvents;
-    hooks.factoryEventsMonthly = UpdateFactoryEvents;
+    hooks.factoryEventsDaily = UpdateFactoryEvents;
 }
 
 // The computer companies: they read the towns and factories and build

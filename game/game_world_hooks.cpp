@@ -189,8 +189,12 @@ void GameWorldHooks::BroadcastMonthChange() {
 }
 
 void GameWorldHooks::UpdateSpecialEvents() {
-    // The factory events take their step within the special events' update.
     UpdateWorldModelEvents();
+}
+
+void GameWorldHooks::UpdateSpecialEventsDaily() {
+    // The factory events take their daily step within the special events'.
+    UpdateWorldModelEventsDaily();
 }
 
 void GameWorldHooks::UpdatePlayersMonthly() {

@@ -52,6 +52,7 @@ public:
     void BroadcastPeriodChange() override;
     void BroadcastMonthChange() override;
     void UpdateSpecialEvents() override;
+    void UpdateSpecialEventsDaily() override;
     void UpdatePlayersMonthly() override;
     void BroadcastTimeUpdate(uint32_t t) override;
     void UpdatePlayers() override;

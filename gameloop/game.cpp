@@ -262,6 +262,8 @@ void Game::RunDateStep() {
         hooks_->UpdatePlayersMonthly();
         hooks_->SetSignalsDirty();
     }
+    if (clock_->NextTickStartsDay())
+        hooks_->UpdateSpecialEventsDaily();
     if (!goals_.Decided()) {
         goals_.Check(missionWorld_ ? *missionWorld_ : static_cast<const MissionWorld&>(*this));
         if (goals_.Decided())

@@ -25,6 +25,11 @@ public:
     uint32_t GetNextTickYear() const { return YearOfTick(GetTickCount() + 1); }
     uint32_t GetNextTickMonth() const { return MonthOfTick(GetTickCount() + 1); }
     uint32_t GetNextTickPeriod() const { return PeriodOfTick(GetTickCount() + 1); }
+    // Whether the next tick falls on another calendar day.
+    bool NextTickStartsDay() const {
+        const uint64_t t = GetTickCount();
+        return DayOfTick(t) != DayOfTick(t + 1) || YearOfTick(t) != YearOfTick(t + 1);
+    }
 
     static uint32_t YearOfTick(uint64_t tick) {
         return uint32_t(tick / kCalendarTicksPerYear) + kCalendarFirstYear;
@@ -32,6 +37,13 @@ public:
     // 0 to 11.
     static uint32_t MonthOfTick(uint64_t tick) {
         return uint32_t(tick % kCalendarTicksPerYear * 12 / kCalendarTicksPerYear);
+    }
+    // The day of the year, 0 to 364 (365 in a leap year), as the game
+    // clock's date counts the days.
+    static uint32_t DayOfTick(uint64_t tick) {
+        const uint32_t year = YearOfTick(tick);
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        return uint32_t(tick % kCalendarTicksPerYear * (leap ? 366 : 365) / kCalendarTicksPerYear);
     }
     // A 48th of a year, 0 to 47.
     static uint32_t PeriodOfTick(uint64_t tick) {

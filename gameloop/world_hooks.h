@@ -53,6 +53,8 @@ public:
     virtual void BroadcastPeriodChange() {}
     virtual void BroadcastMonthChange() {}
     virtual void UpdateSpecialEvents() {}
+    // Once a game day, when the next tick starts a new day.
+    virtual void UpdateSpecialEventsDaily() {}
     virtual void UpdatePlayersMonthly() {}
     // Production and every other map object's time update.
     virtual void BroadcastTimeUpdate(uint32_t) {}

@@ -127,6 +127,10 @@ void UpdateWorldModelEvents() {
     SpecialEvents::Update();
 }
 
+void UpdateWorldModelEventsDaily() {
+    SpecialEvents::UpdateDaily();
+}
+
 void UpdateWorldModelPlayersMonthly() {
     NotifyPlayersNewMonth();
 }

@@ -30,6 +30,7 @@ void RebuildWorldModelLinks();
 void UpdateWorldModelPeriod();
 void UpdateWorldModelMonth();
 void UpdateWorldModelEvents();
+void UpdateWorldModelEventsDaily();
 void UpdateWorldModelPlayersMonthly();
 void UpdateWorldModelTime(uint32_t t);
 void UpdateWorldModelPlayers();

@@ -413,6 +413,10 @@ uint32_t PrivateCar::GetStepTime() const {
     return HasMoved() ? nextStep_ - stepStart_ : GetSpeedLimit();
 }
 
+uint32_t PrivateCar::GetSpeed() const {
+    return travelTime_ > 0 ? travelTime_ : GetSpeedLimit();
+}
+
 uint32_t PrivateCar::GetSpeedLimit() const {
     const PrivateCarRow* row = PrivateCarTable::Find(carType_);
     const uint32_t own = row && row->TravelTimeMsPerSquare > 0 ? uint32_t(row->TravelTimeMsPerSquare) : 0;

@@ -42,6 +42,9 @@ public:
     ObjectHandle GetBlockerId() const override { return blocker_; }
     uint32_t GetStepTime() const override;
     uint32_t GetSpeedLimit() const override;
+    // The car's own pace: what follows it keeps its distance at this pace,
+    // not at the slowest pace any object may have.
+    uint32_t GetSpeed() const override;
     int32_t GetMovingKind() const override { return kMovingKindCar; }
     void ReleaseReservations() override;
     void Step() override;

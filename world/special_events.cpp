@@ -186,9 +186,12 @@ void SpecialEvents::TryStartEvent(uint32_t kind) {
         CurrentHooks().announce(row);
 }
 
+void SpecialEvents::UpdateDaily() {
+    if (CurrentHooks().factoryEventsDaily)
+        CurrentHooks().factoryEventsDaily();
+}
+
 void SpecialEvents::Update() {
-    if (CurrentHooks().factoryEventsMonthly)
-        CurrentHooks().factoryEventsMonthly();
     const uint32_t year = NextYear();
     const uint32_t month = NextMonth();
     for (uint32_t kind = 0; kind < kKindCount; ++kind) {

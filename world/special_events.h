@@ -21,6 +21,8 @@ public:
     // The monthly step: ends the events whose time is over and starts the
     // next planned ones (kind 0 in February, 1 in March, 2 in April).
     static void Update();
+    // The daily step: the factory events' check.
+    static void UpdateDaily();
     // Nothing running, nothing planned, no factors.
     static void Reset();
     static void EndAll();
@@ -57,12 +59,12 @@ public:
     // The current world's.
     static State& Current();
 
-    // Hooks of the layers above: the factory events' reset and monthly
-    // step, and the announcement of a started event (its row) to a human
+    // Hooks of the layers above: the factory events' reset and daily
+    // check, and the announcement of a started event (its row) to a human
     // player. Empty hooks do nothing.
     struct Hooks {
         std::function<void()> resetFactoryEvents;
-        std::function<void()> factoryEventsMonthly;
+        std::function<void()> factoryEventsDaily;
         std::function<void(uint32_t row)> announce;
     };
     static void SetHooks(Hooks hooks);

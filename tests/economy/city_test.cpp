@@ -599,6 +599,27 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
         }
         return true;
     });
+    // The spawn sites are the road sites of the distribution grid's layer 3:
+    // what failed the tests is gone from the layer; what is left is a
+    // straight road of the town.
+    CitySiteGrid& grid = big->GetDistributionGrid();
+    ASSERT_TRUE(grid.IsBuilt(3));
+    size_t left = 0;
+    for (const auto& bucket : grid.GetLayer(3).buckets)
+        for (const CitySiteGrid::Tile& tile : bucket) {
+            ++left;
+            const uint32_t mask = Map().GetRoadDirections(tile.x, tile.y) & 15;
+            EXPECT_TRUE(Map().HasRoad(tile.x, tile.y) && (mask == 5 || mask == 10))
+                << tile.x << "," << tile.y;
+        }
+    EXPECT_GT(left, 0u);
+    // Without road sites in the grid no car comes, roads or not.
+    RemoveAllPrivateCars();
+    grid.ClearValues();
+    grid.ClearBuilt(3);
+    for (uint32_t t = 30000; t < 35000; t += 500)
+        SpawnPrivateCars(t);
+    EXPECT_EQ(PrivateCarCount(a), 0u);
     PrivateCarTable::Clear();
 }
 

@@ -54,7 +54,7 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"hasFrameFile", bool(st.hasFrameFile)},
         {"pieceExtent", bool(st.pieceExtent)},
         {"resetFactoryEvents", bool(e.resetFactoryEvents)},
-        {"factoryEventsMonthly", bool(e.factoryEventsMonthly)},
+        {"factoryEventsDaily", bool(e.factoryEventsDaily)},
         {"announce", bool(e.announce)},
     };
     std::vector<std::string> empty;
@@ -130,9 +130,9 @@ TEST_F(InstalledHooks, ASprayCurveSetInAShownGameIsKept) {
     EXPECT_FLOAT_EQ(SprayKindCurves(5)[0].Evaluate(0.5f), 0.5f);
 }
 
-// The special events' monthly update lets the factory events take their
-// step first, once, before it plans and starts any special event.
-TEST_F(InstalledHooks, FactoryEventsStepOnceBeforeTheSpecialEvents) {
+// The factory events take their check in the daily step, once a day, and
+// not in the special events' monthly update.
+TEST_F(InstalledHooks, FactoryEventsStepDailyNotMonthly) {
     Game game;
     ASSERT_TRUE(StartShippedGame(game));
     WorldScope scope(game.GetWorld());
@@ -144,22 +144,20 @@ TEST_F(InstalledHooks, FactoryEventsStepOnceBeforeTheSpecialEvents) {
     GetGameClock()->AddTicks(749);
     ASSERT_EQ(GetGameClock()->GetNextMonth(), 1u);
 
-    std::function<void()> installed = world.specialEventHooks.factoryEventsMonthly;
+    std::function<void()> installed = world.specialEventHooks.factoryEventsDaily;
     ASSERT_TRUE(installed);
-    std::vector<uint32_t> seenAt;
-    uint32_t afterFactories = 0;
-    world.specialEventHooks.factoryEventsMonthly = [&] {
-        seenAt.push_back(world.gameRandom.State());
+    int calls = 0;
+    world.specialEventHooks.factoryEventsDaily = [&] {
+        ++calls;
         installed();
-        afterFactories = world.gameRandom.State();
     };
-    const uint32_t before = world.gameRandom.State();
     game.Hooks().UpdateSpecialEvents();
-    ASSERT_EQ(seenAt.size(), 1u);
-    EXPECT_EQ(seenAt[0], before);
-    // Planning the first kind's events drew from the game's generator after
-    // the factory events' step.
-    EXPECT_NE(world.gameRandom.State(), afterFactories);
+    EXPECT_EQ(calls, 0);
+    const uint32_t before = world.gameRandom.State();
+    game.Hooks().UpdateSpecialEventsDaily();
+    EXPECT_EQ(calls, 1);
+    // The check drew from the game's generator.
+    EXPECT_NE(world.gameRandom.State(), before);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct Recorder : WorldHooks {
     void UpdateMovingObjects(uint32_t) override { calls.push_back("vehicles"); }
     void ResolveDeadlocks() override { calls.push_back("deadlocks"); }
     void BroadcastMonthChange() override { calls.push_back("month"); }
+    void UpdateSpecialEventsDaily() override { calls.push_back("day"); }
     void BroadcastTimeUpdate(uint32_t t) override { calls.push_back("production " + std::to_string(t)); }
     void UpdatePlayers() override { calls.push_back("players"); }
     void YearlyUpdates() override { calls.push_back("year"); }
@@ -117,6 +118,22 @@ TEST_F(GameLoop, AYearsEndRunsTheMonthChangeBeforeTheTickAndTheYearAfter) {
     ASSERT_NE(year, world.calls.end());
     EXPECT_LT(month, year);
     EXPECT_EQ(Clock().GetCurrentYear(), 1851u);
+}
+
+TEST_F(GameLoop, TheDailyStepRunsOnceForEveryDayOfTheYear) {
+    struct Case {
+        uint64_t firstTick;
+        int days;
+    } cases[] = {{0, 365}, {2 * kCalendarTicksPerYear, 366}};
+    for (const Case& c : cases) {
+        world.calls.clear();
+        Clock().SetTickCount(c.firstTick);
+        for (uint64_t i = 0; i < kCalendarTicksPerYear; ++i) {
+            Clock().Advance(100);
+            game.Step();
+        }
+        EXPECT_EQ(world.Count("day"), c.days) << "from tick " << c.firstTick;
+    }
 }
 
 TEST_F(GameLoop, CommandsPostedDuringAFrameRunAtTheNextUpdate) {

@@ -171,6 +171,28 @@ TEST_F(PrivateCarTest, ACarWaitsBehindAHolderWithItsBlockerSet) {
     EXPECT_EQ(back->GetNextStep(), due + 500) << "it tries again 500 ms later";
 }
 
+TEST_F(PrivateCarTest, ACarFollowsTheCarAheadAtThatCarsPaceNotTheSlowestPace) {
+    // MinimumSpeed (2000) is only the bound of the slowest pace: a car that
+    // drives 400 ms a tile holds the one behind it to 400, not to 2000.
+    Road(5, 15, 10);
+    PrivateCar* front = Car(11, 10);
+    PrivateCar* back = Car(9, 10);
+    ASSERT_TRUE(front && back);
+    for (PrivateCar* c : {front, back})
+        while (c->GetDirection() != 2) {
+            c->ReleaseReservations();
+            c->Init(1, c->GetX(), c->GetY());
+            c->Reserve();
+        }
+    EXPECT_EQ(front->GetSpeed(), 400u) << "a car that has not moved reports its own pace";
+    back->Step();
+    ASSERT_EQ(back->GetX(), 10);
+    EXPECT_EQ(back->GetTravelTime(), 400u) << "the car behind keeps the front car's pace";
+    front->Step();
+    ASSERT_EQ(front->GetX(), 12);
+    EXPECT_EQ(front->GetSpeed(), 400u);
+}
+
 TEST_F(PrivateCarTest, ACarIsSavedWithItsTownCountAndABadRecordTakesItOff) {
     Road(5, 15, 10);
     PrivateCar* car = Car(10, 10);
