@@ -101,9 +101,9 @@ void RepairLoadedWorldModel() {
     // Terrain blocks that mix water and land are repaired on every load.
     MapCheck();
     // Mountains standing in open water go; the others get their shape
-    // stamped again, whatever the saved map held under them.
+    // stamped again, but for the routes built over it since.
     RemoveMountainsInOpenWater();
-    ApplyMou1Templates();
+    ApplyMou1Templates(true);
 }
 
 void RebuildWorldModelLinks() {

@@ -177,7 +177,8 @@ bool CanPlaceMountainTemplate(int32_t templateIndex, int32_t x, int32_t y) {
     return fits;
 }
 
-void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode) {
+void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode,
+                           bool keepRoutes) {
     const MountainShape* shape = GetMountainTemplate(templateIndex);
     if (!ShapeUsable(shape))
         return;
@@ -186,12 +187,14 @@ void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, in
         if (!OnMap(tx, ty))
             return;
         const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
+        if (keepRoutes && map.GetCellKind(ux, uy) == kCellRoute)
+            return;
         if (value == 2 || (value == 1 && map.GetCellKind(ux, uy) != kCellFootprint))
             map.PlaceFootprint(ux, uy, handle, 1, 1, mode);
     });
 }
 
-bool ApplyMou1Templates() {
+bool ApplyMou1Templates(bool keepRoutes) {
     std::vector<MapObject*> mountains;
     GetMapObjects(mountains, kSelectCategory | kSelectSubtype, kCategoryBuilding, Mountain::kSubtype, 0);
     bool allFound = true;
@@ -206,7 +209,7 @@ bool ApplyMou1Templates() {
             continue;
         }
         StampMountainTemplate(mountain->GetTemplateIndex(), mountain->GetId(), mountain->GetX(),
-                              mountain->GetY(), 2);
+                              mountain->GetY(), 2, keepRoutes);
     }
     return allFound;
 }

@@ -42,11 +42,15 @@ private:
 const MountainShape* GetMountainTemplate(int32_t templateIndex);
 // Whether the template fits with its anchor at (x, y).
 bool CanPlaceMountainTemplate(int32_t templateIndex, int32_t x, int32_t y);
-// Puts the template's footprint of `handle` on the map (tile map modes).
-void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode);
+// Puts the template's footprint of `handle` on the map (tile map modes);
+// with keepRoutes, a route laid over a cell of the shape stays.
+void StampMountainTemplate(int32_t templateIndex, uint32_t handle, int32_t x, int32_t y, uint32_t mode,
+                           bool keepRoutes = false);
 // Stamps every mountain again; false when one names no template (it stays
-// without footprint).
-bool ApplyMou1Templates();
+// without footprint). A loaded world keeps the routes built over shape
+// cells since the map was made (keepRoutes): a load must not take a road
+// away, nor make the world differ from the one that was saved.
+bool ApplyMou1Templates(bool keepRoutes = false);
 void RemoveMountainsInOpenWater();
 // Every tile 1 to 4 steps away along the four axes, where on the map, is
 // water.

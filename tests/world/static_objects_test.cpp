@@ -468,6 +468,15 @@ TEST_F(StaticObjectsTest, MountainsTakeTheirShape) {
     const uint32_t warnings = WorldWarningCount();
     EXPECT_FALSE(ApplyMou1Templates());
     EXPECT_EQ(WorldWarningCount(), warnings + 1) << "the mountain without template is reported";
+    // A loaded world keeps a route laid over a shape cell; a new one is
+    // stamped whole.
+    Map().SetRouteKindAndClear(11, 11, 2);
+    ASSERT_EQ(Map().GetCellKind(11, 11), kCellRoute);
+    ApplyMou1Templates(true);
+    EXPECT_EQ(Map().GetCellKind(11, 11), kCellRoute);
+    ApplyMou1Templates();
+    EXPECT_EQ(Map().GetBuildingAt(11, 11), first->GetId());
+
     const ObjectHandle firstId = first->GetId();
     ExpectObjectsRoundTrip();
     DeleteMapObject(firstId);
