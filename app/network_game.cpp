@@ -160,6 +160,17 @@ void StartNetworkTime(Game& game, NetCarrier& carrier) {
     host.SetSynchronisation(true);
 }
 
+void StartRealTimeNetwork(Game& game, NetCarrier& carrier) {
+    NetHostServices& host = *carrier.Host();
+    // A player who came later would wait for a running game it never gets.
+    host.SetOpen(false);
+    host.SetPeerPacing(0);
+    host.SetSpeed(1.0f);
+    carrier.SetSpeedFactor(1.0f);
+    host.SetStartGameTime(game.Clock().GetTime());
+    host.SetSynchronisation(true);
+}
+
 bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
     NetHostServices* host = carrier.Host();
     if (!host)

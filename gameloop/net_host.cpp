@@ -260,6 +260,14 @@ bool NetHostServices::SetSynchronisation(bool on) {
     return true;
 }
 
+void NetHostServices::SetSpeed(float speed) {
+    if (!timeStarted_ || peerStep_ != 0) {
+        speed_ = speed;
+        return;
+    }
+    newSpeed_ = speed;
+}
+
 void NetHostServices::SendRecord() {
     last_.speed = speed_;
     last_.inSync = inSync_ ? 1 : 0;
@@ -291,12 +299,25 @@ void NetHostServices::Pump(uint32_t nowMs) {
         SendRecord();
         return;
     }
+    if (newSpeed_) {
+        gameTime_ += double(nowMs - realReference_) * double(speed_);
+        realReference_ = nowMs;
+        speed_ = *newSpeed_;
+        newSpeed_.reset();
+        if (speed_ == 0.0f)
+            gameTime_ = std::max(gameTime_, double(last_.allowedTime));
+        nextMark_ = nowMs;
+    }
     if (int32_t(nowMs - nextMark_) < 0)
         return;
     gameTime_ += double(nowMs - realReference_) * double(speed_);
     realReference_ = nowMs;
     nextMark_ = nowMs + kTimeRecordPeriod;
     last_.gameTime = uint32_t(std::min(gameTime_, 4.0e9));
-    last_.allowedTime = last_.gameTime + uint32_t(speed_ * float(kTimeRecordPeriod));
+    // The allowed time never moves back: a peer may already stand where the
+    // last record allowed it.
+    last_.allowedTime =
+        std::max(last_.allowedTime,
+                 uint32_t(std::min(double(last_.gameTime) + double(speed_) * kTimeRecordPeriod, 4.0e9)));
     SendRecord();
 }

@@ -64,8 +64,12 @@ public:
     bool SetSynchronisation(bool on);
     bool Synchronising() const { return sync_; }
     void SetStartGameTime(uint32_t ms) { startGameTime_ = ms; }
-    void SetSpeed(float speed) { speed_ = speed; }
-    float Speed() const { return speed_; }
+    // The speed factor of the records. Paced by real time while the time
+    // runs, the real time until the next turn still counts at the old speed,
+    // the next record goes out at once, and a stop (0) makes the host's game
+    // time the allowed time, which every peer may still reach.
+    void SetSpeed(float speed);
+    float Speed() const { return newSpeed_.value_or(speed_); }
     // Paced by the peers: the first record allows the start game time, and
     // each further one moves the allowed time on by stepMs of game time once
     // every player has reported (kind 5, its game time) reaching the allowed
@@ -119,6 +123,7 @@ private:
     bool timeStarted_ = false;
     uint32_t startGameTime_ = 0;
     float speed_ = 1.0f;
+    std::optional<float> newSpeed_;
     double gameTime_ = 0.0;
     uint32_t realReference_ = 0;
     uint32_t nextMark_ = 0;
