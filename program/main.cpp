@@ -2,7 +2,8 @@
 // window (or headless, driven by an input script). With --new or --load a
 // new or loaded game runs headless a number of frames on a clock that
 // advances a fixed amount of game time per frame, optionally driven by a
-// command script, and is saved. `--engine-demo` opens the engine's test
+// command script, and is saved. `-host` and `-client` play a network game
+// in the window (without one with --headless). `--engine-demo` opens the engine's test
 // scene in a window instead, `--ui-demo` the interface's demonstration
 // dialog, `--view` the world in a window.
 #include "app/background_game.h"
