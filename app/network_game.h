@@ -46,6 +46,9 @@ void AddNetworkCompanies(uint32_t count);
 // as the block the players receive, the players awaited, and the game
 // reloaded from that block so that every peer starts from the same bytes.
 bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error);
+// The host waits until every player has received the whole world, serving
+// it; false with the reason when that takes longer than the wait.
+bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error);
 // A client: receives the host's world and takes its own company.
 bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error);
 // The host lets a player waiting to join the running game in, when the

@@ -77,6 +77,7 @@ void NetHostServices::Left(uint16_t player) {
         return;
     admittedMask_ &= ~(1u << player);
     waitingMask_ &= ~(1u << player);
+    delivered_[player] = 0;
     if (!(playerMask_ & (1u << player)))
         return;
     playerMask_ &= ~(1u << player);
@@ -161,8 +162,12 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
         case kNetTypeBlockRequest:
             if (auto request = ReadNetBlockRequest(bytes, size)) {
                 const std::vector<uint8_t>* block = Block(request->block);
-                if (block && request->offset <= block->size())
+                if (block && request->offset <= block->size()) {
+                    // A piece short of a whole one is the block's last.
+                    if (block->size() - request->offset < kNetBlockPieceData)
+                        delivered_[player] |= 1u << request->block;
                     return SendTo(player, WriteNetBlockPiece(*block, request->offset));
+                }
             }
             break;
         default:
@@ -244,6 +249,12 @@ void NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
         return;
     blocks_[id] = std::move(block);
     hasBlock_[id] = true;
+    for (uint32_t& delivered : delivered_)
+        delivered &= ~(1u << id);
+}
+
+bool NetHostServices::BlockDelivered(uint16_t player, uint32_t id) const {
+    return player < kNetMaxPlayers && id < kNetBlockCount && (delivered_[player] >> id & 1u) != 0;
 }
 
 const std::vector<uint8_t>* NetHostServices::Block(uint32_t id) const {

@@ -83,6 +83,9 @@ public:
     void SetMaxPlayers(uint32_t players) { maxPlayers_ = std::min(players, kNetMaxPlayers); }
     void StoreBlock(uint32_t id, std::vector<uint8_t> block);
     const std::vector<uint8_t>* Block(uint32_t id) const;
+    // Whether the player has been sent the last piece of the block as it
+    // now stands.
+    bool BlockDelivered(uint16_t player, uint32_t id) const;
     void SetFlagHook(FlagHook hook) { flagHook_ = std::move(hook); }
 
     bool InSync() const { return inSync_; }
@@ -114,6 +117,8 @@ private:
     std::array<uint8_t, kNetMaxPlayers> flagBytes_{};
     std::array<std::vector<uint8_t>, kNetBlockCount> blocks_;
     std::array<bool, kNetBlockCount> hasBlock_{};
+    // Bit n: block n's last piece was sent to the player.
+    std::array<uint32_t, kNetMaxPlayers> delivered_{};
 
     // Out-of-sync checks filed by game time: one per player.
     std::map<uint32_t, std::array<std::optional<NetCheckWords>, kNetMaxPlayers>> checks_;

@@ -538,7 +538,9 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     if (o.host) {
         if (!MakeWorld(game, o))
             return false;
-        if (!ShareNetworkWorld(game, *carrier, net, error)) {
+        // Every player has the world before the time starts: the window's
+        // frames would serve it slowly.
+        if (!ShareNetworkWorld(game, *carrier, net, error) || !DeliverNetworkWorld(*carrier, net, error)) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
             return false;
         }

@@ -391,18 +391,27 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     std::vector<uint8_t> saved(3000);
     for (size_t i = 0; i < saved.size(); ++i)
         saved[i] = uint8_t(i * 7);
-    s.host->Host()->StoreBlock(3, saved);
+    NetHostServices& host = *s.host->Host();
+    host.StoreBlock(3, saved);
     LoopbackCarrier& a = s.Join();
     // A game message sent meanwhile stays for the game.
     ASSERT_TRUE(Send(*s.host, Command(0, 4, 12)));
     std::vector<uint8_t> got;
     std::vector<uint32_t> progress;
+    EXPECT_FALSE(host.BlockDelivered(1, 3));
     ASSERT_TRUE(a.DownloadBlock(3, uint32_t(saved.size()), got, [&](uint32_t p) {
         progress.push_back(p);
         return true;
     }));
     EXPECT_EQ(got, saved);
     EXPECT_EQ(progress.back(), 100u);
+    EXPECT_TRUE(host.BlockDelivered(1, 3)) << "the last piece went";
+    EXPECT_FALSE(host.BlockDelivered(1, 2)) << "another block";
+    host.StoreBlock(3, saved);
+    EXPECT_FALSE(host.BlockDelivered(1, 3)) << "a block stored anew is not yet delivered";
+    Send(a, WriteNetBlockRequest(1, {3, 0}));
+    a.Pump();
+    EXPECT_FALSE(host.BlockDelivered(1, 3)) << "only its first piece went";
     ASSERT_TRUE(a.DownloadBlock(3, 0, got)) << "without its size, up to the first short piece";
     EXPECT_EQ(got, saved);
     EXPECT_EQ(LoopbackSession::Game(a).size(), 1u);
