@@ -3,7 +3,8 @@
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
 # tick with the same world, and a client's speed button changes nothing.
-# Options of the game without a window are refused with the window.
+# A client without a host says so; options of the game without a window
+# are refused with the window.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -19,21 +20,30 @@ env_of() {
 # The host plays a second, pauses (control bar button 4) and dumps once
 # every player has come to the paused time; it stays while the client dumps.
 cat > "$work/host.txt" <<SCRIPT
-wait 40
+wait 30
 press ControlBar 4
-wait 90
+wait 80
 dump $work/host.json
-wait 70
+wait 50
 quit
 SCRIPT
 # The client presses its own speed button 5 after the host's pause.
 cat > "$work/client.txt" <<SCRIPT
-wait 135
+wait 115
 press ControlBar 5
 wait 5
 dump $work/client.json
 quit
 SCRIPT
+
+# Meanwhile a client in the window without a host says so and ends with 1.
+: > "$work/empty.txt"
+(
+    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -client 127.0.0.1 \
+        --port 9 --wait 1 --data "$data" > "$work/lone.out" 2>&1
+    echo $? > "$work/lone.rc"
+) &
+lone=$!
 
 env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
     --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
@@ -62,11 +72,15 @@ for d, slot in ((host, 0), (client, 1)):
     assert net["host"] == (slot == 0) and net["player"] == slot and net["players"] == 2, net
     assert net["in_sync"] is True, net
     assert d["speed"] == 0 and d["paused"] is True, ("the host's pause reaches every player", d["speed"])
-assert host["network"]["tick"] > 20, ("the time ran before the pause", host["network"])
+assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
 assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
 assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])
 assert client["message_box"] is None, client["message_box"]
 PY
+
+wait $lone
+[ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
+grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
 
 # The game in the window plays until the player ends it: no ticks, script
 # or save of the game without one.
