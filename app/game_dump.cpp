@@ -3,6 +3,8 @@
 #include "app/shell_hooks.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
+#include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "platform/video/window.h"
 #include "transport/station.h"
 #include "ui/dialog.h"
@@ -117,9 +119,32 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n",
                       year, month + 1, day);
         out += buffer;
-        std::snprintf(buffer, sizeof buffer, "  \"speed\": %g,\n  \"paused\": %s,\n",
-                      double(clock.GetSpeed()), clock.GetSpeed() == 0.0f ? "true" : "false");
+        // A network game runs at the host's speed.
+        NetSession& session = game->Session();
+        const float speed = session.IsNetworkGame() ? session.Carrier().SpeedFactor() : clock.GetSpeed();
+        std::snprintf(buffer, sizeof buffer, "  \"speed\": %g,\n  \"paused\": %s,\n", double(speed),
+                      speed == 0.0f ? "true" : "false");
         out += buffer;
+        if (session.IsNetworkGame()) {
+            // Where this peer stands, and the world's checksum there, so that
+            // peers standing at the same tick can be compared.
+            std::vector<uint8_t> saved;
+            uint32_t hash = 0;
+            std::string reason;
+            const bool hashed = SaveGameToMemory(*game, saved) && HashSavedGame(saved, hash, reason);
+            char hashText[16] = "null";
+            if (hashed)
+                std::snprintf(hashText, sizeof hashText, "\"%08x\"", hash);
+            std::snprintf(buffer, sizeof buffer,
+                          "  \"network\": {\"host\": %s, \"player\": %u, \"players\": %u, \"tick\": %u, "
+                          "\"in_sync\": %s, \"world_hash\": %s},\n",
+                          session.IsHost() ? "true" : "false", unsigned(session.Carrier().LocalPlayerId()),
+                          unsigned(session.Carrier().ConnectedPlayers()), session.GetTickCounter(),
+                          session.Carrier().InSync() ? "true" : "false", hashText);
+            out += buffer;
+        } else {
+            out += "  \"network\": null,\n";
+        }
         WorldScope scope(game->GetWorld());
         const Player* local = GetCurrentPlayer();
         const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
@@ -168,7 +193,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
         out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
     } else {
-        out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"local_player\": null,\n"
+        out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"network\": null,\n  "
+               "\"local_player\": null,\n"
                "  \"money\": null,\n  \"companies\": [],\n  \"vehicle_list\": [],\n  \"news\": 0,\n  "
                "\"view_centre\": null,\n";
     }

@@ -24,6 +24,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "platform/audio/sdl_mixer_audio.h"
 #include "platform/clock.h"
 #include "platform/crash_signals.h"
@@ -119,8 +120,9 @@ namespace {
 GameShell* runningShell = nullptr;
 } // namespace
 
-GameShell::GameShell(ShellOptions options, XdgFolders folders)
-    : options_(std::move(options)), folders_(std::move(folders)) {}
+GameShell::GameShell(ShellOptions options, XdgFolders folders, GameStart start)
+    : options_(std::move(options)), folders_(std::move(folders)), start_(std::move(start)),
+      realClock_(!options_.headless || start_ != nullptr) {}
 
 GameShell::~GameShell() {
     ShutDown();
@@ -209,10 +211,15 @@ int GameShell::Run() {
         if (options_.headless && !options_.input.empty() && next_ >= script_.size() && waiting_ == 0 &&
             !pendingRelease_)
             break;
-        if (!options_.headless) {
-            const uint32_t spent = plat::Clock::Millis() - frameStart;
-            if (spent < kFrameMs)
-                plat::Clock::Sleep(kFrameMs - spent);
+        if (realClock_) {
+            // A network game's traffic moves on while the frame waits: the
+            // host serves a piece of the world a request, not a frame.
+            Game* game = GetGame();
+            while (plat::Clock::Millis() - frameStart < kFrameMs) {
+                if (game != nullptr)
+                    game->Session().Carrier().Service();
+                plat::Clock::Sleep(1);
+            }
             frameStart = plat::Clock::Millis();
         }
     }
@@ -306,7 +313,10 @@ bool GameShell::StartUp() {
     }
     if (ProgramShellHooks().readSettings)
         ProgramShellHooks().readSettings();
-    StartBackgroundGame();
+    if (!StartBackgroundGame()) {
+        Stop(1);
+        return false;
+    }
     mainWindow_.SetGame(GetGame());
     ScreenStack::Application().PushScreen(std::make_unique<GameScreen>(*this));
     return true;
@@ -385,18 +395,24 @@ bool GameShell::StartGameData() {
     return true;
 }
 
-void GameShell::StartBackgroundGame() {
+bool GameShell::StartBackgroundGame() {
     // The headless game's time moves only with its frames.
-    if (options_.headless)
+    if (!realClock_)
         plat::Clock::UseFake(0);
     game_ = std::make_unique<ShellGame>();
     Game& game = game_->Get();
-    const uint32_t seed = uint32_t(plat::Clock::Timestamp() % 12345);
-    StartGame(game, seed);
-    // The front end runs over a saved game of the "config" folder chosen at
-    // random; without one, or when it does not load, the empty game stays.
-    if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
+    if (start_) {
+        if (!start_(game))
+            return false;
+    } else {
+        const uint32_t seed = uint32_t(plat::Clock::Timestamp() % 12345);
         StartGame(game, seed);
+        // The front end runs over a saved game of the "config" folder chosen
+        // at random; without one, or when it does not load, the empty game
+        // stays.
+        if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
+            StartGame(game, seed);
+    }
 
     WorldScope scope(game.GetWorld());
     ViewHooks hooks;
@@ -425,6 +441,7 @@ void GameShell::StartBackgroundGame() {
     Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
     GraphicSets::ApplyZoom();
     RequestFullRedraw();
+    return true;
 }
 
 void GameShell::EnterGame() {
@@ -455,7 +472,7 @@ void GameShell::RunFrame() {
     ScrollViewByMouse();
     RenderMapFrame();
     // The world update.
-    if (options_.headless)
+    if (!realClock_)
         game->AdvanceFrame(kHeadlessFrameMs);
     game->Step();
     // The in-game screens: their stack, the minimap and the control bar.
@@ -719,7 +736,7 @@ bool GameShell::WriteDump(const std::string& path) {
     return out.Open() && out.Write(text) && out.Commit();
 }
 
-int RunGameProgram(const std::vector<std::string>& args) {
+int RunGameProgram(const std::vector<std::string>& args, GameShell::GameStart start) {
     ShellOptions options;
     std::string error;
     if (!ParseShellOptions(args, options, error)) {
@@ -730,10 +747,10 @@ int RunGameProgram(const std::vector<std::string>& args) {
         std::fputs(kShellUsage, stdout);
         return 0;
     }
-    if (options.words.network) {
+    if (options.words.network && !start) {
         std::fprintf(stderr, "marrowdale: network games are not available in this build\n");
         return 1;
     }
-    GameShell shell(std::move(options));
+    GameShell shell(std::move(options), XdgFolders(), std::move(start));
     return shell.Run();
 }

@@ -14,6 +14,7 @@
 #include "gameloop/game_log.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,7 +34,11 @@ class Window;
 
 class GameShell {
 public:
-    explicit GameShell(ShellOptions options, XdgFolders folders = XdgFolders());
+    // Starts the game the program was asked for in place of the background
+    // game (a network game); false ends the program with 1.
+    using GameStart = std::function<bool(Game&)>;
+
+    explicit GameShell(ShellOptions options, XdgFolders folders = XdgFolders(), GameStart start = {});
     ~GameShell();
     GameShell(const GameShell&) = delete;
     GameShell& operator=(const GameShell&) = delete;
@@ -64,7 +69,7 @@ private:
     void Stop(int exitCode);
     bool OpenDisplay();
     bool StartGameData();
-    void StartBackgroundGame();
+    bool StartBackgroundGame();
     bool PlayScript();
     bool RunScriptLine(const InputLine& line);
     bool Push(const plat::InputEvent& event);
@@ -75,6 +80,10 @@ private:
 
     ShellOptions options_;
     XdgFolders folders_;
+    GameStart start_;
+    // The game runs on the real clock, also headless (a network game's
+    // pace is its host's real time).
+    bool realClock_ = false;
     StartSettings settings_;
     DisplayModeRecord mode_;
     std::unique_ptr<plat::InstanceLock> lock_;
@@ -111,4 +120,6 @@ bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);
 
 // The program started without a headless mode or a demo: parses the
 // options, runs the game and answers the exit status (2 for bad options).
-int RunGameProgram(const std::vector<std::string>& args);
+// With a start, the game it starts is played (the network game of
+// "-host" or "-client"), headless on the real clock as well.
+int RunGameProgram(const std::vector<std::string>& args, GameShell::GameStart start = {});

@@ -132,6 +132,27 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     return true;
 }
 
+bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error) {
+    NetHostServices* host = carrier.Host();
+    if (!host)
+        return false;
+    const Steady::time_point end = Steady::now() + std::chrono::milliseconds(start.waitMs);
+    for (;;) {
+        carrier.Pump();
+        bool all = true;
+        for (uint16_t player = 1; player < kNetMaxPlayers; ++player)
+            if ((host->PlayerMask() >> player & 1u) && !host->BlockDelivered(player, kWorldBlock))
+                all = false;
+        if (all)
+            return true;
+        if (!Before(end)) {
+            error = "the players did not receive the world in time";
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error) {
     std::vector<uint8_t> world;
     if (!carrier.DownloadBlock(kWorldBlock, 0, world)) {
@@ -156,6 +177,17 @@ void StartNetworkTime(Game& game, NetCarrier& carrier) {
     host.SetPeerPacing(kPacingStepMs);
     host.SetSpeed(10.0f);
     carrier.SetSpeedFactor(10.0f);
+    host.SetStartGameTime(game.Clock().GetTime());
+    host.SetSynchronisation(true);
+}
+
+void StartRealTimeNetwork(Game& game, NetCarrier& carrier) {
+    NetHostServices& host = *carrier.Host();
+    // A player who came later would wait for a running game it never gets.
+    host.SetOpen(false);
+    host.SetPeerPacing(0);
+    host.SetSpeed(1.0f);
+    carrier.SetSpeedFactor(1.0f);
     host.SetStartGameTime(game.Clock().GetTime());
     host.SetSynchronisation(true);
 }

@@ -1,7 +1,8 @@
 // Network play started from the command line: the host opens its session,
 // gives each player a company, waits for its players and hands them the
 // world; a client joins, receives the world and plays its own company.
-// Both then play headless, paced by the host (NetworkTicker).
+// Without a window both play paced by the host's turns (NetworkTicker); in
+// the window by the host's real time.
 #pragma once
 
 #include "gameloop/game_communication.h"
@@ -45,6 +46,9 @@ void AddNetworkCompanies(uint32_t count);
 // as the block the players receive, the players awaited, and the game
 // reloaded from that block so that every peer starts from the same bytes.
 bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error);
+// The host waits until every player has received the whole world, serving
+// it; false with the reason when that takes longer than the wait.
+bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error);
 // A client: receives the host's world and takes its own company.
 bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error);
 // The host lets a player waiting to join the running game in, when the
@@ -52,6 +56,10 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error);
 bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier);
 // The host starts the time (paced by its players).
 void StartNetworkTime(Game& game, NetCarrier& carrier);
+// The host starts the time of the game in the window: a time record every
+// 200 ms of real time at the speed the host sets (1.0 to begin with), and
+// no player joins once it runs.
+void StartRealTimeNetwork(Game& game, NetCarrier& carrier);
 // Plays ticks until done; false with the reason when the session is lost.
 class CommandScriptRunner;
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,

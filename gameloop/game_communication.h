@@ -85,6 +85,9 @@ public:
         return NetReceive::Empty;
     }
     virtual uint32_t QueuedNetMessages() const { return 0; }
+    // Moves the traffic on without taking a message: between frames the
+    // host serves the world to its players and sends its time records.
+    virtual void Service() {}
     // Sends the game's state block to every peer through the host, as a
     // kind-4 message (kNetStateBlockHeaderSize bytes of header, then the
     // block). True when the carrier took it.
@@ -100,6 +103,12 @@ public:
     void SetSpeedFactor(float speed) { speedFactor_ = speed; }
     bool InSync() const { return inSync_; }
     void SetInSync(bool inSync) { inSync_ = inSync; }
+    // The host sets the speed factor its time records carry (0 stops the
+    // time); false, nothing changed, on a peer that is not the host.
+    virtual bool SetHostSpeed(float speed) {
+        (void)speed;
+        return false;
+    }
 
 protected:
     bool connected_ = false;

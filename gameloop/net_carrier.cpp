@@ -202,3 +202,11 @@ bool NetCarrier::PlayerFlag(uint32_t player, uint32_t bit) const {
         return false;
     return (flags_ >> (8 * player + bit)) & 1u;
 }
+
+bool NetCarrier::SetHostSpeed(float speed) {
+    if (!host_ || !(speed >= 0.0f && speed <= kLargestNetSpeedFactor))
+        return false;
+    host_->SetSpeed(speed);
+    SetSpeedFactor(speed);
+    return true;
+}

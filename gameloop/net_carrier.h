@@ -27,6 +27,8 @@ public:
     uint32_t QueuedNetMessages() const override { return uint32_t(queue_.size()); }
     uint16_t LocalPlayerId() const override { return localPlayer_; }
     uint16_t ConnectedPlayers() const override;
+    bool SetHostSpeed(float speed) override;
+    void Service() override { Pump(); }
 
     // Moves the traffic on: what arrived is taken in, and on the host the
     // time master has its turn. The receive calls it too.

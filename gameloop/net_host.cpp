@@ -77,6 +77,7 @@ void NetHostServices::Left(uint16_t player) {
         return;
     admittedMask_ &= ~(1u << player);
     waitingMask_ &= ~(1u << player);
+    delivered_[player] = 0;
     if (!(playerMask_ & (1u << player)))
         return;
     playerMask_ &= ~(1u << player);
@@ -161,8 +162,12 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
         case kNetTypeBlockRequest:
             if (auto request = ReadNetBlockRequest(bytes, size)) {
                 const std::vector<uint8_t>* block = Block(request->block);
-                if (block && request->offset <= block->size())
+                if (block && request->offset <= block->size()) {
+                    // A piece short of a whole one is the block's last.
+                    if (block->size() - request->offset < kNetBlockPieceData)
+                        delivered_[player] |= 1u << request->block;
                     return SendTo(player, WriteNetBlockPiece(*block, request->offset));
+                }
             }
             break;
         default:
@@ -244,6 +249,12 @@ void NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
         return;
     blocks_[id] = std::move(block);
     hasBlock_[id] = true;
+    for (uint32_t& delivered : delivered_)
+        delivered &= ~(1u << id);
+}
+
+bool NetHostServices::BlockDelivered(uint16_t player, uint32_t id) const {
+    return player < kNetMaxPlayers && id < kNetBlockCount && (delivered_[player] >> id & 1u) != 0;
 }
 
 const std::vector<uint8_t>* NetHostServices::Block(uint32_t id) const {
@@ -258,6 +269,14 @@ bool NetHostServices::SetSynchronisation(bool on) {
     sync_ = on;
     timeStarted_ = false;
     return true;
+}
+
+void NetHostServices::SetSpeed(float speed) {
+    if (!timeStarted_ || peerStep_ != 0) {
+        speed_ = speed;
+        return;
+    }
+    newSpeed_ = speed;
 }
 
 void NetHostServices::SendRecord() {
@@ -291,12 +310,25 @@ void NetHostServices::Pump(uint32_t nowMs) {
         SendRecord();
         return;
     }
+    if (newSpeed_) {
+        gameTime_ += double(nowMs - realReference_) * double(speed_);
+        realReference_ = nowMs;
+        speed_ = *newSpeed_;
+        newSpeed_.reset();
+        if (speed_ == 0.0f)
+            gameTime_ = std::max(gameTime_, double(last_.allowedTime));
+        nextMark_ = nowMs;
+    }
     if (int32_t(nowMs - nextMark_) < 0)
         return;
     gameTime_ += double(nowMs - realReference_) * double(speed_);
     realReference_ = nowMs;
     nextMark_ = nowMs + kTimeRecordPeriod;
     last_.gameTime = uint32_t(std::min(gameTime_, 4.0e9));
-    last_.allowedTime = last_.gameTime + uint32_t(speed_ * float(kTimeRecordPeriod));
+    // The allowed time never moves back: a peer may already stand where the
+    // last record allowed it.
+    last_.allowedTime =
+        std::max(last_.allowedTime,
+                 uint32_t(std::min(double(last_.gameTime) + double(speed_) * kTimeRecordPeriod, 4.0e9)));
     SendRecord();
 }

@@ -64,8 +64,12 @@ public:
     bool SetSynchronisation(bool on);
     bool Synchronising() const { return sync_; }
     void SetStartGameTime(uint32_t ms) { startGameTime_ = ms; }
-    void SetSpeed(float speed) { speed_ = speed; }
-    float Speed() const { return speed_; }
+    // The speed factor of the records. Paced by real time while the time
+    // runs, the real time until the next turn still counts at the old speed,
+    // the next record goes out at once, and a stop (0) makes the host's game
+    // time the allowed time, which every peer may still reach.
+    void SetSpeed(float speed);
+    float Speed() const { return newSpeed_.value_or(speed_); }
     // Paced by the peers: the first record allows the start game time, and
     // each further one moves the allowed time on by stepMs of game time once
     // every player has reported (kind 5, its game time) reaching the allowed
@@ -79,6 +83,9 @@ public:
     void SetMaxPlayers(uint32_t players) { maxPlayers_ = std::min(players, kNetMaxPlayers); }
     void StoreBlock(uint32_t id, std::vector<uint8_t> block);
     const std::vector<uint8_t>* Block(uint32_t id) const;
+    // Whether the player has been sent the last piece of the block as it
+    // now stands.
+    bool BlockDelivered(uint16_t player, uint32_t id) const;
     void SetFlagHook(FlagHook hook) { flagHook_ = std::move(hook); }
 
     bool InSync() const { return inSync_; }
@@ -110,6 +117,8 @@ private:
     std::array<uint8_t, kNetMaxPlayers> flagBytes_{};
     std::array<std::vector<uint8_t>, kNetBlockCount> blocks_;
     std::array<bool, kNetBlockCount> hasBlock_{};
+    // Bit n: block n's last piece was sent to the player.
+    std::array<uint32_t, kNetMaxPlayers> delivered_{};
 
     // Out-of-sync checks filed by game time: one per player.
     std::map<uint32_t, std::array<std::optional<NetCheckWords>, kNetMaxPlayers>> checks_;
@@ -119,6 +128,7 @@ private:
     bool timeStarted_ = false;
     uint32_t startGameTime_ = 0;
     float speed_ = 1.0f;
+    std::optional<float> newSpeed_;
     double gameTime_ = 0.0;
     uint32_t realReference_ = 0;
     uint32_t nextMark_ = 0;

@@ -52,6 +52,23 @@ bool NetworkGame(Game& game) {
     return game.Session().IsNetworkGame();
 }
 
+// The speed the bar shows: in a network game the host's, which its time
+// records carry to every player.
+float ShownSpeed(Game& game) {
+    return NetworkGame(game) ? game.Session().Carrier().SpeedFactor() : game.Clock().GetSpeed();
+}
+
+// In a network game only the host sets the speed, for every player.
+void ApplySpeed(Game& game, float speed) {
+    if (NetworkGame(game))
+        game.Session().Carrier().SetHostSpeed(speed);
+    else
+        game.Clock().SetSpeed(speed);
+}
+
+// The speed last shown, so that a network game's bar follows the host.
+float shownSpeed = -1.0f;
+
 bool MiniMapOpen() {
     for (const char* layout : kMiniMapLayouts) {
         if (DialogManager::Program().FindDialog(layout))
@@ -141,7 +158,8 @@ void ControlBar::Refresh(uint8_t mask) {
         return;
     if (mask & kRefreshSpeed) {
         Game* game = InGameGame();
-        const int32_t chosen = SpeedButtonFor(game ? game->Clock().GetSpeed() : 1.0f);
+        shownSpeed = game ? ShownSpeed(*game) : 1.0f;
+        const int32_t chosen = SpeedButtonFor(shownSpeed);
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
             SetChecked(dialog, n, n == chosen);
     }
@@ -179,25 +197,28 @@ void ControlBar::Speed(UifControl*) {
             break;
         }
     }
-    if (pressed < 0 || NetworkGame(*game))
+    if (pressed < 0)
         return;
-    LoopClock& clock = game->Clock();
+    if (NetworkGame(*game) && !game->Session().IsHost()) {
+        // The host's speed stays shown.
+        Refresh(kRefreshSpeed);
+        return;
+    }
     if (pressed == kBarPause) {
-        const float speed = clock.GetSpeed();
+        const float speed = ShownSpeed(*game);
         if (speed > 0.0f) {
             rememberedSpeed = speed;
-            clock.SetSpeed(0.0f);
+            ApplySpeed(*game, 0.0f);
         } else {
-            clock.SetSpeed(rememberedSpeed > 0.0f ? rememberedSpeed : 1.0f);
+            ApplySpeed(*game, rememberedSpeed > 0.0f ? rememberedSpeed : 1.0f);
         }
         Refresh(kRefreshSpeed);
         return;
     }
-    clock.SetSpeed(1.0f);
-    for (int32_t k = kBarSpeed1; k < pressed; ++k) {
-        clock.SetSpeed(FasterSpeed(clock.GetSpeed()));
-        Refresh(kRefreshSpeed);
-    }
+    float speed = 1.0f;
+    for (int32_t k = kBarSpeed1; k < pressed; ++k)
+        speed = FasterSpeed(speed);
+    ApplySpeed(*game, speed);
     Refresh(kRefreshSpeed);
 }
 
@@ -283,4 +304,7 @@ void ControlBar::Update(UifControl*) {
     }
     const Player* player = GetCurrentPlayer();
     SetText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
+    // A network game's speed is the host's and may change at any time.
+    if (Game* game = InGameGame(); game && NetworkGame(*game) && ShownSpeed(*game) != shownSpeed)
+        Refresh(kRefreshSpeed);
 }

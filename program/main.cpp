@@ -2,7 +2,8 @@
 // window (or headless, driven by an input script). With --new or --load a
 // new or loaded game runs headless a number of frames on a clock that
 // advances a fixed amount of game time per frame, optionally driven by a
-// command script, and is saved. `--engine-demo` opens the engine's test
+// command script, and is saved. `-host` and `-client` play a network game
+// in the window (without one with --headless). `--engine-demo` opens the engine's test
 // scene in a window instead, `--ui-demo` the interface's demonstration
 // dialog, `--view` the world in a window.
 #include "app/background_game.h"
@@ -31,6 +32,7 @@
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/news_list.h"
 #include "platform/clock.h"
@@ -90,6 +92,12 @@ struct Options {
     uint32_t players = 1;
     uint32_t companies = 0;
     uint32_t waitSeconds = 60;
+    bool headless = false;
+    // Options of the game in its window, handed on to it.
+    std::vector<std::string> shellArgs;
+    // A network game plays in the window unless --headless asks for the
+    // game without one (with --input: the window's game driven headless).
+    bool Windowed() const { return multiplayer && (!headless || !shellArgs.empty()); }
 };
 
 template <typename T>
@@ -140,6 +148,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             return false;
         };
         if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--input" || a == "--frames" || a == "--mode") {
+            if (!value(v))
+                return false;
+            o.shellArgs.insert(o.shellArgs.end(), {std::string(a), v});
+        } else if (a == "--windowed") {
+            o.shellArgs.emplace_back(a);
         } else if (a == "--new") {
             o.newGame = true;
         } else if (a == "--load") {
@@ -240,6 +255,18 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     }
     if (o.multiplayer && o.host && !o.server.empty()) {
         std::fprintf(stderr, "marrowdale: give either -host or -client HOST\n");
+        return false;
+    }
+    if (!o.multiplayer && !o.shellArgs.empty()) {
+        std::fprintf(stderr, "marrowdale: --input, --frames, --mode and --windowed go with the game in its "
+                             "window, not with --new or --load\n");
+        valueRefused = true;
+        return false;
+    }
+    if (o.Windowed() && (o.ticks != 0 || !o.script.empty() || !o.save.empty() || !o.autosaveBase.empty())) {
+        std::fprintf(stderr, "marrowdale: --ticks, --script, --save and --autosave go with the network game "
+                             "without a window (--headless)\n");
+        valueRefused = true;
         return false;
     }
     if (o.multiplayer && !o.host) {
@@ -413,6 +440,46 @@ bool AsksForHeadlessGame(int argc, char** argv) {
     return false;
 }
 
+// The host's world: a new one as the options choose it, or a saved game
+// (which replaces a running one, as the front end's load does).
+bool MakeWorld(Game& game, const Options& o) {
+    if (o.newGame) {
+        // Without a seed the game starts from the moment, as a player expects.
+        uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
+        StartGame(game, seed);
+        if (o.generate) {
+            NewWorldOptions options;
+            options.settings.MapWidth = options.settings.MapHeight = o.size;
+            options.seed = seed;
+            if (!GenerateNewWorld(game, options)) {
+                return false;
+            }
+            std::printf("generated a map of %u x %u tiles from seed %u\n", o.size, o.size, seed);
+        } else if (!o.map.empty()) {
+            if (!ImportMapFile(game, o.map)) {
+                std::fprintf(stderr, "marrowdale: %s: the map cannot be loaded\n", o.map.c_str());
+                return false;
+            }
+            std::printf("a new game on the map %s of %u x %u tiles\n", o.map.c_str(), game.MapWidth(),
+                        game.MapHeight());
+        } else if (o.size != kNewGameMapSize) {
+            NewGameInit(game, o.size, o.size);
+        }
+        // Chosen before the game starts, kept and saved with it.
+        GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
+        GetUiState().TrainConflicts = o.trainConflicts ? 1 : 0;
+        for (uint32_t i = 0; i < o.opponents; ++i)
+            if (!CreateAIPlayer(-1, 1))
+                std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);
+    } else {
+        // A load replaces a running game, as the front end's does.
+        StartGame(game, 0);
+        if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
+            return false;
+    }
+    return true;
+}
+
 // The screens over the shell: the in-game screens, the front end, the
 // message box, the player's settings file and the news count of the dump.
 void InstallProgramScreens() {
@@ -429,6 +496,82 @@ void InstallProgramScreens() {
         ApplyUserSettings(InstallPath());
     };
     hooks.writeSettings = [] { StopUserData(); };
+}
+
+// What the command line asks of the network session.
+NetworkStart NetworkStartOf(const Options& o) {
+    NetworkStart net;
+    net.host = o.host;
+    net.server = o.server;
+    net.port = o.port;
+    net.players = o.players;
+    net.companies = o.companies;
+    net.waitMs = o.waitSeconds * 1000;
+    if (!o.playerName.empty())
+        net.playerName = o.playerName.substr(0, 64);
+    return net;
+}
+
+// The network game in the window: the shell's game hosts or joins the
+// session before the first frame; the host's time then runs with real
+// time at the speed the host's control bar sets.
+bool StartWindowedNetworkGame(Game& game, const Options& o) {
+    // The session's texts (the host lost, a player gone, out of sync) reach
+    // the player in the message box.
+    game.SetMessageSink([](const std::string& text) {
+        std::fprintf(stderr, "marrowdale: %s\n", text.c_str());
+        ShowMessageBox(text, true);
+    });
+    const NetworkStart net = NetworkStartOf(o);
+    std::string error;
+    EnetCarrier* carrier =
+        o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error);
+    if (!carrier) {
+        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+        return false;
+    }
+    if (o.host)
+        std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
+    else
+        std::printf("joined %s as player %u\n", o.server.c_str(), carrier->LocalPlayerId());
+    std::fflush(stdout);
+    if (o.host) {
+        if (!MakeWorld(game, o))
+            return false;
+        // Every player has the world before the time starts: the window's
+        // frames would serve it slowly.
+        if (!ShareNetworkWorld(game, *carrier, net, error) || !DeliverNetworkWorld(*carrier, net, error)) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return false;
+        }
+        StartRealTimeNetwork(game, *carrier);
+        std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
+    } else {
+        StartGame(game, 0);
+        if (!ReceiveNetworkWorld(game, *carrier, error)) {
+            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+            return false;
+        }
+    }
+    std::fflush(stdout);
+    // The player comes to the map, not to the main menu.
+    MainMenuPending = 0;
+    return true;
+}
+
+int RunWindowedNetworkGame(const Options& o) {
+    InstallProgramScreens();
+    std::vector<std::string> args = o.shellArgs;
+    args.insert(args.end(), {"--data", o.data});
+    if (o.headless)
+        args.emplace_back("--headless");
+    if (o.host)
+        args.emplace_back("-host");
+    else
+        args.insert(args.end(), {"-client", o.server});
+    if (!o.playerName.empty())
+        args.insert(args.end(), {"-playername", o.playerName});
+    return RunGameProgram(args, [&o](Game& game) { return StartWindowedNetworkGame(game, o); });
 }
 
 } // namespace
@@ -455,6 +598,8 @@ int main(int argc, char** argv) {
             std::fputs(kShellUsage, stderr);
         return 2;
     }
+    if (o.Windowed())
+        return RunWindowedNetworkGame(o);
     LogFloodGate logGate;
     // The save's place is tried before the run, so that a long run does not
     // end in a save that cannot be written; folders made for the try are
@@ -503,15 +648,7 @@ int main(int argc, char** argv) {
     // The session's texts (the host lost, a player gone) reach the player.
     game.SetMessageSink(
         [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
-    NetworkStart net;
-    net.host = o.host;
-    net.server = o.server;
-    net.port = o.port;
-    net.players = o.players;
-    net.companies = o.companies;
-    net.waitMs = o.waitSeconds * 1000;
-    if (!o.playerName.empty())
-        net.playerName = o.playerName.substr(0, 64);
+    const NetworkStart net = NetworkStartOf(o);
     EnetCarrier* carrier = nullptr;
     if (o.multiplayer) {
         std::string error;
@@ -533,39 +670,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
             return 1;
         }
-    } else if (o.newGame) {
-        // Without a seed the game starts from the moment, as a player expects.
-        uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
-        StartGame(game, seed);
-        if (o.generate) {
-            NewWorldOptions options;
-            options.settings.MapWidth = options.settings.MapHeight = o.size;
-            options.seed = seed;
-            if (!GenerateNewWorld(game, options)) {
-                return 1;
-            }
-            std::printf("generated a map of %u x %u tiles from seed %u\n", o.size, o.size, seed);
-        } else if (!o.map.empty()) {
-            if (!ImportMapFile(game, o.map)) {
-                std::fprintf(stderr, "marrowdale: %s: the map cannot be loaded\n", o.map.c_str());
-                return 1;
-            }
-            std::printf("a new game on the map %s of %u x %u tiles\n", o.map.c_str(), game.MapWidth(),
-                        game.MapHeight());
-        } else if (o.size != kNewGameMapSize) {
-            NewGameInit(game, o.size, o.size);
-        }
-        // Chosen before the game starts, kept and saved with it.
-        GetUiState().DifficultySwitch = o.difficultySwitch ? 1 : 0;
-        GetUiState().TrainConflicts = o.trainConflicts ? 1 : 0;
-        for (uint32_t i = 0; i < o.opponents; ++i)
-            if (!CreateAIPlayer(-1, 1))
-                std::fprintf(stderr, "marrowdale: no free company slot for computer company %u\n", i + 1);
-    } else {
-        // A load replaces a running game, as the front end's does.
-        StartGame(game, 0);
-        if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
-            return 1;
+    } else if (!MakeWorld(game, o)) {
+        return 1;
     }
     if (!o.autosaveBase.empty()) {
         game.Autosave().enabled = true;

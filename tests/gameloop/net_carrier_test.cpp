@@ -239,6 +239,60 @@ TEST(NetHost, TimeMasterSendsRecordsEvery200msWhileSynchronising) {
     }
 }
 
+TEST(NetHost, TheHostsSpeedChangesTheRecordsFromThatMomentAndAPauseHoldsAtTheAllowedTime) {
+    LoopbackSession s;
+    LoopbackCarrier& a = s.Join();
+    NetHostServices& host = *s.host->Host();
+    host.SetStartGameTime(1000);
+    ASSERT_TRUE(s.host->SetHostSpeed(1.0f));
+    ASSERT_TRUE(host.SetSynchronisation(true));
+    // The records the host sends from now, as its client sees them.
+    auto records = [&] {
+        s.host->Pump();
+        a.Pump();
+        std::vector<NetTimeRecord> out;
+        for (auto& m : LoopbackSession::Game(a))
+            out.push_back(*ReadNetTime(m.data(), uint32_t(m.size())));
+        return out;
+    };
+    ASSERT_EQ(records().size(), 1u);
+    s.now += 100;
+    ASSERT_TRUE(s.host->SetHostSpeed(4.0f));
+    std::vector<NetTimeRecord> r = records();
+    ASSERT_EQ(r.size(), 1u) << "a change goes out at once";
+    EXPECT_EQ(r[0].gameTime, 1100u) << "the time before the change ran at the old speed";
+    EXPECT_EQ(r[0].allowedTime, 1100u + 800u);
+    EXPECT_FLOAT_EQ(r[0].speed, 4.0f);
+    EXPECT_FLOAT_EQ(a.SpeedFactor(), 1.0f) << "a client takes the speed from the records, not the carrier";
+    s.now += 200;
+    EXPECT_EQ(records().at(0).gameTime, 1900u);
+
+    // A pause: every player may still reach the allowed time the last
+    // record gave, and the time stands there.
+    s.now += 50;
+    ASSERT_TRUE(s.host->SetHostSpeed(0.0f));
+    r = records();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(r[0].gameTime, 1900u + 800u);
+    EXPECT_EQ(r[0].allowedTime, 1900u + 800u) << "the allowed time never moves back";
+    for (int i = 0; i < 3; ++i) {
+        s.now += 200;
+        r = records();
+        ASSERT_EQ(r.size(), 1u);
+        EXPECT_EQ(r[0].gameTime, 2700u);
+        EXPECT_EQ(r[0].allowedTime, 2700u);
+    }
+    s.now += 100;
+    ASSERT_TRUE(s.host->SetHostSpeed(2.0f));
+    r = records();
+    EXPECT_EQ(r.at(0).gameTime, 2700u) << "the paused time does not count";
+    EXPECT_EQ(r.at(0).allowedTime, 2700u + 400u);
+
+    EXPECT_FALSE(a.SetHostSpeed(8.0f)) << "only the host sets the speed";
+    EXPECT_FALSE(s.host->SetHostSpeed(-1.0f));
+    EXPECT_FLOAT_EQ(host.Speed(), 2.0f);
+}
+
 TEST(NetHost, PacedByPeersTheAllowedTimeWaitsForTheSlowestPlayer) {
     LoopbackSession s;
     LoopbackCarrier& a = s.Join();
@@ -337,18 +391,27 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     std::vector<uint8_t> saved(3000);
     for (size_t i = 0; i < saved.size(); ++i)
         saved[i] = uint8_t(i * 7);
-    s.host->Host()->StoreBlock(3, saved);
+    NetHostServices& host = *s.host->Host();
+    host.StoreBlock(3, saved);
     LoopbackCarrier& a = s.Join();
     // A game message sent meanwhile stays for the game.
     ASSERT_TRUE(Send(*s.host, Command(0, 4, 12)));
     std::vector<uint8_t> got;
     std::vector<uint32_t> progress;
+    EXPECT_FALSE(host.BlockDelivered(1, 3));
     ASSERT_TRUE(a.DownloadBlock(3, uint32_t(saved.size()), got, [&](uint32_t p) {
         progress.push_back(p);
         return true;
     }));
     EXPECT_EQ(got, saved);
     EXPECT_EQ(progress.back(), 100u);
+    EXPECT_TRUE(host.BlockDelivered(1, 3)) << "the last piece went";
+    EXPECT_FALSE(host.BlockDelivered(1, 2)) << "another block";
+    host.StoreBlock(3, saved);
+    EXPECT_FALSE(host.BlockDelivered(1, 3)) << "a block stored anew is not yet delivered";
+    Send(a, WriteNetBlockRequest(1, {3, 0}));
+    a.Pump();
+    EXPECT_FALSE(host.BlockDelivered(1, 3)) << "only its first piece went";
     ASSERT_TRUE(a.DownloadBlock(3, 0, got)) << "without its size, up to the first short piece";
     EXPECT_EQ(got, saved);
     EXPECT_EQ(LoopbackSession::Game(a).size(), 1u);

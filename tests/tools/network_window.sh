@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Network play in the game's window (driven headless by input scripts, on
+# the real clock): a host and a client open the map, the host's time runs
+# with real time, the host's pause button stops every player at the same
+# tick with the same world, and a client's speed button changes nothing.
+# A client without a host says so; options of the game without a window
+# are refused with the window.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+data="$PWD/gamedata"
+timeout_s=60
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+
+# Each player its own folders (the single-instance lock is per player).
+env_of() {
+    echo "XDG_CONFIG_HOME=$work/$1/config XDG_DATA_HOME=$work/$1/data XDG_STATE_HOME=$work/$1/state" \
+        "XDG_RUNTIME_DIR=$work/$1/run SDL_AUDIODRIVER=dummy"
+}
+
+# The host plays a second, pauses (control bar button 4) and dumps once
+# every player has come to the paused time; it stays while the client dumps.
+cat > "$work/host.txt" <<SCRIPT
+wait 30
+press ControlBar 4
+wait 80
+dump $work/host.json
+wait 50
+quit
+SCRIPT
+# The client presses its own speed button 5 after the host's pause.
+cat > "$work/client.txt" <<SCRIPT
+wait 115
+press ControlBar 5
+wait 5
+dump $work/client.json
+quit
+SCRIPT
+
+# Meanwhile a client in the window without a host says so and ends with 1.
+: > "$work/empty.txt"
+(
+    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -client 127.0.0.1 \
+        --port 9 --wait 1 --data "$data" > "$work/lone.out" 2>&1
+    echo $? > "$work/lone.rc"
+) &
+lone=$!
+
+env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
+    --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
+host=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
+env $(env_of client) timeout "$timeout_s" "$game" --headless --input "$work/client.txt" -client 127.0.0.1 \
+    --port "$port" -playername "Second" --data "$data" > "$work/client.out" 2>&1 ||
+    fail "client: exit $? $(cat "$work/client.out")"
+wait $host || fail "host: exit $? $(cat "$work/host.out")"
+
+python3 - "$work/host.json" "$work/client.json" <<'PY' || fail "the dumps are not as expected: $(cat "$work/host.json" "$work/client.json")"
+import json, sys
+host, client = (json.load(open(p)) for p in sys.argv[1:3])
+for d, slot in ((host, 0), (client, 1)):
+    assert d["app_stack"] == ["AppScreen", "GameScreen"], d["app_stack"]
+    assert d["ingame_stack"] == ["Idle"], ("the map, not the main menu", d["ingame_stack"])
+    assert "ControlBar" in [x["layout"] for x in d["dialogs"]], d["dialogs"]
+    assert d["local_player"] == slot, d["local_player"]
+    net = d["network"]
+    assert net["host"] == (slot == 0) and net["player"] == slot and net["players"] == 2, net
+    assert net["in_sync"] is True, net
+    assert d["speed"] == 0 and d["paused"] is True, ("the host's pause reaches every player", d["speed"])
+assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
+assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
+assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])
+assert client["message_box"] is None, client["message_box"]
+PY
+
+wait $lone
+[ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
+grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
+
+# The game in the window plays until the player ends it: no ticks, script
+# or save of the game without one.
+out=$(timeout 30 "$game" -host --new --ticks 10 --data "$data" 2>&1)
+[ $? -eq 2 ] || fail "-host in the window with --ticks: not exit 2: $out"
+echo "$out" | grep -q -- "--headless" || fail "-host in the window with --ticks said: $out"
+finish
