@@ -88,8 +88,10 @@ const Mix kMixes[] = {
 // Recorded again when the towns' population came to follow their houses at
 // once (the town centres' passengers follow it), and again when the towns'
 // cars came to hold what follows them to their own pace, to start from the
-// road sites of the towns' grids, and the factories to change once a day.
-constexpr uint32_t kExpectedHash[] = {2949938208u, 2759449482u};
+// road sites of the towns' grids, and the factories to change once a day;
+// the mix of all modes once more when those changes met the ships' turning
+// about their middle and the route queues' restart after a load.
+constexpr uint32_t kExpectedHash[] = {2949938208u, 1579825928u};
 
 struct Line {
     int32_t mode = 0;
