@@ -273,6 +273,15 @@ bool LocalSession::SendBytes(const uint8_t* message, uint32_t size) {
     return true;
 }
 
+bool NetSession::SerializeSessionState() {
+    uint32_t running = 1, ticks = tickCounter_;
+    uint32_t lastTick = tickCounter_ > 0 ? (tickCounter_ - 1) * kTickMs : 0, lastStep = DateStepTime();
+    for (uint32_t* field : {&running, &ticks, &lastTick, &lastStep})
+        if (TransferSizedValue(*field) != 8)
+            return false;
+    return true;
+}
+
 bool LocalSession::SerializeSessionState() {
     uint32_t* fields[] = {&running_, &tickCounter_, &lastTickTime_, &lastDateStep_};
     for (uint32_t* field : fields)

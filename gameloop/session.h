@@ -66,8 +66,11 @@ public:
     virtual bool IsNetworkGame() const { return true; }
     // Hands a whole message to the session's carrier; true when it was taken.
     virtual bool SendBytes(const uint8_t* message, uint32_t size);
-    // The session's values of the "GC" section of a saved game.
-    virtual bool SerializeSessionState() { return true; }
+    // The session's values of the "GC" section of a saved game. A network
+    // game writes the four values a game alone reads back (running, ticks,
+    // the last tick's and the last date step's times), so that its file
+    // loads as a game alone too; it takes its own from the clock on a load.
+    virtual bool SerializeSessionState();
     virtual bool StartSession();
     virtual bool StopSession();
     virtual ReceiveCode ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size);

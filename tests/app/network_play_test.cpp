@@ -234,6 +234,23 @@ TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {
     }
     for (auto& peer : peers)
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
+
+    // A network game's file loads as a game alone too, the same world.
+    std::vector<uint8_t> saved;
+    {
+        WorldScope scope(peers[1]->game->GetWorld());
+        ASSERT_TRUE(SaveGameToMemory(*peers[1]->game, saved));
+    }
+    std::unique_ptr<Game> local = GameBuilder().WithPictures().Build();
+    WorldScope scope(local->GetWorld());
+    StartGame(*local, 0);
+    ASSERT_TRUE(LoadGameFromMemory(*local, saved));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveGameToMemory(*local, again));
+    uint32_t hash = 0;
+    std::string reason;
+    ASSERT_TRUE(HashSavedGame(again, hash, reason)) << reason;
+    EXPECT_EQ(hash, peers[0]->Hash());
 }
 
 TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
