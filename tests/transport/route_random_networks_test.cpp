@@ -316,7 +316,10 @@ TEST_F(RouteRandomNetworkTest, GraphUpdatedWhereTheMapChangedEqualsAFullBuild) {
             }
         }
     }
-    EXPECT_GT(routed, compared / 4);
+    // Enough of the queries find a way for the comparison to mean something
+    // (the first eight networks, which the sanitizer build plays, route
+    // about one query in ten).
+    EXPECT_GT(routed, compared / 20);
 }
 
 } // namespace
