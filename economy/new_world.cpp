@@ -43,9 +43,12 @@ bool GenerateNewWorld(Game& game, const NewWorldOptions& options, const MapGener
     if (GameClock* clock = GetGameClock())
         clock->SetSpeed(0.0f);
     SetMapGeneratorFlag(false);
+    // The factory lines' build commands run now, on the map as generated,
+    // on this machine (a network game's players get the world made).
+    game.Session().SetMakingWorld(true);
     GenerateMap(progress);
-    // The factory lines' build commands run now, on the map as generated.
     game.DrainCommands();
+    game.Session().SetMakingWorld(false);
     PrepareGeneratedWorld();
     SetClockYear(options.startYear);
     SetMapGeneratorFlag(true);

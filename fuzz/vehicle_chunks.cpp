@@ -54,8 +54,9 @@ struct Setting {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Setting setting;
-    WorldScope scope(setting.game.GetWorld());
+    // Never destroyed: the world stack it stands on may go first at exit.
+    static Setting* setting = new Setting;
+    WorldScope scope(setting->game.GetWorld());
     if (size < 1 || size > 65536)
         return 0;
     auto* vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));

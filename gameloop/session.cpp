@@ -74,6 +74,10 @@ bool NetSession::SendBytes(const uint8_t* message, uint32_t size) {
         GameLog("game message not sent: %u bytes is more than %u", size, kMaxGameMessageSize);
         return false;
     }
+    if (makingWorld_) {
+        worldQueue_.emplace_back(message, message + size);
+        return true;
+    }
     return Send(message, size);
 }
 
@@ -127,6 +131,15 @@ void NetSession::ApplySyncRecord(const NetTimeRecord& record, uint32_t realTime)
 
 ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint32_t& size) {
     size = 0;
+    if (!worldQueue_.empty()) {
+        const std::vector<uint8_t>& front = worldQueue_.front();
+        if (front.size() > capacity)
+            return ReceiveCode::TooLarge;
+        size = uint32_t(front.size());
+        std::memcpy(buffer, front.data(), size);
+        worldQueue_.pop_front();
+        return ReceiveCode::Message;
+    }
     if (!carrier_)
         return ReceiveCode::Empty;
     // Everything the carrier holds now is taken: the time records move the
@@ -188,7 +201,9 @@ ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint3
 }
 
 void NetSession::DiscardFront() {
-    if (!turnQueue_.empty())
+    if (!worldQueue_.empty())
+        worldQueue_.pop_front();
+    else if (!turnQueue_.empty())
         turnQueue_.pop_front();
 }
 
@@ -339,6 +354,8 @@ void LocalSession::AdvanceDateStep() {
 }
 
 bool PostGameCommand(NetSession& session, const GameCommand& command) {
+    if (session.IsMakingWorld())
+        return session.SendCommand(command);
     if (session.IsNetworkGame() && !session.IsConnected()) {
         GameLog("%s not sent: the network session is not connected", command.Name());
         return false;

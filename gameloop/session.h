@@ -131,6 +131,12 @@ public:
     // player left, the peers out of sync); they are logged as well.
     void SetMessageSink(std::function<void(const std::string&)> sink) { messageSink_ = std::move(sink); }
 
+    // While a world is being made on this machine (the map generator
+    // builds by commands) before it is shared with the players, posted
+    // messages stay here and are due at once, as in a game alone.
+    void SetMakingWorld(bool on) { makingWorld_ = on; }
+    bool IsMakingWorld() const { return makingWorld_; }
+
     // Writes the header and payload into the message buffer and sends them;
     // false (and nothing sent) when the message would be too large.
     bool SendGameMessage(uint8_t player, uint16_t type, const uint8_t* payload, uint32_t size);
@@ -165,6 +171,8 @@ private:
     uint32_t turnTime_ = 0;
     uint32_t stateRecord_[kStateWordCount] = {};
     std::deque<QueuedMessage> turnQueue_;
+    bool makingWorld_ = false;
+    std::deque<std::vector<uint8_t>> worldQueue_;
     std::vector<uint8_t> receiveBuffer_;
     std::function<NetGameClock*()> clockLookup_;
     std::function<void(const std::string&)> messageSink_;

@@ -251,6 +251,23 @@ TEST_F(NetSessionTest, TimeRecordSetsTheVerdictAndAClientTakesTheHostsSpeed) {
     EXPECT_EQ(session.Carrier().SpeedFactor(), 1.0f);
 }
 
+// A world made on this machine before the game starts (the generator
+// builds by commands) runs its commands here at once; nothing goes out, and
+// once it is made a command waits for the started game again.
+TEST_F(NetSessionTest, AWorldBeingMadeRunsItsCommandsHereBeforeTheGameStarts) {
+    Slots slots;
+    EXPECT_FALSE(PostGameCommand(session, DemolishStationCommand(3)));
+    session.SetMakingWorld(true);
+    ASSERT_TRUE(PostGameCommand(session, DemolishStationCommand(4)));
+    std::unique_ptr<GameCommand> command = session.NextReceivedCommand(slots);
+    ASSERT_TRUE(command);
+    EXPECT_EQ(static_cast<DemolishStationCommand&>(*command).stationId, 4u);
+    EXPECT_TRUE(script.sent.empty());
+    session.SetMakingWorld(false);
+    EXPECT_FALSE(PostGameCommand(session, DemolishStationCommand(5)));
+    EXPECT_FALSE(session.NextReceivedCommand(slots));
+}
+
 TEST_F(NetSessionTest, KindOneIsHandedOnAsItIsAndKindFiveIsSkipped) {
     std::vector<uint8_t> kindOne = CommandMessage(DemolishStationCommand(3));
     kindOne[0] = 1;
