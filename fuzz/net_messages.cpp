@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(request->block < kNetBlockCount);
     if (auto piece = ReadNetBlockPiece(m.data(), n)) {
         Check(piece->data.size() <= kNetBlockPieceData);
-        Check(std::memcmp(piece->data.data(), data + 16, piece->data.size()) == 0);
+        Check(piece->data.empty() || std::memcmp(piece->data.data(), data + 16, piece->data.size()) == 0);
     }
     if (auto check = ReadNetCheck(m.data(), n))
         Check(check->words[1] == check->gameTime);
