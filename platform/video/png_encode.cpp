@@ -40,6 +40,9 @@ bool EncodePngImage(const std::vector<uint32_t>& pixels, int32_t width, int32_t 
     png_set_write_fn(png, &out, Append, nullptr);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Unfiltered rows: the pictures are written quicker, and the checks that
+    // read them back decode them quicker; the deflate still packs them well.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);

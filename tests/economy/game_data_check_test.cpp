@@ -4,6 +4,7 @@
 #include "data/database.h"
 #include "economy/game_data_check.h"
 #include "platform/file.h"
+#include "tests/sanitizer_build.h"
 #include "tests/shipped_data.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,13 @@ TEST_F(GameDataCut, TheDatabaseIsRefusedOrReadWhole) {
     ASSERT_TRUE(whole.Write(wholeForm, KindSelector::All));
     const size_t lastBlockEnd = EndOfLastBlock(text, "\"");
 
+    // Under the sanitizers, which run the reader many times slower, every
+    // fourth cut is tried.
+    const std::vector<size_t> cuts = CutPoints(text, 53);
+    const size_t stride = kSanitizerBuild ? 4 : 1;
     size_t refused = 0;
-    for (size_t cut : CutPoints(text, 53)) {
+    for (size_t i = 0; i < cuts.size(); i += stride) {
+        const size_t cut = cuts[i];
         Database db;
         db.Init();
         const bool taken =
@@ -94,7 +100,7 @@ TEST_F(GameDataCut, TheDatabaseIsRefusedOrReadWhole) {
         ASSERT_TRUE(db.Write(form, KindSelector::All));
         EXPECT_EQ(form, wholeForm) << "cut at byte " << cut;
     }
-    EXPECT_GT(refused, 1000u);
+    EXPECT_GT(refused, 1000u / stride);
 
     // Empty, binary and missing files are refused with a reason.
     const fs::path path = folder_ / "MDConfig.gen";

@@ -6,11 +6,7 @@
 # vehicle bought the same way. Under a virtual display, a screenshot shows
 # the window drawn over the map.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # $1: the folder of the dumps and pictures.
 script() {

@@ -10,11 +10,7 @@
 # each with its goals. Under a virtual display each screen passed is
 # pictured and checked by pixels.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 status="$work/config/marrowdale/GameStatus.xml"
 
 # What a dump says: python expressions over the dump d, one per argument.

@@ -8,11 +8,7 @@
 # dialogs are drawn over the map, the planned track shows while it is
 # dragged and the laid track after the second click.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # A drag of the chosen tool from one tile to another.
 drag() {

@@ -7,11 +7,7 @@
 # its captions drawn. A damaged map is reported and the player stays with
 # the list; every screen's Cancel leads back to the menu.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # Under a virtual display the scripts also take pictures.
 display=()

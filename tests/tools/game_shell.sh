@@ -7,11 +7,7 @@
 # appends the report to errorlog.txt, a second crash a second report. Under
 # a virtual display a screenshot shows the map, not an empty black window.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # --help: the usage on stdout, exit 0.
 out=$("$game" --help) || fail "--help ended with $?"

@@ -6,11 +6,7 @@
 # the event's place). Each closes again to the bare map screen. Under a
 # virtual display, screenshots show each window drawn over the map.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # The script: $1 is the folder of the dumps and pictures.
 script() {

@@ -6,12 +6,7 @@
 # of GameStatus.xml. Under a virtual display, screenshots of the menu and
 # its windows show each window at its place.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-mkdir -p "$work/run" && chmod 700 "$work/run"
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # The menu and one of its options.
 option() {

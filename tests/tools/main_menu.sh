@@ -7,11 +7,7 @@
 # writes GameStatus.xml. Under a virtual display the menu's picture shows
 # the map around a drawn menu, not an empty black window.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # stacks FILE...: prints each dump's in-game stack and shown dialogs.
 stacks() {

@@ -29,6 +29,9 @@ rail_train.txt rail passengers
 rail_junction.txt rail passengers
 rail_tunnel_water.txt rail passengers tunnel water
 "
+# Under the sanitizers one scenario of each mode plays (the rail one that
+# passes a tunnel and a water tower); the plain build plays them all.
+[ -n "${MD_SANITIZED:-}" ] && scenarios=$(echo "$scenarios" | grep -E '^(road_bus|water_ferry|air_plane|rail_tunnel_water)\.')
 # Six save points 145 s of game time apart, so that no vehicle's round trip
 # falls in step with them and each is seen heading for both of its stops.
 pieces=6

@@ -10,11 +10,7 @@
 # show both windows drawn over the map, the filled load slots with the
 # product's picture.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 mkdir -p "$work/data/marrowdale/save" "$work/run"
 
 # Two stops in towns joined by their roads, and two omnibuses in the pool.

@@ -8,11 +8,7 @@
 # display a screenshot shows the dialog drawn over the map, and one the
 # halt drawn at the cursor before it is placed.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
-    XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
-timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+play_in_sandbox
 
 # The script: $1 is the folder of the dumps. Tiles 8 8 and 20 8 of the
 # first prepared map lie near its water, 20 100 and 40 100 on open land.

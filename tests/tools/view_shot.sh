@@ -20,34 +20,14 @@ printf '%s\n' '5  BuildStationCommand 4 30 0 0 0 0' '6 BuildSpecialTrackCommand 
 "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/build.cmds" \
     --save "$work/s.mds" >"$work/game.log" 2>&1 || { fail "headless game: exit $? $(cat "$work/game.log")"; finish; }
 
-# The colour of the middle of a map cell in a shot centred on cell (cx, cy)
-# at tile height h: "r g b" for each "x y" cell given after the picture.
 # A PNG's pixels as rows of bytes, and their bytes per pixel.
+export PYTHONPATH="$pictures_lib${PYTHONPATH:+:$PYTHONPATH}" PYTHONDONTWRITEBYTECODE=1
 png_py='
-import struct, sys, zlib
+import sys
+from pictures import read_rows
 def rows_of(path):
-    data = open(path, "rb").read()
-    pos, idat = 8, b""
-    while pos < len(data):
-        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        if kind == b"IHDR":
-            w, ht, _, colour = struct.unpack(">IIBB", data[pos + 8:pos + 18])
-        elif kind == b"IDAT":
-            idat += data[pos + 8:pos + 8 + n]
-        pos += 12 + n
-    bpp = 4 if colour == 6 else 3
-    raw, stride, rows, prev = zlib.decompress(idat), w * bpp, [], bytearray(w * bpp)
-    for y in range(ht):
-        f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a, b = (line[i - bpp] if i >= bpp else 0), prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            p = a + b - c
-            paeth = a if abs(p - a) <= min(abs(p - b), abs(p - c)) else (b if abs(p - b) <= abs(p - c) else c)
-            line[i] = (line[i] + (0, a, b, (a + b) // 2, paeth)[f]) & 255
-        rows.append(line)
-        prev = line
-    return w, ht, bpp, rows
+    w, ht, rows = read_rows(path)
+    return w, ht, 4, rows
 '
 
 # The colour of the middle of a map cell in a shot centred on cell (cx, cy)

@@ -62,3 +62,17 @@ pictures_lib="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 python_pictures() {
     PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="$pictures_lib${PYTHONPATH:+:$PYTHONPATH}" python3 - "$@"
 }
+
+# The game's own set-up for a check that plays it: `game` is the built
+# program beside the tool; its settings, saves and runtime folders lie in
+# the scratch folder; sound goes to the dummy driver; `timeout_s` is how
+# long one run may take (longer under the sanitizers).
+play_in_sandbox() {
+    game="$(dirname "$tool")/marrowdale"
+    export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+        XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy
+    mkdir -p "$work/run" && chmod 700 "$work/run"
+    timeout_s=60
+    [ -n "${MD_SANITIZED:-}" ] && timeout_s=300
+    return 0
+}
