@@ -4,6 +4,7 @@
 #include "files/host_path.h"
 #include "files/pack_archive.h"
 #include "platform/file.h"
+#include "platform/instance_lock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -166,6 +167,21 @@ bool ApplyUpdateStep(const std::string& installFolder, const UpdateStep& step,
 }
 
 int RunUpdateInstaller(const UpdateRun& run) {
+    // The running game reads the files the update writes.
+    plat::InstanceLock lock;
+    if (!run.lockPath.empty()) {
+        switch (lock.Acquire(run.lockPath)) {
+        case plat::InstanceLock::Result::Acquired:
+            break;
+        case plat::InstanceLock::Result::HeldElsewhere:
+            std::fprintf(run.out, "marrowdale: the game is running; end it before installing the update\n");
+            return 2;
+        case plat::InstanceLock::Result::Failed:
+            std::fprintf(run.out, "marrowdale: the single-instance lock cannot be taken: %s\n",
+                         lock.Error().c_str());
+            return 2;
+        }
+    }
     const std::string iniPath = InstallationPath(run.installFolder, run.iniName);
     std::string text, error;
     if (!plat::ReadWholeFile(iniPath, text, kMaxIniSize, &error)) {

@@ -53,11 +53,14 @@ struct UpdateRun {
     uint32_t stepPauseMs = 2000;
     // Where the progress goes.
     std::FILE* out = stderr;
+    // The game's single-instance lock: while a game runs, the update is not
+    // installed. Empty: not looked at.
+    std::string lockPath;
 };
 
 // Runs the whole update: the plan is read, a worker thread applies the
 // steps in turn (a failing step does not stop the next) while this thread
 // shows their progress, and the worker is joined before the end. The exit
 // code: 1 when the update ran (as the game has always ended after it), 2
-// when the ini could not be read or a step failed.
+// when the game is running, the ini could not be read or a step failed.
 int RunUpdateInstaller(const UpdateRun& run);

@@ -18,6 +18,7 @@
 #include "app/update_installer.h"
 #include "app/user_data.h"
 #include "app/world_view.h"
+#include "app/xdg_folders.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
@@ -590,6 +591,9 @@ int main(int argc, char** argv) {
         run.installFolder = "gamedata";
         if (argc > 4 && std::strcmp(argv[3], "--data") == 0)
             run.installFolder = argv[4];
+        const XdgFolders folders;
+        MakeFolders(folders.RuntimeDir());
+        run.lockPath = folders.RuntimeDir() + "/" + GameShell::kInstanceLockName;
         return RunUpdateInstaller(run);
     }
     if (argc > 1 && std::strcmp(argv[1], "--engine-demo") == 0)

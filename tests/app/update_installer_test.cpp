@@ -1,13 +1,14 @@
 // The update installer on a scratch installation: which steps an update ini
 // names, a database update merged into the game's database (and nothing
 // written when either file cannot be read), an archive refreshed from a
-// folder of newer images, and a failing step that neither stops the next
-// nor passes for success.
+// folder of newer images, a failing step that neither stops the next nor
+// passes for success, and no update while the game runs.
 #include "app/update_installer.h"
 #include "app_fixture.h"
 #include "data/database.h"
 #include "files/pack_archive.h"
 #include "platform/file.h"
+#include "platform/instance_lock.h"
 
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,7 @@ protected:
     int Run(const std::string& ini) {
         WriteText(install_ + "/update.ini", ini);
         std::FILE* out = std::tmpfile();
-        const int code = RunUpdateInstaller({install_, "update.ini", 0, out});
+        const int code = RunUpdateInstaller({install_, "update.ini", 0, out, {}});
         std::rewind(out);
         shown_.clear();
         char buffer[4096];
@@ -199,9 +200,27 @@ TEST_F(UpdateInstallerTest, AnArchiveTakesTheFolderNewerFilesAndAFailedStepDoesN
     EXPECT_NE(shown_.find("1 of 3 update steps failed"), std::string::npos) << shown_;
 }
 
+TEST_F(UpdateInstallerTest, NothingIsInstalledWhileTheGameRuns) {
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const std::string before = ReadText(database);
+    WriteText(install_ + "/music.gen", SoundtrackUpdate("45000"));
+    WriteText(install_ + "/update.ini", "[Step1]\nDesc=Music\nType=cfg\nFile=music.gen\n");
+    const std::string lockPath = home_.Path() + "/game.lock";
+    plat::InstanceLock game;
+    ASSERT_EQ(game.Acquire(lockPath), plat::InstanceLock::Result::Acquired);
+    std::FILE* out = std::tmpfile();
+    UpdateRun run{install_, "update.ini", 0, out, lockPath};
+    EXPECT_EQ(RunUpdateInstaller(run), 2);
+    EXPECT_EQ(ReadText(database), before);
+    game.Release();
+    EXPECT_EQ(RunUpdateInstaller(run), 1);
+    std::fclose(out);
+    EXPECT_EQ(SoundtrackPause(database), 45000);
+}
+
 TEST_F(UpdateInstallerTest, AMissingIniIsReportedAndAnEmptyOneEndsAtOnce) {
     std::FILE* out = std::tmpfile();
-    EXPECT_EQ(RunUpdateInstaller({install_, "missing.ini", 0, out}), 2);
+    EXPECT_EQ(RunUpdateInstaller({install_, "missing.ini", 0, out, {}}), 2);
     std::fclose(out);
     EXPECT_EQ(Run("[UPDATEINFO]\nName=Empty\n"), 1) << shown_;
 }

@@ -4,6 +4,8 @@
 # installed, 2 when a step failed; the progress shows on standard error.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
+    XDG_RUNTIME_DIR="$work/run"
 install="$work/install"
 mkdir -p "$install/config" "$install/patch"
 cp gamedata/config/MDConfig.gen "$install/config/"
