@@ -153,6 +153,8 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
         } else if (a == "-debug_msg_filter") {
             if (more)
                 ++i;
+        } else if (a == "-u" && i == 0 && !more) {
+            // The update switch without its file: the game starts as usual.
         } else {
             error = "unknown option '" + a.substr(0, 60) + "'";
             return false;
