@@ -19,6 +19,7 @@ const char kShellUsage[] =
     "       marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] [--data FOLDER]\n"
     "                  [--input FILE] [--save FILE]\n"
     "       marrowdale --engine-demo | --ui-demo [--data FOLDER] [--fullscreen] [--frames N]\n"
+    "       marrowdale -u UPDATE.ini [--data FOLDER]\n"
     "\n"
     "Without --new, --load or a demo the game starts in its window.\n"
     "  --headless         no display: SDL's dummy video driver and the Null render device\n"
@@ -28,6 +29,7 @@ const char kShellUsage[] =
     "  --input FILE       play a script of input lines (wait, mouse, click, key, press, dump, ...)\n"
     "  --frames N         end after N drawn frames (0: once the window is open)\n"
     "  -fe                start windowed\n"
+    "  -u UPDATE.ini      (first) install the update the ini in the data folder describes, then end\n"
     "  -host              host a network game on --port (default 5555) for --players N (1 to 4,\n"
     "                     the host included); each player gets a company, slot 0 the host's\n"
     "  -client HOST       join the network game of HOST; the host hands over its world\n"
@@ -151,6 +153,8 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
         } else if (a == "-debug_msg_filter") {
             if (more)
                 ++i;
+        } else if (a == "-u" && i == 0 && !more) {
+            // The update switch without its file: the game starts as usual.
         } else {
             error = "unknown option '" + a.substr(0, 60) + "'";
             return false;

@@ -8,6 +8,10 @@
 #include "engine/engine_services.h"
 #include "platform/file_system.h"
 #include "ui/skins.h"
+#include "view/sound_events.h"
+#include "view/sound_system.h"
+
+#include <algorithm>
 
 void StartUserData(const std::string& installFolder, HandlerRegistry& registry) {
     RegisterMessageBoxHandlers(registry);
@@ -21,6 +25,10 @@ void ApplyUserSettings(const std::string& installFolder) {
     const UserSettings& settings = GetUserSettings();
     const float gamma = settings.display.Gamma;
     Engine::SetGamma(gamma, gamma, gamma);
+    // The volumes the player chose last time: the effects volume is also the
+    // interface sounds'.
+    SetSfxVolume(settings.display.SoundVolume);
+    SetMusicVolume(uint32_t(std::max(settings.display.MusicVolume, 0)));
     plat::PathInfo info;
     const std::string& skin = settings.CurrentSkin;
     if (!skin.empty() && plat::GetPathInfo(installFolder + "/skins/" + skin, info) &&

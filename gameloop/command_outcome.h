@@ -17,8 +17,20 @@ struct CommandOutcome {
     // What the command booked to the issuer's money: spent is positive, an
     // income negative. The game fills it in after the execution.
     int64_t cost = 0;
+    // Where the command acted, for a command whose own fields no longer
+    // lead there once it has run (a demolished station's origin).
+    bool hasTile = false;
+    int32_t tileX = 0, tileY = 0;
 
     static CommandOutcome Accepted() { return {}; }
+    // Accepted, having acted at the tile (x, y).
+    static CommandOutcome AcceptedAt(int32_t x, int32_t y) {
+        CommandOutcome outcome;
+        outcome.hasTile = true;
+        outcome.tileX = x;
+        outcome.tileY = y;
+        return outcome;
+    }
     // Refused, with the reason formatted as printf does.
     static CommandOutcome Refused(const char* format, ...) __attribute__((format(printf, 1, 2)));
     // Refused because the issuer cannot pay the amount.

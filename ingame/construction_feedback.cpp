@@ -80,9 +80,19 @@ bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y)
            StationTileOf<BuildStationExtentionCommand>(command, x, y) || HeadquartersTileOf(command, x, y);
 }
 
+bool ConstructionFeedbackTile(const GameCommand& command, const CommandOutcome& outcome, int32_t& x,
+                              int32_t& y) {
+    if (outcome.hasTile) {
+        x = outcome.tileX;
+        y = outcome.tileY;
+        return true;
+    }
+    return ConstructionCommandTile(command, x, y);
+}
+
 int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome) {
     int32_t x = 0, y = 0;
-    if (!outcome.accepted || outcome.cost == 0 || !ConstructionCommandTile(command, x, y))
+    if (!outcome.accepted || outcome.cost == 0 || !ConstructionFeedbackTile(command, outcome, x, y))
         return 0;
     if (outcome.cost == std::numeric_limits<int64_t>::min())
         return std::numeric_limits<int64_t>::max();
@@ -97,7 +107,7 @@ void InstallConstructionFeedback(Game& game) {
             return;
         }
         int32_t x = 0, y = 0;
-        if (!ConstructionCommandTile(command, x, y))
+        if (!ConstructionFeedbackTile(command, outcome, x, y))
             return;
         // Provisional pieces change the map too.
         RequestFullRedraw();

@@ -15,6 +15,11 @@ struct CommandOutcome;
 // false for other commands.
 bool ConstructionCommandTile(const GameCommand& command, int32_t& x, int32_t& y);
 
+// The tile of an executed construction command: the one its outcome
+// carries (a demolished station's origin), else its command's.
+bool ConstructionFeedbackTile(const GameCommand& command, const CommandOutcome& outcome, int32_t& x,
+                              int32_t& y);
+
 // The amount to show above the tile for an executed command, 0 for none:
 // the money spent, negated; nothing for refused commands or previews.
 int64_t ConstructionFeedbackAmount(const GameCommand& command, const CommandOutcome& outcome);

@@ -67,7 +67,10 @@ constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
 constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
 constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
                                    0xFFFF6060u, 0xFFD080FFu, 0xFFFFFF80u};
-constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30;
+constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30, kPaletteColumns = 5;
+// The palette list: one row per five products; its scroll position is the
+// first palette row the buttons show. Its scroll bar shows with the palette.
+constexpr int32_t kPaletteList = 85, kPaletteBar = 127;
 // Shown in consist mode only: the pool tree and its scroll bar.
 constexpr int32_t kConsistControls[] = {81, 82};
 constexpr int32_t kPanelSchedules = 3;
@@ -83,6 +86,7 @@ bool consistMode = true;
 // The palette's products, the selected one (index, -1 none) and the
 // selected load slot (-1 none).
 std::vector<int32_t> palette;
+int32_t paletteRow = 0;
 int32_t selectedProduct = -1;
 int32_t selectedLoadSlot = -1;
 uint32_t capacity = 0;
@@ -172,6 +176,9 @@ uint32_t SlotCapacity() {
 // carry, in the product list's order.
 void BuildPalette() {
     palette.clear();
+    auto* list = Control<ListBox>(kPaletteList);
+    if (list)
+        list->Clear();
     const VehicleSchedule* schedule = EditorState().working.get();
     if (!schedule)
         return;
@@ -185,11 +192,17 @@ void BuildPalette() {
         carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (int32_t product : GetProductList())
         if (product >= 0 && uint32_t(product) < kProductSetBits && TestProductFlag(uint32_t(product)) &&
-            offered.test(size_t(product)) && carried.test(size_t(product)) &&
-            palette.size() < kPaletteButtons)
+            offered.test(size_t(product)) && carried.test(size_t(product))) {
+            if (list && palette.size() % kPaletteColumns == 0)
+                list->AddRow(ListRowTexts());
             palette.push_back(product);
+        }
     if (selectedProduct >= int32_t(palette.size()))
         selectedProduct = -1;
+    if (list) {
+        list->SetFirstVisibleRow(paletteRow);
+        paletteRow = list->GetFirstVisibleRow();
+    }
 }
 
 // A product's short text on a small button.
@@ -226,6 +239,8 @@ void SetEditorMode(bool consist) {
     for (int32_t k = 0; k < kPaletteButtons; ++k)
         if (UifControl* control = dialog->GetControl(kFirstPaletteButton + k))
             consist ? control->Hide() : control->Show();
+    if (UifControl* bar = dialog->GetControl(kPaletteBar))
+        consist ? bar->Hide() : bar->Show();
     if (consist) {
         selectedProduct = -1;
         selectedLoadSlot = -1;
@@ -244,12 +259,13 @@ void RefreshPalette() {
         auto* button = dialog->GetControlAs<Button>(kFirstPaletteButton + k);
         if (!button)
             continue;
-        const bool filled = size_t(k) < palette.size();
-        const std::string icon = filled ? ProductIcon(palette[size_t(k)]) : std::string();
+        const int32_t i = paletteRow * kPaletteColumns + k;
+        const bool filled = size_t(i) < palette.size();
+        const std::string icon = filled ? ProductIcon(palette[size_t(i)]) : std::string();
         button->SetIcon(icon, 1);
-        button->SetText(filled && icon.empty() ? ShortName(palette[size_t(k)]) : std::string());
-        button->SetToolTipText(filled ? GetProductName(palette[size_t(k)]) : std::string());
-        button->SetChecked(k == selectedProduct);
+        button->SetText(filled && icon.empty() ? ShortName(palette[size_t(i)]) : std::string());
+        button->SetToolTipText(filled ? GetProductName(palette[size_t(i)]) : std::string());
+        button->SetChecked(i == selectedProduct);
     }
 }
 
@@ -596,6 +612,10 @@ bool UIF_Schedule::Step() {
     }
     if (auto* take = Control<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
+    if (auto* list = Control<ListBox>(kPaletteList); list && list->GetFirstVisibleRow() != paletteRow) {
+        paletteRow = list->GetFirstVisibleRow();
+        RefreshPalette();
+    }
     if (auto* slots = Control<ListBox>(kSlotList); slots && slots->GetFirstVisibleRow() != slotColumn) {
         slotColumn = slots->GetFirstVisibleRow();
         slotColumn = ClampSlotColumn(slotColumn, capacity);
@@ -643,6 +663,7 @@ void UIF_Schedule::Init(UifControl*) {
     }
     selectedProduct = selectedLoadSlot = -1;
     slotColumn = 0;
+    paletteRow = 0;
     shownCapacity = -1;
     takenType = takenVariant = -1;
     shownPool.clear();
@@ -919,8 +940,9 @@ void UIF_Schedule::SelectProduct(UifControl*) {
         auto* button = Control<Button>(kFirstPaletteButton + k);
         if (!button || !button->IsChecked())
             continue;
-        if (size_t(k) < palette.size())
-            selectedProduct = k;
+        const int32_t i = paletteRow * kPaletteColumns + k;
+        if (size_t(i) < palette.size())
+            selectedProduct = i;
         else
             button->SetChecked(false);
         break;

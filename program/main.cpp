@@ -15,8 +15,10 @@
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "app/ui_demo.h"
+#include "app/update_installer.h"
 #include "app/user_data.h"
 #include "app/world_view.h"
+#include "app/xdg_folders.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
@@ -582,6 +584,18 @@ int main(int argc, char** argv) {
             std::fputs(kShellUsage, stdout);
             return 0;
         }
+    // "-u FILE" as the first words installs an update and ends.
+    if (argc > 2 && std::strcmp(argv[1], "-u") == 0) {
+        UpdateRun run;
+        run.iniName = argv[2];
+        run.installFolder = "gamedata";
+        if (argc > 4 && std::strcmp(argv[3], "--data") == 0)
+            run.installFolder = argv[4];
+        const XdgFolders folders;
+        MakeFolders(folders.RuntimeDir());
+        run.lockPath = folders.RuntimeDir() + "/" + GameShell::kInstanceLockName;
+        return RunUpdateInstaller(run);
+    }
     if (argc > 1 && std::strcmp(argv[1], "--engine-demo") == 0)
         return RunEngineDemo(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--ui-demo") == 0)

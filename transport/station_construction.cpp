@@ -323,6 +323,8 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
         return CommandOutcome::Refused("station %u is not player %u's", command.stationId,
                                        unsigned(command.GetPlayerId()));
     const int32_t mode = station->GetMode();
+    // The station is gone once it has run: its origin goes with the outcome.
+    const int32_t originX = station->GetOriginX(), originY = station->GetOriginY();
     const int64_t cost =
         preview
             ? 0
@@ -339,7 +341,7 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
     ConstructionChanged() = true;
-    return CommandOutcome::Accepted();
+    return CommandOutcome::AcceptedAt(originX, originY);
 }
 
 CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {

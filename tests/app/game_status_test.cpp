@@ -6,6 +6,8 @@
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/handler_registry.h"
+#include "view/sound_events.h"
+#include "view/sound_system.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -302,6 +304,24 @@ TEST_F(GameStatusTest, StartAndStopOfTheProgram) {
     StartUserData(home.Path() + "/no-install", registry);
     EXPECT_EQ(GetUserSettings().display.Gamma, 1.5f);
     EXPECT_EQ(GetHighscorePoints(0), int64_t(1) << 40);
+    GetUserSettings() = UserSettings{};
+    ResetHighscores();
+}
+
+TEST_F(GameStatusTest, TheStoredVolumesAreHeardAfterTheNextStart) {
+    HandlerRegistry registry;
+    GetUserSettings().display.SoundVolume = 0.25f;
+    GetUserSettings().display.MusicVolume = 40;
+    ASSERT_TRUE(StopUserData());
+    GetUserSettings() = UserSettings{};
+    SetSfxVolume(1.0f);
+    SetMusicVolume(100);
+    StartUserData(home.Path() + "/no-install", registry);
+    ApplyUserSettings(home.Path() + "/no-install");
+    EXPECT_EQ(GetSfxVolume(), 0.25f);
+    EXPECT_EQ(GetMusicVolume(), 40u);
+    SetSfxVolume(1.0f);
+    SetMusicVolume(100);
     GetUserSettings() = UserSettings{};
     ResetHighscores();
 }

@@ -136,6 +136,10 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
     ShellOptions help;
     EXPECT_TRUE(ParseShellOptions({"--help"}, help, error));
     EXPECT_TRUE(help.help);
+    // The update switch alone starts the game; "-u" elsewhere is no option.
+    ShellOptions update;
+    EXPECT_TRUE(ParseShellOptions({"-u"}, update, error)) << error;
+    EXPECT_FALSE(ParseShellOptions({"--headless", "-u"}, update, error));
 }
 
 TEST(ShellOptions, ChoosesTheDisplayMode) {

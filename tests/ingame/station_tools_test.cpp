@@ -29,6 +29,7 @@
 #include "transport/station_tool.h"
 #include "transport/station_upgrade.h"
 #include "ui/screen_stack.h"
+#include "view/screen_effects.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -337,6 +338,31 @@ TEST_F(StationToolTest, OnlyTheOwnerDemolishesThroughTheDialog) {
     game_.DrainCommands();
     EXPECT_EQ(GetStation(ownId), nullptr);
     EXPECT_NE(GetStation(theirsId), nullptr);
+}
+
+TEST_F(StationToolTest, TheLocalPlayerSeesWhatADemolitionCostThoughTheStationIsGone) {
+    Station* own = Build(kHalt, 20, 20);
+    ASSERT_NE(own, nullptr);
+    int32_t x = -1, y = -1;
+    ASSERT_TRUE(TileOf(*own, x, y));
+    const int64_t cost =
+        GetStationDemolitionCost(own->GetKind(), uint32_t(std::max(own->GetGraphicStage(), 0)));
+    ASSERT_NE(cost, 0);
+    DeleteAllScreenEffects();
+    InstallConstructionFeedback(game_);
+    const int64_t before = GetPlayer(0)->GetMoney();
+    DemolishStationCommand demolish(own->GetId());
+    demolish.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(demolish));
+    game_.DrainCommands();
+    RemoveConstructionFeedback(game_);
+    EXPECT_EQ(GetPlayer(0)->GetMoney(), before - cost);
+    std::vector<int32_t> shown;
+    for (const auto& effect : ScreenEffectsOf(game_.GetWorld()).effects)
+        if (const auto* amount = dynamic_cast<const AmountText*>(effect.get()))
+            shown.push_back(amount->Amount());
+    EXPECT_EQ(shown, std::vector<int32_t>{int32_t(-cost)});
+    DeleteAllScreenEffects();
 }
 
 // The halt's upgrade path to the station, and the platform limits, set for

@@ -1,0 +1,228 @@
+// The update installer on a scratch installation: which steps an update ini
+// names, a database update merged into the game's database (and nothing
+// written when either file cannot be read), an archive refreshed from a
+// folder of newer images, a failing step that neither stops the next nor
+// passes for success, and no update while the game runs.
+#include "app/update_installer.h"
+#include "app_fixture.h"
+#include "data/database.h"
+#include "files/pack_archive.h"
+#include "platform/file.h"
+#include "platform/instance_lock.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    plat::ReadWholeFile(path, text);
+    return text;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The shipped database's music table with its first pause changed.
+std::string SoundtrackUpdate(const std::string& pause) {
+    const std::string shipped = ReadText("gamedata/config/MDConfig.gen");
+    const size_t start = shipped.find("Soundtrack  ");
+    const size_t end = shipped.find("\n\n\n", start);
+    std::string block = shipped.substr(start, end - start) + "\n\n\n";
+    const size_t row = block.find("\n0         \t30000");
+    if (row != std::string::npos)
+        block.replace(row + 12, 5, pause);
+    return block;
+}
+
+int64_t SoundtrackPause(const std::string& databasePath) {
+    Database database;
+    database.Init();
+    if (!database.ReadFile(databasePath))
+        return -1;
+    const DatabaseTable* table = database.FindTable("Soundtrack");
+    if (!table)
+        return -1;
+    const auto column = table->columns.find("PauseAfter");
+    if (column == table->columns.end())
+        return -1;
+    const DatabaseCell* cell = column->second.FindCell(0);
+    return cell && cell->HasValue() ? int64_t(cell->Value()) : -1;
+}
+
+class UpdateInstallerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        install_ = home_.Path() + "/install";
+        fs::create_directories(install_ + "/config");
+        fs::copy_file("gamedata/config/MDConfig.gen", install_ + "/config/MDConfig.gen");
+    }
+
+    // Runs the update of the ini text; its progress lines land in `shown_`.
+    int Run(const std::string& ini) {
+        WriteText(install_ + "/update.ini", ini);
+        std::FILE* out = std::tmpfile();
+        const int code = RunUpdateInstaller({install_, "update.ini", 0, out, {}});
+        std::rewind(out);
+        shown_.clear();
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0)
+            shown_.append(buffer, n);
+        std::fclose(out);
+        return code;
+    }
+
+    ScratchHome home_;
+    std::string install_;
+    std::string shown_;
+};
+
+TEST(UpdatePlan, StepsAreReadInOrderUntilOneIsIncomplete) {
+    struct Case {
+        const char* what;
+        const char* ini;
+        std::vector<UpdateStepType> steps;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"three kinds",
+         "[UPDATEINFO]\nName=Spring update\n[Step1]\nDesc=a\nType=gfx\nFile=g\n"
+         "[Step2]\nDesc=b\nType=uif\nFile=u\n[Step3]\nDesc=c\nType=cfg\nFile=c.gen\n",
+         {UpdateStepType::Gfx, UpdateStepType::Uif, UpdateStepType::Cfg},
+         "Spring update"},
+        {"a gap ends the list",
+         "[Step1]\nDesc=a\nType=cfg\nFile=c\n[Step3]\nDesc=c\nType=cfg\nFile=c\n",
+         {UpdateStepType::Cfg},
+         ""},
+        {"texts and unknown or capital types are skipped",
+         "[Step1]\nDesc=a\nType=txt\nFile=t\n[Step2]\nDesc=b\nType=CFG\nFile=c\n"
+         "[Step3]\nDesc=c\nType=cfg\nFile=c\n",
+         {UpdateStepType::Cfg},
+         ""},
+        {"a step without its file ends the list",
+         "[Step1]\nDesc=a\nType=cfg\nFile=c\n[Step2]\nDesc=b\nType=gfx\n[Step3]\nDesc=c\nType=cfg\nFile=c\n",
+         {UpdateStepType::Cfg},
+         ""},
+        {"no steps", "[UPDATEINFO]\nName=Nothing\n", {}, "Nothing"},
+    };
+    for (const Case& c : cases) {
+        IniFile ini;
+        ini.Parse(c.ini);
+        const UpdatePlan plan = ReadUpdatePlan(ini);
+        std::vector<UpdateStepType> types;
+        for (const UpdateStep& step : plan.steps)
+            types.push_back(step.type);
+        EXPECT_EQ(types, c.steps) << c.what;
+        EXPECT_EQ(plan.title, c.title) << c.what;
+    }
+}
+
+TEST_F(UpdateInstallerTest, ADatabaseUpdateReplacesOnlyTheValuesItHolds) {
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const int64_t shippedPause = SoundtrackPause(database);
+    ASSERT_EQ(shippedPause, 30000);
+    WriteText(install_ + "/patch/music.gen", SoundtrackUpdate("45000"));
+    EXPECT_EQ(
+        Run("[UPDATEINFO]\nName=Music\n[Step1]\nDesc=New music pauses\nType=cfg\nFile=patch\\music.gen\n"), 1)
+        << shown_;
+    EXPECT_EQ(SoundtrackPause(database), 45000);
+    // The rest of the database is all there.
+    Database merged;
+    merged.Init();
+    ASSERT_TRUE(merged.ReadFile(database));
+    EXPECT_EQ(merged.MissingSchemaTable(), "");
+    EXPECT_NE(shown_.find("Music"), std::string::npos) << shown_;
+    EXPECT_NE(shown_.find("[1/1] New music pauses"), std::string::npos) << shown_;
+    EXPECT_NE(shown_.find("step 100%  total 100%"), std::string::npos) << shown_;
+}
+
+TEST_F(UpdateInstallerTest, AnUnreadableFileLeavesTheDatabaseAsItWas) {
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const std::string before = ReadText(database);
+    struct Case {
+        const char* what;
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a missing update", "none.gen", ""},
+        {"a malformed update", "bad.gen",
+         "Soundtrack  53   3   2   0\n\tPauseAfter\n          \tMASTER_VALUE\n"
+         "0\tnot-a-number\n"},
+        {"a cut update", "cut.gen", SoundtrackUpdate("45000").substr(0, 200)},
+    };
+    for (const Case& c : cases) {
+        if (!c.text.empty())
+            WriteText(install_ + "/" + c.file, c.text);
+        EXPECT_EQ(Run(std::string("[Step1]\nDesc=x\nType=cfg\nFile=") + c.file + "\n"), 2) << c.what;
+        EXPECT_EQ(ReadText(database), before) << c.what;
+        EXPECT_NE(shown_.find("failed"), std::string::npos) << c.what << ": " << shown_;
+    }
+    // The game's own database damaged: the update is not written over it.
+    WriteText(database, before.substr(0, before.size() / 2));
+    WriteText(install_ + "/patch.gen", SoundtrackUpdate("45000"));
+    EXPECT_EQ(Run("[Step1]\nDesc=x\nType=cfg\nFile=patch.gen\n"), 2);
+    EXPECT_EQ(ReadText(database), before.substr(0, before.size() / 2));
+}
+
+TEST_F(UpdateInstallerTest, AnArchiveTakesTheFolderNewerFilesAndAFailedStepDoesNotStopTheNext) {
+    WriteText(install_ + "/images/a.tga", "old picture");
+    fs::create_directories(install_ + "/gfx");
+    PackArchive builder;
+    builder.SetRootFolder(install_ + "/images");
+    ASSERT_TRUE(builder.ScanFolder());
+    ASSERT_TRUE(builder.BuildPackArchive(install_ + "/gfx/gfx.pkq")) << builder.LastError();
+    WriteText(install_ + "/newimages/b.tga", "new picture");
+    WriteText(install_ + "/music.gen", SoundtrackUpdate("45000"));
+    // No "uif/uif.pkq" in this installation: that step fails, the others run.
+    EXPECT_EQ(Run("[Step1]\nDesc=Pictures\nType=gfx\nFile=newimages\n"
+                  "[Step2]\nDesc=Layouts\nType=uif\nFile=newimages\n"
+                  "[Step3]\nDesc=Music\nType=cfg\nFile=music.gen\n"),
+              2)
+        << shown_;
+    PackArchive archive;
+    ASSERT_TRUE(archive.Open(install_ + "/gfx/gfx.pkq", 1, 2)) << archive.LastError();
+    std::vector<std::string> names;
+    for (const PackEntry& entry : archive.Entries())
+        names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.tga", "b.tga"}));
+    EXPECT_EQ(SoundtrackPause(install_ + "/config/MDConfig.gen"), 45000);
+    EXPECT_NE(shown_.find("[2/3] Layouts\n  failed"), std::string::npos) << shown_;
+    EXPECT_NE(shown_.find("1 of 3 update steps failed"), std::string::npos) << shown_;
+}
+
+TEST_F(UpdateInstallerTest, NothingIsInstalledWhileTheGameRuns) {
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const std::string before = ReadText(database);
+    WriteText(install_ + "/music.gen", SoundtrackUpdate("45000"));
+    WriteText(install_ + "/update.ini", "[Step1]\nDesc=Music\nType=cfg\nFile=music.gen\n");
+    const std::string lockPath = home_.Path() + "/game.lock";
+    plat::InstanceLock game;
+    ASSERT_EQ(game.Acquire(lockPath), plat::InstanceLock::Result::Acquired);
+    std::FILE* out = std::tmpfile();
+    UpdateRun run{install_, "update.ini", 0, out, lockPath};
+    EXPECT_EQ(RunUpdateInstaller(run), 2);
+    EXPECT_EQ(ReadText(database), before);
+    game.Release();
+    EXPECT_EQ(RunUpdateInstaller(run), 1);
+    std::fclose(out);
+    EXPECT_EQ(SoundtrackPause(database), 45000);
+}
+
+TEST_F(UpdateInstallerTest, AMissingIniIsReportedAndAnEmptyOneEndsAtOnce) {
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(RunUpdateInstaller({install_, "missing.ini", 0, out, {}}), 2);
+    std::fclose(out);
+    EXPECT_EQ(Run("[UPDATEINFO]\nName=Empty\n"), 1) << shown_;
+}
+
+} // namespace
