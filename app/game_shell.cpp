@@ -153,6 +153,11 @@ bool GameShell::WaitFrame(const std::string& text, int32_t percent) {
         if (event.type == Type::Quit || (event.type == Type::KeyUp && event.key == plat::vk::kEscape))
             waitStopped_ = true;
     }
+    // An interrupt from the terminal ends the wait as the loop's frames do.
+    if (plat::ShutdownRequested()) {
+        std::fprintf(stderr, "marrowdale: stopped by a signal; shutting down\n");
+        waitStopped_ = true;
+    }
     if (waitStopped_) {
         RequestProgramQuit();
         CloseProgressScreen();

@@ -125,8 +125,8 @@ private:
 // While the game's start waits (a network game's players, its world): the
 // progress screen with the text and its bar at percent, drawn at most once
 // a frame's time, and the window's events taken meanwhile. False once the
-// player pressed Escape or closed the window (the program then ends, exit
-// status 0); true without a running program.
+// player pressed Escape, closed the window or interrupted the program (it
+// then ends, exit status 0); true without a running program.
 bool ShowProgramWaitFrame(const std::string& text, int32_t percent);
 
 // The running program's SwitchDisplayMode; false while no program runs.
