@@ -24,6 +24,18 @@ void NetCarrier::SetPlayerName(const std::string& name) {
     std::string shown;
     for (char c : name.substr(0, kNetPlayerNameMax))
         shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    // A name cut short ends with a whole character, not part of one.
+    if (name.size() > kNetPlayerNameMax) {
+        size_t lead = shown.size();
+        while (lead > 0 && (static_cast<unsigned char>(shown[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(shown[lead - 1]);
+            const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (lead - 1 + length > shown.size())
+                shown.resize(lead - 1);
+        }
+    }
     if (shown.empty())
         return;
     playerName_ = shown;

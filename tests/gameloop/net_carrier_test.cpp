@@ -220,6 +220,10 @@ TEST(NetHost, TheHostKnowsEachPlayersNameUntilThePlayerLeaves) {
     s.host->Pump();
     EXPECT_TRUE(a.IsConnected());
     EXPECT_EQ(s.host->Host()->PlayerName(1), "Se?cond");
+    // A long name is cut to 32 bytes, and not within a character.
+    a.SetPlayerName(std::string(31, 'x') + "\xC3\xA9!");
+    s.host->Pump();
+    EXPECT_EQ(s.host->Host()->PlayerName(1), std::string(31, 'x'));
     s.host->Host()->Refuse(1, NetRefusal::Other);
     EXPECT_EQ(s.host->Host()->PlayerName(1), "Unnamed");
 }
