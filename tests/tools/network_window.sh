@@ -2,8 +2,8 @@
 # Network play in the game's window (driven headless by input scripts, on
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
-# tick with the same world, and a client's speed button changes nothing.
-# A host waiting for its players stops at an interrupt. A client without a
+# tick with the same world, a client's speed button changes nothing and its
+# Escape asks whether to leave the game. A host waiting for its players stops at an interrupt. A client without a
 # host says so; options of the game without a window are refused with the
 # window.
 . "$(dirname "$0")/lib/common.sh"
@@ -28,11 +28,15 @@ dump $work/host.json
 wait 50
 quit
 SCRIPT
-# The client presses its own speed button 5 after the host's pause.
+# The client presses its own speed button 5 after the host's pause, then
+# Escape over the map, which asks whether to leave rather than opening the
+# main menu over the shared game.
 cat > "$work/client.txt" <<SCRIPT
 wait 115
 press ControlBar 5
 wait 5
+key escape
+wait 3
 dump $work/client.json
 quit
 SCRIPT
@@ -76,7 +80,8 @@ for d, slot in ((host, 0), (client, 1)):
 assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
 assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
 assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])
-assert client["message_box"] is None, client["message_box"]
+assert client["message_box"] == "Do you really want to leave Marrowdale?", client["message_box"]
+assert host["message_box"] is None, host["message_box"]
 PY
 
 wait $lone
