@@ -6,6 +6,7 @@
 #include "app/game_assembly.h"
 #include "app/game_dump.h"
 #include "app/in_game_hooks.h"
+#include "app/progress_screen.h"
 #include "app/shell_hooks.h"
 #include "app/text_settings.h"
 #include "data/file_locations.h"
@@ -38,6 +39,8 @@
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_sounds.h"
+#include "ui/widgets/status_bar.h"
+#include "ui/widgets/text.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/music_player.h"
@@ -128,6 +131,52 @@ GameShell::~GameShell() {
     ShutDown();
     if (runningShell == this)
         runningShell = nullptr;
+}
+
+bool ShowProgramWaitFrame(const std::string& text, int32_t percent) {
+    return runningShell == nullptr || runningShell->WaitFrame(text, percent);
+}
+
+bool GameShell::WaitFrame(const std::string& text, int32_t percent) {
+    if (waitStopped_)
+        return false;
+    if (!window_ || !engineStarted_)
+        return true;
+    const uint32_t now = plat::Clock::Millis();
+    if (waitDrawn_ && now - lastWaitFrame_ < kFrameMs)
+        return true;
+    waitDrawn_ = true;
+    lastWaitFrame_ = now;
+    using Type = plat::InputEvent::Type;
+    plat::InputEvent event;
+    while (window_->Poll(event)) {
+        if (event.type == Type::Quit || (event.type == Type::KeyUp && event.key == plat::vk::kEscape))
+            waitStopped_ = true;
+    }
+    // An interrupt from the terminal ends the wait as the loop's frames do.
+    if (plat::ShutdownRequested()) {
+        std::fprintf(stderr, "marrowdale: stopped by a signal; shutting down\n");
+        waitStopped_ = true;
+    }
+    if (waitStopped_) {
+        RequestProgramQuit();
+        CloseProgressScreen();
+        return false;
+    }
+    DialogManager& manager = DialogManager::Program();
+    if (!manager.FindDialog("ProcessDlg"))
+        OpenProgressScreen(text);
+    if (Dialog* screen = manager.FindDialog("ProcessDlg")) {
+        if (StatusBar* bar = screen->GetControlAs<StatusBar>(2))
+            bar->SetPercent(percent);
+        if (Text* shown = screen->GetControlAs<Text>(1))
+            shown->SetText(text);
+    }
+    Engine::BeginFrame();
+    manager.UpdateDialogs();
+    manager.DrawDialogs();
+    Engine::PresentFrame();
+    return true;
 }
 
 bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth) {
@@ -314,7 +363,8 @@ bool GameShell::StartUp() {
     if (ProgramShellHooks().readSettings)
         ProgramShellHooks().readSettings();
     if (!StartBackgroundGame()) {
-        Stop(1);
+        // The player who stopped the wait for a network game ends it.
+        Stop(waitStopped_ ? 0 : 1);
         return false;
     }
     mainWindow_.SetGame(GetGame());

@@ -61,6 +61,8 @@ public:
     // engine refuses the mode.
     bool SwitchDisplayMode(int32_t width, int32_t height, int32_t depth);
     const XdgFolders& Folders() const { return folders_; }
+    // A frame of the wait before the game starts (see ShowProgramWaitFrame).
+    bool WaitFrame(const std::string& text, int32_t percent);
 
     // The instance lock's file name under the runtime folder.
     static const char kInstanceLockName[];
@@ -107,6 +109,11 @@ private:
     bool stop_ = false;
     int exitCode_ = 0;
     uint64_t frame_ = 0;
+    // The wait before the game starts: when its last frame was drawn, and
+    // whether the player stopped it.
+    uint32_t lastWaitFrame_ = 0;
+    bool waitDrawn_ = false;
+    bool waitStopped_ = false;
 
     // The input script and where it stands.
     std::vector<InputLine> script_;
@@ -114,6 +121,13 @@ private:
     uint64_t waiting_ = 0;
     std::optional<plat::InputEvent> pendingRelease_;
 };
+
+// While the game's start waits (a network game's players, its world): the
+// progress screen with the text and its bar at percent, drawn at most once
+// a frame's time, and the window's events taken meanwhile. False once the
+// player pressed Escape, closed the window or interrupted the program (it
+// then ends, exit status 0); true without a running program.
+bool ShowProgramWaitFrame(const std::string& text, int32_t percent);
 
 // The running program's SwitchDisplayMode; false while no program runs.
 bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);

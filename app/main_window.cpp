@@ -5,6 +5,7 @@
 #include "engine/frame.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
+#include "gameloop/session.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/mouse_input.h"
@@ -124,24 +125,36 @@ void MainWindow::ToggleStatsOverlay() {
 }
 
 void MainWindow::SpeedCommand(int32_t key) {
+    // In a network game the host's keys set every player's speed, as its
+    // control bar does; a player who is not the host has no say.
+    NetSession& session = game_->Session();
+    const bool network = session.IsNetworkGame();
+    if (network && !session.IsHost())
+        return;
     LoopClock& clock = game_->Clock();
-    const float speed = clock.GetSpeed();
+    const float speed = network ? session.Carrier().SpeedFactor() : clock.GetSpeed();
+    const auto set = [&](float to) {
+        if (network)
+            session.Carrier().SetHostSpeed(to);
+        else
+            clock.SetSpeed(to);
+    };
     if (key == plat::vk::kAdd || key == '=') {
-        clock.SetSpeed(speed < 1.0f ? 1.0f : speed < 8.0f ? speed * 2.0f : speed);
+        set(speed < 1.0f ? 1.0f : speed < 8.0f ? speed * 2.0f : speed);
     } else if (key == plat::vk::kSubtract || key == '-') {
         if (speed > 1.0f)
-            clock.SetSpeed(speed / 2.0f);
+            set(speed / 2.0f);
         else if (speed > 0.0f)
             SpeedCommand('P');
     } else if (key == 'P') {
         if (speed != 0.0f) {
             pausedSpeed_ = speed;
-            clock.SetSpeed(0.0f);
+            set(0.0f);
         } else {
-            clock.SetSpeed(pausedSpeed_ > 0.0f ? pausedSpeed_ : 1.0f);
+            set(pausedSpeed_ > 0.0f ? pausedSpeed_ : 1.0f);
         }
     } else if (key == plat::vk::kF1 + 11) {
-        clock.SetSpeed(1.0f);
+        set(1.0f);
     }
 }
 

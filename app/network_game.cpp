@@ -8,6 +8,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "world/player.h"
 #include "world/yearly_modifiers.h"
 
@@ -34,23 +35,33 @@ void TakeCompany(uint16_t slot) {
 }
 
 // The world block: the tick of the session's last date step (u32), which a
-// saved game does not hold, then the saved game.
+// saved game does not hold, the game's re-buy switch (u32, 0 or 1), which
+// is an option of the running game and not saved, then the saved game.
+constexpr uint32_t kWorldBlockHeader = 8;
+
 bool MakeWorldBlock(Game& game, std::vector<uint8_t>& block) {
     std::vector<uint8_t> saved;
     if (!SaveGameToMemory(game, saved))
         return false;
     const uint32_t lastStepTick = game.Session().GetLastDateStepTick();
-    block.assign(4, 0);
+    block.assign(kWorldBlockHeader, 0);
     plat::StoreLE32(block.data(), lastStepTick);
+    plat::StoreLE32(block.data() + 4, VehicleReplacementOf(game.GetWorld()).reBuy != 0 ? 1 : 0);
     block.insert(block.end(), saved.begin(), saved.end());
     return true;
 }
 
 bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
-    if (block.size() < 4)
+    if (block.size() < kWorldBlockHeader)
         return false;
-    if (!LoadGameFromMemory(game, std::span<const uint8_t>(block).subspan(4)))
+    const uint32_t reBuy = plat::LoadLE32(block.data() + 4);
+    if (reBuy > 1) {
+        GameLog("network: the world's re-buy switch is %u, not 0 or 1", reBuy);
         return false;
+    }
+    if (!LoadGameFromMemory(game, std::span<const uint8_t>(block).subspan(kWorldBlockHeader)))
+        return false;
+    VehicleReplacementOf(game.GetWorld()).reBuy = uint8_t(reBuy);
     // The date steps fall on the same ticks as on the host.
     NetSession& session = game.Session();
     const uint32_t ticks = session.GetTickCounter();
@@ -61,6 +72,8 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
 }
 
 } // namespace
+
+const char kNetworkWaitStopped[] = "the player stopped waiting";
 
 void AddNetworkCompanies(uint32_t count) {
     for (uint32_t slot = 0; slot < count && slot < 4; ++slot) {
@@ -92,10 +105,18 @@ EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::stri
     return raw;
 }
 
-EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error) {
+EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
+                                const NetworkWaitStep& step) {
     NetRefusal refusal = NetRefusal::None;
-    std::unique_ptr<EnetCarrier> carrier =
-        EnetCarrier::Join(start.server, start.port, NetworkVersionWord(), start.waitMs, refusal, error);
+    bool stopped = false;
+    const auto keepWaiting = [&] {
+        stopped = step && !step(0, 100);
+        return !stopped;
+    };
+    std::unique_ptr<EnetCarrier> carrier = EnetCarrier::Join(start.server, start.port, NetworkVersionWord(),
+                                                             start.waitMs, refusal, error, keepWaiting);
+    if (stopped)
+        error = kNetworkWaitStopped;
     if (!carrier)
         return nullptr;
     carrier->SetPlayerName(start.playerName);
@@ -104,7 +125,8 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
     return raw;
 }
 
-bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error) {
+bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error,
+                       const NetworkWaitStep& step) {
     WorldScope scope(game.GetWorld());
     AddNetworkCompanies(std::max(start.players, start.companies));
     TakeCompany(0);
@@ -121,6 +143,10 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
                     std::to_string(start.players) + " players came";
             return false;
         }
+        if (step && !step(carrier.ConnectedPlayers(), start.players)) {
+            error = kNetworkWaitStopped;
+            return false;
+        }
         carrier.Pump();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -132,7 +158,8 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     return true;
 }
 
-bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error) {
+bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,
+                         const NetworkWaitStep& step) {
     NetHostServices* host = carrier.Host();
     if (!host)
         return false;
@@ -149,14 +176,23 @@ bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::st
             error = "the players did not receive the world in time";
             return false;
         }
+        if (step && !step(carrier.ConnectedPlayers(), start.players)) {
+            error = kNetworkWaitStopped;
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
-bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error) {
+bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, const NetworkWaitStep& step) {
     std::vector<uint8_t> world;
-    if (!carrier.DownloadBlock(kWorldBlock, 0, world)) {
-        error = "the host's world did not arrive";
+    bool stopped = false;
+    const auto progress = [&](uint32_t percent) {
+        stopped = step && !step(percent, 100);
+        return !stopped;
+    };
+    if (!carrier.DownloadBlock(kWorldBlock, 0, world, progress)) {
+        error = stopped ? kNetworkWaitStopped : "the host's world did not arrive";
         return false;
     }
     WorldScope scope(game.GetWorld());
@@ -174,6 +210,8 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error) {
 
 void StartNetworkTime(Game& game, NetCarrier& carrier) {
     NetHostServices& host = *carrier.Host();
+    // Once the game runs the session goes by its host's name.
+    host.SetSessionName(carrier.PlayerName());
     host.SetPeerPacing(kPacingStepMs);
     host.SetSpeed(10.0f);
     carrier.SetSpeedFactor(10.0f);
@@ -183,6 +221,7 @@ void StartNetworkTime(Game& game, NetCarrier& carrier) {
 
 void StartRealTimeNetwork(Game& game, NetCarrier& carrier) {
     NetHostServices& host = *carrier.Host();
+    host.SetSessionName(carrier.PlayerName());
     // A player who came later would wait for a running game it never gets.
     host.SetOpen(false);
     host.SetPeerPacing(0);

@@ -8,6 +8,7 @@
 #include "gameloop/game_communication.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Game;
@@ -29,6 +30,11 @@ struct NetworkStart {
     uint32_t waitMs = 60000;
 };
 
+// Called again and again while a peer waits: the host for its players
+// (have of want players) and for them to receive the world, a client for
+// the world (have of 100 percent). False when the player stops waiting.
+using NetworkWaitStep = std::function<bool(uint32_t have, uint32_t want)>;
+
 // The word a joining game must show the host: its version's.
 uint32_t NetworkVersionWord();
 
@@ -36,7 +42,8 @@ uint32_t NetworkVersionWord();
 // network one over it (before the game starts). None with the reason.
 EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error);
 // Joins the host and makes the game's session a network one over it.
-EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error);
+EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
+                                const NetworkWaitStep& step = {});
 
 // Human companies in the empty slots from 0 up to count, each with its own
 // colours and the start money.
@@ -45,12 +52,17 @@ void AddNetworkCompanies(uint32_t count);
 // The host, once its world stands: companies for its players, the world
 // as the block the players receive, the players awaited, and the game
 // reloaded from that block so that every peer starts from the same bytes.
-bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error);
+bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error,
+                       const NetworkWaitStep& step = {});
 // The host waits until every player has received the whole world, serving
 // it; false with the reason when that takes longer than the wait.
-bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error);
+bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,
+                         const NetworkWaitStep& step = {});
 // A client: receives the host's world and takes its own company.
-bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error);
+bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error,
+                         const NetworkWaitStep& step = {});
+// The reason a wait ends with when the player stops it.
+extern const char kNetworkWaitStopped[];
 // The host lets a player waiting to join the running game in, when the
 // game stands where every peer does: true when it did.
 bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier);

@@ -53,6 +53,22 @@ void PushMainMenu() {
         ScreenStack::InGame().PushScreen(hooks.makeMainMenu());
 }
 
+// The menu loads a game of its own over the running one; in a network game
+// that would leave the other players with a world this machine no longer
+// plays. The player is asked instead whether to leave the game, which ends
+// the program and with it the session (the others are told). True when
+// the game is a network game.
+bool AskToLeaveNetworkGame() {
+    Game* game = InGameGame();
+    if (!game || !game->Session().IsNetworkGame())
+        return false;
+    if (!OpenMessageBoxText()) {
+        SetMessageBoxCallback(&FE_Main::OnExitConfirmed);
+        ShowMessageBox(MainMenuText(9), true);
+    }
+    return true;
+}
+
 } // namespace
 
 void LoadMenuBackgroundGame() {
@@ -93,6 +109,8 @@ void HideFrontEndDialog() {
 }
 
 void OpenMainMenu() {
+    if (AskToLeaveNetworkGame())
+        return;
     UIF_Panel::ReleaseActiveButton();
     HideControlBarAndPanel();
     PushMainMenu();
@@ -117,7 +135,7 @@ void ReturnToMainMenu(bool closeAll) {
     // From the running game: it is kept as the last game first; a game that
     // cannot be kept is not thrown away.
     Game* game = InGameGame();
-    if (!game)
+    if (!game || AskToLeaveNetworkGame())
         return;
     if (!SaveLastSavedGame(game->Clock().GetCurrentYear(), GameSaveWriter(*game))) {
         ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName, true);

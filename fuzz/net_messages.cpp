@@ -64,6 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(check->words[1] == check->gameTime);
     if (auto mask = ReadNetPlayers(m.data(), n))
         Check(*mask < (1u << kNetMaxPlayers));
+    if (auto name = ReadNetPlayerName(m.data(), n)) {
+        Check(!name->empty() && name->size() <= kNetPlayerNameMax);
+        Check(WriteNetPlayerName(*name) == m);
+    }
+    if (auto version = ReadNetHostQuery(m.data(), n))
+        Check(WriteNetHostQuery(*version) == m);
+    if (auto answer = ReadNetHostAnswer(m.data(), n)) {
+        Check(answer->players <= answer->maxPlayers && answer->maxPlayers <= kNetMaxPlayers);
+        Check(WriteNetHostAnswer(*answer) == m);
+    }
 
     // The host takes the bytes from a client; the client stays the same
     // player or is dropped, and the host goes on serving.

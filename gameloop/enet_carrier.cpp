@@ -40,12 +40,23 @@ std::unique_ptr<EnetCarrier> EnetCarrier::HostSession(const std::string& address
             self->playerOfPeer_.erase(it->second);
             self->peerOfPlayer_.erase(it);
         });
+    // Machines looking for hosts are answered while the session takes
+    // players; the game's own traffic goes on to the link.
+    carrier->endpoint_->SetDatagramHook([self](const uint8_t* bytes,
+                                               uint32_t size) -> std::optional<std::vector<uint8_t>> {
+        const std::optional<uint32_t> version = ReadNetHostQuery(bytes, size);
+        if (!version)
+            return std::nullopt;
+        const std::optional<NetHostAnswer> answer = self->Host()->AnswerQuery(*version, self->LocalPort());
+        return answer ? WriteNetHostAnswer(*answer) : std::vector<uint8_t>();
+    });
     carrier->connected_ = true;
     return carrier;
 }
 
 std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t port, uint32_t versionWord,
-                                               uint32_t timeoutMs, NetRefusal& refusal, std::string& error) {
+                                               uint32_t timeoutMs, NetRefusal& refusal, std::string& error,
+                                               const std::function<bool()>& keepWaiting) {
     refusal = NetRefusal::Other;
     std::unique_ptr<EnetCarrier> carrier(new EnetCarrier());
     if (!carrier->endpoint_->Connect(host, port, versionWord, error))
@@ -54,6 +65,10 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
     // Each quiet poll waits 10 ms; an event counts as one such wait, so the
     // wait ends no later than the time given.
     for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
+        if (keepWaiting && !keepWaiting()) {
+            error = "the player stopped waiting for the host";
+            return nullptr;
+        }
         if (!carrier->endpoint_->Poll(event, 10))
             continue;
         if (event.type == plat::NetEventType::Connected) {

@@ -30,7 +30,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<TrackRouteCommand>,
     Make<RemoveRouteCommand>,
     nullptr, // 9
-    nullptr, // 10
+    Make<SetVehicleReBuyCommand>,
     nullptr, // 11
     nullptr, // 12: the consistency check, judged by the transport
     nullptr, // 13

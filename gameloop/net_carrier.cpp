@@ -20,6 +20,36 @@ uint16_t NetCarrier::ConnectedPlayers() const {
     return uint16_t(std::popcount(host_ ? host_->PlayerMask() : playerMask_));
 }
 
+void NetCarrier::SetPlayerName(const std::string& name) {
+    std::string shown;
+    for (char c : name.substr(0, kNetPlayerNameMax))
+        shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    // A name cut short ends with a whole character, not part of one.
+    if (name.size() > kNetPlayerNameMax) {
+        size_t lead = shown.size();
+        while (lead > 0 && (static_cast<unsigned char>(shown[lead - 1]) & 0xC0) == 0x80)
+            --lead;
+        if (lead > 0) {
+            const unsigned char first = static_cast<unsigned char>(shown[lead - 1]);
+            const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+            if (lead - 1 + length > shown.size())
+                shown.resize(lead - 1);
+        }
+    }
+    if (shown.empty())
+        return;
+    playerName_ = shown;
+    if (host_)
+        host_->SetPlayerName(0, playerName_);
+    else if (haveId_)
+        SendPlayerName();
+}
+
+void NetCarrier::SendPlayerName() {
+    const std::vector<uint8_t> m = WriteNetPlayerName(playerName_);
+    Send(m.data(), uint32_t(m.size()));
+}
+
 bool NetCarrier::Send(const uint8_t* bytes, uint32_t size) {
     if (!connected_ || !bytes || size < 4 || size > kMaxGameMessageSize)
         return false;
@@ -65,6 +95,7 @@ void NetCarrier::TakeFromHost(const uint8_t* bytes, uint32_t size) {
             if (auto id = ReadNetPlayerId(bytes, size); id && !haveId_) {
                 localPlayer_ = uint16_t(*id);
                 haveId_ = true;
+                SendPlayerName();
             } else if (!IsHost()) {
                 GameLog("network: a player id message that does not hold, dropped");
             }
@@ -183,6 +214,10 @@ bool NetCarrier::DownloadBlock(uint32_t id, uint32_t size, std::vector<uint8_t>&
         position += uint32_t(piece.data.size());
         if (sized ? position == size : piece.data.size() < kNetBlockPieceData)
             break;
+        // Pieces that come at once still let the waiting player be shown
+        // the progress and stop.
+        if (progress && !progress(sized ? uint32_t(uint64_t(position) * 100 / size) : 0))
+            return false;
     }
     if (progress)
         progress(100);

@@ -41,7 +41,8 @@ public:
     NetHostServices* Host() { return host_.get(); }
 
     // Fetches data block `id` from the host in pieces; progress gets the
-    // percentage so far and stops the download when it returns false.
+    // percentage so far, while waiting and after each piece, and stops the
+    // download when it returns false.
     // Messages for the game that arrive meanwhile stay queued.
     bool DownloadBlock(uint32_t id, uint32_t size, std::vector<uint8_t>& block,
                        const std::function<bool(uint32_t percent)>& progress = {});
@@ -52,7 +53,10 @@ public:
     uint16_t PlayerFlags() const { return flags_; }
     // The bytes of the last kind-4 message, header included.
     const std::vector<uint8_t>& StateBlock() const { return stateBlock_; }
-    void SetPlayerName(const std::string& name) { playerName_ = name.substr(0, 32); }
+    // This player's name (at most 32 bytes, no control characters): a
+    // client tells the host once it knows its player id and whenever it
+    // changes; the host keeps its own as player 0's.
+    void SetPlayerName(const std::string& name);
     const std::string& PlayerName() const { return playerName_; }
     // The reason the host gave for ending or refusing the link (0: none).
     uint32_t EndReason() const { return endReason_; }
@@ -71,6 +75,7 @@ protected:
     // The link to the host is gone: a notice for the game, nothing more sent.
     void LoseSession(uint32_t reason);
     void QueueNotice(NetNotice notice, uint32_t player);
+    void SendPlayerName();
     void MakeHost(uint32_t versionWord, NetHostServices::SendFn send, NetHostServices::DropFn drop);
 
     uint16_t localPlayer_ = 0;

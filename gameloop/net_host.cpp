@@ -11,6 +11,8 @@ namespace {
 
 // Time records go out every 200 ms of real time.
 constexpr uint32_t kTimeRecordPeriod = 200;
+// A player's name until its game sends one.
+const char kUnnamed[] = "Unnamed";
 // Checks of game times further back than this are given up (a peer that
 // never sent its check must not let the table grow).
 constexpr size_t kMaxFiledChecks = 16;
@@ -18,7 +20,32 @@ constexpr size_t kMaxFiledChecks = 16;
 } // namespace
 
 NetHostServices::NetHostServices(uint32_t versionWord, SendFn send, DropFn drop)
-    : versionWord_(versionWord), send_(std::move(send)), drop_(std::move(drop)) {}
+    : versionWord_(versionWord), send_(std::move(send)), drop_(std::move(drop)) {
+    names_.fill(kUnnamed);
+}
+
+const std::string& NetHostServices::PlayerName(uint16_t player) const {
+    static const std::string none;
+    return player < kNetMaxPlayers ? names_[player] : none;
+}
+
+void NetHostServices::SetPlayerName(uint16_t player, const std::string& name) {
+    if (player < kNetMaxPlayers && !name.empty())
+        names_[player] = name.substr(0, kNetPlayerNameMax);
+}
+
+std::optional<NetHostAnswer> NetHostServices::AnswerQuery(uint32_t versionWord, uint16_t port) const {
+    const uint32_t players = PlayerCount();
+    if (versionWord != versionWord_ || !sessionOpen_ || !open_ || players > maxPlayers_)
+        return std::nullopt;
+    NetHostAnswer answer;
+    answer.versionWord = versionWord_;
+    answer.port = port;
+    answer.players = uint8_t(players);
+    answer.maxPlayers = uint8_t(maxPlayers_);
+    answer.sessionName = sessionName_;
+    return answer;
+}
 
 NetHostServices::Admission NetHostServices::Admit(uint32_t versionWord) {
     if (versionWord != versionWord_)
@@ -82,6 +109,7 @@ void NetHostServices::Left(uint16_t player) {
         return;
     playerMask_ &= ~(1u << player);
     flagBytes_[player] = 0;
+    names_[player] = kUnnamed;
     // Its checks no longer count; a check now complete is judged.
     for (auto& [time, filed] : checks_)
         filed[player].reset();
@@ -189,6 +217,15 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
             return;
         }
         reached_[player] = plat::LoadLE32(bytes + 4);
+        return;
+    case kNetKindPlayerName:
+        if (auto name = ReadNetPlayerName(bytes, size)) {
+            if (player != 0 && *name != names_[player])
+                GameLog("network: player %u is %s", unsigned(player), name->c_str());
+            names_[player] = *name;
+        } else {
+            GameLog("network: a player name of %u bytes from player %u, dropped", size, unsigned(player));
+        }
         return;
     case kNetKindTime:
         return Drop(player, "a time record, which only the host sends");

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 class NetHostServices {
@@ -78,6 +79,18 @@ public:
     // paces by real time.
     void SetPeerPacing(uint32_t stepMs) { peerStep_ = stepMs; }
 
+    // Each player's name as the player's game sent it ("Unnamed" until then);
+    // player 0's is the host's own.
+    const std::string& PlayerName(uint16_t player) const;
+    void SetPlayerName(uint16_t player, const std::string& name);
+    // The name the session shows to machines looking for hosts.
+    void SetSessionName(const std::string& name) { sessionName_ = name.substr(0, kNetSessionNameMax); }
+    const std::string& SessionName() const { return sessionName_; }
+    // The answer to a machine looking for hosts with its version word: none
+    // unless the session is open, open for joining and holds no more than
+    // its most players.
+    std::optional<NetHostAnswer> AnswerQuery(uint32_t versionWord, uint16_t port) const;
+
     void SetOpen(bool open) { open_ = open; }
     void SetSessionOpen(bool open) { sessionOpen_ = open; }
     void SetMaxPlayers(uint32_t players) { maxPlayers_ = std::min(players, kNetMaxPlayers); }
@@ -110,6 +123,8 @@ private:
     bool sessionOpen_ = true;
     bool open_ = true;
     uint32_t maxPlayers_ = kNetMaxPlayers;
+    std::array<std::string, kNetMaxPlayers> names_;
+    std::string sessionName_ = kNetNewSessionName;
     // Bit n: player n is connected; admitted: given an id, link not yet up.
     uint32_t playerMask_ = 1;
     uint32_t admittedMask_ = 0;

@@ -175,6 +175,84 @@ std::vector<uint8_t> WriteNetPing(uint32_t word) {
     return m;
 }
 
+namespace {
+
+// A name as the peers show it: bytes of text, none of them a control.
+bool IsNameText(const uint8_t* bytes, uint32_t size) {
+    for (uint32_t i = 0; i < size; ++i)
+        if (bytes[i] < 0x20 || bytes[i] == 0x7F)
+            return false;
+    return true;
+}
+
+constexpr uint8_t kHostQueryTag[4] = {'M', 'D', 'H', 'Q'};
+constexpr uint8_t kHostAnswerTag[4] = {'M', 'D', 'H', 'A'};
+constexpr uint32_t kHostAnswerFixed = 4 + 4 + 2 + 1 + 1 + 1;
+
+} // namespace
+
+std::vector<uint8_t> WriteNetPlayerName(const std::string& name) {
+    const std::string shown = name.substr(0, kNetPlayerNameMax);
+    std::vector<uint8_t> m(4 + shown.size(), 0);
+    StoreLE32(m.data(), kNetKindPlayerName);
+    std::memcpy(m.data() + 4, shown.data(), shown.size());
+    return m;
+}
+
+std::optional<std::string> ReadNetPlayerName(const uint8_t* bytes, uint32_t size) {
+    if (size <= 4 || size > 4 + kNetPlayerNameMax || NetMessageKind(bytes, size) != kNetKindPlayerName ||
+        !IsNameText(bytes + 4, size - 4))
+        return std::nullopt;
+    return std::string(reinterpret_cast<const char*>(bytes + 4), size - 4);
+}
+
+std::vector<uint8_t> WriteNetHostQuery(uint32_t versionWord) {
+    std::vector<uint8_t> m(kNetHostQuerySize, 0);
+    std::memcpy(m.data(), kHostQueryTag, 4);
+    StoreLE32(m.data() + 4, versionWord);
+    return m;
+}
+
+std::optional<uint32_t> ReadNetHostQuery(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size != kNetHostQuerySize || std::memcmp(bytes, kHostQueryTag, 4) != 0)
+        return std::nullopt;
+    return LoadLE32(bytes + 4);
+}
+
+std::vector<uint8_t> WriteNetHostAnswer(const NetHostAnswer& answer) {
+    std::string name = answer.sessionName.substr(0, kNetSessionNameMax);
+    if (name.empty())
+        name = kNetNewSessionName;
+    std::vector<uint8_t> m(kHostAnswerFixed + name.size(), 0);
+    std::memcpy(m.data(), kHostAnswerTag, 4);
+    StoreLE32(m.data() + 4, answer.versionWord);
+    StoreLE16(m.data() + 8, answer.port);
+    m[10] = answer.players;
+    m[11] = answer.maxPlayers;
+    m[12] = uint8_t(name.size());
+    std::memcpy(m.data() + kHostAnswerFixed, name.data(), name.size());
+    return m;
+}
+
+std::optional<NetHostAnswer> ReadNetHostAnswer(const uint8_t* bytes, uint32_t size) {
+    if (!bytes || size < kHostAnswerFixed + 1 || std::memcmp(bytes, kHostAnswerTag, 4) != 0)
+        return std::nullopt;
+    const uint32_t nameSize = bytes[12];
+    if (nameSize == 0 || nameSize > kNetSessionNameMax || size != kHostAnswerFixed + nameSize ||
+        !IsNameText(bytes + kHostAnswerFixed, nameSize))
+        return std::nullopt;
+    NetHostAnswer a;
+    a.versionWord = LoadLE32(bytes + 4);
+    a.port = LoadLE16(bytes + 8);
+    a.players = bytes[10];
+    a.maxPlayers = bytes[11];
+    if (a.players == 0 || a.players > kNetMaxPlayers || a.maxPlayers == 0 || a.maxPlayers > kNetMaxPlayers ||
+        a.players > a.maxPlayers || a.port == 0)
+        return std::nullopt;
+    a.sessionName.assign(reinterpret_cast<const char*>(bytes + kHostAnswerFixed), nameSize);
+    return a;
+}
+
 std::optional<NetCheckWords> ReadNetCheck(const uint8_t* bytes, uint32_t size) {
     if (!IsTyped(bytes, size, kNetTypeCheck, kNetCheckSize))
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Message types (u16 at offset 6 of a kind-0 message) the carrier handles.
@@ -20,6 +21,9 @@ inline constexpr uint16_t kNetTypeBlockPiece = 19;   // host to the asking peer
 
 // Host to all: the players connected, as a bit mask (bit n: player n).
 inline constexpr uint32_t kNetKindPlayers = 3;
+// Peer to host, once it knows its player id: its player's name.
+inline constexpr uint32_t kNetKindPlayerName = 6;
+inline constexpr uint32_t kNetPlayerNameMax = 32;
 
 inline constexpr uint32_t kNetPlayerIdSize = 12;
 inline constexpr uint32_t kNetPlayerFlagsSize = 12;
@@ -96,6 +100,34 @@ std::vector<uint8_t> WriteNetPlayers(uint32_t mask);
 std::optional<uint32_t> ReadNetPlayers(const uint8_t* bytes, uint32_t size);
 
 std::vector<uint8_t> WriteNetPing(uint32_t word);
+
+// A player's name message: u32 kind 6, then the name's 1 to 32 bytes (no
+// control characters, no terminating zero). The reader yields the name.
+std::vector<uint8_t> WriteNetPlayerName(const std::string& name);
+std::optional<std::string> ReadNetPlayerName(const uint8_t* bytes, uint32_t size);
+
+// Looking for hosts on the local network: a datagram of its own beside the
+// session's traffic, sent to a host's port or broadcast. The query is
+// "MDHQ" and u32 the version word; a host of that version whose session
+// takes players answers "MDHA", u32 the version word, u16 the port of its
+// game, u8 the players connected, u8 the most players, u8 the length of
+// the session's name (1 to 64) and the name.
+inline constexpr uint32_t kNetHostQuerySize = 8;
+inline constexpr uint32_t kNetSessionNameMax = 64;
+// The session's name before the game starts.
+inline constexpr const char* kNetNewSessionName = "[NEW GAME STARTING ...]";
+struct NetHostAnswer {
+    uint32_t versionWord = 0;
+    uint16_t port = 0;
+    uint8_t players = 0;
+    uint8_t maxPlayers = 0;
+    std::string sessionName;
+};
+std::vector<uint8_t> WriteNetHostQuery(uint32_t versionWord);
+// The version word of a query, or none when the bytes are not one.
+std::optional<uint32_t> ReadNetHostQuery(const uint8_t* bytes, uint32_t size);
+std::vector<uint8_t> WriteNetHostAnswer(const NetHostAnswer& answer);
+std::optional<NetHostAnswer> ReadNetHostAnswer(const uint8_t* bytes, uint32_t size);
 
 // A check message's compared words and its game time, or none when the
 // bytes are not a check.

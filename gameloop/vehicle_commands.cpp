@@ -69,3 +69,14 @@ CommandOutcome ReplacePlayerCommand::Execute(Game& game) {
         return game.Handlers().vehicle.replacePlayer(game, *this);
     return RefuseUnavailable("companies");
 }
+
+CommandOutcome SetVehicleReBuyCommand::Execute(Game& game) {
+    if (on > 1)
+        return CommandOutcome::Refused("re-buying is 0 or 1, not %u", on);
+    if (GetPlayerId() != 0)
+        return CommandOutcome::Refused("only the host's company sets re-buying, not company %u",
+                                       unsigned(GetPlayerId()));
+    if (game.Handlers().vehicle.setReBuy)
+        return game.Handlers().vehicle.setReBuy(game, *this);
+    return RefuseUnavailable("re-buying");
+}

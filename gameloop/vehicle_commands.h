@@ -113,6 +113,22 @@ public:
     uint32_t replaced = 0;
 };
 
+// Switches the re-buying of trains scrapped after a breakdown on (1) or off
+// (0) for the whole game. It changes how every company's vehicles run, so
+// in a network game it runs on every peer in the same tick, and only the
+// host's company (slot 0) may set it.
+class SetVehicleReBuyCommand final : public FixedPayloadCommand<SetVehicleReBuyCommand, 10, 4> {
+public:
+    SetVehicleReBuyCommand() = default;
+    explicit SetVehicleReBuyCommand(uint32_t aOn) : on(aOn) {}
+
+    CommandOutcome Execute(Game& game) override;
+    const char* Name() const override { return "SetVehicleReBuyCommand"; }
+    void Fields(PayloadIo& io) { io.U32(on); }
+
+    uint32_t on = 0;
+};
+
 // The layer that keeps vehicles and schedules carries the commands out;
 // until it installs its handlers the commands are refused.
 struct VehicleCommandHandlers {
@@ -122,6 +138,7 @@ struct VehicleCommandHandlers {
     CommandOutcome (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
     CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
     CommandOutcome (*replacePlayer)(Game& game, const ReplacePlayerCommand& command) = nullptr;
+    CommandOutcome (*setReBuy)(Game& game, const SetVehicleReBuyCommand& command) = nullptr;
 };
 
 // Whether a company may buy another, and at what price (a game's

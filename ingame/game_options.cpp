@@ -2,6 +2,8 @@
 
 #include "data/generated/interface_tables.h"
 #include "gameloop/game.h"
+#include "gameloop/session.h"
+#include "gameloop/vehicle_commands.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
@@ -101,6 +103,11 @@ void UIF_Options::Init(UifControl*) {
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
         SetChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
+    // In a network game re-buying is the same for every player, and the
+    // host sets it.
+    if (Game* game = InGameGame(); game && game->Session().IsNetworkGame() && !game->Session().IsHost())
+        if (Button* box = dialog->GetControlAs<Button>(5))
+            box->Disable();
     const int32_t rows[] = {0, 1, 2, 3, 5};
     for (int32_t i = 0; i < 5; ++i)
         SetText(dialog, 6 + i, OptionsText(rows[i]));
@@ -133,7 +140,12 @@ void UIF_Options::Okay(UifControl*) {
     s.autosave = optionsCopy[1];
     if (Game* game = InGameGame()) {
         game->Autosave().enabled = s.autosave != 0;
-        VehicleReplacementOf(game->GetWorld()).reBuy = s.reBuy;
+        // A network game changes it for every player at once, by a command
+        // that each runs in the same tick.
+        if (!game->Session().IsNetworkGame())
+            VehicleReplacementOf(game->GetWorld()).reBuy = s.reBuy;
+        else if (VehicleReplacementOf(game->GetWorld()).reBuy != s.reBuy && game->Session().IsHost())
+            game->Post(SetVehicleReBuyCommand(s.reBuy));
     }
     if (s.seasons != optionsCopy[2])
         MapViewOf().RequestFullRedraw();

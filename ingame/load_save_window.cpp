@@ -344,6 +344,10 @@ void UIF_LoadSaveDlg::ConfirmOverwrite() {
 }
 
 void UIF_LoadSaveDlg::Load(UifControl*) {
+    // A game loaded on one machine of a network game would leave the other
+    // players behind: its button is off there, and so is the handler.
+    if (NetworkGame())
+        return;
     // The selected row's own file, autosaves included.
     const std::string entry = SelectedEntry();
     if (entry.empty())

@@ -12,13 +12,16 @@
 #include "app/game_shell.h"
 #include "app/message_box.h"
 #include "app/network_game.h"
+#include "app/progress_screen.h"
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
+#include "app/text_format.h"
 #include "app/ui_demo.h"
 #include "app/update_installer.h"
 #include "app/user_data.h"
 #include "app/world_view.h"
 #include "app/xdg_folders.h"
+#include "data/generated/interface_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/game_data_check.h"
@@ -524,14 +527,30 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         std::fprintf(stderr, "marrowdale: %s\n", text.c_str());
         ShowMessageBox(text, true);
     });
+    // While the peer waits the window shows what for and takes Escape.
+    const auto waitText = [](int32_t row) {
+        std::string text;
+        ProcessDlgTable::GetUIText(row, &text);
+        return text;
+    };
+    const NetworkWaitStep forPlayers = [&waitText](uint32_t have, uint32_t want) {
+        return ShowProgramWaitFrame(FormatDatabaseText(waitText(1), {int64_t(have), int64_t(want)}),
+                                    int32_t(want ? have * 100 / want : 0));
+    };
+    const NetworkWaitStep forWorld = [&waitText](uint32_t have, uint32_t) {
+        return ShowProgramWaitFrame(waitText(2), int32_t(have));
+    };
     const NetworkStart net = NetworkStartOf(o);
     std::string error;
     EnetCarrier* carrier =
-        o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error);
-    if (!carrier) {
+        o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error, forWorld);
+    const auto failed = [&error] {
+        CloseProgressScreen();
         std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         return false;
-    }
+    };
+    if (!carrier)
+        return failed();
     if (o.host)
         std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
     else
@@ -542,19 +561,17 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return false;
         // Every player has the world before the time starts: the window's
         // frames would serve it slowly.
-        if (!ShareNetworkWorld(game, *carrier, net, error) || !DeliverNetworkWorld(*carrier, net, error)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return false;
-        }
+        if (!ShareNetworkWorld(game, *carrier, net, error, forPlayers) ||
+            !DeliverNetworkWorld(*carrier, net, error, forPlayers))
+            return failed();
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
         StartGame(game, 0);
-        if (!ReceiveNetworkWorld(game, *carrier, error)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return false;
-        }
+        if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
+            return failed();
     }
+    CloseProgressScreen();
     std::fflush(stdout);
     // The player comes to the map, not to the main menu.
     MainMenuPending = 0;

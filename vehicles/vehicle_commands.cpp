@@ -11,6 +11,7 @@
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_accessors.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "world/catchment.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
@@ -244,6 +245,11 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
     return CommandOutcome::Accepted();
 }
 
+CommandOutcome ExecuteSetReBuy(Game& game, const SetVehicleReBuyCommand& command) {
+    VehicleReplacementOf(game.GetWorld()).reBuy = uint8_t(command.on);
+    return CommandOutcome::Accepted();
+}
+
 } // namespace
 
 void InstallVehicleCommands(Game& game) {
@@ -254,4 +260,5 @@ void InstallVehicleCommands(Game& game) {
     handlers.deleteSchedule = ExecuteDeleteSchedule;
     handlers.buyPlayer = ExecuteBuyPlayer;
     handlers.replacePlayer = ExecuteReplacePlayer;
+    handlers.setReBuy = ExecuteSetReBuy;
 }

@@ -20,6 +20,38 @@ bool InitialiseOnce() {
     return ok;
 }
 
+// The endpoints whose hosts take datagrams of their own, by host (the
+// library's intercept callback carries no context).
+std::mutex hookLock;
+std::map<const ENetHost*, NetEndpoint::DatagramHook*>& Hooks() {
+    static std::map<const ENetHost*, NetEndpoint::DatagramHook*> hooks;
+    return hooks;
+}
+
+int InterceptDatagram(ENetHost* host, ENetEvent* event) {
+    (void)event;
+    NetEndpoint::DatagramHook* hook = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(hookLock);
+        auto it = Hooks().find(host);
+        if (it != Hooks().end())
+            hook = it->second;
+    }
+    if (!hook || !*hook || !host->receivedData)
+        return 0;
+    const std::optional<std::vector<uint8_t>> answer =
+        (*hook)(host->receivedData, uint32_t(host->receivedDataLength));
+    if (!answer)
+        return 0;
+    if (!answer->empty()) {
+        ENetBuffer buffer;
+        buffer.data = const_cast<uint8_t*>(answer->data());
+        buffer.dataLength = answer->size();
+        enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    }
+    return 1;
+}
+
 // The peer's number, kept in the peer's data field.
 uint32_t NumberOf(const ENetPeer* peer) {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(peer->data));
@@ -54,7 +86,23 @@ bool NetEndpoint::Open(const std::string* address, uint16_t port, uint32_t maxPe
         return false;
     }
     host_->maximumPacketSize = kNetMaxPacketSize;
+    if (datagramHook_)
+        SetDatagramHook(std::move(datagramHook_));
     return true;
+}
+
+void NetEndpoint::SetDatagramHook(DatagramHook hook) {
+    datagramHook_ = std::move(hook);
+    if (!host_)
+        return;
+    std::lock_guard<std::mutex> lock(hookLock);
+    if (datagramHook_) {
+        Hooks()[host_] = &datagramHook_;
+        host_->intercept = InterceptDatagram;
+    } else {
+        Hooks().erase(host_);
+        host_->intercept = nullptr;
+    }
 }
 
 bool NetEndpoint::Host(const std::string& address, uint16_t port, uint32_t maxPeers, std::string& error) {
@@ -150,6 +198,10 @@ void NetEndpoint::Flush() {
 void NetEndpoint::Close() {
     if (!host_)
         return;
+    {
+        std::lock_guard<std::mutex> lock(hookLock);
+        Hooks().erase(host_);
+    }
     for (auto& [number, peer] : peers_)
         enet_peer_disconnect_now(peer, 0);
     enet_host_flush(host_);
@@ -175,6 +227,83 @@ uint16_t NetEndpoint::LocalPort() const {
     if (!host_ || enet_socket_get_address(host_->socket, &address) != 0)
         return 0;
     return address.port;
+}
+
+NetHostFinder::~NetHostFinder() {
+    Close();
+}
+
+bool NetHostFinder::Send(const std::string& host, uint16_t port, const std::vector<uint8_t>& bytes,
+                         std::string& error) {
+    if (!InitialiseOnce()) {
+        error = "the network cannot be initialised";
+        return false;
+    }
+    if (!open_) {
+        const ENetSocket socket = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        if (socket == ENET_SOCKET_NULL) {
+            error = "cannot open a socket to look for hosts";
+            return false;
+        }
+        enet_socket_set_option(socket, ENET_SOCKOPT_NONBLOCK, 1);
+        enet_socket_set_option(socket, ENET_SOCKOPT_BROADCAST, 1);
+        ENetAddress any{};
+        any.host = ENET_HOST_ANY;
+        any.port = 0;
+        if (enet_socket_bind(socket, &any) != 0) {
+            enet_socket_destroy(socket);
+            error = "cannot open a socket to look for hosts";
+            return false;
+        }
+        socket_ = int(socket);
+        open_ = true;
+    }
+    ENetAddress to{};
+    to.port = port;
+    if (host.empty())
+        to.host = ENET_HOST_BROADCAST;
+    else if (enet_address_set_host(&to, host.c_str()) != 0) {
+        error = "the host '" + host + "' is not known";
+        return false;
+    }
+    ENetBuffer buffer;
+    buffer.data = const_cast<uint8_t*>(bytes.data());
+    buffer.dataLength = bytes.size();
+    if (enet_socket_send(ENetSocket(socket_), &to, &buffer, 1) < 0) {
+        error = "cannot send to " + (host.empty() ? std::string("the local network") : host);
+        return false;
+    }
+    return true;
+}
+
+bool NetHostFinder::Receive(NetDatagram& out, uint32_t timeoutMs) {
+    out = NetDatagram{};
+    if (!open_)
+        return false;
+    enet_uint32 wait = ENET_SOCKET_WAIT_RECEIVE;
+    if (enet_socket_wait(ENetSocket(socket_), &wait, timeoutMs) != 0 || !(wait & ENET_SOCKET_WAIT_RECEIVE))
+        return false;
+    uint8_t bytes[1024];
+    ENetBuffer buffer;
+    buffer.data = bytes;
+    buffer.dataLength = sizeof bytes;
+    ENetAddress from{};
+    const int got = enet_socket_receive(ENetSocket(socket_), &from, &buffer, 1);
+    if (got <= 0)
+        return false;
+    char text[64] = {};
+    if (enet_address_get_host_ip(&from, text, sizeof text) == 0)
+        out.address = text;
+    out.port = from.port;
+    out.data.assign(bytes, bytes + got);
+    return true;
+}
+
+void NetHostFinder::Close() {
+    if (open_)
+        enet_socket_destroy(ENetSocket(socket_));
+    open_ = false;
+    socket_ = -1;
 }
 
 } // namespace plat

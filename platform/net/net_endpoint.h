@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,12 +63,50 @@ public:
     std::string LocalAddress() const;
     uint16_t LocalPort() const;
 
+    // Datagrams on the endpoint's port that are not the link's own traffic
+    // (a machine looking for hosts): the hook takes each one as it arrives
+    // during a Poll; none means it is not the hook's, and the link's
+    // protocol reads it; bytes are sent back to the sender (empty: none).
+    using DatagramHook =
+        std::function<std::optional<std::vector<uint8_t>>(const uint8_t* bytes, uint32_t size)>;
+    void SetDatagramHook(DatagramHook hook);
+
 private:
     bool Open(const std::string* address, uint16_t port, uint32_t maxPeers, std::string& error);
 
     _ENetHost* host_ = nullptr;
     std::map<uint32_t, _ENetPeer*> peers_;
     uint32_t nextPeer_ = 1;
+    DatagramHook datagramHook_;
+};
+
+// A datagram received by a NetHostFinder, with its sender.
+struct NetDatagram {
+    std::string address;
+    uint16_t port = 0;
+    std::vector<uint8_t> data;
+};
+
+// Looks for hosts: sends a datagram to one machine's port or, with no
+// machine named, to the port of every machine on the local network
+// (broadcast), and takes the answers.
+class NetHostFinder {
+public:
+    NetHostFinder() = default;
+    ~NetHostFinder();
+    NetHostFinder(const NetHostFinder&) = delete;
+    NetHostFinder& operator=(const NetHostFinder&) = delete;
+
+    // False with a reason in error.
+    bool Send(const std::string& host, uint16_t port, const std::vector<uint8_t>& bytes, std::string& error);
+    // The next answer, waiting at most timeoutMs; false when none came.
+    bool Receive(NetDatagram& out, uint32_t timeoutMs);
+    void Close();
+    bool IsOpen() const { return open_; }
+
+private:
+    bool open_ = false;
+    int socket_ = -1;
 };
 
 } // namespace plat

@@ -1,8 +1,11 @@
 #include "app/game_assembly.h"
 #include "app/main_window.h"
+#include "app/network_game.h"
 #include "engine/frame.h"
 #include "gameloop/game.h"
+#include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
+#include "gameloop/session.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "world/world.h"
@@ -75,6 +78,50 @@ TEST_F(MainWindowTest, SpeedKeys) {
     window.Handle(Key('P'));
     window.Handle(Key('P'));
     EXPECT_EQ(Speed(), 4.0f);
+}
+
+// In a network game the host's speed keys set the speed its time records
+// carry to every player; a client's keys change nothing, its own clock
+// included.
+TEST(MainWindowNetwork, OnlyTheHostsSpeedKeysSetTheSharedSpeed) {
+    ShellGame host, client;
+    auto hosted = LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return 0u; });
+    NetRefusal refusal = NetRefusal::None;
+    auto joined = LoopbackCarrier::Join(*hosted, NetworkVersionWord(), refusal);
+    ASSERT_TRUE(joined);
+    LoopbackCarrier& hostCarrier = *hosted;
+    LoopbackCarrier& clientCarrier = *joined;
+    host.Get().CreateNetworkSession(std::move(hosted));
+    client.Get().CreateNetworkSession(std::move(joined));
+    MainWindow hostWindow, clientWindow;
+    hostWindow.SetGame(&host.Get());
+    clientWindow.SetGame(&client.Get());
+    struct Case {
+        float before;
+        int32_t key;
+        float after;
+    };
+    const Case cases[] = {
+        {0.0f, plat::vk::kAdd, 1.0f},      {2.0f, plat::vk::kAdd, 4.0f},      {8.0f, plat::vk::kAdd, 8.0f},
+        {4.0f, plat::vk::kSubtract, 2.0f}, {1.0f, plat::vk::kSubtract, 0.0f}, {2.0f, 'P', 0.0f},
+        {4.0f, plat::vk::kF1 + 11, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " key " << c.key);
+        ASSERT_TRUE(hostCarrier.SetHostSpeed(c.before));
+        hostWindow.Handle(Key(c.key));
+        EXPECT_EQ(hostCarrier.SpeedFactor(), c.after);
+        EXPECT_EQ(hostCarrier.Host()->Speed(), c.after);
+        const float clientSpeed = clientCarrier.SpeedFactor();
+        clientWindow.Handle(Key(c.key));
+        EXPECT_EQ(clientCarrier.SpeedFactor(), clientSpeed);
+        EXPECT_EQ(hostCarrier.Host()->Speed(), c.after);
+    }
+    // The host's pause key gives back the speed it took.
+    ASSERT_TRUE(hostCarrier.SetHostSpeed(4.0f));
+    hostWindow.Handle(Key('P'));
+    hostWindow.Handle(Key('P'));
+    EXPECT_EQ(hostCarrier.Host()->Speed(), 4.0f);
 }
 
 TEST_F(MainWindowTest, TheStatisticsKeyStepsTheBlockOverlay) {

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
@@ -253,6 +254,56 @@ TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {
     EXPECT_EQ(hash, peers[0]->Hash());
 }
 
+// The wait for the players and for the world goes through the step, which
+// sees how many players are there and can stop the wait.
+TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
+    NetPeer host;
+    host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
+    {
+        WorldScope scope(host.game->GetWorld());
+        StartGame(*host.game, kNetSeed);
+    }
+    NetworkStart start;
+    start.host = true;
+    start.players = 2;
+    start.waitMs = 60000;
+    std::string error;
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+    // Nobody comes and the player stops waiting at the third step.
+    EXPECT_FALSE(
+        ShareNetworkWorld(*host.game, *host.carrier, start, error, [&](uint32_t have, uint32_t want) {
+            seen.push_back({have, want});
+            return seen.size() < 3;
+        }));
+    EXPECT_EQ(error, kNetworkWaitStopped);
+    EXPECT_EQ(seen, (std::vector<std::pair<uint32_t, uint32_t>>(3, {1, 2})));
+
+    // A client comes during the wait; its own wait for the world stops too.
+    NetPeer client;
+    seen.clear();
+    EXPECT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error, [&](uint32_t have, uint32_t want) {
+        seen.push_back({have, want});
+        if (!client.carrier) {
+            NetRefusal refusal;
+            client.Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+        }
+        return true;
+    })) << error;
+    EXPECT_EQ(seen.front(), std::make_pair(1u, 2u));
+    EXPECT_EQ(host.carrier->ConnectedPlayers(), 2);
+    {
+        WorldScope scope(client.game->GetWorld());
+        StartGame(*client.game, 0);
+    }
+    uint32_t steps = 0;
+    EXPECT_FALSE(ReceiveNetworkWorld(*client.game, *client.carrier, error, [&](uint32_t have, uint32_t want) {
+        EXPECT_LE(have, want);
+        return ++steps < 2;
+    }));
+    EXPECT_EQ(error, kNetworkWaitStopped);
+    EXPECT_EQ(steps, 2u);
+}
+
 TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
     // Past the check of game time 60000 ms.
     constexpr uint64_t kTicks = 60000 / 25 + 10;
@@ -278,8 +329,10 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     // Past a check of the three players' worlds.
     constexpr uint64_t kTicks = 60000 / 25 + 50;
     Start(2, 3);
-    peers[0]->Play("", kTicks);
-    peers[1]->Play("", kTicks);
+    // The host switches re-buying on before the third player joins; the
+    // client's try to switch it off is refused on every peer alike.
+    peers[0]->Play("100 p0 SetVehicleReBuyCommand 1\n", kTicks);
+    peers[1]->Play("150 p1 SetVehicleReBuyCommand 0\n", kTicks);
     auto late = std::make_unique<NetPeer>();
     NetPeer& joiner = *late;
     bool joined = false, received = false;
@@ -310,7 +363,9 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     for (auto& peer : peers) {
         EXPECT_EQ(peer->Hash(), hash);
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
+        EXPECT_EQ(VehicleReplacementOf(peer->game->GetWorld()).reBuy, 1);
     }
+    EXPECT_EQ(peers[1]->runner->RefusedCount(), 1u);
 }
 
 TEST_F(NetworkPlay, ARogueClientIsDroppedAndTheOthersPlayOnInStep) {

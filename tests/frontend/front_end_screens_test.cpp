@@ -22,6 +22,7 @@
 #include "frontend/front_end.h"
 #include "frontend/options_values.h"
 #include "gameloop/game.h"
+#include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "ingame/idle_screen.h"
@@ -194,6 +195,41 @@ TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
     Frame();
     EXPECT_FALSE(ProgramQuitRequested());
     FE_Main::Exit(nullptr);
+    Frame();
+    MessageBox_Dlg::Okay(nullptr);
+    Frame();
+    EXPECT_TRUE(ProgramQuitRequested());
+}
+
+// In a network game the menu would put a game of its own in place of the
+// one the players share: the ways back to the menu from the running game
+// ask whether to leave it instead, keep the game as it is, and only Okay
+// ends the program (and with it the session).
+TEST_F(FrontEndScreens, ANetworkGameAsksToLeaveInsteadOfOpeningTheMenu) {
+    ReturnToMainMenu(true);
+    game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
+    game_.Random().Next();
+    const uint32_t kept = game_.Random().State();
+    const std::pair<const char*, void (*)()> ways[] = {
+        {"Escape over the map", [] { ReturnToMainMenu(false); }},
+        {"the in-game menu entry", [] { OpenMainMenu(); }},
+    };
+    for (const auto& [what, way] : ways) {
+        SCOPED_TRACE(what);
+        way();
+        Frame();
+        EXPECT_EQ(StackNames(), Stack({"Idle"}));
+        ASSERT_TRUE(OpenMessageBoxText().has_value());
+        EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+        MessageBox_Dlg::Cancel(nullptr);
+        Frame();
+        EXPECT_FALSE(ProgramQuitRequested());
+    }
+    EXPECT_EQ(game_.Random().State(), kept);
+    std::error_code noFolder;
+    for (const auto& entry : fs::directory_iterator(SaveFolder(), noFolder))
+        EXPECT_EQ(entry.path().filename().string().find("lastsave"), std::string::npos) << entry.path();
+    ReturnToMainMenu(false);
     Frame();
     MessageBox_Dlg::Okay(nullptr);
     Frame();

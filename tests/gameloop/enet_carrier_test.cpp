@@ -1,6 +1,7 @@
 #include "gameloop/enet_carrier.h"
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
+#include "gameloop/net_host_search.h"
 #include "gameloop/net_messages.h"
 #include "platform/endian.h"
 
@@ -121,3 +122,102 @@ TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
 }
 
 } // namespace
+
+namespace {
+
+// Pumps the host while the search takes answers, until it lists a host or
+// the time is up.
+void SearchWhilePumping(EnetCarrier& host, NetHostSearch& search) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < end && search.Hosts().empty()) {
+        host.Pump();
+        search.Refresh(0, 2);
+    }
+}
+
+} // namespace
+
+// A machine looking for hosts finds the session with its name and players
+// while it takes players, and nothing once it is closed for joining or for
+// another version; the client's name reaches the host.
+TEST(EnetCarrier, ASearchOnTheNetworkFindsAnOpenSessionAndTheHostLearnsItsPlayersNames) {
+    EnetQuietLog quiet;
+    std::string error;
+    std::unique_ptr<EnetCarrier> host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error);
+    ASSERT_TRUE(host) << error;
+    host->SetPlayerName("Hosting");
+    NetRefusal refusal = NetRefusal::Other;
+    std::unique_ptr<EnetCarrier> client = JoinWhilePumping(*host, kEnetVersion, refusal);
+    ASSERT_TRUE(client) << "reason " << uint32_t(refusal);
+    client->SetPlayerName("Second");
+
+    NetHostSearch search;
+    ASSERT_TRUE(search.Start("127.0.0.1", host->LocalPort(), kEnetVersion, 0, error)) << error;
+    SearchWhilePumping(*host, search);
+    ASSERT_EQ(search.Hosts().size(), 1u);
+    const NetFoundHost& found = search.Hosts()[0];
+    EXPECT_EQ(found.address, "127.0.0.1");
+    EXPECT_EQ(found.port, host->LocalPort());
+    EXPECT_EQ(found.sessionName, kNetNewSessionName);
+    EXPECT_EQ(found.players, 2);
+    EXPECT_EQ(found.maxPlayers, kNetMaxPlayers);
+    EXPECT_EQ(host->Host()->PlayerName(0), "Hosting");
+    EXPECT_EQ(host->Host()->PlayerName(1), "Second");
+
+    // The same host found again replaces its entry.
+    host->Host()->SetSessionName("Hosting");
+    ASSERT_TRUE(search.Start("127.0.0.1", host->LocalPort(), kEnetVersion, 0, error)) << error;
+    for (int i = 0; i < 200 && search.Hosts()[0].sessionName != "Hosting"; ++i) {
+        host->Pump();
+        search.Refresh(0, 2);
+    }
+    ASSERT_EQ(search.Hosts().size(), 1u);
+    EXPECT_EQ(search.Hosts()[0].sessionName, "Hosting");
+
+    struct Case {
+        const char* what;
+        uint32_t version;
+        bool open;
+    } silent[] = {{"another version", kEnetVersion + 1, true}, {"closed for joining", kEnetVersion, false}};
+    for (const Case& c : silent) {
+        SCOPED_TRACE(c.what);
+        host->Host()->SetOpen(c.open);
+        NetHostSearch other;
+        ASSERT_TRUE(other.Start("127.0.0.1", host->LocalPort(), c.version, 0, error)) << error;
+        for (int i = 0; i < 50; ++i) {
+            host->Pump();
+            other.Refresh(0, 2);
+        }
+        EXPECT_TRUE(other.Hosts().empty());
+    }
+    // The session goes on after the queries.
+    EXPECT_TRUE(client->IsConnected());
+    EXPECT_EQ(host->ConnectedPlayers(), 2);
+}
+
+// A refresh after a while asks again, keeping what the last search found
+// as the previous list.
+TEST(NetHostSearch, ARefreshAfterAWhileStartsAgainAndKeepsThePreviousList) {
+    NetHostSearch search;
+    std::string error;
+    ASSERT_TRUE(search.Start("127.0.0.1", 9, kEnetVersion, 1000, error)) << error;
+    NetHostAnswer answer{kEnetVersion, 5555, 1, 4, "A"};
+    const std::vector<uint8_t> a = WriteNetHostAnswer(answer);
+    search.TakeAnswer("10.0.0.1", a.data(), uint32_t(a.size()));
+    answer.port = 5556;
+    const std::vector<uint8_t> b = WriteNetHostAnswer(answer);
+    search.TakeAnswer("10.0.0.1", b.data(), uint32_t(b.size()));
+    answer.versionWord = kEnetVersion + 1;
+    const std::vector<uint8_t> c = WriteNetHostAnswer(answer);
+    search.TakeAnswer("10.0.0.2", c.data(), uint32_t(c.size()));
+    EXPECT_EQ(search.Hosts().size(), 2u) << "a host of another version is not listed";
+    search.Refresh(1000 + NetHostSearch::kRefreshMs - 1);
+    EXPECT_EQ(search.Hosts().size(), 2u);
+    EXPECT_TRUE(search.PreviousHosts().empty());
+    search.Refresh(1000 + NetHostSearch::kRefreshMs);
+    EXPECT_TRUE(search.Hosts().empty());
+    EXPECT_EQ(search.PreviousHosts().size(), 2u);
+    EXPECT_TRUE(search.Running());
+    search.Cancel();
+    EXPECT_FALSE(search.Running());
+}

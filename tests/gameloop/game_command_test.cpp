@@ -43,6 +43,7 @@ std::vector<uint8_t> Message(uint16_t type, uint8_t player, const std::vector<ui
 uint32_t PayloadSize(uint16_t type) {
     switch (type) {
     case 3:
+    case 10:
     case 29:
     case 36:
     case 39:
@@ -87,7 +88,7 @@ uint32_t PayloadSize(uint16_t type) {
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 43 && !(type >= 9 && type <= 19);
+    return type >= 1 && type <= 43 && !(type >= 9 && type <= 19 && type != 10);
 }
 
 TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {

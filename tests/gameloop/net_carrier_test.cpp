@@ -154,6 +154,80 @@ TEST(NetMessages, ReadersRefuseWhatTheBytesDoNotHold) {
     EXPECT_FALSE(ReadNetPlayers(patched(players, 4, 0x10).data(), 8)) << "a fifth player";
 }
 
+TEST(NetMessages, NamesAndHostAnswersHoldOnlyTextOfTheirLength) {
+    auto bytes = [](std::vector<uint8_t> head, const std::string& text) {
+        head.insert(head.end(), text.begin(), text.end());
+        return head;
+    };
+    const std::vector<uint8_t> name = WriteNetPlayerName("Second");
+    EXPECT_EQ(ReadNetPlayerName(name.data(), uint32_t(name.size())), "Second");
+    EXPECT_EQ(WriteNetPlayerName(std::string(40, 'x')).size(), 4u + kNetPlayerNameMax) << "cut to 32 bytes";
+    const std::vector<uint8_t> kind6 = {6, 0, 0, 0};
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> names = {
+        {"empty", kind6},
+        {"33 bytes", bytes(kind6, std::string(33, 'x'))},
+        {"a control byte", bytes(kind6, "A\nB")},
+        {"a zero byte", bytes(kind6, std::string("A\0", 2))},
+        {"another kind", bytes({5, 0, 0, 0}, "Second")},
+    };
+    for (const auto& [what, m] : names)
+        EXPECT_FALSE(ReadNetPlayerName(m.data(), uint32_t(m.size()))) << what;
+
+    EXPECT_EQ(ReadNetHostQuery(WriteNetHostQuery(9).data(), kNetHostQuerySize), 9u);
+    EXPECT_FALSE(ReadNetHostQuery(WriteNetHostQuery(9).data(), kNetHostQuerySize - 1));
+    const NetHostAnswer answer{kVersion, 0x1500, 2, 4, "Hosting"};
+    const std::vector<uint8_t> a = WriteNetHostAnswer(answer);
+    const auto read = ReadNetHostAnswer(a.data(), uint32_t(a.size()));
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->sessionName, "Hosting");
+    EXPECT_EQ(read->port, 0x1500);
+    EXPECT_EQ(read->players, 2);
+    auto changed = [&a](size_t at, uint8_t value) {
+        std::vector<uint8_t> m = a;
+        m[at] = value;
+        return m;
+    };
+    std::vector<uint8_t> longer = a;
+    longer.push_back('x');
+    const std::vector<std::pair<const char*, std::vector<uint8_t>>> answers = {
+        {"name longer than its bytes", changed(12, 8)},
+        {"no name", changed(12, 0)},
+        {"bytes beyond the name", longer},
+        {"more players than it takes", changed(10, 5)},
+        {"no players", changed(10, 0)},
+        {"port 0", changed(9, 0)},
+        {"a control byte in the name", changed(13, 7)},
+        {"a query's tag", changed(3, 'Q')},
+    };
+    for (const auto& [what, m] : answers)
+        EXPECT_FALSE(ReadNetHostAnswer(m.data(), uint32_t(m.size()))) << what;
+}
+
+TEST(NetHost, TheHostKnowsEachPlayersNameUntilThePlayerLeaves) {
+    NetQuietLog log;
+    LoopbackSession s;
+    s.host->SetPlayerName("Hosting");
+    LoopbackCarrier& a = s.Join();
+    a.Pump();
+    EXPECT_EQ(s.host->Host()->PlayerName(1), "Unnamed");
+    a.SetPlayerName("Se\x01"
+                    "cond");
+    s.host->Pump();
+    EXPECT_EQ(s.host->Host()->PlayerName(0), "Hosting");
+    EXPECT_EQ(s.host->Host()->PlayerName(1), "Se?cond") << "a control byte is not sent";
+    // A name that does not hold is dropped; the player and its name stay.
+    a.SendRaw(WriteNetPlayerName("x").data(), 4);
+    s.host->Pump();
+    EXPECT_TRUE(a.IsConnected());
+    EXPECT_EQ(s.host->Host()->PlayerName(1), "Se?cond");
+    // A long name is cut to 32 bytes, and not within a character.
+    a.SetPlayerName(std::string(31, 'x') + "\xC3\xA9!");
+    s.host->Pump();
+    EXPECT_EQ(s.host->Host()->PlayerName(1), std::string(31, 'x'));
+    s.host->Host()->Refuse(1, NetRefusal::Other);
+    EXPECT_EQ(s.host->Host()->PlayerName(1), "Unnamed");
+}
+
 TEST(NetHost, AdmitsThreeClientsWithTheirIdsAndRefusesWithTheReason) {
     LoopbackSession s;
     EXPECT_TRUE(s.host->IsHost());

@@ -10,7 +10,11 @@
 #include "files/virtual_file_system.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
+#include "gameloop/loopback_carrier.h"
+#include "gameloop/net_messages.h"
 #include "gameloop/new_game.h"
+#include "gameloop/session.h"
+#include "gameloop/vehicle_commands.h"
 #include "ingame/control_bar.h"
 #include "ingame/event_popups.h"
 #include "ingame/game_options.h"
@@ -502,6 +506,41 @@ protected:
         handler(button);
     }
 };
+
+// In a network game re-buying must change on every peer in the same tick:
+// the host's Okay posts it as a command instead of setting it here, and a
+// client cannot change it.
+TEST_F(InfoWindows, NetworkReBuyIsTheHostsCommand) {
+    auto hosted = LoopbackCarrier::HostSession(1, [] { return 0u; });
+    NetRefusal refusal = NetRefusal::None;
+    auto joined = LoopbackCarrier::Join(*hosted, 1, refusal);
+    ASSERT_TRUE(joined);
+    LoopbackCarrier& client = *joined;
+    for (const bool host : {true, false}) {
+        SCOPED_TRACE(host ? "host" : "client");
+        game_.CreateNetworkSession(host ? std::move(hosted) : std::move(joined));
+        game_.Session().SetGameStarted(true);
+        VehicleReplacementOf(game_.GetWorld()).reBuy = 0;
+        Open("UIF_Options");
+        EXPECT_EQ(Box("UIF_Options.uif", 5)->IsDisabled(), !host);
+        Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
+        UIF_Options::Okay(nullptr);
+        Frame();
+        EXPECT_EQ(VehicleReplacementOf(game_.GetWorld()).reBuy, 0) << "not until the command runs";
+    }
+    // The host's command reached the players.
+    std::vector<uint8_t> buffer(kMaxGameMessageSize);
+    bool posted = false;
+    for (;;) {
+        uint32_t size = uint32_t(buffer.size()), sender = 0;
+        const NetReceive got = client.ReceiveNetMessage(buffer.data(), size, sender);
+        if (got != NetReceive::Data && got != NetReceive::System)
+            break;
+        posted = posted || NetMessageType(buffer.data(), size) == SetVehicleReBuyCommand::kTypeId;
+    }
+    EXPECT_TRUE(posted);
+    game_.CreateLocalSession();
+}
 
 TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
     struct Case {

@@ -17,6 +17,7 @@
 #include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
+#include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "ingame/additional_options.h"
@@ -347,6 +348,27 @@ TEST_F(OptionWindows, AnAutosaveRowLoadsItsOwnFile) {
     Frame();
     EXPECT_NE(BoxText().find("could not be loaded: Autosave_map_1850.mds"), std::string::npos) << BoxText();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// A network game's players share one world: none of them loads another.
+TEST_F(OptionWindows, ANetworkGameLoadsNothing) {
+    game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
+    const std::string shared = SaveFolder(SaveKind::Network);
+    std::filesystem::create_directories(shared);
+    ASSERT_TRUE(plat::WriteFileAtomically(shared + "/Autosave_map_1850.mds", "old"));
+    std::vector<std::string> read;
+    UIF_LoadSaveDlg::SetReader([&](const std::string& path) {
+        read.push_back(path);
+        return true;
+    });
+    OpenLoadSave();
+    EXPECT_TRUE(Find("UIF_LoadSaveDlg.uif")->GetControl(kLoadSaveLoad)->IsDisabled());
+    ASSERT_EQ(RowKeys(), std::vector<std::string>{"Autosave_map_1850"});
+    SaveList()->SetSelection(0);
+    UIF_LoadSaveDlg::Load(nullptr);
+    EXPECT_TRUE(read.empty());
+    UIF_LoadSaveDlg::Cancel(nullptr);
+    game_.CreateLocalSession();
 }
 
 // A missing save folder is made: the window opens whole and saves.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Network play in two processes on 127.0.0.1: a host and a client, each
 # with its own company's script, play the same ticks and save the same
-# world, the one that the host reaches playing both scripts alone. A client
-# that finds no host, and options that do not fit, say so.
+# world, the one that the host reaches playing both scripts alone; the
+# host learns the client's player name. A client that finds no host, and
+# options that do not fit, say so.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -37,6 +38,7 @@ timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" -playername "Seco
     fail "client: exit $? $(cat "$work/client.out")"
 wait $host || fail "host: exit $? $(cat "$work/host.out")"
 grep -q "joined 127.0.0.1 as player 1" "$work/client.out" || fail "the client was not player 1: $(cat "$work/client.out")"
+grep -q "network: player 1 is Second" "$work/host.out" || fail "the host did not learn the client's name: $(cat "$work/host.out")"
 for side in host client; do
     grep -qx "In Sync." "$work/$side.out" || fail "$side not in sync: $(cat "$work/$side.out")"
     grep -q "BuildStationCommand refused" "$work/$side.out" && fail "$side: a station was refused: $(cat "$work/$side.out")"

@@ -2,9 +2,10 @@
 # Network play in the game's window (driven headless by input scripts, on
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
-# tick with the same world, and a client's speed button changes nothing.
-# A client without a host says so; options of the game without a window
-# are refused with the window.
+# tick with the same world, a client's speed button changes nothing and its
+# Escape asks whether to leave the game. A host waiting for its players
+# stops at an interrupt. A client without a host says so; options of the
+# game without a window are refused with the window.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -27,11 +28,15 @@ dump $work/host.json
 wait 50
 quit
 SCRIPT
-# The client presses its own speed button 5 after the host's pause.
+# The client presses its own speed button 5 after the host's pause, then
+# Escape over the map, which asks whether to leave rather than opening the
+# main menu over the shared game.
 cat > "$work/client.txt" <<SCRIPT
 wait 115
 press ControlBar 5
 wait 5
+key escape
+wait 3
 dump $work/client.json
 quit
 SCRIPT
@@ -75,12 +80,31 @@ for d, slot in ((host, 0), (client, 1)):
 assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
 assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
 assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])
-assert client["message_box"] is None, client["message_box"]
+assert client["message_box"] == "Do you really want to leave Marrowdale?", client["message_box"]
+assert host["message_box"] is None, host["message_box"]
 PY
 
 wait $lone
 [ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
 grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
+
+# A host in the window waiting for its players keeps taking events: an
+# interrupt ends the wait at once (exit 0), not when the wait runs out.
+env $(env_of waiting) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -host --port 0 --players 2 \
+    --wait 60 --new --seed 42 --generate 64 --data "$data" > "$work/waiting.out" 2>&1 &
+waiting=$!
+for _ in $(seq 100); do
+    grep -q "^hosting on port" "$work/waiting.out" && break
+    sleep 0.1
+done
+sleep 0.5
+kill -TERM $waiting
+start=$(date +%s)
+wait $waiting
+rc=$?
+[ $rc = 0 ] || fail "a waiting host interrupted: exit $rc: $(cat "$work/waiting.out")"
+[ $(($(date +%s) - start)) -le 5 ] || fail "a waiting host took more than 5 s to stop: $(cat "$work/waiting.out")"
+grep -q "stopped waiting" "$work/waiting.out" || fail "a waiting host interrupted said: $(cat "$work/waiting.out")"
 
 # The game in the window plays until the player ends it: no ticks, script
 # or save of the game without one.
