@@ -6,7 +6,10 @@
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
 #include "transport/route_construction.h"
+#include "transport/special_track.h"
+#include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/world_map.h"
 
 namespace {
@@ -28,16 +31,33 @@ uint32_t RowLayer(uint32_t row) {
 } // namespace
 
 ConstructionWorkerEffect::ConstructionWorkerEffect(int32_t aX, int32_t aY, int32_t aWorkerType,
-                                                   uint32_t aLayer, uint32_t aEndKind, uint32_t start)
-    : x_(aX), y_(aY), workerType_(aWorkerType), layer_(aLayer), endKind_(aEndKind), start_(start) {}
+                                                   uint32_t aLayer, uint32_t aEndKind, uint32_t start,
+                                                   uint32_t aObjectId, uint32_t aThreshold)
+    : x_(aX), y_(aY), workerType_(aWorkerType), layer_(aLayer), endKind_(aEndKind), start_(start),
+      objectId_(aObjectId), threshold_(aThreshold) {}
 
 bool ConstructionWorkerEffect::IsDone(uint32_t) const {
-    if (endKind_ != kMarkCleared)
-        return true;
+    if (endKind_ == kPieceCountedDown) {
+        const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(objectId_));
+        return !piece || piece->GetSubtype() != kSpecialTrackSubtype ||
+               piece->GetCount() < int64_t(threshold_);
+    }
     const WorldMap& map = GetWorldMap();
     if (x_ < 0 || y_ < 0 || !map.InMap(uint32_t(x_), uint32_t(y_)))
         return true;
-    return !map.GetRouteFlagA(layer_, uint32_t(x_), uint32_t(y_));
+    const uint32_t x = uint32_t(x_), y = uint32_t(y_);
+    switch (endKind_) {
+    case kMarkCleared:
+        return !map.GetRouteFlagA(layer_, x, y);
+    case kFirstSlotSpanBuilt:
+    case kSecondSlotSpanBuilt: {
+        const BridgeSpan* span = GetBridgeSpan(endKind_ == kFirstSlotSpanBuilt ? map.GetLayer1Object(x, y)
+                                                                               : map.GetLayer2Object(x, y));
+        return !span || (span->GetFlags() & BridgeSpan::kFlagUnderConstruction) == 0;
+    }
+    default:
+        return true;
+    }
 }
 
 int32_t ConstructionWorkerEffect::FrameAt(uint32_t t) const {
@@ -72,10 +92,10 @@ void PlaceConstructionWorkers(uint32_t gameNow) {
     ConstructionQueue& queue = GetConstructionQueue();
     const WorldMap& map = GetWorldMap();
     std::vector<std::unique_ptr<ScreenEffect>>& effects = ScreenEffectsOf().effects;
-    const auto standing = [&effects](int32_t x, int32_t y, uint32_t layer) {
+    const auto standing = [&effects](const ConstructionWorkerEffect& candidate) {
         for (const auto& effect : effects)
             if (const auto* worker = dynamic_cast<const ConstructionWorkerEffect*>(effect.get()))
-                if (worker->X() == x && worker->Y() == y && worker->Layer() == layer)
+                if (worker->SameWork(candidate))
                     return true;
         return false;
     };
@@ -88,14 +108,18 @@ void PlaceConstructionWorkers(uint32_t gameNow) {
             const ConstructionStep& step = record.jobs.front()[record.index];
             const uint32_t layer = RowLayer(row);
             uint32_t type = 0, interval = 0, fields = 0;
-            // Only way pieces carry a construction mark to watch.
-            if (step.kind != 0 || layer == 0 || !GetConstructionWorker(row, player, type, interval, fields) ||
-                !map.InMap(step.x, step.y) || !map.GetRouteFlagA(layer, step.x, step.y) ||
-                standing(int32_t(step.x), int32_t(step.y), layer))
+            if (step.kind > ConstructionWorkerEffect::kPieceCountedDown || !map.InMap(step.x, step.y) ||
+                (step.kind == ConstructionWorkerEffect::kMarkCleared && layer == 0) ||
+                !GetConstructionWorker(row, player, type, interval, fields))
                 continue;
-            AddScreenEffect(std::make_unique<ConstructionWorkerEffect>(
-                int32_t(step.x), int32_t(step.y), int32_t(type), layer,
-                ConstructionWorkerEffect::kMarkCleared, gameNow));
+            // A step whose work is already done (its mark gone, its span
+            // built, its piece counted down) gets no worker.
+            auto worker = std::make_unique<ConstructionWorkerEffect>(int32_t(step.x), int32_t(step.y),
+                                                                     int32_t(type), layer, step.kind, gameNow,
+                                                                     step.handle, step.value);
+            if (worker->IsDone(gameNow) || standing(*worker))
+                continue;
+            AddScreenEffect(std::move(worker));
         }
     }
 }

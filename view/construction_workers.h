@@ -10,17 +10,25 @@
 
 class ConstructionWorkerEffect final : public ScreenEffect {
 public:
-    // How a worker knows that its work is over.
+    // How a worker knows that its work is over: the kind of the queued
+    // step it stands on.
     enum EndKind : uint32_t {
         // The construction mark of its layer has left its tile.
         kMarkCleared = 0,
+        // The bridge or tunnel piece in the tile's first (second) attachment
+        // slot is gone or no longer under construction.
+        kFirstSlotSpanBuilt = 1,
+        kSecondSlotSpanBuilt = 2,
+        // The special track `objectId` is gone or its count of steps still
+        // to lay has dropped below `threshold`.
+        kPieceCountedDown = 3,
     };
 
     // A worker of `workerType` (a RouteConstructionWorker row) on tile
     // (x, y) of route layer `layer` (1 track, 2 road), from game time
-    // `start`.
+    // `start`; any end kind beyond the four above ends it at once.
     ConstructionWorkerEffect(int32_t aX, int32_t aY, int32_t aWorkerType, uint32_t aLayer, uint32_t aEndKind,
-                             uint32_t start);
+                             uint32_t start, uint32_t aObjectId = 0, uint32_t aThreshold = 0);
     void Update(uint32_t) override {}
     // Drawn at the game clock's time.
     void Draw(uint32_t now) override;
@@ -32,12 +40,20 @@ public:
     int32_t Y() const { return y_; }
     uint32_t Layer() const { return layer_; }
     int32_t WorkerType() const { return workerType_; }
+    uint32_t EndKind() const { return endKind_; }
+    // Whether both wait for the same work: the same mark or span on the
+    // same tile, or the same count of the same piece.
+    bool SameWork(const ConstructionWorkerEffect& other) const {
+        return x_ == other.x_ && y_ == other.y_ && layer_ == other.layer_ && endKind_ == other.endKind_ &&
+               (endKind_ != kPieceCountedDown ||
+                (objectId_ == other.objectId_ && threshold_ == other.threshold_));
+    }
     // Images queued by the last Draw.
     uint32_t ImagesDrawn() const { return imagesDrawn_; }
 
 private:
     int32_t x_, y_, workerType_;
-    uint32_t layer_, endKind_, start_;
+    uint32_t layer_, endKind_, start_, objectId_, threshold_;
     uint32_t imagesDrawn_ = 0;
 };
 
@@ -45,6 +61,7 @@ private:
 // worker type, field B the step).
 inline constexpr int32_t kConstructionWorkerNumber = 6;
 
-// Places a worker on the tile of the next way piece of every job that a
-// construction worker is at, unless one stands there already.
+// Places a worker on the tile of the next step of every job that a
+// construction worker is at (a way piece, a bridge or tunnel piece or a
+// special track still to lay), unless one stands there for it already.
 void PlaceConstructionWorkers(uint32_t gameNow);

@@ -1000,20 +1000,34 @@ int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCo
 
 void AdvanceBuildingAnimations(MapViewFrame& f, uint32_t t) {
     auto& animations = GetFactoryLookupMap();
-    if (f.objectDetail != 0 && MapViewOf().showBuildings) {
+    const bool animating = f.objectDetail != 0 && MapViewOf().showBuildings;
+    for (auto& [image, a] : animations)
+        a.due = animating && t - a.lastChange >= a.frameMs;
+    if (animating) {
         for (const BuildingRecord& b : f.lists.buildings) {
             const auto frame = f.buildingFrames.find(b.building);
             const auto animation = animations.find(b.image);
             if (frame == f.buildingFrames.end() || animation == animations.end())
                 continue;
-            const BuildingAnimation& a = animation->second;
-            if (t - a.lastChange >= a.frameMs)
-                frame->second = frame->second + 1 >= a.frameCount ? 1 : frame->second + 1;
+            if (animation->second.due)
+                frame->second = frame->second + 1 >= animation->second.frameCount ? 1 : frame->second + 1;
         }
     }
     for (auto& [image, a] : animations)
         if (t - a.lastChange >= a.frameMs)
             a.lastChange = t;
+}
+
+int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAnimation& animation) {
+    MapViewFrame& f = MapViewFrameOf();
+    if (animation.frameCount <= 1 || f.objectDetail == 0)
+        return 0;
+    auto [at, added] = f.moduleFrames.try_emplace({factory, module}, 1);
+    if (at->second < 1 || at->second >= animation.frameCount)
+        at->second = 1;
+    else if (!added && animation.due)
+        at->second = at->second + 1 >= animation.frameCount ? 1 : at->second + 1;
+    return at->second;
 }
 
 void UpdateCursorCell() {

@@ -86,6 +86,9 @@ public:
     // The frame each animated building shows, moved on by the object pass;
     // the view's own, never the saved building's.
     std::map<ObjectHandle, int32_t> buildingFrames;
+    // The frame each animated factory module shows, by factory and the
+    // module's place in its layout list; likewise the view's own.
+    std::map<std::pair<ObjectHandle, uint32_t>, int32_t> moduleFrames;
 
     // The season blend: the last day seen, the blend colour (alpha in the
     // top byte, 0 when off) and this and next month's seasons.
@@ -207,6 +210,12 @@ int32_t ShownBuildingFrame(ObjectHandle building, int32_t first, int32_t frameCo
 // again); then every animation whose frame time has passed starts its next
 // frame time at t.
 void AdvanceBuildingAnimations(MapViewFrame& frame, uint32_t t);
+// The frame a factory's module (its place in the layout list) shows with
+// a picture of these frames: 0, the still picture, while the buildings do
+// not animate; else its frame, moved on by one (after the last 1 again)
+// in each object pass that moves the pictures on.
+struct BuildingAnimation;
+int32_t ShownModuleFrame(ObjectHandle factory, uint32_t module, const BuildingAnimation& animation);
 
 // The cell under the mouse becomes the cursor cell (clamped to the map),
 // the cursor marker is queued while it is switched on, and the screen text

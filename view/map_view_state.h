@@ -125,6 +125,9 @@ struct BuildingAnimation {
     int32_t frameCount = 1;
     uint32_t frameMs = 0;
     uint32_t lastChange = 0;
+    // Set by the object pass while this frame's pass moves the pictures on
+    // (the frame time had passed); the factory modules read it.
+    bool due = false;
 };
 inline constexpr uint32_t kBuildingFrameMs = 150;
 std::map<const TiledImage*, BuildingAnimation>& GetFactoryLookupMap();

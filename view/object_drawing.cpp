@@ -42,6 +42,14 @@ constexpr int32_t kAttraction = 6;
 // owner colour other than white tints the picture itself (texel times
 // colour) under the same blend, never multiplying into the ground.
 constexpr int32_t kBlendPlain = 1;
+// The image drawer's request modes of a factory's pictures: queued as they
+// are (smoke, a site's hoarding) or tinted by the owner's colour, whose
+// alpha is the building's construction alpha (modules, the main building,
+// a pasture fence).
+constexpr uint32_t kQueuePlain = DrawImageParams::kQueue;
+constexpr uint32_t kQueueTinted = DrawImageParams::kQueue | 1;
+// The most frames a module picture holds (field B 0 the still picture).
+constexpr int32_t kMaxModuleFrames = 16;
 
 uint32_t DepthKey(ObjectHandle id, uint32_t low) {
     return id << 4 | low;
@@ -79,11 +87,40 @@ bool QueueAt(const TiledImage* image, int32_t x, int32_t y, int32_t part, uint32
 
 namespace {
 
+// Hands the whole picture, every texture cell of it, to the image drawer
+// with a request mode into the screen rectangle; the number of items
+// queued on the layer.
+int32_t SubmitImage(const TiledImage* image, const EngineRect& screen, const EngineRect& footprint,
+                    uint32_t mode, uint32_t colour, uint32_t key, int32_t layer, int32_t filter = 1) {
+    DrawLayer* items = Engine::Layer(layer);
+    if (!image || image->textures.empty() || !items)
+        return 0;
+    const size_t before = items->items.size();
+    DrawImageParams& p = GetDrawImageParams();
+    p.SetTarget(screen, kBlendPlain, filter);
+    p.SetSource(layer, footprint, 0, key, 0);
+    p.colour = colour;
+    p.requestFlags = mode;
+    DrawImage(image);
+    return int32_t(items->items.size() - before);
+}
+
+// A picture placed on the map at tile (x, y) through the image drawer.
+int32_t SubmitAt(const TiledImage* image, int32_t x, int32_t y, uint32_t mode, uint32_t colour, uint32_t key,
+                 int32_t filter) {
+    if (!image)
+        return 0;
+    EngineRect screen, footprint;
+    image->PlaceOnMap(x, y, screen, footprint, 0);
+    return SubmitImage(image, screen, footprint, mode, colour, key, 1, filter);
+}
+
 // A fence image on one side of a tile: moved by sixteenths of a tile from
 // the tile's point, its footprint the matching edge.
-bool QueueFence(const TiledImage* image, const FenceTile& t, uint32_t colour, int32_t blend, uint32_t key) {
+int32_t QueueFence(const TiledImage* image, const FenceTile& t, uint32_t colour, uint32_t mode,
+                   uint32_t key) {
     if (!image || image->textures.empty())
-        return false;
+        return 0;
     static constexpr int32_t kOffsets[4][2] = {{2, -6}, {1, 2}, {-6, 2}, {-7, -5}};
     static constexpr int32_t kParts[4] = {3, 2, 4, 1};
     int32_t tw = 0, th = 0;
@@ -95,16 +132,15 @@ bool QueueFence(const TiledImage* image, const FenceTile& t, uint32_t colour, in
     EngineRect footprint = image->FootprintRect(t.x, t.y, kParts[t.side]);
     if (t.side == 3)
         footprint.right = footprint.left;
-    return Engine::QueueSpriteTinted(1, TextureHandle(image->textures[0]), colour, screen, footprint, 0,
-                                     blend, 1, key, 0);
+    return SubmitImage(image, screen, footprint, mode, colour, key, 1);
 }
 
-int32_t DrawFences(const std::vector<FenceTile>& tiles, int32_t number, uint32_t colour, int32_t blend,
+int32_t DrawFences(const std::vector<FenceTile>& tiles, int32_t number, uint32_t colour, uint32_t mode,
                    uint32_t key) {
     int32_t n = 0;
     for (const FenceTile& t : tiles) {
         GraphicSets::SetFieldA(uint8_t(t.fieldA));
-        n += QueueFence(SpriteFetch(kFenceKind, number, 0), t, colour, blend, key) ? 1 : 0;
+        n += QueueFence(SpriteFetch(kFenceKind, number, 0), t, colour, mode, key);
     }
     return n;
 }
@@ -212,12 +248,40 @@ int32_t DrawSmoke(const Factory& f, int32_t key, const TiledImage* drawn, int32_
             continue;
         const int32_t left = at.left + int32_t(cell(2) * zoom), top = at.top + int32_t(cell(3) * zoom);
         const EngineRect screen{left, top, left + image->zoomedWidth, top + image->zoomedHeight};
-        n += Engine::QueueSpriteTinted(kSmokeLayer, TextureHandle(image->textures[0]), 0xFFFFFFFFu, screen,
-                                       footprint, 0, kBlendPlain, 1, 0, 0)
-                 ? 1
-                 : 0;
+        n += SubmitImage(image, screen, footprint, kQueuePlain, 0xFFFFFFFFu, 0, kSmokeLayer);
     }
     return n;
+}
+
+// The module picture to draw: its still picture, or the frame the module
+// shows when the picture has frames (field B 1, 2, ... beside the still
+// one) and the buildings animate. The frames are counted once per picture
+// and kept with the building animations.
+const TiledImage* ModuleFrameImage(const Factory& f, uint32_t k, const TiledImage* still, int32_t frame,
+                                   int32_t fieldA) {
+    if (!still)
+        return nullptr;
+    auto& animations = GetFactoryLookupMap();
+    auto entry = animations.find(still);
+    if (entry == animations.end()) {
+        int32_t frames = 1;
+        for (; frames < kMaxModuleFrames; ++frames) {
+            GraphicSets::SetFieldA(uint8_t(fieldA));
+            GraphicSets::SetFieldB(uint8_t(frames));
+            // A frame without its own file comes back as the still picture.
+            const TiledImage* next = SpriteFetch(kFactoryKind, f.GetTypeIndex(), frame);
+            if (!next || next == still)
+                break;
+        }
+        entry = animations.emplace(still, BuildingAnimation{frames, kBuildingFrameMs, 0}).first;
+    }
+    const int32_t shown = ShownModuleFrame(f.GetId(), k, entry->second);
+    if (shown <= 0)
+        return still;
+    GraphicSets::SetFieldA(uint8_t(fieldA));
+    GraphicSets::SetFieldB(uint8_t(shown));
+    const TiledImage* image = SpriteFetch(kFactoryKind, f.GetTypeIndex(), frame);
+    return image ? image : still;
 }
 
 // Frame n of a one-texture picture of stacked frames, placed as QueueAt
@@ -236,19 +300,21 @@ int32_t DrawFactory(const Factory& f) {
     const int32_t kind = f.GetFactoryTyp();
     const uint32_t key = DepthKey(f.GetId(), 1);
     const uint32_t colour = OwnerColour(f);
+    const int32_t filter = Viewport::GetZoomScaledFlag();
     const TiledImage* main = FetchSpriteRef(f.GetGraphic());
     const int32_t iw = main ? main->footprintX : 1, ih = main ? main->footprintY : 1;
     if (kind == kAttraction) {
         if (f.GetLinkValue() <= 0)
             return 0; // open: drawn as its town's special building
-        return DrawFences(AttractionFence(x, y, iw, ih), kAttractionFence, 0xFFFFFFFFu, kBlendPlain, key);
+        // A site shows its hoarding only.
+        return DrawFences(AttractionFence(x, y, iw, ih), kAttractionFence, 0xFFFFFFFFu, kQueuePlain, key);
     }
     const FactoryLayoutRow* layout = FactoryLayoutTable::Find(f.GetLayoutRow());
     const int32_t side = std::clamp(f.GetLinkValue(), 0, 1);
     const int32_t w = layout ? layout->MapSize.IntCell(0, uint32_t(side)) : f.GetWidth();
     const int32_t h = layout ? layout->MapSize.IntCell(1, uint32_t(side)) : f.GetHeight();
     if (kind == kAnimalFarm)
-        return DrawFences(AnimalFarmFence(x, y, w, h), kAnimalFarmFence, colour, kBlendPlain, key);
+        return DrawFences(AnimalFarmFence(x, y, w, h), kAnimalFarmFence, colour, kQueueTinted, key);
 
     int32_t n = 0;
     if (layout) {
@@ -262,13 +328,16 @@ int32_t DrawFactory(const Factory& f) {
             if (v == -1)
                 break;
             // Each field shows its own growth stage.
+            int32_t fieldA = 0;
             if (kind == kCropFarm) {
                 const std::vector<uint32_t>& stages = f.GetFieldStages();
-                GraphicSets::SetFieldA(uint8_t(k < stages.size() ? std::min(stages[k], 255u) : 0u));
+                fieldA = int32_t(k < stages.size() ? std::min(stages[k], 255u) : 0u);
             }
+            const int32_t frame = kind == kCropFarm ? kCropFieldFrame : v;
+            GraphicSets::SetFieldA(uint8_t(fieldA));
             const TiledImage* module =
-                SpriteFetch(kFactoryKind, f.GetTypeIndex(), kind == kCropFarm ? kCropFieldFrame : v);
-            n += QueueAt(module, cx, cy, 0, colour, kBlendPlain, key) ? 1 : 0;
+                ModuleFrameImage(f, k, SpriteFetch(kFactoryKind, f.GetTypeIndex(), frame), frame, fieldA);
+            n += SubmitAt(module, cx, cy, kQueueTinted, colour, key, filter);
             n += DrawSmoke(f, v, module, cx, cy);
             cx += mw;
             // A new row at the right edge, or where the main building's
@@ -288,10 +357,8 @@ int32_t DrawFactory(const Factory& f) {
         GetFactoryLookupMap().try_emplace(main, BuildingAnimation{main->frameCount, kBuildingFrameMs, 0});
         frame = ShownBuildingFrame(f.GetId(), f.GetAnimFrame(), main->frameCount);
     }
-    n += (frame > 0 ? QueueFrameAt(main, mx, my, frame, colour, key)
-                    : QueueAt(main, mx, my, 0, colour, kBlendPlain, key))
-             ? 1
-             : 0;
+    n += frame > 0 ? (QueueFrameAt(main, mx, my, frame, colour, key) ? 1 : 0)
+                   : SubmitAt(main, mx, my, kQueueTinted, colour, key, filter);
     n += DrawSmoke(f, 0, main, mx, my);
     return n;
 }

@@ -9,6 +9,8 @@
 #include "engine/tiled_image.h"
 #include "gameloop/building_commands.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "view/map_view_frame.h"
+#include "view/map_view_state.h"
 #include "view/object_drawing.h"
 #include "view/text_queue.h"
 
@@ -161,7 +163,8 @@ TEST_F(FactoryDrawingTest, CropFieldsShowTheirGrowthStage) {
 }
 
 // An animal farm's pasture fence and an attraction site's hoarding: a
-// picture for every fence tile, each within the site.
+// picture for every fence tile, each within the site; the pasture fence in
+// its owner's colour, the hoarding as it is.
 TEST_F(FactoryDrawingTest, FencesRunRoundTheSite) {
     const std::vector<int32_t> types = TypesOfKind({kAnimalFarm, kAttraction});
     ASSERT_GE(types.size(), 2u);
@@ -175,8 +178,11 @@ TEST_F(FactoryDrawingTest, FencesRunRoundTheSite) {
                                   : AttractionFence(kAt, kAt, int32_t(w), int32_t(h)).size();
         EXPECT_EQ(DrawMapObject(*f), int32_t(tiles)) << type;
         const EngineRect area = FootprintRectOf(kAt, kAt, 0, int32_t(w), int32_t(h));
-        for (const DrawItem& item : Items(1))
+        const uint32_t colour = farm ? uint32_t(GetObjectOwnerColour(*f)) : 0u;
+        for (const DrawItem& item : Items(1)) {
             EXPECT_TRUE(Inside(item, area)) << type;
+            EXPECT_EQ(item.colour, colour) << type;
+        }
         DeleteMapObject(f->GetId());
     }
     EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
@@ -214,6 +220,61 @@ TEST_F(FactoryDrawingTest, TownNameSignsStretchOverTheirNames) {
     DeleteAllCities();
     ObjectDrawSwitchesOf() = {};
     FontManager::Reset();
+}
+
+// A yard module runs its belt while the buildings animate: each object
+// pass whose frame time has passed shows its next picture, after the last
+// the first again; with the object detail off it stands still, and every
+// picture is one of the yard's own.
+TEST_F(FactoryDrawingTest, YardModulesAnimateWithTheBuildings) {
+    constexpr int32_t kYard = 3;
+    Factory* f = nullptr;
+    uint32_t yardAt = 0;
+    for (int32_t type : TypesOfKind({0, 1, 2, 7})) {
+        for (int32_t size = 0; size < 3 && !f; ++size) {
+            uint32_t w = 0, h = 0;
+            Factory* built = Build(type, size, 0, w, h);
+            ASSERT_NE(built, nullptr);
+            const FactoryLayoutRow* layout = FactoryLayoutTable::Find(built->GetLayoutRow());
+            const uint32_t row = built->GetLayoutVariant();
+            for (uint32_t k = 0;
+                 layout && row < layout->LayoutLeft.RowCount() && k < layout->LayoutLeft.ColumnCount() &&
+                 layout->LayoutLeft.IntCell(k, row) != -1;
+                 ++k)
+                if (layout->LayoutLeft.IntCell(k, row) == kYard) {
+                    f = built;
+                    yardAt = k;
+                    break;
+                }
+            if (!f)
+                DeleteMapObject(built->GetId());
+        }
+        if (f)
+            break;
+    }
+    ASSERT_NE(f, nullptr) << "no shipped layout has a yard";
+    MapViewFrame& frame = MapViewFrameOf();
+    GetFactoryLookupMap().clear();
+    frame.moduleFrames.clear();
+    const auto yard = [&](uint32_t detail, uint32_t t) {
+        frame.objectDetail = detail;
+        AdvanceBuildingAnimations(frame, t);
+        ClearLayers();
+        DrawMapObject(*f);
+        return yardAt < Items(1).size() ? Items(1)[yardAt].texture : 0u;
+    };
+    const TextureHandle still = yard(0, 0);
+    const TextureHandle first = yard(2, 10);
+    EXPECT_EQ(yard(2, 100), first) << "within the frame time";
+    const TextureHandle second = yard(2, 150);
+    const TextureHandle third = yard(2, 300);
+    EXPECT_EQ(yard(2, 450), first) << "after the last picture the first";
+    EXPECT_EQ(std::set<TextureHandle>({still, first, second, third}).size(), 4u);
+    EXPECT_EQ(yard(0, 600), still);
+    EXPECT_TRUE(GraphicSets::PlaceholderKeys().empty());
+    GetFactoryLookupMap().clear();
+    frame.moduleFrames.clear();
+    frame.objectDetail = 0;
 }
 
 } // namespace

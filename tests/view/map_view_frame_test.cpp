@@ -55,6 +55,9 @@ protected:
         // millisecond it was laid, and a frame must not differ from the
         // next by where a millisecond ends.
         CreateGameClock(1);
+        // One season all year, whatever tables an earlier case left loaded:
+        // the test pictures have no seasonal looks.
+        TreeColorTable::Clear();
         TerrainTable::Clear();
         TerrainTable::GetOrCreateRow(1)->TerrainType = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);

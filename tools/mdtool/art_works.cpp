@@ -314,9 +314,15 @@ ArtImage FactoryBuilding(const FactoryLook& look) {
     return c.Done();
 }
 
+// How many pictures a yard's animation runs through (field B 1 to 3): a
+// crate riding a belt across the yard.
+constexpr int32_t kYardSteps = 3;
+constexpr int32_t kYardModule = 3;
+
 // The one-tile modules around the main building: 1 an annex, 2 a pile of
-// the factory's goods, 3 a yard with crates.
-ArtImage FactoryModule(const FactoryLook& look, int32_t module) {
+// the factory's goods, 3 a yard with crates; a yard's step 1 to kYardSteps
+// adds the belt and the crate on it (step 0 is the still yard).
+ArtImage FactoryModule(const FactoryLook& look, int32_t module, int32_t step = 0) {
     Canvas c(1, 1, 40);
     c.Ground(0.05f, 0.05f, 0.95f, 0.95f, look.ground);
     switch (module) {
@@ -333,6 +339,11 @@ ArtImage FactoryModule(const FactoryLook& look, int32_t module) {
         c.Box(0.2f, 0.25f, 0.45f, 0.5f, 0, 10, 0xFFB08A58u);
         c.Box(0.5f, 0.5f, 0.8f, 0.8f, 0, 12, 0xFFA07848u);
         c.Box(0.25f, 0.6f, 0.45f, 0.8f, 0, 8, 0xFFB08A58u);
+        if (step > 0) {
+            c.Box(0.5f, 0.22f, 0.9f, 0.4f, 0, 3, 0xFF505050u);
+            const float x = 0.5f + 0.12f * float(step - 1);
+            c.Box(x, 0.24f, x + 0.14f, 0.38f, 3, 11, 0xFF3A6AA8u);
+        }
         break;
     }
     return c.Done();
@@ -444,9 +455,15 @@ void AddFactories(Pictures& out) {
                     for (uint32_t k = 0; k < list->ColumnCount() && list->IntCell(k, r) != -1; ++k)
                         modules.insert(list->IntCell(k, r));
         }
-        for (int32_t v : modules)
-            if (v > 0 && v < 256)
-                out.emplace_back(FileName("factories", row, v, 0, 0, look.name), FactoryModule(look, v));
+        for (int32_t v : modules) {
+            if (v <= 0 || v >= 256)
+                continue;
+            out.emplace_back(FileName("factories", row, v, 0, 0, look.name), FactoryModule(look, v));
+            if (v == kYardModule)
+                for (int32_t step = 1; step <= kYardSteps; ++step)
+                    out.emplace_back(FileName("factories", row, v, 0, step, look.name),
+                                     FactoryModule(look, v, step));
+        }
     }
     for (int32_t fieldA : {0, 1})
         out.emplace_back(FileName("fences", 2, 0, fieldA, 0, "pasture"), PastureFence(fieldA == 0));
