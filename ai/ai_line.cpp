@@ -13,6 +13,7 @@
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -445,12 +446,15 @@ void AIPlayer::FindLine() {
 bool AIPlayer::ChooseVehicleType() {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
-    // Engines on track (classes 5 to 7), road vehicles of classes 1 to 4;
-    // waggons and the rest are no line's vehicle.
+    // Engines on track (classes 5 to 7) that run on the company's own kind
+    // of track (an electric engine needs an overhead line), road vehicles
+    // of classes 1 to 4; waggons and the rest are no line's vehicle.
     std::erase_if(offered, [this](const OfferedVehicleType& entry) {
         const VehicleRow* row = VehicleTable::Find(entry.type);
         const int32_t c = row ? row->VehicleType : 0;
-        return mode_ == 1 ? c < 5 || c > 7 : c < 1 || c > 4;
+        if (mode_ == 1)
+            return c < 5 || c > 7 || !VehicleMayUse(c, railRouteType_);
+        return c < 1 || c > 4;
     });
     vehicleType_ = 0;
     vehicleVariant_ = 0;
@@ -468,6 +472,31 @@ bool AIPlayer::ChooseVehicleType() {
             bestScore = score;
             best = i;
             carries = true;
+        }
+    }
+    // No road vehicle that carries the goods won on power: the fastest
+    // bus-class vehicle that carries them, slowed by a load heavier than it
+    // pulls; of equal ones the last. A vehicle that cannot carry the goods
+    // is never the answer, whatever its class.
+    if (mode_ != 1 && !carries) {
+        const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+        const float slowest = constants ? float(constants->MinimumSpeed) : 0.0f;
+        float bestTime = slowest;
+        const ProductRow* product = ProductTable::Find(product_);
+        const float weight = product ? product->ProductWeight : 0.0f;
+        for (size_t i = 0; i < offered.size(); ++i) {
+            const VehicleRow* row = VehicleTable::Find(offered[i].type);
+            if (!row || row->VehicleType != 1 || !CanCarry(offered[i], *row))
+                continue;
+            float factor = 1.0f;
+            if (weight > float(row->TractivePower) && row->TractivePower > 0)
+                factor = std::max(2.0f - weight / float(row->TractivePower), 0.01f);
+            const float time = std::min(float(row->TravelTimeMsPerSquare) / factor, slowest);
+            if (time <= bestTime) {
+                bestTime = time;
+                best = i;
+                carries = true;
+            }
         }
     }
     vehicleType_ = uint32_t(offered[best].type);
@@ -1198,7 +1227,8 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
     // No road vehicle on sale carries the line's goods any more: the old
     // one runs on.
-    if (!ChooseVehicleType() && mode_ != 1) {
+    const bool carries = ChooseVehicleType();
+    if (!carries && mode_ != 1) {
         list.erase(list.begin());
         return false;
     }
@@ -1216,7 +1246,8 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
         };
         const float r = ratio(oldRow);
         const float better = float(limits ? limits->IncreasedEfficiencyToUpdate : 0) * r / 100.0f + r;
-        if (vehicleType_ <= 99 || !newRow || ratio(newRow) < better) {
+        // Only a type on sale that carries the line's goods renews.
+        if (!carries || !newRow || ratio(newRow) < better) {
             list.erase(list.begin());
             return false;
         }

@@ -13,12 +13,16 @@
 #include "transport/construction_rules.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/vehicle.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -158,6 +162,67 @@ TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {
         else
             EXPECT_EQ(ai_->GetVehicleType(), 0u);
     }
+}
+
+TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {
+    // The electric engine on sale from the first year, beside the tank
+    // engine: it is the stronger one, but it needs an overhead line.
+    constexpr int32_t kTankEngine = 8, kElectricEngine = 12;
+    VehicleTable::GetOrCreateRow(kElectricEngine)->YearOfIntroduction = 1850;
+    RouteBuilderRow* track = RouteBuilderTable::GetOrCreateRow(1);
+    const RouteBuilderRow kept = *track;
+    struct Case {
+        const char* what;
+        uint8_t overheadLine;
+        uint32_t engine;
+    };
+    const Case cases[] = {
+        {"plain track: the steam engine", 0, kTankEngine},
+        {"track with an overhead line: the electric engine", 1, kElectricEngine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        track->OverheadLine = c.overheadLine;
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        ai_->SetMode(1);
+        ai_->SetProduct(4);
+        ai_->SetState(AIPlayer::kPlanVehicles);
+        ai_->Step();
+        EXPECT_EQ(ai_->GetState(), AIPlayer::kSourceSite);
+        EXPECT_EQ(ai_->GetVehicleType(), c.engine);
+    }
+    *track = kept;
+}
+
+TEST_F(AILineTest, TheFleetReviewReplacesWornOutVehiclesAndRenewsTheOldestHalf) {
+    row_->MinOperatingTimeOfVehicles = 3;
+    row_->MaxOperatingTimeOfVehicles = 10;
+    GameClock* clock = GetGameClock();
+    ASSERT_NE(clock, nullptr);
+    const int32_t owner = int32_t(GetPlayerIndex(ai_));
+    // One vehicle bought each year for twelve years: after them, the first
+    // is twelve years old and the last one year old. One more of twelve
+    // years stands without a schedule and is passed over.
+    std::vector<uint32_t> byAge(13, 0);
+    Vehicle* idle = nullptr;
+    for (uint32_t age = 12; age >= 1; --age) {
+        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        ASSERT_NE(v, nullptr);
+        v->Init(0, owner, 0);
+        v->SetState(2);
+        byAge[age] = v->GetId();
+        if (age == 12) {
+            idle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+            ASSERT_NE(idle, nullptr);
+            idle->Init(0, owner, 0);
+            idle->SetState(-3);
+        }
+        clock->AddTicks(uint32_t(kTicksPerYear));
+    }
+    ai_->ReviewFleet();
+    EXPECT_EQ(ai_->GetReplaceList(), std::vector<uint32_t>({byAge[12], byAge[11], byAge[10]}));
+    // Seven past the shortest time (3 to 9 years): the four oldest.
+    EXPECT_EQ(ai_->GetRenewList(), std::vector<uint32_t>({byAge[9], byAge[8], byAge[7], byAge[6]}));
 }
 
 } // namespace
