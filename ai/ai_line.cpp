@@ -151,10 +151,13 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
 }
 
 // A station the trial prices but does not build: its way may reach only
-// its loading area (track) or its entrance (road), as once it stands.
+// its loading area (track) or its entrance (road), as once it stands. A
+// track leaves a loading area only at its ends, so the ground along its
+// long sides is closed to the way too.
 struct TrialFootprint {
     LayoutRect whole;
     LayoutRect open;
+    LayoutRect sides[2] = {};
 };
 
 bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
@@ -163,7 +166,8 @@ bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
 
 bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
     for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
-        if (Inside(f.whole, x, y) && !Inside(f.open, x, y))
+        if ((Inside(f.whole, x, y) && !Inside(f.open, x, y)) || Inside(f.sides[0], x, y) ||
+            Inside(f.sides[1], x, y))
             return true;
     return false;
 }
@@ -859,9 +863,18 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) 
         int32_t ex = 0, ey = 0;
         EndTile(*plan, ex, ey);
         f.open = {ex, ey, 1, 1};
-        if (mode_ == 1)
+        if (mode_ == 1 &&
             GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
-                              int32_t(plan->x), int32_t(plan->y), f.open);
+                              int32_t(plan->x), int32_t(plan->y), f.open)) {
+            const LayoutRect& o = f.open;
+            if (o.w >= o.h) {
+                f.sides[0] = {o.x, o.y - 1, o.w, 1};
+                f.sides[1] = {o.x, o.y + o.h, o.w, 1};
+            } else {
+                f.sides[0] = {o.x - 1, o.y, 1, o.h};
+                f.sides[1] = {o.x + o.w, o.y, 1, o.h};
+            }
+        }
         footprints.push_back(f);
     }
     SetRoutePlannerPlayer(GetPlayerIndex(this));

@@ -59,21 +59,25 @@ protected:
         InstallPath() = ".";
     }
 
-    // The first site at or after (x, y), row by row, where a bus stop fits.
-    bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan) {
+    // The first site at or after (x, y), row by row, where a station of the
+    // kind fits (a bus stop unless told).
+    bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan, int32_t kind = kBusStop) {
         const WorldMap& map = GetWorldMap();
         for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y) {
             for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
                 int32_t clearing = 0;
                 LayoutTile entrance;
-                if (CanPlaceStation(kBusStop, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
+                // A road stop's entrance lies outside it, on free ground.
+                const bool entered =
+                    kind != kBusStop || (GetLayoutPoint(kind, 0, 1, int32_t(x), int32_t(y), entrance) &&
+                                         IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y)));
+                if (CanPlaceStation(kind, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
                                     clearing) &&
-                    clearing == 0 && GetLayoutPoint(kBusStop, 0, 1, int32_t(x), int32_t(y), entrance) &&
-                    IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y))) {
+                    clearing == 0 && entered) {
                     plan = AIStationPlan{};
                     plan.x = x;
                     plan.y = y;
-                    plan.kind = uint32_t(kBusStop);
+                    plan.kind = uint32_t(kind);
                     return true;
                 }
             }
@@ -108,6 +112,33 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
     // The same ends, the company's reach below their distance.
     row_->MaxLengthOfWay = int32_t(Distance()) - 5;
     EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+}
+
+TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
+    constexpr int32_t kHalt = 3;
+    row_->MaxLengthOfWay = 1000;
+    ai_->SetMode(1);
+    AIStationPlan from, to;
+    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
+    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    EXPECT_GT(ai_->PlanRoute(from, to), 0);
+    // The ground beyond both ends of the destination's loading area built
+    // over; along its long sides the land stays open, but a track cannot
+    // turn into the platform from there.
+    LayoutRect strip;
+    ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
+    const bool alongX = strip.w >= strip.h;
+    const int32_t length = alongX ? strip.w : strip.h;
+    for (int32_t depth = 0; depth < 3; ++depth) {
+        for (int32_t across = -3; across <= 3; ++across) {
+            for (int32_t end : {-1 - depth, length + depth}) {
+                const int32_t x = alongX ? strip.x + end : strip.x + across;
+                const int32_t y = alongX ? strip.y + across : strip.y + end;
+                GetWorldMap().SetCellKindAt(uint32_t(x), uint32_t(y), kCellFootprint);
+            }
+        }
+    }
+    EXPECT_EQ(ai_->PlanRoute(from, to), 0);
 }
 
 TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
