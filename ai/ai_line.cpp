@@ -13,6 +13,7 @@
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
@@ -150,10 +151,13 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
 }
 
 // A station the trial prices but does not build: its way may reach only
-// its loading area (track) or its entrance (road), as once it stands.
+// its loading area (track) or its entrance (road), as once it stands. A
+// track leaves a loading area only at its ends, so the ground along its
+// long sides is closed to the way too.
 struct TrialFootprint {
     LayoutRect whole;
     LayoutRect open;
+    LayoutRect sides[2] = {};
 };
 
 bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
@@ -162,7 +166,8 @@ bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
 
 bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
     for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
-        if (Inside(f.whole, x, y) && !Inside(f.open, x, y))
+        if ((Inside(f.whole, x, y) && !Inside(f.open, x, y)) || Inside(f.sides[0], x, y) ||
+            Inside(f.sides[1], x, y))
             return true;
     return false;
 }
@@ -445,12 +450,15 @@ void AIPlayer::FindLine() {
 bool AIPlayer::ChooseVehicleType() {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
-    // Engines on track (classes 5 to 7), road vehicles of classes 1 to 4;
-    // waggons and the rest are no line's vehicle.
+    // Engines on track (classes 5 to 7) that run on the company's own kind
+    // of track (an electric engine needs an overhead line), road vehicles
+    // of classes 1 to 4; waggons and the rest are no line's vehicle.
     std::erase_if(offered, [this](const OfferedVehicleType& entry) {
         const VehicleRow* row = VehicleTable::Find(entry.type);
         const int32_t c = row ? row->VehicleType : 0;
-        return mode_ == 1 ? c < 5 || c > 7 : c < 1 || c > 4;
+        if (mode_ == 1)
+            return c < 5 || c > 7 || !VehicleMayUse(c, railRouteType_);
+        return c < 1 || c > 4;
     });
     vehicleType_ = 0;
     vehicleVariant_ = 0;
@@ -468,6 +476,31 @@ bool AIPlayer::ChooseVehicleType() {
             bestScore = score;
             best = i;
             carries = true;
+        }
+    }
+    // No road vehicle that carries the goods won on power: the fastest
+    // bus-class vehicle that carries them, slowed by a load heavier than it
+    // pulls; of equal ones the last. A vehicle that cannot carry the goods
+    // is never the answer, whatever its class.
+    if (mode_ != 1 && !carries) {
+        const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+        const float slowest = constants ? float(constants->MinimumSpeed) : 0.0f;
+        float bestTime = slowest;
+        const ProductRow* product = ProductTable::Find(product_);
+        const float weight = product ? product->ProductWeight : 0.0f;
+        for (size_t i = 0; i < offered.size(); ++i) {
+            const VehicleRow* row = VehicleTable::Find(offered[i].type);
+            if (!row || row->VehicleType != 1 || !CanCarry(offered[i], *row))
+                continue;
+            float factor = 1.0f;
+            if (weight > float(row->TractivePower) && row->TractivePower > 0)
+                factor = std::max(2.0f - weight / float(row->TractivePower), 0.01f);
+            const float time = std::min(float(row->TravelTimeMsPerSquare) / factor, slowest);
+            if (time <= bestTime) {
+                bestTime = time;
+                best = i;
+                carries = true;
+            }
         }
     }
     vehicleType_ = uint32_t(offered[best].type);
@@ -830,9 +863,18 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) 
         int32_t ex = 0, ey = 0;
         EndTile(*plan, ex, ey);
         f.open = {ex, ey, 1, 1};
-        if (mode_ == 1)
+        if (mode_ == 1 &&
             GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
-                              int32_t(plan->x), int32_t(plan->y), f.open);
+                              int32_t(plan->x), int32_t(plan->y), f.open)) {
+            const LayoutRect& o = f.open;
+            if (o.w >= o.h) {
+                f.sides[0] = {o.x, o.y - 1, o.w, 1};
+                f.sides[1] = {o.x, o.y + o.h, o.w, 1};
+            } else {
+                f.sides[0] = {o.x - 1, o.y, 1, o.h};
+                f.sides[1] = {o.x + o.w, o.y, 1, o.h};
+            }
+        }
         footprints.push_back(f);
     }
     SetRoutePlannerPlayer(GetPlayerIndex(this));
@@ -1198,7 +1240,8 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
     // No road vehicle on sale carries the line's goods any more: the old
     // one runs on.
-    if (!ChooseVehicleType() && mode_ != 1) {
+    const bool carries = ChooseVehicleType();
+    if (!carries && mode_ != 1) {
         list.erase(list.begin());
         return false;
     }
@@ -1216,7 +1259,8 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
         };
         const float r = ratio(oldRow);
         const float better = float(limits ? limits->IncreasedEfficiencyToUpdate : 0) * r / 100.0f + r;
-        if (vehicleType_ <= 99 || !newRow || ratio(newRow) < better) {
+        // Only a type on sale that carries the line's goods renews.
+        if (!carries || !newRow || ratio(newRow) < better) {
             list.erase(list.begin());
             return false;
         }

@@ -347,7 +347,8 @@ void AIPlayer::ReviewFleet() {
             std::find(retiredVehicles_.begin(), retiredVehicles_.end(), v->GetId()) != retiredVehicles_.end())
             continue;
         const float age = v->GetAgeYears();
-        if (age >= float(row->MaxOperatingTimeOfVehicles) && v->GetTypeIndex() > 99)
+        // A vehicle whose type left the table has no successor to choose.
+        if (age >= float(row->MaxOperatingTimeOfVehicles) && VehicleTable::Find(v->GetTypeIndex()))
             replaceList_.push_back(v->GetId());
         else if (age >= float(row->MinOperatingTimeOfVehicles))
             renew.push_back({age, v->GetId()});

@@ -13,12 +13,16 @@
 #include "transport/construction_rules.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/vehicle.h"
+#include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -55,21 +59,25 @@ protected:
         InstallPath() = ".";
     }
 
-    // The first site at or after (x, y), row by row, where a bus stop fits.
-    bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan) {
+    // The first site at or after (x, y), row by row, where a station of the
+    // kind fits (a bus stop unless told).
+    bool FindSite(uint32_t x0, uint32_t y0, AIStationPlan& plan, int32_t kind = kBusStop) {
         const WorldMap& map = GetWorldMap();
         for (uint32_t y = y0; y + 8 < map.GetHeight(); ++y) {
             for (uint32_t x = y == y0 ? x0 : 4; x + 8 < map.GetWidth(); ++x) {
                 int32_t clearing = 0;
                 LayoutTile entrance;
-                if (CanPlaceStation(kBusStop, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
+                // A road stop's entrance lies outside it, on free ground.
+                const bool entered =
+                    kind != kBusStop || (GetLayoutPoint(kind, 0, 1, int32_t(x), int32_t(y), entrance) &&
+                                         IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y)));
+                if (CanPlaceStation(kind, 1, int32_t(x), int32_t(y), int32_t(GetPlayerIndex(ai_)),
                                     clearing) &&
-                    clearing == 0 && GetLayoutPoint(kBusStop, 0, 1, int32_t(x), int32_t(y), entrance) &&
-                    IsFreeGround(uint32_t(entrance.x), uint32_t(entrance.y))) {
+                    clearing == 0 && entered) {
                     plan = AIStationPlan{};
                     plan.x = x;
                     plan.y = y;
-                    plan.kind = uint32_t(kBusStop);
+                    plan.kind = uint32_t(kind);
                     return true;
                 }
             }
@@ -104,6 +112,33 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
     // The same ends, the company's reach below their distance.
     row_->MaxLengthOfWay = int32_t(Distance()) - 5;
     EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+}
+
+TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
+    constexpr int32_t kHalt = 3;
+    row_->MaxLengthOfWay = 1000;
+    ai_->SetMode(1);
+    AIStationPlan from, to;
+    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
+    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    EXPECT_GT(ai_->PlanRoute(from, to), 0);
+    // The ground beyond both ends of the destination's loading area built
+    // over; along its long sides the land stays open, but a track cannot
+    // turn into the platform from there.
+    LayoutRect strip;
+    ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
+    const bool alongX = strip.w >= strip.h;
+    const int32_t length = alongX ? strip.w : strip.h;
+    for (int32_t depth = 0; depth < 3; ++depth) {
+        for (int32_t across = -3; across <= 3; ++across) {
+            for (int32_t end : {-1 - depth, length + depth}) {
+                const int32_t x = alongX ? strip.x + end : strip.x + across;
+                const int32_t y = alongX ? strip.y + across : strip.y + end;
+                GetWorldMap().SetCellKindAt(uint32_t(x), uint32_t(y), kCellFootprint);
+            }
+        }
+    }
+    EXPECT_EQ(ai_->PlanRoute(from, to), 0);
 }
 
 TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
@@ -158,6 +193,67 @@ TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {
         else
             EXPECT_EQ(ai_->GetVehicleType(), 0u);
     }
+}
+
+TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {
+    // The electric engine on sale from the first year, beside the tank
+    // engine: it is the stronger one, but it needs an overhead line.
+    constexpr int32_t kTankEngine = 8, kElectricEngine = 12;
+    VehicleTable::GetOrCreateRow(kElectricEngine)->YearOfIntroduction = 1850;
+    RouteBuilderRow* track = RouteBuilderTable::GetOrCreateRow(1);
+    const RouteBuilderRow kept = *track;
+    struct Case {
+        const char* what;
+        uint8_t overheadLine;
+        uint32_t engine;
+    };
+    const Case cases[] = {
+        {"plain track: the steam engine", 0, kTankEngine},
+        {"track with an overhead line: the electric engine", 1, kElectricEngine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        track->OverheadLine = c.overheadLine;
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        ai_->SetMode(1);
+        ai_->SetProduct(4);
+        ai_->SetState(AIPlayer::kPlanVehicles);
+        ai_->Step();
+        EXPECT_EQ(ai_->GetState(), AIPlayer::kSourceSite);
+        EXPECT_EQ(ai_->GetVehicleType(), c.engine);
+    }
+    *track = kept;
+}
+
+TEST_F(AILineTest, TheFleetReviewReplacesWornOutVehiclesAndRenewsTheOldestHalf) {
+    row_->MinOperatingTimeOfVehicles = 3;
+    row_->MaxOperatingTimeOfVehicles = 10;
+    GameClock* clock = GetGameClock();
+    ASSERT_NE(clock, nullptr);
+    const int32_t owner = int32_t(GetPlayerIndex(ai_));
+    // One vehicle bought each year for twelve years: after them, the first
+    // is twelve years old and the last one year old. One more of twelve
+    // years stands without a schedule and is passed over.
+    std::vector<uint32_t> byAge(13, 0);
+    Vehicle* idle = nullptr;
+    for (uint32_t age = 12; age >= 1; --age) {
+        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        ASSERT_NE(v, nullptr);
+        v->Init(0, owner, 0);
+        v->SetState(2);
+        byAge[age] = v->GetId();
+        if (age == 12) {
+            idle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+            ASSERT_NE(idle, nullptr);
+            idle->Init(0, owner, 0);
+            idle->SetState(-3);
+        }
+        clock->AddTicks(uint32_t(kTicksPerYear));
+    }
+    ai_->ReviewFleet();
+    EXPECT_EQ(ai_->GetReplaceList(), std::vector<uint32_t>({byAge[12], byAge[11], byAge[10]}));
+    // Seven past the shortest time (3 to 9 years): the four oldest.
+    EXPECT_EQ(ai_->GetRenewList(), std::vector<uint32_t>({byAge[9], byAge[8], byAge[7], byAge[6]}));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The vehicle purchase window's rules: how the types on offer are ordered and
 // grouped, the capacity a type shows for a product, and which pool vehicle
 // is chosen after one is sold.
+#include "../shipped_data.h"
 #include "../ui/ui_driver.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
@@ -222,6 +223,26 @@ TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {
 
 // The pool tree as the window builds it: a group per type (id type +
 // 100000) with a child per vehicle (id its index in the pool), fillers to 8.
+// The shipped engines: a train's freight capacity is the waggons its engine
+// names, so an engine naming none would run empty, and one that named its
+// product slots' worth would stand far beyond any platform.
+TEST(ShippedEngines, EachPullsAFewWaggonsOfFreight) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    constexpr int32_t kGrain = 4;
+    int32_t engines = 0;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* row = VehicleTable::Find(type);
+        if (!row || row->ConnectionType != 1)
+            continue;
+        SCOPED_TRACE(row->Name);
+        ++engines;
+        const int32_t capacity = GetTypeCapacity(type, 0, kGrain);
+        EXPECT_GE(capacity, 2);
+        EXPECT_LE(capacity, 12);
+    }
+    EXPECT_GT(engines, 0);
+}
+
 class PoolTree : public ::testing::Test {
 protected:
     void SetUp() override {
