@@ -710,10 +710,15 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
         for (const LayoutTile& end : ends) {
             if (!InMap(end.x, end.y) || !map.HasTrack(uint32_t(end.x), uint32_t(end.y)))
                 continue;
-            if (GetSignal(map.GetRouteSignal(uint32_t(end.x), uint32_t(end.y))))
+            // A preview's signals take no part in the blocks until the
+            // station is built.
+            if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(end.x), uint32_t(end.y)))) {
+                if (signal->preview && !planned)
+                    signal->Commit();
                 MarkSignalsDirty();
-            else
-                CreateSignal(uint32_t(end.x), uint32_t(end.y), 0);
+            } else if (Signal* created = CreateSignal(uint32_t(end.x), uint32_t(end.y), 0)) {
+                created->preview = planned ? 1 : 0;
+            }
         }
         return cost;
     }

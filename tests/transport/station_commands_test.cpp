@@ -408,14 +408,30 @@ TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
     EXPECT_EQ(player.GetMoney(), money - demolition);
 }
 
-// With the signal switch on, both ends of every platform get one signal,
-// a rewrite of the cells adds none, and the signals go with the station.
+// With the signal switch on, both ends of every platform get one signal
+// (a preview's take no part in the blocks until it is built), a rewrite of
+// the cells adds none, and the signals go with the station.
 TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
     GetUiState().DifficultySwitch = 1;
+    BuildStationCommand preview(20, 20, 0, 4, 1, 0);
+    preview.SetPlayerId(0);
+    Run(preview);
+    ASSERT_EQ(AllStations().size(), 1u);
+    ASSERT_GT(SignalSlotCount(), 0u);
+    for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
+        if (const Signal* signal = GetSignal(id)) {
+            EXPECT_EQ(signal->preview, 1) << "signal " << id;
+        }
+    }
     BuildStationCommand build(20, 20, 0, 4, 0, 0);
     build.SetPlayerId(0);
     Run(build);
     ASSERT_EQ(AllStations().size(), 1u);
+    for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
+        if (const Signal* signal = GetSignal(id)) {
+            EXPECT_EQ(signal->preview, 0) << "signal " << id;
+        }
+    }
     Station& station = *AllStations()[0];
     const WorldMap& map = GetWorldMap();
     const auto signals = [] {
