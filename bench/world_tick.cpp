@@ -90,8 +90,10 @@ const Mix kMixes[] = {
 // cars came to hold what follows them to their own pace, to start from the
 // road sites of the towns' grids, and the factories to change once a day;
 // the mix of all modes once more when those changes met the ships' turning
-// about their middle and the route queues' restart after a load.
-constexpr uint32_t kExpectedHash[] = {2949938208u, 1579825928u};
+// about their middle and the route queues' restart after a load; the mix
+// of all modes again when a ship that passed another came to move again
+// once clear of it.
+constexpr uint32_t kExpectedHash[] = {2949938208u, 4177676873u};
 
 struct Line {
     int32_t mode = 0;
