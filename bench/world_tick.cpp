@@ -91,8 +91,9 @@ const Mix kMixes[] = {
 // road sites of the towns' grids, and the factories to change once a day;
 // the mix of all modes once more when those changes met the ships' turning
 // about their middle and the route queues' restart after a load; both
-// again when engines came to name the waggons they pull and a grain farm's
-// yearly harvest came to a year's worth of grain.
+// again when engines came to name the waggons they pull, a grain farm's
+// yearly harvest came to a year's worth of grain and a vehicle that passed
+// another came to move again once clear of it.
 constexpr uint32_t kExpectedHash[] = {305191925u, 2867961991u};
 
 struct Line {

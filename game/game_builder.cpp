@@ -1,6 +1,7 @@
 #include "game/game_builder.h"
 
 #include "ai/ai_player.h"
+#include "economy/area_clearing.h"
 #include "economy/factory_events.h"
 #include "economy/town_services.h"
 #include "game/company_purchase.h"
@@ -62,6 +63,23 @@ void InstallBuildingPreviewSizes(Game& game) {
     };
 }
 
+// The building commands build on the towns' land: houses in the way are
+// cleared and paid for.
+void InstallBuildingLand(Game& game) {
+    WorldServices& services = game.GetWorld().services;
+    services.isAreaFree = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+        return IsAreaFree(x, y, w, h, cost);
+    };
+    services.clearArea = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost, bool& removed) {
+        const bool before = TownBuildingDemolished();
+        TownBuildingDemolished() = false;
+        const bool cleared = ClearArea(x, y, w, h, 0, cost);
+        removed = TownBuildingDemolished();
+        TownBuildingDemolished() = before || removed;
+        return cleared;
+    };
+}
+
 // A station's catchment is measured from the area its layout covers.
 void InstallStationArea(Game& game) {
     game.GetWorld().services.stationLayoutArea = [](int32_t kind, uint32_t directionMask, int32_t x,
@@ -102,8 +120,10 @@ void GameBuilder::Assemble(Game& game) const {
     InstallBuildingPreviewSizes(game);
     if (layer_ >= GameLayer::Transport)
         InstallStationArea(game);
-    if (layer_ >= GameLayer::Towns)
+    if (layer_ >= GameLayer::Towns) {
         InstallFactoryEventHooks(game);
+        InstallBuildingLand(game);
+    }
     switch (layer_) {
     case GameLayer::WorldModel:
         break;

@@ -12,6 +12,7 @@
 #include "world/small_static_objects.h"
 #include "world/storage_hall.h"
 #include "world/world_map.h"
+#include "world/world_services.h"
 
 #include <bit>
 
@@ -34,12 +35,52 @@ constexpr uint32_t kWaterTowerDetail = 99;
 constexpr uint32_t kFirstWaterTrackType = 1;
 constexpr uint32_t kLastWaterTrackType = 3;
 
+// Whether the rectangle may take a building, with what clearing it costs.
+bool AreaFree(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
+    cost = 0;
+    if (x > 0xFFFF || y > 0xFFFF)
+        return false;
+    const WorldServices& services = Services();
+    // The map's own tests hold; of the buildings, the land's owners say
+    // which may be cleared.
+    if (services.isAreaFree)
+        return GetWorldMap().IsAreaBuildable(x, y, w, h, 1) &&
+               services.isAreaFree(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost);
+    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+}
+
+// Clears the rectangle for a building; cost is what the clearing cost,
+// removed whether a building went.
+bool ClearLand(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost, bool& removed) {
+    cost = 0;
+    removed = false;
+    const WorldServices& services = Services();
+    if (services.clearArea)
+        return services.clearArea(int32_t(x), int32_t(y), int32_t(w), int32_t(h), cost, removed);
+    return GetWorldMap().IsAreaBuildable(x, y, w, h, 0);
+}
+
+// Books the clearing of a building's place.
+void PayClearing(Player& player, int32_t cost) {
+    if (cost != 0)
+        player.Pay(-int64_t(cost), kAccountDemolition, 0);
+}
+
+// After houses were cleared for a building the stations count their
+// towns anew.
+void RelinkAfterClearing(bool removed) {
+    if (!removed)
+        return;
+    LinkStationsToTowns();
+    RefreshStations();
+}
+
 // Whether a tower may stand at (x, y) for the player: a free tile beside
 // straight track of a plain track type, with no junction around it and no
 // curve turning into a corner between two straight neighbours.
-bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player) {
+bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
     const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y) || !map.IsAreaBuildable(x, y, 1, 1, 0))
+    if (!map.InMap(x, y) || !AreaFree(x, y, 1, 1, clearing))
         return false;
     bool straight[4] = {};
     bool any = false;
@@ -67,7 +108,7 @@ bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player) {
         if ((map.GetTrackDirections(cx, cy) & corner) == corner)
             return false;
     }
-    return player.CanAfford(GetWaterTowerPrice(0));
+    return player.CanAfford(int64_t(GetWaterTowerPrice(0)) + clearing);
 }
 
 // Whether a building belongs to a company other than the issuer (a
@@ -146,15 +187,18 @@ CommandOutcome SetBuildingLinkCommand::Execute(Game&) {
 CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
-    const WorldMap& map = GetWorldMap();
-    if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) || x > 0xFFFF ||
-        y > 0xFFFF || !map.IsAreaBuildable(x, y, kStorageHallSide, kStorageHallSide, 0)) {
+    int32_t clearing = 0;
+    if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) ||
+        !AreaFree(x, y, kStorageHallSide, kStorageHallSide, clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
                                        storageType, x, y);
     }
     const int64_t price = GetStoragePlacePrice(int32_t(storageType));
-    if (!player->CanAfford(price))
-        return CommandOutcome::CannotAfford(price);
+    if (!player->CanAfford(price + clearing))
+        return CommandOutcome::CannotAfford(price + clearing);
+    bool removed = false;
+    if (!ClearLand(x, y, kStorageHallSide, kStorageHallSide, clearing, removed))
+        return CommandOutcome::Refused("the place of the storage hall at (%u, %u) cannot be cleared", x, y);
     auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, StorageHall::kSubtype));
     if (!hall)
         return CommandOutcome::Refused("no storage hall can be made");
@@ -166,8 +210,10 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     }
     hall->SetOwner(slot);
     player->Pay(-price, kAccountBuildings, storageType);
+    PayClearing(*player, clearing);
     LinkStorageHallsToStations();
     RefreshStations();
+    RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
 }
 
@@ -177,7 +223,8 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
     if (!player || x > 0xFFFF || y > 0xFFFF) {
         return CommandOutcome::Refused("player %u may not build a water tower at (%u, %u)", slot, x, y);
     }
-    if (!CanPlaceWaterTower(x, y, *player)) {
+    int32_t clearing = 0;
+    if (!CanPlaceWaterTower(x, y, *player, clearing) || (preview && clearing != 0)) {
         // Committing a construction makes its own preview real at the price
         // it was offered for.
         auto* tower = dynamic_cast<WaterTower*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)));
@@ -188,6 +235,10 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
         }
         return CommandOutcome::Refused("no room for a water tower at (%u, %u)", x, y);
     }
+    // A preview clears nothing: it goes only where nothing stands.
+    bool removed = false;
+    if (!preview && !ClearLand(x, y, 1, 1, clearing, removed))
+        return CommandOutcome::Refused("the place of the water tower at (%u, %u) cannot be cleared", x, y);
     auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
     if (!tower)
         return CommandOutcome::Refused("no water tower can be made");
@@ -197,8 +248,11 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
     }
     tower->SetOwner(slot);
     tower->SetProvisional(preview != 0);
-    if (!preview)
+    if (!preview) {
         player->Pay(-int64_t(GetWaterTowerPrice(0)), kAccountBuildings, kWaterTowerDetail);
+        PayClearing(*player, clearing);
+        RelinkAfterClearing(removed);
+    }
     return CommandOutcome::Accepted();
 }
 
@@ -242,16 +296,21 @@ CommandOutcome DemolishStorageHallCommand::Execute(Game&) {
 CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
-    const WorldMap& map = GetWorldMap();
     if (!player || !HeadquarterTable::Find(0) || x > 0xFFFF || y > 0xFFFF)
         return CommandOutcome::Refused("player %u may not build headquarters at (%u, %u)", slot, x, y);
     if (GetPlayerHeadquarter(slot))
         return CommandOutcome::Refused("player %u has headquarters already", slot);
-    if (!map.IsAreaBuildable(x, y, kHeadquarterSide, kHeadquarterSide, 0))
+    int32_t clearing = 0;
+    if (!AreaFree(x, y, kHeadquarterSide, kHeadquarterSide, clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
     const int64_t price = GetHeadquarterPrice(0);
-    if (!player->CanAfford(price))
-        return CommandOutcome::CannotAfford(price);
+    if (!player->CanAfford(price + clearing))
+        return CommandOutcome::CannotAfford(price + clearing);
+    // The headquarters never stand on a house: what is in the way is
+    // cleared and paid for.
+    bool removed = false;
+    if (!ClearLand(x, y, kHeadquarterSide, kHeadquarterSide, clearing, removed))
+        return CommandOutcome::Refused("the place of the headquarters at (%u, %u) cannot be cleared", x, y);
     auto* headquarter = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
     if (!headquarter)
         return CommandOutcome::Refused("no headquarters can be made");
@@ -262,6 +321,8 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     }
     headquarter->SetOwner(slot);
     player->Pay(-price, kAccountBuildings, kHeadquarterDetail);
+    PayClearing(*player, clearing);
+    RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
 }
 
@@ -289,7 +350,8 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
-    if (!map.IsAreaBuildable(x, y, 1, 1, 0)) {
+    int32_t clearing = 0;
+    if (!AreaFree(x, y, 1, 1, clearing) || (preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
         auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
         if (!preview && piece && piece->IsProvisional()) {
@@ -298,6 +360,10 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
         }
         return CommandOutcome::Refused("no room at (%u, %u)", x, y);
     }
+    // Placed free of charge, clearing included; a preview clears nothing.
+    bool removed = false;
+    if (!preview && !ClearLand(x, y, 1, 1, clearing, removed))
+        return CommandOutcome::Refused("the place at (%u, %u) cannot be cleared", x, y);
     auto* piece = dynamic_cast<TrackEndPiece*>(CreateMapObject(kCategoryBuilding, TrackEndPiece::kSubtype));
     if (!piece)
         return CommandOutcome::Refused("no decoration can be made");
@@ -308,6 +374,7 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     piece->SetOwner(GetPlayerId());
     piece->SetNameFields(variant, second);
     piece->SetProvisional(preview != 0);
+    RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
 }
 

@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "transport/station.h"
+#include "transport/station_construction.h"
 #include "transport/transport_log.h"
 #include "transport/waypoint_list.h"
 #include "world/bridge_span.h"
@@ -423,12 +424,20 @@ int64_t UpgradeLoadingAreaRun(const std::vector<PathPoint>& tiles, int32_t owner
     for (const PathPoint& tile : tiles) {
         const uint32_t x = uint32_t(tile.x), y = uint32_t(tile.y);
         const uint32_t existing = map.GetRouteTypeAt(1, x, y);
-        if (existing == wayRow || !CanUpgradeRouteType(existing, wayRow))
+        if (existing != wayRow && !CanUpgradeRouteType(existing, wayRow))
             continue;
-        const int64_t price = existing == 0 ? PriceOf(wayRow) : PriceOf(wayRow) - PriceOf(existing);
-        cost += price > 0 ? price : 0;
-        if (build)
-            map.SetRouteType(1, x, y, wayRow);
+        if (existing != wayRow) {
+            const int64_t price = existing == 0 ? PriceOf(wayRow) : PriceOf(wayRow) - PriceOf(existing);
+            cost += price > 0 ? price : 0;
+        }
+        // Written as the station writes its own pieces, so that its marks
+        // and the track network follow.
+        if (build) {
+            const ObjectHandle building = map.GetCellBuilding(x, y);
+            const Station* station = GetStation(building);
+            WriteStationTrackPiece(tile.x, tile.y, wayRow, map.GetTrackDirections(x, y), false, false,
+                                   station && station->IsPlanned(), building);
+        }
     }
     return cost;
 }
@@ -474,10 +483,12 @@ TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType) {
     TileEditRecord record;
     record.x = x;
     record.y = y;
+    if (map.GetCellKind(x, y) == kCellWaterway)
+        record.sub = 4;
     if (map.GetCellKind(x, y) != kCellRoute)
         return record;
     const uint32_t sub = map.GetRouteSubKind(x, y);
-    record.sub = sub <= 3 ? sub : 0;
+    record.sub = sub <= 3 || sub == 8 ? sub : 0;
     record.trackRow = map.GetRouteTypeAt(1, x, y);
     record.roadRow = map.GetRouteTypeAt(2, x, y);
     record.mask = map.GetRouteDirections(routeType == 1 ? 1 : 2, x, y);
@@ -511,6 +522,12 @@ int64_t PieceCost(TileEditRecord& record, uint32_t mask, uint32_t routeType, uin
             if (cost < 0)
                 cost = 0;
         }
+        ownRow = wayRow;
+        record.mask = combined;
+    } else if (record.sub == 4 || record.sub == 8) {
+        // A water-route or airfield cell is crossed as the end of a span.
+        cost = PriceOf(GetBuildRoutePlanner().spanRow);
+        record.sub = own;
         ownRow = wayRow;
         record.mask = combined;
     } else if (record.sub == other) {

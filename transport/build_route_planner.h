@@ -28,7 +28,8 @@ struct TileEditRecord {
     uint32_t roadRow = 0;
     // The direction mask of the way being edited.
     uint32_t mask = 0;
-    // 0 nothing, 1 track, 2 road, 3 both.
+    // 0 nothing, 1 track, 2 road, 3 both, 4 a water-route cell, 8 an
+    // airfield cell.
     uint32_t sub = 0;
     uint32_t owner[4] = {kNoDirectionOwner, kNoDirectionOwner, kNoDirectionOwner, kNoDirectionOwner};
     uint32_t x = 0;

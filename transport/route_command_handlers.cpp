@@ -63,9 +63,14 @@ CommandOutcome ExecuteTrackRoute(const TrackRouteCommand& command) {
                                        unsigned(command.routeType));
     Player* player = GetPlayer(command.GetPlayerId());
     bool built = false;
+    StationTrackMarked() = false;
     const int64_t cost =
         PlanAndBuild(command.GetPlayerId(), command.mode == 1 ? 1 : 0, command.startX, command.startY,
                      command.endX, command.endY, command.routeType, 0, built);
+    // A platform's pieces taken into the new way change the track network
+    // at once, whether or not the way itself waits for its workers.
+    if (StationTrackMarked())
+        GetWorldMap().MarkTrackNetworkChanged();
     ConstructionChanged() = true;
     if (!built)
         return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,

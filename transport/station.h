@@ -221,6 +221,16 @@ public:
     // The kind's demolition cost at the graphic stage, and for a track
     // station the track of each loading area with its two end pieces.
     int64_t GetDemolitionCost() const;
+    // Lays (build) or takes the signals off (not build) the track of loading
+    // area n of a kind placed at (x, y) with the rotation bit: the platform
+    // and one piece beyond each end, of the route type, naming the station.
+    // With vehicleCheck nothing is written: the pieces are only priced, and
+    // the answer is 0 once a piece's tile holds a vehicle. While the
+    // world's signal switch is on, a build puts a signal on both end pieces.
+    // Returns the price of the pieces.
+    static int64_t BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle station, uint32_t rotation,
+                                      int32_t x, int32_t y, uint32_t routeType, bool vehicleCheck,
+                                      bool planned, bool build);
 
     // Products: whether the group takes a product from a vehicle of the
     // owner, and the products offered and accepted around the station.

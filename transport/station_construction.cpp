@@ -6,8 +6,11 @@
 #include "gameloop/game_log.h"
 #include "gameloop/station_commands.h"
 #include "transport/construction_rules.h"
+#include "transport/pathfinder.h"
 #include "transport/route_search.h"
+#include "transport/signals.h"
 #include "world/catchment.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
@@ -21,6 +24,7 @@ namespace {
 
 struct ConstructionState : WorldAttachment {
     bool changed = false;
+    bool trackMarked = false;
 };
 
 // Water stations release the water-route cells they claimed this far
@@ -325,10 +329,8 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     const int32_t mode = station->GetMode();
     // The station is gone once it has run: its origin goes with the outcome.
     const int32_t originX = station->GetOriginX(), originY = station->GetOriginY();
-    const int64_t cost =
-        preview
-            ? 0
-            : GetStationDemolitionCost(station->GetKind(), uint32_t(std::max(station->GetGraphicStage(), 0)));
+    // The platforms' track goes with the station and is paid for with it.
+    const int64_t cost = preview ? 0 : station->GetDemolitionCost();
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
     MarkNetworkChanged(mode);
@@ -557,28 +559,179 @@ int32_t UpdateMapTiles(Station& station) {
                 ForTiles(rect,
                          [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
         }
-        const bool alongY = station.GetRotationIndex() % 2 == 0;
+        std::vector<uint32_t> types(station.LoadAreaCount() + 1, 0);
         for (uint32_t n = 1; n <= station.LoadAreaCount(); ++n) {
             LayoutRect rect;
             if (!station.GetLoadAreaRect(n, rect) || rect.mask == 0)
                 continue;
-            const uint32_t type = LoadAreaRouteType(station, rect);
-            ForTiles(rect,
-                     [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, type, cost); });
-            // One piece beyond each end of the platform.
-            if (alongY) {
-                WriteTrackTile(station, rect.x, rect.y - 1, rect.mask, type, cost);
-                WriteTrackTile(station, rect.x, rect.y + rect.h, rect.mask, type, cost);
-            } else {
-                WriteTrackTile(station, rect.x - 1, rect.y, rect.mask, type, cost);
-                WriteTrackTile(station, rect.x + rect.w, rect.y, rect.mask, type, cost);
-            }
+            // The platform takes the way that reaches it before its own
+            // tiles are written.
+            types[n] = LoadAreaRouteType(station, rect);
+            ForTiles(rect, [&](int32_t x, int32_t y) { WriteTrackTile(station, x, y, rect.mask, 0, cost); });
+        }
+        for (uint32_t n = 1; n <= station.LoadAreaCount(); ++n) {
+            LayoutRect rect;
+            if (!station.GetLoadAreaRect(n, rect) || rect.mask == 0)
+                continue;
+            const int64_t pieces = Station::BuildLoadAreaTrack(
+                station.GetKind(), n, station.GetId(), station.GetRotation(), station.GetOriginX(),
+                station.GetOriginY(), types[n], false, station.IsPlanned(), true);
+            cost = int32_t(std::clamp<int64_t>(int64_t(cost) + pieces, INT32_MIN, INT32_MAX));
         }
         break;
     }
     default:
         break;
     }
+    return cost;
+}
+
+namespace {
+
+// Whether one of the tile's two vehicle places is taken.
+bool TileHoldsVehicle(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    return map.GetRouteSlotValue(ux, uy, 0, 0, 0) != 0 || map.GetRouteSlotValue(ux, uy, 1, 0, 0) != 0;
+}
+
+void RefreshWayTile(uint32_t layer, uint32_t x, uint32_t y) {
+    WorldMap& map = GetWorldMap();
+    if (layer == 1)
+        map.UpdateTrackConnections(x, y);
+    else
+        map.UpdateRoadConnections(x, y);
+}
+
+} // namespace
+
+bool& StationTrackMarked() {
+    return CurrentWorld().Attached<ConstructionState>().trackMarked;
+}
+
+int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask, bool priceOnly,
+                               bool refresh, bool planned, ObjectHandle building) {
+    if (!InMap(x, y))
+        return 0;
+    WorldMap& map = GetWorldMap();
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    const RouteBuilderRow* way = RouteBuilderTable::Find(int32_t(row));
+    // Row 0 (no way) stands for station track.
+    const uint32_t layer = way && way->RouteType == 2 ? 2u : 1u;
+    const bool route = map.GetCellKind(ux, uy) == kCellRoute;
+    const uint32_t old = route ? map.GetRouteTypeAt(layer, ux, uy) : 0;
+    const uint32_t kept = route ? map.GetSavedRouteType(1, ux, uy) : 0;
+    const uint32_t directions = route ? map.GetRouteDirections(layer, ux, uy) : 0;
+    if (route && old == row) {
+        // A price asked for never writes: the demolition tool asks it
+        // while it draws.
+        if (priceOnly)
+            return 0;
+        if (directions == 0 || !planned) {
+            map.SetRouteFlagB(layer, ux, uy, planned);
+            StationTrackMarked() = true;
+        }
+        if (refresh) {
+            if (old != 0)
+                RefreshWayTile(layer, ux, uy);
+        } else if (directions == 0) {
+            map.SetRouteDirections(layer, ux, uy, mask);
+        }
+        if (!planned)
+            map.SetRouteFlagA(layer, ux, uy, false);
+        map.SetCellBuilding(ux, uy, building);
+        return 0;
+    }
+    const int64_t cost = int64_t(old != 0 ? GetRouteDemolitionCost(int32_t(old)) : 0) +
+                         int64_t(GetRouteConstructionCost(int32_t(row)));
+    if (priceOnly)
+        return cost;
+    if (!route) {
+        int32_t cleared = 0;
+        ClearTiles(x, y, 1, 1, cleared);
+        if (map.GetCellKind(ux, uy) != kCellRoute)
+            map.SetRouteKind(ux, uy, layer);
+    }
+    // A way that runs on from the piece keeps its directions: a junction at
+    // a platform's end stays a junction.
+    if (row != 0 || directions == 0) {
+        map.SetRouteType(layer, ux, uy, row);
+        map.SetRouteDirections(layer, ux, uy, directions != 0 ? directions : mask);
+    }
+    map.SetCellBuilding(ux, uy, building);
+    if (const MapObject* owner = BuildingFromId(building))
+        map.SetEdgeHeights(ux, uy, owner->GetOwner(), mask);
+    if (row != kept)
+        map.SetRouteFlagB(layer, ux, uy, planned);
+    if (refresh) {
+        if (row != 0) {
+            RefreshWayTile(layer, ux, uy);
+        } else {
+            for (uint32_t d = 1; d <= 8; d <<= 1) {
+                int32_t dx = 0, dy = 0;
+                OffsetOfDirection(uint8_t(d), dx, dy);
+                if (InMap(x + dx, y + dy) &&
+                    map.GetRouteTypeAt(layer, uint32_t(x + dx), uint32_t(y + dy)) != 0)
+                    RefreshWayTile(layer, uint32_t(x + dx), uint32_t(y + dy));
+            }
+        }
+    }
+    return cost;
+}
+
+int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle station, uint32_t rotation,
+                                    int32_t x, int32_t y, uint32_t routeType, bool vehicleCheck, bool planned,
+                                    bool build) {
+    LayoutRect rect;
+    if (!GetLayoutLoadArea(kind, n, rotation, x, y, rect))
+        return 0;
+    const bool alongY = RotationIndex(rotation) % 2 == 0;
+    const LayoutTile ends[2] = {
+        alongY ? LayoutTile{rect.x, rect.y - 1, 0} : LayoutTile{rect.x - 1, rect.y, 0},
+        alongY ? LayoutTile{rect.x, rect.y + rect.h, 0} : LayoutTile{rect.x + rect.w, rect.y, 0}};
+    int64_t cost = 0;
+    bool blocked = false;
+    const auto piece = [&](int32_t tx, int32_t ty) {
+        if (blocked || !InMap(tx, ty))
+            return;
+        if (vehicleCheck && TileHoldsVehicle(tx, ty)) {
+            blocked = true;
+            return;
+        }
+        cost += WriteStationTrackPiece(tx, ty, routeType, rect.mask, vehicleCheck, false, planned, station);
+    };
+    ForTiles(rect, piece);
+    for (const LayoutTile& end : ends)
+        piece(end.x, end.y);
+    if (blocked)
+        return 0;
+    if (vehicleCheck || GetUiState().DifficultySwitch == 0)
+        return cost;
+    WorldMap& map = GetWorldMap();
+    if (build) {
+        for (const LayoutTile& end : ends) {
+            if (!InMap(end.x, end.y) || !map.HasTrack(uint32_t(end.x), uint32_t(end.y)))
+                continue;
+            // A preview's signals take no part in the blocks until the
+            // station is built.
+            if (Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(end.x), uint32_t(end.y)))) {
+                if (signal->preview && !planned)
+                    signal->Commit();
+                MarkSignalsDirty();
+            } else if (Signal* created = CreateSignal(uint32_t(end.x), uint32_t(end.y), 0)) {
+                created->preview = planned ? 1 : 0;
+            }
+        }
+        return cost;
+    }
+    const auto unsignal = [&](int32_t tx, int32_t ty) {
+        if (InMap(tx, ty))
+            if (const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(tx), uint32_t(ty))))
+                DeleteSignal(signal->id);
+    };
+    ForTiles(rect, unsignal);
+    for (const LayoutTile& end : ends)
+        unsignal(end.x, end.y);
     return cost;
 }
 
@@ -632,8 +785,12 @@ void RemoveStation(ObjectHandle stationId) {
     WorldMap& map = GetWorldMap();
     const LayoutRect around{rect.x - margin, rect.y - margin, rect.w + 2 * margin, rect.h + 2 * margin, 0};
     ForTiles(around, [&](int32_t x, int32_t y) {
-        if (InMap(x, y) && map.GetCellBuilding(uint32_t(x), uint32_t(y)) == stationId)
-            map.ResetCell(uint32_t(x), uint32_t(y));
+        if (!InMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != stationId)
+            return;
+        // No signal is left standing on a tile without track.
+        if (const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
+            DeleteSignal(signal->id);
+        map.ResetCell(uint32_t(x), uint32_t(y));
     });
     DeleteMapObject(stationId);
     if (mode == kModeWater) {

@@ -51,6 +51,19 @@ bool& ConstructionChanged();
 // use. Returns the price of the pieces that changed.
 int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player);
 
+// Writes one route piece of a station into (x, y): the way of the
+// `RouteBuilder` row with the direction mask, naming the building. A tile
+// that carries the row already keeps its way and only has its construction
+// marks set; a tile that carries a way keeps its directions. With priceOnly
+// nothing is written. The price: the demolition of the way that was there
+// and the construction of the new one (0 when the row was there already).
+int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask, bool priceOnly,
+                               bool refresh, bool planned, ObjectHandle building);
+// Set when a station piece was laid over a way of its own row; the track
+// route command clears it before it builds and marks the track network
+// changed when it finds it set afterwards.
+bool& StationTrackMarked();
+
 // Makes the game's station commands act on its world.
 void InstallStationCommands(Game& game);
 

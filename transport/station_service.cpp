@@ -134,18 +134,10 @@ int64_t Station::GetDemolitionCost() const {
     int64_t cost = GetStationDemolitionCost(GetKind(), uint32_t(std::max(GetGraphicStage(), 0)));
     if (GetMode() != kModeTrack)
         return cost;
-    const WorldMap& map = GetWorldMap();
-    const bool alongY = GetRotationIndex() % 2 == 0;
-    for (uint32_t n = 1; n <= LoadAreaCount(); ++n) {
-        LayoutRect rect;
-        if (!GetLoadAreaRect(n, rect))
-            continue;
-        const LayoutRect wide = WithRunEnds(rect, alongY);
-        for (int32_t y = wide.y; y < wide.y + wide.h; ++y)
-            for (int32_t x = wide.x; x < wide.x + wide.w; ++x)
-                if (x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y)))
-                    cost += GetRouteDemolitionCost(int32_t(map.GetRouteTypeAt(1, uint32_t(x), uint32_t(y))));
-    }
+    // Each platform's pieces priced as taken back to no way.
+    for (uint32_t n = 1; n <= LoadAreaCount(); ++n)
+        cost += BuildLoadAreaTrack(GetKind(), n, GetId(), rotation_, int32_t(originX_), int32_t(originY_), 0,
+                                   true, IsPlanned(), false);
     return cost;
 }
 

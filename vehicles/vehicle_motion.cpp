@@ -294,7 +294,9 @@ void Vehicle::Movement(bool fromSecondPart) {
         }
     }
     if (GetState() == kStateWaitsPassing || GetState() == kStatePassing) {
-        SetState(kStatePassing);
+        // The passing is over once no other holds a tile of the trail; from
+        // then on the vehicle again waits for those ahead of it.
+        SetState(IsTrailHeldByOther() ? kStatePassing : kStateMoving);
     } else {
         if (GetState() != kStateMoving)
             PlayStartSound();

@@ -184,9 +184,30 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
     // The tail tile leaves the covered part unless the trail still covers it.
     const TrailPoint tail = trail_[length - 1];
     const uint32_t tailLevel = GetLaneLevel(length - 1);
-    const uint8_t level = LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
+    // The head's level on the new tile: the one the step into it gives,
+    // then the tunnel of its own way as the head runs through it.
+    const uint8_t entering = GetLevelForNextTile(x, y);
     SetHead(x, y);
-    trailFlags_[0] = level;
+    trailFlags_[0] = entering;
+    switch (mode) {
+    case kModeTrack:
+        UpdateTrackTunnelLevel(0, heading, true);
+        trailFlags_[0] = trailFlags_[0] == 1 ? 1 : 0;
+        break;
+    case kModeRoad: {
+        UpdateRoadTunnelLevel(0, heading, true);
+        // Across a road tunnel the road runs above it.
+        const BridgeSpan* span = WaySpanAt(2, x, y);
+        if (span && span->IsTunnel() && (span->GetOrientation() & heading) == 0)
+            trailFlags_[0] = 0;
+        trailFlags_[0] = trailFlags_[0] == 2 ? 2 : 0;
+        break;
+    }
+    default:
+        trailFlags_[0] = 0;
+        break;
+    }
+    const uint8_t level = trailFlags_[0];
     block_[29] = uint8_t(heading);
     if (heading == 1 || heading == 2 || heading == 4 || heading == 8)
         block_[30] = uint8_t(heading);

@@ -46,6 +46,13 @@ struct WorldServices {
     std::function<TileRect(int32_t factoryType, int32_t a, int32_t b)> factoryPreviewSize;
     std::function<TileRect(int32_t hallType)> hallPreviewSize;
 
+    // Building land. Whether a rectangle may take a building, with what
+    // clearing it would cost; and the clearing itself, its cost added to
+    // cost and removed set when a building went. Empty: the footprint test
+    // alone, and nothing to clear or pay.
+    std::function<bool(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost)> isAreaFree;
+    std::function<bool(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost, bool& removed)> clearArea;
+
     // Towns. Empty: no towns.
     std::function<int32_t()> cityCount;
     // Centre of town 1..count; false when it does not exist.

@@ -1579,3 +1579,31 @@ TEST_F(PieceUpgradeTest, SavedMidUpgradeGoesOnTheSame) {
 }
 
 } // namespace
+
+// A way laid over a water-route or an airfield cell costs the price of the
+// plan's span there, and the cell becomes the way's.
+TEST_F(RouteConstructionTest, WaysOverWaterRouteAndAirfieldCellsCostTheSpan) {
+    WorldMap& map = GetWorldMap();
+    map.SetRouteKind(30, 50, 4);
+    map.SetRouteKind(31, 50, 8);
+    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const uint32_t span = planner.spanRow;
+    struct Case {
+        uint32_t routeType, wayRow, spanRow;
+        uint32_t sub;
+    };
+    for (const Case& c : {Case{1, kTimberTrack, kTrackBridge, 1}, Case{2, kRoad, kRoadBridge, 2},
+                          Case{1, kTimberTrack, 0, 1}}) {
+        planner.spanRow = c.spanRow;
+        for (uint32_t x : {30u, 31u}) {
+            SCOPED_TRACE("route type " + std::to_string(c.routeType) + " at x " + std::to_string(x));
+            TileEditRecord record = ReadTileEdit(x, 50, c.routeType);
+            EXPECT_EQ(PieceCost(record, 5, c.routeType, c.wayRow, 0),
+                      int64_t(GetRouteConstructionCost(int32_t(c.spanRow))));
+            EXPECT_EQ(record.sub, c.sub);
+            EXPECT_EQ(c.routeType == 1 ? record.trackRow : record.roadRow, c.wayRow);
+            EXPECT_EQ(record.mask, 5u);
+        }
+    }
+    planner.spanRow = span;
+}

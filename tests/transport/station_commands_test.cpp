@@ -11,11 +11,13 @@
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
 #include "transport/route_search.h"
+#include "transport/signals.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "world/catchment.h"
 #include "world/cell_rows.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -60,7 +62,10 @@ protected:
         ASSERT_NE(GetPlayer(0), nullptr);
         GetPlayer(0)->Pay(100000000 - GetPlayer(0)->GetMoney(), -1, 0);
     }
-    void TearDown() override { GetStationHooks() = StationHooks{}; }
+    void TearDown() override {
+        GetStationHooks() = StationHooks{};
+        GetUiState().DifficultySwitch = 0;
+    }
 
     void Run(const GameCommand& command) {
         ASSERT_TRUE(game_.Post(command));
@@ -374,3 +379,143 @@ TEST_F(StationCommandTest, TheCatchmentPassesReachBuiltStations) {
 }
 
 } // namespace
+
+// The platforms' track (steel, brought up to them) is part of what taking
+// the station down costs, and the command charges all of it.
+TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
+    constexpr uint32_t kSteel = 2;
+    BuildStationCommand build(20, 20, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    Station& station = *AllStations()[0];
+    WorldMap& map = GetWorldMap();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            if (map.GetCellBuilding(x, y) == station.GetId() && map.HasTrack(x, y))
+                map.SetRouteType(1, x, y, kSteel);
+    const int64_t building = GetStationDemolitionCost(4, uint32_t(std::max(station.GetGraphicStage(), 0)));
+    const int64_t demolition = station.GetDemolitionCost();
+    EXPECT_GT(demolition, building);
+    EXPECT_EQ((demolition - building) % GetRouteDemolitionCost(kSteel), 0);
+
+    Player& player = *GetPlayer(0);
+    const int64_t money = player.GetMoney();
+    DemolishStationCommand demolish(station.GetId());
+    demolish.SetPlayerId(0);
+    Run(demolish);
+    EXPECT_TRUE(AllStations().empty());
+    EXPECT_EQ(player.GetMoney(), money - demolition);
+}
+
+// With the signal switch on, both ends of every platform get one signal
+// (a preview's take no part in the blocks until it is built), a rewrite of
+// the cells adds none, and the signals go with the station.
+TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
+    GetUiState().DifficultySwitch = 1;
+    BuildStationCommand preview(20, 20, 0, 4, 1, 0);
+    preview.SetPlayerId(0);
+    Run(preview);
+    ASSERT_EQ(AllStations().size(), 1u);
+    ASSERT_GT(SignalSlotCount(), 0u);
+    for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
+        if (const Signal* signal = GetSignal(id)) {
+            EXPECT_EQ(signal->preview, 1) << "signal " << id;
+        }
+    }
+    BuildStationCommand build(20, 20, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    for (uint32_t id = 1; id <= SignalSlotCount(); ++id) {
+        if (const Signal* signal = GetSignal(id)) {
+            EXPECT_EQ(signal->preview, 0) << "signal " << id;
+        }
+    }
+    Station& station = *AllStations()[0];
+    const WorldMap& map = GetWorldMap();
+    const auto signals = [] {
+        std::vector<const Signal*> out;
+        for (uint32_t id = 1; id <= SignalSlotCount(); ++id)
+            if (const Signal* signal = GetSignal(id))
+                out.push_back(signal);
+        return out;
+    };
+    ASSERT_GT(station.LoadAreaCount(), 0u);
+    EXPECT_EQ(signals().size(), 2 * station.LoadAreaCount());
+    for (uint32_t n = 1; n <= station.LoadAreaCount(); ++n) {
+        LayoutRect rect;
+        ASSERT_TRUE(station.GetLoadAreaRect(n, rect));
+        // Rotation 0 runs the platforms along y.
+        for (int32_t y : {rect.y - 1, rect.y + rect.h}) {
+            const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(rect.x), uint32_t(y)));
+            ASSERT_NE(signal, nullptr) << "platform " << n << " at y " << y;
+            EXPECT_EQ(map.GetCellBuilding(uint32_t(rect.x), uint32_t(y)), station.GetId());
+        }
+    }
+    UpdateMapTiles(station);
+    EXPECT_EQ(signals().size(), 2 * station.LoadAreaCount());
+
+    DemolishStationCommand demolish(station.GetId());
+    demolish.SetPlayerId(0);
+    Run(demolish);
+    EXPECT_TRUE(signals().empty());
+    GetUiState().DifficultySwitch = 0;
+}
+
+// One piece of station track written into a cell: what it costs and what
+// the cell holds afterwards.
+TEST_F(StationCommandTest, StationTrackPiecesPriceAndWriteTheirCell) {
+    constexpr uint32_t kTimber = 1, kSteel = 2;
+    BuildStationCommand build(20, 20, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const ObjectHandle id = AllStations()[0]->GetId();
+    WorldMap& map = GetWorldMap();
+    const int64_t steel = GetRouteConstructionCost(kSteel);
+    struct Case {
+        const char* what;
+        uint32_t oldRow;  // 0: plain land
+        uint32_t oldMask; // the track's directions before
+        bool priceOnly;
+        int64_t cost;
+        uint32_t row, mask; // the track afterwards
+        bool named;         // the cell names the station afterwards
+    };
+    const Case cases[] = {
+        {"plain land gets the piece", 0, 0, false, steel, kSteel, 5, true},
+        {"other track is replaced", kTimber, 5, false, GetRouteDemolitionCost(kTimber) + steel, kSteel, 5,
+         true},
+        {"track of the row stays and keeps its junction", kSteel, 7, false, 0, kSteel, 7, true},
+        {"a price changes nothing", 0, 0, true, steel, 0, 0, false},
+        {"a price over other track", kTimber, 5, true, GetRouteDemolitionCost(kTimber) + steel, kTimber, 5,
+         false},
+    };
+    uint32_t x = 2;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 2;
+        const uint32_t y = 4;
+        if (c.oldRow != 0) {
+            map.SetRouteKind(x, y, 1);
+            map.SetRouteType(1, x, y, c.oldRow);
+            map.SetTrackDirections(x, y, c.oldMask);
+            map.SetRouteFlagA(1, x, y, true);
+        }
+        const std::vector<WorldCell> before = Cells();
+        EXPECT_EQ(WriteStationTrackPiece(int32_t(x), int32_t(y), kSteel, 5, c.priceOnly, false, false, id),
+                  c.cost);
+        if (c.priceOnly) {
+            EXPECT_TRUE(SameCells(Cells(), before));
+            continue;
+        }
+        EXPECT_EQ(map.GetRouteTypeAt(1, x, y), c.row);
+        EXPECT_EQ(map.GetTrackDirections(x, y), c.mask);
+        EXPECT_EQ(map.GetCellBuilding(x, y) == id, c.named);
+        EXPECT_FALSE(map.GetRouteFlagB(1, x, y));
+        if (c.oldRow == kSteel) {
+            EXPECT_FALSE(map.GetRouteFlagA(1, x, y));
+        }
+    }
+}

@@ -206,6 +206,49 @@ TEST_F(VehicleMotionTest, TrainsMeetingOnASingleTrackGetPastEachOtherWithinTwoSe
     EXPECT_TRUE(westArrived);
 }
 
+// Two ships bound for each other's harbour pass where they meet; once
+// clear of each other each moves again (and would wait behind a ship ahead)
+// until it arrives, rather than passing whatever it meets later.
+TEST_F(VehicleMotionTest, ShipsThatPassedEachOtherMoveAgainOnceClear) {
+    // One straight lane: a ship turning at a bend would start afresh.
+    Station* a = TestStationOf(2, 10, 10);
+    Station* b = TestStationOf(2, 10, 50);
+    ASSERT_TRUE(a && b);
+    LayoutTile pa, pb;
+    a->GetLoadPoint(1, pa);
+    b->GetLoadPoint(1, pb);
+    ASSERT_EQ(pa.x, pb.x);
+    LayWay(2, pa, pb);
+    Finish(2, {a, b});
+    Vehicle* east = Buy(kFirstType + 2);
+    Vehicle* west = Buy(kFirstType + 2);
+    ASSERT_TRUE(east && west);
+    ASSERT_TRUE(Schedule(*east, {a, b}));
+    ASSERT_TRUE(Schedule(*west, {b, a}));
+    struct Run {
+        Vehicle* ship;
+        Station* goal;
+        bool passed = false, movedAfter = false, arrived = false;
+    } runs[] = {{east, b}, {west, a}};
+    for (uint32_t i = 0; i < 8000 && !(runs[0].arrived && runs[1].arrived); ++i) {
+        RunFrames(1);
+        for (Run& run : runs) {
+            const int32_t state = run.ship->GetState();
+            run.arrived =
+                run.arrived || (state == kStateLoading && run.ship->GetStationUnderVehicle() == run.goal);
+            if (run.arrived)
+                continue;
+            run.movedAfter = run.movedAfter || (run.passed && state == kStateMoving);
+            run.passed = run.passed || state == kStatePassing;
+        }
+    }
+    for (const Run& run : runs) {
+        EXPECT_TRUE(run.arrived);
+        EXPECT_TRUE(run.passed);
+        EXPECT_TRUE(run.movedAfter);
+    }
+}
+
 TEST_F(VehicleMotionTest, ATrainReservesTheBlocksItEntersAndSellingReleasesThem) {
     Station* a = TestStationOf(1, 10, 10);
     Station* b = TestStationOf(1, 40, 10);
