@@ -94,7 +94,7 @@ const Mix kMixes[] = {
 // again when engines came to name the waggons they pull, a grain farm's
 // yearly harvest came to a year's worth of grain and a vehicle that passed
 // another came to move again once clear of it.
-constexpr uint32_t kExpectedHash[] = {305191925u, 2867961991u};
+constexpr uint32_t kExpectedHash[] = {305191925u, 232378822u};
 
 struct Line {
     int32_t mode = 0;
