@@ -1,6 +1,7 @@
 #include "transport/route_search.h"
 
 #include "data/generated/route_tables.h"
+#include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -392,14 +394,47 @@ void NoteWaterNetworkChanged() {
 void MarkOpenWaterTiles() {
     ClearWaterRouteCache();
     WorldMap& map = GetWorldMap();
-    for (uint32_t x = 0; x < map.GetWidth(); ++x) {
-        for (uint32_t y = 0; y < map.GetHeight(); ++y) {
-            if (!map.IsNavigable(x, y) || map.GetCellKind(x, y) == kCellWaterway)
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    // Open water, as IsOpenWater tells it: water (or the map's edge) four
+    // tiles along each axis. The terrain's water and navigable flags are
+    // taken once per cell into a byte map, walked row by row.
+    constexpr uint8_t kWater = 1, kNavigable = 2;
+    std::vector<uint8_t> terrainFlags;
+    std::vector<uint8_t> flags(size_t(width) * height);
+    const std::vector<WorldCell>& cells = map.GetGrid();
+    for (size_t i = 0; i < flags.size() && i < cells.size(); ++i) {
+        const uint32_t terrain = cells[i].TerrainIndex();
+        if (terrain >= terrainFlags.size()) {
+            const size_t known = terrainFlags.size();
+            terrainFlags.resize(terrain + 1);
+            for (size_t t = known; t <= terrain; ++t) {
+                const TerrainRow* row = TerrainTable::Find(int32_t(t));
+                terrainFlags[t] =
+                    uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
+            }
+        }
+        flags[i] = terrainFlags[terrain];
+    }
+    const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
+        for (int32_t step = 1; step <= 4; ++step) {
+            const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
+            if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
+                return true;
+            if (!(flags[size_t(ty) * width + size_t(tx)] & kWater))
+                return false;
+        }
+        return true;
+    };
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!(flags[size_t(y) * width + x] & kNavigable) || map.GetCellKind(x, y) == kCellWaterway)
+                continue;
+            if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
+                !waterAlong(x, y, 0, -1))
                 continue;
             if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
                 continue;
-            if (IsOpenWater(int32_t(x), int32_t(y)))
-                map.SetRouteKind(x, y, 4);
+            map.SetRouteKind(x, y, 4);
         }
     }
 }
