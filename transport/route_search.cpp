@@ -398,7 +398,7 @@ void MarkOpenWaterTiles() {
     // Open water, as IsOpenWater tells it: water (or the map's edge) four
     // tiles along each axis. The terrain's water and navigable flags are
     // taken once per cell into a byte map, walked row by row.
-    constexpr uint8_t kWater = 1, kNavigable = 2;
+    constexpr uint8_t kWater = 1, kNavigable = 2, kMarked = 4;
     std::vector<uint8_t> terrainFlags;
     std::vector<uint8_t> flags(size_t(width) * height);
     const std::vector<WorldCell>& cells = map.GetGrid();
@@ -413,7 +413,7 @@ void MarkOpenWaterTiles() {
                     uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
             }
         }
-        flags[i] = terrainFlags[terrain];
+        flags[i] = uint8_t(terrainFlags[terrain] | (cells[i].Kind() == kCellWaterway ? kMarked : 0));
     }
     const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
         for (int32_t step = 1; step <= 4; ++step) {
@@ -427,7 +427,7 @@ void MarkOpenWaterTiles() {
     };
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            if (!(flags[size_t(y) * width + x] & kNavigable) || map.GetCellKind(x, y) == kCellWaterway)
+            if ((flags[size_t(y) * width + x] & (kNavigable | kMarked)) != kNavigable)
                 continue;
             if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
                 !waterAlong(x, y, 0, -1))

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -494,9 +495,9 @@ bool WorldMap::LoadWorldMap() {
         cells_[i].word0 = oldCells[i].word0;
         cells_[i].word1 = oldCells[i].word1;
     }
-    for (size_t i = 0; i < cells_.size(); ++i) {
+    for (size_t i = 0; version < 4 && i < cells_.size(); ++i) {
         WorldCell& cell = cells_[i];
-        if (version < 4 && cell.Kind() == kCellFootprint) {
+        if (cell.Kind() == kCellFootprint) {
             footprintIds.push_back({i, cell.RowBits()});
             cell.ClearRowBits();
         } else if (version < 2 && cell.Kind() == kCellWaterway) {
@@ -556,18 +557,23 @@ bool WorldMap::LoadWorldMap() {
     if (!oldCells.empty() && !ValidateRows(cells_, error))
         return FailLoad(*this, error);
 
-    for (uint32_t y = 0; y < height_; ++y) {
-        for (uint32_t x = 0; x < width_; ++x) {
-            WorldCell& cell = *CellAt(x, y);
-            cell.word0 &= ~kCellUnusedBits0;
-            // Route cells keep their graph node numbers: the route planners
-            // take them over, so a loaded game numbers its junctions as the
-            // saved one did and its searches break ties alike.
-            if (cell.Kind() == kCellWaterway) {
-                const TerrainRow* terrain = TerrainTable::Find(int32_t(cell.TerrainIndex()));
-                if (!terrain || !terrain->IsWater)
-                    ChangeKind(cell, kCellPlain);
+    // Whether a terrain is water, looked up once per terrain.
+    std::vector<int8_t> terrainIsWater;
+    for (WorldCell& cell : cells_) {
+        cell.word0 &= ~kCellUnusedBits0;
+        // Route cells keep their graph node numbers: the route planners
+        // take them over, so a loaded game numbers its junctions as the
+        // saved one did and its searches break ties alike.
+        if (cell.Kind() == kCellWaterway) {
+            const uint32_t t = cell.TerrainIndex();
+            if (t >= terrainIsWater.size())
+                terrainIsWater.resize(t + 1, -1);
+            if (terrainIsWater[t] < 0) {
+                const TerrainRow* terrain = TerrainTable::Find(int32_t(t));
+                terrainIsWater[t] = terrain && terrain->IsWater ? 1 : 0;
             }
+            if (!terrainIsWater[t])
+                ChangeKind(cell, kCellPlain);
         }
     }
     if (Services().textureStagesLimited && Services().textureStagesLimited()) {
