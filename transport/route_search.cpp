@@ -395,15 +395,16 @@ void MarkOpenWaterTiles() {
     ClearWaterRouteCache();
     WorldMap& map = GetWorldMap();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    const std::vector<WorldCell>& cells = map.GetGrid();
+    if (cells.size() < size_t(width) * height)
+        return;
     // Open water, as IsOpenWater tells it: water (or the map's edge) four
     // tiles along each axis. The terrain's water and navigable flags are
-    // taken once per cell into a byte map, walked row by row.
-    constexpr uint8_t kWater = 1, kNavigable = 2, kMarked = 4;
+    // looked up once per terrain; the map is walked row by row.
+    constexpr uint8_t kWater = 1, kNavigable = 2;
     std::vector<uint8_t> terrainFlags;
-    std::vector<uint8_t> flags(size_t(width) * height);
-    const std::vector<WorldCell>& cells = map.GetGrid();
-    for (size_t i = 0; i < flags.size() && i < cells.size(); ++i) {
-        const uint32_t terrain = cells[i].TerrainIndex();
+    const auto flagsOf = [&](const WorldCell& cell) {
+        const uint32_t terrain = cell.TerrainIndex();
         if (terrain >= terrainFlags.size()) {
             const size_t known = terrainFlags.size();
             terrainFlags.resize(terrain + 1);
@@ -413,21 +414,22 @@ void MarkOpenWaterTiles() {
                     uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
             }
         }
-        flags[i] = uint8_t(terrainFlags[terrain] | (cells[i].Kind() == kCellWaterway ? kMarked : 0));
-    }
+        return terrainFlags[terrain];
+    };
     const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
         for (int32_t step = 1; step <= 4; ++step) {
             const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
             if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
                 return true;
-            if (!(flags[size_t(ty) * width + size_t(tx)] & kWater))
+            if (!(flagsOf(cells[size_t(ty) * width + size_t(tx)]) & kWater))
                 return false;
         }
         return true;
     };
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
-            if ((flags[size_t(y) * width + x] & (kNavigable | kMarked)) != kNavigable)
+            const WorldCell& cell = cells[size_t(y) * width + x];
+            if (cell.Kind() == kCellWaterway || !(flagsOf(cell) & kNavigable))
                 continue;
             if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
                 !waterAlong(x, y, 0, -1))
