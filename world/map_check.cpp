@@ -10,7 +10,9 @@
 #include "world/world_services.h"
 #include "world/world_warnings.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,13 +28,28 @@ MovingObjectQuery& Query() {
     return CurrentWorld().movingObjectQuery;
 }
 
-uint32_t WaterValueAt(const WorldMap& map, int64_t x, int64_t y) {
+// The water value of each terrain, looked up in the table once.
+class TerrainWater {
+public:
+    uint32_t Of(uint32_t terrain) {
+        if (terrain >= values_.size())
+            values_.resize(terrain + 1, kUnknown);
+        if (values_[terrain] == kUnknown) {
+            const TerrainRow* row = TerrainTable::Find(int32_t(terrain));
+            values_[terrain] = row ? uint32_t(row->IsWater) : kNoWaterValue;
+        }
+        return values_[terrain];
+    }
+
+private:
+    static constexpr uint32_t kUnknown = UINT32_MAX;
+    std::vector<uint32_t> values_;
+};
+
+uint32_t WaterValueAt(const WorldMap& map, TerrainWater& water, int64_t x, int64_t y) {
     uint32_t cx = uint32_t(x < 0 ? 0 : x), cy = uint32_t(y < 0 ? 0 : y);
     const WorldCell* cell = map.FindCell(cx, cy);
-    if (!cell)
-        return kNoWaterValue;
-    const TerrainRow* row = TerrainTable::Find(int32_t(cell->TerrainIndex()));
-    return row ? row->IsWater : kNoWaterValue;
+    return cell ? water.Of(cell->TerrainIndex()) : kNoWaterValue;
 }
 
 uint32_t TerrainIndexAt(const WorldMap& map, int64_t x, int64_t y) {
@@ -58,11 +75,12 @@ bool MapCheck::CheckTerrainBlocks() {
     WorldMap& map = GetWorldMap();
     const int64_t r = kTerrainPaintOffset;
     bool allPassed = true;
+    TerrainWater water;
     for (uint32_t y = 0; y + 1 < map.GetHeight(); y += 2) {
         for (uint32_t x = 0; x + 1 < map.GetWidth(); x += 2) {
             const int64_t x0 = int64_t(x) - r, y0 = int64_t(y) - r;
-            uint32_t a = WaterValueAt(map, x0, y0), b = WaterValueAt(map, x0 + 1, y0);
-            uint32_t c = WaterValueAt(map, x0, y0 + 1), d = WaterValueAt(map, x0 + 1, y0 + 1);
+            uint32_t a = WaterValueAt(map, water, x0, y0), b = WaterValueAt(map, water, x0 + 1, y0);
+            uint32_t c = WaterValueAt(map, water, x0, y0 + 1), d = WaterValueAt(map, water, x0 + 1, y0 + 1);
             if (BlockPasses(a, b, c, d))
                 continue;
             uint32_t terrain = TerrainIndexAt(map, x0 + 1, y0 + 1);

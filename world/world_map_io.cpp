@@ -362,8 +362,13 @@ bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
         !waterway.Init(rows.waterway, "waterway", error) || !plain.Init(rows.plain, "plain", error) ||
         !footprint.Init(rows.footprint, "footprint", error))
         return false;
+    // Most cells hold no row: they pass at once.
+    constexpr uint32_t kRowless =
+        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
     for (const WorldCell& cell : cells) {
         uint32_t bits = cell.RowBits();
+        if (bits == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
+            continue;
         switch (cell.Kind()) {
         case kCellPlain:
             if (bits != 0 &&
