@@ -402,20 +402,15 @@ void MarkOpenWaterTiles() {
     // tiles along each axis. The terrain's water and navigable flags are
     // looked up once per terrain; the map is walked row by row.
     constexpr uint8_t kWater = 1, kNavigable = 2;
-    std::vector<uint8_t> terrainFlags;
-    const auto flagsOf = [&](const WorldCell& cell) {
-        const uint32_t terrain = cell.TerrainIndex();
-        if (terrain >= terrainFlags.size()) {
-            const size_t known = terrainFlags.size();
-            terrainFlags.resize(terrain + 1);
-            for (size_t t = known; t <= terrain; ++t) {
-                const TerrainRow* row = TerrainTable::Find(int32_t(t));
-                terrainFlags[t] =
-                    uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
-            }
-        }
-        return terrainFlags[terrain];
-    };
+    // A cell's terrain index has ten bits.
+    constexpr uint32_t kTerrains = 1024;
+    std::vector<uint8_t> terrainFlags(kTerrains);
+    for (uint32_t t = 0; t < kTerrains; ++t) {
+        const TerrainRow* row = TerrainTable::Find(int32_t(t));
+        terrainFlags[t] =
+            uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
+    }
+    const auto flagsOf = [&](const WorldCell& cell) { return terrainFlags[cell.TerrainIndex() % kTerrains]; };
     const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
         for (int32_t step = 1; step <= 4; ++step) {
             const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
