@@ -232,6 +232,7 @@ void UpdateInGameScreens() {
     const UiPoint at = mouseState.GetMousePos();
     stack.UpdateScreens();
     if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition) {
+        ResetWorldToolTip();
         if (hooks.areaToolStep)
             hooks.areaToolStep();
         return;
