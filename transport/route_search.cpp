@@ -411,28 +411,43 @@ void MarkOpenWaterTiles() {
             uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
     }
     const auto flagsOf = [&](const WorldCell& cell) { return terrainFlags[cell.TerrainIndex() % kTerrains]; };
+    // One bit a tile for the water, and the tiles that may be marked: the
+    // cells are read once.
+    const size_t words = (size_t(width) + 63) / 64;
+    std::vector<uint64_t> water(words * height);
+    std::vector<uint32_t> candidates;
+    for (uint32_t y = 0; y < height; ++y) {
+        const WorldCell* row = &cells[size_t(y) * width];
+        uint64_t* bits = &water[size_t(y) * words];
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t f = flagsOf(row[x]);
+            if (f & kWater)
+                bits[x / 64] |= uint64_t(1) << (x % 64);
+            if ((f & kNavigable) && row[x].Kind() != kCellWaterway)
+                candidates.push_back(y * width + x);
+        }
+    }
+    const auto isWater = [&](int64_t tx, int64_t ty) {
+        return ((water[size_t(ty) * words + size_t(tx) / 64] >> (tx % 64)) & 1) != 0;
+    };
     const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
         for (int32_t step = 1; step <= 4; ++step) {
             const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
             if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
                 return true;
-            if (!(flagsOf(cells[size_t(ty) * width + size_t(tx)]) & kWater))
+            if (!isWater(tx, ty))
                 return false;
         }
         return true;
     };
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            const WorldCell& cell = cells[size_t(y) * width + x];
-            if (cell.Kind() == kCellWaterway || !(flagsOf(cell) & kNavigable))
-                continue;
-            if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
-                !waterAlong(x, y, 0, -1))
-                continue;
-            if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
-                continue;
-            map.SetRouteKind(x, y, 4);
-        }
+    for (const uint32_t i : candidates) {
+        const uint32_t x = i % width, y = i / width;
+        if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
+            !waterAlong(x, y, 0, -1))
+            continue;
+        if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
+            continue;
+        map.SetRouteKind(x, y, 4);
     }
 }
 
