@@ -200,6 +200,9 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;
+    const std::optional<std::string> tip =
+        hooks.mapToolTipText ? hooks.mapToolTipText() : std::optional<std::string>();
+    out += "  \"tooltip\": " + (tip ? JsonString(*tip) : std::string("null")) + ",\n";
     out += "  \"message_box\": " + (box ? JsonString(*box) : std::string("null")) + "\n";
     return out + "}\n";
 }

@@ -15,6 +15,8 @@ struct ShellHooks {
     std::function<uint32_t(Game&)> newsCount;
     // The open message box's text, or none when no message box is shown.
     std::function<std::optional<std::string>()> messageBoxText;
+    // The text of the map's tooltip shown this frame, or none.
+    std::function<std::optional<std::string>()> mapToolTipText;
     // Escape: closes a shown message box; true when one was closed.
     std::function<bool()> closeMessageBox;
     // Escape over the map screen ("Idle"): back to the main menu.

@@ -7,6 +7,7 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
+#include "ingame/world_tooltip.h"
 #include "ui/dialog_manager.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment_parties.h"
@@ -60,6 +61,7 @@ bool IsFrontEndScreenOnTop() {
 
 bool IdleScreen::Step() {
     ControlBar::ClearStatusText();
+    UpdateWorldToolTip();
     return true;
 }
 
@@ -107,18 +109,30 @@ void IdleScreen::OnMouseUp(const void* event) {
     UIF_Panel::PressButton(kPanelConstruction);
 }
 
-// The moving object of the cell: the objects in the cell's two route slots.
-bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
+MapObject* PickMovingObject(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
-    MapObject* picked = nullptr;
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
     for (uint32_t id :
          {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))}) {
         MapObject* object = id ? MapObjectFromId(id) : nullptr;
-        if (object && object->GetCategory() == kCategoryMoving) {
-            picked = object;
-            break;
-        }
+        if (object && object->GetCategory() == kCategoryMoving)
+            return object;
     }
+    return nullptr;
+}
+
+MapObject* PickBuilding(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
+    MapObject* building = id ? MapObjectFromId(id) : nullptr;
+    return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
+}
+
+bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
+    MapObject* picked = PickMovingObject(x, y);
     if (!picked)
         return false;
     const auto* vehicle = dynamic_cast<const Vehicle*>(picked);
@@ -133,9 +147,8 @@ bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
 // The building on the cell's footprint: an own station starts a schedule
 // (Shift: renames it); another company's building takes the click.
 bool HandleBuildingClick(int32_t x, int32_t y, bool shift) {
-    const uint32_t id = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
-    MapObject* building = id ? MapObjectFromId(id) : nullptr;
-    if (!building || building->GetCategory() != kCategoryBuilding)
+    MapObject* building = PickBuilding(x, y);
+    if (!building)
         return false;
     if (!IsOwn(*building) && building->GetOwner() != kNeutralPlayer)
         return true;
@@ -219,6 +232,7 @@ void UpdateInGameScreens() {
     const UiPoint at = mouseState.GetMousePos();
     stack.UpdateScreens();
     if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition) {
+        ResetWorldToolTip();
         if (hooks.areaToolStep)
             hooks.areaToolStep();
         return;
@@ -227,6 +241,12 @@ void UpdateInGameScreens() {
     if (!top)
         return;
     const std::string topName = top->name;
+    // Over a window of the running game the map still tells what lies under
+    // the pointer ("Idle" does this in its own step).
+    if (topName != kIdleScreenName && !IsFrontEndScreenOnTop())
+        UpdateWorldToolTip();
+    else if (topName != kIdleScreenName)
+        ResetWorldToolTip();
     MouseEvent event;
     event.x = at.x;
     event.y = at.y;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class MapObject;
 struct NewsItem;
 
 // What the top screen's mouse operations get.
@@ -69,6 +70,12 @@ void ReopenNewsList();
 // The station that the renaming window ("UIF_NewStationName") renames: its
 // object id, 0 for none.
 extern uint32_t StationToRename;
+
+// What lies under the cursor cell for its clicks and its tooltip: the
+// moving object in one of the cell's two route slots; the building whose
+// footprint covers the cell. Null for none or a cell off the map.
+MapObject* PickMovingObject(int32_t x, int32_t y);
+MapObject* PickBuilding(int32_t x, int32_t y);
 
 // The map clicks that OnMouseUp tries in turn; true when the click is
 // taken.

@@ -40,6 +40,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/news_list.h"
+#include "ingame/world_tooltip.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "transport/station.h"
@@ -495,6 +496,7 @@ void InstallProgramScreens() {
     ShellHooks& hooks = ProgramShellHooks();
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;
+    hooks.mapToolTipText = ShownWorldToolTip;
     hooks.closeMessageBox = CloseMessageBoxWithoutAnswer;
     hooks.readSettings = [] {
         StartUserData(InstallPath(), HandlerRegistry::Program());

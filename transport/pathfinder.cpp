@@ -113,8 +113,10 @@ bool ChooseKeyWindow(uint32_t dx, uint32_t dy, uint32_t& xBits, uint32_t& yBits)
 // collision), and the open list as a 1-based binary heap of record refs.
 // A ref below kDirectSlots is a slot; above, an overflow record.
 struct Pathfinder::Store {
-    std::vector<PathStep> direct = std::vector<PathStep>(kDirectSlots);
-    std::vector<uint32_t> bitmap = std::vector<uint32_t>(kDirectSlots / 32);
+    // Made by the first search's Clear: a world makes its pathfinders when
+    // it is made or loaded, and most never search.
+    std::vector<PathStep> direct;
+    std::vector<uint32_t> bitmap;
     std::vector<PathStep> overflow;
     std::vector<uint32_t> overflowIndex; // overflow position + 1; 0 is empty
     uint32_t overflowBits = 0;
@@ -129,6 +131,10 @@ struct Pathfinder::Store {
     bool Used(uint32_t key) const { return (bitmap[key >> 5] >> (key & 31)) & 1; }
 
     void Clear() {
+        if (direct.size() != kDirectSlots) {
+            direct.assign(kDirectSlots, PathStep{});
+            bitmap.assign(kDirectSlots / 32, 0u);
+        }
         std::fill(bitmap.begin(), bitmap.end(), 0u);
         // A search over a whole large map may have grown the overflow to
         // tens of MiB: that much is not kept for the next one.

@@ -1,6 +1,7 @@
 #include "transport/route_search.h"
 
 #include "data/generated/route_tables.h"
+#include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
@@ -19,6 +20,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -392,15 +394,60 @@ void NoteWaterNetworkChanged() {
 void MarkOpenWaterTiles() {
     ClearWaterRouteCache();
     WorldMap& map = GetWorldMap();
-    for (uint32_t x = 0; x < map.GetWidth(); ++x) {
-        for (uint32_t y = 0; y < map.GetHeight(); ++y) {
-            if (!map.IsNavigable(x, y) || map.GetCellKind(x, y) == kCellWaterway)
-                continue;
-            if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
-                continue;
-            if (IsOpenWater(int32_t(x), int32_t(y)))
-                map.SetRouteKind(x, y, 4);
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    const std::vector<WorldCell>& cells = map.GetGrid();
+    if (cells.size() < size_t(width) * height)
+        return;
+    // Open water, as IsOpenWater tells it: water (or the map's edge) four
+    // tiles along each axis. The terrain's water and navigable flags are
+    // looked up once per terrain; the map is walked row by row.
+    constexpr uint8_t kWater = 1, kNavigable = 2;
+    // A cell's terrain index has ten bits.
+    constexpr uint32_t kTerrains = 1024;
+    std::vector<uint8_t> terrainFlags(kTerrains);
+    for (uint32_t t = 0; t < kTerrains; ++t) {
+        const TerrainRow* row = TerrainTable::Find(int32_t(t));
+        terrainFlags[t] =
+            uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
+    }
+    const auto flagsOf = [&](const WorldCell& cell) { return terrainFlags[cell.TerrainIndex() % kTerrains]; };
+    // One bit a tile for the water, and the tiles that may be marked: the
+    // cells are read once.
+    const size_t words = (size_t(width) + 63) / 64;
+    std::vector<uint64_t> water(words * height);
+    std::vector<uint32_t> candidates;
+    for (uint32_t y = 0; y < height; ++y) {
+        const WorldCell* row = &cells[size_t(y) * width];
+        uint64_t* bits = &water[size_t(y) * words];
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t f = flagsOf(row[x]);
+            if (f & kWater)
+                bits[x / 64] |= uint64_t(1) << (x % 64);
+            if ((f & kNavigable) && row[x].Kind() != kCellWaterway)
+                candidates.push_back(y * width + x);
         }
+    }
+    const auto isWater = [&](int64_t tx, int64_t ty) {
+        return ((water[size_t(ty) * words + size_t(tx) / 64] >> (tx % 64)) & 1) != 0;
+    };
+    const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
+        for (int32_t step = 1; step <= 4; ++step) {
+            const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
+            if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
+                return true;
+            if (!isWater(tx, ty))
+                return false;
+        }
+        return true;
+    };
+    for (const uint32_t i : candidates) {
+        const uint32_t x = i % width, y = i / width;
+        if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
+            !waterAlong(x, y, 0, -1))
+            continue;
+        if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
+            continue;
+        map.SetRouteKind(x, y, 4);
     }
 }
 

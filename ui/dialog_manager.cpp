@@ -246,6 +246,15 @@ bool DialogManager::IsMouseOverDialog() {
     return false;
 }
 
+void DialogManager::QueueToolTip(ToolTip* toolTip) {
+    if (std::find(toolTips_.begin(), toolTips_.end(), toolTip) == toolTips_.end())
+        toolTips_.push_back(toolTip);
+}
+
+void DialogManager::UnqueueToolTip(ToolTip* toolTip) {
+    std::erase(toolTips_, toolTip);
+}
+
 void DialogManager::DrawDialogs() {
     Dialog* modal = GetModalDialog();
     int32_t index = 0;

@@ -117,7 +117,11 @@ public:
     void CloseDialog(std::string_view name);
     void UpdateDialogs();
     void DrawDialogs();
-    void QueueToolTip(ToolTip* toolTip) { toolTips_.push_back(toolTip); }
+    // A tooltip is queued once however often it is asked for: while a modal
+    // dialog is open the queue is not drawn and so not emptied.
+    void QueueToolTip(ToolTip* toolTip);
+    // Takes one tooltip out of the queue (its owner is about to delete it).
+    void UnqueueToolTip(ToolTip* toolTip);
     void ClearToolTipQueue() { toolTips_.clear(); }
     void DestroyAllDialogs();
     Dialog* GetTopDialog() const { return dialogs_.empty() ? nullptr : dialogs_.back().get(); }

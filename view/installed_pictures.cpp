@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -231,8 +232,19 @@ SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationI
 void InstallPictureLookup(World& world) {
     WorldScope scope(world);
     auto recent = std::make_shared<RecentFolder>();
-    StaticServices().hasFrameFile = [recent](const SpriteRef& sprite) {
-        return recent->Holds(InstallPath(), sprite, false);
+    // Every load counts the houses' looks again: the answers are kept, by
+    // installation and kind folder, so that the folders are read once.
+    using FrameKey = std::tuple<std::string, std::string, std::array<int32_t, 6>>;
+    auto frames = std::make_shared<std::map<FrameKey, bool>>();
+    StaticServices().hasFrameFile = [recent, frames](const SpriteRef& sprite) {
+        const char* kind = TexturesTable::GetVirtualDirNameOf(sprite.set);
+        FrameKey key{InstallPath(), kind ? kind : "",
+                     std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
+                                            sprite.nameFieldA, sprite.nameFieldB}};
+        const auto [at, added] = frames->try_emplace(std::move(key), false);
+        if (added)
+            at->second = recent->Holds(InstallPath(), sprite, false);
+        return at->second;
     };
     // The stations' hook serves every world: it answers for the current
     // one, and finds no frames while that world reads no pictures.

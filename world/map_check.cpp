@@ -10,7 +10,9 @@
 #include "world/world_services.h"
 #include "world/world_warnings.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -26,18 +28,22 @@ MovingObjectQuery& Query() {
     return CurrentWorld().movingObjectQuery;
 }
 
-uint32_t WaterValueAt(const WorldMap& map, int64_t x, int64_t y) {
-    uint32_t cx = uint32_t(x < 0 ? 0 : x), cy = uint32_t(y < 0 ? 0 : y);
-    const WorldCell* cell = map.FindCell(cx, cy);
-    if (!cell)
-        return kNoWaterValue;
-    const TerrainRow* row = TerrainTable::Find(int32_t(cell->TerrainIndex()));
-    return row ? row->IsWater : kNoWaterValue;
-}
+// The water value of each terrain (a cell's terrain index has ten bits),
+// looked up in the table once for a whole check.
+class TerrainWater {
+public:
+    TerrainWater() {
+        for (uint32_t t = 0; t < kTerrains; ++t) {
+            const TerrainRow* row = TerrainTable::Find(int32_t(t));
+            values_[t] = row ? uint32_t(row->IsWater) : kNoWaterValue;
+        }
+    }
+    uint32_t Of(const WorldCell& cell) const { return values_[cell.TerrainIndex() % kTerrains]; }
 
-uint32_t TerrainIndexAt(const WorldMap& map, int64_t x, int64_t y) {
-    return map.GetTerrainIndex(uint32_t(x < 0 ? 0 : x), uint32_t(y < 0 ? 0 : y));
-}
+private:
+    static constexpr uint32_t kTerrains = 1024;
+    uint32_t values_[kTerrains];
+};
 
 bool BlockPasses(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
     if (a == 1)
@@ -56,16 +62,23 @@ void InvalidateTile(uint32_t x, uint32_t y) {
 
 bool MapCheck::CheckTerrainBlocks() {
     WorldMap& map = GetWorldMap();
-    const int64_t r = kTerrainPaintOffset;
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    if (map.GetGrid().size() < size_t(width) * height)
+        return true;
+    const TerrainWater water;
     bool allPassed = true;
-    for (uint32_t y = 0; y + 1 < map.GetHeight(); y += 2) {
-        for (uint32_t x = 0; x + 1 < map.GetWidth(); x += 2) {
-            const int64_t x0 = int64_t(x) - r, y0 = int64_t(y) - r;
-            uint32_t a = WaterValueAt(map, x0, y0), b = WaterValueAt(map, x0 + 1, y0);
-            uint32_t c = WaterValueAt(map, x0, y0 + 1), d = WaterValueAt(map, x0 + 1, y0 + 1);
-            if (BlockPasses(a, b, c, d))
+    // A block's points are read from half a block up and left (clamped to
+    // the map), where earlier blocks may already have painted.
+    const auto back = [](uint32_t v, uint32_t by) { return v >= by ? v - by : 0; };
+    for (uint32_t y = 0; y + 1 < height; y += 2) {
+        const WorldCell* top = map.CellAt(0, back(y, kTerrainPaintOffset));
+        const WorldCell* under = map.CellAt(0, back(y, kTerrainPaintOffset - 1));
+        for (uint32_t x = 0; x + 1 < width; x += 2) {
+            const uint32_t left = back(x, kTerrainPaintOffset), right = back(x, kTerrainPaintOffset - 1);
+            if (BlockPasses(water.Of(top[left]), water.Of(top[right]), water.Of(under[left]),
+                            water.Of(under[right])))
                 continue;
-            uint32_t terrain = TerrainIndexAt(map, x0 + 1, y0 + 1);
+            const uint32_t terrain = under[right].TerrainIndex();
             map.SetTerrainAt(x, y, terrain);
             map.SetTerrainAt(x, y + 1, terrain);
             map.SetTerrainAt(x + 1, y, terrain);

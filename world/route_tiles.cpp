@@ -318,9 +318,13 @@ bool WorldMap::RegisterCrossing(uint32_t x, uint32_t y, uint32_t time) {
 
 bool WorldMap::RebuildCrossingList(uint32_t time) {
     std::vector<CrossingEntry>().swap(crossings_);
-    for (uint32_t y = 0; y < height_; ++y)
+    // Row by row the keys come in ascending order, as the list keeps them.
+    for (uint32_t y = 0; y < height_; ++y) {
+        const WorldCell* row = &cells_[size_t(y) * width_];
         for (uint32_t x = 0; x < width_; ++x)
-            RegisterCrossing(x, y, time);
+            if (row[x].Kind() == kCellRoute && (::GetRouteSubKind(row[x]) & 3) == 3)
+                crossings_.push_back(CrossingEntry{CrossingKey(x, y), time});
+    }
     return true;
 }
 

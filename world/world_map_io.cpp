@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -361,8 +362,13 @@ bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
         !waterway.Init(rows.waterway, "waterway", error) || !plain.Init(rows.plain, "plain", error) ||
         !footprint.Init(rows.footprint, "footprint", error))
         return false;
+    // Most cells hold no row: they pass at once.
+    constexpr uint32_t kRowless =
+        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
     for (const WorldCell& cell : cells) {
         uint32_t bits = cell.RowBits();
+        if (bits == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
+            continue;
         switch (cell.Kind()) {
         case kCellPlain:
             if (bits != 0 &&
@@ -494,9 +500,9 @@ bool WorldMap::LoadWorldMap() {
         cells_[i].word0 = oldCells[i].word0;
         cells_[i].word1 = oldCells[i].word1;
     }
-    for (size_t i = 0; i < cells_.size(); ++i) {
+    for (size_t i = 0; version < 4 && i < cells_.size(); ++i) {
         WorldCell& cell = cells_[i];
-        if (version < 4 && cell.Kind() == kCellFootprint) {
+        if (cell.Kind() == kCellFootprint) {
             footprintIds.push_back({i, cell.RowBits()});
             cell.ClearRowBits();
         } else if (version < 2 && cell.Kind() == kCellWaterway) {
@@ -556,18 +562,23 @@ bool WorldMap::LoadWorldMap() {
     if (!oldCells.empty() && !ValidateRows(cells_, error))
         return FailLoad(*this, error);
 
-    for (uint32_t y = 0; y < height_; ++y) {
-        for (uint32_t x = 0; x < width_; ++x) {
-            WorldCell& cell = *CellAt(x, y);
-            cell.word0 &= ~kCellUnusedBits0;
-            // Route cells keep their graph node numbers: the route planners
-            // take them over, so a loaded game numbers its junctions as the
-            // saved one did and its searches break ties alike.
-            if (cell.Kind() == kCellWaterway) {
-                const TerrainRow* terrain = TerrainTable::Find(int32_t(cell.TerrainIndex()));
-                if (!terrain || !terrain->IsWater)
-                    ChangeKind(cell, kCellPlain);
+    // Whether a terrain is water, looked up once per terrain.
+    std::vector<int8_t> terrainIsWater;
+    for (WorldCell& cell : cells_) {
+        cell.word0 &= ~kCellUnusedBits0;
+        // Route cells keep their graph node numbers: the route planners
+        // take them over, so a loaded game numbers its junctions as the
+        // saved one did and its searches break ties alike.
+        if (cell.Kind() == kCellWaterway) {
+            const uint32_t t = cell.TerrainIndex();
+            if (t >= terrainIsWater.size())
+                terrainIsWater.resize(t + 1, -1);
+            if (terrainIsWater[t] < 0) {
+                const TerrainRow* terrain = TerrainTable::Find(int32_t(t));
+                terrainIsWater[t] = terrain && terrain->IsWater ? 1 : 0;
             }
+            if (!terrainIsWater[t])
+                ChangeKind(cell, kCellPlain);
         }
     }
     if (Services().textureStagesLimited && Services().textureStagesLimited()) {

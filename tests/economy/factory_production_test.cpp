@@ -720,6 +720,73 @@ TEST_F(FactoryKindsTest, ATownCentresTextListsItsGoodsThreeToALine) {
     EXPECT_NE(text.find("Passengers:\nMail:\n"), std::string::npos) << "no destinations: headings alone";
 }
 
+// Every row is its own number ("R20"), so that a row filled with arguments
+// reads "R20 a b": the texts show which row each line comes from.
+TEST_F(FactoryKindsTest, EachKindsTextTakesItsRowsAndNumbers) {
+    for (int32_t i = 0; i < 36; ++i)
+        ToolTip_FactoryTable::GetOrCreateRow(i)->Text = "R" + std::to_string(i);
+    for (int32_t i = 0; i < 11; ++i)
+        ToolTip_TownTable::GetOrCreateRow(i)->Text = "T" + std::to_string(i);
+    for (int32_t m = 0; m < 12; ++m)
+        InterfaceTextContainerTable::SetText_(4100 + m, ("M" + std::to_string(m)).c_str());
+    ProductTable::GetOrCreateRow(kWheat)->GrowthStartMonth = 3;
+    ProductTable::GetOrCreateRow(kWheat)->GrowthMonthLength = 4;
+    const int32_t kBarePlant = 17;
+    Type(kBarePlant, 1, {}, {{kMetal, 2, 10}});
+    ProductTable::GetOrCreateRow(kLogs)->MinimumInhabitants = 1;
+    Type(kTownCentreFactoryType, 5, {{kPassengerProduct}, {kMailProduct}, {kMetal}, {kLogs}},
+         {{kPassengerProduct, 0, 10}, {kMailProduct, 0, 5}});
+    Build(kWood, 60, 40);
+    UpdateProductsInUse();
+    const auto n = [](int64_t v) { return FormatNumber(v); };
+
+    struct Case {
+        const char* what;
+        int32_t type;
+        std::vector<std::string> has;
+        std::vector<std::string> lacks;
+    } cases[] = {
+        {"a crop farm names the month after its growth",
+         kCrop,
+         {"R10 P23\n", "\nR17\n", "R19 M8"},
+         {"M7", "M9"}},
+        {"a deposit ends with its reserve", kDeposit, {"R20 P20\n", "\nR25\nR24 " + n(25) + " P20"}, {"R4"}},
+        {"a plant that takes nothing lists only what it makes",
+         kBarePlant,
+         {"R0 P21\n", "\nR7\nR8 " + n(0) + " P21\n"},
+         {"R4", "R5", "R6", "P20"}},
+        {"an attraction being built asks for its material",
+         kAttraction,
+         {"R30\nR31 " + n(2) + " P21\n\nR32\nR31 " + n(0) + " P21\n"},
+         {"R33", "R34", "R35"}},
+    };
+    int32_t x = 2;
+    for (const Case& c : cases) {
+        Factory& f = Build(c.type, x, 40);
+        x += 6;
+        std::string text;
+        f.GetInfoText(text);
+        EXPECT_EQ(text.rfind(GetFactoryTypeName(c.type) + "\n" + f.GetDisplayName() + "\n\n", 0), 0u)
+            << c.what << ": " << text;
+        for (const std::string& part : c.has)
+            EXPECT_NE(text.find(part), std::string::npos) << c.what << ": " << part << " in " << text;
+        for (const std::string& part : c.lacks)
+            EXPECT_EQ(text.find(part), std::string::npos) << c.what << ": " << part << " in " << text;
+    }
+
+    // A town below a product's least number of inhabitants does not ask for it.
+    City* city = CreateCity(30, 10, 9, 9, 0);
+    ASSERT_NE(city, nullptr);
+    Factory* centre = GetFactory(city->GetCentreFactoryId());
+    ASSERT_NE(centre, nullptr);
+    centre->InitTownCentre(city->GetIndex());
+    ASSERT_EQ(city->GetPopulation(), 0u);
+    std::string text;
+    centre->GetInfoText(text);
+    EXPECT_NE(text.find("T5 P21 " + n(0) + " " + n(0) + "\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("P24"), std::string::npos) << text;
+}
+
 } // namespace
 
 namespace {

@@ -150,6 +150,18 @@ TEST_F(RouteSearchTest, OpenWaterNeedsFourWaterTilesEachWay) {
     EXPECT_EQ(TileUsableForMode(14, 14, kModeWater, 15, 0), 6u);
     EXPECT_EQ(TileUsableForMode(20, 20, kModeWater, 15, 0), 15u);
     EXPECT_EQ(TilePassableForMode(13, 20, kModeWater, 15, 0), 0u);
+
+    // Beyond the map's edge counts as water.
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x)
+            SetTerrainOfCell(x, y, kWater);
+    MarkOpenWaterTiles();
+    const struct {
+        uint32_t x, y, kind;
+    } cases[] = {{0, 0, kCellWaterway}, {3, 0, kCellWaterway}, {0, 3, kCellWaterway},
+                 {4, 0, kCellPlain},    {0, 4, kCellPlain},    {3, 3, kCellWaterway}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Map().GetCellKind(c.x, c.y), c.kind) << c.x << " " << c.y;
 }
 
 TEST_F(RouteSearchTest, JunctionsChargeTheLeftTurn) {

@@ -1,0 +1,132 @@
+#include "ingame/world_tooltip.h"
+
+#include "economy/city.h"
+#include "economy/factory.h"
+#include "engine/viewport.h"
+#include "ingame/idle_screen.h"
+#include "ui/dialog_manager.h"
+#include "ui/screen_stack.h"
+#include "ui/tooltip.h"
+#include "world/catchment_parties.h"
+#include "world/headquarter.h"
+#include "world/living_building.h"
+#include "world/map_object.h"
+
+#include <memory>
+
+namespace {
+
+constexpr const char* kToolTipImage = "ui_tooltip.tga";
+// The station upgrade dialog tells over stations and the headquarters what
+// its action would do there, in a tooltip of its own.
+constexpr const char* kUpdateStationScreen = "UIF_UpdateStation";
+
+struct WorldToolTip {
+    std::unique_ptr<ToolTip> tip;
+    // The object the tooltip was made for.
+    uint32_t object = 0;
+    bool queued = false;
+};
+
+WorldToolTip& State() {
+    static WorldToolTip state;
+    return state;
+}
+
+void Drop() {
+    WorldToolTip& s = State();
+    if (s.tip)
+        DialogManager::Program().UnqueueToolTip(s.tip.get());
+    s.tip.reset();
+    s.object = 0;
+    s.queued = false;
+}
+
+// Shows (or keeps) the tooltip of the object under the pointer with the
+// object's current text.
+void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
+    WorldToolTip& s = State();
+    if (s.object != object.GetId())
+        Drop();
+    DialogManager& manager = DialogManager::Program();
+    if (!s.tip) {
+        s.tip = std::make_unique<ToolTip>(manager);
+        s.tip->SetFont(0);
+        s.tip->SetDelay(delayMs);
+        s.object = object.GetId();
+    }
+    const std::string image = kToolTipImage;
+    s.tip->SetText(nullptr, text, &image, 0xFFFFFFFFu);
+    s.tip->UpdateHover(true, manager.Mouse().GetMousePos());
+    manager.QueueToolTip(s.tip.get());
+    s.queued = true;
+}
+
+std::optional<std::string> TownText(const LivingBuilding& house) {
+    const City* town = house.GetTown() ? GetCity(house.GetTown()) : nullptr;
+    const Factory* centre = town ? GetFactory(town->GetCentreFactoryId()) : nullptr;
+    if (!centre)
+        return std::nullopt;
+    std::string text;
+    centre->GetInfoText(text);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> BuildingToolTipText(const MapObject& building) {
+    std::string text;
+    switch (building.GetSubtype()) {
+    case kFactorySubtype:
+    case kStorageHallSubtype:
+    case kStationSubtype:
+    case Headquarter::kSubtype:
+        building.GetInfoText(text);
+        return text;
+    case kHouseSubtype:
+        if (const auto* house = dynamic_cast<const LivingBuilding*>(&building))
+            return TownText(*house);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+void UpdateWorldToolTip() {
+    DialogManager& manager = DialogManager::Program();
+    State().queued = false;
+    if (!manager.IsMouseOverDialog()) {
+        const MapCell cell = Viewport::GetCursorCell();
+        if (const MapObject* moving = PickMovingObject(cell.x, cell.y)) {
+            std::string text;
+            moving->GetInfoText(text);
+            Show(*moving, text, kVehicleToolTipDelayMs);
+            return;
+        }
+        if (const MapObject* building = PickBuilding(cell.x, cell.y)) {
+            const Screen* top = ScreenStack::InGame().Top();
+            const int32_t kind = building->GetSubtype();
+            if (top && top->name == kUpdateStationScreen &&
+                (kind == kStationSubtype || kind == Headquarter::kSubtype)) {
+                Drop();
+                return;
+            }
+            if (const std::optional<std::string> text = BuildingToolTipText(*building)) {
+                Show(*building, *text, kBuildingToolTipDelayMs);
+                return;
+            }
+        }
+    }
+    Drop();
+}
+
+void ResetWorldToolTip() {
+    Drop();
+}
+
+std::optional<std::string> ShownWorldToolTip() {
+    const WorldToolTip& s = State();
+    if (!s.tip || !s.queued || s.tip->GetState() != ToolTip::kShown || s.tip->GetText().empty())
+        return std::nullopt;
+    return s.tip->GetText();
+}
