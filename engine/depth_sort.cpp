@@ -62,7 +62,6 @@ struct DepthSortScratch {
     };
     std::unordered_map<int32_t, Memo> memos;
     uint64_t generation = 0;
-    std::vector<SortKey> bucketKeys;
     std::vector<uint32_t> sortedBucket;
 };
 
@@ -204,17 +203,22 @@ bool SameKey(const SortKey& a, const SortKey& b) {
 // when its items came back alike.
 void SortBucket(int32_t diagonal, const Entry* entries, DepthSortScratch& sc) {
     const size_t n = sc.bucket.size();
-    std::vector<SortKey>& keys = sc.bucketKeys;
-    keys.resize(n);
-    const int32_t base = n != 0 ? entries[sc.bucket[0]].k.top : 0;
-    for (size_t i = 0; i < n; ++i) {
-        keys[i] = entries[sc.bucket[i]].k;
-        keys[i].top -= base;
-    }
+    const uint32_t* const bucket = sc.bucket.data();
+    const int32_t base = n != 0 ? entries[bucket[0]].k.top : 0;
     DepthSortScratch::Memo& memo = sc.memos[diagonal];
     memo.used = sc.generation;
-    if (memo.keys.size() != n || !std::equal(keys.begin(), keys.end(), memo.keys.begin(), SameKey)) {
-        memo.keys.assign(keys.begin(), keys.end());
+    bool same = memo.keys.size() == n;
+    for (size_t i = 0; i < n && same; ++i) {
+        SortKey k = entries[bucket[i]].k;
+        k.top -= base;
+        same = SameKey(k, memo.keys[i]);
+    }
+    if (!same) {
+        memo.keys.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            memo.keys[i] = entries[bucket[i]].k;
+            memo.keys[i].top -= base;
+        }
         memo.order.resize(n);
         std::iota(memo.order.begin(), memo.order.end(), 0u);
         const SortKey* const k = memo.keys.data();
@@ -223,7 +227,7 @@ void SortBucket(int32_t diagonal, const Entry* entries, DepthSortScratch& sc) {
     }
     sc.sortedBucket.resize(n);
     for (size_t i = 0; i < n; ++i)
-        sc.sortedBucket[i] = sc.bucket[memo.order[i]];
+        sc.sortedBucket[i] = bucket[memo.order[i]];
     sc.bucket.swap(sc.sortedBucket);
 }
 
