@@ -65,8 +65,8 @@ struct DepthSortScratch {
     std::vector<uint32_t> sortedBucket;
 };
 
-// Memos kept before the unused ones are dropped, and how many sorts a memo
-// may go unused before it is.
+// Past this many memos, every kMemoAge sorts those unused for as many sorts
+// are dropped.
 constexpr size_t kMemoLimit = 1024;
 constexpr uint64_t kMemoAge = 16;
 
@@ -242,7 +242,7 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
     static DepthSortScratch sc;
     const uint32_t n = uint32_t(count);
     ++sc.generation;
-    if (sc.memos.size() > kMemoLimit)
+    if (sc.memos.size() > kMemoLimit && sc.generation % kMemoAge == 0)
         std::erase_if(sc.memos, [](const auto& m) { return sc.generation - m.second.used > kMemoAge; });
 
     int32_t lowest = INT32_MAX, highest = INT32_MIN, coordMin = INT32_MAX, coordMax = INT32_MIN;
