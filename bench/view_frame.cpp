@@ -694,11 +694,13 @@ void BM_InterfaceFrame(benchmark::State& state) {
 BENCHMARK(BM_FullFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_SteadyFrame)->Arg(0)->Arg(14);
-BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollVsFull)->Arg(0)->Arg(14);
 BENCHMARK(BM_InterfaceFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_GlScrollVsFull)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
+// Last: the game it runs is not the one the others measure, and a scene of
+// its own is made for it.
+BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(14);
 
 } // namespace
 
