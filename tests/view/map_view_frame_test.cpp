@@ -55,7 +55,6 @@ protected:
         // millisecond it was laid, and a frame must not differ from the
         // next by where a millisecond ends.
         CreateGameClock(1);
-        TreeColorTable::Clear();
         TerrainTable::Clear();
         TerrainTable::GetOrCreateRow(1)->TerrainType = 1;
         TerrainRow* water = TerrainTable::GetOrCreateRow(2);
