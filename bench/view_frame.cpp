@@ -8,7 +8,8 @@
 // minute on the fake clock first, so that the buses leave their stations as
 // far as the roads take them. Measured: a full redraw (the block walk,
 // terrain, the draw lists), a scroll frame that redraws only the uncovered
-// strips, and a steady frame over the kept picture; beside a plain
+// strips, a steady frame over the kept picture, and a steady frame while
+// the game runs (the buses moving between frames); beside a plain
 // reference that draws the same terrain quads from a prepared list. Compare
 // FullFrame with PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
@@ -30,6 +31,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
+#include "engine/draw_layers.h"
 #include "engine/font_manager.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
@@ -95,6 +97,8 @@ constexpr int32_t kBusType = 900;
 // along its bottom.
 constexpr uint32_t kLotWidth = 20, kLotHeight = 5;
 constexpr uint32_t kWarmUpFrames = 600, kFrameMs = 100;
+// A frame's game time while the game runs at 60 frames a second.
+constexpr uint32_t kRunningFrameMs = 16;
 // The screen of the Null device, and of the GL device's window.
 constexpr int32_t kNullWidth = 1280, kNullHeight = 1024;
 constexpr int32_t kGlWidth = 1024, kGlHeight = 768;
@@ -424,6 +428,12 @@ void Report(benchmark::State& state, Scene& s, uint64_t drawCalls) {
     state.counters["routes"] = double(MapViewFrameOf().lists.routes.size());
     state.counters["vehicle_images"] = double(VehicleDrawStateOf().imagesDrawn);
     state.counters["vehicles"] = double(AllVehicles().size());
+    state.counters["water_blocks"] = double(MapViewFrameOf().waterBlocksDrawn);
+    // The map's sprites of the last frame: those queued again unchanged
+    // each frame (trees, buildings, masts) and the rest (vehicles, signals).
+    const DrawLayer& sprites = *Engine::Layer(1);
+    state.counters["still_sprites"] = double(sprites.staticCount);
+    state.counters["other_sprites"] = double(sprites.items.size() - sprites.staticCount);
 }
 
 void BM_FullFrame(benchmark::State& state) {
@@ -465,6 +475,25 @@ void BM_SteadyFrame(benchmark::State& state) {
     s.device->ResetStats();
     for (auto _ : state)
         RenderMapFrame();
+    Report(state, s, s.device->Stats().drawCalls);
+}
+
+// Steady frames while the game runs: the buses move between frames, as
+// in play; only the frame is timed.
+void BM_RunningFrame(benchmark::State& state) {
+    Scene* scene = Ready(state);
+    if (!scene)
+        return;
+    Scene& s = *scene;
+    s.Zoom(int32_t(state.range(0)));
+    s.device->ResetStats();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.game.AdvanceFrame(kRunningFrameMs);
+        s.game.Step();
+        state.ResumeTiming();
+        RenderMapFrame();
+    }
     Report(state, s, s.device->Stats().drawCalls);
 }
 
@@ -669,6 +698,9 @@ BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollVsFull)->Arg(0)->Arg(14);
 BENCHMARK(BM_InterfaceFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_GlScrollVsFull)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
+// Last: the game it runs is not the one the others measure, and a scene of
+// its own is made for it.
+BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(14);
 
 } // namespace
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <numeric>
+#include <unordered_map>
 
 namespace {
 
@@ -48,7 +50,25 @@ struct DepthSortScratch {
     std::vector<int32_t> next; // the order so far as a list of entries
     RankSet present;           // ranks of present items
     RankSet presentSlots;      // slots of present items, while kept
+    // The full sorts of crowded diagonals, by diagonal: the items' keys in
+    // queue order (screen tops taken from the first one's, so that a
+    // scrolled view matches) and the order the rules sort them into, kept
+    // between sorts. Most diagonals of a map view hold the same unchanging
+    // sprites frame after frame; only those the vehicles cross change.
+    struct Memo {
+        std::vector<SortKey> keys;
+        std::vector<uint32_t> order;
+        uint64_t used = 0;
+    };
+    std::unordered_map<int32_t, Memo> memos;
+    uint64_t generation = 0;
+    std::vector<uint32_t> sortedBucket;
 };
+
+// Past this many memos, every kMemoAge sorts those unused for as many sorts
+// are dropped.
+constexpr size_t kMemoLimit = 1024;
+constexpr uint64_t kMemoAge = 16;
 
 // The total order's test: true when a comes before b regardless of queue
 // order.
@@ -173,6 +193,44 @@ void GroupByDiagonal(uint32_t n, size_t span, Diagonal diagonal, Value value, De
         out[k] = value(uint32_t(sc.packedSwap[k]));
 }
 
+bool SameKey(const SortKey& a, const SortKey& b) {
+    return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.flags == b.flags &&
+           a.orderKey == b.orderKey && a.top == b.top;
+}
+
+// Puts sc.bucket (entries in queue order) into the order the rules sort
+// them into with SortByDrawOrder, reusing the sort of the same diagonal
+// when its items came back alike.
+void SortBucket(int32_t diagonal, const Entry* entries, DepthSortScratch& sc) {
+    const size_t n = sc.bucket.size();
+    const uint32_t* const bucket = sc.bucket.data();
+    const int32_t base = n != 0 ? entries[bucket[0]].k.top : 0;
+    DepthSortScratch::Memo& memo = sc.memos[diagonal];
+    memo.used = sc.generation;
+    bool same = memo.keys.size() == n;
+    for (size_t i = 0; i < n && same; ++i) {
+        SortKey k = entries[bucket[i]].k;
+        k.top -= base;
+        same = SameKey(k, memo.keys[i]);
+    }
+    if (!same) {
+        memo.keys.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            memo.keys[i] = entries[bucket[i]].k;
+            memo.keys[i].top -= base;
+        }
+        memo.order.resize(n);
+        std::iota(memo.order.begin(), memo.order.end(), 0u);
+        const SortKey* const k = memo.keys.data();
+        Engine::SortByDrawOrder(memo.order.data(), n,
+                                [k](uint32_t a, uint32_t b) { return DrawOrderRules::Less(k[a], k[b]); });
+    }
+    sc.sortedBucket.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        sc.sortedBucket[i] = bucket[memo.order[i]];
+    sc.bucket.swap(sc.sortedBucket);
+}
+
 } // namespace
 
 namespace Engine {
@@ -183,6 +241,9 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
         return;
     static DepthSortScratch sc;
     const uint32_t n = uint32_t(count);
+    ++sc.generation;
+    if (sc.memos.size() > kMemoLimit && sc.generation % kMemoAge == 0)
+        std::erase_if(sc.memos, [](const auto& m) { return sc.generation - m.second.used > kMemoAge; });
 
     int32_t lowest = INT32_MAX, highest = INT32_MIN, coordMin = INT32_MAX, coordMax = INT32_MIN;
     for (uint32_t s = 0; s < n; ++s) {
@@ -378,9 +439,7 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
         sinceFullSort = 0;
         sc.bucket.clear();
         sc.presentSlots.ForEach([&](uint32_t slot) { sc.bucket.push_back(sc.slotEntry[slot]); });
-        SortByDrawOrder(sc.bucket.data(), sc.bucket.size(), [entries](uint32_t a, uint32_t b) {
-            return DrawOrderRules::Less(entries[a].k, entries[b].k);
-        });
+        SortBucket(d, entries, sc);
         int32_t at = tail;
         for (uint32_t i : sc.bucket) {
             if (i >= b0 && i != seed)

@@ -24,7 +24,9 @@ namespace Engine {
 // on the other's x2, or y1 on y2), so a diagonal whose pairs sharing an
 // edge are ordered alike by both sorts like the total order: there the
 // item before each new one is found among the items present by rank.
-// Other diagonals, and crowded ones, run the full sort.
+// Other diagonals, and crowded ones, run the full sort; its result for a
+// diagonal is kept for the next sort, which takes it again when the same
+// items (their screen tops moved alike) come back on that diagonal.
 void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& order);
 
 } // namespace Engine

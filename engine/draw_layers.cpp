@@ -494,18 +494,22 @@ bool SortLayer(int32_t layer) {
     // Cull, then sort the kept items; each of them is placed in the order.
     // An item whose sort rectangle the queue would refuse (one put in the
     // list directly) lies on no diagonal and is not drawn.
-    sc.kept.clear();
-    sc.keys.clear();
+    // Filled in place, a slot for every item, then cut to those kept.
+    sc.kept.resize(items.size());
+    sc.keys.resize(items.size());
+    size_t kept = 0;
     for (uint32_t i = 0; i < items.size(); ++i) {
         DrawItem& it = items[i];
         it.placed = 0;
         if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || CulledByClip(it, clip))
             continue;
         it.placed = 1;
-        sc.kept.push_back(i);
-        sc.keys.push_back(KeyOf(it));
+        sc.kept[kept] = i;
+        sc.keys[kept] = KeyOf(it);
+        ++kept;
     }
-    const size_t kept = sc.kept.size();
+    sc.kept.resize(kept);
+    sc.keys.resize(kept);
     DepthSortOrder(sc.keys.data(), kept, sc.order);
     l->order.resize(sc.order.size());
     for (size_t i = 0; i < sc.order.size(); ++i)

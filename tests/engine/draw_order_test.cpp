@@ -1,3 +1,4 @@
+#include "engine/depth_sort.h"
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
 #include "engine/draw_order_rules.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -188,6 +190,63 @@ TEST_F(DepthSortTest, SameOrderAsThePlainReference) {
             ASSERT_EQ(got, expected) << shape.name << ", scene " << scene << ", " << count << " sprites";
         }
     }
+}
+
+// The sort keeps the full sorts of crowded diagonals for the next sort:
+// a crowded scene sorted again and again, each time changed a little as
+// frames change it (scrolled, vehicles moved, sprites' flags, order keys
+// or screen tops changed, one gone), must each time give the reference's
+// order, never the one kept from before.
+TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
+    std::mt19937 rng(77);
+    std::uniform_int_distribution<int32_t> pos(0, 40), size(0, 6), flags(0, 0x3F);
+    std::vector<SortKey> scene;
+    for (uint32_t i = 0; i < 400; ++i) {
+        const int32_t x = pos(rng), y = pos(rng);
+        scene.push_back({x, y, x + size(rng), y + size(rng), uint32_t(flags(rng)), uint32_t(rng() % 3u),
+                         int32_t(rng() % 6u) * 7});
+    }
+    // The last ten stand for vehicles.
+    const size_t movers = scene.size() - 10;
+    struct Change {
+        const char* what;
+        std::function<void(std::vector<SortKey>&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](std::vector<SortKey>&) {}},
+        {"scrolled",
+         [](std::vector<SortKey>& k) {
+             for (SortKey& key : k)
+                 key.top -= 24;
+         }},
+        {"vehicles moved",
+         [movers](std::vector<SortKey>& k) {
+             for (size_t i = movers; i < k.size(); ++i)
+                 ++k[i].x1, ++k[i].x2;
+         }},
+        {"flags of some",
+         [](std::vector<SortKey>& k) {
+             for (size_t i = 0; i < k.size(); i += 5)
+                 k[i].flags ^= 0x15;
+         }},
+        {"order key of one", [](std::vector<SortKey>& k) { k[120].orderKey += 1; }},
+        {"screen tops turned over",
+         [](std::vector<SortKey>& k) {
+             for (SortKey& key : k)
+                 key.top = 100 - key.top;
+         }},
+        {"one gone", [](std::vector<SortKey>& k) { k.erase(k.begin() + 3); }},
+        {"vehicles gone", [movers](std::vector<SortKey>& k) { k.resize(movers - 1); }},
+        {"as at first", [&scene](std::vector<SortKey>& k) { k = scene; }},
+    };
+    std::vector<SortKey> keys = scene;
+    std::vector<uint32_t> order;
+    for (int round = 0; round < 2; ++round)
+        for (const Change& c : changes) {
+            c.apply(keys);
+            Engine::DepthSortOrder(keys.data(), keys.size(), order);
+            ASSERT_EQ(order, DepthSortReference::Order(keys)) << c.what << ", round " << round;
+        }
 }
 
 TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {

@@ -77,6 +77,8 @@ protected:
         Database db;
         ASSERT_TRUE(LoadShippedDatabase(db));
     }
+    // The shipped tables are process-wide: later tests expect them empty.
+    static void TearDownTestSuite() { ResetAllTables(); }
 
     // The folder of a graphic kind under gamedata/, empty when the kind has none.
     static std::string KindFolder(int32_t kind) {
