@@ -28,11 +28,14 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
+// Named by the process, so that runs at the same time keep their own files.
 std::string SavePath(int64_t size, const char* what) {
-    return (std::filesystem::temp_directory_path() /
-            ("md-bench-game-" + std::to_string(size) + "-" + what + ".mds"))
+    return (std::filesystem::temp_directory_path() / ("md-bench-game-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(size) + "-" + what + ".mds"))
         .string();
 }
 
