@@ -11,6 +11,7 @@
 #include "transport/signals.h"
 #include "transport/station_construction.h"
 #include "world/bridge_span.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -47,6 +48,9 @@ int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1,
                      uint32_t row, uint32_t flags, bool& built) {
     SetRoutePlannerPlayer(player);
     SetRoutePlannerFlag(flagWord);
+    // The game's signal option also signals the four-way junctions of
+    // free routes.
+    SetRoutePlannerSignals(GetUiState().DifficultySwitch != 0 ? 1 : 0);
     PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
     const int64_t cost = BuildPlannedRoute(&built);
     SetRoutePlannerFlag(0);

@@ -698,6 +698,39 @@ uint32_t Station::GetWayMaskAt(int32_t x, int32_t y) const {
     return 0;
 }
 
+bool Station::GetExitRuleAt(int32_t x, int32_t y, uint8_t& exit, bool& required) const {
+    if (GetMode() != kModeTrack)
+        return false;
+    uint32_t n = 1;
+    uint8_t outward = 0;
+    if (!FindConnPointAt(x, y, n, outward))
+        return false;
+    // Connection points 2a - 1 and 2a are the ends of platform a, whose
+    // exit route is layout route a + 63.
+    const StationLayout* layout = GetLayoutForKind(GetKind());
+    const uint32_t route = (n + 1) / 2 + 63;
+    int32_t w = 0, h = 0;
+    if (!layout || route >= StationLayout::kRoutes || layout->routes[route].Count() == 0 ||
+        !GetStationSize(GetKind(), 0, w, h))
+        return false;
+    const WaypointList& points = layout->routes[route];
+    for (uint32_t i = 0; i < points.Count(); ++i) {
+        const Waypoint& p = points.Get(i);
+        LayoutTile tile;
+        if (p.direction != 0 &&
+            TurnLayoutPoint(int32_t(p.x), int32_t(p.y), p.direction, w, h, rotation_, int32_t(originX_),
+                            int32_t(originY_), tile) &&
+            tile.x == x && tile.y == y) {
+            exit = tile.mask;
+            required = true;
+            return true;
+        }
+    }
+    exit = outward;
+    required = false;
+    return true;
+}
+
 namespace {
 
 StationOccupantsHook& OccupantsHook() {
@@ -1141,6 +1174,10 @@ void InstallStations() {
     hooks.stationMode = [](const MapObject& station) -> int32_t {
         const auto* s = dynamic_cast<const Station*>(&station);
         return s ? s->GetMode() : -1;
+    };
+    hooks.exitRule = [](const MapObject& station, uint32_t x, uint32_t y, uint8_t& exit, bool& required) {
+        const auto* s = dynamic_cast<const Station*>(&station);
+        return s && s->GetExitRuleAt(int32_t(x), int32_t(y), exit, required);
     };
     SetStationRouteHooks(hooks);
 }

@@ -186,6 +186,13 @@ public:
     uint32_t GetLoadAreaLength() const;
     uint32_t GetLoadAreaLength(uint32_t n) const;
     uint32_t GetWayMaskAt(int32_t x, int32_t y) const;
+    // Track stations: which way a train of this stop should leave the
+    // connection point at the tile. A platform that the layout gives an
+    // exit route leaves by it: at a point the route passes, its direction
+    // there is the required exit; at the platform's other end, leaving the
+    // station there is the forbidden one. False where there is no
+    // connection point or the platform has no exit route.
+    bool GetExitRuleAt(int32_t x, int32_t y, uint8_t& exit, bool& required) const;
     // The vehicle standing in AREA n or LOAD_AREA n, 0 for none (always 0
     // at an air station).
     ObjectHandle IsAreaOccupied(uint32_t n) const;

@@ -714,8 +714,8 @@ TEST_F(RouteConstructionTest, FixedWayMasksOfAcceptedSpans) {
     }
 }
 
-// A free track route (flag 8) with the signal switch on gets a signal on
-// every free track neighbour of each four-way tile it makes, paid for.
+// A free track route (flag 8) in a game played with signals gets a signal
+// on every free track neighbour of each four-way tile it makes, paid for.
 TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
     struct Case {
         const char* what;
@@ -734,7 +734,7 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
         Run(TrackRouteCommand(30, 45, 30, 55, kTimberTrack, 0, 0));
         FinishConstruction();
         SetRoutePlannerPlayer(0);
-        SetRoutePlannerSignals(c.signalSwitch);
+        GetUiState().DifficultySwitch = c.signalSwitch;
         const int64_t planned = PlanRouteToCompletion(25, 50, 35, 50, kTimberTrack, c.flags);
         ASSERT_GT(planned, 0);
         const int64_t spent = Spent();
@@ -749,7 +749,7 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
         EXPECT_EQ(GetWorldMap().GetRouteSignal(30, 50), 0u);
         FinishConstruction();
         DemolishRouteRect(25, 45, 35, 55, 1, 0, false);
-        SetRoutePlannerSignals(0);
+        GetUiState().DifficultySwitch = 0;
     }
 }
 
