@@ -369,6 +369,41 @@ TEST_F(RouteConstructionTest, SaveMidConstructionLoadFinishAndDemolish) {
     EXPECT_EQ(Cells(), before);
 }
 
+// A computer route whose line comes to nothing is taken up again, also
+// after a save and load: its new track goes, while the company's line that
+// it crossed keeps its own track. Nothing is taken twice.
+TEST_F(RouteConstructionTest, AComputerRouteGivenUpIsTakenUpAgain) {
+    Run(TrackRouteCommand(30, 45, 30, 55, kTimberTrack, 0, 0));
+    FinishConstruction();
+    const std::vector<uint64_t> before = Cells();
+    const int64_t spent = Spent();
+    Run(ComputerRouteCommand(20, 50, 38, 50, kTimberTrack, 0));
+    ASSERT_GT(Spent(), spent);
+    ASSERT_EQ(GetWorldMap().GetTrackDirections(30, 50), 15u);
+    ASSERT_NE(GetWorldMap().GetTrackDirections(25, 50), 0u);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveGameToMemory(game_, saved));
+    ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+    WorldScope scope(game_.GetWorld());
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveGameToMemory(game_, again));
+    EXPECT_EQ(again, saved);
+    FinishConstruction();
+    for (int pass = 0; pass < 2; ++pass) {
+        TakeBackLaidRuns(0);
+        EXPECT_EQ(Cells(), before) << pass;
+        EXPECT_EQ(GetWorldMap().GetTrackDirections(30, 50), 5u) << pass;
+        EXPECT_EQ(GetWorldMap().GetEdgeHeightMatchMask(30, 50, 0) & 15u, 5u) << pass;
+        for (uint32_t y : {46u, 54u})
+            EXPECT_EQ(GetWorldMap().GetTrackDirections(30, y), 5u) << pass;
+    }
+    // A line that stands keeps its way.
+    Run(ComputerRouteCommand(20, 50, 38, 50, kTimberTrack, 0));
+    ForgetLaidRuns(0);
+    TakeBackLaidRuns(0);
+    EXPECT_NE(GetWorldMap().GetTrackDirections(25, 50), 0u);
+}
+
 // Bridges over the pond and a tunnel under the town road: each is laid
 // with a piece of its ramp way at both ends, paid for its span and those
 // pieces, finished step by step, and demolished back to the bare cells.
