@@ -1464,6 +1464,52 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     ASSERT_TRUE(LoadQueueSection(withMarks(3, {{40, 5, 4}, {3, 3, 15}, {900, 5, 1}})));
     EXPECT_TRUE(GetWorldMap().GetRouteFlagA(2, 40, 5));
     EXPECT_EQ(GetWorldMap().GetCellKind(3, 3), uint32_t(kCellPlain));
+
+    // The computer routes' new track: one player's runs of (x, y, back).
+    const auto withRuns = [&](uint32_t players, uint32_t player, uint32_t runCount, uint32_t steps,
+                              const std::vector<std::array<uint16_t, 3>>& run) {
+        std::vector<uint8_t> section = QueueSection(1, 0, good, 2);
+        section.resize(section.size() - 8);
+        std::vector<uint8_t> rbl4;
+        Put32(rbl4, players);
+        Put32(rbl4, player);
+        Put32(rbl4, runCount);
+        Put32(rbl4, steps);
+        Put32(rbl4, 5);
+        for (const auto& step : run) {
+            uint8_t b[5] = {};
+            plat::StoreLE16(b, step[0]);
+            plat::StoreLE16(b + 2, step[1]);
+            b[4] = uint8_t(step[2]);
+            rbl4.insert(rbl4.end(), b, b + 5);
+        }
+        PutChunk(section, ChunkTag("rbl4"), rbl4);
+        PutChunk(section, 0, {});
+        return section;
+    };
+    const std::vector<std::array<uint16_t, 3>> run = {{20, 9, 0}, {21, 9, 8}, {22, 9, 8}};
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, run)));
+    ASSERT_EQ(queue.laidRuns.at(2).size(), 1u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0].size(), 3u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0][1].back, 8u);
+    // A run with a step off the map is dropped whole.
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, {{20, 9, 0}, {900, 9, 8}, {22, 9, 8}})));
+    EXPECT_TRUE(queue.laidRuns.at(2).empty());
+    struct Bad {
+        const char* what;
+        std::vector<uint8_t> section;
+    };
+    const Bad bads[] = {
+        {"six players", withRuns(6, 2, 1, 3, run)},
+        {"a player beyond the slots", withRuns(1, 7, 1, 3, run)},
+        {"more runs than are kept", withRuns(1, 2, 5000, 3, run)},
+        {"a run longer than its chunk", withRuns(1, 2, 1, 3000, run)},
+    };
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, run)));
+    for (const Bad& bad : bads) {
+        EXPECT_FALSE(LoadQueueSection(bad.section)) << bad.what;
+        EXPECT_EQ(queue.laidRuns.at(2).size(), 1u) << bad.what;
+    }
 }
 
 } // namespace
