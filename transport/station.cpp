@@ -9,6 +9,7 @@
 #include "transport/route_search.h"
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
+#include "world/catchment.h"
 #include "world/data_text.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
@@ -1093,6 +1094,19 @@ void Station::GetInfoText(std::string& out) const {
     const Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
     line(FormatDataText(GetTerminalToolTip(12), {owner ? owner->GetCompanyName() : std::string()}));
     line(FormatDataText(GetTerminalToolTip(13), {owner ? owner->GetManagerName() : std::string()}));
+    MarkStationGroup();
+}
+
+void Station::MarkStationGroup() const {
+    const auto mark = [](const Station& station) {
+        const int32_t x = station.GetOriginX(), y = station.GetOriginY();
+        MarkBuildingsInCatchment(x, y, station.GetKind(), station.GetRotationIndex());
+        ShowCatchmentMarks(x, y, station.GetKind(), station.GetRotationIndex());
+    };
+    mark(*this);
+    for (const auto& [id, value] : linkedStations_)
+        if (const Station* other = GetStation(id); other && other != this)
+            mark(*other);
 }
 
 // ---- Registry ----

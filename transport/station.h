@@ -58,7 +58,12 @@ public:
     void LinkNeighbourStation(ObjectHandle station) override { LinkStation(station); }
     void RemoveCatchmentLink(ObjectHandle building) override { UnlinkBuilding(building); }
     void SetCatchmentLinkValue(ObjectHandle building, uint32_t value) override;
+    // Also marks the station's group on the map (MarkStationGroup).
     void GetInfoText(std::string& out) const override;
+    // Shows the catchment of the station and of every station linked to it
+    // as station placement does: the buildings it reaches highlighted and
+    // the ring of tiles marked.
+    void MarkStationGroup() const;
 
     // The catchment passes' view of the station: its links and product set.
     bool InService() const override { return !IsPlanned(); }

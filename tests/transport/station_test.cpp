@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -750,4 +751,26 @@ TEST_F(StationTest, TrainsOfTheStopLeavePlatformsByTheirExitRoute) {
     EXPECT_EQ(RouteStepCheck(10, 15, 4, 4, &passing, 1), 11u);
     *penalties = kept;
     ASSERT_TRUE(LoadShippedStationLayouts());
+}
+
+TEST_F(StationTest, TheInfoTextMarksTheWholeGroup) {
+    RegisterMapObjectClass(kCategoryBuilding, 1, [](int32_t) { return std::make_unique<Building>(1); });
+    std::set<std::pair<int32_t, int32_t>> marked;
+    Services().queueCatchmentMarker = [&marked](int32_t x, int32_t y) { marked.insert({x, y}); };
+    Station* a = NewStation(kBusStop, 1, 10, 10);
+    Station* b = NewStation(kBusStop, 1, 40, 40);
+    NewStation(kBusStop, 1, 10, 50); // not linked
+    // A factory beside the linked station only.
+    MapObject* factory = CreateMapObject(kCategoryBuilding, 1);
+    Map().SetRouteKind(39, 40, 2);
+    Map().SetCellBuilding(39, 40, factory->GetId());
+    ASSERT_EQ(Map().GetCellBuilding(39, 40), factory->GetId());
+    a->LinkStation(b->GetId());
+    std::string text;
+    a->GetInfoText(text);
+    EXPECT_TRUE(marked.count({9, 10}));
+    EXPECT_TRUE(marked.count({39, 40}));
+    EXPECT_FALSE(marked.count({9, 50})) << "a station outside the group";
+    EXPECT_EQ(factory->GetHighlight(), 1u);
+    Services().queueCatchmentMarker = nullptr;
 }
