@@ -802,8 +802,7 @@ void RoutePlanner::IndexNodeTiles(const std::vector<uint32_t>& placed) {
     }
 }
 
-uint32_t RoutePlanner::NodeOfTile(uint32_t x, uint32_t y) const {
-    const WorldMap& map = GetWorldMap();
+uint32_t RoutePlanner::NodeOfTile(const WorldMap& map, uint32_t x, uint32_t y) const {
     if (nodeTiles_.empty())
         return TileNodeId(map, x, y);
     const uint64_t mask = nodeTiles_.size() - 1;
@@ -844,7 +843,7 @@ RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint
         if ((note & kWalkNode) && !(track && (note & kWalkCrossing))) {
             if ((note & 15) == 0)
                 return {};
-            return {cost, NodeOfTile(cx, cy), cd, plain};
+            return {cost, NodeOfTile(map, cx, cy), cd, plain};
         }
         if ((note & (kWalkSpan | kWalkCrossing)) || NibbleDirections(note) != 2)
             plain = false;

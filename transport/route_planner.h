@@ -249,7 +249,7 @@ private:
     bool StationConnects(uint32_t x, uint32_t y) const;
     void IndexNodeTiles(const std::vector<uint32_t>& placed);
     // The node id kept on a tile (from the build's table while there is one).
-    uint32_t NodeOfTile(uint32_t x, uint32_t y) const;
+    uint32_t NodeOfTile(const WorldMap& map, uint32_t x, uint32_t y) const;
     void FindAdjacentNodes(uint32_t x, uint32_t y, const Query& q, uint32_t otherX, uint32_t otherY,
                            EndAdjacency& end) const;
     uint32_t DirectWalk(const Query& q, WaypointList& list);
