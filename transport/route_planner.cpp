@@ -410,6 +410,7 @@ RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split
     bool passable = false;
     uint32_t note = 0;
     if (piece) {
+        scan.onPiece = true;
         usable = piece->GetRouteMask(int32_t(x), int32_t(y));
         passable = usable != 0;
         scan.id = piece->GetNodeId(int32_t(x), int32_t(y));
@@ -418,6 +419,7 @@ RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split
     } else if (routeRow) {
         const uint32_t bits = routeRow->bits;
         scan.id = routeRow->nodeId;
+        scan.trackDirections = uint8_t((bits >> 18) & 15);
         if (!HasLayer(bits & 15, mode_)) {
         } else if (!UnderConstruction(bits, mode_)) {
             usable = LayerDirections(bits, mode_);
@@ -467,6 +469,7 @@ bool RoutePlanner::PlaceNode(uint32_t x, uint32_t y, const TileScan& scan, std::
         return false;
     }
     walkMap_[index] = uint8_t(walkMap_[index] | kWalkNode);
+    SetTurns(*nodes_[scan.id], scan.trackDirections, scan.onPiece);
     return true;
 }
 
@@ -485,6 +488,7 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
         map.SetTileNodeId(x, y, id);
         nodes_[id]->x = x;
         nodes_[id]->y = y;
+        SetTurns(*nodes_[id], map.GetTrackDirections(x, y), map.IsSpecialTrackAt(x, y));
         placed.push_back(id);
         walkMap_[size_t(y) * map.GetWidth() + x] |= kWalkNode;
     }
@@ -494,14 +498,22 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
             dropped, kMaxRouteNodes);
 }
 
-void RoutePlanner::ResetEdges(uint32_t id) {
-    const WorldMap& map = GetWorldMap();
-    RouteGraphNode& node = *nodes_[id];
+void RoutePlanner::ClearEdges(RouteGraphNode& node) const {
     std::fill(std::begin(node.neighbour), std::end(node.neighbour), 0u);
     std::fill(std::begin(node.length), std::end(node.length), 0u);
     std::fill(std::begin(node.arrival), std::end(node.arrival), uint8_t(255));
-    node.turns = TurnsOf(mode_ == kRouteModeTrack ? map.GetTrackDirections(node.x, node.y) : 0);
-    node.switchTile = map.IsSpecialTrackAt(node.x, node.y);
+}
+
+void RoutePlanner::SetTurns(RouteGraphNode& node, uint32_t trackDirections, bool onPiece) const {
+    node.turns = TurnsOf(mode_ == kRouteModeTrack ? trackDirections : 0);
+    node.switchTile = onPiece;
+}
+
+void RoutePlanner::ResetEdges(uint32_t id) {
+    const WorldMap& map = GetWorldMap();
+    RouteGraphNode& node = *nodes_[id];
+    ClearEdges(node);
+    SetTurns(node, map.GetTrackDirections(node.x, node.y), map.IsSpecialTrackAt(node.x, node.y));
 }
 
 void RoutePlanner::WalkEdgesOnce(uint32_t id, std::vector<uint8_t>& walked) {
@@ -634,8 +646,9 @@ void RoutePlanner::BuildGraph(bool split) {
     NumberFreshNodes(fresh, placed);
 
     IndexNodeTiles(placed);
+    // Their turns were set as they were placed, from the cells scanned.
     for (uint32_t id : placed)
-        ResetEdges(id);
+        ClearEdges(*nodes_[id]);
     std::vector<uint8_t> walked(nodes_.size(), 0);
     for (uint32_t id : placed)
         WalkEdgesOnce(id, walked);

@@ -221,6 +221,10 @@ private:
         bool isNode = false;
         bool staleId = false;
         uint32_t id = 0;
+        // What a node on the tile needs of the cell: its track directions
+        // and whether a special track stands there.
+        uint8_t trackDirections = 0;
+        bool onPiece = false;
     };
     TileScan ScanTile(uint32_t x, uint32_t y, bool split) const;
     // Writes a scanned tile's note and keeps or takes its node (its id into
@@ -234,6 +238,8 @@ private:
     void WalkEdges(uint32_t id);
     // A node's edges cleared and its turns set, before its walks.
     void ResetEdges(uint32_t id);
+    void ClearEdges(RouteGraphNode& node) const;
+    void SetTurns(RouteGraphNode& node, uint32_t trackDirections, bool onPiece) const;
     // The walks of a full build: each plain stretch is walked from one end
     // only and gives both ends their edge; walked holds the directions done
     // per node.
