@@ -587,11 +587,11 @@ std::vector<std::vector<PathStep>> NewTrackRunsOfPlan() {
     const std::vector<PathStep>& path = planner.pathfinder->GetPath();
     for (size_t i = 0; i < path.size(); ++i) {
         const PathStep& step = path[i];
-        // The straight line that taking the tile back removes; a tile whose
-        // track already ran that way keeps it.
+        // The directions that taking the tile back removes; a tile whose
+        // track already used any of them keeps its track.
         const uint32_t back = step.back & 15u;
         const uint32_t line = i == 0 ? back : (ReverseDirection(uint8_t(path[i - 1].back & 15u)) | back);
-        const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
+        const uint32_t straight = ((line & 10) ? 10u : (line & 5) ? 5u : 0u) | (line & 15u);
         const uint32_t sub = map.InMap(step.x, step.y) && map.GetCellKind(step.x, step.y) == kCellRoute
                                  ? map.GetRouteSubKind(step.x, step.y)
                                  : 0;

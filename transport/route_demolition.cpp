@@ -425,9 +425,10 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
             continue;
         const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
         TileEditRecord record = ReadTileEdit(x, y, 1);
-        // What the tile holds of the line goes: the end pieces of a route
-        // hold one direction of it only.
-        const uint32_t taken = straight & record.mask;
+        // What the tile holds of the line goes, its bends too: the end
+        // pieces of a route hold one direction of it only, and a bend
+        // keeps the arm across the straight line.
+        const uint32_t taken = (straight | line) & record.mask;
         if (taken == 0)
             continue;
         for (uint32_t d = 0; d < 4; ++d)

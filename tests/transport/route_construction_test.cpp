@@ -370,8 +370,9 @@ TEST_F(RouteConstructionTest, SaveMidConstructionLoadFinishAndDemolish) {
 }
 
 // A computer route whose line comes to nothing is taken up again, also
-// after a save and load: its new track goes, while the company's line that
-// it crossed keeps its own track. Nothing is taken twice.
+// after a save and load: its new track goes, bends and end pieces too,
+// while the company's line that it crossed keeps its own track. Nothing is
+// taken twice.
 TEST_F(RouteConstructionTest, AComputerRouteGivenUpIsTakenUpAgain) {
     Run(TrackRouteCommand(30, 45, 30, 55, kTimberTrack, 0, 0));
     FinishConstruction();
@@ -397,6 +398,13 @@ TEST_F(RouteConstructionTest, AComputerRouteGivenUpIsTakenUpAgain) {
         for (uint32_t y : {46u, 54u})
             EXPECT_EQ(GetWorldMap().GetTrackDirections(30, y), 5u) << pass;
     }
+    // A route with a bend (a free route, not moved onto one axis) leaves
+    // no piece at the bend.
+    Run(ComputerRouteCommand(10, 58, 20, 62, kTimberTrack, 8));
+    FinishConstruction();
+    ASSERT_NE(Cells(), before);
+    TakeBackLaidRuns(0);
+    EXPECT_EQ(Cells(), before);
     // A line that stands keeps its way.
     Run(ComputerRouteCommand(20, 50, 38, 50, kTimberTrack, 0));
     ForgetLaidRuns(0);
