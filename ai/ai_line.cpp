@@ -1043,6 +1043,8 @@ void AIPlayer::Verify() {
                 vehicleWaitSteps_ = 0;
                 WorldWarning("Station existiert nicht\n  Type: %u, X: %u, Y: %u, Direction (index): %u",
                              plan.kind, plan.x, plan.y, plan.direction);
+                // The new track laid for the line is taken up again.
+                TakeBackLaidRuns(GetPlayerIndex(this));
                 EndLine();
                 return;
             }
@@ -1051,6 +1053,7 @@ void AIPlayer::Verify() {
     }
     vehicleWaitSteps_ = 0;
     ignoreMoney_ = 0;
+    ForgetLaidRuns(GetPlayerIndex(this));
     state_ = kRouteWait;
 }
 

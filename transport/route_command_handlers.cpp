@@ -11,6 +11,7 @@
 #include "transport/signals.h"
 #include "transport/station_construction.h"
 #include "world/bridge_span.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -44,10 +45,16 @@ bool LaysWay(uint32_t row) {
 // Plans to the end (never by the clock, so that every machine builds the
 // same) and builds; the cost of what was built.
 int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     uint32_t row, uint32_t flags, bool& built) {
+                     uint32_t row, uint32_t flags, bool& built,
+                     std::vector<std::vector<PathStep>>* newTrack = nullptr) {
     SetRoutePlannerPlayer(player);
     SetRoutePlannerFlag(flagWord);
+    // The game's signal option also signals the four-way junctions of
+    // free routes.
+    SetRoutePlannerSignals(GetUiState().DifficultySwitch != 0 ? 1 : 0);
     PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
+    if (newTrack)
+        *newTrack = NewTrackRunsOfPlan();
     const int64_t cost = BuildPlannedRoute(&built);
     SetRoutePlannerFlag(0);
     return cost;
@@ -124,11 +131,16 @@ CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
                                        unsigned(command.routeType));
     Player* player = GetPlayer(command.GetPlayerId());
     bool built = false;
-    const int64_t cost = PlanAndBuild(command.GetPlayerId(), 0, command.startX, command.startY, command.endX,
-                                      command.endY, command.routeType, command.plannerOption, built);
+    std::vector<std::vector<PathStep>> newTrack;
+    const int64_t cost =
+        PlanAndBuild(command.GetPlayerId(), 0, command.startX, command.startY, command.endX, command.endY,
+                     command.routeType, command.plannerOption, built, &newTrack);
     if (!built)
         return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
                                        command.startY, command.endX, command.endY);
+    // Kept so that the company can take the new track back if its line
+    // comes to nothing.
+    NoteLaidRuns(command.GetPlayerId(), std::move(newTrack));
     if (cost != 0)
         player->Pay(-cost, kAccountConstruction, command.routeType);
     return CommandOutcome::Accepted();

@@ -5,6 +5,7 @@
 #include "gameloop/route_commands.h"
 #include "platform/endian.h"
 #include "transport/construction_rules.h"
+#include "transport/route_demolition.h"
 #include "transport/signal_commands.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <span>
 
 namespace {
 
@@ -27,6 +29,10 @@ constexpr uint32_t kTagPending = ChunkTag("rbl2");
 // store clear: without them a resumed build would find nothing left to do.
 constexpr uint32_t kTagMarks = ChunkTag("rbl3");
 constexpr uint32_t kMarkBytes = 12;
+// The new track of the computer players' last routes: per player, its runs
+// of path steps (x, y as u16, the back direction).
+constexpr uint32_t kTagLaid = ChunkTag("rbl4");
+constexpr uint32_t kLaidStepBytes = 5;
 constexpr uint32_t kStepBytes = 28;
 // Company slots, and a bound on the rows that a saved queue may name.
 constexpr uint32_t kMaxQueuePlayers = 5;
@@ -277,8 +283,33 @@ std::vector<CellMarks> CollectMarks() {
 
 bool SaveQueueChunks(ConstructionQueue& queue) {
     bool ok = true;
-    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks};
-    TransferTagList(tags, [&](uint32_t tag) {
+    // The runs' chunk only when there are any, so that a game without
+    // computer routes under way saves as before.
+    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks, kTagLaid};
+    const size_t tagCount = queue.laidRuns.empty() ? 3 : 4;
+    TransferTagList(std::span<const uint32_t>(tags, tagCount), [&](uint32_t tag) {
+        if (tag == kTagLaid) {
+            uint32_t players = uint32_t(queue.laidRuns.size());
+            Transfer(players);
+            for (auto& [player, runs] : queue.laidRuns) {
+                uint32_t id = player;
+                uint32_t runCount = uint32_t(runs.size());
+                Transfer(id);
+                Transfer(runCount);
+                for (const std::vector<PathStep>& run : runs) {
+                    uint32_t count = uint32_t(run.size());
+                    TransferListHeader(count, kLaidStepBytes);
+                    for (const PathStep& step : run) {
+                        uint8_t b[kLaidStepBytes];
+                        plat::StoreLE16(b, step.x);
+                        plat::StoreLE16(b + 2, step.y);
+                        b[4] = step.back;
+                        TransferListElement(b, kLaidStepBytes, kLaidStepBytes);
+                    }
+                }
+            }
+            return;
+        }
         if (tag == kTagQueues) {
             uint32_t playerCount = uint32_t(queue.players.size());
             ok = TransferSizedValue(playerCount) == 8 && ok;
@@ -345,10 +376,57 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
     uint32_t dropped = 0;
     std::vector<CellMarks> marks;
     bool haveMarks = false;
-    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks};
+    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks, kTagLaid};
     TransferTagList(tags, [&](uint32_t tag) {
         if (!ok)
             return;
+        if (tag == kTagLaid) {
+            uint32_t players = 0;
+            if (Transfer(players) != 4 || players > kMaxQueuePlayers) {
+                TransportWarning("route construction: \"rbl4\" names %u players", players);
+                ok = false;
+                return;
+            }
+            for (uint32_t p = 0; p < players; ++p) {
+                uint32_t player = 0, runCount = 0;
+                if (Transfer(player) != 4 || Transfer(runCount) != 4 || player >= kMaxQueuePlayers ||
+                    runCount > kLaidRunsKept) {
+                    TransportWarning("route construction: \"rbl4\" is damaged");
+                    ok = false;
+                    return;
+                }
+                std::vector<std::vector<PathStep>>& runs = loaded.laidRuns[player];
+                for (uint32_t r = 0; r < runCount; ++r) {
+                    uint32_t count = 0;
+                    const uint32_t stored = TransferListHeader(count, kLaidStepBytes);
+                    if (stored == 0 || StreamFailed() || uint64_t(count) * stored > ChunkBytesLeft()) {
+                        TransportWarning("route construction: a run of \"rbl4\" is damaged");
+                        ok = false;
+                        return;
+                    }
+                    std::vector<PathStep> run;
+                    run.reserve(count);
+                    for (uint32_t i = 0; i < count; ++i) {
+                        uint8_t b[kLaidStepBytes] = {};
+                        TransferListElement(b, kLaidStepBytes, stored);
+                        PathStep step;
+                        step.x = plat::LoadLE16(b);
+                        step.y = plat::LoadLE16(b + 2);
+                        step.back = uint8_t(b[4] & 15);
+                        // A run with a step off the map is not taken back.
+                        if (!map.InMap(step.x, step.y)) {
+                            ++dropped;
+                            run.clear();
+                            break;
+                        }
+                        run.push_back(step);
+                    }
+                    if (!run.empty())
+                        runs.push_back(std::move(run));
+                }
+            }
+            return;
+        }
         if (tag == kTagQueues) {
             uint32_t playerCount = 0;
             if (!ReadCount(playerCount) || playerCount > kMaxQueuePlayers) {
@@ -485,6 +563,7 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
     queue.players = std::move(loaded.players);
     queue.buildCounter = loaded.buildCounter;
     queue.pending = std::move(loaded.pending);
+    queue.laidRuns = std::move(loaded.laidRuns);
     // A record with work left had its worker at work when it was saved (the
     // worker takes up the front job in the round after it is queued): a
     // loaded game goes on with the saved last-work time, as an unsaved one
@@ -496,6 +575,67 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
 }
 
 } // namespace
+
+std::vector<std::vector<PathStep>> NewTrackRunsOfPlan() {
+    BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    std::vector<std::vector<PathStep>> runs;
+    if (planner.plannedType != 1 || planner.spanRow != 0 ||
+        planner.pathfinder->GetState() != Pathfinder::kGoalReached)
+        return runs;
+    const WorldMap& map = GetWorldMap();
+    std::vector<PathStep> run;
+    const std::vector<PathStep>& path = planner.pathfinder->GetPath();
+    for (size_t i = 0; i < path.size(); ++i) {
+        const PathStep& step = path[i];
+        // The directions that taking the tile back removes; a tile whose
+        // track already used any of them keeps its track.
+        const uint32_t back = step.back & 15u;
+        const uint32_t line = i == 0 ? back : (ReverseDirection(uint8_t(path[i - 1].back & 15u)) | back);
+        const uint32_t straight = ((line & 10) ? 10u : (line & 5) ? 5u : 0u) | (line & 15u);
+        const uint32_t sub = map.InMap(step.x, step.y) && map.GetCellKind(step.x, step.y) == kCellRoute
+                                 ? map.GetRouteSubKind(step.x, step.y)
+                                 : 0;
+        const bool hadTrack = sub == 1 || sub == 3;
+        const bool newWay = !map.IsSpecialTrackAt(step.x, step.y) &&
+                            (!hadTrack || (map.GetTrackDirections(step.x, step.y) & straight) == 0);
+        if (newWay) {
+            run.push_back(step);
+            continue;
+        }
+        if (!run.empty())
+            runs.push_back(std::move(run));
+        run.clear();
+    }
+    if (!run.empty())
+        runs.push_back(std::move(run));
+    return runs;
+}
+
+void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs) {
+    if (player >= kMaxQueuePlayers || runs.empty())
+        return;
+    std::vector<std::vector<PathStep>>& kept = GetConstructionQueue().laidRuns[player];
+    for (std::vector<PathStep>& run : runs)
+        kept.push_back(std::move(run));
+    if (kept.size() > kLaidRunsKept)
+        kept.erase(kept.begin(), kept.end() - ptrdiff_t(kLaidRunsKept));
+}
+
+void TakeBackLaidRuns(uint32_t player) {
+    ConstructionQueue& queue = GetConstructionQueue();
+    auto found = queue.laidRuns.find(player);
+    if (found == queue.laidRuns.end())
+        return;
+    const std::vector<std::vector<PathStep>> runs = std::move(found->second);
+    queue.laidRuns.erase(found);
+    for (size_t i = runs.size(); i-- > 0;)
+        RemoveBuiltRoute(runs[i], player);
+    MarkNetworkChangedAtNotedTiles(1);
+}
+
+void ForgetLaidRuns(uint32_t player) {
+    GetConstructionQueue().laidRuns.erase(player);
+}
 
 ConstructionQueue& GetConstructionQueue() {
     return CurrentWorld().Attached<ConstructionQueue>();

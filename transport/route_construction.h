@@ -3,10 +3,13 @@
 // current year, queues one step per tile. The worker completes the queued
 // steps at its pace, and only when the last step of a build is done is the
 // network marked changed for the route search. Saved in the game's route
-// section as "rbl1" (the queues) and "rbl2" (build counter, pending builds).
+// section as "rbl1" (the queues), "rbl2" (build counter, pending builds),
+// "rbl3" (construction marks) and "rbl4" (the new track of the computer
+// players' last routes).
 #pragma once
 
 #include "transport/build_route_planner.h"
+#include "transport/pathfinder.h"
 #include "world/world.h"
 
 #include <cstdint>
@@ -51,13 +54,21 @@ public:
     std::vector<std::vector<ConstructionRowRecord>> players;
     uint32_t buildCounter = 0;
     std::map<uint32_t, PendingBuild> pending;
+    // Per player: the stretches of new track that its last computer routes
+    // laid (each a run of the planned path), so that a line given up can
+    // take them back. At most kLaidRunsKept routes' runs are kept.
+    std::map<uint32_t, std::vector<std::vector<PathStep>>> laidRuns;
 
     void Clear() {
         players.clear();
         buildCounter = 0;
         pending.clear();
+        laidRuns.clear();
     }
 };
+
+// The runs of new track kept per player.
+inline constexpr size_t kLaidRunsKept = 16;
 
 // The current world's queue.
 ConstructionQueue& GetConstructionQueue();
@@ -90,6 +101,16 @@ int64_t BuildPlannedRoute(bool* built = nullptr);
 
 // The worker's round at game time now (milliseconds).
 void StepRouteConstruction(uint32_t now);
+
+// The stretches of the planned track route that lay track where there was
+// none yet (runs of the path), read before it is built.
+std::vector<std::vector<PathStep>> NewTrackRunsOfPlan();
+// Keeps the runs a player's computer route laid; takes them all back
+// again (latest first) with RemoveBuiltRoute; forgets them once the line
+// stands.
+void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs);
+void TakeBackLaidRuns(uint32_t player);
+void ForgetLaidRuns(uint32_t player);
 
 // "rbl1" and "rbl2" on the current chunk stream. Loading checks every
 // count, coordinate and kind against the chunk and the map, drops bad

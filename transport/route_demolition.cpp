@@ -425,12 +425,16 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
             continue;
         const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
         TileEditRecord record = ReadTileEdit(x, y, 1);
-        for (uint32_t d = 0; d < 4; ++d)
-            if (straight & (1u << d))
-                record.owner[d] = kNoDirectionOwner;
-        if (straight > record.mask)
+        // What the tile holds of the line goes, its bends too: the end
+        // pieces of a route hold one direction of it only, and a bend
+        // keeps the arm across the straight line.
+        const uint32_t taken = (straight | line) & record.mask;
+        if (taken == 0)
             continue;
-        record.mask &= ~straight;
+        for (uint32_t d = 0; d < 4; ++d)
+            if (taken & (1u << d))
+                record.owner[d] = kNoDirectionOwner;
+        record.mask &= ~taken;
         if (record.mask == 0)
             record.sub = record.sub == 3 ? 2 : 0;
         WriteTileBack(record, 1, record.trackRow, false, 0);

@@ -44,8 +44,11 @@ uint32_t Opposite(uint32_t d) {
     return (d + 2) & 3;
 }
 
+// A table rather than std::popcount, which without a popcount instruction
+// is a library call on every tile of a graph build.
 uint32_t NibbleDirections(uint32_t nibble) {
-    return uint32_t(std::popcount(nibble & 15));
+    static constexpr uint8_t kCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCount[nibble & 15];
 }
 
 // Notes of a graph build per tile besides the usable directions (bits 0-3).
@@ -388,7 +391,11 @@ RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split
     TileScan scan;
     // A tunnel's mouth leads on along the tunnel, a bridge's end over the
     // bridge; only a tile holding pieces has either.
-    const bool spans = map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0;
+    const auto& routeRows = map.Rows().route;
+    const RouteCell* routeRow =
+        cell.Kind() == kCellRoute && cell.RowBits() < routeRows.Size() ? &routeRows[cell.RowBits()] : nullptr;
+    const bool attached = routeRow ? (routeRow->slot[0] | routeRow->slot[1]) != 0 : cell.Kind() != kCellRoute;
+    const bool spans = attached && (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0);
     const uint32_t spanWays = spans ? TunnelEntranceMask(x, y, mode_) | BridgeEndMask(x, y, mode_) : 0;
     const uint32_t spanNote = spans ? kWalkSpan : 0;
     // The tiles of a special track carry track of their own.
@@ -399,19 +406,20 @@ RoutePlanner::TileScan RoutePlanner::ScanTile(uint32_t x, uint32_t y, bool split
         scan.note = uint8_t(spanWays | spanNote);
         return scan;
     }
-    const auto& routeRows = map.Rows().route;
     uint32_t usable = 0;
     bool passable = false;
     uint32_t note = 0;
     if (piece) {
+        scan.onPiece = true;
         usable = piece->GetRouteMask(int32_t(x), int32_t(y));
         passable = usable != 0;
         scan.id = piece->GetNodeId(int32_t(x), int32_t(y));
         if (StraightOnlyTile(map, x, y))
             note = kWalkCrossing;
-    } else if (cell.RowBits() < routeRows.Size()) {
-        const uint32_t bits = routeRows[cell.RowBits()].bits;
-        scan.id = routeRows[cell.RowBits()].nodeId;
+    } else if (routeRow) {
+        const uint32_t bits = routeRow->bits;
+        scan.id = routeRow->nodeId;
+        scan.trackDirections = uint8_t((bits >> 18) & 15);
         if (!HasLayer(bits & 15, mode_)) {
         } else if (!UnderConstruction(bits, mode_)) {
             usable = LayerDirections(bits, mode_);
@@ -461,6 +469,7 @@ bool RoutePlanner::PlaceNode(uint32_t x, uint32_t y, const TileScan& scan, std::
         return false;
     }
     walkMap_[index] = uint8_t(walkMap_[index] | kWalkNode);
+    SetTurns(*nodes_[scan.id], scan.trackDirections, scan.onPiece);
     return true;
 }
 
@@ -479,6 +488,7 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
         map.SetTileNodeId(x, y, id);
         nodes_[id]->x = x;
         nodes_[id]->y = y;
+        SetTurns(*nodes_[id], map.GetTrackDirections(x, y), map.IsSpecialTrackAt(x, y));
         placed.push_back(id);
         walkMap_[size_t(y) * map.GetWidth() + x] |= kWalkNode;
     }
@@ -488,15 +498,63 @@ void RoutePlanner::NumberFreshNodes(const std::vector<std::pair<uint32_t, uint32
             dropped, kMaxRouteNodes);
 }
 
-void RoutePlanner::WalkEdges(uint32_t id) {
-    const WorldMap& map = GetWorldMap();
-    RouteGraphNode& node = *nodes_[id];
+void RoutePlanner::ClearEdges(RouteGraphNode& node) const {
     std::fill(std::begin(node.neighbour), std::end(node.neighbour), 0u);
     std::fill(std::begin(node.length), std::end(node.length), 0u);
     std::fill(std::begin(node.arrival), std::end(node.arrival), uint8_t(255));
+}
+
+void RoutePlanner::SetTurns(RouteGraphNode& node, uint32_t trackDirections, bool onPiece) const {
+    node.turns = TurnsOf(mode_ == kRouteModeTrack ? trackDirections : 0);
+    node.switchTile = onPiece;
+}
+
+void RoutePlanner::ResetEdges(uint32_t id) {
+    const WorldMap& map = GetWorldMap();
+    RouteGraphNode& node = *nodes_[id];
+    ClearEdges(node);
+    SetTurns(node, map.GetTrackDirections(node.x, node.y), map.IsSpecialTrackAt(node.x, node.y));
+}
+
+void RoutePlanner::WalkEdgesOnce(uint32_t id, std::vector<uint8_t>& walked) {
+    const uint32_t width = GetWorldMap().GetWidth();
+    RouteGraphNode& node = *nodes_[id];
+    const uint8_t note = walkMap_[size_t(node.y) * width + node.x];
+    for (uint32_t d = 0; d < 4; ++d) {
+        const uint8_t bit = uint8_t(DirectionMask(d));
+        if (!(note & bit) || (walked[id] & bit))
+            continue;
+        walked[id] = uint8_t(walked[id] | bit);
+        const WalkResult walk = BuildWalk(node.x, node.y, d);
+        if (walk.cost == kNoRoute)
+            continue;
+        node.neighbour[d] = walk.node;
+        node.length[d] = walk.cost;
+        node.arrival[d] = uint8_t(walk.arrival);
+        // The far end's walk back would pass the same tiles: it is not
+        // walked again. Ends on spans, crossings or special tracks are
+        // walked from both sides.
+        if (!walk.plain || walk.node == id || walk.node >= nodes_.size() || !nodes_[walk.node])
+            continue;
+        RouteGraphNode& other = *nodes_[walk.node];
+        const uint32_t back = Opposite(walk.arrival & 3);
+        const uint8_t backBit = uint8_t(DirectionMask(back));
+        const uint8_t otherNote = walkMap_[size_t(other.y) * width + other.x];
+        if (!(otherNote & backBit) || (walked[walk.node] & backBit) ||
+            ((note | otherNote) & (kWalkSpan | kWalkCrossing)) || node.switchTile || other.switchTile)
+            continue;
+        walked[walk.node] = uint8_t(walked[walk.node] | backBit);
+        other.neighbour[back] = id;
+        other.length[back] = walk.cost;
+        other.arrival[back] = uint8_t(Opposite(d));
+    }
+}
+
+void RoutePlanner::WalkEdges(uint32_t id) {
+    const WorldMap& map = GetWorldMap();
+    ResetEdges(id);
+    RouteGraphNode& node = *nodes_[id];
     const uint32_t usable = walkMap_[size_t(node.y) * map.GetWidth() + node.x] & 15u;
-    node.turns = TurnsOf(mode_ == kRouteModeTrack ? map.GetTrackDirections(node.x, node.y) : 0);
-    node.switchTile = map.IsSpecialTrackAt(node.x, node.y);
     for (uint32_t d = 0; d < 4; ++d) {
         if (!(usable & DirectionMask(d)))
             continue;
@@ -549,6 +607,9 @@ void RoutePlanner::FinishBuild(bool split) {
 void RoutePlanner::BuildGraph(bool split) {
     WorldMap& map = GetWorldMap();
     NoteGraphChange();
+    const RoutePlanners& planners = WorldRoutePlanners();
+    stationTest_ = planners.stationConnection ? &planners.stationConnection : nullptr;
+    stationTestSet_ = true;
 
     // Nodes whose tile is no node any more go; the others keep their ids.
     for (uint32_t id = 1; id < nodes_.size(); ++id) {
@@ -584,8 +645,15 @@ void RoutePlanner::BuildGraph(bool split) {
     }
     NumberFreshNodes(fresh, placed);
 
+    IndexNodeTiles(placed);
+    // Their turns were set as they were placed, from the cells scanned.
     for (uint32_t id : placed)
-        WalkEdges(id);
+        ClearEdges(*nodes_[id]);
+    std::vector<uint8_t> walked(nodes_.size(), 0);
+    for (uint32_t id : placed)
+        WalkEdgesOnce(id, walked);
+    nodeTiles_.clear();
+    stationTestSet_ = false;
     graph_.assign(nodes_.size(), SearchNode{});
     for (uint32_t id = 1; id < nodes_.size(); ++id)
         CopySearchNode(id);
@@ -714,10 +782,48 @@ void RoutePlanner::UpdateGraph(bool split) {
 }
 
 bool RoutePlanner::StationConnects(uint32_t x, uint32_t y) const {
+    if (stationTestSet_)
+        return stationTest_ ? (*stationTest_)(x, y, mode_) != 0 : StationConnectionForMode(x, y, mode_) != 0;
     const RoutePlanners& planners = WorldRoutePlanners();
     if (planners.stationConnection)
         return planners.stationConnection(x, y, mode_) != 0;
     return StationConnectionForMode(x, y, mode_) != 0;
+}
+
+namespace {
+
+uint64_t NodeTileSlot(uint64_t tile, uint64_t mask) {
+    return (tile * 0x9E3779B97F4A7C15ull >> 32) & mask;
+}
+
+} // namespace
+
+void RoutePlanner::IndexNodeTiles(const std::vector<uint32_t>& placed) {
+    size_t size = 1024;
+    while (size < placed.size() * 2)
+        size *= 2;
+    nodeTiles_.assign(size, 0);
+    const uint64_t mask = size - 1;
+    const uint64_t width = GetWorldMap().GetWidth();
+    for (uint32_t id : placed) {
+        const RouteGraphNode& node = *nodes_[id];
+        const uint64_t tile = uint64_t(node.y) * width + node.x + 1;
+        uint64_t slot = NodeTileSlot(tile, mask);
+        while (nodeTiles_[slot] != 0 && (nodeTiles_[slot] >> 32) != tile)
+            slot = (slot + 1) & mask;
+        nodeTiles_[slot] = tile << 32 | id;
+    }
+}
+
+uint32_t RoutePlanner::NodeOfTile(const WorldMap& map, uint32_t x, uint32_t y) const {
+    if (nodeTiles_.empty())
+        return TileNodeId(map, x, y);
+    const uint64_t mask = nodeTiles_.size() - 1;
+    const uint64_t tile = uint64_t(y) * map.GetWidth() + x + 1;
+    for (uint64_t slot = NodeTileSlot(tile, mask); nodeTiles_[slot] != 0; slot = (slot + 1) & mask)
+        if ((nodeTiles_[slot] >> 32) == tile)
+            return uint32_t(nodeTiles_[slot]);
+    return TileNodeId(map, x, y);
 }
 
 RoutePlanner::WalkResult RoutePlanner::BuildWalk(uint32_t x, uint32_t y, uint32_t d,
@@ -743,14 +849,17 @@ RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint
     uint32_t cd = d;
     const bool track = mode_ == kRouteModeTrack;
     const uint64_t limit = uint64_t(width) * map.GetHeight();
+    bool plain = callback == nullptr;
     for (uint64_t steps = 0; steps <= limit; ++steps) {
         const size_t index = size_t(cy) * width + cx;
         const uint32_t note = walkMap_[index];
         if ((note & kWalkNode) && !(track && (note & kWalkCrossing))) {
             if ((note & 15) == 0)
                 return {};
-            return {cost, TileNodeId(map, cx, cy), cd};
+            return {cost, NodeOfTile(map, cx, cy), cd, plain};
         }
+        if ((note & (kWalkSpan | kWalkCrossing)) || NibbleDirections(note) != 2)
+            plain = false;
         if (cx == x && cy == y)
             return {};
         const uint32_t mask = note & 15;

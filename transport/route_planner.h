@@ -167,6 +167,9 @@ private:
         uint32_t cost = 0;
         uint32_t node = 0;
         uint32_t arrival = 0;
+        // Every tile passed was a plain stretch of two ways, so that the
+        // walk back from the end retraces it.
+        bool plain = false;
     };
     struct Query {
         uint32_t fromX, fromY, toX, toY;
@@ -218,6 +221,10 @@ private:
         bool isNode = false;
         bool staleId = false;
         uint32_t id = 0;
+        // What a node on the tile needs of the cell: its track directions
+        // and whether a special track stands there.
+        uint8_t trackDirections = 0;
+        bool onPiece = false;
     };
     TileScan ScanTile(uint32_t x, uint32_t y, bool split) const;
     // Writes a scanned tile's note and keeps or takes its node (its id into
@@ -229,6 +236,14 @@ private:
                           std::vector<uint32_t>& placed);
     // A node's edges walked anew, and its copy for the searches.
     void WalkEdges(uint32_t id);
+    // A node's edges cleared and its turns set, before its walks.
+    void ResetEdges(uint32_t id);
+    void ClearEdges(RouteGraphNode& node) const;
+    void SetTurns(RouteGraphNode& node, uint32_t trackDirections, bool onPiece) const;
+    // The walks of a full build: each plain stretch is walked from one end
+    // only and gives both ends their edge; walked holds the directions done
+    // per node.
+    void WalkEdgesOnce(uint32_t id, std::vector<uint8_t>& walked);
     void CopySearchNode(uint32_t id);
     // The node standing on a tile, 0 none, found even where the cell lost
     // its number.
@@ -238,6 +253,9 @@ private:
     void FinishBuild(bool split);
     // Whether a station of the mode connects at the tile.
     bool StationConnects(uint32_t x, uint32_t y) const;
+    void IndexNodeTiles(const std::vector<uint32_t>& placed);
+    // The node id kept on a tile (from the build's table while there is one).
+    uint32_t NodeOfTile(const WorldMap& map, uint32_t x, uint32_t y) const;
     void FindAdjacentNodes(uint32_t x, uint32_t y, const Query& q, uint32_t otherX, uint32_t otherY,
                            EndAdjacency& end) const;
     uint32_t DirectWalk(const Query& q, WaypointList& list);
@@ -305,6 +323,13 @@ private:
     // Per tile during a graph build: the usable directions, whether a node
     // stands there, whether track crosses road there.
     std::vector<uint8_t> walkMap_;
+    // During a full build's edge walks: the node of each node tile, by tile
+    // index, in an open-addressed table (tile index + 1 in the high word,
+    // 0 = empty), so that a walk's end costs no reads of the map's cells.
+    std::vector<uint64_t> nodeTiles_;
+    // The station test of the planners' hooks, looked up once per build.
+    const std::function<uint32_t(uint32_t x, uint32_t y, uint32_t mode)>* stationTest_ = nullptr;
+    bool stationTestSet_ = false;
     uint32_t searchStamp_ = 0;
     uint32_t excludedMask_ = 0;
     uint32_t excludedX_ = 0;

@@ -9,6 +9,7 @@
 #include "transport/route_search.h"
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
+#include "world/catchment.h"
 #include "world/data_text.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
@@ -698,6 +699,39 @@ uint32_t Station::GetWayMaskAt(int32_t x, int32_t y) const {
     return 0;
 }
 
+bool Station::GetExitRuleAt(int32_t x, int32_t y, uint8_t& exit, bool& required) const {
+    if (GetMode() != kModeTrack)
+        return false;
+    uint32_t n = 1;
+    uint8_t outward = 0;
+    if (!FindConnPointAt(x, y, n, outward))
+        return false;
+    // Connection points 2a - 1 and 2a are the ends of platform a, whose
+    // exit route is layout route a + 63.
+    const StationLayout* layout = GetLayoutForKind(GetKind());
+    const uint32_t route = (n + 1) / 2 + 63;
+    int32_t w = 0, h = 0;
+    if (!layout || route >= StationLayout::kRoutes || layout->routes[route].Count() == 0 ||
+        !GetStationSize(GetKind(), 0, w, h))
+        return false;
+    const WaypointList& points = layout->routes[route];
+    for (uint32_t i = 0; i < points.Count(); ++i) {
+        const Waypoint& p = points.Get(i);
+        LayoutTile tile;
+        if (p.direction != 0 &&
+            TurnLayoutPoint(int32_t(p.x), int32_t(p.y), p.direction, w, h, rotation_, int32_t(originX_),
+                            int32_t(originY_), tile) &&
+            tile.x == x && tile.y == y) {
+            exit = tile.mask;
+            required = true;
+            return true;
+        }
+    }
+    exit = outward;
+    required = false;
+    return true;
+}
+
 namespace {
 
 StationOccupantsHook& OccupantsHook() {
@@ -1060,6 +1094,19 @@ void Station::GetInfoText(std::string& out) const {
     const Player* owner = GetOwner() >= 0 ? GetPlayer(uint32_t(GetOwner())) : nullptr;
     line(FormatDataText(GetTerminalToolTip(12), {owner ? owner->GetCompanyName() : std::string()}));
     line(FormatDataText(GetTerminalToolTip(13), {owner ? owner->GetManagerName() : std::string()}));
+    MarkStationGroup();
+}
+
+void Station::MarkStationGroup() const {
+    const auto mark = [](const Station& station) {
+        const int32_t x = station.GetOriginX(), y = station.GetOriginY();
+        MarkBuildingsInCatchment(x, y, station.GetKind(), station.GetRotationIndex());
+        ShowCatchmentMarks(x, y, station.GetKind(), station.GetRotationIndex());
+    };
+    mark(*this);
+    for (const auto& [id, value] : linkedStations_)
+        if (const Station* other = GetStation(id); other && other != this)
+            mark(*other);
 }
 
 // ---- Registry ----
@@ -1141,6 +1188,10 @@ void InstallStations() {
     hooks.stationMode = [](const MapObject& station) -> int32_t {
         const auto* s = dynamic_cast<const Station*>(&station);
         return s ? s->GetMode() : -1;
+    };
+    hooks.exitRule = [](const MapObject& station, uint32_t x, uint32_t y, uint8_t& exit, bool& required) {
+        const auto* s = dynamic_cast<const Station*>(&station);
+        return s && s->GetExitRuleAt(int32_t(x), int32_t(y), exit, required);
     };
     SetStationRouteHooks(hooks);
 }

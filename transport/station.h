@@ -58,7 +58,12 @@ public:
     void LinkNeighbourStation(ObjectHandle station) override { LinkStation(station); }
     void RemoveCatchmentLink(ObjectHandle building) override { UnlinkBuilding(building); }
     void SetCatchmentLinkValue(ObjectHandle building, uint32_t value) override;
+    // Also marks the station's group on the map (MarkStationGroup).
     void GetInfoText(std::string& out) const override;
+    // Shows the catchment of the station and of every station linked to it
+    // as station placement does: the buildings it reaches highlighted and
+    // the ring of tiles marked.
+    void MarkStationGroup() const;
 
     // The catchment passes' view of the station: its links and product set.
     bool InService() const override { return !IsPlanned(); }
@@ -186,6 +191,13 @@ public:
     uint32_t GetLoadAreaLength() const;
     uint32_t GetLoadAreaLength(uint32_t n) const;
     uint32_t GetWayMaskAt(int32_t x, int32_t y) const;
+    // Track stations: which way a train of this stop should leave the
+    // connection point at the tile. A platform that the layout gives an
+    // exit route leaves by it: at a point the route passes, its direction
+    // there is the required exit; at the platform's other end, leaving the
+    // station there is the forbidden one. False where there is no
+    // connection point or the platform has no exit route.
+    bool GetExitRuleAt(int32_t x, int32_t y, uint8_t& exit, bool& required) const;
     // The vehicle standing in AREA n or LOAD_AREA n, 0 for none (always 0
     // at an air station).
     ObjectHandle IsAreaOccupied(uint32_t n) const;

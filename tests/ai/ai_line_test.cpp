@@ -8,9 +8,11 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "platform/clock.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
+#include "transport/route_construction.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/vehicle.h"
@@ -164,6 +166,26 @@ TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
         EXPECT_EQ(ai_->GetState(), c.state);
         EXPECT_EQ(ai_->GetNextMode(), c.nextMode);
     }
+}
+
+// Its stations never came: the track its route command laid is taken up
+// again when the company gives the line up.
+TEST_F(AILineTest, ALineWhoseStationsNeverCameTakesItsTrackBack) {
+    const uint32_t y = ai_->Plan(1).y + 3, x0 = ai_->Plan(1).x, x1 = x0 + 12;
+    ai_->Pay(10000000, 0, 0);
+    ComputerRouteCommand route{int16_t(x0), int16_t(y), int16_t(x1), int16_t(y), 1, 29};
+    route.SetPlayerId(uint8_t(GetPlayerIndex(ai_)));
+    ASSERT_TRUE(game_.Post(route));
+    game_.DrainCommands();
+    const WorldMap& map = GetWorldMap();
+    ASSERT_NE(map.GetTrackDirections(x0 + 6, y), 0u);
+    ai_->SetMode(1);
+    ai_->SetState(AIPlayer::kVerify);
+    for (int step = 0; step < 1000 && ai_->GetState() == AIPlayer::kVerify; ++step)
+        ai_->Step();
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kLineDone);
+    for (uint32_t x = x0; x <= x1; ++x)
+        EXPECT_EQ(map.GetTrackDirections(x, y), 0u) << x;
 }
 
 TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {

@@ -369,6 +369,49 @@ TEST_F(RouteConstructionTest, SaveMidConstructionLoadFinishAndDemolish) {
     EXPECT_EQ(Cells(), before);
 }
 
+// A computer route whose line comes to nothing is taken up again, also
+// after a save and load: its new track goes, bends and end pieces too,
+// while the company's line that it crossed keeps its own track. Nothing is
+// taken twice.
+TEST_F(RouteConstructionTest, AComputerRouteGivenUpIsTakenUpAgain) {
+    Run(TrackRouteCommand(30, 45, 30, 55, kTimberTrack, 0, 0));
+    FinishConstruction();
+    const std::vector<uint64_t> before = Cells();
+    const int64_t spent = Spent();
+    Run(ComputerRouteCommand(20, 50, 38, 50, kTimberTrack, 0));
+    ASSERT_GT(Spent(), spent);
+    ASSERT_EQ(GetWorldMap().GetTrackDirections(30, 50), 15u);
+    ASSERT_NE(GetWorldMap().GetTrackDirections(25, 50), 0u);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveGameToMemory(game_, saved));
+    ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+    WorldScope scope(game_.GetWorld());
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveGameToMemory(game_, again));
+    EXPECT_EQ(again, saved);
+    FinishConstruction();
+    for (int pass = 0; pass < 2; ++pass) {
+        TakeBackLaidRuns(0);
+        EXPECT_EQ(Cells(), before) << pass;
+        EXPECT_EQ(GetWorldMap().GetTrackDirections(30, 50), 5u) << pass;
+        EXPECT_EQ(GetWorldMap().GetEdgeHeightMatchMask(30, 50, 0) & 15u, 5u) << pass;
+        for (uint32_t y : {46u, 54u})
+            EXPECT_EQ(GetWorldMap().GetTrackDirections(30, y), 5u) << pass;
+    }
+    // A route with a bend (a free route, not moved onto one axis) leaves
+    // no piece at the bend.
+    Run(ComputerRouteCommand(10, 58, 20, 62, kTimberTrack, 8));
+    FinishConstruction();
+    ASSERT_NE(Cells(), before);
+    TakeBackLaidRuns(0);
+    EXPECT_EQ(Cells(), before);
+    // A line that stands keeps its way.
+    Run(ComputerRouteCommand(20, 50, 38, 50, kTimberTrack, 0));
+    ForgetLaidRuns(0);
+    TakeBackLaidRuns(0);
+    EXPECT_NE(GetWorldMap().GetTrackDirections(25, 50), 0u);
+}
+
 // Bridges over the pond and a tunnel under the town road: each is laid
 // with a piece of its ramp way at both ends, paid for its span and those
 // pieces, finished step by step, and demolished back to the bare cells.
@@ -714,8 +757,8 @@ TEST_F(RouteConstructionTest, FixedWayMasksOfAcceptedSpans) {
     }
 }
 
-// A free track route (flag 8) with the signal switch on gets a signal on
-// every free track neighbour of each four-way tile it makes, paid for.
+// A free track route (flag 8) in a game played with signals gets a signal
+// on every free track neighbour of each four-way tile it makes, paid for.
 TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
     struct Case {
         const char* what;
@@ -734,7 +777,7 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
         Run(TrackRouteCommand(30, 45, 30, 55, kTimberTrack, 0, 0));
         FinishConstruction();
         SetRoutePlannerPlayer(0);
-        SetRoutePlannerSignals(c.signalSwitch);
+        GetUiState().DifficultySwitch = c.signalSwitch;
         const int64_t planned = PlanRouteToCompletion(25, 50, 35, 50, kTimberTrack, c.flags);
         ASSERT_GT(planned, 0);
         const int64_t spent = Spent();
@@ -749,7 +792,7 @@ TEST_F(RouteConstructionTest, SignalsAroundFourWayJunctions) {
         EXPECT_EQ(GetWorldMap().GetRouteSignal(30, 50), 0u);
         FinishConstruction();
         DemolishRouteRect(25, 45, 35, 55, 1, 0, false);
-        SetRoutePlannerSignals(0);
+        GetUiState().DifficultySwitch = 0;
     }
 }
 
@@ -1429,6 +1472,52 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     ASSERT_TRUE(LoadQueueSection(withMarks(3, {{40, 5, 4}, {3, 3, 15}, {900, 5, 1}})));
     EXPECT_TRUE(GetWorldMap().GetRouteFlagA(2, 40, 5));
     EXPECT_EQ(GetWorldMap().GetCellKind(3, 3), uint32_t(kCellPlain));
+
+    // The computer routes' new track: one player's runs of (x, y, back).
+    const auto withRuns = [&](uint32_t players, uint32_t player, uint32_t runCount, uint32_t steps,
+                              const std::vector<std::array<uint16_t, 3>>& run) {
+        std::vector<uint8_t> section = QueueSection(1, 0, good, 2);
+        section.resize(section.size() - 8);
+        std::vector<uint8_t> rbl4;
+        Put32(rbl4, players);
+        Put32(rbl4, player);
+        Put32(rbl4, runCount);
+        Put32(rbl4, steps);
+        Put32(rbl4, 5);
+        for (const auto& step : run) {
+            uint8_t b[5] = {};
+            plat::StoreLE16(b, step[0]);
+            plat::StoreLE16(b + 2, step[1]);
+            b[4] = uint8_t(step[2]);
+            rbl4.insert(rbl4.end(), b, b + 5);
+        }
+        PutChunk(section, ChunkTag("rbl4"), rbl4);
+        PutChunk(section, 0, {});
+        return section;
+    };
+    const std::vector<std::array<uint16_t, 3>> run = {{20, 9, 0}, {21, 9, 8}, {22, 9, 8}};
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, run)));
+    ASSERT_EQ(queue.laidRuns.at(2).size(), 1u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0].size(), 3u);
+    EXPECT_EQ(queue.laidRuns.at(2)[0][1].back, 8u);
+    // A run with a step off the map is dropped whole.
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, {{20, 9, 0}, {900, 9, 8}, {22, 9, 8}})));
+    EXPECT_TRUE(queue.laidRuns.at(2).empty());
+    struct Bad {
+        const char* what;
+        std::vector<uint8_t> section;
+    };
+    const Bad bads[] = {
+        {"six players", withRuns(6, 2, 1, 3, run)},
+        {"a player beyond the slots", withRuns(1, 7, 1, 3, run)},
+        {"more runs than are kept", withRuns(1, 2, 5000, 3, run)},
+        {"a run longer than its chunk", withRuns(1, 2, 1, 3000, run)},
+    };
+    ASSERT_TRUE(LoadQueueSection(withRuns(1, 2, 1, 3, run)));
+    for (const Bad& bad : bads) {
+        EXPECT_FALSE(LoadQueueSection(bad.section)) << bad.what;
+        EXPECT_EQ(queue.laidRuns.at(2).size(), 1u) << bad.what;
+    }
 }
 
 } // namespace

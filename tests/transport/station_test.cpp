@@ -3,6 +3,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "transport/route_search.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -688,3 +690,87 @@ TEST_F(StationTest, AServedStationMarksTheTownsOfItsGroupsTownFactories) {
 }
 
 } // namespace
+
+TEST_F(StationTest, TrainsOfTheStopLeavePlatformsByTheirExitRoute) {
+    // Platform 1 of the 3 x 6 station leaves north by its exit route;
+    // platform 2 has none.
+    ASSERT_EQ(GetStationLayouts().Read("STATION_DESC_BEGIN 11\nAREA 3 0 0 2 5 0\n"
+                                       "ROUTE 64 2 0 2 1 0 0 0 1 0\nSTATION_DESC_END\n",
+                                       "exit.txt"),
+              0u);
+    struct Case {
+        uint32_t rotation;
+        int32_t x, y;
+        bool rule;
+        uint8_t exit;
+        bool required;
+    };
+    const Case cases[] = {
+        {1, 10, 10, true, 1, true},   // the end the exit route passes
+        {1, 10, 15, true, 4, false},  // the other end: not out this way
+        {1, 12, 10, false, 0, false}, // platform without an exit route
+        {1, 10, 12, false, 0, false}, // inside the platform
+        {4, 12, 15, true, 4, true},   // turned half round
+        {4, 12, 10, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        Station* s = NewStation(kStationKind, c.rotation, 10, 10);
+        ASSERT_NE(s, nullptr);
+        uint8_t exit = 0;
+        bool required = false;
+        EXPECT_EQ(s->GetExitRuleAt(c.x, c.y, exit, required), c.rule) << c.x << "," << c.y;
+        if (c.rule) {
+            EXPECT_EQ(exit, c.exit) << c.x << "," << c.y;
+            EXPECT_EQ(required, c.required) << c.x << "," << c.y;
+        }
+        DeleteAllMapObjects();
+    }
+
+    // The route search charges the wrong way out to trains of this stop
+    // only.
+    VehicleConstantsRow* penalties = VehicleConstantsTable::GetOrCreateRow(0);
+    const VehicleConstantsRow kept = *penalties;
+    penalties->RoutingWrongStationExitPenalty = 13;
+    penalties->RoutingPassThroughStationPenalty = 11;
+    Station* s = NewStation(kStationKind, 1, 10, 10);
+    for (uint32_t y = 10; y <= 15; ++y) {
+        Map().SetRouteKind(10, y, 1);
+        Map().SetRouteType(1, 10, y, 1);
+        Map().SetTrackDirections(10, y, 5);
+        Map().SetCellBuilding(10, y, s->GetId());
+    }
+    RouteVehicle ours{3, 0, s->GetId()};
+    RouteVehicle other{3, 0, 0};
+    RouteStepContext mine{&ours, 0};
+    RouteStepContext passing{&other, 0};
+    EXPECT_EQ(RouteStepCheck(10, 10, 1, 1, &mine, 1), 0u);
+    EXPECT_EQ(RouteStepCheck(10, 10, 4, 4, &mine, 1), 13u);
+    EXPECT_EQ(RouteStepCheck(10, 15, 1, 1, &mine, 1), 0u);
+    EXPECT_EQ(RouteStepCheck(10, 15, 4, 4, &mine, 1), 13u);
+    EXPECT_EQ(RouteStepCheck(10, 12, 4, 4, &mine, 1), 0u);
+    EXPECT_EQ(RouteStepCheck(10, 15, 4, 4, &passing, 1), 11u);
+    *penalties = kept;
+    ASSERT_TRUE(LoadShippedStationLayouts());
+}
+
+TEST_F(StationTest, TheInfoTextMarksTheWholeGroup) {
+    RegisterMapObjectClass(kCategoryBuilding, 1, [](int32_t) { return std::make_unique<Building>(1); });
+    std::set<std::pair<int32_t, int32_t>> marked;
+    Services().queueCatchmentMarker = [&marked](int32_t x, int32_t y) { marked.insert({x, y}); };
+    Station* a = NewStation(kBusStop, 1, 10, 10);
+    Station* b = NewStation(kBusStop, 1, 40, 40);
+    NewStation(kBusStop, 1, 10, 50); // not linked
+    // A factory beside the linked station only.
+    MapObject* factory = CreateMapObject(kCategoryBuilding, 1);
+    Map().SetRouteKind(39, 40, 2);
+    Map().SetCellBuilding(39, 40, factory->GetId());
+    ASSERT_EQ(Map().GetCellBuilding(39, 40), factory->GetId());
+    a->LinkStation(b->GetId());
+    std::string text;
+    a->GetInfoText(text);
+    EXPECT_TRUE(marked.count({9, 10}));
+    EXPECT_TRUE(marked.count({39, 40}));
+    EXPECT_FALSE(marked.count({9, 50})) << "a station outside the group";
+    EXPECT_EQ(factory->GetHighlight(), 1u);
+    Services().queueCatchmentMarker = nullptr;
+}
