@@ -98,9 +98,10 @@ bool PreviewStationAt(int32_t x, int32_t y) {
         return false;
     }
     SetConstructionCostPreview(float(StationToolCost(tool)));
+    // The catchment takes the rotation's index, the station's pieces its bit.
     const uint32_t rotationBit = 1u << tool.rotation;
-    MarkBuildingsInCatchment(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
-    ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(rotationBit));
+    MarkBuildingsInCatchment(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
+    ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
     // The station shows where it would stand, for this frame.
     QueueStationPreviewMarks(int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
     return true;

@@ -35,8 +35,11 @@
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
+#include "world/world_services.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -572,3 +575,41 @@ TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPoss
 }
 
 } // namespace
+
+// The catchment marks shown at the cursor lie around the station as it is
+// turned and then built: a halt's long side runs along one axis, and the
+// ring of marks is longer along the same axis, around the built tiles.
+TEST_F(StationToolTest, TheCatchmentShownAtTheCursorTurnsWithTheStation) {
+    struct Box {
+        int32_t x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        void Add(int32_t x, int32_t y) {
+            x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+        bool Inside(const Box& outer) const {
+            return x0 > outer.x0 && x1 < outer.x1 && y0 > outer.y0 && y1 < outer.y1;
+        }
+    };
+    for (const uint8_t rotation : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(int(rotation));
+        const int32_t x = 20, y = 20 + 20 * rotation;
+        Box marks;
+        Services().queueCatchmentMarker = [&marks](int32_t mx, int32_t my) { marks.Add(mx, my); };
+        GetStationTool().row = uint32_t(kHalt);
+        GetStationTool().rotation = rotation;
+        EXPECT_TRUE(PreviewStationAt(x, y));
+        Services().queueCatchmentMarker = nullptr;
+        ASSERT_TRUE(BuildStationAt(x, y));
+        game_.DrainCommands();
+        Box built;
+        for (int32_t ty = y - 8; ty <= y + 8; ++ty)
+            for (int32_t tx = x - 8; tx <= x + 8; ++tx)
+                if (StationOnTile(tx, ty) != nullptr)
+                    built.Add(tx, ty);
+        ASSERT_GE(built.x1, built.x0);
+        ASSERT_GE(marks.x1, marks.x0);
+        EXPECT_TRUE(built.Inside(marks))
+            << "marks " << marks.x0 << "," << marks.y0 << " to " << marks.x1 << "," << marks.y1
+            << "; station " << built.x0 << "," << built.y0 << " to " << built.x1 << "," << built.y1;
+        EXPECT_EQ(built.x1 - built.x0 > built.y1 - built.y0, marks.x1 - marks.x0 > marks.y1 - marks.y0);
+    }
+}
