@@ -60,17 +60,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        enginePainter_ = &manager.Painter();
-        manager.SetPainter(&painter_);
-        manager.SetMouse(&mouse_);
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
         RegisterMessageBoxHandlers(HandlerRegistry::Program());
         RegisterProgressHandlers(HandlerRegistry::Program());
         savedInstall_ = InstallPath();
@@ -91,15 +80,8 @@ protected:
         GetIdleScreenHooks() = {};
         MainMenuPending = 1;
         WorldInputEnabled = 1;
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        manager.SetPainter(enginePainter_);
-        manager.SetMouse(&MouseInput::Program());
         InstallPath() = savedInstall_;
         ClearProgramQuit();
-        VfsShutdown();
-        plat::Clock::UseReal();
     }
     void Frame() {
         plat::Clock::Advance(16);
@@ -107,7 +89,7 @@ protected:
         manager.TakeInputSnapshot();
         manager.UpdateDialogs();
         ProgramInGameHooks().step(game_);
-        mouse_.ConsumeMouseEvents();
+        dialogs_.mouse.ConsumeMouseEvents();
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i)
@@ -139,10 +121,8 @@ protected:
 
     ScratchHome home_;
     std::string savedInstall_;
-    RecordingPainter painter_;
-    UiPainter* enginePainter_ = nullptr;
-    MouseInput mouse_;
     Game game_;
+    ProgramDialogs dialogs_; // after the game: its windows close first
 };
 
 TEST_F(FrontEndScreens, ContinueIsOfferedOnlyWithALastGame) {

@@ -77,20 +77,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        enginePainter_ = &manager.Painter();
         // The skin's images that rows and windows are hit through.
-        painter_.images["ui_row.tga"] = {224, 96};
-        painter_.images["ui_news.tga"] = {440, 300};
-        manager.SetPainter(&painter_);
-        manager.SetMouse(&mouse_);
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
+        dialogs_.painter.images["ui_row.tga"] = {224, 96};
+        dialogs_.painter.images["ui_news.tga"] = {440, 300};
         StartGame(game_, 1);
         CreateGameClock(0);
         InstallInGameScreens();
@@ -102,31 +91,24 @@ protected:
              {"UIF_PreBuyVehicle", "UIF_PreSchedule", "UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
             RegisterInGameWindow(name, nullptr);
         GetIdleScreenHooks() = {};
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        manager.SetPainter(enginePainter_);
-        manager.SetMouse(&MouseInput::Program());
-        VfsShutdown();
-        plat::Clock::UseReal();
     }
 
     // One frame as the game screen runs it.
     void Frame() {
         plat::Clock::Advance(16);
-        painter_.drawn.clear();
+        dialogs_.painter.drawn.clear();
         DialogManager& manager = DialogManager::Program();
         manager.TakeInputSnapshot();
         manager.UpdateDialogs();
         ProgramInGameHooks().step(game_);
         manager.DrawDialogs();
-        mouse_.ConsumeMouseEvents();
+        dialogs_.mouse.ConsumeMouseEvents();
     }
     void Click(UiPoint at, MouseInput::Button button = MouseInput::Button::Left) {
-        mouse_.RecordMove(at, 0);
-        mouse_.RecordPress(button, at, 0, UiDriver::kScreen);
+        dialogs_.mouse.RecordMove(at, 0);
+        dialogs_.mouse.RecordPress(button, at, 0, UiDriver::kScreen);
         Frame();
-        mouse_.RecordRelease(button, at, 0, UiDriver::kScreen);
+        dialogs_.mouse.RecordRelease(button, at, 0, UiDriver::kScreen);
         Frame();
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
@@ -141,10 +123,8 @@ protected:
     std::vector<std::string> StackNames() const { return ScreenStack::InGame().Names(); }
     float Speed() { return game_.Clock().GetSpeed(); }
 
-    RecordingPainter painter_;
-    UiPainter* enginePainter_ = nullptr;
-    MouseInput mouse_;
     Game game_;
+    ProgramDialogs dialogs_; // after the game: its windows close first
 };
 
 TEST_F(InGameScreens, EnterOpensBothBarsAtTheBottomOverTheMapScreen) {
@@ -272,18 +252,18 @@ TEST_F(InGameScreens, TheTopScreenGetsOneMouseCallPerFrame) {
     std::vector<std::string> calls;
     ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("UIF_Test", &calls));
     Frame();
-    mouse_.RecordMove({500, 300}, 0);
-    mouse_.RecordPress(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
-    mouse_.RecordPress(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordMove({500, 300}, 0);
+    dialogs_.mouse.RecordPress(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordPress(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
     Frame();
-    mouse_.RecordRelease(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordRelease(MouseInput::Button::Left, {500, 300}, 0, UiDriver::kScreen);
     Frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"move 0", "down 1", "up 1"}));
     // The right button still held, then released: the release closes the
     // windows over the map.
     calls.clear();
     Frame();
-    mouse_.RecordRelease(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordRelease(MouseInput::Button::Right, {500, 300}, 0, UiDriver::kScreen);
     Frame();
     EXPECT_EQ(calls, (std::vector<std::string>{"down 3", "up 3"}));
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
@@ -826,7 +806,7 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     // Outlives the test's mouse, whatever fails.
     static ClipRecorder host;
     host.clips.clear();
-    mouse_.SetCursorHost(&host);
+    dialogs_.mouse.SetCursorHost(&host);
     ControlBar::ToggleMiniMap(nullptr);
     Frame();
     Dialog* window = Find("MiniMap_S_Dlg.uif");
@@ -848,8 +828,8 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     // A press held past 400 ms drags the window; its release moves no view.
     const ScreenPoint centred = Viewport::GetOrigin();
     const UiRect was = window->GetRect();
-    mouse_.RecordMove(at, 0);
-    mouse_.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordMove(at, 0);
+    dialogs_.mouse.RecordPress(MouseInput::Button::Left, at, 0, UiDriver::kScreen);
     for (int i = 0; i < 30; ++i)
         Frame();
     // The cursor is held where the whole window stays in the work area.
@@ -858,9 +838,9 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     EXPECT_EQ(host.clips[0], (UiRect{work.left + at.x - was.left, work.top + at.y - was.top,
                                      work.right - (was.right - at.x), work.bottom - (was.bottom - at.y)}));
     const UiPoint to{at.x - 40, at.y + 20};
-    mouse_.RecordMove(to, 0);
+    dialogs_.mouse.RecordMove(to, 0);
     Frame();
-    mouse_.RecordRelease(MouseInput::Button::Left, to, 0, UiDriver::kScreen);
+    dialogs_.mouse.RecordRelease(MouseInput::Button::Left, to, 0, UiDriver::kScreen);
     Frame();
     EXPECT_EQ(window->GetRect().left, was.left - 40);
     EXPECT_EQ(window->GetRect().top, was.top + 20);
@@ -868,7 +848,7 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     Frame();
     ASSERT_EQ(host.clips.size(), 2u);
     EXPECT_EQ(host.clips[1], (UiRect{-1, -1, -1, -1})) << "freed after the drag";
-    mouse_.SetCursorHost(nullptr);
+    dialogs_.mouse.SetCursorHost(nullptr);
     // The other size replaces it about the same centre, and back.
     window->MoveTo(400, 300);
     SwitchMiniMapSize();
@@ -887,7 +867,7 @@ TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     // Its close button still takes a click, though the window hands the
     // activation on after each press.
     const UiRect close = Find("MiniMap_S_Dlg.uif")->GetControl(3)->GetLayoutRecord().Rect;
-    painter_.images["ui_button_small.tga"] = {16, 64};
+    dialogs_.painter.images["ui_button_small.tga"] = {16, 64};
     Click({close.left + close.Width() / 2, close.top + close.Height() / 2});
     Frame();
     EXPECT_EQ(Find("MiniMap_S_Dlg.uif"), nullptr);

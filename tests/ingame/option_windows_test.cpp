@@ -63,17 +63,6 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        enginePainter_ = &manager.Painter();
-        manager.SetPainter(&painter_);
-        manager.SetMouse(&mouse_);
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
         RegisterMessageBoxHandlers(HandlerRegistry::Program());
         GameBuilder().WithView().Assemble(game_);
         StartGame(game_, 1);
@@ -90,14 +79,7 @@ protected:
         UIF_LoadSaveDlg::SetReader(nullptr);
         GetIdleScreenHooks().openMainMenu = nullptr;
         GetUiState() = UiState();
-        DialogManager& manager = DialogManager::Program();
         CloseMessageBoxWithoutAnswer();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        manager.SetPainter(enginePainter_);
-        manager.SetMouse(&MouseInput::Program());
-        VfsShutdown();
-        plat::Clock::UseReal();
     }
 
     void Frame() {
@@ -107,7 +89,7 @@ protected:
         manager.UpdateDialogs();
         ProgramInGameHooks().step(game_);
         manager.DrawDialogs();
-        mouse_.ConsumeMouseEvents();
+        dialogs_.mouse.ConsumeMouseEvents();
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
     static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }
@@ -165,10 +147,8 @@ protected:
     static std::string BoxText() { return OpenMessageBoxText().value_or(""); }
 
     ScratchHome home_;
-    RecordingPainter painter_;
-    UiPainter* enginePainter_ = nullptr;
-    MouseInput mouse_;
     Game game_;
+    ProgramDialogs dialogs_; // after the game: its windows close first
     std::string folder_;
 };
 

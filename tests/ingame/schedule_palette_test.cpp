@@ -51,17 +51,6 @@ protected:
     }
 
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        enginePainter_ = &manager.Painter();
-        manager.SetPainter(&painter_);
-        manager.SetMouse(&mouse_);
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
         GameBuilder().WithView().Assemble(game_);
         StartGame(game_, 1);
         MakeLand();
@@ -72,17 +61,10 @@ protected:
     }
     void TearDown() override {
         ProgramInGameHooks().leave(game_);
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        manager.SetPainter(enginePainter_);
-        manager.SetMouse(&MouseInput::Program());
-        VfsShutdown();
         // The product list is built again from the rows put back.
         ClearProductTable();
         ClearProductFlags();
         GetStationHooks() = StationHooks{};
-        plat::Clock::UseReal();
     }
 
     static void MakeLand() {
@@ -124,7 +106,7 @@ protected:
         manager.UpdateDialogs();
         ProgramInGameHooks().step(game_);
         manager.DrawDialogs();
-        mouse_.ConsumeMouseEvents();
+        dialogs_.mouse.ConsumeMouseEvents();
     }
 
     void Run(const GameCommand& command) {
@@ -141,10 +123,8 @@ protected:
         return Window()->GetControlAs<Button>(kPaletteFirstButton + button)->IsChecked();
     }
 
-    RecordingPainter painter_;
-    UiPainter* enginePainter_ = nullptr;
-    MouseInput mouse_;
     Game game_;
+    ProgramDialogs dialogs_; // after the game: its windows close first
 };
 
 TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsItsProduct) {

@@ -4,8 +4,11 @@
 // frame as the game does.
 #pragma once
 
+#include "files/file_location_hooks.h"
+#include "files/virtual_file_system.h"
 #include "platform/clock.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui_fixture.h"
 
 #include <map>
@@ -131,4 +134,43 @@ public:
     MouseInput mouse;
     HandlerRegistry registry;
     DialogManager manager;
+};
+
+// The program's own dialog manager over the shipped layouts (gamedata
+// mounted, the clock faked), drawing into a recording painter and fed by
+// a test mouse, for tests of whole screens. On its end the dialogs are
+// closed, the manager gets its painter and mouse back and the clock runs
+// real again.
+class ProgramDialogs {
+public:
+    ProgramDialogs() {
+        plat::Clock::UseFake(1000);
+        VfsShutdown();
+        RegisterStandardSourceTypes();
+        if (!VfsAddSource("file", "gamedata") || !VfsAddVirtualDir("uif", "uif"))
+            throw std::runtime_error("cannot mount gamedata");
+        DialogManager& manager = DialogManager::Program();
+        enginePainter_ = &manager.Painter();
+        manager.SetPainter(&painter);
+        manager.SetMouse(&mouse);
+        manager.SetRegistry(&HandlerRegistry::Program());
+        manager.SetScreenSize(1024, 768);
+    }
+    ~ProgramDialogs() {
+        DialogManager& manager = DialogManager::Program();
+        manager.UpdateDialogs();
+        manager.DestroyAllDialogs();
+        manager.SetPainter(enginePainter_);
+        manager.SetMouse(&MouseInput::Program());
+        VfsShutdown();
+        plat::Clock::UseReal();
+    }
+    ProgramDialogs(const ProgramDialogs&) = delete;
+    ProgramDialogs& operator=(const ProgramDialogs&) = delete;
+
+    RecordingPainter painter;
+    MouseInput mouse;
+
+private:
+    UiPainter* enginePainter_ = nullptr;
 };
