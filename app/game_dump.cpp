@@ -14,6 +14,7 @@
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 
 #include <cstdio>
@@ -185,6 +186,17 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                    ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) + "}";
             first = false;
         }
+        out += "],\n";
+        // The buildings the map shows marked (a station's catchment).
+        out += "  \"marked_buildings\": [";
+        std::vector<MapObject*> buildings;
+        GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+        first = true;
+        for (const MapObject* b : buildings)
+            if (b->GetHighlight() != 0) {
+                out += std::string(first ? "" : ", ") + std::to_string(b->GetId());
+                first = false;
+            }
         out += "],\n";
         out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
         // The map cell at the centre of the main view.

@@ -361,6 +361,7 @@ ConstructionDialog::~ConstructionDialog() {
     UndoAllPending();
     SetConstructionCostPreview(0);
     ControlBar::ClearStatusText();
+    EndStationToolMarks();
 }
 
 void ConstructionDialog::ApplySelection(const ConstructionDialogKind& kind, int32_t value) {

@@ -17,6 +17,7 @@
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/catchment.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -53,6 +54,17 @@ bool TestAt(StationTool& tool, int32_t x, int32_t y, int32_t player) {
     return CanPlaceStation(tool, player);
 }
 
+// The catchment of this frame's preview, marked after the tooltip step.
+struct PendingMarks {
+    bool wanted = false;
+    int32_t x = 0, y = 0, row = 0, rotation = 0;
+};
+
+PendingMarks& Pending() {
+    static PendingMarks marks;
+    return marks;
+}
+
 template <typename Command>
 bool Post(Game& game, const StationTool& tool, uint32_t provisional, int32_t player) {
     Command command(tool.x, tool.y, tool.rotation, tool.row, provisional, 0);
@@ -79,6 +91,9 @@ int32_t& SelectedConstructionValue(std::string_view dialog) {
 }
 
 bool PreviewStationAt(int32_t x, int32_t y) {
+    // The marks of the last spot go, whether or not this one takes a station.
+    ClearAllBuildingHighlights();
+    Pending().wanted = false;
     StationTool& tool = GetStationTool();
     const int32_t player = CurrentPlayerIndex();
     const bool placeable = TestAt(tool, x, y, player);
@@ -100,11 +115,24 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     SetConstructionCostPreview(float(StationToolCost(tool)));
     // The catchment takes the rotation's index, the station's pieces its bit.
     const uint32_t rotationBit = 1u << tool.rotation;
-    MarkBuildingsInCatchment(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
+    Pending() = {true, int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation)};
     ShowCatchmentMarks(int32_t(tool.x), int32_t(tool.y), int32_t(tool.row), int32_t(tool.rotation));
     // The station shows where it would stand, for this frame.
     QueueStationPreviewMarks(int32_t(tool.row), rotationBit, int32_t(tool.x), int32_t(tool.y));
     return true;
+}
+
+void ApplyStationToolMarks() {
+    PendingMarks& marks = Pending();
+    if (!marks.wanted)
+        return;
+    marks.wanted = false;
+    MarkBuildingsInCatchment(marks.x, marks.y, marks.row, marks.rotation);
+}
+
+void EndStationToolMarks() {
+    Pending().wanted = false;
+    ClearAllBuildingHighlights();
 }
 
 bool BuildStationAt(int32_t x, int32_t y) {

@@ -15,6 +15,13 @@ int32_t& SelectedConstructionValue(std::string_view dialog);
 // The tool's preview at the cell: whether its station fits (the status line
 // says so when not), the price in the control bar, the catchment marks.
 bool PreviewStationAt(int32_t x, int32_t y);
+// Marks the buildings in the catchment that this frame's preview showed.
+// The in-game update calls it once a frame after the map's tooltip step,
+// which clears the marks whenever it has nothing to tell.
+void ApplyStationToolMarks();
+// The dialog of the tool closes: its marks go, and none of this frame's
+// preview is applied.
+void EndStationToolMarks();
 // Finds the station that a station record of the undo stack built: the
 // one of its row at its origin.
 int64_t StationOfUndoRecord(uint32_t x, uint32_t y, uint32_t row);

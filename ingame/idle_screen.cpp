@@ -3,11 +3,13 @@
 #include "data/generated/route_tables.h"
 #include "engine/viewport.h"
 #include "ingame/construction_dialogs.h"
+#include "ingame/construction_tools.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/news_list.h"
 #include "ingame/panel.h"
 #include "ingame/world_tooltip.h"
+#include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment_parties.h"
@@ -126,9 +128,18 @@ MapObject* PickBuilding(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
-    const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
-    MapObject* building = id ? MapObjectFromId(id) : nullptr;
-    return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    if (const uint32_t id = map.GetBuildingAt(ux, uy)) {
+        MapObject* building = MapObjectFromId(id);
+        return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
+    }
+    MapObject* building = BuildingFromId(map.GetCellBuilding(ux, uy));
+    // Where a station meets its way the pointer is on the way: a click
+    // there opens the way's construction dialog.
+    if (const Station* station = GetStation(building ? building->GetId() : 0);
+        station && station->GetConnectionMaskAt(x, y) != 0)
+        return nullptr;
+    return building;
 }
 
 bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
@@ -277,5 +288,6 @@ void UpdateInGameScreens() {
     } else {
         top->OnMouseMove(&event);
     }
+    ApplyStationToolMarks();
     ShowNextNewsPopup();
 }

@@ -73,7 +73,9 @@ extern uint32_t StationToRename;
 
 // What lies under the cursor cell for its clicks and its tooltip: the
 // moving object in one of the cell's two route slots; the building whose
-// footprint covers the cell. Null for none or a cell off the map.
+// footprint covers the cell, else the building a route or water cell
+// belongs to (a station's platform, a harbour's water) unless a station
+// meets its way there. Null for none or a cell off the map.
 MapObject* PickMovingObject(int32_t x, int32_t y);
 MapObject* PickBuilding(int32_t x, int32_t y);
 

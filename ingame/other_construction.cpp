@@ -178,6 +178,7 @@ UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
     UndoAll();
     SelectedConstructionValue(kName) = -1;
     SetConstructionCostPreview(0);
+    EndStationToolMarks();
 }
 
 int32_t& UIF_ConstructAircraftsShipsAndMore::Page() {

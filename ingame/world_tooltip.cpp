@@ -11,6 +11,7 @@
 #include "world/headquarter.h"
 #include "world/living_building.h"
 #include "world/map_object.h"
+#include "world/object_manager.h"
 
 #include <memory>
 
@@ -117,7 +118,10 @@ void UpdateWorldToolTip() {
             }
         }
     }
+    // Nothing to tell about: no mark stays on the map either (a station
+    // tool that is still open marks its catchment again after this step).
     Drop();
+    ClearAllBuildingHighlights();
 }
 
 void ResetWorldToolTip() {

@@ -124,7 +124,7 @@ void LivingBuilding::SetHighlight(uint32_t value) {
     if (MapObject* town = TownObject(town_))
         town->SetHighlight(value);
     else
-        highlighted_ = value;
+        MapObject::SetHighlight(value);
 }
 
 SpriteRef LivingBuilding::GetGraphic() const {

@@ -2,6 +2,7 @@
 
 #include "files/chunk_stream.h"
 #include "platform/endian.h"
+#include "world/object_manager.h"
 
 #include <array>
 
@@ -25,5 +26,13 @@ void MapObject::SerializeOwnChunk() {
         typeIndex_ = int32_t(plat::LoadLE32(bytes + 20));
         owner_ = int32_t(plat::LoadLE32(bytes + 24));
         highlighted_ = plat::LoadLE32(bytes + 28);
+        if (highlighted_ != 0 && category_ == kCategoryBuilding && id_ != 0)
+            NoteBuildingHighlighted(id_);
     });
+}
+
+void MapObject::SetHighlight(uint32_t value) {
+    if (value != 0 && highlighted_ == 0 && category_ == kCategoryBuilding && id_ != 0)
+        NoteBuildingHighlighted(id_);
+    highlighted_ = value;
 }

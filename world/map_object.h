@@ -59,7 +59,9 @@ public:
     // Sets the value of a link to a building the object already serves.
     virtual void SetCatchmentLinkValue(ObjectHandle building, uint32_t value) { (void)building, (void)value; }
     virtual uint32_t GetHighlight() const { return highlighted_; }
-    virtual void SetHighlight(uint32_t value) { highlighted_ = value; }
+    // A building that takes a mark is listed with the object manager, so
+    // that clearing the marks visits only the marked buildings.
+    virtual void SetHighlight(uint32_t value);
     virtual bool IsSaved() const { return true; }
     // What the owner marks are drawn with: the object's alpha (opaque
     // unless the kind fades in) and whether it stands only provisionally,

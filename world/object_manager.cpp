@@ -79,6 +79,8 @@ struct ObjectLists final : WorldPart {
     static constexpr WorldPartId kPartId = WorldPartId::Objects;
     std::array<CategoryList, kObjectCategoryCount> lists;
     uint64_t buildingChanges = 0;
+    // The buildings marked since the marks were last cleared.
+    std::set<ObjectHandle> highlighted;
 };
 
 std::array<CategoryList, kObjectCategoryCount>& Lists() {
@@ -308,7 +310,15 @@ void UpdateBuildings(uint32_t gameTimeMs) {
     PassOverBuildings([gameTimeMs](MapObject& o) { o.Update(gameTimeMs); });
 }
 void ClearAllBuildingHighlights() {
-    PassOverBuildings([](MapObject& o) { o.SetHighlight(0); });
+    std::set<ObjectHandle> marked;
+    marked.swap(CurrentWorld().Part<ObjectLists>().highlighted);
+    for (ObjectHandle id : marked)
+        if (MapObject* building = BuildingFromId(id))
+            building->SetHighlight(0);
+}
+
+void NoteBuildingHighlighted(ObjectHandle id) {
+    CurrentWorld().Part<ObjectLists>().highlighted.insert(id);
 }
 
 namespace {

@@ -67,7 +67,11 @@ void UpdateBuildingsPeriod();
 void UpdateBuildingsMonth();
 void UpdateBuildingsYear();
 void UpdateBuildings(uint32_t gameTimeMs);
+// Takes the marks off every building: only those listed as marked since
+// the last clear are visited, not every building.
 void ClearAllBuildingHighlights();
+// Lists a building that has taken a mark (called by the building itself).
+void NoteBuildingHighlighted(ObjectHandle id);
 
 // The object section's chunks ("anz", "objs", then every object's own).
 // Loading expects empty lists; it skips records that are unusable (index 0,

@@ -167,11 +167,13 @@ TEST_F(UpdateInstallerTest, AnUnreadableFileLeavesTheDatabaseAsItWas) {
         EXPECT_EQ(ReadText(database), before) << c.what;
         EXPECT_NE(shown_.find("failed"), std::string::npos) << c.what << ": " << shown_;
     }
-    // The game's own database damaged: the update is not written over it.
-    WriteText(database, before.substr(0, before.size() / 2));
+    // The game's own database damaged (cut inside a text, past its middle):
+    // the update is not written over it.
+    const std::string cut = before.substr(0, before.find('"', before.size() / 2) + 1);
+    WriteText(database, cut);
     WriteText(install_ + "/patch.gen", SoundtrackUpdate("45000"));
     EXPECT_EQ(Run("[Step1]\nDesc=x\nType=cfg\nFile=patch.gen\n"), 2);
-    EXPECT_EQ(ReadText(database), before.substr(0, before.size() / 2));
+    EXPECT_EQ(ReadText(database), cut);
 }
 
 TEST_F(UpdateInstallerTest, AnArchiveTakesTheFolderNewerFilesAndAFailedStepDoesNotStopTheNext) {

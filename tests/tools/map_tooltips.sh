@@ -3,7 +3,10 @@
 # farm shows the farm's text once the pointer has rested a while, a house
 # of a town shows its town's text, and bare ground shows none; over a
 # window of the running game the map still tells what lies under the
-# pointer.
+# pointer. The station tool marks the buildings its station would serve
+# only while it rests where the station fits, and no mark outlives the
+# tool. A station's platform tells of its station and takes a click for
+# it; where the station meets its track the pointer is on the track.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -35,6 +38,53 @@ wait 2
 tile 33 58
 wait 25
 dump $work/farm_window.json
+click 700 300 right
+wait 2
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 2
+wait 2
+press UIF_ConstructTrains 21
+wait 1
+tile 30 56
+wait 2
+dump $work/tool_near.json
+tile 33 58
+wait 2
+dump $work/tool_on_farm.json
+tile 10 10
+wait 2
+dump $work/tool_away.json
+tile 30 56
+wait 2
+dump $work/tool_back.json
+click 700 300 right
+wait 2
+tile 30 56
+wait 2
+dump $work/tool_closed.json
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 2
+wait 2
+press UIF_ConstructTrains 21
+wait 1
+tile 30 56 left
+wait 2
+press UIF_ConstructTrains::Okay
+wait 2
+click 700 300 right
+wait 2
+dump $work/built.json
+tile 30 57
+wait 25
+dump $work/platform.json
+tile 30 56
+wait 25
+dump $work/meeting.json
+tile 30 57 left
+wait 2
+dump $work/platform_click.json
 quit
 SCRIPT
 } > "$work/play.txt"
@@ -62,5 +112,26 @@ assert tip("bare") is None, tip("bare")
 d = json.load(open("%s/farm_window.json" % w))
 assert d["ingame_stack"][-1] != "Idle", d["ingame_stack"]
 assert d["tooltip"] == farm, d["tooltip"]
+
+# The station tool beside the farm marks it; over the farm (no station
+# fits), far away and once the tool is gone, nothing stays marked.
+marks = lambda n: json.load(open("%s/%s.json" % (w, n)))["marked_buildings"]
+near = marks("tool_near")
+assert near, near
+for n in ["tool_on_farm", "tool_away", "tool_closed", "built"]:
+    assert marks(n) == [], (n, marks(n))
+assert marks("tool_back") == near, marks("tool_back")
+closed = json.load(open("%s/tool_closed.json" % w))
+assert closed["ingame_stack"] == ["Idle"], closed["ingame_stack"]
+
+# The built halt: its platform tells of it and a click there starts a
+# schedule from it; where it meets its track nothing is told.
+built = json.load(open("%s/built.json" % w))
+assert built["companies"][0]["stations"] == 1 and built["ingame_stack"] == ["Idle"], built
+platform = tip("platform")
+assert platform is not None and platform.startswith("Railway station\n"), platform
+assert tip("meeting") is None, tip("meeting")
+click = json.load(open("%s/platform_click.json" % w))
+assert click["ingame_stack"][-1] == "UIF_Schedule", click["ingame_stack"]
 PY
 finish

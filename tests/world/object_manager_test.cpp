@@ -1,11 +1,15 @@
 #include "world/object_manager.h"
 
+#include "economy_fixture.h"
 #include "world/building.h"
 #include "world_fixture.h"
 
 #include <vector>
 
 namespace {
+
+using economy_fixture::LoadSection;
+using economy_fixture::StoreSection;
 
 class ObjectManagerTest : public WorldTest {};
 
@@ -137,6 +141,64 @@ TEST_F(ObjectManagerTest, PassesSeeEveryBuilding) {
     for (MapObject* o : out)
         EXPECT_EQ(o->GetHighlight(), 0u);
     EXPECT_EQ(MapObjectFromId(0x100001)->GetHighlight(), 1u);
+}
+
+// Clearing visits only the buildings marked since the last clear: a mark
+// set again after a clear, one that came with a loaded game and one on a
+// building deleted since must all be handled.
+TEST_F(ObjectManagerTest, ClearingFindsEveryMark) {
+    struct Case {
+        const char* name;
+        std::function<MapObject*()> mark;
+    };
+    const Case cases[] = {
+        {"set once",
+         [] {
+             MapObject* b = CreateMapObject(1, 0);
+             b->SetHighlight(1);
+             return b;
+         }},
+        {"set, taken off by hand, set again",
+         [] {
+             MapObject* b = CreateMapObject(1, 0);
+             b->SetHighlight(2);
+             ClearAllBuildingHighlights();
+             b->SetHighlight(1);
+             b->SetHighlight(0);
+             b->SetHighlight(3);
+             return b;
+         }},
+        {"loaded marked",
+         [] {
+             CreateMapObject(1, 0)->SetHighlight(1);
+             const Bytes stored = StoreSection([] { SaveMapObjects(); });
+             DeleteAllMapObjects();
+             ClearAllBuildingHighlights();
+             EXPECT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadMapObjects()); }));
+             return MapObjectFromId(0x80001);
+         }},
+        {"beside a deleted marked one",
+         [] {
+             MapObject* gone = CreateMapObject(1, 0);
+             gone->SetHighlight(1);
+             DeleteMapObject(gone->GetId());
+             MapObject* b = CreateMapObject(1, 0);
+             CreateMapObject(1, 0)->SetHighlight(1);
+             b->SetHighlight(1);
+             return b;
+         }},
+    };
+    for (const Case& c : cases) {
+        DeleteAllMapObjects();
+        MapObject* marked = c.mark();
+        ASSERT_NE(marked, nullptr) << c.name;
+        ASSERT_NE(marked->GetHighlight(), 0u) << c.name;
+        ClearAllBuildingHighlights();
+        std::vector<MapObject*> buildings;
+        GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+        for (const MapObject* b : buildings)
+            EXPECT_EQ(b->GetHighlight(), 0u) << c.name;
+    }
 }
 
 TEST_F(ObjectManagerTest, BuildingFootprint) {
