@@ -614,13 +614,17 @@ const Station* AIPlayer::OwnStationNear(const int32_t (&area)[4]) const {
 bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
     const int32_t kind = int32_t(plan.kind);
     const WorldMap& map = GetWorldMap();
-    // A tile a way of the mode may be laid on: free ground, or a way there.
+    const int32_t self = int32_t(GetPlayerIndex(this));
+    // A tile a way of the mode may be laid on: free ground, or a way there;
+    // not a station's tile or another company's track, which the company's
+    // trains could not use.
     auto usable = [&](int32_t x, int32_t y) {
         if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
             return false;
         if (IsFreeGround(uint32_t(x), uint32_t(y)))
             return true;
-        return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0
+        return mode_ == 1 ? map.GetTrackDirections(uint32_t(x), uint32_t(y)) != 0 &&
+                                !TileTakenByOthers(x, y, self, 0)
                           : map.GetRoadDirections(uint32_t(x), uint32_t(y)) != 0;
     };
     for (uint32_t n = 1; n < 64; ++n) {
@@ -636,7 +640,8 @@ bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
         // station to leave it.
         const bool odd = n % 2 == 1;
         const uint32_t r = plan.direction & 3u;
-        const bool alongX = point.mask == 10;
+        // A connection point names the direction the way leaves in.
+        const bool alongX = (point.mask & 10u) != 0;
         int32_t x = point.x, y = point.y;
         if (alongX && ((r == 3 && odd) || (r == 1 && !odd)))
             x -= 3;

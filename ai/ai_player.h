@@ -114,6 +114,9 @@ public:
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
     // The fleet review: vehicles past the company's operating times.
     void ReviewFleet();
+    // Whether the ground in front of each way out of a planned station lets
+    // the company's way leave it (for a train, a straight run of four tiles).
+    bool ConnectionPointsFree(const AIStationPlan& plan) const;
 
 private:
     // Answers whether the Update loop goes on after the state's work.
@@ -164,7 +167,6 @@ private:
     // vehicle is to be bought.
     bool ReplaceVehicle(std::vector<uint32_t>& list, bool replace);
     const Station* OwnStationNear(const int32_t (&area)[4]) const;
-    bool ConnectionPointsFree(const AIStationPlan& plan) const;
     uint32_t WaitingVehicle() const;
     void EndLine();
     uint32_t Difficulty() const;

@@ -15,6 +15,7 @@
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/prices.h"
+#include "world/special_track.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -679,6 +680,32 @@ int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask
     return cost;
 }
 
+bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station) {
+    if (!InMap(x, y))
+        return false;
+    const WorldMap& map = GetWorldMap();
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    const ObjectHandle building = map.GetCellBuilding(ux, uy);
+    if (building != 0 && building != station && GetStation(building))
+        return true;
+    const auto foreign = [player](int32_t owner) {
+        return owner >= 0 && owner != player && GetPlayer(uint32_t(owner)) != nullptr;
+    };
+    if (const SpecialTrackBase* piece = map.FindSpecialTrack(ux, uy))
+        return foreign(piece->GetOwner());
+    const uint32_t track = map.GetTrackDirections(ux, uy);
+    bool other = false;
+    for (uint32_t d = 1; d <= 8; d <<= 1) {
+        if ((track & d) == 0)
+            continue;
+        const int32_t owner = map.GetEdgeHeight(ux, uy, d, true);
+        if (owner == player)
+            return false;
+        other = other || foreign(owner);
+    }
+    return other;
+}
+
 int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle station, uint32_t rotation,
                                     int32_t x, int32_t y, uint32_t routeType, bool vehicleCheck, bool planned,
                                     bool build) {
@@ -689,6 +716,13 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
     const LayoutTile ends[2] = {
         alongY ? LayoutTile{rect.x, rect.y - 1, 0} : LayoutTile{rect.x - 1, rect.y, 0},
         alongY ? LayoutTile{rect.x, rect.y + rect.h, 0} : LayoutTile{rect.x + rect.w, rect.y, 0}};
+    // An end on another station's tile or another company's track is not
+    // the station's to lay, signal or clear.
+    const Station* self = GetStation(station);
+    const int32_t owner = self ? Owner(*self) : -1;
+    const bool endFree[2] = {
+        InMap(ends[0].x, ends[0].y) && !TileTakenByOthers(ends[0].x, ends[0].y, owner, station),
+        InMap(ends[1].x, ends[1].y) && !TileTakenByOthers(ends[1].x, ends[1].y, owner, station)};
     int64_t cost = 0;
     bool blocked = false;
     const auto piece = [&](int32_t tx, int32_t ty) {
@@ -701,16 +735,18 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
         cost += WriteStationTrackPiece(tx, ty, routeType, rect.mask, vehicleCheck, false, planned, station);
     };
     ForTiles(rect, piece);
-    for (const LayoutTile& end : ends)
-        piece(end.x, end.y);
+    for (uint32_t i = 0; i < 2; ++i)
+        if (endFree[i])
+            piece(ends[i].x, ends[i].y);
     if (blocked)
         return 0;
     if (vehicleCheck || GetUiState().DifficultySwitch == 0)
         return cost;
     WorldMap& map = GetWorldMap();
     if (build) {
-        for (const LayoutTile& end : ends) {
-            if (!InMap(end.x, end.y) || !map.HasTrack(uint32_t(end.x), uint32_t(end.y)))
+        for (uint32_t i = 0; i < 2; ++i) {
+            const LayoutTile& end = ends[i];
+            if (!endFree[i] || !map.HasTrack(uint32_t(end.x), uint32_t(end.y)))
                 continue;
             // A preview's signals take no part in the blocks until the
             // station is built.
@@ -730,8 +766,9 @@ int64_t Station::BuildLoadAreaTrack(int32_t kind, uint32_t n, ObjectHandle stati
                 DeleteSignal(signal->id);
     };
     ForTiles(rect, unsignal);
-    for (const LayoutTile& end : ends)
-        unsignal(end.x, end.y);
+    for (uint32_t i = 0; i < 2; ++i)
+        if (endFree[i])
+            unsignal(ends[i].x, ends[i].y);
     return cost;
 }
 

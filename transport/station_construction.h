@@ -59,6 +59,10 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player);
 // and the construction of the new one (0 when the row was there already).
 int64_t WriteStationTrackPiece(int32_t x, int32_t y, uint32_t row, uint32_t mask, bool priceOnly,
                                bool refresh, bool planned, ObjectHandle building);
+// Whether a tile is not a company's to lay a platform's end on: a tile of a
+// station other than `station` (0: of any station), or track that only
+// companies other than `player` own. A station leaves such an end as it is.
+bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle station);
 // Set when a station piece was laid over a way of its own row; the track
 // route command clears it before it builds and marks the track network
 // changed when it finds it set afterwards.

@@ -24,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -279,3 +281,75 @@ TEST_F(AILineTest, TheFleetReviewReplacesWornOutVehiclesAndRenewsTheOldestHalf) 
 }
 
 } // namespace
+
+// A train leaves a new station along a straight run in front of each way
+// out: open land or the company's own track lets it; a building or another
+// company's track there rules the site out, whichever way the station runs.
+TEST_F(AILineTest, AStationSiteNeedsARunOutTheCompanysTrainsCanUse) {
+    constexpr int32_t kHalt = 3;
+    ai_->SetMode(1);
+    // A site with open land all round, whichever way the station turns.
+    AIStationPlan plan;
+    plan.kind = kHalt;
+    const auto open = [](uint32_t x0, uint32_t y0) {
+        for (uint32_t y = y0 - 6; y <= y0 + 10; ++y)
+            for (uint32_t x = x0 - 6; x <= x0 + 10; ++x)
+                if (!IsFreeGround(x, y))
+                    return false;
+        return true;
+    };
+    for (uint32_t y = 8; y + 12 < GetWorldMap().GetHeight() && plan.x == 0; ++y)
+        for (uint32_t x = 8; x + 12 < GetWorldMap().GetWidth() && plan.x == 0; ++x)
+            if (open(x, y)) {
+                plan.x = x;
+                plan.y = y;
+            }
+    ASSERT_NE(plan.x, 0u);
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    const int32_t other = self == 0 ? 1 : 0;
+    if (!GetPlayer(uint32_t(other))) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(other)), false));
+    }
+    enum Ground { kOpen, kOwnTrack, kOtherTrack, kBuilding };
+    struct Case {
+        const char* what;
+        Ground ground;
+        bool free;
+    };
+    const Case cases[] = {
+        {"open land", kOpen, true},
+        {"the company's own track", kOwnTrack, true},
+        {"another company's track", kOtherTrack, false},
+        {"a building", kBuilding, false},
+    };
+    WorldMap& map = GetWorldMap();
+    for (uint8_t direction = 0; direction < 4; ++direction) {
+        plan.direction = direction;
+        for (uint32_t n = 1;; ++n) {
+            LayoutTile point;
+            if (!GetLayoutConnPoint(kHalt, n, 1u << direction, int32_t(plan.x), int32_t(plan.y), point))
+                break;
+            // The second tile out of the station in the way's direction.
+            const int32_t dx = point.mask == 2 ? 2 : point.mask == 8 ? -2 : 0;
+            const int32_t dy = point.mask == 4 ? 2 : point.mask == 1 ? -2 : 0;
+            ASSERT_NE(dx + dy, 0);
+            const uint32_t x = uint32_t(point.x + dx), y = uint32_t(point.y + dy);
+            const uint32_t along = dx != 0 ? 10 : 5;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.what) + ", direction " + std::to_string(direction) + ", way out " +
+                             std::to_string(n));
+                const WorldCell saved = *map.CellAt(x, y);
+                if (c.ground == kOwnTrack || c.ground == kOtherTrack) {
+                    map.SetRouteKind(x, y, 1);
+                    map.SetRouteType(1, x, y, 1);
+                    map.SetTrackDirections(x, y, along);
+                    map.SetEdgeHeights(x, y, c.ground == kOwnTrack ? self : other, along);
+                } else if (c.ground == kBuilding) {
+                    map.SetCellKindAt(x, y, kCellFootprint);
+                }
+                EXPECT_EQ(ai_->ConnectionPointsFree(plan), c.free);
+                *map.CellAt(x, y) = saved;
+            }
+        }
+    }
+}

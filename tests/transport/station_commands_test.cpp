@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -516,6 +517,85 @@ TEST_F(StationCommandTest, StationTrackPiecesPriceAndWriteTheirCell) {
         EXPECT_FALSE(map.GetRouteFlagB(1, x, y));
         if (c.oldRow == kSteel) {
             EXPECT_FALSE(map.GetRouteFlagA(1, x, y));
+        }
+    }
+}
+
+// The tile beyond a platform's end: free land or the company's own track
+// becomes the station's end piece; another station's platform or another
+// company's track stays as it was, its owners and station kept.
+TEST_F(StationCommandTest, APlatformEndLeavesWhatBelongsToOthers) {
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    WorldMap& map = GetWorldMap();
+    // Where the upper end of a station along y built at (20, 20) lies.
+    LayoutRect platform;
+    ASSERT_TRUE(GetLayoutLoadArea(4, 1, 1, 20, 20, platform));
+    const uint32_t ex = uint32_t(platform.x), ey = uint32_t(platform.y - 1);
+    // A station along x (turned so that its buildings stand clear of the
+    // other) whose platform covers that tile with its third tile.
+    LayoutRect across;
+    ASSERT_TRUE(GetLayoutLoadArea(4, 1, 8, 0, 0, across));
+    const uint32_t acrossX = ex - uint32_t(across.x) - 2, acrossY = ey - uint32_t(across.y);
+
+    enum Before { kFreeLand, kOwnTrack, kOtherTrack, kOtherStation };
+    struct Case {
+        const char* what;
+        Before before;
+        bool named; // the end names the new station afterwards
+    };
+    const Case cases[] = {
+        {"free land", kFreeLand, true},
+        {"the company's own track", kOwnTrack, true},
+        {"another company's track", kOtherTrack, false},
+        {"another station's platform", kOtherStation, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllMapObjects();
+        ResetCellRows();
+        map.ResetState();
+        map.SetMapSizeNoReset(64, 64);
+        for (WorldCell& cell : map.GetGrid()) {
+            cell = WorldCell{};
+            cell.SetTerrainIndex(kLand);
+        }
+        ObjectHandle other = 0;
+        if (c.before == kOwnTrack || c.before == kOtherTrack) {
+            map.SetRouteKind(ex, ey, 1);
+            map.SetRouteType(1, ex, ey, 1);
+            map.SetTrackDirections(ex, ey, 10);
+            map.SetEdgeHeights(ex, ey, c.before == kOwnTrack ? 0 : 1, 10);
+        } else if (c.before == kOtherStation) {
+            BuildStationCommand build(acrossX, acrossY, 3, 4, 0, 0);
+            build.SetPlayerId(0);
+            Run(build);
+            ASSERT_EQ(AllStations().size(), 1u);
+            other = AllStations()[0]->GetId();
+            ASSERT_EQ(map.GetCellBuilding(ex, ey), other);
+        }
+        const uint32_t directions = map.GetTrackDirections(ex, ey);
+        const uint32_t others = map.GetEdgeHeightMatchMask(ex, ey, 1);
+
+        BuildStationCommand build(20, 20, 0, 4, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        Station* station = nullptr;
+        for (Station* s : AllStations())
+            if (s->GetId() != other)
+                station = s;
+        ASSERT_NE(station, nullptr);
+        EXPECT_EQ(map.GetCellBuilding(ex, ey) == station->GetId(), c.named);
+        if (c.before == kFreeLand) {
+            EXPECT_EQ(map.GetTrackDirections(ex, ey), 5u);
+        } else {
+            // A way already there keeps its shape; another's keeps its owner.
+            EXPECT_EQ(map.GetTrackDirections(ex, ey), directions);
+            EXPECT_EQ(map.GetEdgeHeightMatchMask(ex, ey, 1), others);
+        }
+        if (c.before == kOtherStation) {
+            EXPECT_EQ(map.GetCellBuilding(ex, ey), other);
         }
     }
 }
