@@ -91,6 +91,12 @@ public:
     std::vector<WorldCell>& GetGrid() { return cells_; }
     const std::vector<WorldCell>& GetGrid() const { return cells_; }
 
+    // Gives the grid's storage to the next grid of the same size that this
+    // thread makes, and empties the map: a load builds a world of the size
+    // of the one it replaces, whose pages then need not be mapped and
+    // cleared by the kernel again. One grid is kept aside at most.
+    void RecycleGrid();
+
     // Sizes the map when w and h are even and at most 2048 (else the size
     // stays), then paints terrain 1 everywhere. Always true.
     bool SetMapSize(uint32_t w, uint32_t h);

@@ -491,6 +491,19 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     std::vector<uint8_t> flipped = good;
     flipped[chunks[3].second + 9] ^= 0x40;
     cases.push_back({"a flipped byte", flipped});
+    // The checksum is taken while the sections load: a byte flipped where
+    // it reads as a plausible value, or in a section that the load passes
+    // over, is refused for the checksum.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> checksumCases;
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        const size_t end = i + 1 < chunks.size() ? chunks[i + 1].second : good.size();
+        if (end - chunks[i].second <= 8)
+            continue;
+        std::vector<uint8_t> damaged = good;
+        damaged[(chunks[i].second + 8 + end) / 2] ^= 0x01;
+        checksumCases.push_back({"a flipped byte inside " + ChunkTagName(chunks[i].first), damaged});
+    }
+    ASSERT_GE(checksumCases.size(), 3u);
     std::vector<uint8_t> bigHead = good;
     plat::StoreLE32(bigHead.data() + 4, 1u << 20);
     cases.push_back({"a header larger than the file", bigHead});
@@ -505,6 +518,14 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
         ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
         EXPECT_FALSE(LoadGame(running, path)) << name;
         EXPECT_EQ(Bytes(running), before) << name;
+    }
+    for (const auto& [name, bytes] : checksumCases) {
+        const std::string path = folder / "damaged.mds";
+        ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
+        EXPECT_FALSE(LoadGame(running, path)) << name;
+        EXPECT_EQ(Bytes(running), before) << name;
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("checksum"), std::string::npos) << name << ": " << log.back();
     }
     const std::string path = folder / "good.mds";
     ASSERT_TRUE(plat::WriteFileAtomically(path, good.data(), good.size()));
