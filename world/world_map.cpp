@@ -71,7 +71,7 @@ void WorldMap::RecycleGrid() {
     width_ = height_ = 0;
 }
 
-void WorldMap::ResizeGrid(uint32_t w, uint32_t h) {
+void WorldMap::ResizeGrid(uint32_t w, uint32_t h, bool clear) {
     if (w != width_ || h != height_) {
         RecycleGrid();
         SpareGrid& spare = Spare();
@@ -81,7 +81,10 @@ void WorldMap::ResizeGrid(uint32_t w, uint32_t h) {
         width_ = w;
         height_ = h;
     }
-    cells_.assign(size_t(w) * h, WorldCell{});
+    if (clear)
+        cells_.assign(size_t(w) * h, WorldCell{});
+    else
+        cells_.resize(size_t(w) * h);
     for (NetworkTiles& log : networkTiles_)
         log = {{}, true};
 }

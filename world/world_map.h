@@ -246,7 +246,9 @@ private:
     // GetEdgeHeight where a piece or a special track may answer.
     int32_t GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
 
-    void ResizeGrid(uint32_t w, uint32_t h);
+    // Sizes the grid; its cells are cleared, or left as the storage holds
+    // them for a caller that writes them all.
+    void ResizeGrid(uint32_t w, uint32_t h, bool clear = true);
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
     void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetWaterColourOfCell(uint32_t x, uint32_t y, uint32_t c);
