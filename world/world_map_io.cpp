@@ -408,22 +408,14 @@ bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
             return false;
         }
     };
-    // Most cells hold no row and are of a kind that needs none: blocks of
-    // them pass at once, with a test the compiler runs on many cells at a
-    // time.
-    constexpr size_t kBlock = 32;
-    for (size_t first = 0; first < cells.size(); first += kBlock) {
-        const size_t end = std::min(cells.size(), first + kBlock);
-        bool any = false;
-        for (size_t i = first; i < end; ++i) {
-            const uint32_t kind = cells[i].Kind();
-            any |= (cells[i].RowBits() != 0) | (kind == kCellRoute) | (kind >= kCellKindCount);
-        }
-        if (!any)
+    // Most cells hold no row: they pass at once.
+    constexpr uint32_t kRowless =
+        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
+    for (const WorldCell& cell : cells) {
+        if (cell.RowBits() == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
             continue;
-        for (size_t i = first; i < end; ++i)
-            if (!check(cells[i]))
-                return false;
+        if (!check(cell))
+            return false;
     }
     return true;
 }
