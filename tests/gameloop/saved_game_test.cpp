@@ -79,6 +79,22 @@ TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(other.Times().lastTownUpdate, game.Times().lastTownUpdate);
 }
 
+// A load takes over the grid storage of the world it replaced before:
+// nothing of the cells that storage held shows in the game loaded next.
+TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
+    const std::vector<uint8_t> saved = Bytes(game);
+    Game running;
+    StartGame(running, 5);
+    std::vector<WorldCell>& cells = running.GetWorld().Map().GetGrid();
+    ASSERT_EQ(cells.size(), game.GetWorld().Map().GetGrid().size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i].SetTerrainIndex(uint32_t(i % 7 + 2));
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(LoadGameFromMemory(running, saved)) << load;
+        EXPECT_EQ(Bytes(running), saved) << load;
+    }
+}
+
 TEST_F(SavedGame, ALoadedGameContinuesExactlyAsTheOriginal) {
     Game loaded;
     ASSERT_TRUE(LoadGameFromMemory(loaded, Bytes(game)));
