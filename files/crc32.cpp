@@ -4,6 +4,10 @@
 
 #include "platform/endian.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kPolynomial = 0xEDB88320;
@@ -36,12 +40,8 @@ inline uint32_t Fold(uint32_t word, int ahead) {
            kTables[ahead - 2][(word >> 16) & 0xFF] ^ kTables[ahead - 3][word >> 24];
 }
 
-} // namespace
-
-uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc) {
-    const uint8_t* p = data.data();
-    size_t n = data.size();
-    uint32_t c = ~crc;
+// Advances the register c (not inverted) over n bytes at p, sixteen at a time.
+uint32_t SliceBytes(uint32_t c, const uint8_t* p, size_t n) {
     while (n >= kSlices) {
         c = Fold(plat::LoadLE32(p) ^ c, 15) ^ Fold(plat::LoadLE32(p + 4), 11) ^
             Fold(plat::LoadLE32(p + 8), 7) ^ Fold(plat::LoadLE32(p + 12), 3);
@@ -50,5 +50,63 @@ uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc) {
     }
     while (n-- > 0)
         c = (c >> 8) ^ kTables[0][(c ^ *p++) & 0xFF];
-    return ~c;
+    return c;
+}
+
+#if defined(__x86_64__)
+
+// Carry-less multiplication folds four 16-byte lanes at a time, 64 bytes
+// ahead, then the lanes into one; the 16 bytes left are congruent to all
+// that was folded, so the tables finish from a register of 0. Several times
+// as fast as the tables on the large files a save makes.
+using Lane = __m128i;
+
+[[gnu::target("pclmul,sse4.1")]] inline Lane FoldLane(Lane x, Lane k, Lane next) {
+    const Lane low = _mm_clmulepi64_si128(x, k, 0x00);
+    const Lane high = _mm_clmulepi64_si128(x, k, 0x11);
+    return _mm_xor_si128(_mm_xor_si128(low, high), next);
+}
+
+[[gnu::target("pclmul,sse4.1")]] uint32_t FoldBytes(uint32_t c, const uint8_t* p, size_t n) {
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const Lane*>(at)); };
+    // x^(4*128+32) and x^(4*128-32) mod P, then the same for one lane,
+    // bit-reflected (the low half multiplies the lane's low half).
+    const Lane by4 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+    const Lane by1 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    Lane x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int32_t(c)));
+    Lane x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x0 = FoldLane(x0, by4, load(p));
+        x1 = FoldLane(x1, by4, load(p + 16));
+        x2 = FoldLane(x2, by4, load(p + 32));
+        x3 = FoldLane(x3, by4, load(p + 48));
+    }
+    Lane x = FoldLane(x0, by1, x1);
+    x = FoldLane(x, by1, x2);
+    x = FoldLane(x, by1, x3);
+    for (; n >= 16; p += 16, n -= 16)
+        x = FoldLane(x, by1, load(p));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<Lane*>(rest), x);
+    return SliceBytes(SliceBytes(0, rest, 16), p, n);
+}
+
+bool HasCarrylessMultiply() {
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+#endif
+
+} // namespace
+
+uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc) {
+#if defined(__x86_64__)
+    // Short runs are as quick through the tables.
+    if (data.size() >= 256 && HasCarrylessMultiply())
+        return ~FoldBytes(~crc, data.data(), data.size());
+#endif
+    return ~SliceBytes(~crc, data.data(), data.size());
 }

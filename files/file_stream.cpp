@@ -1,5 +1,7 @@
 #include "files/file_stream.h"
 
+#include "files/crc32.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -109,6 +111,46 @@ bool FileReadStream::Open(const std::string& path) {
     return true;
 }
 
+void FileReadStream::WatchChecksum(StreamChecksum* sum) {
+    sum_ = sum;
+    if (sum_) {
+        sum_->next = std::min(sum_->from, size_);
+        sum_->crc = 0;
+        sum_->size = size_;
+        sum_->failed = sum_->from > size_;
+    }
+}
+
+void FileReadStream::Fold(uint32_t position, const uint8_t* bytes, uint32_t count) {
+    if (!sum_ || sum_->failed || position + count <= sum_->next)
+        return;
+    if (position > sum_->next) {
+        // Bytes the reader passed over: read through a piece of their own.
+        std::vector<uint8_t> gap(std::min(kBufferSize, position - sum_->next));
+        while (sum_->next < position) {
+            const uint32_t n = std::min<uint32_t>(uint32_t(gap.size()), position - sum_->next);
+            if (!file_.Seek(sum_->next) || !file_.ReadExact(gap.data(), n)) {
+                sum_->failed = true;
+                return;
+            }
+            sum_->crc = Crc32(std::span<const uint8_t>(gap.data(), n), sum_->crc);
+            sum_->next += n;
+        }
+    }
+    const uint32_t skip = sum_->next - position;
+    sum_->crc = Crc32(std::span<const uint8_t>(bytes + skip, count - skip), sum_->crc);
+    sum_->next = position + count;
+}
+
+bool FileReadStream::ReadAt(uint32_t position, uint8_t* out, uint32_t count) {
+    if (sum_ && !sum_->failed && position > sum_->next)
+        Fold(position, out, 0);
+    if (!file_.Seek(position) || !file_.ReadExact(out, count))
+        return false;
+    Fold(position, out, count);
+    return true;
+}
+
 uint32_t FileReadStream::TransferBeyondWindow(void* buffer, uint32_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     count = std::min(count, size_ - Position());
@@ -122,7 +164,7 @@ uint32_t FileReadStream::TransferBeyondWindow(void* buffer, uint32_t count) {
         uint32_t position = Position();
         if (left >= kBufferSize) {
             // A big field comes straight from the file.
-            failed_ = !file_.Seek(position) || !file_.ReadExact(out + done, left);
+            failed_ = !ReadAt(position, out + done, left);
             filled_ = 0;
             SetWindow(buffer_.data(), buffer_.data(), failed_ ? position : position + left);
             if (!failed_)
@@ -130,7 +172,7 @@ uint32_t FileReadStream::TransferBeyondWindow(void* buffer, uint32_t count) {
             continue;
         }
         filled_ = std::min<uint32_t>(uint32_t(buffer_.size()), size_ - position);
-        if (!file_.Seek(position) || !file_.ReadExact(buffer_.data(), filled_)) {
+        if (!ReadAt(position, buffer_.data(), filled_)) {
             failed_ = true;
             filled_ = 0;
         }
@@ -152,6 +194,9 @@ uint32_t FileReadStream::Seek(int64_t distance, SeekOrigin origin) {
 }
 
 bool FileReadStream::Close() {
+    // The bytes after the last one read finish the checksum.
+    if (sum_ && !sum_->failed && sum_->next < size_)
+        Fold(size_, nullptr, 0);
     file_.Close();
     return !failed_;
 }

@@ -41,12 +41,31 @@ private:
     bool failed_ = false;
 };
 
+// The CRC-32 of a file's bytes from a position to its end, folded in by a
+// reading stream as it reads them, so that the file is read once.
+struct StreamChecksum {
+    // Bytes [from, next) are folded into crc.
+    uint32_t from = 0;
+    uint32_t next = 0;
+    uint32_t crc = 0;
+    // The file's size when the stream opened it.
+    uint32_t size = 0;
+    bool failed = false;
+    // Every byte from from to the end was folded in.
+    bool Complete() const { return !failed && next == size; }
+};
+
 class FileReadStream final : public SaveStream {
 public:
     FileReadStream();
 
     // False when the file cannot be opened or is 4 GiB or larger.
     bool Open(const std::string& path);
+
+    // Folds the bytes from sum's from on into it as they are read; those
+    // that the reader passes over are read for it, and Close reads the
+    // rest. sum must outlive the stream.
+    void WatchChecksum(StreamChecksum* sum);
 
     uint32_t Seek(int64_t distance, SeekOrigin origin) override;
     uint32_t Size() const override { return size_; }
@@ -56,7 +75,15 @@ protected:
     uint32_t TransferBeyondWindow(void* buffer, uint32_t count) override;
 
 private:
+    // Reads [position, position + count) of the file into out, folding
+    // what it adds to the checksummed run.
+    bool ReadAt(uint32_t position, uint8_t* out, uint32_t count);
+    // Folds [position, position + count), now in memory at bytes, and
+    // reads, to fold them first, the bytes between the run and position.
+    void Fold(uint32_t position, const uint8_t* bytes, uint32_t count);
+
     plat::File file_;
+    StreamChecksum* sum_ = nullptr;
     // Bytes of the file from the window's position on; filled_ of them read.
     std::vector<uint8_t> buffer_;
     uint32_t filled_ = 0;

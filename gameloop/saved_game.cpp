@@ -374,8 +374,10 @@ bool WalkSections(std::span<const uint8_t> bytes, std::string& reason, Visit&& v
 }
 
 // The outline check of WalkSections on a file, read a piece at a time, so
-// that a load need not hold the whole file in memory.
-bool CheckSavedFile(const std::string& path, std::string& reason) {
+// that a load need not hold the whole file in memory; the checksum is left
+// to the load, which folds it in as it reads the sections.
+bool CheckSavedFileOutline(const std::string& path, HeadOutline& outline, uint64_t& size,
+                           std::string& reason) {
     plat::File file;
     if (!file.Open(path, plat::File::Mode::Read)) {
         reason = std::string("the file cannot be opened (") + std::strerror(errno) + ")";
@@ -385,7 +387,7 @@ bool CheckSavedFile(const std::string& path, std::string& reason) {
         reason = "the file " + refusal;
         return false;
     }
-    const uint64_t size = file.Size();
+    size = file.Size();
     if (size == UINT64_MAX || size >= UINT32_MAX) {
         reason = "the file's size cannot be had or is 4 GiB or more";
         return false;
@@ -403,7 +405,6 @@ bool CheckSavedFile(const std::string& path, std::string& reason) {
         // Too short to be read: ReadHead says what is wrong with the start.
         head.resize(std::min<uint64_t>(size, 8));
     }
-    HeadOutline outline;
     if (!ReadHead(head, outline, reason))
         return false;
     uint64_t pos = outline.size;
@@ -420,23 +421,6 @@ bool CheckSavedFile(const std::string& path, std::string& reason) {
             return false;
         }
         pos += sectionSize;
-    }
-    if (!outline.hasChecksum)
-        return true;
-    std::vector<uint8_t> buffer(size_t(1) << 20);
-    uint32_t crc = 0;
-    for (pos = outline.size; pos < size;) {
-        const size_t count = size_t(std::min<uint64_t>(buffer.size(), size - pos));
-        if ((pos == outline.size && !file.Seek(pos)) || !file.ReadExact(buffer.data(), count)) {
-            reason = "the file cannot be read";
-            return false;
-        }
-        crc = Crc32(std::span<const uint8_t>(buffer.data(), count), crc);
-        pos += count;
-    }
-    if (crc != outline.checksum) {
-        reason = "the checksum does not match the sections";
-        return false;
     }
     return true;
 }
@@ -605,7 +589,12 @@ std::function<void(Game&)>& GameLoadedHook() {
 // failed load puts the running world back as it was. The running world's
 // contents wait aside meanwhile, so that the world the load fills is the
 // game's own (what a load binds to its world stays bound).
-bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>()>& open) {
+// verify, when given, says after the sections were read whether what was
+// read holds (empty) or why not; loaded tells whether they loaded.
+using LoadVerifier = std::function<std::string(bool loaded)>;
+
+bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>()>& open,
+                     const LoadVerifier& verify = {}) {
     World& world = game.GetWorld();
     const bool hadGame = game.IsStarted();
     KeptGameParts kept;
@@ -629,6 +618,12 @@ bool LoadCheckedGame(Game& game, const std::function<std::unique_ptr<SaveStream>
         if (!hadGame)
             previousClock = game.ReplaceClock(game.Hooks().CreateClock());
         ok = LoadSections(game, open());
+        if (verify) {
+            if (std::string problem = verify(ok); !problem.empty()) {
+                loadProblem = problem;
+                ok = false;
+            }
+        }
         if (!ok) {
             if (previousClock)
                 game.ReplaceClock(std::move(previousClock));
@@ -719,13 +714,34 @@ bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress,
         }
         loaded = LoadCheckedGame(game, [&bytes] { return OpenMemoryReadStream(bytes); });
     } else {
-        // A plain file is checked and then loaded a piece at a time.
+        // A plain file's outline is checked, then it is loaded a piece at a
+        // time; the checksum of the sections is folded in as they are read,
+        // and a file whose checksum does not match is refused at the end.
         std::string reason;
-        if (!CheckSavedFile(path, reason)) {
+        HeadOutline outline;
+        uint64_t size = 0;
+        if (!CheckSavedFileOutline(path, outline, size, reason)) {
             GameLog("%s: saved game not loaded: %s", path.c_str(), reason.c_str());
             return false;
         }
-        loaded = LoadCheckedGame(game, [&path] { return OpenFileReadStream(path); });
+        StreamChecksum sum;
+        sum.from = outline.size;
+        auto open = [&]() -> std::unique_ptr<SaveStream> {
+            auto stream = std::make_unique<FileReadStream>();
+            if (!stream->Open(path))
+                return nullptr;
+            if (outline.hasChecksum)
+                stream->WatchChecksum(&sum);
+            return stream;
+        };
+        auto verify = [&](bool sectionsLoaded) -> std::string {
+            if (!outline.hasChecksum)
+                return {};
+            if (!sum.Complete() || sum.size != size)
+                return sectionsLoaded ? "the file cannot be read" : std::string();
+            return sum.crc == outline.checksum ? std::string() : "the checksum does not match the sections";
+        };
+        loaded = LoadCheckedGame(game, open, verify);
     }
     if (!loaded) {
         GameLog("%s: saved game not loaded: %s", path.c_str(), loadProblem.c_str());

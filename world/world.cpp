@@ -63,6 +63,8 @@ World::~World() {
         part.reset();
     }
     clock.reset();
+    // A world going after a load leaves its grid to the next load.
+    map_.RecycleGrid();
 }
 
 void World::AdoptHooks(const World& other) {

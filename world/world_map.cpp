@@ -7,6 +7,7 @@
 #include "world/world_services.h"
 
 #include <algorithm>
+#include <mutex>
 
 void WorldMap::MarkTrackNetworkChanged() {
     networkTiles_[1].whole = true;
@@ -43,13 +44,47 @@ void WorldMap::InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32
         Services().invalidateMiniMapRect(left, top, right, bottom);
 }
 
-void WorldMap::ResizeGrid(uint32_t w, uint32_t h) {
+namespace {
+
+// The storage of a grid given up by RecycleGrid or a resize, kept for the
+// next grid of its size. Never destroyed: worlds may go at exit.
+struct SpareGrid {
+    std::mutex mutex;
+    std::vector<WorldCell> cells;
+};
+
+SpareGrid& Spare() {
+    static SpareGrid* spare = new SpareGrid;
+    return *spare;
+}
+
+} // namespace
+
+void WorldMap::RecycleGrid() {
+    if (!cells_.empty()) {
+        SpareGrid& spare = Spare();
+        std::lock_guard<std::mutex> lock(spare.mutex);
+        spare.cells.swap(cells_);
+    }
+    // The spare that was there before goes.
+    std::vector<WorldCell>().swap(cells_);
+    width_ = height_ = 0;
+}
+
+void WorldMap::ResizeGrid(uint32_t w, uint32_t h, bool clear) {
     if (w != width_ || h != height_) {
-        std::vector<WorldCell>().swap(cells_);
+        RecycleGrid();
+        SpareGrid& spare = Spare();
+        std::lock_guard<std::mutex> lock(spare.mutex);
+        if (spare.cells.size() == size_t(w) * h)
+            cells_.swap(spare.cells);
         width_ = w;
         height_ = h;
     }
-    cells_.assign(size_t(w) * h, WorldCell{});
+    if (clear)
+        cells_.assign(size_t(w) * h, WorldCell{});
+    else
+        cells_.resize(size_t(w) * h);
     for (NetworkTiles& log : networkTiles_)
         log = {{}, true};
 }

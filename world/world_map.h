@@ -91,6 +91,12 @@ public:
     std::vector<WorldCell>& GetGrid() { return cells_; }
     const std::vector<WorldCell>& GetGrid() const { return cells_; }
 
+    // Gives the grid's storage to the next grid of the same size that this
+    // thread makes, and empties the map: a load builds a world of the size
+    // of the one it replaces, whose pages then need not be mapped and
+    // cleared by the kernel again. One grid is kept aside at most.
+    void RecycleGrid();
+
     // Sizes the map when w and h are even and at most 2048 (else the size
     // stays), then paints terrain 1 everywhere. Always true.
     bool SetMapSize(uint32_t w, uint32_t h);
@@ -240,7 +246,9 @@ private:
     // GetEdgeHeight where a piece or a special track may answer.
     int32_t GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
 
-    void ResizeGrid(uint32_t w, uint32_t h);
+    // Sizes the grid; its cells are cleared, or left as the storage holds
+    // them for a caller that writes them all.
+    void ResizeGrid(uint32_t w, uint32_t h, bool clear = true);
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
     void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetWaterColourOfCell(uint32_t x, uint32_t y, uint32_t c);

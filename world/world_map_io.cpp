@@ -13,7 +13,9 @@
 #include "world/world_services.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -42,28 +44,46 @@ struct OldCell {
 };
 
 // The grid as a counted array of 8-byte cells.
-void TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
+// Loading, the cells filled whole from the stream, from the first; the
+// rest of the grid is left as it was.
+uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
     uint32_t count = uint32_t(cells.size());
     uint32_t stored = TransferListHeader(count, kCellSize);
     if (stored == 0)
-        return;
+        return 0;
     bool loading = StreamMode() == kStreamLoad;
     if (loading && count > limit) {
         ReportWorldError("map cells: " + std::to_string(count) + " cells for a map of " +
                          std::to_string(limit));
         SkipInChunk(ChunkBytesLeft());
-        return;
+        return 0;
     }
     if (loading && stored != kCellSize) {
         for (uint32_t i = 0; i < count; ++i) {
             uint8_t bytes[kCellSize] = {};
-            plat::StoreLE32(bytes, cells[i].word0);
-            plat::StoreLE32(bytes + 4, cells[i].word1);
             TransferListElement(bytes, kCellSize, stored);
             cells[i].word0 = plat::LoadLE32(bytes);
             cells[i].word1 = plat::LoadLE32(bytes + 4);
         }
-        return;
+        return count;
+    }
+    if (loading && std::endian::native == std::endian::little) {
+        // The grid's memory holds the stored bytes as they are: big batches
+        // go straight into it (a file stream reads them there itself).
+        static_assert(sizeof(WorldCell) == kCellSize && std::is_trivially_copyable_v<WorldCell>);
+        constexpr uint32_t kDirectBatch = 65536;
+        for (uint32_t first = 0; first < count; first += kDirectBatch) {
+            const uint32_t n = std::min(kDirectBatch, count - first);
+            auto* bytes = reinterpret_cast<uint8_t*>(cells.data() + first);
+            const uint32_t moved = TransferInChunk(bytes, n * kCellSize);
+            if (moved < n * kCellSize) {
+                // A cell cut short is not taken.
+                const uint32_t whole = moved / kCellSize;
+                cells[first + whole] = WorldCell{};
+                return first + whole;
+            }
+        }
+        return count;
     }
     std::vector<uint8_t> buffer(size_t(std::min(count, kBatchCells)) * kCellSize);
     for (uint32_t first = 0; first < count; first += kBatchCells) {
@@ -80,8 +100,9 @@ void TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
                 cells[first + i].word1 = plat::LoadLE32(&buffer[i * kCellSize + 4]);
             }
         if (moved < n * kCellSize)
-            return;
+            return first + moved / kCellSize;
     }
+    return count;
 }
 
 void LoadOldCells(std::vector<OldCell>& cells, uint32_t limit) {
@@ -362,43 +383,39 @@ bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
         !waterway.Init(rows.waterway, "waterway", error) || !plain.Init(rows.plain, "plain", error) ||
         !footprint.Init(rows.footprint, "footprint", error))
         return false;
-    // Most cells hold no row: they pass at once.
-    constexpr uint32_t kRowless =
-        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
-    for (const WorldCell& cell : cells) {
-        uint32_t bits = cell.RowBits();
-        if (bits == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
-            continue;
+    const auto check = [&](const WorldCell& cell) {
+        const uint32_t bits = cell.RowBits();
         switch (cell.Kind()) {
         case kCellPlain:
-            if (bits != 0 &&
-                (!plain.Take(bits - 1, error) ||
-                 !TakeSlots(attachment, rows.plain[bits - 1].slot0, rows.plain[bits - 1].slot1, error)))
-                return false;
-            break;
+            return bits == 0 ||
+                   (plain.Take(bits - 1, error) &&
+                    TakeSlots(attachment, rows.plain[bits - 1].slot0, rows.plain[bits - 1].slot1, error));
         case kCellFootprint:
-            if (bits != 0 &&
-                (!footprint.Take(bits - 1, error) || !TakeSlots(attachment, rows.footprint[bits - 1].slot0,
-                                                                rows.footprint[bits - 1].slot1, error)))
-                return false;
-            break;
+            return bits == 0 ||
+                   (footprint.Take(bits - 1, error) && TakeSlots(attachment, rows.footprint[bits - 1].slot0,
+                                                                 rows.footprint[bits - 1].slot1, error));
         case kCellRoute:
-            if (!route.Take(bits, error) ||
-                !TakeSlots(attachment, rows.route[bits].slot[0], rows.route[bits].slot[1], error))
-                return false;
-            break;
+            return route.Take(bits, error) &&
+                   TakeSlots(attachment, rows.route[bits].slot[0], rows.route[bits].slot[1], error);
         case kCellWaterway:
-            if (bits != 0 &&
-                (!waterway.Take(bits - 1, error) ||
-                 !TakeSlots(attachment, rows.waterway[bits - 1].slot0, rows.waterway[bits - 1].slot1, error)))
-                return false;
-            break;
+            return bits == 0 ||
+                   (waterway.Take(bits - 1, error) && TakeSlots(attachment, rows.waterway[bits - 1].slot0,
+                                                                rows.waterway[bits - 1].slot1, error));
         case kCellDecoration:
-            break;
+            return true;
         default:
             error = "a cell of kind " + std::to_string(cell.Kind());
             return false;
         }
+    };
+    // Most cells hold no row: they pass at once.
+    constexpr uint32_t kRowless =
+        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
+    for (const WorldCell& cell : cells) {
+        if (cell.RowBits() == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
+            continue;
+        if (!check(cell))
+            return false;
     }
     return true;
 }
@@ -445,6 +462,8 @@ bool WorldMap::LoadWorldMap() {
     uint32_t version = GetStreamVersion();
     std::vector<OldCell> oldCells;
     bool sized = false;
+    // The cells the file filled, from the first.
+    size_t filled = 0;
     ClearWorldError();
     for (int step = 0; step < 4; ++step) {
         uint32_t tag = 0;
@@ -463,12 +482,15 @@ bool WorldMap::LoadWorldMap() {
             std::copy(header + 12, header + 16, flags_);
             for (NetworkTiles& log : networkTiles_)
                 log = {{}, true};
-            ResizeGrid(w, h);
+            // Every cell is written below: by the file or, for those it
+            // lacks, with zeros.
+            ResizeGrid(w, h, false);
+            filled = 0;
             oldCells.clear();
             sized = true;
         } else if (tag == kTagMap2 && sized) {
             if (version > 2)
-                TransferCells(cells_, uint32_t(cells_.size()));
+                filled = std::max<size_t>(filled, TransferCells(cells_, uint32_t(cells_.size())));
             else
                 LoadOldCells(oldCells, uint32_t(cells_.size()));
         } else if (tag == kTagMap3) {
@@ -483,6 +505,8 @@ bool WorldMap::LoadWorldMap() {
         if (tag == 0)
             break;
     }
+    if (sized)
+        std::fill(cells_.begin() + filled, cells_.end(), WorldCell{});
     if (StreamFailed())
         return FailLoad(*this, "the map section is damaged: " + StreamError());
     if (!LastWorldError().empty())

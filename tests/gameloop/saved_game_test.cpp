@@ -79,6 +79,22 @@ TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(other.Times().lastTownUpdate, game.Times().lastTownUpdate);
 }
 
+// A load takes over the grid storage of the world it replaced before:
+// nothing of the cells that storage held shows in the game loaded next.
+TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
+    const std::vector<uint8_t> saved = Bytes(game);
+    Game running;
+    StartGame(running, 5);
+    std::vector<WorldCell>& cells = running.GetWorld().Map().GetGrid();
+    ASSERT_EQ(cells.size(), game.GetWorld().Map().GetGrid().size());
+    for (size_t i = 0; i < cells.size(); ++i)
+        cells[i].SetTerrainIndex(uint32_t(i % 7 + 2));
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(LoadGameFromMemory(running, saved)) << load;
+        EXPECT_EQ(Bytes(running), saved) << load;
+    }
+}
+
 TEST_F(SavedGame, ALoadedGameContinuesExactlyAsTheOriginal) {
     Game loaded;
     ASSERT_TRUE(LoadGameFromMemory(loaded, Bytes(game)));
@@ -491,6 +507,19 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
     std::vector<uint8_t> flipped = good;
     flipped[chunks[3].second + 9] ^= 0x40;
     cases.push_back({"a flipped byte", flipped});
+    // The checksum is taken while the sections load: a byte flipped where
+    // it reads as a plausible value, or in a section that the load passes
+    // over, is refused for the checksum.
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> checksumCases;
+    for (size_t i = 1; i < chunks.size(); ++i) {
+        const size_t end = i + 1 < chunks.size() ? chunks[i + 1].second : good.size();
+        if (end - chunks[i].second <= 8)
+            continue;
+        std::vector<uint8_t> damaged = good;
+        damaged[(chunks[i].second + 8 + end) / 2] ^= 0x01;
+        checksumCases.push_back({"a flipped byte inside " + ChunkTagName(chunks[i].first), damaged});
+    }
+    ASSERT_GE(checksumCases.size(), 3u);
     std::vector<uint8_t> bigHead = good;
     plat::StoreLE32(bigHead.data() + 4, 1u << 20);
     cases.push_back({"a header larger than the file", bigHead});
@@ -505,6 +534,14 @@ TEST_F(SavedGame, DamagedFilesOnDiskLeaveTheRunningGame) {
         ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
         EXPECT_FALSE(LoadGame(running, path)) << name;
         EXPECT_EQ(Bytes(running), before) << name;
+    }
+    for (const auto& [name, bytes] : checksumCases) {
+        const std::string path = folder / "damaged.mds";
+        ASSERT_TRUE(plat::WriteFileAtomically(path, bytes.data(), bytes.size()));
+        EXPECT_FALSE(LoadGame(running, path)) << name;
+        EXPECT_EQ(Bytes(running), before) << name;
+        ASSERT_FALSE(log.empty());
+        EXPECT_NE(log.back().find("checksum"), std::string::npos) << name << ": " << log.back();
     }
     const std::string path = folder / "good.mds";
     ASSERT_TRUE(plat::WriteFileAtomically(path, good.data(), good.size()));
