@@ -290,13 +290,18 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
     return icons;
 }
 
+std::string GetLineScheduleText(int32_t row) {
+    std::string text;
+    UIF_LineScheduleTable::GetUIText(row, &text);
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
+        text.replace(at, 2, "\n");
+    return text;
+}
+
 std::string LineAmountsText(const LineRecord& record) {
-    std::string format;
-    UIF_LineScheduleTable::GetUIText(0, &format);
-    for (size_t at = format.find("\\n"); at != std::string::npos; at = format.find("\\n", at))
-        format.replace(at, 2, "\n");
     return FormatDatabaseText(
-        format, {FormatAmount(record.total), FormatAmount(record.lastYear), FormatAmount(record.thisYear)});
+        GetLineScheduleText(0),
+        {FormatAmount(record.total), FormatAmount(record.lastYear), FormatAmount(record.thisYear)});
 }
 
 void UIF_LineSchedule::SetConnectionType(int32_t type) {

@@ -48,6 +48,8 @@ std::vector<const LineRecord*> ShownRecords(const std::vector<LineRecord>& lines
 void SwitchOpenLine(std::vector<LineRecord>& lines, TreeListItem*& openLine, TreeListItem* item);
 // The eight icons of a row: the train's units, for a single schedule only.
 std::array<std::string, 8> LineRowIcons(const LineRecord& record);
+// A text of the window, each backslash-n turned into a line break.
+std::string GetLineScheduleText(int32_t row);
 // Text row 0 of the window filled with a record's amounts.
 std::string LineAmountsText(const LineRecord& record);
 
