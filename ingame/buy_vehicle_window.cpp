@@ -313,14 +313,8 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
             AddProductRow(p);
 }
 
-bool UIF_BuyVehicle::Step() {
-    BuyState& buy = Buy();
-    if (!Window())
-        return true;
-    // The pool follows the world: a bought or sold vehicle shows once its
-    // command has run.
-    if (CollectPool() != buy.poolSeen)
-        FillVehicleTree();
+void UIF_BuyVehicle::UpdateBuyButton() {
+    const BuyState& buy = Buy();
     bool affordable = false;
     if (buy.selectedOffered >= 0 && buy.selectedOffered < int32_t(buy.offered.size())) {
         const Player* player = GetCurrentPlayer();
@@ -329,6 +323,17 @@ bool UIF_BuyVehicle::Step() {
     }
     if (auto* buyButton = Control<Button>(kBuy))
         affordable ? buyButton->Enable() : buyButton->Disable();
+}
+
+bool UIF_BuyVehicle::Step() {
+    BuyState& buy = Buy();
+    if (!Window())
+        return true;
+    // The pool follows the world: a bought or sold vehicle shows once its
+    // command has run.
+    if (CollectPool() != buy.poolSeen)
+        FillVehicleTree();
+    UpdateBuyButton();
     if (buy.offered.empty())
         return true;
     if (auto* list = Control<ListBox>(kProducts))

@@ -37,6 +37,8 @@ public:
     // Rebuilds the pool tree from the world; after a sale it selects the
     // sold vehicle's neighbour.
     static void FillVehicleTree();
+    // Buy is enabled for a chosen type the company can afford.
+    static void UpdateBuyButton();
 
     // Read by tests and the dump.
     static const std::vector<OfferedEntry>& Offered();

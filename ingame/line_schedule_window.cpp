@@ -3,6 +3,7 @@
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
+#include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
@@ -13,6 +14,7 @@
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
+#include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule.h"
@@ -27,13 +29,20 @@ namespace {
 
 constexpr const char* kLayout = "UIF_LineSchedule.uif";
 constexpr int32_t kTree = 1, kRows = 3;
-constexpr const char* kRowImage = "ui_row.tga";
+constexpr const char* kRowImage = "line_schedule_listbox_slots.tga";
+constexpr const char* kOpenedMark = "line_schedule_opened.tga";
+constexpr const char* kClosedMark = "line_schedule_closed.tga";
 constexpr int32_t kPanelSchedules = 3;
+constexpr int32_t kRowIcons = 8;
+constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kTurnedFrames = 2;
 
 int32_t filterConnection = 0;
 int32_t filterVehicleType = -1;
 std::vector<LineRecord> lines;
 int32_t shownFirstRow = -1;
+// The tree item of the opened line; items die with the tree's rebuild, so
+// every rebuild sets it again.
+TreeListItem* openLine = nullptr;
 
 Dialog* Window() {
     return DialogManager::Program().FindDialog(kLayout);
@@ -107,36 +116,66 @@ void FillTree() {
     TreeListBox* tree = Tree();
     if (!tree)
         return;
+    openLine = nullptr;
     tree->Clear();
     tree->SetDrawMode(0);
+    auto newItem = [](int32_t id, TreeListItem* parent) {
+        auto item = std::make_unique<TreeListItem>();
+        item->id = id;
+        item->parent = parent;
+        item->iconRect = {0, 0, 24, 24};
+        item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
+        return item;
+    };
     for (size_t l = 0; l < lines.size(); ++l) {
-        const LineRecord& line = lines[l];
+        LineRecord& line = lines[l];
         if (line.removed)
             continue;
-        auto item = std::make_unique<TreeListItem>();
-        item->id = int32_t(l);
-        item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
-        TreeListItem* parent = tree->AddItem(std::move(item));
+        TreeListItem* parent = tree->AddItem(newItem(int32_t(l), nullptr));
         if (line.count > 1) {
+            parent->iconExpanded = kOpenedMark;
+            parent->iconCollapsed = kClosedMark;
             for (size_t c = 0; c < line.children.size(); ++c) {
                 if (line.children[c].removed)
                     continue;
-                auto child = std::make_unique<TreeListItem>();
-                child->id = int32_t(c);
-                child->parent = parent;
-                child->backgroundCollapsed = child->backgroundExpanded = kRowImage;
                 parent->hasChildren = true;
-                parent->children.push_back(std::move(child));
+                parent->children.push_back(newItem(int32_t(c), parent));
             }
+            parent->expanded = line.open != 0;
+            if (parent->expanded)
+                openLine = parent;
+        } else {
+            line.open = 0;
         }
         if (!tree->GetSelectedItem())
             tree->SelectItem(parent);
     }
 }
 
+// The rows' walk: a removed record takes no row; an open one shows its
+// schedules below it.
+void DrawRow(const LineRecord& record, int32_t& counter, int32_t firstRow, int32_t rows,
+             std::vector<const LineRecord*>& out) {
+    if (record.removed)
+        return;
+    const int32_t n = counter++;
+    if (n >= firstRow) {
+        if (n - firstRow >= rows)
+            return;
+        out.push_back(&record);
+    }
+    if (!record.open)
+        return;
+    for (const LineRecord& child : record.children) {
+        if (counter - firstRow >= rows)
+            break;
+        DrawRow(child, counter, firstRow, rows, out);
+    }
+}
+
 } // namespace
 
-std::vector<LineRecord> BuildLineRecords(int32_t connectionType, int32_t vehicleType) {
+std::vector<LineRecord> BuildLines(int32_t connectionType, int32_t vehicleType) {
     struct Found {
         LineRecord record;
         uint32_t created = 0;
@@ -151,6 +190,7 @@ std::vector<LineRecord> BuildLineRecords(int32_t connectionType, int32_t vehicle
         Found f;
         f.record.name = schedule->GetName();
         f.record.scheduleIndex = int32_t(i);
+        DispatchByMode(*schedule, 0, true, f.record.composition);
         f.record.thisYear = schedule->GetPeriodIncome(0);
         f.record.lastYear = schedule->GetPeriodIncome(1);
         f.record.total = schedule->GetTotalIncome();
@@ -168,6 +208,7 @@ std::vector<LineRecord> BuildLineRecords(int32_t connectionType, int32_t vehicle
             LineRecord line;
             line.name = found[k].record.name;
             line.scheduleIndex = found[k].record.scheduleIndex;
+            line.composition = found[k].record.composition;
             out.push_back(std::move(line));
         }
         out.back().children.push_back(found[k].record);
@@ -180,20 +221,87 @@ bool RemoveScheduleFromLine(std::vector<LineRecord>& all, size_t line, size_t ch
     if (line >= all.size() || child >= all[line].children.size())
         return false;
     LineRecord& record = all[line];
+    if (record.children[child].removed)
+        return false;
     record.children[child].removed = 1;
     SumLine(record);
-    if (record.count == 0)
+    if (record.count == 0) {
         record.removed = 1;
-    return record.count <= 1;
+        return true;
+    }
+    if (record.count > 1)
+        return false;
+    // One schedule left: the line becomes its single, closed row.
+    record.open = 0;
+    for (const LineRecord& rest : record.children)
+        if (!rest.removed)
+            record.composition = rest.composition;
+    return true;
+}
+
+std::vector<const LineRecord*> ShownRecords(const std::vector<LineRecord>& all, int32_t firstRow,
+                                            int32_t rows) {
+    std::vector<const LineRecord*> out;
+    int32_t counter = 0;
+    for (const LineRecord& line : all) {
+        if (counter - firstRow >= rows)
+            break;
+        DrawRow(line, counter, firstRow, rows, out);
+    }
+    return out;
+}
+
+void SwitchOpenLine(std::vector<LineRecord>& all, TreeListItem*& open, TreeListItem* item) {
+    if (!item || item->parent || item->id < 0 || size_t(item->id) >= all.size())
+        return;
+    all[size_t(item->id)].open = item->expanded ? 1 : 0;
+    if (open == item) {
+        open = nullptr;
+        return;
+    }
+    if (open) {
+        if (open->id >= 0 && size_t(open->id) < all.size())
+            all[size_t(open->id)].open = 0;
+        open->expanded = false;
+    }
+    open = item->expanded ? item : nullptr;
+}
+
+std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
+    std::array<std::string, 8> icons;
+    if (record.count >= 2)
+        return icons;
+    const Player* local = GetCurrentPlayer();
+    for (size_t i = 0; i < icons.size() && i < record.composition.size(); ++i) {
+        const CompositionPart& part = record.composition[i];
+        int32_t frame = kTypeIconFrame;
+        if (part.kind == kPartUnitTurned || part.kind == kPartUnitSecondTurned)
+            frame += kTurnedFrames;
+        else if (part.kind != kPartUnit && part.kind != kPartUnitSecond)
+            continue;
+        // The data may lack the turned picture; the plain one stands in.
+        if (!GraphicSets::HasFrameFile(kTypeIconKind, part.type, frame))
+            frame = kTypeIconFrame;
+        if (!GraphicSets::HasFrameFile(kTypeIconKind, part.type, frame))
+            continue;
+        GraphicSets::SelectColour(uint8_t(local ? local->GetGraphicNumber() : 0));
+        icons[i] = GraphicSets::GetFilePattern(kTypeIconKind, part.type, frame, 0);
+    }
+    return icons;
+}
+
+std::string GetLineScheduleText(int32_t row) {
+    std::string text;
+    UIF_LineScheduleTable::GetUIText(row, &text);
+    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
+        text.replace(at, 2, "\n");
+    return text;
 }
 
 std::string LineAmountsText(const LineRecord& record) {
-    std::string format;
-    UIF_LineScheduleTable::GetUIText(0, &format);
-    for (size_t at = format.find("\\n"); at != std::string::npos; at = format.find("\\n", at))
-        format.replace(at, 2, "\n");
     return FormatDatabaseText(
-        format, {FormatAmount(record.total), FormatAmount(record.lastYear), FormatAmount(record.thisYear)});
+        GetLineScheduleText(0),
+        {FormatAmount(record.total), FormatAmount(record.lastYear), FormatAmount(record.thisYear)});
 }
 
 void UIF_LineSchedule::SetConnectionType(int32_t type) {
@@ -210,24 +318,36 @@ const std::vector<LineRecord>& UIF_LineSchedule::Lines() {
 
 bool UIF_LineSchedule::Leave() {
     shownFirstRow = -1;
+    openLine = nullptr;
+    lines.clear();
     return InGameWindow::Leave();
 }
 
 bool UIF_LineSchedule::Step() {
-    if (TreeListBox* tree = Tree(); tree && tree->GetFirstVisibleRow() != shownFirstRow)
-        RefreshRows();
     return true;
 }
 
+void UIF_LineSchedule::OnFrame() {
+    if (TreeListBox* tree = Tree(); tree && tree->GetFirstVisibleRow() != shownFirstRow)
+        RefreshRows();
+}
+
+void UIF_LineSchedule::OpenCloseChanged(TreeListItem* item) {
+    SwitchOpenLine(lines, openLine, item);
+    RefreshRows();
+}
+
 void UIF_LineSchedule::Init(UifControl*) {
+    openLine = nullptr;
     Dialog* dialog = Window();
     if (!dialog)
         return;
+    dialog->SetFrameHandler(&UIF_LineSchedule::OnFrame);
     DialogManager& manager = DialogManager::Program();
     dialog->MoveTo(96, manager.GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
-    lines = BuildLineRecords(filterConnection, filterVehicleType);
+    lines = BuildLines(filterConnection, filterVehicleType);
     if (TreeListBox* tree = Tree()) {
-        tree->SetOpenCloseCallback([](TreeListItem*) { RefreshRows(); });
+        tree->SetOpenCloseCallback(&UIF_LineSchedule::OpenCloseChanged);
         FillTree();
     }
     RefreshRows();
@@ -239,26 +359,24 @@ void UIF_LineSchedule::RefreshRows() {
     if (!dialog || !tree)
         return;
     shownFirstRow = tree->GetFirstVisibleRow();
+    const std::vector<const LineRecord*> shown = ShownRecords(lines, shownFirstRow, kRows);
     for (int32_t r = 0; r < kRows; ++r) {
-        auto* name = dialog->GetControlAs<Text>(13 + 10 * r);
-        auto* amounts = dialog->GetControlAs<Text>(14 + 10 * r);
-        const TreeListItem* item = tree->GetItemAtRow(shownFirstRow + r);
-        const LineRecord* record = nullptr;
-        if (item && !item->parent && item->id >= 0 && size_t(item->id) < lines.size())
-            record = &lines[size_t(item->id)];
-        else if (item && item->parent && item->parent->id >= 0 && size_t(item->parent->id) < lines.size() &&
-                 item->id >= 0 && size_t(item->id) < lines[size_t(item->parent->id)].children.size())
-            record = &lines[size_t(item->parent->id)].children[size_t(item->id)];
+        const LineRecord* record = size_t(r) < shown.size() ? shown[size_t(r)] : nullptr;
         std::string nameText, amountsText;
+        std::array<std::string, 8> icons;
         if (record) {
             nameText = record->count > 1 ? FormatDatabaseText("%s (%d)", {record->name, record->count})
                                          : record->name;
             amountsText = LineAmountsText(*record);
+            icons = LineRowIcons(*record);
         }
-        if (name)
+        if (auto* name = dialog->GetControlAs<Text>(13 + 10 * r))
             name->SetText(nameText);
-        if (amounts)
+        if (auto* amounts = dialog->GetControlAs<Text>(14 + 10 * r))
             amounts->SetText(amountsText);
+        for (int32_t i = 0; i < kRowIcons; ++i)
+            if (auto* icon = dialog->GetControlAs<Button>(12 - i + 10 * r))
+                icon->SetIcon(icons[size_t(i)], 1);
     }
 }
 
@@ -315,10 +433,18 @@ void UIF_LineSchedule::Delete(UifControl*) {
     if (game && target->scheduleIndex >= 0)
         game->Post(DeleteScheduleCommand(uint32_t(target->scheduleIndex)));
     const int32_t row = tree->GetRowOfItem(tree->GetSelectedItem());
-    RemoveScheduleFromLine(lines, l, c);
+    const bool scheduleRow = tree->GetSelectedItem()->parent != nullptr;
+    const bool collapsed = RemoveScheduleFromLine(lines, l, c);
     FillTree();
-    // The selection moves to the row now at that place, else the last.
-    if (TreeListItem* at = tree->GetItemAtRow(row))
+    // A line left with one schedule keeps the selection on its own row;
+    // otherwise it moves to the row now at that place, else the last.
+    TreeListItem* lineRow = nullptr;
+    for (int32_t r = 0; collapsed && scheduleRow && r < tree->GetRowCount() && !lineRow; ++r)
+        if (TreeListItem* at = tree->GetItemAtRow(r); at && !at->parent && at->id == int32_t(l))
+            lineRow = at;
+    if (lineRow)
+        tree->SelectItem(lineRow);
+    else if (TreeListItem* at = tree->GetItemAtRow(row))
         tree->SelectItem(at);
     else if (TreeListItem* last = tree->GetItemAtRow(tree->GetRowCount() - 1))
         tree->SelectItem(last);

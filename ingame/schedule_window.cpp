@@ -174,7 +174,7 @@ uint32_t SlotCapacity() {
 
 // The products the schedule's stations offer that the leading vehicle can
 // carry, in the product list's order.
-void BuildPalette() {
+void BuildProductPalette() {
     palette.clear();
     auto* list = Control<ListBox>(kPaletteList);
     if (list)
@@ -251,7 +251,7 @@ void SetEditorMode(bool consist) {
     }
 }
 
-void RefreshPalette() {
+void RefreshProductPalette() {
     Dialog* dialog = Window();
     if (!dialog)
         return;
@@ -342,7 +342,7 @@ int32_t LoadVariantOf(const Vehicle& vehicle) {
 // The company's bought vehicles that may join the consist, as a tree: a
 // group per vehicle type and under it its vehicles, by type, load variant
 // and purchase year; at least six rows.
-void BuildPool() {
+void BuildVehiclePoolTree() {
     ScheduleEditorState& editor = EditorState();
     pool.clear();
     const int32_t owner = CurrentPlayerIndex();
@@ -479,7 +479,7 @@ void OnScheduleCommandExecuted() {
     auto next = CopySchedule(*editor.working, 0);
     next->SetId(-1);
     next->SetVehicle(0);
-    BuildPool();
+    BuildVehiclePoolTree();
     std::array<ObjectHandle, 8> consist{};
     for (size_t i = 0; i < consist.size(); ++i) {
         const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
@@ -495,7 +495,7 @@ void OnScheduleCommandExecuted() {
     editor.vehicle = 0;
     editor.working = std::move(next);
     FollowConsist();
-    BuildPool();
+    BuildVehiclePoolTree();
 }
 
 // The vehicle the route test asks about: the consist's leader, else the
@@ -599,7 +599,7 @@ bool UIF_Schedule::Step() {
             // A clone target that lost a vehicle cannot be cloned as it was.
             editor.cloneTargets.clear();
         }
-        BuildPool();
+        BuildVehiclePoolTree();
         Refresh();
     }
     // The Clone's command has run once its vehicle holds a schedule (or is gone).
@@ -614,7 +614,7 @@ bool UIF_Schedule::Step() {
         CanTakeFromPool() ? take->Enable() : take->Disable();
     if (auto* list = Control<ListBox>(kPaletteList); list && list->GetFirstVisibleRow() != paletteRow) {
         paletteRow = list->GetFirstVisibleRow();
-        RefreshPalette();
+        RefreshProductPalette();
     }
     if (auto* slots = Control<ListBox>(kSlotList); slots && slots->GetFirstVisibleRow() != slotColumn) {
         slotColumn = slots->GetFirstVisibleRow();
@@ -670,8 +670,8 @@ void UIF_Schedule::Init(UifControl*) {
     if (EditorVehicle())
         editor.working->RebuildRoutes(editor.vehicle);
     capacity = SlotCapacity();
-    BuildPool();
-    BuildPalette();
+    BuildVehiclePoolTree();
+    BuildProductPalette();
     consistMode = false;
     SetEditorMode(true);
     MarkScheduleStations(*editor.working);
@@ -740,7 +740,7 @@ void UIF_Schedule::Refresh() {
                 box->SetChecked((flags & (1u << j)) != 0);
         RefreshSlots(dialog, schedule, r, i);
     }
-    RefreshPalette();
+    RefreshProductPalette();
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
             const ObjectHandle id = editor.consist[size_t(s)];
@@ -820,7 +820,7 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     UnmarkScheduleStations(*editor.working);
     AddStationStop(editor, *station, area, shift);
     MarkScheduleStations(*editor.working);
-    BuildPalette();
+    BuildProductPalette();
     Refresh();
 }
 
@@ -947,7 +947,7 @@ void UIF_Schedule::SelectProduct(UifControl*) {
             button->SetChecked(false);
         break;
     }
-    RefreshPalette();
+    RefreshProductPalette();
 }
 
 void UIF_Schedule::SelectProductSlot(UifControl* control) {
@@ -1059,11 +1059,11 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
         if (!fits)
             ClearSlotsFrom(*editor.working, 0);
     }
-    BuildPalette();
+    BuildProductPalette();
     selectedSlot = std::min(ConsistSize(), 7);
     if (const VehicleRow* row = vehicle->Row(); row && row->CanMultiTraktion == 0)
         selectedSlot = 0;
-    BuildPool();
+    BuildVehiclePoolTree();
     Refresh();
 }
 
@@ -1080,7 +1080,7 @@ void UIF_Schedule::RestoreResourceToPool(UifControl*) {
         return;
     editor.consist[size_t(selectedSlot)] = 0;
     FollowConsist();
-    BuildPool();
+    BuildVehiclePoolTree();
     Refresh();
 }
 

@@ -120,14 +120,16 @@ VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, in
     return out;
 }
 
+bool CompareOfferedTypes(const OfferedEntry& a, const OfferedEntry& b) {
+    if (a.type == b.type)
+        return a.variant < b.variant;
+    const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
+    // Types of one year by row, so that no type's entries are split.
+    return ya != yb ? ya > yb : a.type < b.type;
+}
+
 void SortOfferedTypes(std::vector<OfferedEntry>& offered) {
-    std::stable_sort(offered.begin(), offered.end(), [](const OfferedEntry& a, const OfferedEntry& b) {
-        if (a.type == b.type)
-            return a.variant < b.variant;
-        const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
-        // Types of one year by row, so that no type's entries are split.
-        return ya != yb ? ya > yb : a.type < b.type;
-    });
+    std::stable_sort(offered.begin(), offered.end(), CompareOfferedTypes);
 }
 
 std::vector<OfferedTreeNode> GroupOfferedTypes(const std::vector<OfferedEntry>& offered) {

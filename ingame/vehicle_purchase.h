@@ -17,6 +17,7 @@ struct OfferedEntry {
 };
 
 // Newest types first (a type's entries kept together, by variant).
+bool CompareOfferedTypes(const OfferedEntry& a, const OfferedEntry& b);
 void SortOfferedTypes(std::vector<OfferedEntry>& offered);
 
 // One row of the type tree: an entry index for a type with one variant, or

@@ -6,6 +6,7 @@
 #include "ingame/line_schedule_window.h"
 #include "ingame/schedule_editor.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule_list.h"
 
 #include <gtest/gtest.h>
@@ -250,7 +251,7 @@ TEST_F(ScheduleEditorTest, LinesGatherSchedulesByNameWithWholeAmounts) {
     listed("East", 300, {b, c});
     listed("West", 600, {c, a});
     listed("Other", 900, {foreign, a});
-    std::vector<LineRecord> lines = BuildLineRecords(0, -1);
+    std::vector<LineRecord> lines = BuildLines(0, -1);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].name, "East");
     EXPECT_EQ(lines[1].name, "West");
@@ -261,16 +262,78 @@ TEST_F(ScheduleEditorTest, LinesGatherSchedulesByNameWithWholeAmounts) {
     EXPECT_EQ(lines[1].thisYear, 3000000000 + 600);
     EXPECT_EQ(lines[1].total, 3000000000 + 600);
     EXPECT_NE(LineAmountsText(lines[1]).find('\n'), std::string::npos);
-    // Deleting one schedule of two leaves the other's amounts; the last one
-    // takes the line away.
+    // A line of several schedules shows no icons.
+    for (const std::string& icon : LineRowIcons(lines[1]))
+        EXPECT_TRUE(icon.empty());
+    // Deleting one schedule of two leaves the other's amounts and train,
+    // closed; the last one takes the line away.
+    lines[1].open = 1;
+    lines[1].children[1].composition = {CompositionPart{kPartUnitTurned, 77}};
     EXPECT_TRUE(RemoveScheduleFromLine(lines, 1, 0));
     EXPECT_EQ(lines[1].total, 600);
     EXPECT_EQ(lines[1].count, 1);
     EXPECT_FALSE(lines[1].removed);
+    EXPECT_EQ(lines[1].open, 0);
+    ASSERT_EQ(lines[1].composition.size(), 1u);
+    EXPECT_EQ(lines[1].composition[0].type, 77);
+    EXPECT_FALSE(RemoveScheduleFromLine(lines, 1, 0)) << "removed twice";
+    EXPECT_EQ(lines[1].count, 1);
     RemoveScheduleFromLine(lines, 1, 1);
     EXPECT_TRUE(lines[1].removed);
     EXPECT_FALSE(RemoveScheduleFromLine(lines, 7, 0));
-    EXPECT_TRUE(BuildLineRecords(1, -1).empty());
+    EXPECT_TRUE(BuildLines(1, -1).empty());
+}
+
+TEST_F(ScheduleEditorTest, LineRowsShowOpenLinesSchedulesAndOnlyOneLineOpens) {
+    auto line = [](const char* name, int32_t schedules) {
+        LineRecord record;
+        record.name = name;
+        record.count = schedules;
+        for (int32_t k = 0; k < schedules; ++k) {
+            LineRecord child;
+            child.name = name + std::to_string(k);
+            child.count = 1;
+            record.children.push_back(child);
+        }
+        return record;
+    };
+    std::vector<LineRecord> lines = {line("A", 2), line("B", 3), line("C", 1), line("D", 1)};
+    lines[2].removed = 1;
+    auto names = [&](int32_t firstRow) {
+        std::string out;
+        for (const LineRecord* r : ShownRecords(lines, firstRow, 3))
+            out += r->name + " ";
+        return out;
+    };
+    // Opening through the tree: the item's flag and the line's byte agree,
+    // and opening a second line closes the first.
+    TreeListItem itemA, itemB, schedule;
+    itemA.id = 0;
+    itemB.id = 1;
+    schedule.id = 0;
+    schedule.parent = &itemA;
+    TreeListItem* open = nullptr;
+    EXPECT_EQ(names(0), "A B D ");
+    itemA.expanded = true;
+    SwitchOpenLine(lines, open, &itemA);
+    EXPECT_EQ(open, &itemA);
+    EXPECT_EQ(names(0), "A A0 A1 ");
+    EXPECT_EQ(names(2), "A1 B D ");
+    itemB.expanded = true;
+    SwitchOpenLine(lines, open, &itemB);
+    EXPECT_EQ(open, &itemB);
+    EXPECT_FALSE(itemA.expanded);
+    EXPECT_EQ(lines[0].open, 0);
+    EXPECT_EQ(names(0), "A B B0 ");
+    EXPECT_EQ(names(3), "B1 B2 D ");
+    // A schedule row is no line; closing the open line forgets it.
+    SwitchOpenLine(lines, open, &schedule);
+    EXPECT_EQ(open, &itemB);
+    itemB.expanded = false;
+    SwitchOpenLine(lines, open, &itemB);
+    EXPECT_EQ(open, nullptr);
+    EXPECT_EQ(names(0), "A B D ");
+    EXPECT_EQ(names(5), "");
 }
 
 TEST_F(ScheduleEditorTest, OkayGivesTheScheduleToTheCloneTargetsToo) {

@@ -6,7 +6,9 @@
 # first take the palette's first product; Clone sends the schedule for it
 # and goes on with the other omnibus, and Okay sends that one's: both leave
 # the pool and run between the stops. The line schedule
-# window opens on the road lines. Under a virtual display the screenshots
+# window opens on the road lines; its line of both omnibuses is opened and
+# the second schedule deleted.
+# Under a virtual display the screenshots
 # show both windows drawn over the map, the filled load slots with the
 # product's picture.
 . "$(dirname "$0")/lib/common.sh"
@@ -70,6 +72,15 @@ press UIF_PreLineSchedule 1
 wait 1
 dump $1/lines.json
 screenshot $1/lines.png
+click 120 556
+wait 1
+screenshot $1/opened.png
+click 300 644
+wait 1
+press UIF_LineSchedule::Delete
+wait 3
+dump $1/deleted.json
+screenshot $1/deleted.png
 quit
 SCRIPT
 }
@@ -92,6 +103,9 @@ assert len(sent) == 2 and all(v["stops"] == 2 and v["state"] != -3 for v in sent
 # shared by all stops comes to the second stop too.
 assert all(v["loads"] in (2, 4) for v in sent), sent
 assert d("lines")["ingame_stack"] == ["Idle", "UIF_PreLineSchedule", "UIF_LineSchedule"], d("lines")["ingame_stack"]
+# The line's second schedule deleted from the window: one omnibus is back
+# in the pool without a schedule, the other runs on.
+assert sorted(v["stops"] is None for v in bus("deleted")) == [False, True], bus("deleted")
 PY
 }
 
@@ -130,5 +144,16 @@ light = lambda x0, y0: sum(1 for x, y in grid(x0, y0, x0 + 16, y0 + 16, 2, 2, 1)
 filled, empty = light(48 + 16, 418 + 88), light(48 + 67, 418 + 88)
 assert filled > 10 and empty == 0, "the slots show no product picture: %d light samples, %d in an empty slot" % (
     filled, empty)
+# Opening the line of two omnibuses shows a row for each, with the omnibus
+# picture in the company's colour under its name; the line's own row has none.
+_, _, rows = read_rows("%s/opened.png" % w)
+coloured = lambda y: sum(1 for x in range(136, 156) if rows[y][4 * x + 2] > 150)
+assert coloured(572) == 0 and coloured(612) > 8 and coloured(652) > 8, "row icons: %d %d %d" % (
+    coloured(572), coloured(612), coloured(652))
+# Deleting the second schedule turns the line back into a single row with
+# the remaining omnibus's picture.
+_, _, rows = read_rows("%s/deleted.png" % w)
+assert coloured(572) > 8 and coloured(612) == 0 and coloured(652) == 0, "after the delete: %d %d %d" % (
+    coloured(572), coloured(612), coloured(652))
 PY
 finish
