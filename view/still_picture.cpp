@@ -1,0 +1,235 @@
+#include "view/still_picture.h"
+
+#include "engine/draw_item.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool RectsMeet(const EngineRect& a, const EngineRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+uint32_t Bits(float f) {
+    uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+constexpr uint32_t kAmbiguous = UINT32_MAX;
+
+} // namespace
+
+void CoverGrid::Reset(const EngineRect& area) {
+    for (uint32_t c : used_) {
+        cells_[c].clear();
+        full_[c] = 0;
+    }
+    used_.clear();
+    rects_.clear();
+    if (!(area == area_)) {
+        area_ = area;
+        w_ = std::max(0, (area.right - area.left + kCell - 1) / kCell);
+        h_ = std::max(0, (area.bottom - area.top + kCell - 1) / kCell);
+        cells_.assign(size_t(w_) * size_t(h_), {});
+        full_.assign(cells_.size(), 0);
+    }
+}
+
+bool CoverGrid::Cells(const EngineRect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+    const int32_t l = std::max(r.left, area_.left), t = std::max(r.top, area_.top);
+    const int32_t rr = std::min(r.right, area_.right), b = std::min(r.bottom, area_.bottom);
+    if (l >= rr || t >= b)
+        return false;
+    x0 = (l - area_.left) / kCell, y0 = (t - area_.top) / kCell;
+    x1 = (rr - 1 - area_.left) / kCell, y1 = (b - 1 - area_.top) / kCell;
+    return true;
+}
+
+void CoverGrid::Add(const EngineRect& r) {
+    int32_t x0, y0, x1, y1;
+    if (!Cells(r, x0, y0, x1, y1))
+        return;
+    const uint32_t id = uint32_t(rects_.size());
+    rects_.push_back(r);
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            const size_t c = size_t(cy) * size_t(w_) + size_t(cx);
+            if (full_[c])
+                continue;
+            const EngineRect cell{area_.left + cx * kCell, area_.top + cy * kCell,
+                                  area_.left + (cx + 1) * kCell, area_.top + (cy + 1) * kCell};
+            if (cells_[c].empty())
+                used_.push_back(uint32_t(c));
+            if (r.left <= cell.left && r.top <= cell.top && r.right >= cell.right && r.bottom >= cell.bottom)
+                full_[c] = 1, cells_[c].clear();
+            cells_[c].push_back(id);
+        }
+}
+
+bool CoverGrid::Meets(const EngineRect& r) const {
+    int32_t x0, y0, x1, y1;
+    if (rects_.empty() || !Cells(r, x0, y0, x1, y1))
+        return false;
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            const size_t c = size_t(cy) * size_t(w_) + size_t(cx);
+            if (full_[c])
+                return true;
+            for (uint32_t id : cells_[c])
+                if (RectsMeet(rects_[id], r))
+                    return true;
+        }
+    return false;
+}
+
+std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
+                                      int32_t cell) {
+    std::vector<EngineRect> out;
+    if (rects.empty() || view.left >= view.right || view.top >= view.bottom || cell <= 0)
+        return out;
+    // The cells' edges: those of the rectangles themselves while they are
+    // few, else a grid of `cell` pixels (the rectangles rounded out to it).
+    std::vector<int32_t> xs, ys;
+    const auto clipped = [&view](const EngineRect& r) {
+        return EngineRect{std::max(r.left, view.left), std::max(r.top, view.top),
+                          std::min(r.right, view.right), std::min(r.bottom, view.bottom)};
+    };
+    constexpr size_t kExactUpTo = 48;
+    if (rects.size() <= kExactUpTo) {
+        xs = {view.left, view.right};
+        ys = {view.top, view.bottom};
+        for (const EngineRect& r : rects) {
+            const EngineRect c = clipped(r);
+            if (c.left >= c.right || c.top >= c.bottom)
+                continue;
+            xs.insert(xs.end(), {c.left, c.right});
+            ys.insert(ys.end(), {c.top, c.bottom});
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    } else {
+        for (int32_t x = view.left; x < view.right; x += cell)
+            xs.push_back(x);
+        xs.push_back(view.right);
+        for (int32_t y = view.top; y < view.bottom; y += cell)
+            ys.push_back(y);
+        ys.push_back(view.bottom);
+    }
+    const int32_t w = int32_t(xs.size()) - 1, h = int32_t(ys.size()) - 1;
+    // The first cell edge at or below v, and the cell ending at or after v.
+    const auto first = [](const std::vector<int32_t>& e, int32_t v) {
+        return int32_t(std::upper_bound(e.begin(), e.end(), v) - e.begin()) - 1;
+    };
+    const auto last = [](const std::vector<int32_t>& e, int32_t v) {
+        return int32_t(std::lower_bound(e.begin(), e.end(), v) - e.begin()) - 1;
+    };
+    std::vector<uint8_t> marked(size_t(w) * size_t(h), 0);
+    for (const EngineRect& r : rects) {
+        const EngineRect c = clipped(r);
+        if (c.left >= c.right || c.top >= c.bottom)
+            continue;
+        for (int32_t cy = first(ys, c.top); cy <= last(ys, c.bottom); ++cy)
+            for (int32_t cx = first(xs, c.left); cx <= last(xs, c.right); ++cx)
+                marked[size_t(cy) * size_t(w) + size_t(cx)] = 1;
+    }
+    // Runs of marked cells row by row; a run like one of the row above
+    // extends it downwards.
+    std::vector<size_t> open, next;
+    for (int32_t cy = 0; cy < h; ++cy) {
+        next.clear();
+        for (int32_t cx = 0; cx < w;) {
+            if (!marked[size_t(cy) * size_t(w) + size_t(cx)]) {
+                ++cx;
+                continue;
+            }
+            int32_t end = cx;
+            while (end < w && marked[size_t(cy) * size_t(w) + size_t(end)])
+                ++end;
+            const int32_t left = xs[size_t(cx)], right = xs[size_t(end)];
+            const int32_t top = ys[size_t(cy)], bottom = ys[size_t(cy) + 1];
+            size_t at = out.size();
+            for (size_t o : open)
+                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
+                    at = o;
+            if (at == out.size())
+                out.push_back({left, top, right, bottom});
+            else
+                out[at].bottom = bottom;
+            next.push_back(at);
+            cx = end;
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+bool StillPiece::SameAs(const StillPiece& o, int32_t dx, int32_t dy) const {
+    const bool placed = kind == 1 && mode == kItemSpriteF;
+    for (size_t i = 0; i < 4; ++i) {
+        const float shift = placed ? float(i % 2 == 0 ? dx : dy) : 0.0f;
+        if (Bits(extra[i] + shift) != Bits(o.extra[i]))
+            return false;
+    }
+    return kind == o.kind && mode == o.mode && stateBlock == o.stateBlock && flags == o.flags &&
+           colour == o.colour && orderKey == o.orderKey && texture == o.texture &&
+           rect.left + dx == o.rect.left && rect.right + dx == o.rect.right && rect.top + dy == o.rect.top &&
+           rect.bottom + dy == o.rect.bottom && sort == o.sort && params == o.params;
+}
+
+uint64_t StillPiece::Hash(int32_t dx, int32_t dy) const {
+    const bool placed = kind == 1 && mode == kItemSpriteF;
+    uint64_t h = Mix(kind, uint64_t(mode) | uint64_t(stateBlock) << 8 | uint64_t(flags) << 24);
+    h = Mix(h, uint64_t(colour) << 32 | orderKey);
+    h = Mix(h, texture);
+    h = Mix(h, uint64_t(uint32_t(rect.left + dx)) << 32 | uint32_t(rect.top + dy));
+    h = Mix(h, uint64_t(uint32_t(rect.right + dx)) << 32 | uint32_t(rect.bottom + dy));
+    for (size_t i = 0; i < 4; ++i) {
+        const float shift = placed ? float(i % 2 == 0 ? dx : dy) : 0.0f;
+        h = Mix(h, uint64_t(Bits(extra[i] + shift)) << 32 | uint32_t(sort[i]));
+        h = Mix(h, params[i]);
+    }
+    return h;
+}
+
+void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy,
+                        std::vector<EngineRect>& dirty) {
+    index_.clear();
+    index_.reserve(kept_.size());
+    for (uint32_t i = 0; i < kept_.size(); ++i) {
+        auto [at, added] = index_.try_emplace(kept_[i].Hash(dx, dy), i);
+        if (!added)
+            at->second = kAmbiguous;
+    }
+    matched_.assign(kept_.size(), 0);
+    int64_t latest = -1;
+    for (const StillPiece& p : now) {
+        const auto at = index_.find(p.Hash(0, 0));
+        const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
+        if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
+            dirty.push_back(p.rect);
+            continue;
+        }
+        matched_[i] = 1;
+        // Drawn before a piece that came after it last time: the two
+        // swapped places.
+        if (int64_t(i) < latest)
+            dirty.push_back(p.rect);
+        else
+            latest = int64_t(i);
+    }
+    for (uint32_t i = 0; i < kept_.size(); ++i)
+        if (!matched_[i]) {
+            const EngineRect& r = kept_[i].rect;
+            dirty.push_back({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+        }
+    kept_.swap(now);
+}
