@@ -1211,7 +1211,7 @@ void RenderViewport(int32_t n) {
     const EngineRect view = Viewport::GetRect();
     // Viewport 0 alone keeps its still layer; any other pass leaves the
     // kept picture to be drawn again whole.
-    f.stillPass = Viewport::GetActiveCount() == 1 && n == 0;
+    f.stillPass = f.keepStillLayer && Viewport::GetActiveCount() == 1 && n == 0;
     if (!f.stillPass) {
         f.stillKept = false;
         f.still.Forget();

@@ -147,6 +147,7 @@ public:
     // frame's working lists (what is drawn each frame under the sprites,
     // the route quads kept and those drawn each frame, the kept items of
     // each map layer by item index).
+    bool keepStillLayer = true; // off: the still layer is drawn every frame
     bool stillPass = false;
     bool stillKept = false;
     bool keptCopied = false; // this frame began with the kept picture

@@ -186,18 +186,10 @@ bool StillPiece::SameAs(const StillPiece& o, int32_t dx, int32_t dy) const {
 }
 
 uint64_t StillPiece::Hash(int32_t dx, int32_t dy) const {
-    const bool placed = kind == 1 && mode == kItemSpriteF;
-    uint64_t h = Mix(kind, uint64_t(mode) | uint64_t(stateBlock) << 8 | uint64_t(flags) << 24);
-    h = Mix(h, uint64_t(colour) << 32 | orderKey);
-    h = Mix(h, texture);
-    h = Mix(h, uint64_t(uint32_t(rect.left + dx)) << 32 | uint32_t(rect.top + dy));
-    h = Mix(h, uint64_t(uint32_t(rect.right + dx)) << 32 | uint32_t(rect.bottom + dy));
-    for (size_t i = 0; i < 4; ++i) {
-        const float shift = placed ? float(i % 2 == 0 ? dx : dy) : 0.0f;
-        h = Mix(h, uint64_t(Bits(extra[i] + shift)) << 32 | uint32_t(sort[i]));
-        h = Mix(h, params[i]);
-    }
-    return h;
+    // Enough to tell pieces apart; SameAs compares the rest.
+    uint64_t h = Mix(uint64_t(kind) << 32 | texture,
+                     uint64_t(uint32_t(rect.left + dx)) << 32 | uint32_t(rect.top + dy));
+    return Mix(h, uint64_t(uint32_t(sort[0])) << 32 | (uint32_t(sort[1]) ^ colour));
 }
 
 void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy,

@@ -1285,8 +1285,9 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
     ASSERT_NE(look, 0u);
     // Movers drawn after the still sprites, about the mountain at (26, 37)
-    // (4 x 4 tiles): behind it, in front of it and beside it, one moved
-    // each step.
+    // (4 x 4 tiles): behind it (a vehicle behind a house, partly hidden by
+    // it), in front of it and beside it, one moved each step; and one on
+    // the vehicles' layer, over the still sprites wherever it stands.
     const auto frame = [look](int32_t step) {
         SetToolPreviewDrawing([look, step] {
             for (auto [x, y] : {std::pair{25 + step % 3, 36}, {27, 41 + step % 2}, {31, 38 - step % 4}}) {
@@ -1295,6 +1296,10 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
                 Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
                                           1, 0, 0);
             }
+            const int32_t x = 24 + step % 5, y = 38;
+            const EngineRect r = Viewport::TileBounds(x, y);
+            Engine::QueueSpriteTinted(2, look, 0x80FFFFFFu, r, {x * 4, y * 4, x * 4 + 4, y * 4 + 4}, 0, 1, 1,
+                                      0, 0);
         });
         RenderMapFrame();
     };
@@ -1322,8 +1327,30 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         RequestFullRedraw();
         frame(step);
         const std::vector<uint64_t> full = painter.Back();
+        // A whole picture drawn without keeping anything: every still piece
+        // drawn in its order among the movers.
+        MapViewFrameOf().keepStillLayer = false;
+        RequestFullRedraw();
+        frame(step);
+        const std::vector<uint64_t> whole = painter.Back();
+        MapViewFrameOf().keepStillLayer = true;
+        EXPECT_EQ(differing(full, whole), 0u) << dx << "," << dy;
         EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
         EXPECT_EQ(differing(steady, full), 0u) << dx << "," << dy;
+        // The movers move on while the view stands still: what was left
+        // out of the kept picture behind them comes back, what they now
+        // pass behind is left out.
+        RequestFullRedraw();
+        frame(step);
+        frame(step + 1);
+        const std::vector<uint64_t> moved = painter.Back();
+        MapViewFrameOf().keepStillLayer = false;
+        RequestFullRedraw();
+        frame(step + 1);
+        MapViewFrameOf().keepStillLayer = true;
+        EXPECT_EQ(differing(moved, painter.Back()), 0u) << dx << "," << dy;
+        RequestFullRedraw();
+        frame(step);
     }
     EXPECT_GT(moversDrawn, 0u);
 }
