@@ -650,6 +650,16 @@ void QueueTileMarks(MapViewFrame& f) {
         Engine::QueueSpriteTinted(1, m->texture, m->colour, m->rect, m->footprint, 0, 1, 1, 0, 0);
 }
 
+// The map overlay's texture while it is shown and drawable, else 0.
+TextureHandle MapOverlayTexture() {
+    const MapViewState& v = MapViewOf();
+    if (!v.viewToggle)
+        return 0;
+    const TextureHandle texture = FirstTexture(Fetch(
+        kOverlayKind, kOverlayBaseSet + int32_t(v.overlaySet & 0xFFFF), int32_t(v.overlayFrame & 0xFF)));
+    return texture && Engine::TextureSurface(texture) ? texture : 0;
+}
+
 void DrawMapOverlay(MapViewFrame& f) {
     const MapViewState& v = MapViewOf();
     if (!v.viewToggle)
@@ -890,10 +900,25 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             keptRoutes.push_back(q);
         }
     }
-    for (const RouteQuad& q : f.routePreview)
+    // The map overlay lies over those (kept over the rest): it is drawn
+    // each frame over them, and so is every sprite over it there.
+    std::vector<EngineRect> onTop = boxes;
+    for (const RouteQuad& q : frameRoutes)
+        onTop.push_back(q.rect);
+    for (const RouteQuad& q : f.routePreview) {
         under.Add(q.rect);
-    if (MapViewOf().viewToggle)
-        under.Add(view);
+        onTop.push_back(q.rect);
+    }
+    const TextureHandle overlay = MapOverlayTexture();
+    std::vector<EngineRect> overlayHoles;
+    if (overlay) {
+        overlayHoles = DisjointCover(onTop, view, 16);
+        constexpr size_t kMostHoles = 64;
+        if (overlayHoles.size() > kMostHoles)
+            overlayHoles = {view};
+        for (const EngineRect& r : overlayHoles)
+            under.Add(r);
+    }
     boxes.clear();
     DrawSpray(sprayNow, &boxes);
     for (const EngineRect& b : boxes)
@@ -948,12 +973,26 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     // without the kept picture began cleared.
     std::vector<EngineRect> cover;
     bool clear = false;
-    if (whole || !f.stillKept) {
+    // Where the overlay is kept changes with its holes: drawn again there.
+    std::vector<EngineRect> holesChanged;
+    const bool sameOverlay = overlay == f.keptOverlay;
+    if (sameOverlay && f.stillKept && !whole) {
+        std::vector<EngineRect> before = f.keptOverlayHoles;
+        for (EngineRect& r : before)
+            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        if (before != overlayHoles) {
+            holesChanged = before;
+            holesChanged.insert(holesChanged.end(), overlayHoles.begin(), overlayHoles.end());
+        }
+    }
+    f.keptOverlay = overlay;
+    f.keptOverlayHoles = overlayHoles;
+    if (whole || !f.stillKept || !sameOverlay) {
         f.still.Keep(pieces);
         cover.push_back(view);
         clear = f.keptCopied;
     } else {
-        std::vector<EngineRect> changed;
+        std::vector<EngineRect> changed = holesChanged;
         f.still.Diff(pieces, dx, dy, changed);
         const auto inside = [](const EngineRect& r, const EngineRect& s) {
             return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
@@ -988,6 +1027,13 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             Engine::FillRect(0xFF000000u, c);
         DrawTerrainIn(f, c, view);
         DrawRouteQuads(keptRoutes);
+        if (overlay) {
+            for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
+                Engine::SetClipRect(&part);
+                DrawMapOverlay(f);
+            }
+            Engine::SetClipRect(&c);
+        }
         for (int32_t layer = 0; layer < kMapLayers; ++layer) {
             const DrawLayer& l = *Engine::Layer(layer);
             const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
@@ -1000,15 +1046,27 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         Engine::FlushQuads();
     }
     Engine::SetClipRect(&view);
-    if (!cover.empty())
+    // Unmoved, the kept picture changed only where it was drawn again.
+    if (!whole && f.stillKept && dx == 0 && dy == 0)
+        Engine::SaveBackBufferRects(cover.data(), int32_t(cover.size()));
+    else if (!cover.empty())
         Engine::SaveBackBuffer();
     f.stillKept = true;
+    // What follows starts from the same device state however much of the
+    // kept picture was drawn.
+    Engine::BindAndApply(nullptr, Engine::kPrimitiveStateBlock);
     // Then what is drawn each frame, in the order of a whole picture.
     DrawWaterPass(f);
     DrawRouteQuads(frameRoutes);
     DrawRouteQuads(f.routePreview);
     f.routePreview.clear();
-    DrawMapOverlay(f);
+    if (overlay) {
+        for (const EngineRect& hole : overlayHoles) {
+            Engine::SetClipRect(&hole);
+            DrawMapOverlay(f);
+        }
+        Engine::SetClipRect(&view);
+    }
     DrawSpray(sprayNow);
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);

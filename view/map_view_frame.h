@@ -156,6 +156,10 @@ public:
     std::vector<EngineRect> stillBoxes;
     std::vector<StillPiece> stillPieces;
     std::vector<RouteQuad> keptRoutes, frameRoutes;
+    // The map overlay of the kept picture (0 when none) and the places it
+    // is left out of there, drawn each frame.
+    TextureHandle keptOverlay = 0;
+    std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
 
     // Counters of the last frame, for statistics and tests.

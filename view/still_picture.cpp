@@ -172,6 +172,56 @@ std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, cons
     return out;
 }
 
+std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<EngineRect>& holes) {
+    std::vector<EngineRect> out;
+    if (r.left >= r.right || r.top >= r.bottom)
+        return out;
+    std::vector<int32_t> xs{r.left, r.right}, ys{r.top, r.bottom};
+    for (const EngineRect& h : holes) {
+        if (!RectsMeet(h, r))
+            continue;
+        xs.insert(xs.end(), {std::max(h.left, r.left), std::min(h.right, r.right)});
+        ys.insert(ys.end(), {std::max(h.top, r.top), std::min(h.bottom, r.bottom)});
+    }
+    if (xs.size() == 2)
+        return {r};
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const auto inHole = [&holes](int32_t x, int32_t y) {
+        return std::any_of(holes.begin(), holes.end(), [x, y](const EngineRect& h) {
+            return x >= h.left && x < h.right && y >= h.top && y < h.bottom;
+        });
+    };
+    std::vector<size_t> open, next;
+    for (size_t cy = 0; cy + 1 < ys.size(); ++cy) {
+        next.clear();
+        for (size_t cx = 0; cx + 1 < xs.size();) {
+            if (inHole(xs[cx], ys[cy])) {
+                ++cx;
+                continue;
+            }
+            size_t end = cx + 1;
+            while (end + 1 < xs.size() && !inHole(xs[end], ys[cy]))
+                ++end;
+            const int32_t left = xs[cx], right = xs[end], top = ys[cy], bottom = ys[cy + 1];
+            size_t at = out.size();
+            for (size_t o : open)
+                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
+                    at = o;
+            if (at == out.size())
+                out.push_back({left, top, right, bottom});
+            else
+                out[at].bottom = bottom;
+            next.push_back(at);
+            cx = end;
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
 bool StillPiece::SameAs(const StillPiece& o, int32_t dx, int32_t dy) const {
     const bool placed = kind == 1 && mode == kItemSpriteF;
     for (size_t i = 0; i < 4; ++i) {

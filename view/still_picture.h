@@ -38,6 +38,10 @@ private:
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell);
 
+// Rectangles that do not overlap and together cover the rectangle r
+// without the holes.
+std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<EngineRect>& holes);
+
 // A piece of the kept picture as it was drawn: what decides its pixels.
 struct StillPiece {
     uint8_t kind = 0; // 0 a route quad, 1 a sprite

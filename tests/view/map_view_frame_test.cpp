@@ -1290,7 +1290,12 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     // the vehicles' layer, over the still sprites wherever it stands.
     const auto frame = [look](int32_t step) {
         SetToolPreviewDrawing([look, step] {
-            for (auto [x, y] : {std::pair{25 + step % 3, 36}, {27, 41 + step % 2}, {31, 38 - step % 4}}) {
+            // The last comes from behind the tree at (36, 40) and goes away
+            // again.
+            for (auto [x, y] : {std::pair{25 + step % 3, 36},
+                                {27, 41 + step % 2},
+                                {31, 38 - step % 4},
+                                step % 2 ? std::pair{44, 10} : std::pair{36, 41}}) {
                 EngineRect r = Viewport::TileBounds(x, y);
                 r.top -= 2 * (r.bottom - r.top);
                 Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
@@ -1344,11 +1349,15 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         frame(step);
         frame(step + 1);
         const std::vector<uint64_t> moved = painter.Back();
+        // And the next frame starts from the picture kept after that one.
+        frame(step + 1);
+        const std::vector<uint64_t> movedSteady = painter.Back();
         MapViewFrameOf().keepStillLayer = false;
         RequestFullRedraw();
         frame(step + 1);
         MapViewFrameOf().keepStillLayer = true;
         EXPECT_EQ(differing(moved, painter.Back()), 0u) << dx << "," << dy;
+        EXPECT_EQ(differing(movedSteady, painter.Back()), 0u) << dx << "," << dy;
         RequestFullRedraw();
         frame(step);
     }
