@@ -993,7 +993,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         clear = f.keptCopied;
     } else {
         std::vector<EngineRect> changed = holesChanged;
-        f.still.Diff(pieces, dx, dy, changed);
+        f.still.Diff(pieces, dx, dy, view, changed);
         const auto inside = [](const EngineRect& r, const EngineRect& s) {
             return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
         };
@@ -1017,16 +1017,65 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             changed.insert(changed.end(), strips.begin(), strips.begin() + stripCount);
             cover = DisjointCover(changed, view, 16);
             clear = true;
+            // Past a few places each block under several of them would be
+            // drawn again for each: the whole view costs less.
+            constexpr size_t kMostPlaces = 16;
+            if (cover.size() > kMostPlaces)
+                cover = {view};
         }
     }
     std::erase_if(cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });
-    std::array<std::vector<uint32_t>, kMapLayers> items;
-    for (const EngineRect& c : cover) {
+    // The kept route quads and items under each rectangle, in order, found
+    // through a grid of the rectangles.
+    const size_t n = cover.size();
+    std::vector<std::vector<RouteQuad>> routesIn(n);
+    std::vector<std::array<std::vector<uint32_t>, kMapLayers>> itemsIn(n);
+    constexpr int32_t kCell = 64;
+    const int32_t gw = std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t gh = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    std::vector<std::vector<uint32_t>> cells(size_t(gw) * size_t(gh));
+    const auto forCells = [&](const EngineRect& r, auto&& visit) {
+        const int32_t l = std::max(r.left, view.left), t = std::max(r.top, view.top);
+        const int32_t rr = std::min(r.right, view.right), b = std::min(r.bottom, view.bottom);
+        if (l >= rr || t >= b)
+            return;
+        for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
+            for (int32_t cx = (l - view.left) / kCell; cx <= (rr - 1 - view.left) / kCell; ++cx)
+                visit(cells[size_t(cy) * size_t(gw) + size_t(cx)]);
+    };
+    for (uint32_t k = 0; k < n; ++k)
+        forCells(cover[k], [k](std::vector<uint32_t>& cell) { cell.push_back(k); });
+    std::vector<uint64_t> seen(n, 0);
+    uint64_t stamp = 0;
+    // Calls take(k) once for each rectangle k that r meets.
+    const auto forRects = [&](const EngineRect& r, auto&& take) {
+        ++stamp;
+        forCells(r, [&](const std::vector<uint32_t>& cell) {
+            for (uint32_t k : cell)
+                if (seen[k] != stamp) {
+                    seen[k] = stamp;
+                    if (Meets(r, cover[k]))
+                        take(k);
+                }
+        });
+    };
+    for (const RouteQuad& q : keptRoutes)
+        forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
+    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+        const DrawLayer& l = *Engine::Layer(layer);
+        const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        for (uint32_t i : l.order)
+            if (skip[i])
+                forRects(ItemRect(l.items[i], view),
+                         [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const EngineRect& c = cover[k];
         Engine::SetClipRect(&c);
         if (clear)
             Engine::FillRect(0xFF000000u, c);
         DrawTerrainIn(f, c, view);
-        DrawRouteQuads(keptRoutes);
+        DrawRouteQuads(routesIn[k]);
         if (overlay) {
             for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
                 Engine::SetClipRect(&part);
@@ -1034,15 +1083,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             }
             Engine::SetClipRect(&c);
         }
-        for (int32_t layer = 0; layer < kMapLayers; ++layer) {
-            const DrawLayer& l = *Engine::Layer(layer);
-            const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
-            items[size_t(layer)].clear();
-            for (uint32_t i : l.order)
-                if (skip[i] && Meets(ItemRect(l.items[i], view), c))
-                    items[size_t(layer)].push_back(i);
-            Engine::DrawSpriteItems(layer, items[size_t(layer)]);
-        }
+        for (int32_t layer = 0; layer < kMapLayers; ++layer)
+            Engine::DrawSpriteItems(layer, itemsIn[k][size_t(layer)]);
         Engine::FlushQuads();
     }
     Engine::SetClipRect(&view);

@@ -242,7 +242,7 @@ uint64_t StillPiece::Hash(int32_t dx, int32_t dy) const {
     return Mix(h, uint64_t(uint32_t(sort[0])) << 32 | (uint32_t(sort[1]) ^ colour));
 }
 
-void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy,
+void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, const EngineRect& view,
                         std::vector<EngineRect>& dirty) {
     index_.clear();
     index_.reserve(kept_.size());
@@ -252,7 +252,13 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy,
             at->second = kAmbiguous;
     }
     matched_.assign(kept_.size(), 0);
-    int64_t latest = -1;
+    // By cell of the view, the latest place in the last order of a piece
+    // drawn there so far: a piece drawn after one that came after it last
+    // time where they may overlap swapped places with it.
+    constexpr int32_t kCell = 32;
+    const int32_t w = std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t h = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    latest_.assign(size_t(w) * size_t(h), -1);
     for (const StillPiece& p : now) {
         const auto at = index_.find(p.Hash(0, 0));
         const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
@@ -261,12 +267,19 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy,
             continue;
         }
         matched_[i] = 1;
-        // Drawn before a piece that came after it last time: the two
-        // swapped places.
-        if (int64_t(i) < latest)
+        const int32_t l = std::max(p.rect.left, view.left), t = std::max(p.rect.top, view.top);
+        const int32_t r = std::min(p.rect.right, view.right), b = std::min(p.rect.bottom, view.bottom);
+        if (l >= r || t >= b)
+            continue;
+        bool swapped = false;
+        for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
+            for (int32_t cx = (l - view.left) / kCell; cx <= (r - 1 - view.left) / kCell; ++cx) {
+                int64_t& cell = latest_[size_t(cy) * size_t(w) + size_t(cx)];
+                swapped = swapped || cell > int64_t(i);
+                cell = std::max(cell, int64_t(i));
+            }
+        if (swapped)
             dirty.push_back(p.rect);
-        else
-            latest = int64_t(i);
     }
     for (uint32_t i = 0; i < kept_.size(); ++i)
         if (!matched_[i]) {

@@ -64,8 +64,10 @@ class StillPicture {
 public:
     // The rectangles where `now` (in drawing order) differs from the kept
     // pieces moved by (dx, dy): pieces added or gone, and pieces drawn in
-    // another order than before among those kept. Then keeps `now`.
-    void Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, std::vector<EngineRect>& dirty);
+    // another order than before among those kept that they may overlap in
+    // the view. Then keeps `now`.
+    void Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, const EngineRect& view,
+              std::vector<EngineRect>& dirty);
     // Keeps `now` as drawn whole.
     void Keep(std::vector<StillPiece>& now) { kept_.swap(now); }
     void Forget() { kept_.clear(); }
@@ -74,4 +76,5 @@ private:
     std::vector<StillPiece> kept_;
     std::unordered_map<uint64_t, uint32_t> index_;
     std::vector<uint8_t> matched_;
+    std::vector<int64_t> latest_;
 };

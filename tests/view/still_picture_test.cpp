@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr EngineRect kView{-50, -50, 200, 200};
+
 StillPiece Sprite(TextureHandle texture, EngineRect rect) {
     StillPiece p;
     p.kind = 1;
@@ -53,6 +55,7 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
         {"another look", 0, 0, [](auto& v) { v[3].colour = 0x80FFFFFFu; }, {{50, 0, 60, 10}}},
         {"moved on the map", 0, 0, [](auto& v) { v[3].sort[0] += 4; }, {{50, 0, 60, 10}}},
         {"two swapped", 0, 0, [](auto& v) { std::swap(v[0], v[1]); }, {{0, 0, 10, 10}}},
+        {"two apart swapped", 0, 0, [](auto& v) { std::swap(v[2], v[3]); }, {}},
         {"gone while scrolling",
          4,
          4,
@@ -71,7 +74,7 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
         c.change(now);
         const std::vector<StillPiece> drawn = now;
         std::vector<EngineRect> dirty;
-        picture.Diff(now, c.dx, c.dy, dirty);
+        picture.Diff(now, c.dx, c.dy, kView, dirty);
         if (c.mustCover.empty()) {
             EXPECT_TRUE(dirty.empty()) << c.what;
         }
@@ -82,7 +85,7 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
         // What was compared is kept for the next frame.
         std::vector<EngineRect> again;
         std::vector<StillPiece> same = drawn;
-        picture.Diff(same, 0, 0, again);
+        picture.Diff(same, 0, 0, kView, again);
         EXPECT_TRUE(again.empty()) << c.what;
     }
 }
