@@ -244,9 +244,44 @@ uint64_t StillPiece::Hash(int32_t dx, int32_t dy) const {
 
 void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, const EngineRect& view,
                         std::vector<EngineRect>& dirty) {
+    // Most pieces come back as they were, in the same order: walked side by
+    // side, a piece come or gone on the way skipped (noted) while the two
+    // lists meet again within a few pieces; the rest compared by lookup.
+    constexpr size_t kAhead = 4;
+    size_t i0 = 0, j0 = 0;
+    const auto same = [&](size_t i, size_t j) {
+        return i < kept_.size() && j < now.size() && kept_[i].SameAs(now[j], dx, dy);
+    };
+    const auto gone = [&](size_t i) {
+        const EngineRect& r = kept_[i].rect;
+        dirty.push_back({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    };
+    while (i0 < kept_.size() && j0 < now.size()) {
+        if (same(i0, j0)) {
+            ++i0, ++j0;
+            continue;
+        }
+        size_t skip = 1;
+        for (; skip <= kAhead; ++skip) {
+            if (same(i0 + skip, j0)) {
+                for (size_t k = 0; k < skip; ++k)
+                    gone(i0 + k);
+                i0 += skip;
+                break;
+            }
+            if (same(i0, j0 + skip)) {
+                for (size_t k = 0; k < skip; ++k)
+                    dirty.push_back(now[j0 + k].rect);
+                j0 += skip;
+                break;
+            }
+        }
+        if (skip > kAhead)
+            break;
+    }
     index_.clear();
-    index_.reserve(kept_.size());
-    for (uint32_t i = 0; i < kept_.size(); ++i) {
+    index_.reserve(kept_.size() - i0);
+    for (uint32_t i = uint32_t(i0); i < kept_.size(); ++i) {
         auto [at, added] = index_.try_emplace(kept_[i].Hash(dx, dy), i);
         if (!added)
             at->second = kAmbiguous;
@@ -259,7 +294,8 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
     const int32_t w = std::max(0, (view.right - view.left + kCell - 1) / kCell);
     const int32_t h = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
     latest_.assign(size_t(w) * size_t(h), -1);
-    for (const StillPiece& p : now) {
+    for (size_t j = j0; j < now.size(); ++j) {
+        const StillPiece& p = now[j];
         const auto at = index_.find(p.Hash(0, 0));
         const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
         if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
@@ -281,10 +317,8 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
         if (swapped)
             dirty.push_back(p.rect);
     }
-    for (uint32_t i = 0; i < kept_.size(); ++i)
-        if (!matched_[i]) {
-            const EngineRect& r = kept_[i].rect;
-            dirty.push_back({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
-        }
+    for (size_t i = i0; i < kept_.size(); ++i)
+        if (!matched_[i])
+            gone(i);
     kept_.swap(now);
 }

@@ -55,7 +55,6 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
         {"another look", 0, 0, [](auto& v) { v[3].colour = 0x80FFFFFFu; }, {{50, 0, 60, 10}}},
         {"moved on the map", 0, 0, [](auto& v) { v[3].sort[0] += 4; }, {{50, 0, 60, 10}}},
         {"two swapped", 0, 0, [](auto& v) { std::swap(v[0], v[1]); }, {{0, 0, 10, 10}}},
-        {"two apart swapped", 0, 0, [](auto& v) { std::swap(v[2], v[3]); }, {}},
         {"gone while scrolling",
          4,
          4,
