@@ -599,19 +599,16 @@ bool DrawItemNow(const DrawItem& it) {
 
 } // namespace
 
-bool DrawSpriteLayer(int32_t layer) {
-    DrawLayer* l = Layer(layer);
-    if (!l || !EnsureLayerSorted(layer))
-        return false;
-    if (l->items.empty())
-        return true;
+namespace {
+
+// Draws the given items of the layer in the given order; those marked in
+// skip (by item index) are left out.
+bool DrawSpriteOrder(DrawLayer* l, const uint32_t* const order, const size_t count, const uint8_t* skip) {
     FlushQuads();
     EngineState& st = State();
     st.cachedStateBlock = -1;
     bool ok = true;
     const DrawItem* const items = l->items.data();
-    const uint32_t* const order = l->order.data();
-    const size_t count = l->order.size();
     // The texture coordinates of plain sprites follow the stage-0 texture:
     // read again after anything that may bind another.
     QuadUV uv = WholeImageUV(st.stageRecord[0]);
@@ -620,6 +617,8 @@ bool DrawSpriteLayer(int32_t layer) {
     for (size_t k = 0; k < count; ++k) {
         if (k + kAhead < count)
             __builtin_prefetch(&items[order[k + kAhead]]);
+        if (skip && skip[order[k]])
+            continue;
         const DrawItem& it = items[order[k]];
         const bool sprite = it.mode == kItemSprite || it.mode == kItemSpriteUV || it.mode == kItemSpriteF;
         Surface* s = sprite ? TextureSurface(it.texture) : nullptr;
@@ -659,6 +658,28 @@ bool DrawSpriteLayer(int32_t layer) {
         }
     }
     return FlushQuads() && ok;
+}
+
+} // namespace
+
+bool DrawSpriteLayer(int32_t layer, const std::vector<uint8_t>* skip) {
+    DrawLayer* l = Layer(layer);
+    if (!l || !EnsureLayerSorted(layer))
+        return false;
+    if (l->items.empty())
+        return true;
+    const bool skipping = skip && skip->size() >= l->items.size();
+    return DrawSpriteOrder(l, l->order.data(), l->order.size(), skipping ? skip->data() : nullptr);
+}
+
+bool DrawSpriteItems(int32_t layer, const std::vector<uint32_t>& items) {
+    DrawLayer* l = Layer(layer);
+    if (!l)
+        return false;
+    for (uint32_t i : items)
+        if (i >= l->items.size())
+            return false;
+    return items.empty() || DrawSpriteOrder(l, items.data(), items.size(), nullptr);
 }
 
 bool DrawLayerBlits(int32_t layer) {

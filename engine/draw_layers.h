@@ -179,8 +179,11 @@ void ForgetStaticOrders();
 bool SortLayer(int32_t layer);
 bool EnsureLayerSorted(int32_t layer);
 // Draws the sorted sprite list; false when any item failed (the rest are
-// still drawn).
-bool DrawSpriteLayer(int32_t layer);
+// still drawn). The items marked in skip (by item index, when it covers
+// the list) are left out.
+bool DrawSpriteLayer(int32_t layer, const std::vector<uint8_t>* skip = nullptr);
+// Draws the layer's items given by index, in that order.
+bool DrawSpriteItems(int32_t layer, const std::vector<uint32_t>& items);
 // Draws the layer's blit list, then its scene list (frame presentation).
 bool DrawLayerBlits(int32_t layer);
 bool DrawLayerScene(int32_t layer);

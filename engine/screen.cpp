@@ -127,6 +127,32 @@ bool SaveBackBuffer() {
     return true;
 }
 
+bool SaveBackBufferRects(const EngineRect* rects, int32_t count) {
+    EngineState& s = State();
+    if (!s.device || !s.started)
+        return false;
+    FlushQuads();
+    End2D();
+    const plat::DeviceRect whole{0, 0, s.mode.width, s.mode.height};
+    plat::DeviceRect keep = ToDevice(s.clip);
+    s.device->SetClip(whole);
+    bool ok = true;
+    for (int32_t i = 0; i < count && rects; ++i) {
+        const plat::DeviceRect r{std::max(rects[i].left, 0), std::max(rects[i].top, 0),
+                                 std::min(rects[i].right, s.mode.width),
+                                 std::min(rects[i].bottom, s.mode.height)};
+        if (r.left < r.right && r.top < r.bottom)
+            ok = s.device->Copy(plat::RenderTarget::Spare, {r.left, r.top}, plat::RenderTarget::BackBuffer,
+                                r) &&
+                 ok;
+    }
+    s.device->SetClip(keep);
+    Begin2D();
+    if (!ok)
+        return CheckResult(EngineResult::kFail, 8035, nullptr);
+    return true;
+}
+
 bool ClearTargetRects(const EngineRect* rects, int32_t count) {
     EngineState& s = State();
     if (!s.device)

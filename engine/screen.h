@@ -39,6 +39,9 @@ bool ClipToScreen(PointI32& at, EngineRect& source);
 
 bool CopyFrontToBack();
 bool SaveBackBuffer();
+// Copies only these rectangles of the back buffer into the spare surface
+// (where the kept picture changed in place).
+bool SaveBackBufferRects(const EngineRect* rects, int32_t count);
 bool ScrollScreen(int32_t dx, int32_t dy);
 // Fills a rectangle of the back buffer with a colour in the display format.
 bool FillRect(uint32_t colour, const EngineRect& r);

@@ -373,10 +373,12 @@ void RedrawDirtyRegion(MapViewFrame& f) {
         ++f.blocksVisited;
     }
     f.terrainImages.reset();
-    DrawDirtyTerrain(f, Viewport::GetRect());
+    // A pass over the kept still layer draws the terrain with it.
+    if (!f.stillPass)
+        DrawDirtyTerrain(f, Viewport::GetRect());
     SortDrawLists(f.lists, f.smallTiles != 0);
     const bool single = Viewport::GetCurrent() == 0 && Viewport::GetActiveCount() == 1;
-    if (Viewport::GetCurrent() == 0)
+    if (Viewport::GetCurrent() == 0 && !f.stillPass)
         Engine::SaveBackBuffer();
     KeepListedView(f, single);
     BuildWaterList(f);
@@ -452,8 +454,10 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     // The frame's dirty rectangles are these strips.
     const bool sameStrips =
         count == f.dirtyCount && std::equal(strips.begin(), strips.begin() + count, f.dirty.begin());
-    DrawDirtyTerrain(f, view, sameStrips ? &stripBlocks : nullptr);
-    Engine::SaveBackBuffer();
+    if (!f.stillPass) {
+        DrawDirtyTerrain(f, view, sameStrips ? &stripBlocks : nullptr);
+        Engine::SaveBackBuffer();
+    }
     KeepListedView(f, true);
     f.waterList.clear();
     BuildWaterList(f);
@@ -634,8 +638,8 @@ void RebuildDrawLists(MapViewFrame& f) {
     f.listedTrees = MapViewOf().showTrees;
 }
 
-void DrawTileMarks(MapViewFrame& f) {
-    DrawRouteQuads(f.lists);
+// The marks queued for this frame, as sprites.
+void QueueTileMarks(MapViewFrame& f) {
     std::vector<const TileMark*> order;
     order.reserve(f.tileMarks.size());
     for (const TileMark& m : f.tileMarks)
@@ -644,6 +648,16 @@ void DrawTileMarks(MapViewFrame& f) {
                      [](const TileMark* a, const TileMark* b) { return a->texture < b->texture; });
     for (const TileMark* m : order)
         Engine::QueueSpriteTinted(1, m->texture, m->colour, m->rect, m->footprint, 0, 1, 1, 0, 0);
+}
+
+// The map overlay's texture while it is shown and drawable, else 0.
+TextureHandle MapOverlayTexture() {
+    const MapViewState& v = MapViewOf();
+    if (!v.viewToggle)
+        return 0;
+    const TextureHandle texture = FirstTexture(Fetch(
+        kOverlayKind, kOverlayBaseSet + int32_t(v.overlaySet & 0xFFFF), int32_t(v.overlayFrame & 0xFF)));
+    return texture && Engine::TextureSurface(texture) ? texture : 0;
 }
 
 void DrawMapOverlay(MapViewFrame& f) {
@@ -714,18 +728,26 @@ void ClearRequests(MapViewFrame& f) {
     v.fullRedraw = v.partialRedraw = v.objectRedraw = 0;
 }
 
-// The per-frame passes over the kept picture.
-void ResetFrameLists(MapViewFrame& f) {
+// Queues the map's sprites of this frame on the layers, the still ones
+// (marked as the layers' static part) first. With drawDirect, the pieces
+// drawn straight onto the picture under the sprites (route quads, the
+// route preview, the map overlay, spray) are drawn on the way, as the
+// picture has them.
+void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::ResetLayer(layer);
     QueueAirStationMarks();
     DrawAllSpecialTracks();
     DrawOverheadMasts(f.lists.masts);
-    DrawTileMarks(f);
+    if (drawDirect)
+        DrawRouteQuads(f.lists);
+    QueueTileMarks(f);
     f.tileMarks.clear();
-    DrawRouteQuads(f.routePreview);
-    f.routePreview.clear();
-    DrawMapOverlay(f);
+    if (drawDirect) {
+        DrawRouteQuads(f.routePreview);
+        f.routePreview.clear();
+        DrawMapOverlay(f);
+    }
     DrawTrees(f, f.lists);
     const GameClock* gameClock = GetGameClock();
     AdvanceBuildingAnimations(f, gameClock ? gameClock->GetCurrentTime() : 0);
@@ -743,7 +765,8 @@ void ResetFrameLists(MapViewFrame& f) {
     const bool soundOn = IsSoundEnabled() && IsSoundAvailable();
     PlayTreeAmbientSound(f.lists, plat::Clock::Millis(), f.lastAmbientCheck, soundOn);
     OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
-    DrawSpray(plat::Clock::Millis());
+    if (drawDirect)
+        DrawSpray(sprayNow);
     const GameClock* clock = GetGameClock();
     DrawMovingObjects(clock ? clock->GetCurrentTime() : 0);
     DrawScreenEffects(plat::Clock::Millis());
@@ -752,11 +775,343 @@ void ResetFrameLists(MapViewFrame& f) {
         f.toolPreview();
         f.toolPreview = nullptr;
     }
+}
+
+// The per-frame passes over the kept picture.
+void ResetFrameLists(MapViewFrame& f) {
+    QueueFrameSprites(f, true, plat::Clock::Millis());
     // The map's sprites in depth order over the picture.
     for (int32_t layer = 0; layer < kMapLayers; ++layer) {
         Engine::EnsureLayerSorted(layer);
         Engine::DrawSpriteLayer(layer);
     }
+    Engine::FlushQuads();
+}
+
+// Whether a still item can be kept in the picture, and its place on the
+// screen: the rectangle its quad covers. Items of other kinds are drawn
+// each frame, and an item whose extent is not known covers the view.
+bool KeepableItem(const DrawItem& it) {
+    return it.mode == kItemSprite || it.mode == kItemSpriteF || it.mode == kItemSpriteUV;
+}
+EngineRect ItemRect(const DrawItem& it, const EngineRect& view) {
+    switch (it.mode) {
+    case kItemSprite:
+    case kItemTwoTextures:
+    case kItemSpriteUV:
+    case kItemRefresh:
+        return it.dest;
+    case kItemSpriteF:
+        return {int32_t(std::floor(it.destF[0])) - 1, int32_t(std::floor(it.destF[1])) - 1,
+                int32_t(std::ceil(it.destF[2])) + 1, int32_t(std::ceil(it.destF[3])) + 1};
+    case kItemRotated: {
+        // Turned about its centre: within the circle through its corners.
+        const int64_t w = it.dest.right - it.dest.left, h = it.dest.bottom - it.dest.top;
+        const int32_t reach = int32_t(std::sqrt(double(w * w + h * h)) / 2) + 2;
+        const int32_t cx = (it.dest.left + it.dest.right) / 2, cy = (it.dest.top + it.dest.bottom) / 2;
+        return {cx - reach, cy - reach, cx + reach, cy + reach};
+    }
+    default:
+        return view;
+    }
+}
+
+// The screen boxes the animated water may cover this frame: each listed
+// block's rectangle widened by the farthest its corners move.
+void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
+    const MapViewState& v = MapViewOf();
+    if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0 || v.waterDetail == 0)
+        return;
+    float reachX = 0, reachY = 0;
+    for (size_t i = 0; i < kWaterAnimationCount; ++i) {
+        const WaterAnimation w = v.water[i].Sanitised();
+        reachX = std::max(reachX, std::fabs(w.amplitudeX * f.zoomScale));
+        reachY = std::max(reachY, std::fabs(w.amplitudeY * f.zoomScale));
+    }
+    const int32_t rx = std::isfinite(reachX) ? int32_t(std::min(reachX, 1e6f)) + 2 : 1000000;
+    const int32_t ry = std::isfinite(reachY) ? int32_t(std::min(reachY, 1e6f)) + 2 : 1000000;
+    for (const BlockRecord* b : f.waterList)
+        out.push_back({b->rect.left - rx, b->rect.top - ry, b->rect.right + rx, b->rect.bottom + ry});
+}
+
+// The terrain of the blocks under a rectangle of the view, clipped to it.
+void DrawTerrainIn(MapViewFrame& f, const EngineRect& clip, const EngineRect& view) {
+    if (!f.terrainImages || f.terrainImagesVariant != f.graphicsVariant) {
+        f.terrainImages = std::make_shared<TerrainImageSet>();
+        f.terrainImagesVariant = f.graphicsVariant;
+    }
+    TerrainImageSet& images = *f.terrainImages;
+    const auto draw = [&](const BlockRecord& b) {
+        if (!Meets(b.rect, clip))
+            return;
+        DrawTerrainBlock(f, b, images);
+        // A block under several rectangles counts once.
+        if (b.drawnInPass != f.drawStamp) {
+            b.drawnInPass = f.drawStamp;
+            ++f.terrainBlocksDrawn;
+        }
+    };
+    if (clip == view) {
+        ForEachBlockInWalkOrder(f, draw);
+        return;
+    }
+    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
+        if (const BlockRecord* b = FindBlock(f, x, y))
+            draw(*b);
+}
+
+// A frame of viewport 0 alone over its kept still layer. The picture kept
+// between frames holds the terrain, the route quads and the still sprites
+// (trees, buildings, ...), but none that lies over something drawn each
+// frame and stands in front of it (the animated water, the moving things,
+// spray, and so on, and in turn anything over those left out): these are
+// drawn each frame in their order after the moving things. Of the kept
+// picture only what changed is drawn again: the strips a scroll uncovered,
+// and where a kept piece came, went or changed its look or order. `whole`
+// draws it all again.
+void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std::array<EngineRect, 2>& strips,
+                     int32_t dx, int32_t dy) {
+    const EngineRect view = Viewport::GetRect();
+    const uint32_t sprayNow = plat::Clock::Millis();
+    QueueFrameSprites(f, false, sprayNow);
+    if (int32_t(MapViewOf().waterDetail) != f.lastWaterDetail) {
+        f.lastWaterDetail = MapViewOf().waterDetail;
+        BuildWaterList(f);
+    }
+    // What is drawn each frame under the sprites.
+    CoverGrid& under = f.stillCover;
+    under.Reset(view);
+    std::vector<EngineRect>& boxes = f.stillBoxes;
+    boxes.clear();
+    WaterBoxes(f, boxes);
+    for (const EngineRect& b : boxes)
+        under.Add(b);
+    // Route quads over the water come after it, and so does every one
+    // drawn over one of those.
+    std::vector<RouteQuad>& keptRoutes = f.keptRoutes;
+    std::vector<RouteQuad>& frameRoutes = f.frameRoutes;
+    keptRoutes.clear();
+    frameRoutes.clear();
+    for (const RouteQuad& q : f.lists.routes) {
+        if (!under.Empty() && under.Meets(q.rect)) {
+            under.Add(q.rect);
+            frameRoutes.push_back(q);
+        } else {
+            keptRoutes.push_back(q);
+        }
+    }
+    // The map overlay lies over those (kept over the rest): it is drawn
+    // each frame over them, and so is every sprite over it there.
+    std::vector<EngineRect> onTop = boxes;
+    for (const RouteQuad& q : frameRoutes)
+        onTop.push_back(q.rect);
+    for (const RouteQuad& q : f.routePreview) {
+        under.Add(q.rect);
+        onTop.push_back(q.rect);
+    }
+    const TextureHandle overlay = MapOverlayTexture();
+    std::vector<EngineRect> overlayHoles;
+    if (overlay) {
+        overlayHoles = DisjointCover(onTop, view, 16);
+        constexpr size_t kMostHoles = 64;
+        if (overlayHoles.size() > kMostHoles)
+            overlayHoles = {view};
+        for (const EngineRect& r : overlayHoles)
+            under.Add(r);
+    }
+    boxes.clear();
+    DrawSpray(sprayNow, &boxes);
+    for (const EngineRect& b : boxes)
+        under.Add(b);
+    // The sprites in drawing order: a still one is kept unless it meets
+    // something drawn each frame before it.
+    std::vector<StillPiece>& pieces = f.stillPieces;
+    pieces.clear();
+    for (const RouteQuad& q : keptRoutes) {
+        StillPiece p;
+        p.kind = 0;
+        p.colour = q.colour;
+        p.texture = q.texture;
+        p.rect = q.rect;
+        p.extra = {q.u0, q.v0, q.u1, q.v1};
+        pieces.push_back(p);
+    }
+    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+        Engine::EnsureLayerSorted(layer);
+        DrawLayer& l = *Engine::Layer(layer);
+        std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        skip.assign(l.items.size(), 0);
+        for (uint32_t i : l.order) {
+            const DrawItem& it = l.items[i];
+            const bool still = i < l.staticCount && KeepableItem(it);
+            const EngineRect r = ItemRect(it, view);
+            if (!still || under.Meets(r)) {
+                under.Add(r);
+                continue;
+            }
+            skip[i] = 1;
+            StillPiece p;
+            p.kind = 1;
+            p.mode = it.mode;
+            p.stateBlock = it.stateBlock;
+            p.flags = it.flags;
+            p.colour = it.colour;
+            p.orderKey = it.orderKey;
+            p.texture = it.texture;
+            p.rect = r;
+            if (it.mode == kItemSpriteF)
+                p.extra = it.destF;
+            p.sort = {it.x1, it.y1, it.x2, it.y2};
+            if (it.mode == kItemSpriteUV)
+                p.params = {it.params[0], it.params[1], it.params[2], it.params[3]};
+            pieces.push_back(p);
+        }
+    }
+    // Where the kept picture is drawn again: the uncovered strips (cleared
+    // by the scroll; the second without the corner the first covers) and
+    // where the kept pieces changed, cleared here. A frame that began
+    // without the kept picture began cleared.
+    std::vector<EngineRect> cover;
+    bool clear = false;
+    // Where the overlay is kept changes with its holes: drawn again there.
+    std::vector<EngineRect> holesChanged;
+    const bool sameOverlay = overlay == f.keptOverlay;
+    if (sameOverlay && f.stillKept && !whole) {
+        std::vector<EngineRect> before = f.keptOverlayHoles;
+        for (EngineRect& r : before)
+            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        if (before != overlayHoles) {
+            holesChanged = before;
+            holesChanged.insert(holesChanged.end(), overlayHoles.begin(), overlayHoles.end());
+        }
+    }
+    f.keptOverlay = overlay;
+    f.keptOverlayHoles = overlayHoles;
+    if (whole || !f.stillKept || !sameOverlay) {
+        f.still.Keep(pieces);
+        cover.push_back(view);
+        clear = f.keptCopied;
+    } else {
+        std::vector<EngineRect> changed = holesChanged;
+        f.still.Diff(pieces, dx, dy, view, changed);
+        const auto inside = [](const EngineRect& r, const EngineRect& s) {
+            return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
+        };
+        for (EngineRect& r : changed)
+            r = {std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
+                 std::min(r.bottom, view.bottom)};
+        std::erase_if(changed, [&](const EngineRect& r) {
+            return r.left >= r.right || r.top >= r.bottom || (stripCount > 0 && inside(r, strips[0])) ||
+                   (stripCount > 1 && inside(r, strips[1]));
+        });
+        if (changed.empty()) {
+            cover.assign(strips.begin(), strips.begin() + stripCount);
+            if (stripCount == 2) {
+                EngineRect& second = cover[1];
+                if (cover[0].left <= second.left)
+                    second.left = std::max(second.left, cover[0].right);
+                else
+                    second.right = std::min(second.right, cover[0].left);
+            }
+        } else {
+            changed.insert(changed.end(), strips.begin(), strips.begin() + stripCount);
+            cover = DisjointCover(changed, view, 16);
+            clear = true;
+            // Past a few places each block under several of them would be
+            // drawn again for each: the whole view costs less.
+            constexpr size_t kMostPlaces = 16;
+            if (cover.size() > kMostPlaces)
+                cover = {view};
+        }
+    }
+    std::erase_if(cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });
+    // The kept route quads and items under each rectangle, in order, found
+    // through a grid of the rectangles.
+    const size_t n = cover.size();
+    std::vector<std::vector<RouteQuad>> routesIn(n);
+    std::vector<std::array<std::vector<uint32_t>, kMapLayers>> itemsIn(n);
+    constexpr int32_t kCell = 64;
+    const int32_t gw = std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t gh = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    std::vector<std::vector<uint32_t>> cells(size_t(gw) * size_t(gh));
+    const auto forCells = [&](const EngineRect& r, auto&& visit) {
+        const int32_t l = std::max(r.left, view.left), t = std::max(r.top, view.top);
+        const int32_t rr = std::min(r.right, view.right), b = std::min(r.bottom, view.bottom);
+        if (l >= rr || t >= b)
+            return;
+        for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
+            for (int32_t cx = (l - view.left) / kCell; cx <= (rr - 1 - view.left) / kCell; ++cx)
+                visit(cells[size_t(cy) * size_t(gw) + size_t(cx)]);
+    };
+    for (uint32_t k = 0; k < n; ++k)
+        forCells(cover[k], [k](std::vector<uint32_t>& cell) { cell.push_back(k); });
+    std::vector<uint64_t> seen(n, 0);
+    uint64_t stamp = 0;
+    // Calls take(k) once for each rectangle k that r meets.
+    const auto forRects = [&](const EngineRect& r, auto&& take) {
+        ++stamp;
+        forCells(r, [&](const std::vector<uint32_t>& cell) {
+            for (uint32_t k : cell)
+                if (seen[k] != stamp) {
+                    seen[k] = stamp;
+                    if (Meets(r, cover[k]))
+                        take(k);
+                }
+        });
+    };
+    for (const RouteQuad& q : keptRoutes)
+        forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
+    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+        const DrawLayer& l = *Engine::Layer(layer);
+        const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        for (uint32_t i : l.order)
+            if (skip[i])
+                forRects(ItemRect(l.items[i], view),
+                         [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
+    }
+    for (size_t k = 0; k < n; ++k) {
+        const EngineRect& c = cover[k];
+        Engine::SetClipRect(&c);
+        if (clear)
+            Engine::FillRect(0xFF000000u, c);
+        DrawTerrainIn(f, c, view);
+        DrawRouteQuads(routesIn[k]);
+        if (overlay) {
+            for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
+                Engine::SetClipRect(&part);
+                DrawMapOverlay(f);
+            }
+            Engine::SetClipRect(&c);
+        }
+        for (int32_t layer = 0; layer < kMapLayers; ++layer)
+            Engine::DrawSpriteItems(layer, itemsIn[k][size_t(layer)]);
+        Engine::FlushQuads();
+    }
+    Engine::SetClipRect(&view);
+    // Unmoved, the kept picture changed only where it was drawn again.
+    if (!whole && f.stillKept && dx == 0 && dy == 0)
+        Engine::SaveBackBufferRects(cover.data(), int32_t(cover.size()));
+    else if (!cover.empty())
+        Engine::SaveBackBuffer();
+    f.stillKept = true;
+    // What follows starts from the same device state however much of the
+    // kept picture was drawn.
+    Engine::BindAndApply(nullptr, Engine::kPrimitiveStateBlock);
+    // Then what is drawn each frame, in the order of a whole picture.
+    DrawWaterPass(f);
+    DrawRouteQuads(frameRoutes);
+    DrawRouteQuads(f.routePreview);
+    f.routePreview.clear();
+    if (overlay) {
+        for (const EngineRect& hole : overlayHoles) {
+            Engine::SetClipRect(&hole);
+            DrawMapOverlay(f);
+        }
+        Engine::SetClipRect(&view);
+    }
+    DrawSpray(sprayNow);
+    for (int32_t layer = 0; layer < kMapLayers; ++layer)
+        Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);
     Engine::FlushQuads();
 }
 
@@ -954,7 +1309,16 @@ void RenderViewport(int32_t n) {
     f.zoomScale = Viewport::GetZoomScale();
     f.dirtyCount = 0;
     const EngineRect view = Viewport::GetRect();
+    // Viewport 0 alone keeps its still layer; any other pass leaves the
+    // kept picture to be drawn again whole.
+    f.stillPass = f.keepStillLayer && Viewport::GetActiveCount() == 1 && n == 0;
+    if (!f.stillPass) {
+        f.stillKept = false;
+        f.still.Forget();
+    }
     if (Viewport::GetActiveCount() == 1) {
+        const bool whole = v.fullRedraw != 0 || !f.keptCopied;
+        const int32_t shiftX = f.scrollPending ? f.scrollDx : 0, shiftY = f.scrollPending ? f.scrollDy : 0;
         if (v.fullRedraw) {
             f.dirtyCount = 1;
             f.dirty[0] = view;
@@ -966,6 +1330,12 @@ void RenderViewport(int32_t n) {
                 RedrawDirtyRegion(f);
         } else if (v.partialRedraw || v.objectRedraw) {
             RebuildDrawLists(f);
+        }
+        if (f.stillPass) {
+            const int32_t strips = whole ? 0 : f.dirtyCount;
+            ClearRequests(f);
+            StillLayerFrame(f, whole, strips, f.dirty, shiftX, shiftY);
+            return;
         }
         DrawWaterPass(f);
         ClearRequests(f);
@@ -1065,7 +1435,8 @@ void RenderMapFrame() {
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;
     if (f.scrollMovedFurther)
         v.RequestFullRedraw();
-    if (!v.fullRedraw && Viewport::GetCurrent() == 0)
+    f.keptCopied = !v.fullRedraw && Viewport::GetCurrent() == 0;
+    if (f.keptCopied)
         Engine::ScrollScreen(f.scrollPending ? f.scrollDx : 0, f.scrollPending ? f.scrollDy : 0);
     if (GameClock* clock = GetGameClock()) {
         const GameDate date = clock->GetDate();

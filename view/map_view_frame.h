@@ -11,6 +11,7 @@
 #include "engine/quad_geometry.h"
 #include "engine/viewport.h"
 #include "view/draw_lists.h"
+#include "view/still_picture.h"
 #include "world/world.h"
 
 #include <array>
@@ -40,6 +41,8 @@ struct BlockRecord {
     bool open = false;
     std::array<uint8_t, 4> vertexRecords{};
     std::array<float, 25> shoreFades{};
+    // The pass that last drew its terrain, to count it once a pass.
+    mutable uint32_t drawnInPass = 0;
 };
 
 // A mark on a tile, drawn in the frame it was queued in.
@@ -138,6 +141,26 @@ public:
     int32_t listedTileWidth = 0, listedTileHeight = 0;
     int32_t listedMapWidth = 0, listedMapHeight = 0;
     uint8_t listedTrees = 0;
+
+    // The still layer of viewport 0 kept between frames: whether this pass
+    // keeps it, whether the kept picture holds it, its pieces, and this
+    // frame's working lists (what is drawn each frame under the sprites,
+    // the route quads kept and those drawn each frame, the kept items of
+    // each map layer by item index).
+    bool keepStillLayer = true; // off: the still layer is drawn every frame
+    bool stillPass = false;
+    bool stillKept = false;
+    bool keptCopied = false; // this frame began with the kept picture
+    StillPicture still;
+    CoverGrid stillCover;
+    std::vector<EngineRect> stillBoxes;
+    std::vector<StillPiece> stillPieces;
+    std::vector<RouteQuad> keptRoutes, frameRoutes;
+    // The map overlay of the kept picture (0 when none) and the places it
+    // is left out of there, drawn each frame.
+    TextureHandle keptOverlay = 0;
+    std::vector<EngineRect> keptOverlayHoles;
+    std::array<std::vector<uint8_t>, 6> keptItems;
 
     // Counters of the last frame, for statistics and tests.
     uint32_t blocksVisited = 0;

@@ -182,9 +182,10 @@ bool SprayPassQuad(const SprayInstance& s, uint32_t now, int pass, float px, flo
     return true;
 }
 
-void DrawSpray(uint32_t now) {
+void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly) {
     SprayState& s = SprayOf();
-    s.quadsDrawn = 0;
+    if (!boxesOnly)
+        s.quadsDrawn = 0;
     if (!s.enabled)
         return;
     const float z = Viewport::GetZoomScale();
@@ -204,6 +205,13 @@ void DrawSpray(uint32_t now) {
                 continue;
             if (!Engine::IsRectVisible(q.box))
                 continue;
+            if (boxesOnly) {
+                const auto [l, r] = std::minmax({q.x[0], q.x[1], q.x[2], q.x[3]});
+                const auto [t, b] = std::minmax({q.y[0], q.y[1], q.y[2], q.y[3]});
+                boxesOnly->push_back({int32_t(std::floor(l)) - 1, int32_t(std::floor(t)) - 1,
+                                      int32_t(std::ceil(r)) + 1, int32_t(std::ceil(b)) + 1});
+                continue;
+            }
             const uint32_t colour = q.alpha << 24 | 0xFFFFFFu;
             const Surface* surface = Engine::TextureSurface(TextureHandle(image->textures[0]));
             if (!surface || !Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, colour)))
@@ -216,7 +224,7 @@ void DrawSpray(uint32_t now) {
         }
         // The sound, once, after the kind's sound offset.
         const GischtRow* row = GischtTable::Find(instance.kind);
-        if (row && InterfaceStateOf().AmbientEffectsOn() && !instance.soundPlayed &&
+        if (!boxesOnly && row && InterfaceStateOf().AmbientEffectsOn() && !instance.soundPlayed &&
             int64_t(now - instance.start) >= int64_t(row->SoundOffset)) {
             instance.soundPlayed = 1;
             if (IsSoundEnabled() && IsSoundAvailable() && row->SoundIndex > 0) {

@@ -622,8 +622,9 @@ TEST_F(MapViewFramePicturesTest, RoutesTreesAndBuildingsAreListedOnce) {
     EXPECT_EQ(lists.buildings[0].building, mountain->GetId());
     EXPECT_NE(lists.buildings[0].image, nullptr);
 
-    // Route quads are drawn every frame; the tree and the mountain queued
-    // as sprites.
+    // A whole picture draws the route quads; the tree and the mountain are
+    // queued as sprites every frame.
+    RequestFullRedraw();
     const auto calls = Frame();
     EXPECT_GT(Vertices(calls), 2u * 4u); // the routes and the sprites on screen
     EXPECT_EQ(Engine::Layer(1)->items.size(), 2u);
@@ -1014,9 +1015,10 @@ TEST_F(MapViewScrollTest, ScrollDrawsTerrainClippedToTheStrips) {
     EXPECT_EQ(MapViewFrameOf().terrainBlocksDrawn, WalkBlocks(64, 64).size());
 }
 
-// A scroll frame draws the terrain of exactly the kept blocks that meet an
-// uncovered strip: none missed at a strip's edge or a map corner, none of
-// the rest of the view.
+// A scroll frame draws the terrain of every kept block that meets an
+// uncovered strip: none missed at a strip's edge or a map corner. (More
+// only where a still piece came or went with the scroll where the picture
+// was kept: there it is drawn again with what lies under it.)
 TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
     MapViewOf().detailedTerrain = 1;
     MapViewFrame& f = MapViewFrameOf();
@@ -1038,7 +1040,7 @@ TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
             for (const BlockRecord& b : *blocks)
                 expected += meets(b.rect, strips[0]) || (count == 2 && meets(b.rect, strips[1])) ? 1 : 0;
         EXPECT_GT(expected, 0u) << dx << "," << dy;
-        EXPECT_EQ(f.terrainBlocksDrawn, expected) << dx << "," << dy;
+        EXPECT_GE(f.terrainBlocksDrawn, expected) << dx << "," << dy;
     }
 }
 
@@ -1283,16 +1285,26 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
     ASSERT_NE(look, 0u);
     // Movers drawn after the still sprites, about the mountain at (26, 37)
-    // (4 x 4 tiles): behind it, in front of it and beside it, one moved
-    // each step.
+    // (4 x 4 tiles): behind it (a vehicle behind a house, partly hidden by
+    // it), in front of it and beside it, one moved each step; and one on
+    // the vehicles' layer, over the still sprites wherever it stands.
     const auto frame = [look](int32_t step) {
         SetToolPreviewDrawing([look, step] {
-            for (auto [x, y] : {std::pair{25 + step % 3, 36}, {27, 41 + step % 2}, {31, 38 - step % 4}}) {
+            // The last comes from behind the tree at (36, 40) and goes away
+            // again.
+            for (auto [x, y] : {std::pair{25 + step % 3, 36},
+                                {27, 41 + step % 2},
+                                {31, 38 - step % 4},
+                                step % 2 ? std::pair{44, 10} : std::pair{36, 41}}) {
                 EngineRect r = Viewport::TileBounds(x, y);
                 r.top -= 2 * (r.bottom - r.top);
                 Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
                                           1, 0, 0);
             }
+            const int32_t x = 24 + step % 5, y = 38;
+            const EngineRect r = Viewport::TileBounds(x, y);
+            Engine::QueueSpriteTinted(2, look, 0x80FFFFFFu, r, {x * 4, y * 4, x * 4 + 4, y * 4 + 4}, 0, 1, 1,
+                                      0, 0);
         });
         RenderMapFrame();
     };
@@ -1320,8 +1332,34 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         RequestFullRedraw();
         frame(step);
         const std::vector<uint64_t> full = painter.Back();
+        // A whole picture drawn without keeping anything: every still piece
+        // drawn in its order among the movers.
+        MapViewFrameOf().keepStillLayer = false;
+        RequestFullRedraw();
+        frame(step);
+        const std::vector<uint64_t> whole = painter.Back();
+        MapViewFrameOf().keepStillLayer = true;
+        EXPECT_EQ(differing(full, whole), 0u) << dx << "," << dy;
         EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
         EXPECT_EQ(differing(steady, full), 0u) << dx << "," << dy;
+        // The movers move on while the view stands still: what was left
+        // out of the kept picture behind them comes back, what they now
+        // pass behind is left out.
+        RequestFullRedraw();
+        frame(step);
+        frame(step + 1);
+        const std::vector<uint64_t> moved = painter.Back();
+        // And the next frame starts from the picture kept after that one.
+        frame(step + 1);
+        const std::vector<uint64_t> movedSteady = painter.Back();
+        MapViewFrameOf().keepStillLayer = false;
+        RequestFullRedraw();
+        frame(step + 1);
+        MapViewFrameOf().keepStillLayer = true;
+        EXPECT_EQ(differing(moved, painter.Back()), 0u) << dx << "," << dy;
+        EXPECT_EQ(differing(movedSteady, painter.Back()), 0u) << dx << "," << dy;
+        RequestFullRedraw();
+        frame(step);
     }
     EXPECT_GT(moversDrawn, 0u);
 }

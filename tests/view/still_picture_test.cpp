@@ -1,0 +1,160 @@
+#include "view/still_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr EngineRect kView{-50, -50, 200, 200};
+
+StillPiece Sprite(TextureHandle texture, EngineRect rect) {
+    StillPiece p;
+    p.kind = 1;
+    p.texture = texture;
+    p.rect = rect;
+    p.sort = {rect.left, rect.top, rect.right, rect.bottom};
+    p.colour = 0xFFFFFFFFu;
+    return p;
+}
+
+bool Covers(const std::vector<EngineRect>& rects, int32_t x, int32_t y) {
+    return std::any_of(rects.begin(), rects.end(), [x, y](const EngineRect& r) {
+        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    });
+}
+
+// Every pixel of a changed piece, before or after, lies in the rectangles
+// the comparison gives, and with nothing changed there are none.
+TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
+    const std::vector<StillPiece> before = {Sprite(1, {0, 0, 10, 10}), Sprite(2, {5, 5, 20, 20}),
+                                            Sprite(3, {30, 30, 40, 40}), Sprite(4, {50, 0, 60, 10})};
+    struct Case {
+        const char* what;
+        int32_t dx, dy; // the scroll the kept picture moved by
+        std::function<void(std::vector<StillPiece>&)> change;
+        std::vector<EngineRect> mustCover; // in the new picture's places
+    };
+    const auto moved = [](std::vector<StillPiece>& v, int32_t dx, int32_t dy) {
+        for (StillPiece& p : v)
+            p.rect = {p.rect.left + dx, p.rect.top + dy, p.rect.right + dx, p.rect.bottom + dy};
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, [](auto&) {}, {}},
+        {"only a scroll", 7, -3, [&](auto& v) { moved(v, 7, -3); }, {}},
+        {"a piece gone", 0, 0, [](auto& v) { v.erase(v.begin() + 2); }, {{30, 30, 40, 40}}},
+        {"a piece come",
+         0,
+         0,
+         [](auto& v) {
+             v.push_back(Sprite(5, {70, 70, 80, 80}));
+         },
+         {{70, 70, 80, 80}}},
+        {"another look", 0, 0, [](auto& v) { v[3].colour = 0x80FFFFFFu; }, {{50, 0, 60, 10}}},
+        {"moved on the map", 0, 0, [](auto& v) { v[3].sort[0] += 4; }, {{50, 0, 60, 10}}},
+        {"two swapped", 0, 0, [](auto& v) { std::swap(v[0], v[1]); }, {{0, 0, 10, 10}}},
+        {"gone while scrolling",
+         4,
+         4,
+         [&](auto& v) {
+             moved(v, 4, 4);
+             v.erase(v.begin());
+         },
+         {{4, 4, 14, 14}}},
+        {"not moved with the scroll", 4, 0, [](auto&) {}, {{4, 0, 14, 10}, {0, 0, 10, 10}}},
+    };
+    for (const Case& c : cases) {
+        StillPicture picture;
+        std::vector<StillPiece> kept = before;
+        picture.Keep(kept);
+        std::vector<StillPiece> now = before;
+        c.change(now);
+        const std::vector<StillPiece> drawn = now;
+        std::vector<EngineRect> dirty;
+        picture.Diff(now, c.dx, c.dy, kView, dirty);
+        if (c.mustCover.empty()) {
+            EXPECT_TRUE(dirty.empty()) << c.what;
+        }
+        for (const EngineRect& r : c.mustCover)
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    ASSERT_TRUE(Covers(dirty, x, y)) << c.what << " at " << x << "," << y;
+        // What was compared is kept for the next frame.
+        std::vector<EngineRect> again;
+        std::vector<StillPiece> same = drawn;
+        picture.Diff(same, 0, 0, kView, again);
+        EXPECT_TRUE(again.empty()) << c.what;
+    }
+}
+
+// The cover of any rectangles: no two of its rectangles overlap, each
+// lies in the view, and every pixel of a rectangle within the view is
+// covered, with few rectangles (exact edges) or many (rounded out).
+TEST(StillPictureTest, DisjointCoverCoversEachPixelOnce) {
+    const EngineRect view{0, 0, 200, 150};
+    std::vector<EngineRect> many;
+    for (int32_t i = 0; i < 60; ++i)
+        many.push_back({(i * 37) % 190 - 5, (i * 53) % 140, (i * 37) % 190 + 3 + i % 11, (i * 53) % 140 + 9});
+    const std::vector<std::vector<EngineRect>> inputs = {
+        {},
+        {{0, 0, 40, 150}, {0, 140, 200, 150}},
+        {{10, 10, 30, 30}, {20, 20, 50, 40}, {-20, -20, 5, 5}, {190, 140, 260, 300}},
+        {{300, 300, 400, 400}},
+        many,
+    };
+    for (size_t n = 0; n < inputs.size(); ++n) {
+        const std::vector<EngineRect> cover = DisjointCover(inputs[n], view, 16);
+        std::vector<int32_t> count(size_t(view.right) * size_t(view.bottom), 0);
+        for (const EngineRect& r : cover) {
+            ASSERT_TRUE(r.left >= view.left && r.top >= view.top && r.right <= view.right &&
+                        r.bottom <= view.bottom && r.left < r.right && r.top < r.bottom)
+                << n;
+            for (int32_t y = r.top; y < r.bottom; ++y)
+                for (int32_t x = r.left; x < r.right; ++x)
+                    ++count[size_t(y) * size_t(view.right) + size_t(x)];
+        }
+        for (int32_t y = 0; y < view.bottom; ++y)
+            for (int32_t x = 0; x < view.right; ++x) {
+                const int32_t c = count[size_t(y) * size_t(view.right) + size_t(x)];
+                ASSERT_LE(c, 1) << n << " at " << x << "," << y;
+                if (Covers(inputs[n], x, y)) {
+                    ASSERT_EQ(c, 1) << n << " at " << x << "," << y;
+                }
+            }
+        if (n == 1) {
+            EXPECT_EQ(cover.size(), 2u); // exact edges: the strips themselves
+        }
+    }
+}
+
+// The grid answers as a plain scan of its rectangles would.
+TEST(StillPictureTest, CoverGridMeetsAsAScan) {
+    const EngineRect area{0, 0, 300, 200};
+    CoverGrid grid;
+    grid.Reset(area);
+    std::vector<EngineRect> added;
+    for (int32_t i = 0; i < 40; ++i) {
+        const EngineRect r{(i * 71) % 320 - 10, (i * 29) % 210 - 5, (i * 71) % 320 + 2 + i % 70,
+                           (i * 29) % 210 + 1 + i % 50};
+        added.push_back(r);
+        grid.Add(r);
+        for (int32_t q = 0; q < 60; ++q) {
+            const EngineRect probe{(q * 47) % 310 - 5, (q * 31) % 205 - 3, (q * 47) % 310 + 1 + q % 9,
+                                   (q * 31) % 205 + 1 + q % 13};
+            bool scan = false;
+            for (const EngineRect& a : added) {
+                const EngineRect c{std::max(a.left, area.left), std::max(a.top, area.top),
+                                   std::min(a.right, area.right), std::min(a.bottom, area.bottom)};
+                scan = scan || (c.left < probe.right && probe.left < c.right && c.top < probe.bottom &&
+                                probe.top < c.bottom && probe.left < area.right && probe.top < area.bottom);
+            }
+            ASSERT_EQ(grid.Meets(probe), scan) << i << " " << q;
+        }
+    }
+    grid.Reset(area);
+    EXPECT_FALSE(grid.Meets(area));
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "view/still_picture.h"
+
+#include "engine/draw_item.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool RectsMeet(const EngineRect& a, const EngineRect& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+uint64_t Mix(uint64_t h, uint64_t v) {
+    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+uint32_t Bits(float f) {
+    uint32_t b = 0;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+constexpr uint32_t kAmbiguous = UINT32_MAX;
+
+} // namespace
+
+void CoverGrid::Reset(const EngineRect& area) {
+    for (uint32_t c : used_) {
+        cells_[c].clear();
+        full_[c] = 0;
+    }
+    used_.clear();
+    rects_.clear();
+    if (!(area == area_)) {
+        area_ = area;
+        w_ = std::max(0, (area.right - area.left + kCell - 1) / kCell);
+        h_ = std::max(0, (area.bottom - area.top + kCell - 1) / kCell);
+        cells_.assign(size_t(w_) * size_t(h_), {});
+        full_.assign(cells_.size(), 0);
+    }
+}
+
+bool CoverGrid::Cells(const EngineRect& r, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+    const int32_t l = std::max(r.left, area_.left), t = std::max(r.top, area_.top);
+    const int32_t rr = std::min(r.right, area_.right), b = std::min(r.bottom, area_.bottom);
+    if (l >= rr || t >= b)
+        return false;
+    x0 = (l - area_.left) / kCell, y0 = (t - area_.top) / kCell;
+    x1 = (rr - 1 - area_.left) / kCell, y1 = (b - 1 - area_.top) / kCell;
+    return true;
+}
+
+void CoverGrid::Add(const EngineRect& r) {
+    int32_t x0, y0, x1, y1;
+    if (!Cells(r, x0, y0, x1, y1))
+        return;
+    const uint32_t id = uint32_t(rects_.size());
+    rects_.push_back(r);
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            const size_t c = size_t(cy) * size_t(w_) + size_t(cx);
+            if (full_[c])
+                continue;
+            const EngineRect cell{area_.left + cx * kCell, area_.top + cy * kCell,
+                                  area_.left + (cx + 1) * kCell, area_.top + (cy + 1) * kCell};
+            if (cells_[c].empty())
+                used_.push_back(uint32_t(c));
+            if (r.left <= cell.left && r.top <= cell.top && r.right >= cell.right && r.bottom >= cell.bottom)
+                full_[c] = 1, cells_[c].clear();
+            cells_[c].push_back(id);
+        }
+}
+
+bool CoverGrid::Meets(const EngineRect& r) const {
+    int32_t x0, y0, x1, y1;
+    if (rects_.empty() || !Cells(r, x0, y0, x1, y1))
+        return false;
+    for (int32_t cy = y0; cy <= y1; ++cy)
+        for (int32_t cx = x0; cx <= x1; ++cx) {
+            const size_t c = size_t(cy) * size_t(w_) + size_t(cx);
+            if (full_[c])
+                return true;
+            for (uint32_t id : cells_[c])
+                if (RectsMeet(rects_[id], r))
+                    return true;
+        }
+    return false;
+}
+
+std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
+                                      int32_t cell) {
+    std::vector<EngineRect> out;
+    if (rects.empty() || view.left >= view.right || view.top >= view.bottom || cell <= 0)
+        return out;
+    // The cells' edges: those of the rectangles themselves while they are
+    // few, else a grid of `cell` pixels (the rectangles rounded out to it).
+    std::vector<int32_t> xs, ys;
+    const auto clipped = [&view](const EngineRect& r) {
+        return EngineRect{std::max(r.left, view.left), std::max(r.top, view.top),
+                          std::min(r.right, view.right), std::min(r.bottom, view.bottom)};
+    };
+    constexpr size_t kExactUpTo = 48;
+    if (rects.size() <= kExactUpTo) {
+        xs = {view.left, view.right};
+        ys = {view.top, view.bottom};
+        for (const EngineRect& r : rects) {
+            const EngineRect c = clipped(r);
+            if (c.left >= c.right || c.top >= c.bottom)
+                continue;
+            xs.insert(xs.end(), {c.left, c.right});
+            ys.insert(ys.end(), {c.top, c.bottom});
+        }
+        std::sort(xs.begin(), xs.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        std::sort(ys.begin(), ys.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    } else {
+        for (int32_t x = view.left; x < view.right; x += cell)
+            xs.push_back(x);
+        xs.push_back(view.right);
+        for (int32_t y = view.top; y < view.bottom; y += cell)
+            ys.push_back(y);
+        ys.push_back(view.bottom);
+    }
+    const int32_t w = int32_t(xs.size()) - 1, h = int32_t(ys.size()) - 1;
+    // The first cell edge at or below v, and the cell ending at or after v.
+    const auto first = [](const std::vector<int32_t>& e, int32_t v) {
+        return int32_t(std::upper_bound(e.begin(), e.end(), v) - e.begin()) - 1;
+    };
+    const auto last = [](const std::vector<int32_t>& e, int32_t v) {
+        return int32_t(std::lower_bound(e.begin(), e.end(), v) - e.begin()) - 1;
+    };
+    std::vector<uint8_t> marked(size_t(w) * size_t(h), 0);
+    for (const EngineRect& r : rects) {
+        const EngineRect c = clipped(r);
+        if (c.left >= c.right || c.top >= c.bottom)
+            continue;
+        for (int32_t cy = first(ys, c.top); cy <= last(ys, c.bottom); ++cy)
+            for (int32_t cx = first(xs, c.left); cx <= last(xs, c.right); ++cx)
+                marked[size_t(cy) * size_t(w) + size_t(cx)] = 1;
+    }
+    // Runs of marked cells row by row; a run like one of the row above
+    // extends it downwards.
+    std::vector<size_t> open, next;
+    for (int32_t cy = 0; cy < h; ++cy) {
+        next.clear();
+        for (int32_t cx = 0; cx < w;) {
+            if (!marked[size_t(cy) * size_t(w) + size_t(cx)]) {
+                ++cx;
+                continue;
+            }
+            int32_t end = cx;
+            while (end < w && marked[size_t(cy) * size_t(w) + size_t(end)])
+                ++end;
+            const int32_t left = xs[size_t(cx)], right = xs[size_t(end)];
+            const int32_t top = ys[size_t(cy)], bottom = ys[size_t(cy) + 1];
+            size_t at = out.size();
+            for (size_t o : open)
+                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
+                    at = o;
+            if (at == out.size())
+                out.push_back({left, top, right, bottom});
+            else
+                out[at].bottom = bottom;
+            next.push_back(at);
+            cx = end;
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<EngineRect>& holes) {
+    std::vector<EngineRect> out;
+    if (r.left >= r.right || r.top >= r.bottom)
+        return out;
+    std::vector<int32_t> xs{r.left, r.right}, ys{r.top, r.bottom};
+    for (const EngineRect& h : holes) {
+        if (!RectsMeet(h, r))
+            continue;
+        xs.insert(xs.end(), {std::max(h.left, r.left), std::min(h.right, r.right)});
+        ys.insert(ys.end(), {std::max(h.top, r.top), std::min(h.bottom, r.bottom)});
+    }
+    if (xs.size() == 2)
+        return {r};
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const auto inHole = [&holes](int32_t x, int32_t y) {
+        return std::any_of(holes.begin(), holes.end(), [x, y](const EngineRect& h) {
+            return x >= h.left && x < h.right && y >= h.top && y < h.bottom;
+        });
+    };
+    std::vector<size_t> open, next;
+    for (size_t cy = 0; cy + 1 < ys.size(); ++cy) {
+        next.clear();
+        for (size_t cx = 0; cx + 1 < xs.size();) {
+            if (inHole(xs[cx], ys[cy])) {
+                ++cx;
+                continue;
+            }
+            size_t end = cx + 1;
+            while (end + 1 < xs.size() && !inHole(xs[end], ys[cy]))
+                ++end;
+            const int32_t left = xs[cx], right = xs[end], top = ys[cy], bottom = ys[cy + 1];
+            size_t at = out.size();
+            for (size_t o : open)
+                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
+                    at = o;
+            if (at == out.size())
+                out.push_back({left, top, right, bottom});
+            else
+                out[at].bottom = bottom;
+            next.push_back(at);
+            cx = end;
+        }
+        open.swap(next);
+    }
+    return out;
+}
+
+bool StillPiece::SameAs(const StillPiece& o, int32_t dx, int32_t dy) const {
+    const bool placed = kind == 1 && mode == kItemSpriteF;
+    for (size_t i = 0; i < 4; ++i) {
+        const float shift = placed ? float(i % 2 == 0 ? dx : dy) : 0.0f;
+        if (Bits(extra[i] + shift) != Bits(o.extra[i]))
+            return false;
+    }
+    return kind == o.kind && mode == o.mode && stateBlock == o.stateBlock && flags == o.flags &&
+           colour == o.colour && orderKey == o.orderKey && texture == o.texture &&
+           rect.left + dx == o.rect.left && rect.right + dx == o.rect.right && rect.top + dy == o.rect.top &&
+           rect.bottom + dy == o.rect.bottom && sort == o.sort && params == o.params;
+}
+
+uint64_t StillPiece::Hash(int32_t dx, int32_t dy) const {
+    // Enough to tell pieces apart; SameAs compares the rest.
+    uint64_t h = Mix(uint64_t(kind) << 32 | texture,
+                     uint64_t(uint32_t(rect.left + dx)) << 32 | uint32_t(rect.top + dy));
+    return Mix(h, uint64_t(uint32_t(sort[0])) << 32 | (uint32_t(sort[1]) ^ colour));
+}
+
+void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, const EngineRect& view,
+                        std::vector<EngineRect>& dirty) {
+    // Most pieces come back as they were, in the same order: walked side by
+    // side, a piece come or gone on the way skipped (noted) while the two
+    // lists meet again within a few pieces; the rest compared by lookup.
+    constexpr size_t kAhead = 4;
+    size_t i0 = 0, j0 = 0;
+    const auto same = [&](size_t i, size_t j) {
+        return i < kept_.size() && j < now.size() && kept_[i].SameAs(now[j], dx, dy);
+    };
+    const auto gone = [&](size_t i) {
+        const EngineRect& r = kept_[i].rect;
+        dirty.push_back({r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    };
+    while (i0 < kept_.size() && j0 < now.size()) {
+        if (same(i0, j0)) {
+            ++i0, ++j0;
+            continue;
+        }
+        size_t skip = 1;
+        for (; skip <= kAhead; ++skip) {
+            if (same(i0 + skip, j0)) {
+                for (size_t k = 0; k < skip; ++k)
+                    gone(i0 + k);
+                i0 += skip;
+                break;
+            }
+            if (same(i0, j0 + skip)) {
+                for (size_t k = 0; k < skip; ++k)
+                    dirty.push_back(now[j0 + k].rect);
+                j0 += skip;
+                break;
+            }
+        }
+        if (skip > kAhead)
+            break;
+    }
+    index_.clear();
+    index_.reserve(kept_.size() - i0);
+    for (uint32_t i = uint32_t(i0); i < kept_.size(); ++i) {
+        auto [at, added] = index_.try_emplace(kept_[i].Hash(dx, dy), i);
+        if (!added)
+            at->second = kAmbiguous;
+    }
+    matched_.assign(kept_.size(), 0);
+    // By cell of the view, the latest place in the last order of a piece
+    // drawn there so far: a piece drawn after one that came after it last
+    // time where they may overlap swapped places with it.
+    constexpr int32_t kCell = 32;
+    const int32_t w = std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t h = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    latest_.assign(size_t(w) * size_t(h), -1);
+    for (size_t j = j0; j < now.size(); ++j) {
+        const StillPiece& p = now[j];
+        const auto at = index_.find(p.Hash(0, 0));
+        const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
+        if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
+            dirty.push_back(p.rect);
+            continue;
+        }
+        matched_[i] = 1;
+        const int32_t l = std::max(p.rect.left, view.left), t = std::max(p.rect.top, view.top);
+        const int32_t r = std::min(p.rect.right, view.right), b = std::min(p.rect.bottom, view.bottom);
+        if (l >= r || t >= b)
+            continue;
+        bool swapped = false;
+        for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
+            for (int32_t cx = (l - view.left) / kCell; cx <= (r - 1 - view.left) / kCell; ++cx) {
+                int64_t& cell = latest_[size_t(cy) * size_t(w) + size_t(cx)];
+                swapped = swapped || cell > int64_t(i);
+                cell = std::max(cell, int64_t(i));
+            }
+        if (swapped)
+            dirty.push_back(p.rect);
+    }
+    for (size_t i = i0; i < kept_.size(); ++i)
+        if (!matched_[i])
+            gone(i);
+    kept_.swap(now);
+}
