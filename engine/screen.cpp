@@ -114,17 +114,8 @@ bool SaveBackBuffer() {
     EngineState& s = State();
     if (!s.device || !s.started)
         return false;
-    FlushQuads();
-    End2D();
-    const plat::DeviceRect whole{0, 0, s.mode.width, s.mode.height};
-    plat::DeviceRect keep = ToDevice(s.clip);
-    s.device->SetClip(whole);
-    bool ok = s.device->Copy(plat::RenderTarget::Spare, {0, 0}, plat::RenderTarget::BackBuffer, whole);
-    s.device->SetClip(keep);
-    Begin2D();
-    if (!ok)
-        return CheckResult(EngineResult::kFail, 8035, nullptr);
-    return true;
+    const EngineRect whole{0, 0, s.mode.width, s.mode.height};
+    return SaveBackBufferRects(&whole, 1);
 }
 
 bool SaveBackBufferRects(const EngineRect* rects, int32_t count) {

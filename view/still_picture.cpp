@@ -89,6 +89,26 @@ bool CoverGrid::Meets(const EngineRect& r) const {
     return false;
 }
 
+namespace {
+
+// Adds a run of one row of cells to the rectangles: it extends downwards a
+// rectangle of the row above with the same sides, or starts a new one.
+// `open` holds the rectangles the row above ended in; `next` gets this row's.
+void AddRun(std::vector<EngineRect>& out, const std::vector<size_t>& open, std::vector<size_t>& next,
+            const EngineRect& run) {
+    size_t at = out.size();
+    for (size_t o : open)
+        if (out[o].left == run.left && out[o].right == run.right && out[o].bottom == run.top)
+            at = o;
+    if (at == out.size())
+        out.push_back(run);
+    else
+        out[at].bottom = run.bottom;
+    next.push_back(at);
+}
+
+} // namespace
+
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell) {
     std::vector<EngineRect> out;
@@ -156,15 +176,7 @@ std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, cons
                 ++end;
             const int32_t left = xs[size_t(cx)], right = xs[size_t(end)];
             const int32_t top = ys[size_t(cy)], bottom = ys[size_t(cy) + 1];
-            size_t at = out.size();
-            for (size_t o : open)
-                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
-                    at = o;
-            if (at == out.size())
-                out.push_back({left, top, right, bottom});
-            else
-                out[at].bottom = bottom;
-            next.push_back(at);
+            AddRun(out, open, next, {left, top, right, bottom});
             cx = end;
         }
         open.swap(next);
@@ -206,15 +218,7 @@ std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<Engi
             while (end + 1 < xs.size() && !inHole(xs[end], ys[cy]))
                 ++end;
             const int32_t left = xs[cx], right = xs[end], top = ys[cy], bottom = ys[cy + 1];
-            size_t at = out.size();
-            for (size_t o : open)
-                if (out[o].left == left && out[o].right == right && out[o].bottom == top)
-                    at = o;
-            if (at == out.size())
-                out.push_back({left, top, right, bottom});
-            else
-                out[at].bottom = bottom;
-            next.push_back(at);
+            AddRun(out, open, next, {left, top, right, bottom});
             cx = end;
         }
         open.swap(next);
