@@ -23,6 +23,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tree_list_box.h"
+#include "vehicles/editor_notifications.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
@@ -75,9 +76,19 @@ constexpr int32_t kPaletteList = 85, kPaletteBar = 127;
 constexpr int32_t kConsistControls[] = {81, 82};
 constexpr int32_t kPanelSchedules = 3;
 
-// The pool of bought vehicles not yet on the map, by id: the tree's items
-// carry the index into it.
-std::vector<ObjectHandle> pool;
+// The pool of bought vehicles not yet on the map, by id, with those the
+// consist or a clone target holds marked in use: the tree's items carry
+// the index into it.
+struct PoolEntry {
+    ObjectHandle vehicle = 0;
+    uint8_t inUse = 0;
+};
+std::vector<PoolEntry> pool;
+// The free pool vehicles by type index and load variant.
+std::vector<std::vector<uint32_t>> poolCounts;
+// Set while a Clone's command is on its way, with the vehicle it is for.
+bool clonePending = false;
+ObjectHandle cloneVehicle = 0;
 int32_t vehicleTypeFilter = 0;
 int32_t selectedSlot = 0;
 int32_t shownFirstRow = -1;
@@ -132,11 +143,6 @@ int32_t ConsistSize() {
     return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
 }
 
-bool InConsist(ObjectHandle id) {
-    const auto& consist = EditorState().consist;
-    return std::find(consist.begin(), consist.end(), id) != consist.end();
-}
-
 // Whether a clone target's consist already holds the vehicle.
 bool InCloneTarget(ObjectHandle id) {
     for (const auto& target : EditorState().cloneTargets)
@@ -145,19 +151,29 @@ bool InCloneTarget(ObjectHandle id) {
     return false;
 }
 
-// The ids the pool and the consist hold, to see when the vehicle code has
-// removed or added a vehicle since.
-std::vector<ObjectHandle> shownPool;
+// Takes out the member at `position`, moving the later ones forward.
+template <class Array>
+void RemoveMemberAt(Array& members, size_t position) {
+    if (position >= 8)
+        return;
+    for (size_t i = position; i + 1 < 8; ++i)
+        members[i] = members[i + 1];
+    members[7] = 0;
+}
 
-// Drops members that are gone and packs the consist.
-void PackConsist() {
-    auto& consist = EditorState().consist;
-    std::array<ObjectHandle, 8> packed{};
-    size_t n = 0;
-    for (ObjectHandle id : consist)
-        if (id && GetVehicle(id))
-            packed[n++] = id;
-    consist = packed;
+// Marks the pool entry of a vehicle in use or free; a vehicle not in the
+// pool is left alone.
+void MarkPoolVehicle(ObjectHandle id, bool inUse) {
+    for (PoolEntry& entry : pool)
+        if (id && entry.vehicle == id)
+            entry.inUse = inUse ? 1 : 0;
+}
+
+uint32_t PoolCount(int32_t type, int32_t variant) {
+    if (type < 0 || variant < 0 || size_t(type) >= poolCounts.size() ||
+        size_t(variant) >= poolCounts[size_t(type)].size())
+        return 0;
+    return poolCounts[size_t(type)][size_t(variant)];
 }
 
 uint32_t SlotCapacity() {
@@ -335,35 +351,62 @@ int32_t PoolIndexOf(const TreeListItem* item) {
     return item->id;
 }
 
+// The vehicle of a pool entry, null when it has gone.
+const Vehicle* PoolEntryVehicle(int32_t index) {
+    return index >= 0 && size_t(index) < pool.size() ? GetVehicle(pool[size_t(index)].vehicle) : nullptr;
+}
+
 int32_t LoadVariantOf(const Vehicle& vehicle) {
     return vehicle.GetLoadVariant();
 }
 
+} // namespace
+
 // The company's bought vehicles that may join the consist, as a tree: a
-// group per vehicle type and under it its vehicles, by type, load variant
-// and purchase year; at least six rows.
-void BuildVehiclePoolTree() {
+// group per vehicle type and under it its free vehicles, by type, load
+// variant and purchase year; at least six rows.
+void UIF_Schedule::BuildVehiclePoolTree() {
     ScheduleEditorState& editor = EditorState();
+    std::vector<ObjectHandle> used(editor.consist.begin(), editor.consist.end());
+    for (const auto& target : editor.cloneTargets)
+        used.insert(used.end(), target.consist.begin(), target.consist.begin() + 8);
     pool.clear();
+    poolCounts.clear();
     const int32_t owner = CurrentPlayerIndex();
     const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
+    const Vehicle* editorVehicle = EditorVehicle();
+    const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
     for (const Vehicle* vehicle : AllVehicles()) {
         const VehicleRow* row = vehicle->Row();
         if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
-            row->ConnectionType != mode || InConsist(vehicle->GetId()) || InCloneTarget(vehicle->GetId()))
+            row->ConnectionType != mode)
             continue;
         if (vehicleTypeFilter != 0 && row->VehicleType != vehicleTypeFilter)
             continue;
-        pool.push_back(vehicle->GetId());
+        if (editorRow && mode == 1 && !AreVehicleKindsCompatible(row->VehicleType, editorRow->VehicleType))
+            continue;
+        const ObjectHandle id = vehicle->GetId();
+        pool.push_back({id, uint8_t(std::find(used.begin(), used.end(), id) != used.end() ? 1 : 0)});
     }
-    std::stable_sort(pool.begin(), pool.end(), [](ObjectHandle a, ObjectHandle b) {
-        const Vehicle *va = GetVehicle(a), *vb = GetVehicle(b);
+    std::stable_sort(pool.begin(), pool.end(), [](const PoolEntry& a, const PoolEntry& b) {
+        const Vehicle *va = GetVehicle(a.vehicle), *vb = GetVehicle(b.vehicle);
         if (va->GetTypeIndex() != vb->GetTypeIndex())
             return va->GetTypeIndex() < vb->GetTypeIndex();
         if (LoadVariantOf(*va) != LoadVariantOf(*vb))
             return LoadVariantOf(*va) < LoadVariantOf(*vb);
         return va->GetPurchaseYear() < vb->GetPurchaseYear();
     });
+    for (const PoolEntry& entry : pool) {
+        const Vehicle* vehicle = GetVehicle(entry.vehicle);
+        if (entry.inUse || vehicle->GetTypeIndex() < 0 || LoadVariantOf(*vehicle) < 0)
+            continue;
+        if (size_t(vehicle->GetTypeIndex()) >= poolCounts.size())
+            poolCounts.resize(size_t(vehicle->GetTypeIndex()) + 1);
+        auto& variants = poolCounts[size_t(vehicle->GetTypeIndex())];
+        if (size_t(LoadVariantOf(*vehicle)) >= variants.size())
+            variants.resize(size_t(LoadVariantOf(*vehicle)) + 1);
+        ++variants[size_t(LoadVariantOf(*vehicle))];
+    }
     auto* tree = Control<TreeListBox>(kPool);
     if (!tree)
         return;
@@ -372,8 +415,11 @@ void BuildVehiclePoolTree() {
     TreeListItem* group = nullptr;
     int32_t groupType = -1;
     TreeListItem* toSelect = nullptr;
+    const int32_t next = takenType >= 0 ? FindPoolEntry(takenType, takenVariant) : -1;
     for (size_t i = 0; i < pool.size(); ++i) {
-        const Vehicle* vehicle = GetVehicle(pool[i]);
+        if (pool[i].inUse)
+            continue;
+        const Vehicle* vehicle = GetVehicle(pool[i].vehicle);
         const int32_t type = vehicle->GetTypeIndex();
         const std::string icon = PoolTypeIcon(type, vehicle->GetOwner());
         if (!group || type != groupType) {
@@ -387,7 +433,7 @@ void BuildVehiclePoolTree() {
         TreeListItem* added = tree->AddItem(std::move(child));
         group->text = std::to_string(group->children.size());
         // The next free vehicle of the kind taken last comes up selected.
-        if (!toSelect && type == takenType && LoadVariantOf(*vehicle) == takenVariant) {
+        if (int32_t(i) == next) {
             group->expanded = true;
             toSelect = added;
         }
@@ -398,7 +444,7 @@ void BuildVehiclePoolTree() {
         ++rows;
     for (; rows < kPoolRowsAtLeast; ++rows)
         tree->AddItem(NewPoolItem(kPoolFiller, nullptr, false, std::string()));
-    if (!toSelect && !pool.empty())
+    if (!toSelect && std::any_of(pool.begin(), pool.end(), [](const PoolEntry& e) { return !e.inUse; }))
         toSelect = tree->GetItemAtRow(0);
     if (toSelect) {
         tree->SelectItem(toSelect);
@@ -409,41 +455,31 @@ void BuildVehiclePoolTree() {
     }
 }
 
-// The editor vehicle follows the consist's first member.
-void FollowConsist() {
-    ScheduleEditorState& editor = EditorState();
-    PackConsist();
-    const ObjectHandle first = editor.consist[0];
-    const Vehicle* current = EditorVehicle();
-    if (first && (!current || (current->GetState() == kStateIdle && current->GetId() != first))) {
-        editor.vehicle = first;
-        if (editor.working && !editor.working->GetVehicle())
-            editor.working->SetVehicle(first);
-    } else if (!first && current && current->GetState() == kStateIdle) {
-        editor.vehicle = 0;
-    }
+int32_t UIF_Schedule::FindPoolEntry(int32_t type, int32_t variant) {
+    for (size_t i = 0; i < pool.size(); ++i)
+        if (const Vehicle* v = GetVehicle(pool[i].vehicle);
+            v && !pool[i].inUse && v->GetTypeIndex() == type && LoadVariantOf(*v) == variant)
+            return int32_t(i);
+    return -1;
 }
 
-// The free pool vehicles of a type and load variant.
-std::vector<ObjectHandle> FreePoolVehicles(int32_t type, int32_t variant) {
-    std::vector<ObjectHandle> out;
-    for (ObjectHandle id : pool)
-        if (const Vehicle* v = GetVehicle(id);
-            v && v->GetTypeIndex() == type && v->GetLoadVariant() == variant && !InConsist(id))
-            out.push_back(id);
-    return out;
+ObjectHandle UIF_Schedule::PoolVehicle(int32_t poolIndex) {
+    return poolIndex >= 0 && size_t(poolIndex) < pool.size() ? pool[size_t(poolIndex)].vehicle : 0;
 }
 
-// Whether the pool holds another consist like the current one.
+namespace {
+
+// Whether the pool holds another consist like the current one: for each
+// type and load variant of the consist as many free vehicles again.
 bool CanCloneConsist() {
     std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
     for (ObjectHandle id : EditorState().consist)
         if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
-            ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
+            ++needed[{v->GetTypeIndex(), LoadVariantOf(*v)}];
     if (needed.empty())
         return false;
     for (const auto& [kind, count] : needed)
-        if (FreePoolVehicles(kind.first, kind.second).size() < count)
+        if (PoolCount(kind.first, kind.second) < count)
             return false;
     return true;
 }
@@ -458,44 +494,51 @@ bool CanTakeFromPool() {
     const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item)
         return false;
-    const int32_t index = PoolIndexOf(item);
-    if (index < 0)
+    const Vehicle* v = PoolEntryVehicle(PoolIndexOf(item));
+    if (!v)
         return true;
-    const Vehicle* v = GetVehicle(pool[size_t(index)]);
-    return v &&
-           FreePoolVehicles(v->GetTypeIndex(), v->GetLoadVariant()).size() >= editor.cloneTargets.size() + 1;
+    return PoolCount(v->GetTypeIndex(), LoadVariantOf(*v)) >= editor.cloneTargets.size() + 1;
 }
 
-// Set while a Clone's command is on its way: the vehicle it was for.
-ObjectHandle clonePending = 0;
+// Whether every load slot of every stop holds something the leading
+// vehicle carries (or a shared load, or nothing).
+bool ProductsFitConsist() {
+    const ScheduleEditorState& editor = EditorState();
+    const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
+    if (!editor.working || !lead)
+        return true;
+    const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), LoadVariantOf(*lead));
+    for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
+        for (int32_t value : GetStopSlots(*editor.working, i))
+            if (value >= 0 && value != kSharedLoads[0] && value != kSharedLoads[1] &&
+                (uint32_t(value) >= kProductSetBits || !carried.test(size_t(value))))
+                return false;
+    return true;
+}
 
-// The Clone's command has run: a new schedule like it for another consist
-// of the same vehicles from the pool.
-void OnScheduleCommandExecuted() {
+// The consist's first member becomes the editor vehicle, and the
+// schedule's vehicle when it has none.
+void TakeLeadAsEditorVehicle() {
     ScheduleEditorState& editor = EditorState();
-    clonePending = 0;
-    if (!editor.working)
+    const ObjectHandle first = editor.consist[0];
+    if (!first || !editor.working)
         return;
-    auto next = CopySchedule(*editor.working, 0);
-    next->SetId(-1);
-    next->SetVehicle(0);
-    BuildVehiclePoolTree();
-    std::array<ObjectHandle, 8> consist{};
-    for (size_t i = 0; i < consist.size(); ++i) {
-        const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
-        if (!old)
-            continue;
-        for (ObjectHandle id : FreePoolVehicles(old->GetTypeIndex(), old->GetLoadVariant()))
-            if (std::find(consist.begin(), consist.end(), id) == consist.end()) {
-                consist[i] = id;
-                break;
-            }
-    }
-    editor.consist = consist;
-    editor.vehicle = 0;
-    editor.working = std::move(next);
-    FollowConsist();
-    BuildVehiclePoolTree();
+    editor.vehicle = first;
+    if (!editor.working->GetVehicle())
+        editor.working->SetVehicle(first);
+    editor.working->RebuildRoutes(first);
+    BuildProductPalette();
+}
+
+// The next free consist slot comes up selected; a leader that runs alone
+// keeps the first. Then the pool follows the consist.
+void RefreshConsistButtons() {
+    const int32_t size = ConsistSize();
+    selectedSlot = std::min(size, 7);
+    const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr;
+    if (size == 0 || (lead && lead->Row() && lead->Row()->CanMultiTraktion == 0))
+        selectedSlot = 0;
+    UIF_Schedule::BuildVehiclePoolTree();
 }
 
 // The vehicle the route test asks about: the consist's leader, else the
@@ -555,12 +598,159 @@ void CloseEditor() {
 
 } // namespace
 
+void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
+    ScheduleEditorState& editor = EditorState();
+    if (slot < 0 || slot >= 8)
+        return;
+    const int32_t parts = ConsistSize();
+    const size_t at = size_t(slot);
+    if (poolIndex < 0) {
+        if (slot >= parts)
+            return;
+        MarkPoolVehicle(editor.consist[at], false);
+        RemoveMemberAt(editor.consist, at);
+        for (auto& target : editor.cloneTargets) {
+            MarkPoolVehicle(target.consist[at], false);
+            RemoveMemberAt(target.consist, at);
+        }
+        if (ConsistSize() == 0) {
+            editor.vehicle = 0;
+            BuildProductPalette();
+        }
+    } else {
+        const Vehicle* vehicle = PoolEntryVehicle(poolIndex);
+        if (!vehicle || pool[size_t(poolIndex)].inUse || vehicle->GetState() != kStateIdle)
+            return;
+        const int32_t type = vehicle->GetTypeIndex(), variant = LoadVariantOf(*vehicle);
+        // Appending goes to the first empty slot; a full consist takes no more.
+        const size_t place = slot >= parts ? size_t(parts) : at;
+        if (place >= 8)
+            return;
+        MarkPoolVehicle(editor.consist[place], false);
+        editor.consist[place] = vehicle->GetId();
+        pool[size_t(poolIndex)].inUse = 1;
+        for (auto& target : editor.cloneTargets) {
+            const int32_t index = FindPoolEntry(type, variant);
+            if (index < 0)
+                continue;
+            MarkPoolVehicle(target.consist[place], false);
+            target.consist[place] = pool[size_t(index)].vehicle;
+            pool[size_t(index)].inUse = 1;
+        }
+        if (ProductsFitConsist())
+            BuildProductPalette();
+        else if (editor.working)
+            ClearSlotsFrom(*editor.working, 0);
+    }
+    if (editor.working) {
+        auto block = editor.working->GetSettingsBlock();
+        std::copy(editor.consist.begin(), editor.consist.end(), block.begin());
+        editor.working->SetSettingsBlock(block);
+    }
+    // The editor vehicle follows the leader while it is one from the pool.
+    const Vehicle* current = EditorVehicle();
+    const ObjectHandle first = editor.consist[0];
+    if (first && (!current || (current->GetId() != first && current->GetState() == kStateIdle)))
+        TakeLeadAsEditorVehicle();
+    RefreshConsistButtons();
+    Refresh();
+    UpdateConfirmButtons(false);
+}
+
+void UIF_Schedule::SetCloneTargets(const std::vector<ObjectHandle>& vehicles) {
+    ScheduleEditorState& editor = EditorState();
+    editor.cloneTargets.clear();
+    for (ObjectHandle id : vehicles) {
+        const Vehicle* vehicle = GetVehicle(id);
+        const VehicleSchedule* schedule = vehicle ? vehicle->GetSchedule() : nullptr;
+        if (!schedule)
+            continue;
+        ScheduleEditorState::CloneTarget target;
+        target.vehicle = id;
+        const auto block = schedule->GetSettingsBlock();
+        std::copy(block.begin(), block.end(), target.consist.begin());
+        editor.cloneTargets.push_back(target);
+    }
+}
+
+ObjectHandle UIF_Schedule::GetEditorVehicle() {
+    return EditorVehicle() ? EditorState().vehicle : 0;
+}
+
+void UIF_Schedule::OnScheduleCommandExecuted() {
+    ScheduleEditorState& editor = EditorState();
+    if (!clonePending)
+        return;
+    clonePending = false;
+    if (!editor.working)
+        return;
+    auto next = CopySchedule(*editor.working, 0);
+    next->SetId(-1);
+    // The sent consist's vehicles have left the pool: a like consist is
+    // drawn from what is free now.
+    BuildVehiclePoolTree();
+    bool first = true;
+    for (size_t i = 0; i < editor.consist.size(); ++i) {
+        const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
+        if (!old)
+            continue;
+        const int32_t index = FindPoolEntry(old->GetTypeIndex(), LoadVariantOf(*old));
+        if (index < 0)
+            continue;
+        editor.consist[i] = pool[size_t(index)].vehicle;
+        pool[size_t(index)].inUse = 1;
+        if (first) {
+            editor.vehicle = editor.consist[i];
+            next->SetVehicle(editor.consist[i]);
+            first = false;
+        }
+    }
+    auto block = next->GetSettingsBlock();
+    std::copy(editor.consist.begin(), editor.consist.end(), block.begin());
+    next->SetSettingsBlock(block);
+    editor.working = std::move(next);
+    if (EditorVehicle())
+        editor.working->RebuildRoutes(editor.vehicle);
+    RefreshConsistButtons();
+    Refresh();
+    UpdateConfirmButtons(false);
+}
+
+void UIF_Schedule::OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle) {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working || slot >= editor.consist.size() || editor.consist[slot])
+        return;
+    editor.consist[slot] = vehicle;
+    if (slot == 0) {
+        editor.vehicle = vehicle;
+        if (editor.working->GetVehicleHandle() != vehicle)
+            editor.working->SetVehicle(vehicle);
+    }
+    RefreshConsistButtons();
+    Refresh();
+    UpdateConfirmButtons(false);
+}
+
+void UIF_Schedule::OnVehicleRemoved(ObjectHandle vehicle) {
+    ScheduleEditorState& editor = EditorState();
+    if (!vehicle)
+        return;
+    const auto member = std::find(editor.consist.begin(), editor.consist.end(), vehicle);
+    if (member != editor.consist.end()) {
+        SetConsistSlot(int32_t(member - editor.consist.begin()), -1);
+        editor.cloneTargets.clear();
+    } else if (InCloneTarget(vehicle)) {
+        editor.cloneTargets.clear();
+    }
+}
+
 UIF_Schedule::~UIF_Schedule() {
     if (VehicleSchedule* schedule = GetWorkingSchedule())
         UnmarkScheduleStations(*schedule);
     ResetEditorState();
     pool.clear();
-    clonePending = 0;
+    poolCounts.clear();
+    clonePending = false;
     takenType = takenVariant = -1;
 }
 
@@ -582,34 +772,6 @@ VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
 
 bool UIF_Schedule::Step() {
     ScheduleEditorState& editor = EditorState();
-    // Vehicles bought, sold or scrapped while the editor is open: the pool
-    // and the consist follow the world.
-    std::vector<ObjectHandle> idle;
-    const int32_t owner = CurrentPlayerIndex();
-    for (const Vehicle* vehicle : AllVehicles())
-        if (vehicle->GetOwner() == owner && vehicle->GetState() == kStateIdle)
-            idle.push_back(vehicle->GetId());
-    bool gone = false;
-    for (ObjectHandle id : editor.consist)
-        gone = gone || (id && !GetVehicle(id));
-    if (gone || idle != shownPool) {
-        shownPool = idle;
-        if (gone) {
-            FollowConsist();
-            // A clone target that lost a vehicle cannot be cloned as it was.
-            editor.cloneTargets.clear();
-        }
-        BuildVehiclePoolTree();
-        Refresh();
-    }
-    // The Clone's command has run once its vehicle holds a schedule (or is gone).
-    if (clonePending) {
-        const Vehicle* cloned = GetVehicle(clonePending);
-        if (!cloned || (cloned->GetSchedule() && cloned->GetState() != kStateIdle)) {
-            OnScheduleCommandExecuted();
-            Refresh();
-        }
-    }
     if (auto* take = Control<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
     if (auto* list = Control<ListBox>(kPaletteList); list && list->GetFirstVisibleRow() != paletteRow) {
@@ -666,7 +828,6 @@ void UIF_Schedule::Init(UifControl*) {
     paletteRow = 0;
     shownCapacity = -1;
     takenType = takenVariant = -1;
-    shownPool.clear();
     if (EditorVehicle())
         editor.working->RebuildRoutes(editor.vehicle);
     capacity = SlotCapacity();
@@ -876,7 +1037,8 @@ void UIF_Schedule::Clone(UifControl*) {
     sent.consist = editor.consist;
     switch (PostScheduleCommands(*game, sent)) {
     case SchedulePostResult::Posted:
-        clonePending = vehicle;
+        clonePending = true;
+        cloneVehicle = vehicle;
         break;
     case SchedulePostResult::TooLarge:
         ShowMessageBox(GetScheduleUIText(5), true);
@@ -1029,42 +1191,14 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
     }
     auto* tree = Control<TreeListBox>(kPool);
     const int32_t index = PoolIndexOf(tree ? tree->GetSelectedItem() : nullptr);
-    if (index < 0 || !editor.working)
+    const Vehicle* vehicle = PoolEntryVehicle(index);
+    if (!vehicle || !editor.working)
         return;
-    // The pool holds ids: the vehicle may have been sold since.
-    const Vehicle* vehicle = GetVehicle(pool[size_t(index)]);
-    if (!vehicle || vehicle->GetState() != kStateIdle || InConsist(vehicle->GetId()))
-        return;
-    std::vector<int32_t> types = ConsistTypes();
-    const int32_t size = ConsistSize();
-    const int32_t slot = std::min(selectedSlot, size);
-    if (!CanPlaceInConsist(types, slot, vehicle->GetTypeIndex()))
+    if (!CanPlaceInConsist(ConsistTypes(), selectedSlot, vehicle->GetTypeIndex()))
         return;
     takenType = vehicle->GetTypeIndex();
     takenVariant = LoadVariantOf(*vehicle);
-    if (slot < size) {
-        editor.consist[size_t(slot)] = vehicle->GetId();
-    } else if (size < 8) {
-        editor.consist[size_t(size)] = vehicle->GetId();
-    }
-    FollowConsist();
-    // A new leading type may not carry what the slots hold: they are emptied.
-    if (const Vehicle* lead = GetVehicle(editor.consist[0])) {
-        const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
-        bool fits = true;
-        for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
-            for (int32_t value : GetStopSlots(*editor.working, i))
-                fits = fits && (value < 0 || value == kSharedLoads[0] || value == kSharedLoads[1] ||
-                                (uint32_t(value) < kProductSetBits && carried.test(size_t(value))));
-        if (!fits)
-            ClearSlotsFrom(*editor.working, 0);
-    }
-    BuildProductPalette();
-    selectedSlot = std::min(ConsistSize(), 7);
-    if (const VehicleRow* row = vehicle->Row(); row && row->CanMultiTraktion == 0)
-        selectedSlot = 0;
-    BuildVehiclePoolTree();
-    Refresh();
+    SetConsistSlot(selectedSlot, index);
 }
 
 void UIF_Schedule::RestoreResourceToPool(UifControl*) {
@@ -1076,12 +1210,7 @@ void UIF_Schedule::RestoreResourceToPool(UifControl*) {
         Refresh();
         return;
     }
-    if (selectedSlot < 0 || selectedSlot >= ConsistSize())
-        return;
-    editor.consist[size_t(selectedSlot)] = 0;
-    FollowConsist();
-    BuildVehiclePoolTree();
-    Refresh();
+    SetConsistSlot(selectedSlot, -1);
 }
 
 namespace {
@@ -1130,6 +1259,28 @@ void InstallScheduleWindows() {
         }
         return std::make_unique<UIF_Schedule>();
     });
+    VehicleEditorNotifications& notifications = GetVehicleEditorNotifications();
+    // Only an open editor hears of the world's vehicles.
+    notifications.workingScheduleId = [] {
+        const VehicleSchedule* schedule = Window() ? EditorState().working.get() : nullptr;
+        return schedule ? schedule->GetId() : -1;
+    };
+    notifications.poolVehicleAdded = [](uint32_t slot, ObjectHandle vehicle) {
+        if (Window())
+            UIF_Schedule::OnPoolVehicleAdded(slot, vehicle);
+    };
+    notifications.vehicleRemoved = [](ObjectHandle vehicle) {
+        const Screen* top = ScreenStack::InGame().Top();
+        if (!top || top->name != "UIF_Schedule" || !Window())
+            return;
+        UIF_Schedule::OnVehicleRemoved(vehicle);
+        UIF_Schedule::BuildVehiclePoolTree();
+        UIF_Schedule::Refresh();
+    };
+    notifications.scheduleCommandExecuted = [](ObjectHandle vehicle) {
+        if (Window() && vehicle == cloneVehicle)
+            UIF_Schedule::OnScheduleCommandExecuted();
+    };
     IdleScreenHooks& hooks = GetIdleScreenHooks();
     hooks.editVehicleSchedule = [](uint32_t id, bool shift) {
         const Vehicle* vehicle = GetVehicle(id);
@@ -1146,8 +1297,12 @@ void InstallScheduleWindows() {
         if (!editor.consist[0])
             editor.consist = {id};
         // With Shift the vehicles that run the same schedule get it too.
-        if (shift)
-            editor.cloneTargets = FindCloneTargets(*vehicle);
+        if (shift) {
+            std::vector<ObjectHandle> targets;
+            for (const auto& target : FindCloneTargets(*vehicle))
+                targets.push_back(target.vehicle);
+            UIF_Schedule::SetCloneTargets(targets);
+        }
         vehicleTypeFilter = 0;
         OpenEditor();
     };

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class UifControl;
 class VehicleSchedule;
@@ -46,6 +47,27 @@ public:
     // goes on with the same schedule for a like consist from the pool.
     static void Clone(UifControl* control);
     static void SelectProductSlot(UifControl* control);
+
+    // The one change of the consist: a pool vehicle (index into the pool)
+    // into consist slot `slot`, appended past the last member or replacing
+    // one; -1 takes the member out. Clone targets follow at the same place.
+    static void SetConsistSlot(int32_t slot, int32_t poolIndex);
+    // The pool of bought vehicles the consist may take, rebuilt from the
+    // world, and its tree.
+    static void BuildVehiclePoolTree();
+    // The first free pool vehicle of the type and load variant, -1 none.
+    static int32_t FindPoolEntry(int32_t type, int32_t variant);
+    static ObjectHandle PoolVehicle(int32_t poolIndex);
+    // The vehicles that get the schedule too on Okay, each with its own
+    // consist; an empty list means none.
+    static void SetCloneTargets(const std::vector<ObjectHandle>& vehicles);
+    static ObjectHandle GetEditorVehicle();
+    // Calls of the vehicle code: the Clone's command has run; a vehicle of
+    // the schedule the editor has open is in consist slot `slot`; a vehicle
+    // has left the world.
+    static void OnScheduleCommandExecuted();
+    static void OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle);
+    static void OnVehicleRemoved(ObjectHandle vehicle);
 
     // A click on the map at cell (x, y): adds the station there.
     static void ClickCell(int32_t x, int32_t y, bool shift);

@@ -3,7 +3,9 @@
 #include "data/generated/vehicle_tables.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
+#include "vehicles/editor_notifications.h"
 #include "vehicles/moving_regions.h"
+#include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/special_track.h"
@@ -221,7 +223,11 @@ void RemoveFinishedMovingObjects() {
         if (object && object->IsReadyToBeRemoved()) {
             // Its lanes go with it: the slot may soon hold another object.
             object->ReleaseReservations();
-            DeleteMapObject(object->GetId());
+            const ObjectHandle id = object->GetId();
+            const bool vehicle = dynamic_cast<Vehicle*>(object) != nullptr;
+            DeleteMapObject(id);
+            if (vehicle)
+                NotifyVehicleRemoved(id);
             count = MovingObjectSlotCount();
         }
     }

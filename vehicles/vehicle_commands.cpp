@@ -8,6 +8,7 @@
 #include "transport/route_command_handlers.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
+#include "vehicles/editor_notifications.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_accessors.h"
@@ -81,8 +82,10 @@ CommandOutcome ExecuteSell(const SellVehicleCommand& command) {
             owner->Pay(vehicle->GetCurrentValue(), kAccountVehicleSale, 0);
         CountVehicle(owner, *vehicle, -1);
     }
+    const ObjectHandle id = vehicle->GetId();
     vehicle->ReleaseForRemoval();
-    DeleteMapObject(vehicle->GetId());
+    DeleteMapObject(id);
+    NotifyVehicleRemoved(id);
     return CommandOutcome::Accepted();
 }
 
@@ -131,6 +134,8 @@ CommandOutcome ExecuteSetSchedule(const SetScheduleCommand& command) {
     if (vehicle->GetSchedule() && vehicle->GetConnectionType() == int32_t(kModeTrack) &&
         vehicle->GetState() != kStateWaitsPlacing)
         vehicle->RebuildConsistFromSchedule();
+    NotifyScheduledVehicle(*vehicle);
+    NotifyScheduleCommandExecuted(vehicle->GetId());
     return CommandOutcome::Accepted();
 }
 
@@ -215,8 +220,10 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         if (!vehicle)
             continue;
         const int32_t schedule = vehicle->GetScheduleIndex();
+        const ObjectHandle id = vehicle->GetId();
         vehicle->ReleaseForRemoval();
-        DeleteMapObject(vehicle->GetId());
+        DeleteMapObject(id);
+        NotifyVehicleRemoved(id);
         // Other vehicles may share the schedule: it goes once none runs it.
         bool used = false;
         for (Vehicle* other : AllVehicles())

@@ -1,0 +1,31 @@
+#include "vehicles/editor_notifications.h"
+
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
+
+VehicleEditorNotifications& GetVehicleEditorNotifications() {
+    static VehicleEditorNotifications notifications;
+    return notifications;
+}
+
+void NotifyScheduledVehicle(const Vehicle& vehicle) {
+    const VehicleEditorNotifications& n = GetVehicleEditorNotifications();
+    const VehicleSchedule* schedule = vehicle.GetSchedule();
+    if (!schedule || !n.workingScheduleId || !n.poolVehicleAdded || schedule->GetId() < 0 ||
+        schedule->GetId() != n.workingScheduleId())
+        return;
+    const auto block = schedule->GetSettingsBlock();
+    for (uint32_t slot = 0; slot < VehicleSchedule::kSettingsVehicles; ++slot)
+        if (block[slot])
+            n.poolVehicleAdded(slot, block[slot]);
+}
+
+void NotifyVehicleRemoved(ObjectHandle vehicle) {
+    if (const auto& removed = GetVehicleEditorNotifications().vehicleRemoved)
+        removed(vehicle);
+}
+
+void NotifyScheduleCommandExecuted(ObjectHandle vehicle) {
+    if (const auto& executed = GetVehicleEditorNotifications().scheduleCommandExecuted)
+        executed(vehicle);
+}
