@@ -5,6 +5,7 @@
 // line schedule window's lines with their whole amounts.
 #include "ingame/line_schedule_window.h"
 #include "ingame/schedule_editor.h"
+#include "ingame/schedule_window.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule_list.h"
@@ -360,6 +361,119 @@ TEST_F(ScheduleEditorTest, OkayGivesTheScheduleToTheCloneTargetsToo) {
         EXPECT_EQ(v->GetSchedule()->GetStationStopCount(), 3u);
     }
     EXPECT_EQ(other->GetSchedule()->GetStationStopCount(), 2u);
+}
+
+// The editor's consist on a pool of four buses, one clone target beside it.
+class ScheduleConsistTest : public ScheduleEditorTest {
+protected:
+    void SetUp() override {
+        ScheduleEditorTest::SetUp();
+        previous = GetCurrentPlayer();
+        SetCurrentPlayer(GetPlayer(0));
+        for (int k = 0; k < 3; ++k)
+            ASSERT_NE(world.Buy(kBusType), nullptr);
+        EditorState().working->SetMode(uint32_t(std::max(VehicleTable::Find(kBusType)->ConnectionType, 0)));
+        EditorState().vehicle = 0;
+        ScheduleEditorState::CloneTarget target;
+        target.vehicle = bus->GetId();
+        EditorState().cloneTargets = {target};
+        UIF_Schedule::BuildVehiclePoolTree();
+    }
+    void TearDown() override {
+        SetCurrentPlayer(previous);
+        ScheduleEditorTest::TearDown();
+    }
+    int32_t FreeBus() const { return UIF_Schedule::FindPoolEntry(kBusType, bus->GetLoadVariant()); }
+    std::vector<ObjectHandle> Consist() const {
+        const auto& members = EditorState().consist;
+        return {members.begin(), members.end()};
+    }
+    std::vector<ObjectHandle> Target() const {
+        const auto& block = EditorState().cloneTargets.at(0).consist;
+        return {block.begin(), block.begin() + 8};
+    }
+
+    Player* previous = nullptr;
+};
+
+TEST_F(ScheduleConsistTest, TakingAndRemovingKeepsConsistAndClonesPackedAndAlike) {
+    ScheduleEditorState& state = EditorState();
+    UIF_Schedule::SetConsistSlot(0, FreeBus());
+    // A slot past the members appends: the clone target gets its own bus there.
+    UIF_Schedule::SetConsistSlot(5, FreeBus());
+    const ObjectHandle first = state.consist[0], second = state.consist[1];
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
+    const std::vector<ObjectHandle> target = Target();
+    ASSERT_TRUE(target[0] && target[1] && !target[2]);
+    for (ObjectHandle id : {target[0], target[1]})
+        EXPECT_TRUE(id != first && id != second);
+    // The leader sets up the editor and the schedule; the block holds the consist.
+    EXPECT_EQ(state.vehicle, first);
+    EXPECT_EQ(state.working->GetVehicleHandle(), first);
+    EXPECT_EQ(state.working->GetSettingsBlock()[1], second);
+    // All four buses are used; taking or replacing finds none.
+    EXPECT_EQ(FreeBus(), -1);
+
+    // Slots outside the consist change nothing.
+    UIF_Schedule::SetConsistSlot(8, 0);
+    UIF_Schedule::SetConsistSlot(-1, -1);
+    UIF_Schedule::SetConsistSlot(4, -1);
+    EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{first, second, 0, 0, 0, 0, 0, 0}));
+
+    // Removing the leader moves the second forward, in the clone too, and
+    // the pooled second bus becomes the editor vehicle.
+    UIF_Schedule::SetConsistSlot(0, -1);
+    EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{second, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Target(), (std::vector<ObjectHandle>{target[1], 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(state.vehicle, second);
+    EXPECT_EQ(state.working->GetSettingsBlock()[0], second);
+
+    // Replacing swaps the member and the clone's alike; the old ones are free again.
+    const int32_t spare = FreeBus();
+    ASSERT_GE(spare, 0);
+    UIF_Schedule::SetConsistSlot(0, spare);
+    EXPECT_NE(state.consist[0], second);
+    EXPECT_NE(Target()[0], target[1]);
+    EXPECT_GE(FreeBus(), 0);
+
+    // The last member out: no editor vehicle is left.
+    UIF_Schedule::SetConsistSlot(0, -1);
+    EXPECT_EQ(Consist(), std::vector<ObjectHandle>(8, 0));
+    EXPECT_EQ(state.vehicle, 0u);
+}
+
+TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsCloning) {
+    UIF_Schedule::SetConsistSlot(0, FreeBus());
+    UIF_Schedule::SetConsistSlot(1, FreeBus());
+    const std::vector<ObjectHandle> consist = Consist(), target = Target();
+    struct Case {
+        const char* what;
+        ObjectHandle removed;
+        std::vector<ObjectHandle> consistAfter;
+        bool clonesKept;
+    } cases[] = {
+        {"a stranger", 999999, consist, true},
+        {"a clone target's bus", target[1], consist, false},
+        {"the consist's leader", consist[0], {consist[1], 0, 0, 0, 0, 0, 0, 0}, false},
+    };
+    for (const Case& k : cases) {
+        EditorState().consist = {consist[0], consist[1]};
+        ScheduleEditorState::CloneTarget clone;
+        std::copy(target.begin(), target.end(), clone.consist.begin());
+        EditorState().cloneTargets = {clone};
+        UIF_Schedule::OnVehicleRemoved(k.removed);
+        EXPECT_EQ(Consist(), k.consistAfter) << k.what;
+        EXPECT_EQ(EditorState().cloneTargets.empty(), !k.clonesKept) << k.what;
+    }
+    // A vehicle of the open schedule fills only an empty slot; slot 0 leads.
+    EditorState().consist = {};
+    UIF_Schedule::OnPoolVehicleAdded(0, consist[1]);
+    UIF_Schedule::OnPoolVehicleAdded(0, consist[0]);
+    UIF_Schedule::OnPoolVehicleAdded(8, consist[0]);
+    EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{consist[1], 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(EditorState().vehicle, consist[1]);
+    EXPECT_EQ(EditorState().working->GetVehicleHandle(), consist[1]);
 }
 
 // The first n slots of a stop.

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "transport/station.h"
+#include "vehicles/editor_notifications.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "world/object_manager.h"
@@ -208,6 +209,54 @@ TEST_F(VehicleTest, AScheduleForgetsItsSoldVehicleAndStaysItsCompanys) {
     // Its owner still can.
     setSchedule(second, listed->GetId(), 0x100005, 0);
     EXPECT_EQ(listed->GetStopTarget(0), 0x100005u);
+}
+
+TEST_F(VehicleTest, TheScheduleEditorHearsOfItsScheduleAndOfVehiclesLeaving) {
+    Vehicle* lead = Buy(kBus);
+    Vehicle* pooled = Buy(kBus);
+    Vehicle* sold = Buy(kBus);
+    ASSERT_TRUE(lead && pooled && sold);
+    std::vector<std::pair<uint32_t, ObjectHandle>> added;
+    std::vector<ObjectHandle> removed, executed;
+    int32_t openSchedule = -1;
+    VehicleEditorNotifications& n = GetVehicleEditorNotifications();
+    n.workingScheduleId = [&] { return openSchedule; };
+    n.poolVehicleAdded = [&](uint32_t slot, ObjectHandle id) { added.emplace_back(slot, id); };
+    n.vehicleRemoved = [&](ObjectHandle id) {
+        // Told once the vehicle is gone.
+        EXPECT_EQ(GetVehicle(id), nullptr);
+        removed.push_back(id);
+    };
+    n.scheduleCommandExecuted = [&](ObjectHandle id) { executed.push_back(id); };
+    auto setSchedule = [this, lead, pooled](int32_t id) {
+        VehicleSchedule form(false, 0);
+        form.SetId(id);
+        form.InsertStationStop(0, 0x100001, 0, 1);
+        form.InsertStationStop(1, 0x100002, 0, 1);
+        auto block = form.GetSettingsBlock();
+        block[0] = lead->GetId();
+        block[1] = pooled->GetId();
+        form.SetSettingsBlock(block);
+        std::vector<uint8_t> flat;
+        ASSERT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
+        game.Post(SetScheduleCommand(lead->GetId(), flat));
+        game.DrainCommands();
+    };
+    // A new schedule is no open one.
+    setSchedule(-1);
+    ASSERT_NE(lead->GetSchedule(), nullptr);
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(executed, std::vector<ObjectHandle>{lead->GetId()});
+    // The editor has it open: each member is told by its slot.
+    openSchedule = lead->GetSchedule()->GetId();
+    setSchedule(openSchedule);
+    EXPECT_EQ(added,
+              (std::vector<std::pair<uint32_t, ObjectHandle>>{{0, lead->GetId()}, {1, pooled->GetId()}}));
+    const ObjectHandle soldId = sold->GetId();
+    game.Post(SellVehicleCommand(soldId, 0));
+    game.DrainCommands();
+    EXPECT_EQ(removed, std::vector<ObjectHandle>{soldId});
+    n = VehicleEditorNotifications();
 }
 
 TEST_F(VehicleTest, UnitsOfATrainAreCoupledAndFreedOnSale) {
