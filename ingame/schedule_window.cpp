@@ -26,6 +26,7 @@
 #include "vehicles/editor_notifications.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
+#include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_frame.h"
@@ -141,6 +142,37 @@ std::vector<int32_t> ConsistTypes() {
 int32_t ConsistSize() {
     const auto& consist = EditorState().consist;
     return int32_t(std::count_if(consist.begin(), consist.end(), [](ObjectHandle id) { return id != 0; }));
+}
+
+// Writes the consist into the working schedule's block, where the
+// schedule's composition and the command that sends it read it.
+void WriteConsist() {
+    ScheduleEditorState& editor = EditorState();
+    if (!editor.working)
+        return;
+    auto block = editor.working->GetSettingsBlock();
+    std::copy(editor.consist.begin(), editor.consist.end(), block.begin());
+    editor.working->SetSettingsBlock(block);
+}
+
+// The consist's parts as the schedule lays them out, each naming the
+// vehicle it belongs to; a vehicle may make several. Without a working
+// schedule one part per member.
+std::vector<ObjectHandle> ConsistParts() {
+    std::vector<ObjectHandle> out;
+    const ScheduleEditorState& editor = EditorState();
+    if (!editor.working) {
+        for (ObjectHandle id : editor.consist)
+            if (id)
+                out.push_back(id);
+        return out;
+    }
+    WriteConsist();
+    std::vector<CompositionPart> parts;
+    DispatchByMode(*editor.working, 0, true, parts);
+    for (const CompositionPart& part : parts)
+        out.push_back(ObjectHandle(uint32_t(part.length)));
+    return out;
 }
 
 // Whether a clone target's consist already holds the vehicle.
@@ -533,7 +565,7 @@ void TakeLeadAsEditorVehicle() {
 // The next free consist slot comes up selected; a leader that runs alone
 // keeps the first. Then the pool follows the consist.
 void RefreshConsistButtons() {
-    const int32_t size = ConsistSize();
+    const int32_t size = int32_t(ConsistParts().size());
     selectedSlot = std::min(size, 7);
     const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr;
     if (size == 0 || (lead && lead->Row() && lead->Row()->CanMultiTraktion == 0))
@@ -602,11 +634,19 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
     ScheduleEditorState& editor = EditorState();
     if (slot < 0 || slot >= 8)
         return;
-    const int32_t parts = ConsistSize();
-    const size_t at = size_t(slot);
-    if (poolIndex < 0) {
-        if (slot >= parts)
+    const std::vector<ObjectHandle> parts = ConsistParts();
+    // The member the consist button's part belongs to, -1 past the parts.
+    int32_t member = -1;
+    if (size_t(slot) < parts.size()) {
+        const auto found = std::find(editor.consist.begin(), editor.consist.end(), parts[size_t(slot)]);
+        if (found == editor.consist.end() || !*found)
             return;
+        member = int32_t(found - editor.consist.begin());
+    }
+    if (poolIndex < 0) {
+        if (member < 0)
+            return;
+        const size_t at = size_t(member);
         MarkPoolVehicle(editor.consist[at], false);
         RemoveMemberAt(editor.consist, at);
         for (auto& target : editor.cloneTargets) {
@@ -623,7 +663,7 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
             return;
         const int32_t type = vehicle->GetTypeIndex(), variant = LoadVariantOf(*vehicle);
         // Appending goes to the first empty slot; a full consist takes no more.
-        const size_t place = slot >= parts ? size_t(parts) : at;
+        const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize());
         if (place >= 8)
             return;
         MarkPoolVehicle(editor.consist[place], false);
@@ -642,11 +682,18 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
         else if (editor.working)
             ClearSlotsFrom(*editor.working, 0);
     }
-    if (editor.working) {
-        auto block = editor.working->GetSettingsBlock();
-        std::copy(editor.consist.begin(), editor.consist.end(), block.begin());
-        editor.working->SetSettingsBlock(block);
+    // A consist longer than eight parts gives back the vehicles of the
+    // parts beyond, the last first.
+    std::vector<ObjectHandle> after = ConsistParts();
+    while (after.size() > 8) {
+        const auto found = std::find(editor.consist.begin(), editor.consist.end(), after.back());
+        if (found == editor.consist.end())
+            break;
+        MarkPoolVehicle(*found, false);
+        RemoveMemberAt(editor.consist, size_t(found - editor.consist.begin()));
+        after = ConsistParts();
     }
+    WriteConsist();
     // The editor vehicle follows the leader while it is one from the pool.
     const Vehicle* current = EditorVehicle();
     const ObjectHandle first = editor.consist[0];
@@ -705,10 +752,8 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
             first = false;
         }
     }
-    auto block = next->GetSettingsBlock();
-    std::copy(editor.consist.begin(), editor.consist.end(), block.begin());
-    next->SetSettingsBlock(block);
     editor.working = std::move(next);
+    WriteConsist();
     if (EditorVehicle())
         editor.working->RebuildRoutes(editor.vehicle);
     RefreshConsistButtons();

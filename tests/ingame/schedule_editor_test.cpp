@@ -476,6 +476,37 @@ TEST_F(ScheduleConsistTest, AVehicleLeavingTheWorldLeavesTheConsistAndEndsClonin
     EXPECT_EQ(EditorState().working->GetVehicleHandle(), consist[1]);
 }
 
+TEST_F(ScheduleConsistTest, ButtonsCountPartsAndNoMoreThanEightStay) {
+    // An engine that is laid out as three parts.
+    constexpr int32_t kTriple = 916;
+    VehicleRow* row = TestVehicleType(kTriple, "Triple", 1, 6);
+    row->CanMultiTraktion = 1;
+    row->VehicleLayout.Resize(3, 1);
+    for (uint32_t k = 0; k < 3; ++k)
+        row->VehicleLayout.SetCell(k, 0, float(k == 1 ? 2 : 1));
+    for (int k = 0; k < 3; ++k)
+        ASSERT_NE(world.Buy(kTriple), nullptr);
+    EditorState().cloneTargets.clear();
+    EditorState().working->SetMode(1);
+    UIF_Schedule::BuildVehiclePoolTree();
+    const int32_t variant = 0;
+    auto take = [&](int32_t slot) {
+        UIF_Schedule::SetConsistSlot(slot, UIF_Schedule::FindPoolEntry(kTriple, variant));
+    };
+    take(0);
+    take(3);
+    const std::vector<ObjectHandle> two = Consist();
+    ASSERT_TRUE(two[0] && two[1]);
+    // A third engine would make nine parts: it goes back to the pool.
+    take(6);
+    EXPECT_EQ(Consist(), two);
+    EXPECT_GE(UIF_Schedule::FindPoolEntry(kTriple, variant), 0);
+    // Part 4 belongs to the second engine.
+    UIF_Schedule::SetConsistSlot(4, -1);
+    EXPECT_EQ(Consist(), (std::vector<ObjectHandle>{two[0], 0, 0, 0, 0, 0, 0, 0}));
+    row->ConnectionType = -1;
+}
+
 // The first n slots of a stop.
 std::vector<int32_t> Head(const VehicleSchedule& s, uint32_t stop, size_t n) {
     const LoadSlots slots = GetStopSlots(s, stop);
