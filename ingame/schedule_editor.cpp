@@ -323,9 +323,11 @@ std::string GetScheduleUIText(int32_t row) {
     return text;
 }
 
-bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type) {
+bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type, int32_t parts) {
     const size_t n = memberTypes.size();
-    if (n < 1 || (n == 1 && slot >= 0 && slot < 1))
+    if (parts < 0)
+        parts = int32_t(n);
+    if (n < 1 || (n == 1 && slot >= 0 && slot < parts))
         return true;
     const VehicleRow* added = VehicleTable::Find(type);
     if (!added)

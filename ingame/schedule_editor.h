@@ -114,9 +114,11 @@ std::string GetScheduleUIText(int32_t row);
 
 // Whether a vehicle of the type may go into consist slot `slot` beside the
 // vehicle types already there (packed, as the consist keeps them): the
-// first vehicle always, the only one may be replaced, and more couple only
-// as the types' multiple-traction values allow.
-bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type);
+// first vehicle always, the only one may be replaced (at any of its
+// `parts` slots, -1: one part per member), and more couple only as the
+// types' multiple-traction values allow.
+bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type,
+                       int32_t parts = -1);
 
 // Load slots: what each of a stop's 64 load places takes on, -1 for
 // nothing; 998 and 999 are loads shared by all stops, whose counts the

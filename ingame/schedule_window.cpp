@@ -947,9 +947,10 @@ void UIF_Schedule::Refresh() {
         RefreshSlots(dialog, schedule, r, i);
     }
     RefreshProductPalette();
+    const std::vector<ObjectHandle> parts = ConsistParts();
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
-            const ObjectHandle id = editor.consist[size_t(s)];
+            const ObjectHandle id = size_t(s) < parts.size() ? parts[size_t(s)] : 0;
             const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
             button->SetChecked(s == selectedSlot);
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
@@ -1239,7 +1240,8 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
     const Vehicle* vehicle = PoolEntryVehicle(index);
     if (!vehicle || !editor.working)
         return;
-    if (!CanPlaceInConsist(ConsistTypes(), selectedSlot, vehicle->GetTypeIndex()))
+    if (!CanPlaceInConsist(ConsistTypes(), selectedSlot, vehicle->GetTypeIndex(),
+                           int32_t(ConsistParts().size())))
         return;
     takenType = vehicle->GetTypeIndex();
     takenVariant = LoadVariantOf(*vehicle);

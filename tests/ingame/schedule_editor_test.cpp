@@ -220,15 +220,27 @@ TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {
         int32_t slot;
         int32_t type;
         bool expected;
+        int32_t parts = -1;
     };
     const Case cases[] = {
-        {{}, 0, 911, true},     {{911}, 0, 912, true},       {{911}, 1, 911, false},
-        {{912}, 1, 911, false}, {{912}, 1, 913, true},       {{912, 913}, 2, 912, true},
-        {{912}, 1, 915, false}, {{911, 912}, 2, 912, false}, {{914}, 1, 914, true},
-        {{914}, 1, 912, false}, {{912, 914}, 2, 913, false}, {{914, 914}, 2, 914, true},
+        {{}, 0, 911, true},
+        {{911}, 0, 912, true},
+        {{911}, 1, 911, false},
+        {{912}, 1, 911, false},
+        {{912}, 1, 913, true},
+        {{912, 913}, 2, 912, true},
+        {{912}, 1, 915, false},
+        {{911, 912}, 2, 912, false},
+        {{914}, 1, 914, true},
+        {{914}, 1, 912, false},
+        {{912, 914}, 2, 913, false},
+        {{914, 914}, 2, 914, true},
+        // A lone vehicle laid out as three parts is replaced from any of them.
+        {{912}, 2, 911, true, 3},
+        {{912}, 3, 911, false, 3},
     };
     for (const Case& k : cases)
-        EXPECT_EQ(CanPlaceInConsist(k.members, k.slot, k.type), k.expected)
+        EXPECT_EQ(CanPlaceInConsist(k.members, k.slot, k.type, k.parts), k.expected)
             << k.members.size() << " members, slot " << k.slot << ", type " << k.type;
     for (const auto& t : types)
         VehicleTable::GetOrCreateRow(t.row)->ConnectionType = -1;
