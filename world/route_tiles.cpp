@@ -320,7 +320,8 @@ bool WorldMap::RebuildCrossingList(uint32_t time) {
     std::vector<CrossingEntry>().swap(crossings_);
     // Row by row the keys come in ascending order, as the list keeps them.
     for (uint32_t y = 0; y < height_; ++y) {
-        const WorldCell* row = &cells_[size_t(y) * width_];
+        // By pointer: a map of width 0 has no cells to index.
+        const WorldCell* row = cells_.data() + size_t(y) * width_;
         for (uint32_t x = 0; x < width_; ++x)
             if (row[x].Kind() == kCellRoute && (::GetRouteSubKind(row[x]) & 3) == 3)
                 crossings_.push_back(CrossingEntry{CrossingKey(x, y), time});

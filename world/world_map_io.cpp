@@ -472,7 +472,8 @@ bool WorldMap::LoadWorldMap() {
             uint8_t header[16] = {};
             uint32_t moved = TransferSized(header, sizeof header);
             uint32_t w = plat::LoadLE32(header), h = plat::LoadLE32(header + 4);
-            if (moved < 4 + 8 || w > kMaxMapSize || h > kMaxMapSize || w % 2 != 0 || h % 2 != 0) {
+            if (moved < 4 + 8 || w > kMaxMapSize || h > kMaxMapSize || w % 2 != 0 || h % 2 != 0 ||
+                (w == 0) != (h == 0)) {
                 EndChunk();
                 ReportWorldError("map refused: a map of " + std::to_string(w) + " x " + std::to_string(h) +
                                  " (even sizes up to 2048 only)");
