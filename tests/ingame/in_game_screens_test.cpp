@@ -95,14 +95,8 @@ protected:
 
     // One frame as the game screen runs it.
     void Frame() {
-        plat::Clock::Advance(16);
         dialogs_.painter.drawn.clear();
-        DialogManager& manager = DialogManager::Program();
-        manager.TakeInputSnapshot();
-        manager.UpdateDialogs();
-        ProgramInGameHooks().step(game_);
-        manager.DrawDialogs();
-        dialogs_.mouse.ConsumeMouseEvents();
+        dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
     void Click(UiPoint at, MouseInput::Button button = MouseInput::Button::Left) {
         dialogs_.mouse.RecordMove(at, 0);

@@ -83,13 +83,7 @@ protected:
     }
 
     void Frame() {
-        plat::Clock::Advance(16);
-        DialogManager& manager = DialogManager::Program();
-        manager.TakeInputSnapshot();
-        manager.UpdateDialogs();
-        ProgramInGameHooks().step(game_);
-        manager.DrawDialogs();
-        dialogs_.mouse.ConsumeMouseEvents();
+        dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
     static Dialog* Find(const char* name) { return DialogManager::Program().FindDialog(name); }
     static std::vector<std::string> StackNames() { return ScreenStack::InGame().Names(); }

@@ -100,13 +100,7 @@ protected:
     }
 
     void Frame() {
-        plat::Clock::Advance(16);
-        DialogManager& manager = DialogManager::Program();
-        manager.TakeInputSnapshot();
-        manager.UpdateDialogs();
-        ProgramInGameHooks().step(game_);
-        manager.DrawDialogs();
-        dialogs_.mouse.ConsumeMouseEvents();
+        dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
 
     void Run(const GameCommand& command) {

@@ -11,6 +11,7 @@
 #include "ui/handler_registry.h"
 #include "ui_fixture.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,6 +165,17 @@ public:
         manager.SetMouse(&MouseInput::Program());
         VfsShutdown();
         plat::Clock::UseReal();
+    }
+    // One frame of the game's screens: input, the dialogs' step, the game
+    // screens' step between them and the drawing.
+    void Frame(const std::function<void()>& screensStep) {
+        plat::Clock::Advance(16);
+        DialogManager& manager = DialogManager::Program();
+        manager.TakeInputSnapshot();
+        manager.UpdateDialogs();
+        screensStep();
+        manager.DrawDialogs();
+        mouse.ConsumeMouseEvents();
     }
     ProgramDialogs(const ProgramDialogs&) = delete;
     ProgramDialogs& operator=(const ProgramDialogs&) = delete;
