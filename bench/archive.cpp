@@ -15,18 +15,22 @@
 
 namespace {
 
+// The folder outlives every static object that uses it: it is kept in a
+// buffer no destructor touches, so the exit handler can still remove it.
+char gTempFolder[4096];
+
 std::string TempFolder() {
-    static const std::string folder = [] {
+    if (!gTempFolder[0]) {
         std::string pattern = (std::filesystem::temp_directory_path() / "md-bench-archive-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
+        if (pattern.size() >= sizeof gTempFolder || !::mkdtemp(pattern.data()))
             std::abort();
+        pattern.copy(gTempFolder, pattern.size());
         std::atexit([] {
             std::error_code error;
-            std::filesystem::remove_all(TempFolder(), error);
+            std::filesystem::remove_all(gTempFolder, error);
         });
-        return pattern;
-    }();
-    return folder;
+    }
+    return gTempFolder;
 }
 
 std::string EntryName(size_t i) {
