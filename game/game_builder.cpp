@@ -20,6 +20,8 @@
 #include "view/installed_pictures.h"
 #include "view/view_sections.h"
 
+#include <algorithm>
+
 namespace {
 
 // Games whose assembly installed hooks that the process shares; the last
@@ -57,9 +59,10 @@ void InstallBuildingPreviewSizes(Game& game) {
             width = height = 1;
         return TileRect{0, 0, int32_t(width), int32_t(height)};
     };
-    services.hallPreviewSize = [](int32_t) {
-        return TileRect{0, 0, int32_t(BuildStorageHallCommand::kSide),
-                        int32_t(BuildStorageHallCommand::kSide)};
+    services.hallPreviewSize = [](int32_t hallType) {
+        uint32_t width = 1, height = 1;
+        BuildStorageHallCommand::Footprint(uint32_t(std::max(hallType, 0)), width, height);
+        return TileRect{0, 0, int32_t(width), int32_t(height)};
     };
 }
 

@@ -14,26 +14,53 @@
 #include "world/world_map.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace {
 
 // Footprints beyond this many tiles a side come from damaged data.
-constexpr uint32_t kMaxFactorySide = 32;
+constexpr uint32_t kMaxBuildingSide = 32;
 // The side of the square of a size step without a FactoryLayout row.
-constexpr uint32_t kFallbackSide = 2;
-// The headquarters' square footprint.
-constexpr uint32_t kHeadquarterSide = 3;
+constexpr uint32_t kFallbackFactorySide = 2;
+// The kinds of factory (FactoryTyp) that stand on their picture, and the
+// town centre, which only its town makes.
+constexpr int32_t kAttractionKind = 6;
+constexpr int32_t kTownCentreKind = 5;
+// The pictures that buildings stand on: graphic sets and numbers.
+constexpr int32_t kFactorySet = 3;
+constexpr int32_t kHallSet = 19;
+constexpr int32_t kHeadquarterSet = 9;
+constexpr int32_t kWaterTowerSet = 10;
+constexpr int32_t kDecorationSet = 8;
 // The account and detail that buildings of a company are booked in.
 constexpr int32_t kAccountBuildings = 5;
 constexpr uint32_t kHeadquarterDetail = 99;
 constexpr int32_t kAccountDemolition = 4;
-constexpr uint32_t kStorageHallSide = BuildStorageHallCommand::kSide;
 // The detail that water towers are booked under.
 constexpr uint32_t kWaterTowerDetail = 99;
 // Water towers stand only beside these track route types.
 constexpr uint32_t kFirstWaterTrackType = 1;
 constexpr uint32_t kLastWaterTrackType = 3;
+
+// The footprint of a building's picture; false without a picture, or with
+// one larger than a building could be (damaged data).
+bool PictureFootprint(const SpriteRef& sprite, uint32_t& width, uint32_t& height) {
+    const auto& lookup = StaticServices().pictureFootprint;
+    int32_t w = 0, h = 0;
+    if (!lookup || !lookup(sprite, w, h) || w < 1 || h < 1 || uint32_t(w) > kMaxBuildingSide ||
+        uint32_t(h) > kMaxBuildingSide)
+        return false;
+    width = uint32_t(w);
+    height = uint32_t(h);
+    return true;
+}
+
+// A building's footprint: its picture's, else the given square.
+void FootprintOr(const SpriteRef& sprite, uint32_t side, uint32_t& width, uint32_t& height) {
+    if (!PictureFootprint(sprite, width, height))
+        width = height = side;
+}
 
 // Whether the rectangle may take a building, with what clearing it costs.
 bool AreaFree(uint32_t x, uint32_t y, uint32_t w, uint32_t h, int32_t& cost) {
@@ -80,7 +107,9 @@ void RelinkAfterClearing(bool removed) {
 // curve turning into a corner between two straight neighbours.
 bool CanPlaceWaterTower(uint32_t x, uint32_t y, Player& player, int32_t& clearing) {
     const WorldMap& map = GetWorldMap();
-    if (!map.InMap(x, y) || !AreaFree(x, y, 1, 1, clearing))
+    uint32_t width = 1, height = 1;
+    BuildWaterTowerCommand::Footprint(width, height);
+    if (!map.InMap(x, y) || !AreaFree(x, y, width, height, clearing))
         return false;
     bool straight[4] = {};
     bool any = false;
@@ -128,17 +157,42 @@ void UnlinkFromStations(ObjectHandle id) {
 bool BuildFactoryCommand::Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width,
                                     uint32_t& height) {
     const FactoryRow* factory = FactoryTable::Find(type);
-    if (!factory || size < 0 || size > 2 || orientation < 0 || orientation > 1)
+    if (!factory || factory->FactoryTyp == kTownCentreKind || size < 0 || size > 2 || orientation < 0 ||
+        orientation > 1)
         return false;
+    if (factory->FactoryTyp == kAttractionKind && PictureFootprint({kFactorySet, type, 0}, width, height))
+        return true;
     const FactoryLayoutRow* layout = FactoryLayoutTable::Find(factory->SizeIndexStart + size);
     int32_t w = layout ? layout->MapSize.IntCell(0, uint32_t(orientation)) : -1;
     int32_t h = layout ? layout->MapSize.IntCell(1, uint32_t(orientation)) : -1;
-    if (w < 1 || h < 1 || uint32_t(w) > kMaxFactorySide || uint32_t(h) > kMaxFactorySide) {
-        w = h = int32_t(kFallbackSide + uint32_t(size));
+    if (w < 1 || h < 1 || uint32_t(w) > kMaxBuildingSide || uint32_t(h) > kMaxBuildingSide) {
+        w = h = int32_t(kFallbackFactorySide + uint32_t(size));
     }
     width = uint32_t(w);
     height = uint32_t(h);
     return true;
+}
+
+void BuildStorageHallCommand::Footprint(uint32_t storageType, uint32_t& width, uint32_t& height) {
+    FootprintOr({kHallSet, int32_t(std::min<uint32_t>(storageType, INT32_MAX)), 0}, kFallbackSide, width,
+                height);
+}
+
+void BuildWaterTowerCommand::Footprint(uint32_t& width, uint32_t& height) {
+    FootprintOr({kWaterTowerSet, WaterTower::kGraphicNumber, 0}, 1, width, height);
+}
+
+void BuildHeadquarterCommand::Footprint(uint32_t& width, uint32_t& height) {
+    SpriteRef look{kHeadquarterSet, 0, 0};
+    look.colourFolder = GetHeadquarterGfxIndex();
+    FootprintOr(look, kFallbackSide, width, height);
+}
+
+void PlaceDecorationCommand::Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height) {
+    SpriteRef look{kDecorationSet, TrackEndPiece::kGraphicNumber, 0};
+    look.nameFieldA = variant;
+    look.nameFieldB = int32_t(second & 0xFFu);
+    FootprintOr(look, 1, width, height);
 }
 
 bool BuildFactoryCommand::CanPlace(const FactoryRequest& request, uint8_t player) {
@@ -146,7 +200,8 @@ bool BuildFactoryCommand::CanPlace(const FactoryRequest& request, uint8_t player
     if (player >= kCompanySlotCount || request.x < 0 || request.y < 0 ||
         !Footprint(request.type, request.orientation, request.size, width, height))
         return false;
-    return GetWorldMap().IsAreaBuildable(uint32_t(request.x), uint32_t(request.y), width, height, 0);
+    int32_t clearing = 0;
+    return AreaFree(uint32_t(request.x), uint32_t(request.y), width, height, clearing);
 }
 
 CommandOutcome BuildFactoryCommand::Execute(Game&) {
@@ -157,6 +212,11 @@ CommandOutcome BuildFactoryCommand::Execute(Game&) {
         !Footprint(request.type, request.orientation, request.size, width, height)) {
         return CommandOutcome::Refused("factory type %u does not fit at (%u, %u)", type, x, y);
     }
+    // Houses in the way go; factories pay nothing for them.
+    int32_t clearing = 0;
+    bool removed = false;
+    if (!ClearLand(x, y, width, height, clearing, removed))
+        return CommandOutcome::Refused("the place of the factory at (%u, %u) cannot be cleared", x, y);
     MapObject* object = CreateMapObject(kCategoryBuilding, kFactorySubtype);
     auto* factory = dynamic_cast<FactoryBase*>(object);
     if (!factory) {
@@ -171,7 +231,12 @@ CommandOutcome BuildFactoryCommand::Execute(Game&) {
         DeleteMapObject(factory->GetId());
         return CommandOutcome::Refused("the factory cannot be placed at (%u, %u)", x, y);
     }
+    // Setting up counts the products in use again and links the town
+    // factories to a new attraction.
     factory->FinishSetup();
+    LinkFactoriesToStations();
+    RefreshStations();
+    RelinkAfterClearing(removed);
     return CommandOutcome::Accepted();
 }
 
@@ -188,8 +253,11 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     const uint8_t slot = GetPlayerId();
     Player* player = GetPlayer(slot);
     int32_t clearing = 0;
+    uint32_t width = kFallbackSide, height = kFallbackSide;
+    if (storageType <= INT32_MAX)
+        Footprint(storageType, width, height);
     if (!player || storageType > INT32_MAX || !StoragePlaceTable::Find(int32_t(storageType)) ||
-        !AreaFree(x, y, kStorageHallSide, kStorageHallSide, clearing)) {
+        !AreaFree(x, y, width, height, clearing)) {
         return CommandOutcome::Refused("player %u may not build storage type %u at (%u, %u)", slot,
                                        storageType, x, y);
     }
@@ -197,14 +265,13 @@ CommandOutcome BuildStorageHallCommand::Execute(Game&) {
     if (!player->CanAfford(price + clearing))
         return CommandOutcome::CannotAfford(price + clearing);
     bool removed = false;
-    if (!ClearLand(x, y, kStorageHallSide, kStorageHallSide, clearing, removed))
+    if (!ClearLand(x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the storage hall at (%u, %u) cannot be cleared", x, y);
     auto* hall = dynamic_cast<StorageHall*>(CreateMapObject(kCategoryBuilding, StorageHall::kSubtype));
     if (!hall)
         return CommandOutcome::Refused("no storage hall can be made");
     hall->SetTypeIndex(int32_t(storageType));
-    if (!hall->Place(int32_t(x), int32_t(y), StorageHall::kSubtype, int32_t(kStorageHallSide),
-                     int32_t(kStorageHallSide), 0)) {
+    if (!hall->Place(int32_t(x), int32_t(y), StorageHall::kSubtype, int32_t(width), int32_t(height), 0)) {
         DeleteMapObject(hall->GetId());
         return CommandOutcome::Refused("the storage hall cannot be placed at (%u, %u)", x, y);
     }
@@ -236,13 +303,15 @@ CommandOutcome BuildWaterTowerCommand::Execute(Game&) {
         return CommandOutcome::Refused("no room for a water tower at (%u, %u)", x, y);
     }
     // A preview clears nothing: it goes only where nothing stands.
+    uint32_t width = 1, height = 1;
+    Footprint(width, height);
     bool removed = false;
-    if (!preview && !ClearLand(x, y, 1, 1, clearing, removed))
+    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the water tower at (%u, %u) cannot be cleared", x, y);
     auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
     if (!tower)
         return CommandOutcome::Refused("no water tower can be made");
-    if (!tower->Place(int32_t(x), int32_t(y), WaterTower::kSubtype, 1, 1, 0)) {
+    if (!tower->Place(int32_t(x), int32_t(y), WaterTower::kSubtype, int32_t(width), int32_t(height), 0)) {
         DeleteMapObject(tower->GetId());
         return CommandOutcome::Refused("the water tower cannot be placed at (%u, %u)", x, y);
     }
@@ -300,8 +369,10 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
         return CommandOutcome::Refused("player %u may not build headquarters at (%u, %u)", slot, x, y);
     if (GetPlayerHeadquarter(slot))
         return CommandOutcome::Refused("player %u has headquarters already", slot);
+    uint32_t width = kFallbackSide, height = kFallbackSide;
+    Footprint(width, height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, kHeadquarterSide, kHeadquarterSide, clearing))
+    if (!AreaFree(x, y, width, height, clearing))
         return CommandOutcome::Refused("no room for headquarters at (%u, %u)", x, y);
     const int64_t price = GetHeadquarterPrice(0);
     if (!player->CanAfford(price + clearing))
@@ -309,13 +380,13 @@ CommandOutcome BuildHeadquarterCommand::Execute(Game&) {
     // The headquarters never stand on a house: what is in the way is
     // cleared and paid for.
     bool removed = false;
-    if (!ClearLand(x, y, kHeadquarterSide, kHeadquarterSide, clearing, removed))
+    if (!ClearLand(x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place of the headquarters at (%u, %u) cannot be cleared", x, y);
     auto* headquarter = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
     if (!headquarter)
         return CommandOutcome::Refused("no headquarters can be made");
-    if (!headquarter->Place(int32_t(x), int32_t(y), Headquarter::kSubtype, int32_t(kHeadquarterSide),
-                            int32_t(kHeadquarterSide), 0)) {
+    if (!headquarter->Place(int32_t(x), int32_t(y), Headquarter::kSubtype, int32_t(width), int32_t(height),
+                            0)) {
         DeleteMapObject(headquarter->GetId());
         return CommandOutcome::Refused("the headquarters cannot be placed at (%u, %u)", x, y);
     }
@@ -350,8 +421,11 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     if (x > 0xFFFF || y > 0xFFFF || !map.InMap(x, y)) {
         return CommandOutcome::Refused("(%u, %u) is off the map", x, y);
     }
+    // The look's own footprint is tested, cleared and taken.
+    uint32_t width = 1, height = 1;
+    Footprint(variant, second, width, height);
     int32_t clearing = 0;
-    if (!AreaFree(x, y, 1, 1, clearing) || (preview && clearing != 0)) {
+    if (!AreaFree(x, y, width, height, clearing) || (preview && clearing != 0)) {
         // A provisional piece standing there becomes final.
         auto* piece = dynamic_cast<TrackEndPiece*>(BuildingFromId(map.GetBuildingAt(x, y)));
         if (!preview && piece && piece->IsProvisional()) {
@@ -362,12 +436,12 @@ CommandOutcome PlaceDecorationCommand::Execute(Game&) {
     }
     // Placed free of charge, clearing included; a preview clears nothing.
     bool removed = false;
-    if (!preview && !ClearLand(x, y, 1, 1, clearing, removed))
+    if (!preview && !ClearLand(x, y, width, height, clearing, removed))
         return CommandOutcome::Refused("the place at (%u, %u) cannot be cleared", x, y);
     auto* piece = dynamic_cast<TrackEndPiece*>(CreateMapObject(kCategoryBuilding, TrackEndPiece::kSubtype));
     if (!piece)
         return CommandOutcome::Refused("no decoration can be made");
-    if (!piece->Place(int32_t(x), int32_t(y), TrackEndPiece::kSubtype, 1, 1, 0)) {
+    if (!piece->Place(int32_t(x), int32_t(y), TrackEndPiece::kSubtype, int32_t(width), int32_t(height), 0)) {
         DeleteMapObject(piece->GetId());
         return CommandOutcome::Refused("the decoration cannot be placed at (%u, %u)", x, y);
     }

@@ -16,10 +16,13 @@ public:
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildFactoryCommand"; }
     // The footprint in tiles of a factory type built with a size step and a
-    // side: the MapSize of its FactoryLayout row, or a small square when the
-    // data gives none. False for a type without a Factory row.
+    // side. An attraction (FactoryTyp 6) stands on its picture's footprint;
+    // the other kinds that this command builds on the MapSize of their
+    // FactoryLayout row. Without either, a small square. False for a type
+    // without a Factory row and for a town centre, which its town makes.
     static bool Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width, uint32_t& height);
-    // Whether the factory fits at the tile for the player.
+    // Whether the factory fits at the tile for the player: its footprint is
+    // free, or holds only town houses that the command would clear.
     static bool CanPlace(const FactoryRequest& request, uint8_t player);
     void Fields(PayloadIo& io) {
         io.U32(x);
@@ -65,8 +68,9 @@ public:
     BuildStorageHallCommand(uint32_t aX, uint32_t aY, uint32_t aStorageType)
         : x(aX), y(aY), storageType(aStorageType) {}
 
-    // The side of a storage hall's square footprint, of every type.
-    static constexpr uint32_t kSide = 2;
+    // The footprint of a storage type: its picture's, else this square.
+    static constexpr uint32_t kFallbackSide = 2;
+    static void Footprint(uint32_t storageType, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildStorageHallCommand"; }
@@ -87,6 +91,9 @@ public:
     BuildWaterTowerCommand() = default;
     BuildWaterTowerCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aPrice)
         : x(aX), y(aY), preview(aPreview), price(aPrice) {}
+
+    // The tower's footprint: its picture's, else one tile.
+    static void Footprint(uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildWaterTowerCommand"; }
@@ -143,6 +150,11 @@ public:
     BuildHeadquarterCommand() = default;
     BuildHeadquarterCommand(uint32_t aX, uint32_t aY) : x(aX), y(aY) {}
 
+    // The footprint of new headquarters in the current region and era: the
+    // picture's, else this square.
+    static constexpr uint32_t kFallbackSide = 3;
+    static void Footprint(uint32_t& width, uint32_t& height);
+
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "BuildHeadquarterCommand"; }
     void Fields(PayloadIo& io) {
@@ -174,6 +186,9 @@ public:
     PlaceDecorationCommand() = default;
     PlaceDecorationCommand(uint32_t aX, uint32_t aY, uint32_t aPreview, uint32_t aSecond, uint8_t aVariant)
         : x(aX), y(aY), preview(aPreview), variant(aVariant), second(aSecond) {}
+
+    // The footprint of a decoration's look: its picture's, else one tile.
+    static void Footprint(uint8_t variant, uint32_t second, uint32_t& width, uint32_t& height);
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "PlaceDecorationCommand"; }

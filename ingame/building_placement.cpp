@@ -19,8 +19,6 @@ namespace {
 
 // The plain storage hall (StoragePlace row 0) is the one the tool builds.
 constexpr int32_t kStorageType = 0;
-constexpr int32_t kHallSide = int32_t(BuildStorageHallCommand::kSide);
-constexpr int32_t kHeadquarterSide = 3;
 constexpr int32_t kHallSet = 19, kHeadquarterSet = 9;
 constexpr int32_t kBlendPlain = 1;
 
@@ -29,12 +27,13 @@ int32_t LocalPlayer() {
     return player ? int32_t(GetPlayerIndex(player)) : -1;
 }
 
-bool Fits(int32_t x, int32_t y, int32_t side, int32_t player) {
+// The footprint is the one the build command places.
+bool Fits(int32_t x, int32_t y, uint32_t width, uint32_t height, int32_t player) {
     if (x < 0 || y < 0 || player < 0 || !GetPlayer(uint32_t(player)))
         return false;
     const WorldMap& map = GetWorldMap();
     return map.InMap(uint32_t(x), uint32_t(y)) &&
-           map.IsAreaBuildable(uint32_t(x), uint32_t(y), uint32_t(side), uint32_t(side), 0);
+           map.IsAreaBuildable(uint32_t(x), uint32_t(y), width, height, 0);
 }
 
 bool PostFor(GameCommand&& command, int32_t player) {
@@ -66,11 +65,15 @@ SpriteRef HeadquarterLook() {
 } // namespace
 
 bool CanPlaceStorageHall(int32_t x, int32_t y, int32_t player) {
-    return Fits(x, y, kHallSide, player);
+    uint32_t width = 1, height = 1;
+    BuildStorageHallCommand::Footprint(uint32_t(kStorageType), width, height);
+    return Fits(x, y, width, height, player);
 }
 
 bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
-    return Fits(x, y, kHeadquarterSide, player) && !GetPlayerHeadquarter(uint32_t(player));
+    uint32_t width = 1, height = 1;
+    BuildHeadquarterCommand::Footprint(width, height);
+    return Fits(x, y, width, height, player) && !GetPlayerHeadquarter(uint32_t(player));
 }
 
 int32_t PlaceStorageHallAt(int32_t x, int32_t y) {

@@ -264,6 +264,15 @@ void InstallPictureLookup(World& world) {
             return 0;
         return alongX ? placement->footprintX : placement->footprintY;
     };
+    StaticServices().pictureFootprint = [recent, known](const SpriteRef& sprite, int32_t& width,
+                                                        int32_t& height) {
+        const std::optional<ImagePlacement> placement = known->Of(*recent, InstallPath(), sprite);
+        if (!placement)
+            return false;
+        width = placement->footprintX;
+        height = placement->footprintY;
+        return true;
+    };
     // A decoration covers the square its picture's footprint gives; one
     // tile without a picture.
     Services().decorationSize = [recent, known](uint32_t number, uint32_t frame) -> uint32_t {
@@ -282,5 +291,6 @@ void UninstallPictureLookup(World& world) {
     WorldScope scope(world);
     StaticServices().hasFrameFile = nullptr;
     StaticServices().pieceExtent = nullptr;
+    StaticServices().pictureFootprint = nullptr;
     Services().decorationSize = nullptr;
 }

@@ -4,7 +4,8 @@
 // answers alike. The static objects' frame hook is answered this way (the
 // towns count their house variants through it), the track stations find
 // the frames their platforms are decorated with, and the extent of a
-// bridge piece's picture sets the lengths of the pieces a bridge is laid in.
+// bridge piece's picture sets the lengths of the pieces a bridge is laid in,
+// and a building's picture the footprint its build command places.
 #pragma once
 
 #include "world/static_object_services.h"
@@ -27,9 +28,10 @@ SpriteRef DecorationPicture(int32_t graphicSet, int32_t frame, int32_t rotationI
 
 // Installs (and empties) the world's static-object frame and piece extent
 // hooks: installed pictures under InstallPath(), a piece's extent being the
-// footprint the sprite cache gives its picture (0 without one). Installing
-// also makes the stations find their decoration frames among the installed
-// pictures of the current world, while that world has the hook, and the
-// landscape decorations cover the squares of their pictures' footprints.
+// footprint the sprite cache gives its picture (0 without one), and so is a
+// building's footprint. Installing also makes the stations find their
+// decoration frames among the installed pictures of the current world,
+// while that world has the hook, and the landscape decorations cover the
+// squares of their pictures' footprints.
 void InstallPictureLookup(World& world);
 void UninstallPictureLookup(World& world);

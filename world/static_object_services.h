@@ -37,6 +37,9 @@ struct StaticObjectServices {
     // the row, frame and name field). Empty: one tile for frame 0 and the
     // ramps, none for the long deck module.
     std::function<int32_t(int32_t row, int32_t frame, int32_t nameField, bool alongX)> pieceExtent;
+    // The footprint in tiles of a building's picture, as its file gives it
+    // (the same with and without a display). Empty, or false: no picture.
+    std::function<bool(const SpriteRef& sprite, int32_t& width, int32_t& height)> pictureFootprint;
     // An image queued over the map for this frame, anchored at a tile (the
     // bridge preview). Empty: nothing shown.
     std::function<void(const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour, uint32_t value)>
