@@ -69,11 +69,8 @@ protected:
         UninstallPictureLookup(game_.GetWorld());
         InstallPath() = saved_;
         DeleteAllMapObjects();
-        TexturesTable::Clear();
-        StoragePlaceTable::Clear();
-        HeadquarterTable::Clear();
-        WaterTowerTable::Clear();
         TownTest::TearDown();
+        ResetAllTables();
     }
     void Run(GameCommand& command, uint8_t player) {
         command.SetPlayerId(player);
@@ -201,9 +198,7 @@ TEST_F(BuildingFootprintTest, ANewFactoryIsLinkedToTheStationsAroundIt) {
     ASSERT_NE(factory, 0u);
     EXPECT_EQ(AllStations()[0]->GetLinkedBuildings().count(factory), 1u);
     DeleteAllMapObjects();
-    StationTable::Clear();
     GetStationLayouts().Clear();
-    GlobalConstantsTable::Clear();
 }
 
 } // namespace
