@@ -374,6 +374,17 @@ TEST_F(TrailPieceTest, ATrainOnAPieceTakesItsCurveModifiersTime) {
             base = time;
         EXPECT_EQ(time, PieceSquareTime(c.factor * row->TravelTimeMsPerSquare, x, y));
         EXPECT_GE(time, base);
+        // Its head past the piece on a straight line, the train gathers
+        // speed again.
+        for (uint32_t frame = 0; frame < 120000 / 25 && x == int32_t(kPieceLineX); ++frame) {
+            world->RunFrames(1);
+            train->GetHeadPosition(x, y);
+        }
+        ASSERT_EQ(x, int32_t(kPieceLineX) + 1);
+        if (c.factor > 1)
+            EXPECT_LT(train->GetTimePerTile(), time);
+        else
+            EXPECT_LE(train->GetTimePerTile(), time);
         DeleteMapObject(train->GetId());
     }
     row->CurveSpeedModifierTable.Resize(0, 0);
