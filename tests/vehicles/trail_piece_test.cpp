@@ -437,6 +437,21 @@ TEST_F(TrailPieceTest, ATrainWaitsBeforeTrackItsKindCannotUse) {
         }
         DeleteMapObject(train->GetId());
     }
+    // Off a crossing of electrified track onto steel track: the tile
+    // ahead decides, not the piece under the head.
+    ASSERT_TRUE(world->crossing);
+    world->crossing->SetRouteType(3);
+    for (uint32_t y = kCrossingY + 1; y <= kToY; ++y) {
+        map.SetRouteType(1, kPieceLineX, y, 0);
+        map.SetRouteType(1, kPieceLineX, y, 2);
+    }
+    type->VehicleType = 7;
+    Vehicle* train = world->TrainAlong({kPieceLineX, kCrossingY - 2}, {kPieceLineX, kToY});
+    ASSERT_NE(train, nullptr);
+    world->RunFrames(20000 / 25);
+    int32_t x = 0, y = 0;
+    train->GetHeadPosition(x, y);
+    EXPECT_EQ(y, int32_t(kCrossingY));
     type->VehicleType = kind;
 }
 
