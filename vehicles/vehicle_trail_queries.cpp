@@ -219,12 +219,10 @@ bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer)
         routeType = SpanWayRow(*track);
     } else if (road && (road->GetOrientation() & mask) != 0) {
         routeType = SpanWayRow(*road);
-    } else if (const SpecialTrackBase* piece =
-                   OnMap(x, y) ? GetWorldMap().FindSpecialTrack(uint32_t(x), uint32_t(y)) : nullptr) {
-        // The piece on the tile asked about: the one under the head says
-        // nothing of the tile the train is about to enter.
-        routeType = uint32_t(piece->GetRouteType());
     } else if (OnMap(x, y)) {
+        // The way of the tile asked about, a switch's or crossing's on its
+        // tiles: the piece under the head says nothing of the tile the
+        // train is about to enter.
         routeType = GetWorldMap().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
     }
     // Row 0 names no way type: a platform's station track before a way
