@@ -54,7 +54,7 @@ int64_t PlanAndBuild(uint32_t player, uint32_t flagWord, int32_t x1, int32_t y1,
     SetRoutePlannerSignals(GetUiState().DifficultySwitch != 0 ? 1 : 0);
     PlanRouteToCompletion(x1, y1, x2, y2, row, flags);
     if (newTrack)
-        *newTrack = NewTrackRunsOfPlan();
+        *newTrack = NewWayRunsOfPlan();
     const int64_t cost = BuildPlannedRoute(&built);
     SetRoutePlannerFlag(0);
     return cost;
@@ -138,7 +138,7 @@ CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
     if (!built)
         return CommandOutcome::Refused("no way can be laid from (%d, %d) to (%d, %d)", command.startX,
                                        command.startY, command.endX, command.endY);
-    // Kept so that the company can take the new track back if its line
+    // Kept so that the company can take the new way back if its line
     // comes to nothing.
     NoteLaidRuns(command.GetPlayerId(), std::move(newTrack));
     if (cost != 0)

@@ -412,7 +412,7 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
                         PathStep step;
                         step.x = plat::LoadLE16(b);
                         step.y = plat::LoadLE16(b + 2);
-                        step.back = uint8_t(b[4] & 15);
+                        step.back = uint8_t(b[4] & (15 | kLaidRoadStep));
                         // A run with a step off the map is not taken back.
                         if (!map.InMap(step.x, step.y)) {
                             ++dropped;
@@ -576,29 +576,33 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
 
 } // namespace
 
-std::vector<std::vector<PathStep>> NewTrackRunsOfPlan() {
+std::vector<std::vector<PathStep>> NewWayRunsOfPlan() {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
     std::vector<std::vector<PathStep>> runs;
-    if (planner.plannedType != 1 || planner.spanRow != 0 ||
+    if ((planner.plannedType != 1 && planner.plannedType != 2) || planner.spanRow != 0 ||
         planner.pathfinder->GetState() != Pathfinder::kGoalReached)
         return runs;
+    const bool road = planner.plannedType == 2;
+    const uint32_t layer = road ? 2u : 1u;
     const WorldMap& map = GetWorldMap();
     std::vector<PathStep> run;
     const std::vector<PathStep>& path = planner.pathfinder->GetPath();
     for (size_t i = 0; i < path.size(); ++i) {
-        const PathStep& step = path[i];
+        PathStep step = path[i];
         // The directions that taking the tile back removes; a tile whose
-        // track already used any of them keeps its track.
+        // way already used any of them keeps its way.
         const uint32_t back = step.back & 15u;
         const uint32_t line = i == 0 ? back : (ReverseDirection(uint8_t(path[i - 1].back & 15u)) | back);
         const uint32_t straight = ((line & 10) ? 10u : (line & 5) ? 5u : 0u) | (line & 15u);
-        const uint32_t sub = map.InMap(step.x, step.y) && map.GetCellKind(step.x, step.y) == kCellRoute
-                                 ? map.GetRouteSubKind(step.x, step.y)
-                                 : 0;
-        const bool hadTrack = sub == 1 || sub == 3;
-        const bool newWay = !map.IsSpecialTrackAt(step.x, step.y) &&
-                            (!hadTrack || (map.GetTrackDirections(step.x, step.y) & straight) == 0);
+        const bool route = map.InMap(step.x, step.y) && map.GetCellKind(step.x, step.y) == kCellRoute;
+        const uint32_t had = route ? map.GetRouteDirections(layer, step.x, step.y) : 0;
+        // A road is new only where no town road lay: a town's road stays.
+        const bool townRoad = road && route && map.GetRouteByte(step.x, step.y) != 0;
+        const bool newWay =
+            !map.IsSpecialTrackAt(step.x, step.y) && !townRoad && (had == 0 || (had & straight) == 0);
         if (newWay) {
+            if (road)
+                step.back = uint8_t(back | kLaidRoadStep);
             run.push_back(step);
             continue;
         }
@@ -628,9 +632,16 @@ void TakeBackLaidRuns(uint32_t player) {
         return;
     const std::vector<std::vector<PathStep>> runs = std::move(found->second);
     queue.laidRuns.erase(found);
-    for (size_t i = runs.size(); i-- > 0;)
-        RemoveBuiltRoute(runs[i], player);
-    MarkNetworkChangedAtNotedTiles(1);
+    bool track = false, road = false;
+    for (size_t i = runs.size(); i-- > 0;) {
+        const bool roadRun = !runs[i].empty() && (runs[i].front().back & kLaidRoadStep) != 0;
+        RemoveBuiltRoute(runs[i], player, roadRun ? 2 : 1);
+        (roadRun ? road : track) = true;
+    }
+    if (track)
+        MarkNetworkChangedAtNotedTiles(1);
+    if (road)
+        MarkNetworkChangedAtNotedTiles(2);
 }
 
 void ForgetLaidRuns(uint32_t player) {

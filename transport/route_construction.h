@@ -102,11 +102,16 @@ int64_t BuildPlannedRoute(bool* built = nullptr);
 // The worker's round at game time now (milliseconds).
 void StepRouteConstruction(uint32_t now);
 
-// The stretches of the planned track route that lay track where there was
-// none yet (runs of the path), read before it is built.
-std::vector<std::vector<PathStep>> NewTrackRunsOfPlan();
+// Set in the back byte of every step of a laid road run (a run without it
+// laid track).
+inline constexpr uint8_t kLaidRoadStep = 0x10;
+// The stretches of the planned track or road route that lay way where
+// there was none yet (runs of the path), read before it is built; a road
+// run's steps carry kLaidRoadStep.
+std::vector<std::vector<PathStep>> NewWayRunsOfPlan();
 // Keeps the runs a player's computer route laid; takes them all back
-// again (latest first) with RemoveBuiltRoute; forgets them once the line
+// again (latest first) with RemoveBuiltRoute, each run by its way;
+// forgets them once the line
 // stands.
 void NoteLaidRuns(uint32_t player, std::vector<std::vector<PathStep>> runs);
 void TakeBackLaidRuns(uint32_t player);

@@ -5,6 +5,7 @@
 #include "transport/route_construction.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
+#include "transport/station.h"
 #include "world/bridge_span.h"
 #include "world/cell_rows.h"
 #include "world/prices.h"
@@ -394,8 +395,11 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
     }
 }
 
-void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
+void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode) {
+    if (mode != 1 && mode != 2)
+        return;
     WorldMap& map = GetWorldMap();
+    const uint32_t layer = LayerOf(mode);
     uint32_t previousBack = 0;
     for (size_t i = 0; i < route.size(); ++i) {
         const PathStep& step = route[i];
@@ -405,18 +409,25 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
         const uint32_t x = step.x, y = step.y;
         if (!map.InMap(x, y))
             continue;
-        // A platform keeps its station's track.
-        std::vector<PathPoint> run;
-        int32_t owner = -1;
-        if (LoadingAreaRun(x, y, run, owner))
-            continue;
-        if (SpecialTrack* piece = PieceOnTile(x, y)) {
-            if (piece->GetOwner() == int32_t(player))
-                RemoveSpecialTrack(piece);
+        if (mode == 1) {
+            // A platform keeps its station's track.
+            std::vector<PathPoint> run;
+            int32_t owner = -1;
+            if (LoadingAreaRun(x, y, run, owner))
+                continue;
+            if (SpecialTrack* piece = PieceOnTile(x, y)) {
+                if (piece->GetOwner() == int32_t(player))
+                    RemoveSpecialTrack(piece);
+                continue;
+            }
+        } else if (map.GetCellKind(x, y) == kCellRoute &&
+                   (GetStation(map.GetCellBuilding(x, y)) || map.GetRouteByte(x, y) != 0)) {
+            // A road station keeps its road, a town its streets.
             continue;
         }
         if (BridgeSpan* span = SpanOnTile(x, y)) {
-            if (span->GetOwner() == int32_t(player))
+            const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+            if (span->GetOwner() == int32_t(player) && row && uint32_t(row->RouteType) == mode)
                 RemoveBridgeChain(span, 1);
             continue;
         }
@@ -424,7 +435,7 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
             (map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & 15) == 0)
             continue;
         const uint32_t straight = (line & 10) ? 10u : (line & 5) ? 5u : 0u;
-        TileEditRecord record = ReadTileEdit(x, y, 1);
+        TileEditRecord record = ReadTileEdit(x, y, mode);
         // What the tile holds of the line goes, its bends too: the end
         // pieces of a route hold one direction of it only, and a bend
         // keeps the arm across the straight line.
@@ -435,8 +446,9 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player) {
             if (taken & (1u << d))
                 record.owner[d] = kNoDirectionOwner;
         record.mask &= ~taken;
+        // A crossing keeps the other way.
         if (record.mask == 0)
-            record.sub = record.sub == 3 ? 2 : 0;
-        WriteTileBack(record, 1, record.trackRow, false, 0);
+            record.sub = record.sub == 3 ? (mode == 1 ? 2 : 1) : 0;
+        WriteTileBack(record, mode, layer == 1 ? record.trackRow : record.roadRow, false, 0);
     }
 }

@@ -26,9 +26,10 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
 // putting back the way that a tentative piece was laid over.
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player);
 
-// Takes the company's track of a built route away again, entry by entry in
-// order (each entry's back direction leads to the entry before it): a
-// switch or crossing, or a bridge or tunnel whose end is at the tile, goes
-// whole; a platform of a track station stays; elsewhere the line through
-// the tile loses its directions. Nothing is charged.
-void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player);
+// Takes the company's way of a built route (mode 1 track, 2 road) away
+// again, entry by entry in order (each entry's back direction leads to the
+// entry before it): a switch or crossing, or a bridge or tunnel of the
+// mode whose end is at the tile, goes whole; a station's tiles and a
+// town's road stay; elsewhere the line through the tile loses its
+// directions, and a level crossing keeps the other way. Nothing is charged.
+void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode = 1);

@@ -273,6 +273,10 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
+    // A train keeps off a way its kind cannot run on (an electric engine
+    // off the overhead line, a monorail off its rail): it waits before it.
+    if (!CanUseRouteAt(x, y, heading, 1))
+        return false;
     // The lanes of the level the train has there: in a tunnel they are
     // apart from those of the track above.
     const uint32_t level = LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);

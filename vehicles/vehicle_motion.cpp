@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -321,10 +322,13 @@ void Vehicle::Movement(bool fromSecondPart) {
     if (mode == kModeTrack)
         CloseCrossingsAhead();
     uint32_t time = NextTileTime(mode);
-    // On a curve, switch or crossing piece under the train its units' curve
-    // modifiers may slow it below the way's pace: it goes no faster than
-    // its own time per square there.
-    if (mode == kModeTrack)
+    // Its units' curve modifiers may slow a train below the way's pace: on
+    // the step onto a switch, crossing or curve piece, and while its trail
+    // bends away from the head's line it goes no faster than its own time
+    // per square.
+    if (mode == kModeTrack &&
+        ((std::has_single_bit(heading) && !trailObjects_.empty() && trailObjects_[0] != 0) ||
+         FindStraightTrailEnd() != 0))
         time = std::max(time, GetTimePerSquare());
     // Each unit of the train wears and drinks for the square, the leader last.
     for (uint32_t i = 1; i < kUnits; ++i) {

@@ -36,6 +36,16 @@ const BridgeSpan* SpanAt(uint32_t layer, int32_t x, int32_t y) {
     return WaySpanAt(layer, x, y);
 }
 
+// The way row whose kinds may run over a span: a bridge's rows name no
+// kind of their own and carry their ramp's way, as the route search reads
+// them; a tunnel's row is its own.
+uint32_t SpanWayRow(const BridgeSpan& span) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(span.GetRouteType());
+    if (row && row->IsBridge == 1 && row->RampIndex > 0)
+        return uint32_t(row->RampIndex);
+    return uint32_t(span.GetRouteType());
+}
+
 bool IsTunnelSpan(const BridgeSpan* span) {
     return span && span->IsTunnel();
 }
@@ -206,16 +216,18 @@ bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer)
     const BridgeSpan* track = layer == 1 ? SpanAt(1, x, y) : nullptr;
     const BridgeSpan* road = layer == 2 ? SpanAt(2, x, y) : nullptr;
     if (track && (track->GetOrientation() & mask) != 0) {
-        routeType = uint32_t(track->GetRouteType());
+        routeType = SpanWayRow(*track);
     } else if (road && (road->GetOrientation() & mask) != 0) {
-        routeType = uint32_t(road->GetRouteType());
-    } else if (!trailObjects_.empty() && trailObjects_[0] != 0) {
-        const auto* piece = dynamic_cast<const SpecialTrackBase*>(MapObjectFromId(trailObjects_[0]));
-        routeType = piece ? uint32_t(piece->GetRouteType()) : 0;
+        routeType = SpanWayRow(*road);
     } else if (OnMap(x, y)) {
+        // The way of the tile asked about, a switch's or crossing's on its
+        // tiles: the piece under the head says nothing of the tile the
+        // train is about to enter.
         routeType = GetWorldMap().GetRouteTypeAt(1, uint32_t(x), uint32_t(y));
     }
-    return VehicleMayUse(GetVehicleType(), routeType);
+    // Row 0 names no way type: a platform's station track before a way
+    // reached it is written so, and it keeps no kind off.
+    return routeType == 0 || VehicleMayUse(GetVehicleType(), routeType);
 }
 
 bool Vehicle::IsTrailHeldByOther() const {

@@ -412,6 +412,36 @@ TEST_F(RouteConstructionTest, AComputerRouteGivenUpIsTakenUpAgain) {
     EXPECT_NE(GetWorldMap().GetTrackDirections(25, 50), 0u);
 }
 
+// A computer road given up goes as its track would: the company's road it
+// joined keeps its own directions, the company's track it crossed keeps
+// its track without the crossing, and nothing is charged or refunded.
+// Taken back after a save and load too, and only once.
+TEST_F(RouteConstructionTest, AComputerRoadGivenUpIsTakenUpAgain) {
+    Run(TrackRouteCommand(30, 45, 30, 55, kRoad, 0, 0));
+    Run(TrackRouteCommand(34, 45, 34, 55, kTimberTrack, 0, 0));
+    FinishConstruction();
+    const std::vector<uint64_t> before = Cells();
+    Run(ComputerRouteCommand(25, 50, 38, 50, kRoad, 0));
+    FinishConstruction();
+    const WorldMap& map = GetWorldMap();
+    ASSERT_EQ(map.GetRoadDirections(30, 50), 15u);
+    ASSERT_EQ(map.GetRouteSubKind(34, 50), 3u);
+    ASSERT_NE(map.GetRoadDirections(27, 50), 0u);
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveGameToMemory(game_, saved));
+    ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+    WorldScope scope(game_.GetWorld());
+    const int64_t spent = Spent();
+    for (int pass = 0; pass < 2; ++pass) {
+        TakeBackLaidRuns(0);
+        EXPECT_EQ(Cells(), before) << pass;
+        EXPECT_EQ(GetWorldMap().GetRoadDirections(30, 50), 5u) << pass;
+        EXPECT_EQ(GetWorldMap().GetTrackDirections(34, 50), 5u) << pass;
+        EXPECT_EQ(GetWorldMap().GetRoadDirections(34, 50), 0u) << pass;
+        EXPECT_EQ(Spent(), spent) << pass;
+    }
+}
+
 // Bridges over the pond and a tunnel under the town road: each is laid
 // with a piece of its ramp way at both ends, paid for its span and those
 // pieces, finished step by step, and demolished back to the bare cells.

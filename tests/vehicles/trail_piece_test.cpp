@@ -374,9 +374,85 @@ TEST_F(TrailPieceTest, ATrainOnAPieceTakesItsCurveModifiersTime) {
             base = time;
         EXPECT_EQ(time, PieceSquareTime(c.factor * row->TravelTimeMsPerSquare, x, y));
         EXPECT_GE(time, base);
+        // Its head past the piece on a straight line, the train gathers
+        // speed again.
+        for (uint32_t frame = 0; frame < 120000 / 25 && x == int32_t(kPieceLineX); ++frame) {
+            world->RunFrames(1);
+            train->GetHeadPosition(x, y);
+        }
+        ASSERT_EQ(x, int32_t(kPieceLineX) + 1);
+        if (c.factor > 1)
+            EXPECT_LT(train->GetTimePerTile(), time);
+        else
+            EXPECT_LE(train->GetTimePerTile(), time);
         DeleteMapObject(train->GetId());
     }
     row->CurveSpeedModifierTable.Resize(0, 0);
+}
+
+// A train keeps off track its kind cannot run on: it waits on the tile
+// before it. Station track laid without a way type (row 0) and the
+// shipped bridge keep no kind off.
+TEST_F(TrailPieceTest, ATrainWaitsBeforeTrackItsKindCannotUse) {
+    VehicleRow* type = VehicleTable::FindMutable(kPieceTrain);
+    ASSERT_NE(type, nullptr);
+    const int32_t kind = type->VehicleType;
+    constexpr uint32_t kFromY = 33, kTypedY = 38, kToY = 48;
+    struct Case {
+        const char* what;
+        int32_t kind;
+        uint32_t row;
+        bool enters;
+    };
+    // Rows of the shipped data: 2 steel track, 3 electrified, 5 monorail.
+    const Case cases[] = {
+        {"an electric engine on steel track", 7, 2, false},
+        {"an electric engine under the overhead line", 7, 3, true},
+        {"a steam engine on a monorail", 5, 5, false},
+        {"a steam engine on steel track", 5, 2, true},
+        {"a monorail train on station track", 9, 0, true},
+    };
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Cleared first: a track row is never set back to an older one.
+        for (uint32_t y = kTypedY; y <= kToY; ++y) {
+            map.SetRouteType(1, kPieceLineX, y, 0);
+            map.SetRouteType(1, kPieceLineX, y, c.row);
+        }
+        ASSERT_EQ(map.GetRouteTypeAt(1, kPieceLineX, kTypedY), c.row);
+        type->VehicleType = c.kind;
+        Vehicle* train = world->TrainAlong({kPieceLineX, kFromY}, {kPieceLineX, kToY});
+        ASSERT_NE(train, nullptr);
+        int32_t x = 0, y = 0;
+        for (uint32_t frame = 0; frame < 20000 / 25; ++frame) {
+            world->RunFrames(1);
+            train->GetHeadPosition(x, y);
+        }
+        if (c.enters) {
+            EXPECT_GE(y, int32_t(kTypedY));
+        } else {
+            EXPECT_EQ(y, int32_t(kTypedY) - 1);
+            EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+        }
+        DeleteMapObject(train->GetId());
+    }
+    // Off a crossing of electrified track onto steel track: the tile
+    // ahead decides, not the piece under the head.
+    ASSERT_TRUE(world->crossing);
+    world->crossing->SetRouteType(3);
+    for (uint32_t y = kCrossingY + 1; y <= kToY; ++y) {
+        map.SetRouteType(1, kPieceLineX, y, 0);
+        map.SetRouteType(1, kPieceLineX, y, 2);
+    }
+    type->VehicleType = 7;
+    Vehicle* train = world->TrainAlong({kPieceLineX, kCrossingY - 2}, {kPieceLineX, kToY});
+    ASSERT_NE(train, nullptr);
+    world->RunFrames(20000 / 25);
+    int32_t x = 0, y = 0;
+    train->GetHeadPosition(x, y);
+    EXPECT_EQ(y, int32_t(kCrossingY));
+    type->VehicleType = kind;
 }
 
 } // namespace

@@ -266,6 +266,48 @@ TEST_F(TrailQueriesTest, CanUseRouteAtReadsTheKindsColumnOfTheRouteType) {
     EXPECT_FALSE(v->CanUseRouteAt(20, 22, 1, 2));
 }
 
+// Over a bridge a train may go where its kind may use the way of the
+// bridge's ramp (the bridge row names no kind); a tunnel's own row
+// decides; station track written as row 0 keeps no kind off.
+TEST_F(TrailQueriesTest, CanUseRouteAtTakesABridgesRampWayAndLetsRowZeroBe) {
+    RouteNetwork net;
+    net.Path(1, {{20, 18}, {20, 26}});
+    net.Apply();
+    WorldMap& map = GetWorldMap();
+    VehicleTable::GetOrCreateRow(kQueryTrain)->VehicleType = 5;
+    Vehicle* v = Laid(kQueryTrain, {{20, 21}, {20, 20}}, 4, 2);
+    ASSERT_NE(v, nullptr);
+    map.SetRouteType(1, 20, 22, 0);
+    EXPECT_TRUE(v->CanUseRouteAt(20, 22, 4, 1)) << "station track";
+
+    RouteBuilderRow* under = RouteBuilderTable::GetOrCreateRow(kRoadLayerRow);
+    under->CanCrossTrack = 0;
+    map.SetRouteType(1, 20, 22, uint32_t(kRoadLayerRow));
+    RouteBuilderRow* span = RouteBuilderTable::GetOrCreateRow(kTrackLayerRow);
+    RouteBuilderRow* ramp = RouteBuilderTable::GetOrCreateRow(kTileRow);
+    span->RouteType = 1;
+    span->RampIndex = kTileRow;
+    ASSERT_NE(SpanAlongY(20, 21, 23, kTrackLayerRow, kTrackLayerRow), nullptr);
+    struct Case {
+        const char* what;
+        int32_t isBridge;
+        uint8_t spanCrosses, rampCrosses;
+        bool may;
+    };
+    const Case cases[] = {
+        {"a bridge whose ramp way the kind may use", 1, 0, 1, true},
+        {"a bridge whose ramp way the kind may not use", 1, 1, 0, false},
+        {"a tunnel of a row the kind may use", 2, 1, 0, true},
+        {"a tunnel of a row the kind may not use", 2, 0, 1, false},
+    };
+    for (const Case& c : cases) {
+        span->IsBridge = c.isBridge;
+        span->CanCrossTrack = c.spanCrosses;
+        ramp->CanCrossTrack = c.rampCrosses;
+        EXPECT_EQ(v->CanUseRouteAt(20, 22, 4, 1), c.may) << c.what;
+    }
+}
+
 TEST_F(TrailQueriesTest, TrailHeldByOtherLooksAtTheLanesOfItsTiles) {
     const ObjectHandle kPiece = 777, kOtherPiece = 778;
     struct Case {
