@@ -211,15 +211,24 @@ TEST_F(VehicleTest, AScheduleForgetsItsSoldVehicleAndStaysItsCompanys) {
     EXPECT_EQ(listed->GetStopTarget(0), 0x100005u);
 }
 
-TEST_F(VehicleTest, TheScheduleEditorHearsOfItsScheduleAndOfVehiclesLeaving) {
+TEST_F(VehicleTest, TheScheduleEditorHearsOfItsScheduleAndOfVehiclesComingAndLeaving) {
+    VehicleEditorNotifications& n = GetVehicleEditorNotifications();
+    std::vector<ObjectHandle> bought;
+    n.vehicleBought = [&](ObjectHandle id) {
+        // Told once the vehicle is there, waiting in the pool.
+        const Vehicle* vehicle = GetVehicle(id);
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(vehicle->GetState(), kStateIdle);
+        bought.push_back(id);
+    };
     Vehicle* lead = Buy(kBus);
     Vehicle* pooled = Buy(kBus);
     Vehicle* sold = Buy(kBus);
     ASSERT_TRUE(lead && pooled && sold);
+    EXPECT_EQ(bought, (std::vector<ObjectHandle>{lead->GetId(), pooled->GetId(), sold->GetId()}));
     std::vector<std::pair<uint32_t, ObjectHandle>> added;
     std::vector<ObjectHandle> removed, executed;
     int32_t openSchedule = -1;
-    VehicleEditorNotifications& n = GetVehicleEditorNotifications();
     n.workingScheduleId = [&] { return openSchedule; };
     n.poolVehicleAdded = [&](uint32_t slot, ObjectHandle id) { added.emplace_back(slot, id); };
     n.vehicleRemoved = [&](ObjectHandle id) {
