@@ -281,6 +281,26 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
     EXPECT_EQ(EditorState().working->GetSupportedVehicleType(), 16);
     EXPECT_EQ(Pool(), std::vector<ObjectHandle>{helicopter});
 
+    // Of two air stations a click takes the heliport, not the airfield.
+    constexpr uint32_t kAirfield = 9, kHeliport = 11;
+    for (const auto& [x, kind] : {std::pair{10u, kAirfield}, std::pair{30u, kHeliport}}) {
+        BuildStationCommand build(x, 20, 0, kind, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+    }
+    ASSERT_EQ(AllStations().size(), 2u);
+    UIF_Schedule::SetEditorVehicle(helicopter);
+    UIF_Schedule::ClickCell(12, 22, false);
+    EXPECT_EQ(EditorState().working->GetStopCount(), 0u) << "the airfield";
+    UIF_Schedule::ClickCell(30, 20, false);
+    ASSERT_EQ(EditorState().working->GetStopCount(), 1u) << "the heliport";
+    EXPECT_EQ(EditorState().working->GetStopStation(0)->GetTypeIndex(), int32_t(kHeliport));
+    // Unrestricted, the same click takes the airfield.
+    EditorState().working->SetSupportedVehicleType(0);
+    UIF_Schedule::ClickCell(12, 22, false);
+    EXPECT_EQ(EditorState().working->GetStopCount(), 2u);
+    UIF_Schedule::SetEditorVehicle(0);
+
     struct Case {
         int32_t restriction;
         std::vector<ObjectHandle> pool;
