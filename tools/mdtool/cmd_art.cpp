@@ -625,6 +625,12 @@ void AddConsistIcons(Files& files, const std::string& folder) {
             files[folder + name] = Tga(icon);
         }
     }
+    // The set's stand-in for a picture the data lacks: a grey crate.
+    ArtImage crate(kW, kH);
+    crate.FillPolygon({{8, 4}, {24, 4}, {24, 20}, {8, 20}}, 0xFF909090u);
+    crate.FillStroke({8, 4}, {24, 20}, 2.0f, 0xFF606060u);
+    crate.FillStroke({24, 4}, {8, 20}, 2.0f, 0xFF606060u);
+    files[folder + "/dummy.tga"] = Tga(crate);
 }
 
 // The picture of a vehicle type in the new-model news (kind 23, frame r):
