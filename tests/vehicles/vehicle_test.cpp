@@ -142,6 +142,7 @@ TEST_F(VehicleTest, ASetScheduleCommandGivesAListedCopy) {
     VehicleSchedule form(false, 0);
     form.InsertStationStop(0, 0x100001, 0, 1);
     form.InsertStationStop(1, 0x100002, 0, 1);
+    form.SetSupportedVehicleType(16);
     std::vector<uint8_t> flat;
     ASSERT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
     SetScheduleCommand set(bus->GetId(), flat);
@@ -151,6 +152,8 @@ TEST_F(VehicleTest, ASetScheduleCommandGivesAListedCopy) {
     EXPECT_EQ(bus->GetSchedule()->GetId(), 0);
     EXPECT_EQ(bus->GetState(), kStateWaitsPlacing);
     EXPECT_EQ(bus->GetSchedule()->GetStationStopCount(), 2u);
+    // The vehicle type the schedule is restricted to comes with it.
+    EXPECT_EQ(bus->GetSchedule()->GetSupportedVehicleType(), 16);
     // Setting the vehicle up again lets go of the schedule but leaves it
     // to the list that owns it.
     bus->Init(kBus, 0, 0);
