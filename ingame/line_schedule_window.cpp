@@ -3,7 +3,6 @@
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
-#include "engine/graphic_sets.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
@@ -34,7 +33,6 @@ constexpr const char* kOpenedMark = "line_schedule_opened.tga";
 constexpr const char* kClosedMark = "line_schedule_closed.tga";
 constexpr int32_t kPanelSchedules = 3;
 constexpr int32_t kRowIcons = 8;
-constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kTurnedFrames = 2;
 
 int32_t filterConnection = 0;
 int32_t filterVehicleType = -1;
@@ -272,21 +270,9 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
     if (record.count >= 2)
         return icons;
     const Player* local = GetCurrentPlayer();
-    for (size_t i = 0; i < icons.size() && i < record.composition.size(); ++i) {
-        const CompositionPart& part = record.composition[i];
-        int32_t frame = kTypeIconFrame;
-        if (part.kind == kPartUnitTurned || part.kind == kPartUnitSecondTurned)
-            frame += kTurnedFrames;
-        else if (part.kind != kPartUnit && part.kind != kPartUnitSecond)
-            continue;
-        // The data may lack the turned picture; the plain one stands in.
-        if (!GraphicSets::HasFrameFile(kTypeIconKind, part.type, frame))
-            frame = kTypeIconFrame;
-        if (!GraphicSets::HasFrameFile(kTypeIconKind, part.type, frame))
-            continue;
-        GraphicSets::SelectColour(uint8_t(local ? local->GetGraphicNumber() : 0));
-        icons[i] = GraphicSets::GetFilePattern(kTypeIconKind, part.type, frame, 0);
-    }
+    const uint8_t colour = uint8_t(local ? local->GetGraphicNumber() : 0);
+    for (size_t i = 0; i < icons.size() && i < record.composition.size(); ++i)
+        icons[i] = ConsistPartIcon(record.composition[i], colour);
     return icons;
 }
 
@@ -416,7 +402,6 @@ void UIF_LineSchedule::Schedule(UifControl*) {
         editor.consist[i] = block[i];
     if (!editor.consist[0] && editor.vehicle)
         editor.consist = {editor.vehicle};
-    UIF_Schedule::SetVehicleTypeFilter(0);
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
     UIF_Panel::SetActiveButton(kPanelSchedules);

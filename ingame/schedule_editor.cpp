@@ -3,12 +3,14 @@
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "engine/graphic_sets.h"
 #include "gameloop/game.h"
 #include "gameloop/vehicle_commands.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
+#include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 
@@ -502,4 +504,18 @@ void AdvanceLoadSlot(int32_t& slot, int32_t& column, uint32_t capacity) {
     else if (slot < column)
         column = slot;
     column = ClampSlotColumn(column, capacity);
+}
+
+std::string ConsistPartIcon(const CompositionPart& part, uint8_t colour) {
+    constexpr int32_t kConsistPartKind = 22, kTurnedFrames = 2;
+    int32_t frame = part.variant;
+    if (part.kind == kPartUnitTurned || part.kind == kPartUnitSecondTurned)
+        frame += kTurnedFrames;
+    else if (part.kind != kPartUnit && part.kind != kPartUnitSecond)
+        return {};
+    if (part.type < 0 || part.type > 0xFFFF || frame < 0 || frame > 0xFF ||
+        !GraphicSets::HasFrameFile(kConsistPartKind, part.type, frame))
+        return {};
+    GraphicSets::SelectColour(colour);
+    return GraphicSets::GetFilePattern(kConsistPartKind, part.type, frame, 0);
 }

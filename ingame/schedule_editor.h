@@ -14,6 +14,7 @@
 #include <vector>
 
 class Game;
+struct CompositionPart;
 class Station;
 class Vehicle;
 class VehicleSchedule;
@@ -111,6 +112,12 @@ bool ScheduleMessage(const VehicleSchedule& schedule, std::vector<uint8_t>& out)
 
 // The editor's texts (table "UIF_Schedule").
 std::string GetScheduleUIText(int32_t row);
+
+// The picture of a unit part on a consist button or a line's row: graphic
+// set 22, number the part's type, frame its variant, two further for a part
+// turned round, in the colour of the graphic number; empty for a car and
+// where the data has no picture.
+std::string ConsistPartIcon(const CompositionPart& part, uint8_t colour);
 
 // Whether a vehicle of the type may go into consist slot `slot` beside the
 // vehicle types already there (packed, as the consist keeps them): the

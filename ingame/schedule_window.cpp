@@ -1,6 +1,7 @@
 #include "ingame/schedule_window.h"
 
 #include "app/message_box.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/factory_types.h"
 #include "engine/graphic_sets.h"
@@ -45,7 +46,11 @@ namespace {
 
 constexpr const char* kLayout = "UIF_Schedule.uif";
 constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119, kClone = 122,
-                  kTakeFromPool = 124;
+                  kPutBack = 123, kTakeFromPool = 124;
+// The tooltip texts of Return and Take, by mode: they move vehicles between
+// the pool and the consist, or products into and out of the load slots.
+constexpr const char* kConsistTips[2] = {"48", "49"};
+constexpr const char* kProductTips[2] = {"79", "80"};
 constexpr int32_t kRows = 3;
 // The distance of the stop rows in the layout.
 constexpr int32_t kRowPitch = 40;
@@ -90,7 +95,6 @@ std::vector<std::vector<uint32_t>> poolCounts;
 // Set while a Clone's command is on its way, with the vehicle it is for.
 bool clonePending = false;
 ObjectHandle cloneVehicle = 0;
-int32_t vehicleTypeFilter = 0;
 int32_t selectedSlot = 0;
 int32_t shownFirstRow = -1;
 // Consist mode (the pool) or product mode (the palette and load slots).
@@ -155,22 +159,30 @@ void WriteConsist() {
     editor.working->SetSettingsBlock(block);
 }
 
-// The consist's parts as the schedule lays them out, each naming the
-// vehicle it belongs to; a vehicle may make several. Without a working
-// schedule one part per member.
-std::vector<ObjectHandle> ConsistParts() {
-    std::vector<ObjectHandle> out;
+// The consist's parts as the schedule lays them out (their cars left
+// out), each naming the vehicle it belongs to in its length; a vehicle may
+// make several. Without a working schedule one part per member.
+std::vector<CompositionPart> ConsistPartList() {
+    std::vector<CompositionPart> parts;
     const ScheduleEditorState& editor = EditorState();
     if (!editor.working) {
         for (ObjectHandle id : editor.consist)
-            if (id)
-                out.push_back(id);
-        return out;
+            if (const Vehicle* vehicle = id ? GetVehicle(id) : nullptr) {
+                CompositionPart part;
+                part.type = vehicle->GetTypeIndex();
+                part.length = int32_t(id);
+                parts.push_back(part);
+            }
+        return parts;
     }
     WriteConsist();
-    std::vector<CompositionPart> parts;
     DispatchByMode(*editor.working, 0, true, parts);
-    for (const CompositionPart& part : parts)
+    return parts;
+}
+
+std::vector<ObjectHandle> ConsistParts() {
+    std::vector<ObjectHandle> out;
+    for (const CompositionPart& part : ConsistPartList())
         out.push_back(ObjectHandle(uint32_t(part.length)));
     return out;
 }
@@ -289,6 +301,11 @@ void SetEditorMode(bool consist) {
             consist ? control->Hide() : control->Show();
     if (UifControl* bar = dialog->GetControl(kPaletteBar))
         consist ? bar->Hide() : bar->Show();
+    const char* const* tips = consist ? kConsistTips : kProductTips;
+    if (UifControl* putBack = dialog->GetControl(kPutBack))
+        putBack->SetToolTipText(tips[0]);
+    if (UifControl* take = dialog->GetControl(kTakeFromPool))
+        take->SetToolTipText(tips[1]);
     if (consist) {
         selectedProduct = -1;
         selectedLoadSlot = -1;
@@ -406,6 +423,7 @@ void UIF_Schedule::BuildVehiclePoolTree() {
     poolCounts.clear();
     const int32_t owner = CurrentPlayerIndex();
     const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
+    const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
     const Vehicle* editorVehicle = EditorVehicle();
     const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
     for (const Vehicle* vehicle : AllVehicles()) {
@@ -413,7 +431,7 @@ void UIF_Schedule::BuildVehiclePoolTree() {
         if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
             row->ConnectionType != mode)
             continue;
-        if (vehicleTypeFilter != 0 && row->VehicleType != vehicleTypeFilter)
+        if (restriction != 0 && row->VehicleType != restriction)
             continue;
         if (editorRow && mode == 1 && !AreVehicleKindsCompatible(row->VehicleType, editorRow->VehicleType))
             continue;
@@ -807,10 +825,6 @@ void UIF_Schedule::SetEditorVehicle(ObjectHandle vehicle) {
     EditorState().vehicle = vehicle;
 }
 
-void UIF_Schedule::SetVehicleTypeFilter(int32_t type) {
-    vehicleTypeFilter = type;
-}
-
 VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
     return EditorState().working.get();
 }
@@ -947,13 +961,22 @@ void UIF_Schedule::Refresh() {
         RefreshSlots(dialog, schedule, r, i);
     }
     RefreshProductPalette();
-    const std::vector<ObjectHandle> parts = ConsistParts();
+    // Each part's picture in the company's colour; past the parts none.
+    const std::vector<CompositionPart> parts = ConsistPartList();
+    const Player* owner = GetPlayer(uint32_t(std::max(CurrentPlayerIndex(), 0)));
+    const uint8_t colour = uint8_t(owner ? owner->GetGraphicNumber() : 0);
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
-            const ObjectHandle id = size_t(s) < parts.size() ? parts[size_t(s)] : 0;
+            const CompositionPart* part = size_t(s) < parts.size() ? &parts[size_t(s)] : nullptr;
+            const ObjectHandle id = part ? ObjectHandle(uint32_t(part->length)) : 0;
             const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
             button->SetChecked(s == selectedSlot);
             button->SetToolTipText(vehicle ? GetVehicleTypeName(vehicle->GetTypeIndex()) : std::string());
+            if (!part)
+                button->SetIcon(std::string(), 1);
+            else if (std::string icon = ConsistPartIcon(*part, colour);
+                     !icon.empty() || part->kind != kPartCar)
+                button->SetIcon(std::move(icon), 1);
         }
     }
     UpdateConfirmButtons(false);
@@ -1018,9 +1041,12 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
         station = StationAtTile(x, y);
     if (!station || station->GetMode() != vehicle->GetConnectionType())
         return;
-    if (const VehicleRow* row = vehicle->Row();
-        vehicleTypeFilter != 0 && row && row->VehicleType != vehicleTypeFilter)
-        return;
+    // A schedule restricted to a vehicle type takes the stations made for it.
+    if (const int32_t restriction = editor.working->GetSupportedVehicleType(); restriction != 0) {
+        const StationRow* row = StationTable::Find(station->GetTypeIndex());
+        if (!row || row->SupportedVehicleType != restriction)
+            return;
+    }
     uint32_t area = 0;
     if (!station->FindLoadAreaContaining(x, y, area))
         area = 0;
@@ -1302,7 +1328,7 @@ void InstallScheduleWindows() {
             ResetEditorState();
             EditorState().working = NewSchedule(choice.connectionType);
             EditorState().isNew = true;
-            vehicleTypeFilter = std::max(choice.vehicleType, 0);
+            EditorState().working->SetSupportedVehicleType(choice.vehicleType);
         }
         return std::make_unique<UIF_Schedule>();
     });
@@ -1315,6 +1341,15 @@ void InstallScheduleWindows() {
     notifications.poolVehicleAdded = [](uint32_t slot, ObjectHandle vehicle) {
         if (Window())
             UIF_Schedule::OnPoolVehicleAdded(slot, vehicle);
+    };
+    // A vehicle the player buys while the editor is open is in its pool at
+    // once, and may make a Clone possible.
+    notifications.vehicleBought = [](ObjectHandle vehicle) {
+        const Vehicle* bought = GetVehicle(vehicle);
+        if (!Window() || !bought || bought->GetOwner() != CurrentPlayerIndex())
+            return;
+        UIF_Schedule::BuildVehiclePoolTree();
+        UpdateConfirmButtons(false);
     };
     notifications.vehicleRemoved = [](ObjectHandle vehicle) {
         const Screen* top = ScreenStack::InGame().Top();
@@ -1350,7 +1385,6 @@ void InstallScheduleWindows() {
                 targets.push_back(target.vehicle);
             UIF_Schedule::SetCloneTargets(targets);
         }
-        vehicleTypeFilter = 0;
         OpenEditor();
     };
     hooks.newStationSchedule = [](uint32_t id) {
@@ -1359,8 +1393,10 @@ void InstallScheduleWindows() {
             return;
         ResetEditorState();
         EditorState().working = NewSchedule(station->GetMode());
+        // Air stations are made for one kind of aircraft; so is the schedule.
+        if (const StationRow* row = StationTable::Find(station->GetTypeIndex()))
+            EditorState().working->SetSupportedVehicleType(row->SupportedVehicleType);
         EditorState().isNew = true;
-        vehicleTypeFilter = 0;
         OpenEditor();
     };
 }

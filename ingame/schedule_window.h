@@ -28,8 +28,6 @@ public:
     // Set by the openers before the window is pushed.
     static void SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule);
     static void SetEditorVehicle(ObjectHandle vehicle);
-    // The vehicle type a new schedule is restricted to, 0 for any.
-    static void SetVehicleTypeFilter(int32_t type);
     static VehicleSchedule* GetWorkingSchedule();
 
     static void Init(UifControl* control);

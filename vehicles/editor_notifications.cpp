@@ -20,6 +20,11 @@ void NotifyScheduledVehicle(const Vehicle& vehicle) {
             n.poolVehicleAdded(slot, block[slot]);
 }
 
+void NotifyVehicleBought(ObjectHandle vehicle) {
+    if (const auto& bought = GetVehicleEditorNotifications().vehicleBought)
+        bought(vehicle);
+}
+
 void NotifyVehicleRemoved(ObjectHandle vehicle) {
     if (const auto& removed = GetVehicleEditorNotifications().vehicleRemoved)
         removed(vehicle);

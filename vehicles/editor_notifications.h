@@ -1,6 +1,6 @@
 // What the vehicle code tells the schedule editor: vehicles of the
-// schedule it has open, vehicles that leave the world, and a schedule
-// command that has run. The in-game screens install the calls; without
+// schedule it has open, vehicles bought into the pool, vehicles that leave
+// the world, and a schedule command that has run. The in-game screens install the calls; without
 // them nothing is told.
 #pragma once
 
@@ -16,6 +16,8 @@ struct VehicleEditorNotifications {
     // nothing is told for it.
     std::function<int32_t()> workingScheduleId;
     std::function<void(uint32_t slot, ObjectHandle vehicle)> poolVehicleAdded;
+    // After a bought vehicle has entered the world, waiting to be placed.
+    std::function<void(ObjectHandle vehicle)> vehicleBought;
     // After the vehicle has left the world.
     std::function<void(ObjectHandle vehicle)> vehicleRemoved;
     // At the end of each accepted set-schedule command, with its vehicle.
@@ -26,5 +28,6 @@ VehicleEditorNotifications& GetVehicleEditorNotifications();
 // The vehicle now runs a schedule: when the editor has that schedule open,
 // each vehicle of the schedule's consist is told to it by position.
 void NotifyScheduledVehicle(const Vehicle& vehicle);
+void NotifyVehicleBought(ObjectHandle vehicle);
 void NotifyVehicleRemoved(ObjectHandle vehicle);
 void NotifyScheduleCommandExecuted(ObjectHandle vehicle);

@@ -75,6 +75,10 @@ public:
     void RollIncomePeriod();
     uint32_t GetAuxValue() const { return auxValue_; }
     void SetAuxValue(uint32_t v) { auxValue_ = v; }
+    // The VehicleType the schedule is restricted to, 0 for any: kept in the
+    // aux value, so it is saved and sent with the schedule.
+    int32_t GetSupportedVehicleType() const { return auxValue_ > INT32_MAX ? 0 : int32_t(auxValue_); }
+    void SetSupportedVehicleType(int32_t type) { auxValue_ = type > 0 ? uint32_t(type) : 0; }
     uint32_t GetCreated() const { return created_; }
     void SetCreated(uint32_t t) { created_ = t; }
 

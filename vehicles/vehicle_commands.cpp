@@ -63,6 +63,7 @@ CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
         vehicle->SetBuyValue(command.line);
         player->Pay(-price, kAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
         CountVehicle(player, *vehicle, 1);
+        NotifyVehicleBought(vehicle->GetId());
     }
     return CommandOutcome::Accepted();
 }

@@ -1,6 +1,9 @@
-// The schedule editor's product palette over the shipped layout, with more
-// products than its 30 buttons show: the palette list scrolls them five to
-// a row, and a pick made on a scrolled page stays with its product.
+// The schedule editor window over the shipped layout and data: the product
+// palette with more products than its 30 buttons show (the palette list
+// scrolls them five to a row, and a pick made on a scrolled page stays with
+// its product); the Take and Return tips by mode; the pool taking vehicles
+// bought while the window is open and keeping to the schedule's vehicle
+// type; the consist buttons' pictures.
 #include "../shipped_data.h"
 #include "../shipped_layouts.h"
 #include "../ui/ui_driver.h"
@@ -15,7 +18,11 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/station_commands.h"
+#include "gameloop/vehicle_commands.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/in_game_windows.h"
+#include "ingame/pre_menus.h"
+#include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
 #include "platform/clock.h"
 #include "transport/station.h"
@@ -24,7 +31,10 @@
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
+#include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule.h"
+#include "vehicles/train_composition.h"
+#include "vehicles/vehicle.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -108,6 +118,40 @@ protected:
         game_.DrainCommands();
     }
 
+    // Buys one vehicle of the type for the player; its id, 0 when none came.
+    ObjectHandle Buy(int32_t type) {
+        const std::vector<Vehicle*> before = AllVehicles();
+        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
+        buy.SetPlayerId(0);
+        Run(buy);
+        for (const Vehicle* v : AllVehicles())
+            if (std::find(before.begin(), before.end(), v) == before.end())
+                return v->GetId();
+        return 0;
+    }
+    // Opens the editor on a new schedule of the transport mode, restricted
+    // to a vehicle type (0 any), with the vehicles as its consist.
+    void OpenEditor(uint32_t mode, int32_t restriction, std::vector<ObjectHandle> consist = {}) {
+        auto schedule = std::make_unique<VehicleSchedule>(false, 0);
+        schedule->SetMode(mode);
+        schedule->SetSupportedVehicleType(restriction);
+        UIF_Schedule::SetWorkingSchedule(std::move(schedule));
+        UIF_Schedule::SetEditorVehicle(consist.empty() ? 0 : consist[0]);
+        for (size_t i = 0; i < consist.size(); ++i)
+            EditorState().consist[i] = consist[i];
+        ScreenStack::InGame().PushScreen(std::make_unique<UIF_Schedule>());
+        Frame();
+        Frame();
+        ASSERT_NE(Window(), nullptr);
+    }
+    // The vehicles of the pool, in its order.
+    static std::vector<ObjectHandle> Pool() {
+        std::vector<ObjectHandle> out;
+        for (int32_t i = 0; UIF_Schedule::PoolVehicle(i) != 0; ++i)
+            out.push_back(UIF_Schedule::PoolVehicle(i));
+        return out;
+    }
+
     static Dialog* Window() { return DialogManager::Program().FindDialog("UIF_Schedule.uif"); }
     static std::string Tip(int32_t button) {
         const ToolTip* tip = Window()->GetControl(kPaletteFirstButton + button)->GetToolTip();
@@ -170,6 +214,152 @@ TEST_F(SchedulePaletteTest, TheListScrollsProductsBeyondTheButtonsAndAPickKeepsI
     list->SetFirstVisibleRow(3);
     Frame();
     EXPECT_TRUE(Checked(27)) << "product 42 is the sixth row's third button";
+}
+
+// Types of the shipped data: the omnibus, the tank engine, the biplane (a
+// VehicleType 14 aircraft) and the helicopter (16).
+constexpr int32_t kOmnibus = 0, kTankEngine = 8, kBiplane = 18, kHelicopter = 22;
+constexpr int32_t kPutBack = 123, kTake = 124;
+
+TEST_F(SchedulePaletteTest, TakeAndReturnTellWhatTheyDoInEachMode) {
+    BuildStationCommand halt(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
+    halt.SetPlayerId(0);
+    Run(halt);
+    ASSERT_EQ(AllStations().size(), 1u);
+    OpenEditor(0, 0);
+    EditorState().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
+    auto tips = [] {
+        std::vector<std::string> out;
+        for (int32_t id : {kPutBack, kTake}) {
+            const ToolTip* tip = Window()->GetControl(id)->GetToolTip();
+            out.push_back(tip ? ResolveToolTipId(tip->GetText()) : std::string("(none)"));
+        }
+        return out;
+    };
+    const std::vector<std::string> consist = {"Put the selected vehicle back into the pool",
+                                              "Couple the vehicle chosen in the list at the selected place"};
+    const std::vector<std::string> products = {"Empty the selected load slot",
+                                               "Load the chosen product into the selected load slot"};
+    EXPECT_EQ(tips(), consist) << "as the window opens";
+    // A stop's row switches to the products, a consist button back.
+    Window()->GetControlAs<ListBox>(10)->SetSelection(0);
+    UIF_Schedule::SelectStation(nullptr);
+    EXPECT_EQ(tips(), products);
+    Window()->GetControlAs<Button>(2)->SetChecked(true);
+    UIF_Schedule::SelectVehicle(nullptr);
+    EXPECT_EQ(tips(), consist);
+}
+
+TEST_F(SchedulePaletteTest, AVehicleBoughtWhileTheEditorIsOpenIsInThePoolAtOnce) {
+    const ObjectHandle first = Buy(kOmnibus);
+    ASSERT_NE(first, 0u);
+    OpenEditor(0, 0);
+    EXPECT_EQ(Pool(), std::vector<ObjectHandle>{first});
+    const ObjectHandle second = Buy(kOmnibus);
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(Pool(), (std::vector<ObjectHandle>{first, second})) << "before any change of the consist";
+    // The tree shows it, by its pool index.
+    const TreeListBox* tree = Window()->GetControlAs<TreeListBox>(81);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_NE(tree->FindItem(1), nullptr);
+}
+
+TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
+    const ObjectHandle helicopter = Buy(kHelicopter);
+    const ObjectHandle biplane = Buy(kBiplane);
+    ASSERT_TRUE(helicopter && biplane);
+    // The schedules menu's helicopter group makes a schedule that keeps the
+    // restriction (the schedule's form carries it in Okay's command and in
+    // a saved game).
+    ResetEditorState();
+    LastPreMenuChoice() = PreMenuChoice{-1, 3, 16};
+    ASSERT_TRUE(PushInGameWindow("UIF_Schedule"));
+    Frame();
+    Frame();
+    ASSERT_NE(Window(), nullptr);
+    ASSERT_NE(EditorState().working, nullptr);
+    EXPECT_EQ(EditorState().working->GetSupportedVehicleType(), 16);
+    EXPECT_EQ(Pool(), std::vector<ObjectHandle>{helicopter});
+
+    // Of two air stations a click takes the heliport, not the airfield.
+    constexpr uint32_t kAirfield = 9, kHeliport = 11;
+    for (const auto& [x, kind] : {std::pair{10u, kAirfield}, std::pair{30u, kHeliport}}) {
+        BuildStationCommand build(x, 20, 0, kind, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+    }
+    ASSERT_EQ(AllStations().size(), 2u);
+    UIF_Schedule::SetEditorVehicle(helicopter);
+    UIF_Schedule::ClickCell(12, 22, false);
+    EXPECT_EQ(EditorState().working->GetStopCount(), 0u) << "the airfield";
+    UIF_Schedule::ClickCell(30, 20, false);
+    ASSERT_EQ(EditorState().working->GetStopCount(), 1u) << "the heliport";
+    EXPECT_EQ(EditorState().working->GetStopStation(0)->GetTypeIndex(), int32_t(kHeliport));
+    // Unrestricted, the same click takes the airfield.
+    EditorState().working->SetSupportedVehicleType(0);
+    UIF_Schedule::ClickCell(12, 22, false);
+    EXPECT_EQ(EditorState().working->GetStopCount(), 2u);
+    UIF_Schedule::SetEditorVehicle(0);
+
+    struct Case {
+        int32_t restriction;
+        std::vector<ObjectHandle> pool;
+    } cases[] = {{14, {biplane}}, {15, {}}, {0, {biplane, helicopter}}};
+    for (const Case& c : cases) {
+        EditorState().working->SetSupportedVehicleType(c.restriction);
+        UIF_Schedule::BuildVehiclePoolTree();
+        std::vector<ObjectHandle> pool = Pool();
+        std::sort(pool.begin(), pool.end());
+        std::vector<ObjectHandle> expected = c.pool;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(pool, expected) << "restricted to " << c.restriction;
+    }
+}
+
+TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
+    // The pictures of the shipped data.
+    ASSERT_TRUE(VfsAddVirtualDir("gfx", "gfx"));
+    struct Unmount {
+        ~Unmount() { VfsRemoveVirtualDir("gfx", "gfx"); }
+    } unmount;
+    const ObjectHandle bus = Buy(kOmnibus);
+    ASSERT_NE(bus, 0u);
+    OpenEditor(0, 0, {bus});
+    auto icon = [](int32_t button) { return Window()->GetControlAs<Button>(button)->GetIconImage(); };
+    EXPECT_NE(icon(2).find("000_0_00_00_00_"), std::string::npos) << icon(2);
+    for (int32_t button = 3; button <= 9; ++button)
+        EXPECT_EQ(icon(button), "") << "button " << button;
+    // Taken out again, the button is empty.
+    UIF_Schedule::SetConsistSlot(0, -1);
+    EXPECT_EQ(icon(2), "");
+
+    // Which picture a part shows: its type's, at its variant's frame, two
+    // further when it is turned round; a car and a type without pictures
+    // show none.
+    struct Case {
+        int32_t kind, type, variant;
+        const char* file;
+    } cases[] = {
+        {kPartUnit, kTankEngine, 0, "008_0_00_00_00_"},
+        {kPartUnitTurned, kTankEngine, 0, "008_0_02_00_00_"},
+        {kPartUnit, kOmnibus, 0, "000_0_00_00_00_"},
+        {kPartUnitTurned, kOmnibus, 0, ""},
+        {kPartUnitSecond, kTankEngine, 1, ""},
+        {kPartCar, kTankEngine, 0, ""},
+        {kPartUnit, 700, 0, ""},
+        {kPartUnit, -1, 0, ""},
+    };
+    for (const Case& c : cases) {
+        CompositionPart part;
+        part.kind = c.kind;
+        part.type = c.type;
+        part.variant = c.variant;
+        const std::string file = ConsistPartIcon(part, 0);
+        if (*c.file == 0)
+            EXPECT_EQ(file, "") << c.kind << " " << c.type;
+        else
+            EXPECT_NE(file.find(c.file), std::string::npos) << c.kind << " " << c.type << ": " << file;
+    }
 }
 
 } // namespace

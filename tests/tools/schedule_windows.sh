@@ -9,8 +9,8 @@
 # window opens on the road lines; its line of both omnibuses is opened and
 # the second schedule deleted.
 # Under a virtual display the screenshots
-# show both windows drawn over the map, the filled load slots with the
-# product's picture.
+# show both windows drawn over the map, the omnibus's picture on its
+# consist button and the filled load slots with the product's picture.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 mkdir -p "$work/data/marrowdale/save" "$work/run"
@@ -144,6 +144,12 @@ light = lambda x0, y0: sum(1 for x, y in grid(x0, y0, x0 + 16, y0 + 16, 2, 2, 1)
 filled, empty = light(48 + 16, 418 + 88), light(48 + 67, 418 + 88)
 assert filled > 10 and empty == 0, "the slots show no product picture: %d light samples, %d in an empty slot" % (
     filled, empty)
+# The consist's first button shows the omnibus taken from the pool, in its
+# body colour (red low, blue high); the second, with nothing in it, does not.
+omnibus = lambda x0: sum(1 for x, y in grid(x0 + 6, 418 + 36 + 8, x0 + 26, 418 + 36 + 16, 4, 2, 0)
+                         if rows[y][4 * x] < 110 and rows[y][4 * x + 2] > 150)
+assert omnibus(48 + 12) >= 8 and omnibus(48 + 48) == 0, "consist buttons: %d %d samples of the omnibus" % (
+    omnibus(48 + 12), omnibus(48 + 48))
 # Opening the line of two omnibuses shows a row for each, with the omnibus
 # picture in the company's colour under its name; the line's own row has none.
 _, _, rows = read_rows("%s/opened.png" % w)

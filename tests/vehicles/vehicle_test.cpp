@@ -142,6 +142,7 @@ TEST_F(VehicleTest, ASetScheduleCommandGivesAListedCopy) {
     VehicleSchedule form(false, 0);
     form.InsertStationStop(0, 0x100001, 0, 1);
     form.InsertStationStop(1, 0x100002, 0, 1);
+    form.SetSupportedVehicleType(16);
     std::vector<uint8_t> flat;
     ASSERT_TRUE(form.WriteFlat(flat, kMaxPayloadSize));
     SetScheduleCommand set(bus->GetId(), flat);
@@ -151,6 +152,8 @@ TEST_F(VehicleTest, ASetScheduleCommandGivesAListedCopy) {
     EXPECT_EQ(bus->GetSchedule()->GetId(), 0);
     EXPECT_EQ(bus->GetState(), kStateWaitsPlacing);
     EXPECT_EQ(bus->GetSchedule()->GetStationStopCount(), 2u);
+    // The vehicle type the schedule is restricted to comes with it.
+    EXPECT_EQ(bus->GetSchedule()->GetSupportedVehicleType(), 16);
     // Setting the vehicle up again lets go of the schedule but leaves it
     // to the list that owns it.
     bus->Init(kBus, 0, 0);
@@ -211,15 +214,24 @@ TEST_F(VehicleTest, AScheduleForgetsItsSoldVehicleAndStaysItsCompanys) {
     EXPECT_EQ(listed->GetStopTarget(0), 0x100005u);
 }
 
-TEST_F(VehicleTest, TheScheduleEditorHearsOfItsScheduleAndOfVehiclesLeaving) {
+TEST_F(VehicleTest, TheScheduleEditorHearsOfItsScheduleAndOfVehiclesComingAndLeaving) {
+    VehicleEditorNotifications& n = GetVehicleEditorNotifications();
+    std::vector<ObjectHandle> bought;
+    n.vehicleBought = [&](ObjectHandle id) {
+        // Told once the vehicle is there, waiting in the pool.
+        const Vehicle* vehicle = GetVehicle(id);
+        ASSERT_NE(vehicle, nullptr);
+        EXPECT_EQ(vehicle->GetState(), kStateIdle);
+        bought.push_back(id);
+    };
     Vehicle* lead = Buy(kBus);
     Vehicle* pooled = Buy(kBus);
     Vehicle* sold = Buy(kBus);
     ASSERT_TRUE(lead && pooled && sold);
+    EXPECT_EQ(bought, (std::vector<ObjectHandle>{lead->GetId(), pooled->GetId(), sold->GetId()}));
     std::vector<std::pair<uint32_t, ObjectHandle>> added;
     std::vector<ObjectHandle> removed, executed;
     int32_t openSchedule = -1;
-    VehicleEditorNotifications& n = GetVehicleEditorNotifications();
     n.workingScheduleId = [&] { return openSchedule; };
     n.poolVehicleAdded = [&](uint32_t slot, ObjectHandle id) { added.emplace_back(slot, id); };
     n.vehicleRemoved = [&](ObjectHandle id) {

@@ -68,6 +68,8 @@ constexpr int32_t kExtrasKind = 20;
 constexpr int32_t kTreeKind = 2;
 // The vehicle types' purchase icons and new-model pictures.
 constexpr int32_t kVehicleSetKind = 23;
+// The consist buttons' pictures of the vehicle types.
+constexpr int32_t kConsistSetKind = 22;
 
 class DefaultArtTest : public ::testing::Test {
 protected:
@@ -166,8 +168,8 @@ TEST_F(DefaultArtTest, EveryGraphicSetHasItsFolderAndPlaceholder) {
     // so that their numbers do not take other sets' pictures (a tree of set 0
     // would take the terrain's first transition mask; a vehicle type's
     // picture, a terrain picture of the same number and frame).
-    for (int32_t kind :
-         {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind, kTreeKind, kVehicleSetKind})
+    for (int32_t kind : {kPrivateCarSpriteKind, kHarvesterSpriteKind, kExtrasKind, kTreeKind, kVehicleSetKind,
+                         kConsistSetKind})
         EXPECT_NE(KindFolder(kind), "gamedata/gfx") << kind;
 }
 
@@ -180,6 +182,11 @@ TEST_F(DefaultArtTest, EveryVehicleTypeHasEachRotation) {
         ++types;
         for (int32_t r = 0; r < std::max(v->NrOfRotations, 1); ++r) {
             EXPECT_TRUE(HasPicture(kVehicleKind, row, 0, r, 0)) << "vehicle " << row << " rotation " << r;
+        }
+        // Its consist button's picture; a train's units also turned round.
+        EXPECT_TRUE(HasPicture(kConsistSetKind, row, 0, 0, 0)) << "vehicle " << row;
+        if (v->ConnectionType == 1) {
+            EXPECT_TRUE(HasPicture(kConsistSetKind, row, 2, 0, 0)) << "vehicle " << row << " turned";
         }
     }
     EXPECT_GT(types, 0);
