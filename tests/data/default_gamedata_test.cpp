@@ -148,6 +148,26 @@ TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
     EXPECT_EQ(ToolTip_VehicleTable::RowCount(), 12);
 }
 
+// An aircraft lands only at air stations built for its vehicle type: each
+// one on sale must find such a station to build while it is still sold.
+TEST(DefaultGameData, EveryAircraftHasAStationKindWhileItIsSold) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* vehicle = VehicleTable::Find(type);
+        if (!vehicle || vehicle->ConnectionType != 3)
+            continue;
+        bool served = false;
+        for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind) {
+            const StationRow* station = StationTable::Find(kind);
+            served = served || (station && station->ConnectionType == 3 &&
+                                station->SupportedVehicleType == vehicle->VehicleType &&
+                                station->StartingYear < vehicle->YearOfDiscard);
+        }
+        EXPECT_TRUE(served) << vehicle->Name;
+    }
+}
+
 // MinimumSpeed is the slowest pace allowed, in ms per tile: every moving
 // object's time per tile is cut to it. Below a vehicle's own pace it would
 // make every vehicle and car run at that value instead.
