@@ -78,7 +78,6 @@ void InstallInGameScreens() {
     InstallConstructionTools();
     InstallOtherConstruction();
     InstallUpdateStation();
-    InstallComputerTrackConversion();
     ProgramShellHooks().gameKey = RotateStationTool;
     ControlBarRefreshHook() = [](uint32_t mask) { ControlBar::Refresh(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
