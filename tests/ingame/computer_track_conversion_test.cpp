@@ -280,12 +280,15 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
         bool openLand;
         // The company's money beyond what the engine needs.
         int64_t spare;
+        // The conversion's commands never reach the game.
+        bool lost;
         bool converts;
     };
     const Case cases[] = {
-        {"open land, money enough", true, 10000000, true},
-        {"open land, money for the engine only", true, 1000, false},
-        {"the line crosses a bridge", false, 10000000, false},
+        {"open land, money enough", true, 10000000, false, true},
+        {"open land, money for the engine only", true, 1000, false, false},
+        {"the line crosses a bridge", false, 10000000, false, false},
+        {"the conversion comes to nothing", true, 10000000, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,15 +326,27 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
         const int64_t enginePrice =
             int64_t(GetVehiclePrice(int32_t(kElectricEngine), slot_)) * 100 / limits->MaxInvestOfCapital;
         ai_->Pay(enginePrice + c.spare - ai_->GetMoney(), 0, 0);
+        if (c.lost) {
+            const TrackConversionHook convert = TrackConversionForComputers();
+            TrackConversionForComputers() = [convert](const TrackConversionRequest& request) {
+                TrackConversionRequest dropped = request;
+                dropped.post = [](const GameCommand&) {};
+                return convert(dropped);
+            };
+        }
+        const uint32_t steam = OwnVehicle(kExpressSteam)->GetId();
         const int64_t before = ai_->GetMoney();
         PlayUntil([&] { return OwnVehicle(kElectricEngine) != nullptr; }, 20000);
         Vehicle* electric = OwnVehicle(kElectricEngine);
         ASSERT_EQ(electric != nullptr, c.converts);
         if (!c.converts) {
-            // The steam engine runs on, on the line's own track.
+            // The steam engine runs on, on the line's own track, and is not
+            // to be sold.
             EXPECT_NE(OwnVehicle(kExpressSteam), nullptr);
             EXPECT_EQ(CountRow(kTimberTrack), lineTiles);
             EXPECT_EQ(CountRow(kElectrified), 0u);
+            const std::vector<uint32_t>& retired = ai_->GetRetiredVehicles();
+            EXPECT_EQ(std::find(retired.begin(), retired.end(), steam), retired.end());
             continue;
         }
         // The whole line carries the overhead line, paid for besides the
