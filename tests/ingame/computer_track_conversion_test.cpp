@@ -13,6 +13,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/saved_game.h"
 #include "ingame/construction_undo.h"
 #include "platform/clock.h"
 #include "transport/construction_rules.h"
@@ -336,6 +337,28 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
         }
         const uint32_t steam = OwnVehicle(kExpressSteam)->GetId();
         const int64_t before = ai_->GetMoney();
+        if (c.converts) {
+            // Saved while the workers convert the line and the company waits
+            // for them to buy the engine, the game goes on exactly as it
+            // does without the save.
+            ASSERT_TRUE(PlayUntil([&] { return IsConstructionPending(slot_, kElectrified); }, 20000));
+            ASSERT_TRUE(PlayUntil([&] { return ai_->GetState() == AIPlayer::kBuyVehicle; }, 100));
+            ASSERT_TRUE(IsConstructionPending(slot_, kElectrified));
+            std::vector<uint8_t> saved, straight, reloaded;
+            ASSERT_TRUE(SaveGameToMemory(game_, saved));
+            Play(3000);
+            ASSERT_TRUE(SaveGameToMemory(game_, straight));
+            ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+            Play(3000);
+            ASSERT_TRUE(SaveGameToMemory(game_, reloaded));
+            uint32_t straightHash = 0, reloadedHash = 0;
+            std::string reason;
+            ASSERT_TRUE(HashSavedGame(straight, straightHash, reason)) << reason;
+            ASSERT_TRUE(HashSavedGame(reloaded, reloadedHash, reason)) << reason;
+            EXPECT_EQ(straightHash, reloadedHash);
+            ai_ = dynamic_cast<AIPlayer*>(GetPlayer(slot_));
+            ASSERT_NE(ai_, nullptr);
+        }
         PlayUntil([&] { return OwnVehicle(kElectricEngine) != nullptr; }, 20000);
         Vehicle* electric = OwnVehicle(kElectricEngine);
         ASSERT_EQ(electric != nullptr, c.converts);
