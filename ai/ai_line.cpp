@@ -1,6 +1,7 @@
 // The computer company's line: choosing what to connect, the station sites,
 // the construction through commands and the vehicles with their schedule.
 #include "ai/ai_player.h"
+#include "ai/track_conversion.h"
 
 #include "data/generated/tables.h"
 #include "economy/city.h"
@@ -447,17 +448,19 @@ void AIPlayer::FindLine() {
     }
 }
 
-bool AIPlayer::ChooseVehicleType() {
+bool AIPlayer::ChooseVehicleType(bool convertible) {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
     // Engines on track (classes 5 to 7) that run on the company's own kind
-    // of track (an electric engine needs an overhead line), road vehicles
-    // of classes 1 to 4; waggons and the rest are no line's vehicle.
-    std::erase_if(offered, [this](const OfferedVehicleType& entry) {
+    // of track (an electric engine needs an overhead line), or on the kind
+    // its line may be converted to; road vehicles of classes 1 to 4;
+    // waggons and the rest are no line's vehicle.
+    std::erase_if(offered, [this, convertible](const OfferedVehicleType& entry) {
         const VehicleRow* row = VehicleTable::Find(entry.type);
         const int32_t c = row ? row->VehicleType : 0;
         if (mode_ == 1)
-            return c < 5 || c > 7 || !VehicleMayUse(c, railRouteType_);
+            return c < 5 || c > 7 ||
+                   (!VehicleMayUse(c, railRouteType_) && !(convertible && ConversionRow(c) != 0));
         return c < 1 || c > 4;
     });
     vehicleType_ = 0;
@@ -506,6 +509,75 @@ bool AIPlayer::ChooseVehicleType() {
     vehicleType_ = uint32_t(offered[best].type);
     vehicleVariant_ = uint32_t(offered[best].variant);
     return carries;
+}
+
+uint32_t AIPlayer::ConversionRow(int32_t vehicleClass) const {
+    if (railRouteType_ == 0)
+        return 0;
+    const uint32_t year = game_ ? game_->Clock().GetCurrentYear() : 0;
+    for (int32_t row = 1; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (r && r->RouteType == 1 && r->IsBridge == 0 && uint32_t(row) != railRouteType_ &&
+            r->StartYear <= int32_t(year) && VehicleMayUse(vehicleClass, uint32_t(row)) &&
+            CanUpgradeRouteType(railRouteType_, uint32_t(row)))
+            return uint32_t(row);
+    }
+    return 0;
+}
+
+bool AIPlayer::NeedsConvertedTrack(uint32_t type) const {
+    const VehicleRow* row = VehicleTable::Find(int32_t(type));
+    return row && !VehicleMayUse(row->VehicleType, railRouteType_);
+}
+
+bool AIPlayer::LineCarries(uint32_t type) const {
+    const VehicleRow* row = VehicleTable::Find(int32_t(type));
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!row || !EndTile(stationPlan_[1], ax, ay) || !EndTile(stationPlan_[2], bx, by))
+        return false;
+    const RouteVehicle engine{row->VehicleType, stationPlan_[1].stationId, stationPlan_[2].stationId};
+    return SearchRouteByMode(kModeTrack, uint32_t(ax), uint32_t(ay), uint32_t(bx), uint32_t(by), nullptr,
+                             &engine, int32_t(GetPlayerIndex(this)), 0, nullptr, nullptr) != 0;
+}
+
+TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule, int32_t oldClass,
+                                                 int64_t planned) {
+    TrackConversionResult result;
+    const TrackConversionHook& convert = TrackConversionForComputers();
+    const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
+    const uint32_t target = row ? ConversionRow(row->VehicleType) : 0;
+    if (!convert || target == 0)
+        return result;
+    // The way the line's trains take now, from the first stop's loading
+    // point to the second's.
+    AIStationPlan ends[2];
+    int32_t xy[4] = {0, 0, 0, 0};
+    for (uint32_t n = 0; n < 2; ++n) {
+        const Station* station = schedule.GetStationOfStop(n);
+        const int32_t stop = schedule.StationStopIndex(n);
+        if (!station || stop < 0)
+            return result;
+        TakeStation(ends[n], *station);
+        ends[n].loadArea = schedule.GetStopLoadPoint(uint32_t(stop));
+        if (!EndTile(ends[n], xy[2 * n], xy[2 * n + 1]))
+            return result;
+    }
+    WaypointList route;
+    const RouteVehicle engine{oldClass, ends[0].stationId, ends[1].stationId};
+    if (SearchRouteByMode(kModeTrack, uint32_t(xy[0]), uint32_t(xy[1]), uint32_t(xy[2]), uint32_t(xy[3]),
+                          &route, &engine, int32_t(GetPlayerIndex(this)), 0, nullptr, nullptr) == 0)
+        return result;
+    TrackConversionRequest request;
+    request.player = uint8_t(GetPlayerIndex(this));
+    request.route = &route;
+    request.row = target;
+    request.money = GetMoney();
+    request.planned = planned;
+    request.post = [this](const GameCommand& command) {
+        if (game_)
+            game_->Post(command);
+    };
+    return convert(request);
 }
 
 bool AIPlayer::CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const {
@@ -1103,6 +1175,27 @@ void AIPlayer::BuildStationExtentions() {
 }
 
 void AIPlayer::BuyVehicle() {
+    // A line whose track is being converted for the engine: the workers
+    // first, while the others take their turns. When the track never comes
+    // to carry it, the old vehicle runs on.
+    if (mode_ == 1 && NeedsConvertedTrack(vehicleType_) && !LineCarries(vehicleType_)) {
+        const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
+        if (row && IsConstructionPending(GetPlayerIndex(this), ConversionRow(row->VehicleType))) {
+            NextTurn();
+            return;
+        }
+        if (++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
+            return;
+        vehicleWaitSteps_ = 0;
+        std::erase_if(retiredVehicles_, [this](uint32_t id) {
+            auto* old = dynamic_cast<Vehicle*>(MovingObjectFromId(id));
+            return lineSchedule_ != -1 && old && old->GetSchedule() &&
+                   old->GetSchedule()->GetId() == lineSchedule_;
+        });
+        lineSchedule_ = -1;
+        state_ = kLineDone;
+        return;
+    }
     BuyVehicleCommand buy(vehicleType_, vehicleVariant_, 1, 0);
     Post(buy);
     state_ = kMakeSchedule;
@@ -1246,35 +1339,56 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     const VehicleRow* oldRow = VehicleTable::Find(vehicle->GetTypeIndex());
     product_ = product;
     mode_ = vehicle->GetConnectionType() == 1 ? 1 : 0;
-    // No road vehicle on sale carries the line's goods any more: the old
-    // one runs on.
-    const bool carries = ChooseVehicleType();
-    if (!carries && mode_ != 1) {
-        list.erase(list.begin());
-        return false;
-    }
-    const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
-    // One vehicle takes the old one's place.
-    vehicleCount_ = 1;
-    int64_t needed =
-        int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
-    if (!replace) {
-        const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
-        auto ratio = [](const VehicleRow* row) {
-            return row && row->TravelTimeMsPerSquare > 0
-                       ? float(row->TractivePower) / float(row->TravelTimeMsPerSquare)
-                       : 0.0f;
-        };
-        const float r = ratio(oldRow);
-        const float better = float(limits ? limits->IncreasedEfficiencyToUpdate : 0) * r / 100.0f + r;
-        // Only a type on sale that carries the line's goods renews.
-        if (!carries || !newRow || ratio(newRow) < better) {
+    // A better engine may need the line's track converted: first with such
+    // engines on offer, then, when the track cannot be converted, without.
+    const bool canConvert = mode_ == 1 && TrackConversionForComputers() != nullptr;
+    int64_t needed = 0;
+    for (bool convertible : {true, false}) {
+        if (convertible && !canConvert)
+            continue;
+        // No road vehicle on sale carries the line's goods any more: the
+        // old one runs on.
+        const bool carries = ChooseVehicleType(convertible);
+        if (!carries && mode_ != 1) {
             list.erase(list.begin());
             return false;
         }
-        const float invest =
-            limits && limits->MaxInvestOfCapital > 0 ? float(limits->MaxInvestOfCapital) : 100.0f;
-        needed = int64_t(float(needed) * 100.0f / invest);
+        const VehicleRow* newRow = VehicleTable::Find(int32_t(vehicleType_));
+        // One vehicle takes the old one's place.
+        vehicleCount_ = 1;
+        needed =
+            int64_t(GetVehiclePrice(int32_t(vehicleType_), GetPlayerIndex(this))) * int64_t(vehicleCount_);
+        if (!replace) {
+            const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));
+            auto ratio = [](const VehicleRow* row) {
+                return row && row->TravelTimeMsPerSquare > 0
+                           ? float(row->TractivePower) / float(row->TravelTimeMsPerSquare)
+                           : 0.0f;
+            };
+            const float r = ratio(oldRow);
+            const float better = float(limits ? limits->IncreasedEfficiencyToUpdate : 0) * r / 100.0f + r;
+            // Only a type on sale that carries the line's goods renews.
+            if (!carries || !newRow || ratio(newRow) < better) {
+                list.erase(list.begin());
+                return false;
+            }
+            const float invest =
+                limits && limits->MaxInvestOfCapital > 0 ? float(limits->MaxInvestOfCapital) : 100.0f;
+            needed = int64_t(float(needed) * 100.0f / invest);
+        }
+        if (!convertible || !NeedsConvertedTrack(vehicleType_))
+            break;
+        // The conversion is bought only together with the engine.
+        const TrackConversionResult conversion =
+            ConvertLineTrack(*schedule, oldRow ? oldRow->VehicleType : 0, needed);
+        if (conversion.outcome == TrackConversionOutcome::Impossible)
+            continue;
+        if (conversion.outcome == TrackConversionOutcome::TooDear) {
+            WaitMonths(1, kIdle);
+            return false;
+        }
+        needed += conversion.cost;
+        break;
     }
     if (needed > GetMoney()) {
         WaitMonths(1, kIdle);

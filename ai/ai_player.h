@@ -17,6 +17,8 @@ class Station;
 struct OfferedVehicleType;
 struct VehicleRow;
 struct FactoryLinesRow;
+struct TrackConversionResult;
+class VehicleSchedule;
 
 // A station the company plans or reuses. Plan 0 is an existing station a
 // feeder route starts from, plans 1 and 2 the line's source and destination.
@@ -138,8 +140,21 @@ private:
     void RebuildFactoryIndex();
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
-    // line's product.
-    bool ChooseVehicleType();
+    // line's product. convertible: engines that need track the company's
+    // line could be converted to are offered too.
+    bool ChooseVehicleType(bool convertible = false);
+    // The track row the company would convert a line to for an engine of
+    // the vehicle class: on sale this year and laid over its own track; 0
+    // for none.
+    uint32_t ConversionRow(int32_t vehicleClass) const;
+    // Whether an engine of the type needs track other than the company's.
+    bool NeedsConvertedTrack(uint32_t type) const;
+    // Converts the track between the schedule's first two stops for the
+    // line's new vehicle type, within the money beyond what is planned.
+    TrackConversionResult ConvertLineTrack(const VehicleSchedule& schedule, int32_t oldClass,
+                                           int64_t planned);
+    // Whether an engine of the type finds a way between plans 1 and 2.
+    bool LineCarries(uint32_t type) const;
     bool CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const;
     bool TownSearch(int32_t product);
     bool FreightSearch(int32_t row);

@@ -1,5 +1,6 @@
 #include "ingame/construction_undo.h"
 
+#include "ai/track_conversion.h"
 #include "data/generated/route_tables.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
@@ -7,7 +8,13 @@
 #include "gameloop/station_commands.h"
 #include "ingame/in_game_windows.h"
 #include "transport/build_route_planner.h"
+#include "transport/construction_rules.h"
+#include "transport/route_search.h"
+#include "transport/special_track.h"
 #include "transport/station.h"
+#include "transport/waypoint_list.h"
+#include "world/bridge_span.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -147,6 +154,9 @@ void ConstructionUndo::PostRemoval(const ConstructionSlots& r) const {
         command.SetPlayerId(r.player);
         Post(command);
     };
+    // A planned conversion never stood in the world: nothing to take out.
+    if (!r.laid)
+        return;
     switch (r.kind) {
     case ConstructionKind::RouteStretch: {
         const RouteBuilderRow* row = RouteBuilderTable::Find(r.byteB);
@@ -197,13 +207,149 @@ void ConstructionUndo::Unwind(size_t n, bool commit) {
 
 void ConstructionUndo::ReapplyAll() {
     for (const ConstructionSlots& record : records_)
-        PostBuild(record, 1);
+        if (record.laid)
+            PostBuild(record, 1);
     dirty = 1;
 }
 
 void ConstructionUndo::RevertForSave() {
     for (auto it = records_.rbegin(); it != records_.rend(); ++it)
         PostRemoval(*it);
+}
+
+namespace {
+
+// What a conversion costs a tile over what its track cost, never less
+// than nothing.
+int64_t ConversionStep(uint32_t existing, uint8_t row) {
+    return std::max<int64_t>(0, int64_t(GetRouteConstructionCost(int32_t(row))) -
+                                    GetRouteConstructionCost(int32_t(existing)));
+}
+
+// Whether track at the tile is a bridge or a tunnel (its entrance or a
+// piece of its chain).
+bool OnTrackSpan(uint32_t x, uint32_t y) {
+    if (FindTunnelEntrance(x, y) != 0)
+        return true;
+    const BridgeSpan* span = SpanOnTile(x, y);
+    const RouteBuilderRow* row = span ? RouteBuilderTable::Find(span->GetRouteType()) : nullptr;
+    return row && row->RouteType == 1;
+}
+
+} // namespace
+
+bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row) {
+    const WorldMap& map = GetWorldMap();
+    const RouteBuilderRow* target = RouteBuilderTable::Find(row);
+    if (!target || target->RouteType != 1 || target->IsBridge != 0)
+        return false;
+    if (route.Count() < 2)
+        return true;
+    const Waypoint& first = route.Get(0);
+    if (!map.InMap(first.x, first.y))
+        return false;
+    if (map.GetRouteTypeAt(1, first.x, first.y) == row)
+        return true;
+
+    // The route's tiles in order, each once.
+    std::vector<std::pair<uint32_t, uint32_t>> tiles{{first.x, first.y}};
+    for (uint32_t i = 1; i < route.Count(); ++i) {
+        const Waypoint& to = route.Get(i);
+        uint32_t x = tiles.back().first, y = tiles.back().second;
+        if (x != to.x && y != to.y)
+            return false;
+        while (x != to.x || y != to.y) {
+            x = x < to.x ? x + 1 : x > to.x ? x - 1 : x;
+            y = y < to.y ? y + 1 : y > to.y ? y - 1 : y;
+            tiles.emplace_back(x, y);
+        }
+    }
+
+    std::vector<ConstructionSlots> planned;
+    // The open stretch: its first tile, its last, its cost so far.
+    size_t start = 0, end = 0;
+    bool open = false;
+    int64_t cost = 0;
+    uint32_t firstRow = 0;
+    auto close = [&] {
+        if (!open)
+            return;
+        open = false;
+        ConstructionSlots r =
+            MakeRouteStretchRecord(tiles[start].first, tiles[start].second, tiles[end].first,
+                                   tiles[end].second, row, uint64_t(cost));
+        r.laid = 0;
+        planned.push_back(r);
+    };
+    const SpecialTrack* lastPiece = nullptr;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const uint32_t x = tiles[i].first, y = tiles[i].second;
+        if (!map.InMap(x, y) || OnTrackSpan(x, y))
+            return false;
+        if (auto* piece = dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y))) {
+            close();
+            const uint32_t existing = uint32_t(std::max(piece->GetRouteType(), 0));
+            if (piece == lastPiece || existing == row)
+                continue;
+            if (!CanUpgradeRouteType(existing, uint32_t(row)))
+                return false;
+            lastPiece = piece;
+            ConstructionSlots r;
+            r.kind = ConstructionKind::SpecialTrack;
+            r.x = uint32_t(piece->GetX());
+            r.y = uint32_t(piece->GetY());
+            r.byteA = piece->GetRotation();
+            r.byteB = row;
+            r.type = uint16_t(piece->GetType());
+            // What the piece's command charges: its price on the row over
+            // its price on the track it carried.
+            r.stepCost = uint64_t(std::max<int64_t>(
+                0, int64_t(GetSpecialTrackConstructionCost(piece->GetType(), row)) -
+                       GetSpecialTrackConstructionCost(piece->GetType(), int32_t(existing))));
+            r.laid = 0;
+            planned.push_back(r);
+            continue;
+        }
+        const uint32_t existing = map.GetRouteTypeAt(1, x, y);
+        if (existing == 0 || !CanUpgradeRouteType(existing, uint32_t(row)))
+            return false;
+        if (existing == row) {
+            close();
+            continue;
+        }
+        // A turn ends the stretch at the corner; the next one starts there.
+        if (open && end > start) {
+            const bool alongX = tiles[start].second == tiles[end].second;
+            if ((alongX && y != tiles[start].second) || (!alongX && x != tiles[start].first)) {
+                close();
+                open = true;
+                start = i - 1;
+                cost = 0;
+            }
+        }
+        if (!open) {
+            open = true;
+            start = i;
+            cost = 0;
+            if (planned.empty() && records_.empty())
+                firstRow = existing;
+        }
+        end = i;
+        cost += ConversionStep(existing, row);
+    }
+    close();
+    // The first stretch of an empty stack carries the conversion's fixed
+    // charge.
+    if (records_.empty() && !planned.empty() && planned.front().kind == ConstructionKind::RouteStretch &&
+        firstRow != 0) {
+        const int64_t step = ConversionStep(firstRow, row);
+        const int64_t charge = 20 * int64_t(GetRouteDemolitionCost(int32_t(firstRow))) +
+                               20 * int64_t(GetRouteConstructionCost(row)) - 8 * step;
+        planned.front().stepCost += uint64_t(std::max<int64_t>(charge, 0));
+    }
+    for (const ConstructionSlots& r : planned)
+        Push(r);
+    return true;
 }
 
 namespace {
@@ -363,4 +509,28 @@ ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, ui
         r.endDirection[1] = 1;
     }
     return r;
+}
+
+void InstallComputerTrackConversion() {
+    TrackConversionForComputers() = [](const TrackConversionRequest& request) {
+        TrackConversionResult result;
+        ConstructionUndo stack;
+        stack.SetPlayerId(request.player);
+        stack.SetPoster(request.post);
+        if (!request.route || !stack.AddTrackConversion(*request.route, uint8_t(request.row)))
+            return result;
+        if (stack.IsEmpty()) {
+            result.outcome = TrackConversionOutcome::Nothing;
+            return result;
+        }
+        result.cost = int64_t(stack.PendingCost());
+        if (result.cost > request.money - request.planned) {
+            stack.UndoAll();
+            result.outcome = TrackConversionOutcome::TooDear;
+            return result;
+        }
+        stack.CommitAll();
+        result.outcome = TrackConversionOutcome::Committed;
+        return result;
+    };
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class GameCommand;
+class WaypointList;
 
 inline constexpr uint32_t kNoTile = 0xFFFFFFFFu;
 
@@ -59,6 +60,10 @@ struct ConstructionSlots {
     ConstructionKind kind = ConstructionKind::RouteStretch;
     // The company that builds the piece; the commands of the piece carry it.
     uint8_t player = 0;
+    // 1 when the piece stands in the world as a provisional build; 0 for a
+    // planned conversion of existing track, which only its commit builds:
+    // taking it back or saving around it leaves the world alone.
+    uint8_t laid = 1;
 
     // Clears the tiles, links and costs.
     void Reset() { *this = ConstructionSlots(); }
@@ -117,6 +122,15 @@ public:
     // Takes every record's construction out of the world, newest first,
     // keeping the records (ReapplyAll puts them back).
     void RevertForSave();
+    // Plans, without building anything, the conversion of the existing
+    // track along a route to the route builder row: straight stretches
+    // between the route's corners and its special track pieces, and each
+    // piece itself. Nothing is added when the route has fewer than two
+    // points or starts on track of the row. False, with nothing added, when
+    // the route cannot be converted: a leg that is not straight, a tile
+    // without track or with track the row may not replace, or a bridge or
+    // tunnel (no row carries those with an overhead line).
+    bool AddTrackConversion(const WaypointList& route, uint8_t row);
     // Sets Valid: whether the pending track may be committed.
     void CheckPending(const PendingTrackWorld& world);
     bool Valid() const { return valid_ != 0; }
@@ -156,3 +170,8 @@ ConstructionUndo& GetConstructionUndo();
 // its ends, beyond tiles and directions for a straight stretch.
 ConstructionSlots MakeRouteStretchRecord(uint32_t x, uint32_t y, uint32_t x2, uint32_t y2, uint8_t row,
                                          uint64_t cost);
+
+// Lets the computer companies convert their lines' track through an undo
+// stack of their own: planned, then committed when the money covers it,
+// taken back otherwise.
+void InstallComputerTrackConversion();

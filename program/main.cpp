@@ -37,6 +37,7 @@
 #include "gameloop/map_import.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "ingame/construction_undo.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/news_list.h"
@@ -621,6 +622,9 @@ int main(int argc, char** argv) {
         return RunUiDemo(argc - 1, argv + 1);
     if (argc > 1 && std::strcmp(argv[1], "--view") == 0)
         return RunWorldView(argc - 1, argv + 1);
+    // Every game of the program, shown or headless, lets its computer
+    // companies convert their lines' track.
+    InstallComputerTrackConversion();
     if (!AsksForHeadlessGame(argc, argv)) {
         InstallProgramScreens();
         return RunGameProgram(std::vector<std::string>(argv + 1, argv + argc));

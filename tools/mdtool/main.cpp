@@ -1,4 +1,5 @@
 // mdtool: command-line entry to the system's parts for developers and tests.
+#include "ingame/construction_undo.h"
 #include "tools/mdtool/command.h"
 
 #include <algorithm>
@@ -85,6 +86,9 @@ int main(int argc, char** argv) {
         PrintHelp(argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
     }
+    // The games the tool plays let their computer companies convert their
+    // lines' track, as the program's do.
+    InstallComputerTrackConversion();
     Args args(argv + 2, argv + argc);
     for (const Command& c : Commands())
         if (std::strcmp(c.word, argv[1]) == 0)

@@ -1,0 +1,6 @@
+#include "ai/track_conversion.h"
+
+TrackConversionHook& TrackConversionForComputers() {
+    static TrackConversionHook hook;
+    return hook;
+}
