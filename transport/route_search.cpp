@@ -398,9 +398,7 @@ void MarkOpenWaterTiles() {
     const std::vector<WorldCell>& cells = map.GetGrid();
     if (cells.size() < size_t(width) * height)
         return;
-    // Open water, as IsOpenWater tells it: water (or the map's edge) four
-    // tiles along each axis. The terrain's water and navigable flags are
-    // looked up once per terrain; the map is walked row by row.
+    // The terrain's water and navigable flags, looked up once per terrain.
     constexpr uint8_t kWater = 1, kNavigable = 2;
     // A cell's terrain index has ten bits.
     constexpr uint32_t kTerrains = 1024;
@@ -410,44 +408,52 @@ void MarkOpenWaterTiles() {
         terrainFlags[t] =
             uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
     }
-    const auto flagsOf = [&](const WorldCell& cell) { return terrainFlags[cell.TerrainIndex() % kTerrains]; };
-    // One bit a tile for the water, and the tiles that may be marked: the
-    // cells are read once.
+    // One bit a tile, 64 tiles a word, for the water and for the tiles
+    // that may be marked (navigable, not yet waterway): the cells are read
+    // once. Bits past the map's right edge count as water, as the edge does.
     const size_t words = (size_t(width) + 63) / 64;
-    std::vector<uint64_t> water(words * height);
-    std::vector<uint32_t> candidates;
+    std::vector<uint64_t> water(words * height), candidates(words * height);
     for (uint32_t y = 0; y < height; ++y) {
         const WorldCell* row = &cells[size_t(y) * width];
-        uint64_t* bits = &water[size_t(y) * words];
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t f = flagsOf(row[x]);
-            if (f & kWater)
-                bits[x / 64] |= uint64_t(1) << (x % 64);
-            if ((f & kNavigable) && row[x].Kind() != kCellWaterway)
-                candidates.push_back(y * width + x);
+        for (size_t w = 0; w < words; ++w) {
+            const uint32_t x0 = uint32_t(w * 64), n = std::min<uint32_t>(64, width - x0);
+            uint64_t wet = n < 64 ? ~uint64_t(0) << n : 0, marked = 0;
+            for (uint32_t k = 0; k < n; ++k) {
+                const WorldCell& cell = row[x0 + k];
+                const uint8_t f = terrainFlags[cell.TerrainIndex() % kTerrains];
+                wet |= uint64_t(f & kWater) << k;
+                marked |= uint64_t((f >> 1) & uint8_t(cell.Kind() != kCellWaterway)) << k;
+            }
+            water[size_t(y) * words + w] = wet;
+            candidates[size_t(y) * words + w] = marked;
         }
     }
-    const auto isWater = [&](int64_t tx, int64_t ty) {
-        return ((water[size_t(ty) * words + size_t(tx) / 64] >> (tx % 64)) & 1) != 0;
+    // Open water, as IsOpenWater tells it: water (or the map's edge) at the
+    // four tiles along each axis.
+    constexpr uint64_t kAll = ~uint64_t(0);
+    const auto waterAt = [&](int64_t y, size_t w) {
+        return y < 0 || y >= int64_t(height) ? kAll : water[size_t(y) * words + w];
     };
-    const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
-        for (int32_t step = 1; step <= 4; ++step) {
-            const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
-            if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
-                return true;
-            if (!isWater(tx, ty))
-                return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint64_t* wetRow = &water[size_t(y) * words];
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t open = candidates[size_t(y) * words + w];
+            if (open == 0)
+                continue;
+            const uint64_t before = w > 0 ? wetRow[w - 1] : kAll, here = wetRow[w],
+                           after = w + 1 < words ? wetRow[w + 1] : kAll;
+            for (uint32_t step = 1; step <= 4; ++step) {
+                open &= (here >> step) | (after << (64 - step));
+                open &= (here << step) | (before >> (64 - step));
+                open &= waterAt(int64_t(y) - step, w) & waterAt(int64_t(y) + step, w);
+            }
+            for (; open != 0; open &= open - 1) {
+                const uint32_t x = uint32_t(w * 64) + uint32_t(std::countr_zero(open));
+                if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
+                    continue;
+                map.SetRouteKind(x, y, 4);
+            }
         }
-        return true;
-    };
-    for (const uint32_t i : candidates) {
-        const uint32_t x = i % width, y = i / width;
-        if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
-            !waterAlong(x, y, 0, -1))
-            continue;
-        if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
-            continue;
-        map.SetRouteKind(x, y, 4);
     }
 }
 
