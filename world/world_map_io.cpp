@@ -50,9 +50,20 @@ struct OldCell {
 class CellScan {
 public:
     CellScan() {
+        // What a cell's kind and terrain tell, looked up in one table.
+        constexpr uint32_t kMayHold = (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway);
         for (uint32_t t = 0; t < kTerrains; ++t) {
             const TerrainRow* terrain = TerrainTable::Find(int32_t(t));
-            water_[t] = terrain && terrain->IsWater;
+            const bool water = terrain && terrain->IsWater;
+            for (uint32_t kind = 0; kind < 8; ++kind) {
+                uint8_t& v = look_[(t << 3) | kind];
+                if (kind == kCellDecoration)
+                    v = 0;
+                else
+                    v = (kMayHold >> kind) & 1 ? kHoldsWithRow : kHolds;
+                if (kind == kCellWaterway && !water)
+                    v |= kDry;
+            }
         }
     }
     void Clear() {
@@ -63,16 +74,20 @@ public:
     // Cells first .. first + count - 1 of the grid.
     void Walk(WorldCell* cells, uint32_t first, uint32_t count) {
         // Most cells hold no row and pass at once; a decoration keeps other
-        // things where the row index would be.
-        constexpr uint32_t kRowless = (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway);
+        // things where the row index would be. The tests are free of
+        // branches: kinds come mixed, and only the rare hit branches.
         for (uint32_t i = first; i < first + count; ++i) {
             WorldCell& cell = cells[i];
-            cell.word0 &= ~kCellUnusedBits0;
-            const uint32_t kind = cell.Kind();
-            if (kind != kCellDecoration && (cell.RowBits() != 0 || ((kRowless >> kind) & 1) == 0))
-                rowCells.push_back(i);
-            if (kind == kCellWaterway && !water_[cell.TerrainIndex()])
-                dryWaterways.push_back(i);
+            const uint32_t word0 = cell.word0 & ~kCellUnusedBits0;
+            cell.word0 = word0;
+            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
+            const uint32_t hit = look_[cell.KindAndTerrain()] & wanted;
+            if (hit != 0) [[unlikely]] {
+                if (hit & (kHolds | kHoldsWithRow))
+                    rowCells.push_back(i);
+                if (hit & kDry)
+                    dryWaterways.push_back(i);
+            }
         }
     }
     void WalkAll(std::vector<WorldCell>& cells) {
@@ -87,9 +102,13 @@ public:
     bool complete = false;
 
 private:
-    // A cell's terrain index has ten bits.
-    static constexpr uint32_t kTerrains = 1024;
-    bool water_[kTerrains];
+    // A cell's terrain index has ten bits, its kind three.
+    static constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
+    // The cell holds a row whatever its row bits say (a route, or a kind
+    // no cell may have); holds one when its row bits are set; is a
+    // waterway on terrain that is not water.
+    static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4;
+    uint8_t look_[kLookSize];
 };
 
 // The grid as a counted array of 8-byte cells.
