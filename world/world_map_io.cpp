@@ -76,13 +76,14 @@ public:
         // Most cells hold no row and pass at once; a decoration keeps other
         // things where the row index would be. The tests are free of
         // branches: kinds come mixed, and only the rare hit branches.
+        // The cells are only read but for the rare one with unused bits set.
         for (uint32_t i = first; i < first + count; ++i) {
             WorldCell& cell = cells[i];
-            const uint32_t word0 = cell.word0 & ~kCellUnusedBits0;
-            cell.word0 = word0;
             const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
-            const uint32_t hit = look_[cell.KindAndTerrain()] & wanted;
+            const uint32_t hit = (look_[cell.KindAndTerrain()] & wanted) |
+                                 (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
             if (hit != 0) [[unlikely]] {
+                cell.word0 &= ~kCellUnusedBits0;
                 if (hit & (kHolds | kHoldsWithRow))
                     rowCells.push_back(i);
                 if (hit & kDry)
@@ -106,8 +107,8 @@ private:
     static constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
     // The cell holds a row whatever its row bits say (a route, or a kind
     // no cell may have); holds one when its row bits are set; is a
-    // waterway on terrain that is not water.
-    static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4;
+    // waterway on terrain that is not water; has unused bits set.
+    static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4, kUnusedSet = 8;
     uint8_t look_[kLookSize];
 };
 
