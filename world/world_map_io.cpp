@@ -562,6 +562,9 @@ bool WorldMap::LoadWorldMap() {
             ResizeGrid(w, h, false);
             filled = 0;
             oldCells.clear();
+            // Cells read before name places of the old grid.
+            scan.Clear();
+            cellChunks = 0;
             sized = true;
         } else if (tag == kTagMap2 && sized) {
             scan.Clear();
