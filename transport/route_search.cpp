@@ -3,6 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "platform/endian.h"
 #include "transport/path_costs.h"
 #include "transport/pathfinder.h"
 #include "transport/special_track.h"
@@ -391,6 +392,24 @@ void NoteWaterNetworkChanged() {
     ClearWaterRouteCache();
 }
 
+namespace {
+
+// Bit k of the result tells whether bytes[k] has the bit of mask set, for
+// the 64 bytes given.
+uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
+    const int shift = std::countr_zero(mask);
+    uint64_t bits = 0;
+    for (int group = 0; group < 8; ++group) {
+        // The chosen bit of each of eight bytes moved to the byte's bit 0,
+        // then the eight gathered into the top byte by one multiply.
+        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
+        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
+    }
+    return bits;
+}
+
+} // namespace
+
 void MarkOpenWaterTiles() {
     ClearWaterRouteCache();
     WorldMap& map = GetWorldMap();
@@ -398,56 +417,63 @@ void MarkOpenWaterTiles() {
     const std::vector<WorldCell>& cells = map.GetGrid();
     if (cells.size() < size_t(width) * height)
         return;
-    // Open water, as IsOpenWater tells it: water (or the map's edge) four
-    // tiles along each axis. The terrain's water and navigable flags are
-    // looked up once per terrain; the map is walked row by row.
-    constexpr uint8_t kWater = 1, kNavigable = 2;
-    // A cell's terrain index has ten bits.
-    constexpr uint32_t kTerrains = 1024;
-    std::vector<uint8_t> terrainFlags(kTerrains);
+    // One bit a tile, 64 tiles a word, for the water and for the tiles
+    // that may be marked (navigable, not yet waterway): the cells are read
+    // once. Bits past the map's right edge count as water, as the edge does.
+    // A word's tiles get a byte each, eight bytes then packed to eight bits
+    // at once, so that no chain of shifts runs through the row.
+    constexpr uint8_t kWater = 1, kOpen = 2;
+    // Both marks by a cell's kind and terrain: the terrain's flags are
+    // looked up once per terrain.
+    constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
+    std::vector<uint8_t> look(kLookSize);
     for (uint32_t t = 0; t < kTerrains; ++t) {
         const TerrainRow* row = TerrainTable::Find(int32_t(t));
-        terrainFlags[t] =
-            uint8_t((row && row->IsWater ? kWater : 0) | (row && row->IsNavigable ? kNavigable : 0));
+        for (uint32_t kind = 0; kind < 8; ++kind)
+            look[(t << 3) | kind] = uint8_t((row && row->IsWater ? kWater : 0) |
+                                            (row && row->IsNavigable && kind != kCellWaterway ? kOpen : 0));
     }
-    const auto flagsOf = [&](const WorldCell& cell) { return terrainFlags[cell.TerrainIndex() % kTerrains]; };
-    // One bit a tile for the water, and the tiles that may be marked: the
-    // cells are read once.
     const size_t words = (size_t(width) + 63) / 64;
-    std::vector<uint64_t> water(words * height);
-    std::vector<uint32_t> candidates;
+    std::vector<uint64_t> water(words * height), candidates(words * height);
+    uint8_t marks[64];
     for (uint32_t y = 0; y < height; ++y) {
         const WorldCell* row = &cells[size_t(y) * width];
-        uint64_t* bits = &water[size_t(y) * words];
-        for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t f = flagsOf(row[x]);
-            if (f & kWater)
-                bits[x / 64] |= uint64_t(1) << (x % 64);
-            if ((f & kNavigable) && row[x].Kind() != kCellWaterway)
-                candidates.push_back(y * width + x);
+        for (size_t w = 0; w < words; ++w) {
+            const uint32_t x0 = uint32_t(w * 64), n = std::min<uint32_t>(64, width - x0);
+            for (uint32_t k = 0; k < n; ++k)
+                marks[k] = look[row[x0 + k].KindAndTerrain()];
+            for (uint32_t k = n; k < 64; ++k)
+                marks[k] = kWater;
+            water[size_t(y) * words + w] = PackByteBits(marks, kWater);
+            candidates[size_t(y) * words + w] = PackByteBits(marks, kOpen);
         }
     }
-    const auto isWater = [&](int64_t tx, int64_t ty) {
-        return ((water[size_t(ty) * words + size_t(tx) / 64] >> (tx % 64)) & 1) != 0;
+    // Open water, as IsOpenWater tells it: water (or the map's edge) at the
+    // four tiles along each axis.
+    constexpr uint64_t kAll = ~uint64_t(0);
+    const auto waterAt = [&](int64_t y, size_t w) {
+        return y < 0 || y >= int64_t(height) ? kAll : water[size_t(y) * words + w];
     };
-    const auto waterAlong = [&](uint32_t x, uint32_t y, int32_t dx, int32_t dy) {
-        for (int32_t step = 1; step <= 4; ++step) {
-            const int64_t tx = int64_t(x) + dx * step, ty = int64_t(y) + dy * step;
-            if (tx < 0 || ty < 0 || tx >= int64_t(width) || ty >= int64_t(height))
-                return true;
-            if (!isWater(tx, ty))
-                return false;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint64_t* wetRow = &water[size_t(y) * words];
+        for (size_t w = 0; w < words; ++w) {
+            uint64_t open = candidates[size_t(y) * words + w];
+            if (open == 0)
+                continue;
+            const uint64_t before = w > 0 ? wetRow[w - 1] : kAll, here = wetRow[w],
+                           after = w + 1 < words ? wetRow[w + 1] : kAll;
+            for (uint32_t step = 1; step <= 4; ++step) {
+                open &= (here >> step) | (after << (64 - step));
+                open &= (here << step) | (before >> (64 - step));
+                open &= waterAt(int64_t(y) - step, w) & waterAt(int64_t(y) + step, w);
+            }
+            for (; open != 0; open &= open - 1) {
+                const uint32_t x = uint32_t(w * 64) + uint32_t(std::countr_zero(open));
+                if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
+                    continue;
+                map.SetRouteKind(x, y, 4);
+            }
         }
-        return true;
-    };
-    for (const uint32_t i : candidates) {
-        const uint32_t x = i % width, y = i / width;
-        if (!waterAlong(x, y, 1, 0) || !waterAlong(x, y, -1, 0) || !waterAlong(x, y, 0, 1) ||
-            !waterAlong(x, y, 0, -1))
-            continue;
-        if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))
-            continue;
-        map.SetRouteKind(x, y, 4);
     }
 }
 

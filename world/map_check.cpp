@@ -28,29 +28,33 @@ MovingObjectQuery& Query() {
     return CurrentWorld().movingObjectQuery;
 }
 
-// The water value of each terrain (a cell's terrain index has ten bits),
-// looked up in the table once for a whole check.
+// What each terrain counts as in a block (a cell's terrain index has ten
+// bits), looked up in the table once for a whole check: water (IsWater 1),
+// land (IsWater 0) or neither.
 class TerrainWater {
 public:
+    static constexpr uint8_t kWater = 1, kLand = 2;
     TerrainWater() {
         for (uint32_t t = 0; t < kTerrains; ++t) {
             const TerrainRow* row = TerrainTable::Find(int32_t(t));
-            values_[t] = row ? uint32_t(row->IsWater) : kNoWaterValue;
+            const uint32_t value = row ? uint32_t(row->IsWater) : kNoWaterValue;
+            values_[t] = value == 1 ? kWater : value == 0 ? kLand : 0;
         }
     }
-    uint32_t Of(const WorldCell& cell) const { return values_[cell.TerrainIndex() % kTerrains]; }
+    uint8_t Of(const WorldCell& cell) const { return values_[cell.TerrainIndex() % kTerrains]; }
 
 private:
     static constexpr uint32_t kTerrains = 1024;
-    uint32_t values_[kTerrains];
+    uint8_t values_[kTerrains];
 };
 
-bool BlockPasses(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-    if (a == 1)
-        return b != 0 && c != 0 && d != 0;
-    if (a == 0)
-        return b != 1 && c != 1 && d != 1;
-    return true;
+// A block fails when its first point is water and another is land, or its
+// first is land and another water; terrain that is neither never fails it.
+// Without branches: blocks along a coast come mixed.
+bool BlockPasses(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
+    const uint8_t others = b | c | d;
+    const uint8_t opposite = uint8_t(((a & TerrainWater::kWater) << 1) | ((a & TerrainWater::kLand) >> 1));
+    return (others & opposite) == 0;
 }
 
 void InvalidateTile(uint32_t x, uint32_t y) {

@@ -27,6 +27,9 @@ struct WorldCell {
     void SetKindBits(uint32_t kind) { word0 = (word0 & ~0xEu) | ((kind & 7) << 1); }
     uint32_t TerrainIndex() const { return (word0 >> 4) & 0x3FF; }
     void SetTerrainIndex(uint32_t t) { word0 = (word0 & ~(0x3FFu << 4)) | ((t & 0x3FF) << 4); }
+    // The kind and terrain index together, (terrain << 3) | kind: one index
+    // for tables that answer by both, for walks over the whole grid.
+    uint32_t KindAndTerrain() const { return (word0 >> 1) & 0x1FFF; }
     uint32_t RowBits() const { return word1 >> 9; }
     void SetRowBits(uint32_t v) { word1 = (word1 & 0x1FF) | (v << 9); }
     void ClearRowBits() { word1 &= 0x1FF; }

@@ -43,10 +43,81 @@ struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
 };
 
+// What one walk over loaded cells finds, so that the checks after the
+// read visit only the few cells that need them: the cells that hold a row
+// or have a kind no cell may have, and the waterway cells on terrain that
+// is not water, each in grid order. The walk clears the unused bits.
+class CellScan {
+public:
+    CellScan() {
+        // What a cell's kind and terrain tell, looked up in one table.
+        constexpr uint32_t kMayHold = (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway);
+        for (uint32_t t = 0; t < kTerrains; ++t) {
+            const TerrainRow* terrain = TerrainTable::Find(int32_t(t));
+            const bool water = terrain && terrain->IsWater;
+            for (uint32_t kind = 0; kind < 8; ++kind) {
+                uint8_t& v = look_[(t << 3) | kind];
+                if (kind == kCellDecoration)
+                    v = 0;
+                else
+                    v = (kMayHold >> kind) & 1 ? kHoldsWithRow : kHolds;
+                if (kind == kCellWaterway && !water)
+                    v |= kDry;
+            }
+        }
+    }
+    void Clear() {
+        rowCells.clear();
+        dryWaterways.clear();
+        complete = false;
+    }
+    // Cells first .. first + count - 1 of the grid.
+    void Walk(WorldCell* cells, uint32_t first, uint32_t count) {
+        // Most cells hold no row and pass at once; a decoration keeps other
+        // things where the row index would be. The tests are free of
+        // branches: kinds come mixed, and only the rare hit branches.
+        // The cells are only read but for the rare one with unused bits set.
+        for (uint32_t i = first; i < first + count; ++i) {
+            WorldCell& cell = cells[i];
+            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
+            const uint32_t hit = (look_[cell.KindAndTerrain()] & wanted) |
+                                 (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
+            if (hit != 0) [[unlikely]] {
+                cell.word0 &= ~kCellUnusedBits0;
+                if (hit & (kHolds | kHoldsWithRow))
+                    rowCells.push_back(i);
+                if (hit & kDry)
+                    dryWaterways.push_back(i);
+            }
+        }
+    }
+    void WalkAll(std::vector<WorldCell>& cells) {
+        Clear();
+        Walk(cells.data(), 0, uint32_t(cells.size()));
+        complete = true;
+    }
+
+    std::vector<uint32_t> rowCells;
+    std::vector<uint32_t> dryWaterways;
+    // Whether the lists cover the grid as it stands.
+    bool complete = false;
+
+private:
+    // A cell's terrain index has ten bits, its kind three.
+    static constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
+    // The cell holds a row whatever its row bits say (a route, or a kind
+    // no cell may have); holds one when its row bits are set; is a
+    // waterway on terrain that is not water; has unused bits set.
+    static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4, kUnusedSet = 8;
+    uint8_t look_[kLookSize];
+};
+
 // The grid as a counted array of 8-byte cells.
 // Loading, the cells filled whole from the stream, from the first; the
-// rest of the grid is left as it was.
-uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
+// rest of the grid is left as it was. Cells read straight into the grid
+// are walked by scan while they are in the cache; scan is complete when
+// it walked every cell read.
+uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& scan) {
     uint32_t count = uint32_t(cells.size());
     uint32_t stored = TransferListHeader(count, kCellSize);
     if (stored == 0)
@@ -76,13 +147,16 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit) {
             const uint32_t n = std::min(kDirectBatch, count - first);
             auto* bytes = reinterpret_cast<uint8_t*>(cells.data() + first);
             const uint32_t moved = TransferInChunk(bytes, n * kCellSize);
+            const uint32_t whole = moved / kCellSize;
+            scan.Walk(cells.data(), first, whole);
             if (moved < n * kCellSize) {
                 // A cell cut short is not taken.
-                const uint32_t whole = moved / kCellSize;
                 cells[first + whole] = WorldCell{};
+                scan.complete = true;
                 return first + whole;
             }
         }
+        scan.complete = true;
         return count;
     }
     std::vector<uint8_t> buffer(size_t(std::min(count, kBatchCells)) * kCellSize);
@@ -375,8 +449,10 @@ bool TakeSlots(RowUse& attachments, uint32_t slot0, uint32_t slot1, std::string&
 }
 
 // Every row index of the grid and the pools must name a live row of the
-// right pool, each used once.
-bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
+// right pool, each used once. The cells holding rows (and those of unknown
+// kinds) are listed in grid order: no other cell can fail.
+bool ValidateRows(const std::vector<WorldCell>& cells, const std::vector<uint32_t>& rowCells,
+                  std::string& error) {
     CellRows& rows = Rows();
     RowUse route, attachment, waterway, plain, footprint;
     if (!route.Init(rows.route, "route", error) || !attachment.Init(rows.attachment, "attachment", error) ||
@@ -408,15 +484,9 @@ bool ValidateRows(const std::vector<WorldCell>& cells, std::string& error) {
             return false;
         }
     };
-    // Most cells hold no row: they pass at once.
-    constexpr uint32_t kRowless =
-        (1u << kCellPlain) | (1u << kCellFootprint) | (1u << kCellWaterway) | (1u << kCellDecoration);
-    for (const WorldCell& cell : cells) {
-        if (cell.RowBits() == 0 && ((kRowless >> cell.Kind()) & 1) != 0)
-            continue;
-        if (!check(cell))
+    for (const uint32_t i : rowCells)
+        if (!check(cells[i]))
             return false;
-    }
     return true;
 }
 
@@ -464,6 +534,10 @@ bool WorldMap::LoadWorldMap() {
     bool sized = false;
     // The cells the file filled, from the first.
     size_t filled = 0;
+    // The scan of the cells read; it stands only when one cell chunk of
+    // the current layout filled the grid.
+    CellScan scan;
+    int cellChunks = 0;
     ClearWorldError();
     for (int step = 0; step < 4; ++step) {
         uint32_t tag = 0;
@@ -488,16 +562,31 @@ bool WorldMap::LoadWorldMap() {
             ResizeGrid(w, h, false);
             filled = 0;
             oldCells.clear();
+            // Cells read before name places of the old grid.
+            scan.Clear();
+            cellChunks = 0;
             sized = true;
         } else if (tag == kTagMap2 && sized) {
+            scan.Clear();
+            ++cellChunks;
             if (version > 2)
-                filled = std::max<size_t>(filled, TransferCells(cells_, uint32_t(cells_.size())));
+                filled = std::max<size_t>(filled, TransferCells(cells_, uint32_t(cells_.size()), scan));
             else
                 LoadOldCells(oldCells, uint32_t(cells_.size()));
         } else if (tag == kTagMap3) {
             TransferPools(*this);
         } else if (tag == kTagMap4) {
-            RebuildCrossingList(CurrentGameTimeMs());
+            const uint32_t now = CurrentGameTimeMs();
+            if (scan.complete && cellChunks == 1 && version >= 4) {
+                // Every route cell is listed: the crossings come from them
+                // in key order.
+                std::vector<CrossingEntry>().swap(crossings_);
+                for (const uint32_t i : scan.rowCells)
+                    if (cells_[i].Kind() == kCellRoute && (::GetRouteSubKind(cells_[i]) & 3) == 3)
+                        crossings_.push_back(CrossingEntry{((i / width_) << 16) + i % width_, now});
+            } else {
+                RebuildCrossingList(now);
+            }
             TransferCrossings(crossings_, uint32_t(cells_.size()));
             std::stable_sort(crossings_.begin(), crossings_.end(),
                              [](const CrossingEntry& a, const CrossingEntry& b) { return a.key < b.key; });
@@ -537,8 +626,10 @@ bool WorldMap::LoadWorldMap() {
             cell.ClearRowBits();
         }
     }
+    if (!scan.complete || cellChunks != 1 || version < 4 || !oldCells.empty())
+        scan.WalkAll(cells_);
     std::string error;
-    if (!ValidateRows(cells_, error))
+    if (!ValidateRows(cells_, scan.rowCells, error))
         return FailLoad(*this, error);
 
     CellRows& rows = rows_;
@@ -584,28 +675,17 @@ bool WorldMap::LoadWorldMap() {
     for (const auto& [i, index] : waterwayIndices)
         if (index != 0)
             ::SetCellBuilding(cells_[i], 0x80000u + (index & kObjectIndexMask));
-    if (!oldCells.empty() && !ValidateRows(cells_, error))
-        return FailLoad(*this, error);
-
-    // Whether a terrain is water, looked up once per terrain.
-    std::vector<int8_t> terrainIsWater;
-    for (WorldCell& cell : cells_) {
-        cell.word0 &= ~kCellUnusedBits0;
-        // Route cells keep their graph node numbers: the route planners
-        // take them over, so a loaded game numbers its junctions as the
-        // saved one did and its searches break ties alike.
-        if (cell.Kind() == kCellWaterway) {
-            const uint32_t t = cell.TerrainIndex();
-            if (t >= terrainIsWater.size())
-                terrainIsWater.resize(t + 1, -1);
-            if (terrainIsWater[t] < 0) {
-                const TerrainRow* terrain = TerrainTable::Find(int32_t(t));
-                terrainIsWater[t] = terrain && terrain->IsWater ? 1 : 0;
-            }
-            if (!terrainIsWater[t])
-                ChangeKind(cell, kCellPlain);
-        }
+    if (!oldCells.empty()) {
+        scan.WalkAll(cells_);
+        if (!ValidateRows(cells_, scan.rowCells, error))
+            return FailLoad(*this, error);
     }
+
+    // Route cells keep their graph node numbers: the route planners take
+    // them over, so a loaded game numbers its junctions as the saved one did
+    // and its searches break ties alike. Waterways on dry land become plain.
+    for (const uint32_t i : scan.dryWaterways)
+        ChangeKind(cells_[i], kCellPlain);
     if (Services().textureStagesLimited && Services().textureStagesLimited()) {
         for (uint32_t y = 0; y < height_; y += 4) {
             for (uint32_t x = 0; x < width_; x += 4) {

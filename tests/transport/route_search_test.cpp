@@ -164,6 +164,26 @@ TEST_F(RouteSearchTest, OpenWaterNeedsFourWaterTilesEachWay) {
         EXPECT_EQ(Map().GetCellKind(c.x, c.y), c.kind) << c.x << " " << c.y;
 }
 
+TEST_F(RouteSearchTest, OpenWaterAcrossWordBoundariesAndTheFarEdges) {
+    // The map is marked 64 tiles at a time: water that spans a boundary of
+    // them and reaches the right and bottom edges of a map whose width is
+    // not a multiple of 64.
+    ResetWorld(100, 70);
+    for (uint32_t y = 40; y < 70; ++y)
+        for (uint32_t x = 56; x < 100; ++x)
+            SetTerrainOfCell(x, y, kWater);
+    MarkOpenWaterTiles();
+    const struct {
+        uint32_t x, y, kind;
+    } cases[] = {
+        {60, 50, kCellWaterway}, {59, 50, kCellPlain},    {63, 50, kCellWaterway}, {64, 50, kCellWaterway},
+        {67, 50, kCellWaterway}, {99, 50, kCellWaterway}, {96, 69, kCellWaterway}, {99, 69, kCellWaterway},
+        {80, 43, kCellPlain},    {80, 44, kCellWaterway}, {60, 44, kCellWaterway}, {59, 69, kCellPlain},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Map().GetCellKind(c.x, c.y), c.kind) << c.x << " " << c.y;
+}
+
 TEST_F(RouteSearchTest, JunctionsChargeTheLeftTurn) {
     struct Case {
         uint32_t directions;

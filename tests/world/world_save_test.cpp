@@ -246,6 +246,26 @@ TEST_F(WorldSaveTest, OlderCellLayoutLoads) {
     EXPECT_EQ(Map().GetCellBuilding(1, 1), 0x80007u);
 }
 
+TEST_F(WorldSaveTest, AHeaderAfterTheCellsStartsTheGridAgain) {
+    // The cells of a larger grid, one route row shared, then a header of a
+    // smaller one: the grid is made anew and the cells before it count no
+    // more.
+    const uint32_t route = kCellRoute << 1 | (1 << 4), plain = 1 << 4;
+    Bytes bytes = GmapStream(4, [&] {
+        Header(4, 2);
+        Chunk(ChunkTag("map2"), [&] {
+            Words({8, 8});
+            Words({plain, 0, plain, 0, plain, 0, plain, 0, plain, 0, plain, 0, route, 0, route, 0});
+        });
+        Header(2, 2);
+    });
+    ASSERT_TRUE(LoadMap(bytes)) << LastWorldError();
+    EXPECT_EQ(Map().GetWidth(), 2u);
+    for (uint32_t y = 0; y < 2; ++y)
+        for (uint32_t x = 0; x < 2; ++x)
+            EXPECT_EQ(Map().GetCellKind(x, y), uint32_t(kCellPlain)) << x << " " << y;
+}
+
 TEST_F(WorldSaveTest, BadMapSectionsAreRefused) {
     const uint32_t route = kCellRoute << 1 | (1 << 4), plain = 1 << 4;
     struct Case {
