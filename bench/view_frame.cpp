@@ -13,7 +13,8 @@
 // reference that draws the same terrain quads from a prepared list. Compare
 // FullFrame with PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
-// one; every frame benchmark reports its draw calls beside the texture and
+// one, and the share of the kept picture a scroll frame drew again
+// (kept_redrawn); every frame benchmark reports its draw calls beside the texture and
 // state changes, and the buildings, trees, route pieces and vehicle images
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
@@ -523,6 +524,13 @@ void BM_PlainReference(benchmark::State& state) {
         benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }
 
+// The share of the view's kept picture the last frame drew again.
+double KeptShareDrawn() {
+    const EngineRect v = Viewport::GetRect();
+    const double area = double(v.right - v.left) * double(v.bottom - v.top);
+    return area > 0 ? double(MapViewFrameOf().keptPixelsDrawn) / area : 0;
+}
+
 double CpuSeconds() {
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
@@ -535,7 +543,7 @@ void BM_ScrollVsFull(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
-    double scroll = 0, full = 0;
+    double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1;
     for (auto _ : state) {
         const double t0 = CpuSeconds();
@@ -543,6 +551,7 @@ void BM_ScrollVsFull(benchmark::State& state) {
         sign = -sign;
         RenderMapFrame();
         const double t1 = CpuSeconds();
+        redrawn += KeptShareDrawn();
         RequestFullRedraw();
         RenderMapFrame();
         const double t2 = CpuSeconds();
@@ -552,6 +561,7 @@ void BM_ScrollVsFull(benchmark::State& state) {
     state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
     state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
+    state.counters["kept_redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
 }
 
 double WallSeconds() {
@@ -568,7 +578,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     s.device->ResetStats();
-    double scroll = 0, full = 0;
+    double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1;
     for (auto _ : state) {
         const double t0 = WallSeconds();
@@ -576,6 +586,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
         sign = -sign;
         s.PresentedFrame();
         const double t1 = WallSeconds();
+        redrawn += KeptShareDrawn();
         RequestFullRedraw();
         s.PresentedFrame();
         const double t2 = WallSeconds();
@@ -585,6 +596,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
     state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
+    state.counters["kept_redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] =
         benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }

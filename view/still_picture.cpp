@@ -291,13 +291,16 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
             at->second = kAmbiguous;
     }
     matched_.assign(kept_.size(), 0);
-    // By cell of the view, the latest place in the last order of a piece
-    // drawn there so far: a piece drawn after one that came after it last
-    // time where they may overlap swapped places with it.
+    met_.assign(kept_.size(), 0);
+    // By cell of the view, the pieces drawn there so far (by their place
+    // in the last order): a piece drawn after one that came after it last
+    // time and that it overlaps in the view swapped places with it.
     constexpr int32_t kCell = 32;
     const int32_t w = std::max(0, (view.right - view.left + kCell - 1) / kCell);
     const int32_t h = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
-    latest_.assign(size_t(w) * size_t(h), -1);
+    for (std::vector<uint32_t>& cell : placed_)
+        cell.clear();
+    placed_.resize(size_t(w) * size_t(h));
     for (size_t j = j0; j < now.size(); ++j) {
         const StillPiece& p = now[j];
         const auto at = index_.find(p.Hash(0, 0));
@@ -311,15 +314,25 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
         const int32_t r = std::min(p.rect.right, view.right), b = std::min(p.rect.bottom, view.bottom);
         if (l >= r || t >= b)
             continue;
-        bool swapped = false;
+        // Where the two overlap they are drawn again in the new order.
+        const EngineRect seen{l, t, r, b};
         for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
             for (int32_t cx = (l - view.left) / kCell; cx <= (r - 1 - view.left) / kCell; ++cx) {
-                int64_t& cell = latest_[size_t(cy) * size_t(w) + size_t(cx)];
-                swapped = swapped || cell > int64_t(i);
-                cell = std::max(cell, int64_t(i));
+                std::vector<uint32_t>& cell = placed_[size_t(cy) * size_t(w) + size_t(cx)];
+                for (uint32_t k : cell) {
+                    // Each pair once, however many cells they share.
+                    if (k < i || met_[k] == j + 1)
+                        continue;
+                    met_[k] = j + 1;
+                    const EngineRect& o = kept_[k].rect;
+                    const EngineRect both{std::max(seen.left, o.left + dx), std::max(seen.top, o.top + dy),
+                                          std::min(seen.right, o.right + dx),
+                                          std::min(seen.bottom, o.bottom + dy)};
+                    if (both.left < both.right && both.top < both.bottom)
+                        dirty.push_back(both);
+                }
+                cell.push_back(i);
             }
-        if (swapped)
-            dirty.push_back(p.rect);
     }
     for (size_t i = i0; i < kept_.size(); ++i)
         if (!matched_[i])

@@ -76,5 +76,6 @@ private:
     std::vector<StillPiece> kept_;
     std::unordered_map<uint64_t, uint32_t> index_;
     std::vector<uint8_t> matched_;
-    std::vector<int64_t> latest_;
+    std::vector<std::vector<uint32_t>> placed_;
+    std::vector<size_t> met_;
 };
