@@ -3,6 +3,7 @@
 #include "engine/draw_item.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,7 @@ uint32_t Bits(float f) {
 }
 
 constexpr uint32_t kAmbiguous = UINT32_MAX;
+constexpr uint32_t kEmpty = UINT32_MAX - 1;
 
 } // namespace
 
@@ -283,13 +285,27 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
         if (skip > kAhead)
             break;
     }
-    index_.clear();
-    index_.reserve(kept_.size() - i0);
+    // The rest of the kept pieces by hash, in a table of twice their count
+    // or more (probed in turn from the hash's low bits); a hash met twice
+    // stands for no piece.
+    const size_t rest = kept_.size() - i0;
+    index_.assign(std::bit_ceil(std::max<size_t>(16, 2 * rest)), {0, kEmpty});
+    const size_t mask = index_.size() - 1;
     for (uint32_t i = uint32_t(i0); i < kept_.size(); ++i) {
-        auto [at, added] = index_.try_emplace(kept_[i].Hash(dx, dy), i);
-        if (!added)
-            at->second = kAmbiguous;
+        const uint64_t h = kept_[i].Hash(dx, dy);
+        size_t at = size_t(h) & mask;
+        while (index_[at].second != kEmpty && index_[at].first != h)
+            at = (at + 1) & mask;
+        index_[at] = {h, index_[at].second == kEmpty ? i : kAmbiguous};
     }
+    const auto lookup = [this, mask](uint64_t h) {
+        for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+            if (index_[at].second == kEmpty)
+                return kAmbiguous;
+            if (index_[at].first == h)
+                return index_[at].second;
+        }
+    };
     matched_.assign(kept_.size(), 0);
     met_.assign(kept_.size(), 0);
     // By cell of the view, the pieces drawn there so far (by their place
@@ -303,8 +319,7 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
     placed_.resize(size_t(w) * size_t(h));
     for (size_t j = j0; j < now.size(); ++j) {
         const StillPiece& p = now[j];
-        const auto at = index_.find(p.Hash(0, 0));
-        const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
+        const uint32_t i = lookup(p.Hash(0, 0));
         if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
             dirty.push_back(p.rect);
             continue;
