@@ -1028,17 +1028,30 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         f.keptPixelsDrawn += uint32_t(c.right - c.left) * uint32_t(c.bottom - c.top);
     // The kept route quads and items under each rectangle, in order, found
     // through a grid of the rectangles.
+    // (Their lists keep their room from frame to frame.)
     const size_t n = cover.size();
-    std::vector<std::vector<RouteQuad>> routesIn(n);
-    std::vector<std::array<std::vector<uint32_t>, kMapLayers>> itemsIn(n);
+    std::vector<std::vector<RouteQuad>>& routesIn = f.coverRoutes;
+    std::vector<std::array<std::vector<uint32_t>, kMapLayers>>& itemsIn = f.coverItems;
+    if (routesIn.size() < n) {
+        routesIn.resize(n);
+        itemsIn.resize(n);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        routesIn[k].clear();
+        for (std::vector<uint32_t>& items : itemsIn[k])
+            items.clear();
+    }
     constexpr int32_t kCell = 64;
-    const int32_t gw = std::max(0, (view.right - view.left + kCell - 1) / kCell);
-    const int32_t gh = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
-    std::vector<std::vector<uint32_t>> cells(size_t(gw) * size_t(gh));
+    const int32_t gw = n == 0 ? 0 : std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t gh = n == 0 ? 0 : std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    std::vector<std::vector<uint32_t>>& cells = f.coverCells;
+    cells.resize(size_t(gw) * size_t(gh));
+    for (std::vector<uint32_t>& cell : cells)
+        cell.clear();
     const auto forCells = [&](const EngineRect& r, auto&& visit) {
         const int32_t l = std::max(r.left, view.left), t = std::max(r.top, view.top);
         const int32_t rr = std::min(r.right, view.right), b = std::min(r.bottom, view.bottom);
-        if (l >= rr || t >= b)
+        if (l >= rr || t >= b || cells.empty())
             return;
         for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
             for (int32_t cx = (l - view.left) / kCell; cx <= (rr - 1 - view.left) / kCell; ++cx)
@@ -1062,7 +1075,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     };
     for (const RouteQuad& q : keptRoutes)
         forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
-    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+    for (int32_t layer = 0; layer < kMapLayers && n > 0; ++layer) {
         const DrawLayer& l = *Engine::Layer(layer);
         const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
         for (uint32_t i : l.order)

@@ -161,6 +161,11 @@ public:
     TextureHandle keptOverlay = 0;
     std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
+    // Where the kept picture is drawn again: the kept route quads and items
+    // under each place, and the places by cell of the view.
+    std::vector<std::vector<RouteQuad>> coverRoutes;
+    std::vector<std::array<std::vector<uint32_t>, 6>> coverItems;
+    std::vector<std::vector<uint32_t>> coverCells;
 
     // Counters of the last frame, for statistics and tests.
     uint32_t blocksVisited = 0;
