@@ -13,8 +13,11 @@
 // reference that draws the same terrain quads from a prepared list. Compare
 // FullFrame with PlainReference of the same zoom. ScrollVsFull times scroll frames and
 // full frames in turns and reports the scroll frame as a ratio of the full
-// one; every frame benchmark reports its draw calls beside the texture and
-// state changes, and the buildings, trees, route pieces and vehicle images
+// one, and the share of the kept picture a scroll frame drew again
+// (kept_redrawn); its second argument is how many frames the view scrolls
+// on in one direction before it turns back (1: back and forth between two
+// places; 20: as a player scrolls, the edges showing new ground); every frame benchmark reports its draw
+// calls beside the texture and state changes, and the buildings, trees, route pieces and vehicle images
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
 // and waited for; it is skipped where no GL context can be made.
@@ -523,6 +526,13 @@ void BM_PlainReference(benchmark::State& state) {
         benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }
 
+// The share of the view's kept picture the last frame drew again.
+double KeptShareDrawn() {
+    const EngineRect v = Viewport::GetRect();
+    const double area = double(v.right - v.left) * double(v.bottom - v.top);
+    return area > 0 ? double(MapViewFrameOf().keptPixelsDrawn) / area : 0;
+}
+
 double CpuSeconds() {
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
@@ -535,14 +545,18 @@ void BM_ScrollVsFull(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
-    double scroll = 0, full = 0;
-    int32_t sign = 1;
+    double scroll = 0, full = 0, redrawn = 0;
+    int32_t sign = 1, step = 0;
+    const int32_t run = std::max<int32_t>(1, int32_t(state.range(1)));
     for (auto _ : state) {
         const double t0 = CpuSeconds();
         ScrollBy(8 * sign, 8 * sign);
-        sign = -sign;
+        // Back and forth, or on in one direction for a run of frames.
+        if (++step % run == 0)
+            sign = -sign;
         RenderMapFrame();
         const double t1 = CpuSeconds();
+        redrawn += KeptShareDrawn();
         RequestFullRedraw();
         RenderMapFrame();
         const double t2 = CpuSeconds();
@@ -552,6 +566,7 @@ void BM_ScrollVsFull(benchmark::State& state) {
     state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
     state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
+    state.counters["kept_redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
 }
 
 double WallSeconds() {
@@ -568,14 +583,18 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
     s.device->ResetStats();
-    double scroll = 0, full = 0;
-    int32_t sign = 1;
+    double scroll = 0, full = 0, redrawn = 0;
+    int32_t sign = 1, step = 0;
+    const int32_t run = std::max<int32_t>(1, int32_t(state.range(1)));
     for (auto _ : state) {
         const double t0 = WallSeconds();
         ScrollBy(8 * sign, 8 * sign);
-        sign = -sign;
+        // Back and forth, or on in one direction for a run of frames.
+        if (++step % run == 0)
+            sign = -sign;
         s.PresentedFrame();
         const double t1 = WallSeconds();
+        redrawn += KeptShareDrawn();
         RequestFullRedraw();
         s.PresentedFrame();
         const double t2 = WallSeconds();
@@ -585,6 +604,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
     state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
+    state.counters["kept_redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
     state.counters["draw_calls"] =
         benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
 }
@@ -695,9 +715,14 @@ BENCHMARK(BM_FullFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_SteadyFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
-BENCHMARK(BM_ScrollVsFull)->Arg(0)->Arg(14);
+BENCHMARK(BM_ScrollVsFull)->Args({0, 1})->Args({0, 20})->Args({14, 1})->Args({14, 20});
 BENCHMARK(BM_InterfaceFrame)->Arg(0)->Arg(14);
-BENCHMARK(BM_GlScrollVsFull)->Arg(0)->Arg(14)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GlScrollVsFull)
+    ->Args({0, 1})
+    ->Args({0, 20})
+    ->Args({14, 1})
+    ->Args({14, 20})
+    ->Unit(benchmark::kMillisecond);
 // Last: the game it runs is not the one the others measure, and a scene of
 // its own is made for it.
 BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(14);

@@ -282,11 +282,8 @@ size_t BlockIndex(const MapViewFrame& f, int32_t x, int32_t y) {
 // clipped to itself and the second without the part the first covers, so
 // that the picture around them stays as kept and the blocks overlapping a
 // strip's edge are blended once, as in a whole redraw. Every block when
-// there is no dirty rectangle. `stripBlocks`, when given, holds the blocks
-// under each whole dirty rectangle as WalkBlocksIn gives them.
-using BlockOrigins = std::vector<std::pair<int32_t, int32_t>>;
-void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view,
-                      const std::array<BlockOrigins, 2>* stripBlocks = nullptr) {
+// there is no dirty rectangle.
+void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
     // A whole walk fetches the images again; the scroll frames after it
     // draw with the same ones.
     if (!f.terrainImages || f.terrainImagesVariant != f.graphicsVariant) {
@@ -295,7 +292,9 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view,
     }
     TerrainImageSet& images = *f.terrainImages;
     if (f.dirtyCount <= 0) {
-        ForEachBlockInWalkOrder(f, [&f, &images](const BlockRecord& b) {
+        ForEachBlockInWalkOrder(f, [&f, &images, &view](const BlockRecord& b) {
+            if (!Meets(b.rect, view))
+                return;
             DrawTerrainBlock(f, b, images);
             ++f.terrainBlocksDrawn;
         });
@@ -327,11 +326,8 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view,
             ForEachBlockInWalkOrder(f, draw);
             continue;
         }
-        // A strip: only the blocks under it are looked up, in walk order;
-        // those under the whole strip include those under its clipped part.
-        const BlockOrigins walked =
-            stripBlocks ? BlockOrigins{} : WalkBlocksIn(f.mapWidth, f.mapHeight, clip);
-        for (auto [x, y] : stripBlocks ? (*stripBlocks)[size_t(i)] : walked)
+        // A strip: only the blocks under it are looked up, in walk order.
+        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, clip))
             if (const BlockRecord* b = FindBlock(f, x, y))
                 draw(*b);
     }
@@ -366,7 +362,9 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     f.blocksPerRow = std::max(f.mapWidth / kBlock, 0);
     f.presentBlocks.assign(size_t(f.blocksPerRow) * size_t(std::max(f.mapHeight / kBlock, 0)), 0);
     const WorldMap& map = GetWorldMap();
-    for (auto [x, y] : WalkBlocks(f.mapWidth, f.mapHeight)) {
+    int32_t tw = 0, th = 0;
+    Viewport::GetTileSize(tw, th);
+    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, ListedArea(Viewport::GetRect(), tw, th))) {
         ListBlock(f, map, MakeBlock(map, x, y));
         f.presentBlocks[BlockIndex(f, x, y)] = 1;
         VisitBlockCells(f, f.lists, x, y);
@@ -403,13 +401,14 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
         f.listedTrees != MapViewOf().showTrees || season != f.season || nextSeason != f.nextSeason)
         return false;
     ShiftDrawLists(f.lists, dx, dy);
-    // The view before the scroll, in the new picture's coordinates.
-    const EngineRect before{view.left + dx, view.top + dy, view.right + dx, view.bottom + dy};
+    // The listed area before the scroll, in the new picture's coordinates.
+    const EngineRect area = ListedArea(view, tw, th);
+    const EngineRect before{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
     for (std::vector<BlockRecord>* blocks : {&f.landBlocks, &f.waterBlocks}) {
         size_t out = 0;
         for (BlockRecord& b : *blocks) {
             b.rect = {b.rect.left + dx, b.rect.top + dy, b.rect.right + dx, b.rect.bottom + dy};
-            if (!Meets(b.rect, view)) {
+            if (!Meets(b.rect, area)) {
                 f.presentBlocks[BlockIndex(f, b.x, b.y)] = 0;
                 continue;
             }
@@ -417,18 +416,16 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
         }
         blocks->resize(out);
     }
-    // The blocks that met no part of the view before.
+    // The blocks that met no part of the listed area before.
     std::vector<std::pair<int32_t, int32_t>> fresh;
     std::array<EngineRect, 2> strips{};
-    std::array<BlockOrigins, 2> stripBlocks;
-    const int32_t count = DirtyStrips(view, dx, dy, strips);
+    const int32_t count = DirtyStrips(area, dx, dy, strips);
     const BlockProjection blocks;
     for (int32_t i = 0; i < count; ++i) {
-        stripBlocks[size_t(i)] = WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)]);
-        for (auto [x, y] : stripBlocks[size_t(i)]) {
+        for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)])) {
             const EngineRect r = blocks.Rect(x, y);
             uint8_t& present = f.presentBlocks[BlockIndex(f, x, y)];
-            if (present || !Meets(r, view) || Meets(r, before))
+            if (present || !Meets(r, area) || Meets(r, before))
                 continue;
             present = 1;
             fresh.emplace_back(x, y);
@@ -451,11 +448,8 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     std::inplace_merge(f.waterBlocks.begin(), f.waterBlocks.begin() + std::ptrdiff_t(waterKept),
                        f.waterBlocks.end(), byKey);
     PruneDrawLists(f.lists, f.presentBlocks, f.blocksPerRow, f.smallTiles != 0);
-    // The frame's dirty rectangles are these strips.
-    const bool sameStrips =
-        count == f.dirtyCount && std::equal(strips.begin(), strips.begin() + count, f.dirty.begin());
     if (!f.stillPass) {
-        DrawDirtyTerrain(f, view, sameStrips ? &stripBlocks : nullptr);
+        DrawDirtyTerrain(f, view);
         Engine::SaveBackBuffer();
     }
     KeepListedView(f, true);
@@ -1000,9 +994,12 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         for (EngineRect& r : changed)
             r = {std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
                  std::min(r.bottom, view.bottom)};
+        // A change wholly outside the picture kept from before lies in the
+        // strips, which are drawn again anyway.
+        const EngineRect before{view.left + dx, view.top + dy, view.right + dx, view.bottom + dy};
         std::erase_if(changed, [&](const EngineRect& r) {
             return r.left >= r.right || r.top >= r.bottom || (stripCount > 0 && inside(r, strips[0])) ||
-                   (stripCount > 1 && inside(r, strips[1]));
+                   (stripCount > 1 && inside(r, strips[1])) || (stripCount > 0 && !Meets(r, before));
         });
         if (changed.empty()) {
             cover.assign(strips.begin(), strips.begin() + stripCount);
@@ -1017,27 +1014,44 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             changed.insert(changed.end(), strips.begin(), strips.begin() + stripCount);
             cover = DisjointCover(changed, view, 16);
             clear = true;
-            // Past a few places each block under several of them would be
-            // drawn again for each: the whole view costs less.
-            constexpr size_t kMostPlaces = 16;
+            // Past many places each block under several of them would be
+            // drawn again for each: the whole view costs less. (A scroll
+            // brings a few dozen: the sprites at the view's edges that the
+            // depth order puts elsewhere among their neighbours.)
+            constexpr size_t kMostPlaces = 64;
             if (cover.size() > kMostPlaces)
                 cover = {view};
         }
     }
     std::erase_if(cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });
+    for (const EngineRect& c : cover)
+        f.keptPixelsDrawn += uint32_t(c.right - c.left) * uint32_t(c.bottom - c.top);
     // The kept route quads and items under each rectangle, in order, found
     // through a grid of the rectangles.
+    // (Their lists keep their room from frame to frame.)
     const size_t n = cover.size();
-    std::vector<std::vector<RouteQuad>> routesIn(n);
-    std::vector<std::array<std::vector<uint32_t>, kMapLayers>> itemsIn(n);
+    std::vector<std::vector<RouteQuad>>& routesIn = f.coverRoutes;
+    std::vector<std::array<std::vector<uint32_t>, kMapLayers>>& itemsIn = f.coverItems;
+    if (routesIn.size() < n) {
+        routesIn.resize(n);
+        itemsIn.resize(n);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        routesIn[k].clear();
+        for (std::vector<uint32_t>& items : itemsIn[k])
+            items.clear();
+    }
     constexpr int32_t kCell = 64;
-    const int32_t gw = std::max(0, (view.right - view.left + kCell - 1) / kCell);
-    const int32_t gh = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
-    std::vector<std::vector<uint32_t>> cells(size_t(gw) * size_t(gh));
+    const int32_t gw = n == 0 ? 0 : std::max(0, (view.right - view.left + kCell - 1) / kCell);
+    const int32_t gh = n == 0 ? 0 : std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    std::vector<std::vector<uint32_t>>& cells = f.coverCells;
+    cells.resize(size_t(gw) * size_t(gh));
+    for (std::vector<uint32_t>& cell : cells)
+        cell.clear();
     const auto forCells = [&](const EngineRect& r, auto&& visit) {
         const int32_t l = std::max(r.left, view.left), t = std::max(r.top, view.top);
         const int32_t rr = std::min(r.right, view.right), b = std::min(r.bottom, view.bottom);
-        if (l >= rr || t >= b)
+        if (l >= rr || t >= b || cells.empty())
             return;
         for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
             for (int32_t cx = (l - view.left) / kCell; cx <= (rr - 1 - view.left) / kCell; ++cx)
@@ -1061,7 +1075,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     };
     for (const RouteQuad& q : keptRoutes)
         forRects(q.rect, [&](uint32_t k) { routesIn[k].push_back(q); });
-    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
+    for (int32_t layer = 0; layer < kMapLayers && n > 0; ++layer) {
         const DrawLayer& l = *Engine::Layer(layer);
         const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
         for (uint32_t i : l.order)
@@ -1205,6 +1219,11 @@ uint32_t SeasonBlendAlpha(uint32_t day, uint32_t days, int32_t season, int32_t n
 int32_t SeasonOfMonth(uint32_t month) {
     const TreeColorRow* row = TreeColorTable::Find(int32_t(month));
     return row ? row->Season : 0;
+}
+
+EngineRect ListedArea(const EngineRect& view, int32_t tileWidth, int32_t tileHeight) {
+    return {view.left - 2 * tileWidth, view.top, view.right + 2 * tileWidth,
+            view.bottom + kBlock * tileHeight};
 }
 
 EngineRect BlockRect(int32_t x, int32_t y) {
@@ -1433,6 +1452,7 @@ void RenderMapFrame() {
     f.mapWidth = int32_t(map.GetWidth());
     f.mapHeight = int32_t(map.GetHeight());
     f.terrainBlocksDrawn = f.waterBlocksDrawn = f.overlaySquaresDrawn = f.blocksVisited = 0;
+    f.keptPixelsDrawn = 0;
     if (f.scrollMovedFurther)
         v.RequestFullRedraw();
     f.keptCopied = !v.fullRedraw && Viewport::GetCurrent() == 0;

@@ -161,12 +161,19 @@ public:
     TextureHandle keptOverlay = 0;
     std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
+    // Where the kept picture is drawn again: the kept route quads and items
+    // under each place, and the places by cell of the view.
+    std::vector<std::vector<RouteQuad>> coverRoutes;
+    std::vector<std::array<std::vector<uint32_t>, 6>> coverItems;
+    std::vector<std::vector<uint32_t>> coverCells;
 
     // Counters of the last frame, for statistics and tests.
     uint32_t blocksVisited = 0;
     uint32_t terrainBlocksDrawn = 0;
     uint32_t waterBlocksDrawn = 0;
     uint32_t overlaySquaresDrawn = 0;
+    // The pixels of the kept still layer drawn again.
+    uint32_t keptPixelsDrawn = 0;
 };
 
 MapViewFrame& MapViewFrameOf(World& world = CurrentWorld());
@@ -207,6 +214,12 @@ int32_t SeasonOfMonth(uint32_t month);
 std::vector<std::pair<int32_t, int32_t>> WalkBlocks(int32_t mapWidth, int32_t mapHeight);
 std::vector<std::pair<int32_t, int32_t>> WalkBlocksIn(int32_t mapWidth, int32_t mapHeight,
                                                       const EngineRect& area);
+// The area whose blocks the lists hold: the view, two tiles wider on
+// either side and a block deeper, where the buildings and trees of the
+// blocks under the view's edge reach up into it. A scroll within the margin
+// brings into sight only sprites that were listed (and drawn, clipped)
+// before.
+EngineRect ListedArea(const EngineRect& view, int32_t tileWidth, int32_t tileHeight);
 // The screen rectangle of the block at origin (x, y) in the current viewport.
 EngineRect BlockRect(int32_t x, int32_t y);
 

@@ -3,6 +3,7 @@
 #include "engine/draw_item.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -23,6 +24,7 @@ uint32_t Bits(float f) {
 }
 
 constexpr uint32_t kAmbiguous = UINT32_MAX;
+constexpr uint32_t kEmpty = UINT32_MAX - 1;
 
 } // namespace
 
@@ -283,25 +285,41 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
         if (skip > kAhead)
             break;
     }
-    index_.clear();
-    index_.reserve(kept_.size() - i0);
+    // The rest of the kept pieces by hash, in a table of twice their count
+    // or more (probed in turn from the hash's low bits); a hash met twice
+    // stands for no piece.
+    const size_t rest = kept_.size() - i0;
+    index_.assign(std::bit_ceil(std::max<size_t>(16, 2 * rest)), {0, kEmpty});
+    const size_t mask = index_.size() - 1;
     for (uint32_t i = uint32_t(i0); i < kept_.size(); ++i) {
-        auto [at, added] = index_.try_emplace(kept_[i].Hash(dx, dy), i);
-        if (!added)
-            at->second = kAmbiguous;
+        const uint64_t h = kept_[i].Hash(dx, dy);
+        size_t at = size_t(h) & mask;
+        while (index_[at].second != kEmpty && index_[at].first != h)
+            at = (at + 1) & mask;
+        index_[at] = {h, index_[at].second == kEmpty ? i : kAmbiguous};
     }
+    const auto lookup = [this, mask](uint64_t h) {
+        for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
+            if (index_[at].second == kEmpty)
+                return kAmbiguous;
+            if (index_[at].first == h)
+                return index_[at].second;
+        }
+    };
     matched_.assign(kept_.size(), 0);
-    // By cell of the view, the latest place in the last order of a piece
-    // drawn there so far: a piece drawn after one that came after it last
-    // time where they may overlap swapped places with it.
+    met_.assign(kept_.size(), 0);
+    // By cell of the view, the pieces drawn there so far (by their place
+    // in the last order): a piece drawn after one that came after it last
+    // time and that it overlaps in the view swapped places with it.
     constexpr int32_t kCell = 32;
     const int32_t w = std::max(0, (view.right - view.left + kCell - 1) / kCell);
     const int32_t h = std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
-    latest_.assign(size_t(w) * size_t(h), -1);
+    for (std::vector<uint32_t>& cell : placed_)
+        cell.clear();
+    placed_.resize(size_t(w) * size_t(h));
     for (size_t j = j0; j < now.size(); ++j) {
         const StillPiece& p = now[j];
-        const auto at = index_.find(p.Hash(0, 0));
-        const uint32_t i = at == index_.end() ? kAmbiguous : at->second;
+        const uint32_t i = lookup(p.Hash(0, 0));
         if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
             dirty.push_back(p.rect);
             continue;
@@ -311,15 +329,25 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
         const int32_t r = std::min(p.rect.right, view.right), b = std::min(p.rect.bottom, view.bottom);
         if (l >= r || t >= b)
             continue;
-        bool swapped = false;
+        // Where the two overlap they are drawn again in the new order.
+        const EngineRect seen{l, t, r, b};
         for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
             for (int32_t cx = (l - view.left) / kCell; cx <= (r - 1 - view.left) / kCell; ++cx) {
-                int64_t& cell = latest_[size_t(cy) * size_t(w) + size_t(cx)];
-                swapped = swapped || cell > int64_t(i);
-                cell = std::max(cell, int64_t(i));
+                std::vector<uint32_t>& cell = placed_[size_t(cy) * size_t(w) + size_t(cx)];
+                for (uint32_t k : cell) {
+                    // Each pair once, however many cells they share.
+                    if (k < i || met_[k] == j + 1)
+                        continue;
+                    met_[k] = j + 1;
+                    const EngineRect& o = kept_[k].rect;
+                    const EngineRect both{std::max(seen.left, o.left + dx), std::max(seen.top, o.top + dy),
+                                          std::min(seen.right, o.right + dx),
+                                          std::min(seen.bottom, o.bottom + dy)};
+                    if (both.left < both.right && both.top < both.bottom)
+                        dirty.push_back(both);
+                }
+                cell.push_back(i);
             }
-        if (swapped)
-            dirty.push_back(p.rect);
     }
     for (size_t i = i0; i < kept_.size(); ++i)
         if (!matched_[i])

@@ -8,7 +8,7 @@
 
 #include <array>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Screen rectangles on a grid of cells, asked whether a rectangle meets
@@ -74,7 +74,8 @@ public:
 
 private:
     std::vector<StillPiece> kept_;
-    std::unordered_map<uint64_t, uint32_t> index_;
+    std::vector<std::pair<uint64_t, uint32_t>> index_;
     std::vector<uint8_t> matched_;
-    std::vector<int64_t> latest_;
+    std::vector<std::vector<uint32_t>> placed_;
+    std::vector<size_t> met_;
 };

@@ -1312,8 +1312,11 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         return size_t(std::inner_product(a.begin(), a.end(), b.begin(), size_t(0), std::plus<>(),
                                          [](uint64_t x, uint64_t y) { return x != y ? 1 : 0; }));
     };
-    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8}, {-8, 8},   {37, -21},  {-96, 72},
-                                                   {96, -72}, {1, 1},  {300, 40}, {-1200, 0}, {5, -3}};
+    // Also scrolls within the margin of listed blocks below and beside the
+    // view, and ones past it.
+    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},    {-8, 8},   {37, -21},  {-96, 72},
+                                                   {96, -72}, {1, 1},     {300, 40}, {-1200, 0}, {5, -3},
+                                                   {0, -120}, {-40, -64}, {0, -400}, {-250, 180}};
     int32_t step = 0;
     uint32_t moversDrawn = 0;
     for (auto [dx, dy] : scrolls) {
@@ -1362,6 +1365,33 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         frame(step);
     }
     EXPECT_GT(moversDrawn, 0u);
+}
+
+// A small scroll draws again only the strips it uncovered, whichever edge
+// it crosses: the trees and mountains of the blocks just outside the view,
+// which reach into it, were listed and drawn before, and those leaving the
+// view stay listed while they may still reach into it.
+TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
+    MapViewOf().waterDetail = 0; // the waves follow the real clock
+    MapViewFrame& f = MapViewFrameOf();
+    Viewport::SetZoomLevel(12);
+    Viewport::CenterOn(30, 34);
+    RequestFullRedraw();
+    Frame();
+    Frame();
+    const EngineRect view = Viewport::GetRect();
+    const int32_t w = view.right - view.left, h = view.bottom - view.top;
+    const std::pair<int32_t, int32_t> scrolls[] = {{0, -8},  {0, -8}, {0, -16}, {0, -24}, {8, 0},   {-8, 0},
+                                                   {-16, 0}, {0, 8},  {0, 16},  {8, -8},  {-5, -3}, {24, 24}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        Frame();
+        const uint32_t strips = uint32_t(std::abs(dx) * h + std::abs(dy) * (w - std::abs(dx)));
+        EXPECT_EQ(f.keptPixelsDrawn, strips) << dx << "," << dy;
+        // Standing still draws none of it again.
+        Frame();
+        EXPECT_EQ(f.keptPixelsDrawn, 0u) << dx << "," << dy;
+    }
 }
 
 // A building whose look changes without a redraw request (a highlight, a

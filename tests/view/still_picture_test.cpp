@@ -89,6 +89,51 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
     }
 }
 
+// Two pieces far apart in the drawing order that change places are drawn
+// again where they overlap, and nowhere else: pieces that only lie near
+// each other look the same in either order.
+TEST(StillPictureTest, SwappedPiecesAreDrawnAgainWhereTheyOverlap) {
+    struct Case {
+        const char* what;
+        EngineRect first, last; // the second and the ninth piece
+        int32_t dx, dy;
+        EngineRect overlap; // in the new picture's places; empty for none
+    };
+    const Case cases[] = {
+        {"overlapping", {0, 0, 10, 10}, {5, 5, 15, 15}, 0, 0, {5, 5, 10, 10}},
+        {"overlapping while scrolling", {0, 0, 10, 10}, {5, 5, 15, 15}, -3, 8, {2, 13, 7, 18}},
+        {"side by side", {0, 0, 10, 10}, {12, 0, 22, 10}, 0, 0, {}},
+        {"touching", {0, 0, 10, 10}, {10, 0, 20, 10}, 0, 0, {}},
+        {"overlapping outside the view", {-60, 0, -50, 10}, {-55, 0, -40, 10}, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<StillPiece> before;
+        for (int32_t i = 0; i < 10; ++i)
+            before.push_back(Sprite(TextureHandle(10 + i), {100, 20 * i - 40, 110, 20 * i - 30}));
+        before[1] = Sprite(1, c.first);
+        before[8] = Sprite(2, c.last);
+        StillPicture picture;
+        std::vector<StillPiece> kept = before;
+        picture.Keep(kept);
+        std::vector<StillPiece> now = before;
+        for (StillPiece& p : now)
+            p.rect = {p.rect.left + c.dx, p.rect.top + c.dy, p.rect.right + c.dx, p.rect.bottom + c.dy};
+        std::swap(now[1], now[8]);
+        std::vector<EngineRect> dirty;
+        picture.Diff(now, c.dx, c.dy, kView, dirty);
+        const EngineRect& o = c.overlap;
+        if (o.left >= o.right) {
+            EXPECT_TRUE(dirty.empty()) << c.what;
+            continue;
+        }
+        for (int32_t y = kView.top; y < kView.bottom; ++y)
+            for (int32_t x = kView.left; x < kView.right; ++x) {
+                const bool inOverlap = x >= o.left && x < o.right && y >= o.top && y < o.bottom;
+                ASSERT_EQ(Covers(dirty, x, y), inOverlap) << c.what << " at " << x << "," << y;
+            }
+    }
+}
+
 // The cover of any rectangles: no two of its rectangles overlap, each
 // lies in the view, and every pixel of a rectangle within the view is
 // covered, with few rectangles (exact edges) or many (rounded out).
