@@ -1154,13 +1154,14 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
 }
 
 // The shipped rows of the electrified ways and of the spans, open from the
-// game's first year; put back as they were afterwards.
+// year of the spans' end pieces (the game's first); put back as they were
+// afterwards.
 class ElectrifiedRowsOpen {
 public:
     ElectrifiedRowsOpen() {
         for (int32_t row : kRows) {
             kept_.push_back(*RouteBuilderTable::FindMutable(row));
-            RouteBuilderTable::FindMutable(row)->StartYear = 0;
+            RouteBuilderTable::FindMutable(row)->StartYear = 1850;
         }
     }
     ~ElectrifiedRowsOpen() {
@@ -1243,6 +1244,61 @@ TEST_F(RouteConstructionTest, ShippedRowsTakeElectricEnginesAcrossAnElectrifiedW
         EXPECT_GE(steam.size(), 14u);
         for (const int32_t electric : {7, 8})
             EXPECT_EQ(steps(electric), c.electric ? steam : std::vector<uint32_t>{}) << electric;
+        Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
+        EXPECT_EQ(SpanCount(), 0u);
+    }
+    EXPECT_EQ(Cells(), before);
+}
+
+// The track dialog's electrified bridge and tunnel tools (rows 17 and 19)
+// laid from end piece to end piece with electrified track up to them, and
+// an old steel bridge built over with the electrified bridge tool: every
+// tile a steam engine may take eastwards, an electric engine may take too.
+TEST_F(RouteConstructionTest, ThePlayersElectrifiedSpanToolsCarryTheLine) {
+    constexpr uint16_t kSteelTrack = 2, kElectrifiedTrack = 3, kElectrifiedBridge = 17,
+                       kElectrifiedTunnel = 19;
+    const ElectrifiedRowsOpen rows;
+    struct Case {
+        const char* what;
+        uint16_t spanRow;
+        // The ends of the span's command; the steel bridge of a plain plan
+        // stands there first when set.
+        int16_t from, to;
+        bool overOldBridge;
+    };
+    const Case cases[] = {
+        {"a new electrified bridge", kElectrifiedBridge, 15, 28, false},
+        {"a new electrified tunnel", kElectrifiedTunnel, 15, 28, false},
+        {"an old steel bridge built over", kElectrifiedBridge, 15, 28, true},
+    };
+    auto steps = [](int32_t engine) {
+        const RouteVehicle vehicle{engine, 0, 0};
+        RouteStepContext context{&vehicle, 0};
+        std::vector<uint32_t> open;
+        for (uint32_t x = 10; x <= 33; ++x)
+            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                open.push_back(x);
+        return open;
+    };
+    const std::vector<uint64_t> before = Cells();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.overOldBridge) {
+            Run(ComputerRouteCommand(10, 10, 33, 10, kSteelTrack, 1));
+            FinishConstruction();
+            ASSERT_NE(SpanOnTile(21, 10), nullptr);
+            ASSERT_EQ(SpanOnTile(21, 10)->GetRouteType(), kTrackBridge);
+        }
+        Run(TrackRouteCommand(c.from, 10, c.to, 10, c.spanRow, 0, 0));
+        Run(TrackRouteCommand(10, 10, c.from, 10, kElectrifiedTrack, 0, 0));
+        Run(TrackRouteCommand(c.to, 10, 33, 10, kElectrifiedTrack, 0, 0));
+        FinishConstruction();
+        const BridgeSpan* span = SpanOnTile(21, 10);
+        ASSERT_NE(span, nullptr);
+        EXPECT_EQ(span->GetRouteType(), c.spanRow);
+        const std::vector<uint32_t> steam = steps(5);
+        EXPECT_GE(steam.size(), 14u);
+        EXPECT_EQ(steps(7), steam);
         Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
         EXPECT_EQ(SpanCount(), 0u);
     }
