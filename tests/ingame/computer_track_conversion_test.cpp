@@ -281,6 +281,10 @@ TEST_F(TrackConversion, ALineThroughATunnelIsConvertedWithItsTunnel) {
     ConstructionUndo stack;
     stack.SetPlayerId(slot_);
     stack.SetPoster([&](const GameCommand& command) { game_.Post(command); });
+    // No tunnel row serves the monorail: the line cannot become one.
+    constexpr uint8_t kMonorail = 5;
+    EXPECT_FALSE(stack.AddTrackConversion(route, kMonorail));
+    EXPECT_TRUE(stack.IsEmpty());
     ASSERT_TRUE(stack.AddTrackConversion(route, kElectrified));
     ASSERT_FALSE(stack.IsEmpty());
     stack.CommitAll();
