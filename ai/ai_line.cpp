@@ -517,9 +517,10 @@ uint32_t AIPlayer::ConversionRow(int32_t vehicleClass) const {
     const uint32_t year = game_ ? game_->Clock().GetCurrentYear() : 0;
     for (int32_t row = 1; row < RouteBuilderTable::RowCount(); ++row) {
         const RouteBuilderRow* r = RouteBuilderTable::Find(row);
-        if (r && r->RouteType == 1 && r->IsBridge == 0 && uint32_t(row) != railRouteType_ &&
-            r->StartYear <= int32_t(year) && VehicleMayUse(vehicleClass, uint32_t(row)) &&
-            CanUpgradeRouteType(railRouteType_, uint32_t(row)))
+        // A way the company lays: not a span, nor a span's free end piece.
+        if (r && r->RouteType == 1 && r->IsBridge == 0 && r->ConstructionCost > 0 &&
+            uint32_t(row) != railRouteType_ && r->StartYear <= int32_t(year) &&
+            VehicleMayUse(vehicleClass, uint32_t(row)) && CanUpgradeRouteType(railRouteType_, uint32_t(row)))
             return uint32_t(row);
     }
     return 0;

@@ -30,7 +30,8 @@ enum class TrackConversionOutcome : uint8_t {
     Committed,
     // The work and what was planned besides are more than the money.
     TooDear,
-    // The route cannot be converted (a bridge, a tunnel, missing track).
+    // The route cannot be converted (missing track, a span without a
+    // span row of the target way).
     Impossible,
 };
 

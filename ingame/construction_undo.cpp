@@ -14,6 +14,7 @@
 #include "transport/station.h"
 #include "transport/waypoint_list.h"
 #include "world/bridge_span.h"
+#include "world/game_clock.h"
 #include "world/prices.h"
 #include "world/world_map.h"
 
@@ -236,6 +237,37 @@ bool OnTrackSpan(uint32_t x, uint32_t y) {
     return row && row->RouteType == 1;
 }
 
+// The piece of a track bridge or tunnel at the tile that lies along the
+// axis; null for none (the tile may lie under a bridge or over a tunnel
+// that crosses the route).
+const BridgeSpan* TrackSpanAlong(uint32_t x, uint32_t y, bool alongX) {
+    const WorldMap& map = GetWorldMap();
+    const uint32_t orientation = alongX ? BridgeSpan::kOrientationAlongX : BridgeSpan::kOrientationAlongY;
+    for (const uint32_t id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
+        const BridgeSpan* span = id ? GetBridgeSpan(id) : nullptr;
+        const RouteBuilderRow* row = span ? RouteBuilderTable::Find(span->GetRouteType()) : nullptr;
+        if (row && row->RouteType == 1 && span->GetOrientation() == orientation)
+            return span;
+    }
+    return nullptr;
+}
+
+// Whether the row is one of the pieces of way a bridge or tunnel ends in
+// (a span kind of its own, or free of cost).
+bool IsSpanEndRow(uint32_t existing) {
+    const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(existing));
+    return row && (row->IsBridge != 0 || row->ConstructionCost <= 0);
+}
+
+// The span row of the span's kind that a way of the row builds; 0 for none.
+uint32_t ConvertedSpanRow(const BridgeSpan& span, uint8_t row) {
+    const RouteBuilderRow* now = RouteBuilderTable::Find(span.GetRouteType());
+    const GameClock* clock = GetGameClock();
+    uint32_t bridge = 0, tunnel = 0;
+    ChooseSpanRows(row, clock ? clock->GetCurrentYear() : 0, bridge, tunnel);
+    return now && now->IsBridge == 2 ? tunnel : bridge;
+}
+
 } // namespace
 
 bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row) {
@@ -284,8 +316,48 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
     const SpecialTrack* lastPiece = nullptr;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const uint32_t x = tiles[i].first, y = tiles[i].second;
-        if (!map.InMap(x, y) || OnTrackSpan(x, y))
+        if (!map.InMap(x, y))
             return false;
+        // A bridge or tunnel the route runs through, entered from the piece
+        // of way at its end, is built anew in the span row of the target
+        // way from end piece to end piece, as a player builds a span over
+        // an old one. Under a bridge or over a tunnel that crosses the
+        // route, the tile's own track is converted.
+        const bool spanAlongX = i > 0 && tiles[i - 1].second == y;
+        if (const BridgeSpan* span =
+                i > 0 && OnTrackSpan(x, y) ? TrackSpanAlong(x, y, spanAlongX) : nullptr) {
+            size_t last = i;
+            while (last + 1 < tiles.size() &&
+                   TrackSpanAlong(tiles[last + 1].first, tiles[last + 1].second, spanAlongX))
+                ++last;
+            const uint32_t spanRow = ConvertedSpanRow(*span, row);
+            if (last + 1 >= tiles.size() || spanRow == 0)
+                return false;
+            const auto [ax, ay] = tiles[i - 1];
+            const auto [bx, by] = tiles[last + 1];
+            // Its ends: the span's own ramps or portals, or the way itself
+            // where a company's plan ran its way up to the span.
+            const RouteBuilderRow* old = RouteBuilderTable::Find(span->GetRouteType());
+            for (const uint32_t endRow : {map.GetRouteTypeAt(1, ax, ay), map.GetRouteTypeAt(1, bx, by)})
+                if (!old || endRow == 0 ||
+                    (endRow != uint32_t(old->RampIndex) && !CanUpgradeRouteType(endRow, uint32_t(row))))
+                    return false;
+            close();
+            if (uint32_t(span->GetRouteType()) != spanRow) {
+                const int32_t price = GetBridgeSpanCost(
+                    int32_t(std::min(x, tiles[last].first)), int32_t(std::min(y, tiles[last].second)),
+                    int32_t(std::max(x, tiles[last].first)), int32_t(std::max(y, tiles[last].second)),
+                    int32_t(spanRow));
+                if (price <= 0)
+                    return false;
+                ConstructionSlots r =
+                    MakeRouteStretchRecord(ax, ay, bx, by, uint8_t(spanRow), uint64_t(price));
+                r.laid = 0;
+                planned.push_back(r);
+            }
+            i = last;
+            continue;
+        }
         if (auto* piece = dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y))) {
             close();
             const uint32_t existing = uint32_t(std::max(piece->GetRouteType(), 0));
@@ -311,6 +383,16 @@ bool ConstructionUndo::AddTrackConversion(const WaypointList& route, uint8_t row
             continue;
         }
         const uint32_t existing = map.GetRouteTypeAt(1, x, y);
+        if (existing != 0 && IsSpanEndRow(existing)) {
+            // The end pieces of a bridge or tunnel go with the span.
+            const bool beside =
+                (i + 1 < tiles.size() && OnTrackSpan(tiles[i + 1].first, tiles[i + 1].second)) ||
+                (i > 0 && OnTrackSpan(tiles[i - 1].first, tiles[i - 1].second));
+            if (!beside)
+                return false;
+            close();
+            continue;
+        }
         if (existing == 0 || !CanUpgradeRouteType(existing, uint32_t(row)))
             return false;
         if (existing == row) {

@@ -124,12 +124,14 @@ public:
     void RevertForSave();
     // Plans, without building anything, the conversion of the existing
     // track along a route to the route builder row: straight stretches
-    // between the route's corners and its special track pieces, and each
-    // piece itself. Nothing is added when the route has fewer than two
-    // points or starts on track of the row. False, with nothing added, when
-    // the route cannot be converted: a leg that is not straight, a tile
-    // without track or with track the row may not replace, or a bridge or
-    // tunnel (no row carries those with an overhead line).
+    // between the route's corners and its special track pieces, each piece
+    // itself, and each bridge or tunnel the route runs through, built anew
+    // in the span row the target way chooses (from end piece to end piece).
+    // Nothing is added when the route has fewer than two points or starts
+    // on track of the row. False, with nothing added, when the route cannot
+    // be converted: a leg that is not straight, a tile without track or with
+    // track the row may not replace, or a bridge or tunnel for which the
+    // row has no span row or whose ends the row may not replace.
     bool AddTrackConversion(const WaypointList& route, uint8_t row);
     // Sets Valid: whether the pending track may be committed.
     void CheckPending(const PendingTrackWorld& world);

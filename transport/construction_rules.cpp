@@ -464,8 +464,10 @@ void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t
         return;
     // A span row names the way its ends are laid in. One that ends in a
     // ramp or portal row of its own (a piece no plan lays as way: a span
-    // kind, or free of cost) serves every way of its route type; a row
-    // that names the way itself comes first.
+    // kind, or free of cost) serves every way of its route type and kind
+    // that agrees with it in the overhead line, so that electric engines
+    // cross on an electrified way's spans; a row that names the way itself
+    // comes first.
     uint32_t generalBridge = 0, generalTunnel = 0;
     for (int32_t i = 0; i < RouteBuilderTable::RowCount(); ++i) {
         const RouteBuilderRow* row = RouteBuilderTable::Find(i);
@@ -480,6 +482,7 @@ void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t
         const RouteBuilderRow* ramp = row->RampIndex > 0 ? RouteBuilderTable::Find(row->RampIndex) : nullptr;
         if (ramp && row->RouteType == way->RouteType && ramp->RouteType == way->RouteType &&
             way->IsBridge == 0 && way->ConstructionCost > 0 && SameTrackKind(*row, *way) &&
+            (row->OverheadLine != 0) == (way->OverheadLine != 0) &&
             (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0))
             general = uint32_t(i);
     }

@@ -16,7 +16,9 @@
 #include "gameloop/saved_game.h"
 #include "ingame/construction_undo.h"
 #include "platform/clock.h"
+#include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
+#include "transport/path_costs.h"
 #include "transport/route_construction.h"
 #include "transport/route_search.h"
 #include "transport/station_construction.h"
@@ -24,7 +26,9 @@
 #include "transport/waypoint_list.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -237,6 +241,65 @@ TEST_F(TrackConversion, APlannedConversionIsBuiltOnlyByItsCommit) {
     EXPECT_TRUE(stack.IsEmpty());
 }
 
+// A straight line of the company's through a tunnel it bored with the
+// plain tunnel row: converted, the tunnel is bored anew with the tunnel row
+// of the electrified way, and an electric engine may take every tile of the
+// line that a steam engine takes.
+TEST_F(TrackConversion, ALineThroughATunnelIsConvertedWithItsTunnel) {
+    constexpr uint8_t kTrackTunnel = 13;
+    uint32_t x0 = 0, y0 = 0;
+    ASSERT_TRUE(FindOpenLand(x0, y0));
+    const uint32_t y = y0 + 4, ax = x0 + 2, bx = x0 + 26;
+    ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+    TrackRouteCommand tunnel{int16_t(ax + 6), int16_t(y), int16_t(ax + 18), int16_t(y), kTrackTunnel, 0, 0};
+    tunnel.SetPlayerId(slot_);
+    ASSERT_TRUE(game_.Post(tunnel));
+    game_.DrainCommands();
+    ASSERT_TRUE(PlayUntil([&] { return !IsConstructionPending(slot_, kTrackTunnel); }, 20000));
+    LayTrack(int16_t(ax), int16_t(y), int16_t(ax + 6), int16_t(y));
+    LayTrack(int16_t(ax + 18), int16_t(y), int16_t(bx), int16_t(y));
+    const BridgeSpan* bore = SpanOnTile(ax + 12, y);
+    ASSERT_NE(bore, nullptr);
+    ASSERT_EQ(RouteBuilderTable::Find(bore->GetRouteType())->OverheadLine, 0);
+
+    // The tiles of the line an engine of the class may step on eastwards.
+    auto steps = [&](int32_t engineClass) {
+        const RouteVehicle engine{engineClass, 0, 0};
+        RouteStepContext context{&engine, slot_};
+        std::vector<uint32_t> open;
+        for (uint32_t x = ax; x <= bx; ++x)
+            if (RouteStepCheck(x, y, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                open.push_back(x);
+        return open;
+    };
+    const std::vector<uint32_t> steam = steps(5);
+    ASSERT_GE(steam.size(), 14u);
+    EXPECT_TRUE(steps(7).empty());
+
+    const WaypointList route = TrackRoute(ax, y, bx, y);
+    ASSERT_GE(route.Count(), 2u);
+    ConstructionUndo stack;
+    stack.SetPlayerId(slot_);
+    stack.SetPoster([&](const GameCommand& command) { game_.Post(command); });
+    // No tunnel row serves the monorail: the line cannot become one.
+    constexpr uint8_t kMonorail = 5;
+    EXPECT_FALSE(stack.AddTrackConversion(route, kMonorail));
+    EXPECT_TRUE(stack.IsEmpty());
+    ASSERT_TRUE(stack.AddTrackConversion(route, kElectrified));
+    ASSERT_FALSE(stack.IsEmpty());
+    stack.CommitAll();
+    game_.DrainCommands();
+    ASSERT_TRUE(PlayUntil([&] { return !IsConstructionPending(slot_, kElectrified); }, 20000));
+    bore = SpanOnTile(ax + 12, y);
+    ASSERT_NE(bore, nullptr);
+    const RouteBuilderRow* row = RouteBuilderTable::Find(bore->GetRouteType());
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->IsBridge, 2);
+    EXPECT_NE(row->OverheadLine, 0);
+    EXPECT_EQ(steps(7), steam);
+    EXPECT_EQ(steps(5), steam);
+}
+
 TEST_F(TrackConversion, ARouteThatCannotBeConvertedAddsNothing) {
     uint32_t x0 = 0, y0 = 0;
     ASSERT_TRUE(FindOpenLand(x0, y0));
@@ -288,7 +351,7 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
     const Case cases[] = {
         {"open land, money enough", true, 10000000, false, true},
         {"open land, money for the engine only", true, 1000, false, false},
-        {"the line crosses a bridge", false, 10000000, false, false},
+        {"the line crosses a bridge: it is electrified too", false, 10000000, false, true},
         {"the conversion comes to nothing", true, 10000000, true, false},
     };
     for (const Case& c : cases) {
@@ -382,6 +445,17 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
                       int64_t(lineTiles) *
                           (GetRouteConstructionCost(kElectrified) - GetRouteConstructionCost(kTimberTrack)) /
                           2);
+        // Its bridges too: they now carry the line.
+        std::vector<MapObject*> spans;
+        GetMapObjects(spans, kSelectCategory, kCategorySpan, 0, 0);
+        EXPECT_EQ(spans.empty(), c.openLand);
+        for (MapObject* object : spans) {
+            const auto* span = dynamic_cast<const BridgeSpan*>(object);
+            ASSERT_NE(span, nullptr);
+            const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+            ASSERT_NE(row, nullptr);
+            EXPECT_NE(row->OverheadLine, 0) << span->GetRouteType();
+        }
         EXPECT_TRUE(PlayUntil([&] { return electric->GetTilesTravelled() > lineTiles; }, 40000));
     }
 }

@@ -17,9 +17,11 @@
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "transport/build_route_planner.h"
+#include "transport/path_costs.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_demolition.h"
 #include "transport/route_planner.h"
+#include "transport/route_search.h"
 #include "transport/signal_commands.h"
 #include "transport/special_track.h"
 #include "transport/station_construction.h"
@@ -1149,6 +1151,158 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
         EXPECT_EQ(SpanCount(), 0u);
         EXPECT_EQ(Cells(), before);
     }
+}
+
+// The shipped rows of the electrified ways and of the spans, open from the
+// year of the spans' end pieces (the game's first); put back as they were
+// afterwards.
+class ElectrifiedRowsOpen {
+public:
+    ElectrifiedRowsOpen() {
+        for (int32_t row : kRows) {
+            kept_.push_back(*RouteBuilderTable::FindMutable(row));
+            RouteBuilderTable::FindMutable(row)->StartYear = 1850;
+        }
+    }
+    ~ElectrifiedRowsOpen() {
+        for (size_t i = 0; i < std::size(kRows); ++i)
+            *RouteBuilderTable::FindMutable(kRows[i]) = kept_[i];
+    }
+    ElectrifiedRowsOpen(const ElectrifiedRowsOpen&) = delete;
+    ElectrifiedRowsOpen& operator=(const ElectrifiedRowsOpen&) = delete;
+
+private:
+    static constexpr int32_t kRows[] = {2, 3, 4, 9, 13, 17, 19};
+    std::vector<RouteBuilderRow> kept_;
+};
+
+// With the shipped rows a way across the pond on a bridge or through a
+// tunnel takes electric engines (classes 7 and 8) when the way is
+// electrified, and steam engines (class 5) whatever the way; a plain way's
+// spans keep electric engines off. The electrified ways (the track dialog's
+// electrified and fast pages) choose spans that carry the overhead line.
+TEST_F(RouteConstructionTest, ShippedRowsTakeElectricEnginesAcrossAnElectrifiedWaysSpans) {
+    constexpr uint16_t kSteelTrack = 2, kElectrifiedTrack = 3, kFastTrack = 4;
+    const ElectrifiedRowsOpen rows;
+    struct Choice {
+        uint16_t way;
+        bool overhead;
+    };
+    for (const Choice& c : {Choice{kTimberTrack, false}, Choice{kSteelTrack, false},
+                            Choice{kElectrifiedTrack, true}, Choice{kFastTrack, true}}) {
+        SCOPED_TRACE(c.way);
+        uint32_t bridge = 0, tunnel = 0;
+        ChooseSpanRows(c.way, 1950, bridge, tunnel);
+        const RouteBuilderRow* b = RouteBuilderTable::Find(int32_t(bridge));
+        const RouteBuilderRow* t = RouteBuilderTable::Find(int32_t(tunnel));
+        ASSERT_TRUE(b && t && b->IsBridge == 1 && t->IsBridge == 2);
+        EXPECT_EQ(b->OverheadLine != 0, c.overhead);
+        EXPECT_EQ(t->OverheadLine != 0, c.overhead);
+        // The ramps and portals the spans end in are laid as way: they
+        // carry the same line.
+        for (const RouteBuilderRow* span : {b, t}) {
+            const RouteBuilderRow* end = RouteBuilderTable::Find(span->RampIndex);
+            ASSERT_NE(end, nullptr);
+            EXPECT_EQ(end->OverheadLine != 0, c.overhead);
+            EXPECT_NE(end->CanCrossTrack, 0);
+        }
+    }
+
+    struct Case {
+        const char* what;
+        uint16_t way;
+        uint16_t flags; // 1 a bridge, 2 a tunnel
+        bool electric;
+    };
+    const Case cases[] = {
+        {"steel track on a bridge", kSteelTrack, 1, false},
+        {"steel track through a tunnel", kSteelTrack, 2, false},
+        {"electrified track on a bridge", kElectrifiedTrack, 1, true},
+        {"electrified track through a tunnel", kElectrifiedTrack, 2, true},
+    };
+    const std::vector<uint64_t> before = Cells();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Run(ComputerRouteCommand(10, 10, 33, 10, c.way, c.flags));
+        FinishConstruction();
+        const BridgeSpan* span = SpanOnTile(21, 10);
+        ASSERT_NE(span, nullptr);
+        EXPECT_EQ(span->IsTunnel() || RouteBuilderTable::Find(span->GetRouteType())->IsBridge == 2,
+                  c.flags == 2);
+        // The tiles a train may step on eastwards, for each engine: the way
+        // each side, its ramps or portals and the span's ends.
+        auto steps = [](int32_t engine) {
+            const RouteVehicle vehicle{engine, 0, 0};
+            RouteStepContext context{&vehicle, 0};
+            std::vector<uint32_t> open;
+            for (uint32_t x = 10; x <= 33; ++x)
+                if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                    open.push_back(x);
+            return open;
+        };
+        const std::vector<uint32_t> steam = steps(5);
+        EXPECT_GE(steam.size(), 14u);
+        for (const int32_t electric : {7, 8})
+            EXPECT_EQ(steps(electric), c.electric ? steam : std::vector<uint32_t>{}) << electric;
+        Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
+        EXPECT_EQ(SpanCount(), 0u);
+    }
+    EXPECT_EQ(Cells(), before);
+}
+
+// The track dialog's electrified bridge and tunnel tools (rows 17 and 19)
+// laid from end piece to end piece with electrified track up to them, and
+// an old steel bridge built over with the electrified bridge tool: every
+// tile a steam engine may take eastwards, an electric engine may take too.
+TEST_F(RouteConstructionTest, ThePlayersElectrifiedSpanToolsCarryTheLine) {
+    constexpr uint16_t kSteelTrack = 2, kElectrifiedTrack = 3, kElectrifiedBridge = 17,
+                       kElectrifiedTunnel = 19;
+    const ElectrifiedRowsOpen rows;
+    struct Case {
+        const char* what;
+        uint16_t spanRow;
+        // The ends of the span's command; the steel bridge of a plain plan
+        // stands there first when set.
+        int16_t from, to;
+        bool overOldBridge;
+    };
+    const Case cases[] = {
+        {"a new electrified bridge", kElectrifiedBridge, 15, 28, false},
+        {"a new electrified tunnel", kElectrifiedTunnel, 15, 28, false},
+        {"an old steel bridge built over", kElectrifiedBridge, 15, 28, true},
+    };
+    auto steps = [](int32_t engine) {
+        const RouteVehicle vehicle{engine, 0, 0};
+        RouteStepContext context{&vehicle, 0};
+        std::vector<uint32_t> open;
+        for (uint32_t x = 10; x <= 33; ++x)
+            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                open.push_back(x);
+        return open;
+    };
+    const std::vector<uint64_t> before = Cells();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.overOldBridge) {
+            Run(ComputerRouteCommand(10, 10, 33, 10, kSteelTrack, 1));
+            FinishConstruction();
+            ASSERT_NE(SpanOnTile(21, 10), nullptr);
+            ASSERT_EQ(SpanOnTile(21, 10)->GetRouteType(), kTrackBridge);
+        }
+        Run(TrackRouteCommand(c.from, 10, c.to, 10, c.spanRow, 0, 0));
+        Run(TrackRouteCommand(10, 10, c.from, 10, kElectrifiedTrack, 0, 0));
+        Run(TrackRouteCommand(c.to, 10, 33, 10, kElectrifiedTrack, 0, 0));
+        FinishConstruction();
+        const BridgeSpan* span = SpanOnTile(21, 10);
+        ASSERT_NE(span, nullptr);
+        EXPECT_EQ(span->GetRouteType(), c.spanRow);
+        const std::vector<uint32_t> steam = steps(5);
+        EXPECT_GE(steam.size(), 14u);
+        EXPECT_EQ(steps(7), steam);
+        Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
+        EXPECT_EQ(SpanCount(), 0u);
+    }
+    EXPECT_EQ(Cells(), before);
 }
 
 bool ClosedColumn12(uint32_t x, uint32_t y, void* param) {

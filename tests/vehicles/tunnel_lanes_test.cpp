@@ -291,8 +291,10 @@ int32_t ShippedTrackTunnelRow() {
 // through it.
 struct LaidTunnelWorld : VehicleTestGame {
     static constexpr uint32_t kNorthJunctionY = 8, kSouthJunctionY = 45;
-    LaidTunnelWorld() {
-        TestVehicleType(kTunnelTrain, "Tunnel train", 1, 6);
+    // The span of the row (the shipped track tunnel unless given) and an
+    // engine of the kind.
+    explicit LaidTunnelWorld(int32_t row = ShippedTrackTunnelRow(), int32_t kind = 6) {
+        TestVehicleType(kTunnelTrain, "Tunnel train", 1, kind);
         Fund();
         RouteNetwork net;
         net.Path(1, {{uint32_t(kTunnelLineX), 4}, {uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1)}});
@@ -305,7 +307,6 @@ struct LaidTunnelWorld : VehicleTestGame {
         // The pieces before the mouths run on into the tunnel.
         GetWorldMap().SetTrackDirections(uint32_t(kTunnelLineX), uint32_t(kTunnelTop - 1), 5);
         GetWorldMap().SetTrackDirections(uint32_t(kTunnelLineX), uint32_t(kTunnelBottom + 1), 5);
-        const int32_t row = ShippedTrackTunnelRow();
         built = row >= 0 && BuildBridge(kTunnelLineX, kTunnelTop, kTunnelLineX, kTunnelBottom, row, 0) != 0;
         SetUpScheduleStations(stops, 54, 58, 54);
     }
@@ -356,6 +357,76 @@ TEST_F(LaidTunnelTest, TheRouteSearchGoesThroughTheTunnel) {
     EXPECT_EQ(y, uint32_t(kTunnelTop - 1));
     ASSERT_TRUE(NextTileAlong(uint32_t(kTunnelLineX), uint32_t(kTunnelBottom), 0, x, y));
     EXPECT_EQ(y, uint32_t(kTunnelTop - 1));
+}
+
+// The first shipped RouteBuilder row of a track span of the kind (1 a
+// bridge, 2 a tunnel) with or without the overhead line; -1 for none.
+int32_t ShippedTrackSpanRow(int32_t kind, bool overhead) {
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (r && r->IsBridge == kind && r->RouteType == 1 && r->ConstructionCost > 0 &&
+            (r->OverheadLine != 0) == overhead)
+            return row;
+    }
+    return -1;
+}
+
+// A train of the world heading south from above the span; how far south
+// its head gets within two game minutes (it stops at y 36).
+int32_t RunSouthThroughTheSpan(LaidTunnelWorld& world) {
+    Vehicle* train = world.Buy(kTunnelTrain);
+    if (!train)
+        return -1;
+    ScheduleBetween(*train, world.stops);
+    auto route = std::make_unique<WaypointList>();
+    route->Add(uint32_t(kTunnelLineX), 40);
+    train->SetState(kStateMoving);
+    train->SetHead(kTunnelLineX, 11);
+    train->SetHead(kTunnelLineX, 12);
+    train->SetRoute(std::move(route));
+    train->SetRoutePosition(0);
+    train->ClaimLanes();
+    train->WakeNow();
+    for (uint32_t frame = 0; frame < 120000 / 25 && train->Trail()[0].y < 36; ++frame)
+        world.RunFrames(1);
+    return train->Trail()[0].y;
+}
+
+// With the shipped rows an electric engine (kinds 7 and 8) passes through
+// an electrified tunnel and over an electrified bridge and stops before a
+// plain one; a steam engine (kind 6) passes every one.
+TEST(LaidSpanKinds, ElectricEnginesPassOnlyTheElectrifiedSpans) {
+    LoadShippedVehicleData();
+    struct Case {
+        const char* what;
+        int32_t span; // 1 a bridge, 2 a tunnel
+        bool overhead;
+        int32_t kind;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"steam, plain tunnel", 2, false, 6, true},
+        {"steam, electrified tunnel", 2, true, 6, true},
+        {"electric, plain tunnel", 2, false, 7, false},
+        {"electric, electrified tunnel", 2, true, 7, true},
+        {"electric 8, electrified tunnel", 2, true, 8, true},
+        {"steam, plain bridge", 1, false, 6, true},
+        {"steam, electrified bridge", 1, true, 6, true},
+        {"electric, plain bridge", 1, false, 7, false},
+        {"electric, electrified bridge", 1, true, 7, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t row = ShippedTrackSpanRow(c.span, c.overhead);
+        ASSERT_GE(row, 0);
+        LaidTunnelWorld world(row, c.kind);
+        ASSERT_TRUE(world.built);
+        const int32_t reached = RunSouthThroughTheSpan(world);
+        EXPECT_EQ(reached >= 36, c.passes) << reached;
+        if (!c.passes) {
+            EXPECT_LT(reached, kTunnelTop + 1);
+        }
+    }
 }
 
 // A train runs at level 1 on every tile of the tunnel, its portals
