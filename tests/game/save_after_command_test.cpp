@@ -1,7 +1,8 @@
 // A game saved in the frame in which a construction command was carried
 // out, and loaded at once, goes on exactly as the same game never saved:
-// whatever the command left for the next frames to do (route graphs to
-// update, signal blocks, cached routes) is done alike in both.
+// whatever the command left for the next frames to do (the construction
+// worker's first round, route graphs to update, signal blocks) is done
+// alike in both.
 #include "data/generated/route_tables.h"
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
@@ -23,7 +24,9 @@ namespace {
 using namespace played;
 
 constexpr uint16_t kTrackRow = 1, kRoadRow = 8;
-constexpr uint32_t kFramesBefore = 200, kFramesAfter = 1200;
+// After the change, long enough for the worker to finish the new ways and
+// the vehicles to route over the changed networks.
+constexpr uint32_t kFramesBefore = 200, kFramesAfter = 800;
 
 // The first road station kind, to build on a free lot.
 uint32_t RoadStationKind() {
@@ -69,6 +72,21 @@ const Change kChanges[] = {
      [](const PlayedGame&, int16_t x, int16_t y) {
          return One<BuildStationCommand>(uint32_t(x + 4), uint32_t(y + 2), uint8_t(0), RoadStationKind(), 0u,
                                          0u);
+     }},
+    {"a road laid with the company's own tool", nullptr,
+     [](const PlayedGame&, int16_t x, int16_t y) {
+         return One<TrackRouteCommand>(int16_t(x + 2), int16_t(y + 2), int16_t(x + 20), int16_t(y + 6),
+                                       kRoadRow, 0u, 0u);
+     }},
+    {"a signal on the rail line", nullptr,
+     [](const PlayedGame& played, int16_t, int16_t) {
+         // Placed as the tool does: a preview, then its commit.
+         const LayoutTile a = played.ends[2].first;
+         std::vector<std::unique_ptr<GameCommand>> out;
+         for (uint32_t preview : {1u, 0u})
+             out.push_back(
+                 std::make_unique<SignalCommand>(uint32_t(a.x + 3), uint32_t(a.y), preview, 0u, 0u));
+         return out;
      }},
     {"a stretch of track demolished", LotTrack,
      [](const PlayedGame&, int16_t x, int16_t y) {
