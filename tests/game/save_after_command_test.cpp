@@ -61,6 +61,11 @@ std::vector<std::unique_ptr<GameCommand>> LotTrack(const PlayedGame&, int16_t x,
                                      kTrackRow, uint16_t(0));
 }
 
+// A road station on a lot.
+std::vector<std::unique_ptr<GameCommand>> LotStation(const PlayedGame&, int16_t x, int16_t y) {
+    return One<BuildStationCommand>(uint32_t(x + 4), uint32_t(y + 2), uint8_t(0), RoadStationKind(), 0u, 0u);
+}
+
 const Change kChanges[] = {
     {"a new track", nullptr, LotTrack},
     {"a new road", nullptr,
@@ -68,10 +73,11 @@ const Change kChanges[] = {
          return One<ComputerRouteCommand>(int16_t(x + 2), int16_t(y + 4), int16_t(x + 20), int16_t(y + 4),
                                           kRoadRow, uint16_t(0));
      }},
-    {"a station", nullptr,
+    {"a station", nullptr, LotStation},
+    {"a station demolished", LotStation,
      [](const PlayedGame&, int16_t x, int16_t y) {
-         return One<BuildStationCommand>(uint32_t(x + 4), uint32_t(y + 2), uint8_t(0), RoadStationKind(), 0u,
-                                         0u);
+         const Station* station = StationAtTile(x + 4, y + 2);
+         return One<DemolishStationCommand>(station ? station->GetId() : 0u);
      }},
     {"a road laid with the company's own tool", nullptr,
      [](const PlayedGame&, int16_t x, int16_t y) {
