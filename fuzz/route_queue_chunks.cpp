@@ -1,5 +1,6 @@
 // Loads arbitrary bytes as the route section of a saved game ("rbl1",
-// "rbl2", the marks of "rbl3" and the end chunk). A refused section leaves the construction
+// "rbl2", the marks of "rbl3", the laid runs of "rbl4", the idle rows of
+// "rbl5" and the end chunk). A refused section leaves the construction
 // queue as it was; an accepted one holds only steps on the map of a known
 // kind, pending counts that match the queued steps, lets the worker run,
 // and saves and loads back to the same bytes.

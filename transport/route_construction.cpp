@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <bit>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -33,6 +35,11 @@ constexpr uint32_t kMarkBytes = 12;
 // of path steps (x, y as u16, the back direction).
 constexpr uint32_t kTagLaid = ChunkTag("rbl4");
 constexpr uint32_t kLaidStepBytes = 5;
+// The rows whose worker has not yet taken up the work queued for it (a game
+// saved in the frame in which an idle row got its job): player and row, u32
+// each. Without it a loaded row counts as at work since its last-work time.
+constexpr uint32_t kTagIdle = ChunkTag("rbl5");
+constexpr uint32_t kIdleBytes = 8;
 constexpr uint32_t kStepBytes = 28;
 // Company slots, and a bound on the rows that a saved queue may name.
 constexpr uint32_t kMaxQueuePlayers = 5;
@@ -281,13 +288,41 @@ std::vector<CellMarks> CollectMarks() {
     return out;
 }
 
+// The rows with queued work that their worker has not taken up yet.
+std::vector<std::pair<uint32_t, uint32_t>> IdleRows(const ConstructionQueue& queue) {
+    std::vector<std::pair<uint32_t, uint32_t>> idle;
+    for (uint32_t player = 0; player < queue.players.size(); ++player)
+        for (uint32_t row = 0; row < queue.players[player].size(); ++row) {
+            const ConstructionRowRecord& record = queue.players[player][row];
+            if (!record.jobs.empty() && !record.busy)
+                idle.push_back({player, row});
+        }
+    return idle;
+}
+
 bool SaveQueueChunks(ConstructionQueue& queue) {
     bool ok = true;
-    // The runs' chunk only when there are any, so that a game without
-    // computer routes under way saves as before.
-    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks, kTagLaid};
-    const size_t tagCount = queue.laidRuns.empty() ? 3 : 4;
+    // The runs' and the idle rows' chunks only when there are any, so that
+    // a game without them saves as before.
+    const std::vector<std::pair<uint32_t, uint32_t>> idle = IdleRows(queue);
+    uint32_t tags[5] = {kTagQueues, kTagPending, kTagMarks};
+    size_t tagCount = 3;
+    if (!queue.laidRuns.empty())
+        tags[tagCount++] = kTagLaid;
+    if (!idle.empty())
+        tags[tagCount++] = kTagIdle;
     TransferTagList(std::span<const uint32_t>(tags, tagCount), [&](uint32_t tag) {
+        if (tag == kTagIdle) {
+            uint32_t count = uint32_t(idle.size());
+            TransferListHeader(count, kIdleBytes);
+            for (const auto& [player, row] : idle) {
+                uint8_t b[kIdleBytes];
+                plat::StoreLE32(b, player);
+                plat::StoreLE32(b + 4, row);
+                TransferListElement(b, kIdleBytes, kIdleBytes);
+            }
+            return;
+        }
         if (tag == kTagLaid) {
             uint32_t players = uint32_t(queue.laidRuns.size());
             Transfer(players);
@@ -376,10 +411,26 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
     uint32_t dropped = 0;
     std::vector<CellMarks> marks;
     bool haveMarks = false;
-    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks, kTagLaid};
+    std::vector<std::pair<uint32_t, uint32_t>> idle;
+    const uint32_t tags[] = {kTagQueues, kTagPending, kTagMarks, kTagLaid, kTagIdle};
     TransferTagList(tags, [&](uint32_t tag) {
         if (!ok)
             return;
+        if (tag == kTagIdle) {
+            uint32_t count = 0;
+            const uint32_t stored = TransferListHeader(count, kIdleBytes);
+            if (stored == 0 || StreamFailed() || uint64_t(count) * stored > ChunkBytesLeft()) {
+                TransportWarning("route construction: \"rbl5\" is damaged");
+                ok = false;
+                return;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t b[kIdleBytes] = {};
+                TransferListElement(b, kIdleBytes, stored);
+                idle.push_back({plat::LoadLE32(b), plat::LoadLE32(b + 4)});
+            }
+            return;
+        }
         if (tag == kTagLaid) {
             uint32_t players = 0;
             if (Transfer(players) != 4 || players > kMaxQueuePlayers) {
@@ -564,13 +615,16 @@ bool LoadQueueChunks(ConstructionQueue& queue) {
     queue.buildCounter = loaded.buildCounter;
     queue.pending = std::move(loaded.pending);
     queue.laidRuns = std::move(loaded.laidRuns);
-    // A record with work left had its worker at work when it was saved (the
-    // worker takes up the front job in the round after it is queued): a
-    // loaded game goes on with the saved last-work time, as an unsaved one
-    // would.
+    // A record with work left had its worker at work when it was saved,
+    // unless the file names it idle (its job came in the frame of the save,
+    // and the worker takes it up in the next round): a loaded game goes on
+    // with the saved last-work time, as an unsaved one would.
     for (auto& rows : queue.players)
         for (ConstructionRowRecord& record : rows)
             record.busy = record.jobs.empty() ? 0 : 1;
+    for (const auto& [player, row] : idle)
+        if (player < queue.players.size() && row < queue.players[player].size())
+            queue.players[player][row].busy = 0;
     return true;
 }
 

@@ -4,8 +4,9 @@
 // steps at its pace, and only when the last step of a build is done is the
 // network marked changed for the route search. Saved in the game's route
 // section as "rbl1" (the queues), "rbl2" (build counter, pending builds),
-// "rbl3" (construction marks) and "rbl4" (the new track of the computer
-// players' last routes).
+// "rbl3" (construction marks), "rbl4" (the new track of the computer
+// players' last routes) and "rbl5" (rows whose worker has yet to take up
+// their queued work).
 #pragma once
 
 #include "transport/build_route_planner.h"

@@ -1704,6 +1704,77 @@ TEST_F(RouteConstructionTest, SavedQueuesAreCheckedBeforeTheyAreTaken) {
     }
 }
 
+// Whether a saved game holds a chunk of the tag.
+bool HoldsChunk(const std::vector<uint8_t>& bytes, uint32_t tag) {
+    uint8_t b[4];
+    plat::StoreLE32(b, tag);
+    return std::search(bytes.begin(), bytes.end(), b, b + 4) != bytes.end();
+}
+
+// A job queued for an idle worker in the frame of a save: the worker takes
+// it up in its next round, in the loaded game as in the saved one, which
+// keeps the idle row in "rbl5" while (and only while) there is one.
+TEST_F(RouteConstructionTest, AJobQueuedInTheFrameOfASaveWaitsForTheWorkersNextRound) {
+    Run(TrackRouteCommand(10, 50, 30, 50, kRoad, 0, 0));
+    ASSERT_TRUE(IsConstructionPending(0, kRoad));
+    ASSERT_EQ(GetConstructionQueue().players[0][kRoad].busy, 0);
+    std::vector<uint8_t> saved, again;
+    ASSERT_TRUE(SaveGameToMemory(game_, saved));
+    EXPECT_TRUE(HoldsChunk(saved, ChunkTag("rbl5")));
+    ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+    WorldScope scope(game_.GetWorld());
+    ConstructionRowRecord& record = GetConstructionQueue().players[0][kRoad];
+    EXPECT_EQ(record.busy, 0);
+    ASSERT_TRUE(SaveGameToMemory(game_, again));
+    EXPECT_EQ(again, saved);
+    const uint32_t next = CurrentGameTimeMs() + 25;
+    StepRouteConstruction(next);
+    EXPECT_EQ(record.busy, 1);
+    EXPECT_EQ(record.lastWork, next);
+    ASSERT_TRUE(SaveGameToMemory(game_, again));
+    EXPECT_FALSE(HoldsChunk(again, ChunkTag("rbl5")));
+}
+
+TEST_F(RouteConstructionTest, SavedIdleRowsAreCheckedBeforeTheyAreTaken) {
+    const std::vector<ConstructionStep> good = {{3, 3, 0, 0, 0, 4, 0}, {4, 3, 0, 0, 0, 4, 0}};
+    // The queue of the road row with "rbl5" naming (player, row) pairs.
+    const auto withIdle = [&](uint32_t count, const std::vector<std::array<uint32_t, 2>>& rows) {
+        std::vector<uint8_t> section = QueueSection(1, 0, good, 2);
+        section.resize(section.size() - 8);
+        std::vector<uint8_t> rbl5;
+        Put32(rbl5, count);
+        Put32(rbl5, 8);
+        for (const auto& row : rows)
+            for (uint32_t w : row)
+                Put32(rbl5, w);
+        PutChunk(section, ChunkTag("rbl5"), rbl5);
+        PutChunk(section, 0, {});
+        return section;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> section;
+        bool loads;
+        // The road row's worker at work once loaded.
+        uint8_t busy;
+    };
+    const Case cases[] = {
+        {"a file without the chunk: at work", QueueSection(1, 0, good, 2), true, 1},
+        {"the road row named idle", withIdle(1, {{0, kRoad}}), true, 0},
+        {"another row named idle", withIdle(1, {{0, 1}}), true, 1},
+        {"a row beyond the queues besides", withIdle(2, {{4, 200}, {0, kRoad}}), true, 0},
+        {"a list longer than its chunk", withIdle(500, {{0, kRoad}}), false, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LoadQueueSection(QueueSection(1, 1, good, 2))) << c.what;
+        EXPECT_EQ(LoadQueueSection(c.section), c.loads) << c.what;
+        const ConstructionRowRecord& record = GetConstructionQueue().players[0][kRoad];
+        EXPECT_EQ(record.busy, c.busy) << c.what;
+        // A refused section leaves the queue as it was.
+        EXPECT_EQ(record.index, c.loads ? 0u : 1u) << c.what;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -1,0 +1,192 @@
+// A game saved in the frame in which a construction command was carried
+// out, and loaded at once, goes on exactly as the same game never saved:
+// whatever the command left for the next frames to do (the construction
+// worker's first round, route graphs to update, signal blocks) is done
+// alike in both.
+#include "data/generated/route_tables.h"
+#include "gameloop/game_command.h"
+#include "gameloop/game_log.h"
+#include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
+#include "platform/clock.h"
+#include "tests/game/played_game.h"
+#include "tests/shipped_layouts.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace played;
+
+constexpr uint16_t kTrackRow = 1, kRoadRow = 8;
+// After the change, long enough for the worker to finish the new ways and
+// the vehicles to route over the changed networks.
+constexpr uint32_t kFramesBefore = 200, kFramesAfter = 800;
+
+// The first road station kind, to build on a free lot.
+uint32_t RoadStationKind() {
+    for (int32_t kind = 0; kind < StationTable::RowCount(); ++kind)
+        if (const StationRow* row = StationTable::Find(kind); row && row->ConnectionType == 0)
+            return uint32_t(kind);
+    return 0;
+}
+
+// Commands for the game in scope, with a free lot of 24 x 8 tiles at
+// (x, y) found when the game was made.
+using Commands =
+    std::function<std::vector<std::unique_ptr<GameCommand>>(const PlayedGame&, int16_t x, int16_t y)>;
+
+struct Change {
+    const char* name;
+    // Carried out before the frames that lead to the change; may be empty.
+    Commands prepare;
+    Commands commands;
+};
+
+template <typename C, typename... A>
+std::vector<std::unique_ptr<GameCommand>> One(A... args) {
+    std::vector<std::unique_ptr<GameCommand>> out;
+    out.push_back(std::make_unique<C>(args...));
+    return out;
+}
+
+// A track along a lot's middle row.
+std::vector<std::unique_ptr<GameCommand>> LotTrack(const PlayedGame&, int16_t x, int16_t y) {
+    return One<ComputerRouteCommand>(int16_t(x + 2), int16_t(y + 4), int16_t(x + 20), int16_t(y + 4),
+                                     kTrackRow, uint16_t(0));
+}
+
+// A road station on a lot.
+std::vector<std::unique_ptr<GameCommand>> LotStation(const PlayedGame&, int16_t x, int16_t y) {
+    return One<BuildStationCommand>(uint32_t(x + 4), uint32_t(y + 2), uint8_t(0), RoadStationKind(), 0u, 0u);
+}
+
+const Change kChanges[] = {
+    {"a new track", nullptr, LotTrack},
+    {"a new road", nullptr,
+     [](const PlayedGame&, int16_t x, int16_t y) {
+         return One<ComputerRouteCommand>(int16_t(x + 2), int16_t(y + 4), int16_t(x + 20), int16_t(y + 4),
+                                          kRoadRow, uint16_t(0));
+     }},
+    {"a station", nullptr, LotStation},
+    {"a station demolished", LotStation,
+     [](const PlayedGame&, int16_t x, int16_t y) {
+         const Station* station = StationAtTile(x + 4, y + 2);
+         return One<DemolishStationCommand>(station ? station->GetId() : 0u);
+     }},
+    {"a road laid with the company's own tool", nullptr,
+     [](const PlayedGame&, int16_t x, int16_t y) {
+         return One<TrackRouteCommand>(int16_t(x + 2), int16_t(y + 2), int16_t(x + 20), int16_t(y + 6),
+                                       kRoadRow, 0u, 0u);
+     }},
+    {"a signal on the rail line", nullptr,
+     [](const PlayedGame& played, int16_t, int16_t) {
+         // Placed as the tool does: a preview, then its commit.
+         const LayoutTile a = played.ends[2].first;
+         std::vector<std::unique_ptr<GameCommand>> out;
+         for (uint32_t preview : {1u, 0u})
+             out.push_back(
+                 std::make_unique<SignalCommand>(uint32_t(a.x + 3), uint32_t(a.y), preview, 0u, 0u));
+         return out;
+     }},
+    {"a stretch of track demolished", LotTrack,
+     [](const PlayedGame&, int16_t x, int16_t y) {
+         return One<RemoveRouteCommand>(int16_t(x + 8), int16_t(y + 4), int16_t(x + 10), int16_t(y + 4),
+                                        kTrackRow, 0u);
+     }},
+};
+
+class SaveAfterCommand : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(LoadShippedGameData());
+        AddTestVehicleTypes();
+    }
+    void SetUp() override {
+        previous_ = SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        savedInstall_ = InstallPath();
+        InstallPath() = "gamedata";
+    }
+    void TearDown() override {
+        InstallPath() = savedInstall_;
+        SetGameLogSink(previous_);
+    }
+
+    // Both games' frames, the clock moving once for both as in a peer's
+    // process.
+    static void Play(std::initializer_list<PlayedGame*> games, uint32_t frames) {
+        for (uint32_t t = 0; t < frames; ++t) {
+            plat::Clock::Advance(kFrameMs);
+            for (PlayedGame* played : games)
+                played->game->Step();
+        }
+    }
+
+    // Posts the change's commands and carries them out, as the frame's end
+    // does; false when one was refused.
+    static bool Carry(PlayedGame& played, const Commands& make, std::pair<uint32_t, uint32_t> lot,
+                      std::string& why) {
+        bool accepted = true;
+        played.game->SetOutcomeListener(
+            [&](const GameCommand& command, const CommandOutcome& outcome) {
+                if (!outcome.accepted) {
+                    accepted = false;
+                    why += std::string(command.Name()) + ": " + outcome.reason + "; ";
+                }
+            },
+            OutcomeScope::EverySlot);
+        std::vector<std::unique_ptr<GameCommand>> commands;
+        {
+            WorldScope scope(played.game->GetWorld());
+            commands = make(played, int16_t(lot.first), int16_t(lot.second));
+        }
+        for (const auto& command : commands)
+            if (!played.game->Post(*command))
+                return false;
+        played.game->DrainCommands();
+        played.game->SetOutcomeListener(nullptr);
+        return accepted && !commands.empty();
+    }
+
+    GameLogSink previous_;
+    std::string savedInstall_;
+};
+
+TEST_F(SaveAfterCommand, ALoadedGameGoesOnAsTheGameNeverSaved) {
+    for (const Change& change : kChanges) {
+        SCOPED_TRACE(change.name);
+        PlayedGame straight(11), saved(11);
+        ASSERT_EQ(straight.error, "");
+        ASSERT_EQ(saved.error, "");
+        std::vector<std::pair<uint32_t, uint32_t>> lots;
+        {
+            WorldScope scope(saved.game->GetWorld());
+            lots = FreeLots(1, 24, 8);
+        }
+        ASSERT_EQ(lots.size(), 1u);
+        std::string why;
+        if (change.prepare &&
+            (!Carry(straight, change.prepare, lots[0], why) || !Carry(saved, change.prepare, lots[0], why))) {
+            ADD_FAILURE() << "refused: " << why;
+            continue;
+        }
+        Play({&straight, &saved}, kFramesBefore);
+        if (!Carry(straight, change.commands, lots[0], why) || !Carry(saved, change.commands, lots[0], why)) {
+            ADD_FAILURE() << "refused: " << why;
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(SaveGameToMemory(*saved.game, bytes));
+        ASSERT_TRUE(LoadGameFromMemory(*saved.game, bytes));
+        Play({&straight, &saved}, kFramesAfter);
+        EXPECT_EQ(saved.Hash(), straight.Hash());
+    }
+}
+
+} // namespace
