@@ -77,11 +77,17 @@ function(md_test_compile_settings target)
     endif()
 endfunction()
 
-# md_add_test_pch_host(): the test executables' shared precompiled header
-# (cmake/precompiled_tests.h); made once, before the first md_add_tests.
-function(md_add_test_pch_host)
+# md_add_test_hosts(): what the test executables share, made once before
+# the first md_add_tests: their precompiled header
+# (cmake/precompiled_tests.h) and the tables' guard (tests/table_guard.cpp),
+# compiled once and linked into each executable that reaches the tables.
+function(md_add_test_hosts)
     md_add_pch_host(md_tests_pch "${PROJECT_SOURCE_DIR}/cmake/precompiled_tests.h")
     md_test_compile_settings(md_tests_pch)
+    add_library(md_table_guard OBJECT "${PROJECT_SOURCE_DIR}/tests/table_guard.cpp")
+    target_link_libraries(md_table_guard PRIVATE mddata)
+    md_test_compile_settings(md_table_guard)
+    target_precompile_headers(md_table_guard REUSE_FROM md_tests_pch)
 endfunction()
 
 # md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
@@ -106,13 +112,12 @@ function(md_add_tests name)
     if(NOT sources)
         return()
     endif()
+    add_executable(${name} ${sources})
     # Tests that reach the game data's tables find them as the test before
     # them left them (tests/table_guard.cpp); NO_TABLES for those below them.
     if(NOT ARG_NO_TABLES)
-        list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/table_guard.cpp")
-        set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/table_guard.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        target_link_libraries(${name} PRIVATE md_table_guard)
     endif()
-    add_executable(${name} ${sources})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_ALONE})
         set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
