@@ -64,16 +64,16 @@ function(md_test_compile_settings target)
         # unit of several files GCC would take it for a header's.
         target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
     endif()
-    # Test files are mostly expanded assertion macros: at -O2 with full debug
-    # information they take over twice as long to compile, for nothing the
-    # tests find. -O1 with line tables keeps backtraces readable. Under the
-    # sanitizers the libraries keep their -O1 and the test files, whose own
-    # work is small, compile unoptimised in half the time. (A Debug build
-    # keeps its own level.)
+    # Test files are mostly expanded assertion macros whose own work is
+    # small: optimised they take about twice as long to compile, for nothing
+    # the tests find, so they compile unoptimised while the libraries they
+    # test keep their level (-O2, or -O1 under the sanitizers). In the plain
+    # build line tables keep backtraces readable. (A Debug build keeps its
+    # own level.)
     if(MD_SANITIZE OR MD_FUZZ)
         target_compile_options(${target} PRIVATE -O0)
     elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-        target_compile_options(${target} PRIVATE -O1 -g1)
+        target_compile_options(${target} PRIVATE -O0 -g1)
     endif()
 endfunction()
 
