@@ -109,7 +109,7 @@ format: deps-format
 
 # Fails, naming the files, when a tracked source is not formatted.
 format-check: deps-format
-	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	@git ls-files '*.cpp' '*.h' | xargs -P $(JOBS) -n 40 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

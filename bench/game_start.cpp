@@ -17,9 +17,18 @@ extern char** environ;
 
 namespace {
 
+// The folder of the player's folders, removed when the benchmark ends.
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 // The player's folders in a temporary folder of their own.
 void UseTemporaryFolders() {
-    static const std::string root = [] {
+    static const TempFolder root = [] {
         const auto base =
             std::filesystem::temp_directory_path() / ("md_bench_start_" + std::to_string(::getpid()));
         for (const char* sub : {"config", "data", "state", "run"})
@@ -29,7 +38,7 @@ void UseTemporaryFolders() {
         setenv("XDG_STATE_HOME", (base / "state").c_str(), 1);
         setenv("XDG_RUNTIME_DIR", (base / "run").c_str(), 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
-        return base.string();
+        return TempFolder{base.string()};
     }();
 }
 

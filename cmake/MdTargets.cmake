@@ -3,8 +3,37 @@
 # "<folder>/<header>.h" from the project root.
 
 # Nine tenths of a source file's lines come from the standard library's
-# headers: every target parses the common ones once, into a precompiled
-# header (cmake/precompiled.h), instead of once per file.
+# headers: they are parsed once, into a precompiled header
+# (cmake/precompiled.h), instead of once per file. The libraries, the tools
+# and the benchmarks share one such header, the test executables another:
+# each is built once by a host target of the same compile settings as its
+# users (a header built with other settings is refused, and -Winvalid-pch
+# with -Werror fails the build rather than parsing it again unnoticed).
+
+# md_add_pch_host(<host> <header>): the host target of a shared precompiled
+# header; users take it with target_precompile_headers(<user> REUSE_FROM <host>).
+function(md_add_pch_host host header)
+    set(source "${CMAKE_BINARY_DIR}/pch_hosts/${host}.cpp")
+    if(NOT EXISTS "${source}")
+        file(WRITE "${source}" "// The host of a shared precompiled header.\n")
+    endif()
+    add_library(${host} OBJECT "${source}")
+    target_precompile_headers(${host} PRIVATE "${header}")
+endfunction()
+
+md_add_pch_host(md_pch "${PROJECT_SOURCE_DIR}/cmake/precompiled.h")
+
+# md_plain_compile_flags(<imported targets...>)
+# Drops the compile flags that a package's pkg-config file adds beside its
+# include folders (-pthread, -D_REENTRANT, -D_XOPEN_SOURCE=600, ...): g++ and
+# clang++ define _GNU_SOURCE for C++, which already asks for all of them,
+# and the macros would set the library and all its users apart from the
+# shared precompiled header.
+function(md_plain_compile_flags)
+    foreach(target ${ARGN})
+        set_property(TARGET ${target} PROPERTY INTERFACE_COMPILE_OPTIONS "")
+    endforeach()
+endfunction()
 
 # md_add_library(<target> DEPS <targets...>)
 # Builds every .cpp of the current folder (and its generated/ subfolder).
@@ -17,12 +46,48 @@ function(md_add_library target)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-        target_precompile_headers(${target} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled.h")
+        target_precompile_headers(${target} REUSE_FROM md_pch)
     else()
         add_library(${target} INTERFACE)
         target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${target} INTERFACE ${ARG_DEPS})
     endif()
+endfunction()
+
+# md_test_compile_settings(<target>): how test code is compiled.
+function(md_test_compile_settings target)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${target} PRIVATE MD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # A fixture in an anonymous namespace is fine in a test file; in a
+        # unit of several files GCC would take it for a header's.
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+    # Test files are mostly expanded assertion macros whose own work is
+    # small: optimised they take about twice as long to compile, for nothing
+    # the tests find, so they compile unoptimised while the libraries they
+    # test keep their level (-O2, or -O1 under the sanitizers). In the plain
+    # build line tables keep backtraces readable. (A Debug build keeps its
+    # own level.)
+    if(MD_SANITIZE OR MD_FUZZ)
+        target_compile_options(${target} PRIVATE -O0)
+    elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        target_compile_options(${target} PRIVATE -O0 -g1)
+    endif()
+endfunction()
+
+# md_add_test_hosts(): what the test executables share, made once before
+# the first md_add_tests: their precompiled header
+# (cmake/precompiled_tests.h) and the tables' guard (tests/table_guard.cpp),
+# compiled once and linked into each executable that reaches the tables.
+function(md_add_test_hosts)
+    md_add_pch_host(md_tests_pch "${PROJECT_SOURCE_DIR}/cmake/precompiled_tests.h")
+    md_test_compile_settings(md_tests_pch)
+    add_library(md_table_guard OBJECT "${PROJECT_SOURCE_DIR}/tests/table_guard.cpp")
+    target_link_libraries(md_table_guard PRIVATE mddata)
+    md_test_compile_settings(md_table_guard)
+    target_precompile_headers(md_table_guard REUSE_FROM md_tests_pch)
 endfunction()
 
 # md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
@@ -47,36 +112,19 @@ function(md_add_tests name)
     if(NOT sources)
         return()
     endif()
+    add_executable(${name} ${sources})
     # Tests that reach the game data's tables find them as the test before
     # them left them (tests/table_guard.cpp); NO_TABLES for those below them.
     if(NOT ARG_NO_TABLES)
-        list(APPEND sources "${PROJECT_SOURCE_DIR}/tests/table_guard.cpp")
-        set_source_files_properties("${PROJECT_SOURCE_DIR}/tests/table_guard.cpp" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        target_link_libraries(${name} PRIVATE md_table_guard)
     endif()
-    add_executable(${name} ${sources})
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_ALONE})
         set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endforeach()
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        # A fixture in an anonymous namespace is fine in a test file; in a
-        # unit of several files GCC would take it for a header's.
-        target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
-    target_precompile_headers(${name} PRIVATE "${PROJECT_SOURCE_DIR}/cmake/precompiled_tests.h")
-    target_compile_definitions(${name} PRIVATE MD_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    # Test files are mostly expanded assertion macros: at -O2 with full debug
-    # information they take over twice as long to compile, for nothing the
-    # tests find. -O1 with line tables keeps backtraces readable. Under the
-    # sanitizers the libraries keep their -O1 and the test files, whose own
-    # work is small, compile unoptimised in half the time. (A Debug build
-    # keeps its own level.)
-    if(MD_SANITIZE OR MD_FUZZ)
-        target_compile_options(${name} PRIVATE -O0)
-    elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
-        target_compile_options(${name} PRIVATE -O1 -g1)
-    endif()
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
+    md_test_compile_settings(${name})
+    target_precompile_headers(${name} REUSE_FROM md_tests_pch)
     # Each executable runs as four shards rather than a process per test
     # case: starting a process (and, under the sanitizers, its runtime) costs
     # more than most cases. Run one case with --gtest_filter.

@@ -12,15 +12,24 @@
 
 namespace {
 
+// The folder the archives are written in, removed when the run ends.
+struct TempFolder {
+    std::string path;
+    ~TempFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+    }
+};
+
 const std::string& Folder() {
-    static const std::string folder = [] {
+    static const TempFolder folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "md-fuzz-archive-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             std::abort();
         plat::SetMessageSink([](const std::string&, const std::string&) {});
-        return pattern;
+        return TempFolder{pattern};
     }();
-    return folder;
+    return folder.path;
 }
 
 // Plain writes: the atomic writer's sync would slow every run down.

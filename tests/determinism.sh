@@ -112,9 +112,25 @@ play() {
     local seed=$1 count=$2 out=$3
     shift 3
     "$game" --headless --new --generate 512 --seed "$seed" --opponents 3 --ticks "$count" --data "$data" \
-        --save "$out" "$@" 2>/dev/null
+        --save "$out" "$@"
 }
 world_hash() { "$tool" game hash "$1"; }
+
+# step NAME COMMAND...: runs a game with its output (both streams) kept in
+# $work/NAME.log; when it fails, names the step, its exit status (124: the
+# time ran out) and the end of its output, so that a failure in a loaded CI
+# run can be read from the test's log.
+step() {
+    local name=$1 status=0
+    shift
+    "$@" >"$work/$name.log" 2>&1 || status=$?
+    [ "$status" -eq 0 ] && return 0
+    echo "determinism: $name failed with exit status $status; its output ends:"
+    tail -n 20 "$work/$name.log" | sed 's/^/    /'
+    return "$status"
+}
+# The summary line of a step's game: frames, game time and random state.
+summary_of() { grep -h "game time" "$work/$1.log" 2>/dev/null || echo "(no summary)"; }
 
 # Removes the session section's trailing chunk "cont" (the loop's times,
 # the town cursor, the random streams) from a saved game, as a file of an
@@ -154,12 +170,13 @@ if setarch "$(uname -m)" -R true 2>/dev/null; then other_heap+=(setarch "$(uname
 
 failures=0
 for seed in $(seq 1 "$seeds"); do
+    started=$SECONDS
     a="$work/a$seed.mds" b="$work/b$seed.mds" half="$work/half$seed.mds" c="$work/c$seed.mds"
-    summary=$(MALLOC_PERTURB_=165 play "$seed" $((2 * frames)) "$a") || {
-        echo "determinism: seed $seed: the game failed"
+    MALLOC_PERTURB_=165 step "seed-$seed-2N" play "$seed" $((2 * frames)) "$a" || {
         failures=$((failures + 1))
         continue
     }
+    summary=$(cat "$work/seed-$seed-2N.log")
     towns=$(echo "$summary" | sed -n 's/^\([0-9]*\) towns, \([0-9]*\) factories.*/\1/p')
     factories=$(echo "$summary" | sed -n 's/^\([0-9]*\) towns, \([0-9]*\) factories.*/\2/p')
     # Every town has its town-centre factory: more are real ones.
@@ -168,14 +185,16 @@ for seed in $(seq 1 "$seeds"); do
         failures=$((failures + 1))
         continue
     fi
-    "${other_heap[@]}" "$game" --headless --new --generate 512 --seed "$seed" --opponents 3 --ticks $((2 * frames)) \
-        --data "$data" --save "$b" >/dev/null 2>&1 || echo "determinism: seed $seed: the second process failed"
-    play "$seed" "$frames" "$half" >/dev/null || echo "determinism: seed $seed: the half run failed"
-    "$game" --headless --load "$half" --ticks "$frames" --data "$data" --save "$c" >/dev/null 2>&1 ||
-        echo "determinism: seed $seed: the continued run failed"
+    step "seed-$seed-other-heap" "${other_heap[@]}" "$game" --headless --new --generate 512 --seed "$seed" \
+        --opponents 3 --ticks $((2 * frames)) --data "$data" --save "$b"
+    step "seed-$seed-N" play "$seed" "$frames" "$half"
+    step "seed-$seed-loaded" "$game" --headless --load "$half" --ticks "$frames" --data "$data" --save "$c"
     ha=$(world_hash "$a") hb=$(world_hash "$b") hc=$(world_hash "$c")
     if [ -z "$ha" ] || [ "$ha" != "$hb" ] || [ "$ha" != "$hc" ]; then
         echo "determinism: seed $seed: 2N frames $ha, in another heap layout $hb, N + save + load + N $hc"
+        echo "    2N frames:          $(summary_of "seed-$seed-2N")"
+        echo "    other heap layout:  $(summary_of "seed-$seed-other-heap")"
+        echo "    N + save + load + N: $(summary_of "seed-$seed-loaded")"
         failures=$((failures + 1))
     fi
 
@@ -184,8 +203,8 @@ for seed in $(seq 1 "$seeds"); do
     # the world differs even when the chunk itself is left out of both.
     if [ "$seed" -eq 1 ]; then
         strip_continuation "$half" "$work/old.mds" &&
-            "$game" --headless --load "$work/old.mds" --ticks "$frames" --data "$data" \
-                --save "$work/lost.mds" >/dev/null 2>&1 &&
+            step "lost-state" "$game" --headless --load "$work/old.mds" --ticks "$frames" --data "$data" \
+                --save "$work/lost.mds" &&
             strip_continuation "$work/lost.mds" "$work/lost-world.mds" &&
             strip_continuation "$a" "$work/a-world.mds" || {
             echo "determinism: the planted loss of the loop's state could not be played"
@@ -196,14 +215,17 @@ for seed in $(seq 1 "$seeds"); do
             failures=$((failures + 1))
         fi
     fi
+    echo "determinism: seed $seed played in $((SECONDS - started)) s"
 done
 # A game loaded from the autosave written at the year's end goes on as the
 # game that wrote it: on a small map, with frames long enough that the year
 # (900000 ms of game time) ends three quarters into N frames, the autosave
 # loaded and run to frame N ends on the straight run's world.
 frame_ms=$(((900000 * 4 + 3 * frames - 1) / (3 * frames)))
-auto() { "$game" --headless --frame-ms "$frame_ms" --data "$data" "$@" >/dev/null 2>&1; }
-if ! auto --new --seed 1 --generate 64 --ticks "$frames" --autosave "$work/auto" --save "$work/auto-straight.mds"; then
+# auto NAME OPTIONS...: a game of those frames, as step NAME.
+auto() { step "$1" "$game" --headless --frame-ms "$frame_ms" --data "$data" "${@:2}"; }
+if ! auto autosaving --new --seed 1 --generate 64 --ticks "$frames" --autosave "$work/auto" \
+    --save "$work/auto-straight.mds"; then
     echo "determinism: the autosaving game failed"
     failures=$((failures + 1))
 else
@@ -213,7 +235,7 @@ else
     if [ -z "$at" ] || [ $((at % frame_ms)) -ne 0 ]; then
         echo "determinism: no autosave at a frame's end (${autosave:-none}, game time ${at:-?})"
         failures=$((failures + 1))
-    elif ! auto --load "$autosave" --ticks $((frames - at / frame_ms)) --save "$work/auto-on.mds" ||
+    elif ! auto from-autosave --load "$autosave" --ticks $((frames - at / frame_ms)) --save "$work/auto-on.mds" ||
         [ "$(world_hash "$work/auto-straight.mds")" != "$(world_hash "$work/auto-on.mds")" ]; then
         echo "determinism: the game loaded from its autosave differs from the one that wrote it"
         failures=$((failures + 1))

@@ -13,17 +13,20 @@ run_one() {
     local name work dict=()
     name=$(basename "$target" | sed 's/^fuzz_//')
     work=$(mktemp -d)
+    # The target's own temporary files go to a folder removed with the
+    # corpus copy, even when a crash ends it before it tidies up.
+    mkdir "$work.tmp"
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
     [ -f "fuzz/$name.dict" ] && dict=("-dict=fuzz/$name.dict")
-    if ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
-        -artifact_prefix="fuzz/findings/$name-" -print_final_stats=0 "${dict[@]}" "$work" >"$work.log" 2>&1; then
+    if TMPDIR="$work.tmp" ASAN_OPTIONS=detect_leaks=1 "$target" -max_total_time="$seconds" -rss_limit_mb=2048 \
+        -max_len=65536 -artifact_prefix="fuzz/findings/$name-" -print_final_stats=0 "${dict[@]}" "$work" >"$work.log" 2>&1; then
         echo "== fuzzed $name for ${seconds}s"
-        rm -rf "$work" "$work.log"
+        rm -rf "$work" "$work.tmp" "$work.log"
         return 0
     fi
     echo "== fuzz target $name failed:"
     tail -n 60 "$work.log"
-    rm -rf "$work" "$work.log"
+    rm -rf "$work" "$work.tmp" "$work.log"
     return 1
 }
 export -f run_one

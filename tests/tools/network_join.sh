@@ -20,14 +20,31 @@ done
 timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 6000 \
     > "$work/first.out" 2>&1 &
 first=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     grep -q "^the game starts" "$work/host.out" && break
     sleep 0.05
 done
+grep -q "^the game starts" "$work/host.out" || fail "the game did not start: $(cat "$work/host.out")"
+# The first client loads the world and the game runs a while, then the late
+# client comes. The host's turns wait for every player: while the late
+# client starts, the first client is held back (stopped, and let go for a
+# moment five times a second so that it still answers the network), so the
+# game is still running when the late client has joined, however long its
+# start takes.
 sleep 1.5
+first_game=$(pgrep -P "$first")
+[ -n "$first_game" ] || fail "the first client is not running: $(cat "$work/first.out")"
 # Past the comparison of the worlds at a game time of 60 s.
 timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 2600 \
-    > "$work/late.out" 2>&1 || fail "the late client: exit $? $(cat "$work/late.out")"
+    > "$work/late.out" 2>&1 &
+late=$!
+while [ -n "$first_game" ] && kill -0 "$late" 2>/dev/null && ! grep -qs "^joined" "$work/late.out"; do
+    kill -STOP "$first_game" 2>/dev/null
+    sleep 0.2
+    kill -CONT "$first_game" 2>/dev/null
+    sleep 0.01
+done
+wait $late || fail "the late client: exit $? $(cat "$work/late.out")"
 wait $first || fail "the first client: exit $? $(cat "$work/first.out")"
 wait $host || fail "host: exit $? $(cat "$work/host.out")"
 grep -q "joined 127.0.0.1 as player 2" "$work/late.out" || fail "the late client was not player 2: $(cat "$work/late.out")"
