@@ -588,8 +588,10 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     const int32_t run = std::max<int32_t>(1, int32_t(state.range(1)));
     for (auto _ : state) {
         const double t0 = WallSeconds();
-        ScrollBy(8 * sign, 8 * sign);
-        // Back and forth, or on in one direction for a run of frames.
+        // Back and forth, or on in one direction for a run of frames; a run
+        // of 0 times a frame that does not scroll.
+        if (state.range(1) != 0)
+            ScrollBy(8 * sign, 8 * sign);
         if (++step % run == 0)
             sign = -sign;
         s.PresentedFrame();
@@ -718,6 +720,7 @@ BENCHMARK(BM_PlainReference)->Arg(0)->Arg(14);
 BENCHMARK(BM_ScrollVsFull)->Args({0, 1})->Args({0, 20})->Args({14, 1})->Args({14, 20});
 BENCHMARK(BM_InterfaceFrame)->Arg(0)->Arg(14);
 BENCHMARK(BM_GlScrollVsFull)
+    ->Args({0, 0})
     ->Args({0, 1})
     ->Args({0, 20})
     ->Args({14, 1})

@@ -371,6 +371,11 @@ void MarkStaticItems(int32_t layer) {
         l->staticCount = uint32_t(l->items.size());
 }
 
+void SetLayerSortsHidden(int32_t layer, bool on) {
+    if (DrawLayer* l = Layer(layer))
+        l->sortsHidden = on ? 1 : 0;
+}
+
 void ForgetStaticOrders() {
     for (StaticOrder& s : StaticOrders())
         s = StaticOrder{};
@@ -492,6 +497,8 @@ bool SortLayer(int32_t layer) {
     const EngineRect& clip = State().clip;
 
     // Cull, then sort the kept items; each of them is placed in the order.
+    // A layer that sorts out of sight too sorts every item and culls after
+    // (see SetLayerSortsHidden).
     // An item whose sort rectangle the queue would refuse (one put in the
     // list directly) lies on no diagonal and is not drawn.
     // Filled in place, a slot for every item, then cut to those kept.
@@ -501,9 +508,8 @@ bool SortLayer(int32_t layer) {
     for (uint32_t i = 0; i < items.size(); ++i) {
         DrawItem& it = items[i];
         it.placed = 0;
-        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || CulledByClip(it, clip))
+        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || (!l->sortsHidden && CulledByClip(it, clip)))
             continue;
-        it.placed = 1;
         sc.kept[kept] = i;
         sc.keys[kept] = KeyOf(it);
         ++kept;
@@ -511,13 +517,19 @@ bool SortLayer(int32_t layer) {
     sc.kept.resize(kept);
     sc.keys.resize(kept);
     DepthSortOrder(sc.keys.data(), kept, sc.order);
-    l->order.resize(sc.order.size());
-    for (size_t i = 0; i < sc.order.size(); ++i)
-        l->order[i] = sc.kept[sc.order[i]];
+    l->order.clear();
+    l->order.reserve(sc.order.size());
+    for (const uint32_t slot : sc.order) {
+        DrawItem& it = items[sc.kept[slot]];
+        if (l->sortsHidden && CulledByClip(it, clip))
+            continue;
+        it.placed = 1;
+        l->order.push_back(sc.kept[slot]);
+    }
     if (layer == 0) {
         EngineState& st = State();
         st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
-        st.sortedCount = int32_t(kept);
+        st.sortedCount = int32_t(l->order.size());
     }
     return true;
 }

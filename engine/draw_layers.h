@@ -75,6 +75,8 @@ struct DrawLayer {
     // The first staticCount items are queued again each frame with the same
     // footprints (MarkStaticItems): their order is kept between frames.
     uint32_t staticCount = 0;
+    // Set by SetLayerSortsHidden; kept when the layer is emptied.
+    uint8_t sortsHidden = 0;
     std::vector<uint8_t> sceneOrder;
     std::vector<SceneRect> rects;
     std::vector<SceneText> texts;
@@ -172,6 +174,12 @@ bool QueueSpriteUV(int32_t layer, TextureHandle texture, uint32_t colour, const 
 // the whole sort puts the static ones among each other, so such a frame
 // sorts the whole layer.
 void MarkStaticItems(int32_t layer);
+// With on, the layer's sort takes the items the clip hides too and leaves
+// them out after: the order of the items shown then does not depend on
+// which others lie out of sight, so a scrolled picture draws them in the
+// order a whole one does. Off (the start) the hidden ones are left out
+// first.
+void SetLayerSortsHidden(int32_t layer, bool on);
 // Forgets every layer's kept static order (a new scene).
 void ForgetStaticOrders();
 

@@ -728,8 +728,13 @@ void ClearRequests(MapViewFrame& f) {
 // route preview, the map overlay, spray) are drawn on the way, as the
 // picture has them.
 void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
-    for (int32_t layer = 0; layer < kMapLayers; ++layer)
+    // The map's layers sort the listed sprites out of sight too: a scroll
+    // then never changes the order of those in sight, and the kept picture
+    // stays as it was but for the strips.
+    for (int32_t layer = 0; layer < kMapLayers; ++layer) {
         Engine::ResetLayer(layer);
+        Engine::SetLayerSortsHidden(layer, true);
+    }
     QueueAirStationMarks();
     DrawAllSpecialTracks();
     DrawOverheadMasts(f.lists.masts);

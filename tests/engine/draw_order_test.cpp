@@ -2,6 +2,7 @@
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
 #include "engine/draw_order_rules.h"
+#include "engine/screen.h"
 #include "engine/state_blocks.h"
 #include "tests/engine/depth_sort_reference.h"
 #include "tests/engine/null_engine.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -190,6 +192,54 @@ TEST_F(DepthSortTest, SameOrderAsThePlainReference) {
             ASSERT_EQ(got, expected) << shape.name << ", scene " << scene << ", " << count << " sprites";
         }
     }
+}
+
+// A layer that sorts what is out of sight too: whatever the clip, the
+// sprites in sight come in the reference's order of all of them, so a
+// scrolled view never swaps two neighbours because a third came or went.
+TEST_F(DepthSortTest, LayerSortingHiddenSpritesKeepsTheOrderInSightWhateverTheClip) {
+    TextureHandle tex = MakeTexture(8, 8);
+    const EngineRect clips[] = {
+        {0, 0, 1024, 768}, {8, 8, 1024, 768}, {0, 0, 1016, 760}, {300, 200, 700, 500}, {16, 100, 600, 768},
+    };
+    std::mt19937 rng(45);
+    for (int scene = 0; scene < 20; ++scene) {
+        std::uniform_int_distribution<int32_t> pos(0, 10), size(0, 2), screen(-100, 1100), flags(0, 0x3F);
+        std::vector<SortKey> all;
+        std::vector<EngineRect> dests;
+        const uint32_t count = 50 + rng() % 400;
+        Engine::ResetLayer(0);
+        Engine::SetLayerSortsHidden(0, true);
+        for (uint32_t i = 0; i < count; ++i) {
+            const int32_t x = pos(rng) * 4, y = pos(rng) * 4;
+            const EngineRect sort{x, y, x + size(rng) * 4, y + size(rng) * 4};
+            const int32_t sx = screen(rng), sy = screen(rng) * 3 / 4;
+            const uint32_t key = rng() % 3;
+            const uint16_t f = uint16_t(flags(rng));
+            const EngineRect dest{sx, sy, sx + 64, sy + 40};
+            ASSERT_TRUE(Engine::QueueSprite(0, tex, dest, sort, i + 1, 1, 0, key, f));
+            all.push_back({sort.left, sort.top, sort.right, sort.bottom, f, key, dest.top});
+            dests.push_back(dest);
+        }
+        const std::vector<uint32_t> reference = DepthSortReference::Order(all);
+        for (const EngineRect& clip : clips) {
+            const DrawLayer& l = *Engine::Layer(0);
+            Engine::Layer(0)->sorted = 0;
+            ASSERT_TRUE(Engine::SetClipRect(&clip));
+            ASSERT_TRUE(Engine::SortLayer(0));
+            const auto inSight = [&](uint32_t i) {
+                const EngineRect& d = dests[i];
+                return d.right > clip.left && d.bottom > clip.top && d.left < clip.right &&
+                       d.top < clip.bottom;
+            };
+            std::vector<uint32_t> expected;
+            std::copy_if(reference.begin(), reference.end(), std::back_inserter(expected), inSight);
+            EXPECT_EQ(l.order, expected) << "scene " << scene << ", clip " << clip.left << "," << clip.top
+                                         << "," << clip.right << "," << clip.bottom;
+        }
+    }
+    Engine::SetLayerSortsHidden(0, false);
+    Engine::SetClipRect(nullptr);
 }
 
 // The sort keeps the full sorts of crowded diagonals for the next sort:
