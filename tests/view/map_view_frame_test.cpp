@@ -1374,23 +1374,27 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
 TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
     MapViewFrame& f = MapViewFrameOf();
-    Viewport::SetZoomLevel(12);
-    Viewport::CenterOn(30, 34);
-    RequestFullRedraw();
-    Frame();
-    Frame();
-    const EngineRect view = Viewport::GetRect();
-    const int32_t w = view.right - view.left, h = view.bottom - view.top;
-    const std::pair<int32_t, int32_t> scrolls[] = {{0, -8},  {0, -8}, {0, -16}, {0, -24}, {8, 0},   {-8, 0},
-                                                   {-16, 0}, {0, 8},  {0, 16},  {8, -8},  {-5, -3}, {24, 24}};
-    for (auto [dx, dy] : scrolls) {
-        Scroll(dx, dy);
+    // Near, and the farthest zoom, where many sprites stand at the edges.
+    for (const int32_t zoom : {12, 0}) {
+        Viewport::SetZoomLevel(zoom);
+        Viewport::CenterOn(30, 34);
+        RequestFullRedraw();
         Frame();
-        const uint32_t strips = uint32_t(std::abs(dx) * h + std::abs(dy) * (w - std::abs(dx)));
-        EXPECT_EQ(f.keptPixelsDrawn, strips) << dx << "," << dy;
-        // Standing still draws none of it again.
         Frame();
-        EXPECT_EQ(f.keptPixelsDrawn, 0u) << dx << "," << dy;
+        const EngineRect view = Viewport::GetRect();
+        const int32_t w = view.right - view.left, h = view.bottom - view.top;
+        const std::pair<int32_t, int32_t> scrolls[] = {{0, -8}, {0, -8}, {0, -16}, {0, -24},
+                                                       {8, 0},  {-8, 0}, {-16, 0}, {0, 8},
+                                                       {0, 16}, {8, -8}, {-5, -3}, {24, 24}};
+        for (auto [dx, dy] : scrolls) {
+            Scroll(dx, dy);
+            Frame();
+            const uint32_t strips = uint32_t(std::abs(dx) * h + std::abs(dy) * (w - std::abs(dx)));
+            EXPECT_EQ(f.keptPixelsDrawn, strips) << "zoom " << zoom << ": " << dx << "," << dy;
+            // Standing still draws none of it again.
+            Frame();
+            EXPECT_EQ(f.keptPixelsDrawn, 0u) << "zoom " << zoom << ": " << dx << "," << dy;
+        }
     }
 }
 
