@@ -20,7 +20,8 @@
 // calls beside the texture and state changes, and the buildings, trees, route pieces and vehicle images
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
-// and waited for; it is skipped where no GL context can be made.
+// and waited for; it is skipped where no GL context can be made. Its run
+// of 0 does not scroll: the frame's fixed share of a full one.
 // InterfaceFrame adds the in-game interface over the same scene (the
 // control bar, the panel, the news list, the minimap window and three more
 // windows) and times a steady frame with it and without it: ui_ms is the
