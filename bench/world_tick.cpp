@@ -93,8 +93,9 @@ const Mix kMixes[] = {
 // about their middle and the route queues' restart after a load; both
 // again when engines came to name the waggons they pull, a grain farm's
 // yearly harvest came to a year's worth of grain and a vehicle that passed
-// another came to move again once clear of it.
-constexpr uint32_t kExpectedHash[] = {305191925u, 232378822u};
+// another came to move again once clear of it; both again when saved games
+// came to keep the year's limit of demand events.
+constexpr uint32_t kExpectedHash[] = {3828193212u, 163159275u};
 
 struct Line {
     int32_t mode = 0;

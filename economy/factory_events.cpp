@@ -26,7 +26,9 @@ struct FactoryEventPart : WorldAttachment {
     FactoryEventState state;
 };
 
-constexpr uint32_t kTags[] = {ChunkTag("fse"), ChunkTag("fse1")};
+// "fse2" keeps the year's limit of demand events, set each January from the
+// factories then: a game loaded later in the year goes on with the same one.
+constexpr uint32_t kTags[] = {ChunkTag("fse"), ChunkTag("fse1"), ChunkTag("fse2")};
 constexpr int32_t kTries = 11;
 
 int32_t Probability(int32_t row) {
@@ -380,9 +382,10 @@ bool SerializeFactoryEvents() {
                 WorldWarning("factory events: new-line flag %u read as set", state.newLine);
                 state.newLine = 1;
             }
+        } else if (tag == ChunkTag("fse2")) {
+            // Without it (an older save) the limit is made anew on the next day.
+            TransferSizedValue(state.limit);
         }
     });
-    if (loading)
-        state.limit = 0;
     return !StreamFailed();
 }

@@ -163,7 +163,12 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
     if (n > 0 && p == n - 1) {
         // About to reach the end of the way to the next airport.
         Station* here = StationAtTile(x, y);
-        if (slot == 0 && atWaypoint && next && (pad ? here == next : here != next)) {
+        // A pad aircraft comes down where the way ends on the airport's
+        // ground, or at its approach where that lies off the ground (an
+        // airship port's landing strip).
+        int32_t ax = 0, ay = 0;
+        const bool atApproach = next && GetAirportApproach(*next, ax, ay) && ax == x && ay == y;
+        if (slot == 0 && atWaypoint && next && (pad ? here == next || atApproach : here != next)) {
             uint32_t stand = 0;
             if (pad || next->GetBusySlot() == 0)
                 stand = next->FindFreeLoadAreaBesidesBusy(false);

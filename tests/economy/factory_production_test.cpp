@@ -587,6 +587,10 @@ TEST_F(FactoryKindsTest, DemandEventsRunUntilTheirDateIsReached) {
     const ObjectHandle plantId = plant.GetId();
     state.events = {{2, 1860, plantId}};
     state.newLine = 1;
+    // The year's limit was set in January from the factories then; one
+    // built since does not raise it before next January, loaded or not.
+    ASSERT_EQ(state.limit, 1u);
+    Build(kPlant, 60, 40);
     std::vector<uint8_t> saved;
     ASSERT_TRUE(SaveGameToMemory(game_, saved));
     ResetFactoryEvents();
@@ -594,7 +598,7 @@ TEST_F(FactoryKindsTest, DemandEventsRunUntilTheirDateIsReached) {
     ASSERT_EQ(GetFactoryEventState().events.size(), 1u);
     EXPECT_EQ(GetFactoryEventState().events[0], (FactoryEventRecord{2, 1860, plantId}));
     EXPECT_EQ(GetFactoryEventState().newLine, 1);
-    EXPECT_EQ(GetFactoryEventState().limit, 0u);
+    EXPECT_EQ(GetFactoryEventState().limit, 1u);
 }
 
 TEST(FactoryTextRows, OnlyPlainConversionsAreFilledIn) {

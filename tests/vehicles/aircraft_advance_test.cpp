@@ -126,6 +126,10 @@ const ArrivalCase kArrivals[] = {
     {"free heliport: a helicopter takes the pad", kHelicopter, 11, 0, 0, 0, true, 1, false, false},
     {"pad taken: a helicopter waits and does not hold", kHelicopter, 11, 0, 1, 0, false, 0, false, false},
     {"pad taken: an airship waits and does not hold", kAirship, 11, 0, 1, 0, false, 0, false, false},
+    // The airship port's approach lies off its ground, at the landing strip's end.
+    {"free airship port: an airship takes a stand", kAirship, 10, 0, 0, 0, true, 1, false, false},
+    {"airship port's first stands taken: the next free one", kAirship, 10, 0, 3, 0, true, 3, false, false},
+    {"airship port full: an airship waits and does not hold", kAirship, 10, 0, 63, 0, false, 0, false, false},
 };
 
 TEST_F(AircraftTest, AtTheEndOfItsWayAnAircraftComesDownHoldsOrWaitsByTheAirportsState) {
@@ -178,6 +182,17 @@ TEST_F(AircraftTest, AtTheEndOfItsWayAnAircraftComesDownHoldsOrWaitsByTheAirport
             EXPECT_EQ(route->Count(), 2u);
         }
     }
+}
+
+TEST_F(AircraftTest, AnAirshipCallsAtBothAirshipPortsOfItsSchedule) {
+    Station* a = Airport(10, 10, 10);
+    Station* b = Airport(10, 40, 30);
+    Vehicle* v = BuyFor(kAirship, {a, b});
+    ASSERT_NE(v, nullptr);
+    for (Station* goal : {b, a})
+        EXPECT_TRUE(RunUntil(
+            6000, [&] { return v->GetState() == kStateLoading && v->GetStationUnderVehicle() == goal; }))
+            << "state " << v->GetState() << " at the port of " << goal->GetOriginX();
 }
 
 TEST_F(AircraftTest, AHoldingAircraftCutsItsWayBackInsteadOfGrowingIt) {
