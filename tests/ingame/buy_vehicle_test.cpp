@@ -243,6 +243,23 @@ TEST(ShippedEngines, EachPullsAFewWaggonsOfFreight) {
     EXPECT_GT(engines, 0);
 }
 
+// A ship or an aircraft carries the seats of its own row: the buy window
+// must offer that many, not a multiple of them.
+TEST(ShippedShipsAndAircraft, OfferTheSeatsTheyCarry) {
+    constexpr int32_t kPassengersProduct = 998;
+    ASSERT_TRUE(LoadShippedDatabase());
+    int32_t checked = 0;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* row = VehicleTable::Find(type);
+        if (!row || (row->ConnectionType != 2 && row->ConnectionType != 3) || row->PassengerCapacity <= 0)
+            continue;
+        SCOPED_TRACE(row->Name);
+        ++checked;
+        EXPECT_EQ(GetTypeCapacity(type, 0, kPassengersProduct), row->PassengerCapacity);
+    }
+    EXPECT_GT(checked, 0);
+}
+
 class PoolTree : public ::testing::Test {
 protected:
     void SetUp() override {
