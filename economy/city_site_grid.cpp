@@ -5,6 +5,7 @@
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -284,12 +285,17 @@ void CitySiteGrid::TransferLayers() {
                 sound = false;
                 break;
             }
+            std::vector<Tile>& bucket = restored.buckets[b];
+            bucket.resize(n);
+            bool inside = true;
             for (size_t e = 0; e < n; ++e, k += 2) {
-                if (!inTown(tiles[k], tiles[k + 1]))
-                    sound = false;
-                restored.buckets[b].push_back({tiles[k], tiles[k + 1]});
+                inside &= inTown(tiles[k], tiles[k + 1]);
+                bucket[e] = {tiles[k], tiles[k + 1]};
             }
+            sound = sound && inside;
         }
+        if (sound)
+            restored.results.reserve(std::min(results.size() / 3, cells));
         for (size_t r = 0; r + 2 < results.size() && sound; r += 3) {
             if (!inTown(results[r], results[r + 1]) || results.size() / 3 > cells)
                 sound = false;

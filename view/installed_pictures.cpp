@@ -234,16 +234,28 @@ void InstallPictureLookup(World& world) {
     auto recent = std::make_shared<RecentFolder>();
     // Every load counts the houses' looks again: the answers are kept, by
     // installation and kind folder, so that the folders are read once.
-    using FrameKey = std::tuple<std::string, std::string, std::array<int32_t, 6>>;
-    auto frames = std::make_shared<std::map<FrameKey, bool>>();
-    StaticServices().hasFrameFile = [recent, frames](const SpriteRef& sprite) {
-        const char* kind = TexturesTable::GetVirtualDirNameOf(sprite.set);
-        FrameKey key{InstallPath(), kind ? kind : "",
-                     std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
-                                            sprite.nameFieldA, sprite.nameFieldB}};
-        const auto [at, added] = frames->try_emplace(std::move(key), false);
+    // The folders are few: they are compared in place, without copying
+    // their names for every question.
+    struct FrameFolder {
+        std::string install, kind;
+        std::map<std::array<int32_t, 6>, bool> frames;
+    };
+    auto folders = std::make_shared<std::vector<FrameFolder>>();
+    StaticServices().hasFrameFile = [recent, folders](const SpriteRef& sprite) {
+        const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
+        const std::string_view kind = kindName ? kindName : "";
+        const std::string& install = InstallPath();
+        auto folder = std::find_if(folders->begin(), folders->end(), [&](const FrameFolder& f) {
+            return f.kind == kind && f.install == install;
+        });
+        if (folder == folders->end())
+            folder = folders->insert(folders->end(), FrameFolder{install, std::string(kind), {}});
+        const auto [at, added] = folder->frames.try_emplace(
+            std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
+                                   sprite.nameFieldA, sprite.nameFieldB},
+            false);
         if (added)
-            at->second = recent->Holds(InstallPath(), sprite, false);
+            at->second = recent->Holds(install, sprite, false);
         return at->second;
     };
     // The stations' hook serves every world: it answers for the current
