@@ -216,9 +216,11 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
         plat::StoreLE32(head, width_);
         plat::StoreLE32(head + 4, height_);
         plat::StoreLE32(head + 8, town_);
-        std::vector<uint8_t> bytes(values_.size());
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(values_[i]);
+        // Loading reads the priorities into a list of their own, which
+        // takes the grid's place when it fits.
+        std::vector<int8_t> bytes;
+        if (!loading)
+            bytes = values_;
         const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
         TransferVector(bytes);
         if (loading) {
@@ -229,8 +231,7 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                 ok = false;
             } else {
                 Resize(w, h);
-                for (size_t i = 0; i < bytes.size(); ++i)
-                    values_[i] = int8_t(bytes[i]);
+                values_.swap(bytes);
             }
         }
     }
