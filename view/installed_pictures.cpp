@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -236,9 +237,19 @@ void InstallPictureLookup(World& world) {
     // installation and kind folder, so that the folders are read once.
     // The folders are few: they are compared in place, without copying
     // their names for every question.
+    using Frame = std::array<int32_t, 6>;
+    struct FrameHash {
+        size_t operator()(const Frame& f) const {
+            uint64_t h = 0x9E3779B97F4A7C15u;
+            for (const int32_t v : f)
+                h = (h ^ uint32_t(v)) * 0x100000001B3u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    // Looked up only, never walked.
     struct FrameFolder {
         std::string install, kind;
-        std::map<std::array<int32_t, 6>, bool> frames;
+        std::unordered_map<Frame, bool, FrameHash> frames;
     };
     auto folders = std::make_shared<std::vector<FrameFolder>>();
     StaticServices().hasFrameFile = [recent, folders](const SpriteRef& sprite) {
