@@ -5,6 +5,7 @@
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -215,9 +216,11 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
         plat::StoreLE32(head, width_);
         plat::StoreLE32(head + 4, height_);
         plat::StoreLE32(head + 8, town_);
-        std::vector<uint8_t> bytes(values_.size());
-        for (size_t i = 0; i < bytes.size(); ++i)
-            bytes[i] = uint8_t(values_[i]);
+        // Loading reads the priorities into a list of their own, which
+        // takes the grid's place when it fits.
+        std::vector<int8_t> bytes;
+        if (!loading)
+            bytes = values_;
         const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
         TransferVector(bytes);
         if (loading) {
@@ -228,8 +231,7 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                 ok = false;
             } else {
                 Resize(w, h);
-                for (size_t i = 0; i < bytes.size(); ++i)
-                    values_[i] = int8_t(bytes[i]);
+                values_.swap(bytes);
             }
         }
     }
@@ -284,12 +286,17 @@ void CitySiteGrid::TransferLayers() {
                 sound = false;
                 break;
             }
+            std::vector<Tile>& bucket = restored.buckets[b];
+            bucket.resize(n);
+            bool inside = true;
             for (size_t e = 0; e < n; ++e, k += 2) {
-                if (!inTown(tiles[k], tiles[k + 1]))
-                    sound = false;
-                restored.buckets[b].push_back({tiles[k], tiles[k + 1]});
+                inside &= inTown(tiles[k], tiles[k + 1]);
+                bucket[e] = {tiles[k], tiles[k + 1]};
             }
+            sound = sound && inside;
         }
+        if (sound)
+            restored.results.reserve(std::min(results.size() / 3, cells));
         for (size_t r = 0; r + 2 < results.size() && sound; r += 3) {
             if (!inTown(results[r], results[r + 1]) || results.size() / 3 > cells)
                 sound = false;

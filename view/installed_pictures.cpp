@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -234,16 +235,38 @@ void InstallPictureLookup(World& world) {
     auto recent = std::make_shared<RecentFolder>();
     // Every load counts the houses' looks again: the answers are kept, by
     // installation and kind folder, so that the folders are read once.
-    using FrameKey = std::tuple<std::string, std::string, std::array<int32_t, 6>>;
-    auto frames = std::make_shared<std::map<FrameKey, bool>>();
-    StaticServices().hasFrameFile = [recent, frames](const SpriteRef& sprite) {
-        const char* kind = TexturesTable::GetVirtualDirNameOf(sprite.set);
-        FrameKey key{InstallPath(), kind ? kind : "",
-                     std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
-                                            sprite.nameFieldA, sprite.nameFieldB}};
-        const auto [at, added] = frames->try_emplace(std::move(key), false);
+    // The folders are few: they are compared in place, without copying
+    // their names for every question.
+    using Frame = std::array<int32_t, 6>;
+    struct FrameHash {
+        size_t operator()(const Frame& f) const {
+            uint64_t h = 0x9E3779B97F4A7C15u;
+            for (const int32_t v : f)
+                h = (h ^ uint32_t(v)) * 0x100000001B3u;
+            return size_t(h ^ (h >> 29));
+        }
+    };
+    // Looked up only, never walked.
+    struct FrameFolder {
+        std::string install, kind;
+        std::unordered_map<Frame, bool, FrameHash> frames;
+    };
+    auto folders = std::make_shared<std::vector<FrameFolder>>();
+    StaticServices().hasFrameFile = [recent, folders](const SpriteRef& sprite) {
+        const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
+        const std::string_view kind = kindName ? kindName : "";
+        const std::string& install = InstallPath();
+        auto folder = std::find_if(folders->begin(), folders->end(), [&](const FrameFolder& f) {
+            return f.kind == kind && f.install == install;
+        });
+        if (folder == folders->end())
+            folder = folders->insert(folders->end(), FrameFolder{install, std::string(kind), {}});
+        const auto [at, added] = folder->frames.try_emplace(
+            std::array<int32_t, 6>{sprite.set, sprite.number, sprite.frame, sprite.colourFolder,
+                                   sprite.nameFieldA, sprite.nameFieldB},
+            false);
         if (added)
-            at->second = recent->Holds(InstallPath(), sprite, false);
+            at->second = recent->Holds(install, sprite, false);
         return at->second;
     };
     // The stations' hook serves every world: it answers for the current

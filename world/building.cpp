@@ -8,10 +8,10 @@
 #include <cmath>
 
 Building::~Building() {
-    if (id_ == 0 || width_ <= 0 || height_ <= 0)
+    WorldMap& map = GetWorldMap();
+    if (id_ == 0 || width_ <= 0 || height_ <= 0 || map.IsGoing())
         return;
     // Only the part on the map: a loaded size may be anything.
-    WorldMap& map = GetWorldMap();
     int64_t x0 = std::max<int64_t>(x_, 0), y0 = std::max<int64_t>(y_, 0);
     int64_t x1 = std::min<int64_t>(int64_t(x_) + width_, map.GetWidth());
     int64_t y1 = std::min<int64_t>(int64_t(y_) + height_, map.GetHeight());

@@ -55,9 +55,9 @@ const MountainShape* GetMountainTemplate(int32_t templateIndex) {
 
 Mountain::~Mountain() {
     const MountainShape* shape = GetMountainTemplate(templateIndex_);
-    if (!ShapeUsable(shape) || id_ == 0)
-        return;
     WorldMap& map = GetWorldMap();
+    if (!ShapeUsable(shape) || id_ == 0 || map.IsGoing())
+        return;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
         if (OnMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellFootprint &&
             map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == id_)

@@ -433,32 +433,40 @@ bool LoadMapObjects(bool checkRecords) {
     if (StreamFailed())
         return RefuseObjects("the object list is damaged: " + StreamError());
 
+    // The record's name is written only for the refusal.
+    const auto refuse = [](const ObjectRecord& r, const char* why) {
+        char text[96];
+        std::snprintf(text, sizeof text, "id 0x%X (category %d, subtype %d)", r.id, r.category, r.subtype);
+        return RefuseObjects(std::string(text) + why);
+    };
     for (const ObjectRecord& r : records) {
         if (r.id == 0)
             continue;
-        char text[96];
-        std::snprintf(text, sizeof text, "id 0x%X (category %d, subtype %d)", r.id, r.category, r.subtype);
         if ((r.id & kObjectIndexMask) == 0)
-            return RefuseObjects(std::string(text) + " has index 0");
+            return refuse(r, " has index 0");
         if ((r.id >> kObjectIndexBits) != uint32_t(r.category) || !IsKnownObjectKind(r.category, r.subtype))
-            return RefuseObjects(std::string(text) + " names no object kind");
+            return refuse(r, " names no object kind");
         if (MapObjectFromId(r.id))
-            return RefuseObjects(std::string(text) + " is listed twice");
+            return refuse(r, " is listed twice");
         if (!CreateMapObject(r.category, r.subtype, r.id))
-            return RefuseObjects(std::string(text) + " cannot be created");
+            return refuse(r, " cannot be created");
     }
     // Every listed object has its records, in the list's order, and no
     // records follow the last: a record set left out would shift the
     // records of the objects after it and leave the last one blank.
     // Objects that loading others makes (not in the list) have no records.
-    std::set<uint32_t> listed;
-    for (const ObjectRecord& r : records)
-        listed.insert(r.id);
+    std::vector<uint32_t> listed;
+    if (checkRecords) {
+        listed.reserve(records.size());
+        for (const ObjectRecord& r : records)
+            listed.push_back(r.id);
+        std::sort(listed.begin(), listed.end());
+    }
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get()) {
-                if (checkRecords && listed.contains(object->GetId()) && !StreamFailed() &&
-                    PeekChunkTag() == 0) {
+                if (checkRecords && !StreamFailed() && PeekChunkTag() == 0 &&
+                    std::binary_search(listed.begin(), listed.end(), object->GetId())) {
                     char text[96];
                     std::snprintf(text, sizeof text, "the records of object 0x%X are missing",
                                   object->GetId());

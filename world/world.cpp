@@ -50,6 +50,7 @@ World::~World() {
     generatorServices = {};
     specialEventHooks = {};
     movingObjectQuery = {};
+    map_.MarkGoing();
     while (!attachments_.empty()) {
         std::unique_ptr<WorldAttachment> last = std::move(attachments_.back().second);
         attachments_.pop_back();

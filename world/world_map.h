@@ -96,6 +96,10 @@ public:
     // of the one it replaces, whose pages then need not be mapped and
     // cleared by the kernel again. One grid is kept aside at most.
     void RecycleGrid();
+    // Set while the world that holds the map goes: the objects going with it
+    // leave their cells alone (nobody reads them again).
+    void MarkGoing() { going_ = true; }
+    bool IsGoing() const { return going_; }
 
     // Sizes the map when w and h are even and at most 2048 (else the size
     // stays), then paints terrain 1 everywhere. Always true.
@@ -255,6 +259,7 @@ private:
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;
+    bool going_ = false;
     uint32_t revision_ = 0;
     uint8_t flags_[4] = {0, 0, 0, 0};
     NetworkTiles networkTiles_[2];

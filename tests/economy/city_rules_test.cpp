@@ -3,10 +3,12 @@
 // searches behave, and how the planner lays and repairs blocks.
 #include "economy/city_config.h"
 #include "economy/town_predicates.h"
+#include "platform/endian.h"
 #include "platform/file.h"
 #include "tests/economy/town_fixture.h"
 #include "world/living_building.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -140,6 +142,63 @@ TEST_F(CityRulesTest, BucketsHoldOnlyPrioritiesOneToNinetyNine) {
     grid.ClearBuilt(2);
     EXPECT_EQ(grid.FindSite(2, none, x, y, count, false, false), CitySiteGrid::kNothing);
     EXPECT_EQ(count, 0u);
+}
+
+// A stored search layer loads back tile for tile; a layer whose tiles lie
+// outside the town or whose bucket claims more tiles than it holds is left
+// unbuilt, to be built again from the priorities.
+TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
+    City* city = CreateCity(20, 20, 9, 9, 0);
+    CitySiteGrid& grid = city->GetGrid(kGridShape);
+    grid.ClearValues();
+    grid.Set(17, 18, 1);
+    grid.Set(23, 22, 1);
+    grid.Set(20, 20, 60);
+    grid.ClearBuilt(0);
+    grid.BuildLayer(0);
+    const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
+    const auto saved = grid.GetLayer(0).buckets;
+    ASSERT_EQ(saved[1].size(), 2u);
+    // In the section: layer 0's built flag, its list's count and element
+    // size, bucket 0's count (0), bucket 1's count, then its tiles.
+    const uint8_t tag[4] = {'t', 's', 'e', 't'};
+    const size_t payload =
+        size_t(std::search(stored.begin(), stored.end(), tag, tag + 4) - stored.begin()) + 8;
+    const size_t bucket1 = payload + 1 + 8 + 4, firstX = bucket1 + 4, secondY = bucket1 + 4 + 12;
+    ASSERT_EQ(plat::LoadLE32(&stored[bucket1]), 2u);
+    ASSERT_EQ(plat::LoadLE32(&stored[firstX]), 17u);
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        bool built;
+    } cases[] = {
+        {"as stored", firstX, 17, true},
+        {"a tile right of the town", firstX, 9999, false},
+        {"a tile left of the town", firstX, 15, false},
+        {"a tile above the town", secondY, 0, false},
+        {"a tile far past the map", secondY, 0xFFFFFFFFu, false},
+        {"a bucket claiming more tiles than the list holds", bucket1, 0xFFFF, false},
+    };
+    for (const Case& c : cases) {
+        economy_fixture::Bytes bytes = stored;
+        plat::StoreLE32(&bytes[c.offset], c.value);
+        grid.ClearBuilt(0);
+        ASSERT_TRUE(economy_fixture::LoadSection(bytes, [&] { grid.TransferLayers(); })) << c.what;
+        EXPECT_EQ(grid.IsBuilt(0), c.built) << c.what;
+        if (c.built) {
+            for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
+                ASSERT_EQ(grid.GetLayer(0).buckets[b].size(), saved[b].size()) << c.what << ", bucket " << b;
+                for (size_t t = 0; t < saved[b].size(); ++t) {
+                    EXPECT_EQ(grid.GetLayer(0).buckets[b][t].x, saved[b][t].x) << c.what;
+                    EXPECT_EQ(grid.GetLayer(0).buckets[b][t].y, saved[b][t].y) << c.what;
+                }
+            }
+        } else {
+            for (const auto& bucket : grid.GetLayer(0).buckets)
+                EXPECT_TRUE(bucket.empty()) << c.what;
+        }
+    }
 }
 
 TEST_F(CityRulesTest, ConesSpreadInsideTheTownOnly) {
