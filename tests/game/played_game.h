@@ -7,8 +7,11 @@
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
+#include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "platform/clock.h"
+#include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "transport/route_planner.h"
@@ -179,5 +182,29 @@ inline void AddTestVehicleTypes() {
         row->Reliability = 1;
     }
 }
+
+// A suite of played games: the shipped data and the test types once, a fake
+// clock, the shipped install folder and a silent game log for each test.
+class PlayedGameTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(LoadShippedGameData());
+        AddTestVehicleTypes();
+    }
+    void SetUp() override {
+        previous_ = SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        savedInstall_ = InstallPath();
+        InstallPath() = "gamedata";
+    }
+    void TearDown() override {
+        InstallPath() = savedInstall_;
+        SetGameLogSink(previous_);
+    }
+
+private:
+    GameLogSink previous_;
+    std::string savedInstall_;
+};
 
 } // namespace played

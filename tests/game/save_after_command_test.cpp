@@ -101,23 +101,8 @@ const Change kChanges[] = {
      }},
 };
 
-class SaveAfterCommand : public testing::Test {
+class SaveAfterCommand : public PlayedGameTest {
 protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedGameData());
-        AddTestVehicleTypes();
-    }
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
-
     // Both games' frames, the clock moving once for both as in a peer's
     // process.
     static void Play(std::initializer_list<PlayedGame*> games, uint32_t frames) {
@@ -153,9 +138,6 @@ protected:
         played.game->SetOutcomeListener(nullptr);
         return accepted && !commands.empty();
     }
-
-    GameLogSink previous_;
-    std::string savedInstall_;
 };
 
 TEST_F(SaveAfterCommand, ALoadedGameGoesOnAsTheGameNeverSaved) {

@@ -19,27 +19,7 @@ namespace {
 
 using namespace played;
 
-class TwoGames : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedGameData());
-        AddTestVehicleTypes();
-    }
-
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
-
-    GameLogSink previous_;
-    std::string savedInstall_;
-};
+using TwoGames = PlayedGameTest;
 
 TEST_F(TwoGames, SteppedAlternatelyEachEndsAsAlone) {
     const uint32_t seeds[2] = {11, 23};
