@@ -151,7 +151,7 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             if (n == 2 && w[1].find("::") != std::string::npos && w[1].find("::") > 0 &&
                 w[1].find("::") + 2 < w[1].size()) {
                 l.text = w[1];
-            } else if (n == 3 && Int(w[2], l.a, 0, 100000)) {
+            } else if (n == 3 && !w[1].empty() && Int(w[2], l.a, 0, 100000)) {
                 l.text = w[1];
                 l.byNumber = true;
             } else {

@@ -69,11 +69,11 @@ TEST(InputScript, ReadsEveryKindOfLine) {
 
 TEST(InputScript, RefusesBadLinesNamingThem) {
     const char* bad[] = {
-        "wait",       "wait -1",     "wait x",        "mouse 1",   "mouse 1 2 3",
-        "mouse -1 5", "down middle", "click 1 2 up",  "wheel 0",   "wheel 1000",
-        "key enterr", "key f13",     "key F1",        "text",      "text \"open",
-        "text a b",   "press",       "press Handler", "press ::x", "press Layout x",
-        "tile 1",     "screenshot",  "dump",          "quit now",  "jump 3",
+        "wait",        "wait -1",        "wait x",      "mouse 1",    "mouse 1 2 3", "mouse -1 5",
+        "down middle", "click 1 2 up",   "wheel 0",     "wheel 1000", "key enterr",  "key f13",
+        "key F1",      "text",           "text \"open", "text a b",   "press",       "press Handler",
+        "press ::x",   "press Layout x", "tile 1",      "screenshot", "dump",        "quit now",
+        "jump 3",      "press \"\" 2",
     };
     for (const char* line : bad) {
         std::vector<InputLine> lines;
