@@ -2,6 +2,7 @@
 
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
+#include "gameloop/out_of_sync_check.h"
 #include "platform/endian.h"
 
 #include <algorithm>
@@ -113,6 +114,7 @@ void NetHostServices::Left(uint16_t player) {
     // Its checks no longer count; a check now complete is judged.
     for (auto& [time, filed] : checks_)
         filed[player].reset();
+    JudgeCompleteChecks();
     SendAll(WriteNetPlayers(playerMask_));
 }
 
@@ -234,41 +236,77 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
     }
 }
 
+namespace {
+
+// Two checks of the same game time show the same world. The sequence number
+// counts the checks a process has made, which a peer that joined later or
+// shares its process does not share: it is not compared.
+bool SameWorld(const NetCheckWords& a, const NetCheckWords& b) {
+    for (uint32_t w = 0; w < kNetCheckComparedWords; ++w)
+        if (w != (kNetCheckSequenceOffset - 8) / 4 && a.words[w] != b.words[w])
+            return false;
+    return true;
+}
+
+} // namespace
+
 void NetHostServices::Referee(uint16_t player, const NetCheckWords& check) {
-    auto& filed = checks_[check.gameTime];
+    // A game makes its checks at whole periods of the time it was allowed to
+    // reach; any other would hold a place in the table that no other
+    // player's check ever comes to.
+    if (check.gameTime % OutOfSyncCheck::kPeriodMs != 0 || check.gameTime > last_.allowedTime) {
+        GameLog("network: a check of time %u from player %u, a time no game makes one at, dropped",
+                check.gameTime, unsigned(player));
+        return;
+    }
+    FiledChecks& filed = checks_[check.gameTime];
     if (filed[player]) {
         GameLog("network: a second check of time %u from player %u, dropped", check.gameTime,
                 unsigned(player));
         return;
     }
-    filed[player] = check;
-    uint32_t count = 0;
+    // Two checks that differ are enough for the verdict: it does not wait
+    // for a player that is slow to send its own, or never sends it.
+    bool equal = true;
     for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
-        count += (playerMask_ & (1u << p)) && filed[p] ? 1 : 0;
-    if (count >= PlayerCount()) {
-        // The sequence number counts the checks a process has made, which a
-        // peer that joined later or shares its process does not share: it
-        // is not compared.
+        if ((playerMask_ & (1u << p)) && filed[p] && !SameWorld(*filed[p], check))
+            equal = false;
+    filed[player] = check;
+    if (!equal) {
+        GameLog("network: the players' worlds differ at game time %u", check.gameTime);
+        inSync_ = false;
+    }
+    JudgeCompleteChecks();
+    while (checks_.size() > kMaxFiledChecks)
+        checks_.erase(checks_.begin());
+}
+
+void NetHostServices::JudgeCompleteChecks() {
+    for (auto it = checks_.begin(); it != checks_.end();) {
+        const FiledChecks& filed = it->second;
         const NetCheckWords* first = nullptr;
+        uint32_t count = 0;
         bool equal = true;
         for (uint16_t p = 0; p < kNetMaxPlayers; ++p) {
             if (!(playerMask_ & (1u << p)) || !filed[p])
                 continue;
-            if (!first) {
+            ++count;
+            if (!first)
                 first = &*filed[p];
-                continue;
-            }
-            for (uint32_t w = 0; w < kNetCheckComparedWords; ++w)
-                if (w != (kNetCheckSequenceOffset - 8) / 4 && filed[p]->words[w] != first->words[w])
-                    equal = false;
+            else if (!SameWorld(*filed[p], *first))
+                equal = false;
         }
-        if (!equal)
-            GameLog("network: the players' worlds differ at game time %u", check.gameTime);
+        if (count == 0) {
+            it = checks_.erase(it);
+            continue;
+        }
+        if (count < PlayerCount()) {
+            ++it;
+            continue;
+        }
         inSync_ = equal;
-        checks_.erase(check.gameTime);
+        it = checks_.erase(it);
     }
-    while (checks_.size() > kMaxFiledChecks)
-        checks_.erase(checks_.begin());
 }
 
 void NetHostServices::SetFlag(const NetFlagRequest& request) {

@@ -113,6 +113,8 @@ private:
     void SendAll(const std::vector<uint8_t>& message);
     void Drop(uint16_t player, const char* why);
     void Referee(uint16_t player, const NetCheckWords& check);
+    // Gives the verdict of every game time whose checks have all come.
+    void JudgeCompleteChecks();
     void SetFlag(const NetFlagRequest& request);
     void SendRecord();
 
@@ -136,7 +138,8 @@ private:
     std::array<uint32_t, kNetMaxPlayers> delivered_{};
 
     // Out-of-sync checks filed by game time: one per player.
-    std::map<uint32_t, std::array<std::optional<NetCheckWords>, kNetMaxPlayers>> checks_;
+    using FiledChecks = std::array<std::optional<NetCheckWords>, kNetMaxPlayers>;
+    std::map<uint32_t, FiledChecks> checks_;
     bool inSync_ = true;
 
     bool sync_ = false;

@@ -436,7 +436,9 @@ TEST(NetHost, RefereeJudgesOnceEveryPlayersCheckHasArrived) {
         LoopbackSession s;
         LoopbackCarrier& a = s.Join();
         NetHostServices& host = *s.host->Host();
+        host.SetStartGameTime(120000);
         host.SetSynchronisation(true);
+        s.host->Pump();
         ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
         if (!c.inSync) {
             // The host's check alone decides nothing.
@@ -456,6 +458,41 @@ TEST(NetHost, RefereeJudgesOnceEveryPlayersCheckHasArrived) {
         for (auto& m : game)
             EXPECT_NE(NetMessageType(m.data(), uint32_t(m.size())), kNetTypeCheck)
                 << "checks stay on the host";
+    }
+}
+
+// Two worlds that differ are told at once, whatever a third player does:
+// it may never send its own check, or fill the referee's table with checks
+// of times no game has reached.
+TEST(NetHost, TwoDifferingChecksAreJudgedWithoutWaitingForAThirdPlayer) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> rogueTimes;
+    };
+    const Case cases[] = {
+        {"a player that never sends its check", {}},
+        {"a player that sends checks of times to come",
+         {180000, 240000, 300000, 360000, 420000, 480000, 540000, 600000, 660000, 720000, 780000, 840000,
+          900000, 960000, 1020000, 1080000, 1140000, 0xFFFFFFC0u}},
+        {"a player that sends checks between the periods", {60001, 61000, 90000}},
+    };
+    for (const Case& c : cases) {
+        NetQuietLog log;
+        LoopbackSession s;
+        LoopbackCarrier& a = s.Join();
+        LoopbackCarrier& rogue = s.Join();
+        NetHostServices& host = *s.host->Host();
+        host.SetStartGameTime(60000);
+        host.SetSynchronisation(true);
+        s.host->Pump();
+        for (uint32_t time : c.rogueTimes)
+            ASSERT_TRUE(Send(rogue, Check(2, time, 100, 1, "Rogue")));
+        s.host->Pump();
+        ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
+        ASSERT_TRUE(Send(a, Check(1, 60000, 101, 7, "Client Co")));
+        s.host->Pump();
+        EXPECT_FALSE(host.InSync()) << c.what;
+        EXPECT_EQ(host.PlayerCount(), 3) << c.what << ": it is not dropped for it";
     }
 }
 
