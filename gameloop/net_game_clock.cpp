@@ -51,6 +51,11 @@ bool NetGameClock::MayRunNextTick() {
     const uint64_t next = uint64_t(GetTime()) + kTickMs;
     if (next > session->GetNetTime())
         return false;
+    // Stopped by the host, every peer runs on to the time it stopped at, so
+    // that all stand at the same tick: the pace of the stop (0) would leave
+    // each one where its own paced time stood.
+    if (session->Carrier().SpeedFactor() == 0.0f)
+        return true;
     return next < PacedTime();
 }
 

@@ -392,6 +392,22 @@ TEST_F(NetSessionTest, ATickWaitsForTheNetTimeHoweverFarRealTimeRuns) {
     EXPECT_FALSE(clock.MayRunNextTick());
 }
 
+TEST_F(NetSessionTest, AtTheHostsStopThePeerRunsOnToTheTimeItStoppedAt) {
+    session.SetGameStarted(true);
+    session.SetTickCounter(48); // game time 1175
+    session.SetNetTime(1175);
+    clock.SetPace(1.0f);
+    clock.SkipTicks(0);
+    // The host stops at 1200, close to where this peer's paced time stands.
+    now += 10;
+    session.ApplySyncRecord(NetTimeRecord{1200, 1200, 0.0f, 1}, now);
+    EXPECT_EQ(clock.Pace(), 0.0f);
+    now += 10000;
+    for (int i = 0; i < 10 && clock.MayRunNextTick(); ++i)
+        session.EndTick(0);
+    EXPECT_EQ(clock.GetTime(), 1200u) << "the peer stands where the host stopped";
+}
+
 TEST_F(NetSessionTest, PacedTimeRunsWithRealTimeScaledByThePace) {
     clock.SetPace(2.0f);
     session.SetTickCounter(1000);
