@@ -65,6 +65,12 @@ CommandOutcome BuyPlayerCommand::Execute(Game& game) {
 }
 
 CommandOutcome ReplacePlayerCommand::Execute(Game& game) {
+    // A computer company gives up itself; the host's company (slot 0),
+    // whose game runs the computer companies, may replace one too. Another
+    // player's company never wipes one.
+    if (GetPlayerId() != 0 && GetPlayerId() != replaced)
+        return CommandOutcome::Refused("company %u may not replace company %u", unsigned(GetPlayerId()),
+                                       replaced);
     if (game.Handlers().vehicle.replacePlayer)
         return game.Handlers().vehicle.replacePlayer(game, *this);
     return RefuseUnavailable("companies");

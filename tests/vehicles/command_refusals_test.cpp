@@ -29,7 +29,8 @@ struct VehicleRefusalTest : VehicleGameTest {
         TestVehicleType(int32_t(kRefusedVehicleType), "Refused bus", 0, TestVehicleKind(0));
         Fund();
         game.SetOutcomeListener(
-            [this](const GameCommand&, const CommandOutcome& outcome) { heard = outcome; });
+            [this](const GameCommand&, const CommandOutcome& outcome) { heard = outcome; },
+            OutcomeScope::EverySlot);
     }
     ~VehicleRefusalTest() override {
         game.SetOutcomeListener({});
@@ -125,6 +126,19 @@ TEST_F(VehicleRefusalTest, CompanyRefusalsNameTheirReason) {
                    {"the purchase test refuses", Just<BuyPlayerCommand>(0u, slot), "may not buy company"},
                    {"replace a human company", Just<ReplacePlayerCommand>(0u), "holds no computer company"},
                    {"replace beyond the slots", Just<ReplacePlayerCommand>(7u), "holds no computer company"},
+                   {"another player's company replaces it",
+                    [slot](VehicleRefusalTest&) {
+                        // A human player's company in the next free slot, as
+                        // a network game gives each player.
+                        uint8_t human = 1;
+                        while (GetPlayer(human))
+                            ++human;
+                        AddPlayer(std::make_unique<Player>(human), false);
+                        auto replace = std::make_shared<ReplacePlayerCommand>(slot);
+                        replace->SetPlayerId(human);
+                        return replace;
+                    },
+                    "may not replace company"},
                });
     // Allowed, the purchase goes through and books its price.
     game.Handlers().companyPurchase = AllowRefusalTestPurchase;
