@@ -76,8 +76,8 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
             carrier->connected_ = true;
         } else if (event.type == plat::NetEventType::Disconnected) {
             refusal = event.word >= 1 && event.word <= 5 ? NetRefusal(event.word) : NetRefusal::Other;
-            error =
-                "the host refused to let this game join (reason " + std::to_string(uint32_t(refusal)) + ")";
+            error = std::string("the host refused to let this game join: ") + NetRefusalText(refusal) +
+                    " (reason " + std::to_string(uint32_t(refusal)) + ")";
             return nullptr;
         } else if (event.type == plat::NetEventType::Received) {
             carrier->TakeFromHost(event.data.data(), uint32_t(event.data.size()));
@@ -123,7 +123,8 @@ void EnetCarrier::Pump() {
             if (Host()) {
                 const NetHostServices::Admission admission = Host()->Admit(event.word);
                 if (admission.refusal != NetRefusal::None) {
-                    GameLog("network: a machine refused (reason %u)", uint32_t(admission.refusal));
+                    GameLog("network: a machine refused: %s (reason %u)", NetRefusalText(admission.refusal),
+                            uint32_t(admission.refusal));
                     endpoint_->Disconnect(event.peer, uint32_t(admission.refusal));
                     break;
                 }

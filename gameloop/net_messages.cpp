@@ -27,6 +27,24 @@ bool IsTyped(const uint8_t* bytes, uint32_t size, uint16_t type, uint32_t expect
 
 } // namespace
 
+const char* NetRefusalText(NetRefusal reason) {
+    switch (reason) {
+    case NetRefusal::None:
+        return "no refusal";
+    case NetRefusal::Version:
+        return "this game's version differs from the host's";
+    case NetRefusal::NoSession:
+        return "the host has no game open";
+    case NetRefusal::Full:
+        return "the game has all its players";
+    case NetRefusal::Closed:
+        return "the game has started and takes no more players";
+    case NetRefusal::Other:
+        break;
+    }
+    return "the host gave no reason";
+}
+
 std::optional<uint32_t> NetMessageKind(const uint8_t* bytes, uint32_t size) {
     if (!bytes || size < 4)
         return std::nullopt;

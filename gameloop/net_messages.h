@@ -56,6 +56,9 @@ enum class NetRefusal : uint32_t {
     Other = 5,
 };
 
+// The refusal as the refused player reads it.
+const char* NetRefusalText(NetRefusal reason);
+
 struct NetFlagRequest {
     uint32_t player = 0;
     uint32_t bit = 0;

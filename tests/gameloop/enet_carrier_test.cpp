@@ -33,7 +33,8 @@ std::vector<uint8_t> EnetCommand(uint8_t player, uint16_t type) {
 }
 
 // Joins on a thread while the host pumps, as the host's game loop would.
-std::unique_ptr<EnetCarrier> JoinWhilePumping(EnetCarrier& host, uint32_t version, NetRefusal& refusal) {
+std::unique_ptr<EnetCarrier> JoinWhilePumping(EnetCarrier& host, uint32_t version, NetRefusal& refusal,
+                                              std::string* errorOut = nullptr) {
     std::unique_ptr<EnetCarrier> client;
     std::string error;
     std::thread joiner(
@@ -44,6 +45,8 @@ std::unique_ptr<EnetCarrier> JoinWhilePumping(EnetCarrier& host, uint32_t versio
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     joiner.join();
+    if (errorOut)
+        *errorOut = error;
     return client;
 }
 
@@ -85,8 +88,10 @@ TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->LocalPlayerId(), 2);
     refusal = NetRefusal::Other;
-    EXPECT_FALSE(JoinWhilePumping(*host, kEnetVersion + 1, refusal));
+    std::string refused;
+    EXPECT_FALSE(JoinWhilePumping(*host, kEnetVersion + 1, refusal, &refused));
     EXPECT_EQ(refusal, NetRefusal::Version) << "the reason word reaches the refused machine";
+    EXPECT_NE(refused.find("version differs"), std::string::npos) << "the player reads why: " << refused;
 
     host->Host()->SetSpeed(10.0f);
     host->Host()->SetSynchronisation(true);
