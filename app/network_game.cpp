@@ -13,6 +13,7 @@
 #include "world/yearly_modifiers.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -257,11 +258,13 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
 }
 
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error) {
+                      std::string& error, const NetworkPatience& patience) {
     NetworkTicker ticker(game, carrier, &runner, ticks);
     // A game that hears nothing from its host this long has lost it.
-    constexpr auto kSilence = std::chrono::seconds(30);
+    const auto silence = std::chrono::milliseconds(patience.hostSilenceMs);
+    const auto stall = std::chrono::milliseconds(patience.silentPlayerMs);
     Steady::time_point last = Steady::now();
+    Steady::time_point lookedForSilent = last;
     while (!ticker.Done()) {
         if (ticker.Lost()) {
             error = "the network session was lost after " + std::to_string(ticker.TicksRun()) + " ticks";
@@ -270,8 +273,18 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
         if (ticker.Step() || LetWaitingPlayerIn(game, carrier)) {
             last = Steady::now();
         } else {
-            if (Steady::now() - last > kSilence) {
-                error = "the host sent nothing for 30 s";
+            const Steady::time_point now = Steady::now();
+            if (carrier.Host() && now - last > stall && now - lookedForSilent > stall) {
+                lookedForSilent = now;
+                char why[96];
+                std::snprintf(why, sizeof why, "it sent nothing for %.1f s while the others waited for it",
+                              patience.silentPlayerMs / 1000.0);
+                if (carrier.Host()->DropSilentPlayers(why))
+                    last = now;
+            }
+            if (now - last > silence) {
+                error = carrier.Host() ? "the players sent nothing for " : "the host sent nothing for ";
+                error += std::to_string(patience.hostSilenceMs / 1000) + " s";
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(100));

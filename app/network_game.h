@@ -72,10 +72,18 @@ void StartNetworkTime(Game& game, NetCarrier& carrier);
 // 200 ms of real time at the speed the host sets (1.0 to begin with), and
 // no player joins once it runs.
 void StartRealTimeNetwork(Game& game, NetCarrier& carrier);
+// How long a game played without a window waits while nothing moves: for
+// a word from the host (then it ends), and on the host for a player that
+// holds every other's time without a word (then that player is dropped and
+// the others play on, before they would give up on their host).
+struct NetworkPatience {
+    uint32_t hostSilenceMs = 30000;
+    uint32_t silentPlayerMs = 15000;
+};
 // Plays ticks until done; false with the reason when the session is lost.
 class CommandScriptRunner;
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error);
+                      std::string& error, const NetworkPatience& patience = {});
 // Ends the session: the host first waits a while for its players to end
 // theirs.
 void EndNetworkSession(NetCarrier& carrier);

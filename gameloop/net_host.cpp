@@ -100,6 +100,21 @@ bool NetHostServices::AtBarrier() const {
     return true;
 }
 
+bool NetHostServices::DropSilentPlayers(const char* why) {
+    bool dropped = false;
+    if (sync_ && timeStarted_ && peerStep_ != 0) {
+        for (uint16_t p = 1; p < kNetMaxPlayers; ++p) {
+            if ((playerMask_ & (1u << p)) && !(heardMask_ & (1u << p)) &&
+                reached_[p] < int64_t(last_.allowedTime)) {
+                Drop(p, why);
+                dropped = true;
+            }
+        }
+    }
+    heardMask_ = 0;
+    return dropped;
+}
+
 void NetHostServices::Left(uint16_t player) {
     if (player == 0 || player >= kNetMaxPlayers)
         return;
@@ -155,6 +170,7 @@ void NetHostServices::Drop(uint16_t player, const char* why) {
 void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t size) {
     if (player >= kNetMaxPlayers || !(playerMask_ & (1u << player)))
         return;
+    heardMask_ |= 1u << player;
     if (size > kMaxGameMessageSize)
         return Drop(player, "a message larger than any game message");
     const std::optional<uint32_t> kind = NetMessageKind(bytes, size);
@@ -355,6 +371,7 @@ void NetHostServices::SetSpeed(float speed) {
 }
 
 void NetHostServices::SendRecord() {
+    heardMask_ = 0;
     last_.speed = speed_;
     last_.inSync = inSync_ ? 1 : 0;
     SendAll(WriteNetTime(last_));

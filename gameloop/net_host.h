@@ -49,6 +49,11 @@ public:
     bool AtBarrier() const;
     // The player's link is gone (or it was dropped).
     void Left(uint16_t player);
+    // Paced by the peers: drops, with the reason, every player that stands
+    // short of the allowed time and has sent nothing since the last time
+    // record or the last call (a game that froze, or a peer that holds the
+    // others' time); true when one was.
+    bool DropSilentPlayers(const char* why);
     // Ends an admitted player's link with the reason.
     void Refuse(uint16_t player, NetRefusal reason);
 
@@ -131,6 +136,9 @@ private:
     uint32_t playerMask_ = 1;
     uint32_t admittedMask_ = 0;
     uint32_t waitingMask_ = 0;
+    // Bit n: player n sent something since the last time record or the
+    // last look for silent players.
+    uint32_t heardMask_ = 0;
     std::array<uint8_t, kNetMaxPlayers> flagBytes_{};
     std::array<std::vector<uint8_t>, kNetBlockCount> blocks_;
     std::array<bool, kNetBlockCount> hasBlock_{};

@@ -390,6 +390,30 @@ TEST_F(NetworkPlay, ARogueClientIsDroppedAndTheOthersPlayOnInStep) {
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
 }
 
+// A player whose game stands still without a word (it froze, or it holds
+// the others' time on purpose) is dropped by the host, which plays on,
+// before the other players would give up on a silent host.
+TEST_F(NetworkPlay, TheHostDropsAPlayerThatHoldsTheTimeWithoutAWord) {
+    Start(2, 2);
+    std::vector<std::string> log;
+    SetGameLogSink([&](const std::string& line) { log.push_back(line); });
+    NetPeer& host = *peers[0];
+    NetPeer& silent = *peers[1];
+    host.Play("", 200);
+    std::string error;
+    NetworkPatience patience;
+    patience.hostSilenceMs = 2000;
+    patience.silentPlayerMs = 300;
+    ASSERT_TRUE(PlayNetworkTicks(*host.game, *host.carrier, *host.runner, 200, error, patience)) << error;
+    EXPECT_EQ(host.carrier->ConnectedPlayers(), 1);
+    silent.carrier->Pump();
+    EXPECT_FALSE(silent.carrier->IsConnected()) << "the silent player hears that it was dropped";
+    bool said = false;
+    for (const std::string& line : log)
+        said = said || line.find("player 1 dropped: it sent nothing for 0.3 s") != std::string::npos;
+    EXPECT_TRUE(said) << "the host's log says why";
+}
+
 TEST_F(NetworkPlay, AClientThatLosesItsHostIsToldAndPostsNoMore) {
     Start(2, 2);
     peers[0]->Play("", 1000);
