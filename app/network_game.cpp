@@ -12,6 +12,7 @@
 #include "world/player.h"
 #include "world/yearly_modifiers.h"
 
+#include <bit>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -76,16 +77,24 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
 
 const char kNetworkWaitStopped[] = "the player stopped waiting";
 
-void AddNetworkCompanies(uint32_t count) {
-    for (uint32_t slot = 0; slot < count && slot < 4; ++slot) {
-        if (GetPlayer(slot))
+uint32_t AddNetworkCompanies(uint32_t count) {
+    uint32_t human = 0;
+    for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot) {
+        if (uint32_t(std::popcount(human)) >= count)
+            break;
+        if (const Player* company = GetPlayer(slot)) {
+            if (company->IsHumanPlayer())
+                human |= 1u << slot;
             continue;
+        }
         auto company = std::make_unique<Player>(uint8_t(slot));
         company->SetGraphicNumber(uint8_t(slot));
         company->SetColourIndex(slot);
         company->Pay(GetStartMoneyForDifficulty(1), -1, 0);
         AddPlayer(std::move(company), false);
+        human |= 1u << slot;
     }
+    return human;
 }
 
 uint32_t NetworkVersionWord() {
@@ -129,7 +138,15 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
 bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error,
                        const NetworkWaitStep& step) {
     WorldScope scope(game.GetWorld());
-    AddNetworkCompanies(std::max(start.players, start.companies));
+    const uint32_t wanted = std::max(start.players, start.companies);
+    const uint32_t human = AddNetworkCompanies(wanted);
+    if (!(human & 1u) || uint32_t(std::popcount(human)) < start.players) {
+        error = "the game has a company for only " + std::to_string(std::popcount(human)) + " of " +
+                std::to_string(start.players) + " players (the computer companies keep theirs)";
+        return false;
+    }
+    // A player plays the company of its id: only the human companies'.
+    carrier.Host()->SetPlayerSlots(human);
     TakeCompany(0);
     std::vector<uint8_t> world;
     if (!MakeWorldBlock(game, world)) {
@@ -201,7 +218,7 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, co
         error = "the host's world does not load";
         return false;
     }
-    if (!GetPlayer(carrier.LocalPlayerId())) {
+    if (!GetPlayer(carrier.LocalPlayerId()) || !GetPlayer(carrier.LocalPlayerId())->IsHumanPlayer()) {
         error = "the host's world has no company for player " + std::to_string(carrier.LocalPlayerId());
         return false;
     }
@@ -244,7 +261,7 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
         carrier.QueuedNetMessages() != 0)
         return false;
     WorldScope scope(game.GetWorld());
-    if (!GetPlayer(*waiting)) {
+    if (!GetPlayer(*waiting) || !GetPlayer(*waiting)->IsHumanPlayer()) {
         GameLog("network: no company for player %u in the running game", unsigned(*waiting));
         host->Refuse(*waiting, NetRefusal::Full);
         return false;

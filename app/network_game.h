@@ -45,9 +45,10 @@ EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::stri
 EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
                                 const NetworkWaitStep& step = {});
 
-// Human companies in the empty slots from 0 up to count, each with its own
-// colours and the start money.
-void AddNetworkCompanies(uint32_t count);
+// Human companies in the empty slots from 0 upward, each with its own
+// colours and the start money, until count slots hold a human company (a
+// computer company keeps its slot); the mask of those slots.
+uint32_t AddNetworkCompanies(uint32_t count);
 
 // The host, once its world stands: companies for its players, the world
 // as the block the players receive, the players awaited, and the game

@@ -59,11 +59,20 @@ NetHostServices::Admission NetHostServices::Admit(uint32_t versionWord) {
     if (!open_)
         return {NetRefusal::Closed, 0};
     for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
-        if (!(used & (1u << p))) {
+        if (!(used & (1u << p)) && (slotMask_ & (1u << p))) {
             admittedMask_ |= 1u << p;
             return {NetRefusal::None, p};
         }
     return {NetRefusal::Full, 0};
+}
+
+void NetHostServices::SetPlayerSlots(uint32_t mask) {
+    slotMask_ = (mask | 1u) & ((1u << kNetMaxPlayers) - 1);
+    for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
+        if (((playerMask_ | admittedMask_) & (1u << p)) && !(slotMask_ & (1u << p))) {
+            GameLog("network: player %u has no company of its own, refused", unsigned(p));
+            Refuse(p, NetRefusal::Full);
+        }
 }
 
 void NetHostServices::Joined(uint16_t player) {

@@ -99,6 +99,10 @@ public:
     void SetOpen(bool open) { open_ = open; }
     void SetSessionOpen(bool open) { sessionOpen_ = open; }
     void SetMaxPlayers(uint32_t players) { maxPlayers_ = std::min(players, kNetMaxPlayers); }
+    // The player ids that have a company of their own (bit n: player n, 1
+    // to 3; the host is player 0): only these are given to joining
+    // machines, and a machine already given another is refused as full.
+    void SetPlayerSlots(uint32_t mask);
     void StoreBlock(uint32_t id, std::vector<uint8_t> block);
     const std::vector<uint8_t>* Block(uint32_t id) const;
     // Whether the player has been sent the last piece of the block as it
@@ -130,6 +134,7 @@ private:
     bool sessionOpen_ = true;
     bool open_ = true;
     uint32_t maxPlayers_ = kNetMaxPlayers;
+    uint32_t slotMask_ = (1u << kNetMaxPlayers) - 1;
     std::array<std::string, kNetMaxPlayers> names_;
     std::string sessionName_ = kNetNewSessionName;
     // Bit n: player n is connected; admitted: given an id, link not yet up.

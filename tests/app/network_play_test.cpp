@@ -414,6 +414,55 @@ TEST_F(NetworkPlay, TheHostDropsAPlayerThatHoldsTheTimeWithoutAWord) {
     EXPECT_TRUE(said) << "the host's log says why";
 }
 
+// A world whose second company is a computer's (a game saved alone): the
+// joining player gets a human company of its own, not the computer's.
+TEST_F(NetworkPlay, AJoiningPlayerGetsAHumanCompanyNotAComputers) {
+    peers.clear();
+    peers.push_back(std::make_unique<NetPeer>());
+    NetPeer& host = *peers[0];
+    host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
+    {
+        WorldScope scope(host.game->GetWorld());
+        StartGame(*host.game, kNetSeed);
+        NewWorldOptions options;
+        options.settings.MapWidth = options.settings.MapHeight = kNetMapSize;
+        options.seed = kNetSeed;
+        ASSERT_TRUE(GenerateNewWorld(*host.game, options));
+        AddNetworkCompanies(1);
+        ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
+        ASSERT_NE(computer, nullptr);
+        ASSERT_EQ(GetPlayerIndex(computer), 1u);
+    }
+    NetworkStart start;
+    start.host = true;
+    start.players = 2;
+    start.waitMs = 1000;
+    // The client comes while the host waits for its players.
+    peers.push_back(std::make_unique<NetPeer>());
+    NetPeer& client = *peers[1];
+    const NetworkWaitStep arrive = [&](uint32_t, uint32_t) {
+        if (!client.carrier) {
+            NetRefusal refusal;
+            client.Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+        }
+        return true;
+    };
+    std::string error;
+    ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error, arrive)) << error;
+    {
+        WorldScope scope(client.game->GetWorld());
+        StartGame(*client.game, 0);
+    }
+    ASSERT_TRUE(ReceiveNetworkWorld(*client.game, *client.carrier, error)) << error;
+    EXPECT_EQ(client.carrier->LocalPlayerId(), 2);
+    WorldScope scope(client.game->GetWorld());
+    EXPECT_EQ(LocalPlayerSlot(), 2);
+    ASSERT_NE(GetPlayer(2), nullptr);
+    EXPECT_TRUE(GetPlayer(2)->IsHumanPlayer());
+    ASSERT_NE(GetPlayer(1), nullptr);
+    EXPECT_FALSE(GetPlayer(1)->IsHumanPlayer()) << "the computer keeps its company";
+}
+
 TEST_F(NetworkPlay, AClientThatLosesItsHostIsToldAndPostsNoMore) {
     Start(2, 2);
     peers[0]->Play("", 1000);
