@@ -54,6 +54,13 @@ c=$("$tool" game hash "$work/alone.mds") || fail "hash of the game alone: exit $
 [ "$a" = "$b" ] || fail "host $a and client $b differ"
 [ "$a" = "$c" ] || fail "the network game $a differs from the game alone $c"
 
+# A host with computer opponents plays its own company; the computers take
+# the slots after the players'.
+out=$(timeout 30 "$game" --headless -host --port 0 --players 1 --companies 2 --opponents 1 "${world[@]}" \
+    --ticks 10 2>&1) || fail "a host with an opponent: exit $?: $out"
+echo "$out" | grep -q "^local company money" || fail "a host with an opponent has no company: $out"
+echo "$out" | grep -q "^computer company 2 " || fail "the opponent is not in slot 2: $out"
+
 # A client without a host, and a client given a world of its own.
 out=$(timeout 30 "$game" --headless -client 127.0.0.1 --port 9 --wait 1 --data "$data" --ticks 10 2>&1)
 [ $? -eq 1 ] || fail "a client without a host: not exit 1: $out"
