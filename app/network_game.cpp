@@ -260,6 +260,10 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
     if (!waiting || !host->AtBarrier() || game.Session().QueuedMessages() != 0 ||
         carrier.QueuedNetMessages() != 0)
         return false;
+    // A player let in before is still receiving the world: it is not
+    // replaced under it.
+    if (host->BlockBeingReceived(kWorldBlock))
+        return false;
     WorldScope scope(game.GetWorld());
     if (!GetPlayer(*waiting) || !GetPlayer(*waiting)->IsHumanPlayer()) {
         GameLog("network: no company for player %u in the running game", unsigned(*waiting));
@@ -271,6 +275,7 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
         return false;
     host->StoreBlock(kWorldBlock, std::move(world));
     host->Joined(*waiting);
+    host->ExpectBlock(*waiting, kWorldBlock);
     return true;
 }
 

@@ -130,6 +130,7 @@ void NetHostServices::Left(uint16_t player) {
     admittedMask_ &= ~(1u << player);
     waitingMask_ &= ~(1u << player);
     delivered_[player] = 0;
+    expecting_[player] = 0;
     if (!(playerMask_ & (1u << player)))
         return;
     playerMask_ &= ~(1u << player);
@@ -218,6 +219,7 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
             if (auto request = ReadNetBlockRequest(bytes, size)) {
                 const std::vector<uint8_t>* block = Block(request->block);
                 if (block && request->offset <= block->size()) {
+                    expecting_[player] |= 1u << request->block;
                     // A piece short of a whole one is the block's last.
                     if (block->size() - request->offset < kNetBlockPieceData)
                         delivered_[player] |= 1u << request->block;
@@ -351,6 +353,22 @@ void NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
     hasBlock_[id] = true;
     for (uint32_t& delivered : delivered_)
         delivered &= ~(1u << id);
+    for (uint32_t& expecting : expecting_)
+        expecting &= ~(1u << id);
+}
+
+void NetHostServices::ExpectBlock(uint16_t player, uint32_t id) {
+    if (player < kNetMaxPlayers && id < kNetBlockCount)
+        expecting_[player] |= 1u << id;
+}
+
+bool NetHostServices::BlockBeingReceived(uint32_t id) const {
+    if (id >= kNetBlockCount)
+        return false;
+    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
+        if ((expecting_[p] >> id & 1u) && !(delivered_[p] >> id & 1u))
+            return true;
+    return false;
 }
 
 bool NetHostServices::BlockDelivered(uint16_t player, uint32_t id) const {

@@ -108,6 +108,11 @@ public:
     // Whether the player has been sent the last piece of the block as it
     // now stands.
     bool BlockDelivered(uint16_t player, uint32_t id) const;
+    // The player is to receive the block (it asks for pieces of it too).
+    void ExpectBlock(uint16_t player, uint32_t id);
+    // Some player is receiving the block and has not had its last piece: a
+    // new block would reach it half old, half new.
+    bool BlockBeingReceived(uint32_t id) const;
     void SetFlagHook(FlagHook hook) { flagHook_ = std::move(hook); }
 
     bool InSync() const { return inSync_; }
@@ -149,6 +154,8 @@ private:
     std::array<bool, kNetBlockCount> hasBlock_{};
     // Bit n: block n's last piece was sent to the player.
     std::array<uint32_t, kNetMaxPlayers> delivered_{};
+    // Bit n: the player is to receive block n as it now stands.
+    std::array<uint32_t, kNetMaxPlayers> expecting_{};
 
     // Out-of-sync checks filed by game time: one per player.
     using FiledChecks = std::array<std::optional<NetCheckWords>, kNetMaxPlayers>;

@@ -368,6 +368,54 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     EXPECT_EQ(peers[1]->runner->RefusedCount(), 1u);
 }
 
+// Two players join the running game one right after the other: the second
+// waits until the first has received the whole game, which is not replaced
+// by the second's while the first still receives it.
+TEST_F(NetworkPlay, APlayerJoiningWhileAnotherReceivesTheGameWaitsItsTurn) {
+    Start(2, 4);
+    peers[0]->Play("", 1000);
+    peers[1]->Play("", 1000);
+    // Steps the players in the game until the host lets a waiting one in.
+    auto letIn = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            if (LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier))
+                return true;
+            peers[0]->ticker->Step();
+            peers[1]->ticker->Step();
+        }
+        return false;
+    };
+    for (int i = 0; i < 200000 && peers[1]->ticker->TicksRun() < 100; ++i) {
+        peers[0]->ticker->Step();
+        peers[1]->ticker->Step();
+    }
+    std::vector<std::unique_ptr<NetPeer>> late;
+    for (int n = 0; n < 2; ++n) {
+        late.push_back(std::make_unique<NetPeer>());
+        NetRefusal refusal;
+        late[n]->Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+        ASSERT_EQ(refusal, NetRefusal::None);
+        WorldScope scope(late[n]->game->GetWorld());
+        StartGame(*late[n]->game, 0);
+    }
+    ASSERT_TRUE(letIn());
+    late[0]->carrier->Pump();
+    late[1]->carrier->Pump();
+    EXPECT_EQ(late[0]->carrier->LocalPlayerId(), 2);
+    // The first newcomer has a piece of the game, not the rest.
+    const std::vector<uint8_t> request = WriteNetBlockRequest(2, {0, 0});
+    late[0]->carrier->SendRaw(request.data(), uint32_t(request.size()));
+    peers[0]->carrier->Pump();
+    const std::vector<uint8_t> world = *peers[0]->carrier->Host()->Block(0);
+    EXPECT_FALSE(letIn()) << "the second is let in while the first receives the game";
+    EXPECT_EQ(*peers[0]->carrier->Host()->Block(0), world);
+    std::string error;
+    ASSERT_TRUE(ReceiveNetworkWorld(*late[0]->game, *late[0]->carrier, error)) << error;
+    EXPECT_TRUE(letIn()) << "once the first has the game, the second comes in";
+    late[1]->carrier->Pump();
+    EXPECT_EQ(late[1]->carrier->LocalPlayerId(), 3);
+}
+
 TEST_F(NetworkPlay, ARogueClientIsDroppedAndTheOthersPlayOnInStep) {
     constexpr uint64_t kTicks = 60000 / 25 + 50;
     Start(3, 3);
