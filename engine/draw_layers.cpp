@@ -89,6 +89,37 @@ std::array<StaticOrder, kDrawLayerCount>& StaticOrders() {
     return orders;
 }
 
+// A layer's last whole sort: the items it took (by index, in queue order),
+// their sort fields and the order found. A frame whose items come back with
+// the same sort fields (the screen moved by a whole offset at most) takes
+// that order again: the sort reads nothing else, and the screen tops only
+// against each other.
+struct LastSort {
+    std::vector<uint32_t> kept;
+    std::vector<SortKey> keys;
+    std::vector<uint32_t> order;
+    bool valid = false;
+};
+
+std::array<LastSort, kDrawLayerCount>& LastSorts() {
+    static std::array<LastSort, kDrawLayerCount> sorts;
+    return sorts;
+}
+
+bool SameSortInput(const LastSort& s, const std::vector<uint32_t>& kept, const std::vector<SortKey>& keys) {
+    if (!s.valid || s.kept != kept || s.keys.size() != keys.size())
+        return false;
+    const int32_t shift = keys.empty() ? 0 : keys[0].top - s.keys[0].top;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const SortKey& a = keys[i];
+        const SortKey& b = s.keys[i];
+        if (a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 || a.flags != b.flags ||
+            a.orderKey != b.orderKey || a.top - b.top != shift)
+            return false;
+    }
+    return true;
+}
+
 // Grid cells of 16 quarter tiles (a block of 4 x 4 tiles); a merged item
 // looks this far around its footprint for the items it must follow.
 constexpr int32_t kCellSide = 16;
@@ -379,6 +410,8 @@ void SetLayerSortsHidden(int32_t layer, bool on) {
 void ForgetStaticOrders() {
     for (StaticOrder& s : StaticOrders())
         s = StaticOrder{};
+    for (LastSort& s : LastSorts())
+        s = LastSort{};
 }
 
 namespace {
@@ -516,7 +549,16 @@ bool SortLayer(int32_t layer) {
     }
     sc.kept.resize(kept);
     sc.keys.resize(kept);
-    DepthSortOrder(sc.keys.data(), kept, sc.order);
+    LastSort& last = LastSorts()[size_t(layer)];
+    if (SameSortInput(last, sc.kept, sc.keys)) {
+        sc.order = last.order;
+    } else {
+        DepthSortOrder(sc.keys.data(), kept, sc.order);
+        last.kept = sc.kept;
+        last.keys = sc.keys;
+        last.order = sc.order;
+        last.valid = true;
+    }
     l->order.clear();
     l->order.reserve(sc.order.size());
     for (const uint32_t slot : sc.order) {

@@ -153,26 +153,37 @@ EngineRect TiledImage::ScreenRectAt(MapCell point) const {
             top + int32_t(float(displayHeight << shift) * scale)};
 }
 
+namespace {
+
+// A placed picture's sides: the screen point p less the hotspot, plus the
+// size, in doubles (exact for these values) and rounded down, so that a
+// picture moved by whole pixels keeps its size and moves by as many, also
+// across the screen's top and left edges (rounding towards zero moved it a
+// pixel there).
+EngineRect PlacedRect(ScreenPoint p, float hotspotX, float hotspotY, float width, float height) {
+    const double left = double(p.x) - double(hotspotX), top = double(p.y) - double(hotspotY);
+    return {int32_t(std::floor(left)), int32_t(std::floor(top)), int32_t(std::floor(left + double(width))),
+            int32_t(std::floor(top + double(height)))};
+}
+
+} // namespace
+
 void TiledImage::PlaceOnMap(int32_t x, int32_t y, EngineRect& screen, EngineRect& footprint,
                             int32_t part) const {
     if (Viewport::GetCurrent() != 0) {
         PlaceOnMapScaled(x, y, Viewport::GetZoomScale(), screen, footprint, part);
         return;
     }
-    const ScreenPoint p = MapToScreen(x + footprintX, y + footprintY);
-    const float left = float(p.x) - zoomedHotspotXF;
-    const float top = float(p.y) - zoomedHotspotYF;
-    screen = {int32_t(left), int32_t(top), int32_t(left + zoomedWidthF), int32_t(top + zoomedHeightF)};
+    screen = PlacedRect(MapToScreen(x + footprintX, y + footprintY), zoomedHotspotXF, zoomedHotspotYF,
+                        zoomedWidthF, zoomedHeightF);
     footprint = FootprintRect(x, y, part);
 }
 
 void TiledImage::PlaceOnMapScaled(int32_t x, int32_t y, float scale, EngineRect& screen,
                                   EngineRect& footprint, int32_t part) const {
-    const ScreenPoint p = MapToScreen(x + footprintX, y + footprintY);
-    const float left = float(p.x) - float((hotspotX << shift) + 1) * scale;
-    const float top = float(p.y) - float((hotspotY << shift) + 1) * scale;
-    screen = {int32_t(left), int32_t(top), int32_t(left + float(displayWidth << shift) * scale),
-              int32_t(top + float(displayHeight << shift) * scale)};
+    screen = PlacedRect(MapToScreen(x + footprintX, y + footprintY), float((hotspotX << shift) + 1) * scale,
+                        float((hotspotY << shift) + 1) * scale, float(displayWidth << shift) * scale,
+                        float(displayHeight << shift) * scale);
     footprint = FootprintRect(x, y, part);
 }
 

@@ -291,12 +291,24 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
     };
     std::vector<SortKey> keys = scene;
     std::vector<uint32_t> order;
+    // The same frames queued on a layer, which takes its last order again
+    // while the sort fields come back alike.
+    const TextureHandle tex = MakeTexture(8, 8);
+    Engine::SetLayerSortsHidden(0, true);
     for (int round = 0; round < 2; ++round)
         for (const Change& c : changes) {
             c.apply(keys);
+            const std::vector<uint32_t> reference = DepthSortReference::Order(keys);
             Engine::DepthSortOrder(keys.data(), keys.size(), order);
-            ASSERT_EQ(order, DepthSortReference::Order(keys)) << c.what << ", round " << round;
+            ASSERT_EQ(order, reference) << c.what << ", round " << round;
+            Engine::ResetLayer(0);
+            for (const SortKey& k : keys)
+                ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, k.top, 64, k.top + 400}, {k.x1, k.y1, k.x2, k.y2},
+                                                0, 1, 0, k.orderKey, uint16_t(k.flags)));
+            ASSERT_TRUE(Engine::SortLayer(0));
+            ASSERT_EQ(Engine::Layer(0)->order, reference) << c.what << ", round " << round << ", on a layer";
         }
+    Engine::SetLayerSortsHidden(0, false);
 }
 
 TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {

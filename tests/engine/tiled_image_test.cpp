@@ -217,6 +217,28 @@ TEST_F(TiledImageTest, PlacedWithTheHotspotOnTheFootprintsFrontCorner) {
     EXPECT_EQ(QuarterTileToScreen(14, 16), (ScreenPoint{MapToScreen(3, 4).x + 30, MapToScreen(3, 4).y + 10}));
 }
 
+// At a zoom that leaves the hotspot between pixels, a picture moved by
+// whole pixels (a scroll) moves by as many and keeps its size, also where
+// it crosses the screen's top and left edges.
+TEST_F(TiledImageTest, PlacedPictureMovesByWholePixelsAcrossTheScreenEdges) {
+    TiledImage image;
+    ASSERT_TRUE(Load(image, Picture(241, 101)));
+    for (const int32_t zoom : {0, 2, 5}) {
+        Viewport::SetZoomLevel(zoom);
+        image.UpdateZoomMetrics();
+        Viewport::SetOrigin({0, 0});
+        EngineRect base, footprint;
+        image.PlaceOnMap(3, 4, base, footprint, 0);
+        for (int32_t d = -500; d <= 500; d += 3) {
+            Viewport::SetOrigin({d, d});
+            EngineRect screen;
+            image.PlaceOnMap(3, 4, screen, footprint, 0);
+            ASSERT_EQ(screen, (EngineRect{base.left + d, base.top + d, base.right + d, base.bottom + d}))
+                << "zoom " << zoom << ", moved by " << d;
+        }
+    }
+}
+
 TEST_F(TiledImageTest, ReadsTheTexelUnderAPoint) {
     std::vector<uint32_t> pixels(300 * 10, 0xFF0000FF);
     for (int32_t y = 0; y < 10; ++y)

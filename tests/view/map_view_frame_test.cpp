@@ -1317,6 +1317,31 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},    {-8, 8},   {37, -21},  {-96, 72},
                                                    {96, -72}, {1, 1},     {300, 40}, {-1200, 0}, {5, -3},
                                                    {0, -120}, {-40, -64}, {0, -400}, {-250, 180}};
+    // The world changes in sight, and asks the view to list its objects
+    // again: a tree in the middle of the view is cut down, and one planted
+    // on free land near it.
+    const auto changeInSight = [] {
+        const EngineRect view = Viewport::GetRect();
+        const EngineRect middle{view.left + 200, view.top + 150, view.right - 200, view.bottom - 150};
+        WorldMap& map = GetWorldMap();
+        for (const TreeRecord& t : MapViewFrameOf().lists.trees)
+            if (t.rect.left >= middle.left && t.rect.right <= middle.right && t.rect.top >= middle.top &&
+                t.rect.bottom <= middle.bottom) {
+                map.RemoveDecorationAt(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));
+                break;
+            }
+        const MapCell c =
+            Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+        bool planted = false;
+        for (int32_t y = c.y - 4; y <= c.y + 4 && !planted; ++y)
+            for (int32_t x = c.x - 4; x <= c.x + 4 && !planted; ++x)
+                if (x > 0 && y > 0 && x < 40 && x != 21 && y % 6 != 0 && (x % 5 != 1 || y % 3 != 1) &&
+                    map.GetBuildingAt(uint32_t(x), uint32_t(y)) == 0 &&
+                    map.IsDecorationFree(uint32_t(x), uint32_t(y)))
+                    planted = map.PlaceDecoration(uint32_t(x), uint32_t(y), 3, 0);
+        EXPECT_TRUE(planted);
+        RequestObjectRedraw();
+    };
     int32_t step = 0;
     uint32_t moversDrawn = 0;
     for (auto [dx, dy] : scrolls) {
@@ -1326,10 +1351,16 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
                 if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)))
                     m->SetHighlight(1);
         }
+        // The world changes with a scroll, and while the view stands still.
+        if (step == 3 || step == 10)
+            changeInSight();
         Scroll(dx, dy);
         frame(step);
         const std::vector<uint64_t> scrolled = painter.Back();
         moversDrawn += uint32_t(Engine::Layer(1)->items.size() - Engine::Layer(1)->staticCount);
+        const bool changedSince = step == 6 || step == 12;
+        if (changedSince)
+            changeInSight();
         frame(step);
         const std::vector<uint64_t> steady = painter.Back();
         RequestFullRedraw();
@@ -1343,7 +1374,9 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         const std::vector<uint64_t> whole = painter.Back();
         MapViewFrameOf().keepStillLayer = true;
         EXPECT_EQ(differing(full, whole), 0u) << dx << "," << dy;
-        EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
+        if (!changedSince) {
+            EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
+        }
         EXPECT_EQ(differing(steady, full), 0u) << dx << "," << dy;
         // The movers move on while the view stands still: what was left
         // out of the kept picture behind them comes back, what they now
