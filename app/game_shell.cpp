@@ -11,6 +11,7 @@
 #include "app/text_settings.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
+#include "data/xlat_texts.h"
 #include "engine/demo_scene.h"
 #include "engine/display_devices.h"
 #include "engine/display_mode.h"
@@ -338,6 +339,8 @@ bool GameShell::StartUp() {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
     }
     InstallPath() = data;
+    // The texts in the language MD.ini names.
+    SetGameLanguageLetter(settings_.languageLetter);
     if (!LoadGameTexts(data, false)) {
         std::fprintf(stderr,
                      "marrowdale: the game data in %s cannot be read (config/MDConfig.gen, "

@@ -95,7 +95,7 @@ const Mix kMixes[] = {
 // yearly harvest came to a year's worth of grain and a vehicle that passed
 // another came to move again once clear of it; both again when saved games
 // came to keep the year's limit of demand events.
-constexpr uint32_t kExpectedHash[] = {3828193212u, 163159275u};
+constexpr uint32_t kExpectedHash[] = {3828193212u, 2013538191u};
 
 struct Line {
     int32_t mode = 0;

@@ -181,6 +181,18 @@ XlatTexts& GetXlatTexts() {
     return texts;
 }
 
+namespace {
+char languageLetter = kDefaultLanguageLetter;
+} // namespace
+
+char GameLanguageLetter() {
+    return languageLetter;
+}
+
+void SetGameLanguageLetter(char letter) {
+    languageLetter = letter;
+}
+
 bool GetShowXlatMarker() {
     return ShowXlatMarker;
 }

@@ -40,6 +40,10 @@ private:
 
 // The process-wide container.
 XlatTexts& GetXlatTexts();
+// The language the game's texts are loaded in: MD.ini's choice, else the
+// default letter.
+char GameLanguageLetter();
+void SetGameLanguageLetter(char letter);
 
 // When set, keys handed back with the switch off carry "[XLAT]" in front.
 bool GetShowXlatMarker();

@@ -6,6 +6,7 @@
 #include "gameloop/out_of_sync_check.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "world/catchment.h"
 #include "world/player.h"
 
 #include <cstdio>
@@ -135,6 +136,7 @@ CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     const Player* issuer = GetPlayer(slot);
     const int64_t moneyBefore = issuer ? issuer->GetMoney() : 0;
     CommandOutcome outcome = command.Execute(*this);
+    RelinkTownsIfHousesChanged();
     // The cost is what left the issuer's money; a command that replaced the
     // issuer's company booked nothing to it. Money wraps as Pay does.
     if (issuer && GetPlayer(slot) == issuer)
@@ -228,6 +230,8 @@ void Game::RunTick() {
 
     session_->EndTick(clock_->GetTime());
     DrainCommands();
+    // Houses the towns placed or lost this tick join their stations' towns.
+    RelinkTownsIfHousesChanged();
 
     // The year's autosave is written once the tick is whole: a game loaded
     // from it takes up at the next tick, as this one goes on.

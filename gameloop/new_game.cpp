@@ -92,7 +92,7 @@ bool LoadTexts(const std::string& baseFolder, const std::string& databasePath, b
         return false;
     }
     texts.Load(text);
-    texts.SetLetter(kDefaultLanguageLetter);
+    texts.SetLetter(GameLanguageLetter());
     database.ApplyAllTables(KindSelector::All);
     return true;
 }
@@ -128,7 +128,7 @@ bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overla
     if (plat::ReadWholeFile(textPath, text, kMaxDatabaseFileSize, &error)) {
         texts.Clear();
         texts.Load(text);
-        texts.SetLetter(kDefaultLanguageLetter);
+        texts.SetLetter(GameLanguageLetter());
     } else {
         GameLog("%s: the interface texts %s", textPath.c_str(), error.c_str());
     }

@@ -201,8 +201,9 @@ bool UIF_PlayerInfo::Step() {
             AddPair(texts, values, "", "");
             AddPair(texts, values, UiText(10), FormatNumber(count(7)));
             AddPair(texts, values, "", "");
-            AddPair(texts, values, UiText(11), FormatAmount(value(10, 1)));
-            AddPair(texts, values, UiText(12), FormatAmount(value(10, 0)));
+            // The passengers the company carried, last year and this year.
+            AddPair(texts, values, UiText(11), FormatNumber(value(10, 1)));
+            AddPair(texts, values, UiText(12), FormatNumber(value(10, 0)));
         }
     }
     if (auto* emblem = dialog->GetControlAs<View>(kEmblemView))

@@ -141,7 +141,8 @@ bool CanReachStop(const VehicleSchedule& schedule, uint32_t i, ObjectHandle vehi
     if (!station)
         return false;
     const uint32_t mode = station->GetMode() < 0 ? schedule.GetMode() : uint32_t(station->GetMode());
-    if (mode != kModeTrack && mode != kModeRoad)
+    // Aircraft fly anywhere; ships need water that joins the stops.
+    if (mode != kModeTrack && mode != kModeRoad && mode != kModeWater)
         return true;
     // A stop alone at its station has nothing to reach.
     bool others = false;

@@ -3,6 +3,7 @@
 #include "data/generated/economy_tables.h"
 #include "world/catchment_parties.h"
 #include "world/object_manager.h"
+#include "world/world.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 
@@ -260,6 +261,15 @@ void LinkSpecialFactories() {
         f->SetPartnerFactories(ids);
 }
 
+namespace {
+
+struct TownLinkState : WorldPart {
+    static constexpr WorldPartId kPartId = WorldPartId::TownLinks;
+    bool housesChanged = false;
+};
+
+} // namespace
+
 void RunAllCatchmentPasses() {
     LinkNeighbourStations();
     LinkFactoriesToStations();
@@ -267,6 +277,20 @@ void RunAllCatchmentPasses() {
     LinkStationsToTowns();
     RefreshStations();
     LinkSpecialFactories();
+    CurrentWorld().Part<TownLinkState>().housesChanged = false;
+}
+
+void NoteTownHousesChanged() {
+    CurrentWorld().Part<TownLinkState>().housesChanged = true;
+}
+
+void RelinkTownsIfHousesChanged() {
+    TownLinkState& state = CurrentWorld().Part<TownLinkState>();
+    if (!state.housesChanged)
+        return;
+    state.housesChanged = false;
+    LinkStationsToTowns();
+    RefreshStations();
 }
 
 void ShowCatchmentMarks(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {

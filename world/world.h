@@ -46,6 +46,7 @@ enum class WorldPartId : uint32_t {
     Headquarters,
     Players,
     ProductsInUse,
+    TownLinks,
     Count,
 };
 

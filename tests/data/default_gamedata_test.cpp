@@ -100,6 +100,15 @@ TEST(DefaultGameData, ShippedTranslationsReachTheirCells) {
         ASSERT_TRUE(db.ApplyAllTables(KindSelector::All));
         EXPECT_EQ(FormatNumber(-1234567), c.number) << c.letter;
         EXPECT_EQ(FormatAmount(1234567), c.amount) << c.letter;
+        // The news list's date and a headline in their own tables; the
+        // minimap window keeps its caption.
+        std::string date, headline, minimap;
+        EXPECT_TRUE(UIF_NewsListTable::GetUIText(0, &date));
+        EXPECT_TRUE(SpecialNewsTable::GetHeadline(2, &headline));
+        EXPECT_TRUE(UIF_MinimapTable::GetUIText(0, &minimap));
+        EXPECT_EQ(date, c.letter == 'f' ? "%02u.%u" : "%02u/%u");
+        EXPECT_EQ(headline, c.letter == 'f' ? "Panne" : "Vehicle breakdown");
+        EXPECT_EQ(minimap, "Small map") << c.letter;
     }
 }
 

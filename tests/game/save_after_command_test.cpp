@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "tests/game/played_game.h"
 #include "tests/shipped_layouts.h"
+#include "world/living_building.h"
+#include "world/object_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,55 @@ TEST_F(SaveAfterCommand, ALoadedGameGoesOnAsTheGameNeverSaved) {
         Play({&straight, &saved}, kFramesAfter);
         EXPECT_EQ(saved.Hash(), straight.Hash());
     }
+}
+
+// Which buildings and towns each station serves, station by station.
+std::vector<std::vector<ObjectHandle>> StationLinks(PlayedGame& played) {
+    WorldScope scope(played.game->GetWorld());
+    std::vector<std::vector<ObjectHandle>> out;
+    for (const Station* station : AllStations()) {
+        out.emplace_back();
+        for (const auto& [id, mask] : station->GetLinkedBuildings())
+            out.back().push_back(id);
+    }
+    return out;
+}
+
+// A town's new house beside a station joins the station to the town in the
+// frame it is built, as a game loaded after that frame derives it: a game
+// saved then serves the same towns from the same stations and goes on as
+// the unbroken one (before, only a loaded game had the station take the
+// town's passengers and mark the town as served when a bus came).
+TEST_F(SaveAfterCommand, AGameSavedAfterATownBuiltBesideAStationGoesOnTheSame) {
+    PlayedGame straight(11), saved(11);
+    ASSERT_EQ(straight.error, "");
+    ASSERT_EQ(saved.error, "");
+    Play({&straight, &saved}, kFramesBefore);
+    for (PlayedGame* played : {&straight, &saved}) {
+        WorldScope scope(played->game->GetWorld());
+        // Beside the first bus stop, on its free lot; built as a town
+        // builds, in the course of a frame.
+        const LayoutTile stop = played->ends[0].first;
+        const Station* station = StationAtTile(stop.x, stop.y);
+        ASSERT_NE(station, nullptr);
+        const int32_t x = station->GetX() - 2, y = station->GetY() - 2;
+        ASSERT_EQ(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)), 0u);
+        auto* house =
+            dynamic_cast<LivingBuilding*>(CreateMapObject(kCategoryBuilding, LivingBuilding::kSubtype));
+        ASSERT_NE(house, nullptr);
+        house->Init(1, 0, 1, 0);
+        ASSERT_TRUE(house->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0));
+    }
+    Play({&straight, &saved}, 1);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(*saved.game, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(*saved.game, bytes));
+    const auto links = StationLinks(straight);
+    EXPECT_EQ(links, StationLinks(saved));
+    ASSERT_FALSE(links.empty());
+    EXPECT_FALSE(links.front().empty()) << "the stop serves nothing";
+    Play({&straight, &saved}, kFramesAfter);
+    EXPECT_EQ(saved.Hash(), straight.Hash());
 }
 
 } // namespace

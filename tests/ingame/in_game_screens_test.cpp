@@ -5,6 +5,7 @@
 #include "app/in_game_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/number_format.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -727,7 +728,20 @@ TEST_F(InfoWindows, PopupOkayCentresOnlyOnAPlaceAndReturnsToTheList) {
 }
 
 TEST_F(InfoWindows, CompanyWindowListsTheCompaniesAndBuysOnlyWhenAllowed) {
+    // The passengers the company carried this year: a count, not money.
+    {
+        WorldScope scope(game_.GetWorld());
+        CreatePlayers();
+        ASSERT_NE(GetPlayer(0), nullptr);
+        GetPlayer(0)->GetStatistics()->AddToRow(10, 1234);
+    }
     Open("UIF_PlayerInfo");
+    const auto& labels = Find("UIF_PlayerInfo.uif")->GetControlAs<ListBox>(7)->GetRows();
+    const auto& values = Find("UIF_PlayerInfo.uif")->GetControlAs<ListBox>(11)->GetRows();
+    ASSERT_FALSE(labels.empty());
+    ASSERT_EQ(labels.size(), values.size());
+    EXPECT_EQ(labels.back().text, "Passengers carried this year");
+    EXPECT_EQ(values.back().text, FormatNumber(1234));
     EXPECT_EQ(PlayerInfoSlots().slots, (std::array<int32_t, 4>{0, -1, -1, -1}));
     for (int32_t n = 2; n <= 4; ++n)
         EXPECT_TRUE(Box("UIF_PlayerInfo.uif", n)->IsDisabled()) << n;

@@ -20,6 +20,7 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/vehicle_commands.h"
 #include "ingame/additional_options.h"
 #include "ingame/balance_sheet_window.h"
 #include "ingame/building_list_window.h"
@@ -513,6 +514,37 @@ TEST(BalanceSheet, LinesTakeTheirRowsAndSums) {
     Player idle;
     idle.GetStatistics()->AddToRow(2, 77);
     EXPECT_EQ(MakeBalanceSheet(idle, 1900)[16].columns[0], FormatAmount(-77));
+}
+
+// What the game books comes out on the sheet's line named for it: a bus
+// bought, then sold again (the shipped labels of the bookings' rows).
+TEST_F(OptionWindows, TheSheetNamesWhatTheCompanyPaidAndEarned) {
+    WorldScope scope(game_.GetWorld());
+    Player* player = GetCurrentPlayer();
+    ASSERT_NE(player, nullptr);
+    const uint32_t year = game_.Clock().GetCurrentYear();
+    // This year's amount on the line of that label.
+    const auto amountOn = [&](const std::string& label) {
+        for (const BalanceSheetLine& line : MakeBalanceSheet(*player, year))
+            if (line.label == label)
+                return line.columns[0];
+        return std::string("(no line)");
+    };
+    const int64_t before = player->GetMoney();
+    ASSERT_TRUE(game_.ExecuteCommand(*std::make_unique<BuyVehicleCommand>(0u, 0u, 1, 0u)).accepted);
+    const int64_t price = before - player->GetMoney();
+    ASSERT_GT(price, 0);
+    EXPECT_EQ(amountOn("Vehicle purchases"), FormatAmount(price));
+    EXPECT_EQ(amountOn("Vehicle running costs"), FormatAmount(0));
+    std::vector<MapObject*> vehicles;
+    GetMapObjects(vehicles, kSelectCategory, kCategoryMoving, 0, 0);
+    ASSERT_EQ(vehicles.size(), 1u);
+    const int64_t bought = player->GetMoney();
+    ASSERT_TRUE(
+        game_.ExecuteCommand(*std::make_unique<SellVehicleCommand>(vehicles[0]->GetId(), 0)).accepted);
+    const int64_t sale = player->GetMoney() - bought;
+    ASSERT_GT(sale, 0);
+    EXPECT_EQ(amountOn("Vehicle sales"), FormatAmount(sale));
 }
 
 TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {

@@ -7,6 +7,7 @@
 # only while it rests where the station fits, and no mark outlives the
 # tool. A station's platform tells of its station and takes a click for
 # it; where the station meets its track the pointer is on the track.
+# With MD.ini naming another language, the texts are that language's.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -133,5 +134,29 @@ assert platform is not None and platform.startswith("Railway station\n"), platfo
 assert tip("meeting") is None, tip("meeting")
 click = json.load(open("%s/platform_click.json" % w))
 assert click["ingame_stack"][-1] == "UIF_Schedule", click["ingame_stack"]
+PY
+
+# The game data with an MD.ini that names the language "f": the house's
+# town counts its inhabitants in that language's digit groups.
+data="$work/gamedata"
+mkdir -p "$data"
+for entry in gamedata/*; do
+    ln -s "$PWD/$entry" "$data/$(basename "$entry")"
+done
+printf '[LANGUAGE]\nCountry=f\n' > "$data/MD.ini"
+for language in default f; do
+    folder=gamedata
+    [ "$language" = f ] && folder="$data"
+    { start_game_lines; printf 'tile 44 110\nwait 26\ndump %s/house_%s.json\nquit\n' "$work" "$language"; } \
+        > "$work/language.txt"
+    timeout "$timeout_s" "$game" --headless --data "$folder" --input "$work/language.txt" > "$work/out" 2>&1 ||
+        fail "the game in language $language ended with $?: $(tail -5 "$work/out")"
+done
+python3 - "$work" <<'PY' || fail "MD.ini's language is not the game's"
+import json, re, sys
+tip = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))["tooltip"] or ""
+default, other = (re.search(r"Inhabitants: ([0-9, ]+)\n", tip(n)) for n in ("house_default", "house_f"))
+assert default and "," in default.group(1), tip("house_default")
+assert other and other.group(1) == default.group(1).replace(",", " "), (tip("house_default"), tip("house_f"))
 PY
 finish

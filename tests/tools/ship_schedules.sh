@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A ship's schedule from the screen, as a player makes one: between two
+# landing stages on one sea the editor takes it and the ship sails; between
+# stages on waters that do not meet, Okay tells the player that the ship
+# cannot reach the stop and the ship stays in the pool (it used to take the
+# schedule, and the ship lay at its first stage for good).
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+save="$work/data/marrowdale/save"
+mkdir -p "$save"
+
+# The schedule editor's ship group: the pool's ship, the two stages
+# clicked on the map (the tiles $1 and $2), Okay.
+schedule() {
+    cat <<SCRIPT
+press UIF_Panel 3
+wait 1
+press UIF_PreSchedule 3
+wait 1
+press UIF_Schedule 124
+wait 1
+tile $1
+wait 1
+down left
+wait 1
+up left
+wait 1
+tile $2
+wait 1
+down left
+wait 1
+up left
+wait 1
+press UIF_Schedule 119
+wait 3
+dump $3
+wait 400
+dump $4
+quit
+SCRIPT
+}
+
+ships() {
+    python3 - "$1" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))
+own = [v for v in d["vehicle_list"] if v["owner"] == 0]
+print(json.dumps({"stack": d["ingame_stack"], "box": d["message_box"],
+                  "ships": [(v["state"], v["stops"]) for v in own]}))
+PY
+}
+
+# One sea: the ferry scenario's stages and steamer, saved and loaded from
+# the main menu.
+printf '%s\n' '5 p0 BuildStationCommand 47 13 0 7 0 0' '5 p0 BuildStationCommand 63 70 0 7 0 0' \
+    '10 p0 BuyVehicleCommand 14 0 0 1' > "$work/ferry.cmds"
+"$game" --headless --new --generate 128 --seed 25 --script "$work/ferry.cmds" --ticks 20 \
+    --save "$save/ferry_1850.mds" > "$work/out" 2>&1 || { fail "no ferry game: $(tail -3 "$work/out")"; finish; }
+{
+    printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
+    schedule "48 14" "64 71" "$work/sea_sent.json" "$work/sea_later.json"
+} > "$work/sea.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/sea.txt" > "$work/out" 2>&1 ||
+    fail "the ferry run ended with $?: $(tail -5 "$work/out")"
+sent=$(ships "$work/sea_sent.json") later=$(ships "$work/sea_later.json")
+echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
+    fail "the ferry's schedule was not taken: $sent"
+echo "$later" | grep -q '"ships": \[\[\(2\|3\|4\|5\|17\), 2\]\]' || fail "the ferry does not sail: $later"
+
+# Two waters: Europe's first prepared map, a stage placed with the tool on
+# each side of the land near its corner, a paddle steamer bought.
+rm -rf "$work/data" "$work/config"
+{
+    start_game_lines
+    cat <<SCRIPT
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 3
+wait 2
+tile 8 8 left
+wait 2
+press UIF_ConstructAircraftsShipsAndMore::Okay
+wait 2
+tile 20 8 left
+wait 2
+press UIF_ConstructAircraftsShipsAndMore::Okay
+wait 2
+click 700 300 right
+wait 1
+press UIF_Panel 2
+wait 1
+press UIF_PreBuyVehicle 3
+wait 2
+press UIF_BuyVehicle 47
+wait 1
+press UIF_BuyVehicle 45
+wait 2
+press UIF_BuyVehicle::Close
+wait 1
+click 700 300 right
+wait 1
+SCRIPT
+    schedule "7 7" "18 6" "$work/apart_sent.json" "$work/apart_later.json"
+} > "$work/apart.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/apart.txt" > "$work/out" 2>&1 ||
+    fail "the run on two waters ended with $?: $(tail -5 "$work/out")"
+sent=$(ships "$work/apart_sent.json")
+echo "$sent" | grep -q '"stack": \["Idle", "UIF_Schedule"\], "box": "The vehicle cannot reach this station.", "ships": \[\[-3, null\]\]' ||
+    fail "a ship took a stop it cannot reach: $sent"
+finish
