@@ -397,6 +397,9 @@ bool GlRenderDevice::SetMode(const VideoMode& mode) {
     hasMode_ = true;
     clip_ = {0, 0, mode.width, mode.height};
     stateDirty_ = true;
+    // The window may have changed: the next presentation sets the swap
+    // interval again.
+    swapIntervalSet_ = false;
     return CheckGl("SetMode");
 }
 
