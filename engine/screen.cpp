@@ -196,10 +196,12 @@ bool ScrollScreen(int32_t dx, int32_t dy) {
     const plat::DeviceRect whole{0, 0, W, H};
     plat::DeviceRect keep = ToDevice(s.clip);
     s.device->SetClip(whole);
-    bool ok = ClearTargetRects(clears, clearCount);
-    ok = ok &&
-         (nothingKept || s.device->Copy(plat::RenderTarget::BackBuffer, {std::max(dx, 0), std::max(dy, 0)},
-                                        plat::RenderTarget::Spare, ToDevice(source)));
+    // The copy first: the clears meet none of it, and a device that copies
+    // on the processor need not wait for them to be drawn.
+    bool ok =
+        nothingKept || s.device->Copy(plat::RenderTarget::BackBuffer, {std::max(dx, 0), std::max(dy, 0)},
+                                      plat::RenderTarget::Spare, ToDevice(source));
+    ok = ok && ClearTargetRects(clears, clearCount);
     s.device->SetClip(keep);
     s.targetCleared = true;
     if (!ok) {

@@ -32,47 +32,61 @@ void main() {
 }
 )";
 
-const char* kDrawFs = R"(#version 330 core
+// The draw program's fragment stage, built once for each combination of
+// texture mode, tint and alpha test in use (the defines come first), so
+// that a fragment samples only the textures its mode reads and tests only
+// its own comparison.
+const char* kDrawFs = R"(
 in vec4 vColor;
 in vec2 vUv1;
 in vec2 vUv2;
 uniform sampler2D uTex0;
 uniform sampler2D uTex1;
-uniform int uMode;
-uniform bool uTint;
-uniform bool uTintAdd;
-uniform int uAlphaFunc;
 uniform float uAlphaRef;
 out vec4 oColor;
-bool Passes(float alpha) {
-    float a = floor(alpha * 255.0 + 0.5);
-    if (uAlphaFunc == 0) return false;
-    if (uAlphaFunc == 1) return a < uAlphaRef;
-    if (uAlphaFunc == 2) return a == uAlphaRef;
-    if (uAlphaFunc == 3) return a <= uAlphaRef;
-    if (uAlphaFunc == 4) return a > uAlphaRef;
-    if (uAlphaFunc == 5) return a != uAlphaRef;
-    if (uAlphaFunc == 6) return a >= uAlphaRef;
-    return true;
-}
 void main() {
-    vec4 c;
-    if (uMode == 0) {
-        c = vColor;
-    } else if (uMode == 1) {
-        c = texture(uTex0, vUv1);
-        if (uTint) {
-            if (uTintAdd) c.rgb = min(c.rgb + vColor.rgb, vec3(1.0));
-            else c *= vColor;
-        }
-    } else {
-        vec4 t0 = texture(uTex0, vUv1);
-        vec4 t1 = texture(uTex1, uMode == 2 ? vUv2 : vUv1);
-        if (!uTint) c = vec4(t0.rgb, t1.a);
-        else if (uMode == 2) c = t0 * vColor * t1;
-        else c = vec4(t0.rgb * vColor.rgb, t1.a * vColor.a);
-    }
-    if (!Passes(c.a)) discard;
+#if MODE == 0
+    vec4 c = vColor;
+#elif MODE == 1
+    vec4 c = texture(uTex0, vUv1);
+#if TINT && TINT_ADD
+    c.rgb = min(c.rgb + vColor.rgb, vec3(1.0));
+#elif TINT
+    c *= vColor;
+#endif
+#else
+    vec4 t0 = texture(uTex0, vUv1);
+#if MODE == 2
+    vec4 t1 = texture(uTex1, vUv2);
+#else
+    vec4 t1 = texture(uTex1, vUv1);
+#endif
+#if !TINT
+    vec4 c = vec4(t0.rgb, t1.a);
+#elif MODE == 2
+    vec4 c = t0 * vColor * t1;
+#else
+    vec4 c = vec4(t0.rgb * vColor.rgb, t1.a * vColor.a);
+#endif
+#endif
+#if ALPHA_FUNC != 7
+    float a = floor(c.a * 255.0 + 0.5);
+#if ALPHA_FUNC == 0
+    discard;
+#elif ALPHA_FUNC == 1
+    if (!(a < uAlphaRef)) discard;
+#elif ALPHA_FUNC == 2
+    if (!(a == uAlphaRef)) discard;
+#elif ALPHA_FUNC == 3
+    if (!(a <= uAlphaRef)) discard;
+#elif ALPHA_FUNC == 4
+    if (!(a > uAlphaRef)) discard;
+#elif ALPHA_FUNC == 5
+    if (!(a != uAlphaRef)) discard;
+#else
+    if (!(a >= uAlphaRef)) discard;
+#endif
+#endif
     oColor = c;
 }
 )";
@@ -99,18 +113,26 @@ void main() {
 }
 )";
 
-const char* kPresentFs = R"(#version 330 core
+// Presents through the gamma ramp, or (GAMMA 0) as it stands when the ramp
+// is the identity: each channel's 8-bit value maps to itself.
+const char* kPresentFs = R"(
 in vec2 vUv;
 uniform sampler2D uBack;
 uniform sampler2D uGamma;
 out vec4 oColor;
+#if GAMMA
 float Ramp(float v, int channel) {
     vec4 g = texture(uGamma, vec2((floor(v * 255.0 + 0.5) + 0.5) / 256.0, 0.5));
     return channel == 0 ? g.r : channel == 1 ? g.g : g.b;
 }
+#endif
 void main() {
     vec3 c = texture(uBack, vUv).rgb;
+#if GAMMA
     oColor = vec4(Ramp(c.r, 0), Ramp(c.g, 1), Ramp(c.b, 2), 1.0);
+#else
+    oColor = vec4(c, 1.0);
+#endif
 }
 )";
 
@@ -180,7 +202,10 @@ GlRenderDevice::~GlRenderDevice() {
     for (auto& [id, t] : textures_)
         glDeleteTextures(1, &t.name);
     DeleteTargets();
-    for (Program* p : {&draw_, &blit_, &present_})
+    for (auto& [key, p] : drawPrograms_)
+        if (p.name != 0)
+            glDeleteProgram(p.name);
+    for (Program* p : {&blit_, &present_, &presentPlain_})
         if (p->name != 0)
             glDeleteProgram(p->name);
     glDeleteSamplers(4, samplers_);
@@ -212,10 +237,13 @@ std::string GlRenderDevice::Renderer() const {
     return r != nullptr ? r : "";
 }
 
-bool GlRenderDevice::BuildProgram(Program& p, const char* vs, const char* fs) {
+bool GlRenderDevice::BuildProgram(Program& p, const char* vs, const char* fs, const std::string& defines) {
     auto compile = [&](GLenum kind, const char* src, GLuint& out) {
         out = glCreateShader(kind);
-        glShaderSource(out, 1, &src, nullptr);
+        // A source without its own version line gets it, then the defines.
+        const std::string head = std::strncmp(src, "#version", 8) == 0 ? "" : "#version 330 core\n" + defines;
+        const char* parts[2] = {head.c_str(), src};
+        glShaderSource(out, 2, parts, nullptr);
         glCompileShader(out);
         GLint ok = 0;
         glGetShaderiv(out, GL_COMPILE_STATUS, &ok);
@@ -253,8 +281,13 @@ bool GlRenderDevice::Init() {
         return Fail("no OpenGL context");
     if (epoxy_gl_version() < 33)
         return Fail("OpenGL 3.3 is needed, the context offers " + std::to_string(epoxy_gl_version()));
-    if (!BuildProgram(draw_, kDrawVs, kDrawFs) || !BuildProgram(blit_, kDrawVs, kBlitFs) ||
-        !BuildProgram(present_, kPresentVs, kPresentFs))
+    if (!BuildProgram(blit_, kDrawVs, kBlitFs) ||
+        !BuildProgram(present_, kPresentVs, kPresentFs, "#define GAMMA 1\n") ||
+        !BuildProgram(presentPlain_, kPresentVs, kPresentFs, "#define GAMMA 0\n"))
+        return false;
+    // The plainest draw program now, so that a driver that cannot build
+    // them fails here rather than at the first draw.
+    if (DrawProgram() == nullptr)
         return false;
 
     glGenVertexArrays(1, &vao_);
@@ -301,14 +334,13 @@ bool GlRenderDevice::Init() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 
-    glUseProgram(draw_.name);
-    glUniform1i(draw_.U("uTex0"), 0);
-    glUniform1i(draw_.U("uTex1"), 1);
     glUseProgram(blit_.name);
     glUniform1i(blit_.U("uTex0"), 0);
     glUseProgram(present_.name);
     glUniform1i(present_.U("uBack"), 0);
     glUniform1i(present_.U("uGamma"), 2);
+    glUseProgram(presentPlain_.name);
+    glUniform1i(presentPlain_.U("uBack"), 0);
 
     glDisable(GL_DITHER);
     glDisable(GL_DEPTH_TEST);
@@ -365,6 +397,9 @@ bool GlRenderDevice::SetMode(const VideoMode& mode) {
     hasMode_ = true;
     clip_ = {0, 0, mode.width, mode.height};
     stateDirty_ = true;
+    // The window may have changed: the next presentation sets the swap
+    // interval again.
+    swapIntervalSet_ = false;
     return CheckGl("SetMode");
 }
 
@@ -511,9 +546,40 @@ void GlRenderDevice::BindTarget(RenderTarget target) {
     glViewport(0, 0, mode_.width, mode_.height);
 }
 
-void GlRenderDevice::ApplyGlState() {
-    glUseProgram(draw_.name);
-    glUniform2f(draw_.U("uSize"), static_cast<float>(mode_.width), static_cast<float>(mode_.height));
+GlRenderDevice::Program* GlRenderDevice::DrawProgram() {
+    const RenderState& s = state_;
+    // What the fragment stage depends on, with the settings that change
+    // nothing for the mode left at one value.
+    const int mode = s.textureMode;
+    const int tint = mode != 0 && s.tint ? 1 : 0;
+    const int tintAdd = mode == 1 && tint != 0 && s.tintAdd ? 1 : 0;
+    const int func =
+        s.alphaTestEnable ? static_cast<int>(s.alphaFunc) : static_cast<int>(CompareFunc::Always);
+    const auto key = static_cast<uint32_t>(mode | tint << 2 | tintAdd << 3 | func << 4);
+    auto it = drawPrograms_.find(key);
+    if (it != drawPrograms_.end())
+        return &it->second;
+    Program p;
+    const std::string defines = "#define MODE " + std::to_string(mode) + "\n#define TINT " +
+                                std::to_string(tint) + "\n#define TINT_ADD " + std::to_string(tintAdd) +
+                                "\n#define ALPHA_FUNC " + std::to_string(func) + "\n";
+    if (!BuildProgram(p, kDrawVs, kDrawFs, defines)) {
+        if (p.name != 0)
+            glDeleteProgram(p.name);
+        return nullptr;
+    }
+    glUseProgram(p.name);
+    glUniform1i(p.U("uTex0"), 0);
+    glUniform1i(p.U("uTex1"), 1);
+    return &drawPrograms_.emplace(key, std::move(p)).first->second;
+}
+
+bool GlRenderDevice::ApplyGlState() {
+    Program* program = DrawProgram();
+    if (program == nullptr)
+        return false;
+    glUseProgram(program->name);
+    glUniform2f(program->U("uSize"), static_cast<float>(mode_.width), static_cast<float>(mode_.height));
     const RenderState& s = state_;
     if (s.blendEnable) {
         glEnable(GL_BLEND);
@@ -521,16 +587,12 @@ void GlRenderDevice::ApplyGlState() {
     } else {
         glDisable(GL_BLEND);
     }
-    glUniform1i(draw_.U("uMode"), s.textureMode);
-    glUniform1i(draw_.U("uTint"), s.tint ? 1 : 0);
-    glUniform1i(draw_.U("uTintAdd"), s.tintAdd ? 1 : 0);
-    glUniform1i(draw_.U("uAlphaFunc"),
-                s.alphaTestEnable ? static_cast<int>(s.alphaFunc) : static_cast<int>(CompareFunc::Always));
-    glUniform1f(draw_.U("uAlphaRef"), static_cast<float>(s.alphaRef));
+    glUniform1f(program->U("uAlphaRef"), static_cast<float>(s.alphaRef));
     const GLuint sampler = samplers_[(s.linearFilter ? 2 : 0) + (s.wrap ? 1 : 0)];
     glBindSampler(0, sampler);
     glBindSampler(1, sampler);
     stateDirty_ = false;
+    return true;
 }
 
 bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t vertexCount,
@@ -546,8 +608,8 @@ bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t 
     BindTarget(RenderTarget::BackBuffer);
     // Blits and presenting switch programs and blending; they mark the
     // state dirty so it is set again here.
-    if (stateDirty_)
-        ApplyGlState();
+    if (stateDirty_ && !ApplyGlState())
+        return false;
     for (int stage = 0; stage < 2; ++stage) {
         glActiveTexture(GL_TEXTURE0 + stage);
         const Texture* t = bound_[stage] != kNoTexture ? Find(bound_[stage]) : nullptr;
@@ -705,18 +767,27 @@ bool GlRenderDevice::Finish() {
 bool GlRenderDevice::Present(bool vsync) {
     if (!hasMode_)
         return Fail("Present: no mode");
-    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    if (!swapIntervalSet_ || swapVsync_ != vsync) {
+        SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+        swapIntervalSet_ = true;
+        swapVsync_ = vsync;
+    }
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_.Handle(), &w, &h);
+    const DeviceRect pic = window_.PictureRect();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    const DeviceRect pic = window_.PictureRect();
-    // The window's rows count from the bottom.
+    // Only the bars beside a picture that does not fill the window need
+    // clearing; the picture covers the rest.
+    if (pic.left > 0 || pic.top > 0 || pic.right < w || pic.bottom < h) {
+        glViewport(0, 0, w, h);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     glViewport(pic.left, h - pic.bottom, pic.Width(), pic.Height());
-    glUseProgram(present_.name);
+    // Through an identity ramp the lookups change nothing: the plain
+    // program samples the picture alike and leaves them out.
+    glUseProgram(identityGamma_ ? presentPlain_.name : present_.name);
     glDisable(GL_BLEND);
     glActiveTexture(GL_TEXTURE2);
     glBindTexture(GL_TEXTURE_2D, gammaTex_);
@@ -742,7 +813,11 @@ bool GlRenderDevice::SetGamma(const GammaRamp& ramp) {
     }
     glBindTexture(GL_TEXTURE_2D, gammaTex_);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RGBA, GL_UNSIGNED_SHORT, texels.data());
-    return CheckGl("SetGamma");
+    if (!CheckGl("SetGamma"))
+        return false;
+    const GammaRamp identity = GammaRamp::Identity();
+    identityGamma_ = ramp.red == identity.red && ramp.green == identity.green && ramp.blue == identity.blue;
+    return true;
 }
 
 bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) {

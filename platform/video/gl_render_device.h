@@ -1,8 +1,9 @@
 // The OpenGL 3.3 render device: the back buffer and the spare picture are
 // framebuffer textures of the mode's size (RGB 565 at 16 bits), stored top
-// row first; one shader program covers every render state, another copies
-// textures for blits, a third presents the back buffer scaled into the
-// window through the gamma ramp.
+// row first; a shader program for each combination of texture mode, tint
+// and alpha test in use draws, another copies textures for blits, and the
+// back buffer is presented scaled into the window through the gamma ramp
+// (by a program without the lookups while the ramp is the identity).
 #pragma once
 
 #include "platform/render_device.h"
@@ -82,10 +83,13 @@ private:
     bool CheckGl(const char* what);
     Texture* Find(TextureId id);
     void Upload(Texture& t, int32_t top, int32_t bottom);
-    bool BuildProgram(Program& p, const char* vs, const char* fs);
+    bool BuildProgram(Program& p, const char* vs, const char* fs, const std::string& defines = {});
+    // The draw program for the current state, built on first use; null
+    // with LastError() when it cannot be built.
+    Program* DrawProgram();
     void DeleteTargets();
     void BindTarget(RenderTarget target);
-    void ApplyGlState();
+    bool ApplyGlState();
     GLuint TargetFbo(RenderTarget t) const { return t == RenderTarget::BackBuffer ? backFbo_ : spareFbo_; }
     GLuint TargetTex(RenderTarget t) const { return t == RenderTarget::BackBuffer ? backTex_ : spareTex_; }
     DeviceRect Limit(RenderTarget t) const;
@@ -102,7 +106,10 @@ private:
     std::map<TextureId, Texture> textures_;
     TextureId nextId_ = 1;
 
-    Program draw_, blit_, present_;
+    std::map<uint32_t, Program> drawPrograms_; // by DrawProgramKey
+    Program blit_, present_, presentPlain_;
+    bool identityGamma_ = false;
+    bool swapIntervalSet_ = false, swapVsync_ = false;
     GLuint vao_ = 0, vbo_ = 0, ibo_ = 0;
     size_t vboUsed_ = 0, iboUsed_ = 0;
     GLuint samplers_[4] = {}; // [linear * 2 + wrap]

@@ -139,23 +139,63 @@ TEST_F(GlDeviceTest, TwoTextureModesTakeAlphaFromTheSecondTexture) {
     const TextureId mask = dev->CreateTexture(2, 1, PixelFormat::Argb8888);
     const uint32_t maskPx[2] = {0xFFFFFFFF, 0x00FFFFFF};
     ASSERT_TRUE(dev->UploadTexture(mask, maskPx, 8));
-    for (int mode : {2, 3}) {
-        SCOPED_TRACE(mode);
+    for (int mode : {2, 3})
+        for (bool tint : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " tint " << tint);
+            ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x000000));
+            RenderState s = Blend(1);
+            s.textureMode = static_cast<uint8_t>(mode);
+            s.tint = tint;
+            ASSERT_TRUE(dev->ApplyState(s));
+            ASSERT_TRUE(dev->BindTexture(0, colour));
+            ASSERT_TRUE(dev->BindTexture(1, mask));
+            // Tinted, the vertex colour halves the colour.
+            auto q = Quad(0, 0, 64, 32, tint ? 0xFF808080 : 0xFFFFFFFF);
+            if (mode == 2) // the mask's coordinates are the second set: mirror them
+                for (RenderVertex& v : q)
+                    v.u2 = 1.0f - v.u2;
+            DrawQuad(q);
+            const uint32_t left = Pixel(8, 16), right = Pixel(56, 16);
+            EXPECT_TRUE(Near(mode == 2 ? right : left, tint ? 0x106010 : 0x20C020));
+            EXPECT_TRUE(Near(mode == 2 ? left : right, 0x000000));
+        }
+}
+
+// Each alpha comparison against a reference of 128 keeps the texels whose
+// alpha it accepts: a row of five texels drawn one to a pixel, unblended.
+TEST_F(GlDeviceTest, EachAlphaComparisonKeepsTheTexelsItAccepts) {
+    const uint8_t alphas[5] = {0, 1, 127, 128, 255};
+    const TextureId tex = dev->CreateTexture(5, 1, PixelFormat::Argb8888);
+    uint32_t px[5];
+    for (int i = 0; i < 5; ++i)
+        px[i] = uint32_t(alphas[i]) << 24 | 0xFFFFFF;
+    ASSERT_TRUE(dev->UploadTexture(tex, px, 20));
+    struct Case {
+        CompareFunc func;
+        const char* kept; // per texel
+    };
+    const Case cases[] = {
+        {CompareFunc::Never, "....."},        {CompareFunc::Less, "xxx.."},
+        {CompareFunc::Equal, "...x."},        {CompareFunc::LessEqual, "xxxx."},
+        {CompareFunc::Greater, "....x"},      {CompareFunc::NotEqual, "xxx.x"},
+        {CompareFunc::GreaterEqual, "...xx"}, {CompareFunc::Always, "xxxxx"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.func));
         ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x000000));
-        RenderState s = Blend(1);
-        s.textureMode = static_cast<uint8_t>(mode);
+        RenderState s = Blend(0);
+        s.alphaFunc = c.func;
+        s.alphaRef = 128;
         ASSERT_TRUE(dev->ApplyState(s));
-        ASSERT_TRUE(dev->BindTexture(0, colour));
-        ASSERT_TRUE(dev->BindTexture(1, mask));
-        auto q = Quad(0, 0, 64, 32);
-        if (mode == 2) // the mask's coordinates are the second set: mirror them
-            for (RenderVertex& v : q)
-                v.u2 = 1.0f - v.u2;
+        ASSERT_TRUE(dev->BindTexture(0, tex));
+        auto q = Quad(10, 10, 15, 11);
+        for (RenderVertex& v : q)
+            v.u1 += 0.25f / 5, v.v1 += 0.25f;
         DrawQuad(q);
-        const uint32_t left = Pixel(8, 16), right = Pixel(56, 16);
-        EXPECT_TRUE(Near(mode == 2 ? right : left, 0x20C020));
-        EXPECT_TRUE(Near(mode == 2 ? left : right, 0x000000));
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Pixel(10 + i, 10), c.kept[i] == 'x' ? 0xFFFFFFFFu : 0xFF000000u) << "texel " << i;
     }
+    dev->DestroyTexture(tex);
 }
 
 TEST_F(GlDeviceTest, OneToOneSpriteLandsOnWholePixels) {
@@ -314,6 +354,59 @@ TEST_F(GlDeviceTest, PresentShowsThePictureThroughTheGammaRamp) {
     ASSERT_TRUE(dev->Present(false));
     EXPECT_TRUE(Near(windowPixel(5, 5), 0x007F00, 3));
     EXPECT_TRUE(Near(windowPixel(15, 15), 0xFFFF00, 3));
+}
+
+// Every level of each 16-bit channel reaches the window alike through an
+// identity ramp (presented without the lookups) and through a ramp that
+// differs from it in one entry only (looked up), and close to the 8-bit
+// value it widens to.
+TEST_F(GlDeviceTest, PresentShowsEveryLevelAlikeWithAndWithoutTheRampLookups) {
+    auto windowRow = [](int y) {
+        std::vector<uint8_t> px(size_t(kW) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(0, kH - 1 - y, kW, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        std::vector<uint32_t> argb(kW);
+        for (int x = 0; x < kW; ++x)
+            argb[size_t(x)] = 0xFF000000u | uint32_t(px[size_t(x) * 4]) << 16 |
+                              uint32_t(px[size_t(x) * 4 + 1]) << 8 | px[size_t(x) * 4 + 2];
+        return argb;
+    };
+    // Three bands of columns, 3 pixels each: the red, green and blue levels.
+    struct Band {
+        int shift, levels;
+    };
+    const Band bands[3] = {{11, 32}, {5, 64}, {0, 32}};
+    auto level = [&](int band, int x) {
+        const int l = std::min(x / 3, bands[band].levels - 1);
+        return NativeToArgb(PixelFormat::Rgb565, uint32_t(l) << bands[band].shift);
+    };
+    for (int band = 0; band < 3; ++band)
+        for (int x = 0; x < kW; x += 3)
+            ASSERT_TRUE(
+                dev->Fill(RenderTarget::BackBuffer, {x, band * 32, x + 3, band * 32 + 32}, level(band, x)));
+
+    auto presented = [&](const GammaRamp& ramp) {
+        std::vector<std::vector<uint32_t>> rows;
+        EXPECT_TRUE(dev->SetGamma(ramp));
+        EXPECT_TRUE(dev->Present(false));
+        for (int band = 0; band < 3; ++band)
+            rows.push_back(windowRow(band * 32 + 16));
+        return rows;
+    };
+    const auto plain = presented(GammaRamp::Identity());
+    GammaRamp oneChanged = GammaRamp::Identity();
+    oneChanged.green[0] = 0xFFFF; // green 0 shows at full
+    const auto looked = presented(oneChanged);
+    for (int band = 0; band < 3; ++band)
+        for (int x = 0; x < kW; ++x) {
+            SCOPED_TRACE(testing::Message() << "band " << band << " x " << x);
+            const uint32_t p = plain[size_t(band)][size_t(x)], l = looked[size_t(band)][size_t(x)];
+            EXPECT_TRUE(Near(p, level(band, x), 1));
+            if ((p & 0x00FF00u) == 0)
+                EXPECT_EQ(l, p | 0x00FF00u);
+            else
+                EXPECT_EQ(l, p);
+        }
 }
 
 TEST_F(GlDeviceTest, ClipLimitsDrawsAndRefusedCallsReportWhy) {
