@@ -12,6 +12,7 @@
 #include "gameloop/saved_game.h"
 #include "gameloop/session.h"
 #include "platform/clock.h"
+#include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_setup.h"
@@ -213,28 +214,15 @@ inline void AddTestVehicleTypes() {
     }
 }
 
-// A suite of played games: the shipped data and the test types once, a fake
-// clock, the shipped install folder and a silent game log for each test.
-class PlayedGameTest : public testing::Test {
+// A suite of played games: the shipped game's set-up, and the test types
+// once.
+class PlayedGameTest : public ShippedGameTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedGameData());
-        AddTestVehicleTypes();
+        ShippedGameTest::SetUpTestSuite();
+        if (!HasFatalFailure())
+            AddTestVehicleTypes();
     }
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
-
-private:
-    GameLogSink previous_;
-    std::string savedInstall_;
 };
 
 } // namespace played
