@@ -1,12 +1,14 @@
 // Saved-game sections in memory for the fuzz targets that load one: a
 // stream holding one section that its serializer writes, such a stream read
-// back, arbitrary bytes wrapped as a section's content, and the object
-// section ("obj") saved and found again.
+// back, arbitrary bytes wrapped as a section's content, a stream's first
+// section of a kind found and loaded, and the object ("obj") and players
+// ("plr") sections.
 #pragma once
 
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 
 #include <cstdint>
 #include <functional>
@@ -68,6 +70,14 @@ inline bool LoadContent(uint32_t tag, std::span<const uint8_t> content,
     return Load(bytes, serialize);
 }
 
+// The players saved as a players section ("plr").
+inline void SavePlayersSection() {
+    Save(ChunkTag("plr"), [] {
+        SavePlayers();
+        return true;
+    });
+}
+
 // The world's objects saved as an object section ("obj").
 inline std::vector<uint8_t> SaveObjects() {
     std::vector<uint8_t> bytes;
@@ -84,28 +94,41 @@ inline std::vector<uint8_t> SaveObjects() {
     return bytes;
 }
 
-// The first object section among the stream's first eight chunks, loaded;
-// false when the stream cannot be read or holds none.
-inline bool LoadObjects(std::span<const uint8_t> data) {
+// Reads the stream's chunks, the first `most` at most, up to the first of
+// `tag`, which `load` reads. False when the stream cannot be read; `found`
+// says whether such a chunk came.
+inline bool LoadFirst(std::span<const uint8_t> data, uint32_t tag, int most,
+                      const std::function<void()>& load, bool* found = nullptr) {
     std::string text;
     uint32_t version = 0;
     SaveStreamScope scope;
     if (!BeginSaveStream(OpenMemoryReadStream(data), text, version))
         return false;
     bool loaded = false;
-    for (int i = 0; i < 8 && !loaded; ++i) {
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        if (tag == ChunkTag("obj")) {
-            LoadMapObjects();
+    for (int i = 0; i < most && !loaded; ++i) {
+        uint32_t next = 0;
+        BeginChunk(next);
+        if (next == tag) {
+            load();
             loaded = true;
         }
         EndChunk();
-        if (tag == 0)
+        if (next == 0)
             break;
     }
     CloseStream();
-    return loaded;
+    if (found)
+        *found = loaded;
+    return true;
+}
+
+// The first object section among the stream's first eight chunks, loaded;
+// false when the stream cannot be read or holds none.
+inline bool LoadObjects(std::span<const uint8_t> data) {
+    bool found = false;
+    return LoadFirst(
+               data, ChunkTag("obj"), 8, [] { LoadMapObjects(); }, &found) &&
+           found;
 }
 
 } // namespace fuzz_section
