@@ -10,6 +10,7 @@
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
+#include "ui/widgets/button.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
@@ -95,6 +96,30 @@ std::string JsonString(std::string_view text) {
     return out + "\"";
 }
 
+namespace {
+
+// The captions of the dialog's buttons, each with its button's number and
+// width and the caption's width in the button's font, so that a check can
+// see a caption that runs past its button.
+std::string ButtonCaptions(const Dialog& dialog) {
+    std::string out = "[";
+    UiPainter& painter = DialogManager::Program().Painter();
+    for (int32_t n = 0; n < dialog.GetControlCount(); ++n) {
+        const Button* button = dialog.GetControlAs<Button>(n);
+        if (!button || button->GetCaption().empty())
+            continue;
+        const UifLayoutRecord& record = button->GetLayoutRecord();
+        out += std::string(out.size() > 1 ? ", " : "") + "{\"n\": " + std::to_string(n) +
+               ", \"text\": " + JsonString(button->GetCaption()) +
+               ", \"width\": " + std::to_string(record.Rect.Width()) +
+               ", \"text_width\": " + std::to_string(painter.TextWidth(record.Font, button->GetCaption())) +
+               "}";
+    }
+    return out + "]";
+}
+
+} // namespace
+
 std::string DumpGameState(Game* game, const std::string& saveFolder) {
     std::string out = "{\n";
     out += "  \"app_stack\": " + StackNames(ScreenStack::Application()) + ",\n";
@@ -104,6 +129,11 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
     for (size_t i = 0; i < dialogs.size(); ++i)
         out += std::string(i ? ", " : "") + "{\"layout\": " + JsonString(dialogs[i]->GetName()) +
                ", \"shown\": " + (dialogs[i]->IsVisible() ? "true" : "false") + "}";
+    out += "],\n";
+    out += "  \"button_captions\": [";
+    for (size_t i = 0; i < dialogs.size(); ++i)
+        out += std::string(i ? ", " : "") + "{\"layout\": " + JsonString(dialogs[i]->GetName()) +
+               ", \"captions\": " + ButtonCaptions(*dialogs[i]) + "}";
     out += "],\n";
 
     ShellHooks& hooks = ProgramShellHooks();

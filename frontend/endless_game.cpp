@@ -10,6 +10,7 @@
 #include "engine/viewport.h"
 #include "frontend/front_end.h"
 #include "frontend/random_map.h"
+#include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/saved_game.h"
@@ -65,58 +66,6 @@ constexpr size_t kMissionOffset = 12;
 constexpr size_t kMissionDifficultyOffset = 16;
 constexpr size_t kCheatOffset = InterfaceState::kSetupUnlimitedMoneyByte;
 constexpr size_t kSignalOffset = 21;
-
-template <class Table>
-std::string ScreenText(int32_t row) {
-    std::string text;
-    if (!Table::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
-}
-
-Dialog* FindLayout(const char* layout) {
-    return DialogManager::Program().FindDialog(layout);
-}
-
-void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text) {
-    if (dialog)
-        if (Text* shown = dialog->GetControlAs<Text>(widget))
-            shown->SetText(text);
-}
-
-void SetButtonCaption(Dialog* dialog, int32_t widget, const std::string& text) {
-    if (dialog)
-        if (Button* button = dialog->GetControlAs<Button>(widget))
-            button->SetText(text);
-}
-
-void CheckQuiet(Dialog* dialog, int32_t widget) {
-    if (dialog)
-        if (Button* button = dialog->GetControlAs<Button>(widget))
-            button->CheckQuiet();
-}
-
-bool IsChecked(Dialog* dialog, int32_t widget) {
-    const Button* button = dialog ? dialog->GetControlAs<Button>(widget) : nullptr;
-    return button && button->IsChecked();
-}
-
-// Loads and opens the screen's layout, "<name>.uif".
-void OpenLayout(const std::string& layout) {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(layout))
-        manager.OpenDialog(layout);
-}
-
-// A chain screen's step to the next: its dialog and screen close, the next
-// screen is pushed (and entered by the next stack update).
-void ReplaceChainScreen(const char* layout, std::unique_ptr<Screen> next) {
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == layout)
-        stack.CloseTopScreen();
-    stack.PushScreen(std::move(next));
-}
 
 void SetSpeed(float speed) {
     if (Game* game = InGameGame())
@@ -427,17 +376,15 @@ bool FE_EndlessDifficulty::Enter() {
 }
 
 void FE_EndlessDifficulty::Init(UifControl*) {
+    const auto* checked =
+        std::find(std::begin(kDifficultyOfButton), std::end(kDifficultyOfButton), EndlessDifficulty);
+    InitChoiceButtons<FE_EndlessDifficultyTable>(kDifficulty, 4,
+                                                 int32_t(checked - std::begin(kDifficultyOfButton)));
     Dialog* dialog = FindLayout(kDifficulty);
     if (!dialog)
         return;
-    for (int32_t i = 0; i < 4; ++i) {
-        SetButtonCaption(dialog, 2 + i, ScreenText<FE_EndlessDifficultyTable>(1 + i));
-        if (kDifficultyOfButton[i] == EndlessDifficulty)
-            CheckQuiet(dialog, 2 + i);
-    }
     if (Button* signal = dialog->GetControlAs<Button>(8))
         signal->SetChecked(EndlessSignalOption == 1);
-    SetTextWidget(dialog, 1, ScreenText<FE_EndlessDifficultyTable>(0));
     SetTextWidget(dialog, 9, ScreenText<FE_EndlessDifficultyTable>(5));
 }
 
@@ -500,15 +447,7 @@ bool FE_EndlessOpponent::Enter() {
 }
 
 void FE_EndlessOpponent::Init(UifControl*) {
-    Dialog* dialog = FindLayout(kOpponent);
-    if (!dialog)
-        return;
-    for (int32_t i = 0; i < 4; ++i) {
-        SetButtonCaption(dialog, 2 + i, ScreenText<FE_EndlessOpponentTable>(1 + i));
-        if (i == EndlessOpponentCount)
-            CheckQuiet(dialog, 2 + i);
-    }
-    SetTextWidget(dialog, 1, ScreenText<FE_EndlessOpponentTable>(0));
+    InitChoiceButtons<FE_EndlessOpponentTable>(kOpponent, 4, EndlessOpponentCount);
 }
 
 void FE_EndlessOpponent::Zero(UifControl*) {

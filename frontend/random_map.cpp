@@ -8,6 +8,7 @@
 #include "engine/viewport.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
+#include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -48,50 +49,6 @@ constexpr int32_t kProgressText = 28;
 constexpr int32_t kProgressBar = 29;
 // The progress texts are rows 17 (islands), 18 (towns) and 19 (factories).
 constexpr int32_t kFirstProgressText = 17;
-
-template <class Table>
-std::string ScreenText(int32_t row) {
-    std::string text;
-    if (!Table::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
-}
-
-Dialog* FindLayout(const char* layout) {
-    return DialogManager::Program().FindDialog(layout);
-}
-
-void OpenLayout(const std::string& layout) {
-    DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(layout))
-        manager.OpenDialog(layout);
-}
-
-void SetTextWidget(Dialog* dialog, int32_t widget, const std::string& text) {
-    if (dialog)
-        if (Text* shown = dialog->GetControlAs<Text>(widget))
-            shown->SetText(text);
-}
-
-void CheckQuiet(Dialog* dialog, int32_t widget) {
-    if (dialog)
-        if (Button* button = dialog->GetControlAs<Button>(widget))
-            button->CheckQuiet();
-}
-
-bool IsChecked(Dialog* dialog, int32_t widget) {
-    const Button* button = dialog ? dialog->GetControlAs<Button>(widget) : nullptr;
-    return button && button->IsChecked();
-}
-
-void ReplaceChainScreen(const char* layout, std::unique_ptr<Screen> next) {
-    UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(layout);
-    ScreenStack& stack = ScreenStack::InGame();
-    if (stack.Top() && stack.Top()->name == layout)
-        stack.CloseTopScreen();
-    stack.PushScreen(std::move(next));
-}
 
 // The field of the generator's settings that a spin sets.
 int32_t& SettingOf(MapGeneratorSettings& s, GeneratorSpin spin) {
@@ -186,16 +143,7 @@ bool FE_RandomMap::Enter() {
 }
 
 void FE_RandomMap::Init(UifControl*) {
-    Dialog* dialog = FindLayout(kRandomMap);
-    if (!dialog)
-        return;
-    for (int32_t i = 0; i < 4; ++i) {
-        if (Button* button = dialog->GetControlAs<Button>(2 + i))
-            button->SetText(ScreenText<FE_RandomMapTable>(1 + i));
-        if (RandomMapSize == 1 + i)
-            CheckQuiet(dialog, 2 + i);
-    }
-    SetTextWidget(dialog, 1, ScreenText<FE_RandomMapTable>(0));
+    InitChoiceButtons<FE_RandomMapTable>(kRandomMap, 4, RandomMapSize - 1);
 }
 
 void FE_RandomMap::Small(UifControl*) {
@@ -215,6 +163,7 @@ void FE_RandomMap::XLarge(UifControl*) {
 }
 
 void FE_RandomMap::Okay(UifControl*) {
+    UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomMap, std::make_unique<FE_RandomYear>());
 }
 
@@ -244,6 +193,7 @@ void FE_RandomYear::Select(UifControl*) {
 }
 
 void FE_RandomYear::Okay(UifControl*) {
+    UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kRandomYear, std::make_unique<FE_MapGenerator>());
 }
 

@@ -4,13 +4,12 @@
 // exists and a line of at most ten vehicles, takes its turns and state
 // steps without fault, and the section stores again.
 #include "ai/ai_player.h"
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "section_stream.h"
 #include "world/player.h"
 
 #include <cstddef>
@@ -21,10 +20,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 struct Setup {
     Game game;
@@ -51,16 +47,7 @@ void ExerciseCompanies(Game& game) {
     }
     AIPlayer::NextTurn();
     game.DrainCommands();
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("plr");
-    BeginChunk(tag);
-    SavePlayers();
-    EndChunk();
-    Check(CloseStream());
+    fuzz_section::SavePlayersSection();
 }
 
 } // namespace
@@ -69,24 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Kept to the process's end: its world outlives every static.
     static Setup& setup = *new Setup;
     WorldScope scope(setup.game.GetWorld());
-    std::string text;
-    uint32_t version = 0;
-    {
-        SaveStreamScope stream;
-        if (!BeginSaveStream(OpenMemoryReadStream(std::span(data, size)), text, version))
-            return 0;
-        for (int i = 0; i < 16; ++i) {
-            uint32_t tag = 0;
-            BeginChunk(tag);
-            const bool found = tag == ChunkTag("plr");
-            if (found)
-                LoadPlayers();
-            EndChunk();
-            if (found || tag == 0)
-                break;
-        }
-        CloseStream();
-    }
+    if (!fuzz_section::LoadFirst(std::span(data, size), ChunkTag("plr"), 16, [] { LoadPlayers(); }))
+        return 0;
     ExerciseCompanies(setup.game);
     DeleteAllPlayers();
     return 0;

@@ -2,8 +2,7 @@
 // the bytes, every slot holds at most one player of a known kind, the
 // current player is one of them, money can still be paid and the section
 // stores again.
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
+#include "section_stream.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 
@@ -15,10 +14,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 void ExercisePlayers() {
     Player* current = GetCurrentPlayer();
@@ -40,16 +36,7 @@ void ExercisePlayers() {
         }
     }
     Check(currentFound);
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("plr");
-    BeginChunk(tag);
-    SavePlayers();
-    EndChunk();
-    Check(CloseStream());
+    fuzz_section::SavePlayersSection();
 }
 
 } // namespace
@@ -58,24 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!GetGameClock())
         CreateGameClock(1);
     GetGameClock()->SetYear(1850 + uint32_t(size % 300));
-    std::string text;
-    uint32_t version = 0;
-    {
-        SaveStreamScope scope;
-        if (!BeginSaveStream(OpenMemoryReadStream(std::span(data, size)), text, version))
-            return 0;
-        for (int i = 0; i < 16; ++i) {
-            uint32_t tag = 0;
-            BeginChunk(tag);
-            const bool found = tag == ChunkTag("plr");
-            if (found)
-                LoadPlayers();
-            EndChunk();
-            if (found || tag == 0)
-                break;
-        }
-        CloseStream();
-    }
+    if (!fuzz_section::LoadFirst(std::span(data, size), ChunkTag("plr"), 16, [] { LoadPlayers(); }))
+        return 0;
     ExercisePlayers();
     DeleteAllPlayers();
     return 0;

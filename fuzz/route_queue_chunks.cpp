@@ -4,8 +4,7 @@
 // queue as it was; an accepted one holds only steps on the map of a known
 // kind, pending counts that match the queued steps, lets the worker run,
 // and saves and loads back to the same bytes.
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
+#include "section_stream.h"
 #include "transport/route_construction.h"
 #include "world/game_clock.h"
 #include "world/world.h"
@@ -21,53 +20,19 @@ namespace {
 
 constexpr uint32_t kSectionTag = ChunkTag("ROUT");
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 std::vector<uint8_t> Save() {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = kSectionTag;
-    BeginChunk(tag);
-    Check(SerializeRoutePlannerState());
-    EndChunk();
-    Check(CloseStream());
-    return bytes;
+    return fuzz_section::Save(kSectionTag, SerializeRoutePlannerState);
 }
 
 bool LoadSaved(std::span<const uint8_t> bytes) {
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    Check(BeginSaveStream(OpenMemoryReadStream(bytes), text, version));
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = SerializeRoutePlannerState();
-    EndChunk();
-    return CloseStream() && ok;
+    return fuzz_section::Load(bytes, SerializeRoutePlannerState);
 }
 
 // The bytes as the content of a route section.
 bool Load(std::span<const uint8_t> section) {
-    std::vector<uint8_t> bytes;
-    {
-        SaveStreamScope scope;
-        std::string text(kSaveHeaderText);
-        uint32_t version = kSaveStreamVersion;
-        Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = kSectionTag;
-        BeginChunk(tag);
-        std::vector<uint8_t> copy(section.begin(), section.end());
-        TransferInChunk(copy.data(), uint32_t(copy.size()));
-        EndChunk();
-        Check(CloseStream());
-    }
-    return LoadSaved(bytes);
+    return fuzz_section::LoadContent(kSectionTag, section, SerializeRoutePlannerState);
 }
 
 } // namespace

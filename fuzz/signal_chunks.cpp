@@ -3,8 +3,7 @@
 // refused section leaves the signals as they were; an accepted one holds
 // only signals on the map with ids that match their slots, its blocks can
 // be recomputed and reserved, and it saves and loads back to the same bytes.
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
+#include "section_stream.h"
 #include "transport/route_planner.h"
 #include "transport/signals.h"
 #include "world/game_clock.h"
@@ -21,49 +20,15 @@ namespace {
 
 constexpr uint32_t kSectionTag = ChunkTag("SIGL");
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 std::vector<uint8_t> Save() {
-    std::vector<uint8_t> bytes;
-    SaveStreamScope scope;
-    std::string text(kSaveHeaderText);
-    uint32_t version = kSaveStreamVersion;
-    Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = kSectionTag;
-    BeginChunk(tag);
-    Check(SerializeSignals());
-    EndChunk();
-    Check(CloseStream());
-    return bytes;
+    return fuzz_section::Save(kSectionTag, SerializeSignals);
 }
 
 // The bytes as the content of a "SIGL" section.
 bool Load(std::span<const uint8_t> section) {
-    std::vector<uint8_t> bytes;
-    {
-        SaveStreamScope scope;
-        std::string text(kSaveHeaderText);
-        uint32_t version = kSaveStreamVersion;
-        Check(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = kSectionTag;
-        BeginChunk(tag);
-        std::vector<uint8_t> copy(section.begin(), section.end());
-        TransferInChunk(copy.data(), uint32_t(copy.size()));
-        EndChunk();
-        Check(CloseStream());
-    }
-    SaveStreamScope scope;
-    std::string text;
-    uint32_t version = 0;
-    Check(BeginSaveStream(OpenMemoryReadStream(std::span<const uint8_t>(bytes)), text, version));
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = SerializeSignals();
-    EndChunk();
-    return CloseStream() && ok;
+    return fuzz_section::LoadContent(kSectionTag, section, SerializeSignals);
 }
 
 } // namespace

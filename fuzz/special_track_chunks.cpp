@@ -4,8 +4,7 @@
 // around its footprint, saves and loads again to the same bytes, and gives
 // back its tiles when removed.
 #include "data/generated/route_tables.h"
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
+#include "section_stream.h"
 #include "transport/special_track.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -20,10 +19,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 ValueTable Table(uint32_t columns, std::initializer_list<float> cells) {
     ValueTable t;
@@ -45,43 +41,6 @@ void DefineShapes() {
     SpecialTracksRow* crossing = SpecialTracksTable::GetOrCreateRow(4);
     crossing->AreaDescription = Table(1, {2});
     crossing->PathTable = Table(2, {0, 0});
-}
-
-std::vector<uint8_t> SavePieces() {
-    std::vector<uint8_t> bytes;
-    std::string text = "fuzz";
-    uint32_t version = 1;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryWriteStream(bytes), text, version))
-        return {};
-    uint32_t tag = ChunkTag("obj");
-    BeginChunk(tag);
-    SaveMapObjects();
-    EndChunk();
-    Check(CloseStream());
-    return bytes;
-}
-
-bool LoadSection(std::span<const uint8_t> data) {
-    std::string text;
-    uint32_t version = 0;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryReadStream(data), text, version))
-        return false;
-    bool loaded = false;
-    for (int i = 0; i < 8 && !loaded; ++i) {
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        if (tag == ChunkTag("obj")) {
-            LoadMapObjects();
-            loaded = true;
-        }
-        EndChunk();
-        if (tag == 0)
-            break;
-    }
-    CloseStream();
-    return loaded;
 }
 
 void ExercisePieces() {
@@ -112,13 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateGameClock(1);
     world.Map().SetMapSizeNoReset(64, 64);
     InstallSpecialTracks();
-    if (!LoadSection(std::span(data, size)))
+    if (!fuzz_section::LoadObjects(std::span(data, size)))
         return 0;
     ExercisePieces();
-    const std::vector<uint8_t> first = SavePieces();
+    const std::vector<uint8_t> first = fuzz_section::SaveObjects();
     DeleteAllMapObjects();
-    Check(LoadSection(first));
-    Check(SavePieces() == first);
+    Check(fuzz_section::LoadObjects(first));
+    Check(fuzz_section::SaveObjects() == first);
     for (SpecialTrack* piece : BuildingsOf<SpecialTrack>(kSpecialTrackSubtype))
         RemoveSpecialTrack(piece);
     DeleteAllMapObjects();

@@ -4,9 +4,8 @@
 // rotation that is a direction, answers its lookups and texts, and saves
 // and loads again to the same bytes.
 #include "data/database.h"
-#include "files/chunk_stream.h"
-#include "files/memory_stream.h"
 #include "game_data.h"
+#include "section_stream.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "world/game_clock.h"
@@ -21,10 +20,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
+using fuzz_section::Check;
 
 void LoadGameData() {
     static bool loaded = false;
@@ -33,43 +29,6 @@ void LoadGameData() {
     loaded = true;
     fuzz_data::LoadDatabase();
     fuzz_data::LoadStationLayouts();
-}
-
-std::vector<uint8_t> SaveStations() {
-    std::vector<uint8_t> bytes;
-    std::string text = "fuzz";
-    uint32_t version = 1;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryWriteStream(bytes), text, version))
-        return {};
-    uint32_t tag = ChunkTag("obj");
-    BeginChunk(tag);
-    SaveMapObjects();
-    EndChunk();
-    Check(CloseStream());
-    return bytes;
-}
-
-bool LoadSection(std::span<const uint8_t> data) {
-    std::string text;
-    uint32_t version = 0;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryReadStream(data), text, version))
-        return false;
-    bool loaded = false;
-    for (int i = 0; i < 8 && !loaded; ++i) {
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        if (tag == ChunkTag("obj")) {
-            LoadMapObjects();
-            loaded = true;
-        }
-        EndChunk();
-        if (tag == 0)
-            break;
-    }
-    CloseStream();
-    return loaded;
 }
 
 void ExerciseStations() {
@@ -98,13 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CreateGameClock(1);
     world.Map().SetMapSizeNoReset(64, 64);
     InstallStations();
-    if (!LoadSection(std::span(data, size)))
+    if (!fuzz_section::LoadObjects(std::span(data, size)))
         return 0;
     ExerciseStations();
-    const std::vector<uint8_t> first = SaveStations();
+    const std::vector<uint8_t> first = fuzz_section::SaveObjects();
     DeleteAllMapObjects();
-    Check(LoadSection(first));
-    Check(SaveStations() == first);
+    Check(fuzz_section::LoadObjects(first));
+    Check(fuzz_section::SaveObjects() == first);
     DeleteAllMapObjects();
     return 0;
 }

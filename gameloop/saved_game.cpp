@@ -232,8 +232,9 @@ std::string LoadedTimesProblem(Game& game) {
     }
     char text[200];
     for (const auto& [what, time] : times) {
-        // The world's clock counts in single precision: past 2^24 ms a time
-        // saved equal to the clock's may read a little after what it gives.
+        // Compared in single precision: the world's clock of older builds
+        // counted so, and past 2^24 ms a time they saved equal to the
+        // clock's may read a little after the clock's saved time.
         if (float(time) > float(clock)) {
             std::snprintf(text, sizeof text, "%s at %u ms lies after the clock's time of %u ms", what, time,
                           clock);

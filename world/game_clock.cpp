@@ -48,15 +48,16 @@ uint32_t GameClock::YearPartOf(uint64_t ticks) {
 }
 
 uint32_t GameClock::GetTime() {
-    // Both terms are single-precision floats, as every machine of a network
-    // game computes them; exact while they stay below 2^24 ms.
-    float elapsed = float(uint32_t(plat::Clock::Millis() - realStart_));
-    float base = float(baseTime_);
-    float scaled = elapsed * speed_;
-    float result = scaled + base;
-    if (!(result >= 0.0f)) {
+    // In double precision the sum is exact for every whole-number speed over
+    // the clock's whole range: a clock rebased at a saved time (a loaded
+    // game) then gives the same times as the clock never rebased. Single
+    // precision rounded past 2^24 ms (some 18 game years), to 32 ms steps
+    // by 2^28, differently for the two.
+    const double elapsed = double(uint32_t(plat::Clock::Millis() - realStart_));
+    const double result = elapsed * double(speed_) + double(baseTime_);
+    if (!(result >= 0.0)) {
         currentTime_ = 0;
-    } else if (result >= float(kLargestGameTime)) {
+    } else if (result >= double(kLargestGameTime)) {
         // The clock stops at its largest time for good: rebased there, the
         // wrap of the real-time difference cannot take the time back.
         currentTime_ = kLargestGameTime;

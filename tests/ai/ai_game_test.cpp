@@ -7,6 +7,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
+#include "tests/ai/computer_game.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
@@ -23,17 +24,8 @@ namespace {
 constexpr uint32_t kFrames = 8000;
 
 TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
-    SetGameLogSink([](const std::string&) {});
-    plat::Clock::UseFake(0);
-    InstallPath() = "gamedata";
-    ASSERT_TRUE(LoadGameTexts("gamedata", false));
     Game game;
-    GameBuilder().WithPictures().Assemble(game);
-    StartGame(game, 3);
-    NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 128;
-    options.seed = 3;
-    ASSERT_TRUE(GenerateNewWorld(game, options));
+    ASSERT_TRUE(StartComputerGame(game, 3, 3));
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(CreateAIPlayer(-1, 1), nullptr);
 

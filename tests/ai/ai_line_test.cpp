@@ -10,6 +10,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
 #include "platform/clock.h"
+#include "tests/ai/computer_game.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
@@ -39,16 +40,7 @@ constexpr uint32_t kFirstX = 70, kFirstY = 90, kApartX = 20, kApartY = 5;
 class AILineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ASSERT_TRUE(LoadGameTexts("gamedata", false));
-        GameBuilder().WithPictures().Assemble(game_);
-        StartGame(game_, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 128;
-        options.seed = 5;
-        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
         ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
         ASSERT_NE(ai_, nullptr);
         row_ = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));

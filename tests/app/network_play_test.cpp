@@ -16,6 +16,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -120,20 +121,8 @@ struct NetPeer {
     }
 };
 
-class NetworkPlay : public testing::Test {
+class NetworkPlay : public ShippedGameTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
-
     // A host with a generated world and `players` players in all, the
     // others joined and holding the host's world.
     void Start(uint32_t players, uint32_t companies) {
@@ -204,8 +193,6 @@ protected:
     }
 
     std::vector<std::unique_ptr<NetPeer>> peers;
-    GameLogSink previous_;
-    std::string savedInstall_;
 };
 
 TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {

@@ -19,24 +19,7 @@ class StationOnTownLand : public TownTest {
 protected:
     void SetUp() override {
         TownTest::SetUp();
-        StationTable::Clear();
-        StationRow* halt = StationTable::GetOrCreateRow(0);
-        halt->ConnectionType = 1;
-        halt->XSizeInMapSquares = 1;
-        halt->YSizeInMapSquares = 3;
-        halt->LayoutIndex = 0;
-        GetStationLayouts().Clear();
-        GetStationLayouts().Read("STATION_DESC_BEGIN 0\n"
-                                 "AREA 0 0 0 0 2 5\n"
-                                 "AREA 3 0 0 0 2 0\n"
-                                 "AREA 5 0 0 0 2 0\n"
-                                 "LOAD_AREA 1 0 0 0 2 5\n"
-                                 "LOAD_POINT 1 0 1 5\n"
-                                 "CONN_POINT 1 0 0 1\n"
-                                 "CONN_POINT 2 0 2 4\n"
-                                 "PART 0 0 0 1 0\n"
-                                 "STATION_DESC_END\n",
-                                 "test");
+        DefineTestHalt();
         LivingBuildingRow* style = LivingBuildingTable::GetOrCreateRow(0);
         style->DemolitionCost.Resize(1, 1);
         style->DemolitionCost.SetCell(0, 0, 250);

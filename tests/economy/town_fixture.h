@@ -7,6 +7,7 @@
 #pragma once
 
 #include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/town_tables.h"
 #include "economy/city.h"
@@ -17,12 +18,37 @@
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "tests/world/economy_fixture.h"
+#include "transport/station_layout.h"
 #include "world/cell_rows.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
 
 #include <gtest/gtest.h>
+
+// The only station kind, 0: a rail halt of one tile by three with its
+// layout (a load area and point along it, a way in at each end), for tests
+// that build a station among the houses and factories.
+inline void DefineTestHalt() {
+    StationTable::Clear();
+    StationRow* halt = StationTable::GetOrCreateRow(0);
+    halt->ConnectionType = 1;
+    halt->XSizeInMapSquares = 1;
+    halt->YSizeInMapSquares = 3;
+    halt->LayoutIndex = 0;
+    GetStationLayouts().Clear();
+    GetStationLayouts().Read("STATION_DESC_BEGIN 0\n"
+                             "AREA 0 0 0 0 2 5\n"
+                             "AREA 3 0 0 0 2 0\n"
+                             "AREA 5 0 0 0 2 0\n"
+                             "LOAD_AREA 1 0 0 0 2 5\n"
+                             "LOAD_POINT 1 0 1 5\n"
+                             "CONN_POINT 1 0 0 1\n"
+                             "CONN_POINT 2 0 2 4\n"
+                             "PART 0 0 0 1 0\n"
+                             "STATION_DESC_END\n",
+                             "test");
+}
 
 class TownTest : public ::testing::Test {
 protected:

@@ -1,8 +1,6 @@
 // The endless game's set-up and the random-map screens: the generator's
 // spins, the map list, and the chain's steps on the in-game stack over a
 // started game, as the game screen runs them.
-#include "../app/app_fixture.h"
-#include "../shipped_data.h"
 #include "app/game_assembly.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
@@ -18,6 +16,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "platform/clock.h"
+#include "tests/frontend/front_end_fixture.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/layout_files.h"
@@ -105,27 +104,13 @@ std::vector<std::string> EndlessStackNames() {
     return ScreenStack::InGame().Names();
 }
 
-class EndlessSetup : public ::testing::Test {
+class EndlessSetup : public FrontEndTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
-        savedInstall_ = InstallPath();
         // The scratch installation: no background games, maps of its own.
-        InstallPath() = home_.Path();
+        ASSERT_NO_FATAL_FAILURE(OpenFrontEnd());
         std::filesystem::create_directories(home_.Path() + "/maps/eur");
-        StartGame(game_, 1);
-        CreateGameClock(0);
-        InstallInGameScreens();
-        InstallFrontEnd();
+        StartFrontEndGame(game_);
         RegisterEndlessGameHandlers(HandlerRegistry::Program());
         RegisterRandomMapHandlers(HandlerRegistry::Program());
         RegisterMessageBoxHandlers(HandlerRegistry::Program());
@@ -137,16 +122,7 @@ protected:
         EndlessOpponentCount = 0;
         EndlessSignalOption = 0;
     }
-    void TearDown() override {
-        ProgramInGameHooks().leave(game_);
-        GetIdleScreenHooks() = {};
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        InstallPath() = savedInstall_;
-        VfsShutdown();
-        plat::Clock::UseReal();
-    }
+    void TearDown() override { CloseFrontEnd(game_); }
     // Pushes the screen and runs the stack until it is entered.
     static void Enter(std::unique_ptr<Screen> screen) {
         ScreenStack::InGame().PushScreen(std::move(screen));
@@ -158,8 +134,6 @@ protected:
                                    home_.Path() + "/maps/eur/North Sea Coast_1850.mds");
     }
 
-    ScratchHome home_;
-    std::string savedInstall_;
     // The program's game, its world current for the whole test.
     ShellGame shell_;
     Game& game_ = shell_.Get();

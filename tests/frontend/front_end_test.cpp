@@ -1,7 +1,5 @@
 // The ways back to the main menu and the folder lister that the front-end
 // screens share, on the in-game stack as the game screen runs it.
-#include "../app/app_fixture.h"
-#include "../shipped_data.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
 #include "app/save_files.h"
@@ -13,6 +11,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "platform/clock.h"
+#include "tests/frontend/front_end_fixture.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/layout_files.h"
@@ -38,45 +37,20 @@ std::vector<std::string> InGameStackNames() {
     return ScreenStack::InGame().Names();
 }
 
-class FrontEndWays : public ::testing::Test {
+class FrontEndWays : public FrontEndTest {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
-
     void SetUp() override {
-        plat::Clock::UseFake(1000);
-        VfsShutdown();
-        RegisterStandardSourceTypes();
-        ASSERT_TRUE(VfsAddSource("file", "gamedata"));
-        ASSERT_TRUE(VfsAddVirtualDir("uif", "uif"));
-        DialogManager& manager = DialogManager::Program();
-        manager.SetRegistry(&HandlerRegistry::Program());
-        manager.SetScreenSize(1024, 768);
-        savedInstall_ = InstallPath();
         // No background games: the menu stays over the game as it is.
-        InstallPath() = home_.Path();
-        StartGame(game_, 1);
-        CreateGameClock(0);
-        InstallInGameScreens();
-        InstallFrontEnd();
+        ASSERT_NO_FATAL_FAILURE(OpenFrontEnd());
+        StartFrontEndGame(game_);
         GetIdleScreenHooks().makeMainMenu = [] { return std::make_unique<NamedScreen>("FE_Main"); };
         ProgramInGameHooks().enter(game_);
     }
-    void TearDown() override {
-        ProgramInGameHooks().leave(game_);
-        GetIdleScreenHooks() = {};
-        DialogManager& manager = DialogManager::Program();
-        manager.UpdateDialogs();
-        manager.DestroyAllDialogs();
-        InstallPath() = savedInstall_;
-        VfsShutdown();
-        plat::Clock::UseReal();
-    }
+    void TearDown() override { CloseFrontEnd(game_); }
     static void Push(const char* name) {
         ScreenStack::InGame().PushScreen(std::make_unique<NamedScreen>(name));
     }
 
-    ScratchHome home_;
-    std::string savedInstall_;
     Game game_;
 };
 

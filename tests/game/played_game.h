@@ -10,7 +10,9 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "platform/clock.h"
+#include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_setup.h"
@@ -19,12 +21,15 @@
 #include "transport/station.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment.h"
+#include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -76,7 +81,9 @@ struct PlayedGame {
     // then the rail line, which runs straight between them.
     std::vector<std::pair<LayoutTile, LayoutTile>> ends;
 
-    explicit PlayedGame(uint32_t seed) {
+    // With startMs, the game's clock is moved there (and its calendar to
+    // startTicks) before the lines are laid, as in a game played for years.
+    explicit PlayedGame(uint32_t seed, uint32_t startMs = 0, uint64_t startTicks = 0) {
         WorldScope scope(game->GetWorld());
         StartGame(*game, seed);
         NewWorldOptions options;
@@ -92,7 +99,22 @@ struct PlayedGame {
         }
         if (Player* player = GetPlayer(0))
             player->Pay(100000000, -1, 0);
+        if (startMs > 0)
+            MoveClock(startMs, startTicks);
         LayLines();
+    }
+
+    // The clock, the session's last date step and the loop's and the towns'
+    // timers at `ms`, the calendar at `ticks`.
+    void MoveClock(uint32_t ms, uint64_t ticks) {
+        GameClock* clock = GetGameClock();
+        for (int step = 0; step < 4 && clock->GetTime() < ms; ++step)
+            clock->AddTime(int32_t(std::min<uint32_t>(ms - clock->GetTime(), 0x40000000u)));
+        clock->AddTicks(uint32_t(ticks - std::min(ticks, clock->GetTicks())));
+        if (auto* local = dynamic_cast<LocalSession*>(&game->Session()))
+            local->SetLastDateStepNow(ms);
+        game->Times() = {ms, ms, ms, ms, ms};
+        ResetCityTimers();
     }
 
     void LayLines() {
@@ -173,6 +195,15 @@ struct PlayedGame {
     }
 };
 
+// The games' frames, the clock moving once for all as in a peer's process.
+inline void PlayFrames(std::initializer_list<PlayedGame*> games, uint32_t frames) {
+    for (uint32_t t = 0; t < frames; ++t) {
+        plat::Clock::Advance(kFrameMs);
+        for (PlayedGame* played : games)
+            played->game->Step();
+    }
+}
+
 // The test types' rows, once per suite.
 inline void AddTestVehicleTypes() {
     for (int32_t mode = 0; mode < 2; ++mode) {
@@ -183,28 +214,15 @@ inline void AddTestVehicleTypes() {
     }
 }
 
-// A suite of played games: the shipped data and the test types once, a fake
-// clock, the shipped install folder and a silent game log for each test.
-class PlayedGameTest : public testing::Test {
+// A suite of played games: the shipped game's set-up, and the test types
+// once.
+class PlayedGameTest : public ShippedGameTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(LoadShippedGameData());
-        AddTestVehicleTypes();
+        ShippedGameTest::SetUpTestSuite();
+        if (!HasFatalFailure())
+            AddTestVehicleTypes();
     }
-    void SetUp() override {
-        previous_ = SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        savedInstall_ = InstallPath();
-        InstallPath() = "gamedata";
-    }
-    void TearDown() override {
-        InstallPath() = savedInstall_;
-        SetGameLogSink(previous_);
-    }
-
-private:
-    GameLogSink previous_;
-    std::string savedInstall_;
 };
 
 } // namespace played

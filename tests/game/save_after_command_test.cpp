@@ -105,16 +105,6 @@ const Change kChanges[] = {
 
 class SaveAfterCommand : public PlayedGameTest {
 protected:
-    // Both games' frames, the clock moving once for both as in a peer's
-    // process.
-    static void Play(std::initializer_list<PlayedGame*> games, uint32_t frames) {
-        for (uint32_t t = 0; t < frames; ++t) {
-            plat::Clock::Advance(kFrameMs);
-            for (PlayedGame* played : games)
-                played->game->Step();
-        }
-    }
-
     // Posts the change's commands and carries them out, as the frame's end
     // does; false when one was refused.
     static bool Carry(PlayedGame& played, const Commands& make, std::pair<uint32_t, uint32_t> lot,
@@ -160,7 +150,7 @@ TEST_F(SaveAfterCommand, ALoadedGameGoesOnAsTheGameNeverSaved) {
             ADD_FAILURE() << "refused: " << why;
             continue;
         }
-        Play({&straight, &saved}, kFramesBefore);
+        PlayFrames({&straight, &saved}, kFramesBefore);
         if (!Carry(straight, change.commands, lots[0], why) || !Carry(saved, change.commands, lots[0], why)) {
             ADD_FAILURE() << "refused: " << why;
             continue;
@@ -168,7 +158,7 @@ TEST_F(SaveAfterCommand, ALoadedGameGoesOnAsTheGameNeverSaved) {
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(SaveGameToMemory(*saved.game, bytes));
         ASSERT_TRUE(LoadGameFromMemory(*saved.game, bytes));
-        Play({&straight, &saved}, kFramesAfter);
+        PlayFrames({&straight, &saved}, kFramesAfter);
         EXPECT_EQ(saved.Hash(), straight.Hash());
     }
 }

@@ -16,6 +16,7 @@
 #include "gameloop/saved_game.h"
 #include "ingame/construction_undo.h"
 #include "platform/clock.h"
+#include "tests/ai/computer_game.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/path_costs.h"
@@ -51,16 +52,7 @@ constexpr uint32_t kExpressSteam = 9, kElectricEngine = 12;
 class TrackConversion : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        ASSERT_TRUE(LoadGameTexts("gamedata", false));
-        GameBuilder().WithPictures().Assemble(game_);
-        StartGame(game_, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = 128;
-        options.seed = 5;
-        ASSERT_TRUE(GenerateNewWorld(game_, options));
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
         // The electric engine is on sale from 1920, the overhead line from
         // 1915: a line opened in 1925 runs a steam engine.
         GetGameClock()->SetYear(1925);

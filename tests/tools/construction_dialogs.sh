@@ -63,6 +63,30 @@ assert 0 < cleared < road, (cleared, road)
 assert money("area_left") == money("cleared")
 PY
 
+# Every caption of the electrified and the fast-track pages fits inside its
+# button, measured in the button's font (a game in the last start year, where
+# both ways are on sale).
+{
+    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
+    printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'press UIF_ConstructTrains 4\nwait 2\ndump %s/electrified.json\n' "$work"
+    printf 'press UIF_ConstructTrains 5\nwait 2\ndump %s/fast.json\nquit\n' "$work"
+} > "$work/captions.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/captions.txt" > "$work/out" 2>&1 ||
+    fail "the headless run of the later pages ended with $?: $(tail -5 "$work/out")"
+python3 - "$work" <<'PY' || fail "a caption of the construction pages runs past its button"
+import json, sys
+for page in ("electrified", "fast"):
+    dialogs = json.load(open("%s/%s.json" % (sys.argv[1], page)))["button_captions"]
+    trains = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")]
+    assert trains, (page, [d["layout"] for d in dialogs])
+    captions = trains[0]["captions"]
+    # The page's way, its bridge and its tunnel among them.
+    assert len(captions) >= 20, (page, captions)
+    wide = [(c["n"], c["text"], c["text_width"], c["width"]) for c in captions if c["text_width"] > c["width"]]
+    assert not wide, (page, wide)
+PY
+
 if ! pictures_wanted construction_dialogs; then
     finish
 fi

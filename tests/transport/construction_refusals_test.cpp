@@ -11,6 +11,7 @@
 #include "gameloop/station_upgrade_commands.h"
 #include "platform/clock.h"
 #include "tests/shipped_layouts.h"
+#include "tests/transport/transport_game.h"
 #include "transport/route_command_handlers.h"
 #include "transport/signal_commands.h"
 #include "transport/station.h"
@@ -45,13 +46,9 @@ public:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedGameData()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(0);
-        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
-        StartGame(game_, 1);
+        StartTransportGame(game_);
         ResetHeadquarters();
-        TerrainRow* land = TerrainTable::GetOrCreateRow(kRefusalLand);
-        land->IsWater = land->IsNavigable = 0;
-        land->CanBuildBuilding = land->CanBuildRoute = 1;
+        DefineLand(kRefusalLand);
         DeleteAllMapObjects();
         GetWorldMap().SetMapSizeNoReset(64, 64);
         for (WorldCell& cell : GetWorldMap().GetGrid()) {

@@ -16,6 +16,7 @@
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/route_network.h"
+#include "tests/transport/transport_game.h"
 #include "transport/build_route_planner.h"
 #include "transport/path_costs.h"
 #include "transport/route_command_handlers.h"
@@ -64,15 +65,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(0);
-        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
-        StartGame(game_, 1);
-        TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
-        land->IsWater = land->IsNavigable = 0;
-        land->CanBuildBuilding = land->CanBuildRoute = 1;
-        TerrainRow* water = TerrainTable::GetOrCreateRow(kWater);
-        water->IsWater = water->IsNavigable = 1;
-        water->CanBuildBuilding = water->CanBuildRoute = 0;
+        StartTransportGame(game_);
+        DefineLand(kLand);
+        DefineWater(kWater);
         DeleteAllMapObjects();
         ResetCellRows();
         GetConstructionQueue().Clear();

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "tests/transport/transport_game.h"
 #include "transport/pathfinder.h"
 #include "transport/route_construction.h"
 #include "transport/route_demolition.h"
@@ -49,15 +50,9 @@ protected:
     static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
 
     void SetUp() override {
-        plat::Clock::UseFake(0);
-        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
-        StartGame(game_, 1);
-        TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
-        land->IsWater = land->IsNavigable = 0;
-        land->CanBuildBuilding = land->CanBuildRoute = 1;
-        TerrainRow* water = TerrainTable::GetOrCreateRow(kWater);
-        water->IsWater = water->IsNavigable = 1;
-        water->CanBuildBuilding = water->CanBuildRoute = 0;
+        StartTransportGame(game_);
+        DefineLand(kLand);
+        DefineWater(kWater);
         SpecialTracksRow* sw = SpecialTracksTable::GetOrCreateRow(kSwitchType);
         sw->AreaDescription = Table(2, {1, 2, 1, 2, 1, 0});
         sw->Directions = Table(2, {5, 6, 5, 9, 5, 0});

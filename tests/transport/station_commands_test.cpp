@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
+#include "tests/transport/transport_game.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
 #include "transport/station.h"
@@ -43,15 +44,9 @@ protected:
     }
 
     void SetUp() override {
-        plat::Clock::UseFake(0);
-        GameBuilder().Through(GameLayer::Transport).Assemble(game_);
-        StartGame(game_, 1);
-        TerrainRow* land = TerrainTable::GetOrCreateRow(kLand);
-        land->IsWater = land->IsNavigable = 0;
-        land->CanBuildBuilding = land->CanBuildRoute = 1;
-        TerrainRow* water = TerrainTable::GetOrCreateRow(kWater);
-        water->IsWater = water->IsNavigable = 1;
-        water->CanBuildBuilding = water->CanBuildRoute = 0;
+        StartTransportGame(game_);
+        DefineLand(kLand);
+        DefineWater(kWater);
         DeleteAllMapObjects();
         ResetCellRows();
         GetWorldMap().ResetState();

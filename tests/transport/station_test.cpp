@@ -6,6 +6,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "tests/world/object_section.h"
 #include "transport/route_search.h"
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
@@ -25,31 +26,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr int32_t kBusStop = 0, kStationKind = 4, kLandingStage = 7, kHarbour = 8;
-
-Bytes SaveObjects() {
-    Bytes bytes;
-    std::string text = "test";
-    uint32_t version = 1;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("obj");
-    BeginChunk(tag);
-    EXPECT_TRUE(SaveMapObjects());
-    EndChunk();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
-}
-
-bool LoadObjects(const Bytes& bytes) {
-    std::string text;
-    uint32_t version = 0;
-    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = LoadMapObjects();
-    EndChunk();
-    return CloseStream() && ok;
-}
 
 void SetNames(std::vector<std::string> suffixes) {
     StationNameExtensionTable::Clear();
@@ -78,13 +54,13 @@ TEST_F(StationTest, SavedStationsLoadAndSaveByteIdentically) {
     b->SetName(std::string(80, 'x'));
     // A preview stays a preview over a save and a load.
     b->SetPlanned(true);
-    const Bytes first = SaveObjects();
+    const Bytes first = SaveObjectSection();
 
     World other;
     WorldScope scope(other);
     other.Map().SetMapSize(64, 64);
     InstallStations();
-    ASSERT_TRUE(LoadObjects(first));
+    ASSERT_TRUE(LoadObjectSection(first));
     const std::vector<Station*> loaded = AllStations();
     ASSERT_EQ(loaded.size(), 2u);
     EXPECT_EQ(loaded[0]->GetName(), a->GetName());
@@ -96,14 +72,14 @@ TEST_F(StationTest, SavedStationsLoadAndSaveByteIdentically) {
     EXPECT_EQ(loaded[1]->GetBusySlot(), 3);
     EXPECT_FALSE(loaded[0]->IsPlanned());
     EXPECT_TRUE(loaded[1]->IsPlanned());
-    EXPECT_EQ(SaveObjects(), first);
+    EXPECT_EQ(SaveObjectSection(), first);
     DeleteAllMapObjects();
 }
 
 TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
     Station* a = NewStation(kStationKind, 1, 10, 10);
     ASSERT_NE(a, nullptr);
-    Bytes bytes = SaveObjects();
+    Bytes bytes = SaveObjectSection();
     // The name field without its terminating zero, and a rotation that is
     // no direction.
     const auto name = std::search(bytes.begin(), bytes.end(), a->GetName().begin(), a->GetName().end());
@@ -116,7 +92,7 @@ TEST_F(StationTest, DamagedBlocksAreCutOrRefused) {
     other.Map().SetMapSize(64, 64);
     InstallStations();
     const uint32_t warnings = TransportWarningCount();
-    ASSERT_TRUE(LoadObjects(bytes));
+    ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(AllStations()[0]->GetName(), std::string(63, 'n'));
     EXPECT_EQ(AllStations()[0]->GetRotation(), 1u);
@@ -141,12 +117,12 @@ TEST_F(StationTest, TrackStationsLoadedWithoutDecorationsGetNewOnes) {
     Station* bare = NewStation(kBusStop, 1, 30, 30);
     bare->SetTypeIndex(kStationKind);
     ASSERT_TRUE(bare->GetDecorations().empty());
-    const Bytes bytes = SaveObjects();
+    const Bytes bytes = SaveObjectSection();
     World other;
     WorldScope scope(other);
     other.Map().SetMapSize(64, 64);
     InstallStations();
-    ASSERT_TRUE(LoadObjects(bytes));
+    ASSERT_TRUE(LoadObjectSection(bytes));
     ASSERT_EQ(AllStations().size(), 2u);
     EXPECT_EQ(AllStations()[0]->GetDecorations(), a->GetDecorations());
     EXPECT_EQ(AllStations()[1]->GetDecorations().size(), 1u);

@@ -6,6 +6,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/world/object_section.h"
 #include "tests/world/world_fixture.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/harvester.h"
@@ -63,32 +64,11 @@ protected:
         return tiles;
     }
 
-    static std::vector<uint8_t> SaveObjects() {
-        std::vector<uint8_t> bytes;
-        std::string text = "test";
-        uint32_t version = 1;
-        SaveStreamScope scope;
-        EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = ChunkTag("obj");
-        BeginChunk(tag);
-        EXPECT_TRUE(SaveMapObjects());
-        EndChunk();
-        EXPECT_TRUE(CloseStream());
-        return bytes;
-    }
+    static std::vector<uint8_t> SaveObjects() { return SaveObjectSection(); }
     // Replaces every object by those of the bytes, as loading a game does.
     static bool LoadObjects(const std::vector<uint8_t>& bytes) {
         DeleteAllMapObjects();
-        std::string text;
-        uint32_t version = 0;
-        SaveStreamScope scope;
-        if (!BeginSaveStream(OpenMemoryReadStream(bytes), text, version))
-            return false;
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        const bool ok = tag == ChunkTag("obj") && LoadMapObjects();
-        EndChunk();
-        return CloseStream() && ok;
+        return LoadObjectSection(bytes);
     }
 };
 

@@ -8,6 +8,7 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/world/object_section.h"
 #include "world/player_statistics.h"
 #include "world/prices.h"
 
@@ -281,33 +282,6 @@ TEST_F(LoadingTest, TrainWeightIsTheCargoAndTheWaggons) {
 
 namespace {
 
-std::vector<uint8_t> SaveObjects() {
-    std::vector<uint8_t> bytes;
-    std::string text = "test";
-    uint32_t version = 1;
-    SaveStreamScope scope;
-    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-    uint32_t tag = ChunkTag("obj");
-    BeginChunk(tag);
-    EXPECT_TRUE(SaveMapObjects());
-    EndChunk();
-    EXPECT_TRUE(CloseStream());
-    return bytes;
-}
-
-bool LoadObjects(const std::vector<uint8_t>& bytes) {
-    std::string text;
-    uint32_t version = 0;
-    SaveStreamScope scope;
-    if (!BeginSaveStream(OpenMemoryReadStream(bytes), text, version))
-        return false;
-    uint32_t tag = 0;
-    BeginChunk(tag);
-    const bool ok = tag == ChunkTag("obj") && LoadMapObjects();
-    EndChunk();
-    return CloseStream() && ok;
-}
-
 TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     Vehicle* bus = Line({P}, {P});
     ASSERT_NE(bus, nullptr);
@@ -318,13 +292,13 @@ TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     ASSERT_EQ(bus->LoadPassengers(0), kServeDone);
     const ObjectHandle id = bus->GetId();
     const auto block = bus->Block();
-    std::vector<uint8_t> bytes = SaveObjects();
+    std::vector<uint8_t> bytes = SaveObjectSection();
     // The saved block says 1000 passengers are aboard.
     auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
     ASSERT_NE(at, bytes.end());
     plat::StoreLE32(&*at + 212, 1000);
     DeleteAllMapObjects();
-    ASSERT_TRUE(LoadObjects(bytes));
+    ASSERT_TRUE(LoadObjectSection(bytes));
     Vehicle* loaded = GetVehicle(id);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->GetPassengersAboard(), 3u);

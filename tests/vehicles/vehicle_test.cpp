@@ -9,6 +9,7 @@
 #include "gameloop/vehicle_commands.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/world/object_section.h"
 #include "transport/station.h"
 #include "vehicles/editor_notifications.h"
 #include "vehicles/schedule_list.h"
@@ -68,31 +69,8 @@ struct VehicleTest : testing::Test {
         return nullptr;
     }
 
-    static std::vector<uint8_t> SaveObjects() {
-        std::vector<uint8_t> bytes;
-        std::string text = "test";
-        uint32_t version = 1;
-        SaveStreamScope scope;
-        EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
-        uint32_t tag = ChunkTag("obj");
-        BeginChunk(tag);
-        EXPECT_TRUE(SaveMapObjects());
-        EndChunk();
-        EXPECT_TRUE(CloseStream());
-        return bytes;
-    }
-    static bool LoadObjects(const std::vector<uint8_t>& bytes) {
-        std::string text;
-        uint32_t version = 0;
-        SaveStreamScope scope;
-        if (!BeginSaveStream(OpenMemoryReadStream(bytes), text, version))
-            return false;
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        const bool ok = tag == ChunkTag("obj") && LoadMapObjects();
-        EndChunk();
-        return CloseStream() && ok;
-    }
+    static std::vector<uint8_t> SaveObjects() { return SaveObjectSection(); }
+    static bool LoadObjects(const std::vector<uint8_t>& bytes) { return LoadObjectSection(bytes); }
 
     Game game;
     std::vector<std::string> log;

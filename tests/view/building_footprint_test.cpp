@@ -170,24 +170,7 @@ TEST_F(BuildingFootprintTest, FactoriesClearHousesForNothingAndMakeNoTownCentre)
 
 // A station beside the place: the new factory is linked to it at once.
 TEST_F(BuildingFootprintTest, ANewFactoryIsLinkedToTheStationsAroundIt) {
-    StationTable::Clear();
-    StationRow* halt = StationTable::GetOrCreateRow(0);
-    halt->ConnectionType = 1;
-    halt->XSizeInMapSquares = 1;
-    halt->YSizeInMapSquares = 3;
-    halt->LayoutIndex = 0;
-    GetStationLayouts().Clear();
-    GetStationLayouts().Read("STATION_DESC_BEGIN 0\n"
-                             "AREA 0 0 0 0 2 5\n"
-                             "AREA 3 0 0 0 2 0\n"
-                             "AREA 5 0 0 0 2 0\n"
-                             "LOAD_AREA 1 0 0 0 2 5\n"
-                             "LOAD_POINT 1 0 1 5\n"
-                             "CONN_POINT 1 0 0 1\n"
-                             "CONN_POINT 2 0 2 4\n"
-                             "PART 0 0 0 1 0\n"
-                             "STATION_DESC_END\n",
-                             "test");
+    DefineTestHalt();
     BuildStationCommand station(20, 20, 0, 0, 0, 0);
     Run(station, 0);
     ASSERT_EQ(AllStations().size(), 1u);

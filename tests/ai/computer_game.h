@@ -1,0 +1,38 @@
+// The generated game of the computer companies' tests: a silent log, a fake
+// clock from 0, the shipped install folder and texts, and a game started
+// with a seed on a 128 x 128 world made by the game's own generator.
+#pragma once
+
+#include "economy/new_world.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "platform/clock.h"
+#include "world/game_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+// False, with a failure added, when the texts or the world cannot be made.
+inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed) {
+    SetGameLogSink([](const std::string&) {});
+    plat::Clock::UseFake(0);
+    InstallPath() = "gamedata";
+    if (!LoadGameTexts("gamedata", false)) {
+        ADD_FAILURE() << "the game texts cannot be read";
+        return false;
+    }
+    GameBuilder().WithPictures().Assemble(game);
+    StartGame(game, gameSeed);
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = 128;
+    options.seed = worldSeed;
+    if (!GenerateNewWorld(game, options)) {
+        ADD_FAILURE() << "no world of seed " << worldSeed;
+        return false;
+    }
+    return true;
+}
