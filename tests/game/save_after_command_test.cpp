@@ -184,7 +184,7 @@ TEST_F(SaveAfterCommand, AGameSavedAfterATownBuiltBesideAStationGoesOnTheSame) {
     PlayedGame straight(11), saved(11);
     ASSERT_EQ(straight.error, "");
     ASSERT_EQ(saved.error, "");
-    Play({&straight, &saved}, kFramesBefore);
+    PlayFrames({&straight, &saved}, kFramesBefore);
     for (PlayedGame* played : {&straight, &saved}) {
         WorldScope scope(played->game->GetWorld());
         // Beside the first bus stop, on its free lot; built as a town
@@ -200,7 +200,7 @@ TEST_F(SaveAfterCommand, AGameSavedAfterATownBuiltBesideAStationGoesOnTheSame) {
         house->Init(1, 0, 1, 0);
         ASSERT_TRUE(house->Place(x, y, LivingBuilding::kSubtype, 1, 1, 0));
     }
-    Play({&straight, &saved}, 1);
+    PlayFrames({&straight, &saved}, 1);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveGameToMemory(*saved.game, bytes));
     ASSERT_TRUE(LoadGameFromMemory(*saved.game, bytes));
@@ -208,7 +208,7 @@ TEST_F(SaveAfterCommand, AGameSavedAfterATownBuiltBesideAStationGoesOnTheSame) {
     EXPECT_EQ(links, StationLinks(saved));
     ASSERT_FALSE(links.empty());
     EXPECT_FALSE(links.front().empty()) << "the stop serves nothing";
-    Play({&straight, &saved}, kFramesAfter);
+    PlayFrames({&straight, &saved}, kFramesAfter);
     EXPECT_EQ(saved.Hash(), straight.Hash());
 }
 
