@@ -14,6 +14,19 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
+# A view shot. Under the sanitizers the leak check stays off for shots on the
+# GL device: the GL driver's threads leave dynamic TLS blocks that the leak
+# checker's thread cannot read, and it stops the process on them. The Null
+# device's shots keep the check.
+leaks=
+[ -n "${MD_SANITIZED:-}" ] && leaks="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+shot() {
+    case " $* " in
+    *" --gl "*) ASAN_OPTIONS=${leaks:-${ASAN_OPTIONS:-}} "$tool" view shot "$@" ;;
+    *) "$tool" view shot "$@" ;;
+    esac
+}
+
 # A station; a switch, a crossing on electrified track and a plain track.
 printf '%s\n' '5  BuildStationCommand 4 30 0 0 0 0' '6 BuildSpecialTrackCommand 10 26 0 0 1 0' \
     '6 BuildSpecialTrackCommand 14 34 0 1 3 0' '6 TrackRouteCommand 8 25 8 29 1 0 0' > "$work/build.cmds"
@@ -64,9 +77,9 @@ factory=$("$tool" factory list "$work/s.mds" | awk '/Ironworks/ { print $8, $9; 
 heights=(22 24 28) # the tile heights of zoom levels 0 to 2
 
 for zoom in 0 1 2; do
-    gl=$("$tool" view shot "$work/s.mds" --out "$work/gl$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 --gl 2>&1) ||
+    gl=$(shot "$work/s.mds" --out "$work/gl$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 --gl 2>&1) ||
         { fail "GL shot at zoom $zoom: $gl"; continue; }
-    null=$("$tool" view shot "$work/s.mds" --out "$work/null$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 \
+    null=$(shot "$work/s.mds" --out "$work/null$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 \
         --null 2>&1) || { fail "Null shot at zoom $zoom: $null"; continue; }
     [ "$(size "$work/gl$zoom.png")" = "800x600" ] || fail "zoom $zoom: the picture is $(size "$work/gl$zoom.png")"
     [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "zoom $zoom: the devices were sent different work:
@@ -76,7 +89,7 @@ $null"
         fail "zoom $zoom: no buildings or streets listed: $gl"
     # Centred between the station (4 30) and the ironworks (21 41), with
     # plain land around the middle.
-    "$tool" view shot "$work/s.mds" --out "$work/mid$zoom.png" --at 12 36 --zoom "$zoom" --size 800x600 --gl \
+    shot "$work/s.mds" --out "$work/mid$zoom.png" --at 12 36 --zoom "$zoom" --size 800x600 --gl \
         > /dev/null 2>&1 || { fail "GL shot at 12 36, zoom $zoom"; continue; }
     mapfile -t colours < <(probe "$work/mid$zoom.png" 12 36 "${heights[$zoom]}" 12 36 11 36 12 37 $station \
         $factory)
@@ -94,9 +107,9 @@ done
 switch_zooms="0 2"
 [ "${MD_SANITIZED:-0}" = 1 ] && switch_zooms=0
 for zoom in $switch_zooms; do
-    gl=$("$tool" view shot "$work/s.mds" --out "$work/switch$zoom.png" --at 10 28 --zoom "$zoom" --size 800x600 \
+    gl=$(shot "$work/s.mds" --out "$work/switch$zoom.png" --at 10 28 --zoom "$zoom" --size 800x600 \
         --gl --objects 2>&1) || { fail "switch shot at zoom $zoom: $gl"; continue; }
-    null=$("$tool" view shot "$work/s.mds" --out "$work/switchnull$zoom.png" --at 10 28 --zoom "$zoom" \
+    null=$(shot "$work/s.mds" --out "$work/switchnull$zoom.png" --at 10 28 --zoom "$zoom" \
         --size 800x600 --null --objects 2>&1) || { fail "switch Null shot at zoom $zoom: $null"; continue; }
     [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "zoom $zoom: the devices were sent different work for the switch"
     echo "$gl" | grep -q '^building 1 8 at 10 26$' || fail "zoom $zoom: the switch is not listed: $gl"
@@ -135,10 +148,10 @@ schedule_cmds "$bus" $stops > "$work/schedule.cmds"
 "$game" --headless --load "$work/t0.mds" --ticks 100 --script "$work/schedule.cmds" --save "$work/t.mds" \
     >"$work/game.log" 2>&1 || fail "scheduled bus: $(cat "$work/game.log")"
 for zoom in 0 1 2; do
-    gl=$("$tool" view shot "$work/t.mds" --out "$work/tgl$zoom.png" --at 46 40 --zoom "$zoom" --size 800x600 --gl \
+    gl=$(shot "$work/t.mds" --out "$work/tgl$zoom.png" --at 46 40 --zoom "$zoom" --size 800x600 --gl \
         --objects 2>&1) || { fail "town shot at zoom $zoom: $gl"; continue; }
     if [ "$zoom" -eq 0 ]; then
-        null=$("$tool" view shot "$work/t.mds" --out "$work/tnull.png" --at 46 40 --zoom 0 --size 800x600 \
+        null=$(shot "$work/t.mds" --out "$work/tnull.png" --at 46 40 --zoom 0 --size 800x600 \
             --null --objects 2>&1) || fail "town Null shot: $null"
         [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "the devices were sent different work for the town"
     fi
@@ -157,16 +170,11 @@ done
 
 # Sprites packed into atlas pages (fewer textures bound) draw the same
 # picture as sprites in textures of their own, at one to one and scaled.
-# Under the sanitizers the leak check stays off here: with sprites in
-# textures of their own the GL driver leaves a dynamic TLS block that the
-# leak checker's thread cannot read, and it stops the process on it.
-leaks=
-[ -n "${MD_SANITIZED:-}" ] && leaks="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 for zoom in 0 1; do
     binds=()
     for atlas in "" --no-atlas; do
         # shellcheck disable=SC2086
-        out=$(ASAN_OPTIONS=${leaks:-${ASAN_OPTIONS:-}} "$tool" view shot "$work/t.mds" --out "$work/atlas$zoom$atlas.png" --at 46 40 --zoom "$zoom" \
+        out=$(shot "$work/t.mds" --out "$work/atlas$zoom$atlas.png" --at 46 40 --zoom "$zoom" \
             --size 640x480 --gl $atlas 2>&1) || fail "town shot $atlas at zoom $zoom: $out"
         binds+=("$(echo "$out" | sed -n 's/.* \([0-9]*\) texture binds.*/\1/p')")
     done
@@ -182,9 +190,9 @@ printf '5 BuildFactoryCommand 12 50 6 0 0\n' > "$work/ranch.cmds"
 "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/ranch.cmds" --save "$work/r.mds" \
     >"$work/game.log" 2>&1 || fail "headless ranch game: $(cat "$work/game.log")"
 for zoom in 0 2; do
-    gl=$("$tool" view shot "$work/r.mds" --out "$work/rgl$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 --gl \
+    gl=$(shot "$work/r.mds" --out "$work/rgl$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 --gl \
         --objects 2>&1) || { fail "ranch shot at zoom $zoom: $gl"; continue; }
-    null=$("$tool" view shot "$work/r.mds" --out "$work/rnull$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 \
+    null=$(shot "$work/r.mds" --out "$work/rnull$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 \
         --null --objects 2>&1) || { fail "ranch Null shot at zoom $zoom: $null"; continue; }
     [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "the devices were sent different work for the ranch"
     animals=$(echo "$gl" | grep -c '^mover 3 at ')
@@ -241,17 +249,17 @@ if [ -z "$curve" ]; then
 else
     for zoom in $train_zooms; do
         # shellcheck disable=SC2086
-        gl=$("$tool" view shot "$work/train.mds" --out "$work/rail$zoom.png" --at $curve --zoom "$zoom" \
+        gl=$(shot "$work/train.mds" --out "$work/rail$zoom.png" --at $curve --zoom "$zoom" \
             --size 800x600 --gl --objects 2>&1) || { fail "train shot at zoom $zoom: $gl"; continue; }
         if [ "$zoom" -eq 0 ]; then
             # shellcheck disable=SC2086
-            null=$("$tool" view shot "$work/train.mds" --out "$work/railnull.png" --at $curve --zoom 0 \
+            null=$(shot "$work/train.mds" --out "$work/railnull.png" --at $curve --zoom 0 \
                 --size 800x600 --null --objects 2>&1) || fail "train Null shot: $null"
             [ "${gl#*on OpenGL}" = "${null#*on Null}" ] || fail "the devices were sent different work for the train"
         fi
         echo "$gl" | grep -q "^vehicle $engine state 2 at $curve\$" || fail "zoom $zoom: the train is not listed on $curve"
         # shellcheck disable=SC2086
-        "$tool" view shot "$work/rail.mds" --out "$work/empty$zoom.png" --at $curve --zoom "$zoom" --size 800x600 \
+        shot "$work/rail.mds" --out "$work/empty$zoom.png" --at $curve --zoom "$zoom" --size 800x600 \
             --gl > /dev/null 2>&1 || { fail "empty curve shot at zoom $zoom"; continue; }
         # shellcheck disable=SC2086
         mapfile -t colours < <(probe "$work/rail$zoom.png" $curve "${heights[$zoom]}" $curve 10 48)
@@ -269,7 +277,7 @@ fi
 "$game" --headless --new --seed 25 --generate 128 --ticks 10 --save "$work/sea.mds" >"$work/sea.log" 2>&1 ||
     fail "headless sea game: exit $?"
 for zoom in 0 1 2; do
-    "$tool" view shot "$work/sea.mds" --out "$work/sea$zoom.png" --at 55 40 --zoom $zoom --size 640x480 \
+    shot "$work/sea.mds" --out "$work/sea$zoom.png" --at 55 40 --zoom $zoom --size 640x480 \
         > "$work/sea$zoom.txt" 2>&1 || { fail "sea zoom $zoom: exit $?"; continue; }
     if grep -q '^placeholder' "$work/sea$zoom.txt"; then
         fail "sea zoom $zoom: $(grep '^placeholder' "$work/sea$zoom.txt" | head -3 | tr '\n' ';')"
@@ -306,7 +314,7 @@ print(black, len(edge), round(100 * sum(edge) * len(inside) / (sum(inside) * len
 " "$@"
 }
 for zoom in 0 1 2; do
-    out=$("$tool" view shot "$work/sea.mds" --out "$work/coast$zoom.png" --at 20 20 --zoom $zoom --size 640x480 \
+    out=$(shot "$work/sea.mds" --out "$work/coast$zoom.png" --at 20 20 --zoom $zoom --size 640x480 \
         --gl 2>&1) || { fail "coast zoom $zoom: $out"; continue; }
     if echo "$out" | grep -Eq '^placeholder for kind (1|4) '; then
         fail "coast zoom $zoom: $(echo "$out" | grep -E '^placeholder for kind (1|4) ' | head -3 | tr '\n' ';')"
@@ -339,19 +347,19 @@ print(sum(1 for j in range(max(py - 3 * h, 0), min(py + h, ht)) for i in range(m
 for what in crossing signals; do
     "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/$what.cmds" --save "$work/$what.mds" \
         >"$work/$what.log" 2>&1 || fail "headless $what game: exit $?"
-    out=$("$tool" view shot "$work/$what.mds" --out "$work/$what.png" --at 8 30 --zoom 2 --size 800x600 --gl 2>&1) ||
+    out=$(shot "$work/$what.mds" --out "$work/$what.png" --at 8 30 --zoom 2 --size 800x600 --gl 2>&1) ||
         { fail "$what shot: $out"; continue; }
     echo "$out" | grep -q '^placeholder' && fail "$what shot: $(echo "$out" | grep '^placeholder' | head -3 | tr '\n' ';')"
 done
 [ "$(reds "$work/crossing.png" 8 30 "${heights[2]}" 8 30)" -gt 10 ] || fail "the crossing's barriers do not show"
 [ "$(differing "$work/crossing.png" "$work/signals.png")" -gt 10 ] || fail "the signals do not show"
 
-"$tool" view shot "$work/s.mds" > /dev/null 2>&1
+shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"
-"$tool" view shot "$work/s.mds" --out "$work/z.png" --zoom 99 > /dev/null 2>&1
+shot "$work/s.mds" --out "$work/z.png" --zoom 99 > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a zoom level out of range is not a usage error"
 head -c 100 "$work/s.mds" > "$work/cut.mds"
-"$tool" view shot "$work/cut.mds" --out "$work/cut.png" --null > /dev/null 2>&1
+shot "$work/cut.mds" --out "$work/cut.png" --null > /dev/null 2>&1
 [ $? -eq 1 ] || fail "a damaged save is not refused"
 [ -e "$work/cut.png" ] && fail "a refused save left a picture"
 finish
