@@ -215,6 +215,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
     const std::optional<std::string> tip =
         hooks.mapToolTipText ? hooks.mapToolTipText() : std::optional<std::string>();
     out += "  \"tooltip\": " + (tip ? JsonString(*tip) : std::string("null")) + ",\n";
+    out += "  \"status_text\": " + JsonString(hooks.statusText ? hooks.statusText() : std::string()) + ",\n";
     out += "  \"message_box\": " + (box ? JsonString(*box) : std::string("null")) + "\n";
     return out + "}\n";
 }

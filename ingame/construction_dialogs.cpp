@@ -396,8 +396,6 @@ bool ConstructionDialog::Step() {
             if (routeValue)
                 QueuePlannedRoutePreview(tool.PreviewValid() && !input.overDialog);
         }
-    } else if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
-        step(value, input);
     }
     if (kind_.routeType == 1 && undo.dirty)
         undo.CheckPending(GamePendingTrackWorld());
@@ -414,6 +412,11 @@ bool ConstructionDialog::Step() {
         ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
     else
         ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+    // The station and building tools step after the price line: a station
+    // that does not fit says so in its place.
+    if (!routeValue && !IsDemolishValue(kind_, value))
+        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0)
+            step(value, input);
     return true;
 }
 
