@@ -442,6 +442,7 @@ using TileKey = std::pair<uint32_t, uint32_t>;
 
 void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
     valid_ = 0;
+    refusal_ = Refusal::None;
     dirty = 0;
     const size_t count = records_.size();
     marks_.assign(count, false);
@@ -549,10 +550,15 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
 
     const uint32_t C = components, S = linked, E = existingStations, W = withoutTrack;
     const bool F = ownsTrack;
-    const bool invalid = (C > 0 && C != S && F) || (C > 1 && S == 0 && E == 0 && !F) ||
-                         (C >= 1 && C != S && E > 0 && !F) || (C >= 2 && S == 1 && W >= 1 && E == 0 && !F) ||
-                         (W > 0 && F) || (W > 1 && !F && E > 0);
-    valid_ = invalid ? 0 : 1;
+    if ((W > 0 && F) || (W > 1 && !F && E > 0))
+        refusal_ = Refusal::StationWithoutTrack;
+    else if ((C > 0 && C != S && F) || (C >= 1 && C != S && E > 0 && !F))
+        refusal_ = Refusal::NotJoined;
+    else if ((C > 1 && S == 0 && E == 0 && !F) || (C >= 2 && S == 1 && W >= 1 && E == 0 && !F))
+        refusal_ = Refusal::Apart;
+    else
+        refusal_ = Refusal::None;
+    valid_ = refusal_ == Refusal::None ? 1 : 0;
 }
 
 ConstructionUndo& GetConstructionUndo() {
