@@ -504,9 +504,12 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
                         }
                 continue;
             }
+            // A station's track that no way reaches yet (row 0) takes the
+            // way that comes to it.
             const uint32_t row = world.TrackRow(bx, by);
-            const bool fits = (directions & r.endDirection[e]) != 0 &&
-                              (row == r.byteB || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
+            const bool fits =
+                (directions & r.endDirection[e]) != 0 &&
+                (row == r.byteB || row == 0 || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
             if (fits && world.TrackOwnedBy(bx, by, player))
                 r.networkLink[e] = 1;
         }

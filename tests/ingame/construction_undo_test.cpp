@@ -206,6 +206,21 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
     }
 }
 
+TEST(ConstructionUndo, NewTrackJoinsAStationsTrackThatNoWayReachesYet) {
+    // A halt's platform carries track of row 0 until a way reaches it.
+    for (uint32_t stationRow : {0u, 12u}) {
+        UndoFixtureWorld world;
+        world.tracks[{30, 10}] = {2 | 8, stationRow, 0};
+        world.ownsTrack = true;
+        world.railStations = 1;
+        UndoRecordingStack s;
+        s.stack.SetPlayerId(0);
+        s.stack.Push(MakeRouteStretchRecord(31, 10, 40, 10, 11, 10));
+        s.stack.CheckPending(world);
+        EXPECT_EQ(s.stack.Valid(), stationRow == 0) << stationRow;
+    }
+}
+
 TEST(ConstructionUndo, CheckCoversStacksBeyondEightThousandPieces) {
     UndoFixtureWorld world;
     UndoRecordingStack s;
