@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# A first rail line built from the screen as a new player builds it: a halt
+# beside a town, paid; a loose piece of track away from it is refused and
+# the status line says why; timber track from the halt's platform end, paid;
+# a second halt over the end of that track, paid; a steam engine bought, its
+# schedule clicked on the two halts and sent; the train runs and its fares
+# raise the company's money.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# A drag of the chosen tool from one tile to another.
+drag() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
+        "$1" "$2" "$3" "$4"
+}
+# A click on a tile.
+click_tile() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
+}
+
+# The script: $1 is the folder of the dumps. On the first prepared map the
+# land south of the town around 54 69 is open from y 85 to 97 along x 45.
+script() {
+    start_game_lines
+    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    # The first halt, alone: a new company's first station.
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'dump %s/halt.json\n' "$1"
+    # Timber track (the second page; no engine of 1850 runs on horse track).
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
+    drag 30 90 36 90
+    printf 'tile 60 60\nwait 1\ndump %s/loose.json\npress UIF_ConstructTrains::Undo\nwait 1\n' "$1"
+    drag 45 87 45 95
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/track.json\n' "$1"
+    # The second halt over the end of the track.
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'dump %s/second.json\nclick 700 300 right\nwait 1\n' "$1"
+    # The first engine of the rail purchase window.
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'dump %s/bought.json\n' "$1"
+    # Its schedule: the two halts, passengers loaded at the first.
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 45 85
+    click_tile 45 92
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
+}
+
+mkdir -p "$work/headless"
+script "$work/headless" > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/headless" <<'PY' || fail "the rail line was not built and run as a player builds it"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+halt, track, second = own("halt"), own("track"), own("second")
+assert halt["stations"] == 1, halt
+# Track that joins nothing of the company: Okay refused, and why.
+assert d("loose")["status_text"].startswith("Not joined"), d("loose")["status_text"]
+assert own("loose")["money"] == halt["money"], own("loose")
+# The track from the halt's platform end is paid for, then the second halt.
+assert track["money"] < halt["money"], (halt, track)
+assert second["stations"] == 2 and second["money"] < track["money"], (track, second)
+assert own("bought")["vehicles"] == 1, own("bought")
+sent = train("sent")
+assert d("sent")["message_box"] is None, d("sent")["message_box"]
+assert d("sent")["ingame_stack"] == ["Idle"], d("sent")["ingame_stack"]
+assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
+# Running, not blocked (state 7), and carrying: the fares raise the money.
+running = train("running")
+assert running[0]["state"] != 7, running
+assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
+PY
+finish
