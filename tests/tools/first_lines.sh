@@ -18,7 +18,8 @@ click_tile() {
     printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
 }
 
-# The script: $1 is the folder of the dumps. On the first prepared map the
+# The script: $1 is the folder of the dumps, $2 the track dialog's page of
+# the way (1 horse track, 2 timber track). On the first prepared map the
 # land south of the town around 54 69 is open from y 85 to 97 along x 45.
 script() {
     start_game_lines
@@ -26,8 +27,7 @@ script() {
     # The first halt, alone: a new company's first station.
     printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
     printf 'dump %s/halt.json\n' "$1"
-    # Timber track (the second page; no engine of 1850 runs on horse track).
-    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
+    printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n' "$2"
     drag 30 90 36 90
     printf 'tile 60 60\nwait 1\ndump %s/loose.json\npress UIF_ConstructTrains::Undo\nwait 1\n' "$1"
     drag 45 87 45 95
@@ -48,8 +48,8 @@ script() {
     printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
 }
 
-mkdir -p "$work/headless"
-script "$work/headless" > "$work/headless.txt"
+mkdir -p "$work/headless" "$work/horse"
+script "$work/headless" 2 > "$work/headless.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
 python3 - "$work/headless" <<'PY' || fail "the rail line was not built and run as a player builds it"
@@ -75,5 +75,18 @@ assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
 running = train("running")
 assert running[0]["state"] != 7, running
 assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
+PY
+
+# On horse track, which no engine of 1850 runs on, the schedule is refused
+# and the player is told why.
+script "$work/horse" 1 | sed '/^wait 1500$/,$d' > "$work/horse.txt"
+echo quit >> "$work/horse.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/horse.txt" > "$work/out" 2>&1 ||
+    fail "the horse track run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/horse" <<'PY' || fail "the schedule on horse track was not refused in words"
+import json, sys
+d = json.load(open("%s/sent.json" % sys.argv[1]))
+assert d["message_box"] == "The vehicle cannot run on this line's kind of track.", d["message_box"]
+assert [v["stops"] for v in d["vehicle_list"] if v["owner"] == 0] == [None], d["vehicle_list"]
 PY
 finish
