@@ -4,7 +4,9 @@
 # the status line says why; timber track from the halt's platform end, paid;
 # a second halt over the end of that track, paid; a steam engine bought, its
 # schedule clicked on the two halts and sent; the train runs and its fares
-# raise the company's money.
+# raise the company's money. Then an air line in an endless game started in
+# 1925: two airfields beside towns, a biplane bought, its schedule sent; it
+# flies between them and its fares raise the money.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -88,5 +90,43 @@ import json, sys
 d = json.load(open("%s/sent.json" % sys.argv[1]))
 assert d["message_box"] == "The vehicle cannot run on this line's kind of track.", d["message_box"]
 assert [v["stops"] for v in d["vehicle_list"] if v["owner"] == 0] == [None], d["vehicle_list"]
+PY
+
+# The air line: the menu's endless game in 1925 (the fourth year button),
+# airfields beside the towns at 41 112 and 69 120 (their catchments reach
+# the houses), the first aeroplane of the purchase window.
+{
+    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
+    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
+    printf 'tile 35 92 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
+    printf 'dump %s/fields.json\nclick 700 300 right\nwait 1\n' "$work/air"
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 5\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 5\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 36 94
+    click_tile 77 101
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$work/air"
+    for i in 1 2 3 4 5 6 7 8; do printf 'wait 250\ndump %s/flight%s.json\n' "$work/air" "$i"; done
+    echo quit
+} > "$work/air.txt"
+mkdir -p "$work/air"
+timeout "$timeout_s" "$game" --headless --input "$work/air.txt" > "$work/out" 2>&1 ||
+    fail "the air line run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/air" <<'PY' || fail "the air line was not built and flown as a player builds it"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+assert d("fields")["date"]["year"] == 1925, d("fields")["date"]
+assert own("fields")["stations"] == 2, own("fields")
+plane = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0]
+assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"] == 2, (d("sent"), plane)
+# It flies from one airfield (x 35..39) to the other (x 76..80) and back.
+xs = [v["at"][0] for n in range(1, 9) for v in d("flight%d" % n)["vehicle_list"] if v["owner"] == 0]
+assert max(xs) >= 76 and any(x <= 40 for x in xs[xs.index(max(xs)):]), xs
+# Fares booked at a landing raise the money between two looks.
+money = [own("sent")["money"]] + [own("flight%d" % n)["money"] for n in range(1, 9)]
+assert any(b > a for a, b in zip(money, money[1:])), money
 PY
 finish
