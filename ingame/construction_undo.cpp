@@ -67,15 +67,21 @@ public:
         }
         return count;
     }
+    // A station stands on track when the track is built, its own platform
+    // track, or pending with it: a halt placed on the end of the track laid
+    // in the same go is sound.
     bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
-        return TrackDirections(station.x, station.y) != 0;
+        const WorldMap& map = GetWorldMap();
+        return map.InMap(station.x, station.y) && map.GetTrackDirections(station.x, station.y) != 0;
     }
     bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
+        const WorldMap& map = GetWorldMap();
+        const auto ownTrack = [&](uint32_t x, uint32_t y) {
+            return map.InMap(x, y) && map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, station.player);
+        };
         for (int d = -1; d <= 1; d += 2) {
             const uint32_t x = station.x + uint32_t(d), y = station.y + uint32_t(d);
-            if (TrackOwnedBy(x, station.y, station.player) && TrackDirections(x, station.y) != 0)
-                return true;
-            if (TrackOwnedBy(station.x, y, station.player) && TrackDirections(station.x, y) != 0)
+            if (ownTrack(x, station.y) || ownTrack(station.x, y))
                 return true;
         }
         return false;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A first rail line built from the screen as a new player builds it: a halt
 # beside a town, paid; a loose piece of track away from it is refused and
-# the status line says why; timber track from the halt's platform end, paid;
-# a second halt over the end of that track, paid; a steam engine bought, its
+# the status line says why; timber track from the halt's platform end and a
+# second halt on the end of that track, paid together; a steam engine bought, its
 # schedule clicked on the two halts and sent; the train runs and its fares
 # raise the company's money. Then an air line in an endless game started in
 # 1925: two airfields beside towns, a biplane bought, its schedule sent; it
@@ -32,10 +32,11 @@ script() {
     printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n' "$2"
     drag 30 90 36 90
     printf 'tile 60 60\nwait 1\ndump %s/loose.json\npress UIF_ConstructTrains::Undo\nwait 1\n' "$1"
+    # The track and, on its end, the second halt, paid together.
     drag 45 87 45 95
-    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/track.json\n' "$1"
-    # The second halt over the end of the track.
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains 7\nwait 1\ntile 60 60\nwait 1\ndump %s/pending.json\n' "$1"
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\n'
     printf 'dump %s/second.json\nclick 700 300 right\nwait 1\n' "$1"
     # The first engine of the rail purchase window.
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
@@ -60,14 +61,16 @@ w = sys.argv[1]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
 own = lambda n: d(n)["companies"][0]
 train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
-halt, track, second = own("halt"), own("track"), own("second")
+halt, pending, second = own("halt"), d("pending"), own("second")
 assert halt["stations"] == 1, halt
 # Track that joins nothing of the company: Okay refused, and why.
 assert d("loose")["status_text"].startswith("Not joined"), d("loose")["status_text"]
 assert own("loose")["money"] == halt["money"], own("loose")
-# The track from the halt's platform end is paid for, then the second halt.
-assert track["money"] < halt["money"], (halt, track)
-assert second["stations"] == 2 and second["money"] < track["money"], (track, second)
+# The track from the halt's platform end with the second halt on its end:
+# Okay takes it (the status line shows the price, no reason against), and
+# both are paid.
+assert pending["status_text"].startswith("Construction cost:"), pending["status_text"]
+assert second["stations"] == 2 and second["money"] < halt["money"], (halt, second)
 assert own("bought")["vehicles"] == 1, own("bought")
 sent = train("sent")
 assert d("sent")["message_box"] is None, d("sent")["message_box"]
