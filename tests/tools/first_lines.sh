@@ -4,9 +4,10 @@
 # the status line says why; timber track from the halt's platform end and a
 # second halt on the end of that track, paid together; a steam engine bought, its
 # schedule clicked on the two halts and sent; the train runs and its fares
-# raise the company's money. Then an air line in an endless game started in
-# 1925: two airfields beside towns, a biplane bought, its schedule sent; it
-# flies between them and its fares raise the money.
+# raise the company's money. Then, in an endless game started in 1925, a
+# track bridge over water paid for, and an air line: two airfields beside
+# towns, a biplane bought, its schedule sent; it flies between them and its
+# fares raise the money.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -100,7 +101,14 @@ PY
 # the houses), the first aeroplane of the purchase window.
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
-    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
+    # First a timber track bridge over the two tiles of water at 86 49 (the
+    # track tool's drag ends there; the bridge tool spans them with its ramps).
+    printf 'wait 1\ndump %s/start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n' "$work/air"
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
+    drag 81 49 92 49
+    printf 'tile 60 60\nwait 1\ndump %s/bridge_pending.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/air"
+    printf 'dump %s/bridge.json\nclick 700 300 right\nwait 1\n' "$work/air"
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
     printf 'tile 35 92 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
     printf 'dump %s/fields.json\nclick 700 300 right\nwait 1\n' "$work/air"
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 5\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
@@ -122,6 +130,10 @@ w = sys.argv[1]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
 own = lambda n: d(n)["companies"][0]
 assert d("fields")["date"]["year"] == 1925, d("fields")["date"]
+# The bridge: priced while pending, paid on Okay.
+start, bridge = d("start")["money"], d("bridge")["money"]
+assert d("bridge_pending")["status_text"] != "Construction cost: $0", d("bridge_pending")["status_text"]
+assert d("bridge_pending")["money"] == start and 12 * 1500 <= start - bridge, (start, bridge)
 assert own("fields")["stations"] == 2, own("fields")
 plane = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0]
 assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"] == 2, (d("sent"), plane)
