@@ -203,13 +203,16 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             first = false;
         }
         out += "],\n";
-        // Every vehicle with its state, the station stops of its schedule
-        // and the load slots filled over them.
+        // Every vehicle with its tile, its state, the station stops of its
+        // schedule and the load slots filled over them.
         out += "  \"vehicle_list\": [";
         first = true;
         for (const Vehicle* v : AllVehicles()) {
             const VehicleSchedule* schedule = v->GetSchedule();
-            out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) +
+            int32_t x = 0, y = 0;
+            v->GetHeadPosition(x, y);
+            out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) + ", \"at\": [" +
+                   std::to_string(x) + ", " + std::to_string(y) + "]" +
                    ", \"owner\": " + std::to_string(v->GetOwner()) +
                    ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
                    (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
@@ -245,6 +248,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
     const std::optional<std::string> tip =
         hooks.mapToolTipText ? hooks.mapToolTipText() : std::optional<std::string>();
     out += "  \"tooltip\": " + (tip ? JsonString(*tip) : std::string("null")) + ",\n";
+    out += "  \"status_text\": " + JsonString(hooks.statusText ? hooks.statusText() : std::string()) + ",\n";
     out += "  \"message_box\": " + (box ? JsonString(*box) : std::string("null")) + "\n";
     return out + "}\n";
 }

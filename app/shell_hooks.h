@@ -17,6 +17,8 @@ struct ShellHooks {
     std::function<std::optional<std::string>()> messageBoxText;
     // The text of the map's tooltip shown this frame, or none.
     std::function<std::optional<std::string>()> mapToolTipText;
+    // The control bar's status line (a tool's price or why it is refused).
+    std::function<std::string()> statusText;
     // Escape: closes a shown message box; true when one was closed.
     std::function<bool()> closeMessageBox;
     // Escape over the map screen ("Idle"): back to the main menu.

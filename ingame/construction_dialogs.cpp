@@ -67,7 +67,25 @@ enum TextRow : int32_t {
     kTextCancel = 12,
     kTextStation = 13,
     kTextOther = 14,
+    kTextNotJoined = 15,
+    kTextApart = 16,
+    kTextStationWithoutTrack = 17,
 };
+
+// What the track dialog's status line says of pending work Okay refuses.
+int32_t RefusalText(ConstructionUndo::Refusal refusal) {
+    switch (refusal) {
+    case ConstructionUndo::Refusal::NotJoined:
+        return kTextNotJoined;
+    case ConstructionUndo::Refusal::Apart:
+        return kTextApart;
+    case ConstructionUndo::Refusal::StationWithoutTrack:
+        return kTextStationWithoutTrack;
+    case ConstructionUndo::Refusal::None:
+        break;
+    }
+    return 0;
+}
 
 std::string DialogText(const ConstructionDialogKind& kind, int32_t row) {
     std::string text;
@@ -396,8 +414,6 @@ bool ConstructionDialog::Step() {
             if (routeValue)
                 QueuePlannedRoutePreview(tool.PreviewValid() && !input.overDialog);
         }
-    } else if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
-        step(value, input);
     }
     if (kind_.routeType == 1 && undo.dirty)
         undo.CheckPending(GamePendingTrackWorld());
@@ -412,8 +428,19 @@ bool ConstructionDialog::Step() {
                 : DialogText(kind_, kTextDemolitionUnaffordable));
     else if (routeValue && tool.GetState() == 1 && !tool.PreviewValid())
         ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
+    else if (const int32_t refusal = kind_.routeType == 1 && !undo.IsEmpty() && !undo.Valid()
+                                         ? RefusalText(undo.LastRefusal())
+                                         : 0;
+             refusal != 0 && tool.GetState() != 1)
+        // Okay stays disabled: the player is told why.
+        ControlBar::SetStatusText(DialogText(kind_, refusal));
     else
         ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+    // The station and building tools step after the price line: a station
+    // that does not fit says so in its place.
+    if (!routeValue && !IsDemolishValue(kind_, value))
+        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0)
+            step(value, input);
     return true;
 }
 

@@ -67,15 +67,21 @@ public:
         }
         return count;
     }
+    // A station stands on track when the track is built, its own platform
+    // track, or pending with it: a halt placed on the end of the track laid
+    // in the same go is sound.
     bool StationHasTrackAtEnd(const ConstructionSlots& station) const override {
-        return TrackDirections(station.x, station.y) != 0;
+        const WorldMap& map = GetWorldMap();
+        return map.InMap(station.x, station.y) && map.GetTrackDirections(station.x, station.y) != 0;
     }
     bool StationTouchesOwnTrack(const ConstructionSlots& station) const override {
+        const WorldMap& map = GetWorldMap();
+        const auto ownTrack = [&](uint32_t x, uint32_t y) {
+            return map.InMap(x, y) && map.GetTrackDirections(x, y) != 0 && TrackOwnedBy(x, y, station.player);
+        };
         for (int d = -1; d <= 1; d += 2) {
             const uint32_t x = station.x + uint32_t(d), y = station.y + uint32_t(d);
-            if (TrackOwnedBy(x, station.y, station.player) && TrackDirections(x, station.y) != 0)
-                return true;
-            if (TrackOwnedBy(station.x, y, station.player) && TrackDirections(station.x, y) != 0)
+            if (ownTrack(x, station.y) || ownTrack(station.x, y))
                 return true;
         }
         return false;
@@ -442,6 +448,7 @@ using TileKey = std::pair<uint32_t, uint32_t>;
 
 void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
     valid_ = 0;
+    refusal_ = Refusal::None;
     dirty = 0;
     const size_t count = records_.size();
     marks_.assign(count, false);
@@ -503,9 +510,12 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
                         }
                 continue;
             }
+            // A station's track that no way reaches yet (row 0) takes the
+            // way that comes to it.
             const uint32_t row = world.TrackRow(bx, by);
-            const bool fits = (directions & r.endDirection[e]) != 0 &&
-                              (row == r.byteB || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
+            const bool fits =
+                (directions & r.endDirection[e]) != 0 &&
+                (row == r.byteB || row == 0 || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
             if (fits && world.TrackOwnedBy(bx, by, player))
                 r.networkLink[e] = 1;
         }
@@ -549,10 +559,15 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
 
     const uint32_t C = components, S = linked, E = existingStations, W = withoutTrack;
     const bool F = ownsTrack;
-    const bool invalid = (C > 0 && C != S && F) || (C > 1 && S == 0 && E == 0 && !F) ||
-                         (C >= 1 && C != S && E > 0 && !F) || (C >= 2 && S == 1 && W >= 1 && E == 0 && !F) ||
-                         (W > 0 && F) || (W > 1 && !F && E > 0);
-    valid_ = invalid ? 0 : 1;
+    if ((W > 0 && F) || (W > 1 && !F && E > 0))
+        refusal_ = Refusal::StationWithoutTrack;
+    else if ((C > 0 && C != S && F) || (C >= 1 && C != S && E > 0 && !F))
+        refusal_ = Refusal::NotJoined;
+    else if ((C > 1 && S == 0 && E == 0 && !F) || (C >= 2 && S == 1 && W >= 1 && E == 0 && !F))
+        refusal_ = Refusal::Apart;
+    else
+        refusal_ = Refusal::None;
+    valid_ = refusal_ == Refusal::None ? 1 : 0;
 }
 
 ConstructionUndo& GetConstructionUndo() {

@@ -133,9 +133,21 @@ public:
     // track the row may not replace, or a bridge or tunnel for which the
     // row has no span row or whose ends the row may not replace.
     bool AddTrackConversion(const WaypointList& route, uint8_t row);
+    // Why pending track may not be committed, for the player.
+    enum class Refusal : uint8_t {
+        None,
+        // Some new piece does not reach the company's track or stations.
+        NotJoined,
+        // The company's first pieces are not joined to each other.
+        Apart,
+        // A new station stands where the company has built no track.
+        StationWithoutTrack,
+    };
     // Sets Valid: whether the pending track may be committed.
     void CheckPending(const PendingTrackWorld& world);
     bool Valid() const { return valid_ != 0; }
+    // The reason of the last check that refused; None while valid.
+    Refusal LastRefusal() const { return refusal_; }
 
     // Raised when the pending construction changed; the track dialog then
     // checks the stack again.
@@ -160,6 +172,7 @@ private:
     // One mark per record index; grows with the stack.
     std::vector<bool> marks_;
     uint8_t valid_ = 0;
+    Refusal refusal_ = Refusal::None;
     int32_t player_ = -1;
     Poster poster_;
     StationFinder stationFinder_;

@@ -1065,10 +1065,11 @@ void UIF_Schedule::Okay(UifControl*) {
         ShowMessageBox(GetScheduleUIText(4), true);
         return;
     }
-    // The leading vehicle must reach every stop.
+    // The leading vehicle must reach every stop; where a way joins the
+    // stops but not one of its kind, the player is told so.
     if (editor.consist[0] && GetVehicle(editor.consist[0]) &&
         FirstUnreachableStop(*editor.working, editor.consist[0]) >= 0) {
-        ShowMessageBox(GetScheduleUIText(1), true);
+        ShowMessageBox(GetScheduleUIText(FirstUnreachableStop(*editor.working, 0) < 0 ? 6 : 1), true);
         return;
     }
     if (!editor.working->GetVehicle() && !EditorVehicle())

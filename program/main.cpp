@@ -38,6 +38,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "ingame/construction_undo.h"
+#include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/news_list.h"
@@ -502,6 +503,7 @@ void InstallProgramScreens() {
     hooks.newsCount = [](Game&) { return uint32_t(NewsList::Items().size()); };
     hooks.messageBoxText = OpenMessageBoxText;
     hooks.mapToolTipText = ShownWorldToolTip;
+    hooks.statusText = [] { return ControlBar::StatusText(); };
     hooks.closeMessageBox = CloseMessageBoxWithoutAnswer;
     hooks.readSettings = [] {
         StartUserData(InstallPath(), HandlerRegistry::Program());

@@ -122,7 +122,8 @@ void WriteRoadTile(Station& station, int32_t x, int32_t y, uint8_t mask, int32_t
 }
 
 // A track piece of a station: a track cell of the route type naming the
-// station; a tile that carries track keeps it and only names the station.
+// station; a tile that carries track keeps it and names the station, and
+// the end of a line there runs on along the platform.
 void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32_t routeType, int32_t& cost) {
     if (!InMap(x, y))
         return;
@@ -137,6 +138,12 @@ void WriteTrackTile(Station& station, int32_t x, int32_t y, uint8_t mask, uint32
         map.SetRouteType(1, ux, uy, routeType);
         map.SetTrackDirections(ux, uy, mask);
         map.SetEdgeHeights(ux, uy, Owner(station), mask);
+    } else if (const uint32_t old = map.GetTrackDirections(ux, uy); (old & ~uint32_t(mask)) == 0) {
+        // Placing checked that the track lies along the platform.
+        if (const uint8_t added = uint8_t(mask & ~old); added != 0) {
+            map.SetTrackDirections(ux, uy, old | mask);
+            map.SetEdgeHeights(ux, uy, Owner(station), added);
+        }
     }
     map.SetCellBuilding(ux, uy, station.GetId());
 }

@@ -177,16 +177,18 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         std::vector<std::pair<uint32_t, uint32_t>> stretches; // along y = 10, from x to x
         bool ownsTrack;
         uint32_t railStations;
-        bool valid;
+        // Why Okay is refused, told to the player; None: valid.
+        ConstructionUndo::Refusal refusal;
     };
+    using R = ConstructionUndo::Refusal;
     const std::vector<Case> cases = {
-        {"a first stretch of a new company", {{10, 20}}, false, 0, true},
-        {"two stretches end to end", {{10, 20}, {21, 30}}, false, 0, true},
-        {"two stretches chained at a shared tile", {{10, 20}, {20, 30}}, false, 0, true},
-        {"two loose stretches and nothing yet", {{10, 20}, {40, 50}}, false, 0, false},
-        {"a stretch that meets the own track", {{31, 40}}, true, 0, true},
-        {"a stretch away from the own track", {{50, 60}}, true, 0, false},
-        {"a loose stretch beside own stations", {{50, 60}}, false, 1, false},
+        {"a first stretch of a new company", {{10, 20}}, false, 0, R::None},
+        {"two stretches end to end", {{10, 20}, {21, 30}}, false, 0, R::None},
+        {"two stretches chained at a shared tile", {{10, 20}, {20, 30}}, false, 0, R::None},
+        {"two loose stretches and nothing yet", {{10, 20}, {40, 50}}, false, 0, R::Apart},
+        {"a stretch that meets the own track", {{31, 40}}, true, 0, R::None},
+        {"a stretch away from the own track", {{50, 60}}, true, 0, R::NotJoined},
+        {"a loose stretch beside own stations", {{50, 60}}, false, 1, R::NotJoined},
     };
     for (const Case& c : cases) {
         UndoFixtureWorld world;
@@ -198,8 +200,24 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         for (auto [from, to] : c.stretches)
             s.stack.Push(MakeRouteStretchRecord(from, 10, to, 10, 11, 10));
         s.stack.CheckPending(world);
-        EXPECT_EQ(s.stack.Valid(), c.valid) << c.name;
+        EXPECT_EQ(s.stack.Valid(), c.refusal == ConstructionUndo::Refusal::None) << c.name;
+        EXPECT_EQ(int(s.stack.LastRefusal()), int(c.refusal)) << c.name;
         EXPECT_EQ(s.stack.dirty, 0) << c.name;
+    }
+}
+
+TEST(ConstructionUndo, NewTrackJoinsAStationsTrackThatNoWayReachesYet) {
+    // A halt's platform carries track of row 0 until a way reaches it.
+    for (uint32_t stationRow : {0u, 12u}) {
+        UndoFixtureWorld world;
+        world.tracks[{30, 10}] = {2 | 8, stationRow, 0};
+        world.ownsTrack = true;
+        world.railStations = 1;
+        UndoRecordingStack s;
+        s.stack.SetPlayerId(0);
+        s.stack.Push(MakeRouteStretchRecord(31, 10, 40, 10, 11, 10));
+        s.stack.CheckPending(world);
+        EXPECT_EQ(s.stack.Valid(), stationRow == 0) << stationRow;
     }
 }
 

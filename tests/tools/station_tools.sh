@@ -11,7 +11,8 @@
 play_in_sandbox
 
 # The script: $1 is the folder of the dumps. Tiles 8 8 and 20 8 of the
-# first prepared map lie near its water, 20 100 and 40 100 on open land.
+# first prepared map lie near its water, 20 100 and 40 100 on open land,
+# 30 100 among hills.
 script() {
     start_game_lines
     cat <<SCRIPT
@@ -38,6 +39,9 @@ press UIF_PreConstruct 2
 wait 2
 press UIF_ConstructTrains 21
 wait 1
+tile 30 100
+wait 1
+dump $1/rail_blocked.json
 tile 20 100 left
 wait 2
 dump $1/rail_pending.json
@@ -86,6 +90,8 @@ assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
 # A halt from the track dialog's station button, then a bus stop from the
 # road dialog's: each pending until Okay pays for it.
 rail_pending, rail_paid, road_paid = own("rail_pending"), own("rail_paid"), own("road_paid")
+# Over the town, where a halt does not fit, the status line says so.
+assert d("rail_blocked")["status_text"] == "The station does not fit here.", d("rail_blocked")["status_text"]
 assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
 assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
 assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid

@@ -594,3 +594,30 @@ TEST_F(StationCommandTest, APlatformEndLeavesWhatBelongsToOthers) {
         }
     }
 }
+
+// A halt placed over the dead end of the company's line: the end runs on
+// along the platform, so trains can reach the platform's far part.
+TEST_F(StationCommandTest, AHaltOverALinesEndJoinsItToThePlatform) {
+    WorldMap& map = GetWorldMap();
+    LayoutRect platform;
+    ASSERT_TRUE(GetLayoutLoadArea(3, 1, 1, 20, 20, platform));
+    ASSERT_EQ(platform.w, 1);
+    ASSERT_GE(platform.h, 3);
+    const uint32_t x = uint32_t(platform.x), end = uint32_t(platform.y + 1);
+    // Track along y from before the platform to its second tile, which
+    // leads only back the way the line came.
+    for (uint32_t y = uint32_t(platform.y - 2); y <= end; ++y) {
+        const uint32_t mask = y == end ? 1 : 5;
+        map.SetRouteKind(x, y, 1);
+        map.SetRouteType(1, x, y, 1);
+        map.SetTrackDirections(x, y, mask);
+        map.SetEdgeHeights(x, y, 0, mask);
+    }
+    BuildStationCommand build(20, 20, 0, 3, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    for (int32_t y = platform.y; y < platform.y + platform.h; ++y)
+        EXPECT_EQ(map.GetTrackDirections(x, uint32_t(y)), 5u) << y;
+    EXPECT_EQ(map.GetEdgeHeightMatchMask(x, end, 0) & 5u, 5u);
+}

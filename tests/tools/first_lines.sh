@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# A first rail line built from the screen as a new player builds it: a halt
+# beside a town, paid; a loose piece of track away from it is refused and
+# the status line says why; timber track from the halt's platform end and a
+# second halt on the end of that track, paid together; a steam engine bought, its
+# schedule clicked on the two halts and sent; the train runs and its fares
+# raise the company's money. Then, in an endless game started in 1925, a
+# track bridge over water paid for, and an air line: two airfields beside
+# towns, a biplane bought, its schedule sent; it flies between them and its
+# fares raise the money.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# A drag of the chosen tool from one tile to another.
+drag() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
+        "$1" "$2" "$3" "$4"
+}
+# A click on a tile.
+click_tile() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
+}
+
+# The script: $1 is the folder of the dumps, $2 the track dialog's page of
+# the way (1 horse track, 2 timber track). On the first prepared map the
+# land south of the town around 54 69 is open from y 85 to 97 along x 45.
+script() {
+    start_game_lines
+    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    # The first halt, alone: a new company's first station.
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'dump %s/halt.json\n' "$1"
+    printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n' "$2"
+    drag 30 90 36 90
+    printf 'tile 60 60\nwait 1\ndump %s/loose.json\npress UIF_ConstructTrains::Undo\nwait 1\n' "$1"
+    # The track and, on its end, the second halt, paid together.
+    drag 45 87 45 95
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains 7\nwait 1\ntile 60 60\nwait 1\ndump %s/pending.json\n' "$1"
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'dump %s/second.json\nclick 700 300 right\nwait 1\n' "$1"
+    # The first engine of the rail purchase window.
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'dump %s/bought.json\n' "$1"
+    # Its schedule: the two halts, passengers loaded at the first.
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 45 85
+    click_tile 45 92
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
+}
+
+mkdir -p "$work/headless" "$work/horse"
+script "$work/headless" 2 > "$work/headless.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
+    fail "the headless run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/headless" <<'PY' || fail "the rail line was not built and run as a player builds it"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+halt, pending, second = own("halt"), d("pending"), own("second")
+assert halt["stations"] == 1, halt
+# Track that joins nothing of the company: Okay refused, and why.
+assert d("loose")["status_text"].startswith("Not joined"), d("loose")["status_text"]
+assert own("loose")["money"] == halt["money"], own("loose")
+# The track from the halt's platform end with the second halt on its end:
+# Okay takes it (the status line shows the price, no reason against), and
+# both are paid.
+assert pending["status_text"].startswith("Construction cost:"), pending["status_text"]
+assert second["stations"] == 2 and second["money"] < halt["money"], (halt, second)
+assert own("bought")["vehicles"] == 1, own("bought")
+sent = train("sent")
+assert d("sent")["message_box"] is None, d("sent")["message_box"]
+assert d("sent")["ingame_stack"] == ["Idle"], d("sent")["ingame_stack"]
+assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
+# Running, not blocked (state 7), and carrying: the fares raise the money.
+running = train("running")
+assert running[0]["state"] != 7, running
+assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
+PY
+
+# On horse track, which no engine of 1850 runs on, the schedule is refused
+# and the player is told why.
+script "$work/horse" 1 | sed '/^wait 1500$/,$d' > "$work/horse.txt"
+echo quit >> "$work/horse.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/horse.txt" > "$work/out" 2>&1 ||
+    fail "the horse track run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/horse" <<'PY' || fail "the schedule on horse track was not refused in words"
+import json, sys
+d = json.load(open("%s/sent.json" % sys.argv[1]))
+assert d["message_box"] == "The vehicle cannot run on this line's kind of track.", d["message_box"]
+assert [v["stops"] for v in d["vehicle_list"] if v["owner"] == 0] == [None], d["vehicle_list"]
+PY
+
+# The air line: the menu's endless game in 1925 (the fourth year button),
+# airfields beside the towns at 41 112 and 69 120 (their catchments reach
+# the houses), the first aeroplane of the purchase window.
+{
+    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
+    # First a timber track bridge over the two tiles of water at 86 49 (the
+    # track tool's drag ends there; the bridge tool spans them with its ramps).
+    printf 'wait 1\ndump %s/start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n' "$work/air"
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
+    drag 81 49 92 49
+    printf 'tile 60 60\nwait 1\ndump %s/bridge_pending.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/air"
+    printf 'dump %s/bridge.json\nclick 700 300 right\nwait 1\n' "$work/air"
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
+    printf 'tile 35 92 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
+    printf 'dump %s/fields.json\nclick 700 300 right\nwait 1\n' "$work/air"
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 5\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 5\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 36 94
+    click_tile 77 101
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$work/air"
+    for i in 1 2 3 4 5 6 7 8; do printf 'wait 250\ndump %s/flight%s.json\n' "$work/air" "$i"; done
+    echo quit
+} > "$work/air.txt"
+mkdir -p "$work/air"
+timeout "$timeout_s" "$game" --headless --input "$work/air.txt" > "$work/out" 2>&1 ||
+    fail "the air line run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/air" <<'PY' || fail "the air line was not built and flown as a player builds it"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+assert d("fields")["date"]["year"] == 1925, d("fields")["date"]
+# The bridge: priced while pending, paid on Okay.
+start, bridge = d("start")["money"], d("bridge")["money"]
+assert d("bridge_pending")["status_text"] != "Construction cost: $0", d("bridge_pending")["status_text"]
+assert d("bridge_pending")["money"] == start and 12 * 1500 <= start - bridge, (start, bridge)
+assert own("fields")["stations"] == 2, own("fields")
+plane = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0]
+assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"] == 2, (d("sent"), plane)
+# It flies from one airfield (x 35..39) to the other (x 76..80) and back.
+xs = [v["at"][0] for n in range(1, 9) for v in d("flight%d" % n)["vehicle_list"] if v["owner"] == 0]
+assert max(xs) >= 76 and any(x <= 40 for x in xs[xs.index(max(xs)):]), xs
+# Fares booked at a landing raise the money between two looks.
+money = [own("sent")["money"]] + [own("flight%d" % n)["money"] for n in range(1, 9)]
+assert any(b > a for a, b in zip(money, money[1:])), money
+PY
+finish
