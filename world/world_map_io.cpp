@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,10 +44,25 @@ struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
 };
 
+// Bit k of the result tells whether bytes[k] has the bit of mask set, for
+// the 64 bytes given.
+uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
+    const int shift = std::countr_zero(mask);
+    uint64_t bits = 0;
+    for (int group = 0; group < 8; ++group) {
+        // The chosen bit of each of eight bytes moved to the byte's bit 0,
+        // then the eight gathered into the top byte by one multiply.
+        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
+        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
+    }
+    return bits;
+}
+
 // What one walk over loaded cells finds, so that the checks after the
 // read visit only the few cells that need them: the cells that hold a row
 // or have a kind no cell may have, and the waterway cells on terrain that
-// is not water, each in grid order. The walk clears the unused bits.
+// is not water, each in grid order. The walk clears the unused bits, and,
+// once started for a map, fills the cell planes of the cells it walks.
 class CellScan {
 public:
     CellScan() {
@@ -63,6 +79,7 @@ public:
                     v = (kMayHold >> kind) & 1 ? kHoldsWithRow : kHolds;
                 if (kind == kCellWaterway && !water)
                     v |= kDry;
+                v |= uint8_t(CellPlanes::OfKindAndTerrain(kind, t) << kPlaneShift);
             }
         }
     }
@@ -70,25 +87,42 @@ public:
         rowCells.clear();
         dryWaterways.clear();
         complete = false;
+        planes_.reset();
+    }
+    // Walks that follow fill the planes of a map of w x h.
+    void StartPlanes(uint32_t w, uint32_t h) { planes_ = std::make_unique<CellPlanes>(w, h); }
+    // The planes of the grid at cells, when the walks covered all of it.
+    std::unique_ptr<CellPlanes> TakePlanes(const WorldCell* cells) {
+        if (planes_)
+            planes_->grid = cells;
+        return std::move(planes_);
     }
     // Cells first .. first + count - 1 of the grid.
     void Walk(WorldCell* cells, uint32_t first, uint32_t count) {
-        // Most cells hold no row and pass at once; a decoration keeps other
-        // things where the row index would be. The tests are free of
-        // branches: kinds come mixed, and only the rare hit branches.
-        // The cells are only read but for the rare one with unused bits set.
-        for (uint32_t i = first; i < first + count; ++i) {
-            WorldCell& cell = cells[i];
-            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
-            const uint32_t hit = (look_[cell.KindAndTerrain()] & wanted) |
-                                 (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
-            if (hit != 0) [[unlikely]] {
-                cell.word0 &= ~kCellUnusedBits0;
-                if (hit & (kHolds | kHoldsWithRow))
-                    rowCells.push_back(i);
-                if (hit & kDry)
-                    dryWaterways.push_back(i);
+        if (!planes_) {
+            WalkCells(cells, first, count, nullptr);
+            return;
+        }
+        // A row at a time, up to 64 cells (one word of the planes) at once.
+        CellPlanes& planes = *planes_;
+        const uint32_t width = planes.width, end = first + count;
+        uint8_t marks[64];
+        for (uint32_t i = first; i < end;) {
+            const uint32_t y = i / width, x = i - y * width;
+            const uint32_t n = std::min({64 - x % 64, width - x, end - i});
+            WalkCells(cells, i, n, marks);
+            std::fill(marks + n, marks + 64, uint8_t(0));
+            const size_t word = size_t(y) * planes.words + x / 64;
+            const uint32_t shift = x % 64;
+            for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p) {
+                const uint64_t bits = PackByteBits(marks, uint8_t(1u << (kPlaneShift + p))) << shift;
+                uint64_t& w = planes.bits[p][word];
+                w = shift == 0 ? bits : w | bits;
             }
+            // Past the right edge counts as wet, as the edge does.
+            if (x + n == width && width % 64 != 0)
+                planes.bits[CellPlanes::kWet][word] |= ~uint64_t(0) << (width % 64);
+            i += n;
         }
     }
     void WalkAll(std::vector<WorldCell>& cells) {
@@ -103,13 +137,42 @@ public:
     bool complete = false;
 
 private:
+    // Cells first .. first + count - 1; marks, when given, takes what each
+    // cell's kind and terrain tell.
+    void WalkCells(WorldCell* cells, uint32_t first, uint32_t count, uint8_t* marks) {
+        // Most cells hold no row and pass at once; a decoration keeps other
+        // things where the row index would be. The tests are free of
+        // branches: kinds come mixed, and only the rare hit branches.
+        // The cells are only read but for the rare one with unused bits set.
+        for (uint32_t i = first; i < first + count; ++i) {
+            WorldCell& cell = cells[i];
+            const uint8_t look = look_[cell.KindAndTerrain()];
+            if (marks)
+                marks[i - first] = look;
+            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
+            const uint32_t hit =
+                (look & wanted) | (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
+            if (hit != 0) [[unlikely]] {
+                cell.word0 &= ~kCellUnusedBits0;
+                if (hit & (kHolds | kHoldsWithRow))
+                    rowCells.push_back(i);
+                if (hit & kDry)
+                    dryWaterways.push_back(i);
+            }
+        }
+    }
+
     // A cell's terrain index has ten bits, its kind three.
     static constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
     // The cell holds a row whatever its row bits say (a route, or a kind
     // no cell may have); holds one when its row bits are set; is a
-    // waterway on terrain that is not water; has unused bits set.
+    // waterway on terrain that is not water; has unused bits set. The
+    // table holds the cell planes above these.
     static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4, kUnusedSet = 8;
+    static constexpr uint32_t kPlaneShift = 4;
+    static_assert(CellPlanes::kPlaneCount + kPlaneShift <= 8);
     uint8_t look_[kLookSize];
+    std::unique_ptr<CellPlanes> planes_;
 };
 
 // The grid as a counted array of 8-byte cells.
@@ -492,6 +555,7 @@ bool ValidateRows(const std::vector<WorldCell>& cells, const std::vector<uint32_
 
 bool FailLoad(WorldMap& map, const std::string& reason) {
     ReportWorldError("map refused: " + reason);
+    map.SetPlanes(nullptr);
     map.GetGrid().assign(map.GetGrid().size(), WorldCell{});
     ResetCellRows();
     map.CrossingList().clear();
@@ -539,6 +603,7 @@ bool WorldMap::LoadWorldMap() {
     CellScan scan;
     int cellChunks = 0;
     ClearWorldError();
+    planes_.reset();
     for (int step = 0; step < 4; ++step) {
         uint32_t tag = 0;
         BeginChunk(tag);
@@ -564,10 +629,12 @@ bool WorldMap::LoadWorldMap() {
             oldCells.clear();
             // Cells read before name places of the old grid.
             scan.Clear();
+            scan.StartPlanes(w, h);
             cellChunks = 0;
             sized = true;
         } else if (tag == kTagMap2 && sized) {
-            scan.Clear();
+            if (cellChunks > 0)
+                scan.Clear();
             ++cellChunks;
             if (version > 2)
                 filled = std::max<size_t>(filled, TransferCells(cells_, uint32_t(cells_.size()), scan));
@@ -681,12 +748,18 @@ bool WorldMap::LoadWorldMap() {
             return FailLoad(*this, error);
     }
 
+    // The planes stand when the one walk as the cells came in covered them
+    // all; the repairs below keep them up to date.
+    if (scan.complete && cellChunks == 1 && version >= 4 && oldCells.empty() && filled == cells_.size())
+        planes_ = scan.TakePlanes(cells_.data());
+
     // Route cells keep their graph node numbers: the route planners take
     // them over, so a loaded game numbers its junctions as the saved one did
     // and its searches break ties alike. Waterways on dry land become plain.
     for (const uint32_t i : scan.dryWaterways)
         ChangeKind(cells_[i], kCellPlain);
     if (Services().textureStagesLimited && Services().textureStagesLimited()) {
+        planes_.reset();
         for (uint32_t y = 0; y < height_; y += 4) {
             for (uint32_t x = 0; x < width_; x += 4) {
                 WorldCell& cell = *CellAt(x, y);
