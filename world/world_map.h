@@ -97,7 +97,8 @@ public:
     // terrain (SetTerrainAt) keeps them up to date; sizing the grid drops
     // them.
     const CellPlanes* Planes() const {
-        return planes_ && planes_->grid == cells_.data() && planes_->width == width_ && planes_->height == height_
+        return planes_ && planes_->grid == cells_.data() && planes_->width == width_ &&
+                       planes_->height == height_
                    ? planes_.get()
                    : nullptr;
     }
