@@ -13,6 +13,9 @@
 #include "world/world_services.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <bit>
 #include <memory>
 #include <string>
@@ -82,6 +85,21 @@ public:
                 v |= uint8_t(CellPlanes::OfKindAndTerrain(kind, t) << kPlaneShift);
             }
         }
+        for (uint32_t kind = 0; kind < 8; ++kind) {
+            const uint8_t v = look_[kind];
+            kindLook_[kind] = (v & kHolds ? 1u << kKindHolds : 0) |
+                              (v & kHoldsWithRow ? 1u << kKindHoldsWithRow : 0) |
+                              (kind == kCellWaterway ? 1u << kKindWaterway : 0);
+        }
+        for (uint32_t t = 0; t < kNearTerrains; ++t) {
+            // Land as plain ground, navigable as a cell that is no waterway.
+            const uint32_t planes = CellPlanes::OfKindAndTerrain(kCellPlain, t);
+            const uint32_t near = (planes & (1u << CellPlanes::kWet) ? 1u << kNearWet : 0) |
+                                  (planes & (1u << CellPlanes::kOpen) ? 1u << kNearNavigable : 0) |
+                                  (planes & (1u << CellPlanes::kWater) ? 1u << kNearWater : 0) |
+                                  (planes & (1u << CellPlanes::kLand) ? 1u << kNearLand : 0);
+            terrainLook_[t / 8] |= near << (t % 8 * 4);
+        }
     }
     void Clear() {
         rowCells.clear();
@@ -107,17 +125,29 @@ public:
         CellPlanes& planes = *planes_;
         const uint32_t width = planes.width, end = first + count;
         uint8_t marks[64];
+#if defined(__x86_64__)
+        const bool wide = HasWideLookups();
+#endif
         for (uint32_t i = first; i < end;) {
             const uint32_t y = i / width, x = i - y * width;
             const uint32_t n = std::min({64 - x % 64, width - x, end - i});
-            WalkCells(cells, i, n, marks);
-            std::fill(marks + n, marks + 64, uint8_t(0));
             const size_t word = size_t(y) * planes.words + x / 64;
             const uint32_t shift = x % 64;
+            uint64_t bits[CellPlanes::kPlaneCount];
+#if defined(__x86_64__)
+            if (wide && n == 64) {
+                WalkWordWide(cells, i, bits);
+            } else
+#endif
+            {
+                WalkCells(cells, i, n, marks);
+                std::fill(marks + n, marks + 64, uint8_t(0));
+                for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
+                    bits[p] = PackByteBits(marks, uint8_t(1u << (kPlaneShift + p)));
+            }
             for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p) {
-                const uint64_t bits = PackByteBits(marks, uint8_t(1u << (kPlaneShift + p))) << shift;
                 uint64_t& w = planes.bits[p][word];
-                w = shift == 0 ? bits : w | bits;
+                w = shift == 0 ? bits[p] : w | bits[p] << shift;
             }
             // Past the right edge counts as wet, as the edge does.
             if (x + n == width && width % 64 != 0)
@@ -137,6 +167,77 @@ public:
     bool complete = false;
 
 private:
+#if defined(__x86_64__)
+    static bool HasWideLookups() {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+
+    // The top bits of the eight lanes.
+    [[gnu::target("avx2")]] static uint32_t Lanes(__m256i v) {
+        return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
+    }
+
+    // The 64 cells from first, eight at a time: what their kinds tell comes
+    // from an eight-entry table in a register, what their terrains tell
+    // (for terrains below 64) from four bits of another, so that no lookup
+    // goes to memory; the planes' bits are taken from the answers' bits at
+    // once. A cell that holds a row (or is otherwise hit), and a group of
+    // eight with a higher terrain, is walked again on its own.
+    [[gnu::target("avx2")]] void WalkWordWide(WorldCell* cells, uint32_t first,
+                                              uint64_t (&bits)[CellPlanes::kPlaneCount]) {
+        const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i kinds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kindLook_));
+        const __m256i terrains = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terrainLook_));
+        const __m256i terrainMask = _mm256_set1_epi32(0x3FF), seven = _mm256_set1_epi32(7);
+        const __m256i lastNear = _mm256_set1_epi32(kNearTerrains - 1);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i unused = _mm256_set1_epi32(int32_t(kCellUnusedBits0));
+        for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
+            bits[p] = 0;
+        for (uint32_t group = 0; group < 64; group += 8) {
+            WorldCell* at = cells + first + group;
+            const __m256i a =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), halves);
+            const __m256i b = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4)), halves);
+            const __m256i word0 = _mm256_permute2x128_si256(a, b, 0x20);
+            const __m256i word1 = _mm256_permute2x128_si256(a, b, 0x31);
+            const __m256i terrain = _mm256_and_si256(_mm256_srli_epi32(word0, 4), terrainMask);
+            if (Lanes(_mm256_cmpgt_epi32(terrain, lastNear)) != 0) [[unlikely]] {
+                uint8_t marks[8];
+                WalkCells(cells, first + group, 8, marks);
+                for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
+                    for (uint32_t l = 0; l < 8; ++l)
+                        bits[p] |= uint64_t((marks[l] >> (kPlaneShift + p)) & 1) << (group + l);
+                continue;
+            }
+            // The permutes read the low three bits of each lane: the kind,
+            // and the terrain's eighth.
+            const __m256i kind = _mm256_permutevar8x32_epi32(kinds, _mm256_srli_epi32(word0, 1));
+            const __m256i near =
+                _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(terrains, _mm256_srli_epi32(terrain, 3)),
+                                  _mm256_slli_epi32(_mm256_and_si256(terrain, seven), 2));
+            const uint32_t wet = Lanes(_mm256_slli_epi32(near, 31 - kNearWet));
+            const uint32_t waterway = Lanes(_mm256_slli_epi32(kind, 31 - kKindWaterway));
+            const uint32_t withRow = ~Lanes(_mm256_cmpeq_epi32(_mm256_srli_epi32(word1, 9), zero));
+            const uint32_t unusedSet = ~Lanes(_mm256_cmpeq_epi32(_mm256_and_si256(word0, unused), zero));
+            const uint32_t hits = (Lanes(_mm256_slli_epi32(kind, 31 - kKindHolds)) |
+                                   (Lanes(_mm256_slli_epi32(kind, 31 - kKindHoldsWithRow)) & withRow) |
+                                   (waterway & ~wet) | unusedSet) &
+                                  0xFF;
+            if (hits != 0) [[unlikely]]
+                for (uint32_t hit = hits; hit != 0; hit &= hit - 1)
+                    WalkCells(cells, first + group + uint32_t(std::countr_zero(hit)), 1, nullptr);
+            bits[CellPlanes::kWet] |= uint64_t(wet) << group;
+            bits[CellPlanes::kOpen] |=
+                uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearNavigable)) & ~waterway & 0xFF) << group;
+            bits[CellPlanes::kWater] |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearWater))) << group;
+            bits[CellPlanes::kLand] |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearLand))) << group;
+        }
+    }
+#endif
+
     // Cells first .. first + count - 1; marks, when given, takes what each
     // cell's kind and terrain tell.
     void WalkCells(WorldCell* cells, uint32_t first, uint32_t count, uint8_t* marks) {
@@ -172,6 +273,16 @@ private:
     static constexpr uint32_t kPlaneShift = 4;
     static_assert(CellPlanes::kPlaneCount + kPlaneShift <= 8);
     uint8_t look_[kLookSize];
+    // For the walk eight cells at a time: by kind, whether the cell holds
+    // a row always or when its row bits are set, and whether it is a
+    // waterway; by terrain below 64, eight terrains a word, four bits
+    // each: whether it is wet, navigable, water and land to the block
+    // check.
+    static constexpr uint32_t kKindHolds = 0, kKindHoldsWithRow = 1, kKindWaterway = 2;
+    static constexpr uint32_t kNearTerrains = 64, kNearWet = 0, kNearNavigable = 1, kNearWater = 2,
+                              kNearLand = 3;
+    uint32_t kindLook_[8] = {};
+    uint32_t terrainLook_[kNearTerrains / 8] = {};
     std::unique_ptr<CellPlanes> planes_;
 };
 

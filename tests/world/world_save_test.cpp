@@ -646,12 +646,72 @@ TEST_F(WorldSaveTest, ClockContinuesFromSavedTime) {
     EXPECT_EQ(GetGameClock()->GetSpeed(), 2.0f);
 }
 
+// A load looks again at the few cells that need it, found as the cells come
+// in, many at a time in a row as wide as the map: a cell anywhere in a run
+// of 64, on any terrain, is found.
+TEST_F(WorldSaveTest, CellsNeedingAnotherLookAreFoundAnywhereInARow) {
+    constexpr uint32_t kFarLand = 100;
+    struct Case {
+        const char* what;
+        std::function<void(WorldCell&)> make;
+        // Refused, or else the kind the cell loads as.
+        bool refused;
+        uint32_t kind;
+    } cases[] = {
+        {"route row past the pool",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellRoute);
+             cell.SetRowBits(500);
+         },
+         true, 0},
+        {"cell kind 6", [](WorldCell& cell) { cell.SetKindBits(6); }, true, 0},
+        {"plain row past the pool", [](WorldCell& cell) { cell.SetRowBits(77); }, true, 0},
+        {"footprint row past the pool",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellFootprint);
+             cell.SetRowBits(3);
+         },
+         true, 0},
+        {"waterway on land", [](WorldCell& cell) { cell.SetKindBits(kCellWaterway); }, false, kCellPlain},
+        {"waterway on water",
+         [](WorldCell& cell) {
+             cell.SetTerrainIndex(kWater);
+             cell.SetKindBits(kCellWaterway);
+         },
+         false, kCellWaterway},
+        {"decoration",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellDecoration);
+             cell.SetRowBits(77);
+         },
+         false, kCellDecoration},
+    };
+    for (const Case& c : cases)
+        for (const uint32_t x : {0u, 5u, 13u, 63u, 64u, 127u})
+            for (const bool far : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(x) + (far ? ", terrain 100" : ""));
+                ResetWorld(128, 4);
+                TerrainTable::GetOrCreateRow(kFarLand);
+                WorldCell& cell = *Map().CellAt(x, 2);
+                if (far)
+                    cell.SetTerrainIndex(kFarLand);
+                c.make(cell);
+                const Bytes saved = Save();
+                ResetWorld(8, 8);
+                TerrainTable::GetOrCreateRow(kFarLand);
+                EXPECT_EQ(Load(saved), !c.refused) << LastWorldError();
+                if (!c.refused) {
+                    EXPECT_EQ(Map().GetCellKind(x, 2), c.kind);
+                }
+            }
+}
+
 // The cell planes a load leaves for the walks after it: one bit a tile of
 // water, open water, and the block check's water and land, as the cells
 // say, through edits made after the load too; the block check answers and
 // paints as without them.
 TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
-    constexpr uint32_t kOddWater = 7, kNoRow = 9;
+    constexpr uint32_t kOddWater = 7, kNoRow = 9, kFarWater = 70;
     const auto expected = [](const WorldCell& cell, uint32_t plane) {
         const TerrainRow* row = TerrainTable::Find(int32_t(cell.TerrainIndex()));
         switch (plane) {
@@ -690,8 +750,12 @@ TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
     for (const Case& c : cases) {
         const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h);
         ResetWorld(c.w, c.h);
-        TerrainTable::GetOrCreateRow(kOddWater)->IsWater = 2;
-        const uint32_t terrains[] = {kLand, kWater, kWater, kRock, kOddWater, kNoRow};
+        const auto rows = [] {
+            TerrainTable::GetOrCreateRow(kOddWater)->IsWater = 2;
+            TerrainTable::GetOrCreateRow(kFarWater)->IsWater = 1;
+        };
+        rows();
+        const uint32_t terrains[] = {kLand, kWater, kWater, kRock, kOddWater, kNoRow, kFarWater};
         uint32_t seed = c.w * 31 + c.h;
         const auto next = [&seed](uint32_t n) {
             seed = seed * 1103515245u + 12345u;
@@ -700,7 +764,8 @@ TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
         for (uint32_t y = 0; y < c.h; ++y)
             for (uint32_t x = 0; x < c.w; ++x) {
                 WorldCell& cell = *Map().CellAt(x, y);
-                cell.SetTerrainIndex(terrains[next(c.repaired ? 3 : 6)]);
+                // A terrain from 64 on now and then.
+                cell.SetTerrainIndex(terrains[next(c.repaired ? 3 : next(50) == 0 ? 7 : 6)]);
                 if (const uint32_t kind = next(4); kind != 0)
                     ChangeKind(cell, kind == 1 ? kCellRoute : kCellWaterway);
             }
@@ -708,7 +773,7 @@ TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
             MapCheck();
         const Bytes saved = Save();
         ResetWorld(8, 8);
-        TerrainTable::GetOrCreateRow(kOddWater)->IsWater = 2;
+        rows();
         ASSERT_TRUE(Load(saved)) << what << ": " << LastWorldError();
         checkPlanes(what.c_str());
 
@@ -716,7 +781,7 @@ TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
         for (int i = 0; i < 40; ++i) {
             const uint32_t x = next(c.w), y = next(c.h);
             if (i % 2 == 0 && !c.repaired)
-                Map().SetTerrainAt(x, y, terrains[next(6)]);
+                Map().SetTerrainAt(x, y, terrains[next(7)]);
             else
                 Map().SetCellKindAt(x, y,
                                     Map().GetCellKind(x, y) == kCellWaterway ? kCellPlain : kCellWaterway);
