@@ -193,8 +193,8 @@ private:
         const __m256i lastNear = _mm256_set1_epi32(kNearTerrains - 1);
         const __m256i zero = _mm256_setzero_si256();
         const __m256i unused = _mm256_set1_epi32(int32_t(kCellUnusedBits0));
-        for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
-            bits[p] = 0;
+        // Gathered in registers: the calls for the rare cell might reach bits.
+        uint64_t wetBits = 0, openBits = 0, waterBits = 0, landBits = 0;
         for (uint32_t group = 0; group < 64; group += 8) {
             WorldCell* at = cells + first + group;
             const __m256i a =
@@ -205,11 +205,12 @@ private:
             const __m256i word1 = _mm256_permute2x128_si256(a, b, 0x31);
             const __m256i terrain = _mm256_and_si256(_mm256_srli_epi32(word0, 4), terrainMask);
             if (Lanes(_mm256_cmpgt_epi32(terrain, lastNear)) != 0) [[unlikely]] {
-                uint8_t marks[8];
+                uint8_t marks[64] = {};
                 WalkCells(cells, first + group, 8, marks);
-                for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
-                    for (uint32_t l = 0; l < 8; ++l)
-                        bits[p] |= uint64_t((marks[l] >> (kPlaneShift + p)) & 1) << (group + l);
+                wetBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kWet)) << group;
+                openBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kOpen)) << group;
+                waterBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kWater)) << group;
+                landBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kLand)) << group;
                 continue;
             }
             // The permutes read the low three bits of each lane: the kind,
@@ -229,12 +230,16 @@ private:
             if (hits != 0) [[unlikely]]
                 for (uint32_t hit = hits; hit != 0; hit &= hit - 1)
                     WalkCells(cells, first + group + uint32_t(std::countr_zero(hit)), 1, nullptr);
-            bits[CellPlanes::kWet] |= uint64_t(wet) << group;
-            bits[CellPlanes::kOpen] |=
-                uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearNavigable)) & ~waterway & 0xFF) << group;
-            bits[CellPlanes::kWater] |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearWater))) << group;
-            bits[CellPlanes::kLand] |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearLand))) << group;
+            wetBits |= uint64_t(wet) << group;
+            openBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearNavigable)) & ~waterway & 0xFF)
+                        << group;
+            waterBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearWater))) << group;
+            landBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearLand))) << group;
         }
+        bits[CellPlanes::kWet] = wetBits;
+        bits[CellPlanes::kOpen] = openBits;
+        bits[CellPlanes::kWater] = waterBits;
+        bits[CellPlanes::kLand] = landBits;
     }
 #endif
 
