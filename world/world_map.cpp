@@ -69,6 +69,7 @@ void WorldMap::RecycleGrid() {
     // The spare that was there before goes.
     std::vector<WorldCell>().swap(cells_);
     width_ = height_ = 0;
+    planes_.reset();
 }
 
 std::unique_ptr<CellPlanes> WorldMap::TakePlanes() {
