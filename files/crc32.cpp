@@ -93,8 +93,56 @@ using Lane = __m128i;
     return SliceBytes(SliceBytes(0, rest, 16), p, n);
 }
 
+// The same folding 32 bytes a lane, four lanes (128 bytes) at a time, where
+// the processor multiplies both halves of a 256-bit register at once; the
+// eight 16-byte parts are then folded into one in their order.
+using WideLane = __m256i;
+
+[[gnu::target("avx2,vpclmulqdq,pclmul,sse4.1")]] inline WideLane FoldWideLane(WideLane x, WideLane k,
+                                                                              WideLane next) {
+    const WideLane low = _mm256_clmulepi64_epi128(x, k, 0x00);
+    const WideLane high = _mm256_clmulepi64_epi128(x, k, 0x11);
+    return _mm256_xor_si256(_mm256_xor_si256(low, high), next);
+}
+
+[[gnu::target("avx2")]] inline WideLane LoadWide(const uint8_t* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const WideLane*>(at));
+}
+
+// n at least 128.
+[[gnu::target("avx2,vpclmulqdq,pclmul,sse4.1")]] uint32_t FoldBytesWide(uint32_t c, const uint8_t* p,
+                                                                        size_t n) {
+    // x^(8*128+32) and x^(8*128-32) mod P, bit-reflected, for each half.
+    const WideLane by8 = _mm256_set_epi64x(0x014a7fe880, 0x01e88ef372, 0x014a7fe880, 0x01e88ef372);
+    const Lane by1 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+    WideLane x[4] = {_mm256_xor_si256(LoadWide(p), _mm256_setr_epi32(int32_t(c), 0, 0, 0, 0, 0, 0, 0)),
+                     LoadWide(p + 32), LoadWide(p + 64), LoadWide(p + 96)};
+    p += 128;
+    n -= 128;
+    for (; n >= 128; p += 128, n -= 128)
+        for (int i = 0; i < 4; ++i)
+            x[i] = FoldWideLane(x[i], by8, LoadWide(p + 32 * i));
+    Lane folded = _mm256_castsi256_si128(x[0]);
+    folded = FoldLane(folded, by1, _mm256_extracti128_si256(x[0], 1));
+    for (int i = 1; i < 4; ++i) {
+        folded = FoldLane(folded, by1, _mm256_castsi256_si128(x[i]));
+        folded = FoldLane(folded, by1, _mm256_extracti128_si256(x[i], 1));
+    }
+    for (; n >= 16; p += 16, n -= 16)
+        folded = FoldLane(folded, by1, _mm_loadu_si128(reinterpret_cast<const Lane*>(p)));
+    alignas(16) uint8_t rest[16];
+    _mm_store_si128(reinterpret_cast<Lane*>(rest), folded);
+    return SliceBytes(SliceBytes(0, rest, 16), p, n);
+}
+
 bool HasCarrylessMultiply() {
     static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+
+bool HasWideCarrylessMultiply() {
+    static const bool has =
+        HasCarrylessMultiply() && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("vpclmulqdq");
     return has;
 }
 
@@ -105,6 +153,8 @@ bool HasCarrylessMultiply() {
 uint32_t Crc32(std::span<const uint8_t> data, uint32_t crc) {
 #if defined(__x86_64__)
     // Short runs are as quick through the tables.
+    if (data.size() >= 1024 && HasWideCarrylessMultiply())
+        return ~FoldBytesWide(~crc, data.data(), data.size());
     if (data.size() >= 256 && HasCarrylessMultiply())
         return ~FoldBytes(~crc, data.data(), data.size());
 #endif

@@ -24,6 +24,7 @@
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/static_object_services.h"
+#include "world/world_map.h"
 
 std::unique_ptr<LoopClock> GameWorldHooks::CreateClock() {
     return CreateWorldModelClock();
@@ -95,6 +96,8 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
 void GameWorldHooks::AfterLoad() {
     RepairLoadedWorldModel();
     RebuildDerivedState();
+    // The cell planes the load made serve the walks above only.
+    GetWorldMap().SetPlanes(nullptr);
     if (Has(GameLayer::Vehicles)) {
         LinkVehiclesToWorld();
         RebuildDamagedRoutes();

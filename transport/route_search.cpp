@@ -408,18 +408,11 @@ uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
     return bits;
 }
 
-} // namespace
-
-void MarkOpenWaterTiles() {
-    ClearWaterRouteCache();
-    WorldMap& map = GetWorldMap();
+// The water and the tiles that may be marked, one bit a tile, read from
+// the cells.
+void ReadWaterBits(const WorldMap& map, std::vector<uint64_t>& water, std::vector<uint64_t>& candidates) {
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     const std::vector<WorldCell>& cells = map.GetGrid();
-    if (cells.size() < size_t(width) * height)
-        return;
-    // One bit a tile, 64 tiles a word, for the water and for the tiles
-    // that may be marked (navigable, not yet waterway): the cells are read
-    // once. Bits past the map's right edge count as water, as the edge does.
     // A word's tiles get a byte each, eight bytes then packed to eight bits
     // at once, so that no chain of shifts runs through the row.
     constexpr uint8_t kWater = 1, kOpen = 2;
@@ -434,7 +427,8 @@ void MarkOpenWaterTiles() {
                                             (row && row->IsNavigable && kind != kCellWaterway ? kOpen : 0));
     }
     const size_t words = (size_t(width) + 63) / 64;
-    std::vector<uint64_t> water(words * height), candidates(words * height);
+    water.assign(words * height, 0);
+    candidates.assign(words * height, 0);
     uint8_t marks[64];
     for (uint32_t y = 0; y < height; ++y) {
         const WorldCell* row = &cells[size_t(y) * width];
@@ -448,6 +442,28 @@ void MarkOpenWaterTiles() {
             candidates[size_t(y) * words + w] = PackByteBits(marks, kOpen);
         }
     }
+}
+
+} // namespace
+
+void MarkOpenWaterTiles() {
+    ClearWaterRouteCache();
+    WorldMap& map = GetWorldMap();
+    const uint32_t width = map.GetWidth(), height = map.GetHeight();
+    if (map.GetGrid().size() < size_t(width) * height)
+        return;
+    // One bit a tile, 64 tiles a word, for the water and for the tiles
+    // that may be marked (navigable, not yet waterway): after a load they
+    // stand as its cell planes, else the cells are read once. Bits past the
+    // map's right edge count as water, as the edge does.
+    std::vector<uint64_t> water, candidates;
+    if (std::unique_ptr<CellPlanes> planes = map.TakePlanes()) {
+        water = std::move(planes->bits[CellPlanes::kWet]);
+        candidates = std::move(planes->bits[CellPlanes::kOpen]);
+    } else {
+        ReadWaterBits(map, water, candidates);
+    }
+    const size_t words = (size_t(width) + 63) / 64;
     // Open water, as IsOpenWater tells it: water (or the map's edge) at the
     // four tiles along each axis.
     constexpr uint64_t kAll = ~uint64_t(0);

@@ -213,6 +213,8 @@ void ChangeKind(WorldCell& cell, uint32_t kind) {
         cell.SetRowBits(index);
     }
     cell.SetKindBits(kind);
+    if (old == kCellWaterway || kind == kCellWaterway)
+        GetWorldMap().NotePlaneCell(cell);
     if (objects[0] != 0)
         SetAttachment(cell, objects[0], 0);
     if (objects[1] != 0)

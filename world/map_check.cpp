@@ -57,6 +57,39 @@ bool BlockPasses(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     return (others & opposite) == 0;
 }
 
+// Whether any block of the check fails, told by the cell planes of the
+// grid before the check paints anything, 32 blocks a word.
+bool AnyBlockFails(const CellPlanes& planes) {
+    const uint32_t width = planes.width, height = planes.height;
+    const auto back = [](uint32_t v, uint32_t by) { return v >= by ? v - by : 0; };
+    // The blocks from x = 2 read tiles x - 2 (even: the first point) and
+    // x - 1 (odd) of two rows; the block at x = 0 reads tile 0 of both.
+    // The first points lie at even bits, up to width - 4.
+    constexpr uint64_t kEven = 0x5555555555555555u;
+    for (uint32_t y = 0; y + 1 < height; y += 2) {
+        const uint32_t top = back(y, kTerrainPaintOffset), under = back(y, kTerrainPaintOffset - 1);
+        const uint64_t* topWater = planes.Row(CellPlanes::kWater, top);
+        const uint64_t* topLand = planes.Row(CellPlanes::kLand, top);
+        const uint64_t* underWater = planes.Row(CellPlanes::kWater, under);
+        const uint64_t* underLand = planes.Row(CellPlanes::kLand, under);
+        if (width >= 2 && (((topWater[0] & underLand[0]) | (topLand[0] & underWater[0])) & 1) != 0)
+            return true;
+        if (width < 4)
+            continue;
+        const uint32_t lastFirst = width - 4;
+        for (size_t w = 0; w <= lastFirst / 64; ++w) {
+            const uint64_t land = (topLand[w] >> 1) | underLand[w] | (underLand[w] >> 1);
+            const uint64_t water = (topWater[w] >> 1) | underWater[w] | (underWater[w] >> 1);
+            uint64_t fails = ((topWater[w] & land) | (topLand[w] & water)) & kEven;
+            if (w == lastFirst / 64 && lastFirst % 64 != 63)
+                fails &= (uint64_t(2) << (lastFirst % 64)) - 1;
+            if (fails != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
 void InvalidateTile(uint32_t x, uint32_t y) {
     if (Services().invalidateMiniMapRect)
         Services().invalidateMiniMapRect(int32_t(x), int32_t(y), int32_t(x + 1), int32_t(y + 1));
@@ -68,6 +101,11 @@ bool MapCheck::CheckTerrainBlocks() {
     WorldMap& map = GetWorldMap();
     const uint32_t width = map.GetWidth(), height = map.GetHeight();
     if (map.GetGrid().size() < size_t(width) * height)
+        return true;
+    // After a load the cell planes tell at once whether any block fails;
+    // the first to fail is the first to paint, so the walk then runs as
+    // ever.
+    if (const CellPlanes* planes = map.Planes(); planes && !AnyBlockFails(*planes))
         return true;
     const TerrainWater water;
     bool allPassed = true;

@@ -69,9 +69,24 @@ void WorldMap::RecycleGrid() {
     // The spare that was there before goes.
     std::vector<WorldCell>().swap(cells_);
     width_ = height_ = 0;
+    planes_.reset();
+}
+
+std::unique_ptr<CellPlanes> WorldMap::TakePlanes() {
+    std::unique_ptr<CellPlanes> planes = std::move(planes_);
+    if (planes && (planes->grid != cells_.data() || planes->width != width_ || planes->height != height_))
+        planes.reset();
+    return planes;
+}
+
+void WorldMap::UpdatePlaneCell(const WorldCell& cell) {
+    if (!Planes() || &cell < cells_.data() || &cell >= cells_.data() + cells_.size())
+        return;
+    planes_->Set(size_t(&cell - cells_.data()), CellPlanes::Of(cell));
 }
 
 void WorldMap::ResizeGrid(uint32_t w, uint32_t h, bool clear) {
+    planes_.reset();
     if (w != width_ || h != height_) {
         RecycleGrid();
         SpareGrid& spare = Spare();
@@ -355,16 +370,21 @@ void WorldMap::SetTerrainAt(uint32_t x, uint32_t y, uint32_t t) {
         return;
     uint32_t a = x >= 2 ? x - 2 : 0, b = y >= 2 ? y - 2 : 0;
     t &= 0x3FF;
+    const auto paint = [&](uint32_t px, uint32_t py) {
+        WorldCell* cell = CellAt(px, py);
+        cell->SetTerrainIndex(t);
+        NotePlaneCell(*cell);
+    };
     if (x >= width_ - 2) {
-        CellAt(x, b)->SetTerrainIndex(t);
+        paint(x, b);
         if (y >= height_ - 2) {
-            CellAt(x, y)->SetTerrainIndex(t);
-            CellAt(a, y)->SetTerrainIndex(t);
+            paint(x, y);
+            paint(a, y);
         }
     } else if (y >= height_ - 2) {
-        CellAt(a, y)->SetTerrainIndex(t);
+        paint(a, y);
     }
-    CellAt(a, b)->SetTerrainIndex(t);
+    paint(a, b);
 }
 
 void WorldMap::SetWaterColourOfCell(uint32_t x, uint32_t y, uint32_t c) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "data/generated/terrain_tables.h"
+#include "world/cell_planes.h"
 #include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/world_cell.h"
@@ -90,6 +91,26 @@ public:
 
     std::vector<WorldCell>& GetGrid() { return cells_; }
     const std::vector<WorldCell>& GetGrid() const { return cells_; }
+
+    // The cell planes a load made: null when there are none or they no
+    // longer describe the grid. Setting a cell's kind (ChangeKind) or
+    // terrain (SetTerrainAt) keeps them up to date; sizing the grid drops
+    // them.
+    const CellPlanes* Planes() const {
+        return planes_ && planes_->grid == cells_.data() && planes_->width == width_ &&
+                       planes_->height == height_
+                   ? planes_.get()
+                   : nullptr;
+    }
+    void SetPlanes(std::unique_ptr<CellPlanes> planes) { planes_ = std::move(planes); }
+    // Takes them away (null when Planes() is): for their last user.
+    std::unique_ptr<CellPlanes> TakePlanes();
+    // Brings a cell's bits up to date after its kind or terrain changed; a
+    // cell outside the grid is ignored.
+    void NotePlaneCell(const WorldCell& cell) {
+        if (planes_)
+            UpdatePlaneCell(cell);
+    }
 
     // Gives the grid's storage to the next grid of the same size that this
     // thread makes, and empties the map: a load builds a world of the size
@@ -256,6 +277,7 @@ private:
     bool RectInMap(uint32_t x, uint32_t y, uint32_t w, uint32_t h) const;
     void InvalidateMiniMap(int32_t left, int32_t top, int32_t right, int32_t bottom);
     void SetWaterColourOfCell(uint32_t x, uint32_t y, uint32_t c);
+    void UpdatePlaneCell(const WorldCell& cell);
 
     uint32_t width_ = 0;
     uint32_t height_ = 0;
@@ -264,6 +286,7 @@ private:
     uint8_t flags_[4] = {0, 0, 0, 0};
     NetworkTiles networkTiles_[2];
     std::vector<WorldCell> cells_;
+    std::unique_ptr<CellPlanes> planes_;
     CellRows rows_;
     std::vector<std::unique_ptr<MapChangeLog>> changeLogs_;
     struct {

@@ -13,7 +13,11 @@
 #include "world/world_services.h"
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <bit>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -43,10 +47,25 @@ struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
 };
 
+// Bit k of the result tells whether bytes[k] has the bit of mask set, for
+// the 64 bytes given.
+uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
+    const int shift = std::countr_zero(mask);
+    uint64_t bits = 0;
+    for (int group = 0; group < 8; ++group) {
+        // The chosen bit of each of eight bytes moved to the byte's bit 0,
+        // then the eight gathered into the top byte by one multiply.
+        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
+        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
+    }
+    return bits;
+}
+
 // What one walk over loaded cells finds, so that the checks after the
 // read visit only the few cells that need them: the cells that hold a row
 // or have a kind no cell may have, and the waterway cells on terrain that
-// is not water, each in grid order. The walk clears the unused bits.
+// is not water, each in grid order. The walk clears the unused bits, and,
+// once started for a map, fills the cell planes of the cells it walks.
 class CellScan {
 public:
     CellScan() {
@@ -63,32 +82,77 @@ public:
                     v = (kMayHold >> kind) & 1 ? kHoldsWithRow : kHolds;
                 if (kind == kCellWaterway && !water)
                     v |= kDry;
+                v |= uint8_t(CellPlanes::OfKindAndTerrain(kind, t) << kPlaneShift);
             }
+        }
+        for (uint32_t kind = 0; kind < 8; ++kind) {
+            const uint8_t v = look_[kind];
+            kindLook_[kind] = (v & kHolds ? 1u << kKindHolds : 0) |
+                              (v & kHoldsWithRow ? 1u << kKindHoldsWithRow : 0) |
+                              (kind == kCellWaterway ? 1u << kKindWaterway : 0);
+        }
+        for (uint32_t t = 0; t < kNearTerrains; ++t) {
+            // Land as plain ground, navigable as a cell that is no waterway.
+            const uint32_t planes = CellPlanes::OfKindAndTerrain(kCellPlain, t);
+            const uint32_t near = (planes & (1u << CellPlanes::kWet) ? 1u << kNearWet : 0) |
+                                  (planes & (1u << CellPlanes::kOpen) ? 1u << kNearNavigable : 0) |
+                                  (planes & (1u << CellPlanes::kWater) ? 1u << kNearWater : 0) |
+                                  (planes & (1u << CellPlanes::kLand) ? 1u << kNearLand : 0);
+            terrainLook_[t / 8] |= near << (t % 8 * 4);
         }
     }
     void Clear() {
         rowCells.clear();
         dryWaterways.clear();
         complete = false;
+        planes_.reset();
+    }
+    // Walks that follow fill the planes of a map of w x h.
+    void StartPlanes(uint32_t w, uint32_t h) { planes_ = std::make_unique<CellPlanes>(w, h); }
+    // The planes of the grid at cells, when the walks covered all of it.
+    std::unique_ptr<CellPlanes> TakePlanes(const WorldCell* cells) {
+        if (planes_)
+            planes_->grid = cells;
+        return std::move(planes_);
     }
     // Cells first .. first + count - 1 of the grid.
     void Walk(WorldCell* cells, uint32_t first, uint32_t count) {
-        // Most cells hold no row and pass at once; a decoration keeps other
-        // things where the row index would be. The tests are free of
-        // branches: kinds come mixed, and only the rare hit branches.
-        // The cells are only read but for the rare one with unused bits set.
-        for (uint32_t i = first; i < first + count; ++i) {
-            WorldCell& cell = cells[i];
-            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
-            const uint32_t hit = (look_[cell.KindAndTerrain()] & wanted) |
-                                 (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
-            if (hit != 0) [[unlikely]] {
-                cell.word0 &= ~kCellUnusedBits0;
-                if (hit & (kHolds | kHoldsWithRow))
-                    rowCells.push_back(i);
-                if (hit & kDry)
-                    dryWaterways.push_back(i);
+        if (!planes_) {
+            WalkCells(cells, first, count, nullptr);
+            return;
+        }
+        // A row at a time, up to 64 cells (one word of the planes) at once.
+        CellPlanes& planes = *planes_;
+        const uint32_t width = planes.width, end = first + count;
+        uint8_t marks[64];
+#if defined(__x86_64__)
+        const bool wide = HasWideLookups();
+#endif
+        for (uint32_t i = first; i < end;) {
+            const uint32_t y = i / width, x = i - y * width;
+            const uint32_t n = std::min({64 - x % 64, width - x, end - i});
+            const size_t word = size_t(y) * planes.words + x / 64;
+            const uint32_t shift = x % 64;
+            uint64_t bits[CellPlanes::kPlaneCount];
+#if defined(__x86_64__)
+            if (wide && n == 64) {
+                WalkWordWide(cells, i, bits);
+            } else
+#endif
+            {
+                WalkCells(cells, i, n, marks);
+                std::fill(marks + n, marks + 64, uint8_t(0));
+                for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
+                    bits[p] = PackByteBits(marks, uint8_t(1u << (kPlaneShift + p)));
             }
+            for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p) {
+                uint64_t& w = planes.bits[p][word];
+                w = shift == 0 ? bits[p] : w | bits[p] << shift;
+            }
+            // Past the right edge counts as wet, as the edge does.
+            if (x + n == width && width % 64 != 0)
+                planes.bits[CellPlanes::kWet][word] |= ~uint64_t(0) << (width % 64);
+            i += n;
         }
     }
     void WalkAll(std::vector<WorldCell>& cells) {
@@ -103,13 +167,128 @@ public:
     bool complete = false;
 
 private:
+#if defined(__x86_64__)
+    static bool HasWideLookups() {
+        static const bool has = __builtin_cpu_supports("avx2");
+        return has;
+    }
+
+    // The top bits of the eight lanes.
+    [[gnu::target("avx2")]] static uint32_t Lanes(__m256i v) {
+        return uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(v)));
+    }
+
+    // The 64 cells from first, eight at a time: what their kinds tell comes
+    // from an eight-entry table in a register, what their terrains tell
+    // (for terrains below 64) from four bits of another, so that no lookup
+    // goes to memory; the planes' bits are taken from the answers' bits at
+    // once. A cell that holds a row (or is otherwise hit), and a group of
+    // eight with a higher terrain, is walked again on its own.
+    [[gnu::target("avx2")]] void WalkWordWide(WorldCell* cells, uint32_t first,
+                                              uint64_t (&bits)[CellPlanes::kPlaneCount]) {
+        const __m256i halves = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        const __m256i kinds = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kindLook_));
+        const __m256i terrains = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(terrainLook_));
+        const __m256i terrainMask = _mm256_set1_epi32(0x3FF), seven = _mm256_set1_epi32(7);
+        const __m256i lastNear = _mm256_set1_epi32(kNearTerrains - 1);
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i unused = _mm256_set1_epi32(int32_t(kCellUnusedBits0));
+        // Gathered in registers: the calls for the rare cell might reach bits.
+        uint64_t wetBits = 0, openBits = 0, waterBits = 0, landBits = 0;
+        for (uint32_t group = 0; group < 64; group += 8) {
+            WorldCell* at = cells + first + group;
+            const __m256i a =
+                _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)), halves);
+            const __m256i b = _mm256_permutevar8x32_epi32(
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 4)), halves);
+            const __m256i word0 = _mm256_permute2x128_si256(a, b, 0x20);
+            const __m256i word1 = _mm256_permute2x128_si256(a, b, 0x31);
+            const __m256i terrain = _mm256_and_si256(_mm256_srli_epi32(word0, 4), terrainMask);
+            if (Lanes(_mm256_cmpgt_epi32(terrain, lastNear)) != 0) [[unlikely]] {
+                uint8_t marks[64] = {};
+                WalkCells(cells, first + group, 8, marks);
+                wetBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kWet)) << group;
+                openBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kOpen)) << group;
+                waterBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kWater)) << group;
+                landBits |= PackByteBits(marks, 1u << (kPlaneShift + CellPlanes::kLand)) << group;
+                continue;
+            }
+            // The permutes read the low three bits of each lane: the kind,
+            // and the terrain's eighth.
+            const __m256i kind = _mm256_permutevar8x32_epi32(kinds, _mm256_srli_epi32(word0, 1));
+            const __m256i near =
+                _mm256_srlv_epi32(_mm256_permutevar8x32_epi32(terrains, _mm256_srli_epi32(terrain, 3)),
+                                  _mm256_slli_epi32(_mm256_and_si256(terrain, seven), 2));
+            const uint32_t wet = Lanes(_mm256_slli_epi32(near, 31 - kNearWet));
+            const uint32_t waterway = Lanes(_mm256_slli_epi32(kind, 31 - kKindWaterway));
+            const uint32_t withRow = ~Lanes(_mm256_cmpeq_epi32(_mm256_srli_epi32(word1, 9), zero));
+            const uint32_t unusedSet = ~Lanes(_mm256_cmpeq_epi32(_mm256_and_si256(word0, unused), zero));
+            const uint32_t hits = (Lanes(_mm256_slli_epi32(kind, 31 - kKindHolds)) |
+                                   (Lanes(_mm256_slli_epi32(kind, 31 - kKindHoldsWithRow)) & withRow) |
+                                   (waterway & ~wet) | unusedSet) &
+                                  0xFF;
+            if (hits != 0) [[unlikely]]
+                for (uint32_t hit = hits; hit != 0; hit &= hit - 1)
+                    WalkCells(cells, first + group + uint32_t(std::countr_zero(hit)), 1, nullptr);
+            wetBits |= uint64_t(wet) << group;
+            openBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearNavigable)) & ~waterway & 0xFF)
+                        << group;
+            waterBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearWater))) << group;
+            landBits |= uint64_t(Lanes(_mm256_slli_epi32(near, 31 - kNearLand))) << group;
+        }
+        bits[CellPlanes::kWet] = wetBits;
+        bits[CellPlanes::kOpen] = openBits;
+        bits[CellPlanes::kWater] = waterBits;
+        bits[CellPlanes::kLand] = landBits;
+    }
+#endif
+
+    // Cells first .. first + count - 1; marks, when given, takes what each
+    // cell's kind and terrain tell.
+    void WalkCells(WorldCell* cells, uint32_t first, uint32_t count, uint8_t* marks) {
+        // Most cells hold no row and pass at once; a decoration keeps other
+        // things where the row index would be. The tests are free of
+        // branches: kinds come mixed, and only the rare hit branches.
+        // The cells are only read but for the rare one with unused bits set.
+        for (uint32_t i = first; i < first + count; ++i) {
+            WorldCell& cell = cells[i];
+            const uint8_t look = look_[cell.KindAndTerrain()];
+            if (marks)
+                marks[i - first] = look;
+            const uint32_t wanted = kHolds | kDry | (uint32_t(cell.RowBits() != 0) * kHoldsWithRow);
+            const uint32_t hit =
+                (look & wanted) | (uint32_t((cell.word0 & kCellUnusedBits0) != 0) * kUnusedSet);
+            if (hit != 0) [[unlikely]] {
+                cell.word0 &= ~kCellUnusedBits0;
+                if (hit & (kHolds | kHoldsWithRow))
+                    rowCells.push_back(i);
+                if (hit & kDry)
+                    dryWaterways.push_back(i);
+            }
+        }
+    }
+
     // A cell's terrain index has ten bits, its kind three.
     static constexpr uint32_t kTerrains = 1024, kLookSize = kTerrains * 8;
     // The cell holds a row whatever its row bits say (a route, or a kind
     // no cell may have); holds one when its row bits are set; is a
-    // waterway on terrain that is not water; has unused bits set.
+    // waterway on terrain that is not water; has unused bits set. The
+    // table holds the cell planes above these.
     static constexpr uint8_t kHolds = 1, kHoldsWithRow = 2, kDry = 4, kUnusedSet = 8;
+    static constexpr uint32_t kPlaneShift = 4;
+    static_assert(CellPlanes::kPlaneCount + kPlaneShift <= 8);
     uint8_t look_[kLookSize];
+    // For the walk eight cells at a time: by kind, whether the cell holds
+    // a row always or when its row bits are set, and whether it is a
+    // waterway; by terrain below 64, eight terrains a word, four bits
+    // each: whether it is wet, navigable, water and land to the block
+    // check.
+    static constexpr uint32_t kKindHolds = 0, kKindHoldsWithRow = 1, kKindWaterway = 2;
+    static constexpr uint32_t kNearTerrains = 64, kNearWet = 0, kNearNavigable = 1, kNearWater = 2,
+                              kNearLand = 3;
+    uint32_t kindLook_[8] = {};
+    uint32_t terrainLook_[kNearTerrains / 8] = {};
+    std::unique_ptr<CellPlanes> planes_;
 };
 
 // The grid as a counted array of 8-byte cells.
@@ -492,6 +671,7 @@ bool ValidateRows(const std::vector<WorldCell>& cells, const std::vector<uint32_
 
 bool FailLoad(WorldMap& map, const std::string& reason) {
     ReportWorldError("map refused: " + reason);
+    map.SetPlanes(nullptr);
     map.GetGrid().assign(map.GetGrid().size(), WorldCell{});
     ResetCellRows();
     map.CrossingList().clear();
@@ -539,6 +719,7 @@ bool WorldMap::LoadWorldMap() {
     CellScan scan;
     int cellChunks = 0;
     ClearWorldError();
+    planes_.reset();
     for (int step = 0; step < 4; ++step) {
         uint32_t tag = 0;
         BeginChunk(tag);
@@ -564,10 +745,12 @@ bool WorldMap::LoadWorldMap() {
             oldCells.clear();
             // Cells read before name places of the old grid.
             scan.Clear();
+            scan.StartPlanes(w, h);
             cellChunks = 0;
             sized = true;
         } else if (tag == kTagMap2 && sized) {
-            scan.Clear();
+            if (cellChunks > 0)
+                scan.Clear();
             ++cellChunks;
             if (version > 2)
                 filled = std::max<size_t>(filled, TransferCells(cells_, uint32_t(cells_.size()), scan));
@@ -681,12 +864,18 @@ bool WorldMap::LoadWorldMap() {
             return FailLoad(*this, error);
     }
 
+    // The planes stand when the one walk as the cells came in covered them
+    // all; the repairs below keep them up to date.
+    if (scan.complete && cellChunks == 1 && version >= 4 && oldCells.empty() && filled == cells_.size())
+        planes_ = scan.TakePlanes(cells_.data());
+
     // Route cells keep their graph node numbers: the route planners take
     // them over, so a loaded game numbers its junctions as the saved one did
     // and its searches break ties alike. Waterways on dry land become plain.
     for (const uint32_t i : scan.dryWaterways)
         ChangeKind(cells_[i], kCellPlain);
     if (Services().textureStagesLimited && Services().textureStagesLimited()) {
+        planes_.reset();
         for (uint32_t y = 0; y < height_; y += 4) {
             for (uint32_t x = 0; x < width_; x += 4) {
                 WorldCell& cell = *CellAt(x, y);

@@ -51,16 +51,17 @@ TEST(Crc32Test, MatchesDefinitionForAnyLengthAndSplit) {
     EXPECT_EQ(Crc32(data), BitwiseCrc32(data));
 }
 
-// Long runs (a saved game's sections) go another way: lengths from a few
-// to many 64-byte blocks from every start alignment, and a long run
-// continued from any split.
+// Long runs (a saved game's sections) go other ways: lengths from a few
+// to many 64-byte and 128-byte blocks from every start alignment, and a
+// long run continued from any split.
 TEST(Crc32Test, LongRunsMatchDefinition) {
     std::vector<uint8_t> data = codec_corpus::Random(70001, 11);
     for (size_t start = 0; start < 16; ++start)
-        for (size_t n = 200; n <= 420; n += (start + n) % 3 + 1) {
-            std::span<const uint8_t> part = std::span(data).subspan(start, n);
-            ASSERT_EQ(Crc32(part), BitwiseCrc32(part)) << start << "+" << n;
-        }
+        for (size_t from : {200, 1000, 2000})
+            for (size_t n = from; n <= from + 220; n += (start + n) % 3 + 1) {
+                std::span<const uint8_t> part = std::span(data).subspan(start, n);
+                ASSERT_EQ(Crc32(part), BitwiseCrc32(part)) << start << "+" << n;
+            }
     std::span<const uint8_t> all(data);
     const uint32_t whole = BitwiseCrc32(all);
     EXPECT_EQ(Crc32(all), whole);

@@ -5,7 +5,9 @@
 #include "platform/clock.h"
 #include "platform/endian.h"
 #include "world/building.h"
+#include "world/cell_rows.h"
 #include "world/game_clock.h"
+#include "world/map_check.h"
 #include "world/world_errors.h"
 #include "world_fixture.h"
 
@@ -642,6 +644,205 @@ TEST_F(WorldSaveTest, ClockContinuesFromSavedTime) {
     ASSERT_TRUE(Load(bytes));
     EXPECT_EQ(GetGameClock()->GetTime(), 7000u);
     EXPECT_EQ(GetGameClock()->GetSpeed(), 2.0f);
+}
+
+// A load looks again at the few cells that need it, found as the cells come
+// in, many at a time in a row as wide as the map: a cell anywhere in a run
+// of 64, on any terrain, is found.
+TEST_F(WorldSaveTest, CellsNeedingAnotherLookAreFoundAnywhereInARow) {
+    constexpr uint32_t kFarLand = 100;
+    struct Case {
+        const char* what;
+        std::function<void(WorldCell&)> make;
+        // Refused, or else the kind the cell loads as.
+        bool refused;
+        uint32_t kind;
+    } cases[] = {
+        {"route row past the pool",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellRoute);
+             cell.SetRowBits(500);
+         },
+         true, 0},
+        {"cell kind 6", [](WorldCell& cell) { cell.SetKindBits(6); }, true, 0},
+        {"plain row past the pool", [](WorldCell& cell) { cell.SetRowBits(77); }, true, 0},
+        {"footprint row past the pool",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellFootprint);
+             cell.SetRowBits(3);
+         },
+         true, 0},
+        {"waterway on land", [](WorldCell& cell) { cell.SetKindBits(kCellWaterway); }, false, kCellPlain},
+        {"waterway on water",
+         [](WorldCell& cell) {
+             cell.SetTerrainIndex(kWater);
+             cell.SetKindBits(kCellWaterway);
+         },
+         false, kCellWaterway},
+        {"decoration",
+         [](WorldCell& cell) {
+             cell.SetKindBits(kCellDecoration);
+             cell.SetRowBits(77);
+         },
+         false, kCellDecoration},
+    };
+    for (const Case& c : cases)
+        for (const uint32_t x : {0u, 5u, 13u, 63u, 64u, 127u})
+            for (const bool far : {false, true}) {
+                SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(x) + (far ? ", terrain 100" : ""));
+                ResetWorld(128, 4);
+                TerrainTable::GetOrCreateRow(kFarLand);
+                WorldCell& cell = *Map().CellAt(x, 2);
+                if (far)
+                    cell.SetTerrainIndex(kFarLand);
+                c.make(cell);
+                const Bytes saved = Save();
+                ResetWorld(8, 8);
+                TerrainTable::GetOrCreateRow(kFarLand);
+                EXPECT_EQ(Load(saved), !c.refused) << LastWorldError();
+                if (!c.refused) {
+                    EXPECT_EQ(Map().GetCellKind(x, 2), c.kind);
+                }
+            }
+}
+
+// The cell planes a load leaves for the walks after it: one bit a tile of
+// water, open water, and the block check's water and land, as the cells
+// say, through edits made after the load too; the block check answers and
+// paints as without them.
+TEST_F(WorldSaveTest, LoadedCellPlanesFollowTheCells) {
+    constexpr uint32_t kOddWater = 7, kNoRow = 9, kFarWater = 70;
+    const auto expected = [](const WorldCell& cell, uint32_t plane) {
+        const TerrainRow* row = TerrainTable::Find(int32_t(cell.TerrainIndex()));
+        switch (plane) {
+        case CellPlanes::kWet:
+            return row && row->IsWater != 0;
+        case CellPlanes::kOpen:
+            return row && row->IsNavigable != 0 && cell.Kind() != kCellWaterway;
+        case CellPlanes::kWater:
+            return row && row->IsWater == 1;
+        default:
+            return row && row->IsWater == 0;
+        }
+    };
+    const auto checkPlanes = [&](const char* when) {
+        const CellPlanes* planes = Map().Planes();
+        ASSERT_NE(planes, nullptr) << when;
+        const uint32_t w = Map().GetWidth(), h = Map().GetHeight();
+        size_t wrong = 0;
+        for (uint32_t p = 0; p < CellPlanes::kPlaneCount; ++p)
+            for (uint32_t y = 0; y < h; ++y)
+                for (uint32_t x = 0; x < uint32_t(planes->words * 64); ++x) {
+                    const bool bit = (planes->Row(CellPlanes::Plane(p), y)[x / 64] >> (x % 64)) & 1;
+                    // Past the right edge only the water is set.
+                    const bool want = x < w ? expected(*Map().CellAt(x, y), p) : p == CellPlanes::kWet;
+                    wrong += bit != want;
+                }
+        EXPECT_EQ(wrong, 0u) << when;
+    };
+    struct Case {
+        uint32_t w, h;
+        // Land and water only, the check run before the save and no terrain
+        // painted after the load: the loaded map passes it.
+        bool repaired;
+    } cases[] = {{64, 64, false}, {100, 70, false}, {130, 66, true}, {200, 8, true}, {4, 4, false}};
+    bool passed = false, failed = false;
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.w) + " x " + std::to_string(c.h);
+        ResetWorld(c.w, c.h);
+        const auto rows = [] {
+            TerrainTable::GetOrCreateRow(kOddWater)->IsWater = 2;
+            TerrainTable::GetOrCreateRow(kFarWater)->IsWater = 1;
+        };
+        rows();
+        const uint32_t terrains[] = {kLand, kWater, kWater, kRock, kOddWater, kNoRow, kFarWater};
+        uint32_t seed = c.w * 31 + c.h;
+        const auto next = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        for (uint32_t y = 0; y < c.h; ++y)
+            for (uint32_t x = 0; x < c.w; ++x) {
+                WorldCell& cell = *Map().CellAt(x, y);
+                // A terrain from 64 on now and then.
+                cell.SetTerrainIndex(terrains[next(c.repaired ? 3 : next(50) == 0 ? 7 : 6)]);
+                if (const uint32_t kind = next(4); kind != 0)
+                    ChangeKind(cell, kind == 1 ? kCellRoute : kCellWaterway);
+            }
+        if (c.repaired)
+            MapCheck();
+        const Bytes saved = Save();
+        ResetWorld(8, 8);
+        rows();
+        ASSERT_TRUE(Load(saved)) << what << ": " << LastWorldError();
+        checkPlanes(what.c_str());
+
+        // Terrain painted, waterways made and taken away.
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t x = next(c.w), y = next(c.h);
+            if (i % 2 == 0 && !c.repaired)
+                Map().SetTerrainAt(x, y, terrains[next(7)]);
+            else
+                Map().SetCellKindAt(x, y,
+                                    Map().GetCellKind(x, y) == kCellWaterway ? kCellPlain : kCellWaterway);
+        }
+        checkPlanes((what + ", edited").c_str());
+
+        // The block check with the planes, then on the same cells without.
+        const std::vector<WorldCell> cells = Map().GetGrid();
+        const bool withPlanes = MapCheck();
+        const std::vector<WorldCell> painted = Map().GetGrid();
+        Map().GetGrid() = cells;
+        Map().SetPlanes(nullptr);
+        EXPECT_EQ(MapCheck(), withPlanes) << what;
+        EXPECT_TRUE(std::equal(
+            painted.begin(), painted.end(), Map().GetGrid().begin(),
+            [](const WorldCell& a, const WorldCell& b) { return a.word0 == b.word0 && a.word1 == b.word1; }))
+            << what;
+        (withPlanes ? passed : failed) = true;
+
+        // Sizing the grid drops them.
+        Load(saved);
+        ASSERT_NE(Map().Planes(), nullptr) << what;
+        Map().SetMapSizeNoReset(c.w, c.h);
+        EXPECT_EQ(Map().Planes(), nullptr) << what;
+    }
+    EXPECT_TRUE(passed);
+    EXPECT_TRUE(failed);
+
+    // One block of four cells on land, at the map's left edge (read as a
+    // column), at either side of a word's end and as the last block read
+    // (100 wide: the block at 96 is read, the one at 98 never).
+    ResetWorld(100, 66);
+    const Bytes land = Save();
+    const uint32_t blocks[][4] = {
+        {kWater, kWater, kWater, kLand}, {kLand, kWater, kLand, kLand},    {kLand, kLand, kWater, kLand},
+        {kLand, kLand, kLand, kWater},   {kWater, kWater, kWater, kWater}, {kWater, kLand, kLand, kLand},
+    };
+    for (const auto& [x, y] : {std::pair{0u, 0u},
+                               {0u, 10u},
+                               {2u, 2u},
+                               {62u, 4u},
+                               {64u, 6u},
+                               {96u, 8u},
+                               {98u, 12u},
+                               {10u, 62u},
+                               {10u, 64u}}) {
+        for (const auto& block : blocks) {
+            ASSERT_TRUE(Load(land));
+            for (uint32_t k = 0; k < 4; ++k) {
+                WorldCell& cell = *Map().CellAt(x + k % 2, y + k / 2);
+                cell.SetTerrainIndex(block[k]);
+                Map().NotePlaneCell(cell);
+            }
+            const std::vector<WorldCell> cells = Map().GetGrid();
+            const bool withPlanes = MapCheck();
+            Map().GetGrid() = cells;
+            Map().SetPlanes(nullptr);
+            EXPECT_EQ(MapCheck(), withPlanes)
+                << x << "," << y << ": " << block[0] << block[1] << block[2] << block[3];
+        }
+    }
 }
 
 } // namespace
