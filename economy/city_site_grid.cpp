@@ -6,7 +6,9 @@
 #include "world/world_warnings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -239,76 +241,152 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
     return ok && !StreamFailed();
 }
 
+namespace {
+
+// A list of u32 read from the current chunk a piece at a time, as
+// TransferVector would read it whole: the pieces go straight to where they
+// belong, without a copy of the list in between. A list stored with
+// elements of another size is read whole first, as TransferVector reads it.
+class WordListReader {
+public:
+    WordListReader() {
+        if (ChunkBytesLeft() == 0)
+            return;
+        const uint32_t storedSize = TransferListHeader(left_, 4);
+        if (StreamFailed()) {
+            left_ = 0;
+            return;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            if (storedSize == 4)
+                return;
+        }
+        std::vector<uint32_t> words(left_);
+        for (uint32_t& word : words) {
+            uint8_t bytes[4] = {};
+            TransferListElement(bytes, 4, storedSize);
+            word = plat::LoadLE32(bytes);
+        }
+        words_ = std::move(words);
+        copied_ = true;
+    }
+    // The words not yet read.
+    size_t Left() const { return left_; }
+    // Reads n words (n <= Left()) into out, in the host's order.
+    void Read(void* out, size_t n) {
+        if (n == 0)
+            return;
+        if (copied_)
+            std::memcpy(out, words_.data() + next_, n * 4);
+        else
+            TransferInChunk(out, uint32_t(n * 4));
+        next_ += n;
+        left_ -= uint32_t(n);
+    }
+    // Passes over the words left unread.
+    void SkipRest() {
+        if (!copied_)
+            SkipInChunk(left_ * 4);
+        left_ = 0;
+    }
+
+private:
+    uint32_t left_ = 0;
+    size_t next_ = 0;
+    bool copied_ = false;
+    std::vector<uint32_t> words_;
+};
+
+} // namespace
+
 void CitySiteGrid::TransferLayers() {
-    const bool loading = StreamMode() == kStreamLoad;
-    const int32_t left = left_, top = top_;
+    static_assert(sizeof(Tile) == 8 && sizeof(Hit) == 12, "tiles and hits are read as their stored words");
+    if (StreamMode() == kStreamLoad) {
+        LoadLayers();
+        return;
+    }
     for (uint32_t i = 0; i < kLayers; ++i) {
         Layer& layer = layers_[i];
         uint8_t built = layer.built ? 1 : 0;
         ::Transfer(built);
+        // Per bucket its length, then its tiles as x, y.
         std::vector<uint32_t> tiles;
+        for (const auto& bucket : layer.buckets) {
+            tiles.push_back(uint32_t(bucket.size()));
+            for (const Tile& t : bucket) {
+                tiles.push_back(t.x);
+                tiles.push_back(t.y);
+            }
+        }
         std::vector<uint32_t> results;
-        if (!loading) {
-            // Per bucket its length, then its tiles as x, y.
-            for (const auto& bucket : layer.buckets) {
-                tiles.push_back(uint32_t(bucket.size()));
-                for (const Tile& t : bucket) {
-                    tiles.push_back(t.x);
-                    tiles.push_back(t.y);
-                }
-            }
-            for (const Hit& h : layer.results) {
-                results.push_back(h.x);
-                results.push_back(h.y);
-                results.push_back(h.position);
-            }
+        for (const Hit& h : layer.results) {
+            results.push_back(h.x);
+            results.push_back(h.y);
+            results.push_back(h.position);
         }
         TransferVector(tiles);
         TransferVector(results);
-        if (!loading)
-            continue;
-        Layer restored;
-        bool sound = built <= 1 && results.size() % 3 == 0;
-        const size_t cells = size_t(width_) * height_;
-        size_t k = 0, total = 0;
-        auto inTown = [&](uint32_t x, uint32_t y) {
-            const int64_t tx = int32_t(x), ty = int32_t(y);
-            return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
-        };
+    }
+}
+
+void CitySiteGrid::LoadLayers() {
+    const int32_t left = left_, top = top_;
+    const size_t cells = size_t(width_) * height_;
+    auto inTown = [&](uint32_t x, uint32_t y) {
+        const int64_t tx = int32_t(x), ty = int32_t(y);
+        return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
+    };
+    for (uint32_t i = 0; i < kLayers; ++i) {
+        Layer& layer = layers_[i];
+        uint8_t built = 0;
+        ::Transfer(built);
+        bool sound = built <= 1;
+        // The buckets go straight into the layer's own; a damaged layer is
+        // emptied below.
+        WordListReader tiles;
+        size_t total = 0;
         for (size_t b = 0; b < kBuckets && sound && built; ++b) {
-            if (k >= tiles.size()) {
+            if (tiles.Left() == 0) {
                 sound = false;
                 break;
             }
-            const size_t n = tiles[k++];
+            uint32_t n = 0;
+            tiles.Read(&n, 1);
             total += n;
-            if (total > cells || n > (tiles.size() - k) / 2) {
+            if (total > cells || n > tiles.Left() / 2) {
                 sound = false;
                 break;
             }
-            std::vector<Tile>& bucket = restored.buckets[b];
+            std::vector<Tile>& bucket = layer.buckets[b];
             bucket.resize(n);
+            tiles.Read(bucket.data(), size_t(n) * 2);
             bool inside = true;
-            for (size_t e = 0; e < n; ++e, k += 2) {
-                inside &= inTown(tiles[k], tiles[k + 1]);
-                bucket[e] = {tiles[k], tiles[k + 1]};
-            }
+            for (const Tile& t : bucket)
+                inside &= inTown(t.x, t.y);
             sound = sound && inside;
         }
-        if (sound)
-            restored.results.reserve(std::min(results.size() / 3, cells));
-        for (size_t r = 0; r + 2 < results.size() && sound; r += 3) {
-            if (!inTown(results[r], results[r + 1]) || results.size() / 3 > cells)
-                sound = false;
-            restored.results.push_back({results[r], results[r + 1], results[r + 2]});
+        tiles.SkipRest();
+        // The last search's hits as x, y, position.
+        WordListReader results;
+        const size_t hits = results.Left() / 3;
+        sound = sound && results.Left() % 3 == 0 && hits <= cells;
+        if (sound) {
+            layer.results.resize(hits);
+            results.Read(layer.results.data(), hits * 3);
+            for (const Hit& h : layer.results)
+                sound &= inTown(h.x, h.y);
         }
+        results.SkipRest();
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
                          town_);
             layers_[i] = Layer{};
             continue;
         }
-        restored.built = built != 0;
-        layers_[i] = std::move(restored);
+        // An unbuilt layer keeps no tiles.
+        if (!built)
+            for (auto& bucket : layer.buckets)
+                bucket.clear();
+        layer.built = built != 0;
     }
 }
