@@ -167,18 +167,24 @@ int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j) {
 
 void CountLivingBuildingVariants() {
     const auto& hasFrame = StaticServices().hasFrameFile;
+    const auto& frameCount = StaticServices().frameFileCount;
     const int32_t rows = LivingBuildingTable::RowCount();
     for (int32_t style = 0; style < rows; ++style) {
         LivingBuildingRow* row = LivingBuildingTable::FindMutable(style);
         if (!row)
             continue;
         for (uint32_t level = 0; level < 4; ++level) {
+            SpriteRef sprite{15, int32_t(level), 0};
+            sprite.colourFolder = style;
             int32_t count = 0;
-            for (uint32_t frame = 0; frame < kMaxVariantFrames && hasFrame; ++frame) {
-                SpriteRef sprite{15, int32_t(level), int32_t(frame)};
-                sprite.colourFolder = style;
-                if (hasFrame(sprite))
-                    ++count;
+            if (hasFrame && frameCount) {
+                count = frameCount(sprite, int32_t(kMaxVariantFrames));
+            } else {
+                for (uint32_t frame = 0; frame < kMaxVariantFrames && hasFrame; ++frame) {
+                    sprite.frame = int32_t(frame);
+                    if (hasFrame(sprite))
+                        ++count;
+                }
             }
             row->Counters[0][level] = count;
         }
