@@ -10,6 +10,7 @@
 using ObjectHandle = uint32_t;
 
 class Building;
+class SpecialTrackBase;
 class StationBase;
 
 inline constexpr uint32_t kObjectIndexBits = 19;
@@ -42,6 +43,8 @@ public:
     // The object as a station of the catchment passes, which look at many
     // tiles; null for any other object.
     virtual StationBase* AsStationBase() { return nullptr; }
+    // The object as a special track; null for any other object.
+    virtual SpecialTrackBase* AsSpecialTrack() { return nullptr; }
 
     // Calendar and time hooks, called on every building.
     virtual void OnNewPeriod() {}
