@@ -51,6 +51,10 @@ void CitySiteGrid::Resize(uint32_t width, uint32_t height) {
     width_ = width;
     height_ = height;
     values_.assign(size_t(width) * height, 0);
+    EmptyLayers();
+}
+
+void CitySiteGrid::EmptyLayers() {
     for (Layer& layer : layers_) {
         layer.built = false;
         for (auto& bucket : layer.buckets)
@@ -232,8 +236,11 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                              townWidth, townHeight);
                 ok = false;
             } else {
-                Resize(w, h);
+                // Resized with the loaded priorities in place of zeros.
+                width_ = w;
+                height_ = h;
                 values_.swap(bytes);
+                EmptyLayers();
             }
         }
     }
@@ -243,58 +250,51 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
 
 namespace {
 
-// A list of u32 read from the current chunk a piece at a time, as
-// TransferVector would read it whole: the pieces go straight to where they
-// belong, without a copy of the list in between. A list stored with
-// elements of another size is read whole first, as TransferVector reads it.
+// A list of u32 read from the current chunk as TransferVector reads it, in
+// one piece into a buffer kept from list to list, then handed out a piece
+// at a time straight to where the pieces belong.
 class WordListReader {
 public:
     WordListReader() {
         if (ChunkBytesLeft() == 0)
             return;
-        const uint32_t storedSize = TransferListHeader(left_, 4);
-        if (StreamFailed()) {
-            left_ = 0;
+        uint32_t count = 0;
+        const uint32_t storedSize = TransferListHeader(count, 4);
+        if (StreamFailed())
             return;
+        std::vector<uint32_t>& words = Buffer();
+        if (words.size() < count)
+            words.resize(count);
+        if (std::endian::native == std::endian::little && storedSize == 4) {
+            TransferInChunk(words.data(), count * 4);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t bytes[4] = {};
+                TransferListElement(bytes, 4, storedSize);
+                words[i] = plat::LoadLE32(bytes);
+            }
         }
-        if constexpr (std::endian::native == std::endian::little) {
-            if (storedSize == 4)
-                return;
-        }
-        std::vector<uint32_t> words(left_);
-        for (uint32_t& word : words) {
-            uint8_t bytes[4] = {};
-            TransferListElement(bytes, 4, storedSize);
-            word = plat::LoadLE32(bytes);
-        }
-        words_ = std::move(words);
-        copied_ = true;
+        left_ = count;
     }
-    // The words not yet read.
+    // The words not yet handed out.
     size_t Left() const { return left_; }
-    // Reads n words (n <= Left()) into out, in the host's order.
+    // Hands out n words (n <= Left()) into out.
     void Read(void* out, size_t n) {
         if (n == 0)
             return;
-        if (copied_)
-            std::memcpy(out, words_.data() + next_, n * 4);
-        else
-            TransferInChunk(out, uint32_t(n * 4));
+        std::memcpy(out, Buffer().data() + next_, n * 4);
         next_ += n;
-        left_ -= uint32_t(n);
-    }
-    // Passes over the words left unread.
-    void SkipRest() {
-        if (!copied_)
-            SkipInChunk(left_ * 4);
-        left_ = 0;
+        left_ -= n;
     }
 
 private:
-    uint32_t left_ = 0;
+    static std::vector<uint32_t>& Buffer() {
+        thread_local std::vector<uint32_t> words;
+        return words;
+    }
+
+    size_t left_ = 0;
     size_t next_ = 0;
-    bool copied_ = false;
-    std::vector<uint32_t> words_;
 };
 
 } // namespace
@@ -342,30 +342,32 @@ void CitySiteGrid::LoadLayers() {
         ::Transfer(built);
         bool sound = built <= 1;
         // The buckets go straight into the layer's own; a damaged layer is
-        // emptied below.
-        WordListReader tiles;
-        size_t total = 0;
-        for (size_t b = 0; b < kBuckets && sound && built; ++b) {
-            if (tiles.Left() == 0) {
-                sound = false;
-                break;
+        // emptied below. The lists share one buffer: each is read before
+        // the next.
+        {
+            WordListReader tiles;
+            size_t total = 0;
+            for (size_t b = 0; b < kBuckets && sound && built; ++b) {
+                if (tiles.Left() == 0) {
+                    sound = false;
+                    break;
+                }
+                uint32_t n = 0;
+                tiles.Read(&n, 1);
+                total += n;
+                if (total > cells || n > tiles.Left() / 2) {
+                    sound = false;
+                    break;
+                }
+                std::vector<Tile>& bucket = layer.buckets[b];
+                bucket.resize(n);
+                tiles.Read(bucket.data(), size_t(n) * 2);
+                bool inside = true;
+                for (const Tile& t : bucket)
+                    inside &= inTown(t.x, t.y);
+                sound = sound && inside;
             }
-            uint32_t n = 0;
-            tiles.Read(&n, 1);
-            total += n;
-            if (total > cells || n > tiles.Left() / 2) {
-                sound = false;
-                break;
-            }
-            std::vector<Tile>& bucket = layer.buckets[b];
-            bucket.resize(n);
-            tiles.Read(bucket.data(), size_t(n) * 2);
-            bool inside = true;
-            for (const Tile& t : bucket)
-                inside &= inTown(t.x, t.y);
-            sound = sound && inside;
         }
-        tiles.SkipRest();
         // The last search's hits as x, y, position.
         WordListReader results;
         const size_t hits = results.Left() / 3;
@@ -376,7 +378,6 @@ void CitySiteGrid::LoadLayers() {
             for (const Hit& h : layer.results)
                 sound &= inTown(h.x, h.y);
         }
-        results.SkipRest();
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
                          town_);

@@ -103,6 +103,7 @@ private:
     }
     // TransferLayers while loading.
     void LoadLayers();
+    void EmptyLayers();
     template <typename Write>
     void Spread(int32_t x, int32_t y, int32_t radius, Write write);
 
