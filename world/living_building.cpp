@@ -90,7 +90,21 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
 
 void LivingBuilding::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    const auto load = [this](const uint8_t* bytes) {
+        level_ = bytes[0];
+        variant_ = bytes[1];
+        style_ = bytes[2];
+        town_ = bytes[3];
+        stageTime_ = plat::LoadLE32(bytes + 4);
+        shownLevel_ = bytes[8];
+        builtYear_ = plat::LoadLE16(bytes + 9);
+    };
+    if (StreamMode() == kStreamLoad && !StreamFailed())
+        if (const uint8_t* bytes = TakeStoredField(kTagHouse, kHouseBytes)) {
+            load(bytes);
+            return;
+        }
+    TransferTagList(kTags, [this, &load](uint32_t tag) {
         if (tag != kTagHouse)
             return;
         TransferPackedSized<kHouseBytes>(
@@ -103,15 +117,7 @@ void LivingBuilding::Serialize() {
                 bytes[8] = shownLevel_;
                 plat::StoreLE16(bytes + 9, builtYear_);
             },
-            [this](const uint8_t* bytes) {
-                level_ = bytes[0];
-                variant_ = bytes[1];
-                style_ = bytes[2];
-                town_ = bytes[3];
-                stageTime_ = plat::LoadLE32(bytes + 4);
-                shownLevel_ = bytes[8];
-                builtYear_ = plat::LoadLE16(bytes + 9);
-            });
+            load);
     });
 }
 
