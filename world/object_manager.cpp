@@ -487,7 +487,9 @@ bool LoadMapObjects(bool checkRecords) {
         listed.reserve(records.size());
         for (const ObjectRecord& r : records)
             listed.push_back(r.id);
-        std::sort(listed.begin(), listed.end());
+        // A save lists its objects in id order.
+        if (!std::is_sorted(listed.begin(), listed.end()))
+            std::sort(listed.begin(), listed.end());
     }
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
