@@ -329,6 +329,38 @@ uint32_t City::CountInhabitants() const {
     return inhabitants;
 }
 
+void CountAllTownInhabitants() {
+    // Each house counts for its own town at its own tile, as the walk over
+    // a town's rectangle finds it: one pass over the houses serves every
+    // town, where the walks would look at every tile of every rectangle.
+    CityTable& table = Table();
+    std::array<uint32_t, kMaxCities + 1> inhabitants{};
+    std::vector<MapObject*> houses;
+    GetMapObjects(houses, kSelectCategory | kSelectSubtype, kCategoryBuilding, LivingBuilding::kSubtype, 0);
+    for (const MapObject* object : houses) {
+        const auto* house = static_cast<const LivingBuilding*>(object);
+        const uint32_t index = house->GetTown();
+        const City* city = index >= 1 && index <= uint32_t(kMaxCities) ? table.slots[index].get() : nullptr;
+        if (!city)
+            continue;
+        const int32_t x = house->GetX(), y = house->GetY();
+        if (x < city->centreX_ - city->width_ / 2 || x > city->centreX_ + city->width_ / 2 ||
+            y < city->centreY_ - city->height_ / 2 || y > city->centreY_ + city->height_ / 2 ||
+            HouseAt(x, y) != house)
+            continue;
+        const uint32_t level = house->GetLevel();
+        if (level >= 1 && level <= 4)
+            inhabitants[index] += uint32_t(std::max(house->GetHousePopulation(), 0));
+    }
+    const uint64_t changes = BuildingChangeCount();
+    for (int32_t i = 1; i <= kMaxCities; ++i) {
+        if (City* city = table.slots[size_t(i)].get()) {
+            city->inhabitants_ = inhabitants[size_t(i)];
+            city->inhabitantsCountedAt_ = changes;
+        }
+    }
+}
+
 uint32_t City::GetPopulation() const {
     const uint64_t changes = BuildingChangeCount();
     if (inhabitantsCountedAt_ != changes) {

@@ -152,6 +152,7 @@ private:
     friend int32_t AddCity(std::unique_ptr<City> city, int32_t index);
     friend void UpdateCities(uint32_t t);
     friend void PregrowCities();
+    friend void CountAllTownInhabitants();
 
     // Sizes the per-tile data and links the grids and the plan.
     void SizeTileData();
@@ -211,6 +212,9 @@ private:
     mutable uint64_t inhabitantsCountedAt_ = UINT64_MAX;
 };
 
+// Counts the inhabitants of every town's houses at once, for the towns'
+// populations asked next (after a load, before the catchment passes).
+void CountAllTownInhabitants();
 // Founds a town at a tile in the first free slot: its town-centre factory,
 // the cross of roads at its centre, the road upgrade and the grids. Null
 // when the table is full or the tile is off the map.

@@ -6,7 +6,9 @@
 #include "world/world_warnings.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -49,6 +51,10 @@ void CitySiteGrid::Resize(uint32_t width, uint32_t height) {
     width_ = width;
     height_ = height;
     values_.assign(size_t(width) * height, 0);
+    EmptyLayers();
+}
+
+void CitySiteGrid::EmptyLayers() {
     for (Layer& layer : layers_) {
         layer.built = false;
         for (auto& bucket : layer.buckets)
@@ -230,8 +236,11 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                              townWidth, townHeight);
                 ok = false;
             } else {
-                Resize(w, h);
+                // Resized with the loaded priorities in place of zeros.
+                width_ = w;
+                height_ = h;
                 values_.swap(bytes);
+                EmptyLayers();
             }
         }
     }
@@ -239,68 +248,135 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
     return ok && !StreamFailed();
 }
 
+namespace {
+
+// A list of u32 read from the current chunk as TransferVector reads it, in
+// one piece into a buffer kept from list to list, then handed out a piece
+// at a time straight to where the pieces belong.
+class WordListReader {
+public:
+    WordListReader() {
+        if (ChunkBytesLeft() == 0)
+            return;
+        uint32_t count = 0;
+        const uint32_t storedSize = TransferListHeader(count, 4);
+        if (StreamFailed())
+            return;
+        std::vector<uint32_t>& words = Buffer();
+        if (words.size() < count)
+            words.resize(count);
+        if (std::endian::native == std::endian::little && storedSize == 4) {
+            TransferInChunk(words.data(), count * 4);
+        } else {
+            for (uint32_t i = 0; i < count; ++i) {
+                uint8_t bytes[4] = {};
+                TransferListElement(bytes, 4, storedSize);
+                words[i] = plat::LoadLE32(bytes);
+            }
+        }
+        left_ = count;
+    }
+    // The words not yet handed out.
+    size_t Left() const { return left_; }
+    // Hands out n words (n <= Left()) into out.
+    void Read(void* out, size_t n) {
+        if (n == 0)
+            return;
+        std::memcpy(out, Buffer().data() + next_, n * 4);
+        next_ += n;
+        left_ -= n;
+    }
+
+private:
+    static std::vector<uint32_t>& Buffer() {
+        thread_local std::vector<uint32_t> words;
+        return words;
+    }
+
+    size_t left_ = 0;
+    size_t next_ = 0;
+};
+
+} // namespace
+
 void CitySiteGrid::TransferLayers() {
-    const bool loading = StreamMode() == kStreamLoad;
-    const int32_t left = left_, top = top_;
+    static_assert(sizeof(Tile) == 8 && sizeof(Hit) == 12, "tiles and hits are read as their stored words");
+    if (StreamMode() == kStreamLoad) {
+        LoadLayers();
+        return;
+    }
     for (uint32_t i = 0; i < kLayers; ++i) {
         Layer& layer = layers_[i];
         uint8_t built = layer.built ? 1 : 0;
         ::Transfer(built);
+        // Per bucket its length, then its tiles as x, y.
         std::vector<uint32_t> tiles;
+        for (const auto& bucket : layer.buckets) {
+            tiles.push_back(uint32_t(bucket.size()));
+            for (const Tile& t : bucket) {
+                tiles.push_back(t.x);
+                tiles.push_back(t.y);
+            }
+        }
         std::vector<uint32_t> results;
-        if (!loading) {
-            // Per bucket its length, then its tiles as x, y.
-            for (const auto& bucket : layer.buckets) {
-                tiles.push_back(uint32_t(bucket.size()));
-                for (const Tile& t : bucket) {
-                    tiles.push_back(t.x);
-                    tiles.push_back(t.y);
-                }
-            }
-            for (const Hit& h : layer.results) {
-                results.push_back(h.x);
-                results.push_back(h.y);
-                results.push_back(h.position);
-            }
+        for (const Hit& h : layer.results) {
+            results.push_back(h.x);
+            results.push_back(h.y);
+            results.push_back(h.position);
         }
         TransferVector(tiles);
         TransferVector(results);
-        if (!loading)
-            continue;
-        Layer restored;
-        bool sound = built <= 1 && results.size() % 3 == 0;
-        const size_t cells = size_t(width_) * height_;
-        size_t k = 0, total = 0;
-        auto inTown = [&](uint32_t x, uint32_t y) {
-            const int64_t tx = int32_t(x), ty = int32_t(y);
-            return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
-        };
-        for (size_t b = 0; b < kBuckets && sound && built; ++b) {
-            if (k >= tiles.size()) {
-                sound = false;
-                break;
+    }
+}
+
+void CitySiteGrid::LoadLayers() {
+    const int32_t left = left_, top = top_;
+    const size_t cells = size_t(width_) * height_;
+    auto inTown = [&](uint32_t x, uint32_t y) {
+        const int64_t tx = int32_t(x), ty = int32_t(y);
+        return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
+    };
+    for (uint32_t i = 0; i < kLayers; ++i) {
+        Layer& layer = layers_[i];
+        uint8_t built = 0;
+        ::Transfer(built);
+        bool sound = built <= 1;
+        // The buckets go straight into the layer's own; a damaged layer is
+        // emptied below. The lists share one buffer: each is read before
+        // the next.
+        {
+            WordListReader tiles;
+            size_t total = 0;
+            for (size_t b = 0; b < kBuckets && sound && built; ++b) {
+                if (tiles.Left() == 0) {
+                    sound = false;
+                    break;
+                }
+                uint32_t n = 0;
+                tiles.Read(&n, 1);
+                total += n;
+                if (total > cells || n > tiles.Left() / 2) {
+                    sound = false;
+                    break;
+                }
+                std::vector<Tile>& bucket = layer.buckets[b];
+                bucket.resize(n);
+                tiles.Read(bucket.data(), size_t(n) * 2);
+                bool inside = true;
+                for (const Tile& t : bucket)
+                    inside &= inTown(t.x, t.y);
+                sound = sound && inside;
             }
-            const size_t n = tiles[k++];
-            total += n;
-            if (total > cells || n > (tiles.size() - k) / 2) {
-                sound = false;
-                break;
-            }
-            std::vector<Tile>& bucket = restored.buckets[b];
-            bucket.resize(n);
-            bool inside = true;
-            for (size_t e = 0; e < n; ++e, k += 2) {
-                inside &= inTown(tiles[k], tiles[k + 1]);
-                bucket[e] = {tiles[k], tiles[k + 1]};
-            }
-            sound = sound && inside;
         }
-        if (sound)
-            restored.results.reserve(std::min(results.size() / 3, cells));
-        for (size_t r = 0; r + 2 < results.size() && sound; r += 3) {
-            if (!inTown(results[r], results[r + 1]) || results.size() / 3 > cells)
-                sound = false;
-            restored.results.push_back({results[r], results[r + 1], results[r + 2]});
+        // The last search's hits as x, y, position.
+        WordListReader results;
+        const size_t hits = results.Left() / 3;
+        sound = sound && results.Left() % 3 == 0 && hits <= cells;
+        if (sound) {
+            layer.results.resize(hits);
+            results.Read(layer.results.data(), hits * 3);
+            for (const Hit& h : layer.results)
+                sound &= inTown(h.x, h.y);
         }
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
@@ -308,7 +384,10 @@ void CitySiteGrid::TransferLayers() {
             layers_[i] = Layer{};
             continue;
         }
-        restored.built = built != 0;
-        layers_[i] = std::move(restored);
+        // An unbuilt layer keeps no tiles.
+        if (!built)
+            for (auto& bucket : layer.buckets)
+                bucket.clear();
+        layer.built = built != 0;
     }
 }

@@ -101,6 +101,9 @@ private:
     bool Inside(int32_t x, int32_t y) const {
         return x > left_ && x < left_ + int32_t(width_) - 1 && y > top_ && y < top_ + int32_t(height_) - 1;
     }
+    // TransferLayers while loading.
+    void LoadLayers();
+    void EmptyLayers();
     template <typename Write>
     void Spread(int32_t x, int32_t y, int32_t radius, Write write);
 

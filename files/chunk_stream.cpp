@@ -441,6 +441,20 @@ uint32_t PeekChunkTag() {
     return tag;
 }
 
+const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
+    if (!Live() || !Loading() || Current().chunks.Empty() || size > UINT32_MAX - 28)
+        return nullptr;
+    const uint32_t total = kHeaderSize + 4 + size + kHeaderSize;
+    SaveStream& stream = *Current().stream;
+    const uint8_t* bytes = Left() >= total ? stream.WindowBytes(total) : nullptr;
+    if (!bytes || plat::LoadLE32(bytes) != tag || plat::LoadLE32(bytes + 4) != kHeaderSize + 4 + size ||
+        plat::LoadLE32(bytes + 8) != size || plat::LoadLE32(bytes + 12 + size) != 0 ||
+        plat::LoadLE32(bytes + 16 + size) != kHeaderSize)
+        return nullptr;
+    stream.Advance(total);
+    return bytes + 12;
+}
+
 uint32_t ChunkBytesLeft() {
     if (!Live() || Current().chunks.Empty())
         return 0;

@@ -136,6 +136,14 @@ uint32_t TransferSizedInBlock(void* buffer, uint32_t capacity);
 // the payload bytes moved.
 uint32_t EndBlock();
 
+// Loading: an object's tag list of one tag as a store writes it, taken in
+// place when it lies whole in the stream's window within the innermost
+// chunk: the tag's chunk holding one sized field of exactly size bytes,
+// then the closing chunk of tag 0. Returns the field's bytes, passed over
+// with the list (valid until the next transfer); else null, with nothing
+// moved, for the caller's TransferTagList to read the list as it is.
+const uint8_t* TakeStoredField(uint32_t tag, uint32_t size);
+
 // Walks an object's tag list, the usual way to serialise an object: storing
 // writes one chunk per tag and the closing chunk of tag 0. Loading reads
 // chunks up to the one of tag 0, but never more than the list has entries

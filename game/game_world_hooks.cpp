@@ -111,6 +111,9 @@ void GameWorldHooks::AfterLoad() {
 }
 
 void GameWorldHooks::RebuildDerivedState() {
+    // The town centres' links ask every town's population.
+    if (Has(GameLayer::Towns))
+        CountAllTownInhabitants();
     RebuildWorldModelLinks();
     if (Has(GameLayer::Transport)) {
         // The graphs are built from the loaded map by their first query; the

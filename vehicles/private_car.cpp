@@ -100,7 +100,9 @@ bool HasRoadAndNoStation(int32_t x, int32_t y) {
 } // namespace
 
 PrivateCar::~PrivateCar() {
-    ReleaseReservations();
+    // A world going leaves its map alone.
+    if (!GetWorldMap().IsGoing())
+        ReleaseReservations();
     Count(false);
 }
 

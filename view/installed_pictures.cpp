@@ -252,7 +252,7 @@ void InstallPictureLookup(World& world) {
         std::unordered_map<Frame, bool, FrameHash> frames;
     };
     auto folders = std::make_shared<std::vector<FrameFolder>>();
-    StaticServices().hasFrameFile = [recent, folders](const SpriteRef& sprite) {
+    auto hasFrame = [recent, folders](const SpriteRef& sprite) {
         const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
         const std::string_view kind = kindName ? kindName : "";
         const std::string& install = InstallPath();
@@ -267,6 +267,34 @@ void InstallPictureLookup(World& world) {
             false);
         if (added)
             at->second = recent->Holds(install, sprite, false);
+        return at->second;
+    };
+    StaticServices().hasFrameFile = hasFrame;
+    // The counts of a sprite's frames, kept by installation and kind folder
+    // as the frames are: every load counts every house look again.
+    struct CountFolder {
+        std::string install, kind;
+        std::map<std::array<int32_t, 6>, int32_t> counts;
+    };
+    auto counts = std::make_shared<std::vector<CountFolder>>();
+    StaticServices().frameFileCount = [hasFrame, counts](const SpriteRef& sprite, int32_t frames) {
+        const char* kindName = TexturesTable::GetVirtualDirNameOf(sprite.set);
+        const std::string_view kind = kindName ? kindName : "";
+        const std::string& install = InstallPath();
+        auto folder = std::find_if(counts->begin(), counts->end(), [&](const CountFolder& f) {
+            return f.kind == kind && f.install == install;
+        });
+        if (folder == counts->end())
+            folder = counts->insert(counts->end(), CountFolder{install, std::string(kind), {}});
+        const auto [at, added] = folder->counts.try_emplace(
+            std::array<int32_t, 6>{sprite.set, sprite.number, frames, sprite.colourFolder, sprite.nameFieldA,
+                                   sprite.nameFieldB},
+            0);
+        if (added) {
+            SpriteRef frame = sprite;
+            for (frame.frame = 0; frame.frame < frames; ++frame.frame)
+                at->second += hasFrame(frame) ? 1 : 0;
+        }
         return at->second;
     };
     // The stations' hook serves every world: it answers for the current
@@ -313,6 +341,7 @@ void InstallPictureLookup(World& world) {
 void UninstallPictureLookup(World& world) {
     WorldScope scope(world);
     StaticServices().hasFrameFile = nullptr;
+    StaticServices().frameFileCount = nullptr;
     StaticServices().pieceExtent = nullptr;
     StaticServices().pictureFootprint = nullptr;
     Services().decorationSize = nullptr;

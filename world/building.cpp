@@ -34,6 +34,12 @@ void Building::Serialize() {
 
 void Building::SerializeBuildingChunk() {
     static constexpr uint32_t kTags[] = {ChunkTag("bld1")};
+    if (StreamMode() == kStreamLoad)
+        if (const uint8_t* bytes = TakeStoredField(kTags[0], 8)) {
+            width_ = int32_t(plat::LoadLE32(bytes));
+            height_ = int32_t(plat::LoadLE32(bytes + 4));
+            return;
+        }
     TransferTagList(kTags, [this](uint32_t tag) {
         if (tag != ChunkTag("bld1") && tag != ChunkTag("data"))
             return;

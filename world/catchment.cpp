@@ -110,12 +110,24 @@ StationBase* StationOfTile(int32_t x, int32_t y) {
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
         id = map.GetCellBuilding(uint32_t(x), uint32_t(y));
-    if (id != 0)
-        return dynamic_cast<StationBase*>(BuildingFromId(id));
+    if (id != 0) {
+        MapObject* building = BuildingFromId(id);
+        return building ? building->AsStationBase() : nullptr;
+    }
     if (!Services().stationAtTile)
         return nullptr;
-    auto* station = dynamic_cast<StationBase*>(Services().stationAtTile(uint32_t(x), uint32_t(y)));
+    MapObject* found = Services().stationAtTile(uint32_t(x), uint32_t(y));
+    StationBase* station = found ? found->AsStationBase() : nullptr;
     return station && station->AreaContainsTile(x, y) ? station : nullptr;
+}
+
+// Whether any building is a station: without one, no tile belongs to a
+// station and the walks that look for them can be left out.
+bool AnyStationStands() {
+    std::vector<MapObject*> buildings;
+    GetMapObjects(buildings, kSelectCategory, kCategoryBuilding, 0, 0);
+    return std::any_of(buildings.begin(), buildings.end(),
+                       [](MapObject* b) { return b->AsStationBase() != nullptr; });
 }
 
 TileRect StationLayout(int32_t x, int32_t y, int32_t stationType, int32_t rotation) {
@@ -204,6 +216,8 @@ void LinkFactoriesToStations() {
     std::vector<FactoryBase*> factories = BuildingsOf<FactoryBase>(kFactorySubtype);
     for (FactoryBase* f : factories)
         f->RebuildProductMasks();
+    if (!AnyStationStands())
+        return;
     int32_t r = StationRadius();
     for (FactoryBase* f : factories) {
         WalkRect(FootprintOf(*f), r, [f](int32_t x, int32_t y) {
@@ -216,7 +230,10 @@ void LinkFactoriesToStations() {
 
 void LinkStorageHallsToStations() {
     int32_t r = StationRadius();
-    for (Building* hall : BuildingsOf<Building>(kStorageHallSubtype)) {
+    std::vector<Building*> halls = BuildingsOf<Building>(kStorageHallSubtype);
+    if (halls.empty() || !AnyStationStands())
+        return;
+    for (Building* hall : halls) {
         WalkRect(FootprintOf(*hall), r, [hall](int32_t x, int32_t y) {
             StationBase* station = StationOfTile(x, y);
             if (station && station->GetOwner() == hall->GetOwner())

@@ -17,6 +17,7 @@ inline constexpr int32_t kStorageHallSubtype = 6;
 class StationBase : public Building {
 public:
     StationBase() : Building(kStationSubtype) {}
+    StationBase* AsStationBase() final { return this; }
 
     virtual bool InService() const { return false; }
     virtual bool AreaContainsTile(int32_t x, int32_t y) const {

@@ -2,6 +2,7 @@
 
 #include "data/generated/route_tables.h"
 #include "files/chunk_transfer.h"
+#include "platform/endian.h"
 #include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/span_piece.h"
@@ -9,37 +10,112 @@
 #include "world/world_map.h"
 #include "world/world_services.h"
 
+#include <type_traits>
+
+namespace {
+
+// A row's fields in their stored order, each handed to f.
+template <class F>
+constexpr void Fields(PlainRow& r, F&& f) {
+    f(r.slot0);
+    f(r.slot1);
+}
+template <class F>
+constexpr void Fields(FootprintRow& r, F&& f) {
+    f(r.building);
+    f(r.slot1);
+    f(r.slot0);
+}
+template <class F>
+constexpr void Fields(WaterwayRow& r, F&& f) {
+    f(r.building);
+    f(r.value);
+    f(r.slot0);
+    f(r.slot1);
+}
+template <class F>
+constexpr void Fields(AttachmentRow& r, F&& f) {
+    f(r.objectId);
+    f(r.slotValue[0]);
+    f(r.slotValue[1]);
+}
+template <class F>
+constexpr void Fields(RouteCell& r, F&& f) {
+    f(r.bits);
+    f(r.extra);
+    f(r.edgeHeights);
+    f(r.saved);
+    f(r.nodeId);
+    f(r.slotValue[0]);
+    f(r.slotValue[1]);
+    f(r.slot[0]);
+    f(r.slot[1]);
+    f(r.signal);
+}
+
+// The bytes of a stored row, from its fields: its kSize.
+template <class Row>
+constexpr uint32_t StoredRowBytes() {
+    Row row{};
+    uint32_t bytes = 0;
+    Fields(row, [&bytes](auto& field) { bytes += uint32_t(sizeof(field)); });
+    return bytes;
+}
+static_assert(StoredRowBytes<PlainRow>() == PlainRow::kSize &&
+              StoredRowBytes<FootprintRow>() == FootprintRow::kSize &&
+              StoredRowBytes<WaterwayRow>() == WaterwayRow::kSize &&
+              StoredRowBytes<AttachmentRow>() == AttachmentRow::kSize &&
+              StoredRowBytes<RouteCell>() == RouteCell::kSize);
+
+template <class Row>
+void TransferFields(Row& row) {
+    Fields(row, [](auto& field) { ::Transfer(field); });
+}
+
+// Reads the fields from a stored row, little-endian and back to back.
+template <class Row>
+void DecodeFields(Row& row, const uint8_t* bytes) {
+    Fields(row, [&bytes](auto& field) {
+        using T = std::remove_reference_t<decltype(field)>;
+        if constexpr (sizeof(T) == 4)
+            field = T(plat::LoadLE32(bytes));
+        else
+            field = T(plat::LoadLE16(bytes));
+        bytes += sizeof(T);
+    });
+}
+
+} // namespace
+
 void PlainRow::Transfer() {
-    ::Transfer(slot0);
-    ::Transfer(slot1);
+    TransferFields(*this);
 }
 void FootprintRow::Transfer() {
-    ::Transfer(building);
-    ::Transfer(slot1);
-    ::Transfer(slot0);
+    TransferFields(*this);
 }
 void WaterwayRow::Transfer() {
-    ::Transfer(building);
-    ::Transfer(value);
-    ::Transfer(slot0);
-    ::Transfer(slot1);
+    TransferFields(*this);
 }
 void AttachmentRow::Transfer() {
-    ::Transfer(objectId);
-    ::Transfer(slotValue[0]);
-    ::Transfer(slotValue[1]);
+    TransferFields(*this);
 }
 void RouteCell::Transfer() {
-    ::Transfer(bits);
-    ::Transfer(extra);
-    ::Transfer(edgeHeights);
-    ::Transfer(saved);
-    ::Transfer(nodeId);
-    ::Transfer(slotValue[0]);
-    ::Transfer(slotValue[1]);
-    ::Transfer(slot[0]);
-    ::Transfer(slot[1]);
-    ::Transfer(signal);
+    TransferFields(*this);
+}
+void PlainRow::Decode(const uint8_t* bytes) {
+    DecodeFields(*this, bytes);
+}
+void FootprintRow::Decode(const uint8_t* bytes) {
+    DecodeFields(*this, bytes);
+}
+void WaterwayRow::Decode(const uint8_t* bytes) {
+    DecodeFields(*this, bytes);
+}
+void AttachmentRow::Decode(const uint8_t* bytes) {
+    DecodeFields(*this, bytes);
+}
+void RouteCell::Decode(const uint8_t* bytes) {
+    DecodeFields(*this, bytes);
 }
 
 void ResetCellRows() {

@@ -14,24 +14,30 @@ struct PlainRow {
     static constexpr uint32_t kSize = 8;
     uint32_t slot0 = 0, slot1 = 0;
     uint32_t& Link() { return slot0; }
-    // The row's fields through the current stream, in their stored order.
+    // The row's fields through the current stream, in their stored order,
+    // and from a stored row's packed bytes.
     void Transfer();
+    void Decode(const uint8_t* bytes);
 };
 
 struct FootprintRow {
     static constexpr uint32_t kSize = 12;
     uint32_t building = 0, slot1 = 0, slot0 = 0;
     uint32_t& Link() { return building; }
-    // The row's fields through the current stream, in their stored order.
+    // The row's fields through the current stream, in their stored order,
+    // and from a stored row's packed bytes.
     void Transfer();
+    void Decode(const uint8_t* bytes);
 };
 
 struct WaterwayRow {
     static constexpr uint32_t kSize = 16;
     uint32_t building = 0, value = 0, slot0 = 0, slot1 = 0;
     uint32_t& Link() { return building; }
-    // The row's fields through the current stream, in their stored order.
+    // The row's fields through the current stream, in their stored order,
+    // and from a stored row's packed bytes.
     void Transfer();
+    void Decode(const uint8_t* bytes);
 };
 
 struct AttachmentRow {
@@ -39,8 +45,10 @@ struct AttachmentRow {
     uint32_t objectId = 0;
     uint32_t slotValue[2] = {0, 0};
     uint32_t& Link() { return objectId; }
-    // The row's fields through the current stream, in their stored order.
+    // The row's fields through the current stream, in their stored order,
+    // and from a stored row's packed bytes.
     void Transfer();
+    void Decode(const uint8_t* bytes);
 };
 
 // Track (layer 1) and road (layer 2) of one tile. In memory the fields
@@ -57,8 +65,10 @@ struct RouteCell {
     uint32_t slotValue[2] = {0, 0};
     uint32_t signal = 0;
     uint32_t& Link() { return bits; }
-    // The row's fields through the current stream, in their stored order.
+    // The row's fields through the current stream, in their stored order,
+    // and from a stored row's packed bytes.
     void Transfer();
+    void Decode(const uint8_t* bytes);
 };
 
 // Rows of one kind with a free list threaded through each free row's first

@@ -90,7 +90,21 @@ void LivingBuilding::Update(uint32_t gameTimeMs) {
 
 void LivingBuilding::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    const auto load = [this](const uint8_t* bytes) {
+        level_ = bytes[0];
+        variant_ = bytes[1];
+        style_ = bytes[2];
+        town_ = bytes[3];
+        stageTime_ = plat::LoadLE32(bytes + 4);
+        shownLevel_ = bytes[8];
+        builtYear_ = plat::LoadLE16(bytes + 9);
+    };
+    if (StreamMode() == kStreamLoad && !StreamFailed())
+        if (const uint8_t* bytes = TakeStoredField(kTagHouse, kHouseBytes)) {
+            load(bytes);
+            return;
+        }
+    TransferTagList(kTags, [this, &load](uint32_t tag) {
         if (tag != kTagHouse)
             return;
         TransferPackedSized<kHouseBytes>(
@@ -103,15 +117,7 @@ void LivingBuilding::Serialize() {
                 bytes[8] = shownLevel_;
                 plat::StoreLE16(bytes + 9, builtYear_);
             },
-            [this](const uint8_t* bytes) {
-                level_ = bytes[0];
-                variant_ = bytes[1];
-                style_ = bytes[2];
-                town_ = bytes[3];
-                stageTime_ = plat::LoadLE32(bytes + 4);
-                shownLevel_ = bytes[8];
-                builtYear_ = plat::LoadLE16(bytes + 9);
-            });
+            load);
     });
 }
 
@@ -167,18 +173,24 @@ int32_t GetLivingBuildingValue(int32_t row, uint32_t i, uint32_t j) {
 
 void CountLivingBuildingVariants() {
     const auto& hasFrame = StaticServices().hasFrameFile;
+    const auto& frameCount = StaticServices().frameFileCount;
     const int32_t rows = LivingBuildingTable::RowCount();
     for (int32_t style = 0; style < rows; ++style) {
         LivingBuildingRow* row = LivingBuildingTable::FindMutable(style);
         if (!row)
             continue;
         for (uint32_t level = 0; level < 4; ++level) {
+            SpriteRef sprite{15, int32_t(level), 0};
+            sprite.colourFolder = style;
             int32_t count = 0;
-            for (uint32_t frame = 0; frame < kMaxVariantFrames && hasFrame; ++frame) {
-                SpriteRef sprite{15, int32_t(level), int32_t(frame)};
-                sprite.colourFolder = style;
-                if (hasFrame(sprite))
-                    ++count;
+            if (hasFrame && frameCount) {
+                count = frameCount(sprite, int32_t(kMaxVariantFrames));
+            } else {
+                for (uint32_t frame = 0; frame < kMaxVariantFrames && hasFrame; ++frame) {
+                    sprite.frame = int32_t(frame);
+                    if (hasFrame(sprite))
+                        ++count;
+                }
             }
             row->Counters[0][level] = count;
         }

@@ -10,6 +10,8 @@
 using ObjectHandle = uint32_t;
 
 class Building;
+class SpecialTrackBase;
+class StationBase;
 
 inline constexpr uint32_t kObjectIndexBits = 19;
 inline constexpr uint32_t kObjectIndexMask = (1u << kObjectIndexBits) - 1;
@@ -38,6 +40,11 @@ public:
     // The object as a building, for the code that tells buildings apart
     // every frame without a cast; null for any other object.
     virtual const Building* AsBuilding() const { return nullptr; }
+    // The object as a station of the catchment passes, which look at many
+    // tiles; null for any other object.
+    virtual StationBase* AsStationBase() { return nullptr; }
+    // The object as a special track; null for any other object.
+    virtual SpecialTrackBase* AsSpecialTrack() { return nullptr; }
 
     // Calendar and time hooks, called on every building.
     virtual void OnNewPeriod() {}

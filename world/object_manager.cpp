@@ -13,6 +13,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -211,7 +212,7 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
     if (!object)
         return nullptr;
     object->AssignId(MakeObjectHandle(uint32_t(category), slot));
-    if (dynamic_cast<SpecialTrackBase*>(object.get()))
+    if (object->AsSpecialTrack())
         list.specialTrackSlots.insert(
             std::lower_bound(list.specialTrackSlots.begin(), list.specialTrackSlots.end(), slot), slot);
     list.slots[slot] = std::move(object);
@@ -337,6 +338,32 @@ void TransferRecord(ObjectRecord& r) {
     Transfer(r.subtype);
 }
 
+// Loads the object list as TransferList does; records of the usual size
+// are read in one piece, as they lie in memory.
+void LoadRecordList(std::vector<ObjectRecord>& records) {
+    static_assert(sizeof(ObjectRecord) == kRecordSize);
+    if constexpr (std::endian::native != std::endian::little) {
+        TransferList(records, kRecordSize, TransferRecord);
+    } else {
+        if (ChunkBytesLeft() == 0)
+            return;
+        uint32_t count = 0;
+        const uint32_t storedSize = TransferListHeader(count, kRecordSize);
+        if (StreamFailed())
+            return;
+        records.assign(count, ObjectRecord{});
+        if (storedSize == kRecordSize) {
+            TransferInChunk(records.data(), count * kRecordSize);
+            return;
+        }
+        for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
+            BeginListRecord(storedSize);
+            TransferRecord(records[i]);
+            EndListRecord();
+        }
+    }
+}
+
 bool RefuseObjects(std::string reason) {
     ReportWorldError("object section refused: " + reason);
     DeleteAllMapObjects();
@@ -356,7 +383,7 @@ std::string ObjectPositionProblem(const MapObject& object) {
     const WorldMap& map = GetWorldMap();
     const int64_t mapWidth = map.GetWidth(), mapHeight = map.GetHeight();
     char text[160];
-    if (const auto* building = dynamic_cast<const Building*>(&object)) {
+    if (const Building* building = object.AsBuilding()) {
         const int64_t width = building->GetWidth(), height = building->GetHeight();
         if (width < 0 || height < 0 || width > int64_t(kMaxMapSize) || height > int64_t(kMaxMapSize)) {
             std::snprintf(text, sizeof text, "object 0x%X has a footprint of %lld x %lld tiles",
@@ -422,7 +449,7 @@ bool LoadMapObjects(bool checkRecords) {
                 Lists()[size_t(c)].Resize(std::max<size_t>(n, Lists()[size_t(c)].slots.size()));
             }
         } else if (tag == ChunkTag("objs")) {
-            TransferList(records, kRecordSize, TransferRecord);
+            LoadRecordList(records);
         }
         EndChunk();
         // The list ends the directory: without "anz" before it, the next
@@ -460,7 +487,9 @@ bool LoadMapObjects(bool checkRecords) {
         listed.reserve(records.size());
         for (const ObjectRecord& r : records)
             listed.push_back(r.id);
-        std::sort(listed.begin(), listed.end());
+        // A save lists its objects in id order.
+        if (!std::is_sorted(listed.begin(), listed.end()))
+            std::sort(listed.begin(), listed.end());
     }
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)

@@ -10,6 +10,7 @@ inline constexpr int32_t kSpecialTrackSubtype = 8;
 class SpecialTrackBase : public Building {
 public:
     SpecialTrackBase() : Building(kSpecialTrackSubtype) {}
+    SpecialTrackBase* AsSpecialTrack() final { return this; }
 
     virtual int32_t GetRouteType() const { return 0; }
     // Its SpecialTracks row.

@@ -33,6 +33,10 @@ struct StaticObjectServices {
     std::function<MapObject*(uint32_t town)> townLinkedObject;
     // Whether a sprite frame exists. Empty: no frames.
     std::function<bool(const SpriteRef& sprite)> hasFrameFile;
+    // How many of the frames 0..frames-1 of a sprite (its own frame left
+    // aside) hasFrameFile finds, set beside it by the same provider. Empty:
+    // hasFrameFile is asked for each frame.
+    std::function<int32_t(const SpriteRef& sprite, int32_t frames)> frameFileCount;
     // The extent in tiles along the run of a bridge piece's image (set 8,
     // the row, frame and name field). Empty: one tile for frame 0 and the
     // ramps, none for the long deck module.

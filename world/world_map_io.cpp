@@ -381,11 +381,44 @@ void LoadOldCells(std::vector<OldCell>& cells, uint32_t limit) {
     }
 }
 
+// A pool's rows as TransferList loads them; rows stored at their own size
+// are read a run at a time and decoded from their bytes.
+template <class Row>
+void LoadRowList(std::vector<Row>& rows) {
+    if (ChunkBytesLeft() == 0)
+        return;
+    uint32_t count = 0;
+    const uint32_t storedSize = TransferListHeader(count, Row::kSize);
+    if (StreamFailed())
+        return;
+    rows.assign(count, Row{});
+    if (storedSize != Row::kSize) {
+        for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
+            BeginListRecord(storedSize);
+            rows[i].Transfer();
+            EndListRecord();
+        }
+        return;
+    }
+    constexpr uint32_t kRun = 512;
+    uint8_t bytes[kRun * Row::kSize];
+    for (uint32_t i = 0; i < count && !StreamFailed();) {
+        const uint32_t n = std::min(count - i, kRun);
+        const uint32_t whole = TransferInChunk(bytes, n * Row::kSize) / Row::kSize;
+        for (uint32_t k = 0; k < whole; ++k)
+            rows[i + k].Decode(bytes + k * Row::kSize);
+        i += n;
+    }
+}
+
 template <class Row>
 void TransferRows(std::vector<Row>& rows, uint32_t limit) {
     bool loading = StreamMode() == kStreamLoad;
     size_t claimed = rows.size();
-    TransferList(rows, Row::kSize, [](Row& row) { row.Transfer(); });
+    if (loading)
+        LoadRowList(rows);
+    else
+        TransferList(rows, Row::kSize, [](Row& row) { row.Transfer(); });
     if (!loading)
         return;
     if (rows.size() > limit) {

@@ -155,18 +155,25 @@ TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
     grid.Set(23, 22, 1);
     grid.Set(20, 20, 60);
     grid.ClearBuilt(0);
-    grid.BuildLayer(0);
+    // A search over every tile leaves its hits in the layer.
+    int32_t x = 0, y = 0;
+    uint32_t count = 0;
+    grid.FindAllSites(0, {}, x, y, count, false, false);
+    ASSERT_EQ(grid.GetLayer(0).results.size(), 3u);
     const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
     const auto saved = grid.GetLayer(0).buckets;
     ASSERT_EQ(saved[1].size(), 2u);
     // In the section: layer 0's built flag, its list's count and element
-    // size, bucket 0's count (0), bucket 1's count, then its tiles.
+    // size, bucket 0's count (0), bucket 1's count, then its tiles; after
+    // the list the hits' list, its count and element size, then the hits.
     const uint8_t tag[4] = {'t', 's', 'e', 't'};
     const size_t payload =
         size_t(std::search(stored.begin(), stored.end(), tag, tag + 4) - stored.begin()) + 8;
     const size_t bucket1 = payload + 1 + 8 + 4, firstX = bucket1 + 4, secondY = bucket1 + 4 + 12;
+    const size_t firstHitX = payload + 1 + 8 + 4 * size_t(plat::LoadLE32(&stored[payload + 1])) + 8;
     ASSERT_EQ(plat::LoadLE32(&stored[bucket1]), 2u);
     ASSERT_EQ(plat::LoadLE32(&stored[firstX]), 17u);
+    ASSERT_EQ(plat::LoadLE32(&stored[firstHitX]), uint32_t(grid.GetLayer(0).results[0].x));
     struct Case {
         const char* what;
         size_t offset;
@@ -179,6 +186,7 @@ TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
         {"a tile above the town", secondY, 0, false},
         {"a tile far past the map", secondY, 0xFFFFFFFFu, false},
         {"a bucket claiming more tiles than the list holds", bucket1, 0xFFFF, false},
+        {"a hit left of the town", firstHitX, 15, false},
     };
     for (const Case& c : cases) {
         economy_fixture::Bytes bytes = stored;
@@ -187,6 +195,7 @@ TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
         ASSERT_TRUE(economy_fixture::LoadSection(bytes, [&] { grid.TransferLayers(); })) << c.what;
         EXPECT_EQ(grid.IsBuilt(0), c.built) << c.what;
         if (c.built) {
+            ASSERT_EQ(grid.GetLayer(0).results.size(), 3u) << c.what;
             for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
                 ASSERT_EQ(grid.GetLayer(0).buckets[b].size(), saved[b].size()) << c.what << ", bucket " << b;
                 for (size_t t = 0; t < saved[b].size(); ++t) {

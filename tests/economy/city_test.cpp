@@ -137,6 +137,33 @@ TEST_F(CityTest, TownsGrowByTheirPlanToEverySizeLimit) {
     EXPECT_GT(CityCensus()[2] + CityCensus()[3], 0u);
 }
 
+// The count of every town at once (after a load) gives each town what the
+// walk over its own rectangle gives: houses of another town, of a town
+// that does not stand, or outside their town's rectangle count for none.
+TEST_F(CityTest, CountingAllTownsAtOnceMatchesEachTownsOwnCount) {
+    City* west = Found(20, 32, 21, 21);
+    City* east = Found(40, 32, 21, 21);
+    Grow(*west, 200);
+    Grow(*east, 200);
+    std::vector<LivingBuilding*> houses = Houses();
+    ASSERT_GT(houses.size(), 6u);
+    // A house of the east town standing in the west town's rectangle only,
+    // and one naming a town that does not stand.
+    for (LivingBuilding* house : houses)
+        if (house->GetTown() == uint8_t(west->GetIndex()) && house->GetX() < 26) {
+            house->Init(uint8_t(east->GetIndex()), house->GetStyle(), house->GetLevel(), 0);
+            break;
+        }
+    houses.back()->Init(77, houses.back()->GetStyle(), houses.back()->GetLevel(), 0);
+    NoteBuildingChanged();
+    const uint32_t walkedWest = west->GetPopulation(), walkedEast = east->GetPopulation();
+    ASSERT_GT(walkedWest, 0u);
+    NoteBuildingChanged();
+    CountAllTownInhabitants();
+    EXPECT_EQ(west->GetPopulation(), walkedWest);
+    EXPECT_EQ(east->GetPopulation(), walkedEast);
+}
+
 TEST_F(CityTest, DemolishingATownTakesItsHousesAndRoadsOnly) {
     City* other = Found(5, 5, 3, 3);
     City* city = Found(32, 32, 15, 15);

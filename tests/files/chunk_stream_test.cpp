@@ -317,6 +317,83 @@ TEST(ChunkStream, AMissingClosingChunkTakesAtMostOneChunkOfTheNext) {
     EXPECT_EQ(third, last);
 }
 
+// A one-tag list stored the usual way is taken in place, as its tag list
+// would read it; any other list is left whole for the tag list to read.
+TEST(ChunkStream, AOneFieldListIsTakenInPlaceOnlyAsStored) {
+    const uint32_t one = ChunkTag("one1");
+    auto list = [](uint32_t tag, uint32_t size, bool closed) {
+        BeginChunk(tag);
+        std::vector<uint8_t> field(size, 7);
+        TransferSized(field.data(), size);
+        EndChunk();
+        if (closed) {
+            uint32_t end = 0;
+            BeginChunk(end);
+            EndChunk();
+        }
+    };
+    struct Case {
+        const char* name;
+        uint32_t tag, size;
+        bool closed, taken;
+    } cases[] = {
+        {"as stored", one, 4, true, true},
+        {"another tag", ChunkTag("two2"), 4, true, false},
+        {"a field of another size", one, 5, true, false},
+        {"no closing chunk", one, 4, false, false},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = Store([&] {
+            uint32_t tag = ChunkTag("obj");
+            BeginChunk(tag);
+            list(c.tag, c.size, c.closed);
+            uint32_t after = 0x55AA;
+            Transfer(after);
+            EndChunk();
+        });
+        ASSERT_TRUE(Load(bytes, [&] {
+            uint32_t tag = 0;
+            BeginChunk(tag);
+            const uint32_t before = ChunkBytesLeft();
+            const uint8_t* field = TakeStoredField(one, 4);
+            EXPECT_EQ(field != nullptr, c.taken) << c.name;
+            if (field) {
+                EXPECT_EQ(field[0], 7) << c.name;
+                uint32_t after = 0;
+                Transfer(after);
+                EXPECT_EQ(after, 0x55AAu) << c.name;
+            } else {
+                EXPECT_EQ(ChunkBytesLeft(), before) << c.name << ": nothing moved";
+            }
+            EndChunk();
+        })) << c.name;
+    }
+    // Not within its chunk's bytes, nor while storing, nor outside a chunk.
+    const Bytes cut = Store([&] {
+        uint32_t tag = ChunkTag("obj");
+        BeginChunk(tag);
+        list(one, 4, false);
+        EndChunk();
+        // The closing chunk after the enclosing chunk's end.
+        tag = 0;
+        BeginChunk(tag);
+        EndChunk();
+    });
+    ASSERT_TRUE(Load(cut, [] {
+        EXPECT_EQ(TakeStoredField(one, 4), nullptr);
+        uint32_t tag = 0;
+        BeginChunk(tag);
+        EXPECT_EQ(TakeStoredField(one, 4), nullptr);
+        EndChunk();
+    }));
+    Store([&] {
+        uint32_t tag = ChunkTag("obj");
+        BeginChunk(tag);
+        EXPECT_EQ(TakeStoredField(one, 4), nullptr);
+        EndChunk();
+    });
+}
+
 TEST(ChunkStream, SizedFieldsTakeWhatFitsAndKeepTheirNeighboursInPlace) {
     struct Case {
         const char* name;

@@ -52,6 +52,7 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"specialBuildingCount", bool(st.specialBuildingCount)},
         {"townLinkedObject", bool(st.townLinkedObject)},
         {"hasFrameFile", bool(st.hasFrameFile)},
+        {"frameFileCount", bool(st.frameFileCount)},
         {"pieceExtent", bool(st.pieceExtent)},
         {"resetFactoryEvents", bool(e.resetFactoryEvents)},
         {"factoryEventsDaily", bool(e.factoryEventsDaily)},
