@@ -983,10 +983,11 @@ int32_t DrawMovingObjects(uint32_t t) {
         MovingObject* object = GetMovingObject(id);
         if (!object)
             continue;
+        // Only vehicles are of the vehicle kind (as the lanes rely on too).
         if (object->GetMovingKind() != kMovingKindVehicle)
             d.imagesDrawn += uint32_t(DrawMover(*object, t));
-        else if (auto* vehicle = dynamic_cast<Vehicle*>(object))
-            d.imagesDrawn += uint32_t(DrawVehicle(*vehicle, t));
+        else
+            d.imagesDrawn += uint32_t(DrawVehicle(*static_cast<Vehicle*>(object), t));
     }
     return int32_t(d.imagesDrawn);
 }
