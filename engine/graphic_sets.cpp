@@ -28,9 +28,24 @@ struct CacheEntry {
     uint32_t stamp = 0;
 };
 
+// The sprites of the latest fetches, by a hash of their keys, in front of
+// the ordered cache: a frame asks for the same few hundred pictures again.
+// The entries point into the cache's nodes, which stay until it is cleared.
+struct RecentFetch {
+    SpriteKey key;
+    CacheEntry* entry = nullptr;
+};
+constexpr size_t kRecentFetches = 1024;
+
+size_t RecentSlot(const SpriteKey& key) {
+    const uint64_t words = uint64_t(key.FirstWord()) << 32 | uint32_t(key.SecondWord());
+    return size_t((words * 0x9E3779B97F4A7C15ull) >> 54) & (kRecentFetches - 1);
+}
+
 struct SpriteCaches {
     SpriteRequest request;
     std::map<SpriteKey, CacheEntry, SpriteKeyLess> sprites;
+    std::array<RecentFetch, kRecentFetches> recent{};
     std::map<std::string, CacheEntry> names;
     std::map<const TiledImage*, SpriteCompanionData> companions;
     std::map<std::string, std::string> folderSearches;
@@ -523,6 +538,7 @@ void ReleaseAll() {
         entry.sprite->Release();
     }
     caches.sprites.clear();
+    caches.recent = {};
     caches.placeholders.clear();
     caches.companions.clear();
     caches.folderSearches.clear();
@@ -567,9 +583,17 @@ TiledImage* SpriteFetch(int32_t kind, int32_t number, int32_t frame) {
     key.variant = uint8_t(Viewport::GetZoomGraphicsVariant());
     request.key = key;
 
+    RecentFetch& recent = caches.recent[RecentSlot(key)];
+    if (recent.entry && recent.key == key) {
+        recent.entry->stamp = caches.stamp;
+        TiledImage* sprite = recent.entry->sprite;
+        ResetRequest();
+        return sprite;
+    }
     auto hit = caches.sprites.find(key);
     if (hit != caches.sprites.end()) {
         hit->second.stamp = caches.stamp;
+        recent = {key, &hit->second};
         TiledImage* sprite = hit->second.sprite;
         ResetRequest();
         return sprite;

@@ -132,6 +132,24 @@ void SmokeEffect::Draw(uint32_t now) {
         ++imagesDrawn_;
 }
 
+bool DrawnStamps::Mark(ObjectHandle id, uint32_t stamp) {
+    const size_t slot = id & kObjectIndexMask;
+    if (slot >= bySlot_.size())
+        bySlot_.resize(slot + 1);
+    Entry& e = bySlot_[slot];
+    if (e.used && e.id == id && e.stamp == stamp)
+        return false;
+    if (!e.used)
+        ++marked_;
+    e = {id, stamp, true};
+    return true;
+}
+
+void DrawnStamps::clear() {
+    bySlot_.clear();
+    marked_ = 0;
+}
+
 VehicleDrawState& VehicleDrawStateOf(World& world) {
     return world.Attached<VehicleDrawState>();
 }
@@ -808,10 +826,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         return 0;
     VehicleDrawState& d = VehicleDrawStateOf();
     const uint32_t revision = MapViewFrameOf().drawStamp;
-    auto [at, fresh] = d.drawnRevision.try_emplace(v.GetId(), revision);
-    if (!fresh && at->second == revision)
+    if (!d.drawnRevision.Mark(v.GetId(), revision))
         return 0;
-    at->second = revision;
     d.unitCounter = -1;
     const float f = WakeFraction(t, BlockU32(v, 20), BlockU32(v, 24));
     const int32_t mode = v.GetConnectionType();
@@ -967,10 +983,11 @@ int32_t DrawMovingObjects(uint32_t t) {
         MovingObject* object = GetMovingObject(id);
         if (!object)
             continue;
+        // Only vehicles are of the vehicle kind (as the lanes rely on too).
         if (object->GetMovingKind() != kMovingKindVehicle)
             d.imagesDrawn += uint32_t(DrawMover(*object, t));
-        else if (auto* vehicle = dynamic_cast<Vehicle*>(object))
-            d.imagesDrawn += uint32_t(DrawVehicle(*vehicle, t));
+        else
+            d.imagesDrawn += uint32_t(DrawVehicle(*static_cast<Vehicle*>(object), t));
     }
     return int32_t(d.imagesDrawn);
 }

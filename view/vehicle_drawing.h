@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <vector>
 
 class BridgeSpan;
 class MovingObject;
@@ -24,10 +25,29 @@ class Vehicle;
 class ValueTable;
 struct MoverPose;
 
+// The map view's draw stamp each vehicle was last drawn in, by the slot of
+// its id: looked up for every vehicle near the view every frame.
+class DrawnStamps {
+public:
+    // Records that the vehicle is drawn in the stamp given; false when it
+    // already was.
+    bool Mark(ObjectHandle id, uint32_t stamp);
+    bool empty() const { return marked_ == 0; }
+    void clear();
+
+private:
+    struct Entry {
+        ObjectHandle id = 0;
+        uint32_t stamp = 0;
+        bool used = false;
+    };
+    std::vector<Entry> bySlot_;
+    size_t marked_ = 0;
+};
+
 class VehicleDrawState : public WorldAttachment {
 public:
-    // The map view's draw stamp each vehicle was last drawn in.
-    std::map<ObjectHandle, uint32_t> drawnRevision;
+    DrawnStamps drawnRevision;
     // The game time of the last smoke puff, per vehicle and unit.
     std::map<ObjectHandle, uint32_t> lastPuff;
     // The game time each ship last threw up spray.

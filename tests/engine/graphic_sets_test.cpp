@@ -91,6 +91,15 @@ TEST_F(GraphicSetsTest, AKeyIsLoadedOnceAndAMissIsSearchedOnce) {
     EXPECT_EQ(SpriteFetch(kKind, 7, 4), nullptr);
     // A kind without a folder gives none.
     EXPECT_EQ(SpriteFetch(41, 1, 0), nullptr);
+
+    // Released, the cache forgets every key, also those asked for last:
+    // the picture is read again.
+    GraphicSets::ReleaseAll();
+    WritePicture("art/007_houses/007_0_00_00_00_red.tga", 60, 30);
+    TiledImage* again = SpriteFetch(kKind, 7, 0);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->displayWidth, 60);
+    EXPECT_EQ(SpriteFetch(kKind, 7, 0), again);
 }
 
 // A kind folder below a virtual directory ("gfx/terrain"): the files it
