@@ -51,6 +51,12 @@ int32_t PieceExtent(int32_t row, int32_t frame, int32_t nameField, bool alongX) 
     return frame == kLongDeckFrame ? 0 : 1;
 }
 
+// Whether a piece's direction is that of an end piece: one of the four
+// single directions, where a middle piece holds its orientation (5 or 10).
+bool IsEndDirection(int32_t direction) {
+    return direction == 1 || direction == 2 || direction == 4 || direction == 8;
+}
+
 uint32_t OppositeMask(uint32_t mask) {
     switch (mask) {
     case 1:
@@ -210,9 +216,12 @@ bool BridgeSpan::CanRetypeChain(int32_t xa, int32_t ya, int32_t xb, int32_t yb, 
 void BridgeSpan::SetChainRouteType(int32_t newType) {
     const int32_t middleRow = GfxIndexOf(newType);
     const int32_t endRow = GfxIndexOf(RampRowOf(newType));
+    // A piece's role is told by its direction: an end (ramp or portal)
+    // faces one way, a middle piece carries the run's orientation. Its row
+    // cannot tell: a bridge's ramp row is a bridge row too.
     for (BridgeSpan* piece : GetChain()) {
         piece->routeType_ = newType;
-        piece->pieceRow_ = IsBridgeOf(piece->pieceRow_) != 0 ? middleRow : endRow;
+        piece->pieceRow_ = IsEndDirection(piece->direction_) ? endRow : middleRow;
     }
 }
 

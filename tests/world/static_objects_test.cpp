@@ -640,6 +640,35 @@ TEST_F(BridgeTest, BuildsALinkedChainAndRemovesItWhole) {
     EXPECT_TRUE(spans.empty());
 }
 
+// Retyping a chain keeps each piece's role, also where the ramp rows are
+// bridge rows themselves (as the shipped bridge ramps are): the ends show
+// the new ramp row, the middle the new deck row, retyped to another bridge
+// or to the same one (as laying the span again over a preview does).
+TEST_F(BridgeTest, RetypingKeepsRampsAtTheEnds) {
+    struct Case {
+        int32_t rampIsBridge;
+        int32_t newType;
+        int32_t endRow, middleRow;
+    };
+    const Case cases[] = {{0, 22, 23, 22}, {1, 22, 23, 22}, {1, 20, 21, 20}};
+    for (const Case& c : cases) {
+        RouteBuilderTable::FindMutable(21)->IsBridge = c.rampIsBridge;
+        RouteBuilderTable::FindMutable(23)->IsBridge = c.rampIsBridge;
+        ASSERT_EQ(BuildBridge(5, 8, 11, 8, 20, 0), 700);
+        std::vector<MapObject*> spans;
+        GetMapObjects(spans, 0, kCategorySpan, 0, 0);
+        ASSERT_EQ(spans.size(), 7u);
+        GetBridgeSpan(spans.front()->GetId())->SetChainRouteType(c.newType);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            const BridgeSpan* piece = GetBridgeSpan(spans[i]->GetId());
+            const bool end = i == 0 || i + 1 == spans.size();
+            EXPECT_EQ(piece->GetPieceRow(), end ? c.endRow : c.middleRow)
+                << "piece " << i << ", ramp IsBridge " << c.rampIsBridge << ", type " << c.newType;
+        }
+        DeleteAllMapObjects();
+    }
+}
+
 TEST_F(BridgeTest, LoopingOrForeignLinksAreCut) {
     BuildBridge(5, 8, 10, 8, 20, 0);
     std::vector<MapObject*> spans;
