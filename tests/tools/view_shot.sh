@@ -9,8 +9,8 @@
 # its track; the sea is drawn in water colours with no picture falling back
 # to the placeholder; detailed terrain draws a coast without placeholders,
 # black or dark seams between blocks; a level crossing shows its barriers
-# and signals show by the track; bad arguments and damaged saves are
-# refused.
+# and signals show by the track; a track and a road bridge built from the
+# screen show their ramps; bad arguments and damaged saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -353,6 +353,64 @@ for what in crossing signals; do
 done
 [ "$(reds "$work/crossing.png" 8 30 "${heights[2]}" 8 30)" -gt 10 ] || fail "the crossing's barriers do not show"
 [ "$(differing "$work/crossing.png" "$work/signals.png")" -gt 10 ] || fail "the signals do not show"
+
+# Bridges built from the screen, as a player builds them, in a game started
+# in 1925 on the first prepared map: a timber track bridge over the water at
+# 86 49 and a road bridge at 86 45, the game saved through the load and
+# save window. At the near and the far zoom no piece falls back to the
+# placeholder, and no end tile of the spans is one flat square of colour.
+drag() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
+        "$1" "$2" "$3" "$4"
+}
+{
+    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
+    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
+    drag 81 49 92 49
+    printf 'tile 60 60\nwait 1\ndump %s/track.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work"
+    printf 'press UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 5\nwait 1\n'
+    drag 81 45 92 45
+    printf 'tile 60 60\nwait 1\ndump %s/road.json\npress UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n' "$work"
+    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\npress UIF_LoadSaveDlg 5\nwait 1\n'
+    printf 'text "Bridges"\nwait 2\npress UIF_LoadSaveDlg::Save\nwait 3\nquit\n'
+} > "$work/bridges.txt"
+mkdir -p "$work/run" && chmod 700 "$work/run"
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run" \
+    SDL_AUDIODRIVER=dummy timeout 120 "$game" --headless --data gamedata --input "$work/bridges.txt" \
+    > "$work/bridges.log" 2>&1 || fail "the bridges were not built from the screen: $(tail -3 "$work/bridges.log")"
+for f in track road; do
+    grep -q '"status_text": "Construction cost: \$[1-9]' "$work/$f.json" 2> /dev/null || fail "$f: no span priced"
+done
+# The share of a tile's middle (a square as wide as the tile is high) in
+# the colour of its very middle, in percent, for each "x y" cell given.
+flat() {
+    python3 -c "$png_py
+path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
+w, ht, bpp, rows = rows_of(path)
+cells = list(map(int, sys.argv[5:]))
+for x, y in zip(cells[::2], cells[1::2]):
+    px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+    c = rows[py][px * bpp:px * bpp + 3]
+    box = [(i, j) for j in range(py - h // 2, py + h // 2) for i in range(px - h // 2, px + h // 2)]
+    print(100 * sum(1 for i, j in box if rows[j][i * bpp:i * bpp + 3] == c) // len(box))
+" "$@"
+}
+saved=$(find "$work/data" -name '*.mds' 2> /dev/null | head -1)
+if [ -z "$saved" ]; then
+    fail "the game with the bridges was not saved"
+else
+    for zoom in 0 2; do
+        out=$(shot "$saved" --out "$work/bridges$zoom.png" --at 86 49 --zoom $zoom --size 800x600 --gl 2>&1) ||
+            { fail "bridges zoom $zoom: $out"; continue; }
+        echo "$out" | grep -q '^placeholder' &&
+            fail "bridges zoom $zoom: $(echo "$out" | grep '^placeholder' | head -3 | tr '\n' ';')"
+        # The spans run from 82 to 91, their ramps on the end tiles.
+        for share in $(flat "$work/bridges$zoom.png" 86 49 "${heights[$zoom]}" 82 45 91 45 82 49 91 49); do
+            [ "$share" -lt 80 ] || fail "bridges zoom $zoom: an end tile is a flat square ($share% of one colour)"
+        done
+    done
+fi
 
 shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"
