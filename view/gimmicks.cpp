@@ -295,9 +295,14 @@ void Gimmick::DrawOnTile(uint32_t now, int32_t x_, int32_t y_, uint8_t direction
     Viewport::GetTileSize(tw, th);
     const ScreenPoint p = MapToScreen(x_, y_);
     const EngineRect around{p.x - 4 * tw, p.y - 4 * th, p.x + 4 * tw, p.y + 4 * th};
-    GraphicSets::SetFieldA(uint8_t(direction_ % std::max(row.NrOfRotations, 1)));
-    GraphicSets::SetFieldB(uint8_t(frame_));
-    const TiledImage* image = Engine::IsRectVisible(around) ? SpriteFetch(kExtrasSet, type_, 0) : nullptr;
+    // The name fields are set only for a fetch that follows: left set, they
+    // would select the wrong picture (or the placeholder) for the next one.
+    const TiledImage* image = nullptr;
+    if (Engine::IsRectVisible(around)) {
+        GraphicSets::SetFieldA(uint8_t(direction_ % std::max(row.NrOfRotations, 1)));
+        GraphicSets::SetFieldB(uint8_t(frame_));
+        image = SpriteFetch(kExtrasSet, type_, 0);
+    }
     if (!image || image->textures.empty()) {
         // Off screen: no stale rectangle keeps it alive.
         screenRect_ = {1, 1, 1, 1};

@@ -1,5 +1,6 @@
 #include "data/generated/tables.h"
 #include "data/generated/terrain_tables.h"
+#include "engine/graphic_sets.h"
 #include "tests/shipped_data.h"
 #include "tests/view/null_engine_world.h"
 #include "tests/world/world_fixture.h"
@@ -372,6 +373,22 @@ TEST_F(GimmicksOnScreenTest, UndrawnExtrasStillDie) {
     EXPECT_EQ(s.list.size(), 1u);
     UpdateGimmicks(1000, GimmickInputs{});
     EXPECT_TRUE(s.list.empty());
+}
+
+// Drawing extras, on screen or off it, leaves no picture name field set
+// for the next picture fetched (a left field made the map's shade overlay
+// fall back to the placeholder).
+TEST_F(GimmicksOnScreenTest, DrawingLeavesNoNameFieldBehind) {
+    GimmickTable::FindMutable(0)->NrOfRotations = 4;
+    GimmickState& s = GimmicksOf();
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{60, 60}}) {
+        s.list.clear();
+        s.list.push_back(std::make_unique<WalkerGimmick>(s, 0, 0, x, y, 3));
+        DrawGimmicks(500);
+        const SpriteKey& left = GraphicSets::Request().key;
+        EXPECT_EQ(left.fieldA, 0) << x << "," << y;
+        EXPECT_EQ(left.fieldB, 0) << x << "," << y;
+    }
 }
 
 // The shipped tables bring extras of their own: walkers on the land and
