@@ -18,14 +18,16 @@ env_of() {
         "XDG_RUNTIME_DIR=$work/$1/run SDL_AUDIODRIVER=dummy"
 }
 
-# The host plays a second, pauses (control bar button 4) and dumps once
-# every player has come to the paused time; it stays while the client dumps.
+# The host plays a second, pauses (control bar button 4) and dumps; it stays
+# until the client has dumped and left. Each side's frames run at their own
+# pace (slower under load or the sanitizers), so the dumps keep a wide margin
+# of frames from the other side's leaving.
 cat > "$work/host.txt" <<SCRIPT
 wait 30
 press ControlBar 4
-wait 80
+wait 40
 dump $work/host.json
-wait 50
+wait 200
 quit
 SCRIPT
 # The client presses its own speed button 5 after the host's pause, then
@@ -38,6 +40,7 @@ wait 5
 key escape
 wait 3
 dump $work/client.json
+wait 50
 quit
 SCRIPT
 
