@@ -9,6 +9,7 @@
 #include "transport/special_track.h"
 #include "transport/transport_log.h"
 #include "world/bridge_span.h"
+#include "world/cell_planes.h"
 #include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/mountain.h"
@@ -393,20 +394,6 @@ void NoteWaterNetworkChanged() {
 }
 
 namespace {
-
-// Bit k of the result tells whether bytes[k] has the bit of mask set, for
-// the 64 bytes given.
-uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
-    const int shift = std::countr_zero(mask);
-    uint64_t bits = 0;
-    for (int group = 0; group < 8; ++group) {
-        // The chosen bit of each of eight bytes moved to the byte's bit 0,
-        // then the eight gathered into the top byte by one multiply.
-        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
-        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
-    }
-    return bits;
-}
 
 // The water and the tiles that may be marked, one bit a tile, read from
 // the cells.

@@ -5,7 +5,10 @@
 // them when its grid is replaced.
 #pragma once
 
+#include "platform/endian.h"
 #include "world/world_cell.h"
+
+#include <bit>
 
 #include <cstddef>
 #include <cstdint>
@@ -41,3 +44,17 @@ struct CellPlanes {
     // The grid they describe.
     const WorldCell* grid = nullptr;
 };
+
+// Bit k of the result tells whether bytes[k] has the bit of mask set, for
+// the 64 bytes given.
+inline uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
+    const int shift = std::countr_zero(mask);
+    uint64_t bits = 0;
+    for (int group = 0; group < 8; ++group) {
+        // The chosen bit of each of eight bytes moved to the byte's bit 0,
+        // then the eight gathered into the top byte by one multiply.
+        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
+        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
+    }
+    return bits;
+}

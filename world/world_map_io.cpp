@@ -47,20 +47,6 @@ struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
 };
 
-// Bit k of the result tells whether bytes[k] has the bit of mask set, for
-// the 64 bytes given.
-uint64_t PackByteBits(const uint8_t* bytes, uint8_t mask) {
-    const int shift = std::countr_zero(mask);
-    uint64_t bits = 0;
-    for (int group = 0; group < 8; ++group) {
-        // The chosen bit of each of eight bytes moved to the byte's bit 0,
-        // then the eight gathered into the top byte by one multiply.
-        const uint64_t ones = (plat::LoadLE64(bytes + group * 8) >> shift) & 0x0101010101010101u;
-        bits |= ((ones * 0x0102040810204080u) >> 56) << (group * 8);
-    }
-    return bits;
-}
-
 // What one walk over loaded cells finds, so that the checks after the
 // read visit only the few cells that need them: the cells that hold a row
 // or have a kind no cell may have, and the waterway cells on terrain that
