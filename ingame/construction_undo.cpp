@@ -50,6 +50,10 @@ public:
         const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
         return r && r->CanCrossTrack != 0;
     }
+    uint32_t EndRow(uint32_t row) const override {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+        return r && r->IsBridge != 0 && r->RampIndex > 0 ? uint32_t(r->RampIndex) : row;
+    }
     bool PlayerOwnsTrack(uint8_t player) const override {
         const WorldMap& map = GetWorldMap();
         for (uint32_t y = 0; y < map.GetHeight(); ++y)
@@ -512,10 +516,10 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
             }
             // A station's track that no way reaches yet (row 0) takes the
             // way that comes to it.
-            const uint32_t row = world.TrackRow(bx, by);
+            const uint32_t row = world.TrackRow(bx, by), own = world.EndRow(r.byteB);
             const bool fits =
                 (directions & r.endDirection[e]) != 0 &&
-                (row == r.byteB || row == 0 || (world.CanCrossTrack(row) && world.CanCrossTrack(r.byteB)));
+                (row == own || row == 0 || (world.CanCrossTrack(row) && world.CanCrossTrack(own)));
             if (fits && world.TrackOwnedBy(bx, by, player))
                 r.networkLink[e] = 1;
         }

@@ -81,6 +81,9 @@ public:
     // Route type (1 track, 2 road) and crossing flag of a route builder row.
     virtual int32_t RouteTypeOf(uint32_t row) const = 0;
     virtual bool CanCrossTrack(uint32_t row) const = 0;
+    // The row of the pieces a stretch of the row ends in: a bridge's or
+    // tunnel's ramp row, which is what meets the track beyond it.
+    virtual uint32_t EndRow(uint32_t row) const { return row; }
     // Whether the player already owns track anywhere.
     virtual bool PlayerOwnsTrack(uint8_t player) const = 0;
     // The player's finished stations that serve track.

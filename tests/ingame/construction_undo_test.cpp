@@ -163,6 +163,8 @@ public:
     }
     int32_t RouteTypeOf(uint32_t row) const override { return row == 8 ? 2 : 1; }
     bool CanCrossTrack(uint32_t) const override { return false; }
+    // Row 9 is a bridge whose ramps are of row 11.
+    uint32_t EndRow(uint32_t row) const override { return row == 9 ? 11 : row; }
     bool PlayerOwnsTrack(uint8_t) const override { return ownsTrack; }
     uint32_t CountRailStations(uint8_t) const override { return railStations; }
     bool StationHasTrackAtEnd(const ConstructionSlots& r) const override {
@@ -179,6 +181,7 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         uint32_t railStations;
         // Why Okay is refused, told to the player; None: valid.
         ConstructionUndo::Refusal refusal;
+        uint8_t row = 11;
     };
     using R = ConstructionUndo::Refusal;
     const std::vector<Case> cases = {
@@ -189,6 +192,8 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         {"a stretch that meets the own track", {{31, 40}}, true, 0, R::None},
         {"a stretch away from the own track", {{50, 60}}, true, 0, R::NotJoined},
         {"a loose stretch beside own stations", {{50, 60}}, false, 1, R::NotJoined},
+        {"a bridge whose ramp meets the own track", {{31, 40}}, true, 0, R::None, 9},
+        {"a bridge away from the own track", {{50, 60}}, true, 0, R::NotJoined, 9},
     };
     for (const Case& c : cases) {
         UndoFixtureWorld world;
@@ -198,7 +203,7 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         UndoRecordingStack s;
         s.stack.SetPlayerId(0);
         for (auto [from, to] : c.stretches)
-            s.stack.Push(MakeRouteStretchRecord(from, 10, to, 10, 11, 10));
+            s.stack.Push(MakeRouteStretchRecord(from, 10, to, 10, c.row, 10));
         s.stack.CheckPending(world);
         EXPECT_EQ(s.stack.Valid(), c.refusal == ConstructionUndo::Refusal::None) << c.name;
         EXPECT_EQ(int(s.stack.LastRefusal()), int(c.refusal)) << c.name;

@@ -5,7 +5,8 @@
 # second halt on the end of that track, paid together; a steam engine bought, its
 # schedule clicked on the two halts and sent; the train runs and its fares
 # raise the company's money. Then, in an endless game started in 1925, a
-# track bridge over water paid for, and an air line: two airfields beside
+# track bridge over water with timber track up to it paid for, the bridge
+# laid again from the electrified page and paid, and an air line: two airfields beside
 # towns, a biplane bought, its schedule sent; it flies between them and its
 # fares raise the money.
 . "$(dirname "$0")/lib/common.sh"
@@ -106,8 +107,16 @@ PY
     printf 'wait 1\ndump %s/start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n' "$work/air"
     printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
     drag 81 49 92 49
+    printf 'press UIF_ConstructTrains 7\nwait 1\n'
+    drag 75 49 81 49
     printf 'tile 60 60\nwait 1\ndump %s/bridge_pending.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/air"
-    printf 'dump %s/bridge.json\nclick 700 300 right\nwait 1\n' "$work/air"
+    printf 'dump %s/bridge.json\n' "$work/air"
+    # The same span from the electrified page: its ramps meet the timber
+    # track, so it joins the company's line.
+    printf 'press UIF_ConstructTrains 4\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
+    drag 81 49 92 49
+    printf 'tile 60 60\nwait 1\ndump %s/ebridge_pending.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/air"
+    printf 'dump %s/ebridge.json\nclick 700 300 right\nwait 1\n' "$work/air"
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
     printf 'tile 35 92 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
     printf 'dump %s/fields.json\nclick 700 300 right\nwait 1\n' "$work/air"
@@ -134,6 +143,8 @@ assert d("fields")["date"]["year"] == 1925, d("fields")["date"]
 start, bridge = d("start")["money"], d("bridge")["money"]
 assert d("bridge_pending")["status_text"] != "Construction cost: $0", d("bridge_pending")["status_text"]
 assert d("bridge_pending")["money"] == start and 12 * 1500 <= start - bridge, (start, bridge)
+assert d("ebridge_pending")["status_text"].startswith("Construction cost:"), d("ebridge_pending")["status_text"]
+assert d("ebridge")["money"] < bridge, (bridge, d("ebridge")["money"])
 assert own("fields")["stations"] == 2, own("fields")
 plane = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0]
 assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"] == 2, (d("sent"), plane)
