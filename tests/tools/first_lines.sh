@@ -8,7 +8,7 @@
 # track bridge over water with timber track up to it paid for, the bridge
 # laid again from the electrified page and paid, and an air line: two airfields beside
 # towns, a biplane bought, its schedule sent; it flies between them and its
-# fares raise the money.
+# fares are booked at its landings.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -133,7 +133,8 @@ PY
 mkdir -p "$work/air"
 timeout "$timeout_s" "$game" --headless --input "$work/air.txt" > "$work/out" 2>&1 ||
     fail "the air line run ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/air" <<'PY' || fail "the air line was not built and flown as a player builds it"
+per_square=$("$tool" db get gamedata/config/MDConfig.gen Vehicle 18 TravellingCostPerSquare)
+python3 - "$work/air" "$per_square" <<'PY' || fail "the air line was not built and flown as a player builds it"
 import json, sys
 w = sys.argv[1]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
@@ -151,8 +152,11 @@ assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"
 # It flies from one airfield (x 35..39) to the other (x 76..80) and back.
 xs = [v["at"][0] for n in range(1, 9) for v in d("flight%d" % n)["vehicle_list"] if v["owner"] == 0]
 assert max(xs) >= 76 and any(x <= 40 for x in xs[xs.index(max(xs)):]), xs
-# Fares booked at a landing raise the money between two looks.
+# Fares are booked at a landing: a landing is charged the running costs of
+# at least the 41 tiles between the fields, and the money falls by less
+# than that (or rises) between two looks around one.
 money = [own("sent")["money"]] + [own("flight%d" % n)["money"] for n in range(1, 9)]
-assert any(b > a for a, b in zip(money, money[1:])), money
+leg = 41 * float(sys.argv[2])
+assert any(a - leg < b < a or b > a for a, b in zip(money, money[1:])), (money, leg)
 PY
 finish

@@ -28,8 +28,9 @@ money=$(echo "$out" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
 sum=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "sum" {print $2}')
 [ -n "$money" ] && [ -n "$sum" ] || fail "company printed:
 $out"
-[ "$((1000000 + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
-echo "$out" | grep -q '^  purchases 60000$' || fail "the biplane is not booked as a purchase:
+start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
+[ "$((start_money + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
+echo "$out" | grep -qx "  purchases $("$tool" db get gamedata/config/MDConfig.gen Vehicle 18 PurchasePrice)" || fail "the biplane is not booked as a purchase:
 $out"
 
 # The same year in a second process gives the same game.

@@ -24,11 +24,12 @@ money=$(echo "$out" | sed -n 's/^player 0 money \(-\?[0-9]*\) loan 0$/\1/p')
 sum=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "sum" {print $2}')
 [ -n "$money" ] && [ -n "$sum" ] || fail "company printed:
 $out"
-[ "$((1000000 + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
+start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
+[ "$((start_money + sum))" = "$money" ] || fail "money $money is not the start money and the bookings ($sum)"
 income=$(echo "$out" | awk '/^player 0 /{p=1; next} /^player /{p=0} p && $1 == "income" {print $2}')
 [ "${income:-0}" -gt 0 ] || fail "the omnibus earned nothing:
 $out"
-echo "$out" | grep -q '^  purchases 9000$' || fail "the omnibus is not booked as a purchase:
+echo "$out" | grep -qx "  purchases $("$tool" db get gamedata/config/MDConfig.gen Vehicle 0 PurchasePrice)" || fail "the omnibus is not booked as a purchase:
 $out"
 
 "$tool" company "$work/none.mds" >/dev/null 2>&1

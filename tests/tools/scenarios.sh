@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The shipped scenarios play headless from their map lines up to the last
 # weeks of the first year. For each: the transport mode of its table line
-# earns money, more than it costs to run over the year, and the company's
+# earns money, more than it costs to run over the year, a first line enough
+# to pay back what it cost in about one to three years, and the company's
 # money is the start money plus the year's bookings; every vehicle is seen
 # heading for each stop of its schedule at the save points of a run played
 # in pieces (saved and loaded between them), whose end has the same world
@@ -15,19 +16,20 @@
 game="$(dirname "$tool")/marrowdale"
 
 # scenario file in gamedata/scenarios, mode that must earn (mdtool company's name),
-# "passengers" where the company's count of passengers delivered must grow (the
+# the most years the line may take to pay back what it cost ("-" where the
+# scenario shows a layout rather than a first line), "passengers" where the company's count of passengers delivered must grow (the
 # post van of road_mail carries nothing but mail, so its earnings are mail
 # delivered) or "-", and what the vehicles must be seen doing: "tunnel" running
 # in a track tunnel, "water" taking water beside the track
 scenarios="
-road_bus.txt road
-water_ferry.txt water
-road_goods.txt road
-air_plane.txt air
-road_mail.txt road
-rail_train.txt rail passengers
-rail_junction.txt rail passengers
-rail_tunnel_water.txt rail passengers tunnel water
+road_bus.txt road 3
+water_ferry.txt water 3
+road_goods.txt road 3
+air_plane.txt air 3
+road_mail.txt road 3
+rail_train.txt rail 3 passengers
+rail_junction.txt rail - passengers
+rail_tunnel_water.txt rail 3 passengers tunnel water
 "
 # Under the sanitizers one scenario of each mode plays (the rail one that
 # passes a tunnel and a water tower); the plain build plays them all.
@@ -36,7 +38,7 @@ rail_tunnel_water.txt rail passengers tunnel water
 # falls in step with them and each is seen heading for both of its stops.
 pieces=6
 piece_ticks=5800
-start_money=1000000
+start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
 
 # Where vehicles must be seen doing what takes them only moments, games saved
 # a quarter, half and three quarters of the way from a save point to the next
@@ -55,7 +57,7 @@ probe() {
 field='function f(name,  i) { for (i = 1; i < NF; i++) if ($i == name) return $(i + 1); return "" }'
 
 check() {
-    local file=gamedata/scenarios/$1 mode=$2 carries=$3 sights=" ${*:4} " w="$work/${1%.txt}"
+    local file=gamedata/scenarios/$1 mode=$2 payback=$3 carries=$4 sights=" ${*:5} " w="$work/${1%.txt}"
     mkdir -p "$w"
     local options
     options=$(sed -n '1s/^# map: //p' "$file")
@@ -124,6 +126,14 @@ $out"
     [ -n "$built" ] && [ "$money" -gt "$built" ] ||
         fail "$1: no operating profit in the first year: money $built once built, $money at the end:
 $out"
+    # A first line pays back what it cost in a year or more, and within its
+    # bound: the year's profit is at most four thirds of the cost and at
+    # least the cost over the bound.
+    local cost=$((start_money - built)) profit=$((money - built))
+    if [ "$payback" != - ] && [ "$cost" -gt 0 ] &&
+        { [ $((3 * profit)) -gt $((4 * cost)) ] || [ $((payback * profit)) -lt "$cost" ]; }; then
+        fail "$1: the line cost $cost and earned $profit in its first year, not paid back in 3/4 to $payback years"
+    fi
 
     # Every vehicle heads for each of its schedule's stops at some save point.
     local schedules vehicles v
@@ -171,8 +181,8 @@ $(cat "$w/seen")"
 $held"
 }
 
-while read -r file mode carries sights; do
+while read -r file mode payback carries sights; do
     # shellcheck disable=SC2086
-    [ -n "$file" ] && check "$file" "$mode" "$carries" $sights
+    [ -n "$file" ] && check "$file" "$mode" "$payback" "$carries" $sights
 done <<< "$scenarios"
 finish
