@@ -94,8 +94,10 @@ const Mix kMixes[] = {
 // again when engines came to name the waggons they pull, a grain farm's
 // yearly harvest came to a year's worth of grain and a vehicle that passed
 // another came to move again once clear of it; both again when saved games
-// came to keep the year's limit of demand events.
-constexpr uint32_t kExpectedHash[] = {3828193212u, 2013538191u};
+// came to keep the year's limit of demand events; both again when fares,
+// running and station costs and the start money were rebalanced (the
+// companies' money and what they can afford take another course).
+constexpr uint32_t kExpectedHash[] = {3754058664u, 1602986800u};
 
 struct Line {
     int32_t mode = 0;

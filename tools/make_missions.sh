@@ -21,23 +21,26 @@ overlay() {
         "$comment" "$name" "$index" "$value" > "$file"
 }
 
-# 0 (USA): the valley's bus line of the road scenario runs a month; the
-# company has to earn back what it cost.
+# 0 (USA): the valley's bus line of the road scenario runs a month. Its one
+# omnibus leaves travellers behind: left alone the company holds about
+# 206,000 at the end of 1851, with a second omnibus on the line 227,000.
 "$game" --new --generate 128 --seed 5 --script gamedata/scenarios/road_bus.txt --ticks 3000 \
     --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 1000000
+    --goal deadline 1851 --goal money 220000
 overlay "$out/00_ValleyOmnibus.gen" TimeMaxFreightPrice 23 12 \
     "Valley Omnibus: the valley's travellers pay full fares a little longer."
 
-# 1 (USA): the same valley untouched; a year's passengers are to be carried.
+# 1 (USA): the same valley untouched; a year's passengers are to be carried
+# (an omnibus between the two towns carries about 600 in a year).
 "$game" --new --generate 128 --seed 5 --ticks 1 --save "$work/01.mds" > /dev/null
 "$tool" mission set "$work/01.mds" "$out/01_TwoTowns.mds" --number 1 \
     --goal deadline 1852 --goal passengers 600
 overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
     "Two Towns, One Road: a town counts as served from five passengers on."
 
-# 2 (Europe): another map; a year's income is to be earned.
+# 2 (Europe): another map; a year's income is to be earned (two or three
+# first lines earn it).
 "$game" --new --generate 128 --seed 9 --ticks 1 --save "$work/02.mds" > /dev/null
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
     --goal deadline 1852 --goal income-year 50000

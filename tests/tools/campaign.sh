@@ -7,7 +7,8 @@
 # start lists the mission the win unlocked. A damaged mission save and a
 # mission without its database file show a message and leave the player on
 # the mission screen. The shipped missions are the rows of MissionControl,
-# each with its goals. Under a virtual display each screen passed is
+# each with its goals; the first is lost when left alone and won by a
+# second omnibus on its line. Under a virtual display each screen passed is
 # pictured and checked by pixels.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
@@ -49,6 +50,40 @@ done
 "$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
 [ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
 
+# The first mission's goal wants the player: left alone to the end of its
+# deadline year the mission is lost; a second omnibus bought and sent on the
+# line's schedule wins it before then (the save starts a month into 1850,
+# 36,000 ticks a year).
+first=gamedata/missions/00_ValleyOmnibus.mds
+"$game" --headless --load "$first" --ticks 70000 --save "$work/idle.mds" > /dev/null 2>&1 ||
+    fail "the first mission left alone: exit $?"
+"$tool" mission "$work/idle.mds" | grep -qx 'outcome lost' ||
+    fail "the first mission is not lost when left alone: $("$tool" mission "$work/idle.mds" | tr '\n' ' ')"
+echo "1 p0 BuyVehicleCommand 0 0 0 1" > "$work/buy.txt"
+"$game" --headless --load "$first" --script "$work/buy.txt" --ticks 5 --save "$work/bought.mds" > /dev/null 2>&1 ||
+    fail "buying a second omnibus: exit $?"
+added=$("$tool" vehicle list "$work/bought.mds" | awk '$1 == "vehicle" && $8 == 0 && $10 == -3 {print $2}')
+sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${added:-0}"' /p' \
+    gamedata/scenarios/road_bus.txt > "$work/send.txt"
+"$game" --headless --load "$work/bought.mds" --script "$work/send.txt" --ticks 68000 --save "$work/acted.mds" \
+    > /dev/null 2>&1 || fail "the first mission with a second omnibus: exit $?"
+"$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
+    fail "a second omnibus does not win the first mission: $("$tool" mission "$work/acted.mds" | tr '\n' ' ')"
+
+# The campaign's screens are played with a first mission whose goal its
+# first fares meet: the shipped game data with the first mission's save
+# remade for a goal just above its money.
+saved_money=$("$tool" company "$first" | sed -n 's/^player 0 money \(-*[0-9]*\).*/\1/p')
+start_money=$("$tool" db get gamedata/config/MDConfig.gen GlobalConstants 0 StartingMoney)
+quick="$work/quick"
+mkdir -p "$quick/missions"
+for entry in gamedata/*; do
+    [ "$(basename "$entry")" = missions ] || ln -s "$PWD/$entry" "$quick/$(basename "$entry")"
+done
+cp gamedata/missions/* "$quick/missions/"
+"$tool" mission set "$first" "$quick/missions/00_ValleyOmnibus.mds" --number 0 --goal deadline 1851 \
+    --goal money "$((${saved_money:-0} + 1))" > /dev/null || fail "the quick first mission was not made"
+
 # The first mission from the menu to its win and the next briefing.
 cat > "$work/play.txt" <<SCRIPT
 wait 3
@@ -80,19 +115,18 @@ wait 3
 dump $work/menu.json
 quit
 SCRIPT
-timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||
+timeout "$timeout_s" "$game" --headless --data "$quick" --input "$work/play.txt" > "$work/out" 2>&1 ||
     fail "the campaign run ended with $?: $(tail -5 "$work/out")"
 expect "$work/region.json" 'top == ["Idle", "FE_Main", "FE_SelectCountryCampain"]' 'shown["FE_SelectCountryCampain"]'
 expect "$work/missions.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]'
 # The briefing shows the mission's own game: its money as saved.
-saved_money=$("$tool" company gamedata/missions/00_ValleyOmnibus.mds | sed -n 's/^player 0 money \(-*[0-9]*\).*/\1/p')
 expect "$work/briefing.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["paused"]' \
     "d[\"money\"] == ${saved_money:-none}" 'shown["ControlBar"] and shown["UIF_Panel"]'
 expect "$work/difficulty.json" 'top == ["Idle", "UIF_mission_difficulty"]' 'd["paused"]'
 expect "$work/play.json" 'top == ["Idle"]' 'd["speed"] == 1 and not d["paused"]' 'd["news"] == 1'
-expect "$work/won.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]' 'd["money"] >= 1000000' \
+expect "$work/won.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]' "d[\"money\"] >= ${saved_money:-none}" \
     'd["date"]["year"] == 1850'
-expect "$work/next.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["money"] == 1000000' 'd["paused"]'
+expect "$work/next.json" 'top == ["Idle", "UIF_MissionBriefing"]' "d[\"money\"] == ${start_money:-none}" 'd["paused"]'
 expect "$work/menu.json" 'top == ["Idle", "FE_Main"]' 'shown["FE_Main"]'
 grep -q 'Mission_Set_2="1"' "$status" 2> /dev/null || fail "the win was not recorded: $(grep Missions "$status")"
 
@@ -113,7 +147,7 @@ quit
 SCRIPT
 timeout "$timeout_s" "$game" --headless --input "$work/again.txt" > "$work/out" 2>&1 ||
     fail "the second run ended with $?: $(tail -5 "$work/out")"
-expect "$work/second.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["money"] == 1000000' \
+expect "$work/second.json" 'top == ["Idle", "UIF_MissionBriefing"]' "d[\"money\"] == ${start_money:-none}" \
     'd["date"] == {"year": 1850, "month": 1, "day": 1}'
 
 # Damaged missions: the game data with a save cut short and a mission
@@ -163,7 +197,7 @@ expect "$work/norules.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["
 # The next mission missing: the result window's Okay leaves the player in
 # the won game, told so, with the bars shown and the clock running again.
 rm "$data/missions/"*
-cp gamedata/missions/00_* "$data/missions/"
+cp "$quick/missions/"00_* "$data/missions/"
 sed -n '1,/^dump .*won.json$/p' "$work/play.txt" > "$work/nonext.txt"
 printf 'press UIF_Mission_wonlost::Okay\nwait 3\ndump %s/nonext.json\nquit\n' "$work" >> "$work/nonext.txt"
 rm -rf "$work/config"
@@ -201,7 +235,7 @@ wait 200
 screenshot $work/5_result.png
 quit
 SCRIPT
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data "$quick" --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed campaign ended with $?: $(tail -5 "$work/out")"
 # Each dialog, centred on the screen, is drawn with its captions: light
 # text over the dialog's face, and not one flat colour.
