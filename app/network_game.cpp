@@ -76,6 +76,7 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
 } // namespace
 
 const char kNetworkWaitStopped[] = "the player stopped waiting";
+const char kNetworkInterrupted[] = "the game was interrupted";
 
 uint32_t AddNetworkCompanies(uint32_t count) {
     uint32_t human = 0;
@@ -280,7 +281,8 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
 }
 
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error, const NetworkPatience& patience) {
+                      std::string& error, const NetworkPatience& patience,
+                      const NetworkInterrupted& interrupted) {
     NetworkTicker ticker(game, carrier, &runner, ticks);
     // A game that hears nothing from its host this long has lost it.
     const auto silence = std::chrono::milliseconds(patience.hostSilenceMs);
@@ -288,6 +290,10 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
     Steady::time_point last = Steady::now();
     Steady::time_point lookedForSilent = last;
     while (!ticker.Done()) {
+        if (interrupted && interrupted()) {
+            error = kNetworkInterrupted;
+            return false;
+        }
         if (ticker.Lost()) {
             error = "the network session was lost after " + std::to_string(ticker.TicksRun()) + " ticks";
             return false;
@@ -315,8 +321,8 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
     return true;
 }
 
-void EndNetworkSession(NetCarrier& carrier) {
-    if (carrier.IsHost()) {
+void EndNetworkSession(NetCarrier& carrier, bool atOnce) {
+    if (carrier.IsHost() && !atOnce) {
         const Steady::time_point end = Steady::now() + std::chrono::seconds(10);
         while (carrier.ConnectedPlayers() > 1 && Before(end)) {
             carrier.Pump();

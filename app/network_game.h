@@ -81,10 +81,17 @@ struct NetworkPatience {
     uint32_t hostSilenceMs = 30000;
     uint32_t silentPlayerMs = 15000;
 };
-// Plays ticks until done; false with the reason when the session is lost.
+// Asked between steps of the play: true ends it at once (an interrupt).
+using NetworkInterrupted = std::function<bool()>;
+// The reason play ends with when it is interrupted.
+extern const char kNetworkInterrupted[];
+// Plays ticks until done; false with the reason when the session is lost
+// or the play interrupted.
 class CommandScriptRunner;
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error, const NetworkPatience& patience = {});
+                      std::string& error, const NetworkPatience& patience = {},
+                      const NetworkInterrupted& interrupted = {});
 // Ends the session: the host first waits a while for its players to end
-// theirs.
-void EndNetworkSession(NetCarrier& carrier);
+// theirs, unless told to leave at once (an interrupted game), when the peers
+// are told straight away.
+void EndNetworkSession(NetCarrier& carrier, bool atOnce = false);

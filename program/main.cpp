@@ -44,6 +44,7 @@
 #include "ingame/news_list.h"
 #include "ingame/world_tooltip.h"
 #include "platform/clock.h"
+#include "platform/crash_signals.h"
 #include "platform/file.h"
 #include "transport/station.h"
 #include "ui/handler_registry.h"
@@ -693,9 +694,15 @@ int main(int argc, char** argv) {
         [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
     const NetworkStart net = NetworkStartOf(o);
     EnetCarrier* carrier = nullptr;
+    // An interrupt (Ctrl-C, SIGTERM) ends a network game's waits and play
+    // at the next step, and the session is left properly, so that the
+    // peers hear of it at once rather than when they give up waiting.
+    const NetworkWaitStep untilInterrupted = [](uint32_t, uint32_t) { return !plat::ShutdownRequested(); };
     if (o.multiplayer) {
+        plat::InstallShutdownSignals();
         std::string error;
-        carrier = o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error);
+        carrier = o.host ? HostNetworkSession(game, net, error)
+                         : JoinNetworkSession(game, net, error, untilInterrupted);
         if (!carrier) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
             return 1;
@@ -709,7 +716,7 @@ int main(int argc, char** argv) {
     if (o.multiplayer && !o.host) {
         StartGame(game, 0);
         std::string error;
-        if (!ReceiveNetworkWorld(game, *carrier, error)) {
+        if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted)) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
             return 1;
         }
@@ -725,7 +732,7 @@ int main(int argc, char** argv) {
 
     if (carrier && o.host) {
         std::string error;
-        if (!ShareNetworkWorld(game, *carrier, net, error)) {
+        if (!ShareNetworkWorld(game, *carrier, net, error, untilInterrupted)) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
             return 1;
         }
@@ -747,7 +754,8 @@ int main(int argc, char** argv) {
     CommandScriptRunner runner(game, std::move(script));
     if (carrier) {
         std::string error;
-        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error);
+        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error, {},
+                                             [] { return plat::ShutdownRequested(); });
         if (!played)
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         WorldScope scope(game.GetWorld());
@@ -760,7 +768,7 @@ int main(int argc, char** argv) {
             if (saved)
                 std::printf("saved to %s\n", o.save.c_str());
         }
-        EndNetworkSession(*carrier);
+        EndNetworkSession(*carrier, plat::ShutdownRequested());
         return played && saved ? 0 : 1;
     }
     for (uint64_t frame = 0; frame < o.ticks; ++frame) {

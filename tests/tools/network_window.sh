@@ -87,6 +87,10 @@ assert client["message_box"] == "Do you really want to leave Marrowdale?", clien
 assert host["message_box"] is None, host["message_box"]
 PY
 
+# The client's window closed: its host was told at once, not when the
+# player fell silent.
+grep -q "A player has left" "$work/host.out" || fail "the host was not told that the client left: $(cat "$work/host.out")"
+
 wait $lone
 [ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
 grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
