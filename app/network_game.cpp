@@ -117,7 +117,7 @@ EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::stri
 }
 
 EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
-                                const NetworkWaitStep& step) {
+                                const NetworkWaitStep& step, NetRefusal* refused) {
     NetRefusal refusal = NetRefusal::None;
     bool stopped = false;
     const auto keepWaiting = [&] {
@@ -128,8 +128,12 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
                                                              start.waitMs, refusal, error, keepWaiting);
     if (stopped)
         error = kNetworkWaitStopped;
-    if (!carrier)
+    if (!carrier) {
+        // The host's own refusals only; a host that never answered gave none.
+        if (refused)
+            *refused = refusal;
         return nullptr;
+    }
     carrier->SetPlayerName(start.playerName);
     EnetCarrier* raw = carrier.get();
     game.CreateNetworkSession(std::move(carrier));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gameloop/game_communication.h"
+#include "gameloop/net_messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,9 +42,11 @@ uint32_t NetworkVersionWord();
 // Opens the host's session on its port and makes the game's session a
 // network one over it (before the game starts). None with the reason.
 EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error);
-// Joins the host and makes the game's session a network one over it.
+// Joins the host and makes the game's session a network one over it. On a
+// failure refusal, when given, holds the host's reason (None: the host did
+// not answer or could not be reached).
 EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
-                                const NetworkWaitStep& step = {});
+                                const NetworkWaitStep& step = {}, NetRefusal* refusal = nullptr);
 
 // Human companies in the empty slots from 0 upward, each with its own
 // colours and the start money, until count slots hold a human company (a

@@ -59,14 +59,17 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
                                                const std::function<bool()>& keepWaiting) {
     refusal = NetRefusal::Other;
     std::unique_ptr<EnetCarrier> carrier(new EnetCarrier());
-    if (!carrier->endpoint_->Connect(host, port, versionWord, error))
+    if (!carrier->endpoint_->Connect(host, port, versionWord, error)) {
+        refusal = NetRefusal::None;
         return nullptr;
+    }
     plat::NetEvent event;
     // Each quiet poll waits 10 ms; an event counts as one such wait, so the
     // wait ends no later than the time given.
     for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
         if (keepWaiting && !keepWaiting()) {
             error = "the player stopped waiting for the host";
+            refusal = NetRefusal::None;
             return nullptr;
         }
         if (!carrier->endpoint_->Poll(event, 10))
@@ -88,6 +91,7 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
         }
     }
     error = "the host at " + host + ":" + std::to_string(port) + " did not answer";
+    refusal = NetRefusal::None;
     return nullptr;
 }
 

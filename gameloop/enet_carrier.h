@@ -25,8 +25,8 @@ public:
                                                     std::function<uint32_t()> clock = {});
     // Joins the session at host:port, waiting at most timeoutMs for the host
     // to admit this machine; none with the host's refusal reason (5 when it
-    // gave none or did not answer) and a text in error. keepWaiting, when
-    // given, is asked between polls; false gives up (reason 5).
+    // refused without one; None when it did not answer) and a text in error.
+    // keepWaiting, when given, is asked between polls; false gives up (None).
     static std::unique_ptr<EnetCarrier> Join(const std::string& host, uint16_t port, uint32_t versionWord,
                                              uint32_t timeoutMs, NetRefusal& refusal, std::string& error,
                                              const std::function<bool()>& keepWaiting = {});

@@ -527,6 +527,19 @@ NetworkStart NetworkStartOf(const Options& o) {
     return net;
 }
 
+// The rows of the waiting screen's texts that tell a client why it could
+// not join: one for each refusal reason of the host (1 to 5), one for a
+// host that did not answer, one for a world that did not arrive.
+constexpr int32_t kFirstRefusalRow = 3;
+constexpr int32_t kNoAnswerRow = 8;
+constexpr int32_t kWorldNotReceivedRow = 9;
+
+int32_t JoinFailureTextRow(NetRefusal refusal) {
+    if (refusal == NetRefusal::None)
+        return kNoAnswerRow;
+    return kFirstRefusalRow + int32_t(refusal) - 1;
+}
+
 // The network game in the window: the shell's game hosts or joins the
 // session before the first frame; the host's time then runs with real
 // time at the speed the host's control bar sets.
@@ -552,15 +565,37 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     };
     const NetworkStart net = NetworkStartOf(o);
     std::string error;
-    EnetCarrier* carrier =
-        o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error, forWorld);
+    NetRefusal refusal = NetRefusal::None;
+    EnetCarrier* carrier = o.host ? HostNetworkSession(game, net, error)
+                                  : JoinNetworkSession(game, net, error, forWorld, &refusal);
     const auto failed = [&error] {
         CloseProgressScreen();
         std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         return false;
     };
+    // A client that could not join (refused, no answer, the world not
+    // received) is told why in the window over the front end's game, and
+    // comes to the main menu once the box is answered (the menu opened
+    // first would cover the box); a player who stopped the wait ends the
+    // program.
+    const auto backToMenu = [&](int32_t row) {
+        CloseProgressScreen();
+        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+        if (error == kNetworkWaitStopped)
+            return false;
+        game.CreateLocalSession();
+        if (!game.IsStarted())
+            StartGame(game, 0);
+        game.Session().StartSession();
+        if (!LoadBackgroundGame(game, o.data, plat::Clock::Timestamp()))
+            GameLog("the front end's game did not load; the empty game stays");
+        MainMenuPending = 0;
+        SetMessageBoxCallback([] { MainMenuPending = 1; });
+        ShowMessageBox(waitText(row), true);
+        return true;
+    };
     if (!carrier)
-        return failed();
+        return o.host ? failed() : backToMenu(JoinFailureTextRow(refusal));
     if (o.host)
         std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
     else
@@ -579,7 +614,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     } else {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
-            return failed();
+            return backToMenu(kWorldNotReceivedRow);
     }
     CloseProgressScreen();
     std::fflush(stdout);

@@ -44,10 +44,19 @@ wait 50
 quit
 SCRIPT
 
-# Meanwhile a client in the window without a host says so and ends with 1.
+# Meanwhile a client in the window without a host is told so in the window
+# and comes to the main menu once the box is answered.
 : > "$work/empty.txt"
+cat > "$work/lone.txt" <<SCRIPT
+wait 10
+dump $work/lone.json
+press MessageBox_Dlg 2
+wait 3
+dump $work/lone-menu.json
+quit
+SCRIPT
 (
-    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -client 127.0.0.1 \
+    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/lone.txt" -client 127.0.0.1 \
         --port 9 --wait 1 --data "$data" > "$work/lone.out" 2>&1
     echo $? > "$work/lone.rc"
 ) &
@@ -92,8 +101,42 @@ PY
 grep -q "A player has left" "$work/host.out" || fail "the host was not told that the client left: $(cat "$work/host.out")"
 
 wait $lone
-[ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
+[ "$(cat "$work/lone.rc")" = 0 ] || fail "a client in the window without a host: exit $(cat "$work/lone.rc"): $(cat "$work/lone.out")"
 grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
+
+# A client in the window that the host refuses (its one company is taken by
+# its own player) reads why in the window.
+timeout "$timeout_s" "$game" --headless -host --port 0 --players 1 --new --seed 42 --generate 64 --data "$data" \
+    --ticks 100000000 > "$work/full.out" 2>&1 &
+full=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/full.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+cat > "$work/refused.txt" <<SCRIPT
+wait 10
+dump $work/refused.json
+quit
+SCRIPT
+env $(env_of refused) timeout "$timeout_s" "$game" --headless --input "$work/refused.txt" -client 127.0.0.1 \
+    --port "$port" --data "$data" > "$work/refused.out" 2>&1 || fail "a refused client: exit $? $(cat "$work/refused.out")"
+kill -INT "$(pgrep -P $full)"
+wait $full
+
+python3 - "$work" <<'PY' || fail "the refused clients' dumps are not as expected"
+import json, sys
+work = sys.argv[1]
+for name, box in (("lone", "The host did not answer."),
+                  ("refused", "The host refused to let you join: its game is full.")):
+    d = json.load(open(f"{work}/{name}.json"))
+    assert d["message_box"] == box, (name, d["message_box"])
+    assert d["ingame_stack"] == ["Idle"], (name, "the box above the map", d["ingame_stack"])
+    assert not d.get("network"), (name, "the session is gone", d.get("network"))
+d = json.load(open(f"{work}/lone-menu.json"))
+assert d["message_box"] is None and d["ingame_stack"] == ["Idle", "FE_Main"], (d["message_box"], d["ingame_stack"])
+PY
 
 # A host in the window waiting for its players keeps taking events: an
 # interrupt ends the wait at once (exit 0), not when the wait runs out.
