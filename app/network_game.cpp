@@ -158,7 +158,11 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
         error = "the world cannot be saved for the players";
         return false;
     }
-    carrier.Host()->StoreBlock(kWorldBlock, world);
+    if (!carrier.Host()->StoreBlock(kWorldBlock, world)) {
+        error = "the world is too large to send to the players (" + std::to_string(world.size()) +
+                " bytes, at most " + std::to_string(kNetMaxBlockSize) + ")";
+        return false;
+    }
     const Steady::time_point end = Steady::now() + std::chrono::milliseconds(start.waitMs);
     while (carrier.ConnectedPlayers() < start.players) {
         if (!Before(end)) {
@@ -278,7 +282,13 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
     std::vector<uint8_t> world;
     if (!MakeWorldBlock(game, world))
         return false;
-    host->StoreBlock(kWorldBlock, std::move(world));
+    // A world too large to send would leave the newcomer the one stored
+    // before: it is refused instead.
+    if (!host->StoreBlock(kWorldBlock, std::move(world))) {
+        GameLog("network: player %u refused: the running game is too large to send", unsigned(*waiting));
+        host->Refuse(*waiting, NetRefusal::Other);
+        return false;
+    }
     host->Joined(*waiting);
     host->ExpectBlock(*waiting, kWorldBlock);
     return true;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace plat {
@@ -47,6 +48,7 @@ protected:
 
 private:
     EnetCarrier();
+    void DropUnsentPlayers();
 
     std::unique_ptr<plat::NetEndpoint> endpoint_;
     std::function<uint32_t()> clock_;
@@ -55,4 +57,7 @@ private:
     std::map<uint16_t, uint32_t> peerOfPlayer_;
     // Client: the endpoint's number of the host.
     uint32_t hostPeer_ = 0;
+    // Host: players a message could not be sent to, dropped at the end of
+    // the pump.
+    std::set<uint16_t> unsent_;
 };
