@@ -733,15 +733,18 @@ int main(int argc, char** argv) {
     // at the next step, and the session is left properly, so that the
     // peers hear of it at once rather than when they give up waiting.
     const NetworkWaitStep untilInterrupted = [](uint32_t, uint32_t) { return !plat::ShutdownRequested(); };
+    const auto networkFailure = [](const std::string& error) {
+        std::fprintf(stderr, "marrowdale: %s\n",
+                     plat::ShutdownRequested() ? kNetworkInterrupted : error.c_str());
+        return 1;
+    };
     if (o.multiplayer) {
         plat::InstallShutdownSignals();
         std::string error;
         carrier = o.host ? HostNetworkSession(game, net, error)
                          : JoinNetworkSession(game, net, error, untilInterrupted);
-        if (!carrier) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        if (!carrier)
+            return networkFailure(error);
         if (o.host)
             std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
         else
@@ -751,10 +754,8 @@ int main(int argc, char** argv) {
     if (o.multiplayer && !o.host) {
         StartGame(game, 0);
         std::string error;
-        if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted))
+            return networkFailure(error);
     } else if (!MakeWorld(game, o)) {
         return 1;
     }
@@ -767,10 +768,8 @@ int main(int argc, char** argv) {
 
     if (carrier && o.host) {
         std::string error;
-        if (!ShareNetworkWorld(game, *carrier, net, error, untilInterrupted)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        if (!ShareNetworkWorld(game, *carrier, net, error, untilInterrupted))
+            return networkFailure(error);
         StartNetworkTime(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
         std::fflush(stdout);

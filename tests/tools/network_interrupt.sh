@@ -7,7 +7,10 @@
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
 timeout_s=60
-[ -n "${MD_SANITIZED:-}" ] && timeout_s=240
+# Far within the 15 s after which a host drops a silent player and the 30 s
+# after which a client gives up on a silent host.
+soon=4
+[ -n "${MD_SANITIZED:-}" ] && timeout_s=240 && soon=10
 world=(--new --seed 42 --generate 64 --data "$data")
 
 # Starts a host ($1: its name) and a client ($1-client) that play on for
@@ -18,7 +21,7 @@ start_pair() {
     eval "${1}_pid=$!"
     local port=""
     for _ in $(seq 100); do
-        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/$1.out")
+        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/$1.out" 2>/dev/null)
         [ -n "$port" ] && break
         sleep 0.1
     done
@@ -62,7 +65,7 @@ wait "$a_client_pid"
 rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "an interrupted client: exit $rc: $(cat "$work/a-client.out")"
 grep -q "interrupted" "$work/a-client.out" || fail "an interrupted client said: $(cat "$work/a-client.out")"
-says_within "$work/a.out" 3 "marrowdale: .*left" ||
+says_within "$work/a.out" $soon "marrowdale: .*left" ||
     fail "the host was not told at once that the player left: $(cat "$work/a.out")"
 # The host plays on without the player.
 kill -0 "$a_pid" 2>/dev/null || fail "the host stopped when its player left: $(cat "$work/a.out")"
@@ -77,7 +80,7 @@ start=$(date +%s)
 wait "$b_client_pid"
 rc=$?
 [ $rc = 1 ] || fail "the client of an interrupted host: exit $rc: $(cat "$work/b-client.out")"
-[ $(($(date +%s) - start)) -le 5 ] || fail "the client of an interrupted host took more than 5 s to stop"
+[ $(($(date +%s) - start)) -le $soon ] || fail "the client of an interrupted host took more than $soon s to stop"
 grep -q "session was lost" "$work/b-client.out" ||
     fail "the client of an interrupted host said: $(cat "$work/b-client.out")"
 
@@ -87,5 +90,5 @@ start=$(date +%s)
 wait "$a_pid"
 rc=$?
 [ $rc -ne 0 ] && [ $rc -ne 124 ] || fail "an interrupted host alone: exit $rc: $(cat "$work/a.out")"
-[ $(($(date +%s) - start)) -le 5 ] || fail "an interrupted host alone took more than 5 s to stop"
+[ $(($(date +%s) - start)) -le $soon ] || fail "an interrupted host alone took more than $soon s to stop"
 finish
