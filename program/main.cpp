@@ -756,6 +756,8 @@ int main(int argc, char** argv) {
         std::string error;
         if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted))
             return networkFailure(error);
+        std::printf("received the host's game\n");
+        std::fflush(stdout);
     } else if (!MakeWorld(game, o)) {
         return 1;
     }

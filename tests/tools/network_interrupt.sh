@@ -31,12 +31,14 @@ start_pair() {
     eval "${1}_client_pid=$!"
 }
 
+# The host's game started and its client received it.
 started() {
     for _ in $(seq 600); do
-        grep -q "^the game starts" "$work/$1.out" && return 0
+        grep -q "^the game starts" "$work/$1.out" && grep -q "^received the host's game" "$work/$1-client.out" &&
+            return 0
         sleep 0.05
     done
-    fail "$1's game did not start: $(cat "$work/$1.out")"
+    fail "$1's game did not start: $(cat "$work/$1.out" "$work/$1-client.out")"
     return 1
 }
 
