@@ -3,9 +3,11 @@
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
 # tick with the same world, a client's speed button changes nothing and its
-# Escape asks whether to leave the game. A host waiting for its players
-# stops at an interrupt. A client without a host says so; options of the
-# game without a window are refused with the window.
+# Escape asks whether to leave the game, and its host is told when its
+# window closes. A host waiting for its players stops at an interrupt. A
+# client without a host, one the host refuses and one whose host closes its
+# window are told why in the window and come to the main menu; options of
+# the game without a window are refused with the window.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
