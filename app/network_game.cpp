@@ -76,6 +76,7 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
 } // namespace
 
 const char kNetworkWaitStopped[] = "the player stopped waiting";
+const char kNetworkInterrupted[] = "the game was interrupted";
 
 uint32_t AddNetworkCompanies(uint32_t count) {
     uint32_t human = 0;
@@ -116,7 +117,7 @@ EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::stri
 }
 
 EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
-                                const NetworkWaitStep& step) {
+                                const NetworkWaitStep& step, NetRefusal* refused) {
     NetRefusal refusal = NetRefusal::None;
     bool stopped = false;
     const auto keepWaiting = [&] {
@@ -127,8 +128,12 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
                                                              start.waitMs, refusal, error, keepWaiting);
     if (stopped)
         error = kNetworkWaitStopped;
-    if (!carrier)
+    if (!carrier) {
+        // The host's own refusals only; a host that never answered gave none.
+        if (refused)
+            *refused = refusal;
         return nullptr;
+    }
     carrier->SetPlayerName(start.playerName);
     EnetCarrier* raw = carrier.get();
     game.CreateNetworkSession(std::move(carrier));
@@ -153,7 +158,11 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
         error = "the world cannot be saved for the players";
         return false;
     }
-    carrier.Host()->StoreBlock(kWorldBlock, world);
+    if (!carrier.Host()->StoreBlock(kWorldBlock, world)) {
+        error = "the world is too large to send to the players (" + std::to_string(world.size()) +
+                " bytes, at most " + std::to_string(kNetMaxBlockSize) + ")";
+        return false;
+    }
     const Steady::time_point end = Steady::now() + std::chrono::milliseconds(start.waitMs);
     while (carrier.ConnectedPlayers() < start.players) {
         if (!Before(end)) {
@@ -273,14 +282,21 @@ bool LetWaitingPlayerIn(Game& game, NetCarrier& carrier) {
     std::vector<uint8_t> world;
     if (!MakeWorldBlock(game, world))
         return false;
-    host->StoreBlock(kWorldBlock, std::move(world));
+    // A world too large to send would leave the newcomer the one stored
+    // before: it is refused instead.
+    if (!host->StoreBlock(kWorldBlock, std::move(world))) {
+        GameLog("network: player %u refused: the running game is too large to send", unsigned(*waiting));
+        host->Refuse(*waiting, NetRefusal::Other);
+        return false;
+    }
     host->Joined(*waiting);
     host->ExpectBlock(*waiting, kWorldBlock);
     return true;
 }
 
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error, const NetworkPatience& patience) {
+                      std::string& error, const NetworkPatience& patience,
+                      const NetworkInterrupted& interrupted) {
     NetworkTicker ticker(game, carrier, &runner, ticks);
     // A game that hears nothing from its host this long has lost it.
     const auto silence = std::chrono::milliseconds(patience.hostSilenceMs);
@@ -288,6 +304,10 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
     Steady::time_point last = Steady::now();
     Steady::time_point lookedForSilent = last;
     while (!ticker.Done()) {
+        if (interrupted && interrupted()) {
+            error = kNetworkInterrupted;
+            return false;
+        }
         if (ticker.Lost()) {
             error = "the network session was lost after " + std::to_string(ticker.TicksRun()) + " ticks";
             return false;
@@ -315,8 +335,8 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
     return true;
 }
 
-void EndNetworkSession(NetCarrier& carrier) {
-    if (carrier.IsHost()) {
+void EndNetworkSession(NetCarrier& carrier, bool atOnce) {
+    if (carrier.IsHost() && !atOnce) {
         const Steady::time_point end = Steady::now() + std::chrono::seconds(10);
         while (carrier.ConnectedPlayers() > 1 && Before(end)) {
             carrier.Pump();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gameloop/game_communication.h"
+#include "gameloop/net_messages.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,9 +42,11 @@ uint32_t NetworkVersionWord();
 // Opens the host's session on its port and makes the game's session a
 // network one over it (before the game starts). None with the reason.
 EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error);
-// Joins the host and makes the game's session a network one over it.
+// Joins the host and makes the game's session a network one over it. On a
+// failure refusal, when given, holds the host's reason (None: the host did
+// not answer or could not be reached).
 EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::string& error,
-                                const NetworkWaitStep& step = {});
+                                const NetworkWaitStep& step = {}, NetRefusal* refusal = nullptr);
 
 // Human companies in the empty slots from 0 upward, each with its own
 // colours and the start money, until count slots hold a human company (a
@@ -81,10 +84,17 @@ struct NetworkPatience {
     uint32_t hostSilenceMs = 30000;
     uint32_t silentPlayerMs = 15000;
 };
-// Plays ticks until done; false with the reason when the session is lost.
+// Asked between steps of the play: true ends it at once (an interrupt).
+using NetworkInterrupted = std::function<bool()>;
+// The reason play ends with when it is interrupted.
+extern const char kNetworkInterrupted[];
+// Plays ticks until done; false with the reason when the session is lost
+// or the play interrupted.
 class CommandScriptRunner;
 bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runner, uint64_t ticks,
-                      std::string& error, const NetworkPatience& patience = {});
+                      std::string& error, const NetworkPatience& patience = {},
+                      const NetworkInterrupted& interrupted = {});
 // Ends the session: the host first waits a while for its players to end
-// theirs.
-void EndNetworkSession(NetCarrier& carrier);
+// theirs, unless told to leave at once (an interrupted game), when the peers
+// are told straight away.
+void EndNetworkSession(NetCarrier& carrier, bool atOnce = false);

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The host takes the bytes from a client; the client stays the same
     // player or is dropped, and the host goes on serving.
     auto host = LoopbackCarrier::HostSession(1, [] { return 0u; });
-    host->Host()->StoreBlock(0, std::vector<uint8_t>(3000, 1));
+    Check(host->Host()->StoreBlock(0, std::vector<uint8_t>(3000, 1)));
     NetRefusal refusal;
     auto client = LoopbackCarrier::Join(*host, 1, refusal);
     Check(client != nullptr);

@@ -1,11 +1,18 @@
 #include "gameloop/enet_carrier.h"
 
+#include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
 #include "platform/clock.h"
 #include "platform/net/net_endpoint.h"
 
 #include <chrono>
 #include <thread>
+
+// The endpoint refuses packets over its cap: every message of the game and
+// of the carrier must fit one packet whole (larger data goes as a block, in
+// pieces).
+static_assert(kMaxGameMessageSize <= plat::kNetMaxPacketSize);
+static_assert(kNetBlockPieceSize <= plat::kNetMaxPacketSize);
 
 EnetCarrier::EnetCarrier() : endpoint_(std::make_unique<plat::NetEndpoint>()) {}
 
@@ -29,8 +36,15 @@ std::unique_ptr<EnetCarrier> EnetCarrier::HostSession(const std::string& address
                 return;
             }
             auto it = self->peerOfPlayer_.find(player);
-            if (it != self->peerOfPlayer_.end())
-                self->endpoint_->Send(it->second, message.data(), uint32_t(message.size()));
+            // A message the link does not take would leave that player's
+            // world behind the others': the player is dropped instead, once
+            // the host's services are done with the message.
+            if (it != self->peerOfPlayer_.end() &&
+                !self->endpoint_->Send(it->second, message.data(), uint32_t(message.size()))) {
+                GameLog("network: a message of %zu bytes could not be sent to player %u", message.size(),
+                        unsigned(player));
+                self->unsent_.insert(player);
+            }
         },
         [self](uint16_t player, uint32_t reason) {
             auto it = self->peerOfPlayer_.find(player);
@@ -59,14 +73,17 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
                                                const std::function<bool()>& keepWaiting) {
     refusal = NetRefusal::Other;
     std::unique_ptr<EnetCarrier> carrier(new EnetCarrier());
-    if (!carrier->endpoint_->Connect(host, port, versionWord, error))
+    if (!carrier->endpoint_->Connect(host, port, versionWord, error)) {
+        refusal = NetRefusal::None;
         return nullptr;
+    }
     plat::NetEvent event;
     // Each quiet poll waits 10 ms; an event counts as one such wait, so the
     // wait ends no later than the time given.
     for (uint32_t waited = 0; waited < timeoutMs; waited += 10) {
         if (keepWaiting && !keepWaiting()) {
             error = "the player stopped waiting for the host";
+            refusal = NetRefusal::None;
             return nullptr;
         }
         if (!carrier->endpoint_->Poll(event, 10))
@@ -88,6 +105,7 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
         }
     }
     error = "the host at " + host + ":" + std::to_string(port) + " did not answer";
+    refusal = NetRefusal::None;
     return nullptr;
 }
 
@@ -97,6 +115,8 @@ bool EnetCarrier::SendToHost(const uint8_t* bytes, uint32_t size) {
         return true;
     }
     const bool sent = endpoint_->Send(hostPeer_, bytes, size);
+    if (!sent)
+        GameLog("network: a message of %u bytes could not be sent to the host", size);
     endpoint_->Flush();
     return sent;
 }
@@ -165,7 +185,17 @@ void EnetCarrier::Pump() {
     }
     if (Host())
         Host()->Pump(clock_());
+    DropUnsentPlayers();
     endpoint_->Flush();
+}
+
+void EnetCarrier::DropUnsentPlayers() {
+    while (Host() && !unsent_.empty()) {
+        const uint16_t player = *unsent_.begin();
+        unsent_.erase(unsent_.begin());
+        if (peerOfPlayer_.count(player))
+            Host()->Refuse(player, NetRefusal::Other);
+    }
 }
 
 void EnetCarrier::Close() {

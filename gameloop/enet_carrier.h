@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace plat {
@@ -25,8 +26,8 @@ public:
                                                     std::function<uint32_t()> clock = {});
     // Joins the session at host:port, waiting at most timeoutMs for the host
     // to admit this machine; none with the host's refusal reason (5 when it
-    // gave none or did not answer) and a text in error. keepWaiting, when
-    // given, is asked between polls; false gives up (reason 5).
+    // refused without one; None when it did not answer) and a text in error.
+    // keepWaiting, when given, is asked between polls; false gives up (None).
     static std::unique_ptr<EnetCarrier> Join(const std::string& host, uint16_t port, uint32_t versionWord,
                                              uint32_t timeoutMs, NetRefusal& refusal, std::string& error,
                                              const std::function<bool()>& keepWaiting = {});
@@ -47,6 +48,7 @@ protected:
 
 private:
     EnetCarrier();
+    void DropUnsentPlayers();
 
     std::unique_ptr<plat::NetEndpoint> endpoint_;
     std::function<uint32_t()> clock_;
@@ -55,4 +57,7 @@ private:
     std::map<uint16_t, uint32_t> peerOfPlayer_;
     // Client: the endpoint's number of the host.
     uint32_t hostPeer_ = 0;
+    // Host: players a message could not be sent to, dropped at the end of
+    // the pump.
+    std::set<uint16_t> unsent_;
 };

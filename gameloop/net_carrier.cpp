@@ -51,7 +51,11 @@ void NetCarrier::SendPlayerName() {
 }
 
 bool NetCarrier::Send(const uint8_t* bytes, uint32_t size) {
-    if (!connected_ || !bytes || size < 4 || size > kMaxGameMessageSize)
+    if (size > kMaxGameMessageSize) {
+        GameLog("network: a message of %u bytes not sent: the largest is %u", size, kMaxGameMessageSize);
+        return false;
+    }
+    if (!connected_ || !bytes || size < 4)
         return false;
     bytesSent_ += size;
     return SendToHost(bytes, size);

@@ -346,15 +346,19 @@ void NetHostServices::SetFlag(const NetFlagRequest& request) {
         flagHook_(request.player, request.bit, request.on);
 }
 
-void NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
-    if (id >= kNetBlockCount || block.size() > kNetMaxBlockSize)
-        return;
+bool NetHostServices::StoreBlock(uint32_t id, std::vector<uint8_t> block) {
+    if (id >= kNetBlockCount || block.size() > kNetMaxBlockSize) {
+        GameLog("network: block %u of %zu bytes not stored: the largest block is %u bytes", id, block.size(),
+                kNetMaxBlockSize);
+        return false;
+    }
     blocks_[id] = std::move(block);
     hasBlock_[id] = true;
     for (uint32_t& delivered : delivered_)
         delivered &= ~(1u << id);
     for (uint32_t& expecting : expecting_)
         expecting &= ~(1u << id);
+    return true;
 }
 
 void NetHostServices::ExpectBlock(uint16_t player, uint32_t id) {

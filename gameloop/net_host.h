@@ -103,7 +103,10 @@ public:
     // to 3; the host is player 0): only these are given to joining
     // machines, and a machine already given another is refused as full.
     void SetPlayerSlots(uint32_t mask);
-    void StoreBlock(uint32_t id, std::vector<uint8_t> block);
+    // Stores data block `id` for the players to fetch; false, with a log
+    // line and the block stored before kept, for an id out of range or a
+    // block larger than kNetMaxBlockSize.
+    [[nodiscard]] bool StoreBlock(uint32_t id, std::vector<uint8_t> block);
     const std::vector<uint8_t>* Block(uint32_t id) const;
     // Whether the player has been sent the last piece of the block as it
     // now stands.

@@ -89,8 +89,19 @@ void InstallInGameScreens() {
 void EnterInGameScreens(Game& game) {
     SetInGameGame(&game);
     game.Hooks().newsSink = AddSimulationNews;
-    // A lost network session, a player who left, the peers out of sync.
-    game.SetMessageSink([](const std::string& text) { ShowMessageBox(text, true); });
+    // A lost network session, a player who left, the peers out of sync. A
+    // game whose session is lost plays on no more: once the box is answered
+    // the player leaves it for the main menu, as from a game alone.
+    game.SetMessageSink([&game](const std::string& text) {
+        if (game.Session().IsNetworkGame() && !game.Session().IsConnected())
+            SetMessageBoxCallback([&game] {
+                game.CreateLocalSession();
+                game.Session().StartSession();
+                if (GetIdleScreenHooks().openMainMenu)
+                    GetIdleScreenHooks().openMainMenu();
+            });
+        ShowMessageBox(text, true);
+    });
     game.SetSectionSerializer(SaveSection::News, NewsList::Serialize);
     InstallConstructionFeedback(game);
     // Pending construction is not saved: the autosave takes it out and

@@ -331,6 +331,10 @@ void InstallCrashHandler(const CrashReportSetup& setup) {
     crash.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
     for (int s : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT})
         ::sigaction(s, &crash, nullptr);
+    InstallShutdownSignals();
+}
+
+void InstallShutdownSignals() {
     struct sigaction stop {};
     stop.sa_handler = OnShutdownSignal;
     sigemptyset(&stop.sa_mask);

@@ -30,6 +30,9 @@ struct CrashReportSetup {
 // SIGINT and SIGTERM the shutdown request. The report is written at most
 // once per process. Call again to change the setup.
 void InstallCrashHandler(const CrashReportSetup& setup);
+// Only SIGINT and SIGTERM as the shutdown request (a program without the
+// crash report, such as the game without a window).
+void InstallShutdownSignals();
 // The program file's full path; empty when it cannot be read.
 std::string ExecutablePath();
 // Whether SIGINT or SIGTERM arrived since the start.

@@ -44,6 +44,7 @@
 #include "ingame/news_list.h"
 #include "ingame/world_tooltip.h"
 #include "platform/clock.h"
+#include "platform/crash_signals.h"
 #include "platform/file.h"
 #include "transport/station.h"
 #include "ui/handler_registry.h"
@@ -526,6 +527,19 @@ NetworkStart NetworkStartOf(const Options& o) {
     return net;
 }
 
+// The rows of the waiting screen's texts that tell a client why it could
+// not join: one for each refusal reason of the host (1 to 5), one for a
+// host that did not answer, one for a world that did not arrive.
+constexpr int32_t kFirstRefusalRow = 3;
+constexpr int32_t kNoAnswerRow = 8;
+constexpr int32_t kWorldNotReceivedRow = 9;
+
+int32_t JoinFailureTextRow(NetRefusal refusal) {
+    if (refusal == NetRefusal::None)
+        return kNoAnswerRow;
+    return kFirstRefusalRow + int32_t(refusal) - 1;
+}
+
 // The network game in the window: the shell's game hosts or joins the
 // session before the first frame; the host's time then runs with real
 // time at the speed the host's control bar sets.
@@ -551,15 +565,37 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     };
     const NetworkStart net = NetworkStartOf(o);
     std::string error;
-    EnetCarrier* carrier =
-        o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error, forWorld);
+    NetRefusal refusal = NetRefusal::None;
+    EnetCarrier* carrier = o.host ? HostNetworkSession(game, net, error)
+                                  : JoinNetworkSession(game, net, error, forWorld, &refusal);
     const auto failed = [&error] {
         CloseProgressScreen();
         std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         return false;
     };
+    // A client that could not join (refused, no answer, the world not
+    // received) is told why in the window over the front end's game, and
+    // comes to the main menu once the box is answered (the menu opened
+    // first would cover the box); a player who stopped the wait ends the
+    // program.
+    const auto backToMenu = [&](int32_t row) {
+        CloseProgressScreen();
+        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+        if (error == kNetworkWaitStopped)
+            return false;
+        game.CreateLocalSession();
+        if (!game.IsStarted())
+            StartGame(game, 0);
+        game.Session().StartSession();
+        if (!LoadBackgroundGame(game, o.data, plat::Clock::Timestamp()))
+            GameLog("the front end's game did not load; the empty game stays");
+        MainMenuPending = 0;
+        SetMessageBoxCallback([] { MainMenuPending = 1; });
+        ShowMessageBox(waitText(row), true);
+        return true;
+    };
     if (!carrier)
-        return failed();
+        return o.host ? failed() : backToMenu(JoinFailureTextRow(refusal));
     if (o.host)
         std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
     else
@@ -578,7 +614,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     } else {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
-            return failed();
+            return backToMenu(kWorldNotReceivedRow);
     }
     CloseProgressScreen();
     std::fflush(stdout);
@@ -693,13 +729,22 @@ int main(int argc, char** argv) {
         [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
     const NetworkStart net = NetworkStartOf(o);
     EnetCarrier* carrier = nullptr;
+    // An interrupt (Ctrl-C, SIGTERM) ends a network game's waits and play
+    // at the next step, and the session is left properly, so that the
+    // peers hear of it at once rather than when they give up waiting.
+    const NetworkWaitStep untilInterrupted = [](uint32_t, uint32_t) { return !plat::ShutdownRequested(); };
+    const auto networkFailure = [](const std::string& error) {
+        std::fprintf(stderr, "marrowdale: %s\n",
+                     plat::ShutdownRequested() ? kNetworkInterrupted : error.c_str());
+        return 1;
+    };
     if (o.multiplayer) {
+        plat::InstallShutdownSignals();
         std::string error;
-        carrier = o.host ? HostNetworkSession(game, net, error) : JoinNetworkSession(game, net, error);
-        if (!carrier) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        carrier = o.host ? HostNetworkSession(game, net, error)
+                         : JoinNetworkSession(game, net, error, untilInterrupted);
+        if (!carrier)
+            return networkFailure(error);
         if (o.host)
             std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
         else
@@ -709,10 +754,10 @@ int main(int argc, char** argv) {
     if (o.multiplayer && !o.host) {
         StartGame(game, 0);
         std::string error;
-        if (!ReceiveNetworkWorld(game, *carrier, error)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        if (!ReceiveNetworkWorld(game, *carrier, error, untilInterrupted))
+            return networkFailure(error);
+        std::printf("received the host's game\n");
+        std::fflush(stdout);
     } else if (!MakeWorld(game, o)) {
         return 1;
     }
@@ -725,10 +770,8 @@ int main(int argc, char** argv) {
 
     if (carrier && o.host) {
         std::string error;
-        if (!ShareNetworkWorld(game, *carrier, net, error)) {
-            std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
-            return 1;
-        }
+        if (!ShareNetworkWorld(game, *carrier, net, error, untilInterrupted))
+            return networkFailure(error);
         StartNetworkTime(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
         std::fflush(stdout);
@@ -747,7 +790,8 @@ int main(int argc, char** argv) {
     CommandScriptRunner runner(game, std::move(script));
     if (carrier) {
         std::string error;
-        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error);
+        const bool played = PlayNetworkTicks(game, *carrier, runner, o.ticks, error, {},
+                                             [] { return plat::ShutdownRequested(); });
         if (!played)
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         WorldScope scope(game.GetWorld());
@@ -760,7 +804,7 @@ int main(int argc, char** argv) {
             if (saved)
                 std::printf("saved to %s\n", o.save.c_str());
         }
-        EndNetworkSession(*carrier);
+        EndNetworkSession(*carrier, plat::ShutdownRequested());
         return played && saved ? 0 : 1;
     }
     for (uint64_t frame = 0; frame < o.ticks; ++frame) {

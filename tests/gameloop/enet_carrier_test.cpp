@@ -126,6 +126,53 @@ TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
     EXPECT_FALSE(a->IsConnected()) << "the client hears that the session ended";
 }
 
+// The largest message of the game crosses the network whole to every peer,
+// from a client and from the host; one byte more is refused at the sender
+// with a log line, and nothing of it arrives.
+TEST(EnetCarrier, TheLargestGameMessageArrivesWholeAndALargerOneIsRefusedAtTheSender) {
+    std::vector<std::string> lines;
+    const GameLogSink previous = SetGameLogSink([&](const std::string& line) { lines.push_back(line); });
+    std::string error;
+    auto host = EnetCarrier::HostSession("127.0.0.1", 0, kEnetVersion, error, [] { return 0u; });
+    ASSERT_TRUE(host) << error;
+    NetRefusal refusal = NetRefusal::Other;
+    auto client = JoinWhilePumping(*host, kEnetVersion, refusal);
+    ASSERT_TRUE(client) << "reason " << uint32_t(refusal);
+    struct Case {
+        const char* what;
+        EnetCarrier* from;
+        uint8_t player;
+        uint32_t size;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the largest, from a client", client.get(), 1, kMaxGameMessageSize, true},
+        {"the largest, from the host", host.get(), 0, kMaxGameMessageSize, true},
+        {"one byte short of it", client.get(), 1, kMaxGameMessageSize - 1, true},
+        {"one byte more, from a client", client.get(), 1, kMaxGameMessageSize + 1, false},
+        {"one byte more, from the host", host.get(), 0, kMaxGameMessageSize + 1, false},
+    };
+    std::vector<std::vector<uint8_t>> sent;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> m = EnetCommand(c.player, 2);
+        m.resize(c.size);
+        for (size_t i = 8; i < m.size(); ++i)
+            m[i] = uint8_t(i * 31 + c.size);
+        const size_t logged = lines.size();
+        EXPECT_EQ(c.from->Send(m.data(), uint32_t(m.size())), c.sent) << c.what;
+        if (c.sent)
+            sent.push_back(m);
+        else
+            EXPECT_GT(lines.size(), logged) << c.what << ": a log line says why";
+        host->Pump();
+    }
+    const auto got = Collect({host.get(), client.get()}, sent.size());
+    EXPECT_EQ(got[0], sent) << "every peer has each message whole, in one order, and nothing more";
+    EXPECT_EQ(got[1], sent);
+    EXPECT_TRUE(client->IsConnected());
+    SetGameLogSink(previous);
+}
+
 } // namespace
 
 namespace {

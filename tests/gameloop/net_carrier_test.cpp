@@ -503,7 +503,7 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     for (size_t i = 0; i < saved.size(); ++i)
         saved[i] = uint8_t(i * 7);
     NetHostServices& host = *s.host->Host();
-    host.StoreBlock(3, saved);
+    ASSERT_TRUE(host.StoreBlock(3, saved));
     LoopbackCarrier& a = s.Join();
     // A game message sent meanwhile stays for the game.
     ASSERT_TRUE(Send(*s.host, Command(0, 4, 12)));
@@ -518,7 +518,7 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     EXPECT_EQ(progress.back(), 100u);
     EXPECT_TRUE(host.BlockDelivered(1, 3)) << "the last piece went";
     EXPECT_FALSE(host.BlockDelivered(1, 2)) << "another block";
-    host.StoreBlock(3, saved);
+    ASSERT_TRUE(host.StoreBlock(3, saved));
     EXPECT_FALSE(host.BlockDelivered(1, 3)) << "a block stored anew is not yet delivered";
     Send(a, WriteNetBlockRequest(1, {3, 0}));
     a.Pump();
@@ -533,6 +533,13 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     a.Pump();
     EXPECT_TRUE(a.IsConnected()) << "a bad offset drops the request, not the peer";
     EXPECT_FALSE(a.DownloadBlock(3, 5000, got)) << "a block shorter than the size asked for";
+
+    // A block too large to serve is refused, not half stored: a player
+    // fetching it gets the one stored before, whole.
+    EXPECT_FALSE(host.StoreBlock(3, std::vector<uint8_t>(size_t(kNetMaxBlockSize) + 1)));
+    EXPECT_FALSE(host.StoreBlock(kNetBlockCount, saved));
+    ASSERT_TRUE(a.DownloadBlock(3, uint32_t(saved.size()), got));
+    EXPECT_EQ(got, saved);
 }
 
 TEST(NetHost, PlayerFlagsAreSetOnlyForTheAskingPlayer) {
@@ -580,7 +587,7 @@ TEST(NetHost, RoguePeerIsDroppedAndTheOthersStayInStep) {
         LoopbackSession s;
         LoopbackCarrier& honest = s.Join();
         LoopbackCarrier& rogue = s.Join();
-        s.host->Host()->StoreBlock(0, std::vector<uint8_t>(100));
+        ASSERT_TRUE(s.host->Host()->StoreBlock(0, std::vector<uint8_t>(100)));
         s.host->Host()->SetSynchronisation(true);
         rogue.SendRaw(c.bytes.data(), uint32_t(c.bytes.size()));
         Send(honest, Command(1, 2, 24));

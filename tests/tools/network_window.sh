@@ -3,9 +3,11 @@
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
 # tick with the same world, a client's speed button changes nothing and its
-# Escape asks whether to leave the game. A host waiting for its players
-# stops at an interrupt. A client without a host says so; options of the
-# game without a window are refused with the window.
+# Escape asks whether to leave the game, and its host is told when its
+# window closes. A host waiting for its players stops at an interrupt. A
+# client without a host, one the host refuses and one whose host closes its
+# window are told why in the window and come to the main menu; options of
+# the game without a window are refused with the window.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -44,14 +46,75 @@ wait 50
 quit
 SCRIPT
 
-# Meanwhile a client in the window without a host says so and ends with 1.
+# Meanwhile a client in the window without a host is told so in the window
+# and comes to the main menu once the box is answered.
 : > "$work/empty.txt"
+cat > "$work/lone.txt" <<SCRIPT
+wait 10
+dump $work/lone.json
+press MessageBox_Dlg 2
+wait 3
+dump $work/lone-menu.json
+quit
+SCRIPT
 (
-    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -client 127.0.0.1 \
+    env $(env_of lone) timeout "$timeout_s" "$game" --headless --input "$work/lone.txt" -client 127.0.0.1 \
         --port 9 --wait 1 --data "$data" > "$work/lone.out" 2>&1
     echo $? > "$work/lone.rc"
 ) &
 lone=$!
+
+# Meanwhile a client that the host refuses and one whose host goes play
+# in jobs of their own.
+(
+    # A client in the window that the host refuses (its one company is taken by
+    # its own player) reads why in the window.
+    timeout "$timeout_s" "$game" --headless -host --port 0 --players 1 --new --seed 42 --generate 64 --data "$data" \
+        --ticks 100000000 > "$work/full.out" 2>&1 &
+    full=$!
+    port=""
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/full.out")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    cat > "$work/refused.txt" <<SCRIPT
+wait 10
+dump $work/refused.json
+quit
+SCRIPT
+    env $(env_of refused) timeout "$timeout_s" "$game" --headless --input "$work/refused.txt" -client 127.0.0.1 \
+        --port "$port" --data "$data" > "$work/refused.out" 2>&1 || fail "a refused client: exit $? $(cat "$work/refused.out")"
+    kill -INT "$(pgrep -P $full)"
+    wait $full
+) > "$work/refused.log" 2>&1 &
+refused_job=$!
+(
+    # A client in the window whose host's window closes is told so and, once
+    # it answers, comes to the main menu over a game of its own.
+    printf 'wait 30\nquit\n' > "$work/going.txt"
+    env $(env_of going) timeout "$timeout_s" "$game" --headless --input "$work/going.txt" -host --port 0 --players 2 \
+        --new --seed 42 --generate 64 --data "$data" > "$work/going.out" 2>&1 &
+    going=$!
+    port=""
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/going.out")
+        [ -n "$port" ] && break
+        sleep 0.1
+    done
+    cat > "$work/lost.txt" <<SCRIPT
+wait 150
+dump $work/lost.json
+press MessageBox_Dlg 2
+wait 5
+dump $work/lost-menu.json
+quit
+SCRIPT
+    env $(env_of lost) timeout "$timeout_s" "$game" --headless --input "$work/lost.txt" -client 127.0.0.1 \
+        --port "$port" --data "$data" > "$work/lost.out" 2>&1 || fail "a client whose host went: exit $? $(cat "$work/lost.out")"
+    wait $going || fail "a host that closed its window: exit $? $(cat "$work/going.out")"
+) > "$work/lost.log" 2>&1 &
+lost_job=$!
 
 env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
     --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
@@ -87,9 +150,37 @@ assert client["message_box"] == "Do you really want to leave Marrowdale?", clien
 assert host["message_box"] is None, host["message_box"]
 PY
 
+# The client's window closed: its host was told at once, not when the
+# player fell silent.
+grep -q "A player has left" "$work/host.out" || fail "the host was not told that the client left: $(cat "$work/host.out")"
+
 wait $lone
-[ "$(cat "$work/lone.rc")" = 1 ] || fail "a client in the window without a host: not exit 1: $(cat "$work/lone.out")"
+[ "$(cat "$work/lone.rc")" = 0 ] || fail "a client in the window without a host: exit $(cat "$work/lone.rc"): $(cat "$work/lone.out")"
 grep -q "did not answer" "$work/lone.out" || fail "a client without a host said: $(cat "$work/lone.out")"
+
+# The refused and the lost client's failures, told by their jobs.
+wait $refused_job $lost_job
+for job in refused lost; do
+    grep "^FAIL" "$work/$job.log" >&2 && failures=$((failures + 1))
+done
+
+python3 - "$work" <<'PY' || fail "the dumps of the clients that could not play are not as expected"
+import json, sys
+work = sys.argv[1]
+for name, box in (("lone", "The host did not answer."),
+                  ("refused", "The host refused to let you join: its game is full.")):
+    d = json.load(open(f"{work}/{name}.json"))
+    assert d["message_box"] == box, (name, d["message_box"])
+    assert d["ingame_stack"] == ["Idle"], (name, "the box above the map", d["ingame_stack"])
+    assert not d.get("network"), (name, "the session is gone", d.get("network"))
+d = json.load(open(f"{work}/lost.json"))
+assert d["message_box"] == "The connection to the game session was lost.", d["message_box"]
+assert d["ingame_stack"] == ["Idle"], d["ingame_stack"]
+for name in ("lone-menu", "lost-menu"):
+    d = json.load(open(f"{work}/{name}.json"))
+    assert d["message_box"] is None and d["ingame_stack"] == ["Idle", "FE_Main"], (name, d["message_box"], d["ingame_stack"])
+    assert not d.get("network"), (name, "a game of its own", d.get("network"))
+PY
 
 # A host in the window waiting for its players keeps taking events: an
 # interrupt ends the wait at once (exit 0), not when the wait runs out.
