@@ -106,20 +106,6 @@ std::array<LastSort, kDrawLayerCount>& LastSorts() {
     return sorts;
 }
 
-bool SameSortInput(const LastSort& s, const std::vector<uint32_t>& kept, const std::vector<SortKey>& keys) {
-    if (!s.valid || s.kept != kept || s.keys.size() != keys.size())
-        return false;
-    const int32_t shift = keys.empty() ? 0 : keys[0].top - s.keys[0].top;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        const SortKey& a = keys[i];
-        const SortKey& b = s.keys[i];
-        if (a.x1 != b.x1 || a.y1 != b.y1 || a.x2 != b.x2 || a.y2 != b.y2 || a.flags != b.flags ||
-            a.orderKey != b.orderKey || a.top - b.top != shift)
-            return false;
-    }
-    return true;
-}
-
 // Grid cells of 16 quarter tiles (a block of 4 x 4 tiles); a merged item
 // looks this far around its footprint for the items it must follow.
 constexpr int32_t kCellSide = 16;
@@ -534,39 +520,62 @@ bool SortLayer(int32_t layer) {
     // (see SetLayerSortsHidden).
     // An item whose sort rectangle the queue would refuse (one put in the
     // list directly) lies on no diagonal and is not drawn.
-    // Filled in place, a slot for every item, then cut to those kept.
-    sc.kept.resize(items.size());
-    sc.keys.resize(items.size());
+    const auto sorted = [&](const DrawItem& it) {
+        return CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) && (l->sortsHidden || !CulledByClip(it, clip));
+    };
+    // Items that come back as the last sort took them are compared in
+    // place: a still layer copies nothing.
+    LastSort& last = LastSorts()[size_t(layer)];
+    bool same = last.valid;
     size_t kept = 0;
-    for (uint32_t i = 0; i < items.size(); ++i) {
+    int32_t shift = 0;
+    for (uint32_t i = 0; i < items.size() && same; ++i) {
         DrawItem& it = items[i];
         it.placed = 0;
-        if (!CheckDrawRect({it.x1, it.y1, it.x2, it.y2}) || (!l->sortsHidden && CulledByClip(it, clip)))
+        if (!sorted(it))
             continue;
-        sc.kept[kept] = i;
-        sc.keys[kept] = KeyOf(it);
+        if (kept == last.kept.size() || last.kept[kept] != i) {
+            same = false;
+            break;
+        }
+        const SortKey& b = last.keys[kept];
+        if (kept == 0)
+            shift = it.dest.top - b.top;
+        same = it.x1 == b.x1 && it.y1 == b.y1 && it.x2 == b.x2 && it.y2 == b.y2 && it.flags == b.flags &&
+               it.orderKey == b.orderKey && it.dest.top - b.top == shift;
         ++kept;
     }
-    sc.kept.resize(kept);
-    sc.keys.resize(kept);
-    LastSort& last = LastSorts()[size_t(layer)];
-    if (SameSortInput(last, sc.kept, sc.keys)) {
-        sc.order = last.order;
-    } else {
+    if (!same || kept != last.kept.size()) {
+        // Filled in place, a slot for every item, then cut to those kept.
+        sc.kept.resize(items.size());
+        sc.keys.resize(items.size());
+        kept = 0;
+        for (uint32_t i = 0; i < items.size(); ++i) {
+            DrawItem& it = items[i];
+            it.placed = 0;
+            if (!sorted(it))
+                continue;
+            sc.kept[kept] = i;
+            sc.keys[kept] = KeyOf(it);
+            ++kept;
+        }
+        sc.kept.resize(kept);
+        sc.keys.resize(kept);
         DepthSortOrder(sc.keys.data(), kept, sc.order);
-        last.kept = sc.kept;
-        last.keys = sc.keys;
-        last.order = sc.order;
+        last.kept.swap(sc.kept);
+        last.keys.swap(sc.keys);
+        last.order.swap(sc.order);
         last.valid = true;
     }
     l->order.clear();
-    l->order.reserve(sc.order.size());
-    for (const uint32_t slot : sc.order) {
-        DrawItem& it = items[sc.kept[slot]];
+    l->order.reserve(last.order.size());
+    for (const uint32_t slot : last.order) {
+        const uint32_t i = last.kept[slot];
+        DrawItem& it = items[i];
         if (l->sortsHidden && CulledByClip(it, clip))
             continue;
         it.placed = 1;
-        l->order.push_back(sc.kept[slot]);
+        l->order.push_back(i);
     }
     if (layer == 0) {
         EngineState& st = State();

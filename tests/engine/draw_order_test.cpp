@@ -286,6 +286,12 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
                  key.top = 100 - key.top;
          }},
         {"one gone", [](std::vector<SortKey>& k) { k.erase(k.begin() + 3); }},
+        {"one more at the end",
+         [](std::vector<SortKey>& k) {
+             SortKey more = k[7];
+             more.x1 += 3, more.x2 += 3;
+             k.push_back(more);
+         }},
         {"vehicles gone", [movers](std::vector<SortKey>& k) { k.resize(movers - 1); }},
         {"as at first", [&scene](std::vector<SortKey>& k) { k = scene; }},
     };
@@ -309,6 +315,66 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
             ASSERT_EQ(Engine::Layer(0)->order, reference) << c.what << ", round " << round << ", on a layer";
         }
     Engine::SetLayerSortsHidden(0, false);
+}
+
+// A layer that leaves what is out of sight out of its sort takes its last
+// order again only for the same sprites in sight: as the clip changes from
+// frame to frame, the order is the reference's of those in sight, and only
+// they are marked placed.
+TEST_F(DepthSortTest, LayerTakesItsLastOrderOnlyForTheSameSpritesInSight) {
+    const TextureHandle tex = MakeTexture(8, 8);
+    std::mt19937 rng(4501);
+    std::uniform_int_distribution<int32_t> pos(0, 30), size(0, 5), screen(0, 700), flags(0, 0x3F);
+    std::vector<SortKey> keys;
+    std::vector<EngineRect> dests;
+    for (uint32_t i = 0; i < 300; ++i) {
+        const int32_t x = pos(rng), y = pos(rng), sx = screen(rng), sy = screen(rng);
+        keys.push_back({x, y, x + size(rng), y + size(rng), uint32_t(flags(rng)), uint32_t(rng() % 3u), sy});
+        dests.push_back({sx, sy, sx + 40, sy + 30});
+    }
+    struct Frame {
+        const char* what;
+        EngineRect clip;
+        int32_t scroll; // added to every screen top and bottom
+    };
+    const Frame frames[] = {
+        {"whole", {0, 0, 1024, 768}, 0},
+        {"whole again", {0, 0, 1024, 768}, 0},
+        {"a corner", {0, 0, 500, 400}, 0},
+        {"the corner again", {0, 0, 500, 400}, 0},
+        {"the corner scrolled", {0, 0, 500, 400}, -40},
+        {"another corner", {450, 380, 1024, 768}, -40},
+        {"whole once more", {0, 0, 1024, 768}, 0},
+    };
+    Engine::SetLayerSortsHidden(0, false);
+    for (const Frame& f : frames) {
+        Engine::ResetLayer(0);
+        std::vector<uint32_t> shown;
+        std::vector<SortKey> shownKeys;
+        for (uint32_t i = 0; i < keys.size(); ++i) {
+            const SortKey& k = keys[i];
+            const EngineRect d{dests[i].left, dests[i].top + f.scroll, dests[i].right,
+                               dests[i].bottom + f.scroll};
+            ASSERT_TRUE(Engine::QueueSprite(0, tex, d, {k.x1, k.y1, k.x2, k.y2}, 0, 1, 0, k.orderKey,
+                                            uint16_t(k.flags)));
+            if (d.right > f.clip.left && d.bottom > f.clip.top && d.left < f.clip.right &&
+                d.top < f.clip.bottom) {
+                shown.push_back(i);
+                shownKeys.push_back({k.x1, k.y1, k.x2, k.y2, k.flags, k.orderKey, d.top});
+            }
+        }
+        ASSERT_TRUE(Engine::SetClipRect(&f.clip));
+        ASSERT_TRUE(Engine::SortLayer(0));
+        std::vector<uint32_t> expected;
+        for (uint32_t slot : DepthSortReference::Order(shownKeys))
+            expected.push_back(shown[slot]);
+        const DrawLayer& l = *Engine::Layer(0);
+        ASSERT_EQ(l.order, expected) << f.what;
+        for (uint32_t i = 0; i < keys.size(); ++i)
+            ASSERT_EQ(l.items[i].placed != 0, std::binary_search(shown.begin(), shown.end(), i))
+                << f.what << ", sprite " << i;
+    }
+    Engine::SetClipRect(nullptr);
 }
 
 TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {
