@@ -203,6 +203,7 @@ DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
     r.bottom = std::max(r.bottom, r.top);
     return r;
 }
+
 // Streaming buffers: about 58000 vertices and 256000 indices.
 constexpr size_t kVertexBytes = 2u << 20;
 constexpr size_t kIndexBytes = 512u << 10;

@@ -3,7 +3,8 @@
 // row first; a shader program for each combination of texture mode, tint
 // and alpha test in use draws, another copies textures for blits, and the
 // back buffer is presented scaled into the window through the gamma ramp
-// (by a program without the lookups while the ramp is the identity).
+// (copied as it stands when it fills the window unscaled and the ramp is
+// the identity; drawn without the lookups when only the ramp is).
 // The spare picture is kept as a ring: a scroll moves where it starts, and
 // the device remembers, by tiles, where the back buffer may differ from it,
 // so that a copy between the two in place moves only those tiles.
