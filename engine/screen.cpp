@@ -196,11 +196,14 @@ bool ScrollScreen(int32_t dx, int32_t dy) {
     const plat::DeviceRect whole{0, 0, W, H};
     plat::DeviceRect keep = ToDevice(s.clip);
     s.device->SetClip(whole);
-    // The copy first: the clears meet none of it, and a device that copies
-    // on the processor need not wait for them to be drawn.
-    bool ok =
-        nothingKept || s.device->Copy(plat::RenderTarget::BackBuffer, {std::max(dx, 0), std::max(dy, 0)},
-                                      plat::RenderTarget::Spare, ToDevice(source));
+    // The kept picture moves with the view (a device may only move where
+    // it starts), then what is kept of it is copied in place; before the
+    // clears, which meet none of it, so that a device that copies on the
+    // processor need not wait for them to be drawn.
+    const EngineRect kept{source.left + dx, source.top + dy, source.right + dx, source.bottom + dy};
+    bool ok = nothingKept || (s.device->ScrollSpare(dx, dy) &&
+                              s.device->Copy(plat::RenderTarget::BackBuffer, {kept.left, kept.top},
+                                             plat::RenderTarget::Spare, ToDevice(kept)));
     ok = ok && ClearTargetRects(clears, clearCount);
     s.device->SetClip(keep);
     s.targetCleared = true;

@@ -42,6 +42,8 @@ bool SaveBackBuffer();
 // Copies only these rectangles of the back buffer into the spare surface
 // (where the kept picture changed in place).
 bool SaveBackBufferRects(const EngineRect* rects, int32_t count);
+// Moves the kept picture of the spare surface by (dx, dy), copies what is
+// kept of it into the back buffer and clears the strips it uncovers there.
 bool ScrollScreen(int32_t dx, int32_t dy);
 // Fills a rectangle of the back buffer with a colour in the display format.
 bool FillRect(uint32_t colour, const EngineRect& r);

@@ -99,6 +99,14 @@ GammaRamp GammaRamp::Identity() {
     return ramp;
 }
 
+bool RenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
+    const int32_t w = Mode().width, h = Mode().height;
+    if (dx <= -w || dx >= w || dy <= -h || dy >= h || (dx == 0 && dy == 0))
+        return true;
+    return Copy(RenderTarget::Spare, {std::max(dx, 0), std::max(dy, 0)}, RenderTarget::Spare,
+                {std::max(-dx, 0), std::max(-dy, 0), w - std::max(dx, 0), h - std::max(dy, 0)});
+}
+
 bool RenderDevice::UploadTexture(TextureId id, const void* pixels, int32_t pitch) {
     TextureLock lock;
     if (pixels == nullptr || !LockTexture(id, lock))

@@ -201,6 +201,10 @@ public:
     virtual bool Fill(RenderTarget target, const DeviceRect& rect, uint32_t argb) = 0;
     // Copies a rectangle between targets (or within one) without scaling.
     virtual bool Copy(RenderTarget dst, DevicePoint at, RenderTarget src, const DeviceRect& from) = 0;
+    // Moves the spare target's picture by (dx, dy) as a copy of it onto
+    // itself would; what the move uncovers holds no defined picture. This
+    // one copies; a device may move where the picture starts instead.
+    virtual bool ScrollSpare(int32_t dx, int32_t dy);
     // Copies a rectangle of a texture onto a target without scaling or
     // blending; with useKey the texture's colour key leaves pixels unchanged.
     virtual bool Blit(RenderTarget dst, DevicePoint at, TextureId src, const DeviceRect& from,

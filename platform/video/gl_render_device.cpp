@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -114,15 +115,21 @@ void main() {
 )";
 
 // Presents through the gamma ramp, or (GAMMA 0) as it stands when the ramp
-// is the identity: each channel's 8-bit value maps to itself.
+// is the identity: each channel's 8-bit value maps to itself. A channel of
+// uLevels + 1 levels looks up the 8-bit value nearest to its level, as a
+// copy of the picture to the window widens it (a driver may sample it
+// widened by repeating its bits instead); scaled, uLevels is 255.
 const char* kPresentFs = R"(
 in vec2 vUv;
 uniform sampler2D uBack;
 uniform sampler2D uGamma;
+uniform vec3 uLevels;
 out vec4 oColor;
 #if GAMMA
 float Ramp(float v, int channel) {
-    vec4 g = texture(uGamma, vec2((floor(v * 255.0 + 0.5) + 0.5) / 256.0, 0.5));
+    float levels = uLevels[channel];
+    float index = floor(floor(v * levels + 0.5) * 255.0 / levels + 0.5);
+    vec4 g = texture(uGamma, vec2((index + 0.5) / 256.0, 0.5));
     return channel == 0 ? g.r : channel == 1 ? g.g : g.b;
 }
 #endif
@@ -169,6 +176,34 @@ GLenum PrimitiveOf(Primitive p) {
 }
 
 constexpr int32_t kMaxSide = 16384;
+// The side of the tiles by which the device remembers where the back
+// buffer may differ from the spare picture.
+constexpr int32_t kTile = 32;
+
+// Calls fn(piece, stored) for each part of the picture rectangle r that a
+// ring starting at `origin` of a w x h texture stores in one piece;
+// `stored` is where the piece's top-left corner lies in the texture.
+template <typename F>
+void ForRingPieces(const DeviceRect& r, DevicePoint origin, int32_t w, int32_t h, F&& fn) {
+    const int32_t xs[3] = {r.left, std::clamp(w - origin.x, r.left, r.right), r.right};
+    const int32_t ys[3] = {r.top, std::clamp(h - origin.y, r.top, r.bottom), r.bottom};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            const DeviceRect piece{xs[i], ys[j], xs[i + 1], ys[j + 1]};
+            if (piece.right > piece.left && piece.bottom > piece.top)
+                fn(piece, DevicePoint{piece.left + origin.x - (i == 1 ? w : 0),
+                                      piece.top + origin.y - (j == 1 ? h : 0)});
+        }
+}
+
+DeviceRect Intersect(const DeviceRect& a, const DeviceRect& b) {
+    DeviceRect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                 std::min(a.bottom, b.bottom)};
+    r.right = std::max(r.right, r.left);
+    r.bottom = std::max(r.bottom, r.top);
+    return r;
+}
+
 // Streaming buffers: about 58000 vertices and 256000 indices.
 constexpr size_t kVertexBytes = 2u << 20;
 constexpr size_t kIndexBytes = 512u << 10;
@@ -396,6 +431,11 @@ bool GlRenderDevice::SetMode(const VideoMode& mode) {
     mode_ = mode;
     hasMode_ = true;
     clip_ = {0, 0, mode.width, mode.height};
+    // Both targets are black: they differ nowhere.
+    spareOrigin_ = {};
+    tilesWide_ = (mode.width + kTile - 1) / kTile;
+    tilesHigh_ = (mode.height + kTile - 1) / kTile;
+    differ_.assign(static_cast<size_t>(tilesWide_) * static_cast<size_t>(tilesHigh_), 0);
     stateDirty_ = true;
     // The window may have changed: the next presentation sets the swap
     // interval again.
@@ -622,6 +662,22 @@ bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t 
     const GLint first = StreamVertices(vertices, vertexCount);
     if (first < 0)
         return Fail("Draw: too many vertices");
+    // What the draw may touch: its vertices' bounds with a pixel to spare,
+    // within the clip.
+    float minX = vertices[0].x, maxX = minX, minY = vertices[0].y, maxY = minY;
+    for (int32_t i = 1; i < vertexCount; ++i) {
+        minX = std::min(minX, vertices[i].x);
+        maxX = std::max(maxX, vertices[i].x);
+        minY = std::min(minY, vertices[i].y);
+        maxY = std::max(maxY, vertices[i].y);
+    }
+    constexpr float kFar = 1 << 20;
+    if (minX > -kFar && minY > -kFar && maxX < kFar && maxY < kFar)
+        MarkDiffer(Intersect(
+            clip_, {static_cast<int32_t>(std::floor(minX)) - 1, static_cast<int32_t>(std::floor(minY)) - 1,
+                    static_cast<int32_t>(std::ceil(maxX)) + 2, static_cast<int32_t>(std::ceil(maxY)) + 2}));
+    else
+        MarkDiffer(clip_);
     if (indices != nullptr) {
         const size_t offset = StreamIndices(indices, indexCount);
         if (offset == SIZE_MAX)
@@ -692,11 +748,15 @@ bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_t 
         argb = NativeToArgb(PixelFormat::Rgb565, ArgbToNative(PixelFormat::Rgb565, argb));
     BindTarget(target);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(l, t, r - l, b - t);
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((argb >> 8) & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f,
                  1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    ForRingPieces({l, t, r, b}, Origin(target), mode_.width, mode_.height,
+                  [](const DeviceRect& piece, DevicePoint stored) {
+                      glScissor(stored.x, stored.y, piece.Width(), piece.Height());
+                      glClear(GL_COLOR_BUFFER_BIT);
+                  });
+    MarkDiffer({l, t, r, b});
     return CheckGl("Fill");
 }
 
@@ -707,22 +767,137 @@ bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, co
     if (!ClipCopyRect(at, f, mode_.width, mode_.height, Limit(dst)))
         return true;
     glDisable(GL_SCISSOR_TEST);
-    GLuint readFbo = TargetFbo(src);
-    DevicePoint readAt{f.left, f.top};
-    if (src == dst) {
-        // Overlapping copies go through the temporary target.
+    if (src != dst && at.x == f.left && at.y == f.top) {
+        // In place between the back buffer and the spare picture: only the
+        // tiles where they may differ.
+        DifferIn(f, runs_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFbo(src));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, TargetFbo(dst));
+        for (const DeviceRect& run : runs_)
+            CopyPieces(Origin(src), run, Origin(dst), {run.left, run.top});
+        MarkSame(f);
+    } else {
+        GLuint readFbo = TargetFbo(src);
+        DevicePoint readOrigin = Origin(src);
+        if (src == dst) {
+            // Overlapping copies go through the temporary target.
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tempFbo_);
+            CopyPieces(readOrigin, f, {}, {f.left, f.top});
+            readFbo = tempFbo_;
+            readOrigin = {};
+        }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tempFbo_);
-        glBlitFramebuffer(f.left, f.top, f.right, f.bottom, f.left, f.top, f.right, f.bottom,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        readFbo = tempFbo_;
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, TargetFbo(dst));
+        CopyPieces(readOrigin, f, Origin(dst), at);
+        MarkDiffer({at.x, at.y, at.x + f.Width(), at.y + f.Height()});
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, TargetFbo(dst));
-    glBlitFramebuffer(readAt.x, readAt.y, readAt.x + f.Width(), readAt.y + f.Height(), at.x, at.y,
-                      at.x + f.Width(), at.y + f.Height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return CheckGl("Copy");
+}
+
+void GlRenderDevice::CopyPieces(DevicePoint readOrigin, const DeviceRect& from, DevicePoint drawOrigin,
+                                DevicePoint at) {
+    const int32_t w = mode_.width, h = mode_.height;
+    ForRingPieces(from, readOrigin, w, h, [&](const DeviceRect& part, DevicePoint read) {
+        const DeviceRect to{at.x + part.left - from.left, at.y + part.top - from.top,
+                            at.x + part.right - from.left, at.y + part.bottom - from.top};
+        ForRingPieces(to, drawOrigin, w, h, [&](const DeviceRect& piece, DevicePoint draw) {
+            const int32_t x = read.x + piece.left - to.left, y = read.y + piece.top - to.top;
+            glBlitFramebuffer(x, y, x + piece.Width(), y + piece.Height(), draw.x, draw.y,
+                              draw.x + piece.Width(), draw.y + piece.Height(), GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+        });
+    });
+}
+
+bool GlRenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
+    if (!hasMode_)
+        return Fail("ScrollSpare: no mode");
+    // The picture stays where it is stored; it starts elsewhere.
+    const int32_t w = mode_.width, h = mode_.height;
+    spareOrigin_.x = ((spareOrigin_.x - dx % w) % w + w) % w;
+    spareOrigin_.y = ((spareOrigin_.y - dy % h) % h + h) % h;
+    MarkDiffer({0, 0, w, h});
+    return true;
+}
+
+void GlRenderDevice::UnrollSpare() {
+    if (spareOrigin_.x == 0 && spareOrigin_.y == 0)
+        return;
+    const DeviceRect whole{0, 0, mode_.width, mode_.height};
+    glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, spareFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tempFbo_);
+    CopyPieces(spareOrigin_, whole, {}, {0, 0});
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, tempFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, spareFbo_);
+    glBlitFramebuffer(0, 0, whole.right, whole.bottom, 0, 0, whole.right, whole.bottom, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    spareOrigin_ = {};
+}
+
+void GlRenderDevice::MarkDiffer(const DeviceRect& r) {
+    const DeviceRect c = Intersect(r, {0, 0, mode_.width, mode_.height});
+    if (c.right <= c.left || c.bottom <= c.top)
+        return;
+    for (int32_t ty = c.top / kTile; ty <= (c.bottom - 1) / kTile; ++ty)
+        std::fill_n(differ_.begin() + ty * tilesWide_ + c.left / kTile,
+                    (c.right - 1) / kTile - c.left / kTile + 1, uint8_t{1});
+}
+
+void GlRenderDevice::MarkSame(const DeviceRect& r) {
+    // Only the tiles r covers whole (a tile at the right or bottom edge
+    // ends with the picture).
+    const int32_t tx0 = std::max(r.left, 0) / kTile + (std::max(r.left, 0) % kTile != 0 ? 1 : 0);
+    const int32_t ty0 = std::max(r.top, 0) / kTile + (std::max(r.top, 0) % kTile != 0 ? 1 : 0);
+    const int32_t tx1 = r.right >= mode_.width ? tilesWide_ : r.right / kTile;
+    const int32_t ty1 = r.bottom >= mode_.height ? tilesHigh_ : r.bottom / kTile;
+    for (int32_t ty = ty0; ty < ty1; ++ty)
+        for (int32_t tx = tx0; tx < tx1; ++tx)
+            differ_[static_cast<size_t>(ty * tilesWide_ + tx)] = 0;
+}
+
+void GlRenderDevice::DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out) const {
+    out.clear();
+    const DeviceRect c = Intersect(r, {0, 0, mode_.width, mode_.height});
+    if (c.right <= c.left || c.bottom <= c.top)
+        return;
+    // Runs of differing tiles along each row of tiles, a run joined to the
+    // one of the row above that spans the same tiles.
+    struct Run {
+        int32_t first, end;
+        size_t index;
+    };
+    std::vector<Run> above, here;
+    const int32_t tx0 = c.left / kTile, tx1 = (c.right - 1) / kTile + 1;
+    for (int32_t ty = c.top / kTile; ty <= (c.bottom - 1) / kTile; ++ty) {
+        here.clear();
+        size_t k = 0;
+        const uint8_t* row = differ_.data() + ty * tilesWide_;
+        for (int32_t tx = tx0; tx < tx1;) {
+            if (row[tx] == 0) {
+                ++tx;
+                continue;
+            }
+            const int32_t first = tx;
+            while (tx < tx1 && row[tx] != 0)
+                ++tx;
+            while (k < above.size() && above[k].first < first)
+                ++k;
+            if (k < above.size() && above[k].first == first && above[k].end == tx) {
+                out[above[k].index].bottom = (ty + 1) * kTile;
+                here.push_back(above[k]);
+            } else {
+                out.push_back({first * kTile, ty * kTile, tx * kTile, (ty + 1) * kTile});
+                here.push_back({first, tx, out.size() - 1});
+            }
+        }
+        std::swap(above, here);
+    }
+    for (DeviceRect& run : out)
+        run = Intersect(run, c);
 }
 
 bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, const DeviceRect& from,
@@ -744,6 +919,9 @@ bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, const
     const float u0 = static_cast<float>(f.left), v0 = static_cast<float>(f.top);
     const float u1 = static_cast<float>(f.right), v1 = static_cast<float>(f.bottom);
     const RenderVertex quad[4] = {v(x0, y0, u0, v0), v(x1, y0, u1, v0), v(x0, y1, u0, v1), v(x1, y1, u1, v1)};
+    if (dst == RenderTarget::Spare)
+        UnrollSpare();
+    MarkDiffer({at.x, at.y, at.x + f.Width(), at.y + f.Height()});
     BindTarget(dst);
     glUseProgram(blit_.name);
     glUniform2f(blit_.U("uSize"), static_cast<float>(mode_.width), static_cast<float>(mode_.height));
@@ -784,20 +962,35 @@ bool GlRenderDevice::Present(bool vsync) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glViewport(pic.left, h - pic.bottom, pic.Width(), pic.Height());
-    // Through an identity ramp the lookups change nothing: the plain
-    // program samples the picture alike and leaves them out.
-    glUseProgram(identityGamma_ ? presentPlain_.name : present_.name);
-    glDisable(GL_BLEND);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, gammaTex_);
-    glBindSampler(2, pointSampler_);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, backTex_);
     const bool exact = pic.Width() == mode_.width && pic.Height() == mode_.height;
-    glBindSampler(0, exact ? pointSampler_ : samplers_[2]);
-    glBindVertexArray(vao_);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    if (exact && identityGamma_) {
+        // Unscaled through an identity ramp the picture is copied as it
+        // stands, turned upright for the window: far cheaper than drawing
+        // it on a software rasteriser.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
+        glBlitFramebuffer(0, 0, mode_.width, mode_.height, pic.left, h - pic.top, pic.right, h - pic.bottom,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    } else {
+        glViewport(pic.left, h - pic.bottom, pic.Width(), pic.Height());
+        // Through an identity ramp the lookups change nothing: the plain
+        // program samples the picture alike and leaves them out.
+        Program& present = identityGamma_ ? presentPlain_ : present_;
+        glUseProgram(present.name);
+        // Scaled, the filtered values fall between the levels.
+        if (mode_.bitDepth == 16 && exact)
+            glUniform3f(present.U("uLevels"), 31.0f, 63.0f, 31.0f);
+        else
+            glUniform3f(present.U("uLevels"), 255.0f, 255.0f, 255.0f);
+        glDisable(GL_BLEND);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, gammaTex_);
+        glBindSampler(2, pointSampler_);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, backTex_);
+        glBindSampler(0, exact ? pointSampler_ : samplers_[2]);
+        glBindVertexArray(vao_);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }
     SDL_GL_SwapWindow(window_.Handle());
     stateDirty_ = true;
     return CheckGl("Present");
@@ -827,6 +1020,8 @@ bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& rect, std
         rect.Width() < 1 || rect.Height() < 1)
         return Fail("ReadPixels: rectangle outside the target");
     const size_t n = static_cast<size_t>(rect.Width()) * rect.Height();
+    if (target == RenderTarget::Spare)
+        UnrollSpare();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, TargetFbo(target));
     argb.assign(n, 0);
     if (mode_.bitDepth == 16) {

@@ -3,7 +3,11 @@
 // row first; a shader program for each combination of texture mode, tint
 // and alpha test in use draws, another copies textures for blits, and the
 // back buffer is presented scaled into the window through the gamma ramp
-// (by a program without the lookups while the ramp is the identity).
+// (copied as it stands when it fills the window unscaled and the ramp is
+// the identity; drawn without the lookups when only the ramp is).
+// The spare picture is kept as a ring: a scroll moves where it starts, and
+// the device remembers, by tiles, where the back buffer may differ from it,
+// so that a copy between the two in place moves only those tiles.
 #pragma once
 
 #include "platform/render_device.h"
@@ -54,6 +58,7 @@ public:
 
     bool Fill(RenderTarget target, const DeviceRect& rect, uint32_t argb) override;
     bool Copy(RenderTarget dst, DevicePoint at, RenderTarget src, const DeviceRect& from) override;
+    bool ScrollSpare(int32_t dx, int32_t dy) override;
     bool Blit(RenderTarget dst, DevicePoint at, TextureId src, const DeviceRect& from, bool useKey) override;
 
     bool Finish() override;
@@ -97,6 +102,23 @@ private:
     // offset of the first index. A full buffer is orphaned and refilled.
     GLint StreamVertices(const RenderVertex* vertices, int32_t count);
     size_t StreamIndices(const uint16_t* indices, int32_t count);
+    // Where a target's picture starts in its texture (the spare picture's
+    // ring; the others start at 0, 0).
+    DevicePoint Origin(RenderTarget t) const {
+        return t == RenderTarget::Spare ? spareOrigin_ : DevicePoint{};
+    }
+    // Copies a clipped rectangle between targets through the framebuffers
+    // bound for reading and drawing, a piece for each part of it that is
+    // stored apart in a ring.
+    void CopyPieces(DevicePoint readOrigin, const DeviceRect& from, DevicePoint drawOrigin, DevicePoint at);
+    // Makes the spare picture start at 0, 0 again (for the rare calls that
+    // read or draw it other than by copies).
+    void UnrollSpare();
+    // The tiles where the back buffer may differ from the spare picture.
+    void MarkDiffer(const DeviceRect& r);
+    void MarkSame(const DeviceRect& r);
+    // The rectangles of differing tiles, clipped to r.
+    void DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out) const;
 
     Window& window_;
     RenderCaps caps_;
@@ -123,6 +145,11 @@ private:
     TextureId bound_[kTextureStages] = {};
     DeviceRect clip_;
     DeviceStats stats_;
+
+    DevicePoint spareOrigin_{};
+    int32_t tilesWide_ = 0, tilesHigh_ = 0;
+    std::vector<uint8_t> differ_;  // by tile, row by row
+    std::vector<DeviceRect> runs_; // DifferIn's scratch
 };
 
 } // namespace plat

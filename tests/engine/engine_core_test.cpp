@@ -239,12 +239,28 @@ TEST_F(EngineCoreTest, ClipToScreenCutsBlits) {
 
 TEST_F(EngineCoreTest, ScrollMovesTheKeptPictureAndClearsTheStrips) {
     device.Fill(plat::RenderTarget::Spare, {0, 0, 1024, 768}, 0xFF0000FF);
+    device.Fill(plat::RenderTarget::Spare, {100, 100, 110, 110}, 0xFFFF0000);
     device.SetRecording(true);
     ASSERT_TRUE(Engine::ScrollScreen(16, -8));
     EXPECT_EQ(CallsStarting("Fill"), (std::vector<std::string>{"Fill back (0,0,16,768) FF000000",
                                                                "Fill back (16,760,1024,768) FF000000"}));
-    EXPECT_EQ(CallsStarting("Copy"), (std::vector<std::string>{"Copy back (16,0) <- spare (0,8,1008,768)"}));
     EXPECT_TRUE(Engine::State().targetCleared);
+    // The mark moved with the view in the back buffer and in the kept
+    // picture, which the next frame copies from.
+    const auto pixel = [&](plat::RenderTarget target, int32_t x, int32_t y) {
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(device.ReadPixels(target, {x, y, x + 1, y + 1}, px));
+        return px.empty() ? 0u : px[0];
+    };
+    for (plat::RenderTarget target : {plat::RenderTarget::BackBuffer, plat::RenderTarget::Spare}) {
+        EXPECT_EQ(pixel(target, 116, 92), 0xFFFF0000u);
+        EXPECT_EQ(pixel(target, 125, 101), 0xFFFF0000u);
+        EXPECT_EQ(pixel(target, 115, 92), 0xFF0000FFu);
+        EXPECT_EQ(pixel(target, 116, 102), 0xFF0000FFu);
+    }
+    EXPECT_EQ(pixel(plat::RenderTarget::BackBuffer, 15, 300), 0xFF000000u);
+    EXPECT_EQ(pixel(plat::RenderTarget::BackBuffer, 500, 760), 0xFF000000u);
+    EXPECT_EQ(pixel(plat::RenderTarget::BackBuffer, 500, 759), 0xFF0000FFu);
     device.ClearCalls();
     ASSERT_TRUE(Engine::ScrollScreen(0, 0));
     EXPECT_TRUE(CallsStarting("Fill").empty());

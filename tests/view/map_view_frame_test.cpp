@@ -383,7 +383,10 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     EXPECT_LT(f.terrainBlocksDrawn, all);
     EXPECT_EQ(f.dirtyCount, 2);
     EXPECT_EQ(f.dirty[0], (EngineRect{0, 0, 40, 768}));
-    EXPECT_EQ(CountStarting(calls, "Copy back (40,0) <- spare (0,20,984,768)"), 1u);
+    // The kept picture moves with the view, then what is kept of it is
+    // copied in place.
+    EXPECT_EQ(CountStarting(calls, "Copy spare (40,0) <- spare (0,20,984,768)"), 1u);
+    EXPECT_EQ(CountStarting(calls, "Copy back (40,0) <- spare (40,0,1024,748)"), 1u);
     EXPECT_EQ(f.scrollPending, 0);
 
     // A request made after a frame is served by the next one.

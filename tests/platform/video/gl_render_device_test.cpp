@@ -302,6 +302,101 @@ TEST_F(GlDeviceTest, FillsCopiesAndKeyedBlitsAgreeWithTheNullDevice) {
     EXPECT_EQ(differ, 0);
 }
 
+// The kept picture scrolled again and again (its start wrapping round the
+// target), copied into the back buffer in place, the uncovered strips
+// cleared and something drawn there, saved again, something drawn over it
+// that is not saved: both targets as the Null device, which moves pixels,
+// has them after every step.
+TEST_F(GlDeviceTest, ScrolledKeptPictureAndCopiesInPlaceAgreeWithTheNullDevice) {
+    NullRenderDevice null;
+    ASSERT_TRUE(null.SetMode(dev->Mode()));
+    RenderDevice* devices[2] = {dev.get(), &null};
+    for (RenderDevice* d : devices) {
+        ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x123456));
+        for (int i = 0; i < 24; ++i)
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {i * 8, i * 5 % 80, i * 8 + 11, i * 5 % 80 + 16},
+                                0x10203u * uint32_t(i * 9 + 7)));
+        ASSERT_TRUE(d->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
+    }
+    const struct {
+        int dx, dy;
+    } scrolls[] = {{16, -8}, {-40, 30}, {7, 5}, {0, 0}, {-150, -70}, {33, 0}, {0, -1}};
+    int step = 0;
+    for (const auto& sc : scrolls) {
+        SCOPED_TRACE(testing::Message() << "scroll " << sc.dx << "," << sc.dy);
+        ++step;
+        for (RenderDevice* d : devices) {
+            const DeviceRect kept{std::max(sc.dx, 0), std::max(sc.dy, 0), kW + std::min(sc.dx, 0),
+                                  kH + std::min(sc.dy, 0)};
+            ASSERT_TRUE(d->ScrollSpare(sc.dx, sc.dy));
+            ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {kept.left, kept.top}, RenderTarget::Spare, kept));
+            if (sc.dx != 0) {
+                ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer,
+                                    {sc.dx > 0 ? 0 : kept.right, 0, sc.dx > 0 ? kept.left : kW, kH}, 0));
+            }
+            if (sc.dy != 0) {
+                ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer,
+                                    {0, sc.dy > 0 ? 0 : kept.bottom, kW, sc.dy > 0 ? kept.top : kH}, 0));
+            }
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {step * 20, 40, step * 20 + 9, 75}, 0xA0B0C0));
+            ASSERT_TRUE(d->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
+            // Drawn each frame, never kept.
+            ASSERT_TRUE(
+                d->Fill(RenderTarget::BackBuffer, {kW - step * 25, 10, kW - step * 25 + 6, 20}, 0xFF00FF));
+        }
+        std::vector<uint32_t> gl, nul;
+        ASSERT_TRUE(dev->ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, gl));
+        ASSERT_TRUE(null.ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, nul));
+        ASSERT_EQ(gl, nul);
+    }
+    // Copies and fills across where the picture wraps in its texture.
+    for (RenderDevice* d : devices) {
+        ASSERT_TRUE(d->Copy(RenderTarget::Spare, {5, 7}, RenderTarget::Spare, {0, 0, 150, 80}));
+        ASSERT_TRUE(d->Fill(RenderTarget::Spare, {100, 20, 190, 90}, 0x336699));
+        ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {3, 4}, RenderTarget::Spare, {10, 10, 180, 90}));
+    }
+    for (RenderTarget target : {RenderTarget::BackBuffer, RenderTarget::Spare}) {
+        std::vector<uint32_t> gl, nul;
+        ASSERT_TRUE(dev->ReadPixels(target, {0, 0, kW, kH}, gl));
+        ASSERT_TRUE(null.ReadPixels(target, {0, 0, kW, kH}, nul));
+        EXPECT_EQ(gl, nul);
+    }
+}
+
+// A copy in place between the back buffer and the spare picture moves
+// every pixel a draw touched, however little of a tile it covers.
+TEST_F(GlDeviceTest, CopiesInPlaceCarryWhatWasDrawnSinceTheLastOne) {
+    RenderState flat = Blend(0, false);
+    flat.textureMode = 0;
+    ASSERT_TRUE(dev->ApplyState(flat));
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x0000FF));
+    // The spare picture starting inside its texture; then alike everywhere.
+    ASSERT_TRUE(dev->ScrollSpare(-3, 2));
+    ASSERT_TRUE(dev->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
+    // A one-pixel quad on a tile's last column, another across a corner
+    // where four tiles meet, one at the bottom-right pixel.
+    DrawQuad(Quad(30.5f, 4.5f, 31.5f, 5.5f, 0xFFFF0000));
+    DrawQuad(Quad(60.5f, 60.5f, 66.5f, 66.5f, 0xFF00FF00));
+    DrawQuad(Quad(kW - 1.5f, kH - 1.5f, kW - 0.5f, kH - 0.5f, 0xFFFFFFFF));
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } drawn[] = {
+        {31, 5, 0xFFFF0000}, {63, 63, 0xFF00FF00}, {64, 64, 0xFF00FF00}, {kW - 1, kH - 1, 0xFFFFFFFF}};
+    ASSERT_TRUE(dev->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
+    // Cleared in the back buffer, brought back from the spare picture.
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
+    ASSERT_TRUE(dev->Copy(RenderTarget::BackBuffer, {0, 0}, RenderTarget::Spare, {0, 0, kW, kH}));
+    for (const auto& p : drawn)
+        EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
+    EXPECT_EQ(Pixel(100, 30), 0xFF0000FFu);
+    // Drawn over and brought back: the quad is gone again.
+    DrawQuad(Quad(100.5f, 30.5f, 101.5f, 31.5f, 0xFFFFFF00));
+    ASSERT_EQ(Pixel(101, 31), 0xFFFFFF00u);
+    ASSERT_TRUE(dev->Copy(RenderTarget::BackBuffer, {0, 0}, RenderTarget::Spare, {0, 0, kW, kH}));
+    EXPECT_EQ(Pixel(101, 31), 0xFF0000FFu);
+}
+
 TEST_F(GlDeviceTest, LongDrawsWrapTheStreamingBuffers) {
     // Each list is 30000 degenerate vertices and then one quad of two
     // triangles; three of them pass the end of the vertex buffer.
