@@ -292,8 +292,11 @@ TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
     };
     const Case cases[] = {
         {true, {kNewsFactoryDemand, kNewsVehicle}, {"UIF_Popup_FactoryEvent"}, 1},
-        {false, {kNewsFactoryDemand, kNewsMissionResult}, {}, 0},
+        // The result behind other news is shown, not dropped with them.
+        {false, {kNewsFactoryDemand, kNewsMissionResult}, {"UIF_Mission_wonlost"}, 1},
+        {true, {kNewsFactoryDemand, kNewsMissionResult}, {"UIF_Mission_wonlost"}, 1},
         {false, {kNewsMissionResult, kNewsFactoryDemand}, {"UIF_Mission_wonlost"}, 1},
+        {false, {kNewsFactoryDemand, kNewsVehicle}, {}, 0},
     };
     for (const Case& c : cases) {
         opened.clear();
@@ -309,6 +312,42 @@ TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
         EXPECT_EQ(opened, c.opened) << "pop-ups " << c.popups << ", first kind " << c.kinds[0];
         EXPECT_EQ(NewsList::Ticker().size(), c.left);
     }
+}
+
+// A mission's result is not left behind the windows the player left open
+// (the game ran on past the mission's end unseen): they are closed and the
+// result shown on the map. Only the front end keeps it waiting.
+TEST_F(InGameScreens, MissionResultComesOverOpenWindows) {
+    for (const char* name : {"UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
+        RegisterInGameWindow(name, [name] { return std::make_unique<RecordingWindow>(name, nullptr); });
+    struct Case {
+        std::vector<std::string> open;
+        bool areaTool;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"UIF_Popup_FactoryEvent"}, false, {"Idle", "UIF_Mission_wonlost"}},
+        {{"UIF_PreBilanz", "UIF_Bilanz"}, false, {"Idle", "UIF_Mission_wonlost"}},
+        {{}, true, {"Idle", "UIF_Mission_wonlost"}},
+        {{"FE_Main"}, false, {"Idle", "FE_Main"}},
+    };
+    for (const Case& c : cases) {
+        CloseScreensDownTo(kIdleScreenName);
+        NewsList::Clear();
+        for (const std::string& name : c.open)
+            ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>(name, nullptr));
+        if (c.areaTool)
+            UIF_Panel::SetActiveButton(kPanelAreaDemolition);
+        NewsItem item;
+        item.kind = kNewsMissionResult;
+        NewsList::Add(item, true);
+        Frame();
+        EXPECT_EQ(StackNames(), c.after) << c.after.back();
+        EXPECT_EQ(NewsList::Ticker().empty(), c.after.back() == "UIF_Mission_wonlost") << c.after.back();
+        EXPECT_NE(UIF_Panel::ActiveEntry(), kPanelAreaDemolition);
+        UIF_Panel::ReleaseActiveButton();
+    }
+    CloseScreensDownTo(kIdleScreenName);
 }
 
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {
