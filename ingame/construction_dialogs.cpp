@@ -66,6 +66,8 @@ enum TextRow : int32_t {
     kTextOkay = 11,
     kTextCancel = 12,
     kTextStation = 13,
+    kTextSignal = 4,
+    kTextPathSignal = 5,
     kTextOther = 14,
     kTextNotJoined = 15,
     kTextApart = 16,
@@ -120,6 +122,31 @@ std::string RouteName(int32_t row) {
     return r ? r->RouteName : std::string();
 }
 
+// The track dialog's pieces, signals and water tower go by their own names;
+// a piece the data has no row for, or one of a track not yet built, places
+// nothing and is not offered.
+void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
+    constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
+    // The route row of each block of special-track values.
+    constexpr int32_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
+    std::string name;
+    if (v >= kSpecialTrackFirst && v < kSpecialTrackEnd) {
+        const int32_t group = kSpecialTrackRows[(v - kSpecialTrackFirst) / 1000];
+        if (!SpecialTracksTable::GetUIText(v % 1000, &name) || name.empty()) {
+            offered = false;
+            caption.clear();
+            return;
+        }
+        offered = offered && IsRouteTypeAvailable(group, 1, CurrentYear());
+    } else if (v >= 3000 && v < 4000) {
+        UIF_ConstructTrainsTable::GetUIText(v >= 3500 ? kTextPathSignal : kTextSignal, &name);
+    } else if (v >= 2000 && v < 3000) {
+        WaterTowerTable::GetName(0, &name);
+    }
+    if (!name.empty())
+        caption = name;
+}
+
 // Captions, tooltips and enabled states of the page's tool buttons; the
 // checked button's value becomes the selection.
 void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
@@ -156,6 +183,8 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             // Tools of other parts: offered while they are installed.
             offered = bool(GetConstructionToolHooks().select);
             caption = DialogText(kind, kTextOther);
+            if (kind.routeType == 1)
+                NameTrackTool(v, offered, caption);
         }
         button->SetUserValue(v);
         button->SetText(caption);

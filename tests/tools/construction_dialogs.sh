@@ -64,8 +64,8 @@ assert money("area_left") == money("cleared")
 PY
 
 # Every caption of the electrified and the fast-track pages fits inside its
-# button, measured in the button's font (a game in the last start year, where
-# both ways are on sale).
+# button, measured in the button's font, and names its own tool (a game in
+# the last start year, where both ways are on sale).
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
@@ -85,6 +85,11 @@ for page in ("electrified", "fast"):
     assert len(captions) >= 20, (page, captions)
     wide = [(c["n"], c["text"], c["text_width"], c["width"]) for c in captions if c["text_width"] > c["width"]]
     assert not wide, (page, wide)
+    # Each tool says what it builds: no two tools share a caption, and the
+    # page's switch and signals go by their names.
+    tools = [c["text"] for c in captions if 7 <= c["n"] <= 28]
+    assert len(tools) == len(set(tools)), (page, tools)
+    assert {"Switch", "Signal", "Path signal"} <= set(tools), (page, tools)
 PY
 
 if ! pictures_wanted construction_dialogs; then
