@@ -16,6 +16,7 @@
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
@@ -124,7 +125,7 @@ std::string RouteName(int32_t row) {
 
 // The track dialog's pieces, signals and water tower go by their own names;
 // a piece the data has no row for, or one of a track not yet built, places
-// nothing and is not offered.
+// nothing and is not offered, nor are signals in a game without them.
 void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
     constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
     // The route row of each block of special-track values.
@@ -139,6 +140,8 @@ void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
         }
         offered = offered && IsRouteTypeAvailable(group, 1, CurrentYear());
     } else if (v >= 3000 && v < 4000) {
+        // Signals belong to the games played with them.
+        offered = offered && GetUiState().DifficultySwitch != 0;
         UIF_ConstructTrainsTable::GetUIText(v >= 3500 ? kTextPathSignal : kTextSignal, &name);
     } else if (v >= 2000 && v < 3000) {
         WaterTowerTable::GetName(0, &name);

@@ -39,6 +39,7 @@
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/map_object.h"
@@ -49,6 +50,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,33 @@ TEST_F(InGameScreens, MissionResultComesOverOpenWindows) {
         UIF_Panel::ReleaseActiveButton();
     }
     CloseScreensDownTo(kIdleScreenName);
+}
+
+// The track dialog offers only tools that build something, each under its
+// own name: signals only in a game played with them, no piece the data
+// lacks.
+TEST_F(InGameScreens, TheTrackDialogOffersOnlyToolsThatBuild) {
+    for (uint8_t signals : {uint8_t(0), uint8_t(1)}) {
+        GetUiState().DifficultySwitch = signals;
+        ASSERT_TRUE(PushInGameWindow("UIF_ConstructTrains"));
+        Frame();
+        Dialog* dialog = Find("UIF_ConstructTrains.uif");
+        ASSERT_TRUE(dialog);
+        for (int32_t n : {25, 26})
+            EXPECT_EQ(dialog->GetControlAs<Button>(n)->IsDisabled(), signals == 0) << n;
+        // The pieces the data has (by name, each once); the rest stay off.
+        std::set<std::string> names;
+        for (int32_t n = 8; n <= 15; ++n) {
+            const Button* piece = dialog->GetControlAs<Button>(n);
+            if (piece->GetCaption().empty())
+                EXPECT_TRUE(piece->IsDisabled()) << n;
+            else
+                EXPECT_TRUE(names.insert(piece->GetCaption()).second) << n << " " << piece->GetCaption();
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"Switch", "Crossing", "Curve"}));
+        CloseScreensDownTo(kIdleScreenName);
+    }
+    GetUiState().DifficultySwitch = 0;
 }
 
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {
