@@ -5,6 +5,7 @@
 #include "app/in_game_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
@@ -686,6 +687,38 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     UIF_Panel::PressButton(9);
     Frame();
     EXPECT_TRUE(Box("UIF_PreInfo.uif", 2)->IsDisabled());
+}
+
+// Each air button of the strips leads to the vehicles it names: the
+// aeroplanes, the helicopter and the airship of the shipped vehicles.
+TEST_F(InfoWindows, TheAirButtonsLeadToTheVehiclesTheyName) {
+    const auto typeOf = [](const char* name) {
+        for (int32_t r = 0; r < VehicleTable::RowCount(); ++r)
+            if (const VehicleRow* row = VehicleTable::Find(r); row && row->Name == name)
+                return row->VehicleType;
+        return -1;
+    };
+    const std::pair<const char*, const char*> named[] = {
+        {"Air", "Biplane"}, {"Heli", "Helicopter"}, {"Zep", "Zeppelin"}};
+    for (auto [panel, strip] : {std::pair{2, "UIF_PreBuyVehicle"}, std::pair{3, "UIF_PreSchedule"},
+                                std::pair{6, "UIF_PreLineSchedule"}}) {
+        const std::string layout = std::string(strip) + ".uif";
+        for (auto [caption, vehicle] : named) {
+            CloseScreensDownTo(kIdleScreenName);
+            UIF_Panel::ReleaseActiveButton();
+            UIF_Panel::PressButton(panel);
+            Frame();
+            ASSERT_NE(Find(layout.c_str()), nullptr) << strip;
+            int32_t n = 1;
+            while (n <= 6 && Box(layout.c_str(), n)->GetCaption() != caption)
+                ++n;
+            ASSERT_LE(n, 6) << strip << " " << caption;
+            LastPreMenuChoice() = {};
+            Choose(layout.c_str(), n, &PreMenuWindow::Selected);
+            EXPECT_EQ(LastPreMenuChoice().vehicleType, typeOf(vehicle)) << strip << " " << caption;
+        }
+    }
+    CloseScreensDownTo(kIdleScreenName);
 }
 
 // The construction strip's storage-hall and headquarters buttons open no
