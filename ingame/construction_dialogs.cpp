@@ -453,6 +453,7 @@ bool ConstructionDialog::Step() {
     // The station and building tools show their own price.
     if (routeValue || IsDemolishValue(kind_, value))
         SetConstructionCostPreview(float(cost));
+    bool pricedLine = false;
     if (tool.IsDemolish() && tool.GetState() == 1)
         ControlBar::SetStatusText(
             CanPay(uint64_t(std::max<int64_t>(cost, 0)))
@@ -467,12 +468,25 @@ bool ConstructionDialog::Step() {
         // Okay stays disabled: the player is told why.
         ControlBar::SetStatusText(DialogText(kind_, refusal));
     else
-        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+        pricedLine = true;
     // The station and building tools step after the price line: a station
-    // that does not fit says so in its place.
+    // that does not fit says so in its place, and one that fits adds its
+    // price to the pending work's.
     if (!routeValue && !IsDemolishValue(kind_, value))
-        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0)
+        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
+            SetConstructionCostPreview(0);
+            if (pricedLine)
+                ControlBar::SetStatusText(
+                    FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
             step(value, input);
+            const float piece = GetConstructionCostPreview();
+            if (pricedLine && piece > 0)
+                cost += int64_t(piece);
+            else
+                pricedLine = false;
+        }
+    if (pricedLine)
+        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
     return true;
 }
 

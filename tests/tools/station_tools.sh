@@ -52,6 +52,9 @@ press UIF_PreConstruct 1
 wait 2
 press UIF_ConstructTrucks 10
 wait 1
+tile 40 100
+wait 2
+dump $1/road_priced.json
 tile 40 100 left
 wait 2
 press UIF_ConstructTrucks::Okay
@@ -95,6 +98,9 @@ assert d("rail_blocked")["status_text"] == "The station does not fit here.", d("
 assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
 assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
 assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid
+# Where the bus stop fits, the status line tells its price before the click.
+price = "Construction cost: ${:,}".format(rail_paid["money"] - road_paid["money"])
+assert d("road_priced")["status_text"] == price, (d("road_priced")["status_text"], price)
 # The station upgrade dialog opens from its pre-menu.
 assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY
