@@ -75,6 +75,11 @@ enum TextRow : int32_t {
     kTextStationWithoutTrack = 17,
 };
 
+// Rows of the texts that differ between the two dialogs' tables.
+int32_t NothingToDemolishText(const ConstructionDialogKind& kind) {
+    return kind.routeType == 1 ? 18 : 15;
+}
+
 // What the track dialog's status line says of pending work Okay refuses.
 int32_t RefusalText(ConstructionUndo::Refusal refusal) {
     switch (refusal) {
@@ -224,6 +229,17 @@ void ReadSelection(const ConstructionDialogKind& kind) {
 bool CanPay(uint64_t amount) {
     const Player* player = GetCurrentPlayer();
     return player && player->CanAfford(int64_t(amount));
+}
+
+// The demolition tools' status line: the price, that the company cannot
+// pay it, or that nothing of its own lies where it was dragged (the drag
+// then demolishes nothing).
+std::string DemolitionLine(const ConstructionDialogKind& kind, int64_t cost) {
+    if (cost <= 0)
+        return DialogText(kind, NothingToDemolishText(kind));
+    return CanPay(uint64_t(cost))
+               ? FormatDatabaseText(DialogText(kind, kTextDemolitionCost), {FormatAmount(cost)})
+               : DialogText(kind, kTextDemolitionUnaffordable);
 }
 
 // Okay only with affordable, valid pending work; demolition only without
@@ -455,10 +471,7 @@ bool ConstructionDialog::Step() {
         SetConstructionCostPreview(float(cost));
     bool pricedLine = false;
     if (tool.IsDemolish() && tool.GetState() == 1)
-        ControlBar::SetStatusText(
-            CanPay(uint64_t(std::max<int64_t>(cost, 0)))
-                ? FormatDatabaseText(DialogText(kind_, kTextDemolitionCost), {FormatAmount(cost)})
-                : DialogText(kind_, kTextDemolitionUnaffordable));
+        ControlBar::SetStatusText(DemolitionLine(kind_, cost));
     else if (routeValue && tool.GetState() == 1 && !tool.PreviewValid())
         ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
     else if (const int32_t refusal = kind_.routeType == 1 && !undo.IsEmpty() && !undo.Valid()
@@ -569,8 +582,7 @@ void AreaDemolitionStep() {
         return;
     }
     if (tool.GetState() == 1)
-        ControlBar::SetStatusText(
-            FormatDatabaseText(DialogText(kTrains, kTextDemolitionCost), {FormatAmount(tool.PreviewCost())}));
+        ControlBar::SetStatusText(DemolitionLine(kTrains, tool.PreviewCost()));
 }
 
 void InstallConstructionDialogs() {
