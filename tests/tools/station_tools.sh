@@ -23,6 +23,9 @@ wait 1
 press UIF_PreConstruct 3
 wait 2
 dump $1/dialog.json
+tile 8 8
+wait 2
+dump $1/stage_priced.json
 tile 8 8 left
 wait 2
 dump $1/placed.json
@@ -85,8 +88,10 @@ start = own("start")
 assert start["stations"] == 0, start
 # Placed: on the map, not yet paid.
 assert own("placed")["stations"] == 1 and own("placed")["money"] == start["money"], own("placed")
-# Okay pays for it.
+# Okay pays for it, the price the status line told before the click.
 assert own("paid")["stations"] == 1 and own("paid")["money"] < start["money"], own("paid")
+price = "Construction: ${:,}".format(start["money"] - own("paid")["money"])
+assert d("stage_priced")["status_text"] == price, (d("stage_priced")["status_text"], price)
 # A second one pending, then Cancel: the company as after Okay.
 assert own("second")["stations"] == 2 and own("second")["money"] == own("paid")["money"], own("second")
 assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
