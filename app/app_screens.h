@@ -11,13 +11,15 @@ class AppScreen final : public Screen {
 public:
     explicit AppScreen(GameShell& shell);
     // Start-up: false when another instance runs or a step failed (the
-    // shell then ends the program with its exit code).
+    // shell then ends the program with its exit code). Entered again once
+    // the game screen above it has closed, it asks the program to end.
     bool Enter() override;
     // Shutdown; safe to run twice.
     bool Leave() override;
 
 private:
     GameShell& shell_;
+    bool started_ = false;
 };
 
 class GameScreen final : public Screen {

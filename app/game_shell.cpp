@@ -87,6 +87,13 @@ AppScreen::AppScreen(GameShell& shell) : shell_(shell) {
 
 bool AppScreen::Enter() {
     state = kRunning;
+    // Entered again when the game screen closed (the control bar's exit):
+    // the program has started already and ends now, as the exit asks.
+    if (started_) {
+        RequestProgramQuit();
+        return true;
+    }
+    started_ = true;
     return shell_.StartUp();
 }
 

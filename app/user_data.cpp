@@ -6,6 +6,7 @@
 #include "app/message_box.h"
 #include "app/progress_screen.h"
 #include "engine/engine_services.h"
+#include "engine/frame.h"
 #include "platform/file_system.h"
 #include "ui/skins.h"
 #include "view/sound_events.h"
@@ -25,6 +26,7 @@ void ApplyUserSettings(const std::string& installFolder) {
     const UserSettings& settings = GetUserSettings();
     const float gamma = settings.display.Gamma;
     Engine::SetGamma(gamma, gamma, gamma);
+    *Engine::VSyncFlag() = settings.display.VSync ? 1 : 0;
     // The volumes the player chose last time: the effects volume is also the
     // interface sounds'.
     SetSfxVolume(settings.display.SoundVolume);

@@ -13,7 +13,8 @@ class HandlerRegistry;
 // (seeded from the installation's "config" folder the first time).
 void StartUserData(const std::string& installFolder, HandlerRegistry& registry);
 // Once the engine runs: the gamma of the settings on all three channels,
-// and their skin when the installation has it.
+// their vertical sync and volumes, and their skin when the installation
+// has it.
 void ApplyUserSettings(const std::string& installFolder);
 // Shutdown: takes the engine's gamma and the skin in use into the
 // settings and writes GameStatus.xml; false (logged) when it was not

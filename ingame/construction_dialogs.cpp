@@ -16,6 +16,7 @@
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
@@ -66,11 +67,18 @@ enum TextRow : int32_t {
     kTextOkay = 11,
     kTextCancel = 12,
     kTextStation = 13,
+    kTextSignal = 4,
+    kTextPathSignal = 5,
     kTextOther = 14,
     kTextNotJoined = 15,
     kTextApart = 16,
     kTextStationWithoutTrack = 17,
 };
+
+// Rows of the texts that differ between the two dialogs' tables.
+int32_t NothingToDemolishText(const ConstructionDialogKind& kind) {
+    return kind.routeType == 1 ? 18 : 15;
+}
 
 // What the track dialog's status line says of pending work Okay refuses.
 int32_t RefusalText(ConstructionUndo::Refusal refusal) {
@@ -120,6 +128,33 @@ std::string RouteName(int32_t row) {
     return r ? r->RouteName : std::string();
 }
 
+// The track dialog's pieces, signals and water tower go by their own names;
+// a piece the data has no row for, or one of a track not yet built, places
+// nothing and is not offered, nor are signals in a game without them.
+void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
+    constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
+    // The route row of each block of special-track values.
+    constexpr int32_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
+    std::string name;
+    if (v >= kSpecialTrackFirst && v < kSpecialTrackEnd) {
+        const int32_t group = kSpecialTrackRows[(v - kSpecialTrackFirst) / 1000];
+        if (!SpecialTracksTable::GetUIText(v % 1000, &name) || name.empty()) {
+            offered = false;
+            caption.clear();
+            return;
+        }
+        offered = offered && IsRouteTypeAvailable(group, 1, CurrentYear());
+    } else if (v >= 3000 && v < 4000) {
+        // Signals belong to the games played with them.
+        offered = offered && GetUiState().DifficultySwitch != 0;
+        UIF_ConstructTrainsTable::GetUIText(v >= 3500 ? kTextPathSignal : kTextSignal, &name);
+    } else if (v >= 2000 && v < 3000) {
+        WaterTowerTable::GetName(0, &name);
+    }
+    if (!name.empty())
+        caption = name;
+}
+
 // Captions, tooltips and enabled states of the page's tool buttons; the
 // checked button's value becomes the selection.
 void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
@@ -156,6 +191,8 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             // Tools of other parts: offered while they are installed.
             offered = bool(GetConstructionToolHooks().select);
             caption = DialogText(kind, kTextOther);
+            if (kind.routeType == 1)
+                NameTrackTool(v, offered, caption);
         }
         button->SetUserValue(v);
         button->SetText(caption);
@@ -192,6 +229,17 @@ void ReadSelection(const ConstructionDialogKind& kind) {
 bool CanPay(uint64_t amount) {
     const Player* player = GetCurrentPlayer();
     return player && player->CanAfford(int64_t(amount));
+}
+
+// The demolition tools' status line: the price, that the company cannot
+// pay it, or that nothing of its own lies where it was dragged (the drag
+// then demolishes nothing).
+std::string DemolitionLine(const ConstructionDialogKind& kind, int64_t cost) {
+    if (cost <= 0)
+        return DialogText(kind, NothingToDemolishText(kind));
+    return CanPay(uint64_t(cost))
+               ? FormatDatabaseText(DialogText(kind, kTextDemolitionCost), {FormatAmount(cost)})
+               : DialogText(kind, kTextDemolitionUnaffordable);
 }
 
 // Okay only with affordable, valid pending work; demolition only without
@@ -421,11 +469,9 @@ bool ConstructionDialog::Step() {
     // The station and building tools show their own price.
     if (routeValue || IsDemolishValue(kind_, value))
         SetConstructionCostPreview(float(cost));
+    bool pricedLine = false;
     if (tool.IsDemolish() && tool.GetState() == 1)
-        ControlBar::SetStatusText(
-            CanPay(uint64_t(std::max<int64_t>(cost, 0)))
-                ? FormatDatabaseText(DialogText(kind_, kTextDemolitionCost), {FormatAmount(cost)})
-                : DialogText(kind_, kTextDemolitionUnaffordable));
+        ControlBar::SetStatusText(DemolitionLine(kind_, cost));
     else if (routeValue && tool.GetState() == 1 && !tool.PreviewValid())
         ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
     else if (const int32_t refusal = kind_.routeType == 1 && !undo.IsEmpty() && !undo.Valid()
@@ -435,12 +481,25 @@ bool ConstructionDialog::Step() {
         // Okay stays disabled: the player is told why.
         ControlBar::SetStatusText(DialogText(kind_, refusal));
     else
-        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
+        pricedLine = true;
     // The station and building tools step after the price line: a station
-    // that does not fit says so in its place.
+    // that does not fit says so in its place, and one that fits adds its
+    // price to the pending work's.
     if (!routeValue && !IsDemolishValue(kind_, value))
-        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0)
+        if (const auto& step = GetConstructionToolHooks().step; step && value >= 0) {
+            SetConstructionCostPreview(0);
+            if (pricedLine)
+                ControlBar::SetStatusText(
+                    FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
             step(value, input);
+            const float piece = GetConstructionCostPreview();
+            if (pricedLine && piece > 0)
+                cost += int64_t(piece);
+            else
+                pricedLine = false;
+        }
+    if (pricedLine)
+        ControlBar::SetStatusText(FormatDatabaseText(DialogText(kind_, kTextCost), {FormatAmount(cost)}));
     return true;
 }
 
@@ -523,8 +582,7 @@ void AreaDemolitionStep() {
         return;
     }
     if (tool.GetState() == 1)
-        ControlBar::SetStatusText(
-            FormatDatabaseText(DialogText(kTrains, kTextDemolitionCost), {FormatAmount(tool.PreviewCost())}));
+        ControlBar::SetStatusText(DemolitionLine(kTrains, tool.PreviewCost()));
 }
 
 void InstallConstructionDialogs() {

@@ -54,6 +54,21 @@ public:
         const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
         return r && r->IsBridge != 0 && r->RampIndex > 0 ? uint32_t(r->RampIndex) : row;
     }
+    // A pending piece keeps the directions it replaced; each direction keeps
+    // its owner.
+    bool OwnTrackBefore(uint32_t x, uint32_t y, uint8_t player) const override {
+        const WorldMap& map = GetWorldMap();
+        if (!map.InMap(x, y))
+            return false;
+        const uint32_t before = map.GetRouteFlagB(1, x, y)
+                                    ? uint32_t(std::max(map.GetSavedDirections(1, x, y), 0))
+                                    : map.GetTrackDirections(x, y);
+        const TileEditRecord record = ReadTileEdit(x, y, 1);
+        for (uint32_t d = 0; d < 4; ++d)
+            if ((before & (1u << d)) != 0 && record.owner[d] == player)
+                return true;
+        return false;
+    }
     bool PlayerOwnsTrack(uint8_t player) const override {
         const WorldMap& map = GetWorldMap();
         for (uint32_t y = 0; y < map.GetHeight(); ++y)
@@ -495,6 +510,9 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
             continue;
         }
         for (int e = 0; e < 4; ++e) {
+            if (r.endX[e] != kNoTile && r.endY[e] != kNoTile &&
+                world.OwnTrackBefore(r.endX[e], r.endY[e], player))
+                r.networkLink[e] = 1;
             const uint32_t bx = r.beyondX[e], by = r.beyondY[e];
             if (bx == kNoTile || by == kNoTile)
                 continue;

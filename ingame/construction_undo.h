@@ -84,6 +84,10 @@ public:
     // The row of the pieces a stretch of the row ends in: a bridge's or
     // tunnel's ramp row, which is what meets the track beyond it.
     virtual uint32_t EndRow(uint32_t row) const { return row; }
+    // Whether the player's own track lay at a tile before any pending piece
+    // was laid there: a piece laid over it (a span retyped in place, a
+    // branch from a line's tile) joins it there.
+    virtual bool OwnTrackBefore(uint32_t x, uint32_t y, uint8_t player) const = 0;
     // Whether the player already owns track anywhere.
     virtual bool PlayerOwnsTrack(uint8_t player) const = 0;
     // The player's finished stations that serve track.

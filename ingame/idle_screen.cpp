@@ -19,6 +19,7 @@
 #include "world/world.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <string>
 
 uint8_t WorldInputEnabled = 1;
@@ -205,7 +206,33 @@ void ShowEventPopup(const NewsItem& item) {
     PushInGameWindow(window);
 }
 
+namespace {
+
+// A mission's result goes before any other news and over the windows the
+// player left open: behind them it stayed unseen while the game ran on past
+// the mission's end. Only the front end (which a player leaves first) keeps
+// it waiting. Whether it was shown.
+bool ShowWaitingMissionResult() {
+    std::deque<NewsItem>& ticker = NewsList::Ticker();
+    const auto result = std::find_if(ticker.begin(), ticker.end(),
+                                     [](const NewsItem& item) { return item.kind == kNewsMissionResult; });
+    const Screen* top = Top();
+    if (result == ticker.end() || !top || top->name.starts_with("FE_"))
+        return false;
+    const NewsItem item = *result;
+    ticker.erase(result);
+    FromNewsList = 0;
+    CloseScreensDownTo(kIdleScreenName);
+    UIF_Panel::ReleaseActiveButton();
+    ShowEventPopup(item);
+    return true;
+}
+
+} // namespace
+
 void ShowNextNewsPopup() {
+    if (ShowWaitingMissionResult())
+        return;
     std::deque<NewsItem>& ticker = NewsList::Ticker();
     const Screen* top = Top();
     if (ticker.empty() || !top || top->name != kIdleScreenName)
@@ -242,7 +269,7 @@ void UpdateInGameScreens() {
     const MouseInput& mouseState = manager.Mouse();
     const UiPoint at = mouseState.GetMousePos();
     stack.UpdateScreens();
-    if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition) {
+    if (UIF_Panel::ActiveEntry() == kPanelAreaDemolition && !ShowWaitingMissionResult()) {
         ResetWorldToolTip();
         if (hooks.areaToolStep)
             hooks.areaToolStep();

@@ -199,7 +199,12 @@ void UIF_ConstructAircraftsShipsAndMore::OnMouseMove(const void*) {
     MapCell cell;
     if (value < 0 || value >= 1000 || !MapCellUnderMouse(cell))
         return;
-    PreviewStationAt(cell.x, cell.y);
+    // A station that fits tells its price added to the pending work's.
+    if (PreviewStationAt(cell.x, cell.y))
+        ControlBar::SetStatusText(
+            FillFormat(TextTables::GetIT1(kTotalText),
+                       FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX / 2)) +
+                                    int64_t(GetConstructionCostPreview()))));
 }
 
 void UIF_ConstructAircraftsShipsAndMore::OnMouseUp(const void* event) {

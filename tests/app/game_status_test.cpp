@@ -2,6 +2,7 @@
 #include "app/user_data.h"
 #include "app/xdg_folders.h"
 #include "app_fixture.h"
+#include "engine/frame.h"
 #include "gameloop/game_log.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
@@ -322,6 +323,24 @@ TEST_F(GameStatusTest, TheStoredVolumesAreHeardAfterTheNextStart) {
     EXPECT_EQ(GetMusicVolume(), 40u);
     SetSfxVolume(1.0f);
     SetMusicVolume(100);
+    GetUserSettings() = UserSettings{};
+    ResetHighscores();
+}
+
+// The options window shows and changes the engine's flag; the stored
+// choice must be the engine's again after a restart, either way.
+TEST_F(GameStatusTest, TheStoredVerticalSyncIsInForceAfterTheNextStart) {
+    HandlerRegistry registry;
+    for (uint8_t stored : {uint8_t(0), uint8_t(1)}) {
+        GetUserSettings().display.VSync = stored;
+        ASSERT_TRUE(StopUserData());
+        GetUserSettings() = UserSettings{};
+        *Engine::VSyncFlag() = stored ? 0 : 1;
+        StartUserData(home.Path() + "/no-install", registry);
+        ApplyUserSettings(home.Path() + "/no-install");
+        EXPECT_EQ(*Engine::VSyncFlag(), stored);
+    }
+    *Engine::VSyncFlag() = 0;
     GetUserSettings() = UserSettings{};
     ResetHighscores();
 }

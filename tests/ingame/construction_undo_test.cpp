@@ -149,6 +149,8 @@ public:
     std::map<std::pair<uint32_t, uint32_t>, Track> tracks;
     uint32_t railStations = 0;
     bool ownsTrack = false;
+    // Tiles under pending pieces: who owned the track there before.
+    std::map<std::pair<uint32_t, uint32_t>, uint8_t> ownerBefore;
 
     const Track* At(uint32_t x, uint32_t y) const {
         auto it = tracks.find({x, y});
@@ -165,6 +167,10 @@ public:
     bool CanCrossTrack(uint32_t) const override { return false; }
     // Row 9 is a bridge whose ramps are of row 11.
     uint32_t EndRow(uint32_t row) const override { return row == 9 ? 11 : row; }
+    bool OwnTrackBefore(uint32_t x, uint32_t y, uint8_t player) const override {
+        auto it = ownerBefore.find({x, y});
+        return it != ownerBefore.end() && it->second == player;
+    }
     bool PlayerOwnsTrack(uint8_t) const override { return ownsTrack; }
     uint32_t CountRailStations(uint8_t) const override { return railStations; }
     bool StationHasTrackAtEnd(const ConstructionSlots& r) const override {
@@ -182,6 +188,8 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         // Why Okay is refused, told to the player; None: valid.
         ConstructionUndo::Refusal refusal;
         uint8_t row = 11;
+        // Tiles along y = 10 that held track before, and its owner.
+        std::vector<std::pair<uint32_t, uint8_t>> before = {};
     };
     using R = ConstructionUndo::Refusal;
     const std::vector<Case> cases = {
@@ -194,12 +202,19 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         {"a loose stretch beside own stations", {{50, 60}}, false, 1, R::NotJoined},
         {"a bridge whose ramp meets the own track", {{31, 40}}, true, 0, R::None, 9},
         {"a bridge away from the own track", {{50, 60}}, true, 0, R::NotJoined, 9},
+        // A span laid again over the company's own with no track beyond it.
+        {"a bridge over the own lone bridge", {{50, 60}}, true, 0, R::None, 9, {{50, 0}, {60, 0}}},
+        {"a bridge over another's lone bridge", {{50, 60}}, true, 0, R::NotJoined, 9, {{50, 1}, {60, 1}}},
+        {"a stretch from a tile of the own line", {{50, 60}}, true, 0, R::None, 11, {{50, 0}}},
+        {"two stretches, one over the own line", {{50, 60}, {70, 80}}, true, 0, R::NotJoined, 11, {{50, 0}}},
     };
     for (const Case& c : cases) {
         UndoFixtureWorld world;
         world.tracks[{30, 10}] = {2 | 8, 11, 0};
         world.ownsTrack = c.ownsTrack;
         world.railStations = c.railStations;
+        for (auto [x, owner] : c.before)
+            world.ownerBefore[{x, 10}] = owner;
         UndoRecordingStack s;
         s.stack.SetPlayerId(0);
         for (auto [from, to] : c.stretches)

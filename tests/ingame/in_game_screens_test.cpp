@@ -5,6 +5,7 @@
 #include "app/in_game_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
@@ -39,6 +40,7 @@
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/map_object.h"
@@ -49,6 +51,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -292,8 +295,11 @@ TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
     };
     const Case cases[] = {
         {true, {kNewsFactoryDemand, kNewsVehicle}, {"UIF_Popup_FactoryEvent"}, 1},
-        {false, {kNewsFactoryDemand, kNewsMissionResult}, {}, 0},
+        // The result behind other news is shown, not dropped with them.
+        {false, {kNewsFactoryDemand, kNewsMissionResult}, {"UIF_Mission_wonlost"}, 1},
+        {true, {kNewsFactoryDemand, kNewsMissionResult}, {"UIF_Mission_wonlost"}, 1},
         {false, {kNewsMissionResult, kNewsFactoryDemand}, {"UIF_Mission_wonlost"}, 1},
+        {false, {kNewsFactoryDemand, kNewsVehicle}, {}, 0},
     };
     for (const Case& c : cases) {
         opened.clear();
@@ -309,6 +315,69 @@ TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
         EXPECT_EQ(opened, c.opened) << "pop-ups " << c.popups << ", first kind " << c.kinds[0];
         EXPECT_EQ(NewsList::Ticker().size(), c.left);
     }
+}
+
+// A mission's result is not left behind the windows the player left open
+// (the game ran on past the mission's end unseen): they are closed and the
+// result shown on the map. Only the front end keeps it waiting.
+TEST_F(InGameScreens, MissionResultComesOverOpenWindows) {
+    for (const char* name : {"UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})
+        RegisterInGameWindow(name, [name] { return std::make_unique<RecordingWindow>(name, nullptr); });
+    struct Case {
+        std::vector<std::string> open;
+        bool areaTool;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{"UIF_Popup_FactoryEvent"}, false, {"Idle", "UIF_Mission_wonlost"}},
+        {{"UIF_PreBilanz", "UIF_Bilanz"}, false, {"Idle", "UIF_Mission_wonlost"}},
+        {{}, true, {"Idle", "UIF_Mission_wonlost"}},
+        {{"FE_Main"}, false, {"Idle", "FE_Main"}},
+    };
+    for (const Case& c : cases) {
+        CloseScreensDownTo(kIdleScreenName);
+        NewsList::Clear();
+        for (const std::string& name : c.open)
+            ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>(name, nullptr));
+        if (c.areaTool)
+            UIF_Panel::SetActiveButton(kPanelAreaDemolition);
+        NewsItem item;
+        item.kind = kNewsMissionResult;
+        NewsList::Add(item, true);
+        Frame();
+        EXPECT_EQ(StackNames(), c.after) << c.after.back();
+        EXPECT_EQ(NewsList::Ticker().empty(), c.after.back() == "UIF_Mission_wonlost") << c.after.back();
+        EXPECT_NE(UIF_Panel::ActiveEntry(), kPanelAreaDemolition);
+        UIF_Panel::ReleaseActiveButton();
+    }
+    CloseScreensDownTo(kIdleScreenName);
+}
+
+// The track dialog offers only tools that build something, each under its
+// own name: signals only in a game played with them, no piece the data
+// lacks.
+TEST_F(InGameScreens, TheTrackDialogOffersOnlyToolsThatBuild) {
+    for (uint8_t signals : {uint8_t(0), uint8_t(1)}) {
+        GetUiState().DifficultySwitch = signals;
+        ASSERT_TRUE(PushInGameWindow("UIF_ConstructTrains"));
+        Frame();
+        Dialog* dialog = Find("UIF_ConstructTrains.uif");
+        ASSERT_TRUE(dialog);
+        for (int32_t n : {25, 26})
+            EXPECT_EQ(dialog->GetControlAs<Button>(n)->IsDisabled(), signals == 0) << n;
+        // The pieces the data has (by name, each once); the rest stay off.
+        std::set<std::string> names;
+        for (int32_t n = 8; n <= 15; ++n) {
+            const Button* piece = dialog->GetControlAs<Button>(n);
+            if (piece->GetCaption().empty())
+                EXPECT_TRUE(piece->IsDisabled()) << n;
+            else
+                EXPECT_TRUE(names.insert(piece->GetCaption()).second) << n << " " << piece->GetCaption();
+        }
+        EXPECT_EQ(names, (std::set<std::string>{"Switch", "Crossing", "Curve"}));
+        CloseScreensDownTo(kIdleScreenName);
+    }
+    GetUiState().DifficultySwitch = 0;
 }
 
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {
@@ -618,6 +687,38 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     UIF_Panel::PressButton(9);
     Frame();
     EXPECT_TRUE(Box("UIF_PreInfo.uif", 2)->IsDisabled());
+}
+
+// Each air button of the strips leads to the vehicles it names: the
+// aeroplanes, the helicopter and the airship of the shipped vehicles.
+TEST_F(InfoWindows, TheAirButtonsLeadToTheVehiclesTheyName) {
+    const auto typeOf = [](const char* name) {
+        for (int32_t r = 0; r < VehicleTable::RowCount(); ++r)
+            if (const VehicleRow* row = VehicleTable::Find(r); row && row->Name == name)
+                return row->VehicleType;
+        return -1;
+    };
+    const std::pair<const char*, const char*> named[] = {
+        {"Air", "Biplane"}, {"Heli", "Helicopter"}, {"Zep", "Zeppelin"}};
+    for (auto [panel, strip] : {std::pair{2, "UIF_PreBuyVehicle"}, std::pair{3, "UIF_PreSchedule"},
+                                std::pair{6, "UIF_PreLineSchedule"}}) {
+        const std::string layout = std::string(strip) + ".uif";
+        for (auto [caption, vehicle] : named) {
+            CloseScreensDownTo(kIdleScreenName);
+            UIF_Panel::ReleaseActiveButton();
+            UIF_Panel::PressButton(panel);
+            Frame();
+            ASSERT_NE(Find(layout.c_str()), nullptr) << strip;
+            int32_t n = 1;
+            while (n <= 6 && Box(layout.c_str(), n)->GetCaption() != caption)
+                ++n;
+            ASSERT_LE(n, 6) << strip << " " << caption;
+            LastPreMenuChoice() = {};
+            Choose(layout.c_str(), n, &PreMenuWindow::Selected);
+            EXPECT_EQ(LastPreMenuChoice().vehicleType, typeOf(vehicle)) << strip << " " << caption;
+        }
+    }
+    CloseScreensDownTo(kIdleScreenName);
 }
 
 // The construction strip's storage-hall and headquarters buttons open no

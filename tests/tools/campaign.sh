@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The campaign as a player plays it, headless: from the main menu through
 # the region and mission screens into the first mission's briefing and its
-# difficulty choice; the game run fast until the mission is won, the result
-# window raising the progress in GameStatus.xml, and its Okay opening the
+# difficulty choice; the game run fast with a news pop-up left open until
+# the mission is won, the result window coming over the pop-up at once and
+# raising the progress in GameStatus.xml, and its Okay opening the
 # next mission's briefing; the briefing's Cancel back to the menu; the next
 # start lists the mission the win unlocked. A damaged mission save and a
 # mission without its database file show a message and leave the player on
@@ -104,6 +105,8 @@ dump $work/difficulty.json
 press UIF_mission_difficulty::Okay
 wait 2
 dump $work/play.json
+news 2 40 60 0
+wait 2
 press ControlBar 8
 wait 200
 dump $work/won.json
@@ -125,7 +128,7 @@ expect "$work/briefing.json" 'top == ["Idle", "UIF_MissionBriefing"]' 'd["paused
 expect "$work/difficulty.json" 'top == ["Idle", "UIF_mission_difficulty"]' 'd["paused"]'
 expect "$work/play.json" 'top == ["Idle"]' 'd["speed"] == 1 and not d["paused"]' 'd["news"] == 1'
 expect "$work/won.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]' "d[\"money\"] >= ${saved_money:-none}" \
-    'd["date"]["year"] == 1850'
+    'd["date"]["year"] == 1850' 'not shown.get("UIF_Popup_FactoryEvent")'
 expect "$work/next.json" 'top == ["Idle", "UIF_MissionBriefing"]' "d[\"money\"] == ${start_money:-none}" 'd["paused"]'
 expect "$work/menu.json" 'top == ["Idle", "FE_Main"]' 'shown["FE_Main"]'
 grep -q 'Mission_Set_2="1"' "$status" 2> /dev/null || fail "the win was not recorded: $(grep Missions "$status")"

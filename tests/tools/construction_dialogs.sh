@@ -29,6 +29,11 @@ script() {
     drag 80 46 92 46
     printf 'dump %s/road_pending.json\npress UIF_ConstructTrucks::Okay\nwait 2\ndump %s/road_built.json\n' "$1" "$1"
     printf 'click 700 300 right\nwait 2\ndump %s/closed.json\n' "$1"
+    # Dragged over the town's houses and roads, the area demolition says
+    # that nothing there is the company's; a right click leaves it.
+    printf 'press UIF_Panel 10\nwait 1\n'
+    printf 'tile 50 65\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile 58 72\nwait 2\ndump %s/town_area.json\n' "$1"
+    printf 'click 700 300 right\nwait 2\n'
     # The area demolition takes the road away again.
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 78 45 94 47
@@ -57,6 +62,7 @@ assert money("road_pending") == money("track_built")
 road = money("track_built") - money("road_built")
 assert 13 * 300 <= road < 13 * 450, road
 assert stack("closed") == ["Idle"], stack("closed")
+assert d("town_area")["status_text"] == "Nothing of yours to demolish here.", d("town_area")["status_text"]
 assert money("closed") == money("road_built")
 cleared = money("closed") - money("cleared")
 assert 0 < cleared < road, (cleared, road)
@@ -64,8 +70,8 @@ assert money("area_left") == money("cleared")
 PY
 
 # Every caption of the electrified and the fast-track pages fits inside its
-# button, measured in the button's font (a game in the last start year, where
-# both ways are on sale).
+# button, measured in the button's font, and names its own tool (a game in
+# the last start year, where both ways are on sale).
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
@@ -85,6 +91,11 @@ for page in ("electrified", "fast"):
     assert len(captions) >= 20, (page, captions)
     wide = [(c["n"], c["text"], c["text_width"], c["width"]) for c in captions if c["text_width"] > c["width"]]
     assert not wide, (page, wide)
+    # Each tool says what it builds: no two tools share a caption, and the
+    # page's switch and signals go by their names.
+    tools = [c["text"] for c in captions if 7 <= c["n"] <= 28]
+    assert len(tools) == len(set(tools)), (page, tools)
+    assert {"Switch", "Signal", "Path signal"} <= set(tools), (page, tools)
 PY
 
 if ! pictures_wanted construction_dialogs; then

@@ -8,7 +8,8 @@
 # track bridge over water with timber track up to it paid for, the bridge
 # laid again from the electrified page and paid, and an air line: two airfields beside
 # towns, a biplane bought, its schedule sent; it flies between them and its
-# fares are booked at its landings.
+# fares are booked at its landings. A lone bridge is laid again from the
+# electrified page before any track reaches it.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -158,5 +159,31 @@ assert max(xs) >= 76 and any(x <= 40 for x in xs[xs.index(max(xs)):]), xs
 money = [own("sent")["money"]] + [own("flight%d" % n)["money"] for n in range(1, 9)]
 leg = 41 * float(sys.argv[2])
 assert any(a - leg < b < a or b > a for a, b in zip(money, money[1:])), (money, leg)
+PY
+
+# A bridge built first, alone (the track to it comes later), is laid again
+# from the electrified page: it stands on the company's own track, so Okay
+# takes it and it is paid.
+{
+    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
+    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    for page in 2 4; do
+        printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n' "$page"
+        drag 81 49 92 49
+        printf 'tile 60 60\nwait 1\ndump %s/pending%s.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/lone" "$page"
+        printf 'dump %s/built%s.json\n' "$work/lone" "$page"
+    done
+    echo quit
+} > "$work/lone.txt"
+mkdir -p "$work/lone"
+timeout "$timeout_s" "$game" --headless --input "$work/lone.txt" > "$work/out" 2>&1 ||
+    fail "the lone bridge run ended with $?: $(tail -5 "$work/out")"
+python3 - "$work/lone" <<'PY' || fail "the lone bridge was not laid again from the electrified page"
+import json, sys
+d = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))
+for page in (2, 4):
+    assert d("pending%d" % page)["status_text"].startswith("Construction cost:"), d("pending%d" % page)["status_text"]
+money = [d(n)["money"] for n in ("pending2", "built2", "built4")]
+assert money[0] > money[1] > money[2], money
 PY
 finish

@@ -4,8 +4,9 @@
 # it; a saved game loads from the load screen with no menu left; Escape in
 # the game comes back to the menu, keeping the game as the last game, and
 # Continue brings it back; Exit asks, and Okay ends the program with 0 and
-# writes GameStatus.xml. Under a virtual display the menu's picture shows
-# the map around a drawn menu, not an empty black window.
+# writes GameStatus.xml; the control bar's exit ends it likewise. Under a
+# virtual display the menu's picture shows the map around a drawn menu, not
+# an empty black window.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -81,6 +82,25 @@ timeout "$timeout_s" "$game" --headless --input "$work/load.txt" > "$work/out" 2
 ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the game was not kept as the last game"
 [ "$(stacks "$work/continued.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
     fail "after Continue: $(stacks "$work/continued.json")"
+
+# The control bar's exit in the running game ends the program with 0, writes
+# GameStatus.xml and runs no further (it crashed starting the program again).
+rm -f "$work/config/marrowdale/GameStatus.xml"
+cat > "$work/bar_exit.txt" <<SCRIPT
+wait 3
+press FE_Main::ContinueGame
+wait 3
+dump $work/before_exit.json
+press ControlBar 19
+wait 100
+dump $work/after_exit.json
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/bar_exit.txt" > "$work/out" 2>&1
+status=$?
+[ $status -eq 0 ] || fail "the control bar's exit ended the game with $status: $(tail -5 "$work/out")"
+[ -f "$work/before_exit.json" ] && [ ! -e "$work/after_exit.json" ] || fail "the game did not end at the control bar's exit"
+[ -f "$work/config/marrowdale/GameStatus.xml" ] || fail "GameStatus.xml was not written at the control bar's exit"
+[ ! -e "$work/state/marrowdale/errorlog.txt" ] || fail "the control bar's exit crashed: $(head -12 "$work/state/marrowdale/errorlog.txt")"
 
 if ! pictures_wanted main_menu; then
     finish

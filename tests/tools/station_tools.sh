@@ -23,6 +23,9 @@ wait 1
 press UIF_PreConstruct 3
 wait 2
 dump $1/dialog.json
+tile 8 8
+wait 2
+dump $1/stage_priced.json
 tile 8 8 left
 wait 2
 dump $1/placed.json
@@ -52,6 +55,9 @@ press UIF_PreConstruct 1
 wait 2
 press UIF_ConstructTrucks 10
 wait 1
+tile 40 100
+wait 2
+dump $1/road_priced.json
 tile 40 100 left
 wait 2
 press UIF_ConstructTrucks::Okay
@@ -82,8 +88,10 @@ start = own("start")
 assert start["stations"] == 0, start
 # Placed: on the map, not yet paid.
 assert own("placed")["stations"] == 1 and own("placed")["money"] == start["money"], own("placed")
-# Okay pays for it.
+# Okay pays for it, the price the status line told before the click.
 assert own("paid")["stations"] == 1 and own("paid")["money"] < start["money"], own("paid")
+price = "Construction: ${:,}".format(start["money"] - own("paid")["money"])
+assert d("stage_priced")["status_text"] == price, (d("stage_priced")["status_text"], price)
 # A second one pending, then Cancel: the company as after Okay.
 assert own("second")["stations"] == 2 and own("second")["money"] == own("paid")["money"], own("second")
 assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
@@ -95,6 +103,9 @@ assert d("rail_blocked")["status_text"] == "The station does not fit here.", d("
 assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
 assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
 assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid
+# Where the bus stop fits, the status line tells its price before the click.
+price = "Construction cost: ${:,}".format(rail_paid["money"] - road_paid["money"])
+assert d("road_priced")["status_text"] == price, (d("road_priced")["status_text"], price)
 # The station upgrade dialog opens from its pre-menu.
 assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace {
@@ -70,6 +71,27 @@ TEST(ShippedLayouts, LoadAndCoverEveryWidgetKind) {
             pages += tab->GetChildren().empty() ? 0 : 1;
     }
     EXPECT_EQ(pages, 2);
+}
+
+// A window's frame picture is drawn at its own size: a frame of another
+// size than its window spills over the screen or leaves the window bare.
+TEST(ShippedLayouts, EachWindowsFrameIsTheWindowsSize) {
+    UiDriver ui;
+    ASSERT_TRUE(VfsAddSource("file", std::filesystem::absolute("gamedata").string()));
+    for (const std::string& name : ShippedLayouts()) {
+        LayoutPlan plan;
+        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        ASSERT_FALSE(plan.widgets.empty()) << name;
+        const UifLayoutRecord& frame = plan.widgets.front().record;
+        if (frame.Image.empty())
+            continue;
+        std::ifstream tga("gamedata/gfx_uif/" + frame.Image, std::ios::binary);
+        uint8_t header[18] = {};
+        ASSERT_TRUE(tga.read(reinterpret_cast<char*>(header), sizeof header)) << name << ": " << frame.Image;
+        const int32_t width = header[12] | header[13] << 8, height = header[14] | header[15] << 8;
+        EXPECT_EQ(width, frame.Rect.Width()) << name << ": " << frame.Image;
+        EXPECT_EQ(height, frame.Rect.Height()) << name << ": " << frame.Image;
+    }
 }
 
 // The interface's images are looked for in the folder that the database

@@ -208,7 +208,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
                    {"ui_schedule.tga", 560, 290},        {"ui_lineschedule.tga", 440, 200},
                    {"ui_buyvehicle.tga", 620, 430},      {"ui_construct_track.tga", 536, 134},
                    {"ui_construct_road.tga", 536, 106},  {"ui_construct_other.tga", 320, 130},
-                   {"ui_update_station.tga", 320, 160}};
+                   {"ui_update_station.tga", 320, 160},  {"ui_message.tga", 420, 190},
+                   {"ui_progress.tga", 420, 120},        {"ui_highscore.tga", 600, 520}};
     for (const auto& window : windows) {
         ArtImage image(window.w, window.h);
         Box(image, 0, window.h, kPanel, kPanelLight, kPanelDark);
