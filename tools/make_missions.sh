@@ -44,8 +44,9 @@ no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
     "Two Towns, One Road: a town counts as served from five passengers on."
 
-# 2 (Europe): another map; a year's income is to be earned (two or three
-# first lines earn it).
+# 2 (Europe): another map; a year's income is to be earned: two omnibuses
+# between its two towns earn about 41,000 in their first full year, with a
+# post van on the same stops about 58,000.
 "$game" --new --generate 128 --seed 9 --ticks 1 --save "$work/02.mds" > /dev/null
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
     --goal deadline 1852 --goal income-year 50000
