@@ -3,7 +3,8 @@
 # game "NN_Name.mds" (a generated map, in the first mission with a bus line
 # already running, made into mission NN with its goals by `mdtool mission
 # set`) and its own database file "NN_Name.gen", which holds only the values
-# the mission changes over the shipped database.
+# the mission changes over the shipped database (none but a comment when it
+# changes nothing; the game wants the file all the same).
 # Usage: tools/make_missions.sh BUILD_DIR [OUT_DIR]
 set -euo pipefail
 build=${1:?usage: make_missions.sh BUILD_DIR [OUT_DIR]}
@@ -13,6 +14,11 @@ tool="$build/mdtool"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
+
+# A database file that changes nothing of the shipped database.
+no_overlay() {
+    printf '# %s\n' "$2" > "$1"
+}
 
 # A database file of one GlobalConstants value: column NAME of index INDEX.
 overlay() {
@@ -28,8 +34,7 @@ overlay() {
     --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
     --goal deadline 1851 --goal money 220000
-overlay "$out/00_ValleyOmnibus.gen" TimeMaxFreightPrice 23 12 \
-    "Valley Omnibus: the valley's travellers pay full fares a little longer."
+no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 
 # 1 (USA): the same valley untouched; a year's passengers are to be carried
 # (an omnibus between the two towns carries about 600 in a year).
@@ -39,10 +44,10 @@ overlay "$out/00_ValleyOmnibus.gen" TimeMaxFreightPrice 23 12 \
 overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
     "Two Towns, One Road: a town counts as served from five passengers on."
 
-# 2 (Europe): another map; a year's income is to be earned (two or three
-# first lines earn it).
+# 2 (Europe): another map; a year's income is to be earned: two omnibuses
+# between its two towns earn about 41,000 in their first full year, with a
+# post van on the same stops about 58,000.
 "$game" --new --generate 128 --seed 9 --ticks 1 --save "$work/02.mds" > /dev/null
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
     --goal deadline 1852 --goal income-year 50000
-overlay "$out/02_MarshLine.gen" TimeSubFreightPrice 24 50 \
-    "The Marsh Line: fares fall off sooner on the slow marsh roads."
+no_overlay "$out/02_MarshLine.gen" "The Marsh Line: the shipped rules."

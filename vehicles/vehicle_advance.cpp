@@ -112,6 +112,20 @@ void ExtendToPlatformEnd(const Station& station, uint32_t area, WaypointList* ro
         route->Add(uint32_t(ex), uint32_t(ey));
 }
 
+// Whether the road vehicle `id` stands waiting for a bay of the station:
+// bound there, blocked and without a bay of its own yet. Such a vehicle
+// waits for the one leaving the bay and must not keep it in.
+bool WaitsForBayOf(ObjectHandle id, const Station* station) {
+    MovingObject* object = id != 0 && station ? GetMovingObject(id) : nullptr;
+    if (!object || object->GetMovingKind() != kMovingKindVehicle)
+        return false;
+    const auto* other = static_cast<const Vehicle*>(object);
+    const VehicleSchedule* schedule = other->GetSchedule();
+    return other->GetConnectionType() == kModeRoad && other->GetState() == kStateBlockedOnTrack &&
+           other->GetReservedSlot() == 0 && schedule &&
+           schedule->GetStopStation(other->GetNextStop()) == station;
+}
+
 } // namespace
 
 bool PassRailOccupant(Vehicle& train, MovingObject& occupant, int32_t x, int32_t y) {
@@ -268,6 +282,14 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     ObjectHandle blocker = CheckWayAhead(1);
     if (blocker == id_)
         blocker = 0;
+    // Leaving a stop, a vehicle drives past one that waits at the stop's
+    // way in for the bay this one is freeing; else each waits for the other.
+    if (blocker != 0 && WaitsForBayOf(blocker, GetStationUnderVehicle())) {
+        if (auto* other = static_cast<Vehicle*>(GetMovingObject(blocker)))
+            other->SetState(kStateWaitsPassing);
+        SetState(kStatePassing);
+        blocker = 0;
+    }
     SetBlocker(blocker);
     return blocker == 0;
 }

@@ -9,7 +9,8 @@
 # mission without its database file show a message and leave the player on
 # the mission screen. The shipped missions are the rows of MissionControl,
 # each with its goals; the first is lost when left alone and won by a
-# second omnibus on its line. Under a virtual display each screen passed is
+# second omnibus on its line, the third lost when left alone and won by an
+# omnibus line and a post van between its two towns. Under a virtual display each screen passed is
 # pictured and checked by pixels.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
@@ -70,6 +71,51 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${added:-
     > /dev/null 2>&1 || fail "the first mission with a second omnibus: exit $?"
 "$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
     fail "a second omnibus does not win the first mission: $("$tool" mission "$work/acted.mds" | tr '\n' ' ')"
+
+# The third mission's year of income wants two lines: left alone to the end
+# of its deadline year it is lost; an omnibus line between its two towns
+# (two stops, the road between them, two omnibuses) and a post van on the
+# same stops earn the year's income before then.
+third=gamedata/missions/02_MarshLine.mds
+"$game" --headless --load "$third" --ticks 108100 --save "$work/idle2.mds" > /dev/null 2>&1 ||
+    fail "the third mission left alone: exit $?"
+"$tool" mission "$work/idle2.mds" | grep -qx 'outcome lost' ||
+    fail "the third mission is not lost when left alone: $("$tool" mission "$work/idle2.mds" | tr '\n' ' ')"
+cat > "$work/lines.txt" << 'SCRIPT'
+1 p0 BuildStationCommand 25 43 0 0 0 0
+1 p0 BuildStationCommand 30 96 0 0 0 0
+2 p0 TrackRouteCommand 19 48 19 60 8 0 0
+2 p0 TrackRouteCommand 19 60 20 60 8 0 0
+2 p0 TrackRouteCommand 20 60 20 98 8 0 0
+3 p0 TrackRouteCommand 20 98 22 98 8 0 0
+4 p0 BuyVehicleCommand 0 0 0 1
+4 p0 BuyVehicleCommand 0 0 0 1
+4 p0 BuyVehicleCommand 4 0 0 1
+SCRIPT
+"$game" --headless --load "$third" --script "$work/lines.txt" --ticks 6 --save "$work/lines.mds" > /dev/null 2>&1 ||
+    fail "the third mission's lines: exit $?"
+# A station's number as the four bytes a schedule stop names it by.
+stop_bytes() {
+    local id
+    id=$("$tool" station list "$work/lines.mds" | awk -v x="$1" -v y="$2" '$1 == "station" && $6 == x && $7 == y {print $2}')
+    id=${id:-0}
+    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
+}
+north=$(stop_bytes 25 43)
+south=$(stop_bytes 30 96)
+"$tool" vehicle list "$work/lines.mds" | awk '$1 == "vehicle" && $10 == -3 {print $2, $4}' > "$work/bought.txt"
+[ "$(grep -c . "$work/bought.txt")" -eq 3 ] || fail "the third mission's vehicles: $(tr '\n' ' ' < "$work/bought.txt")"
+# The scenarios' schedules between their own two stops, sent between these.
+while read -r id type; do
+    scenario=gamedata/scenarios/road_bus.txt
+    [ "$type" = 4 ] && scenario=gamedata/scenarios/road_mail.txt
+    sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$id"' \1 /p' "$scenario" |
+        sed "s/ 25 1 8 0 / $north /; s/ 48 0 8 0 / $south /"
+done < "$work/bought.txt" > "$work/send2.txt"
+"$game" --headless --load "$work/lines.mds" --script "$work/send2.txt" --ticks 72000 --save "$work/played2.mds" \
+    > /dev/null 2>&1 || fail "the third mission played: exit $?"
+"$tool" mission "$work/played2.mds" | grep -qx 'outcome won' ||
+    fail "two lines do not win the third mission: $("$tool" mission "$work/played2.mds" | tr '\n' ' ')"
 
 # The campaign's screens are played with a first mission whose goal its
 # first fares meet: the shipped game data with the first mission's save
