@@ -476,10 +476,11 @@ int32_t City::BuildHouse() {
     const CitySiteGrid::Hit hit = results[count >= 2 ? GameRandom() % count % results.size() : 0];
     x = int32_t(hit.x);
     y = int32_t(hit.y);
-    std::vector<CitySiteGrid::Tile>& bucket = grid.GetLayer(0).buckets[size_t(p)];
+    CitySiteGrid::Layer& layer = grid.GetLayer(0);
+    const std::span<const CitySiteGrid::Tile> bucket = layer.Bucket(size_t(p));
     for (size_t k = hit.position < bucket.size() ? hit.position : 0; k < bucket.size(); ++k) {
         if (bucket[k].x == hit.x && bucket[k].y == hit.y) {
-            bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+            layer.Erase(size_t(p), k);
             break;
         }
     }

@@ -283,7 +283,7 @@ bool CityPlanner::FindNextBlock(uint32_t pass, BlockSearch& found) {
         return false;
     if (count == 1)
         return true;
-    const std::vector<CitySiteGrid::Tile>& bucket = grid.GetLayer(0).buckets[size_t(p)];
+    const std::span<const CitySiteGrid::Tile> bucket = grid.GetLayer(0).Bucket(size_t(p));
     if (bucket.empty())
         return false;
     const CitySiteGrid::Tile tile = bucket[GameRandom() % count % bucket.size()];

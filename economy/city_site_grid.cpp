@@ -18,6 +18,12 @@ constexpr int64_t kUnit = 65536;
 
 bool blockedByPlan = false;
 
+// Whether a stored tile lies in the town rectangle from (left, top).
+bool InRectangle(uint32_t x, uint32_t y, int32_t left, int32_t top, uint32_t width, uint32_t height) {
+    const int64_t tx = int32_t(x), ty = int32_t(y);
+    return tx >= left && tx < int64_t(left) + width && ty >= top && ty < int64_t(top) + height;
+}
+
 uint64_t SquareRoot(uint64_t v) {
     uint64_t result = 0, bit = uint64_t(1) << 62;
     while (bit > v)
@@ -54,12 +60,30 @@ void CitySiteGrid::Resize(uint32_t width, uint32_t height) {
     EmptyLayers();
 }
 
+void CitySiteGrid::Layer::Erase(size_t b, size_t k) {
+    Tile* bucket = tiles.data() + first[b];
+    std::copy(bucket + k + 1, bucket + size[b], bucket + k);
+    --size[b];
+}
+
+void CitySiteGrid::Layer::Clear() {
+    tiles.clear();
+    first.fill(0);
+    size.fill(0);
+    results.clear();
+}
+
+size_t CitySiteGrid::Layer::TileCount() const {
+    size_t n = 0;
+    for (uint32_t s : size)
+        n += s;
+    return n;
+}
+
 void CitySiteGrid::EmptyLayers() {
     for (Layer& layer : layers_) {
         layer.built = false;
-        for (auto& bucket : layer.buckets)
-            bucket.clear();
-        layer.results.clear();
+        layer.Clear();
     }
 }
 
@@ -126,14 +150,29 @@ void CitySiteGrid::BuildLayer(uint32_t layer) {
     Layer& l = layers_[layer];
     if (l.built)
         return;
-    for (auto& bucket : l.buckets)
-        bucket.clear();
+    // Counted first, so that every tile goes straight to its place, in the
+    // order of the rows.
+    l.size.fill(0);
     for (uint32_t row = 0; row < height_; ++row) {
         for (uint32_t column = 0; column < width_; ++column) {
             const int8_t p = GetCell(column, row);
             if (p >= 1 && p <= 99)
-                l.buckets[size_t(p)].push_back(
-                    {uint32_t(left_ + int32_t(column)), uint32_t(top_ + int32_t(row))});
+                ++l.size[size_t(p)];
+        }
+    }
+    uint32_t total = 0;
+    for (size_t b = 0; b < kBuckets; ++b) {
+        l.first[b] = total;
+        total += l.size[b];
+    }
+    l.tiles.resize(total);
+    std::array<uint32_t, kBuckets> next = l.first;
+    for (uint32_t row = 0; row < height_; ++row) {
+        for (uint32_t column = 0; column < width_; ++column) {
+            const int8_t p = GetCell(column, row);
+            if (p >= 1 && p <= 99)
+                l.tiles[next[size_t(p)]++] = {uint32_t(left_ + int32_t(column)),
+                                              uint32_t(top_ + int32_t(row))};
         }
     }
     l.built = true;
@@ -146,7 +185,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
     l.results.clear();
     count = 0;
     int32_t top = 99;
-    while (top >= 1 && l.buckets[size_t(top)].empty())
+    while (top >= 1 && l.size[size_t(top)] == 0)
         --top;
     if (top < 1)
         return kNothing;
@@ -155,9 +194,9 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
     for (int32_t p = top; p >= 1; --p) {
         if (count > 0 && mode != Mode::All)
             break;
-        std::vector<Tile>& bucket = l.buckets[size_t(p)];
-        for (size_t k = 0; k < bucket.size();) {
-            const Tile tile = bucket[k];
+        const size_t b = size_t(p);
+        for (size_t k = 0; k < l.size[b];) {
+            const Tile tile = l.tiles[l.first[b] + k];
             if (!map.InMap(tile.x, tile.y)) {
                 ++k;
                 continue;
@@ -176,7 +215,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
                     x = int32_t(tile.x);
                     y = int32_t(tile.y);
                     if (mode == Mode::Pruning)
-                        bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+                        l.Erase(b, k);
                     return p;
                 }
                 ++k;
@@ -184,12 +223,12 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
             }
             const bool drop = mode == Mode::Pruning ? blockedByPlan : prune;
             if (drop)
-                bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+                l.Erase(b, k);
             else
                 ++k;
         }
         if (mode == Mode::Pruning && prune && count == 0)
-            bucket.clear();
+            l.ClearBucket(b);
     }
     return answer;
 }
@@ -278,6 +317,7 @@ public:
     }
     // The words not yet handed out.
     size_t Left() const { return left_; }
+    const uint32_t* Next() const { return Buffer().data() + next_; }
     // Hands out n words (n <= Left()) into out.
     void Read(void* out, size_t n) {
         if (n == 0)
@@ -311,9 +351,9 @@ void CitySiteGrid::TransferLayers() {
         ::Transfer(built);
         // Per bucket its length, then its tiles as x, y.
         std::vector<uint32_t> tiles;
-        for (const auto& bucket : layer.buckets) {
-            tiles.push_back(uint32_t(bucket.size()));
-            for (const Tile& t : bucket) {
+        for (size_t b = 0; b < kBuckets; ++b) {
+            tiles.push_back(layer.size[b]);
+            for (const Tile& t : layer.Bucket(b)) {
                 tiles.push_back(t.x);
                 tiles.push_back(t.y);
             }
@@ -329,44 +369,58 @@ void CitySiteGrid::TransferLayers() {
     }
 }
 
+namespace {
+
+// The buckets of a stored layer (per bucket its length, then its tiles as
+// x, y) into the layer's one list; false when the lengths do not fit the
+// list or the town, or a tile lies outside the town.
+bool ReadBuckets(const WordListReader& words, CitySiteGrid::Layer& layer, size_t cells, int32_t left,
+                 int32_t top, uint32_t width, uint32_t height) {
+    const uint32_t* stored = words.Next();
+    const size_t count = words.Left();
+    std::array<uint32_t, CitySiteGrid::kBuckets> first{}, size{};
+    size_t at = 0, total = 0;
+    for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
+        if (at == count)
+            return false;
+        const uint32_t n = stored[at++];
+        if (total + n > cells || n > (count - at) / 2)
+            return false;
+        first[b] = uint32_t(total);
+        size[b] = n;
+        total += n;
+        at += size_t(n) * 2;
+    }
+    layer.tiles.resize(total);
+    at = 0;
+    for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
+        ++at;
+        if (size[b] != 0)
+            std::memcpy(static_cast<void*>(layer.tiles.data() + first[b]), stored + at, size_t(size[b]) * 8);
+        at += size_t(size[b]) * 2;
+    }
+    layer.first = first;
+    layer.size = size;
+    bool inside = true;
+    for (const CitySiteGrid::Tile& t : layer.tiles)
+        inside &= InRectangle(t.x, t.y, left, top, width, height);
+    return inside;
+}
+
+} // namespace
+
 void CitySiteGrid::LoadLayers() {
-    const int32_t left = left_, top = top_;
     const size_t cells = size_t(width_) * height_;
-    auto inTown = [&](uint32_t x, uint32_t y) {
-        const int64_t tx = int32_t(x), ty = int32_t(y);
-        return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
-    };
     for (uint32_t i = 0; i < kLayers; ++i) {
         Layer& layer = layers_[i];
         uint8_t built = 0;
         ::Transfer(built);
         bool sound = built <= 1;
-        // The buckets go straight into the layer's own; a damaged layer is
-        // emptied below. The lists share one buffer: each is read before
-        // the next.
+        // The lists share one buffer: each is read before the next.
         {
             WordListReader tiles;
-            size_t total = 0;
-            for (size_t b = 0; b < kBuckets && sound && built; ++b) {
-                if (tiles.Left() == 0) {
-                    sound = false;
-                    break;
-                }
-                uint32_t n = 0;
-                tiles.Read(&n, 1);
-                total += n;
-                if (total > cells || n > tiles.Left() / 2) {
-                    sound = false;
-                    break;
-                }
-                std::vector<Tile>& bucket = layer.buckets[b];
-                bucket.resize(n);
-                tiles.Read(bucket.data(), size_t(n) * 2);
-                bool inside = true;
-                for (const Tile& t : bucket)
-                    inside &= inTown(t.x, t.y);
-                sound = sound && inside;
-            }
+            if (sound && built)
+                sound = ReadBuckets(tiles, layer, cells, left_, top_, width_, height_);
         }
         // The last search's hits as x, y, position.
         WordListReader results;
@@ -376,7 +430,7 @@ void CitySiteGrid::LoadLayers() {
             layer.results.resize(hits);
             results.Read(layer.results.data(), hits * 3);
             for (const Hit& h : layer.results)
-                sound &= inTown(h.x, h.y);
+                sound &= InRectangle(h.x, h.y, left_, top_, width_, height_);
         }
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
@@ -385,9 +439,11 @@ void CitySiteGrid::LoadLayers() {
             continue;
         }
         // An unbuilt layer keeps no tiles.
-        if (!built)
-            for (auto& bucket : layer.buckets)
-                bucket.clear();
+        if (!built) {
+            layer.tiles.clear();
+            layer.first.fill(0);
+            layer.size.fill(0);
+        }
         layer.built = built != 0;
     }
 }

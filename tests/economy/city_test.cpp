@@ -632,8 +632,8 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
     CitySiteGrid& grid = big->GetDistributionGrid();
     ASSERT_TRUE(grid.IsBuilt(3));
     size_t left = 0;
-    for (const auto& bucket : grid.GetLayer(3).buckets)
-        for (const CitySiteGrid::Tile& tile : bucket) {
+    for (size_t k = 0; k < CitySiteGrid::kBuckets; ++k)
+        for (const CitySiteGrid::Tile& tile : grid.GetLayer(3).Bucket(k)) {
             ++left;
             const uint32_t mask = Map().GetRoadDirections(tile.x, tile.y) & 15;
             EXPECT_TRUE(Map().HasRoad(tile.x, tile.y) && (mask == 5 || mask == 10))
