@@ -18,10 +18,27 @@ constexpr int64_t kUnit = 65536;
 
 bool blockedByPlan = false;
 
-// Whether a stored tile lies in the town rectangle from (left, top).
-bool InRectangle(uint32_t x, uint32_t y, int32_t left, int32_t top, uint32_t width, uint32_t height) {
-    const int64_t tx = int32_t(x), ty = int32_t(y);
-    return tx >= left && tx < int64_t(left) + width && ty >= top && ty < int64_t(top) + height;
+// Whether every stored tile or hit (x and y as signed map tiles) lies in
+// the rectangle of width x height tiles from (left, top).
+template <typename T>
+bool AllInRectangle(std::span<const T> items, int32_t left, int32_t top, uint32_t width, uint32_t height) {
+    constexpr int32_t kNear = 1 << 30;
+    if (left > -kNear && left < kNear && top > -kNear && top < kNear && width < uint32_t(kNear) &&
+        height < uint32_t(kNear)) {
+        // A tile before the corner wraps to an offset far past the sides,
+        // which lie within 2^31 of the corner.
+        const uint32_t ul = uint32_t(left), ut = uint32_t(top);
+        uint32_t outside = 0;
+        for (const T& item : items)
+            outside |= uint32_t(item.x - ul >= width) | uint32_t(item.y - ut >= height);
+        return outside == 0;
+    }
+    for (const T& item : items) {
+        const int64_t tx = int32_t(item.x), ty = int32_t(item.y);
+        if (tx < left || tx >= int64_t(left) + width || ty < top || ty >= int64_t(top) + height)
+            return false;
+    }
+    return true;
 }
 
 uint64_t SquareRoot(uint64_t v) {
@@ -67,9 +84,12 @@ void CitySiteGrid::Layer::Erase(size_t b, size_t k) {
 }
 
 void CitySiteGrid::Layer::Clear() {
-    tiles.clear();
-    first.fill(0);
-    size.fill(0);
+    // The buckets lie within the list: an empty list has none to clear.
+    if (!tiles.empty()) {
+        tiles.clear();
+        first.fill(0);
+        size.fill(0);
+    }
     results.clear();
 }
 
@@ -371,40 +391,51 @@ void CitySiteGrid::TransferLayers() {
 
 namespace {
 
-// The buckets of a stored layer (per bucket its length, then its tiles as
-// x, y) into the layer's one list; false when the lengths do not fit the
-// list or the town, or a tile lies outside the town.
-bool ReadBuckets(const WordListReader& words, CitySiteGrid::Layer& layer, size_t cells, int32_t left,
-                 int32_t top, uint32_t width, uint32_t height) {
-    const uint32_t* stored = words.Next();
-    const size_t count = words.Left();
-    std::array<uint32_t, CitySiteGrid::kBuckets> first{}, size{};
+// A built layer's stored buckets (per bucket its length, then its tiles as
+// x, y, all as one list of u32) read straight into the layer's list and
+// closed up there; false when the lengths do not fit the list or the town,
+// or a tile lies outside the town.
+bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t top, uint32_t width,
+                 uint32_t height) {
+    if (ChunkBytesLeft() == 0)
+        return false;
+    uint32_t count = 0;
+    const uint32_t storedSize = TransferListHeader(count, 4);
+    if (StreamFailed())
+        return false;
+    std::vector<CitySiteGrid::Tile>& tiles = layer.tiles;
+    tiles.resize((size_t(count) + 1) / 2);
+    auto* words = reinterpret_cast<unsigned char*>(tiles.data());
+    if (std::endian::native == std::endian::little && storedSize == 4) {
+        TransferInChunk(words, count * 4);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t bytes[4] = {};
+            TransferListElement(bytes, 4, storedSize);
+            const uint32_t word = plat::LoadLE32(bytes);
+            std::memcpy(words + 4 * size_t(i), &word, 4);
+        }
+    }
+    // Each bucket's tiles move down over the lengths before them; the
+    // lengths still to come lie past where they land.
     size_t at = 0, total = 0;
     for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
         if (at == count)
             return false;
-        const uint32_t n = stored[at++];
+        uint32_t n = 0;
+        std::memcpy(&n, words + 4 * at, 4);
+        ++at;
         if (total + n > cells || n > (count - at) / 2)
             return false;
-        first[b] = uint32_t(total);
-        size[b] = n;
+        if (n != 0)
+            std::memmove(words + 8 * total, words + 4 * at, size_t(n) * 8);
+        layer.first[b] = uint32_t(total);
+        layer.size[b] = n;
         total += n;
         at += size_t(n) * 2;
     }
-    layer.tiles.resize(total);
-    at = 0;
-    for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
-        ++at;
-        if (size[b] != 0)
-            std::memcpy(static_cast<void*>(layer.tiles.data() + first[b]), stored + at, size_t(size[b]) * 8);
-        at += size_t(size[b]) * 2;
-    }
-    layer.first = first;
-    layer.size = size;
-    bool inside = true;
-    for (const CitySiteGrid::Tile& t : layer.tiles)
-        inside &= InRectangle(t.x, t.y, left, top, width, height);
-    return inside;
+    tiles.resize(total);
+    return AllInRectangle<CitySiteGrid::Tile>(tiles, left, top, width, height);
 }
 
 } // namespace
@@ -416,11 +447,11 @@ void CitySiteGrid::LoadLayers() {
         uint8_t built = 0;
         ::Transfer(built);
         bool sound = built <= 1;
-        // The lists share one buffer: each is read before the next.
-        {
-            WordListReader tiles;
-            if (sound && built)
-                sound = ReadBuckets(tiles, layer, cells, left_, top_, width_, height_);
+        if (sound && built) {
+            sound = ReadBuckets(layer, cells, left_, top_, width_, height_);
+        } else {
+            // Read past: an unbuilt layer keeps no tiles.
+            const WordListReader skipped;
         }
         // The last search's hits as x, y, position.
         WordListReader results;
@@ -429,8 +460,7 @@ void CitySiteGrid::LoadLayers() {
         if (sound) {
             layer.results.resize(hits);
             results.Read(layer.results.data(), hits * 3);
-            for (const Hit& h : layer.results)
-                sound &= InRectangle(h.x, h.y, left_, top_, width_, height_);
+            sound = AllInRectangle<Hit>(layer.results, left_, top_, width_, height_);
         }
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
