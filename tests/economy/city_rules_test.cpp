@@ -267,6 +267,45 @@ TEST_F(CityRulesTest, PrunedBucketsKeepTheirNeighboursThroughASaveAndLoad) {
     EXPECT_EQ(hits[10].position, 1u);
 }
 
+// A town at the map's left edge reaches past it: its stored tiles left of
+// the map still belong to it, and tiles just outside its sides do not,
+// wherever the rectangle lies.
+TEST_F(CityRulesTest, StoredTilesAreHeldToTheTownRectangleWhereverItLies) {
+    City* city = CreateCity(2, 20, 9, 9, 0);
+    CitySiteGrid& grid = city->GetGrid(kGridShape);
+    const uint32_t index = uint32_t(city->GetIndex());
+    grid.ClearValues();
+    grid.Set(-2, 20, 50);
+    grid.Set(6, 20, 40);
+    grid.ClearBuilt(0);
+    grid.BuildLayer(0);
+    ASSERT_EQ(grid.GetLayer(0).Bucket(50)[0].x, uint32_t(-2));
+    const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
+    struct Case {
+        int32_t left, top;
+        bool built;
+    } const cases[] = {
+        {-2, 16, true},
+        {-1, 16, false},
+        {-3, 16, false},
+        {-2, 21, false},
+        {-2, 12, true},
+        {-2, 11, false},
+        {INT32_MAX - 4, 16, false},
+        {INT32_MIN + 2, 16, false},
+        {-2, INT32_MIN, false},
+    };
+    for (const Case& c : cases) {
+        grid.Link(index, c.left, c.top);
+        grid.ClearBuilt(0);
+        ASSERT_TRUE(economy_fixture::LoadSection(stored, [&] { grid.TransferLayers(); }))
+            << c.left << "," << c.top;
+        EXPECT_EQ(grid.IsBuilt(0), c.built) << c.left << "," << c.top;
+        EXPECT_EQ(grid.GetLayer(0).TileCount(), c.built ? 2u : 0u) << c.left << "," << c.top;
+    }
+    grid.Link(index, -2, 16);
+}
+
 TEST_F(CityRulesTest, ConesSpreadInsideTheTownOnly) {
     City* city = CreateCity(20, 20, 9, 9, 0);
     CitySiteGrid& grid = city->GetGrid(kGridShape);
