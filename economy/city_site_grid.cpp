@@ -28,10 +28,12 @@ bool AllInRectangle(std::span<const T> items, int32_t left, int32_t top, uint32_
         // A tile before the corner wraps to an offset far past the sides,
         // which lie within 2^31 of the corner.
         const uint32_t ul = uint32_t(left), ut = uint32_t(top);
-        uint32_t outside = 0;
-        for (const T& item : items)
-            outside |= uint32_t(item.x - ul >= width) | uint32_t(item.y - ut >= height);
-        return outside == 0;
+        uint32_t farthestX = 0, farthestY = 0;
+        for (const T& item : items) {
+            farthestX = std::max(farthestX, item.x - ul);
+            farthestY = std::max(farthestY, item.y - ut);
+        }
+        return items.empty() || (farthestX < width && farthestY < height);
     }
     for (const T& item : items) {
         const int64_t tx = int32_t(item.x), ty = int32_t(item.y);
