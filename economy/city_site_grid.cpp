@@ -283,14 +283,15 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
         plat::StoreLE32(head, width_);
         plat::StoreLE32(head + 4, height_);
         plat::StoreLE32(head + 8, town_);
-        // Loading reads the priorities into a list of their own, which
-        // takes the grid's place when it fits.
-        std::vector<int8_t> bytes;
-        if (!loading)
-            bytes = values_;
         const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
-        TransferVector(bytes);
-        if (loading) {
+        if (!loading) {
+            TransferVector(values_);
+        } else {
+            // The priorities are read into a list kept from load to load,
+            // then copied over the grid's when they fit.
+            thread_local std::vector<int8_t> bytes;
+            bytes.clear();
+            TransferVector(bytes);
             const uint32_t w = plat::LoadLE32(head), h = plat::LoadLE32(head + 4);
             if (!whole || w != townWidth || h != townHeight || bytes.size() != size_t(w) * h) {
                 WorldWarning("towns: a priority grid of town %u does not fit the town's %u x %u tiles", town_,
@@ -300,7 +301,7 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                 // Resized with the loaded priorities in place of zeros.
                 width_ = w;
                 height_ = h;
-                values_.swap(bytes);
+                values_.assign(bytes.begin(), bytes.end());
                 EmptyLayers();
             }
         }
