@@ -406,9 +406,12 @@ bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t
     const uint32_t storedSize = TransferListHeader(count, 4);
     if (StreamFailed())
         return false;
-    std::vector<CitySiteGrid::Tile>& tiles = layer.tiles;
-    tiles.resize((size_t(count) + 1) / 2);
-    auto* words = reinterpret_cast<unsigned char*>(tiles.data());
+    // Read and closed up in a list kept from layer to layer, so that the
+    // layer's own is allocated once at its size and only copied into.
+    thread_local std::vector<CitySiteGrid::Tile> kept;
+    if (kept.size() < (size_t(count) + 1) / 2)
+        kept.resize((size_t(count) + 1) / 2);
+    auto* words = reinterpret_cast<unsigned char*>(kept.data());
     if (std::endian::native == std::endian::little && storedSize == 4) {
         TransferInChunk(words, count * 4);
     } else {
@@ -437,8 +440,11 @@ bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t
         total += n;
         at += size_t(n) * 2;
     }
-    tiles.resize(total);
-    return AllInRectangle<CitySiteGrid::Tile>(tiles, left, top, width, height);
+    const std::span<const CitySiteGrid::Tile> tiles(kept.data(), total);
+    if (!AllInRectangle(tiles, left, top, width, height))
+        return false;
+    layer.tiles.assign(tiles.begin(), tiles.end());
+    return true;
 }
 
 } // namespace
