@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -364,6 +365,8 @@ private:
 
 void CitySiteGrid::TransferLayers() {
     static_assert(sizeof(Tile) == 8 && sizeof(Hit) == 12, "tiles and hits are read as their stored words");
+    static_assert(std::is_trivial_v<Tile> && std::is_trivial_v<Hit>,
+                  "tile lists are filled and copied in blocks");
     if (StreamMode() == kStreamLoad) {
         LoadLayers();
         return;

@@ -32,11 +32,12 @@ public:
     static constexpr uint32_t kLayers = 4;
     static constexpr uint32_t kBuckets = 100;
 
+    // Plain words, so that lists of them are filled and copied in blocks.
     struct Tile {
-        uint32_t x = 0, y = 0;
+        uint32_t x, y;
     };
     struct Hit {
-        uint32_t x = 0, y = 0, position = 0;
+        uint32_t x, y, position;
     };
     // A search layer's buckets lie in one list, bucket after bucket: bucket
     // b holds the tiles from first[b] on, size[b] of them, and keeps its
