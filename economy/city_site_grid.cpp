@@ -341,7 +341,6 @@ public:
     }
     // The words not yet handed out.
     size_t Left() const { return left_; }
-    const uint32_t* Next() const { return Buffer().data() + next_; }
     // Hands out n words (n <= Left()) into out.
     void Read(void* out, size_t n) {
         if (n == 0)
@@ -398,9 +397,8 @@ void CitySiteGrid::TransferLayers() {
 namespace {
 
 // A built layer's stored buckets (per bucket its length, then its tiles as
-// x, y, all as one list of u32) read straight into the layer's list and
-// closed up there; false when the lengths do not fit the list or the town,
-// or a tile lies outside the town.
+// x, y, all as one list of u32) read into the layer's list; false when the
+// lengths do not fit the list or the town, or a tile lies outside the town.
 bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t top, uint32_t width,
                  uint32_t height) {
     if (ChunkBytesLeft() == 0)
