@@ -337,6 +337,7 @@ void CountAllTownInhabitants() {
     std::array<uint32_t, kMaxCities + 1> inhabitants{};
     std::vector<MapObject*> houses;
     GetMapObjects(houses, kSelectCategory | kSelectSubtype, kCategoryBuilding, LivingBuilding::kSubtype, 0);
+    const WorldMap& map = GetWorldMap();
     for (const MapObject* object : houses) {
         const auto* house = static_cast<const LivingBuilding*>(object);
         const uint32_t index = house->GetTown();
@@ -345,8 +346,12 @@ void CountAllTownInhabitants() {
             continue;
         const int32_t x = house->GetX(), y = house->GetY();
         if (x < city->centreX_ - city->width_ / 2 || x > city->centreX_ + city->width_ / 2 ||
-            y < city->centreY_ - city->height_ / 2 || y > city->centreY_ + city->height_ / 2 ||
-            HouseAt(x, y) != house)
+            y < city->centreY_ - city->height_ / 2 || y > city->centreY_ + city->height_ / 2)
+            continue;
+        // The house stands at its own tile (HouseAt(x, y) == house), with
+        // one look-up of the building the tile names.
+        if (!InMap(x, y) || map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint ||
+            BuildingFromId(map.GetBuildingAt(uint32_t(x), uint32_t(y))) != house)
             continue;
         const uint32_t level = house->GetLevel();
         if (level >= 1 && level <= 4)
@@ -476,10 +481,11 @@ int32_t City::BuildHouse() {
     const CitySiteGrid::Hit hit = results[count >= 2 ? GameRandom() % count % results.size() : 0];
     x = int32_t(hit.x);
     y = int32_t(hit.y);
-    std::vector<CitySiteGrid::Tile>& bucket = grid.GetLayer(0).buckets[size_t(p)];
+    CitySiteGrid::Layer& layer = grid.GetLayer(0);
+    const std::span<const CitySiteGrid::Tile> bucket = layer.Bucket(size_t(p));
     for (size_t k = hit.position < bucket.size() ? hit.position : 0; k < bucket.size(); ++k) {
         if (bucket[k].x == hit.x && bucket[k].y == hit.y) {
-            bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+            layer.Erase(size_t(p), k);
             break;
         }
     }

@@ -139,11 +139,19 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
         plat::StoreLE32(head + 4, height_);
         plat::StoreLE32(head + 8, town_);
         plat::StoreLE32(head + 12, planned_);
-        std::vector<uint8_t> backup = backup_, plan = plan_;
         const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
-        TransferVector(backup);
-        TransferVector(plan);
-        if (loading) {
+        if (!loading) {
+            TransferVector(backup_);
+            TransferVector(plan_);
+        } else {
+            // The lists are read into lists kept from load to load, then
+            // copied over the plan's when they fit; a list the chunk lacks
+            // stands for the plan's own.
+            thread_local std::vector<uint8_t> backup, plan;
+            backup = backup_;
+            TransferVector(backup);
+            plan = plan_;
+            TransferVector(plan);
             const uint32_t w = plat::LoadLE32(head), h = plat::LoadLE32(head + 4);
             const size_t cells = size_t(w) * h;
             bool values = true;
@@ -158,8 +166,8 @@ bool CityPlan::Transfer(uint32_t townWidth, uint32_t townHeight) {
                 width_ = w;
                 height_ = h;
                 planned_ = plat::LoadLE32(head + 12) != 0 ? 1 : 0;
-                backup_ = std::move(backup);
-                plan_ = std::move(plan);
+                backup_.assign(backup.begin(), backup.end());
+                plan_.assign(plan.begin(), plan.end());
             }
         }
     }
@@ -283,7 +291,7 @@ bool CityPlanner::FindNextBlock(uint32_t pass, BlockSearch& found) {
         return false;
     if (count == 1)
         return true;
-    const std::vector<CitySiteGrid::Tile>& bucket = grid.GetLayer(0).buckets[size_t(p)];
+    const std::span<const CitySiteGrid::Tile> bucket = grid.GetLayer(0).Bucket(size_t(p));
     if (bucket.empty())
         return false;
     const CitySiteGrid::Tile tile = bucket[GameRandom() % count % bucket.size()];

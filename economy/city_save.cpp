@@ -130,10 +130,15 @@ bool City::SerializeCity() {
             block = true;
             SizeTileData();
         } else if (tag == kTagLots) {
-            std::vector<uint8_t> lots = reservedLots_;
-            TransferVector(lots);
-            if (!Loading())
+            if (!Loading()) {
+                TransferVector(reservedLots_);
                 return;
+            }
+            // Read into a list kept from town to town; a list the chunk
+            // lacks stands for the town's own.
+            thread_local std::vector<uint8_t> lots;
+            lots = reservedLots_;
+            TransferVector(lots);
             bool sound = block && lots.size() == size_t(width_) * size_t(height_);
             for (size_t i = 0; i < lots.size() && sound; ++i)
                 sound = lots[i] <= kMaxHouseLevel;
@@ -142,7 +147,7 @@ bool City::SerializeCity() {
                 std::fill(reservedLots_.begin(), reservedLots_.end(), uint8_t(0));
                 return;
             }
-            reservedLots_ = std::move(lots);
+            reservedLots_.assign(lots.begin(), lots.end());
         } else if (tag == kTagGrids) {
             if (Loading() && !block) {
                 WorldWarning("towns: the grids of town %d come before its record", index_);

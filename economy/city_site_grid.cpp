@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -17,6 +18,31 @@ constexpr int32_t kTerrainRadius = 8;
 constexpr int64_t kUnit = 65536;
 
 bool blockedByPlan = false;
+
+// Whether every stored tile or hit (x and y as signed map tiles) lies in
+// the rectangle of width x height tiles from (left, top).
+template <typename T>
+bool AllInRectangle(std::span<const T> items, int32_t left, int32_t top, uint32_t width, uint32_t height) {
+    constexpr int32_t kNear = 1 << 30;
+    if (left > -kNear && left < kNear && top > -kNear && top < kNear && width < uint32_t(kNear) &&
+        height < uint32_t(kNear)) {
+        // A tile before the corner wraps to an offset far past the sides,
+        // which lie within 2^31 of the corner.
+        const uint32_t ul = uint32_t(left), ut = uint32_t(top);
+        uint32_t farthestX = 0, farthestY = 0;
+        for (const T& item : items) {
+            farthestX = std::max(farthestX, item.x - ul);
+            farthestY = std::max(farthestY, item.y - ut);
+        }
+        return items.empty() || (farthestX < width && farthestY < height);
+    }
+    for (const T& item : items) {
+        const int64_t tx = int32_t(item.x), ty = int32_t(item.y);
+        if (tx < left || tx >= int64_t(left) + width || ty < top || ty >= int64_t(top) + height)
+            return false;
+    }
+    return true;
+}
 
 uint64_t SquareRoot(uint64_t v) {
     uint64_t result = 0, bit = uint64_t(1) << 62;
@@ -54,12 +80,33 @@ void CitySiteGrid::Resize(uint32_t width, uint32_t height) {
     EmptyLayers();
 }
 
+void CitySiteGrid::Layer::Erase(size_t b, size_t k) {
+    Tile* bucket = tiles.data() + first[b];
+    std::copy(bucket + k + 1, bucket + size[b], bucket + k);
+    --size[b];
+}
+
+void CitySiteGrid::Layer::Clear() {
+    // The buckets lie within the list: an empty list has none to clear.
+    if (!tiles.empty()) {
+        tiles.clear();
+        first.fill(0);
+        size.fill(0);
+    }
+    results.clear();
+}
+
+size_t CitySiteGrid::Layer::TileCount() const {
+    size_t n = 0;
+    for (uint32_t s : size)
+        n += s;
+    return n;
+}
+
 void CitySiteGrid::EmptyLayers() {
     for (Layer& layer : layers_) {
         layer.built = false;
-        for (auto& bucket : layer.buckets)
-            bucket.clear();
-        layer.results.clear();
+        layer.Clear();
     }
 }
 
@@ -126,14 +173,29 @@ void CitySiteGrid::BuildLayer(uint32_t layer) {
     Layer& l = layers_[layer];
     if (l.built)
         return;
-    for (auto& bucket : l.buckets)
-        bucket.clear();
+    // Counted first, so that every tile goes straight to its place, in the
+    // order of the rows.
+    l.size.fill(0);
     for (uint32_t row = 0; row < height_; ++row) {
         for (uint32_t column = 0; column < width_; ++column) {
             const int8_t p = GetCell(column, row);
             if (p >= 1 && p <= 99)
-                l.buckets[size_t(p)].push_back(
-                    {uint32_t(left_ + int32_t(column)), uint32_t(top_ + int32_t(row))});
+                ++l.size[size_t(p)];
+        }
+    }
+    uint32_t total = 0;
+    for (size_t b = 0; b < kBuckets; ++b) {
+        l.first[b] = total;
+        total += l.size[b];
+    }
+    l.tiles.resize(total);
+    std::array<uint32_t, kBuckets> next = l.first;
+    for (uint32_t row = 0; row < height_; ++row) {
+        for (uint32_t column = 0; column < width_; ++column) {
+            const int8_t p = GetCell(column, row);
+            if (p >= 1 && p <= 99)
+                l.tiles[next[size_t(p)]++] = {uint32_t(left_ + int32_t(column)),
+                                              uint32_t(top_ + int32_t(row))};
         }
     }
     l.built = true;
@@ -146,7 +208,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
     l.results.clear();
     count = 0;
     int32_t top = 99;
-    while (top >= 1 && l.buckets[size_t(top)].empty())
+    while (top >= 1 && l.size[size_t(top)] == 0)
         --top;
     if (top < 1)
         return kNothing;
@@ -155,9 +217,9 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
     for (int32_t p = top; p >= 1; --p) {
         if (count > 0 && mode != Mode::All)
             break;
-        std::vector<Tile>& bucket = l.buckets[size_t(p)];
-        for (size_t k = 0; k < bucket.size();) {
-            const Tile tile = bucket[k];
+        const size_t b = size_t(p);
+        for (size_t k = 0; k < l.size[b];) {
+            const Tile tile = l.tiles[l.first[b] + k];
             if (!map.InMap(tile.x, tile.y)) {
                 ++k;
                 continue;
@@ -176,7 +238,7 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
                     x = int32_t(tile.x);
                     y = int32_t(tile.y);
                     if (mode == Mode::Pruning)
-                        bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+                        l.Erase(b, k);
                     return p;
                 }
                 ++k;
@@ -184,12 +246,12 @@ int32_t CitySiteGrid::Search(Mode mode, uint32_t layer, std::span<const Predicat
             }
             const bool drop = mode == Mode::Pruning ? blockedByPlan : prune;
             if (drop)
-                bucket.erase(bucket.begin() + std::ptrdiff_t(k));
+                l.Erase(b, k);
             else
                 ++k;
         }
         if (mode == Mode::Pruning && prune && count == 0)
-            bucket.clear();
+            l.ClearBucket(b);
     }
     return answer;
 }
@@ -222,14 +284,15 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
         plat::StoreLE32(head, width_);
         plat::StoreLE32(head + 4, height_);
         plat::StoreLE32(head + 8, town_);
-        // Loading reads the priorities into a list of their own, which
-        // takes the grid's place when it fits.
-        std::vector<int8_t> bytes;
-        if (!loading)
-            bytes = values_;
         const bool whole = TransferSized(head, sizeof head) == 4 + sizeof head;
-        TransferVector(bytes);
-        if (loading) {
+        if (!loading) {
+            TransferVector(values_);
+        } else {
+            // The priorities are read into a list kept from load to load,
+            // then copied over the grid's when they fit.
+            thread_local std::vector<int8_t> bytes;
+            bytes.clear();
+            TransferVector(bytes);
             const uint32_t w = plat::LoadLE32(head), h = plat::LoadLE32(head + 4);
             if (!whole || w != townWidth || h != townHeight || bytes.size() != size_t(w) * h) {
                 WorldWarning("towns: a priority grid of town %u does not fit the town's %u x %u tiles", town_,
@@ -239,7 +302,7 @@ bool CitySiteGrid::Transfer(uint32_t townWidth, uint32_t townHeight) {
                 // Resized with the loaded priorities in place of zeros.
                 width_ = w;
                 height_ = h;
-                values_.swap(bytes);
+                values_.assign(bytes.begin(), bytes.end());
                 EmptyLayers();
             }
         }
@@ -301,6 +364,8 @@ private:
 
 void CitySiteGrid::TransferLayers() {
     static_assert(sizeof(Tile) == 8 && sizeof(Hit) == 12, "tiles and hits are read as their stored words");
+    static_assert(std::is_trivial_v<Tile> && std::is_trivial_v<Hit>,
+                  "tile lists are filled and copied in blocks");
     if (StreamMode() == kStreamLoad) {
         LoadLayers();
         return;
@@ -311,9 +376,9 @@ void CitySiteGrid::TransferLayers() {
         ::Transfer(built);
         // Per bucket its length, then its tiles as x, y.
         std::vector<uint32_t> tiles;
-        for (const auto& bucket : layer.buckets) {
-            tiles.push_back(uint32_t(bucket.size()));
-            for (const Tile& t : bucket) {
+        for (size_t b = 0; b < kBuckets; ++b) {
+            tiles.push_back(layer.size[b]);
+            for (const Tile& t : layer.Bucket(b)) {
                 tiles.push_back(t.x);
                 tiles.push_back(t.y);
             }
@@ -329,44 +394,74 @@ void CitySiteGrid::TransferLayers() {
     }
 }
 
+namespace {
+
+// A built layer's stored buckets (per bucket its length, then its tiles as
+// x, y, all as one list of u32) read into the layer's list; false when the
+// lengths do not fit the list or the town, or a tile lies outside the town.
+bool ReadBuckets(CitySiteGrid::Layer& layer, size_t cells, int32_t left, int32_t top, uint32_t width,
+                 uint32_t height) {
+    if (ChunkBytesLeft() == 0)
+        return false;
+    uint32_t count = 0;
+    const uint32_t storedSize = TransferListHeader(count, 4);
+    if (StreamFailed())
+        return false;
+    // Read and closed up in a list kept from layer to layer, so that the
+    // layer's own is allocated once at its size and only copied into.
+    thread_local std::vector<CitySiteGrid::Tile> kept;
+    if (kept.size() < (size_t(count) + 1) / 2)
+        kept.resize((size_t(count) + 1) / 2);
+    auto* words = reinterpret_cast<unsigned char*>(kept.data());
+    if (std::endian::native == std::endian::little && storedSize == 4) {
+        TransferInChunk(words, count * 4);
+    } else {
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t bytes[4] = {};
+            TransferListElement(bytes, 4, storedSize);
+            const uint32_t word = plat::LoadLE32(bytes);
+            std::memcpy(words + 4 * size_t(i), &word, 4);
+        }
+    }
+    // Each bucket's tiles move down over the lengths before them; the
+    // lengths still to come lie past where they land.
+    size_t at = 0, total = 0;
+    for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
+        if (at == count)
+            return false;
+        uint32_t n = 0;
+        std::memcpy(&n, words + 4 * at, 4);
+        ++at;
+        if (total + n > cells || n > (count - at) / 2)
+            return false;
+        if (n != 0)
+            std::memmove(words + 8 * total, words + 4 * at, size_t(n) * 8);
+        layer.first[b] = uint32_t(total);
+        layer.size[b] = n;
+        total += n;
+        at += size_t(n) * 2;
+    }
+    const std::span<const CitySiteGrid::Tile> tiles(kept.data(), total);
+    if (!AllInRectangle(tiles, left, top, width, height))
+        return false;
+    layer.tiles.assign(tiles.begin(), tiles.end());
+    return true;
+}
+
+} // namespace
+
 void CitySiteGrid::LoadLayers() {
-    const int32_t left = left_, top = top_;
     const size_t cells = size_t(width_) * height_;
-    auto inTown = [&](uint32_t x, uint32_t y) {
-        const int64_t tx = int32_t(x), ty = int32_t(y);
-        return tx >= left && tx < int64_t(left) + width_ && ty >= top && ty < int64_t(top) + height_;
-    };
     for (uint32_t i = 0; i < kLayers; ++i) {
         Layer& layer = layers_[i];
         uint8_t built = 0;
         ::Transfer(built);
         bool sound = built <= 1;
-        // The buckets go straight into the layer's own; a damaged layer is
-        // emptied below. The lists share one buffer: each is read before
-        // the next.
-        {
-            WordListReader tiles;
-            size_t total = 0;
-            for (size_t b = 0; b < kBuckets && sound && built; ++b) {
-                if (tiles.Left() == 0) {
-                    sound = false;
-                    break;
-                }
-                uint32_t n = 0;
-                tiles.Read(&n, 1);
-                total += n;
-                if (total > cells || n > tiles.Left() / 2) {
-                    sound = false;
-                    break;
-                }
-                std::vector<Tile>& bucket = layer.buckets[b];
-                bucket.resize(n);
-                tiles.Read(bucket.data(), size_t(n) * 2);
-                bool inside = true;
-                for (const Tile& t : bucket)
-                    inside &= inTown(t.x, t.y);
-                sound = sound && inside;
-            }
+        if (sound && built) {
+            sound = ReadBuckets(layer, cells, left_, top_, width_, height_);
+        } else {
+            // Read past: an unbuilt layer keeps no tiles.
+            const WordListReader skipped;
         }
         // The last search's hits as x, y, position.
         WordListReader results;
@@ -375,8 +470,7 @@ void CitySiteGrid::LoadLayers() {
         if (sound) {
             layer.results.resize(hits);
             results.Read(layer.results.data(), hits * 3);
-            for (const Hit& h : layer.results)
-                sound &= inTown(h.x, h.y);
+            sound = AllInRectangle<Hit>(layer.results, left_, top_, width_, height_);
         }
         if (!sound) {
             WorldWarning("towns: search layer %u of a grid of town %u is damaged, it is built anew", i,
@@ -385,9 +479,11 @@ void CitySiteGrid::LoadLayers() {
             continue;
         }
         // An unbuilt layer keeps no tiles.
-        if (!built)
-            for (auto& bucket : layer.buckets)
-                bucket.clear();
+        if (!built) {
+            layer.tiles.clear();
+            layer.first.fill(0);
+            layer.size.fill(0);
+        }
         layer.built = built != 0;
     }
 }

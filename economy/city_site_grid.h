@@ -32,16 +32,31 @@ public:
     static constexpr uint32_t kLayers = 4;
     static constexpr uint32_t kBuckets = 100;
 
+    // Plain words, so that lists of them are filled and copied in blocks.
     struct Tile {
-        uint32_t x = 0, y = 0;
+        uint32_t x, y;
     };
     struct Hit {
-        uint32_t x = 0, y = 0, position = 0;
+        uint32_t x, y, position;
     };
+    // A search layer's buckets lie in one list, bucket after bucket: bucket
+    // b holds the tiles from first[b] on, size[b] of them, and keeps its
+    // place as tiles leave it.
     struct Layer {
         bool built = false;
-        std::array<std::vector<Tile>, kBuckets> buckets;
+        std::vector<Tile> tiles;
+        std::array<uint32_t, kBuckets> first{};
+        std::array<uint32_t, kBuckets> size{};
         std::vector<Hit> results;
+
+        std::span<Tile> Bucket(size_t b) { return {tiles.data() + first[b], size[b]}; }
+        std::span<const Tile> Bucket(size_t b) const { return {tiles.data() + first[b], size[b]}; }
+        // Takes the k-th tile out of bucket b; the tiles after it move up.
+        void Erase(size_t b, size_t k);
+        void ClearBucket(size_t b) { size[b] = 0; }
+        // Empties every bucket and the hits.
+        void Clear();
+        size_t TileCount() const;
     };
 
     // Sizes the priorities (new cells 0), empties every layer.

@@ -110,10 +110,7 @@ TEST_F(CityRulesTest, BucketsHoldOnlyPrioritiesOneToNinetyNine) {
     grid.Set(23, 16, 79);
     grid.ClearBuilt(2);
     grid.BuildLayer(2);
-    uint32_t entries = 0;
-    for (const auto& bucket : grid.GetLayer(2).buckets)
-        entries += uint32_t(bucket.size());
-    EXPECT_EQ(entries, 5u);
+    EXPECT_EQ(grid.GetLayer(2).TileCount(), 5u);
     // Set after building is seen only once the layer is rebuilt.
     grid.Set(20, 16, 0);
     int32_t x = 0, y = 0;
@@ -132,7 +129,7 @@ TEST_F(CityRulesTest, BucketsHoldOnlyPrioritiesOneToNinetyNine) {
     const Predicate even[] = {{PassEvenX, nullptr}};
     EXPECT_EQ(grid.FindSite(2, even, x, y, count, false, true), 80);
     EXPECT_EQ(x, 22);
-    EXPECT_EQ(grid.GetLayer(2).buckets[80].size(), 1u);
+    EXPECT_EQ(grid.GetLayer(2).Bucket(80).size(), 1u);
     EXPECT_EQ(grid.FindSite(2, all, x, y, count, true, false), 80);
     EXPECT_EQ(x, 22);
     // Nothing passes: the smallest signed value and no count.
@@ -161,7 +158,11 @@ TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
     grid.FindAllSites(0, {}, x, y, count, false, false);
     ASSERT_EQ(grid.GetLayer(0).results.size(), 3u);
     const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
-    const auto saved = grid.GetLayer(0).buckets;
+    std::vector<std::vector<CitySiteGrid::Tile>> saved;
+    for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
+        const auto bucket = grid.GetLayer(0).Bucket(b);
+        saved.emplace_back(bucket.begin(), bucket.end());
+    }
     ASSERT_EQ(saved[1].size(), 2u);
     // In the section: layer 0's built flag, its list's count and element
     // size, bucket 0's count (0), bucket 1's count, then its tiles; after
@@ -197,17 +198,112 @@ TEST_F(CityRulesTest, StoredSearchLayersLoadBackOrAreBuiltAgain) {
         if (c.built) {
             ASSERT_EQ(grid.GetLayer(0).results.size(), 3u) << c.what;
             for (size_t b = 0; b < CitySiteGrid::kBuckets; ++b) {
-                ASSERT_EQ(grid.GetLayer(0).buckets[b].size(), saved[b].size()) << c.what << ", bucket " << b;
+                const auto bucket = grid.GetLayer(0).Bucket(b);
+                ASSERT_EQ(bucket.size(), saved[b].size()) << c.what << ", bucket " << b;
                 for (size_t t = 0; t < saved[b].size(); ++t) {
-                    EXPECT_EQ(grid.GetLayer(0).buckets[b][t].x, saved[b][t].x) << c.what;
-                    EXPECT_EQ(grid.GetLayer(0).buckets[b][t].y, saved[b][t].y) << c.what;
+                    EXPECT_EQ(bucket[t].x, saved[b][t].x) << c.what;
+                    EXPECT_EQ(bucket[t].y, saved[b][t].y) << c.what;
                 }
             }
         } else {
-            for (const auto& bucket : grid.GetLayer(0).buckets)
-                EXPECT_TRUE(bucket.empty()) << c.what;
+            EXPECT_EQ(grid.GetLayer(0).TileCount(), 0u) << c.what;
         }
     }
+}
+
+// A search that drops failing tiles shortens its bucket in place; the
+// buckets around it keep their tiles, a later search walks what is left in
+// order, and the layer stores and loads back as it stands.
+TEST_F(CityRulesTest, PrunedBucketsKeepTheirNeighboursThroughASaveAndLoad) {
+    City* city = CreateCity(20, 20, 9, 9, 0);
+    CitySiteGrid& grid = city->GetGrid(kGridShape);
+    grid.ClearValues();
+    for (int32_t x = 17; x <= 23; ++x) {
+        grid.Set(x, 18, 40);
+        grid.Set(x, 19, 41);
+    }
+    grid.Set(17, 20, 39);
+    grid.Set(18, 20, 39);
+    grid.ClearBuilt(0);
+    int32_t x = 0, y = 0;
+    uint32_t count = 0;
+    const Predicate even[] = {{PassEvenX, nullptr}};
+    ASSERT_EQ(grid.FindSite(0, even, x, y, count, false, true), 41);
+    ASSERT_EQ(count, 3u);
+    // The first hit of a pruning search that stops there leaves its bucket.
+    const Predicate all[] = {{PassAll, nullptr}};
+    ASSERT_EQ(grid.FindSitePruning(0, all, x, y, count, true, false), 41);
+    ASSERT_EQ(x, 18);
+    struct Left {
+        uint32_t bucket;
+        std::vector<uint32_t> xs;
+    } const left[] = {{41, {20, 22}}, {40, {17, 18, 19, 20, 21, 22, 23}}, {39, {17, 18}}};
+    auto expectLeft = [&](const char* when) {
+        EXPECT_EQ(grid.GetLayer(0).TileCount(), 11u) << when;
+        for (const Left& l : left) {
+            const auto bucket = grid.GetLayer(0).Bucket(l.bucket);
+            ASSERT_EQ(bucket.size(), l.xs.size()) << when << ", bucket " << l.bucket;
+            for (size_t k = 0; k < l.xs.size(); ++k)
+                EXPECT_EQ(bucket[k].x, l.xs[k]) << when << ", bucket " << l.bucket;
+        }
+    };
+    expectLeft("after the searches");
+    const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
+    // Built afresh, the layer holds every tile again; the load puts back
+    // the searched one.
+    grid.ClearBuilt(0);
+    grid.BuildLayer(0);
+    ASSERT_EQ(grid.GetLayer(0).TileCount(), 16u);
+    ASSERT_TRUE(economy_fixture::LoadSection(stored, [&] { grid.TransferLayers(); }));
+    ASSERT_TRUE(grid.IsBuilt(0));
+    expectLeft("after the load");
+    ASSERT_EQ(grid.FindAllSites(0, all, x, y, count, false, false), 39);
+    ASSERT_EQ(count, 11u);
+    const std::vector<CitySiteGrid::Hit>& hits = grid.GetLayer(0).results;
+    EXPECT_EQ(hits[1].x, 22u);
+    EXPECT_EQ(hits[2].y, 18u);
+    EXPECT_EQ(hits[2].x, 17u);
+    EXPECT_EQ(hits[9].y, 20u);
+    EXPECT_EQ(hits[10].position, 1u);
+}
+
+// A town at the map's left edge reaches past it: its stored tiles left of
+// the map still belong to it, and tiles just outside its sides do not,
+// wherever the rectangle lies.
+TEST_F(CityRulesTest, StoredTilesAreHeldToTheTownRectangleWhereverItLies) {
+    City* city = CreateCity(2, 20, 9, 9, 0);
+    CitySiteGrid& grid = city->GetGrid(kGridShape);
+    const uint32_t index = uint32_t(city->GetIndex());
+    grid.ClearValues();
+    grid.Set(-2, 20, 50);
+    grid.Set(6, 20, 40);
+    grid.ClearBuilt(0);
+    grid.BuildLayer(0);
+    ASSERT_EQ(grid.GetLayer(0).Bucket(50)[0].x, uint32_t(-2));
+    const economy_fixture::Bytes stored = economy_fixture::StoreSection([&] { grid.TransferLayers(); });
+    struct Case {
+        int32_t left, top;
+        bool built;
+    } const cases[] = {
+        {-2, 16, true},
+        {-1, 16, false},
+        {-3, 16, false},
+        {-2, 21, false},
+        {-2, 12, true},
+        {-2, 11, false},
+        {INT32_MAX - 4, 16, false},
+        {INT32_MIN + 2, 16, false},
+        {-2, INT32_MIN, false},
+    };
+    for (const Case& c : cases) {
+        grid.Link(index, c.left, c.top);
+        grid.ClearBuilt(0);
+        ASSERT_TRUE(economy_fixture::LoadSection(stored, [&] { grid.TransferLayers(); }))
+            << c.left << "," << c.top;
+        EXPECT_EQ(grid.IsBuilt(0), c.built) << c.left << "," << c.top;
+        EXPECT_EQ(grid.GetLayer(0).TileCount(), c.built ? 2u : 0u) << c.left << "," << c.top;
+    }
+    grid.Link(index, -2, 16);
 }
 
 TEST_F(CityRulesTest, ConesSpreadInsideTheTownOnly) {
@@ -226,7 +322,7 @@ TEST_F(CityRulesTest, ConesSpreadInsideTheTownOnly) {
     EXPECT_EQ(grid.Get(20, 20), int8_t(uint8_t(130)));
     grid.ClearBuilt(1);
     grid.BuildLayer(1);
-    for (const CitySiteGrid::Tile& t : grid.GetLayer(1).buckets[0])
+    for (const CitySiteGrid::Tile& t : grid.GetLayer(1).Bucket(0))
         ADD_FAILURE() << t.x;
 }
 

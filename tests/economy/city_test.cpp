@@ -139,7 +139,8 @@ TEST_F(CityTest, TownsGrowByTheirPlanToEverySizeLimit) {
 
 // The count of every town at once (after a load) gives each town what the
 // walk over its own rectangle gives: houses of another town, of a town
-// that does not stand, or outside their town's rectangle count for none.
+// that does not stand, outside their town's rectangle or not named by
+// their own tile count for none.
 TEST_F(CityTest, CountingAllTownsAtOnceMatchesEachTownsOwnCount) {
     City* west = Found(20, 32, 21, 21);
     City* east = Found(40, 32, 21, 21);
@@ -155,6 +156,16 @@ TEST_F(CityTest, CountingAllTownsAtOnceMatchesEachTownsOwnCount) {
             break;
         }
     houses.back()->Init(77, houses.back()->GetStyle(), houses.back()->GetLevel(), 0);
+    // A house whose tile names another house, and one whose tile names no
+    // building.
+    std::vector<LivingBuilding*> westHouses;
+    for (LivingBuilding* house : houses)
+        if (house->GetTown() == uint8_t(west->GetIndex()))
+            westHouses.push_back(house);
+    ASSERT_GE(westHouses.size(), 4u);
+    ASSERT_TRUE(Map().PlaceFootprint(uint32_t(westHouses[0]->GetX()), uint32_t(westHouses[0]->GetY()),
+                                     westHouses[1]->GetId(), 1, 1, 2));
+    Map().ResetCell(uint32_t(westHouses[2]->GetX()), uint32_t(westHouses[2]->GetY()));
     NoteBuildingChanged();
     const uint32_t walkedWest = west->GetPopulation(), walkedEast = east->GetPopulation();
     ASSERT_GT(walkedWest, 0u);
@@ -632,8 +643,8 @@ TEST_F(CityTest, TownsGetCarsOnTheirRoadsUpToTheirSizeClassesLimit) {
     CitySiteGrid& grid = big->GetDistributionGrid();
     ASSERT_TRUE(grid.IsBuilt(3));
     size_t left = 0;
-    for (const auto& bucket : grid.GetLayer(3).buckets)
-        for (const CitySiteGrid::Tile& tile : bucket) {
+    for (size_t k = 0; k < CitySiteGrid::kBuckets; ++k)
+        for (const CitySiteGrid::Tile& tile : grid.GetLayer(3).Bucket(k)) {
             ++left;
             const uint32_t mask = Map().GetRoadDirections(tile.x, tile.y) & 15;
             EXPECT_TRUE(Map().HasRoad(tile.x, tile.y) && (mask == 5 || mask == 10))
