@@ -3,6 +3,7 @@
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
+#include "app/shell_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -19,6 +20,7 @@
 #include "gameloop/session.h"
 #include "gameloop/vehicle_commands.h"
 #include "ingame/charts.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/event_popups.h"
 #include "ingame/game_options.h"
@@ -54,6 +56,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -903,6 +906,42 @@ TEST_F(InfoWindows, BalanceSheetAndCompanyWindowNameTheCompanyAlike) {
         const Text* title = Find(layout.c_str())->GetControlAs<Text>(5);
         ASSERT_NE(title, nullptr) << window;
         EXPECT_EQ(title->GetText(), "Ada Moor - Moor Haulage") << window;
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
+// Escape over a construction dialog drops its pending work as Cancel does,
+// also when another window has the focus; a shown message box keeps Escape
+// for itself.
+TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
+    struct Case {
+        const char* window;
+        bool messageBox;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"UIF_ConstructTrains", false, true},
+        {"UIF_ConstructTrucks", false, true},
+        {"UIF_ConstructAircraftsShipsAndMore", false, true},
+        {"UIF_ConstructTrains", true, false},
+    };
+    ShellHooks& hooks = ProgramShellHooks();
+    for (const Case& c : cases) {
+        Open(c.window);
+        ConstructionSlots planned;
+        planned.laid = 0;
+        planned.stepCost = planned.runningTotal = 500;
+        GetConstructionUndo().Push(planned);
+        // The control bar takes the focus, as a click on it does.
+        DialogManager::Program().OpenDialog("ControlBar.uif");
+        hooks.messageBoxText = [&c]() -> std::optional<std::string> {
+            return c.messageBox ? std::optional<std::string>("Really?") : std::nullopt;
+        };
+        hooks.gameKey(kUiKeyEscape);
+        EXPECT_EQ(GetConstructionUndo().IsEmpty(), c.dropped) << c.window << " box " << c.messageBox;
+        EXPECT_EQ(StackNames().back(), c.window);
+        hooks.messageBoxText = nullptr;
+        GetConstructionUndo().UndoAll();
         CloseScreensDownTo(kIdleScreenName);
     }
 }
