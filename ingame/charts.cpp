@@ -18,9 +18,12 @@
 namespace {
 
 constexpr const char* kLayout = "UIF_Charts.uif";
-constexpr int32_t kTop = 1, kBottom = 2, kFirst = 3, kLast = 4, kLegend0 = 5, kLegend1 = 6, kPlot = 7;
+constexpr int32_t kTop = 1, kBottom = 2, kFirst = 3, kLast = 4, kLegend0 = 5, kLegend1 = 6, kPlot = 7,
+                  kNoYearYet = 9;
 constexpr uint32_t kSlots = 100;
 constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
+// The legend's colour bars: length, thickness and gap to the name.
+constexpr int32_t kSwatchLength = 12, kSwatchWidth = 8, kSwatchGap = 6;
 
 std::string ChartsText(int32_t row) {
     std::string text;
@@ -66,6 +69,7 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
     picture.firstYear = start;
     picture.lastYear = start + kSlots;
     const uint32_t n = current > start ? current - start : 0;
+    picture.years = n;
     std::vector<int64_t> series[2] = {std::vector<int64_t>(n), std::vector<int64_t>(n)};
     int64_t most = 0, least = 0;
     for (uint32_t k = 0; k < n; ++k) {
@@ -132,4 +136,16 @@ void UIF_Charts::DrawChart(int32_t layer) {
     SetText(dialog, kBottom, FormatNumber(picture.minimum));
     SetText(dialog, kFirst, std::to_string(picture.firstYear));
     SetText(dialog, kLast, std::to_string(picture.lastYear));
+    // Only finished years are drawn: in a company's first year the frame
+    // says so instead of staying blank.
+    SetText(dialog, kNoYearYet, picture.years == 0 ? ChartsText(2) : std::string());
+    // Each legend name has a short bar of its line's colour at its left.
+    for (const auto& [n, colour] : {std::pair{kLegend0, kGreen}, std::pair{kLegend1, kRed}}) {
+        if (const auto* legend = dialog->GetControlAs<Text>(n)) {
+            const UiRect t = legend->GetLayoutRecord().Rect;
+            const int32_t y = (t.top + t.bottom) / 2;
+            Engine::QueueLine(layer, colour, t.left - kSwatchGap - kSwatchLength, y, t.left - kSwatchGap, y,
+                              kSwatchWidth);
+        }
+    }
 }

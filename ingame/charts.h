@@ -20,6 +20,8 @@ int64_t RoundDownToPowerOfTen(int64_t v);
 struct ChartPicture {
     int64_t maximum = 100, minimum = 0;
     uint32_t firstYear = 0, lastYear = 0;
+    // The finished years drawn (0 in the first year of the game).
+    uint32_t years = 0;
     struct Line {
         int32_t x1, y1, x2, y2;
         uint32_t colour;

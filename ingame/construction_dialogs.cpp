@@ -1,5 +1,6 @@
 #include "ingame/construction_dialogs.h"
 
+#include "app/shell_hooks.h"
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
@@ -568,6 +569,23 @@ const HandlerEntry kTrucksHandlers[] = {
 };
 
 } // namespace
+
+void CancelConstructionByEscape(int32_t key) {
+    if (uint32_t(key) != kUiKeyEscape)
+        return;
+    const Screen* top = ScreenStack::InGame().Top();
+    if (!top || (top->name != kTrains.name && top->name != kTrucks.name &&
+                 top->name != "UIF_ConstructAircraftsShipsAndMore"))
+        return;
+    if (const auto& box = ProgramShellHooks().messageBoxText; box && box())
+        return;
+    // The dialog itself answers Escape while it has the focus.
+    const Dialog* dialog = DialogManager::Program().FindDialog(top->name + ".uif");
+    if (!dialog || dialog->IsActive())
+        return;
+    if (const UiHandler cancel = HandlerRegistry::Program().Find(top->name, "Cancel"))
+        cancel(nullptr);
+}
 
 void AreaDemolitionStep() {
     static MapDragTool tool;

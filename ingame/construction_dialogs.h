@@ -97,6 +97,12 @@ public:
     static void Undo(UifControl* control);
 };
 
+// Escape pressed over the game: while a construction dialog is the top
+// window it drops the pending construction as the dialog's Cancel does,
+// also when another window (the control bar, the panel) took the focus
+// after the last build. A shown message box keeps Escape for itself.
+void CancelConstructionByEscape(int32_t key);
+
 // The area demolition's frame while its panel entry is active.
 void AreaDemolitionStep();
 

@@ -78,7 +78,10 @@ void InstallInGameScreens() {
     InstallConstructionTools();
     InstallOtherConstruction();
     InstallUpdateStation();
-    ProgramShellHooks().gameKey = RotateStationTool;
+    ProgramShellHooks().gameKey = [](int32_t key) {
+        RotateStationTool(key);
+        CancelConstructionByEscape(key);
+    };
     ControlBarRefreshHook() = [](uint32_t mask) { ControlBar::Refresh(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;

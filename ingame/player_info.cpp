@@ -210,7 +210,7 @@ bool UIF_PlayerInfo::Step() {
         ShowEmblem(emblem, shown);
     if (auto* title = dialog->GetControlAs<Text>(kTitle))
         title->SetText(shown
-                           ? FormatDatabaseText("%s - %s", {shown->GetCompanyName(), shown->GetManagerName()})
+                           ? FormatDatabaseText("%s - %s", {shown->GetManagerName(), shown->GetCompanyName()})
                            : std::string());
     return true;
 }

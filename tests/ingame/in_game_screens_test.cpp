@@ -3,10 +3,12 @@
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
+#include "app/shell_hooks.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
+#include "engine/draw_layers.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -17,6 +19,8 @@
 #include "gameloop/new_game.h"
 #include "gameloop/session.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/charts.h"
+#include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/event_popups.h"
 #include "ingame/game_options.h"
@@ -51,6 +55,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -852,6 +858,92 @@ TEST_F(InfoWindows, CompanyWindowListsTheCompaniesAndBuysOnlyWhenAllowed) {
     EXPECT_EQ(PlayerInfoSlots().slots[0], 0);
     CloseScreensDownTo(kIdleScreenName);
     EXPECT_EQ(PlayerInfoSlots().selected, -1);
+}
+
+// The charts draw finished years only: in the first year the frame says so,
+// and from the next year on it is clear again. Each legend name has a bar of
+// its line's colour just left of it.
+TEST_F(InfoWindows, ChartsExplainAnEmptyFrameAndColourTheirLegend) {
+    Open("UIF_Charts");
+    Dialog* charts = Find("UIF_Charts.uif");
+    const Text* note = charts->GetControlAs<Text>(9);
+    ASSERT_NE(note, nullptr);
+    constexpr int32_t kLayer = 3;
+    const uint32_t start = InterfaceStateOf().SetupYear();
+    const std::pair<uint32_t, const char*> cases[] = {{start, "No finished year yet."}, {start + 1, ""}};
+    for (const auto& [year, text] : cases) {
+        GetGameClock()->SetYear(year);
+        ASSERT_EQ(GetGameClock()->GetCurrentYear(), year);
+        Engine::ResetFrameLists();
+        UIF_Charts::DrawChart(kLayer);
+        EXPECT_EQ(note->GetText(), text) << year;
+        const std::vector<SceneLine>& lines = Engine::Layer(kLayer)->lines;
+        for (const auto& [n, colour] : {std::pair{5, 0xFF00FF00u}, std::pair{6, 0xFFFF0000u}}) {
+            const UiRect r = charts->GetControlAs<Text>(n)->GetLayoutRecord().Rect;
+            const bool swatch = std::any_of(lines.begin(), lines.end(), [&](const SceneLine& l) {
+                return l.colour == colour && l.width > 2 && l.y1 == l.y2 && l.y1 > r.top && l.y1 < r.bottom &&
+                       l.x2 < r.left && l.x1 >= r.left - 24;
+            });
+            EXPECT_TRUE(swatch) << "legend " << n << " in " << year;
+        }
+    }
+    CloseScreensDownTo(kIdleScreenName);
+}
+
+// The balance sheet and the company window title a company alike: its
+// manager's name, then the company's.
+TEST_F(InfoWindows, BalanceSheetAndCompanyWindowNameTheCompanyAlike) {
+    {
+        WorldScope scope(game_.GetWorld());
+        CreatePlayers();
+        ASSERT_NE(GetPlayer(0), nullptr);
+        GetPlayer(0)->SetManagerName("Ada Moor");
+        GetPlayer(0)->SetCompanyName("Moor Haulage");
+    }
+    for (const char* window : {"UIF_PlayerInfo", "UIF_Bilanz"}) {
+        Open(window);
+        const std::string layout = std::string(window) + ".uif";
+        const Text* title = Find(layout.c_str())->GetControlAs<Text>(5);
+        ASSERT_NE(title, nullptr) << window;
+        EXPECT_EQ(title->GetText(), "Ada Moor - Moor Haulage") << window;
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
+// Escape over a construction dialog drops its pending work as Cancel does,
+// also when another window has the focus; a shown message box keeps Escape
+// for itself.
+TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
+    struct Case {
+        const char* window;
+        bool messageBox;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"UIF_ConstructTrains", false, true},
+        {"UIF_ConstructTrucks", false, true},
+        {"UIF_ConstructAircraftsShipsAndMore", false, true},
+        {"UIF_ConstructTrains", true, false},
+    };
+    ShellHooks& hooks = ProgramShellHooks();
+    for (const Case& c : cases) {
+        Open(c.window);
+        ConstructionSlots planned;
+        planned.laid = 0;
+        planned.stepCost = planned.runningTotal = 500;
+        GetConstructionUndo().Push(planned);
+        // The control bar takes the focus, as a click on it does.
+        DialogManager::Program().OpenDialog("ControlBar.uif");
+        hooks.messageBoxText = [&c]() -> std::optional<std::string> {
+            return c.messageBox ? std::optional<std::string>("Really?") : std::nullopt;
+        };
+        hooks.gameKey(kUiKeyEscape);
+        EXPECT_EQ(GetConstructionUndo().IsEmpty(), c.dropped) << c.window << " box " << c.messageBox;
+        EXPECT_EQ(StackNames().back(), c.window);
+        hooks.messageBoxText = nullptr;
+        GetConstructionUndo().UndoAll();
+        CloseScreensDownTo(kIdleScreenName);
+    }
 }
 
 TEST_F(InfoWindows, RenamingAStationThatIsGoneChangesNothingAndCloses) {

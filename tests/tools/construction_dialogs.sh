@@ -4,7 +4,7 @@
 # another lay a provisional track, Undo takes it back with the money
 # untouched, and laid again and confirmed it costs the company money. The
 # same for a road through the road dialog, which the area demolition then
-# clears. Under a virtual display the
+# clears. Escape drops pending track as Cancel does. Under a virtual display the
 # dialogs are drawn over the map, the planned track shows while it is
 # dragged and the laid track after the second click.
 . "$(dirname "$0")/lib/common.sh"
@@ -37,7 +37,15 @@ script() {
     # The area demolition takes the road away again.
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 78 45 94 47
-    printf 'dump %s/cleared.json\nclick 700 300 right\nwait 2\ndump %s/area_left.json\nquit\n' "$1" "$1"
+    printf 'dump %s/cleared.json\nclick 700 300 right\nwait 2\ndump %s/area_left.json\n' "$1" "$1"
+    # Escape drops the pending track, even after a click on the control bar
+    # took the focus from the dialog: only the six tiles laid after it are
+    # paid for.
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    drag 92 42 100 42
+    printf 'click 20 740\nwait 2\nkey escape\nwait 2\ndump %s/escaped.json\n' "$1"
+    drag 80 42 74 42
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\nquit\n' "$1"
 }
 
 mkdir -p "$work/headless"
@@ -67,6 +75,9 @@ assert money("closed") == money("road_built")
 cleared = money("closed") - money("cleared")
 assert 0 < cleared < road, (cleared, road)
 assert money("area_left") == money("cleared")
+assert stack("escaped") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("escaped")
+short = money("area_left") - money("after_escape")
+assert 6 * 250 <= short < 6 * 400, short
 PY
 
 # Every caption of the electrified and the fast-track pages fits inside its
