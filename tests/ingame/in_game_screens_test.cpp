@@ -878,7 +878,8 @@ TEST_F(InfoWindows, ChartsExplainAnEmptyFrameAndColourTheirLegend) {
         UIF_Charts::DrawChart(kLayer);
         EXPECT_EQ(note->GetText(), text) << year;
         const std::vector<SceneLine>& lines = Engine::Layer(kLayer)->lines;
-        for (const auto& [n, colour] : {std::pair{5, 0xFF00FF00u}, std::pair{6, 0xFFFF0000u}}) {
+        for (const auto& [n, legendColour] : {std::pair{5, 0xFF00FF00u}, std::pair{6, 0xFFFF0000u}}) {
+            const std::uint32_t colour = legendColour;
             const UiRect r = charts->GetControlAs<Text>(n)->GetLayoutRecord().Rect;
             const bool swatch = std::any_of(lines.begin(), lines.end(), [&](const SceneLine& l) {
                 return l.colour == colour && l.width > 2 && l.y1 == l.y2 && l.y1 > r.top && l.y1 < r.bottom &&
