@@ -56,16 +56,31 @@ struct CategoryList {
     // every frame without a pass over every building.
     std::vector<uint32_t> specialTrackSlots;
 
+    // While set, new slots are not listed as free: a load fills its slots
+    // by id and then lists the free ones at once (ListFreeSlots).
+    bool freeListedLater = false;
+
     void Resize(size_t size) {
         size_t old = slots.size();
         slots.resize(size);
-        for (size_t i = old; i < size; ++i)
-            freeSlots.push(uint32_t(i));
+        if (!freeListedLater)
+            for (size_t i = old; i < size; ++i)
+                freeSlots.push(uint32_t(i));
+    }
+    // Lists exactly the empty slots as free.
+    void ListFreeSlots() {
+        std::vector<uint32_t> empty;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (!slots[i])
+                empty.push_back(uint32_t(i));
+        freeSlots = decltype(freeSlots)(std::greater<uint32_t>(), std::move(empty));
+        freeListedLater = false;
     }
     void Clear() {
         std::vector<std::unique_ptr<MapObject>>().swap(slots);
         freeSlots = {};
         std::vector<uint32_t>().swap(specialTrackSlots);
+        freeListedLater = false;
     }
     void Forget(uint32_t slot) {
         auto at = std::lower_bound(specialTrackSlots.begin(), specialTrackSlots.end(), slot);
@@ -214,6 +229,8 @@ MapObject* CreateObject(int32_t category, int32_t subtype, ObjectHandle id, Cons
     CategoryList& list = Lists()[size_t(category)];
     uint32_t slot;
     if (id == 0xFFFFFFFFu) {
+        if (list.freeListedLater)
+            list.ListFreeSlots();
         while (!list.freeSlots.empty() && list.slots[list.freeSlots.top()])
             list.freeSlots.pop();
         if (list.freeSlots.empty()) {
@@ -471,6 +488,8 @@ bool SaveMapObjects() {
 
 bool LoadMapObjects(bool checkRecords) {
     std::vector<ObjectRecord> records;
+    for (CategoryList& list : Lists())
+        list.freeListedLater = true;
     for (int step = 0; step < 2; ++step) {
         uint32_t tag = 0;
         BeginChunk(tag);
@@ -518,6 +537,9 @@ bool LoadMapObjects(bool checkRecords) {
         if (!CreateObject(r.category, r.subtype, r.id, &constructors))
             return refuse(r, " cannot be created");
     }
+    // Loading the objects may make others in the lowest free slots.
+    for (CategoryList& list : Lists())
+        list.ListFreeSlots();
     // Every listed object has its records, in the list's order, and no
     // records follow the last: a record set left out would shift the
     // records of the objects after it and leave the last one blank.

@@ -76,7 +76,7 @@ void ReleaseObjectBlock(void* block, std::size_t size) noexcept {
     if (!block)
         return;
     if (!MD_POOL_OBJECTS || size > kLargestPooled) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     ObjectPool& pool = Pool();

@@ -37,6 +37,24 @@ TEST_F(ObjectManagerTest, LowestFreeSlotIsReused) {
     EXPECT_EQ(CreateMapObject(2, 0)->GetId(), 0x100001u);
 }
 
+TEST_F(ObjectManagerTest, ALoadedListHandsOutItsLowestFreeSlotsFirst) {
+    // Twelve buildings fill slots 0 to 11 of a list of 20; three go, so the
+    // saved list has gaps among its objects and free slots after them.
+    std::vector<ObjectHandle> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.push_back(CreateMapObject(1, 0)->GetId());
+    CreateMapObject(2, 0);
+    for (int slot : {7, 2, 5})
+        DeleteMapObject(ids[size_t(slot)]);
+    const Bytes stored = StoreSection([] { SaveMapObjects(); });
+    DeleteAllMapObjects();
+    ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadMapObjects()); }));
+    ASSERT_EQ(MapObjectSlotCount(1), 20u);
+    for (uint32_t slot : {2u, 5u, 7u, 12u, 13u})
+        EXPECT_EQ(CreateMapObject(1, 0)->GetId(), MakeObjectHandle(1, slot));
+    EXPECT_EQ(CreateMapObject(2, 0)->GetId(), MakeObjectHandle(2, 1));
+}
+
 TEST_F(ObjectManagerTest, FactoryTable) {
     struct Case {
         int32_t category, subtype;
