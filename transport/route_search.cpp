@@ -452,24 +452,41 @@ void MarkOpenWaterTiles() {
     }
     const size_t words = (size_t(width) + 63) / 64;
     // Open water, as IsOpenWater tells it: water (or the map's edge) at the
-    // four tiles along each axis.
+    // four tiles along each axis. Runs of four are found by doubling: bit x
+    // of a run word tells that tiles x to x + 3 (of a row, or of a column
+    // from that row down) are all water.
     constexpr uint64_t kAll = ~uint64_t(0);
     const auto waterAt = [&](int64_t y, size_t w) {
         return y < 0 || y >= int64_t(height) ? kAll : water[size_t(y) * words + w];
     };
+    // Column runs of rows y - 4 .. height - 1, row y at (y + 4) * words.
+    std::vector<uint64_t> columnRuns((size_t(height) + 4) * words);
+    for (int64_t y = -4; y < int64_t(height); ++y)
+        for (size_t w = 0; w < words; ++w)
+            columnRuns[size_t(y + 4) * words + w] =
+                waterAt(y, w) & waterAt(y + 1, w) & waterAt(y + 2, w) & waterAt(y + 3, w);
+    const auto columnRun = [&](int64_t y, size_t w) {
+        return y >= int64_t(height) ? kAll : columnRuns[size_t(y + 4) * words + w];
+    };
+    // Row runs, word w of the row at w + 1: the words either side stand for
+    // the water beyond the map's edges, and the runs that reach into the row
+    // from them are found as those of the row's own words.
+    std::vector<uint64_t> pairs(words + 2, kAll), rowRuns(words + 2, kAll);
     for (uint32_t y = 0; y < height; ++y) {
         const uint64_t* wetRow = &water[size_t(y) * words];
+        const auto wetAt = [&](size_t i) { return i == 0 || i > words ? kAll : wetRow[i - 1]; };
+        for (size_t i = 0; i <= words; ++i)
+            pairs[i] = wetAt(i) & ((wetAt(i) >> 1) | (wetAt(i + 1) << 63));
+        for (size_t i = 0; i <= words; ++i)
+            rowRuns[i] = pairs[i] & ((pairs[i] >> 2) | (pairs[i + 1] << 62));
         for (size_t w = 0; w < words; ++w) {
             uint64_t open = candidates[size_t(y) * words + w];
             if (open == 0)
                 continue;
-            const uint64_t before = w > 0 ? wetRow[w - 1] : kAll, here = wetRow[w],
-                           after = w + 1 < words ? wetRow[w + 1] : kAll;
-            for (uint32_t step = 1; step <= 4; ++step) {
-                open &= (here >> step) | (after << (64 - step));
-                open &= (here << step) | (before >> (64 - step));
-                open &= waterAt(int64_t(y) - step, w) & waterAt(int64_t(y) + step, w);
-            }
+            // The run from x + 1 on, and the run from x - 4 on.
+            const uint64_t right = (rowRuns[w + 1] >> 1) | (rowRuns[w + 2] << 63);
+            const uint64_t left = (rowRuns[w + 1] << 4) | (rowRuns[w] >> 60);
+            open &= right & left & columnRun(int64_t(y) + 1, w) & columnRun(int64_t(y) - 4, w);
             for (; open != 0; open &= open - 1) {
                 const uint32_t x = uint32_t(w * 64) + uint32_t(std::countr_zero(open));
                 if (gStationHooks.stationNear && gStationHooks.stationNear(x, y))

@@ -25,8 +25,16 @@ uint32_t MovingRegionIndex::ListOf(int32_t x, int32_t y) {
     const int32_t rx = x >> kRegionShift, ry = y >> kRegionShift;
     if (rx >= kMaxRegionsPerSide || ry >= kMaxRegionsPerSide)
         return kOutside;
-    if (rx >= wide_ || ry >= high_)
-        Grow(std::max(wide_, rx + 1), std::max(high_, ry + 1));
+    if (rx >= wide_ || ry >= high_) {
+        // Grown at once to cover the map, not a region at a time as the
+        // objects of a load come in.
+        const WorldMap& map = GetWorldMap();
+        const int32_t mapWide =
+            std::min(kMaxRegionsPerSide, int32_t((map.GetWidth() + kRegionSide - 1) >> kRegionShift));
+        const int32_t mapHigh =
+            std::min(kMaxRegionsPerSide, int32_t((map.GetHeight() + kRegionSide - 1) >> kRegionShift));
+        Grow(std::max({wide_, rx + 1, mapWide}), std::max({high_, ry + 1, mapHigh}));
+    }
     return uint32_t(ry) * uint32_t(wide_) + uint32_t(rx);
 }
 

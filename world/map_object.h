@@ -4,6 +4,9 @@
 // the catchment passes call.
 #pragma once
 
+#include "world/object_pool.h"
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -36,6 +39,11 @@ public:
     virtual ~MapObject() = default;
     MapObject(const MapObject&) = delete;
     MapObject& operator=(const MapObject&) = delete;
+
+    // Objects come and go by the thousand with each world: they are kept
+    // in the object pool (the size given back is the object's own class's).
+    static void* operator new(std::size_t size) { return AllocateObjectBlock(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { ReleaseObjectBlock(block, size); }
 
     // The object as a building, for the code that tells buildings apart
     // every frame without a cast; null for any other object.

@@ -4,6 +4,7 @@
 #include "data/mountain_shape.h"
 #include "files/chunk_stream.h"
 #include "platform/endian.h"
+#include "world/cell_planes.h"
 #include "world/object_manager.h"
 #include "world/packed_field.h"
 #include "world/world_cell.h"
@@ -44,6 +45,23 @@ bool CornersOnMap(const MountainShape& shape, int32_t x, int32_t y) {
     const int64_t originX = int64_t(x) - shape.anchorX;
     const int64_t originY = int64_t(y) - shape.anchorY;
     return OnMap(originX, originY) && OnMap(originX + shape.columns - 1, originY + shape.rows - 1);
+}
+
+// Whether a tile of the rectangle (on the map) is water by the wet plane.
+bool AnyWetTile(const CellPlanes& planes, int64_t x0, int64_t y0, int64_t columns, int64_t rows) {
+    const size_t first = size_t(x0) / 64, last = size_t(x0 + columns - 1) / 64;
+    const uint64_t firstMask = ~uint64_t(0) << (x0 % 64);
+    const uint64_t lastMask = ~uint64_t(0) >> (63 - (x0 + columns - 1) % 64);
+    for (int64_t y = y0; y < y0 + rows; ++y) {
+        const uint64_t* row = planes.Row(CellPlanes::kWet, uint32_t(y));
+        for (size_t w = first; w <= last; ++w) {
+            const uint64_t mask =
+                (w == first ? firstMask : ~uint64_t(0)) & (w == last ? lastMask : ~uint64_t(0));
+            if (row[w] & mask)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -106,6 +124,12 @@ bool Mountain::LiesInOpenWater() const {
     if (!ShapeUsable(shape) || !CornersOnMap(*shape, x_, y_))
         return false;
     const WorldMap& map = GetWorldMap();
+    // While a load's planes stand, a shape over dry land alone (most of
+    // them) is told from a few words of their rows.
+    if (const CellPlanes* planes = map.Planes();
+        planes && !AnyWetTile(*planes, int64_t(x_) - shape->anchorX, int64_t(y_) - shape->anchorY,
+                              shape->columns, shape->rows))
+        return false;
     bool inWater = false;
     ForEachShapeTile(*shape, x_, y_, [&](int64_t tx, int64_t ty, int32_t) {
         if (inWater || !OnMap(tx, ty))

@@ -56,16 +56,31 @@ struct CategoryList {
     // every frame without a pass over every building.
     std::vector<uint32_t> specialTrackSlots;
 
+    // While set, new slots are not listed as free: a load fills its slots
+    // by id and then lists the free ones at once (ListFreeSlots).
+    bool freeListedLater = false;
+
     void Resize(size_t size) {
         size_t old = slots.size();
         slots.resize(size);
-        for (size_t i = old; i < size; ++i)
-            freeSlots.push(uint32_t(i));
+        if (!freeListedLater)
+            for (size_t i = old; i < size; ++i)
+                freeSlots.push(uint32_t(i));
+    }
+    // Lists exactly the empty slots as free.
+    void ListFreeSlots() {
+        std::vector<uint32_t> empty;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (!slots[i])
+                empty.push_back(uint32_t(i));
+        freeSlots = decltype(freeSlots)(std::greater<uint32_t>(), std::move(empty));
+        freeListedLater = false;
     }
     void Clear() {
         std::vector<std::unique_ptr<MapObject>>().swap(slots);
         freeSlots = {};
         std::vector<uint32_t>().swap(specialTrackSlots);
+        freeListedLater = false;
     }
     void Forget(uint32_t slot) {
         auto at = std::lower_bound(specialTrackSlots.begin(), specialTrackSlots.end(), slot);
@@ -120,15 +135,44 @@ std::unique_ptr<MapObject> ConstructDefault(int32_t category, int32_t subtype) {
     }
 }
 
-std::unique_ptr<MapObject> Construct(int32_t category, int32_t subtype) {
+// The constructor registered for a pair, or null for the default class.
+const MapObjectConstructor* RegisteredConstructor(int32_t category, int32_t subtype) {
     auto& registry = Registry();
     auto it = registry.find({category, subtype});
     if (it == registry.end())
         it = registry.find({category, -1});
-    if (it != registry.end() && it->second)
-        return it->second(subtype);
-    return ConstructDefault(category, subtype);
+    return it != registry.end() && it->second ? &it->second : nullptr;
 }
+
+std::unique_ptr<MapObject> Construct(const MapObjectConstructor* registered, int32_t category,
+                                     int32_t subtype) {
+    return registered ? (*registered)(subtype) : ConstructDefault(category, subtype);
+}
+
+std::unique_ptr<MapObject> Construct(int32_t category, int32_t subtype) {
+    return Construct(RegisteredConstructor(category, subtype), category, subtype);
+}
+
+// The registered constructors of the pairs met so far, for a run of
+// objects made with no registration between them (a load's list).
+class ConstructorCache {
+public:
+    const MapObjectConstructor* Find(int32_t category, int32_t subtype) {
+        for (const Entry& e : entries_)
+            if (e.category == category && e.subtype == subtype)
+                return e.constructor;
+        const MapObjectConstructor* constructor = RegisteredConstructor(category, subtype);
+        entries_.push_back({category, subtype, constructor});
+        return constructor;
+    }
+
+private:
+    struct Entry {
+        int32_t category, subtype;
+        const MapObjectConstructor* constructor;
+    };
+    std::vector<Entry> entries_;
+};
 
 // The slot an id names: its category's list and index, or false.
 bool SlotOf(ObjectHandle id, uint32_t& category, uint32_t& slot) {
@@ -175,7 +219,9 @@ void NoteBuildingChanged() {
     ++CurrentWorld().Part<ObjectLists>().buildingChanges;
 }
 
-MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
+namespace {
+
+MapObject* CreateObject(int32_t category, int32_t subtype, ObjectHandle id, ConstructorCache* cache) {
     if (!IsKnownObjectKind(category, subtype))
         return nullptr;
     if (category == kCategoryBuilding)
@@ -183,6 +229,8 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
     CategoryList& list = Lists()[size_t(category)];
     uint32_t slot;
     if (id == 0xFFFFFFFFu) {
+        if (list.freeListedLater)
+            list.ListFreeSlots();
         while (!list.freeSlots.empty() && list.slots[list.freeSlots.top()])
             list.freeSlots.pop();
         if (list.freeSlots.empty()) {
@@ -208,7 +256,8 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
             list.Resize(size_t(slot) + 1);
         }
     }
-    std::unique_ptr<MapObject> object = Construct(category, subtype);
+    std::unique_ptr<MapObject> object =
+        cache ? Construct(cache->Find(category, subtype), category, subtype) : Construct(category, subtype);
     if (!object)
         return nullptr;
     object->AssignId(MakeObjectHandle(uint32_t(category), slot));
@@ -217,6 +266,12 @@ MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
             std::lower_bound(list.specialTrackSlots.begin(), list.specialTrackSlots.end(), slot), slot);
     list.slots[slot] = std::move(object);
     return list.slots[slot].get();
+}
+
+} // namespace
+
+MapObject* CreateMapObject(int32_t category, int32_t subtype, ObjectHandle id) {
+    return CreateObject(category, subtype, id, nullptr);
 }
 
 MapObject* MapObjectFromId(ObjectHandle id) {
@@ -433,6 +488,8 @@ bool SaveMapObjects() {
 
 bool LoadMapObjects(bool checkRecords) {
     std::vector<ObjectRecord> records;
+    for (CategoryList& list : Lists())
+        list.freeListedLater = true;
     for (int step = 0; step < 2; ++step) {
         uint32_t tag = 0;
         BeginChunk(tag);
@@ -466,6 +523,8 @@ bool LoadMapObjects(bool checkRecords) {
         std::snprintf(text, sizeof text, "id 0x%X (category %d, subtype %d)", r.id, r.category, r.subtype);
         return RefuseObjects(std::string(text) + why);
     };
+    // No class is registered while the listed objects are made.
+    ConstructorCache constructors;
     for (const ObjectRecord& r : records) {
         if (r.id == 0)
             continue;
@@ -475,9 +534,12 @@ bool LoadMapObjects(bool checkRecords) {
             return refuse(r, " names no object kind");
         if (MapObjectFromId(r.id))
             return refuse(r, " is listed twice");
-        if (!CreateMapObject(r.category, r.subtype, r.id))
+        if (!CreateObject(r.category, r.subtype, r.id, &constructors))
             return refuse(r, " cannot be created");
     }
+    // Loading the objects may make others in the lowest free slots.
+    for (CategoryList& list : Lists())
+        list.ListFreeSlots();
     // Every listed object has its records, in the list's order, and no
     // records follow the last: a record set left out would shift the
     // records of the objects after it and leave the last one blank.

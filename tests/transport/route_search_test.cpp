@@ -3,12 +3,15 @@
 #include "transport/route_search.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "world/mountain.h"
 #include "world/player.h"
 
 #include "tests/transport/waypoint_tiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -182,6 +185,33 @@ TEST_F(RouteSearchTest, OpenWaterAcrossWordBoundariesAndTheFarEdges) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Map().GetCellKind(c.x, c.y), c.kind) << c.x << " " << c.y;
+}
+
+TEST_F(RouteSearchTest, OpenWaterMarkingAgreesWithTheTileTest) {
+    // Scattered lakes on maps whose widths fall on, short of and past the
+    // 64-tile words: every tile is marked exactly when the test of a single
+    // tile calls it open water.
+    const struct { uint32_t width, height; } sizes[] = {{6, 8}, {64, 40}, {70, 66}, {130, 34}, {200, 120}};
+    std::mt19937 random(12345);
+    const auto draw = [&random](uint32_t below) { return uint32_t(random() % below); };
+    for (const auto& size : sizes) {
+        ResetWorld(size.width, size.height);
+        for (int lake = 0; lake < 40; ++lake) {
+            const uint32_t x0 = draw(size.width), y0 = draw(size.height);
+            const uint32_t x1 = std::min(size.width - 1, x0 + draw(24));
+            const uint32_t y1 = std::min(size.height - 1, y0 + draw(24));
+            for (uint32_t y = y0; y <= y1; ++y)
+                for (uint32_t x = x0; x <= x1; ++x)
+                    SetTerrainOfCell(x, y, kWater);
+        }
+        MarkOpenWaterTiles();
+        for (uint32_t y = 0; y < size.height; ++y)
+            for (uint32_t x = 0; x < size.width; ++x) {
+                const bool open = Map().IsWater(x, y) && IsOpenWater(int32_t(x), int32_t(y));
+                ASSERT_EQ(Map().GetCellKind(x, y), open ? uint32_t(kCellWaterway) : uint32_t(kCellPlain))
+                    << size.width << " x " << size.height << " at " << x << " " << y;
+            }
+    }
 }
 
 TEST_F(RouteSearchTest, JunctionsChargeTheLeftTurn) {

@@ -2,8 +2,13 @@
 
 #include "economy_fixture.h"
 #include "world/building.h"
+#include "world/object_pool.h"
 #include "world_fixture.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -30,6 +35,24 @@ TEST_F(ObjectManagerTest, LowestFreeSlotIsReused) {
     for (ObjectHandle id : ids)
         EXPECT_EQ(MapObjectFromId(id)->GetId(), id);
     EXPECT_EQ(CreateMapObject(2, 0)->GetId(), 0x100001u);
+}
+
+TEST_F(ObjectManagerTest, ALoadedListHandsOutItsLowestFreeSlotsFirst) {
+    // Twelve buildings fill slots 0 to 11 of a list of 20; three go, so the
+    // saved list has gaps among its objects and free slots after them.
+    std::vector<ObjectHandle> ids;
+    for (int i = 0; i < 12; ++i)
+        ids.push_back(CreateMapObject(1, 0)->GetId());
+    CreateMapObject(2, 0);
+    for (int slot : {7, 2, 5})
+        DeleteMapObject(ids[size_t(slot)]);
+    const Bytes stored = StoreSection([] { SaveMapObjects(); });
+    DeleteAllMapObjects();
+    ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadMapObjects()); }));
+    ASSERT_EQ(MapObjectSlotCount(1), 20u);
+    for (uint32_t slot : {2u, 5u, 7u, 12u, 13u})
+        EXPECT_EQ(CreateMapObject(1, 0)->GetId(), MakeObjectHandle(1, slot));
+    EXPECT_EQ(CreateMapObject(2, 0)->GetId(), MakeObjectHandle(2, 1));
 }
 
 TEST_F(ObjectManagerTest, FactoryTable) {
@@ -230,6 +253,80 @@ TEST_F(ObjectManagerTest, BuildingGeometry) {
     EXPECT_EQ(a->GetCentre().x, 11);
     b->Place(20, 20, 0, 2, 2, 1);
     EXPECT_EQ(b->GetCentre().y, 21);
+}
+
+// Blocks of every size, live at once and given back and taken again in
+// turns, are aligned for any object and never share a byte.
+TEST(ObjectPool, BlocksNeverOverlap) {
+    const std::vector<size_t> sizes = {1, 8, 15, 16, 17, 72, 136, 760, 1000, 1023, 1024, 1025, 5000};
+    struct Live {
+        uint8_t* bytes;
+        size_t size;
+        uint8_t fill;
+    };
+    std::vector<Live> live;
+    uint8_t fill = 0;
+    const auto take = [&](size_t size) {
+        auto* bytes = static_cast<uint8_t*>(AllocateObjectBlock(size));
+        ASSERT_NE(bytes, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(bytes) % __STDCPP_DEFAULT_NEW_ALIGNMENT__, 0u) << size;
+        std::memset(bytes, ++fill, size);
+        live.push_back({bytes, size, fill});
+    };
+    const auto check = [&] {
+        for (const Live& l : live)
+            ASSERT_EQ(std::count(l.bytes, l.bytes + l.size, l.fill), std::ptrdiff_t(l.size))
+                << "a block of " << l.size << " bytes was overwritten";
+    };
+    // Enough rounds to use up several slabs.
+    for (int round = 0; round < 60; ++round)
+        for (size_t size : sizes)
+            take(size);
+    check();
+    // Every other block goes; blocks of other sizes then take their memory.
+    std::vector<Live> kept;
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (i % 2)
+            ReleaseObjectBlock(live[i].bytes, live[i].size);
+        else
+            kept.push_back(live[i]);
+    }
+    live = kept;
+    for (int round = 0; round < 30; ++round)
+        for (auto size = sizes.rbegin(); size != sizes.rend(); ++size)
+            take(*size);
+    check();
+    for (const Live& l : live)
+        ReleaseObjectBlock(l.bytes, l.size);
+}
+
+// Objects of other classes take the places of deleted ones and keep their
+// own contents.
+TEST_F(ObjectManagerTest, ObjectsOfOtherClassesReuseFreedPlaces) {
+    std::vector<ObjectHandle> ids;
+    for (int i = 0; i < 200; ++i) {
+        auto* building = dynamic_cast<Building*>(CreateMapObject(1, i % 2 ? 0 : 5));
+        ASSERT_NE(building, nullptr);
+        building->SetPosition(i, i + 1);
+        ids.push_back(building->GetId());
+    }
+    for (size_t i = 0; i < ids.size(); i += 3)
+        DeleteMapObject(ids[i]);
+    std::vector<MapObject*> made;
+    for (int i = 0; i < 100; ++i)
+        made.push_back(CreateMapObject(i % 2 ? 2 : 3, 0));
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const MapObject* object = MapObjectFromId(ids[i]);
+        if (i % 3 == 0)
+            continue;
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->GetX(), int32_t(i));
+        EXPECT_EQ(object->GetY(), int32_t(i + 1));
+    }
+    for (MapObject* object : made) {
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(MapObjectFromId(object->GetId()), object);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "tests/world/economy_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "world/bridge_span.h"
+#include "world/cell_planes.h"
 #include "world/data_text.h"
 #include "world/headquarter.h"
 #include "world/living_building.h"
@@ -11,6 +12,9 @@
 #include "world/special_building.h"
 #include "world/storage_hall.h"
 #include "world/world_warnings.h"
+
+#include <memory>
+#include <vector>
 
 using namespace economy_fixture;
 
@@ -496,6 +500,53 @@ TEST_F(StaticObjectsTest, MountainsInOpenWaterAreRemoved) {
     RemoveMountainsInOpenWater();
     EXPECT_EQ(BuildingFromId(MakeObjectHandle(1, 0)), nullptr);
     EXPECT_NE(BuildingFromId(dryId), nullptr);
+}
+
+TEST_F(StaticObjectsTest, MountainsInOpenWaterAreFoundAlikeWithALoadsPlanes) {
+    // A lake across the 64-tile word boundary, open in its middle, and one
+    // from the next boundary on, on a map of more than three words;
+    // mountains of one tile and of a 10 x 2 shape inside, on the shores,
+    // across the boundaries and on land.
+    ResetWorld(200, 40);
+    MountainsTable::SetAreaDescription(0, MakeTable({{2}}));
+    MountainsTable::SetAreaDescription(
+        1, MakeTable({{2, 1, 1, 1, 1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1}}));
+    for (uint32_t y = 5; y < 31; ++y)
+        for (uint32_t x = 50; x < 91; ++x)
+            SetTerrainOfCell(x, y, kWater);
+    for (uint32_t y = 5; y < 31; ++y)
+        for (uint32_t x = 128; x < 171; ++x)
+            SetTerrainOfCell(x, y, kWater);
+    const struct {
+        int32_t x, y, shape;
+        bool removed;
+    } cases[] = {
+        {70, 18, 0, true},  {60, 10, 1, true},   {41, 10, 1, false}, {50, 5, 0, false},   {45, 2, 1, false},
+        {91, 20, 0, false}, {120, 35, 1, false}, {10, 10, 0, false}, {62, 25, 1, true},   {127, 3, 0, false},
+        {59, 31, 1, false}, {85, 20, 1, true},   {124, 15, 1, true}, {190, 38, 1, false},
+    };
+    for (const bool planes : {false, true}) {
+        DeleteAllMapObjects();
+        std::vector<ObjectHandle> ids;
+        for (const auto& c : cases) {
+            Mountain* mountain = Create<Mountain>(Mountain::kSubtype);
+            mountain->Place(c.x, c.y, 0, c.shape, 0, 0, false);
+            ids.push_back(mountain->GetId());
+        }
+        if (planes) {
+            auto made = std::make_unique<CellPlanes>(Map().GetWidth(), Map().GetHeight());
+            made->grid = Map().GetGrid().data();
+            for (size_t i = 0; i < Map().GetGrid().size(); ++i)
+                made->Set(i, CellPlanes::Of(Map().GetGrid()[i]));
+            Map().SetPlanes(std::move(made));
+            ASSERT_NE(Map().Planes(), nullptr);
+        }
+        RemoveMountainsInOpenWater();
+        Map().SetPlanes(nullptr);
+        for (size_t i = 0; i < ids.size(); ++i)
+            EXPECT_EQ(BuildingFromId(ids[i]) == nullptr, cases[i].removed)
+                << "planes " << planes << ", mountain at " << cases[i].x << " " << cases[i].y;
+    }
 }
 
 namespace {
