@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_BuildingList.uif";
+constexpr const char* kBuildingListWindowLayout = "UIF_BuildingList.uif";
 constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
 constexpr int32_t kList = 1;
 constexpr int32_t kAttraction = 5, kAttractionWithType = 6;
@@ -127,11 +127,11 @@ const std::vector<BuildingListEntry>& UIF_BuildingList::Entries() {
 }
 
 void UIF_BuildingList::Init(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     if (!dialog)
         return;
     entries = CollectBuildingList();
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kBuildingListWindowLayout);
     auto* list = dialog->GetControlAs<TreeListBox>(kList);
     if (!list)
         return;
@@ -148,7 +148,7 @@ void UIF_BuildingList::Init(UifControl*) {
 }
 
 void UIF_BuildingList::GoTo(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     auto* list = dialog ? dialog->GetControlAs<TreeListBox>(kList) : nullptr;
     const TreeListItem* item = list ? list->GetSelectedItem() : nullptr;
     if (!item || item->id < 0 || size_t(item->id) >= entries.size())
@@ -162,7 +162,7 @@ void UIF_BuildingList::GoTo(UifControl*) {
 }
 
 void UIF_BuildingList::Cancel(UifControl*) {
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kBuildingListWindowLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == "UIF_BuildingList")
         stack.CloseTopScreen();
