@@ -260,10 +260,10 @@ std::string NewVehiclePicture(int32_t type) {
 }
 
 void UIF_Popup_NewVehicle::Init(UifControl*) {
-    constexpr const char* kLayout = "UIF_Popup_NewVehicle.uif";
+    constexpr const char* kPopupLayout = "UIF_Popup_NewVehicle.uif";
     const NewsItem item = ShownNewsItem();
-    FillWindow(kLayout, NewVehicleTexts(item));
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    FillWindow(kPopupLayout, NewVehicleTexts(item));
+    Dialog* dialog = DialogManager::Program().FindDialog(kPopupLayout);
     auto* tree = dialog ? dialog->GetControlAs<TreeListBox>(kPicture) : nullptr;
     if (!tree)
         return;
