@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Capped(const std::string& name) {
+std::string CappedName(const std::string& name) {
     return name.substr(0, kHighscoreNameLength);
 }
 
@@ -46,7 +46,7 @@ int64_t HighscoreTable::Time(size_t index) const {
 
 void HighscoreTable::SetName(size_t index, const std::string& name) {
     if (index < entries_.size())
-        entries_[index].name = Capped(name);
+        entries_[index].name = CappedName(name);
 }
 
 void HighscoreTable::SetPoints(size_t index, int64_t points) {
@@ -60,7 +60,7 @@ void HighscoreTable::SetTime(size_t index, int64_t time) {
 }
 
 int32_t HighscoreTable::Insert(int64_t points, const std::string& name, int64_t time) {
-    const HighscoreEntry entry{Capped(name), points, time};
+    const HighscoreEntry entry{CappedName(name), points, time};
     if (entries_.empty()) {
         entries_.push_back(entry);
         return lastInserted_ = 0;

@@ -48,7 +48,7 @@ bool Int(const std::string& s, int32_t& out, int32_t low, int32_t high) {
     return error == std::errc() && end == s.data() + s.size() && out >= low && out <= high;
 }
 
-int32_t Button(const std::string& s) {
+int32_t ButtonCode(const std::string& s) {
     return s == "left" ? 1 : s == "right" ? 3 : 0;
 }
 
@@ -125,12 +125,12 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
                 return bad("mouse takes X Y");
         } else if (verb == "down" || verb == "up") {
             l.kind = verb == "down" ? InputLine::Kind::Down : InputLine::Kind::Up;
-            if (n != 2 || (l.a = Button(w[1])) == 0)
+            if (n != 2 || (l.a = ButtonCode(w[1])) == 0)
                 return bad(verb + " takes left or right");
         } else if (verb == "click") {
             l.kind = InputLine::Kind::Click;
             l.c = 1;
-            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = Button(w[3])) == 0))
+            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = ButtonCode(w[3])) == 0))
                 return bad("click takes X Y [left|right]");
         } else if (verb == "wheel") {
             l.kind = InputLine::Kind::Wheel;
@@ -159,7 +159,7 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             }
         } else if (verb == "tile") {
             l.kind = InputLine::Kind::Tile;
-            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = Button(w[3])) == 0))
+            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = ButtonCode(w[3])) == 0))
                 return bad("tile takes X Y [left|right]");
         } else if (verb == "news") {
             // The game hears of an event as the simulation tells it.

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "MessageBox_Dlg";
+constexpr const char* kMessageBoxLayout = "MessageBox_Dlg";
 
 struct MessageBoxState {
     int32_t answer = kMessageBoxUnanswered;
@@ -29,7 +29,7 @@ MessageBoxState& State() {
 }
 
 Dialog* OpenBox() {
-    return DialogManager::Program().FindDialog(kLayout);
+    return DialogManager::Program().FindDialog(kMessageBoxLayout);
 }
 
 Text* TextOf(Dialog* box) {
@@ -61,7 +61,7 @@ void Answer(int32_t answer) {
     state.text.clear();
     if (state.closeOnAnswer) {
         state.closeOnAnswer = false;
-        DialogManager::Program().CloseDialog(kLayout);
+        DialogManager::Program().CloseDialog(kMessageBoxLayout);
     }
     // Taken out before it runs, so that a follow-up question it sets stays.
     MessageBoxCallback callback = std::move(state.callback);
@@ -83,12 +83,12 @@ void ShowMessageBox(const std::string& text, bool closeOnAnswer) {
         return;
     }
     state.text = text;
-    if (!manager.LoadLayout(kLayout)) {
+    if (!manager.LoadLayout(kMessageBoxLayout)) {
         // Without its layout the message would be lost: it goes to the log.
         GameLog("message: %s", text.c_str());
         return;
     }
-    manager.OpenDialog(kLayout);
+    manager.OpenDialog(kMessageBoxLayout);
 }
 
 int32_t GetMessageBoxResult() {
@@ -130,7 +130,7 @@ bool CloseMessageBoxWithoutAnswer() {
     state.callbackBound = false;
     state.closeOnAnswer = false;
     state.text.clear();
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kMessageBoxLayout);
     return true;
 }
 
@@ -147,7 +147,7 @@ void MessageBox_Dlg::Init(UifControl*) {
     if (state.callbackBound)
         state.callback = nullptr;
     state.callbackBound = true;
-    Dialog* box = DialogManager::Program().FindDialog(kLayout);
+    Dialog* box = DialogManager::Program().FindDialog(kMessageBoxLayout);
     if (!box)
         return;
     if (Text* shown = box->GetControlAs<Text>(1))
@@ -180,5 +180,5 @@ void RegisterMessageBoxHandlers(HandlerRegistry& registry) {
         {"Okay", &MessageBox_Dlg::Okay},
         {"Cancel", &MessageBox_Dlg::CancelOrEscape},
     };
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kMessageBoxLayout, handlers);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "ProcessDlg";
+constexpr const char* kProgressScreenLayout = "ProcessDlg";
 
 struct ProgressState {
     std::string text;
@@ -17,7 +17,7 @@ struct ProgressState {
     ProgressFrameDrawer drawer;
 };
 
-ProgressState& State() {
+ProgressState& TheProgress() {
     static ProgressState state;
     return state;
 }
@@ -25,19 +25,19 @@ ProgressState& State() {
 } // namespace
 
 void SetProgressText(const std::string& text) {
-    State().text = text;
+    TheProgress().text = text;
 }
 
 const std::string& GetProgressText() {
-    return State().text;
+    return TheProgress().text;
 }
 
 bool ShowProgress(int32_t percent) {
     DialogManager& manager = DialogManager::Program();
     if (Dialog* loadSave = manager.FindDialog("UIF_LoadSaveDlg"))
         loadSave->Hide();
-    ProgressState& state = State();
-    if (Dialog* screen = manager.FindDialog(kLayout)) {
+    ProgressState& state = TheProgress();
+    if (Dialog* screen = manager.FindDialog(kProgressScreenLayout)) {
         if (StatusBar* bar = screen->GetControlAs<StatusBar>(2))
             bar->SetPercent(percent);
         if (Text* text = screen->GetControlAs<Text>(1); text && !state.text.empty())
@@ -56,36 +56,36 @@ bool ShowProgress(int32_t percent) {
 bool OpenProgressScreen(const std::string& text) {
     SetProgressText(text);
     DialogManager& manager = DialogManager::Program();
-    if (!manager.FindDialog(kLayout) && !manager.LoadLayout(kLayout))
+    if (!manager.FindDialog(kProgressScreenLayout) && !manager.LoadLayout(kProgressScreenLayout))
         return false;
-    manager.OpenDialog(kLayout);
-    if (Dialog* screen = manager.FindDialog(kLayout))
+    manager.OpenDialog(kProgressScreenLayout);
+    if (Dialog* screen = manager.FindDialog(kProgressScreenLayout))
         if (Text* shown = screen->GetControlAs<Text>(1))
             shown->SetText(text);
     return true;
 }
 
 void CloseProgressScreen() {
-    State().text.clear();
-    DialogManager::Program().CloseDialog(kLayout);
+    TheProgress().text.clear();
+    DialogManager::Program().CloseDialog(kProgressScreenLayout);
 }
 
 void SetProgressFrameDrawer(ProgressFrameDrawer drawer) {
-    State().drawer = std::move(drawer);
+    TheProgress().drawer = std::move(drawer);
 }
 
 void ProcessDlg::Init(UifControl*) {
-    State().firstFrame = true;
+    TheProgress().firstFrame = true;
     // Until the operation names itself, the screen's own text.
     std::string text;
-    if (!State().text.empty() || !ProcessDlgTable::GetUIText(0, &text) || text == kMissingInterfaceText)
+    if (!TheProgress().text.empty() || !ProcessDlgTable::GetUIText(0, &text) || text == kMissingInterfaceText)
         return;
-    if (Dialog* screen = DialogManager::Program().FindDialog(kLayout))
+    if (Dialog* screen = DialogManager::Program().FindDialog(kProgressScreenLayout))
         if (Text* shown = screen->GetControlAs<Text>(1))
             shown->SetText(text);
 }
 
 void RegisterProgressHandlers(HandlerRegistry& registry) {
     const HandlerEntry handlers[] = {{"Init", &ProcessDlg::Init}};
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kProgressScreenLayout, handlers);
 }

@@ -36,7 +36,7 @@
 
 namespace {
 
-constexpr uint32_t kFrameMs = 40;
+constexpr uint32_t kWorldViewFrameMs = 40;
 constexpr int32_t kMiniMapSide = 192;
 
 struct ScriptedInput {
@@ -314,14 +314,14 @@ int RunWorldView(int argc, char** argv) {
         }
         Engine::SetMousePosition(mouse.x, mouse.y);
         ScrollViewByMouse();
-        game.AdvanceFrame(kFrameMs);
+        game.AdvanceFrame(kWorldViewFrameMs);
         game.Step();
         Engine::BeginFrame();
         RenderMapFrame();
         DrawMiniMap(mode.width);
         Engine::PresentFrame();
         if (!bounded)
-            plat::Clock::Sleep(kFrameMs / 2);
+            plat::Clock::Sleep(kWorldViewFrameMs / 2);
     }
     report("end", frame);
     // Saved after the last frame, the view still open: its origin and zoom

@@ -35,15 +35,38 @@ function(md_plain_compile_flags)
     endforeach()
 endfunction()
 
-# md_add_library(<target> DEPS <targets...>)
+# md_add_library(<target> DEPS <targets...> [ALONE <files...>])
 # Builds every .cpp of the current folder (and its generated/ subfolder).
+#
+# Like the test files, a library's files compile several to a unit
+# (MD_UNITY_BATCH, 16 unless set; measured against 8 and 12 it costs the
+# least): most of their time goes to the same headers and templates. Names at
+# file scope, an anonymous namespace's too, therefore live beside those of
+# the folder's other files: they keep distinct names (a helper of the same
+# name but other parameters would be taken silently as an overload), a helper
+# several files need belongs in a header of the folder, and a file listed
+# under ALONE compiles by itself. Set MD_UNITY_BATCH to 1 to compile every
+# file by itself.
+set(MD_UNITY_BATCH 16 CACHE STRING "Source files per compile unit of a library")
 function(md_add_library target)
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "DEPS;ALONE" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp"
         "${CMAKE_CURRENT_SOURCE_DIR}/generated/*.cpp")
     if(sources)
         add_library(${target} STATIC ${sources})
+        if(MD_UNITY_BATCH GREATER 1)
+            set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MD_UNITY_BATCH})
+            if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+                # A type of a file's anonymous namespace used by another of
+                # its types is fine in a source file; in a unit of several
+                # files GCC would take it for a header's.
+                target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+            endif()
+        endif()
+        foreach(file ${ARG_ALONE})
+            set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endforeach()
         target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
         target_link_libraries(${target} PUBLIC ${ARG_DEPS})
         target_precompile_headers(${target} REUSE_FROM md_pch)

@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsDigit(char c) {
+bool IsScanDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
@@ -68,7 +68,7 @@ bool TextScanner::ReadInt(int32_t& out) {
     const char* last = text_.data() + text_.size();
     if (*p == '+')
         ++p;
-    if (p == last || !(IsDigit(*p) || (*p == '-' && p == text_.data() + pos_)))
+    if (p == last || !(IsScanDigit(*p) || (*p == '-' && p == text_.data() + pos_)))
         return Fail(Error::BadNumber);
     int32_t value = 0;
     auto [ptr, ec] = std::from_chars(p, last, value);
@@ -89,7 +89,7 @@ bool TextScanner::ReadUnsigned(uint32_t& out) {
     bool negative = *p == '-';
     if (*p == '+' || negative)
         ++p;
-    if (p == last || !IsDigit(*p))
+    if (p == last || !IsScanDigit(*p))
         return Fail(Error::BadNumber);
     uint32_t value = 0;
     auto [ptr, ec] = std::from_chars(p, last, value);

@@ -22,7 +22,7 @@ constexpr int32_t kMaxSide = 4096;
 
 // The house on a tile, or null; a tile is usable when it passes the
 // footprint test or holds a house.
-const LivingBuilding* HouseAt(uint32_t x, uint32_t y) {
+const LivingBuilding* ClearingHouseAt(uint32_t x, uint32_t y) {
     return dynamic_cast<const LivingBuilding*>(BuildingFromId(GetWorldMap().GetBuildingAt(x, y)));
 }
 
@@ -39,7 +39,7 @@ bool TileUsable(uint32_t x, uint32_t y) {
         return false;
     const MapObject* object = BuildingFromId(id);
     // A handle that names no building stands in nobody's way.
-    return !object || HouseAt(x, y) != nullptr;
+    return !object || ClearingHouseAt(x, y) != nullptr;
 }
 
 int64_t HouseCost(const LivingBuilding& house) {
@@ -62,7 +62,7 @@ bool IsAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
         for (int32_t tx = x; tx < x + w; ++tx) {
             if (!TileUsable(uint32_t(tx), uint32_t(ty)))
                 return false;
-            if (const LivingBuilding* house = HouseAt(uint32_t(tx), uint32_t(ty)))
+            if (const LivingBuilding* house = ClearingHouseAt(uint32_t(tx), uint32_t(ty)))
                 if (houses.insert(house->GetId()).second)
                     total += HouseCost(*house);
         }
@@ -78,7 +78,7 @@ bool ClearArea(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t, int32_t& co
     int64_t total = cost;
     for (int32_t ty = y; ty < y + h; ++ty) {
         for (int32_t tx = x; tx < x + w; ++tx) {
-            const LivingBuilding* house = HouseAt(uint32_t(tx), uint32_t(ty));
+            const LivingBuilding* house = ClearingHouseAt(uint32_t(tx), uint32_t(ty));
             if (!house)
                 continue;
             total += HouseCost(*house);

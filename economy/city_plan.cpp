@@ -14,20 +14,20 @@
 
 namespace {
 
-bool InMap(int32_t x, int32_t y) {
+bool PlanInMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
 bool HasRoad(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
+    return PlanInMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
 }
 
 bool HasTrack(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
+    return PlanInMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
 }
 
 bool CanTakeRoute(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().CanBuildRouteAt(uint32_t(x), uint32_t(y));
+    return PlanInMap(x, y) && GetWorldMap().CanBuildRouteAt(uint32_t(x), uint32_t(y));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ uint32_t CityPlan::RoadNeighbourMask(int32_t x, int32_t y, uint32_t filter) cons
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (InMap(nx, ny) && InPlan(nx, ny) && (HasRoad(nx, ny) || GetValue(nx, ny) == kPlanRoad))
+        if (PlanInMap(nx, ny) && InPlan(nx, ny) && (HasRoad(nx, ny) || GetValue(nx, ny) == kPlanRoad))
             m |= 1u << d;
     }
     if (std::popcount(m) >= 3)
@@ -77,7 +77,7 @@ bool CityPlan::IsEnclosedLot(uint32_t column, uint32_t row) const {
     if (v != kPlanOpen && v != kPlanOpenToo)
         return false;
     const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-    if (InMap(x, y) && (HoldsBuilding(x, y) || !FootprintFree(x, y) || HasRoad(x, y) || HasTrack(x, y)))
+    if (PlanInMap(x, y) && (HoldsBuilding(x, y) || !FootprintFree(x, y) || HasRoad(x, y) || HasTrack(x, y)))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         int64_t c = column, r = row;
@@ -99,7 +99,7 @@ int32_t CityPlan::Validate(bool repair) {
     for (uint32_t row = 0; row < height_; ++row) {
         for (uint32_t column = 0; column < width_; ++column) {
             const int32_t x = left_ + int32_t(column), y = top_ + int32_t(row);
-            if (!InMap(x, y))
+            if (!PlanInMap(x, y))
                 continue;
             const uint8_t v = GetCell(column, row);
             const bool conflict = (v == kPlanRoad && !CanTakeRoute(x, y)) ||
@@ -188,7 +188,7 @@ int32_t BlockCornerFits(int32_t, int32_t x, int32_t y, void* param) {
     CityPlanner planner(*city);
     for (const Corner& c : kCorners) {
         const int32_t cx = x + c.dx, cy = y + c.dy;
-        if (!InMap(cx, cy) || !search.plan->InPlan(cx, cy) ||
+        if (!PlanInMap(cx, cy) || !search.plan->InPlan(cx, cy) ||
             !(HasRoad(cx, cy) || search.plan->GetValue(cx, cy) == kPlanRoad))
             continue;
         uint32_t w = 0, h = 0;
@@ -216,7 +216,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
         const int32_t w = int32_t(set.sizes[k].width), h = int32_t(set.sizes[k].height);
         const int32_t x0 = (mask & 8) ? cx - (w - 1) : cx, x1 = x0 + w - 1;
         const int32_t y0 = (mask & 1) ? cy - (h - 1) : cy, y1 = y0 + h - 1;
-        if (!InMap(x0, y0) || !InMap(x1, y1) || !city_.Contains(x0, y0) || !city_.Contains(x1, y1))
+        if (!PlanInMap(x0, y0) || !PlanInMap(x1, y1) || !city_.Contains(x0, y0) || !city_.Contains(x1, y1))
             continue;
         bool ok = true;
         auto ringTile = [&](int32_t x, int32_t y) {
@@ -230,7 +230,7 @@ bool CityPlanner::ChooseBlockSize(int32_t cx, int32_t cy, uint32_t pass, uint32_
             ok = ringTile(x0, y) && ringTile(x1, y);
         // No street may run alongside the block's edges.
         auto alongside = [&](int32_t x, int32_t y, uint32_t filter) {
-            return InMap(x, y) && city_.Contains(x, y) &&
+            return PlanInMap(x, y) && city_.Contains(x, y) &&
                    (HasRoad(x, y) || plan.GetValue(x, y) == kPlanRoad) &&
                    plan.RoadNeighbourMask(x, y, filter) != 0;
         };

@@ -34,7 +34,7 @@ constexpr uint32_t kTags[] = {kTagBlock, kTagLots, kTagGrids, kTagFactory};
 constexpr uint32_t kBlockBytes = 568;
 constexpr uint32_t kNameBytes = 64;
 constexpr uint32_t kCensusBytes = 20;
-constexpr int32_t kMaxTownSide = 255;
+constexpr int32_t kCitySaveMaxTownSide = 255;
 
 bool Loading() {
     return StreamMode() == kStreamLoad;
@@ -120,8 +120,8 @@ bool City::SerializeCity() {
                 ok = false;
                 return;
             }
-            if (storedIndex != index_ || width_ < 1 || height_ < 1 || width_ > kMaxTownSide ||
-                height_ > kMaxTownSide || width_ % 2 == 0 || height_ % 2 == 0 || sizeClass_ > 5 ||
+            if (storedIndex != index_ || width_ < 1 || height_ < 1 || width_ > kCitySaveMaxTownSide ||
+                height_ > kCitySaveMaxTownSide || width_ % 2 == 0 || height_ % 2 == 0 || sizeClass_ > 5 ||
                 !std::isfinite(speed_) || speed_ < 0.0f) {
                 WorldWarning("towns: the record of town %d does not hold together", index_);
                 ok = false;

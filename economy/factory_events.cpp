@@ -28,7 +28,7 @@ struct FactoryEventPart : WorldAttachment {
 
 // "fse2" keeps the year's limit of demand events, set each January from the
 // factories then: a game loaded later in the year goes on with the same one.
-constexpr uint32_t kTags[] = {ChunkTag("fse"), ChunkTag("fse1"), ChunkTag("fse2")};
+constexpr uint32_t kFactoryEventsTags[] = {ChunkTag("fse"), ChunkTag("fse1"), ChunkTag("fse2")};
 constexpr int32_t kTries = 11;
 
 int32_t Probability(int32_t row) {
@@ -359,7 +359,7 @@ bool SerializeFactoryEvents() {
     const bool loading = StreamMode() == kStreamLoad;
     if (loading)
         ResetFactoryEvents();
-    TransferTagList(kTags, [&state, loading](uint32_t tag) {
+    TransferTagList(kFactoryEventsTags, [&state, loading](uint32_t tag) {
         if (tag == ChunkTag("fse")) {
             TransferList(state.events, 8, [](FactoryEventRecord& e) {
                 Transfer(e.endMonth);

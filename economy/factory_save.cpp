@@ -15,23 +15,23 @@
 
 namespace {
 
-constexpr uint32_t kTags[] = {ChunkTag("fac1"), ChunkTag("fac2"), ChunkTag("fac3"),
-                              ChunkTag("fac4"), ChunkTag("fac5"), ChunkTag("fac6"),
-                              ChunkTag("fac7"), ChunkTag("fac8"), ChunkTag("fac9")};
+constexpr uint32_t kFactorySaveTags[] = {ChunkTag("fac1"), ChunkTag("fac2"), ChunkTag("fac3"),
+                                         ChunkTag("fac4"), ChunkTag("fac5"), ChunkTag("fac6"),
+                                         ChunkTag("fac7"), ChunkTag("fac8"), ChunkTag("fac9")};
 constexpr uint32_t kLayoutBytes = 36;
 // The longest name a loaded factory keeps.
 constexpr size_t kMaxFactoryName = 255;
 // More fields than this come from a damaged file.
 constexpr uint32_t kMaxFieldStages = 1024;
 
-bool Loading() {
+bool FactoryLoading() {
     return StreamMode() == kStreamLoad;
 }
 
 // A stored count bounded by the entries the rest of the chunk can hold.
 uint32_t BoundedCount(uint32_t count, uint32_t entryBytes, const char* what) {
     const uint32_t room = ChunkBytesLeft() / entryBytes;
-    if (Loading() && count > room) {
+    if (FactoryLoading() && count > room) {
         WorldWarning("factory: %u %s announced, room for %u", count, what, room);
         return room;
     }
@@ -41,7 +41,7 @@ uint32_t BoundedCount(uint32_t count, uint32_t entryBytes, const char* what) {
 void TransferWaiting(std::map<ObjectHandle, uint32_t>& waiting, const char* what) {
     uint32_t count = uint32_t(waiting.size());
     Transfer(count);
-    if (!Loading()) {
+    if (!FactoryLoading()) {
         for (const auto& entry : waiting) {
             uint32_t id = entry.first, n = entry.second;
             TransferSizedValue(id);
@@ -64,16 +64,16 @@ void TransferWaiting(std::map<ObjectHandle, uint32_t>& waiting, const char* what
 void Factory::Serialize() {
     Building::Serialize();
     SerializeFactory();
-    if (Loading())
+    if (FactoryLoading())
         CheckLoaded();
 }
 
 void Factory::SerializeFactory() {
-    TransferTagList(kTags, [this](uint32_t tag) {
+    TransferTagList(kFactorySaveTags, [this](uint32_t tag) {
         switch (tag) {
         case ChunkTag("fac1"):
             store_.Serialize();
-            if (!Loading()) {
+            if (!FactoryLoading()) {
                 uint32_t end = 0;
                 BeginChunk(end);
                 EndChunk();
@@ -85,7 +85,7 @@ void Factory::SerializeFactory() {
         case ChunkTag("fac3"): {
             uint32_t count = uint32_t(outputs_.size());
             Transfer(count);
-            if (!Loading()) {
+            if (!FactoryLoading()) {
                 for (auto& [p, record] : outputs_) {
                     int32_t id = p;
                     TransferSizedValue(id);
@@ -159,7 +159,7 @@ void Factory::SerializeFactory() {
         case ChunkTag("fac6"): {
             uint32_t count = uint32_t(linkedFactories_.size());
             Transfer(count);
-            if (!Loading()) {
+            if (!FactoryLoading()) {
                 for (ObjectHandle id : linkedFactories_) {
                     uint32_t value = id;
                     TransferSizedValue(value);

@@ -16,19 +16,19 @@ namespace {
 
 constexpr uint32_t kMask[4] = {1, 2, 4, 8};
 
-bool InMap(int32_t x, int32_t y) {
+bool TownInMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
-bool HasRoad(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
+bool TownHasRoad(int32_t x, int32_t y) {
+    return TownInMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y));
 }
 
-bool HasTrack(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
+bool TownHasTrack(int32_t x, int32_t y) {
+    return TownInMap(x, y) && GetWorldMap().HasTrack(uint32_t(x), uint32_t(y));
 }
 
-LivingBuilding* HouseAt(int32_t x, int32_t y) {
+LivingBuilding* TownHouseAt(int32_t x, int32_t y) {
     uint32_t id = 0;
     if (!HoldsBuilding(x, y, &id))
         return nullptr;
@@ -39,12 +39,13 @@ LivingBuilding* HouseAt(int32_t x, int32_t y) {
 }
 
 bool TownRoadAt(int32_t x, int32_t y, const City& town) {
-    return HasRoad(x, y) && GetWorldMap().GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(town.GetIndex());
+    return TownHasRoad(x, y) &&
+           GetWorldMap().GetRouteByte(uint32_t(x), uint32_t(y)) == uint32_t(town.GetIndex());
 }
 
 bool StationNear(int32_t x, int32_t y) {
     const auto& hook = Services().stationAtTile;
-    return hook && InMap(x, y) && hook(uint32_t(x), uint32_t(y)) != nullptr;
+    return hook && TownInMap(x, y) && hook(uint32_t(x), uint32_t(y)) != nullptr;
 }
 
 bool AttachedObject(int32_t x, int32_t y) {
@@ -56,7 +57,7 @@ bool AttachedObject(int32_t x, int32_t y) {
 } // namespace
 
 bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
-    if (!InMap(x, y))
+    if (!TownInMap(x, y))
         return false;
     const WorldMap& map = GetWorldMap();
     if (map.GetCellKind(uint32_t(x), uint32_t(y)) != kCellFootprint)
@@ -70,11 +71,11 @@ bool HoldsBuilding(int32_t x, int32_t y, uint32_t* id) {
 }
 
 bool FootprintFree(int32_t x, int32_t y) {
-    return InMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
+    return TownInMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
 }
 
 int32_t InMapPredicate(int32_t, int32_t x, int32_t y, void*) {
-    return InMap(x, y) ? 1 : 0;
+    return TownInMap(x, y) ? 1 : 0;
 }
 
 int32_t FootprintTestPredicate(int32_t, int32_t x, int32_t y, void*) {
@@ -88,7 +89,7 @@ int32_t TileFreeForHouse(int32_t, int32_t x, int32_t y, void*) {
 int32_t TileFreeOrOwnHouse(int32_t, int32_t x, int32_t y, void* town) {
     if (!HoldsBuilding(x, y) && FootprintFree(x, y))
         return 1;
-    const LivingBuilding* house = HouseAt(x, y);
+    const LivingBuilding* house = TownHouseAt(x, y);
     return house && house->GetTown() == uint32_t(static_cast<City*>(town)->GetIndex()) ? 1 : 0;
 }
 
@@ -126,21 +127,21 @@ int32_t NoWaterNear(int32_t, int32_t x, int32_t y, void* n) {
     const WorldMap& map = GetWorldMap();
     for (int32_t j = y - int32_t(radius); j <= y + int32_t(radius); ++j)
         for (int32_t i = x - int32_t(radius); i <= x + int32_t(radius); ++i)
-            if (InMap(i, j) && map.IsWater(uint32_t(i), uint32_t(j)))
+            if (TownInMap(i, j) && map.IsWater(uint32_t(i), uint32_t(j)))
                 return 0;
     return 1;
 }
 
 int32_t SiteFlagClear(int32_t, int32_t x, int32_t y, void*) {
-    return InMap(x, y) && GetWorldMap().IsSiteFlagClear(uint32_t(x), uint32_t(y)) ? 1 : 0;
+    return TownInMap(x, y) && GetWorldMap().IsSiteFlagClear(uint32_t(x), uint32_t(y)) ? 1 : 0;
 }
 
 int32_t DiagonalRoadNear(int32_t, int32_t x, int32_t y, void* plan) {
     const CityPlan& p = *static_cast<CityPlan*>(plan);
     for (int32_t dy : {-1, 1})
         for (int32_t dx : {-1, 1})
-            if (InMap(x + dx, y + dy) && p.InPlan(x + dx, y + dy) &&
-                (HasRoad(x + dx, y + dy) || p.GetValue(x + dx, y + dy) == kPlanRoad))
+            if (TownInMap(x + dx, y + dy) && p.InPlan(x + dx, y + dy) &&
+                (TownHasRoad(x + dx, y + dy) || p.GetValue(x + dx, y + dy) == kPlanRoad))
                 return 1;
     return 0;
 }
@@ -192,7 +193,7 @@ int32_t HouseOfLevelBelow(int32_t, int32_t x, int32_t y, void* houseLevel) {
     const HouseLevelParam& p = *static_cast<HouseLevelParam*>(houseLevel);
     const uint8_t below1 = uint8_t(p.level - 1), below2 = uint8_t(p.level - 2);
     if (HoldsBuilding(x, y)) {
-        const LivingBuilding* house = HouseAt(x, y);
+        const LivingBuilding* house = TownHouseAt(x, y);
         return house && house->GetTown() == uint32_t(p.town->GetIndex()) &&
                        (house->GetLevel() == below1 || house->GetLevel() == below2)
                    ? 1
@@ -206,15 +207,16 @@ int32_t NeighboursAllowLevel(int32_t, int32_t x, int32_t y, void* houseLevel) {
     const HouseLevelParam& p = *static_cast<HouseLevelParam*>(houseLevel);
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
-        if (!InMap(nx, ny))
+        if (!TownInMap(nx, ny))
             continue;
         if (HoldsBuilding(nx, ny)) {
-            const LivingBuilding* house = HouseAt(nx, ny);
+            const LivingBuilding* house = TownHouseAt(nx, ny);
             if (house && uint32_t(house->GetLevel()) + 2 < p.level)
                 return 0;
             continue;
         }
-        if (!HasRoad(nx, ny) && !HasTrack(nx, ny) && (p.town->GetReservation(nx, ny) == 0 || p.level > 2))
+        if (!TownHasRoad(nx, ny) && !TownHasTrack(nx, ny) &&
+            (p.town->GetReservation(nx, ny) == 0 || p.level > 2))
             return 0;
     }
     return 1;
@@ -222,14 +224,14 @@ int32_t NeighboursAllowLevel(int32_t, int32_t x, int32_t y, void* houseLevel) {
 
 int32_t OutdatedHouseOfTown(int32_t, int32_t x, int32_t y, void* tileSet) {
     const TileSetParam& p = *static_cast<TileSetParam*>(tileSet);
-    const LivingBuilding* house = HouseAt(x, y);
+    const LivingBuilding* house = TownHouseAt(x, y);
     return house && house->GetTown() == uint32_t(p.town->GetIndex()) && house->GetStyle() != p.tileSet ? 1
                                                                                                        : 0;
 }
 
 int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
     const City& city = *static_cast<City*>(town);
-    if (!HasRoad(x, y) || StationNear(x, y) || AttachedObject(x, y) ||
+    if (!TownHasRoad(x, y) || StationNear(x, y) || AttachedObject(x, y) ||
         GetWorldMap().TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
         return 0;
     const WorldMap& map = GetWorldMap();
@@ -243,7 +245,7 @@ int32_t RoadOfTownToUpgrade(int32_t, int32_t x, int32_t y, void* town) {
 }
 
 int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
-    if (!InMap(x, y))
+    if (!TownInMap(x, y))
         return 0;
     const WorldMap& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -261,7 +263,7 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
     const uint32_t axis = track == 5 ? 10 : 5;
     uint32_t m = 0;
     for (uint32_t d = 0; d < 4; ++d)
-        if ((axis & kMask[d]) && HasRoad(x + kDirections[d].dx, y + kDirections[d].dy))
+        if ((axis & kMask[d]) && TownHasRoad(x + kDirections[d].dx, y + kDirections[d].dy))
             m |= kMask[d];
     if (m == 0)
         return 0;
@@ -269,7 +271,7 @@ int32_t CanTakeTownRoad(int32_t, int32_t x, int32_t y, void*) {
         return 1;
     const uint32_t missing = axis & ~m;
     const uint32_t d = DirectionFromMask(missing);
-    for (int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy; InMap(nx, ny);
+    for (int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy; TownInMap(nx, ny);
          nx += kDirections[d].dx, ny += kDirections[d].dy) {
         if (StationNear(nx, ny))
             return 0;

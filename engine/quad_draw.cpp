@@ -30,7 +30,7 @@ const std::array<uint16_t, kQuadCapacity * 6>& QuadIndices() {
     return indices;
 }
 
-plat::RenderDevice* Device() {
+plat::RenderDevice* QuadDevice() {
     return Engine::State().device;
 }
 
@@ -38,7 +38,7 @@ bool DrawDirect(plat::Primitive prim, const EngineVertex* v, int32_t count, cons
                 int32_t indexCount, int32_t line) {
     if (!Engine::FlushQuads())
         return false;
-    plat::RenderDevice* d = Device();
+    plat::RenderDevice* d = QuadDevice();
     if (!d || !d->Draw(prim, v, count, indices, indexCount)) {
         Engine::ReportError(EngineResult::kFail, line);
         return false;
@@ -69,7 +69,7 @@ bool detail::SendQuads() {
     QuadBatch& b = gPendingQuads;
     int32_t count = b.used;
     b.used = 0;
-    plat::RenderDevice* d = Device();
+    plat::RenderDevice* d = QuadDevice();
     if (!d || !d->Draw(plat::Primitive::TriangleList, b.vertices.data(), count, QuadIndices().data(),
                        count / 4 * 6)) {
         ReportError(EngineResult::kFail, 9736);

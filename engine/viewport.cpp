@@ -56,13 +56,13 @@ struct ViewModule {
     ScreenPoint dragAnchor;
 };
 
-ViewModule& Module() {
+ViewModule& TheViewModule() {
     static ViewModule module;
     return module;
 }
 
 Viewport& Current() {
-    ViewModule& m = Module();
+    ViewModule& m = TheViewModule();
     return m.viewports[size_t(m.current)];
 }
 
@@ -112,25 +112,25 @@ Viewport& Viewport::Get(int32_t n) {
         n = 0;
     if (n >= kViewportCount)
         n = kViewportCount - 1;
-    return Module().viewports[size_t(n)];
+    return TheViewModule().viewports[size_t(n)];
 }
 
 int32_t Viewport::GetCurrent() {
-    return Module().current;
+    return TheViewModule().current;
 }
 
 int32_t Viewport::GetActiveCount() {
-    return Module().activeCount;
+    return TheViewModule().activeCount;
 }
 
 bool Viewport::IsActive(int32_t n) {
-    return n >= 0 && n < kViewportCount && Module().viewports[size_t(n)].active != 0;
+    return n >= 0 && n < kViewportCount && TheViewModule().viewports[size_t(n)].active != 0;
 }
 
 void Viewport::SetActive(int32_t n, bool active, const EngineRect* rect) {
     if (n < 0 || n >= kViewportCount)
         return;
-    ViewModule& m = Module();
+    ViewModule& m = TheViewModule();
     Viewport& vp = m.viewports[size_t(n)];
     if (active && !vp.active) {
         vp.active = 1;
@@ -150,12 +150,12 @@ void Viewport::SetActive(int32_t n, bool active, const EngineRect* rect) {
 void Viewport::Select(int32_t n) {
     if (!IsActive(n))
         return;
-    Module().current = n;
-    Engine::SetClipRect(&Module().viewports[size_t(n)].rect);
+    TheViewModule().current = n;
+    Engine::SetClipRect(&TheViewModule().viewports[size_t(n)].rect);
 }
 
 void Viewport::ResetAll() {
-    Module() = ViewModule();
+    TheViewModule() = ViewModule();
 }
 
 EngineRect Viewport::GetRect() {
@@ -169,7 +169,7 @@ EngineRect Viewport::GetInnerRect() {
 }
 
 void Viewport::SetMainRect(const EngineRect& rect) {
-    Module().viewports[0].rect = rect;
+    TheViewModule().viewports[0].rect = rect;
 }
 
 void Viewport::GetTileSize(int32_t& w, int32_t& h) {
@@ -363,7 +363,7 @@ void Viewport::ZoomAround(ScreenPoint fixed, int32_t newTileHeight) {
 bool Viewport::ScrollStep(uint32_t direction, bool immediate) {
     if (direction > 7)
         return false;
-    ViewModule& m = Module();
+    ViewModule& m = TheViewModule();
     const int32_t s = GetZoomLevelEntry(Current().zoomLevel).scrollStep;
     const int32_t half = s / 2;
     const ScreenPoint steps[8] = {{0, s},    {0, -s},    {s, 0},     {-s, 0},
@@ -405,15 +405,15 @@ void Viewport::CenterOn(int32_t x, int32_t y) {
 }
 
 void Viewport::SetCursorCell(int32_t x, int32_t y) {
-    Module().cursorCell = {x, y};
+    TheViewModule().cursorCell = {x, y};
 }
 
 MapCell Viewport::GetCursorCell() {
-    return Module().cursorCell;
+    return TheViewModule().cursorCell;
 }
 
 void Viewport::ClearCursorCell() {
-    Module().cursorCell = {0, 0};
+    TheViewModule().cursorCell = {0, 0};
 }
 
 ScreenPoint MapToScreen(int32_t x, int32_t y) {
@@ -435,7 +435,7 @@ MapCell ScreenToMap(ScreenPoint origin, ScreenPoint point, int32_t tileHeight) {
 }
 
 void ScrollViewByMouse() {
-    ViewModule& m = Module();
+    ViewModule& m = TheViewModule();
     const ViewHooks& hooks = GetViewHooks();
     if (m.skipBorderScroll) {
         m.skipBorderScroll = false;
@@ -538,11 +538,11 @@ bool ScrollByArrowKey(uint8_t pressed, uint8_t held) {
 }
 
 void SetScreenRect(const EngineRect& rect) {
-    Module().screenRect = rect;
+    TheViewModule().screenRect = rect;
 }
 
 EngineRect GetScreenRect() {
-    return Module().screenRect;
+    return TheViewModule().screenRect;
 }
 
 void GetBaseTileSize(int32_t& w, int32_t& h) {
@@ -551,11 +551,11 @@ void GetBaseTileSize(int32_t& w, int32_t& h) {
 }
 
 void GetBaseBlockSize(int32_t& w, int32_t& h) {
-    w = Module().baseBlockWidth;
-    h = Module().baseBlockHeight;
+    w = TheViewModule().baseBlockWidth;
+    h = TheViewModule().baseBlockHeight;
 }
 
 void SetBaseBlockSize(int32_t w, int32_t h) {
-    Module().baseBlockWidth = w;
-    Module().baseBlockHeight = h;
+    TheViewModule().baseBlockWidth = w;
+    TheViewModule().baseBlockHeight = h;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-bool IsSeparator(char c) {
+bool IsPathSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
@@ -50,7 +50,7 @@ bool SplitRelativePath(std::string_view path, std::vector<std::string_view>& nam
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
+        while (end < path.size() && !IsPathSeparator(path[end]))
             ++end;
         std::string_view name = path.substr(start, end - start);
         if (name == "..")
@@ -73,11 +73,11 @@ std::string JoinHostPath(std::string_view folder, std::string_view name) {
 std::optional<std::string> ResolveHostPath(std::string_view path) {
     if (path.empty() || path.find('\0') != std::string_view::npos)
         return std::nullopt;
-    std::string current = IsSeparator(path.front()) ? "/" : "";
+    std::string current = IsPathSeparator(path.front()) ? "/" : "";
     size_t start = 0;
     while (start < path.size()) {
         size_t end = start;
-        while (end < path.size() && !IsSeparator(path[end]))
+        while (end < path.size() && !IsPathSeparator(path[end]))
             ++end;
         std::string_view name = path.substr(start, end - start);
         start = end + 1;

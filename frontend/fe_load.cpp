@@ -22,16 +22,16 @@
 
 namespace {
 
-constexpr const char* kLayout = "FE_Load";
+constexpr const char* kFeLoadLayout = "FE_Load";
 constexpr int32_t kList = 1;
-constexpr int32_t kHeading = 5;
+constexpr int32_t kFeLoadHeading = 5;
 
 // The file that the open delete question stands for: kept when asking, so
 // that the answer deletes exactly the file the question named.
 std::string pendingDelete;
 std::string pendingDeleteEntry;
 
-std::string ScreenText(int32_t row) {
+std::string LoadScreenText(int32_t row) {
     std::string text;
     if (!FE_LoadTable::GetUIText(row, &text) || text == kMissingInterfaceText)
         return {};
@@ -39,7 +39,7 @@ std::string ScreenText(int32_t row) {
 }
 
 ListBox* List() {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout);
     return dialog ? dialog->GetControlAs<ListBox>(kList) : nullptr;
 }
 
@@ -65,15 +65,15 @@ std::string LoadRowText(const std::string& entry) {
 
 bool FE_Load::Enter() {
     DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kLayout))
-        manager.OpenDialog(kLayout);
+    if (manager.LoadLayout(kFeLoadLayout))
+        manager.OpenDialog(kFeLoadLayout);
     return Screen::Enter();
 }
 
 void FE_Load::Init(UifControl*) {
     SetAutosaveName(GetAutosaveName());
     SetReservedSaveName(GetReservedSaveName());
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout);
     if (!dialog)
         return;
     if (ListBox* list = dialog->GetControlAs<ListBox>(kList)) {
@@ -86,8 +86,8 @@ void FE_Load::Init(UifControl*) {
             list->AddRow(row);
         }
     }
-    if (Text* heading = dialog->GetControlAs<Text>(kHeading))
-        heading->SetText(ScreenText(0));
+    if (Text* heading = dialog->GetControlAs<Text>(kFeLoadHeading))
+        heading->SetText(LoadScreenText(0));
 }
 
 void FE_Load::Load(UifControl*) {
@@ -113,7 +113,7 @@ void FE_Load::Load(UifControl*) {
     if (!loaded) {
         // A failed load leaves the world as it was: the player stays on the
         // list over the same background.
-        if (Dialog* dialog = DialogManager::Program().FindDialog(kLayout))
+        if (Dialog* dialog = DialogManager::Program().FindDialog(kFeLoadLayout))
             dialog->Show();
         ShowMessageBox(GetLoadSaveDlgText(3) + " " + file + ".", true);
         return;
@@ -174,5 +174,5 @@ void RegisterLoadScreenHandlers(HandlerRegistry& registry) {
                                      {"Load", &FE_Load::Load},
                                      {"Delete", &FE_Load::Delete},
                                      {"Cancel", &FE_Load::Cancel}};
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kFeLoadLayout, handlers);
 }

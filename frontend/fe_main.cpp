@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr const char* kLayout = "FE_Main";
+constexpr const char* kFeMainLayout = "FE_Main";
 constexpr int32_t kContinueButton = 1;
 constexpr int32_t kVersionWidget = 10;
 constexpr int32_t kExitQuestion = 9;
 
 Dialog* MenuDialog() {
-    return DialogManager::Program().FindDialog(kLayout);
+    return DialogManager::Program().FindDialog(kFeMainLayout);
 }
 
 // Closes the menu's dialog (the screen stays under the new one) and pushes
@@ -35,7 +35,7 @@ Dialog* MenuDialog() {
 void OpenEntry(std::string_view screen) {
     if (!HasFrontEndScreen(screen))
         return;
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kFeMainLayout);
     PushFrontEndScreen(screen);
 }
 
@@ -49,19 +49,19 @@ std::string MainMenuText(int32_t row) {
 }
 
 FE_Main::FE_Main() {
-    name = kLayout;
+    name = kFeMainLayout;
     WorldInputEnabled = 0;
 }
 
 bool FE_Main::Enter() {
     DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kLayout))
-        manager.OpenDialog(kLayout);
+    if (manager.LoadLayout(kFeMainLayout))
+        manager.OpenDialog(kFeMainLayout);
     return Screen::Enter();
 }
 
 bool FE_Main::Leave() {
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kFeMainLayout);
     ShowControlBarAndPanel();
     WorldInputEnabled = 1;
     return Screen::Leave();
@@ -157,5 +157,5 @@ void RegisterMainMenuHandlers(HandlerRegistry& registry) {
         {"ContinueGame", &FE_Main::ContinueGame},
         {"Exit", &FE_Main::Exit},
     };
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kFeMainLayout, handlers);
 }

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "FE_Options";
+constexpr const char* kFeOptionsLayout = "FE_Options";
 constexpr int32_t kModeList = 7;
 constexpr int32_t kVSync = 11;
 constexpr int32_t kGammaSpin = 12;
@@ -41,7 +41,7 @@ float openedGamma = 1.0f;
 float openedEffectVolume = 1.0f;
 uint32_t openedMusicVolume = 0;
 
-std::string ScreenText(int32_t row) {
+std::string OptionsScreenText(int32_t row) {
     std::string text;
     if (!FE_OptionsTable::GetUIText(row, &text) || text == kMissingInterfaceText)
         return {};
@@ -51,7 +51,7 @@ std::string ScreenText(int32_t row) {
 // The open dialog's widget, or null (also before Init and after Okay).
 template <typename T>
 T* Widget(int32_t n) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kFeOptionsLayout);
     if (!optionsDialog || dialog != optionsDialog)
         return nullptr;
     return dialog->GetControlAs<T>(n);
@@ -116,19 +116,19 @@ std::vector<DisplayMode> OfferedOptionsModes(const std::vector<DisplayMode>& dev
 
 bool FE_Options::Enter() {
     DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kLayout))
-        manager.OpenDialog(kLayout);
+    if (manager.LoadLayout(kFeOptionsLayout))
+        manager.OpenDialog(kFeOptionsLayout);
     return Screen::Enter();
 }
 
 void FE_Options::Init(UifControl*) {
-    optionsDialog = DialogManager::Program().FindDialog(kLayout);
+    optionsDialog = DialogManager::Program().FindDialog(kFeOptionsLayout);
     if (!optionsDialog)
         return;
     const int32_t captions[] = {0, 1, 2, 3, 13, 14};
     for (int32_t n = 1; n <= 6; ++n)
         if (Text* text = optionsDialog->GetControlAs<Text>(n))
-            text->SetText(ScreenText(captions[n - 1]));
+            text->SetText(OptionsScreenText(captions[n - 1]));
     const std::vector<DisplayDevice>& devices = Engine::GetDisplayDevices();
     optionsModes = devices.empty() ? std::vector<DisplayMode>() : OfferedOptionsModes(devices[0].modes);
     DisplayMode current;
@@ -180,7 +180,7 @@ void FE_Options::SetGamma(UifControl*) {
 }
 
 void FE_Options::Okay(UifControl*) {
-    if (!optionsDialog || DialogManager::Program().FindDialog(kLayout) != optionsDialog)
+    if (!optionsDialog || DialogManager::Program().FindDialog(kFeOptionsLayout) != optionsDialog)
         return;
     if (Button* vsync = Widget<Button>(kVSync))
         *Engine::VSyncFlag() = vsync->IsChecked() ? 1 : 0;
@@ -218,5 +218,5 @@ void RegisterOptionsHandlers(HandlerRegistry& registry) {
                                      {"SetGamma", &FE_Options::SetGamma},
                                      {"Okay", &FE_Options::Okay},
                                      {"Cancel", &FE_Options::Cancel}};
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kFeOptionsLayout, handlers);
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "FE_Player";
+constexpr const char* kFePlayerLayout = "FE_Player";
 constexpr int32_t kPlayerEdit = 3;
 constexpr int32_t kCompanyEdit = 5;
 constexpr int32_t kLogoView = 8;
@@ -27,7 +27,7 @@ constexpr int32_t kColourView = 9;
 // The working copies between Init and Okay.
 PlayerSettings working;
 
-std::string ScreenText(int32_t row) {
+std::string PlayerScreenText(int32_t row) {
     std::string text;
     if (!FE_PlayerTable::GetUIText(row, &text) || text == kMissingInterfaceText)
         return {};
@@ -53,7 +53,7 @@ std::string Prefix(int32_t number, int32_t frame, int32_t colour) {
 }
 
 Dialog* PlayerDialog() {
-    return DialogManager::Program().FindDialog(kLayout);
+    return DialogManager::Program().FindDialog(kFePlayerLayout);
 }
 
 // Shows the picture in the view at its own size (shrunk to fit), or
@@ -97,18 +97,18 @@ std::string ColourSampleFile(const std::string& dataFolder, int32_t colour) {
 }
 
 FE_Player::FE_Player() {
-    name = kLayout;
+    name = kFePlayerLayout;
     PlayerSettings& player = GetUserSettings().player;
     if (player.Playername.empty())
-        player.Playername = ScreenText(5);
+        player.Playername = PlayerScreenText(5);
     if (player.CompanyName.empty())
-        player.CompanyName = ScreenText(6);
+        player.CompanyName = PlayerScreenText(6);
 }
 
 bool FE_Player::Enter() {
     DialogManager& manager = DialogManager::Program();
-    if (manager.LoadLayout(kLayout))
-        manager.OpenDialog(kLayout);
+    if (manager.LoadLayout(kFePlayerLayout))
+        manager.OpenDialog(kFePlayerLayout);
     return Screen::Enter();
 }
 
@@ -120,7 +120,7 @@ void FE_Player::Init(UifControl*) {
     const std::pair<int32_t, int32_t> captions[] = {{2, 0}, {4, 1}, {6, 3}, {7, 4}, {1, 7}};
     for (const auto& [widget, row] : captions)
         if (Text* text = dialog->GetControlAs<Text>(widget))
-            text->SetText(ScreenText(row));
+            text->SetText(PlayerScreenText(row));
     if (Edit* edit = dialog->GetControlAs<Edit>(kPlayerEdit))
         edit->SetText(working.Playername);
     if (Edit* edit = dialog->GetControlAs<Edit>(kCompanyEdit))
@@ -180,5 +180,5 @@ void RegisterPlayerHandlers(HandlerRegistry& registry) {
                                      {"VehicleColorRight", &FE_Player::VehicleColorRight},
                                      {"Okay", &FE_Player::Okay},
                                      {"Cancel", &FE_Player::Cancel}};
-    registry.RegisterTable(kLayout, handlers);
+    registry.RegisterTable(kFePlayerLayout, handlers);
 }

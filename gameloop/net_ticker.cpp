@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t kTickMs = 25;
+constexpr uint32_t kNetTickerTickMs = 25;
 // The real time a frame stands for while the host allows a tick that the
 // clock's pace has not reached: a few frames reach it, and the pace never
 // runs ahead of the host by more than its band.
@@ -35,14 +35,14 @@ bool NetworkTicker::Step() {
         started_ = true;
         startTime_ = now;
     }
-    ran_ = (now - startTime_) / kTickMs;
+    ran_ = (now - startTime_) / kNetTickerTickMs;
     bool moved = now != before;
     // Allowed a tick the clock's pace has not reached yet: a little real
     // time passes, as between two frames.
-    if (!moved && now + kTickMs <= session.GetNetTime())
+    if (!moved && now + kNetTickerTickMs <= session.GetNetTime())
         plat::Clock::Advance(kFrameMs);
     // At the host's limit: the commands of this tick, then the report.
-    if (!Done() && now + kTickMs > session.GetNetTime() && reported_ != int64_t(ran_)) {
+    if (!Done() && now + kNetTickerTickMs > session.GetNetTime() && reported_ != int64_t(ran_)) {
         if (runner_)
             runner_->PostDue(ran_);
         const std::vector<uint8_t> ping = WriteNetPing(now);

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_Bilanz.uif";
+constexpr const char* kBalanceSheetWindowLayout = "UIF_Bilanz.uif";
 constexpr int32_t kTabCount = 4;
 constexpr int32_t kLogoKind = 12;
 constexpr int32_t kLogoFrame = 92;
@@ -34,8 +34,8 @@ std::string BilanzText(int32_t row) {
     return WithLineBreaks(text);
 }
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheBalanceSheet() {
+    return DialogManager::Program().FindDialog(kBalanceSheetWindowLayout);
 }
 
 } // namespace
@@ -95,10 +95,10 @@ int32_t UIF_Bilanz::TabSlot(int32_t tab) {
 }
 
 void UIF_Bilanz::Init(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheBalanceSheet();
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kBalanceSheetWindowLayout);
     tabs.fill(-1);
     const Player* local = GetCurrentPlayer();
     const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
@@ -132,7 +132,7 @@ void UIF_Bilanz::Init(UifControl*) {
 }
 
 void UIF_Bilanz::Selected(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheBalanceSheet();
     if (!dialog)
         return;
     for (int32_t t = 0; t < kTabCount; ++t) {
@@ -145,7 +145,7 @@ void UIF_Bilanz::Selected(UifControl*) {
 }
 
 void UIF_Bilanz::Rebuild() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheBalanceSheet();
     if (!dialog || tabs[0] < 0)
         return;
     const int32_t slot = tabs[size_t(tabs[0] + 1)];
@@ -172,7 +172,7 @@ void UIF_Bilanz::Rebuild() {
 }
 
 void UIF_Bilanz::Cancel(UifControl*) {
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kBalanceSheetWindowLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == "UIF_Bilanz")
         stack.CloseTopScreen();

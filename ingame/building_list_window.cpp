@@ -23,15 +23,15 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_BuildingList.uif";
+constexpr const char* kBuildingListWindowLayout = "UIF_BuildingList.uif";
 constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
 constexpr int32_t kList = 1;
 constexpr int32_t kAttraction = 5, kAttractionWithType = 6;
 
-int32_t listKind = -1;
-int32_t connectionType = -1;
-int32_t vehicleType = -1;
-std::vector<BuildingListEntry> entries;
+int32_t shownListKind = -1;
+int32_t shownConnectionType = -1;
+int32_t shownVehicleType = -1;
+std::vector<BuildingListEntry> shownEntries;
 
 // The player's locale when it orders text by rules of its own; none in
 // the plain "C" locale or when the environment names none that exists.
@@ -57,15 +57,15 @@ std::string TypedName(const Factory& factory) {
 } // namespace
 
 void SetBuildingListKind(int32_t kind) {
-    listKind = kind;
+    shownListKind = kind;
 }
 
 void SetBuildingListConnectionType(int32_t type) {
-    connectionType = type;
+    shownConnectionType = type;
 }
 
 void SetBuildingListVehicleType(int32_t type) {
-    vehicleType = type;
+    shownVehicleType = type;
 }
 
 bool BuildingNameLess(const std::string& a, const std::string& b) {
@@ -88,7 +88,7 @@ bool BuildingNameLess(const std::string& a, const std::string& b) {
 std::vector<BuildingListEntry> CollectBuildingList() {
     std::vector<BuildingListEntry> out;
     std::vector<MapObject*> objects;
-    if (listKind == 0 || listKind == 1) {
+    if (shownListKind == 0 || shownListKind == 1) {
         GetMapObjects(objects, kSelectCategory | kSelectSubtype, kCategoryBuilding, kFactorySubtype, 0);
         for (MapObject* object : objects) {
             const auto* factory = dynamic_cast<const Factory*>(object);
@@ -96,12 +96,13 @@ std::vector<BuildingListEntry> CollectBuildingList() {
                 continue;
             const int32_t typ = factory->GetFactoryTyp();
             const bool attraction = typ == kAttraction || typ == kAttractionWithType;
-            if (listKind == 0 && typ == kAttraction)
+            if (shownListKind == 0 && typ == kAttraction)
                 out.push_back({factory->GetId(), factory->GetName()});
-            else if ((listKind == 0 && typ == kAttractionWithType) || (listKind == 1 && !attraction))
+            else if ((shownListKind == 0 && typ == kAttractionWithType) ||
+                     (shownListKind == 1 && !attraction))
                 out.push_back({factory->GetId(), TypedName(*factory)});
         }
-    } else if (listKind >= 2 && listKind <= 7) {
+    } else if (shownListKind >= 2 && shownListKind <= 7) {
         const Player* local = GetCurrentPlayer();
         if (!local)
             return out;
@@ -110,8 +111,8 @@ std::vector<BuildingListEntry> CollectBuildingList() {
         for (MapObject* object : objects) {
             const auto* station = dynamic_cast<const Station*>(object);
             const StationRow* row = station ? StationTable::Find(station->GetTypeIndex()) : nullptr;
-            if (!row || row->ConnectionType != connectionType ||
-                (vehicleType != -1 && row->SupportedVehicleType != vehicleType))
+            if (!row || row->ConnectionType != shownConnectionType ||
+                (shownVehicleType != -1 && row->SupportedVehicleType != shownVehicleType))
                 continue;
             out.push_back({station->GetId(), station->GetName()});
         }
@@ -123,23 +124,23 @@ std::vector<BuildingListEntry> CollectBuildingList() {
 }
 
 const std::vector<BuildingListEntry>& UIF_BuildingList::Entries() {
-    return entries;
+    return shownEntries;
 }
 
 void UIF_BuildingList::Init(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     if (!dialog)
         return;
-    entries = CollectBuildingList();
-    PlaceInGameWindow(kLayout);
+    shownEntries = CollectBuildingList();
+    PlaceInGameWindow(kBuildingListWindowLayout);
     auto* list = dialog->GetControlAs<TreeListBox>(kList);
     if (!list)
         return;
     list->Clear();
     list->SetDrawMode(0);
-    for (size_t i = 0; i < entries.size(); ++i) {
+    for (size_t i = 0; i < shownEntries.size(); ++i) {
         auto item = std::make_unique<TreeListItem>();
-        item->text = entries[i].name;
+        item->text = shownEntries[i].name;
         item->id = int32_t(i);
         item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
         item->iconExpanded = item->iconCollapsed = std::string();
@@ -148,13 +149,13 @@ void UIF_BuildingList::Init(UifControl*) {
 }
 
 void UIF_BuildingList::GoTo(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kBuildingListWindowLayout);
     auto* list = dialog ? dialog->GetControlAs<TreeListBox>(kList) : nullptr;
     const TreeListItem* item = list ? list->GetSelectedItem() : nullptr;
-    if (!item || item->id < 0 || size_t(item->id) >= entries.size())
+    if (!item || item->id < 0 || size_t(item->id) >= shownEntries.size())
         return;
     // The building may have gone since the list was made.
-    const MapObject* object = MapObjectFromId(entries[size_t(item->id)].object);
+    const MapObject* object = MapObjectFromId(shownEntries[size_t(item->id)].object);
     if (!object || object->GetCategory() != kCategoryBuilding)
         return;
     Viewport::CenterOn(object->GetX(), object->GetY());
@@ -162,7 +163,7 @@ void UIF_BuildingList::GoTo(UifControl*) {
 }
 
 void UIF_BuildingList::Cancel(UifControl*) {
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kBuildingListWindowLayout);
     ScreenStack& stack = ScreenStack::InGame();
     if (stack.Top() && stack.Top()->name == "UIF_BuildingList")
         stack.CloseTopScreen();

@@ -28,12 +28,12 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_BuyVehicle.uif";
+constexpr const char* kBuyVehicleWindowLayout = "UIF_BuyVehicle.uif";
 constexpr int32_t kTypeName = 2, kDescription = 13, kProducts = 14, kFirstStripIcon = 18,
                   kFirstStripText = 31;
 constexpr int32_t kStripRows = 13, kBuy = 45, kTypes = 47, kPool = 51;
 constexpr int32_t kGroupIdBase = 100000, kFiller = -1, kPoolRowsAtLeast = 8;
-constexpr const char* kRowImage = "treelistbox_bg.tga";
+constexpr const char* kBuyVehicleWindowRowImage = "treelistbox_bg.tga";
 constexpr const char* kOpened = "00_opened.tga";
 constexpr const char* kClosed = "00_closed.tga";
 // Graphic kinds and frames of the type and product icons.
@@ -64,13 +64,13 @@ BuyState& Buy() {
     return buy;
 }
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheBuyWindow() {
+    return DialogManager::Program().FindDialog(kBuyVehicleWindowLayout);
 }
 
 template <class T>
 T* Control(int32_t n) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheBuyWindow();
     return dialog ? dialog->GetControlAs<T>(n) : nullptr;
 }
 
@@ -126,7 +126,7 @@ std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool gro
     item->id = id;
     item->parent = parent;
     item->iconRect = {0, 0, 24, 24};
-    item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
+    item->backgroundCollapsed = item->backgroundExpanded = kBuyVehicleWindowRowImage;
     if (group) {
         item->hasChildren = true;
         item->iconExpanded = kOpened;
@@ -236,7 +236,7 @@ int32_t UIF_BuyVehicle::SelectedPoolVehicle() {
 }
 
 void UIF_BuyVehicle::Init(UifControl*) {
-    if (!Window())
+    if (!TheBuyWindow())
         return;
     BuyState& buy = Buy();
     buy.ranges[0] = GetPriceRange(buy.mode, buy.filter);
@@ -248,7 +248,7 @@ void UIF_BuyVehicle::Init(UifControl*) {
     buy.ranges[6] = GetWaterDemandRange(buy.mode, buy.filter);
     buy.ranges[7] = GetRepairCostRange(buy.mode, buy.filter);
     buy.ranges[8] = GetRunningCostRange(buy.mode, buy.filter);
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kBuyVehicleWindowLayout);
     ClearProductRows();
     buy.firstProductRow = 0;
     buy.selectedOffered = -1;
@@ -327,7 +327,7 @@ void UIF_BuyVehicle::UpdateBuyButton() {
 
 bool UIF_BuyVehicle::Step() {
     BuyState& buy = Buy();
-    if (!Window())
+    if (!TheBuyWindow())
         return true;
     // The pool follows the world: a bought or sold vehicle shows once its
     // command has run.
@@ -515,7 +515,7 @@ void UIF_BuyVehicle::SellVehicleFromPool(UifControl*) {
 void UIF_BuyVehicle::Close(UifControl*) {
     ScreenStack& stack = ScreenStack::InGame();
     if (Screen* top = stack.Top(); top && top->name == "UIF_BuyVehicle") {
-        DialogManager::Program().CloseDialog(kLayout);
+        DialogManager::Program().CloseDialog(kBuyVehicleWindowLayout);
         stack.CloseTopScreen();
     }
     UIF_Panel::ReleaseActiveButton();

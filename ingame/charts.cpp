@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_Charts.uif";
+constexpr const char* kChartsLayout = "UIF_Charts.uif";
 constexpr int32_t kTop = 1, kBottom = 2, kFirst = 3, kLast = 4, kLegend0 = 5, kLegend1 = 6, kPlot = 7,
                   kNoYearYet = 9;
 constexpr uint32_t kSlots = 100;
@@ -36,7 +36,7 @@ int64_t StatisticsValue(uint32_t year, uint32_t i, const void* context) {
     return statistics ? statistics->GetYearValue(year, i) : 0;
 }
 
-void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+void SetChartText(Dialog* dialog, int32_t n, const std::string& text) {
     if (auto* widget = dialog->GetControlAs<Text>(n))
         widget->SetText(text);
 }
@@ -108,18 +108,18 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
 
 void UIF_Charts::Init(UifControl*) {
     DialogManager& manager = DialogManager::Program();
-    Dialog* dialog = manager.FindDialog(kLayout);
+    Dialog* dialog = manager.FindDialog(kChartsLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kChartsLayout);
     if (auto* plot = dialog->GetControlAs<User>(kPlot))
         plot->SetDrawHandler(DrawChart);
-    SetText(dialog, kLegend0, ChartsText(0));
-    SetText(dialog, kLegend1, ChartsText(1));
+    SetChartText(dialog, kLegend0, ChartsText(0));
+    SetChartText(dialog, kLegend1, ChartsText(1));
 }
 
 void UIF_Charts::DrawChart(int32_t layer) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kChartsLayout);
     auto* plot = dialog ? dialog->GetControlAs<User>(kPlot) : nullptr;
     const GameClock* clock = GetGameClock();
     if (!plot || !clock)
@@ -132,13 +132,13 @@ void UIF_Charts::DrawChart(int32_t layer) {
                      r.bottom, StatisticsValue, player ? player->GetStatistics() : nullptr);
     for (const ChartPicture::Line& line : picture.lines)
         Engine::QueueLine(layer, line.colour, line.x1, line.y1, line.x2, line.y2, 1);
-    SetText(dialog, kTop, FormatNumber(picture.maximum));
-    SetText(dialog, kBottom, FormatNumber(picture.minimum));
-    SetText(dialog, kFirst, std::to_string(picture.firstYear));
-    SetText(dialog, kLast, std::to_string(picture.lastYear));
+    SetChartText(dialog, kTop, FormatNumber(picture.maximum));
+    SetChartText(dialog, kBottom, FormatNumber(picture.minimum));
+    SetChartText(dialog, kFirst, std::to_string(picture.firstYear));
+    SetChartText(dialog, kLast, std::to_string(picture.lastYear));
     // Only finished years are drawn: in a company's first year the frame
     // says so instead of staying blank.
-    SetText(dialog, kNoYearYet, picture.years == 0 ? ChartsText(2) : std::string());
+    SetChartText(dialog, kNoYearYet, picture.years == 0 ? ChartsText(2) : std::string());
     // Each legend name has a short bar of its line's colour at its left.
     for (const auto& [n, colour] : {std::pair{kLegend0, kGreen}, std::pair{kLegend1, kRed}}) {
         if (const auto* legend = dialog->GetControlAs<Text>(n)) {

@@ -107,7 +107,7 @@ public:
     }
 };
 
-void PostToGame(const GameCommand& command) {
+void PostUndoToGame(const GameCommand& command) {
     if (Game* game = InGameGame())
         game->Post(command);
 }
@@ -124,7 +124,7 @@ const PendingTrackWorld& GamePendingTrackWorld() {
     return world;
 }
 
-ConstructionUndo::ConstructionUndo() : poster_(PostToGame), stationFinder_(StationOfRecord) {}
+ConstructionUndo::ConstructionUndo() : poster_(PostUndoToGame), stationFinder_(StationOfRecord) {}
 
 uint8_t ConstructionUndo::PlayerId() const {
     return player_ >= 0 ? uint8_t(player_) : LocalPlayerSlot();

@@ -41,7 +41,7 @@ void SetChecked(Dialog* dialog, int32_t n, bool on) {
         button->SetChecked(on);
 }
 
-void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+void SetBarText(Dialog* dialog, int32_t n, const std::string& text) {
     if (!dialog)
         return;
     if (auto* t = dialog->GetControlAs<Text>(n))
@@ -296,14 +296,14 @@ void ControlBar::Update(UifControl*) {
     Dialog* dialog = Bar();
     if (!dialog)
         return;
-    SetText(dialog, kBarStatus, statusText);
+    SetBarText(dialog, kBarStatus, statusText);
     if (GameClock* clock = GetGameClock()) {
         const GameDate date = clock->GetDate();
         const uint64_t args[] = {date.day, uint64_t(date.month) + 1, date.year};
-        SetText(dialog, kBarDate, FillNumberPattern(Text(0), args));
+        SetBarText(dialog, kBarDate, FillNumberPattern(Text(0), args));
     }
     const Player* player = GetCurrentPlayer();
-    SetText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
+    SetBarText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
     // A network game's speed is the host's and may change at any time.
     if (Game* game = InGameGame(); game && NetworkGame(*game) && ShownSpeed(*game) != shownSpeed)
         Refresh(kRefreshSpeed);

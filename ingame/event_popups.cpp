@@ -71,7 +71,7 @@ std::string FactoryName(const Factory& factory) {
     return FactoryTypeName(factory.GetTypeIndex()) + " " + factory.GetName();
 }
 
-std::string Row(bool special, int32_t row, bool headline) {
+std::string PopupRow(bool special, int32_t row, bool headline) {
     std::string text;
     if (special)
         headline ? SpecialNewsTable::GetHeadline(row, &text) : SpecialNewsTable::GetEventText(row, &text);
@@ -146,9 +146,9 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
     EventPopupTexts t;
     switch (item.kind) {
     case kNewsFactoryDemand: {
-        t.headline = Row(false, 0, true);
+        t.headline = PopupRow(false, 0, true);
         if (const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.building)))
-            t.text = FormatDatabaseText(Row(false, 0, false),
+            t.text = FormatDatabaseText(PopupRow(false, 0, false),
                                         {FactoryName(*factory), int64_t(item.value * 100.0f),
                                          ProductName(item.subject), std::string(), int64_t(item.value2)});
         break;
@@ -156,56 +156,57 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
     case kNewsFactoryGrows: {
         // The growth news names the factory itself.
         const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.subject));
-        t.headline = Row(false, 1, true);
-        t.text = FormatDatabaseText(Row(false, 1, false),
+        t.headline = PopupRow(false, 1, true);
+        t.text = FormatDatabaseText(PopupRow(false, 1, false),
                                     {FactoryTypeName(factory ? factory->GetTypeIndex() : item.subject)});
         break;
     }
     case kNewsFactoryCloses:
     case kNewsFactoryLineOpens:
     case kNewsAttraction:
-        t.headline = Row(false, item.kind - 1, true);
-        t.text = FormatDatabaseText(Row(false, item.kind - 1, false), {FactoryTypeName(item.subject)});
+        t.headline = PopupRow(false, item.kind - 1, true);
+        t.text = FormatDatabaseText(PopupRow(false, item.kind - 1, false), {FactoryTypeName(item.subject)});
         break;
     case kNewsFactoryNews1:
-        t.headline = Row(true, 0, true);
+        t.headline = PopupRow(true, 0, true);
         if (const MapObject* object = ObjectOfId(item.subject)) {
             const auto* factory = dynamic_cast<const Factory*>(object);
-            t.text = FormatDatabaseText(Row(true, 0, false), {factory ? factory->GetName() : std::string()});
+            t.text =
+                FormatDatabaseText(PopupRow(true, 0, false), {factory ? factory->GetName() : std::string()});
         }
         break;
     case kNewsFactoryNews2:
-        t.headline = Row(true, 1, true);
-        t.text = FormatDatabaseText(Row(true, 1, false), {FactoryTypeName(item.subject)});
+        t.headline = PopupRow(true, 1, true);
+        t.text = FormatDatabaseText(PopupRow(true, 1, false), {FactoryTypeName(item.subject)});
         break;
     case kNewsVehicle:
-        t.headline = Row(true, 2, true);
-        t.text = FormatDatabaseText(Row(true, 2, false), {VehicleTypeName(item.subject)});
+        t.headline = PopupRow(true, 2, true);
+        t.text = FormatDatabaseText(PopupRow(true, 2, false), {VehicleTypeName(item.subject)});
         break;
     case kNewsBuilding: {
-        t.headline = Row(true, 4, true);
+        t.headline = PopupRow(true, 4, true);
         const MapObject* object = ObjectOfId(item.subject);
         if (object && object->GetCategory() == kCategoryBuilding) {
             const auto* factory = dynamic_cast<const Factory*>(object);
             const std::string name =
                 FormatDatabaseText("%s %s", {FactoryTypeName(object->GetTypeIndex()),
                                              factory ? factory->GetName() : std::string()});
-            t.text = FormatDatabaseText(Row(true, 4, false), {name});
+            t.text = FormatDatabaseText(PopupRow(true, 4, false), {name});
         }
         break;
     }
     case kNewsCompanyReplaced: {
-        t.headline = Row(true, 5, true);
+        t.headline = PopupRow(true, 5, true);
         if (item.subject >= 0 && item.subject < 4)
             if (const Player* player = GetPlayer(uint32_t(item.subject)))
-                t.text = FormatDatabaseText(Row(true, 5, false), {player->GetCompanyName()});
+                t.text = FormatDatabaseText(PopupRow(true, 5, false), {player->GetCompanyName()});
         break;
     }
     case kNewsCompanyName: {
-        t.headline = Row(true, 6, true);
+        t.headline = PopupRow(true, 6, true);
         std::string manager, company;
         PickAIName(uint32_t(item.subject), manager, company);
-        t.text = FormatDatabaseText(Row(true, 6, false), {company});
+        t.text = FormatDatabaseText(PopupRow(true, 6, false), {company});
         break;
     }
     default:
@@ -218,8 +219,8 @@ EventPopupTexts NewVehicleTexts(const NewsItem& item) {
     EventPopupTexts t;
     if (item.kind != kNewsNewVehicleModel)
         return t;
-    t.headline = Row(true, 3, true);
-    t.text = FormatDatabaseText(Row(true, 3, false), {VehicleTypeName(item.subject)});
+    t.headline = PopupRow(true, 3, true);
+    t.text = FormatDatabaseText(PopupRow(true, 3, false), {VehicleTypeName(item.subject)});
     return t;
 }
 
@@ -259,10 +260,10 @@ std::string NewVehiclePicture(int32_t type) {
 }
 
 void UIF_Popup_NewVehicle::Init(UifControl*) {
-    constexpr const char* kLayout = "UIF_Popup_NewVehicle.uif";
+    constexpr const char* kPopupLayout = "UIF_Popup_NewVehicle.uif";
     const NewsItem item = ShownNewsItem();
-    FillWindow(kLayout, NewVehicleTexts(item));
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    FillWindow(kPopupLayout, NewVehicleTexts(item));
+    Dialog* dialog = DialogManager::Program().FindDialog(kPopupLayout);
     auto* tree = dialog ? dialog->GetControlAs<TreeListBox>(kPicture) : nullptr;
     if (!tree)
         return;

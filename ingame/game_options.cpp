@@ -37,12 +37,12 @@ bool Checked(const char* layout, int32_t n) {
     return box && box->IsChecked();
 }
 
-void SetChecked(Dialog* dialog, int32_t n, bool on) {
+void SetOptionChecked(Dialog* dialog, int32_t n, bool on) {
     if (Button* box = dialog->GetControlAs<Button>(n))
         box->SetChecked(on);
 }
 
-void SetText(Dialog* dialog, int32_t n, const std::string& text) {
+void SetOptionText(Dialog* dialog, int32_t n, const std::string& text) {
     if (auto* widget = dialog->GetControlAs<Text>(n))
         widget->SetText(text);
 }
@@ -102,7 +102,7 @@ void UIF_Options::Init(UifControl*) {
     }
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
-        SetChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
+        SetOptionChecked(dialog, i + 1, optionsCopy[size_t(i)] == 1);
     // In a network game re-buying is the same for every player, and the
     // host sets it.
     if (Game* game = InGameGame(); game && game->Session().IsNetworkGame() && !game->Session().IsHost())
@@ -110,7 +110,7 @@ void UIF_Options::Init(UifControl*) {
             box->Disable();
     const int32_t rows[] = {0, 1, 2, 3, 5};
     for (int32_t i = 0; i < 5; ++i)
-        SetText(dialog, 6 + i, OptionsText(rows[i]));
+        SetOptionText(dialog, 6 + i, OptionsText(rows[i]));
 }
 
 void UIF_Options::CheckNews(UifControl*) {
@@ -175,7 +175,7 @@ void UIF_Minimap::Init(UifControl*) {
         dialog->UncheckRadioGroup(radio);
     }
     for (uint32_t p = 0; p < 4; ++p)
-        SetChecked(dialog, int32_t(3 + p), minimapCopy.filters[p] == 1);
+        SetOptionChecked(dialog, int32_t(3 + p), minimapCopy.filters[p] == 1);
     for (uint32_t p = 1; p < 4; ++p) {
         if (GetPlayer(p))
             continue;
@@ -184,13 +184,13 @@ void UIF_Minimap::Init(UifControl*) {
             box->Disable();
         }
     }
-    SetText(dialog, 7, MinimapText(0));
-    SetText(dialog, 8, MinimapText(1));
+    SetOptionText(dialog, 7, MinimapText(0));
+    SetOptionText(dialog, 8, MinimapText(1));
     const Player* current = GetCurrentPlayer();
-    SetText(dialog, 9, current ? current->GetCompanyName() : std::string());
+    SetOptionText(dialog, 9, current ? current->GetCompanyName() : std::string());
     for (uint32_t p = 1; p < 4; ++p)
         if (const Player* player = GetPlayer(p))
-            SetText(dialog, int32_t(9 + p), player->GetCompanyName());
+            SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
 }
 
 void UIF_Minimap::SelectMiniMapSize(UifControl*) {

@@ -26,12 +26,12 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_LineSchedule.uif";
+constexpr const char* kLineScheduleWindowLayout = "UIF_LineSchedule.uif";
 constexpr int32_t kTree = 1, kRows = 3;
-constexpr const char* kRowImage = "line_schedule_listbox_slots.tga";
+constexpr const char* kLineScheduleWindowRowImage = "line_schedule_listbox_slots.tga";
 constexpr const char* kOpenedMark = "line_schedule_opened.tga";
 constexpr const char* kClosedMark = "line_schedule_closed.tga";
-constexpr int32_t kPanelSchedules = 3;
+constexpr int32_t kLineScheduleWindowPanelSchedules = 3;
 constexpr int32_t kRowIcons = 8;
 
 int32_t filterConnection = 0;
@@ -42,12 +42,12 @@ int32_t shownFirstRow = -1;
 // every rebuild sets it again.
 TreeListItem* openLine = nullptr;
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheLineSchedule() {
+    return DialogManager::Program().FindDialog(kLineScheduleWindowLayout);
 }
 
 TreeListBox* Tree() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLineSchedule();
     return dialog ? dialog->GetControlAs<TreeListBox>(kTree) : nullptr;
 }
 
@@ -88,7 +88,7 @@ void SumLine(LineRecord& line) {
 
 // The record a tree item stands for: a line's own (the single schedule of
 // a one-schedule line) or a schedule of an opened line.
-const LineRecord* Target(const TreeListItem* item, size_t* lineIndex, size_t* childIndex) {
+const LineRecord* TargetLine(const TreeListItem* item, size_t* lineIndex, size_t* childIndex) {
     if (!item)
         return nullptr;
     const int32_t lineId = item->parent ? item->parent->id : item->id;
@@ -122,7 +122,7 @@ void FillTree() {
         item->id = id;
         item->parent = parent;
         item->iconRect = {0, 0, 24, 24};
-        item->backgroundCollapsed = item->backgroundExpanded = kRowImage;
+        item->backgroundCollapsed = item->backgroundExpanded = kLineScheduleWindowRowImage;
         return item;
     };
     for (size_t l = 0; l < lines.size(); ++l) {
@@ -325,7 +325,7 @@ void UIF_LineSchedule::OpenCloseChanged(TreeListItem* item) {
 
 void UIF_LineSchedule::Init(UifControl*) {
     openLine = nullptr;
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLineSchedule();
     if (!dialog)
         return;
     dialog->SetFrameHandler(&UIF_LineSchedule::OnFrame);
@@ -340,7 +340,7 @@ void UIF_LineSchedule::Init(UifControl*) {
 }
 
 void UIF_LineSchedule::RefreshRows() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLineSchedule();
     TreeListBox* tree = Tree();
     if (!dialog || !tree)
         return;
@@ -369,7 +369,7 @@ void UIF_LineSchedule::RefreshRows() {
 void UIF_LineSchedule::GoTo(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
-    const LineRecord* target = Target(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
+    const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
     const VehicleSchedule* schedule = target ? GetSchedule(uint32_t(target->scheduleIndex)) : nullptr;
     const Vehicle* vehicle = schedule ? GetVehicle(schedule->GetVehicleHandle()) : nullptr;
     if (!vehicle)
@@ -389,7 +389,7 @@ void UIF_LineSchedule::GoTo(UifControl*) {
 void UIF_LineSchedule::Schedule(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
-    const LineRecord* target = Target(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
+    const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
     const VehicleSchedule* schedule = target ? GetSchedule(uint32_t(target->scheduleIndex)) : nullptr;
     if (!schedule)
         return;
@@ -404,14 +404,14 @@ void UIF_LineSchedule::Schedule(UifControl*) {
         editor.consist = {editor.vehicle};
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
-    UIF_Panel::SetActiveButton(kPanelSchedules);
+    UIF_Panel::SetActiveButton(kLineScheduleWindowPanelSchedules);
     PushInGameWindow("UIF_Schedule");
 }
 
 void UIF_LineSchedule::Delete(UifControl*) {
     size_t l = 0, c = 0;
     TreeListBox* tree = Tree();
-    const LineRecord* target = Target(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
+    const LineRecord* target = TargetLine(tree ? tree->GetSelectedItem() : nullptr, &l, &c);
     if (!target)
         return;
     Game* game = InGameGame();
@@ -438,15 +438,15 @@ void UIF_LineSchedule::Delete(UifControl*) {
 
 namespace {
 
-void Close(UifControl*) {
-    DialogManager::Program().CloseDialog(kLayout);
+void CloseLineSchedule(UifControl*) {
+    DialogManager::Program().CloseDialog(kLineScheduleWindowLayout);
     Screen* top = ScreenStack::InGame().Top();
     if (top && top->name == "UIF_LineSchedule")
         ScreenStack::InGame().CloseTopScreen();
 }
 
 const HandlerEntry kLineScheduleHandlers[] = {
-    {"Init", &UIF_LineSchedule::Init},     {"Close", &Close},
+    {"Init", &UIF_LineSchedule::Init},     {"Close", &CloseLineSchedule},
     {"GoTo", &UIF_LineSchedule::GoTo},     {"Schedule", &UIF_LineSchedule::Schedule},
     {"Delete", &UIF_LineSchedule::Delete},
 };

@@ -23,10 +23,10 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_LoadSaveDlg.uif";
+constexpr const char* kLoadSaveWindowLayout = "UIF_LoadSaveDlg.uif";
 constexpr const char* kMenuLayout = "UIF_AdditionalOptions.uif";
 constexpr const char* kMessageBoxLayout = "MessageBox_Dlg";
-constexpr const char* kRowImage = "BuildingSchedule_listbox.tga";
+constexpr const char* kLoadSaveWindowRowImage = "BuildingSchedule_listbox.tga";
 
 // Rows of the window's texts.
 enum Row : int32_t {
@@ -52,21 +52,21 @@ std::string lastSaveName;
 SaveWriter customWriter;
 std::function<bool(const std::string&)> customReader;
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheLoadSave() {
+    return DialogManager::Program().FindDialog(kLoadSaveWindowLayout);
 }
 
 ListBox* List() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLoadSave();
     return dialog ? dialog->GetControlAs<ListBox>(kLoadSaveList) : nullptr;
 }
 
 Edit* NameField() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLoadSave();
     return dialog ? dialog->GetControlAs<Edit>(kLoadSaveName) : nullptr;
 }
 
-std::string TypedName() {
+std::string TypedSaveName() {
     Edit* field = NameField();
     return field ? field->GetText() : std::string();
 }
@@ -99,16 +99,16 @@ std::string SelectedEntry() {
     return row.text2;
 }
 
-bool NetworkGame() {
+bool InNetworkGame() {
     Game* game = InGameGame();
     return game && game->Session().IsNetworkGame();
 }
 
 SaveKind Kind() {
-    return NetworkGame() ? SaveKind::Network : SaveKind::Local;
+    return InNetworkGame() ? SaveKind::Network : SaveKind::Local;
 }
 
-uint32_t CurrentYear() {
+uint32_t LoadSaveYear() {
     Game* game = InGameGame();
     return game ? game->Clock().GetCurrentYear() : 0;
 }
@@ -174,7 +174,7 @@ void CloseWindow(bool consumeInput) {
         manager.Mouse().ConsumeMouseEvents();
     }
     ScreenStack& stack = ScreenStack::InGame();
-    manager.CloseDialog(kLayout);
+    manager.CloseDialog(kLoadSaveWindowLayout);
     if (stack.Top() && stack.Top()->name == "UIF_LoadSaveDlg")
         stack.CloseTopScreen();
     manager.CloseDialog(kMenuLayout);
@@ -189,7 +189,7 @@ bool WriteTyped(const std::string& typed) {
     OpenProgressScreen(GetLoadSaveDlgText(kRowSaving) + " " + typed + "...");
     std::string file;
     const bool saved =
-        WriteSaveFile(UIF_LoadSaveDlg::Folder(), typed, CurrentYear(), ListedEntries(), Writer(), file);
+        WriteSaveFile(UIF_LoadSaveDlg::Folder(), typed, LoadSaveYear(), ListedEntries(), Writer(), file);
     CloseProgressScreen();
     if (saved) {
         lastSaveName = typed;
@@ -232,13 +232,13 @@ std::string UIF_LoadSaveDlg::Folder() {
 }
 
 void UIF_LoadSaveDlg::Init(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheLoadSave();
     if (!dialog)
         return;
     const std::string folder = Folder();
     const std::vector<std::string> entries = ListSaveEntries(folder);
-    PlaceInGameWindow(kLayout);
-    if (NetworkGame()) {
+    PlaceInGameWindow(kLoadSaveWindowLayout);
+    if (InNetworkGame()) {
         if (UifControl* load = dialog->GetControl(kLoadSaveLoad))
             load->Disable();
     }
@@ -263,7 +263,7 @@ void UIF_LoadSaveDlg::Init(UifControl*) {
         ListRowTexts row;
         row.text = FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry),
                                      GetSaveFileDate(entry, Kind()), GetSaveFileTime(entry, Kind()));
-        row.image1 = kRowImage;
+        row.image1 = kLoadSaveWindowRowImage;
         row.text2 = entry;
         list->AddRow(row);
     }
@@ -292,7 +292,7 @@ void UIF_LoadSaveDlg::Select(UifControl*) {
 }
 
 void UIF_LoadSaveDlg::Save(UifControl*) {
-    const std::string typed = TypedName();
+    const std::string typed = TypedSaveName();
     if (typed.empty())
         return;
     // A typed name becomes part of a path only once it has passed the
@@ -333,7 +333,7 @@ void UIF_LoadSaveDlg::ConfirmOverwrite() {
         CloseMessageBox();
         return;
     }
-    const std::string typed = TypedName();
+    const std::string typed = TypedSaveName();
     CloseMessageBox();
     if (typed.empty()) {
         ClearSelectionAndName();
@@ -346,7 +346,7 @@ void UIF_LoadSaveDlg::ConfirmOverwrite() {
 void UIF_LoadSaveDlg::Load(UifControl*) {
     // A game loaded on one machine of a network game would leave the other
     // players behind: its button is off there, and so is the handler.
-    if (NetworkGame())
+    if (InNetworkGame())
         return;
     // The selected row's own file, autosaves included.
     const std::string entry = SelectedEntry();
@@ -357,7 +357,7 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
         return;
     const std::string path = Folder() + "/" + file;
     OpenProgressScreen(GetLoadSaveDlgText(kRowLoading) + " " + DropLastFiveChars(entry) + "...");
-    const std::string typed = TypedName();
+    const std::string typed = TypedSaveName();
     const bool loaded = Reader()(path);
     CloseProgressScreen();
     if (loaded) {
@@ -371,7 +371,7 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
 }
 
 void UIF_LoadSaveDlg::Delete(UifControl*) {
-    const std::string typed = TypedName();
+    const std::string typed = TypedSaveName();
     if (typed.empty())
         return;
     if (!IsSafeSaveName(typed)) {
@@ -395,7 +395,7 @@ void UIF_LoadSaveDlg::Delete(UifControl*) {
 
 void UIF_LoadSaveDlg::ConfirmDelete() {
     CloseMessageBox();
-    const std::string typed = TypedName();
+    const std::string typed = TypedSaveName();
     if (GetMessageBoxResult() != kMessageBoxOkay || typed.empty()) {
         ClearSelectionAndName();
         return;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kSmall = "MiniMap_S_Dlg.uif";
 constexpr const char* kLarge = "MiniMap_L_Dlg.uif";
-constexpr int32_t kPicture = 1;
+constexpr int32_t kMinimapWindowPicture = 1;
 constexpr int32_t kGate = 2;
 // A press held longer than this drags the window instead.
 constexpr uint32_t kDragAfterMs = 400;
@@ -49,7 +49,7 @@ Dialog* OpenWindow() {
 }
 
 User* Picture(Dialog* dialog) {
-    return dialog ? dialog->GetControlAs<User>(kPicture) : nullptr;
+    return dialog ? dialog->GetControlAs<User>(kMinimapWindowPicture) : nullptr;
 }
 
 int32_t Side() {

@@ -56,7 +56,7 @@ Dialog* FindWindow(const char* name) {
 
 // Loads and opens a window's layout unless it is open already (a window
 // uncovered again keeps its dialog).
-void OpenWindow(const std::string& name) {
+void OpenMissionWindow(const std::string& name) {
     DialogManager& manager = DialogManager::Program();
     if (!manager.FindDialog(name + ".uif") && manager.LoadLayout(name))
         manager.OpenDialog(name);
@@ -69,7 +69,7 @@ T* TopWindow(const char* name) {
 }
 
 // Closes the window's dialog and, when it is the top screen, the screen.
-void CloseWindow(const char* name) {
+void CloseMissionWindow(const char* name) {
     UIF_Panel::ReleaseActiveButton();
     DialogManager::Program().CloseDialog(Layout(name));
     ScreenStack& stack = ScreenStack::InGame();
@@ -272,7 +272,7 @@ UIF_MissionBriefing::UIF_MissionBriefing() : fromNewsList_(FromNewsList != 0) {
 }
 
 bool UIF_MissionBriefing::Enter() {
-    OpenWindow(kBriefing);
+    OpenMissionWindow(kBriefing);
     if (!fromNewsList_)
         WorldInputEnabled = 0;
     state = kRunning;
@@ -309,7 +309,7 @@ void UIF_MissionBriefing::Okay(UifControl*) {
     const bool fromNews = window ? window->fromNewsList_ : FromNewsList != 0;
     if (window && window->pause_)
         window->pause_->Restore();
-    CloseWindow(kBriefing);
+    CloseMissionWindow(kBriefing);
     if (fromNews) {
         ReopenNewsList();
         return;
@@ -323,7 +323,7 @@ void UIF_MissionBriefing::Cancel(UifControl*) {
     const bool fromNews = window ? window->fromNewsList_ : FromNewsList != 0;
     if (window && window->pause_)
         window->pause_->Restore();
-    CloseWindow(kBriefing);
+    CloseMissionWindow(kBriefing);
     if (fromNews) {
         ReopenNewsList();
         return;
@@ -338,7 +338,7 @@ UIF_mission_difficulty::UIF_mission_difficulty() {
 }
 
 bool UIF_mission_difficulty::Enter() {
-    OpenWindow(kDifficulty);
+    OpenMissionWindow(kDifficulty);
     WorldInputEnabled = 0;
     state = kRunning;
     return true;
@@ -385,7 +385,7 @@ void UIF_mission_difficulty::Okay(UifControl*) {
     GetUiState().MissionDifficulty = uint32_t(chosenDifficulty);
     if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
         window->pause_.Restore();
-    CloseWindow(kDifficulty);
+    CloseMissionWindow(kDifficulty);
     WorldInputEnabled = 1;
     NewsList::Clear();
     NewsItem briefing;
@@ -405,14 +405,14 @@ void UIF_mission_difficulty::Okay(UifControl*) {
 void UIF_mission_difficulty::Cancel(UifControl*) {
     if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
         window->pause_.Restore();
-    CloseWindow(kDifficulty);
+    CloseMissionWindow(kDifficulty);
     OpenMainMenu();
 }
 
 // --- the goals ------------------------------------------------------------------
 
 bool UIF_Missiongoal::Enter() {
-    OpenWindow(kGoals);
+    OpenMissionWindow(kGoals);
     state = kRunning;
     return true;
 }
@@ -449,7 +449,7 @@ UIF_Mission_wonlost::UIF_Mission_wonlost() {
 }
 
 bool UIF_Mission_wonlost::Enter() {
-    OpenWindow(kResult);
+    OpenMissionWindow(kResult);
     WorldInputEnabled = 0;
     state = kRunning;
     return true;
@@ -485,7 +485,7 @@ void UIF_Mission_wonlost::Okay(UifControl*) {
     dialog->Hide();
     if (window)
         window->pause_.Restore();
-    CloseWindow(kResult);
+    CloseMissionWindow(kResult);
     if (mission != kNoMission && GetMissionDialogHooks().startMission)
         GetMissionDialogHooks().startMission(mission);
     WorldInputEnabled = 1;
@@ -494,7 +494,7 @@ void UIF_Mission_wonlost::Okay(UifControl*) {
 void UIF_Mission_wonlost::Cancel(UifControl*) {
     if (UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult))
         window->pause_.Restore();
-    CloseWindow(kResult);
+    CloseMissionWindow(kResult);
     WorldInputEnabled = 0;
     OpenMainMenu();
 }

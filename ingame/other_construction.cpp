@@ -29,7 +29,7 @@
 namespace {
 
 constexpr const char* kName = "UIF_ConstructAircraftsShipsAndMore";
-constexpr const char* kLayout = "UIF_ConstructAircraftsShipsAndMore.uif";
+constexpr const char* kOtherConstructionLayout = "UIF_ConstructAircraftsShipsAndMore.uif";
 constexpr int32_t kPages = 4;
 constexpr int32_t kStationButtons = 4;
 constexpr int32_t kDemolishButton = 5;
@@ -53,7 +53,7 @@ std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
 // Whether the stack was empty when the buttons were last set; -1 unknown.
 int32_t emptyMemory = -1;
 
-std::string DialogText(int32_t row) {
+std::string OtherDialogText(int32_t row) {
     std::string text;
     if (!UIF_ConstructAircraftsShipsAndMoreTable::GetUIText(row, &text) || text == kMissingInterfaceText)
         return {};
@@ -69,7 +69,7 @@ int32_t ClampedPage() {
 Dialog* TheDialog(UifControl* control = nullptr) {
     if (Dialog* dialog = control ? control->GetDialog() : nullptr)
         return dialog;
-    return DialogManager::Program().FindDialog(kLayout);
+    return DialogManager::Program().FindDialog(kOtherConstructionLayout);
 }
 
 bool StackEmpty() {
@@ -93,7 +93,7 @@ void SetEnabled(Dialog& dialog, int32_t n, bool on) {
 
 // Okay follows the money; Demolish only while nothing is pending, Undo,
 // Okay and Cancel only while something is.
-void RefreshPending(bool force) {
+void RefreshOtherPending(bool force) {
     Dialog* dialog = TheDialog();
     if (!dialog)
         return;
@@ -187,7 +187,7 @@ int32_t& UIF_ConstructAircraftsShipsAndMore::Page() {
 }
 
 bool UIF_ConstructAircraftsShipsAndMore::Step() {
-    RefreshPending(false);
+    RefreshOtherPending(false);
     ControlBar::SetStatusText(
         FillFormat(TextTables::GetIT1(kTotalText),
                    FormatAmount(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)))));
@@ -234,7 +234,7 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
     const int32_t page = ClampedPage();
     const std::array<int32_t, 4> rows = OtherConstructionRows(page);
     if (auto* title = dialog->GetControlAs<Text>(kTitle))
-        title->SetText(DialogText(kTextTitle));
+        title->SetText(OtherDialogText(kTextTitle));
     for (int32_t b = 1; b <= kStationButtons; ++b) {
         Button* button = dialog->GetControlAs<Button>(b);
         if (!button)
@@ -252,19 +252,19 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
         button->SetText(station->Name);
         const std::string price =
             FormatAmount(GetStationPrice(row, uint32_t(std::max(GetCurrentGrafikSet(row), 0))));
-        button->SetToolTipText(FillFormat(DialogText(kTextStationTip), station->Name) + "\n" + price);
+        button->SetToolTipText(FillFormat(OtherDialogText(kTextStationTip), station->Name) + "\n" + price);
         button->Enable();
     }
     if (Button* demolish = dialog->GetControlAs<Button>(kDemolishButton)) {
         demolish->Uncheck();
         demolish->SetUserValue(kDemolishValue);
         demolish->SetText("X");
-        demolish->SetToolTipText(DialogText(kTextDemolish));
+        demolish->SetToolTipText(OtherDialogText(kTextDemolish));
     }
     for (const auto& [n, row] : {std::pair{kUndoButton, kTextUndo}, std::pair{kOkayButton, kTextOkay},
                                  std::pair{kCancelButton, kTextCancel}})
         if (Button* button = dialog->GetControlAs<Button>(n))
-            button->SetText(DialogText(row));
+            button->SetText(OtherDialogText(row));
     // The first station of the page is chosen.
     int32_t chosen = -1;
     if (Button* first = dialog->GetControlAs<Button>(1); first && rows[0] >= 0) {
@@ -273,7 +273,7 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
     }
     ChooseStation(page, chosen);
     emptyMemory = -1;
-    RefreshPending(true);
+    RefreshOtherPending(true);
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Selected(UifControl* control) {
@@ -300,19 +300,19 @@ void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl* control) {
     if (okay && okay->IsDisabled())
         return;
     GetConstructionUndo().CommitAll();
-    RefreshPending(true);
+    RefreshOtherPending(true);
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl*) {
     UndoAll();
-    RefreshPending(true);
+    RefreshOtherPending(true);
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
     ConstructionUndo& stack = GetConstructionUndo();
     stack.Unwind(1, false);
     stack.ReapplyAll();
-    RefreshPending(true);
+    RefreshOtherPending(true);
 }
 
 namespace {

@@ -19,13 +19,13 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_PlayerInfo.uif";
+constexpr const char* kPlayerInfoLayout = "UIF_PlayerInfo.uif";
 constexpr int32_t kFirstButton = 1, kButtonCount = 4;
-constexpr int32_t kTitle = 5, kEmblemView = 6, kTexts = 7, kValues = 11, kBuy = 15;
+constexpr int32_t kPlayerInfoTitle = 5, kEmblemView = 6, kTexts = 7, kValues = 11, kBuy = 15;
 // The company emblems: icons of this frame, numbered by the company's
 // graphic number, in its colour.
 constexpr int32_t kIconKind = 12, kEmblemFrame = 91, kButtonEmblemFrame = 92;
-constexpr uint32_t kCompanySlots = 4;
+constexpr uint32_t kPlayerInfoCompanySlots = 4;
 
 int64_t purchasePrice = 0;
 
@@ -35,8 +35,8 @@ std::string UiText(int32_t row) {
     return text;
 }
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* ThePlayerInfo() {
+    return DialogManager::Program().FindDialog(kPlayerInfoLayout);
 }
 
 Button* CompanyButton(Dialog* dialog, int32_t i) {
@@ -126,7 +126,7 @@ std::array<int32_t, 4> PlayerInfoButtonSlots(uint32_t current) {
     slots[0] = int32_t(current);
     size_t next = 1;
     for (uint32_t i = 0; i < 3; ++i) {
-        const uint32_t s = (current + 1 + i) % kCompanySlots;
+        const uint32_t s = (current + 1 + i) % kPlayerInfoCompanySlots;
         if (GetPlayer(s))
             slots[next++] = int32_t(s);
     }
@@ -142,10 +142,10 @@ int64_t UIF_PlayerInfo::PurchasePrice() {
 }
 
 void UIF_PlayerInfo::Init(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = ThePlayerInfo();
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kPlayerInfoLayout);
     PlayerInfoSlotState& state = PlayerInfoSlots();
     state.slots = PlayerInfoButtonSlots(GetPlayerIndex(GetCurrentPlayer()));
     state.selected = 0;
@@ -153,7 +153,7 @@ void UIF_PlayerInfo::Init(UifControl*) {
 }
 
 void UIF_PlayerInfo::Selected(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = ThePlayerInfo();
     for (int32_t i = 0; i < kButtonCount; ++i) {
         Button* button = CompanyButton(dialog, i);
         if (button && button->IsChecked() && !button->IsDisabled()) {
@@ -164,7 +164,7 @@ void UIF_PlayerInfo::Selected(UifControl*) {
 }
 
 bool UIF_PlayerInfo::Step() {
-    Dialog* dialog = Window();
+    Dialog* dialog = ThePlayerInfo();
     if (!dialog)
         return true;
     const Player* current = GetCurrentPlayer();
@@ -208,7 +208,7 @@ bool UIF_PlayerInfo::Step() {
     }
     if (auto* emblem = dialog->GetControlAs<View>(kEmblemView))
         ShowEmblem(emblem, shown);
-    if (auto* title = dialog->GetControlAs<Text>(kTitle))
+    if (auto* title = dialog->GetControlAs<Text>(kPlayerInfoTitle))
         title->SetText(shown
                            ? FormatDatabaseText("%s - %s", {shown->GetManagerName(), shown->GetCompanyName()})
                            : std::string());
@@ -216,7 +216,7 @@ bool UIF_PlayerInfo::Step() {
 }
 
 void UIF_PlayerInfo::BuyPlayer(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = ThePlayerInfo();
     Button* buy = dialog ? dialog->GetControlAs<Button>(kBuy) : nullptr;
     Game* game = InGameGame();
     const Player* current = GetCurrentPlayer();

@@ -17,7 +17,7 @@ constexpr int32_t kNameField = 1;
 // The name fields hold 63 bytes and the terminator.
 constexpr int32_t kNameBytes = 63;
 
-Dialog* Find(const char* layout) {
+Dialog* FindRenameDialog(const char* layout) {
     return DialogManager::Program().FindDialog(layout);
 }
 
@@ -31,7 +31,7 @@ void CloseRename(const char* layout) {
 } // namespace
 
 void UIF_NewStationName::Init(UifControl*) {
-    Dialog* dialog = Find(kStationName);
+    Dialog* dialog = FindRenameDialog(kStationName);
     if (!dialog)
         return;
     PlaceInGameWindow(kStationName);
@@ -44,7 +44,7 @@ void UIF_NewStationName::Init(UifControl*) {
 }
 
 void UIF_NewStationName::Okay(UifControl*) {
-    Dialog* dialog = Find(kStationName);
+    Dialog* dialog = FindRenameDialog(kStationName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
     // The station is looked up again: it may have been pulled down since.
     auto* station = dynamic_cast<Station*>(MapObjectFromId(StationToRename));
@@ -58,14 +58,14 @@ void UIF_NewStationName::Okay(UifControl*) {
 
 void UIF_NewStationName::Cancel(UifControl*) {
     StationToRename = 0;
-    if (Find(kStationName))
+    if (FindRenameDialog(kStationName))
         CloseRename(kStationName);
-    if (Find(kCityName))
+    if (FindRenameDialog(kCityName))
         CloseRename(kCityName);
 }
 
 void UIF_NewCityNameDlg::Init(UifControl*) {
-    Dialog* dialog = Find(kCityName);
+    Dialog* dialog = FindRenameDialog(kCityName);
     if (!dialog)
         return;
     PlaceInGameWindow(kCityName);
@@ -78,7 +78,7 @@ void UIF_NewCityNameDlg::Init(UifControl*) {
 }
 
 void UIF_NewCityNameDlg::Okay(UifControl*) {
-    Dialog* dialog = Find(kCityName);
+    Dialog* dialog = FindRenameDialog(kCityName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
     City* town = TownToRename ? GetCity(TownToRename) : nullptr;
     if (!field)

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_Retire.uif";
-constexpr int32_t kTitle = 1;
+constexpr const char* kRetireWindowLayout = "UIF_Retire.uif";
+constexpr int32_t kRetireWindowTitle = 1;
 constexpr int32_t kSummary = 2;
 // The list takes the mouse down to the bottom of its lower scroll button.
 constexpr int32_t kInputEdge = 4;
@@ -58,11 +58,11 @@ RetireScreen::~RetireScreen() {
 }
 
 void UIF_Retire::Init(UifControl*) {
-    Dialog* dialog = DialogManager::Program().FindDialog(kLayout);
+    Dialog* dialog = DialogManager::Program().FindDialog(kRetireWindowLayout);
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
-    if (auto* title = dialog->GetControlAs<Text>(kTitle))
+    PlaceInGameWindow(kRetireWindowLayout);
+    if (auto* title = dialog->GetControlAs<Text>(kRetireWindowTitle))
         title->SetText(GetRetireText(1));
     if (auto* okay = dialog->GetControlAs<Button>(kOkay); okay && !GetRetireText(kRowOkay).empty())
         okay->SetText(GetRetireText(kRowOkay));

@@ -44,9 +44,9 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_Schedule.uif";
-constexpr int32_t kName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119, kClone = 122,
-                  kPutBack = 123, kTakeFromPool = 124;
+constexpr const char* kScheduleWindowLayout = "UIF_Schedule.uif";
+constexpr int32_t kScheduleWindowName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119,
+                  kClone = 122, kPutBack = 123, kTakeFromPool = 124;
 // The tooltip texts of Return and Take, by mode: they move vehicles between
 // the pool and the consist, or products into and out of the load slots.
 constexpr const char* kConsistTips[2] = {"48", "49"};
@@ -65,7 +65,8 @@ constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
 constexpr const char* kPoolOpened = "00_opened.tga";
 constexpr const char* kPoolClosed = "00_closed.tga";
 constexpr int32_t kPoolGroupBase = 100000, kPoolFiller = -1, kPoolRowsAtLeast = 6;
-constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6, kProductIconFrame = 90;
+constexpr int32_t kScheduleWindowTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6,
+                  kProductIconFrame = 90;
 // The load-slot list: one row per usable slot; its scroll position is the
 // first slot column the three rows show.
 constexpr int32_t kSlotList = 14;
@@ -80,7 +81,7 @@ constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30, kPaletteColumn
 constexpr int32_t kPaletteList = 85, kPaletteBar = 127;
 // Shown in consist mode only: the pool tree and its scroll bar.
 constexpr int32_t kConsistControls[] = {81, 82};
-constexpr int32_t kPanelSchedules = 3;
+constexpr int32_t kScheduleWindowPanelSchedules = 3;
 
 // The pool of bought vehicles not yet on the map, by id, with those the
 // consist or a clone target holds marked in use: the tree's items carry
@@ -96,7 +97,7 @@ std::vector<std::vector<uint32_t>> poolCounts;
 bool clonePending = false;
 ObjectHandle cloneVehicle = 0;
 int32_t selectedSlot = 0;
-int32_t shownFirstRow = -1;
+int32_t scheduleWindowShownFirstRow = -1;
 // Consist mode (the pool) or product mode (the palette and load slots).
 bool consistMode = true;
 // The palette's products, the selected one (index, -1 none) and the
@@ -120,17 +121,17 @@ bool trackChangeSeen = false;
 uint32_t legFrame = 0;
 uint32_t legFrameTime = 0;
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheSchedule() {
+    return DialogManager::Program().FindDialog(kScheduleWindowLayout);
 }
 
 template <class T>
-T* Control(int32_t id) {
-    Dialog* dialog = Window();
+T* ScheduleControl(int32_t id) {
+    Dialog* dialog = TheSchedule();
     return dialog ? dialog->GetControlAs<T>(id) : nullptr;
 }
 
-int32_t CurrentPlayerIndex() {
+int32_t SchedulePlayerIndex() {
     const Player* current = GetCurrentPlayer();
     return current ? int32_t(GetPlayerIndex(current)) : -1;
 }
@@ -236,7 +237,7 @@ uint32_t SlotCapacity() {
 // carry, in the product list's order.
 void BuildProductPalette() {
     palette.clear();
-    auto* list = Control<ListBox>(kPaletteList);
+    auto* list = ScheduleControl<ListBox>(kPaletteList);
     if (list)
         list->Clear();
     const VehicleSchedule* schedule = EditorState().working.get();
@@ -289,7 +290,7 @@ bool ShiftHeld() {
 }
 
 void SetEditorMode(bool consist) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     consistMode = consist;
     if (!dialog)
         return;
@@ -317,7 +318,7 @@ void SetEditorMode(bool consist) {
 }
 
 void RefreshProductPalette() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     if (!dialog)
         return;
     for (int32_t k = 0; k < kPaletteButtons; ++k) {
@@ -367,11 +368,11 @@ void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, ui
 
 // The type's icon in its owner's colour; empty where the data has none.
 std::string PoolTypeIcon(int32_t type, int32_t owner) {
-    if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
+    if (!GraphicSets::HasFrameFile(kScheduleWindowTypeIconKind, type, kTypeIconFrame))
         return {};
     const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
     GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
-    return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
+    return GraphicSets::GetFilePattern(kScheduleWindowTypeIconKind, type, kTypeIconFrame, 0);
 }
 
 std::unique_ptr<TreeListItem> NewPoolItem(int32_t id, TreeListItem* parent, bool group,
@@ -421,7 +422,7 @@ void UIF_Schedule::BuildVehiclePoolTree() {
         used.insert(used.end(), target.consist.begin(), target.consist.begin() + 8);
     pool.clear();
     poolCounts.clear();
-    const int32_t owner = CurrentPlayerIndex();
+    const int32_t owner = SchedulePlayerIndex();
     const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
     const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
     const Vehicle* editorVehicle = EditorVehicle();
@@ -457,7 +458,7 @@ void UIF_Schedule::BuildVehiclePoolTree() {
             variants.resize(size_t(LoadVariantOf(*vehicle)) + 1);
         ++variants[size_t(LoadVariantOf(*vehicle))];
     }
-    auto* tree = Control<TreeListBox>(kPool);
+    auto* tree = ScheduleControl<TreeListBox>(kPool);
     if (!tree)
         return;
     tree->Clear();
@@ -540,7 +541,7 @@ bool CanTakeFromPool() {
     const ScheduleEditorState& editor = EditorState();
     if (!consistMode || editor.cloneTargets.empty())
         return true;
-    auto* tree = Control<TreeListBox>(kPool);
+    auto* tree = ScheduleControl<TreeListBox>(kPool);
     const TreeListItem* item = tree ? tree->GetSelectedItem() : nullptr;
     if (!item)
         return false;
@@ -609,9 +610,9 @@ void UpdateConfirmButtons(bool routeTest) {
         return;
     const bool confirmable = CanConfirmSchedule(*editor.working, EditorVehicle() != nullptr,
                                                 routeTest && EditorVehicle() ? RouteTestVehicle() : 0);
-    if (auto* confirm = Control<Button>(kConfirm))
+    if (auto* confirm = ScheduleControl<Button>(kConfirm))
         confirmable ? confirm->Enable() : confirm->Disable();
-    if (auto* clone = Control<Button>(kClone))
+    if (auto* clone = ScheduleControl<Button>(kClone))
         confirmable&& CanCloneConsist() ? clone->Enable() : clone->Disable();
 }
 
@@ -639,7 +640,7 @@ void CloseEditor() {
     if (editor.working)
         UnmarkScheduleStations(*editor.working);
     UIF_Panel::ReleaseActiveButton();
-    DialogManager::Program().CloseDialog(kLayout);
+    DialogManager::Program().CloseDialog(kScheduleWindowLayout);
     Screen* top = ScreenStack::InGame().Top();
     if (top && top->name == "UIF_Schedule")
         ScreenStack::InGame().CloseTopScreen();
@@ -831,13 +832,15 @@ VehicleSchedule* UIF_Schedule::GetWorkingSchedule() {
 
 bool UIF_Schedule::Step() {
     ScheduleEditorState& editor = EditorState();
-    if (auto* take = Control<Button>(kTakeFromPool))
+    if (auto* take = ScheduleControl<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
-    if (auto* list = Control<ListBox>(kPaletteList); list && list->GetFirstVisibleRow() != paletteRow) {
+    if (auto* list = ScheduleControl<ListBox>(kPaletteList);
+        list && list->GetFirstVisibleRow() != paletteRow) {
         paletteRow = list->GetFirstVisibleRow();
         RefreshProductPalette();
     }
-    if (auto* slots = Control<ListBox>(kSlotList); slots && slots->GetFirstVisibleRow() != slotColumn) {
+    if (auto* slots = ScheduleControl<ListBox>(kSlotList);
+        slots && slots->GetFirstVisibleRow() != slotColumn) {
         slotColumn = slots->GetFirstVisibleRow();
         slotColumn = ClampSlotColumn(slotColumn, capacity);
         Refresh();
@@ -846,7 +849,7 @@ bool UIF_Schedule::Step() {
     // network has been rebuilt after a change.
     if (editor.working && editor.working->GetMode() == kModeTrack) {
         const bool changed = GetWorldMap().TrackNetworkChanged();
-        const auto* confirm = Control<Button>(kConfirm);
+        const auto* confirm = ScheduleControl<Button>(kConfirm);
         if (trackChangeSeen && !changed && confirm && confirm->IsDisabled()) {
             if (EditorVehicle())
                 editor.working->RebuildRoutes(editor.vehicle);
@@ -855,7 +858,8 @@ bool UIF_Schedule::Step() {
         trackChangeSeen = changed;
     }
     RefreshLegPreview();
-    if (auto* stops = Control<ListBox>(kStops); stops && stops->GetFirstVisibleRow() != shownFirstRow) {
+    if (auto* stops = ScheduleControl<ListBox>(kStops);
+        stops && stops->GetFirstVisibleRow() != scheduleWindowShownFirstRow) {
         editor.firstRow = stops->GetFirstVisibleRow();
         Refresh();
     }
@@ -863,7 +867,7 @@ bool UIF_Schedule::Step() {
 }
 
 void UIF_Schedule::Init(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     if (!dialog)
         return;
     DialogManager& manager = DialogManager::Program();
@@ -873,9 +877,9 @@ void UIF_Schedule::Init(UifControl*) {
         return;
     editor.selectedStop = -1;
     editor.firstRow = 0;
-    shownFirstRow = -1;
+    scheduleWindowShownFirstRow = -1;
     selectedSlot = 0;
-    if (auto* name = dialog->GetControlAs<Edit>(kName))
+    if (auto* name = dialog->GetControlAs<Edit>(kScheduleWindowName))
         name->SetText(editor.working->GetName());
     if (auto* stops = dialog->GetControlAs<ListBox>(kStops)) {
         stops->Clear();
@@ -901,7 +905,7 @@ void UIF_Schedule::Init(UifControl*) {
 }
 
 void UIF_Schedule::Refresh() {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     ScheduleEditorState& editor = EditorState();
     if (!dialog || !editor.working)
         return;
@@ -918,7 +922,7 @@ void UIF_Schedule::Refresh() {
             stops->SetFirstVisibleRow(editor.firstRow);
         editor.firstRow = stops->GetFirstVisibleRow();
     }
-    shownFirstRow = editor.firstRow;
+    scheduleWindowShownFirstRow = editor.firstRow;
     const uint32_t newCapacity = SlotCapacity();
     if (newCapacity < capacity)
         ClearSlotsFrom(*editor.working, newCapacity);
@@ -963,7 +967,7 @@ void UIF_Schedule::Refresh() {
     RefreshProductPalette();
     // Each part's picture in the company's colour; past the parts none.
     const std::vector<CompositionPart> parts = ConsistPartList();
-    const Player* owner = GetPlayer(uint32_t(std::max(CurrentPlayerIndex(), 0)));
+    const Player* owner = GetPlayer(uint32_t(std::max(SchedulePlayerIndex(), 0)));
     const uint8_t colour = uint8_t(owner ? owner->GetGraphicNumber() : 0);
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
@@ -984,16 +988,16 @@ void UIF_Schedule::Refresh() {
 
 void UIF_Schedule::OnMouseDown(const void* event) {
     const auto* mouse = static_cast<const MouseEvent*>(event);
-    auto* stops = Control<ListBox>(kStops);
+    auto* stops = ScheduleControl<ListBox>(kStops);
     ScheduleEditorState& editor = EditorState();
     if (!mouse || mouse->button != 1 || !stops || !editor.working)
         return;
     // A press in the band of a row (its text, boxes, buttons) selects its stop.
-    const auto* first = Control<Text>(kRowTexts[0]);
+    const auto* first = ScheduleControl<Text>(kRowTexts[0]);
     if (!first)
         return;
     const UiPoint at = first->GetPosition(), size = first->GetSize();
-    const Dialog* dialog = Window();
+    const Dialog* dialog = TheSchedule();
     for (int32_t r = 0; r < kRows; ++r) {
         const int32_t top = at.y + r * kRowPitch;
         if (mouse->y >= top && mouse->y < top + size.y && dialog && mouse->x >= dialog->GetRect().left &&
@@ -1074,7 +1078,7 @@ void UIF_Schedule::Okay(UifControl*) {
     }
     if (!editor.working->GetVehicle() && !EditorVehicle())
         return;
-    if (auto* name = Control<Edit>(kName); name && !name->GetText().empty())
+    if (auto* name = ScheduleControl<Edit>(kScheduleWindowName); name && !name->GetText().empty())
         editor.working->SetName(name->GetText());
     Game* game = InGameGame();
     if (!game)
@@ -1157,7 +1161,7 @@ void UIF_Schedule::DeleteStation(UifControl* control) {
 
 void UIF_Schedule::SelectStation(UifControl*) {
     ScheduleEditorState& editor = EditorState();
-    auto* stops = Control<ListBox>(kStops);
+    auto* stops = ScheduleControl<ListBox>(kStops);
     if (!stops || !editor.working)
         return;
     const int32_t row = stops->GetSelection();
@@ -1172,7 +1176,7 @@ void UIF_Schedule::SelectStation(UifControl*) {
 
 void UIF_Schedule::SelectProduct(UifControl*) {
     for (int32_t k = 0; k < kPaletteButtons; ++k) {
-        auto* button = Control<Button>(kFirstPaletteButton + k);
+        auto* button = ScheduleControl<Button>(kFirstPaletteButton + k);
         if (!button || !button->IsChecked())
             continue;
         const int32_t i = paletteRow * kPaletteColumns + k;
@@ -1187,7 +1191,7 @@ void UIF_Schedule::SelectProduct(UifControl*) {
 
 void UIF_Schedule::SelectProductSlot(UifControl* control) {
     ScheduleEditorState& editor = EditorState();
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
         return;
     for (int32_t r = 0; r < kRows; ++r) {
@@ -1210,7 +1214,7 @@ void UIF_Schedule::SelectProductSlot(UifControl* control) {
 
 void UIF_Schedule::SetWaitState(UifControl* control) {
     ScheduleEditorState& editor = EditorState();
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSchedule();
     if (!control || !editor.working || !dialog)
         return;
     const int32_t value = control->GetLayoutValue();
@@ -1238,7 +1242,7 @@ void UIF_Schedule::SetWaitState(UifControl* control) {
 void UIF_Schedule::SelectVehicle(UifControl*) {
     SetEditorMode(true);
     for (int32_t s = 0; s < 8; ++s)
-        if (auto* button = Control<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
+        if (auto* button = ScheduleControl<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
             selectedSlot = s;
             break;
         }
@@ -1262,7 +1266,7 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
         Refresh();
         return;
     }
-    auto* tree = Control<TreeListBox>(kPool);
+    auto* tree = ScheduleControl<TreeListBox>(kPool);
     const int32_t index = PoolIndexOf(tree ? tree->GetSelectedItem() : nullptr);
     const Vehicle* vehicle = PoolEntryVehicle(index);
     if (!vehicle || !editor.working)
@@ -1313,7 +1317,7 @@ std::unique_ptr<VehicleSchedule> NewSchedule(int32_t connectionType) {
 }
 
 void OpenEditor() {
-    UIF_Panel::SetActiveButton(kPanelSchedules);
+    UIF_Panel::SetActiveButton(kScheduleWindowPanelSchedules);
     PushInGameWindow("UIF_Schedule");
 }
 
@@ -1336,32 +1340,32 @@ void InstallScheduleWindows() {
     VehicleEditorNotifications& notifications = GetVehicleEditorNotifications();
     // Only an open editor hears of the world's vehicles.
     notifications.workingScheduleId = [] {
-        const VehicleSchedule* schedule = Window() ? EditorState().working.get() : nullptr;
+        const VehicleSchedule* schedule = TheSchedule() ? EditorState().working.get() : nullptr;
         return schedule ? schedule->GetId() : -1;
     };
     notifications.poolVehicleAdded = [](uint32_t slot, ObjectHandle vehicle) {
-        if (Window())
+        if (TheSchedule())
             UIF_Schedule::OnPoolVehicleAdded(slot, vehicle);
     };
     // A vehicle the player buys while the editor is open is in its pool at
     // once, and may make a Clone possible.
     notifications.vehicleBought = [](ObjectHandle vehicle) {
         const Vehicle* bought = GetVehicle(vehicle);
-        if (!Window() || !bought || bought->GetOwner() != CurrentPlayerIndex())
+        if (!TheSchedule() || !bought || bought->GetOwner() != SchedulePlayerIndex())
             return;
         UIF_Schedule::BuildVehiclePoolTree();
         UpdateConfirmButtons(false);
     };
     notifications.vehicleRemoved = [](ObjectHandle vehicle) {
         const Screen* top = ScreenStack::InGame().Top();
-        if (!top || top->name != "UIF_Schedule" || !Window())
+        if (!top || top->name != "UIF_Schedule" || !TheSchedule())
             return;
         UIF_Schedule::OnVehicleRemoved(vehicle);
         UIF_Schedule::BuildVehiclePoolTree();
         UIF_Schedule::Refresh();
     };
     notifications.scheduleCommandExecuted = [](ObjectHandle vehicle) {
-        if (Window() && vehicle == cloneVehicle)
+        if (TheSchedule() && vehicle == cloneVehicle)
             UIF_Schedule::OnScheduleCommandExecuted();
     };
     IdleScreenHooks& hooks = GetIdleScreenHooks();

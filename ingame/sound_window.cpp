@@ -14,26 +14,26 @@
 
 namespace {
 
-constexpr const char* kLayout = "UIF_Sound.uif";
+constexpr const char* kSoundWindowLayout = "UIF_Sound.uif";
 constexpr int32_t kMusic = 1, kVehicles = 2, kAmbient = 3;
 constexpr int32_t kFirstLabel = 4;
-constexpr int32_t kOkayButton = 7, kCancelButton = 8, kTitle = 9;
+constexpr int32_t kSoundWindowOkayButton = 7, kCancelButton = 8, kTitle = 9;
 // Rows of the captions beyond the three labels.
 constexpr int32_t kRowTitle = 3, kRowOkay = 4, kRowCancel = 5;
 
 UIF_Sound::Switches working;
 
-Dialog* Window() {
-    return DialogManager::Program().FindDialog(kLayout);
+Dialog* TheSoundWindow() {
+    return DialogManager::Program().FindDialog(kSoundWindowLayout);
 }
 
 void Copy(int32_t n, uint8_t& into) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSoundWindow();
     if (auto* button = dialog ? dialog->GetControlAs<Button>(n) : nullptr)
         into = button->IsChecked() ? 1 : 0;
 }
 
-void SetCaption(Dialog* dialog, int32_t n, int32_t row) {
+void SetSoundCaption(Dialog* dialog, int32_t n, int32_t row) {
     const std::string text = GetSoundText(row);
     if (text.empty())
         return;
@@ -57,10 +57,10 @@ const UIF_Sound::Switches& UIF_Sound::Working() {
 }
 
 void UIF_Sound::Init(UifControl*) {
-    Dialog* dialog = Window();
+    Dialog* dialog = TheSoundWindow();
     if (!dialog)
         return;
-    PlaceInGameWindow(kLayout);
+    PlaceInGameWindow(kSoundWindowLayout);
     if (Game* game = InGameGame()) {
         const InterfaceState& state = InterfaceStateOf(game->GetWorld());
         working.music = state.MusicOn() ? 1 : 0;
@@ -73,10 +73,10 @@ void UIF_Sound::Init(UifControl*) {
             button->SetChecked(on != 0);
     }
     for (int32_t i = 0; i < 3; ++i)
-        SetCaption(dialog, kFirstLabel + i, i);
-    SetCaption(dialog, kTitle, kRowTitle);
-    SetCaption(dialog, kOkayButton, kRowOkay);
-    SetCaption(dialog, kCancelButton, kRowCancel);
+        SetSoundCaption(dialog, kFirstLabel + i, i);
+    SetSoundCaption(dialog, kTitle, kRowTitle);
+    SetSoundCaption(dialog, kSoundWindowOkayButton, kRowOkay);
+    SetSoundCaption(dialog, kCancelButton, kRowCancel);
 }
 
 void UIF_Sound::CheckMusic(UifControl*) {

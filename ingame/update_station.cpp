@@ -31,8 +31,8 @@
 
 namespace {
 
-constexpr const char* kName = "UIF_UpdateStation";
-constexpr const char* kLayout = "UIF_UpdateStation.uif";
+constexpr const char* kUpdateStationName = "UIF_UpdateStation";
+constexpr const char* kUpdateStationLayout = "UIF_UpdateStation.uif";
 constexpr int32_t kButtons = 12;
 constexpr int32_t kExtensionButtons = 9;
 constexpr int32_t kHeadquartersParts = 4;
@@ -41,24 +41,24 @@ constexpr int32_t kTextSecondPath = 1;
 constexpr int32_t kTextRestyle = 2;
 // The map's tooltip: its title, what the action does there and its cost,
 // or that it is not possible.
-constexpr int32_t kTextTitle = 8, kTextAble = 9, kTextUnable = 10;
+constexpr int32_t kUpdateStationTextTitle = 8, kTextAble = 9, kTextUnable = 10;
 // Rows 11 to 14: the headquarters extensions 1 to 4, with their price and
 // running costs.
 constexpr int32_t kTextHeadquarters = 10;
 
 int32_t selectedAction = -1;
 
-std::string DialogText(int32_t row) {
+std::string UpdateStationText(int32_t row) {
     std::string text;
     if (!UIF_UpdateStationTable::GetUIText(row, &text) || text == kMissingInterfaceText)
         return {};
     return WithLineBreaks(text);
 }
 
-Dialog* TheDialog(UifControl* control = nullptr) {
+Dialog* UpdateStationDialog(UifControl* control = nullptr) {
     if (Dialog* dialog = control ? control->GetDialog() : nullptr)
         return dialog;
-    return DialogManager::Program().FindDialog(kLayout);
+    return DialogManager::Program().FindDialog(kUpdateStationLayout);
 }
 
 // The text row of a family's first upgrade path.
@@ -130,14 +130,14 @@ constexpr const char* kToolTipImage = "ui_tooltip.tga";
 
 // The action of the first checked button, -1 for none.
 int32_t CheckedAction() {
-    if (Dialog* dialog = TheDialog())
+    if (Dialog* dialog = UpdateStationDialog())
         for (int32_t b = 1; b <= kButtons; ++b)
             if (const Button* button = dialog->GetControlAs<Button>(b); button && button->IsChecked())
                 return button->GetUserValue();
     return -1;
 }
 
-int32_t CurrentPlayerIndex() {
+int32_t UpdateStationPlayerIndex() {
     const Player* player = GetCurrentPlayer();
     return player ? int32_t(GetPlayerIndex(player)) : -1;
 }
@@ -154,7 +154,7 @@ void PostForPlayer(Command command, int32_t player) {
 
 std::string HeadquartersExtensionTip(int32_t n) {
     std::string tip =
-        FormatDatabaseText(DialogText(kTextHeadquarters + n),
+        FormatDatabaseText(UpdateStationText(kTextHeadquarters + n),
                            {FormatAmount(GetHeadquarterPrice(n)), FormatAmount(GetHeadquarterBaseCosts(n))});
     if (const HeadquarterRow* row = HeadquarterTable::Find(n); row && !row->Description.empty())
         tip += "\n" + WithLineBreaks(row->Description);
@@ -169,13 +169,13 @@ std::string StationExtensionTip(int32_t n) {
 }
 
 std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int32_t y) {
-    const int32_t player = CurrentPlayerIndex();
-    std::string tip = DialogText(kTextTitle) + "\n";
+    const int32_t player = UpdateStationPlayerIndex();
+    std::string tip = UpdateStationText(kUpdateStationTextTitle) + "\n";
     const auto able = [&tip](const std::string& what, int64_t cost) {
-        tip += FormatDatabaseText(DialogText(kTextAble), {what, FormatAmount(cost)});
+        tip += FormatDatabaseText(UpdateStationText(kTextAble), {what, FormatAmount(cost)});
         return tip;
     };
-    const auto unable = [&tip] { return tip + DialogText(kTextUnable); };
+    const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
     if (family == kHeadquartersFamily) {
         const uint32_t under = x >= 0 && y >= 0 ? GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) : 0;
         const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
@@ -197,14 +197,14 @@ std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int3
         const int32_t set = GetGrafikUpdate(*station);
         if (set < 0)
             return unable();
-        return able(DialogText(kTextRestyle), GetStationRestyleCost(*station, set));
+        return able(UpdateStationText(kTextRestyle), GetStationRestyleCost(*station, set));
     }
     if (action == kUpgradeFirstPath || action == kUpgradeSecondPath) {
         const int32_t target =
             GetStationUpgradeIndex(station->GetKind(), uint32_t(action - kUpgradeFirstPath));
         if (target < 0 || !CanUpgradeStation({station->GetId(), target}, player))
             return unable();
-        return able(DialogText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
+        return able(UpdateStationText(action == kUpgradeFirstPath ? FirstPathText(family) : kTextSecondPath),
                     GetStationUpgradeCost({station->GetId(), target}));
     }
     if (!station->CanAddExtension(uint32_t(action)))
@@ -235,7 +235,7 @@ bool StationRowInFamily(int32_t row, int32_t family) {
 }
 
 bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
-    const int32_t player = CurrentPlayerIndex();
+    const int32_t player = UpdateStationPlayerIndex();
     if (player < 0 || action < 0)
         return false;
     if (family == kHeadquartersFamily) {
@@ -274,7 +274,7 @@ bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
     return true;
 }
 
-UIF_UpdateStation::UIF_UpdateStation() : InGameWindow(kName) {}
+UIF_UpdateStation::UIF_UpdateStation() : InGameWindow(kUpdateStationName) {}
 
 UIF_UpdateStation::~UIF_UpdateStation() {
     // The tooltip may still wait to be drawn this frame.
@@ -327,7 +327,7 @@ void UIF_UpdateStation::OnMouseUp(const void* event) {
 }
 
 void UIF_UpdateStation::Init(UifControl* control) {
-    Dialog* dialog = TheDialog(control);
+    Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
     dialog->MoveTo(96, DialogManager::Program().GetUiScreenRect().Height() - dialog->GetRect().Height() - 60);
@@ -339,7 +339,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
         if (button)
             Withhold(*button);
     if (family == kHeadquartersFamily) {
-        const int32_t player = CurrentPlayerIndex();
+        const int32_t player = UpdateStationPlayerIndex();
         const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
         for (int32_t n = 1; n <= kHeadquartersParts; ++n)
             if (Button* button = buttons[size_t(n - 1)]; button && own && !own->HasFlag(uint32_t(n)))
@@ -347,10 +347,11 @@ void UIF_UpdateStation::Init(UifControl* control) {
         return;
     }
     if (buttons[0] && FamilyHasPath(family, 0))
-        Offer(*buttons[0], kUpgradeFirstPath, DialogText(FirstPathText(family)),
-              DialogText(FirstPathText(family)));
+        Offer(*buttons[0], kUpgradeFirstPath, UpdateStationText(FirstPathText(family)),
+              UpdateStationText(FirstPathText(family)));
     if (buttons[1] && FamilyHasPath(family, 1))
-        Offer(*buttons[1], kUpgradeSecondPath, DialogText(kTextSecondPath), DialogText(kTextSecondPath));
+        Offer(*buttons[1], kUpgradeSecondPath, UpdateStationText(kTextSecondPath),
+              UpdateStationText(kTextSecondPath));
     const std::vector<int32_t> extensions = FamilyExtensions(family);
     for (size_t i = 0; i < extensions.size(); ++i)
         if (Button* button = buttons[2 + i]) {
@@ -361,11 +362,11 @@ void UIF_UpdateStation::Init(UifControl* control) {
     for (int32_t row : FamilyRows(family))
         newerLook = newerLook || GetCurrentGrafikSet(row) > 0;
     if (buttons[11] && family != 350 && newerLook)
-        Offer(*buttons[11], kRestyleAction, DialogText(kTextRestyle), DialogText(kTextRestyle));
+        Offer(*buttons[11], kRestyleAction, UpdateStationText(kTextRestyle), UpdateStationText(kTextRestyle));
 }
 
 void UIF_UpdateStation::Selected(UifControl* control) {
-    Dialog* dialog = TheDialog(control);
+    Dialog* dialog = UpdateStationDialog(control);
     if (!dialog)
         return;
     selectedAction = -1;
@@ -382,7 +383,7 @@ void UIF_UpdateStation::Selected(UifControl* control) {
 
 namespace {
 
-const HandlerEntry kHandlers[] = {
+const HandlerEntry kUpdateStationHandlers[] = {
     {"Init", &UIF_UpdateStation::Init},
     {"Selected", &UIF_UpdateStation::Selected},
 };
@@ -390,8 +391,8 @@ const HandlerEntry kHandlers[] = {
 } // namespace
 
 void InstallUpdateStation() {
-    HandlerRegistry::Program().RegisterTable(kName, kHandlers);
-    RegisterInGameWindow(kName, [] {
+    HandlerRegistry::Program().RegisterTable(kUpdateStationName, kUpdateStationHandlers);
+    RegisterInGameWindow(kUpdateStationName, [] {
         UIF_UpdateStation::Family() = LastPreMenuChoice().mode;
         return std::make_unique<UIF_UpdateStation>();
     });

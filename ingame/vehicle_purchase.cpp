@@ -31,7 +31,7 @@ int32_t Seats(const WaggonsRow* row, bool mail) {
     return row ? (mail ? row->MailCapacity : row->PassengerCapacity) : 0;
 }
 
-std::string Lines(const std::string& text) {
+std::string PurchaseLines(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
@@ -47,13 +47,13 @@ std::string Lines(const std::string& text) {
 std::string FuelText(int32_t row) {
     std::string text;
     VehicleFuelTextTable::GetText(row, &text);
-    return Lines(text);
+    return PurchaseLines(text);
 }
 
 std::string WayText(int32_t row) {
     std::string text;
     VehicleWayTextTable::GetText(row, &text);
-    return Lines(text);
+    return PurchaseLines(text);
 }
 
 std::string Formatted(int32_t row, const std::string& arg) {
@@ -78,7 +78,7 @@ int32_t Level(int32_t base, float p) {
 std::string GetBuyVehicleText(int32_t row) {
     std::string text;
     UIF_BuyVehicleTable::GetUIText(row, &text);
-    return Lines(text);
+    return PurchaseLines(text);
 }
 
 VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,

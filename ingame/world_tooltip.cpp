@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kToolTipImage = "ui_tooltip.tga";
+constexpr const char* kWorldTipImage = "ui_tooltip.tga";
 // The station upgrade dialog tells over stations and the headquarters what
 // its action would do there, in a tooltip of its own.
 constexpr const char* kUpdateStationScreen = "UIF_UpdateStation";
@@ -29,13 +29,13 @@ struct WorldToolTip {
     bool queued = false;
 };
 
-WorldToolTip& State() {
+WorldToolTip& TipState() {
     static WorldToolTip state;
     return state;
 }
 
 void Drop() {
-    WorldToolTip& s = State();
+    WorldToolTip& s = TipState();
     if (s.tip)
         DialogManager::Program().UnqueueToolTip(s.tip.get());
     s.tip.reset();
@@ -46,7 +46,7 @@ void Drop() {
 // Shows (or keeps) the tooltip of the object under the pointer with the
 // object's current text.
 void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
-    WorldToolTip& s = State();
+    WorldToolTip& s = TipState();
     if (s.object != object.GetId())
         Drop();
     DialogManager& manager = DialogManager::Program();
@@ -56,7 +56,7 @@ void Show(const MapObject& object, const std::string& text, uint32_t delayMs) {
         s.tip->SetDelay(delayMs);
         s.object = object.GetId();
     }
-    const std::string image = kToolTipImage;
+    const std::string image = kWorldTipImage;
     s.tip->SetText(nullptr, text, &image, 0xFFFFFFFFu);
     s.tip->UpdateHover(true, manager.Mouse().GetMousePos());
     manager.QueueToolTip(s.tip.get());
@@ -95,7 +95,7 @@ std::optional<std::string> BuildingToolTipText(const MapObject& building) {
 
 void UpdateWorldToolTip() {
     DialogManager& manager = DialogManager::Program();
-    State().queued = false;
+    TipState().queued = false;
     if (!manager.IsMouseOverDialog()) {
         const MapCell cell = Viewport::GetCursorCell();
         if (const MapObject* moving = PickMovingObject(cell.x, cell.y)) {
@@ -129,7 +129,7 @@ void ResetWorldToolTip() {
 }
 
 std::optional<std::string> ShownWorldToolTip() {
-    const WorldToolTip& s = State();
+    const WorldToolTip& s = TipState();
     if (!s.tip || !s.queued || s.tip->GetState() != ToolTip::kShown || s.tip->GetText().empty())
         return std::nullopt;
     return s.tip->GetText();

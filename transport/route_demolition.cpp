@@ -20,7 +20,7 @@
 
 namespace {
 
-uint32_t LayerOf(uint32_t mode) {
+uint32_t DemolitionLayerOf(uint32_t mode) {
     return mode == 1 ? 1u : 2u;
 }
 
@@ -41,7 +41,7 @@ bool CarriesWay(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mode) {
         return false;
     if (mode == 2 && map.GetRouteByte(x, y) != 0)
         return false;
-    return map.GetRouteDirections(LayerOf(mode), x, y) != 0;
+    return map.GetRouteDirections(DemolitionLayerOf(mode), x, y) != 0;
 }
 
 bool IsCrossing(const WorldMap& map, uint32_t x, uint32_t y) {
@@ -70,11 +70,12 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
             return false;
         if (IsCrossing(map, cx, cy)) {
             if ((mode == 2 && map.GetRouteByte(cx, cy) != 0) || !Owns(map, cx, cy, straight, player) ||
-                map.GetRouteDirections(LayerOf(mode), cx, cy) != straight)
+                map.GetRouteDirections(DemolitionLayerOf(mode), cx, cy) != straight)
                 return false;
             continue;
         }
-        return CarriesWay(map, cx, cy, mode) && (map.GetRouteDirections(LayerOf(mode), cx, cy) & back) &&
+        return CarriesWay(map, cx, cy, mode) &&
+               (map.GetRouteDirections(DemolitionLayerOf(mode), cx, cy) & back) &&
                Owns(map, cx, cy, back, player);
     }
     return false;
@@ -87,7 +88,7 @@ int64_t RemoveArm(uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t ro
     int32_t dx = 0, dy = 0;
     OffsetOfDirection(uint8_t(d), dx, dy);
     const uint32_t back = ReverseDirection(uint8_t(d));
-    const uint32_t layer = LayerOf(mode);
+    const uint32_t layer = DemolitionLayerOf(mode);
     int64_t cost = 0;
     uint32_t cx = x, cy = y;
     for (uint32_t guard = 0; guard < kMaxMapSize; ++guard) {
@@ -229,7 +230,7 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
             RemoveBridgeChain(span, 1);
         return cost;
     }
-    const uint32_t layer = LayerOf(mode);
+    const uint32_t layer = DemolitionLayerOf(mode);
     if (mode == 1 && map.GetCellKind(x, y) == kCellRoute && map.GetRouteSignal(x, y) != 0) {
         if ((map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & map.GetTrackDirections(x, y)) == 0)
             return 0;
@@ -314,7 +315,7 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
     if ((mode != 1 && mode != 2) || x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 ||
         !map.InMap(uint32_t(x1), uint32_t(y1)) || !map.InMap(uint32_t(x2), uint32_t(y2)))
         return;
-    const uint32_t layer = LayerOf(mode);
+    const uint32_t layer = DemolitionLayerOf(mode);
     const uint32_t x0 = uint32_t(std::min(x1, x2)), xe = uint32_t(std::max(x1, x2));
     const uint32_t y0 = uint32_t(std::min(y1, y2)), ye = uint32_t(std::max(y1, y2));
     const bool alongX = x0 != xe;
@@ -399,7 +400,7 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint3
     if (mode != 1 && mode != 2)
         return;
     WorldMap& map = GetWorldMap();
-    const uint32_t layer = LayerOf(mode);
+    const uint32_t layer = DemolitionLayerOf(mode);
     uint32_t previousBack = 0;
     for (size_t i = 0; i < route.size(); ++i) {
         const PathStep& step = route[i];

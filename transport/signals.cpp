@@ -28,7 +28,7 @@ uint32_t IndexOfMask(uint32_t mask) {
     return std::popcount(mask) == 1 && mask <= 8 ? uint32_t(std::countr_zero(mask)) : 4;
 }
 
-uint32_t Opposite(uint32_t d) {
+uint32_t SignalOpposite(uint32_t d) {
     return (d + 2) & 3;
 }
 
@@ -77,16 +77,16 @@ public:
                 continue;
             if (const Signal* signal = GetSignal(map_.GetRouteSignal(x, y)); signal && signal->preview == 0) {
                 CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result,
-                              DirectionMask(Opposite(td)));
+                              DirectionMask(SignalOpposite(td)));
                 if (!collect || signal->kind == 0)
-                    result.recorded.push_back({signal->id, Opposite(td)});
+                    result.recorded.push_back({signal->id, SignalOpposite(td)});
                 if (!collect || signal->kind != 1)
                     continue;
             } else {
                 CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result);
             }
             for (uint32_t nd = 0; nd < 4; ++nd) {
-                if (nd == Opposite(td) || !(mask & DirectionMask(nd)))
+                if (nd == SignalOpposite(td) || !(mask & DirectionMask(nd)))
                     continue;
                 if (RouteStepPenalty(x, y, DirectionMask(td), DirectionMask(nd), kRouteModeTrack) >=
                     kRouteStepForbidden)

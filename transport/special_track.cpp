@@ -64,7 +64,7 @@ int32_t TurnedTableValue(const ValueTable& table, int32_t lx, int32_t ly, int32_
     return TableInt(table, column, row);
 }
 
-uint32_t TurnMask(uint32_t mask, uint32_t rotation) {
+uint32_t TurnSpecialMask(uint32_t mask, uint32_t rotation) {
     uint32_t out = 0;
     for (uint32_t i = 0; i < 4; ++i)
         if (mask & (1u << i))
@@ -82,7 +82,7 @@ int32_t SpecialTrackAreaCode(int32_t lx, int32_t ly, int32_t type, int32_t rotat
 uint32_t SpecialTrackDirections(int32_t lx, int32_t ly, int32_t type, int32_t rotation) {
     const SpecialTracksRow* row = SpecialTracksTable::Find(type);
     const int32_t mask = row ? TurnedTableValue(row->Directions, lx, ly, rotation) : -1;
-    return mask < 0 ? 0 : TurnMask(uint32_t(mask) & 15, uint32_t(rotation) & 3);
+    return mask < 0 ? 0 : TurnSpecialMask(uint32_t(mask) & 15, uint32_t(rotation) & 3);
 }
 
 bool SpecialTrackFootprint(int32_t type, int32_t rotation, uint32_t& width, uint32_t& height) {

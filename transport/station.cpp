@@ -31,7 +31,7 @@ constexpr uint32_t kTagVehicles = ChunkTag("sta4");
 // The preview mark: written only for a preview, so that a game without
 // previews keeps the four chunks alone; readers skip it as an unknown tag.
 constexpr uint32_t kTagPreview = ChunkTag("stp1");
-constexpr uint32_t kTags[] = {kTagBlock, kTagExtensions, kTagDecorations, kTagVehicles};
+constexpr uint32_t kStationTags[] = {kTagBlock, kTagExtensions, kTagDecorations, kTagVehicles};
 constexpr uint32_t kTagsWithPreview[] = {kTagBlock, kTagExtensions, kTagDecorations, kTagVehicles,
                                          kTagPreview};
 
@@ -950,7 +950,7 @@ void Station::SerializeStationChunks() {
         planned_ = 0;
     const std::span<const uint32_t> tags = !loadingChunks && planned_
                                                ? std::span<const uint32_t>(kTagsWithPreview)
-                                               : std::span<const uint32_t>(kTags);
+                                               : std::span<const uint32_t>(kStationTags);
     TransferTagList(tags, [this](uint32_t tag) {
         const bool loading = StreamMode() == kStreamLoad;
         switch (tag) {

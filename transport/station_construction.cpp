@@ -232,7 +232,7 @@ void Relink() {
     RefreshStations();
 }
 
-void MarkNetworkChanged(int32_t mode) {
+void MarkStationNetworkChanged(int32_t mode) {
     if (mode == kModeTrack)
         GetWorldMap().MarkTrackNetworkChanged();
     else if (mode == kModeRoad)
@@ -316,7 +316,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
     Relink();
     CountStation(*player, 1);
-    MarkNetworkChanged(mode);
+    MarkStationNetworkChanged(mode);
     NoteStationChanged(station->GetId());
     ConstructionChanged() = true;
     return CommandOutcome::Accepted();
@@ -341,7 +341,7 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     const int64_t cost = preview ? 0 : station->GetDemolitionCost();
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
-    MarkNetworkChanged(mode);
+    MarkStationNetworkChanged(mode);
     if (!preview)
         CountStation(*player, -1);
     // No vehicle and no schedule keeps a stop at a station that is gone.
@@ -399,7 +399,7 @@ void Station::UpgradeTo(int32_t x, int32_t y, int32_t kind) {
     }
     UpdateMapTiles(*this);
     // The routes through it are searched anew on the new platforms.
-    MarkNetworkChanged(GetMode());
+    MarkStationNetworkChanged(GetMode());
     NoteStationChanged(GetId());
 }
 

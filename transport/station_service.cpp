@@ -14,7 +14,7 @@
 
 namespace {
 
-bool RectHolds(const LayoutRect& r, int32_t x, int32_t y) {
+bool ServiceRectHolds(const LayoutRect& r, int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h;
 }
 
@@ -54,7 +54,7 @@ uint32_t Station::FindLoadAreaAt(int32_t x, int32_t y) const {
         return 0;
     for (uint32_t n = 1; n <= LoadAreaCount(); ++n) {
         LayoutRect rect;
-        if (GetLoadAreaRect(n, rect) && RectHolds(rect, x, y) &&
+        if (GetLoadAreaRect(n, rect) && ServiceRectHolds(rect, x, y) &&
             GetWorldMap().HasTrack(uint32_t(x), uint32_t(y)))
             return n;
     }

@@ -20,11 +20,11 @@ struct StationToolState : WorldAttachment {
 constexpr int32_t kNoOwner = -1;
 constexpr uint32_t kStraightDirections[4] = {1, 2, 4, 8};
 
-bool InMap(int32_t x, int32_t y) {
+bool ToolInMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
-bool AreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+bool ToolAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     cost = 0;
     const StationHooks& hooks = GetStationHooks();
     if (hooks.isAreaFree)
@@ -73,12 +73,12 @@ public:
     bool Area(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t mask) {
         const WorldMap& map = GetWorldMap();
         const bool tiles = AllTiles(x, y, w, h, [&](int32_t tx, int32_t ty) {
-            if (!InMap(tx, ty))
+            if (!ToolInMap(tx, ty))
                 return false;
             const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
             if (map.GetBuildingAt(ux, uy) != 0 && !StationOn(tx, ty)) {
                 int32_t cost = 0;
-                if (!AreaFree(tx, ty, 1, 1, cost))
+                if (!ToolAreaFree(tx, ty, 1, 1, cost))
                     return false;
                 cost_ += cost;
             } else if (!map.CanPlaceRouteTile(ux, uy, mask) || map.HasRoad(ux, uy)) {
@@ -129,11 +129,11 @@ private:
 // ways or water, away from other stations.
 bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
     const WorldMap& map = GetWorldMap();
-    if (!InMap(x, y))
+    if (!ToolInMap(x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     int32_t tileCost = 0;
-    if (!AreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
+    if (!ToolAreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
         map.IsWater(ux, uy) || StationAtOrBeside(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy)))
         return false;
     cost += tileCost;
@@ -144,7 +144,7 @@ bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
 // as its own entrance.
 bool RoadEntranceFree(const LayoutTile& entry) {
     const WorldMap& map = GetWorldMap();
-    if (!InMap(entry.x, entry.y))
+    if (!ToolInMap(entry.x, entry.y))
         return false;
     const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
     if (!map.CanBuildRouteAt(ux, uy) || map.GetCellBuilding(ux, uy) != 0 ||
@@ -152,7 +152,7 @@ bool RoadEntranceFree(const LayoutTile& entry) {
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = entry.x + kDirections[d].dx, ny = entry.y + kDirections[d].dy;
-        if (!InMap(nx, ny))
+        if (!ToolInMap(nx, ny))
             continue;
         int32_t ex = 0, ey = 0;
         const Station* other = StationAtTile(nx, ny);
@@ -164,7 +164,7 @@ bool RoadEntranceFree(const LayoutTile& entry) {
 
 bool WaterAreaTile(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
-    if (!InMap(x, y))
+    if (!ToolInMap(x, y))
         return false;
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     return map.GetBuildingAt(ux, uy) == 0 && map.GetWaterwayValue(ux, uy) == 0 &&
@@ -178,7 +178,7 @@ bool NoPartCheck(int32_t, int32_t, int32_t, int32_t) {
 } // namespace
 
 Station* StationOnTile(int32_t x, int32_t y) {
-    if (!InMap(x, y))
+    if (!ToolInMap(x, y))
         return nullptr;
     const WorldMap& map = GetWorldMap();
     if (Station* station = StationAtTile(x, y))
@@ -298,7 +298,7 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
             },
             true, nullptr);
         if (ok && GetLayoutPoint(kind, 0, rotationBit, x, y, entry))
-            ok = InMap(entry.x, entry.y) && !StationAtOrBeside(entry.x, entry.y);
+            ok = ToolInMap(entry.x, entry.y) && !StationAtOrBeside(entry.x, entry.y);
         break;
     }
     default:
@@ -321,7 +321,7 @@ bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t playe
     for (int32_t r = 0; r <= 4; ++r) {
         for (int32_t dx = -r; dx <= r; ++dx) {
             for (int32_t dy = -r; dy <= r; ++dy) {
-                if (!InMap(x + dx, y + dy))
+                if (!ToolInMap(x + dx, y + dy))
                     continue;
                 tool.x = uint32_t(x + dx);
                 tool.y = uint32_t(y + dy);

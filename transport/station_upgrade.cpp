@@ -17,13 +17,13 @@
 
 namespace {
 
-constexpr int32_t kNoOwner = -1;
+constexpr int32_t kStationUpgradeNoOwner = -1;
 // The vehicle types of the air stations' limits.
 constexpr int32_t kAircraft = 14;
 constexpr int32_t kHelicopter = 15;
 constexpr int32_t kZeppelin = 16;
 
-bool InMap(int32_t x, int32_t y) {
+bool UpgradeInMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
@@ -33,19 +33,19 @@ int32_t LimitAt(const ValueTable& table, int32_t graphicSet) {
     return table.IntCell(0, uint32_t(graphicSet));
 }
 
-bool AreaFree(int32_t x, int32_t y, int32_t& cost) {
+bool UpgradeAreaFree(int32_t x, int32_t y, int32_t& cost) {
     cost = 0;
     const StationHooks& hooks = GetStationHooks();
     if (hooks.isAreaFree)
         return hooks.isAreaFree(x, y, 1, 1, cost);
-    return InMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
+    return UpgradeInMap(x, y) && GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, 1, 1, 1);
 }
 
 // A tile of the larger footprint: the station's own tiles always pass,
 // another station never, a foreign building when it may be cleared; ways
 // and water by the station's mode.
 bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player) {
-    if (!InMap(x, y))
+    if (!UpgradeInMap(x, y))
         return false;
     const WorldMap& map = GetWorldMap();
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
@@ -56,7 +56,7 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
         return false;
     if (map.GetBuildingAt(ux, uy) != 0) {
         int32_t cost = 0;
-        if (!AreaFree(x, y, cost))
+        if (!UpgradeAreaFree(x, y, cost))
             return false;
     }
     if (map.GetLayer1Object(ux, uy) != 0 && station.GetMode() != kModeTrack)
@@ -68,9 +68,10 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
         if (!map.HasTrack(ux, uy))
             return map.GetBuildingAt(ux, uy) != 0 || map.CanPlaceRouteTile(ux, uy, mask);
         for (uint32_t d : {1u, 2u, 4u, 8u}) {
-            const int32_t owner =
-                (map.GetTrackDirections(ux, uy) & d) != 0 ? map.GetEdgeHeight(ux, uy, d, false) : kNoOwner;
-            if (owner != kNoOwner && owner != player)
+            const int32_t owner = (map.GetTrackDirections(ux, uy) & d) != 0
+                                      ? map.GetEdgeHeight(ux, uy, d, false)
+                                      : kStationUpgradeNoOwner;
+            if (owner != kStationUpgradeNoOwner && owner != player)
                 return false;
         }
         return !map.TouchesTunnelEntrance(ux, uy);

@@ -2,7 +2,7 @@
 
 namespace {
 
-bool Contains(std::string_view keyword, std::string_view word) {
+bool KeywordContains(std::string_view keyword, std::string_view word) {
     return keyword.find(word) != std::string_view::npos;
 }
 
@@ -13,19 +13,19 @@ bool IsOneOf(std::string_view keyword, std::string_view a, std::string_view b) {
 } // namespace
 
 WidgetKind KindOfKeyword(std::string_view k) {
-    if (k == "Dialog" || Contains(k, "Button"))
+    if (k == "Dialog" || KeywordContains(k, "Button"))
         return WidgetKind::Button;
-    if (Contains(k, "TreeListBox"))
+    if (KeywordContains(k, "TreeListBox"))
         return WidgetKind::TreeListBox;
-    if (Contains(k, "ListBox"))
+    if (KeywordContains(k, "ListBox"))
         return WidgetKind::ListBox;
-    if (Contains(k, "ScrollBtn"))
+    if (KeywordContains(k, "ScrollBtn"))
         return WidgetKind::ScrollBtn;
     if (IsOneOf(k, "ScrollBar", "ScrollBarHI"))
         return WidgetKind::ScrollBar;
     if (IsOneOf(k, "ComboBox", "ComboBoxHI"))
         return WidgetKind::ComboBox;
-    if (Contains(k, "Tab"))
+    if (KeywordContains(k, "Tab"))
         return WidgetKind::Tab;
     if (k == "View")
         return WidgetKind::View;

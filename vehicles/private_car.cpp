@@ -22,11 +22,11 @@
 
 namespace {
 
-constexpr uint32_t kTags[] = {ChunkTag("car1"), 0};
+constexpr uint32_t kPrivateCarTags[] = {ChunkTag("car1"), 0};
 // Draws of a direction at a junction or in a curve before the car gives up.
 constexpr int32_t kTurnDraws = 10;
 // Steps one update may take; a car that falls further behind waits.
-constexpr int32_t kMaxStepsPerUpdate = 64;
+constexpr int32_t kPrivateCarMaxStepsPerUpdate = 64;
 
 struct PrivateCarState final : WorldAttachment {
     std::vector<uint32_t> counts;
@@ -171,13 +171,13 @@ void PrivateCar::ChooseStartDirection() {
 
 void PrivateCar::Update(uint32_t now) {
     int32_t steps = 0;
-    for (; steps < kMaxStepsPerUpdate && state_ != kDone && now >= nextStep_; ++steps) {
+    for (; steps < kPrivateCarMaxStepsPerUpdate && state_ != kDone && now >= nextStep_; ++steps) {
         if (state_ == kDriving)
             Step();
         else
             state_ = kDone;
     }
-    if (steps == kMaxStepsPerUpdate && state_ != kDone && now >= nextStep_)
+    if (steps == kPrivateCarMaxStepsPerUpdate && state_ != kDone && now >= nextStep_)
         nextStep_ = now + kWaitMs;
     SetNextWake(nextStep_);
 }
@@ -447,7 +447,7 @@ bool PrivateCar::GetPose(MoverPose& pose) const {
 void PrivateCar::Serialize() {
     MovingObject::Serialize();
     const bool loading = StreamMode() == kStreamLoad;
-    TransferTagList(kTags, [&](uint32_t tag) {
+    TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("car1"))
             return;
         uint8_t b[kChunkBytes] = {};
@@ -514,10 +514,10 @@ void PrivateCar::Serialize() {
 }
 
 void SerializePrivateCarTable() {
-    static constexpr uint32_t kTags[] = {ChunkTag("pcar")};
+    static constexpr uint32_t kPrivateCarTags[] = {ChunkTag("pcar")};
     constexpr uint32_t kBytes = 8 + kMaxPrivateCarTypes / 8;
     PrivateCarState& s = CarState();
-    TransferTagList(kTags, [&](uint32_t tag) {
+    TransferTagList(kPrivateCarTags, [&](uint32_t tag) {
         if (tag != ChunkTag("pcar"))
             return;
         uint8_t b[kBytes] = {};

@@ -18,7 +18,7 @@ constexpr uint32_t kTagSch2 = ChunkTag("sch2");
 constexpr uint32_t kTagSch3 = ChunkTag("sch3");
 constexpr uint32_t kTagSch4 = ChunkTag("sch4");
 constexpr uint32_t kTagSch5 = ChunkTag("sch5");
-constexpr uint32_t kTags[] = {kTagSch1, kTagSch2, kTagSch3, kTagSch4, kTagSch5, 0};
+constexpr uint32_t kScheduleTags[] = {kTagSch1, kTagSch2, kTagSch3, kTagSch4, kTagSch5, 0};
 // Load points that a choice considers.
 constexpr uint32_t kMaxLoadPoints = 64;
 // Longest name a flat form may carry.
@@ -718,7 +718,7 @@ bool VehicleSchedule::Transfer() {
     const bool loading = StreamMode() == kStreamLoad;
     uint32_t routeCount = keepsRoutes_ ? uint32_t(routes_.size()) : idleRouteCount_;
     bool damaged = false;
-    TransferTagList(kTags, [&](uint32_t tag) {
+    TransferTagList(kScheduleTags, [&](uint32_t tag) {
         switch (tag) {
         case kTagSch1: {
             TransferSizedValue(lastDue_);

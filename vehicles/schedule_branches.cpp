@@ -24,7 +24,7 @@ int32_t DirectionIndex(uint8_t bit) {
     return -1;
 }
 
-uint8_t Opposite(uint8_t bit) {
+uint8_t OppositeBit(uint8_t bit) {
     const int32_t d = DirectionIndex(bit);
     return d < 0 ? 0 : uint8_t(OppositeDirectionMask(uint32_t(d)));
 }
@@ -33,7 +33,7 @@ uint32_t PointCount(const Station& station, uint32_t mode) {
     return mode == kModeTrack ? std::min(station.LoadAreaCount(), kMaxPoints) : 1;
 }
 
-bool Reachable(uint32_t cost) {
+bool BranchReachable(uint32_t cost) {
     return cost > 0 && cost <= VehicleSchedule::kReachableCost;
 }
 
@@ -62,7 +62,7 @@ uint32_t VehicleSchedule::BranchCost(uint32_t k, uint32_t x, uint32_t y, uint8_t
     if (into)
         into->Add(x, y);
     return ScheduleSearch(*this, mode, k, uint32_t(nx), uint32_t(ny), uint32_t(goal.x), uint32_t(goal.y),
-                          into, mode == kModeTrack ? Opposite(exit) : 0, junction);
+                          into, mode == kModeTrack ? OppositeBit(exit) : 0, junction);
 }
 
 bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t incoming, uint8_t& mask) {
@@ -90,7 +90,7 @@ bool VehicleSchedule::IsBranchTile(uint32_t k, uint32_t x, uint32_t y, uint8_t i
     const Station* to = GetStationOfStop(next);
     if (!to)
         return false;
-    const uint8_t back = incoming ? Opposite(incoming) : 0;
+    const uint8_t back = incoming ? OppositeBit(incoming) : 0;
     for (uint32_t i = 0; i < DirectionCount(mode); ++i) {
         const uint8_t exit = uint8_t(DirectionMask(i));
         if ((ways & exit) == 0 || exit == back)
@@ -243,7 +243,7 @@ bool VehicleSchedule::TakeBranch(uint32_t k, uint32_t x, uint32_t y) {
     uint32_t best = 0, bestCost = 0;
     for (uint32_t j = 1; j <= PointCount(*to, mode); ++j) {
         const uint32_t cost = BranchCost(k, x, y, exit, j, nullptr);
-        if (Reachable(cost) && (best == 0 || cost < bestCost)) {
+        if (BranchReachable(cost) && (best == 0 || cost < bestCost)) {
             best = j;
             bestCost = cost;
         }

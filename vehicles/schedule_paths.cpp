@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr uint32_t kMaxLoadPoints = 64;
+constexpr uint32_t kSchedulePathsMaxLoadPoints = 64;
 // The track layer's route type, whose pending construction halts checks.
 constexpr uint32_t kTrackRouteType = 1;
 
-bool Reachable(uint32_t cost) {
+bool PathReachable(uint32_t cost) {
     return cost > 0 && cost <= VehicleSchedule::kReachableCost;
 }
 
@@ -24,8 +24,8 @@ uint32_t ModeOf(const Station& station, uint32_t fallback) {
     return station.GetMode() < 0 ? fallback : uint32_t(station.GetMode());
 }
 
-uint32_t PointCount(const Station& station, uint32_t mode) {
-    return mode == kModeTrack ? std::min(station.LoadAreaCount(), kMaxLoadPoints) : 1;
+uint32_t PathPointCount(const Station& station, uint32_t mode) {
+    return mode == kModeTrack ? std::min(station.LoadAreaCount(), kSchedulePathsMaxLoadPoints) : 1;
 }
 
 // The schedule's own tile test: a tile of the stored route behind the
@@ -151,14 +151,14 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
     if (!keepsRoutes_) {
         // Straight to the cheapest point of the station.
         uint32_t best = 0, bestCost = 0;
-        for (uint32_t p = 1; p <= PointCount(*to, mode); ++p) {
+        for (uint32_t p = 1; p <= PathPointCount(*to, mode); ++p) {
             const uint32_t cost = searchTo(p, nullptr);
-            if (Reachable(cost) && (best == 0 || cost < bestCost)) {
+            if (PathReachable(cost) && (best == 0 || cost < bestCost)) {
                 best = p;
                 bestCost = cost;
             }
         }
-        found = best != 0 && Reachable(searchTo(best, &path));
+        found = best != 0 && PathReachable(searchTo(best, &path));
     } else {
         if (a >= routes_.size())
             RebuildRoutes(vehicle_);
@@ -180,7 +180,7 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
             }
             const Waypoint& w = route->Get(nearest);
             found = (distance == 0 && (path.Add(sx, sy), true)) ||
-                    Reachable(ScheduleSearch(*this, mode, a, sx, sy, w.x, w.y, &path, flags));
+                    PathReachable(ScheduleSearch(*this, mode, a, sx, sy, w.x, w.y, &path, flags));
             if (found)
                 AppendFrom(path, *route, nearest + 1);
         } else if (!useStored && mode == kModeTrack && route && RestAfterTile(*route, sx, sy) >= 0) {
@@ -188,7 +188,7 @@ bool VehicleSchedule::PlanVehiclePath(uint32_t a, uint32_t b, WaypointList& path
             AppendFrom(path, *route, uint32_t(RestAfterTile(*route, sx, sy)));
             found = true;
         } else {
-            found = Reachable(searchTo(GetStopLoadPoint(uint32_t(ib)), &path));
+            found = PathReachable(searchTo(GetStopLoadPoint(uint32_t(ib)), &path));
         }
     }
     if (!found) {
@@ -212,7 +212,7 @@ bool VehicleSchedule::Repath(uint32_t n, WaypointList& path) {
         return false;
     const uint32_t current = GetStopLoadPoint(uint32_t(at));
     const uint32_t mode = ModeOf(*to, mode_);
-    for (uint32_t j = 1; j <= PointCount(*to, mode); ++j) {
+    for (uint32_t j = 1; j <= PathPointCount(*to, mode); ++j) {
         if (j == current)
             continue;
         SetStopLoadPoint(uint32_t(at), j);
@@ -256,12 +256,13 @@ bool VehicleSchedule::Detour(uint32_t k, uint32_t x, uint32_t y, WaypointList& p
     if (!to || at < 0)
         return false;
     const uint32_t current = GetStopLoadPoint(uint32_t(at));
-    for (uint32_t j = 1; j <= PointCount(*to, mode); ++j) {
+    for (uint32_t j = 1; j <= PathPointCount(*to, mode); ++j) {
         LayoutTile goal;
         if (j == current || !to->GetLoadPoint(j, goal))
             continue;
         WaypointList way;
-        if (!Reachable(ScheduleSearch(*this, mode, k, x, y, uint32_t(goal.x), uint32_t(goal.y), &way, 0)) ||
+        if (!PathReachable(
+                ScheduleSearch(*this, mode, k, x, y, uint32_t(goal.x), uint32_t(goal.y), &way, 0)) ||
             way.Count() == 0)
             continue;
         SetStopLoadPoint(uint32_t(at), j);

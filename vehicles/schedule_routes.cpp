@@ -10,10 +10,10 @@
 
 namespace {
 
-constexpr uint32_t kMaxPoints = 64;
+constexpr uint32_t kScheduleRoutesMaxPoints = 64;
 
-uint32_t PointCount(const Station& station, uint32_t mode) {
-    return mode == kModeTrack ? std::min(station.LoadAreaCount(), kMaxPoints) : 1;
+uint32_t RoutePointCount(const Station& station, uint32_t mode) {
+    return mode == kModeTrack ? std::min(station.LoadAreaCount(), kScheduleRoutesMaxPoints) : 1;
 }
 
 } // namespace
@@ -33,7 +33,7 @@ uint32_t VehicleSchedule::RouteCostFromStation(const Station& station, uint32_t 
         if (!to || to == &station)
             continue;
         uint32_t best = 0;
-        for (uint32_t p = 1; p <= PointCount(*to, mode); ++p) {
+        for (uint32_t p = 1; p <= RoutePointCount(*to, mode); ++p) {
             LayoutTile goal;
             if (!to->GetLoadPoint(p, goal) || (v && !to->SuitsVehicle(p, v->GetVehicleType())))
                 continue;
@@ -53,7 +53,7 @@ uint32_t VehicleSchedule::RouteCostFromStation(const Station& station, uint32_t 
 bool VehicleSchedule::ChooseLoadPointForStation(const Station& station, uint32_t& point,
                                                 ObjectHandle vehicle) const {
     const uint32_t mode = station.GetMode() < 0 ? mode_ : uint32_t(station.GetMode());
-    const uint32_t count = PointCount(station, mode);
+    const uint32_t count = RoutePointCount(station, mode);
     uint32_t best = 0;
     uint32_t bestCost = 0;
     bool givenWorks = false;

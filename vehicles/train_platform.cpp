@@ -255,7 +255,7 @@ void StoreCars(const std::vector<PlatformCar>& cars, std::vector<Vehicle::Motion
 }
 
 // Direction index 0 north, 1 east, 2 south, 3 west of a heading mask.
-uint32_t DirectionIndex(uint32_t heading) {
+uint32_t HeadingIndex(uint32_t heading) {
     switch (heading) {
     case 2:
         return 1;
@@ -291,7 +291,7 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
         // The platform's squares from the head back.
         static constexpr int32_t kDx[4] = {0, 1, 0, -1};
         static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
-        const uint32_t d = DirectionIndex(heading);
+        const uint32_t d = HeadingIndex(heading);
         squares = 0;
         for (int32_t px = x, py = y; px >= rect.x && px < rect.x + rect.w && py >= rect.y &&
                                      py < rect.y + rect.h && squares < kMaxTrainCars;
@@ -307,8 +307,8 @@ void Vehicle::PlaceAtPlatform(int32_t x, int32_t y, uint32_t heading) {
     }
     const WorldMap& map = GetWorldMap();
     ReleaseLanes();
-    const auto positions = LayPlatformPositions(x, y, DirectionIndex(heading), squares,
-                                                int32_t(map.GetWidth()), int32_t(map.GetHeight()));
+    const auto positions = LayPlatformPositions(x, y, HeadingIndex(heading), squares, int32_t(map.GetWidth()),
+                                                int32_t(map.GetHeight()));
     // The train's own squares are laid anew; the trail behind them keeps
     // the way it came, where the signal block it holds is found.
     const uint32_t tiles = std::min<uint32_t>(GetTrainTiles(), uint32_t(trail_.size()));
@@ -347,7 +347,7 @@ void Vehicle::HoldPlatformBlock(bool hold) {
         return;
     static constexpr int32_t kDx[4] = {0, 1, 0, -1};
     static constexpr int32_t kDy[4] = {-1, 0, 1, 0};
-    const uint32_t d = DirectionIndex(heading);
+    const uint32_t d = HeadingIndex(heading);
     const int32_t x = trail_[0].x + kDx[d], y = trail_[0].y + kDy[d];
     const WorldMap& map = GetWorldMap();
     if (x < 0 || y < 0 || uint32_t(x) >= map.GetWidth() || uint32_t(y) >= map.GetHeight())

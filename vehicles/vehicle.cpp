@@ -19,9 +19,9 @@
 
 namespace {
 
-constexpr uint32_t kTags[] = {ChunkTag("vec1"), ChunkTag("vec2"), ChunkTag("vec3"), ChunkTag("vec4"),
-                              ChunkTag("vec5"), ChunkTag("vec6"), ChunkTag("vec7"), ChunkTag("vec8"),
-                              ChunkTag("sch"),  ChunkTag("dat1"), ChunkTag("dat2"), 0};
+constexpr uint32_t kVehicleTags[] = {ChunkTag("vec1"), ChunkTag("vec2"), ChunkTag("vec3"), ChunkTag("vec4"),
+                                     ChunkTag("vec5"), ChunkTag("vec6"), ChunkTag("vec7"), ChunkTag("vec8"),
+                                     ChunkTag("sch"),  ChunkTag("dat1"), ChunkTag("dat2"), 0};
 constexpr uint32_t kDataTag = ChunkTag("data");
 // A reserved slot names a platform or bay: at most 64 of them.
 constexpr uint32_t kMaxSlot = 64;
@@ -480,7 +480,7 @@ void Vehicle::Serialize() {
         SizeVectors();
     uint32_t routeCount = route_ ? route_->Count() : 0;
     bool haveCount = false;
-    TransferTagList(kTags, [&](uint32_t tag) {
+    TransferTagList(kVehicleTags, [&](uint32_t tag) {
         switch (tag) {
         case ChunkTag("vec1"):
             TransferSized(block_.data(), kBlockBytes);

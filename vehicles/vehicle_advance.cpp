@@ -19,9 +19,9 @@
 namespace {
 
 // Load areas with a reservation bit.
-constexpr uint32_t kMaxReservedArea = 31;
+constexpr uint32_t kVehicleAdvanceMaxReservedArea = 31;
 
-bool OnMap(int32_t x, int32_t y) {
+bool AdvanceOnMap(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
@@ -42,7 +42,7 @@ bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, Obje
         return false;
     for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
-            if (!OnMap(x, y))
+            if (!AdvanceOnMap(x, y))
                 continue;
             for (uint32_t lane = 0; lane < 2; ++lane) {
                 const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
@@ -153,7 +153,7 @@ bool PassRailOccupant(Vehicle& train, MovingObject& occupant, int32_t x, int32_t
 
 bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading) {
     SetBlocker(0);
-    if (!OnMap(x, y))
+    if (!AdvanceOnMap(x, y))
         return false;
     switch (GetConnectionType()) {
     case kModeRoad:
@@ -208,12 +208,12 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
     uint32_t chosen = 0;
     if (usable(area) && RouteToLoadArea(station, area))
         chosen = area;
-    for (uint32_t n = 1; chosen == 0 && n <= std::min(count, kMaxReservedArea); ++n)
+    for (uint32_t n = 1; chosen == 0 && n <= std::min(count, kVehicleAdvanceMaxReservedArea); ++n)
         if (n != area && usable(n) && RouteToLoadArea(station, n))
             chosen = n;
     if (chosen == 0)
         return false;
-    if (chosen <= kMaxReservedArea)
+    if (chosen <= kVehicleAdvanceMaxReservedArea)
         station.SetLoadAreaReserved(chosen, true);
     station.AddKey(id_);
     SetReservedSlot(chosen);
@@ -265,7 +265,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
             for (;;) {
                 if (!NextRouteTile(cursor))
                     return false;
-                if (!OnMap(cursor.x, cursor.y))
+                if (!AdvanceOnMap(cursor.x, cursor.y))
                     break;
                 if (!map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y))) {
                     if (FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level))
@@ -411,6 +411,6 @@ void Vehicle::CloseCrossingsAhead() {
     if (!StartRouteCursor(cursor))
         return;
     for (uint32_t k = 1; k <= kCrossingSquaresAhead && NextRouteTile(cursor); ++k)
-        if (OnMap(cursor.x, cursor.y) && cursor.level == 0)
+        if (AdvanceOnMap(cursor.x, cursor.y) && cursor.level == 0)
             map.RegisterCrossing(uint32_t(cursor.x), uint32_t(cursor.y), now + (k + 1) * d);
 }

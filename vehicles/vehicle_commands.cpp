@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int32_t kAccountVehiclePurchase = 0;
+constexpr int32_t kCommandsAccountVehiclePurchase = 0;
 constexpr int32_t kAccountVehicleSale = 9;
 constexpr int32_t kAccountCompanyPurchase = 6;
 // News of a company that gave up and of the company that took its place.
@@ -61,7 +61,7 @@ CommandOutcome ExecuteBuy(const BuyVehicleCommand& command) {
             return i == 0 ? CommandOutcome::Refused("no vehicle can be made") : CommandOutcome::Accepted();
         vehicle->Init(int32_t(command.type), command.GetPlayerId(), command.setup);
         vehicle->SetBuyValue(command.line);
-        player->Pay(-price, kAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
+        player->Pay(-price, kCommandsAccountVehiclePurchase, uint32_t(std::max(row->ConnectionType, 0)));
         CountVehicle(player, *vehicle, 1);
         NotifyVehicleBought(vehicle->GetId());
     }

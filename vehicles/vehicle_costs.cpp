@@ -36,7 +36,7 @@ constexpr int32_t kAir = 3;
 // The weight factor of a train that is far too heavy for its power.
 constexpr float kCrawlFactor = 0.01f;
 
-const VehicleConstantsRow* Constants() {
+const VehicleConstantsRow* CostConstants() {
     return VehicleConstantsTable::Find(0);
 }
 
@@ -208,14 +208,14 @@ float Vehicle::Repair(bool singleUnit) {
         missingSum += 100.0f - unit.GetCondition();
         total += unit.Repair(true);
     });
-    const VehicleConstantsRow* constants = Constants();
+    const VehicleConstantsRow* constants = CostConstants();
     const float wait = constants ? float(constants->RepairTimePerPercent) * missingSum : 0.0f;
     ScheduleStep(wait > 0.0f && wait < 4.0e9f ? uint32_t(wait) : 0, false);
     return total;
 }
 
 void Vehicle::StartLoadingWait() {
-    const VehicleConstantsRow* constants = Constants();
+    const VehicleConstantsRow* constants = CostConstants();
     float t = constants ? float(std::max(constants->LoadingTimePerOneCar, 0)) : 0.0f;
     Station* station = schedule_ ? schedule_->GetStopStation(GetCurrentStop()) : nullptr;
     if (station) {
@@ -237,13 +237,13 @@ void Vehicle::StartLoadingWait() {
 void Vehicle::TakeWater() {
     if (GetVehicleType() != kSteamEngine)
         return;
-    const VehicleConstantsRow* constants = Constants();
+    const VehicleConstantsRow* constants = CostConstants();
     const float amount = constants ? constants->WaterLoadingAmount : 0.0f;
     SetWater(std::clamp(GetWater() + (std::isfinite(amount) ? amount : 0.0f), 0.0f, 100.0f));
 }
 
 bool Vehicle::NeedsWaterAt(int32_t x, int32_t y) const {
-    const VehicleConstantsRow* constants = Constants();
+    const VehicleConstantsRow* constants = CostConstants();
     const float limit = constants ? constants->WaterRefuelLimit : 0.0f;
     bool thirsty = false;
     ForEachUnit(*this, 0, [&](const Vehicle& unit) {
@@ -267,7 +267,7 @@ bool Vehicle::NeedsWaterAt(int32_t x, int32_t y) const {
 uint32_t Vehicle::FindWaterTowerAhead() const {
     if (GetConnectionType() != kRail)
         return 0;
-    const VehicleConstantsRow* constants = Constants();
+    const VehicleConstantsRow* constants = CostConstants();
     const uint32_t distance = constants ? uint32_t(std::max(constants->BreakingDistance, 0)) : 0;
     RouteCursor cursor;
     bool ahead = StartRouteCursor(cursor);

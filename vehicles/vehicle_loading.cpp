@@ -51,7 +51,7 @@ TilePoint CentreOf(ObjectHandle id, bool& found) {
     return building ? building->GetCentre() : TilePoint{0, 0};
 }
 
-uint32_t Now() {
+uint32_t LoadingNow() {
     return CurrentGameTimeMs();
 }
 
@@ -204,7 +204,7 @@ void Vehicle::UnloadTownCargo(uint32_t stop, bool mail, float& income) {
     station->GetTownFactoriesOfGroup(group);
     Player* owner = GetPlayer(uint32_t(owner_));
     const float bonus = mail && station->HasExtensionType(64) ? station->GetExtensionFactor(64, 1) : 1.0f;
-    const uint32_t now = Now();
+    const uint32_t now = LoadingNow();
     for (ObjectHandle town : group) {
         auto it = book.aboard.find(town);
         if (it == book.aboard.end())
@@ -333,7 +333,7 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
         }
     }
     // The boardings of this stop become records.
-    const uint32_t now = Now();
+    const uint32_t now = LoadingNow();
     uint64_t total = 0;
     for (const auto& [destination, byOrigin] : book.boardings)
         for (const auto& [origin, count] : byOrigin) {
@@ -438,7 +438,7 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
             SetU32(240, uint32_t(product));
             if (station && hooks.takeProduct && hooks.takeProduct(*station, product)) {
                 car.amount = 1;
-                car.word1 = int32_t(Now());
+                car.word1 = int32_t(LoadingNow());
                 car.word3 = station->GetX();
                 car.word4 = station->GetY();
                 return kServeCarServed;

@@ -24,7 +24,7 @@ namespace {
 
 // At most this many steps per wake-up, so that zero step times from the
 // data cannot hold the loop.
-constexpr uint32_t kMaxStepsPerUpdate = 64;
+constexpr uint32_t kVehicleMotionMaxStepsPerUpdate = 64;
 // A search above this cost is no way (road and rail).
 constexpr uint32_t kMaxRouteCost = 50000;
 // Layout routes: ROUTE n - 1 enters loading area n, ROUTE n + 63 leaves it.
@@ -36,7 +36,7 @@ constexpr uint32_t kShipTrailShift = 33;
 
 // The track layer's route type: while the owner's track of it is still
 // being built, a train plans no way of its own.
-constexpr uint32_t kTrackRouteType = 1;
+constexpr uint32_t kVehicleMotionTrackRouteType = 1;
 // The state block's byte that tells the owner the vehicle finds no way.
 constexpr uint32_t kNoRouteNoticeByte = 116;
 // The longest time per square a computed pace is held to before the
@@ -118,7 +118,7 @@ StopServiceHook& ServiceHook() {
     return hook;
 }
 
-bool OnMap(int32_t x, int32_t y) {
+bool MotionOnMap(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     return x >= 0 && y >= 0 && uint32_t(x) < map.GetWidth() && uint32_t(y) < map.GetHeight();
 }
@@ -169,7 +169,7 @@ void Vehicle::Update(uint32_t now) {
     const int32_t state = GetState();
     if (state <= kStateDead || state == kStateReadyToBeRemoved)
         return;
-    for (uint32_t steps = 0; steps < kMaxStepsPerUpdate && U32(24) <= now; ++steps) {
+    for (uint32_t steps = 0; steps < kVehicleMotionMaxStepsPerUpdate && U32(24) <= now; ++steps) {
         const int32_t current = GetState();
         if (current == kStateWaitsPlacing) {
             if (!Place())
@@ -397,7 +397,7 @@ bool Vehicle::TankWater() {
 uint32_t Vehicle::GetAllowedSpeed() {
     uint32_t speed = GetSpeedLimit();
     RouteCursor cursor;
-    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !OnMap(cursor.x, cursor.y))
+    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor) || !MotionOnMap(cursor.x, cursor.y))
         return speed;
     const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const MovingObject* other = holder ? GetMovingObject(holder) : nullptr;
@@ -612,7 +612,7 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     // its own way. Not while its owner's track is still being built.
     const bool ownWay = mode == kModeTrack && atPlatform &&
                         slot != std::max<uint32_t>(schedule_->GetStopLoadPoint(GetCurrentStop()), 1);
-    if (ownWay && owner_ >= 0 && RblEntryHasRouteType(uint32_t(owner_), kTrackRouteType))
+    if (ownWay && owner_ >= 0 && RblEntryHasRouteType(uint32_t(owner_), kVehicleMotionTrackRouteType))
         return false;
     RouteVehicle asking;
     asking.vehicleType = GetVehicleType();

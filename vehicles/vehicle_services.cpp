@@ -40,11 +40,11 @@ int64_t KindOfVehicle(ObjectHandle id) {
 // its head, as the blocks it reserves and releases on the way have it: its
 // cars behind are not seen.
 void RailVehiclesAtLevel(uint32_t x, uint32_t y, uint32_t level, std::vector<SignalVehicle>& out) {
-    constexpr uint32_t kRail = 1;
+    constexpr uint32_t kRailConnection = 1;
     for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(kRail, int32_t(x), int32_t(y), lane, level);
+        const ObjectHandle holder = GetLaneHolder(kRailConnection, int32_t(x), int32_t(y), lane, level);
         const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
-        if (!object || object->GetConnectionType() != int32_t(kRail) || object->IsDeadForLanes())
+        if (!object || object->GetConnectionType() != int32_t(kRailConnection) || object->IsDeadForLanes())
             continue;
         if (const Vehicle* train = GetVehicle(holder)) {
             const std::vector<TrailPoint>& trail = train->Trail();

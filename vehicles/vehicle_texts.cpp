@@ -52,7 +52,7 @@ std::string TipRow(int32_t row) {
     return r ? WithLineBreaks(r->Text) : std::string();
 }
 
-std::string TypeName(int32_t type) {
+std::string UnitTypeName(int32_t type) {
     const VehicleRow* row = VehicleTable::Find(type);
     return row ? WithLineBreaks(row->Name) : std::string();
 }
@@ -120,7 +120,7 @@ void Vehicle::GetInfoText(std::string& out) const {
         const Vehicle* unit = handle == id_ ? this : GetVehicle(handle);
         if (!unit)
             continue;
-        out += TypeName(unit->GetTypeIndex()) + "\n";
+        out += UnitTypeName(unit->GetTypeIndex()) + "\n";
         out += Fill(TipRow(5), {FormatNumber(AgeYears(*unit))}) + "\n";
         out += Fill(TipRow(6), {FormatNumber(int64_t(unit->GetCondition()))}) + "\n";
         const std::string water =
@@ -134,7 +134,7 @@ void Vehicle::GetInfoText(std::string& out) const {
 
 void Vehicle::DebugDump(std::string& out) const {
     char line[160];
-    out = TypeName(GetTypeIndex()) + "\n";
+    out = UnitTypeName(GetTypeIndex()) + "\n";
     std::snprintf(line, sizeof line, "Zustand: %f\n", double(GetCondition()));
     out += line;
     std::snprintf(line, sizeof line, "Aktuelles Zuggewicht: %f\n", double(GetTrainWeight()));

@@ -26,7 +26,7 @@
 
 namespace {
 
-bool OnMap(int32_t x, int32_t y) {
+bool TrailOnMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
@@ -219,7 +219,7 @@ bool Vehicle::CanUseRouteAt(int32_t x, int32_t y, uint32_t mask, uint32_t layer)
         routeType = SpanWayRow(*track);
     } else if (road && (road->GetOrientation() & mask) != 0) {
         routeType = SpanWayRow(*road);
-    } else if (OnMap(x, y)) {
+    } else if (TrailOnMap(x, y)) {
         // The way of the tile asked about, a switch's or crossing's on its
         // tiles: the piece under the head says nothing of the tile the
         // train is about to enter.
@@ -237,7 +237,7 @@ bool Vehicle::IsTrailHeldByOther() const {
     const uint32_t length = std::min<uint32_t>(GetTrailLength(), uint32_t(trail_.size()));
     for (uint32_t i = 0; i < length; ++i) {
         const TrailPoint& at = trail_[i];
-        if (!OnMap(at.x, at.y))
+        if (!TrailOnMap(at.x, at.y))
             continue;
         for (uint32_t lane = 0; lane < 2; ++lane) {
             const ObjectHandle holder =
@@ -291,7 +291,7 @@ uint8_t Vehicle::GetLevelForNextTile(int32_t x, int32_t y) const {
 uint8_t Vehicle::NextTileLevel(uint8_t current, int32_t fromX, int32_t fromY, int32_t x, int32_t y) {
     switch (current) {
     case 0: {
-        uint8_t level = OnMap(x, y) ? uint8_t(FindTunnelEntrance(uint32_t(x), uint32_t(y))) : 0;
+        uint8_t level = TrailOnMap(x, y) ? uint8_t(FindTunnelEntrance(uint32_t(x), uint32_t(y))) : 0;
         if (IsTunnelSpan(SpanAt(2, x, y)))
             level = 2;
         if (IsTunnelSpan(SpanAt(1, x, y)))

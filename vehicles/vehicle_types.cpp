@@ -6,6 +6,7 @@
 #include "data/number_format.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
 
@@ -26,12 +27,6 @@ int32_t CurrentYear() {
 
 bool InRegion(const VehicleRow& row) {
     return (uint32_t(row.RegionCode) & CurrentRegion()) != 0;
-}
-
-std::string WithLineBreaks(std::string text) {
-    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at + 1))
-        text.replace(at, 2, "\n");
-    return text;
 }
 
 float TableEntry(const ValueTable& table, int32_t i, int32_t j) {

@@ -54,7 +54,7 @@ int32_t TerrainRowOfCell(const WorldMap& map, int32_t x, int32_t y) {
     return cell ? int32_t(cell->TerrainIndex()) : 0;
 }
 
-TextureHandle FirstTexture(const TiledImage* image) {
+TextureHandle FrameFirstTexture(const TiledImage* image) {
     return image && !image->textures.empty() ? TextureHandle(image->textures[0]) : TextureHandle(0);
 }
 
@@ -106,12 +106,12 @@ class TerrainImageSet {
 public:
     TextureHandle Row(int32_t row) {
         if (row < 0)
-            return FirstTexture(Fetch(kTerrainKind, row, 0));
+            return FrameFirstTexture(Fetch(kTerrainKind, row, 0));
         if (size_t(row) >= rows_.size())
             rows_.resize(size_t(row) + 1, kUnknown);
         TextureHandle& t = rows_[size_t(row)];
         if (t == kUnknown)
-            t = FirstTexture(Fetch(kTerrainKind, row, 0));
+            t = FrameFirstTexture(Fetch(kTerrainKind, row, 0));
         return t;
     }
     // The twelve masks of a block whose variation word is `word`.
@@ -119,13 +119,13 @@ public:
         if (!masksFetched_) {
             masksFetched_ = true;
             for (int32_t frame = 0; frame < 2; ++frame)
-                first_[size_t(frame)] = FirstTexture(Fetch(kOverlayKind, 0, frame));
+                first_[size_t(frame)] = FrameFirstTexture(Fetch(kOverlayKind, 0, frame));
             for (int32_t n = 1; n <= 3; ++n)
-                fixed_[size_t(n)] = FirstTexture(Fetch(kOverlayKind, n, 0));
+                fixed_[size_t(n)] = FrameFirstTexture(Fetch(kOverlayKind, n, 0));
             for (int32_t frame = 0; frame < 3; ++frame)
-                hundred_[size_t(frame)] = FirstTexture(Fetch(kOverlayKind, 100, frame));
+                hundred_[size_t(frame)] = FrameFirstTexture(Fetch(kOverlayKind, 100, frame));
             for (int32_t n = 101; n <= 107; ++n)
-                fixed_[size_t(n - 96)] = FirstTexture(Fetch(kOverlayKind, n, 0));
+                fixed_[size_t(n - 96)] = FrameFirstTexture(Fetch(kOverlayKind, n, 0));
         }
         std::copy(fixed_.begin(), fixed_.end(), out);
         out[0] = first_[word & 1];
@@ -145,7 +145,7 @@ namespace {
 
 // Draws the block's terrain.
 void DrawTerrainBlock(MapViewFrame& f, const BlockRecord& b, TerrainImageSet& images) {
-    const TextureHandle plain = FirstTexture(b.terrain);
+    const TextureHandle plain = FrameFirstTexture(b.terrain);
     const auto drawPlain = [&b, plain] {
         const TextureHandle only[4] = {plain, 0, 0, 0};
         const TextureHandle none[12] = {};
@@ -522,10 +522,13 @@ void DrawWaterPass(MapViewFrame& f) {
             const WaterAnimation& w = v.water[size_t(current)];
             colour = w.colour;
             if (twoTextures) {
-                first = FirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureA & 0xFFFF), 0));
-                second = FirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureB & 0xFFFF), 1));
+                first =
+                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureA & 0xFFFF), 0));
+                second =
+                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureB & 0xFFFF), 1));
             } else {
-                first = FirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureC & 0xFFFF), 2));
+                first =
+                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureC & 0xFFFF), 2));
                 second = 0;
             }
         }
@@ -649,7 +652,7 @@ TextureHandle MapOverlayTexture() {
     const MapViewState& v = MapViewOf();
     if (!v.viewToggle)
         return 0;
-    const TextureHandle texture = FirstTexture(Fetch(
+    const TextureHandle texture = FrameFirstTexture(Fetch(
         kOverlayKind, kOverlayBaseSet + int32_t(v.overlaySet & 0xFFFF), int32_t(v.overlayFrame & 0xFF)));
     return texture && Engine::TextureSurface(texture) ? texture : 0;
 }
@@ -658,7 +661,7 @@ void DrawMapOverlay(MapViewFrame& f) {
     const MapViewState& v = MapViewOf();
     if (!v.viewToggle)
         return;
-    const TextureHandle texture = FirstTexture(Fetch(
+    const TextureHandle texture = FrameFirstTexture(Fetch(
         kOverlayKind, kOverlayBaseSet + int32_t(v.overlaySet & 0xFFFF), int32_t(v.overlayFrame & 0xFF)));
     if (!texture)
         return;

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Player {
+struct MusicPlayerState {
     std::unique_ptr<SoundStream> stream;
     uint32_t finishedTime = 0;
     bool firstTrack = true;
@@ -25,8 +25,8 @@ struct Player {
     uint32_t (*year)() = nullptr;
 };
 
-Player& P() {
-    static Player p;
+MusicPlayerState& P() {
+    static MusicPlayerState p;
     return p;
 }
 
@@ -67,7 +67,7 @@ void SetMusicYearSource(uint32_t (*year)()) {
 }
 
 void ResetMusicPlayer(uint32_t seed) {
-    Player& p = P();
+    MusicPlayerState& p = P();
     p.stream.reset();
     p.finishedTime = 0;
     p.firstTrack = true;
@@ -77,7 +77,7 @@ void ResetMusicPlayer(uint32_t seed) {
 }
 
 void StopMusic() {
-    Player& p = P();
+    MusicPlayerState& p = P();
     p.stream.reset();
     p.finishedTime = 0;
 }
@@ -92,7 +92,7 @@ void EnableMusic(uint8_t on) {
 }
 
 void MusicPlayer() {
-    Player& p = P();
+    MusicPlayerState& p = P();
     if (!IsMusicEnabled() || !IsSoundAvailable())
         return;
     if (!p.stream)

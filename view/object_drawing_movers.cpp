@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t kBlendPlain = 1;
+constexpr int32_t kObjectDrawingMoversBlendPlain = 1;
 constexpr float kHalfTileW = 60.0f, kHalfTileH = 20.0f;
 // Layers of a town car on a bridge: along y (road mask 5) and along x (10).
 constexpr int32_t kBridgeLayerAlongY = 2;
@@ -184,8 +184,8 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const EngineRect screen{left, top, left + int32_t(w), top + int32_t(h)};
     const uint32_t mask = SingleDirection(pose.previousDirection) ? pose.previousDirection : 0;
     const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
-    return Engine::QueueSprite(layer, TextureHandle(image->textures[0]), screen, sort, 0, kBlendPlain, 1,
-                               object.GetId() << 4 | 3u, 0)
+    return Engine::QueueSprite(layer, TextureHandle(image->textures[0]), screen, sort, 0,
+                               kObjectDrawingMoversBlendPlain, 1, object.GetId() << 4 | 3u, 0)
                ? 1
                : 0;
 }

@@ -9,21 +9,21 @@
 
 namespace {
 
-constexpr int32_t kRouteKind = 8;
+constexpr int32_t kOverheadMastsRouteKind = 8;
 // Laid over the terrain: the picture's own alpha.
-constexpr int32_t kBlendPlain = 1;
+constexpr int32_t kOverheadMastsBlendPlain = 1;
 constexpr uint32_t kUntinted = 0xFFFFFFFFu;
 
 // The mast picture of a frame and name field; null when the set has none
 // (a missing mast is left out, never drawn as the placeholder).
 const TiledImage* MastPicture(int32_t frame, int32_t field) {
     GraphicSets::SetFieldA(uint8_t(field));
-    if (!GraphicSets::HasSetFile(kRouteKind, kOverheadMastSet, frame)) {
+    if (!GraphicSets::HasSetFile(kOverheadMastsRouteKind, kOverheadMastSet, frame)) {
         GraphicSets::SetFieldA(0);
         return nullptr;
     }
     GraphicSets::SetFallbackLoader(nullptr);
-    return SpriteFetch(kRouteKind, kOverheadMastSet, frame);
+    return SpriteFetch(kOverheadMastsRouteKind, kOverheadMastSet, frame);
 }
 
 } // namespace
@@ -72,6 +72,8 @@ int32_t CollectOverheadMasts(const WorldMap& map, int32_t x, int32_t y, uint64_t
 int32_t DrawOverheadMasts(const std::vector<MastRecord>& masts) {
     int32_t n = 0;
     for (const MastRecord& m : masts)
-        n += QueueAt(m.image, m.x, m.y, 0, kUntinted, kBlendPlain, ObjectDepthKey(0, 1), m.layer) ? 1 : 0;
+        n += QueueAt(m.image, m.x, m.y, 0, kUntinted, kOverheadMastsBlendPlain, ObjectDepthKey(0, 1), m.layer)
+                 ? 1
+                 : 0;
     return n;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int32_t kEffectSet = 7;
+constexpr int32_t kScreenEffectsEffectSet = 7;
 constexpr int32_t kAnimationNumber = 0;
 constexpr int32_t kEffectLayer = 1;
 constexpr int32_t kAmountFont = 1;
@@ -82,7 +82,7 @@ void AnimationEffect::Draw(uint32_t now) {
     if (frame < 0)
         return;
     GraphicSets::SetFieldB(uint8_t(frame));
-    const TiledImage* image = SpriteFetch(kEffectSet, kAnimationNumber, type_);
+    const TiledImage* image = SpriteFetch(kScreenEffectsEffectSet, kAnimationNumber, type_);
     if (!image || image->textures.empty())
         return;
     int32_t tw = 0, th = 0;

@@ -12,10 +12,10 @@
 
 namespace {
 
-constexpr int32_t kRouteKind = 8;
-constexpr uint32_t kUntinted = 0xFFFFFFFFu;
+constexpr int32_t kSignalDrawingRouteKind = 8;
+constexpr uint32_t kSignalDrawingUntinted = 0xFFFFFFFFu;
 // Laid over the map with the picture's own alpha.
-constexpr int32_t kBlendPlain = 1;
+constexpr int32_t kSignalDrawingBlendPlain = 1;
 // The transport modes whose lanes cross on a level crossing.
 constexpr uint32_t kRoadMode = 0;
 constexpr uint32_t kRailMode = 1;
@@ -23,7 +23,7 @@ constexpr uint32_t kRailMode = 1;
 const TiledImage* Picture(int32_t number, int32_t frame, int32_t fieldA, int32_t fieldB) {
     GraphicSets::SetFieldA(uint8_t(fieldA));
     GraphicSets::SetFieldB(uint8_t(fieldB));
-    return SpriteFetch(kRouteKind, number, frame);
+    return SpriteFetch(kSignalDrawingRouteKind, number, frame);
 }
 
 bool HeldByMover(uint32_t mode, int32_t x, int32_t y) {
@@ -120,8 +120,8 @@ int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings) {
         const bool closed = CrossingClosedNow(first.x, first.y);
         for (; i < crossings.size() && crossings[i].x == first.x && crossings[i].y == first.y; ++i) {
             const CrossingRecord& r = crossings[i];
-            n += QueueAt(closed ? r.closed : r.open, r.x, r.y, r.part, kUntinted, kBlendPlain,
-                         ObjectDepthKey(0, 1))
+            n += QueueAt(closed ? r.closed : r.open, r.x, r.y, r.part, kSignalDrawingUntinted,
+                         kSignalDrawingBlendPlain, ObjectDepthKey(0, 1))
                      ? 1
                      : 0;
         }
@@ -138,9 +138,11 @@ int32_t DrawSignalList(const std::vector<SignalRecord>& signals) {
             continue;
         const TiledImage* image = Picture(kSignalSet, SignalFrame(signal->kind, signal->style),
                                           SignalField(r.pattern), SignalLampField(signal->id, r.pattern));
-        const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kUntinted;
-        n += QueueAt(image, r.x, r.y, SignalPart(r.pattern), colour, kBlendPlain, ObjectDepthKey(0, 1)) ? 1
-                                                                                                        : 0;
+        const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kSignalDrawingUntinted;
+        n += QueueAt(image, r.x, r.y, SignalPart(r.pattern), colour, kSignalDrawingBlendPlain,
+                     ObjectDepthKey(0, 1))
+                 ? 1
+                 : 0;
     }
     return n;
 }

@@ -15,7 +15,7 @@
 namespace {
 
 // Laid over the terrain: the picture's own alpha, tinted by the colour.
-constexpr int32_t kBlendPlain = 1;
+constexpr int32_t kSpecialTrackDrawingBlendPlain = 1;
 
 // The picture of a piece in a graphic set; null when that set has none. A
 // missing picture is not drawn: the sprite lookup would otherwise take the
@@ -75,14 +75,14 @@ int32_t DrawSpecialTrack(const SpecialTrack& piece) {
     const uint32_t key = ObjectDepthKey(piece.GetId(), 1);
     int32_t n = 0;
     const int32_t routeType = piece.GetRouteType();
-    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour, kBlendPlain, key,
-                 kSpecialTrackLayer)
+    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour,
+                 kSpecialTrackDrawingBlendPlain, key, kSpecialTrackLayer)
              ? 1
              : 0;
     const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
     if (row && row->OverheadLine)
-        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kBlendPlain, key,
-                     kOverheadLineLayer)
+        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kSpecialTrackDrawingBlendPlain,
+                     key, kOverheadLineLayer)
                  ? 1
                  : 0;
     return n;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int32_t kEffectSet = 7;
+constexpr int32_t kSprayEffectSet = 7;
 constexpr int32_t kSprayNumber = 3;
 constexpr float kSprayTileHeight = 160.0f;
 constexpr float kSprayTileWidth = 120.0f;
@@ -41,7 +41,7 @@ constexpr SprayCurveId kCurveOrder[kSprayCurveCount] = {
     SprayCurveId::Position1, SprayCurveId::XExtent1, SprayCurveId::YExtent1, SprayCurveId::Alpha1,
 };
 
-int32_t NonNegative(int32_t v) {
+int32_t NonNegativeInt(int32_t v) {
     return v < 0 ? 0 : v;
 }
 
@@ -122,7 +122,7 @@ void UpdateSpray(uint32_t now) {
     SprayState& s = SprayOf();
     std::erase_if(s.instances, [now](const SprayInstance& i) {
         const GischtRow* row = GischtTable::Find(i.kind);
-        return int64_t(now - i.start) >= int64_t(row ? NonNegative(row->LifeTime) : 0);
+        return int64_t(now - i.start) >= int64_t(row ? NonNegativeInt(row->LifeTime) : 0);
     });
     if (!s.enabled)
         return;
@@ -130,8 +130,8 @@ void UpdateSpray(uint32_t now) {
         const GischtRow* row = GischtTable::Find(source.kind);
         if (!row)
             continue;
-        const int64_t wait = NonNegative(row->WaitInterval);
-        int64_t late = int64_t(int32_t(now - source.lastCreation)) - NonNegative(row->CreationInterval);
+        const int64_t wait = NonNegativeInt(row->WaitInterval);
+        int64_t late = int64_t(int32_t(now - source.lastCreation)) - NonNegativeInt(row->CreationInterval);
         if (late < 0)
             continue;
         late = std::min(late, wait);
@@ -193,7 +193,7 @@ void DrawSpray(uint32_t now, std::vector<EngineRect>* boxesOnly) {
         const TiledImage* images[2];
         for (int i = 0; i < 2; ++i) {
             GraphicSets::SetFieldA(uint8_t(i));
-            images[i] = SpriteFetch(kEffectSet, kSprayNumber, instance.kind);
+            images[i] = SpriteFetch(kSprayEffectSet, kSprayNumber, instance.kind);
         }
         const ScreenPoint p = MapToScreen(instance.x, instance.y);
         for (int pass = 0; pass < 2 && images[0] && images[1]; ++pass) {

@@ -12,14 +12,14 @@ constexpr uint32_t kHalfWhite = 0x80FFFFFFu;
 // The graphic set of the signs, whose first image is the catchment marker.
 constexpr int32_t kCatchmentMarkerSet = 5;
 
-TextureHandle FirstTexture(const TiledImage* image) {
+TextureHandle TextFirstTexture(const TiledImage* image) {
     return image && !image->textures.empty() ? TextureHandle(image->textures[0]) : TextureHandle(0);
 }
 
 bool DrawQueueItem(const TextQueueItem& item) {
     const uint32_t tinted = item.alpha | item.colour;
     if (item.image && item.quad) {
-        const TextureHandle texture = FirstTexture(item.image);
+        const TextureHandle texture = TextFirstTexture(item.image);
         if (!texture)
             return false;
         switch (item.mode) {
@@ -42,11 +42,11 @@ bool DrawQueueItem(const TextQueueItem& item) {
         case 1:
             return item.image->Draw(kTextQueueLayer, item.rect, tinted, 1, 1);
         case 2:
-            return Engine::QueueTexturedRect(kTextQueueLayer, FirstTexture(item.image), item.rect, kHalfWhite,
-                                             1, 1);
+            return Engine::QueueTexturedRect(kTextQueueLayer, TextFirstTexture(item.image), item.rect,
+                                             kHalfWhite, 1, 1);
         case 3:
-            return Engine::QueueTexturedRect(kTextQueueLayer, FirstTexture(item.image), item.rect, tinted, 1,
-                                             1);
+            return Engine::QueueTexturedRect(kTextQueueLayer, TextFirstTexture(item.image), item.rect, tinted,
+                                             1, 1);
         default:
             return false;
         }

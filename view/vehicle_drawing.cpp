@@ -34,12 +34,12 @@
 namespace {
 
 constexpr int32_t kVehicleKind = 11;
-constexpr int32_t kBlendPlain = 1;
+constexpr int32_t kVehicleDrawingBlendPlain = 1;
 // The row of the special tracks that holds the arcs of plain-track curves.
 constexpr int32_t kPlainCurveRow = 7;
 constexpr float kDegree = 0.017453292f;
 // Half the base tile, in pixels at zoom 1.
-constexpr float kHalfTileW = 60.0f, kHalfTileH = 20.0f;
+constexpr float kVehicleDrawingHalfTileW = 60.0f, kVehicleDrawingHalfTileH = 20.0f;
 
 // Car motion record words.
 enum MotionWord : uint32_t {
@@ -74,7 +74,7 @@ bool Moving(int32_t state) {
     return state == kStateMoving || state == kStatePassing;
 }
 
-uint32_t OwnerColour(const Vehicle& v) {
+uint32_t VehicleOwnerColour(const Vehicle& v) {
     if (v.GetOwner() < 0)
         return 0xFFFFFFFFu;
     const int32_t c = GetPlayerDrawColour(uint32_t(v.GetOwner()), false);
@@ -128,7 +128,7 @@ void SmokeEffect::Draw(uint32_t now) {
     const EngineRect dest{cx - w / 2, bottom - h, cx - w / 2 + w, bottom};
     const EngineRect sort{4 * x_, 4 * y_, 4 * x_ + 4, 4 * y_ + 4};
     if (Engine::QueueSpriteTinted(2, TextureHandle(image->textures[0]), look.alpha << 24 | grey_ * 0x10101u,
-                                  dest, sort, 0, kBlendPlain, 1, 0, 0))
+                                  dest, sort, 0, kVehicleDrawingBlendPlain, 1, 0, 0))
         ++imagesDrawn_;
 }
 
@@ -464,8 +464,8 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
 EngineRect CarScreenRect(const TiledImage& image, const CarPlace& c, float scale) {
     const float s = Viewport::GetZoomScale();
     const float w = float(image.zoomedWidth) * scale, h = float(image.zoomedHeight) * scale;
-    const int32_t left = int32_t(float(c.x) - w / 2 + kHalfTileW * s);
-    const int32_t top = int32_t(float(c.y) - h / 2 - kHalfTileH * s);
+    const int32_t left = int32_t(float(c.x) - w / 2 + kVehicleDrawingHalfTileW * s);
+    const int32_t top = int32_t(float(c.y) - h / 2 - kVehicleDrawingHalfTileH * s);
     return {left, top, left + int32_t(w), top + int32_t(h)};
 }
 
@@ -487,7 +487,7 @@ bool Drawable(const TiledImage* image) {
 bool QueueCarAt(const Vehicle& v, const TiledImage& image, const EngineRect& screen, const EngineRect& sort,
                 uint32_t colour, int32_t layer, uint16_t flags = 0, float degrees = 0.0f) {
     // A colour other than white tints the picture under the same blend.
-    const int32_t blend = kBlendPlain;
+    const int32_t blend = kVehicleDrawingBlendPlain;
     const TextureHandle texture = TextureHandle(image.textures[0]);
     if (degrees != 0.0f)
         return Engine::QueueSpriteRotated(layer, texture, colour, screen, sort, 0, degrees, blend, 1,
@@ -516,15 +516,15 @@ bool QueueShadow(const Vehicle& v, const TiledImage* image, const CarPlace& c, u
     if (!Drawable(image))
         return false;
     return Engine::QueueSpriteTinted(1, TextureHandle(image->textures[0]), colour,
-                                     CarScreenRect(*image, c, scale), sort, 0, kBlendPlain, 1,
+                                     CarScreenRect(*image, c, scale), sort, 0, kVehicleDrawingBlendPlain, 1,
                                      v.GetId() << 4 | 3u, 0);
 }
 
 // In the owner's colour with the alpha given, on the ground layer.
 bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t alpha, float scale,
               int32_t lengthQuarters, const EngineRect* sort = nullptr) {
-    return QueueCarTinted(v, image, c, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, lengthQuarters, 1,
-                          sort);
+    return QueueCarTinted(v, image, c, (VehicleOwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale,
+                          lengthQuarters, 1, sort);
 }
 
 // Cargo icons stand this many pixels (at zoom 1) above the middle of the
@@ -532,7 +532,7 @@ bool QueueCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint
 // the platform, which is not drawn, 30 lower. They are drawn at
 // `IconSizeMultiplier` times their size.
 constexpr float kIconRise = 30.0f;
-constexpr int32_t kIconKind = 6, kIconFrame = 90;
+constexpr int32_t kVehicleDrawingIconKind = 6, kIconFrame = 90;
 constexpr int32_t kMarkerKind = 5;
 
 // The product a car shows for the current stop over its picture, and a
@@ -569,7 +569,7 @@ int32_t QueueCargoIcons(const Vehicle& v, uint32_t slot, const EngineRect& car, 
     if (order != 0)
         bottom = queue(SpriteFetch(kMarkerKind, order == 1 ? 1 : 2, 0), as.layer + 1, bottom);
     if (product != -1)
-        queue(SpriteFetch(kIconKind, product, kIconFrame), as.layer + 2, bottom);
+        queue(SpriteFetch(kVehicleDrawingIconKind, product, kIconFrame), as.layer + 2, bottom);
     return queued;
 }
 
@@ -623,8 +623,8 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
             life = std::min(life, uint32_t(constants->MinimumSpeed) * times);
         const float ox = row->SmokePosition.CellOr(2 * k, smokeRow, -1.0f),
                     oy = row->SmokePosition.CellOr(2 * k + 1, smokeRow, -1.0f);
-        const int32_t px = int32_t(float(c.x) + kHalfTileW * s + ox * s);
-        const int32_t py = int32_t(float(c.y) - kHalfTileH * s + oy * s);
+        const int32_t px = int32_t(float(c.x) + kVehicleDrawingHalfTileW * s + ox * s);
+        const int32_t py = int32_t(float(c.y) - kVehicleDrawingHalfTileH * s + oy * s);
         // The puff keeps to the map: it is placed from the car's tile, its
         // offset there taken back to the nearest zoom's units.
         const int32_t tx = int32_t(std::lround(c.mapX)), ty = int32_t(std::lround(c.mapY));
@@ -803,11 +803,11 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const CarLayering drawnAs =
             LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
         if (mode != 2 && mode != 3 && Drawable(image))
-            drawn +=
-                QueueCarAt(v, *image, screen, drawnAs.sort, (OwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24,
-                           drawnAs.layer, drawnAs.flags, drawnAs.degrees)
-                    ? 1
-                    : 0;
+            drawn += QueueCarAt(v, *image, screen, drawnAs.sort,
+                                (VehicleOwnerColour(v) & 0x00FFFFFFu) | carAlpha << 24, drawnAs.layer,
+                                drawnAs.flags, drawnAs.degrees)
+                         ? 1
+                         : 0;
         // A car inside a tunnel of the road layer shows no cargo.
         if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(k) != 2 &&
             v.GetTrailLevel(k + 1) != 2 && Drawable(image))
@@ -894,8 +894,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     if (lift > 0.0f) {
         CarPlace raised = c;
         raised.y = int32_t(float(c.y) - lift);
-        drawn += QueueCarTinted(v, image, raised, (OwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale, 4,
-                                kFlyingLayer, sort ? &*sort : nullptr)
+        drawn += QueueCarTinted(v, image, raised, (VehicleOwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale,
+                                4, kFlyingLayer, sort ? &*sort : nullptr)
                      ? 1
                      : 0;
         // The shadow on the ground beneath: a second record, white, fainter

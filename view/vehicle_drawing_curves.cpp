@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr float kDegree = 0.017453292f;
-constexpr float kHalfTileW = 60.0f, kHalfTileH = 20.0f;
+constexpr float kVehicleDrawingCurvesDegree = 0.017453292f;
+constexpr float kVehicleDrawingCurvesHalfTileW = 60.0f, kCurvesHalfTileH = 20.0f;
 
 // 0 to 3 for the masks 1, 2, 4, 8; 4 for any other.
 uint32_t Side(uint32_t mask) {
@@ -41,7 +41,7 @@ bool ArcPoint(const PieceArcs& piece, uint32_t r, uint32_t g, float degrees, flo
     if (rx <= 0.0f || ry <= 0.0f || m.CellOr(2 * g, r, -1.0f) == -1.0f ||
         m.CellOr(2 * g + 1, r, -1.0f) == -1.0f)
         return false;
-    const float theta = degrees * kDegree;
+    const float theta = degrees * kVehicleDrawingCurvesDegree;
     dx = float(m.IntCell(2 * g, r)) * s + rx * std::cos(theta) * s;
     dy = float(m.IntCell(2 * g + 1, r)) * s + ry * std::sin(theta) * s;
     return true;
@@ -128,9 +128,9 @@ bool RoadCurveOffset(const ValueTable& t, uint32_t dIn, uint32_t dOut, float u, 
     // The arc turns about the corner between the side the vehicle comes in
     // by (opposite its direction of travel) and the side it leaves by.
     const uint32_t corner = (g + 2) % 4 + 4 * r;
-    const float theta = (start + span * u) * kDegree;
-    dx = float(kCornerX[corner]) * kHalfTileW * s + rx * std::cos(theta) * s;
-    dy = float(kCornerY[corner]) * kHalfTileH * s + ry * std::sin(theta) * s;
+    const float theta = (start + span * u) * kVehicleDrawingCurvesDegree;
+    dx = float(kCornerX[corner]) * kVehicleDrawingCurvesHalfTileW * s + rx * std::cos(theta) * s;
+    dy = float(kCornerY[corner]) * kCurvesHalfTileH * s + ry * std::sin(theta) * s;
     return true;
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr uint32_t kTagParts = ChunkTag("hdq1");
-constexpr uint32_t kTags[] = {kTagParts};
+constexpr uint32_t kHeadquarterTags[] = {kTagParts};
 
 // The current world's headquarters by owner, and the year's graphic index
 // that their sprites were last chosen for.
@@ -29,7 +29,7 @@ struct HeadquarterRegistry final : WorldPart {
     int32_t gfxIndex = 0;
 };
 
-HeadquarterRegistry& Registry() {
+HeadquarterRegistry& HeadquarterList() {
     return CurrentWorld().Part<HeadquarterRegistry>();
 }
 
@@ -63,7 +63,7 @@ int32_t YearGfxIndex(int32_t row) {
 } // namespace
 
 Headquarter::~Headquarter() {
-    for (Headquarter*& entry : Registry().byOwner) {
+    for (Headquarter*& entry : HeadquarterList().byOwner) {
         if (entry == this)
             entry = nullptr;
     }
@@ -82,7 +82,7 @@ void Headquarter::SetOwner(uint8_t slot) {
 }
 
 void Headquarter::Register() {
-    for (Headquarter*& entry : Registry().byOwner) {
+    for (Headquarter*& entry : HeadquarterList().byOwner) {
         if (entry == this)
             entry = nullptr;
     }
@@ -90,7 +90,7 @@ void Headquarter::Register() {
         WorldWarning("headquarters %u: owner %d is no player slot", id_, owner_);
         return;
     }
-    Registry().byOwner[size_t(owner_)] = this;
+    HeadquarterList().byOwner[size_t(owner_)] = this;
 }
 
 void Headquarter::OnNewMonth() {
@@ -105,7 +105,7 @@ void Headquarter::OnNewMonth() {
 
 void Headquarter::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    TransferTagList(kHeadquarterTags, [this](uint32_t tag) {
         if (tag != kTagParts)
             return;
         TransferPackedSized<8>(
@@ -151,8 +151,8 @@ void Headquarter::GetInfoText(std::string& out) const {
 
 SpriteRef Headquarter::GetGraphic() const {
     const int32_t index = GetHeadquarterGfxIndex();
-    if (index != Registry().gfxIndex) {
-        Registry().gfxIndex = index;
+    if (index != HeadquarterList().gfxIndex) {
+        HeadquarterList().gfxIndex = index;
         if (StaticServices().requestObjectRedraw)
             StaticServices().requestObjectRedraw();
     }
@@ -164,7 +164,7 @@ SpriteRef Headquarter::GetGraphic() const {
 }
 
 Headquarter* GetPlayerHeadquarter(uint32_t slot) {
-    return slot < Registry().byOwner.size() ? Registry().byOwner[slot] : nullptr;
+    return slot < HeadquarterList().byOwner.size() ? HeadquarterList().byOwner[slot] : nullptr;
 }
 
 bool PlayerHeadquarterHasPart(uint32_t slot, uint32_t bit) {
@@ -178,8 +178,8 @@ float GetHeadquarterModifier(int32_t row) {
 }
 
 void ResetHeadquarters() {
-    Registry().byOwner.fill(nullptr);
-    Registry().gfxIndex = 0;
+    HeadquarterList().byOwner.fill(nullptr);
+    HeadquarterList().gfxIndex = 0;
 }
 
 int32_t GetHeadquarterGfxIndex() {

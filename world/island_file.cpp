@@ -164,7 +164,7 @@ struct MountainRecord {
     uint32_t handle = 0, category = 0, subtype = 0;
 };
 
-void TransferRecord(MountainRecord& record, uint32_t stored) {
+void TransferMountainRecord(MountainRecord& record, uint32_t stored) {
     uint8_t bytes[kRecordSize];
     plat::StoreLE32(bytes, record.handle);
     plat::StoreLE32(bytes + 4, record.category);
@@ -197,7 +197,7 @@ bool StoreMountains(IslandTemplate* island) {
     uint32_t count = uint32_t(records.size());
     TransferListHeader(count, kRecordSize);
     for (MountainRecord& record : records)
-        TransferRecord(record, kRecordSize);
+        TransferMountainRecord(record, kRecordSize);
     for (MapObject* object : objects)
         object->Save();
     return true;
@@ -214,7 +214,7 @@ bool LoadMountains(IslandTemplate* island) {
     std::vector<uint8_t> taken;
     uint32_t highest = 0;
     for (MountainRecord& record : records) {
-        TransferRecord(record, stored);
+        TransferMountainRecord(record, stored);
         uint32_t index = record.handle & kObjectIndexMask;
         if (record.category != uint32_t(kCategoryBuilding) ||
             record.subtype != uint32_t(Mountain::kSubtype) ||

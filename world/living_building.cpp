@@ -11,7 +11,7 @@
 namespace {
 
 constexpr uint32_t kTagHouse = ChunkTag("lvb1");
-constexpr uint32_t kTags[] = {kTagHouse};
+constexpr uint32_t kLivingBuildingTags[] = {kTagHouse};
 constexpr uint32_t kHouseBytes = 11;
 constexpr uint32_t kMaxVariantFrames = 100;
 
@@ -104,7 +104,7 @@ void LivingBuilding::Serialize() {
             load(bytes);
             return;
         }
-    TransferTagList(kTags, [this, &load](uint32_t tag) {
+    TransferTagList(kLivingBuildingTags, [this, &load](uint32_t tag) {
         if (tag != kTagHouse)
             return;
         TransferPackedSized<kHouseBytes>(

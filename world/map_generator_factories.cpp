@@ -13,7 +13,7 @@
 
 namespace {
 
-uint32_t CurrentYear() {
+uint32_t GeneratorYear() {
     const GameClock* clock = GetGameClock();
     return clock ? clock->GetCurrentYear() : kFirstYear;
 }
@@ -70,7 +70,7 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
     const int32_t retries = editor ? editor->NrOfRetriesPerLine : 0;
     const int32_t sizeStep1 = editor ? editor->FactorySizeProbability.IntCell(0, 0) : -1;
     const int32_t sizeStep2 = editor ? editor->FactorySizeProbability.IntCell(0, 1) : -1;
-    const uint32_t year = CurrentYear();
+    const uint32_t year = GeneratorYear();
     uint32_t placedLines = 0;
     std::vector<FactoryRequest> placed;
     for (int32_t tries = 0; tries < retries;) {

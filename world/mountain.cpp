@@ -18,7 +18,7 @@ namespace {
 constexpr uint32_t kTagMountain = ChunkTag("mou1");
 // Older saves name the chunk "data".
 constexpr uint32_t kTagMountainOld = ChunkTag("data");
-constexpr uint32_t kTags[] = {kTagMountain};
+constexpr uint32_t kMountainTags[] = {kTagMountain};
 
 bool ShapeUsable(const MountainShape* shape) {
     return shape && shape->rows > 0 && shape->columns > 0 &&
@@ -85,7 +85,7 @@ Mountain::~Mountain() {
 
 void Mountain::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    TransferTagList(kMountainTags, [this](uint32_t tag) {
         if (tag != kTagMountain && tag != kTagMountainOld)
             return;
         TransferPackedSized<8>(

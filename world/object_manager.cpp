@@ -379,7 +379,7 @@ void NoteBuildingHighlighted(ObjectHandle id) {
 
 namespace {
 
-constexpr uint32_t kRecordSize = 12;
+constexpr uint32_t kObjectManagerRecordSize = 12;
 
 struct ObjectRecord {
     uint32_t id = 0;
@@ -396,19 +396,19 @@ void TransferRecord(ObjectRecord& r) {
 // Loads the object list as TransferList does; records of the usual size
 // are read in one piece, as they lie in memory.
 void LoadRecordList(std::vector<ObjectRecord>& records) {
-    static_assert(sizeof(ObjectRecord) == kRecordSize);
+    static_assert(sizeof(ObjectRecord) == kObjectManagerRecordSize);
     if constexpr (std::endian::native != std::endian::little) {
-        TransferList(records, kRecordSize, TransferRecord);
+        TransferList(records, kObjectManagerRecordSize, TransferRecord);
     } else {
         if (ChunkBytesLeft() == 0)
             return;
         uint32_t count = 0;
-        const uint32_t storedSize = TransferListHeader(count, kRecordSize);
+        const uint32_t storedSize = TransferListHeader(count, kObjectManagerRecordSize);
         if (StreamFailed())
             return;
         records.assign(count, ObjectRecord{});
-        if (storedSize == kRecordSize) {
-            TransferInChunk(records.data(), count * kRecordSize);
+        if (storedSize == kObjectManagerRecordSize) {
+            TransferInChunk(records.data(), count * kObjectManagerRecordSize);
             return;
         }
         for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {
@@ -479,7 +479,7 @@ bool SaveMapObjects() {
     ForEachSavedObject([&](MapObject& o) {
         records.push_back({o.GetId(), o.GetCategory(), o.GetSubtype()});
     });
-    TransferList(records, kRecordSize, TransferRecord);
+    TransferList(records, kObjectManagerRecordSize, TransferRecord);
     EndChunk();
 
     ForEachSavedObject([](MapObject& object) { object.Save(); });

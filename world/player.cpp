@@ -34,7 +34,7 @@ constexpr uint32_t kOldNameBytes = 33;
 
 // A line of "AINames.txt" keeps at most this many characters.
 constexpr size_t kMaxNameLineLength = 159;
-constexpr uint64_t kMaxNameListFileSize = uint64_t(16) << 20;
+constexpr uint64_t kPlayerMaxNameListFileSize = uint64_t(16) << 20;
 // Draws before the name choice stops leaving it to chance.
 constexpr uint32_t kMaxNameDraws = 1000;
 
@@ -82,7 +82,7 @@ void ReadAINamesFile() {
     const std::string path = InstallPath() + "/" + ConfigFolderName() + "/AINames.txt";
     std::optional<std::string> hostPath = ResolveHostPath(path);
     std::string text;
-    if (!hostPath || !plat::ReadWholeFile(*hostPath, text, kMaxNameListFileSize))
+    if (!hostPath || !plat::ReadWholeFile(*hostPath, text, kPlayerMaxNameListFileSize))
         return;
     aiNames = ParseAINames(text);
 }

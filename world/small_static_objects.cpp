@@ -9,7 +9,7 @@
 
 namespace {
 constexpr uint32_t kTagEndPiece = ChunkTag("buf1");
-constexpr uint32_t kTags[] = {kTagEndPiece};
+constexpr uint32_t kSmallStaticObjectsTags[] = {kTagEndPiece};
 } // namespace
 
 void WaterTower::OnNewMonth() {
@@ -27,7 +27,7 @@ void WaterTower::OnNewMonth() {
 
 void TrackEndPiece::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    TransferTagList(kSmallStaticObjectsTags, [this](uint32_t tag) {
         if (tag != kTagEndPiece)
             return;
         TransferPackedSized<12>(

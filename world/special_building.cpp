@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint32_t kTagTown = ChunkTag("spb1");
-constexpr uint32_t kTags[] = {kTagTown};
+constexpr uint32_t kSpecialBuildingTags[] = {kTagTown};
 
 uint8_t* TownCount(uint8_t town, int32_t type) {
     const auto& hook = StaticServices().specialBuildingCount;
@@ -42,7 +42,7 @@ void SpecialBuilding::Init(uint8_t town, int32_t type) {
 
 void SpecialBuilding::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
+    TransferTagList(kSpecialBuildingTags, [this](uint32_t tag) {
         if (tag == kTagTown)
             TransferPackedSized<1>([this](uint8_t* bytes) { bytes[0] = town_; },
                                    [this](const uint8_t* bytes) { town_ = bytes[0]; });

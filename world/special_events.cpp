@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kTagRunning = ChunkTag("spe1");
 constexpr uint32_t kTagPlans = ChunkTag("spe2");
-constexpr uint32_t kTags[] = {kTagRunning, kTagPlans};
+constexpr uint32_t kSpecialEventsTags[] = {kTagRunning, kTagPlans};
 
 uint32_t NextYear() {
     const GameClock* clock = GetGameClock();
@@ -209,7 +209,7 @@ void SpecialEvents::Update() {
 }
 
 void SpecialEvents::Serialize() {
-    TransferTagList(kTags, [](uint32_t tag) {
+    TransferTagList(kSpecialEventsTags, [](uint32_t tag) {
         if (tag == kTagRunning) {
             for (int16_t& row : Current().running)
                 Transfer(row);

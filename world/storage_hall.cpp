@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr uint32_t kTagStock = ChunkTag("lag1");
-constexpr uint32_t kTags[] = {kTagStock};
+constexpr uint32_t kStorageHallTagStock = ChunkTag("lag1");
+constexpr uint32_t kStorageHallTags[] = {kStorageHallTagStock};
 constexpr uint32_t kUnitBytes = 12;
 
 std::string ProductName(int32_t product) {
@@ -25,8 +25,8 @@ std::string ProductName(int32_t product) {
 
 void StorageHall::Serialize() {
     Building::Serialize();
-    TransferTagList(kTags, [this](uint32_t tag) {
-        if (tag != kTagStock)
+    TransferTagList(kStorageHallTags, [this](uint32_t tag) {
+        if (tag != kStorageHallTagStock)
             return;
         std::vector<Unit> units;
         auto transferUnits = [&units] {

@@ -33,15 +33,15 @@ constexpr uint32_t kTagAttachment = ChunkTag("gmf3");
 constexpr uint32_t kTagWaterway = ChunkTag("ilmh");
 constexpr uint32_t kTagPlain = ChunkTag("brid");
 constexpr uint32_t kTagFootprint = ChunkTag("buil");
-constexpr uint32_t kTagCount = ChunkTag("ind1");
+constexpr uint32_t kWorldMapIoTagCount = ChunkTag("ind1");
 constexpr uint32_t kTagFreeHead = ChunkTag("ind2");
-constexpr uint32_t kTagRows = ChunkTag("ind3");
+constexpr uint32_t kWorldMapIoTagRows = ChunkTag("ind3");
 constexpr uint32_t kTagCrossings = 0x474174;
 
-constexpr uint32_t kCellSize = 8;
+constexpr uint32_t kWorldMapIoCellSize = 8;
 constexpr uint32_t kOldCellSize = 16;
 // Cells move in batches through a small buffer.
-constexpr uint32_t kBatchCells = 8192;
+constexpr uint32_t kWorldMapIoBatchCells = 8192;
 
 struct OldCell {
     uint32_t word0 = 0, word1 = 0, slot0 = 0, slot1 = 0;
@@ -284,7 +284,7 @@ private:
 // it walked every cell read.
 uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& scan) {
     uint32_t count = uint32_t(cells.size());
-    uint32_t stored = TransferListHeader(count, kCellSize);
+    uint32_t stored = TransferListHeader(count, kWorldMapIoCellSize);
     if (stored == 0)
         return 0;
     bool loading = StreamMode() == kStreamLoad;
@@ -294,10 +294,10 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
         SkipInChunk(ChunkBytesLeft());
         return 0;
     }
-    if (loading && stored != kCellSize) {
+    if (loading && stored != kWorldMapIoCellSize) {
         for (uint32_t i = 0; i < count; ++i) {
-            uint8_t bytes[kCellSize] = {};
-            TransferListElement(bytes, kCellSize, stored);
+            uint8_t bytes[kWorldMapIoCellSize] = {};
+            TransferListElement(bytes, kWorldMapIoCellSize, stored);
             cells[i].word0 = plat::LoadLE32(bytes);
             cells[i].word1 = plat::LoadLE32(bytes + 4);
         }
@@ -306,15 +306,15 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
     if (loading && std::endian::native == std::endian::little) {
         // The grid's memory holds the stored bytes as they are: big batches
         // go straight into it (a file stream reads them there itself).
-        static_assert(sizeof(WorldCell) == kCellSize && std::is_trivially_copyable_v<WorldCell>);
+        static_assert(sizeof(WorldCell) == kWorldMapIoCellSize && std::is_trivially_copyable_v<WorldCell>);
         constexpr uint32_t kDirectBatch = 65536;
         for (uint32_t first = 0; first < count; first += kDirectBatch) {
             const uint32_t n = std::min(kDirectBatch, count - first);
             auto* bytes = reinterpret_cast<uint8_t*>(cells.data() + first);
-            const uint32_t moved = TransferInChunk(bytes, n * kCellSize);
-            const uint32_t whole = moved / kCellSize;
+            const uint32_t moved = TransferInChunk(bytes, n * kWorldMapIoCellSize);
+            const uint32_t whole = moved / kWorldMapIoCellSize;
             scan.Walk(cells.data(), first, whole);
-            if (moved < n * kCellSize) {
+            if (moved < n * kWorldMapIoCellSize) {
                 // A cell cut short is not taken.
                 cells[first + whole] = WorldCell{};
                 scan.complete = true;
@@ -324,22 +324,22 @@ uint32_t TransferCells(std::vector<WorldCell>& cells, uint32_t limit, CellScan& 
         scan.complete = true;
         return count;
     }
-    std::vector<uint8_t> buffer(size_t(std::min(count, kBatchCells)) * kCellSize);
-    for (uint32_t first = 0; first < count; first += kBatchCells) {
-        uint32_t n = std::min(kBatchCells, count - first);
+    std::vector<uint8_t> buffer(size_t(std::min(count, kWorldMapIoBatchCells)) * kWorldMapIoCellSize);
+    for (uint32_t first = 0; first < count; first += kWorldMapIoBatchCells) {
+        uint32_t n = std::min(kWorldMapIoBatchCells, count - first);
         if (!loading)
             for (uint32_t i = 0; i < n; ++i) {
-                plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
-                plat::StoreLE32(&buffer[i * kCellSize + 4], cells[first + i].word1);
+                plat::StoreLE32(&buffer[i * kWorldMapIoCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
+                plat::StoreLE32(&buffer[i * kWorldMapIoCellSize + 4], cells[first + i].word1);
             }
-        uint32_t moved = TransferInChunk(buffer.data(), n * kCellSize);
+        uint32_t moved = TransferInChunk(buffer.data(), n * kWorldMapIoCellSize);
         if (loading)
-            for (uint32_t i = 0; i < moved / kCellSize; ++i) {
-                cells[first + i].word0 = plat::LoadLE32(&buffer[i * kCellSize]);
-                cells[first + i].word1 = plat::LoadLE32(&buffer[i * kCellSize + 4]);
+            for (uint32_t i = 0; i < moved / kWorldMapIoCellSize; ++i) {
+                cells[first + i].word0 = plat::LoadLE32(&buffer[i * kWorldMapIoCellSize]);
+                cells[first + i].word1 = plat::LoadLE32(&buffer[i * kWorldMapIoCellSize + 4]);
             }
-        if (moved < n * kCellSize)
-            return first + moved / kCellSize;
+        if (moved < n * kWorldMapIoCellSize)
+            return first + moved / kWorldMapIoCellSize;
     }
     return count;
 }
@@ -424,12 +424,12 @@ uint32_t RowLimit(const WorldMap& map) {
 
 template <class Row>
 void TransferPool(CellRowPool<Row>& pool, uint32_t limit) {
-    static constexpr uint32_t kTags[] = {kTagCount, kTagFreeHead, kTagRows};
+    static constexpr uint32_t kTags[] = {kWorldMapIoTagCount, kTagFreeHead, kWorldMapIoTagRows};
     bool loading = StreamMode() == kStreamLoad;
     for (uint32_t expected : kTags) {
         uint32_t tag = loading ? 0 : expected;
         BeginChunk(tag);
-        if (tag == kTagCount) {
+        if (tag == kWorldMapIoTagCount) {
             uint32_t count = pool.Size();
             if (Transfer(count) == 4 && loading) {
                 if (count > limit)
@@ -441,7 +441,7 @@ void TransferPool(CellRowPool<Row>& pool, uint32_t limit) {
             uint32_t head = pool.FreeHead();
             if (Transfer(head) == 4 && loading)
                 pool.SetFreeHead(head);
-        } else if (tag == kTagRows) {
+        } else if (tag == kWorldMapIoTagRows) {
             TransferRows(pool.RowsForLoad(), limit);
         }
         EndChunk();
@@ -512,16 +512,16 @@ void TransferCrossings(std::vector<CrossingEntry>& list, uint32_t limit) {
 
 void SaveCells(const std::vector<WorldCell>& cells) {
     uint32_t count = uint32_t(cells.size());
-    if (TransferListHeader(count, kCellSize) == 0)
+    if (TransferListHeader(count, kWorldMapIoCellSize) == 0)
         return;
-    std::vector<uint8_t> buffer(size_t(std::min(count, kBatchCells)) * kCellSize);
-    for (uint32_t first = 0; first < count; first += kBatchCells) {
-        const uint32_t n = std::min(kBatchCells, count - first);
+    std::vector<uint8_t> buffer(size_t(std::min(count, kWorldMapIoBatchCells)) * kWorldMapIoCellSize);
+    for (uint32_t first = 0; first < count; first += kWorldMapIoBatchCells) {
+        const uint32_t n = std::min(kWorldMapIoBatchCells, count - first);
         for (uint32_t i = 0; i < n; ++i) {
-            plat::StoreLE32(&buffer[i * kCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
-            plat::StoreLE32(&buffer[i * kCellSize + 4], cells[first + i].word1);
+            plat::StoreLE32(&buffer[i * kWorldMapIoCellSize], cells[first + i].word0 & ~kCellUnusedBits0);
+            plat::StoreLE32(&buffer[i * kWorldMapIoCellSize + 4], cells[first + i].word1);
         }
-        if (TransferInChunk(buffer.data(), n * kCellSize) < n * kCellSize)
+        if (TransferInChunk(buffer.data(), n * kWorldMapIoCellSize) < n * kWorldMapIoCellSize)
             return;
     }
 }
@@ -529,7 +529,7 @@ void SaveCells(const std::vector<WorldCell>& cells) {
 // A pool's three chunks; keep(index, row) gives the row as it is stored.
 template <class Row, class Keep>
 void SavePool(const CellRowPool<Row>& pool, Keep&& keep) {
-    uint32_t tag = kTagCount;
+    uint32_t tag = kWorldMapIoTagCount;
     BeginChunk(tag);
     uint32_t count = pool.Size();
     Transfer(count);
@@ -539,7 +539,7 @@ void SavePool(const CellRowPool<Row>& pool, Keep&& keep) {
     uint32_t head = pool.FreeHead();
     Transfer(head);
     EndChunk();
-    tag = kTagRows;
+    tag = kWorldMapIoTagRows;
     BeginChunk(tag);
     const uint32_t storedSize = TransferListHeader(count, Row::kSize);
     for (uint32_t i = 0; i < count && !StreamFailed(); ++i) {

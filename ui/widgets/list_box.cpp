@@ -14,7 +14,7 @@ bool EndsWithHI(const std::string& keyword) {
     return keyword.size() >= 2 && keyword.compare(keyword.size() - 2, 2, "HI") == 0;
 }
 
-bool Contains(const std::string& text, std::string_view word) {
+bool TextContains(const std::string& text, std::string_view word) {
     return text.find(word) != std::string::npos;
 }
 
@@ -824,7 +824,7 @@ void ListBox::DrawRowText(int32_t layer, const ListBoxRow& row, const UiRect& at
     UiPainter& painter = Manager().Painter();
     const UiRect& layoutRect = row.record.Rect;
     const UifLayoutRecord& first = rows_[0].record;
-    if (Contains(row.text, "\\tl") || Contains(row.text, "\\tr")) {
+    if (TextContains(row.text, "\\tl") || TextContains(row.text, "\\tr")) {
         // Columns: a marker, then the column's offset from row 0's left.
         std::string segment;
         int32_t segmentX = x;
@@ -949,7 +949,7 @@ void ListBox::Draw(int32_t layer) {
         UiImageSize icon2, icon3;
         const bool hasIcon2 = !row.image2.empty() && painter.ImageSize(row.image2, imageSetParam_, icon2);
         const bool hasIcon3 = !row.image3.empty() && painter.ImageSize(row.image3, 1, icon3);
-        const bool iconKind = Contains(keyword, "Icon");
+        const bool iconKind = TextContains(keyword, "Icon");
         if (!iconKind) {
             painter.DrawImageFrame(layer, row.image1, imageSetParam_, frame, at, colour_);
         } else if (hasIcon2 || hasIcon3) {
@@ -1003,7 +1003,7 @@ void ListBox::Draw(int32_t layer) {
         else if (verticalAlignment_ == 5)
             y = at.bottom - textHeight_;
         const UifLayoutRecord& colours = perRowColours_ ? row.record : first;
-        const bool adv = Contains(keyword, "ListBoxADV");
+        const bool adv = TextContains(keyword, "ListBoxADV");
         uint32_t colour = colours.Colour1;
         switch (row.state) {
         case 1:
@@ -1019,7 +1019,7 @@ void ListBox::Draw(int32_t layer) {
             break;
         }
         colour = (colour & 0xFFFFFF) | (colour_ & 0xFF000000);
-        const bool columns = Contains(row.text, "\\tl") || Contains(row.text, "\\tr");
+        const bool columns = TextContains(row.text, "\\tl") || TextContains(row.text, "\\tr");
         const int32_t offset = alignment_ == 2 ? -first.Value3 : first.Value3;
         if (columns)
             DrawRowText(layer, row, at, x, y, colour, font);
