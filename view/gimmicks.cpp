@@ -76,6 +76,17 @@ std::array<int32_t, 4> TurnOrder(ExtrasRandom& random, int32_t turnProbability) 
     return turn ? std::array<int32_t, 4>{s, -s, 0, 2} : std::array<int32_t, 4>{0, s, -s, 2};
 }
 
+// The water a traveller sails: open water or a free waterway, wherever its
+// neighbours lie.
+bool PathWaterTest(const WorldMap& map, int32_t x, int32_t y) {
+    if (!InMap(map, x, y))
+        return false;
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    const uint32_t kind = map.GetCellKind(ux, uy);
+    return (kind == kCellPlain || (kind == kCellWaterway && map.GetWaterwayValue(ux, uy) == 0)) &&
+           map.IsWater(ux, uy);
+}
+
 bool WalkerCanEnter(const WorldMap& map, int32_t movement, int32_t x, int32_t y, int32_t type,
                     bool needFree) {
     return movement == 1 ? GimmickWaterTest(map, x, y, type, needFree)
@@ -118,11 +129,14 @@ GimmickState* SearchOwner(void* context) {
     return static_cast<GimmickState*>(context);
 }
 
-// The cell test of the searches: water for swimming categories, else land.
+// The cell test of the searches: the water the traveller sails for swimming
+// categories, else land. Not the swimmers' water test: the ways start and
+// end on the map's border, where that test (all four neighbours in the map
+// and water) never passes, so no boat would ever find its way.
 bool SearchWalkable(int32_t x, int32_t y, void* context) {
     const GimmickState* s = SearchOwner(context);
     const WorldMap& map = GetWorldMap();
-    return s->MovementOf(s->searchType) != 0 ? GimmickWaterTest(map, x, y, s->searchType, false)
+    return s->MovementOf(s->searchType) != 0 ? PathWaterTest(map, x, y)
                                              : GimmickLandTest(map, x, y, s->searchType, false);
 }
 
@@ -511,14 +525,8 @@ const EngineRect* PathGimmick::GetSoundRect(EngineRect* rect) {
 }
 
 bool PathGimmick::CanEnter(const WorldMap& map, TilePoint p, bool needFree) const {
-    if (!InMap(map, p.x, p.y))
-        return false;
-    const uint32_t ux = uint32_t(p.x), uy = uint32_t(p.y);
-    if (state_.MovementOf(type_) == 1) {
-        const uint32_t kind = map.GetCellKind(ux, uy);
-        return (kind == kCellPlain || (kind == kCellWaterway && map.GetWaterwayValue(ux, uy) == 0)) &&
-               map.IsWater(ux, uy);
-    }
+    if (state_.MovementOf(type_) == 1)
+        return PathWaterTest(map, p.x, p.y);
     return GimmickLandTest(map, p.x, p.y, type_, false) &&
            (!needFree || state_.marks.Occupancy(map, p.x, p.y) < 2);
 }
@@ -755,7 +763,7 @@ void DriveSearches(GimmickState& s, uint32_t now) {
         return;
     const WorldMap& map = GetWorldMap();
     const TilePoint first = path.back();
-    const bool startsWell = s.MovementOf(type) == 1 ? map.IsWater(uint32_t(first.x), uint32_t(first.y))
+    const bool startsWell = s.MovementOf(type) == 1 ? PathWaterTest(map, first.x, first.y)
                                                     : GimmickLandTest(map, first.x, first.y, type, false) &&
                                                           s.marks.Occupancy(map, first.x, first.y) < 2;
     if (!startsWell)

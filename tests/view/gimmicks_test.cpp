@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -391,10 +392,11 @@ TEST_F(GimmicksOnScreenTest, DrawingLeavesNoNameFieldBehind) {
     }
 }
 
-// The shipped tables bring extras of their own: walkers on the land and
-// swimmers in the water of a map half land and half sea, each standing on
-// its kind of tile, with pictures of their own.
-TEST_F(GimmicksTest, TheShippedExtrasWalkTheLandAndSwimTheSea) {
+// The shipped tables bring an extra of every kind: on a map half land (a
+// forest in its middle) and half sea, walkers and hikers stay on the open
+// land, deer among the trees, swimmers and boats on the sea, birds anywhere
+// on the map and leaves on the screen; each one seen moves.
+TEST_F(GimmicksTest, TheShippedExtrasOfEveryKindAppearAndMove) {
     GimmickTable::Clear();
     GimmickCategoryTable::Clear();
     ASSERT_TRUE(LoadShippedDatabase());
@@ -404,22 +406,81 @@ TEST_F(GimmicksTest, TheShippedExtrasWalkTheLandAndSwimTheSea) {
     for (uint32_t y = 0; y < 64; ++y)
         for (uint32_t x = 0; x < 64; ++x)
             SetTerrainOfCell(x, y, x < 32 ? kShippedLand : kShippedWater);
+    for (uint32_t y = 8; y < 56; ++y)
+        for (uint32_t x = 10; x < 22; ++x)
+            ASSERT_TRUE(Map().PlaceDecoration(x, y, 1, 0));
     GimmickAppearances().clear();
     InitGimmickTileLists();
-    std::set<int32_t> movements;
-    for (uint32_t frame = 0; frame < 20000 && movements.size() < 2; ++frame) {
-        UpdateGimmicks(frame * 20, Inputs());
+    enum class Ground { kOpenLand, kForest, kSea, kAnyTile, kScreen };
+    struct Kind {
+        int32_t movement, movingMethod;
+        Ground ground;
+    };
+    const Kind kinds[] = {
+        {0, 0, Ground::kOpenLand}, {1, 0, Ground::kSea},     {2, 0, Ground::kForest},
+        {3, 0, Ground::kAnyTile},  {3, 2, Ground::kAnyTile}, {4, 4, Ground::kScreen},
+        {0, 1, Ground::kOpenLand}, {1, 1, Ground::kSea},
+    };
+    const auto kindOf = [&](int32_t type) -> const Kind* {
+        const GimmickRow* row = GimmickTable::Find(type);
+        const GimmickCategoryRow* category = row ? GimmickCategoryTable::Find(row->Category) : nullptr;
+        for (const Kind& k : kinds)
+            if (category && category->Movement == k.movement && row->MovingMethod == k.movingMethod)
+                return &k;
+        return nullptr;
+    };
+    std::set<const Kind*> shipped;
+    for (int32_t type = 0; type < GimmickTable::RowCount(); ++type)
+        if (GimmickTable::Find(type)) {
+            ASSERT_NE(kindOf(type), nullptr) << "type " << type << " is of no kind the game places";
+            shipped.insert(kindOf(type));
+        }
+    EXPECT_EQ(shipped.size(), std::size(kinds)) << "a row for every kind";
+    // Where each type was seen: tiles, or screen points.
+    std::map<int32_t, std::set<std::pair<int32_t, int32_t>>> seen;
+    const auto moved = [&] {
+        for (int32_t type = 0; type < GimmickTable::RowCount(); ++type)
+            if (GimmickTable::Find(type) && seen[type].size() < 2)
+                return false;
+        return true;
+    };
+    GimmickInputs in = Inputs();
+    in.screenWidth = 1024;
+    in.screenHeight = 768;
+    for (uint32_t frame = 0; frame < 60000 && !moved(); ++frame) {
+        in.realMs = frame * 20;
+        UpdateGimmicks(frame * 20, in);
         for (Gimmick* g : Live()) {
-            const GimmickRow* row = GimmickTable::Find(g->Type());
-            const GimmickCategoryRow* category = row ? GimmickCategoryTable::Find(row->Category) : nullptr;
-            const auto* onTile = dynamic_cast<TileGimmick*>(g);
-            ASSERT_TRUE(category && onTile) << "type " << g->Type();
-            const bool water = Map().IsWater(uint32_t(onTile->X()), uint32_t(onTile->Y()));
-            EXPECT_EQ(water, category->Movement == 1) << "type " << g->Type();
-            movements.insert(category->Movement);
+            const Kind* kind = kindOf(g->Type());
+            ASSERT_NE(kind, nullptr);
+            std::pair<int32_t, int32_t> at;
+            if (const auto* onTile = dynamic_cast<TileGimmick*>(g))
+                at = {onTile->X(), onTile->Y()};
+            else if (const auto* traveller = dynamic_cast<PathGimmick*>(g))
+                at = {traveller->Position().x, traveller->Position().y};
+            else if (const auto* figure = dynamic_cast<ScreenGimmick*>(g))
+                at = {figure->ScreenX(), figure->ScreenY()};
+            else
+                FAIL() << "type " << g->Type() << " is of no known class";
+            seen[g->Type()].insert(at);
+            if (kind->ground == Ground::kScreen) {
+                ASSERT_NE(dynamic_cast<ScreenGimmick*>(g), nullptr) << "type " << g->Type();
+                continue;
+            }
+            ASSERT_TRUE(Map().InMap(uint32_t(at.first), uint32_t(at.second))) << "type " << g->Type();
+            const uint32_t x = uint32_t(at.first), y = uint32_t(at.second);
+            const bool water = Map().IsWater(x, y), forest = Map().GetCellKind(x, y) == kCellDecoration;
+            const bool fits = kind->ground == Ground::kOpenLand ? !water && !forest
+                              : kind->ground == Ground::kForest ? forest
+                              : kind->ground == Ground::kSea    ? water
+                                                                : true;
+            ASSERT_TRUE(fits) << "type " << g->Type() << " at " << x << "," << y;
         }
     }
-    EXPECT_EQ(movements, (std::set<int32_t>{0, 1})) << "a walker and a swimmer";
+    for (int32_t type = 0; type < GimmickTable::RowCount(); ++type)
+        if (GimmickTable::Find(type)) {
+            EXPECT_GE(seen[type].size(), 2u) << "type " << type << " never appeared or never moved";
+        }
     DeleteAllGimmicks();
     ResetAllTables();
 }

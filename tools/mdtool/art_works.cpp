@@ -730,33 +730,121 @@ void AddSpray(Pictures& out) {
 // The landscape extras (their own folder): a small figure per Gimmick row,
 // rotation (field A) and animation step (field B), with its shadow (frame
 // 1) for those that walk on the map; the figures that fall down the screen
-// have none.
-void AddLandscapeExtras(Pictures& out) {
+// have none. The look follows the kind: a plain figure for the walkers and
+// swimmers, a deer among the trees, a bird in the air (its shadow on the
+// ground far below), a hiker on a long way, a boat under sail, a falling
+// leaf on the screen.
+enum class ExtraLook { kFigure, kDeer, kBird, kHiker, kBoat, kLeaf };
+
+ExtraLook LookOf(const GimmickRow& g, const GimmickCategoryRow* category) {
+    const int32_t movement = category ? category->Movement : 0;
+    if (movement == kScreenExtraMovement)
+        return ExtraLook::kLeaf;
+    if (movement == 3)
+        return ExtraLook::kBird;
+    if (movement == 2)
+        return ExtraLook::kDeer;
+    if (g.MovingMethod == 1)
+        return movement == 1 ? ExtraLook::kBoat : ExtraLook::kHiker;
+    return ExtraLook::kFigure;
+}
+
+// One picture of an extra facing rotation r at step a, on a 32 x 32 canvas
+// whose ground point is (16, 22).
+ArtImage ExtraPicture(ExtraLook look, int32_t row, int32_t r, int32_t a) {
     static constexpr float kHeadX[4] = {-5, -7, 5, 7}, kHeadY[4] = {2, -2, -2, 2};
     static constexpr uint32_t kColours[] = {0xFFE8E0D0u, 0xFF8A6040u, 0xFF606870u, 0xFFC0A060u};
+    ArtImage image(32, 32);
+    const float bob = float(a % 2);
+    // Where the figure faces: left (-1) or right (+1) on the screen.
+    const float side = kHeadX[r % 4] < 0 ? -1.0f : 1.0f;
+    switch (look) {
+    case ExtraLook::kFigure: {
+        const uint32_t colour = kColours[size_t(row) % std::size(kColours)];
+        Puff(image, 16, 22 - bob, 7, colour, 0xFF);
+        Puff(image, 16 + kHeadX[r % 4], 18 + kHeadY[r % 4] - bob, 4, Shade(colour, 80), 0xFF);
+        break;
+    }
+    case ExtraLook::kDeer: {
+        constexpr uint32_t kCoat = 0xFF9A6234u;
+        const float stride = a % 2 ? 2.0f : 0.0f;
+        for (float leg : {-5.0f, 4.0f}) {
+            image.FillStroke({16 + leg - stride, 18}, {16 + leg - stride, 26}, 1.6f, 0xFF5A3A20u);
+            image.FillStroke({16 + leg + 1 + stride, 18}, {16 + leg + 1 + stride, 26}, 1.6f, 0xFF5A3A20u);
+        }
+        image.FillShape(0, 0, 32, 32, kCoat, [](float x, float y) {
+            return (x - 16) * (x - 16) / 64 + (y - 16) * (y - 16) / 12 <= 1;
+        });
+        const float hx = 16 + side * 9;
+        image.FillStroke({16 + side * 6, 15}, {hx, 9}, 2.5f, kCoat);
+        Puff(image, hx + side, 8, 2.5f, Shade(kCoat, 85), 0xFF);
+        image.FillStroke({hx, 6}, {hx - side * 2, 2}, 1.0f, 0xFF5A3A20u);
+        break;
+    }
+    case ExtraLook::kBird: {
+        // High above the ground, the wings up and down over the steps.
+        constexpr uint32_t kFeathers = 0xFF303438u;
+        const float tip = a % 2 ? 2.0f : -4.0f;
+        image.FillStroke({16, 6}, {8, 6 + tip}, 1.8f, kFeathers);
+        image.FillStroke({16, 6}, {24, 6 + tip}, 1.8f, kFeathers);
+        Puff(image, 16, 6, 2.2f, kFeathers, 0xFF);
+        image.Set(int32_t(16 + side * 2), 6, 0xFFE0A020u);
+        break;
+    }
+    case ExtraLook::kHiker: {
+        // Legs apart and together, a rucksack on the back.
+        const float stride = a % 2 ? 3.0f : 1.0f;
+        image.FillStroke({16, 18}, {16 - stride, 26}, 2.0f, 0xFF40506Au);
+        image.FillStroke({16, 18}, {16 + stride, 26}, 2.0f, 0xFF40506Au);
+        image.FillPolygon({{12.5f, 18}, {19.5f, 18}, {19, 9}, {13, 9}}, 0xFF3A7A48u);
+        image.FillPolygon(
+            {{16 - side * 3, 10}, {16 - side * 7, 11}, {16 - side * 7, 17}, {16 - side * 3, 17}},
+            0xFFB04030u);
+        Puff(image, 16, 6, 3, 0xFFE0B090u, 0xFF);
+        image.FillStroke({16 + side * 5, 12}, {16 + side * 7, 26}, 1.0f, 0xFF6A4A2Au);
+        break;
+    }
+    case ExtraLook::kBoat: {
+        // A hull on the water and a white sail that fills and slackens.
+        image.FillPolygon({{6, 20}, {26, 20}, {23, 25}, {9, 25}}, 0xFF7A4A28u);
+        image.FillStroke({16, 20}, {16, 4}, 1.2f, 0xFF5A3A20u);
+        const float belly = a % 2 ? 2.0f : 0.0f;
+        image.FillPolygon({{16 + side, 5}, {16 + side, 18}, {16 + side * (9 + belly), 18}}, 0xFFF4F4EEu);
+        Puff(image, 16, 26, 3, 0xFFFFFFFFu, 0x90);
+        break;
+    }
+    case ExtraLook::kLeaf: {
+        // Tilting one way and the other as it falls.
+        const float tilt = a % 2 ? 4.0f : -4.0f;
+        image.FillPolygon({{16 - tilt, 6}, {23, 16}, {16 + tilt, 26}, {9, 16}}, 0xFFD07A22u);
+        image.FillStroke({16 - tilt, 6}, {16 + tilt, 28}, 1.0f, 0xFF7A4A18u);
+        break;
+    }
+    }
+    return image;
+}
+
+void AddLandscapeExtras(Pictures& out) {
     constexpr int32_t kW = 32, kH = 32;
     for (int32_t row = 0; row < GimmickTable::RowCount(); ++row) {
         const GimmickRow* g = GimmickTable::Find(row);
         if (!g)
             continue;
         const GimmickCategoryRow* category = GimmickCategoryTable::Find(g->Category);
-        const bool onScreen = category && category->Movement == kScreenExtraMovement;
-        const uint32_t colour = kColours[size_t(row) % std::size(kColours)];
+        const ExtraLook look = LookOf(*g, category);
+        const bool onScreen = look == ExtraLook::kLeaf;
+        // A bird's shadow is a small dot: it flies high.
+        const float shadowW = look == ExtraLook::kBird ? 3.0f : 8.0f;
         for (int32_t r = 0; r < std::clamp(g->NrOfRotations, 1, 256); ++r)
             for (int32_t a = 0; a < std::clamp(g->NrOfAnimPerRot, 1, 256); ++a) {
-                const float bob = float(a % 2);
-                const float hx = kHeadX[r % 4], hy = kHeadY[r % 4];
-                ArtImage figure(kW, kH);
-                Puff(figure, 16, 22 - bob, 7, colour, 0xFF);
-                Puff(figure, 16 + hx, 18 + hy - bob, 4, Shade(colour, 80), 0xFF);
                 char name[64];
                 std::snprintf(name, sizeof name, "gfx/extras/%03d_0_00_%02d_%02d_extra.tga", row, r, a);
-                out.emplace_back(name, std::move(figure));
+                out.emplace_back(name, ExtraPicture(look, row, r, a));
                 if (onScreen)
                     continue;
                 ArtImage shadow(kW, kH);
-                shadow.FillShape(0, 0, kW, kH, 0x60000000u, [](float x, float y) {
-                    return (x - 16) * (x - 16) / 64 + (y - 28) * (y - 28) / 9 <= 1;
+                shadow.FillShape(0, 0, kW, kH, 0x60000000u, [shadowW](float x, float y) {
+                    return (x - 16) * (x - 16) / (shadowW * shadowW) + (y - 28) * (y - 28) / 9 <= 1;
                 });
                 std::snprintf(name, sizeof name, "gfx/extras/%03d_0_01_%02d_%02d_shadow.tga", row, r, a);
                 out.emplace_back(name, std::move(shadow));
