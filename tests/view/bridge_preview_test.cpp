@@ -1,6 +1,6 @@
 // A planned bridge's pieces shown over the map of a shown game: each
-// picture waits in the frame's overlay queue, standing on the tile it is
-// anchored at, in the preview's tint.
+// picture waits in the frame's overlay queue, standing where the built
+// piece's picture stands, in the preview's tint.
 #include "engine/tiled_image.h"
 #include "tests/view/shipped_view_fixture.h"
 #include "view/object_drawing.h"
@@ -33,7 +33,9 @@ TEST_F(BridgePreviewTest, PiecesWaitInTheOverlayQueueAtTheirTiles) {
         const TiledImage* image = FetchSpriteRef(sprite);
         ASSERT_NE(image, nullptr) << i;
         EXPECT_EQ(items[i].image, image) << i;
-        const EngineRect at = image->ScreenRectAt({pieces[i].x1 + 1, pieces[i].y1 + 1});
+        // Where the built piece's picture would stand.
+        EngineRect at, footprint;
+        image->PlaceOnMap(pieces[i].x0, pieces[i].y0, at, footprint, 0);
         EXPECT_EQ(items[i].rect.left, at.left) << i;
         EXPECT_EQ(items[i].rect.bottom, at.bottom) << i;
         EXPECT_EQ(items[i].alpha | items[i].colour, kTint) << i;
