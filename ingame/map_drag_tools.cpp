@@ -10,6 +10,7 @@
 #include "transport/route_demolition.h"
 #include "transport/station.h"
 #include "view/map_view_frame.h"
+#include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/small_static_objects.h"
@@ -19,6 +20,9 @@
 #include <algorithm>
 
 namespace {
+
+// The draw flags of a planned route's pieces.
+constexpr uint32_t kBridgePreviewFlags = 0xA0000000u;
 
 class WorldMapToolPlanner final : public MapToolPlanner {
 public:
@@ -113,8 +117,16 @@ MapToolPlanner& GameMapToolPlanner() {
 void QueuePlannedRoutePreview(bool valid) {
     const BuildRoutePlanner& planner = GetBuildRoutePlanner();
     const uint32_t colour = valid ? 0xFF00FFFFu : 0xFFFF30B0u;
-    for (const PlannedTile& tile : PlannedRouteTiles())
+    const std::vector<PlannedTile> tiles = PlannedRouteTiles();
+    for (const PlannedTile& tile : tiles)
         QueueRoutePreview(tile.x, tile.y, planner.wayRow, tile.mask, colour);
+    // A bridge or tunnel shows its pieces between the end tiles, in the
+    // same tint as the way.
+    if (planner.spanRow != 0 && tiles.size() >= 4) {
+        const PlannedTile& a = tiles[1];
+        const PlannedTile& b = tiles[tiles.size() - 2];
+        PreviewBridge(a.x, a.y, b.x, b.y, int32_t(planner.spanRow), colour, kBridgePreviewFlags);
+    }
 }
 
 uint32_t DemolitionRowOfKind(uint32_t kind) {

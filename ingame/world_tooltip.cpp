@@ -7,6 +7,8 @@
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/tooltip.h"
+#include "vehicles/moving_object.h"
+#include "view/map_view_frame.h"
 #include "world/catchment_parties.h"
 #include "world/headquarter.h"
 #include "world/living_building.h"
@@ -93,14 +95,30 @@ std::optional<std::string> BuildingToolTipText(const MapObject& building) {
     }
 }
 
+std::optional<std::string> DebugToolTipText(const MapObject& object) {
+    std::string text;
+    if (const auto* moving = dynamic_cast<const MovingObject*>(&object))
+        moving->DebugDump(text);
+    else
+        object.GetDebugText(text);
+    if (text.empty())
+        return std::nullopt;
+    return text;
+}
+
 void UpdateWorldToolTip() {
     DialogManager& manager = DialogManager::Program();
     TipState().queued = false;
     if (!manager.IsMouseOverDialog()) {
         const MapCell cell = Viewport::GetCursorCell();
+        // The map view's developer display tells each object's raw state.
+        const bool debug = *GetDirtyOverlayMode() != 0;
         if (const MapObject* moving = PickMovingObject(cell.x, cell.y)) {
             std::string text;
-            moving->GetInfoText(text);
+            if (const std::optional<std::string> raw = debug ? DebugToolTipText(*moving) : std::nullopt)
+                text = *raw;
+            else
+                moving->GetInfoText(text);
             Show(*moving, text, kVehicleToolTipDelayMs);
             return;
         }
@@ -110,6 +128,11 @@ void UpdateWorldToolTip() {
             if (top && top->name == kUpdateStationScreen &&
                 (kind == kStationSubtype || kind == Headquarter::kSubtype)) {
                 Drop();
+                return;
+            }
+            if (const std::optional<std::string> text =
+                    debug ? DebugToolTipText(*building) : std::optional<std::string>()) {
+                Show(*building, *text, kBuildingToolTipDelayMs);
                 return;
             }
             if (const std::optional<std::string> text = BuildingToolTipText(*building)) {

@@ -2,7 +2,8 @@
 // vehicle's info text, on a building the text of its kind (a factory, a
 // storage hall, a station or the headquarters its own; a town's house the
 // text of its town). The box follows the pointer and goes when the pointer
-// leaves the object or moves over a window.
+// leaves the object or moves over a window. While the map view's developer
+// display is on, an object with a debug text shows that instead.
 #pragma once
 
 #include <cstdint>
@@ -26,3 +27,5 @@ std::optional<std::string> ShownWorldToolTip();
 // The tooltip text of a building by its kind; none for a kind without one
 // and for a house that belongs to no town.
 std::optional<std::string> BuildingToolTipText(const MapObject& building);
+// The object's debug text (a vehicle's dump); none when it has none.
+std::optional<std::string> DebugToolTipText(const MapObject& object);

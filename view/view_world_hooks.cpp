@@ -3,6 +3,7 @@
 #include "engine/engine_state.h"
 #include "engine/frame.h"
 #include "engine/screen.h"
+#include "engine/tiled_image.h"
 #include "platform/clock.h"
 #include "platform/local_date.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -61,7 +62,8 @@ void InstallVehicleStartSound() {
 // An amount booked at a tile (a building's running cost, what it earns)
 // rises from it; the catchment preview marks each tile of its ring; a
 // building that changed its looks is drawn anew; a demolished bridge piece
-// goes up in the demolition animation (type 0).
+// goes up in the demolition animation (type 0); a planned bridge's pieces
+// are queued over the map for the frame in the preview's tint.
 void InstallFeedbackHooks() {
     StaticObjectServices& statics = StaticServices();
     statics.showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
@@ -72,6 +74,14 @@ void InstallFeedbackHooks() {
     statics.requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
     statics.demolitionEffect = [](int32_t x, int32_t y) {
         AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, 0, plat::Clock::Millis()));
+    };
+    statics.queueOverlayImage = [](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
+                                   uint32_t value) {
+        const TiledImage* image = FetchSpriteRef(sprite);
+        if (!image)
+            return;
+        QueueScreenText(image->ScreenRectAt({x, y}), image, value, 1, colour & 0x00FFFFFFu,
+                        colour & 0xFF000000u);
     };
 }
 

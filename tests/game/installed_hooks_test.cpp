@@ -49,6 +49,8 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"showAmountAtTile", bool(st.showAmountAtTile)},
         {"requestObjectRedraw", bool(st.requestObjectRedraw)},
         {"offerSoundSource", bool(st.offerSoundSource)},
+        {"queueOverlayImage", bool(st.queueOverlayImage)},
+        {"demolitionEffect", bool(st.demolitionEffect)},
         {"specialBuildingCount", bool(st.specialBuildingCount)},
         {"townLinkedObject", bool(st.townLinkedObject)},
         {"hasFrameFile", bool(st.hasFrameFile)},

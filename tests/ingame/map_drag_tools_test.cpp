@@ -1,7 +1,10 @@
 // The map's drag tools and the construction dialogs' rules: what a click
 // sequence posts and records, when Okay may commit, which way types are on
-// offer, and the amount the local player sees after a command.
+// offer, the amount the local player sees after a command, and the planned
+// route drawn over the map.
 #include "../shipped_data.h"
+#include "data/generated/terrain_tables.h"
+#include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/command_outcome.h"
 #include "gameloop/route_commands.h"
@@ -10,6 +13,12 @@
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_undo.h"
 #include "ingame/map_drag_tools.h"
+#include "tests/economy/shipped_game.h"
+#include "world/bridge_span.h"
+#include "world/object_manager.h"
+#include "world/static_object_services.h"
+#include "world/world.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +224,85 @@ TEST(ConstructionFeedback, TheAmountSpentShowsNegatedForAcceptedConstruction) {
     ASSERT_TRUE(ConstructionCommandTile(route, x, y));
     EXPECT_EQ(x, 3);
     EXPECT_EQ(y, 4);
+}
+
+// The route tool's preview in a shown game on a 64 x 64 map of land: a
+// bridge shows its pieces over the map between its end tiles, anchored
+// below each piece, in the way's tint; a plain way and a span too short
+// for pieces between its ends show none.
+TEST(RoutePreview, APlannedBridgeShowsItsPiecesOverTheMap) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    const std::string savedInstall = InstallPath();
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    int32_t land = -1;
+    for (int32_t row = 0; row < TerrainTable::RowCount() && land < 0; ++row)
+        if (const TerrainRow* r = TerrainTable::Find(row); r && r->IsWater == 0 && r->CanBuildRoute != 0)
+            land = row;
+    ASSERT_GE(land, 0);
+    DeleteAllMapObjects();
+    WorldMap& map = GetWorldMap();
+    map.ResetState();
+    map.SetMapSizeNoReset(64, 64);
+    for (WorldCell& cell : map.GetGrid()) {
+        cell = WorldCell{};
+        cell.SetTerrainIndex(land);
+    }
+
+    StaticObjectServices& statics = StaticServices();
+    ASSERT_TRUE(statics.queueOverlayImage) << "the shown game installs the overlay hook";
+    const auto installed = statics.queueOverlayImage;
+    struct Queued {
+        SpriteRef sprite;
+        int32_t x, y;
+        uint32_t colour;
+    };
+    std::vector<Queued> queued;
+    statics.queueOverlayImage = [&](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
+                                    uint32_t value) {
+        queued.push_back({sprite, x, y, colour});
+        installed(sprite, x, y, colour, value);
+    };
+
+    // Rows of the shipped data: 1 timber track, 9 track bridge.
+    struct Case {
+        const char* what;
+        uint32_t row;
+        int32_t fromX, toX;
+        bool valid;
+        // The span between the end tiles, 0 for no pieces.
+        int32_t spanFrom, spanTo;
+    };
+    const Case cases[] = {
+        {"a bridge", 9, 10, 22, true, 11, 21},
+        {"a bridge drawn the other way, refused", 9, 40, 26, false, 27, 39},
+        {"a span with no tiles between its ends", 9, 10, 12, true, 0, 0},
+        {"a plain way", 1, 10, 22, true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queued.clear();
+        GameMapToolPlanner().PlanRoute(0, c.fromX, 20, c.toX, 20, c.row);
+        QueuePlannedRoutePreview(c.valid);
+        if (c.spanFrom == 0) {
+            EXPECT_TRUE(queued.empty());
+            continue;
+        }
+        const std::vector<BridgePiece> pieces =
+            PlanBridgePieces(c.spanFrom, 20, c.spanTo, 20, int32_t(c.row));
+        ASSERT_FALSE(pieces.empty());
+        ASSERT_EQ(queued.size(), pieces.size());
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            EXPECT_EQ(queued[i].sprite.number, pieces[i].pieceRow) << i;
+            EXPECT_EQ(queued[i].sprite.frame, pieces[i].frame) << i;
+            EXPECT_EQ(queued[i].x, pieces[i].x1 + 1) << i;
+            EXPECT_EQ(queued[i].y, pieces[i].y1 + 1) << i;
+            EXPECT_EQ(queued[i].colour, c.valid ? 0xFF00FFFFu : 0xFFFF30B0u) << i;
+        }
+    }
+    statics.queueOverlayImage = installed;
+    InstallPath() = savedInstall;
 }
 
 class WayTypes : public ::testing::Test {

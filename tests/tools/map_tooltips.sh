@@ -3,7 +3,8 @@
 # farm shows the farm's text once the pointer has rested a while, a house
 # of a town shows its town's text, and bare ground shows none; over a
 # window of the running game the map still tells what lies under the
-# pointer. The station tool marks the buildings its station would serve
+# pointer. With the map's developer display on, the farm tells its debug
+# text and a house, which has none, its town's text. The station tool marks the buildings its station would serve
 # only while it rests where the station fits, and no mark outlives the
 # tool. A station's platform tells of its station and takes a click for
 # it; where the station meets its track the pointer is on the track.
@@ -34,6 +35,17 @@ dump $work/house.json
 tile 1 1
 wait 25
 dump $work/bare.json
+key f11
+tile 33 58
+wait 25
+dump $work/farm_debug.json
+tile 44 110
+wait 25
+dump $work/house_debug.json
+key f11
+key f11
+tile 1 1
+wait 2
 press UIF_Panel 8
 wait 2
 tile 33 58
@@ -109,6 +121,12 @@ house = tip("house")
 assert house is not None and house.startswith("Town centre\nJoreustadt\nInhabitants: "), house
 assert "\nPassengers waiting:\n" in house and house.endswith("Mail waiting:\n"), house
 assert tip("bare") is None, tip("bare")
+# The developer display shows the farm's raw state instead.
+debug = tip("farm_debug")
+assert debug is not None and debug.startswith("Name: ") and "Einheiten" in debug, debug
+assert "\nObjectID:" in debug, debug
+# A house has no debug text of its own: it still tells of its town.
+assert (tip("house_debug") or "").startswith("Town centre\nJoreustadt\n"), tip("house_debug")
 # A window over the map: the map's text still shows.
 d = json.load(open("%s/farm_window.json" % w))
 assert d["ingame_stack"][-1] != "Idle", d["ingame_stack"]
