@@ -219,14 +219,16 @@ int32_t ClearAndWrite(Station& station) {
 // otherwise leads past it, and vehicles could leave the station but never
 // reach it. A track across the road's side, another station's tile or a
 // tunnel mouth is left as it is.
-void JoinRoadsInFront(const Station& station) {
+// Answers whether a road changed.
+bool JoinRoadsInFront(const Station& station) {
     if (station.GetMode() != kModeRoad || station.IsPlanned())
-        return;
+        return false;
     LayoutRect rect;
     if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
                      rect))
-        return;
+        return false;
     WorldMap& map = GetWorldMap();
+    bool joined = false;
     const LayoutRect around{rect.x - kEndMargin, rect.y - kEndMargin, rect.w + 2 * kEndMargin,
                             rect.h + 2 * kEndMargin, 0};
     ForTiles(around, [&](int32_t x, int32_t y) {
@@ -245,8 +247,10 @@ void JoinRoadsInFront(const Station& station) {
                 (map.GetTrackDirections(ux, uy) & back) || map.TouchesTunnelEntrance(ux, uy))
                 continue;
             map.SetRoadDirections(ux, uy, road | back);
+            joined = true;
         }
     });
+    return joined;
 }
 
 // Builds a station object at the place, written into the map.
@@ -852,6 +856,14 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
         return cost;
     }
     return 0;
+}
+
+void JoinRoadStationsToRoads() {
+    bool joined = false;
+    for (Station* station : AllStations())
+        joined = JoinRoadsInFront(*station) || joined;
+    if (joined)
+        GetWorldMap().MarkRoadNetworkChanged();
 }
 
 void RemoveStation(ObjectHandle stationId) {

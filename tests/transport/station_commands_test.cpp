@@ -386,6 +386,28 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
             }
         EXPECT_EQ(joined, 2u);
 
+        // A game saved with the roads leading past the stop is joined the
+        // same way when it is loaded.
+        const auto ringRoads = [&] {
+            std::vector<uint32_t> roads;
+            for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+                for (int32_t x = ring.x; x < ring.x + ring.w; ++x)
+                    roads.push_back(map.GetRoadDirections(uint32_t(x), uint32_t(y)));
+            return roads;
+        };
+        const std::vector<uint32_t> built = ringRoads();
+        for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+            for (int32_t x = ring.x; x < ring.x + ring.w; ++x)
+                for (uint32_t d = 0; d < 4; ++d)
+                    if (onRing(x, y) && map.GetCellBuilding(uint32_t(x + kDirections[d].dx),
+                                                            uint32_t(y + kDirections[d].dy)) == stop.GetId())
+                        map.SetRoadDirections(uint32_t(x), uint32_t(y),
+                                              map.GetRoadDirections(uint32_t(x), uint32_t(y)) &
+                                                  ~DirectionMask(d));
+        EXPECT_NE(ringRoads(), built);
+        JoinRoadStationsToRoads();
+        EXPECT_EQ(ringRoads(), built);
+
         DemolishStationCommand demolish(stop.GetId());
         demolish.SetPlayerId(0);
         Run(demolish);
