@@ -13,6 +13,7 @@
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
+#include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/moving_object.h"
@@ -96,6 +97,8 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
 void GameWorldHooks::AfterLoad() {
     RepairLoadedWorldModel();
     RebuildDerivedState();
+    if (Has(GameLayer::Transport))
+        JoinRoadStationsToRoads();
     // The cell planes the load made serve the walks above only.
     GetWorldMap().SetPlanes(nullptr);
     if (Has(GameLayer::Vehicles)) {

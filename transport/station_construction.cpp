@@ -10,6 +10,7 @@
 #include "transport/route_search.h"
 #include "transport/signals.h"
 #include "world/catchment.h"
+#include "world/directions.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -212,6 +213,46 @@ int32_t ClearAndWrite(Station& station) {
     return cost;
 }
 
+// A road station's tiles lead onto the roads beside them: each such road
+// gets its direction back into the station, as a road built up to it
+// would. A road laid before the station (a town's, or a prepared map's)
+// otherwise leads past it, and vehicles could leave the station but never
+// reach it. A track across the road's side, another station's tile or a
+// tunnel mouth is left as it is.
+// Answers whether a road changed.
+bool JoinRoadsInFront(const Station& station) {
+    if (station.GetMode() != kModeRoad || station.IsPlanned())
+        return false;
+    LayoutRect rect;
+    if (!StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(), station.GetOriginY(),
+                     rect))
+        return false;
+    WorldMap& map = GetWorldMap();
+    bool joined = false;
+    const LayoutRect around{rect.x - kEndMargin, rect.y - kEndMargin, rect.w + 2 * kEndMargin,
+                            rect.h + 2 * kEndMargin, 0};
+    ForTiles(around, [&](int32_t x, int32_t y) {
+        if (!InMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != station.GetId())
+            return;
+        const uint32_t directions = map.GetRoadDirections(uint32_t(x), uint32_t(y));
+        for (uint32_t d = 0; d < 4; ++d) {
+            if (!(directions & DirectionMask(d)))
+                continue;
+            const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
+            if (!InMap(nx, ny))
+                continue;
+            const uint32_t ux = uint32_t(nx), uy = uint32_t(ny), back = OppositeDirectionMask(d);
+            const uint32_t road = map.GetRoadDirections(ux, uy);
+            if (road == 0 || (road & back) || StationAtTile(nx, ny) ||
+                (map.GetTrackDirections(ux, uy) & back) || map.TouchesTunnelEntrance(ux, uy))
+                continue;
+            map.SetRoadDirections(ux, uy, road | back);
+            joined = true;
+        }
+    });
+    return joined;
+}
+
 // Builds a station object at the place, written into the map.
 Station* CreateStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player, bool preview) {
     auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
@@ -311,6 +352,7 @@ CommandOutcome ExecuteBuild(const BuildStationCommand& command) {
         if (!station)
             return CommandOutcome::Refused("station kind %d cannot be built at (%d, %d)", kind, x, y);
     }
+    JoinRoadsInFront(*station);
     player->Pay(-price, kAccountStations, uint32_t(mode));
     if (command.price == 0)
         player->Pay(-int64_t(clearing), kAccountDemolition, uint32_t(mode));
@@ -814,6 +856,14 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
         return cost;
     }
     return 0;
+}
+
+void JoinRoadStationsToRoads() {
+    bool joined = false;
+    for (Station* station : AllStations())
+        joined = JoinRoadsInFront(*station) || joined;
+    if (joined)
+        GetWorldMap().MarkRoadNetworkChanged();
 }
 
 void RemoveStation(ObjectHandle stationId) {

@@ -27,6 +27,11 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
 // had to be cleared.
 int32_t UpdateMapTiles(Station& station);
 
+// Gives every road station's neighbouring roads their direction into it
+// where the station's tiles lead onto them, as building the station does:
+// a loaded game may hold stations beside roads that only lead past them.
+void JoinRoadStationsToRoads();
+
 // Takes the station off the map: the cells that name it are made plain
 // again and the station object is deleted. Water stations redo the
 // open-water marking.

@@ -11,6 +11,7 @@
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
+#include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
 #include "transport/station.h"
@@ -18,6 +19,7 @@
 #include "transport/station_layout.h"
 #include "world/catchment.h"
 #include "world/cell_rows.h"
+#include "world/directions.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -313,6 +315,109 @@ TEST_F(StationCommandTest, AnEntranceWithoutAMaskGetsARoadAcrossTheStation) {
     StationTable::Clear();
     GetDatabase().ApplyAllTables(KindSelector::All);
     ASSERT_TRUE(LoadShippedStationLayouts());
+}
+
+// A stop built beside roads laid before it (a town's, a prepared map's):
+// the roads its two ends lead onto turn into the stop, so that vehicles
+// reach it from them and not only leave it, and demolishing the stop
+// gives the roads back as they were.
+TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
+    WorldMap& map = GetWorldMap();
+    for (uint8_t rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE("rotation " + std::to_string(rotation));
+        LayoutRect rect;
+        ASSERT_TRUE(StationRect(0, 1u << rotation, 20, 20, rect));
+        // A road all round the stop's place, each tile running along the
+        // ring, none into the place.
+        const LayoutRect ring{rect.x - 1, rect.y - 1, rect.w + 2, rect.h + 2, 0};
+        const auto onRing = [&](int32_t x, int32_t y) {
+            return x == ring.x || y == ring.y || x == ring.x + ring.w - 1 || y == ring.y + ring.h - 1;
+        };
+        for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+            for (int32_t x = ring.x; x < ring.x + ring.w; ++x) {
+                if (!onRing(x, y))
+                    continue;
+                uint32_t along = 0;
+                for (uint32_t d = 0; d < 4; ++d)
+                    if (const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
+                        (nx != x || ny != y) && nx >= ring.x && ny >= ring.y && nx < ring.x + ring.w &&
+                        ny < ring.y + ring.h && onRing(nx, ny))
+                        along |= DirectionMask(d);
+                map.PlaceTownRoad(uint32_t(x), uint32_t(y), along);
+            }
+        const std::vector<WorldCell> before = Cells();
+
+        BuildStationCommand build(20, 20, rotation, 0, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_EQ(AllStations().size(), 1u);
+        Station& stop = *AllStations()[0];
+
+        // Each road the stop leads onto now leads back; no other ring tile
+        // turned into the stop.
+        uint32_t joined = 0;
+        for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+            for (int32_t x = ring.x; x < ring.x + ring.w; ++x) {
+                if (!onRing(x, y))
+                    continue;
+                for (uint32_t d = 0; d < 4; ++d) {
+                    const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
+                    if (map.GetCellBuilding(uint32_t(nx), uint32_t(ny)) != stop.GetId())
+                        continue;
+                    const bool out =
+                        (map.GetRoadDirections(uint32_t(nx), uint32_t(ny)) & OppositeDirectionMask(d)) != 0;
+                    const bool in = (map.GetRoadDirections(uint32_t(x), uint32_t(y)) & DirectionMask(d)) != 0;
+                    EXPECT_EQ(in, out) << x << " " << y;
+                    if (!in)
+                        continue;
+                    ++joined;
+                    RoutePlanner& planner = EnsureRoutePlanner(kRouteModeRoad);
+                    planner.BuildGraph(true);
+                    WaypointList route;
+                    EXPECT_NE(planner.FindRoute(uint32_t(x), uint32_t(y), uint32_t(nx), uint32_t(ny), &route,
+                                                nullptr, nullptr),
+                              0u)
+                        << "into the stop from " << x << " " << y;
+                    EXPECT_NE(planner.FindRoute(uint32_t(nx), uint32_t(ny), uint32_t(x), uint32_t(y), &route,
+                                                nullptr, nullptr),
+                              0u)
+                        << "out of the stop to " << x << " " << y;
+                }
+            }
+        EXPECT_EQ(joined, 2u);
+
+        // A game saved with the roads leading past the stop is joined the
+        // same way when it is loaded.
+        const auto ringRoads = [&] {
+            std::vector<uint32_t> roads;
+            for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+                for (int32_t x = ring.x; x < ring.x + ring.w; ++x)
+                    roads.push_back(map.GetRoadDirections(uint32_t(x), uint32_t(y)));
+            return roads;
+        };
+        const std::vector<uint32_t> built = ringRoads();
+        for (int32_t y = ring.y; y < ring.y + ring.h; ++y)
+            for (int32_t x = ring.x; x < ring.x + ring.w; ++x)
+                for (uint32_t d = 0; d < 4; ++d)
+                    if (onRing(x, y) && map.GetCellBuilding(uint32_t(x + kDirections[d].dx),
+                                                            uint32_t(y + kDirections[d].dy)) == stop.GetId())
+                        map.SetRoadDirections(uint32_t(x), uint32_t(y),
+                                              map.GetRoadDirections(uint32_t(x), uint32_t(y)) &
+                                                  ~DirectionMask(d));
+        EXPECT_NE(ringRoads(), built);
+        JoinRoadStationsToRoads();
+        EXPECT_EQ(ringRoads(), built);
+
+        DemolishStationCommand demolish(stop.GetId());
+        demolish.SetPlayerId(0);
+        Run(demolish);
+        EXPECT_TRUE(AllStations().empty());
+        EXPECT_TRUE(SameCells(Cells(), before));
+        for (WorldCell& cell : map.GetGrid())
+            cell = WorldCell{};
+        for (WorldCell& cell : map.GetGrid())
+            cell.SetTerrainIndex(kLand);
+    }
 }
 
 // A storage hall's link value is set only on a link the station has, and

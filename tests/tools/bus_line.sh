@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# A new player's first bus line on the first prepared map, built from the
+# screen: two bus stops beside the town roads of Fenaenach, paid; an
+# omnibus bought and its schedule clicked on the two stops and sent, which
+# the schedule accepts (each stop is reached from the road in front of it,
+# not only left onto it); the omnibus then drives to both stops and stands
+# at each. (Its fares are not checked: passengers ride between towns, and
+# the first map's towns have no road between them until the player builds
+# one.)
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+click_tile() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
+}
+
+# $1: the folder of the dumps. The stops stand beside the town's roads at
+# 40 76 (the road leaves it at 40 78) and at 50 72.
+script() {
+    start_game_lines
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 40 76 left\nwait 2\n'
+    printf 'tile 50 72 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/stops.json\n' "$1"
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 40 76
+    printf 'dump %s/first.json\n' "$1"
+    click_tile 50 72
+    printf 'dump %s/second.json\n' "$1"
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    printf 'press ControlBar 8\n'
+    for i in $(seq 1 24); do
+        printf 'wait 80\ndump %s/running_%s.json\n' "$1" "$i"
+    done
+    echo quit
+}
+
+script "$work" > "$work/script.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
+    fail "the run ended with $?: $(tail -5 "$work/out")"
+
+python3 - "$work" <<'PY' || fail "the bus line did not go as a new player expects"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+assert own("stops")["stations"] == 2, own("stops")
+for n in ("first", "second", "sent"):
+    assert d(n)["message_box"] is None, (n, d(n)["message_box"], d(n)["status_text"])
+sent = d("sent")
+mine = [v for v in sent["vehicle_list"] if v["owner"] == 0]
+assert len(mine) == 1 and mine[0]["stops"] == 2, mine
+# Where the omnibus stands over the next months: at each stop on the way.
+seen = set()
+for i in range(1, 25):
+    for v in d("running_%d" % i)["vehicle_list"]:
+        if v["owner"] == 0:
+            seen.add(tuple(v["at"]))
+stops = {"40 76": {(40, 76), (40, 77)}, "50 72": {(50, 72), (50, 73)}}
+for name, tiles in stops.items():
+    assert seen & tiles, (name, sorted(seen))
+PY
+finish
