@@ -917,7 +917,8 @@ uint32_t AIPlayer::RouteRow() const {
     return mode_ == 1 ? railRouteType_ : roadRouteType_;
 }
 
-int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) {
+int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
+                            const std::vector<PlannedTile>* layFirst, std::vector<PlannedTile>* tiles) {
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
     if (!EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
         return 0;
@@ -944,24 +945,40 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to) 
         if (mode_ == 1 &&
             GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
                               int32_t(plan->x), int32_t(plan->y), f.open)) {
+            // The platform's track runs on one tile beyond each end of the
+            // loading area, fixed along the platform: a way leaves it only
+            // straight on, so the sides are closed along those tiles too.
             const LayoutRect& o = f.open;
             if (o.w >= o.h) {
-                f.sides[0] = {o.x, o.y - 1, o.w, 1};
-                f.sides[1] = {o.x, o.y + o.h, o.w, 1};
+                f.sides[0] = {o.x - 1, o.y - 1, o.w + 2, 1};
+                f.sides[1] = {o.x - 1, o.y + o.h, o.w + 2, 1};
             } else {
-                f.sides[0] = {o.x - 1, o.y, 1, o.h};
-                f.sides[1] = {o.x + o.w, o.y, 1, o.h};
+                f.sides[0] = {o.x - 1, o.y - 1, 1, o.h + 2};
+                f.sides[1] = {o.x + o.w, o.y - 1, 1, o.h + 2};
             }
         }
         footprints.push_back(f);
     }
     SetRoutePlannerPlayer(GetPlayerIndex(this));
     SetRoutePlannerFlag(1);
+    // A way the line lays before this one is not in the map yet: track
+    // cannot be trusted to branch off it wherever the trial would, so the
+    // trial keeps clear of it but for this way's own ends.
+    if (layFirst && mode_ == 1)
+        for (const PlannedTile& t : *layFirst)
+            if (!(t.x == ax && t.y == ay) && !(t.x == bx && t.y == by)) {
+                TrialFootprint f;
+                f.whole = {t.x, t.y, 1, 1};
+                f.open = {-1, -1, 0, 0};
+                footprints.push_back(f);
+            }
     AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
     RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
     if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
         cost = 0;
+    if (tiles)
+        *tiles = cost > 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
     planner.plannedType = 0;
     SetRoutePlannerFlag(flag);
     SetRoutePlannerPlayer(player);
@@ -1021,12 +1038,13 @@ void AIPlayer::BuildLine() {
     // touched, so there is nothing to take back afterwards.
     int64_t cost = 0;
     bool ok = true;
+    std::vector<PlannedTile> feederTiles;
     if (reuseEnd_ == 1 || reuseEnd_ == 2) {
         cost += TrialStation(stationPlan_[0], ok);
         if (ok)
             cost += TrialStation(stationPlan_[reuseEnd_], ok);
         if (ok) {
-            const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_]);
+            const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_], nullptr, &feederTiles);
             ok = feeder > 0;
             cost += feeder;
         }
@@ -1035,7 +1053,7 @@ void AIPlayer::BuildLine() {
         if (i != reuseEnd_)
             cost += TrialStation(stationPlan_[i], ok);
     if (ok) {
-        const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2]);
+        const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2], &feederTiles);
         ok = route > 0;
         cost += route;
     }

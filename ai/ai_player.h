@@ -18,6 +18,7 @@ struct OfferedVehicleType;
 struct VehicleRow;
 struct FactoryLinesRow;
 struct TrackConversionResult;
+struct PlannedTile;
 class VehicleSchedule;
 
 // A station the company plans or reuses. Plan 0 is an existing station a
@@ -106,7 +107,12 @@ public:
     bool Step();
     // Plans the way between the end tiles of two station plans within the
     // company's reach, without building it: its price, 0 for no way.
-    int64_t PlanRoute(const AIStationPlan& from, const AIStationPlan& to);
+    // layFirst: the tiles of a way the line lays before this one (a
+    // feeder), which a track way keeps clear of but for its own ends;
+    // tiles: the planned way's tiles, empty for no way.
+    int64_t PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
+                      const std::vector<PlannedTile>* layFirst = nullptr,
+                      std::vector<PlannedTile>* tiles = nullptr);
     AIStationPlan& Plan(uint32_t i) { return stationPlan_[i % 3]; }
     void SetMode(uint32_t mode) { mode_ = mode; }
     void SetProduct(int32_t product) { product_ = product; }

@@ -9,11 +9,13 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
+#include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
 #include "vehicles/vehicle.h"
@@ -135,6 +137,104 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
         }
     }
     EXPECT_EQ(ai_->PlanRoute(from, to), 0);
+}
+
+// The trial and the laying agree: a way the trial plans to a new rail
+// station can be laid once the station stands, and a way it cannot lay is
+// refused by the trial already, before any station is built. The
+// platform's track runs on one tile beyond each end of its loading area,
+// fixed along the platform, so a way must leave it straight on.
+TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
+    constexpr int32_t kHalt = 3;
+    row_->MaxLengthOfWay = 1000;
+    struct Case {
+        const char* what;
+        // Build over the tile straight on beyond each end of the
+        // destination's platform.
+        bool blockStraightOn;
+        bool lays;
+    };
+    const Case cases[] = {
+        {"open land all round", false, true},
+        {"the ground straight on beyond both platform ends built over", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        ai_->SetMode(1);
+        ai_->Pay(10000000, 0, 0);
+        AIStationPlan from, to;
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
+        ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+        LayoutRect strip;
+        ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
+        const bool alongX = strip.w >= strip.h;
+        const int32_t length = alongX ? strip.w : strip.h;
+        if (c.blockStraightOn)
+            for (int32_t end : {-2, length + 1}) {
+                const int32_t x = alongX ? strip.x + end : strip.x;
+                const int32_t y = alongX ? strip.y : strip.y + end;
+                GetWorldMap().SetCellKindAt(uint32_t(x), uint32_t(y), kCellFootprint);
+            }
+        const bool planned = ai_->PlanRoute(from, to) > 0;
+        EXPECT_EQ(planned, c.lays);
+        // The stations built for real and the way laid between their
+        // loading points.
+        LayoutTile ends[2];
+        for (int i = 0; i < 2; ++i) {
+            const AIStationPlan& plan = i == 0 ? from : to;
+            BuildStationCommand build(plan.x, plan.y, plan.direction, plan.kind, 0, 0);
+            build.SetPlayerId(uint8_t(GetPlayerIndex(ai_)));
+            ASSERT_TRUE(game_.ExecuteCommand(build).accepted);
+            ASSERT_TRUE(GetLayoutLoadPoint(kHalt, 1, 1, int32_t(plan.x), int32_t(plan.y), ends[i]));
+            ASSERT_NE(StationAtTile(ends[i].x, ends[i].y), nullptr);
+        }
+        ComputerRouteCommand route{int16_t(ends[0].x), int16_t(ends[0].y), int16_t(ends[1].x),
+                                   int16_t(ends[1].y), uint16_t(1),        29};
+        route.SetPlayerId(uint8_t(GetPlayerIndex(ai_)));
+        EXPECT_EQ(game_.ExecuteCommand(route).accepted, c.lays);
+    }
+}
+
+// A feeder laid before the line's own way is not in the map during the
+// trial: the track way keeps clear of it, but may start where it ends.
+TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
+    constexpr int32_t kHalt = 3;
+    row_->MaxLengthOfWay = 1000;
+    ai_->SetMode(1);
+    AIStationPlan from, to;
+    ASSERT_TRUE(FindSite(kFirstX, kFirstY, from, kHalt));
+    ASSERT_TRUE(FindSite(from.x + kApartX, from.y + kApartY, to, kHalt));
+    LayoutTile start;
+    ASSERT_TRUE(GetLayoutLoadPoint(kHalt, 1, 1, int32_t(from.x), int32_t(from.y), start));
+    // A feeder running right across the map between the two stations, and
+    // one that ends at the line's start.
+    const uint16_t across = uint16_t((from.x + to.x) / 2);
+    std::vector<PlannedTile> wall, endingAtStart;
+    for (uint16_t y = 0; y < GetWorldMap().GetHeight(); ++y)
+        wall.push_back({across, y, 5});
+    for (uint16_t x = 1; x <= 6; ++x)
+        endingAtStart.push_back({uint16_t(start.x - x), uint16_t(start.y), 10});
+    endingAtStart.push_back({uint16_t(start.x), uint16_t(start.y), 10});
+    struct Case {
+        const char* what;
+        const std::vector<PlannedTile>* feeder;
+        bool planned;
+    };
+    const Case cases[] = {
+        {"no feeder", nullptr, true},
+        {"a feeder across the way", &wall, false},
+        {"a feeder ending at the line's start", &endingAtStart, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<PlannedTile> tiles;
+        EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) > 0, c.planned);
+        EXPECT_EQ(tiles.empty(), !c.planned);
+    }
 }
 
 TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
