@@ -69,6 +69,7 @@ public:
 
 private:
     void Stop(int exitCode);
+    bool CheckGameData();
     bool OpenDisplay();
     bool StartGameData();
     bool StartBackgroundGame();
