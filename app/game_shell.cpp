@@ -316,11 +316,15 @@ bool GameShell::CheckGameData() {
     SetGameLogSink(std::move(previous));
     if (fault.empty())
         return true;
+    SayDataFault(fault);
+    return false;
+}
+
+void GameShell::SayDataFault(const std::string& fault) const {
     const std::string shown = Shown(fault);
     std::fprintf(stderr, "marrowdale: %s\n", shown.c_str());
     if (!options_.headless)
         plat::ShowErrorBox("Marrowdale", "The game cannot start: its data is damaged.\n\n" + shown);
-    return false;
 }
 
 bool GameShell::StartUp() {
@@ -498,6 +502,12 @@ bool GameShell::StartBackgroundGame() {
         // stays.
         if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
             StartGame(game, seed);
+    }
+    // The game found its station layouts or town rules damaged (read
+    // through the installation's file system, or changed since the check).
+    if (!GameDataFault().empty()) {
+        SayDataFault(GameDataFault());
+        return false;
     }
 
     WorldScope scope(game.GetWorld());
