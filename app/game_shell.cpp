@@ -12,6 +12,7 @@
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
 #include "data/xlat_texts.h"
+#include "economy/game_data_check.h"
 #include "engine/demo_scene.h"
 #include "engine/display_devices.h"
 #include "engine/display_mode.h"
@@ -288,7 +289,51 @@ int GameShell::Run() {
     return exitCode_;
 }
 
+bool GameShell::CheckGameData() {
+    const std::string& data = options_.data;
+    std::string text;
+    std::vector<StartDisplayDevice> devices;
+    for (const DisplayDevice& d : Engine::EnumerateDisplayDevices())
+        devices.push_back({d.description, d.guid});
+    if (plat::ReadWholeFile(data + "/MD.ini", text, 1 << 20))
+        settings_ = ReadIniConfig(text, devices);
+    // The texts in the language MD.ini names.
+    SetGameLanguageLetter(settings_.languageLetter);
+    // The reason is said once, below: the load's own log lines are kept.
+    std::string firstLine;
+    GameLogSink previous = SetGameLogSink([&firstLine](const std::string& line) {
+        if (firstLine.empty())
+            firstLine = line;
+    });
+    std::string fault;
+    if (!LoadGameTexts(data, false)) {
+        fault = !GameDataFault().empty() ? GameDataFault()
+                : !firstLine.empty()     ? firstLine
+                                         : data + ": the game data cannot be read";
+    } else {
+        CheckGameDataFiles(data, fault);
+    }
+    SetGameLogSink(std::move(previous));
+    if (fault.empty())
+        return true;
+    SayDataFault(fault);
+    return false;
+}
+
+void GameShell::SayDataFault(const std::string& fault) const {
+    const std::string shown = Shown(fault);
+    std::fprintf(stderr, "marrowdale: %s\n", shown.c_str());
+    if (!options_.headless)
+        plat::ShowErrorBox("Marrowdale", "The game cannot start: its data is damaged.\n\n" + shown);
+}
+
 bool GameShell::StartUp() {
+    // Damaged game data ends the start before anything is written: no
+    // folder, no lock, no log, no settings.
+    if (!CheckGameData()) {
+        Stop(1);
+        return false;
+    }
     // Single instance: a second start says so and ends, the first runs on.
     for (const std::string& folder : {folders_.RuntimeDir(), folders_.StateFolder()}) {
         std::string error;
@@ -328,14 +373,9 @@ bool GameShell::StartUp() {
     });
     logSinkSet_ = true;
 
-    // The start configuration, then the game data.
+    // The start configuration and the game data were read by the check.
     const std::string& data = options_.data;
     std::string text;
-    std::vector<StartDisplayDevice> devices;
-    for (const DisplayDevice& d : Engine::EnumerateDisplayDevices())
-        devices.push_back({d.description, d.guid});
-    if (plat::ReadWholeFile(data + "/MD.ini", text, 1 << 20))
-        settings_ = ReadIniConfig(text, devices);
     // The crash report names the version MD.ini gave.
     InstallGameCrashReport(folders_.StateFolder(), settings_.version);
     if (plat::ReadWholeFile(data + "/start.ini", text, 1 << 20))
@@ -346,16 +386,6 @@ bool GameShell::StartUp() {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
     }
     InstallPath() = data;
-    // The texts in the language MD.ini names.
-    SetGameLanguageLetter(settings_.languageLetter);
-    if (!LoadGameTexts(data, false)) {
-        std::fprintf(stderr,
-                     "marrowdale: the game data in %s cannot be read (config/MDConfig.gen, "
-                     "config/ingame.txt)\n",
-                     Shown(data).c_str());
-        Stop(1);
-        return false;
-    }
     mode_ = ChooseDisplayMode(options_, settings_);
     if (!OpenDisplay()) {
         Stop(1);
@@ -472,6 +502,12 @@ bool GameShell::StartBackgroundGame() {
         // stays.
         if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
             StartGame(game, seed);
+    }
+    // The game found its station layouts or town rules damaged (read
+    // through the installation's file system, or changed since the check).
+    if (!GameDataFault().empty()) {
+        SayDataFault(GameDataFault());
+        return false;
     }
 
     WorldScope scope(game.GetWorld());

@@ -69,6 +69,8 @@ public:
 
 private:
     void Stop(int exitCode);
+    bool CheckGameData();
+    void SayDataFault(const std::string& fault) const;
     bool OpenDisplay();
     bool StartGameData();
     bool StartBackgroundGame();

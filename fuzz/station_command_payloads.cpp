@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (Station* station : AllStations()) {
         Check(station->GetName().size() < Station::kNameBytes);
-        RemoveStation(station->GetId());
+        RemoveStation(station->GetId(), false);
     }
     Check(AllStations().empty());
     for (uint32_t y = 0; y < 64; ++y)

@@ -7,6 +7,7 @@
 #include "economy/factory_events.h"
 #include "economy/private_car_spawn.h"
 #include "economy/town_services.h"
+#include "gameloop/new_game.h"
 #include "gameloop/world_model.h"
 #include "transport/build_route_planner.h"
 #include "transport/route_construction.h"
@@ -23,6 +24,7 @@
 #include "view/interface_state.h"
 #include "view/view_world_hooks.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/static_object_services.h"
 #include "world/world_map.h"
@@ -71,6 +73,22 @@ void GameWorldHooks::ResetWorld() {
         ResetPresentation();
 }
 
+namespace {
+
+// The station layouts and the town plan rules a game runs on; a file that
+// cannot be read or is damaged is reported as a fault of the game data, so
+// that the game's starter refuses to run on it.
+void LoadLayoutsAndTownRules(bool layouts, bool townRules) {
+    if (layouts && !LoadStationConfig())
+        ReportGameDataFault(std::string(kStationConfigPath) +
+                            ": the station layouts cannot be read or are damaged");
+    if (townRules && !LoadCityConfig())
+        ReportGameDataFault(InstallPath() + "/" + ConfigFolderName() +
+                            "/city_config.txt: the town plan rules cannot be read or are damaged");
+}
+
+} // namespace
+
 void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
     if (Has(GameLayer::Towns)) {
         DeleteAllCities();
@@ -87,8 +105,7 @@ void GameWorldHooks::NewGameInit(uint32_t mapWidth, uint32_t mapHeight) {
         CreateRoutePlanners();
     if (Has(GameLayer::Towns)) {
         ClearPrivateCarTable();
-        LoadStationConfig();
-        LoadCityConfig();
+        LoadLayoutsAndTownRules(true, true);
     }
     if (presentation_)
         StartPresentation();
@@ -125,15 +142,11 @@ void GameWorldHooks::RebuildDerivedState() {
         MarkSignalsDirty();
     }
     if (Has(GameLayer::Towns)) {
-        // A loaded game's stations need their layouts, and its water routes
-        // the open water marked again.
-        if (GetStationLayouts().Size() == 0)
-            LoadStationConfig();
+        // A loaded game's stations need their layouts, its towns their plan
+        // rules, and its water routes the open water marked again.
+        LoadLayoutsAndTownRules(GetStationLayouts().Size() == 0, !CityConfigLoaded());
         MarkOpenWaterTiles();
         UpdateProductsInUse();
-        // A loaded game's towns need their plan rules.
-        if (!CityConfigLoaded())
-            LoadCityConfig();
     }
 }
 

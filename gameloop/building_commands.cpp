@@ -10,6 +10,7 @@
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/small_static_objects.h"
+#include "world/static_object_services.h"
 #include "world/storage_hall.h"
 #include "world/world_map.h"
 #include "world/world_services.h"
@@ -336,6 +337,8 @@ CommandOutcome DemolishWaterTowerCommand::Execute(Game&) {
     const int64_t cost = tower->IsProvisional() ? 0 : GetWaterTowerDemolitionCost(0);
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
+    if (!tower->IsProvisional() && StaticServices().demolitionEffect)
+        StaticServices().demolitionEffect(int32_t(x), int32_t(y), 0);
     DeleteMapObject(tower->GetId());
     player->Pay(-cost, kAccountDemolition, 0);
     return CommandOutcome::Accepted();

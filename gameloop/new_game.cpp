@@ -64,6 +64,10 @@ const std::string& GameDataFault() {
     return DataFault();
 }
 
+void ReportGameDataFault(std::string fault) {
+    DataFault() = std::move(fault);
+}
+
 namespace {
 
 // The database at databasePath and the interface texts of the base folder;

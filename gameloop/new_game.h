@@ -41,5 +41,11 @@ bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overla
 // not applied): the campaign's choice of a region reads it.
 bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
 // Why the last LoadGameTexts or LoadRegionTexts refused the game data, naming the file; empty
-// when it did not (the interface texts alone may still have failed).
+// when it did not (the interface texts alone may still have failed). A game
+// that found its station layouts or town plan rules damaged when it started
+// or loaded reports that here too (ReportGameDataFault).
 const std::string& GameDataFault();
+// Keeps why the game data a started game reads is damaged, naming the file,
+// for GameDataFault until the data is read again; the game's starter says it
+// (a tool that runs a world without the data need not).
+void ReportGameDataFault(std::string fault);

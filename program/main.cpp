@@ -490,6 +490,11 @@ bool MakeWorld(Game& game, const Options& o) {
         if (!LoadGame(game, o.load, IsPackedSaveName(o.load)))
             return false;
     }
+    // The game found its station layouts or town rules damaged.
+    if (!GameDataFault().empty()) {
+        std::fprintf(stderr, "marrowdale: %s\n", GameDataFault().c_str());
+        return false;
+    }
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include "world/player_statistics.h"
 #include "world/prices.h"
 #include "world/special_track.h"
+#include "world/static_object_services.h"
 #include "world/world.h"
 
 #include <algorithm>
@@ -33,6 +34,8 @@ struct ConstructionState : WorldAttachment {
 // around their rectangle; other stations their track ends one tile out.
 constexpr int32_t kWaterMargin = 10;
 constexpr int32_t kEndMargin = 1;
+// A removed station's tiles go up one after another, this far apart.
+constexpr uint32_t kDemolitionTileDelayMs = 10;
 
 bool InMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
@@ -389,7 +392,7 @@ CommandOutcome ExecuteDemolish(const DemolishStationCommand& command) {
     // No vehicle and no schedule keeps a stop at a station that is gone.
     if (ChangeHooks().removing)
         ChangeHooks().removing(command.stationId);
-    RemoveStation(command.stationId);
+    RemoveStation(command.stationId, true);
     LinkNeighbourStations();
     player->Pay(-cost, kAccountDemolition, 0);
     ConstructionChanged() = true;
@@ -866,7 +869,7 @@ void JoinRoadStationsToRoads() {
         GetWorldMap().MarkRoadNetworkChanged();
 }
 
-void RemoveStation(ObjectHandle stationId) {
+void RemoveStation(ObjectHandle stationId, bool withEffect) {
     Station* station = GetStation(stationId);
     if (!station)
         return;
@@ -875,6 +878,15 @@ void RemoveStation(ObjectHandle stationId) {
     if (!StationRect(station->GetKind(), station->GetRotation(), station->GetOriginX(), station->GetOriginY(),
                      rect))
         rect = LayoutRect{station->GetOriginX(), station->GetOriginY(), 1, 1, 0};
+    if (withEffect && !station->IsPlanned() && StaticServices().demolitionEffect) {
+        uint32_t delay = 0;
+        ForTiles(rect, [&](int32_t x, int32_t y) {
+            if (!InMap(x, y))
+                return;
+            StaticServices().demolitionEffect(x, y, delay);
+            delay += kDemolitionTileDelayMs;
+        });
+    }
     const int32_t margin = mode == kModeWater ? kWaterMargin : kEndMargin;
     WorldMap& map = GetWorldMap();
     const LayoutRect around{rect.x - margin, rect.y - margin, rect.w + 2 * margin, rect.h + 2 * margin, 0};

@@ -34,8 +34,9 @@ void JoinRoadStationsToRoads();
 
 // Takes the station off the map: the cells that name it are made plain
 // again and the station object is deleted. Water stations redo the
-// open-water marking.
-void RemoveStation(ObjectHandle stationId);
+// open-water marking. With withEffect, a built station (not a preview)
+// goes up in the demolition animation, tile after tile 10 ms apart.
+void RemoveStation(ObjectHandle stationId, bool withEffect);
 
 // The rectangle of a kind placed at (x, y) with a rotation bit (its whole
 // size turned).

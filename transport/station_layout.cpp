@@ -431,10 +431,8 @@ bool LoadStationConfig(std::string_view path) {
         // Without a file system source: the installation folder on disk.
         std::string text;
         const std::string installed = InstallPath() + "/" + name;
-        if (!InstallPath().empty() && plat::ReadWholeFile(installed, text)) {
-            gameLayouts.Read(text, installed);
-            return true;
-        }
+        if (!InstallPath().empty() && plat::ReadWholeFile(installed, text))
+            return gameLayouts.Read(text, installed) == 0;
         TransportWarning("cannot open %s: no station layouts", name.c_str());
         return false;
     }
@@ -444,8 +442,7 @@ bool LoadStationConfig(std::string_view path) {
         TransportWarning("cannot read %s: no station layouts", name.c_str());
         return false;
     }
-    gameLayouts.Read(text, name);
-    return true;
+    return gameLayouts.Read(text, name) == 0;
 }
 
 bool GetStationSize(int32_t kind, int32_t rotationIndex, int32_t& w, int32_t& h) {

@@ -143,8 +143,9 @@ inline constexpr std::string_view kStationConfigPath = "station_config.txt";
 // The game's layouts, read at new-game set-up.
 StationLayouts& GetStationLayouts();
 // Reads kStationConfigPath (or the given path) through the virtual file
-// system into the game's layouts, replacing them. False, with a warning and
-// an empty table, when the file cannot be read.
+// system into the game's layouts, replacing them. False, with a warning, when
+// the file cannot be read (the table is empty) or holds damaged layouts (the
+// sound ones are kept).
 bool LoadStationConfig(std::string_view path = kStationConfigPath);
 
 // Queries by station kind (a row of the `Station` table) and rotation bit.

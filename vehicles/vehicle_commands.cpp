@@ -236,7 +236,7 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         if (dynamic_cast<Station*>(building)) {
             // No vehicle may keep a stop at a station that is gone.
             RemoveStopFromVehicles(building->GetId());
-            RemoveStation(building->GetId());
+            RemoveStation(building->GetId(), false);
         } else {
             DeleteMapObject(building->GetId());
         }

@@ -61,9 +61,10 @@ void InstallVehicleStartSound() {
 
 // An amount booked at a tile (a building's running cost, what it earns)
 // rises from it; the catchment preview marks each tile of its ring; a
-// building that changed its looks is drawn anew; a demolished bridge piece
-// goes up in the demolition animation (type 0); a planned bridge's pieces
-// are queued over the map for the frame in the preview's tint.
+// building that changed its looks is drawn anew; a demolished bridge piece,
+// station or water tower goes up in the demolition animation (type 0); a
+// planned bridge's pieces are queued over the map for the frame in the
+// preview's tint.
 void InstallFeedbackHooks() {
     StaticObjectServices& statics = StaticServices();
     statics.showAmountAtTile = [](int32_t x, int32_t y, int64_t amount) {
@@ -72,8 +73,8 @@ void InstallFeedbackHooks() {
     };
     Services().queueCatchmentMarker = [](int32_t x, int32_t y) { QueueCatchmentMarker(x, y); };
     statics.requestObjectRedraw = [] { MapViewOf().RequestObjectRedraw(); };
-    statics.demolitionEffect = [](int32_t x, int32_t y) {
-        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, 0, plat::Clock::Millis()));
+    statics.demolitionEffect = [](int32_t x, int32_t y, uint32_t delay) {
+        AddScreenEffect(std::make_unique<AnimationEffect>(x, y, 1, 1, 0, delay, plat::Clock::Millis()));
     };
     statics.queueOverlayImage = [](const SpriteRef& sprite, int32_t x, int32_t y, uint32_t colour,
                                    uint32_t value) {

@@ -496,7 +496,7 @@ int32_t RemoveBridgeChain(BridgeSpan* span, uint8_t withEffect) {
         map.DetachSpanFromRect(uint32_t(piece->X0()), uint32_t(piece->Y0()), uint32_t(piece->X1()),
                                uint32_t(piece->Y1()), id);
         if (withEffect && StaticServices().demolitionEffect)
-            StaticServices().demolitionEffect(piece->X0(), piece->Y0());
+            StaticServices().demolitionEffect(piece->X0(), piece->Y0(), 0);
         InvalidateMiniMap(piece->X0(), piece->Y0(), SaturateToInt32(double(piece->X1()) + 1),
                           SaturateToInt32(double(piece->Y1()) + 1));
         DeleteMapObject(id);

@@ -51,8 +51,9 @@ struct StaticObjectServices {
     // Hands a building that plays a sound over its rectangle to the sound
     // system, with its sound value. Empty: no sound system.
     std::function<void(class MapSoundSource& source, int32_t& soundValue)> offerSoundSource;
-    // The demolition animation at a removed bridge piece. Empty: none.
-    std::function<void(int32_t x, int32_t y)> demolitionEffect;
+    // The demolition animation at a tile of a removed bridge piece, station
+    // or water tower, starting delay ms from now. Empty: none.
+    std::function<void(int32_t x, int32_t y, uint32_t delay)> demolitionEffect;
 };
 
 StaticObjectServices& StaticServices();

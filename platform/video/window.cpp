@@ -145,6 +145,10 @@ void PreferDummyVideo() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
 }
 
+bool ShowErrorBox(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) == 0;
+}
+
 int32_t SdlKeyOf(int32_t virtualKey) {
     if (virtualKey == 0)
         return 0;

@@ -66,6 +66,9 @@ void PreferOffscreenVideo();
 // Makes windows opened from now on use SDL's dummy video driver (no
 // display, no GL), unless the user chose a driver in SDL_VIDEODRIVER.
 void PreferDummyVideo();
+// Shows text in a box with an OK button and waits for it to be answered,
+// with no window of the program needed. False when no display can show it.
+bool ShowErrorBox(const std::string& title, const std::string& text);
 
 class Window {
 public:

@@ -16,12 +16,15 @@
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/small_static_objects.h"
+#include "world/static_object_services.h"
 #include "world/storage_hall.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -111,7 +114,14 @@ TEST_F(HeadquarterCommandTest, DecorationsArePlacedPreviewedAndRemovedFreeOfChar
     EXPECT_EQ(Spent(), 0);
 }
 
+// Only a built tower is charged for and goes up in the demolition
+// animation at its tile; a preview goes quietly and free.
 TEST_F(HeadquarterCommandTest, WaterTowerDemolitionChargesOnlyFinalTowers) {
+    std::vector<std::pair<int32_t, int32_t>> effects;
+    StaticServices().demolitionEffect = [&effects](int32_t x, int32_t y, uint32_t delay) {
+        EXPECT_EQ(delay, 0u);
+        effects.emplace_back(x, y);
+    };
     auto place = [](int32_t x, bool provisional) {
         auto* tower = dynamic_cast<WaterTower*>(CreateMapObject(kCategoryBuilding, WaterTower::kSubtype));
         EXPECT_TRUE(tower && tower->Place(x, 40, WaterTower::kSubtype, 1, 1, 0));
@@ -126,6 +136,8 @@ TEST_F(HeadquarterCommandTest, WaterTowerDemolitionChargesOnlyFinalTowers) {
     Run(DemolishWaterTowerCommand(42, 40));
     EXPECT_EQ(GetWorldMap().GetBuildingAt(42, 40), 0u);
     EXPECT_EQ(Spent(), GetWaterTowerDemolitionCost(0));
+    EXPECT_EQ(effects, (std::vector<std::pair<int32_t, int32_t>>{{42, 40}}));
+    StaticServices().demolitionEffect = nullptr;
 }
 
 // Another company's tower or decoration stays where it is.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Damaged game data stops the game: a missing, empty, binary or cut
 # database, station layout file or town plan file is named with the reason,
-# the game exits non-zero and an existing save is left as it was. An empty
+# the game exits non-zero and an existing save is left as it was; the game
+# started as a player starts it writes no file at all. An empty
 # --save name is refused, and the folders of --save are made only when the
 # game is saved.
 . "$(dirname "$0")/lib/common.sh"
@@ -47,6 +48,17 @@ for f in $files; do
         grep -q "$(basename "$f")" "$work/err" || fail "$f $damage: the message does not name the file: $(cat "$work/err")"
         [ "$(wc -l < "$work/err")" -le 3 ] || fail "$f $damage: more than the reason was said: $(cat "$work/err")"
         cmp -s "$work/good.mds" "$work/old.mds" || fail "$f $damage: the existing save was written over"
+        # The game as a player starts it refuses the data the same way,
+        # before it writes anything: no folder, lock, log or settings.
+        rm -rf "$work/home"
+        XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" XDG_STATE_HOME="$work/home/state" \
+            XDG_RUNTIME_DIR="$work/home/run" SDL_AUDIODRIVER=dummy \
+            timeout 60 "$game" --headless --data "$work/d" --frames 3 > /dev/null 2> "$work/err"
+        status=$?
+        [ "$status" -eq 1 ] || fail "$f $damage: the started game ended with $status, not 1"
+        grep -q "$(basename "$f")" "$work/err" || fail "$f $damage: the started game does not name the file: $(cat "$work/err")"
+        [ "$(wc -l < "$work/err")" -le 3 ] || fail "$f $damage: the started game said more than the reason: $(cat "$work/err")"
+        [ -e "$work/home" ] && fail "$f $damage: the started game wrote $(find "$work/home" | head -3)"
     done
 done
 restore

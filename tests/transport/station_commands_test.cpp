@@ -24,10 +24,12 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
+#include "world/static_object_services.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -164,6 +166,67 @@ TEST_F(StationCommandTest, PreviewsCostNothingAndTurnReal) {
     Run(demolish);
     EXPECT_EQ(player.GetMoney(), afterBuild);
     EXPECT_EQ(AllStations().size(), 1u);
+}
+
+// A demolished station goes up in the demolition animation over every tile
+// of its rectangle, one tile after another; a preview taken away and a
+// station removed with its company do not.
+TEST_F(StationCommandTest, DemolitionAnimatesEachTileOfABuiltStation) {
+    struct Call {
+        int32_t x, y;
+        uint32_t delay;
+    };
+    std::vector<Call> calls;
+    StaticServices().demolitionEffect = [&calls](int32_t x, int32_t y, uint32_t delay) {
+        calls.push_back({x, y, delay});
+    };
+    struct Case {
+        const char* what;
+        uint32_t preview;
+        bool byCommand;
+        bool animated;
+    };
+    const Case cases[] = {
+        {"a built station demolished", 0, true, true},
+        {"a preview demolished", 1, true, false},
+        {"a built station gone with its company", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls.clear();
+        BuildStationCommand build(20, 20, 1, 4, c.preview, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_EQ(AllStations().size(), 1u);
+        const Station& station = *AllStations()[0];
+        LayoutRect rect;
+        ASSERT_TRUE(StationRect(station.GetKind(), station.GetRotation(), station.GetOriginX(),
+                                station.GetOriginY(), rect));
+        if (c.byCommand) {
+            DemolishStationCommand demolish(station.GetId());
+            demolish.SetPlayerId(0);
+            Run(demolish);
+        } else {
+            RemoveStation(station.GetId(), false);
+        }
+        EXPECT_TRUE(AllStations().empty());
+        if (!c.animated) {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), size_t(rect.w) * size_t(rect.h));
+        std::vector<std::pair<int32_t, int32_t>> tiles;
+        for (size_t i = 0; i < calls.size(); ++i) {
+            EXPECT_EQ(calls[i].delay, uint32_t(i) * 10u) << "tile " << i;
+            EXPECT_TRUE(calls[i].x >= rect.x && calls[i].x < rect.x + rect.w && calls[i].y >= rect.y &&
+                        calls[i].y < rect.y + rect.h)
+                << calls[i].x << "," << calls[i].y;
+            tiles.emplace_back(calls[i].x, calls[i].y);
+        }
+        std::sort(tiles.begin(), tiles.end());
+        EXPECT_EQ(std::unique(tiles.begin(), tiles.end()), tiles.end()) << "a tile went up twice";
+    }
+    StaticServices().demolitionEffect = nullptr;
 }
 
 TEST_F(StationCommandTest, RefusalsChangeNothing) {

@@ -102,7 +102,7 @@ TEST_F(ScreenEffectsTest, TheWorldsBuildingsReachTheEffectsOfAShownGame) {
     const auto* amount = dynamic_cast<const AmountText*>(ScreenEffectsOf().effects[0].get());
     ASSERT_NE(amount, nullptr);
     EXPECT_EQ(amount->Amount(), INT32_MIN) << "a sum beyond the text's range shows its end";
-    statics.demolitionEffect(7, 8);
+    statics.demolitionEffect(7, 8, 0);
     ASSERT_EQ(ScreenEffectsOf().effects.size(), 2u);
     EXPECT_NE(dynamic_cast<const AnimationEffect*>(ScreenEffectsOf().effects[1].get()), nullptr);
     MapViewOf().objectRedraw = 0;
