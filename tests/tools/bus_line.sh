@@ -10,10 +10,6 @@
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-click_tile() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
-}
-
 # $1: the folder of the dumps. The stops stand beside the town's roads at
 # 40 76 (the road leaves it at 40 78) and at 50 72.
 script() {

@@ -10,12 +10,6 @@
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-# A drag of the chosen tool from one tile to another.
-drag() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
-        "$1" "$2" "$3" "$4"
-}
-
 # The script: $1 is the folder of the dumps.
 script() {
     start_game_lines

@@ -13,16 +13,6 @@
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-# A drag of the chosen tool from one tile to another.
-drag() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
-        "$1" "$2" "$3" "$4"
-}
-# A click on a tile.
-click_tile() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
-}
-
 # The script: $1 is the folder of the dumps, $2 the track dialog's page of
 # the way (1 horse track, 2 timber track). On the first prepared map the
 # land south of the town around 54 69 is open from y 85 to 97 along x 45.

@@ -9,13 +9,6 @@
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-drag() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
-        "$1" "$2" "$3" "$4"
-}
-click_tile() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
-}
 option() {
     printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions %s\nwait 2\n' "$1"
 }

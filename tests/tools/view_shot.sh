@@ -359,10 +359,6 @@ done
 # 86 49 and a road bridge at 86 45, the game saved through the load and
 # save window. At the near and the far zoom no piece falls back to the
 # placeholder, and no end tile of the spans is one flat square of colour.
-drag() {
-    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
-        "$1" "$2" "$3" "$4"
-}
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
     printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'

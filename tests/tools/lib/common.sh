@@ -76,3 +76,13 @@ play_in_sandbox() {
     [ -n "${MD_SANITIZED:-}" ] && timeout_s=300
     return 0
 }
+
+# Input-script lines: a drag of the chosen tool from one tile to another,
+# and a click on a tile.
+drag() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 2\n' \
+        "$1" "$2" "$3" "$4"
+}
+click_tile() {
+    printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
+}
