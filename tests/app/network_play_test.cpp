@@ -123,21 +123,28 @@ struct NetPeer {
 
 class NetworkPlay : public ShippedGameTest {
 protected:
-    // A host with a generated world and `players` players in all, the
-    // others joined and holding the host's world.
-    void Start(uint32_t players, uint32_t companies) {
+    // A host alone with a generated world.
+    void GenerateHostWorld() {
         peers.clear();
         peers.push_back(std::make_unique<NetPeer>());
-        NetPeer& host = *peers[0];
-        host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
+        peers[0]->Adopt(
+            LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
         {
-            WorldScope scope(host.game->GetWorld());
-            StartGame(*host.game, kNetSeed);
+            WorldScope scope(peers[0]->game->GetWorld());
+            StartGame(*peers[0]->game, kNetSeed);
             NewWorldOptions options;
             options.settings.MapWidth = options.settings.MapHeight = kNetMapSize;
             options.seed = kNetSeed;
-            ASSERT_TRUE(GenerateNewWorld(*host.game, options));
+            ASSERT_TRUE(GenerateNewWorld(*peers[0]->game, options));
         }
+    }
+
+    // A host with a generated world and `players` players in all, the
+    // others joined and holding the host's world.
+    void Start(uint32_t players, uint32_t companies) {
+        GenerateHostWorld();
+        ASSERT_FALSE(HasFatalFailure());
+        NetPeer& host = *peers[0];
         for (uint32_t p = 1; p < players; ++p) {
             peers.push_back(std::make_unique<NetPeer>());
             NetRefusal refusal;
@@ -452,17 +459,11 @@ TEST_F(NetworkPlay, TheHostDropsAPlayerThatHoldsTheTimeWithoutAWord) {
 // A world whose second company is a computer's (a game saved alone): the
 // joining player gets a human company of its own, not the computer's.
 TEST_F(NetworkPlay, AJoiningPlayerGetsAHumanCompanyNotAComputers) {
-    peers.clear();
-    peers.push_back(std::make_unique<NetPeer>());
+    GenerateHostWorld();
+    ASSERT_FALSE(HasFatalFailure());
     NetPeer& host = *peers[0];
-    host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
     {
         WorldScope scope(host.game->GetWorld());
-        StartGame(*host.game, kNetSeed);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = kNetMapSize;
-        options.seed = kNetSeed;
-        ASSERT_TRUE(GenerateNewWorld(*host.game, options));
         AddNetworkCompanies(1);
         ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
         ASSERT_NE(computer, nullptr);
