@@ -664,6 +664,59 @@ bool DrawItemNow(const DrawItem& it) {
 
 namespace {
 
+// The part of its destination a sprite of a packed image changes, under a
+// configuration where clear texels keep the picture: the pixels whose
+// texture samples may reach its ink (a texel and a pixel to spare, as
+// filtering and the quarter-texel offset read neighbours), as a rectangle
+// on the screen and as fractions of its destination. False for any other
+// sprite (it changes all of its destination).
+struct SpriteInk {
+    EngineRect dest;
+    float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+
+bool InkOfSprite(const DrawItem& it, const Surface& s, SpriteInk& ink) {
+    if (!s.atlasPage || !ClearTexelsKeepPicture(it.stateBlock))
+        return false;
+    EngineRect source{0, 0, s.texture.width, s.texture.height};
+    if (it.mode == kItemSpriteUV)
+        source = {int32_t(it.params[0]), int32_t(it.params[1]), int32_t(it.params[2]), int32_t(it.params[3])};
+    else if (it.mode != kItemSprite)
+        return false;
+    if (source.left < 0 || source.top < 0 || source.right > s.texture.width ||
+        source.bottom > s.texture.height)
+        return false;
+    const int64_t sw = source.right - source.left, sh = source.bottom - source.top;
+    const int64_t dw = int64_t(it.dest.right) - it.dest.left, dh = int64_t(it.dest.bottom) - it.dest.top;
+    if (sw < 1 || sh < 1 || dw < 1 || dh < 1)
+        return false;
+    // The ink within the source, from the source's corner.
+    const int64_t l = std::max(s.inkLeft, source.left) - source.left;
+    const int64_t t = std::max(s.inkTop, source.top) - source.top;
+    const int64_t r = std::min(s.inkRight, source.right) - source.left;
+    const int64_t b = std::min(s.inkBottom, source.bottom) - source.top;
+    if (l >= r || t >= b) {
+        ink.dest = {it.dest.left, it.dest.top, it.dest.left, it.dest.top};
+        return true;
+    }
+    const auto below = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+    const int64_t x0 = std::max<int64_t>(0, below((l - 1) * dw, sw) - 1);
+    const int64_t y0 = std::max<int64_t>(0, below((t - 1) * dh, sh) - 1);
+    const int64_t x1 = std::min<int64_t>(dw, (r * dw + sw - 1) / sw + 1);
+    const int64_t y1 = std::min<int64_t>(dh, (b * dh + sh - 1) / sh + 1);
+    ink.dest = {it.dest.left + int32_t(x0), it.dest.top + int32_t(y0), it.dest.left + int32_t(x1),
+                it.dest.top + int32_t(y1)};
+    ink.x0 = float(x0) / float(dw), ink.x1 = float(x1) / float(dw);
+    ink.y0 = float(y0) / float(dh), ink.y1 = float(y1) / float(dh);
+    return true;
+}
+
+// The coordinates of the part of a quad given as fractions of it.
+QuadUV PartOf(const QuadUV& uv, const SpriteInk& ink) {
+    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
+    return {uv.u0 + du * ink.x0, uv.v0 + dv * ink.y0, uv.u0 + du * ink.x1, uv.v0 + dv * ink.y1};
+}
+
 // Draws the given items of the layer in the given order; those marked in
 // skip (by item index) are left out.
 bool DrawSpriteOrder(DrawLayer* l, const uint32_t* const order, const size_t count, const uint8_t* skip) {
@@ -706,8 +759,18 @@ bool DrawSpriteOrder(DrawLayer* l, const uint32_t* const order, const size_t cou
                 continue;
             }
         }
+        SpriteInk ink;
         if (!s->atlasPage) {
             ok = AddSpriteQuad(it.dest, it.colour, uv) && ok;
+        } else if (InkOfSprite(it, *s, ink)) {
+            // Only round the ink: the clear texels beyond change nothing.
+            if (ink.dest.left < ink.dest.right) {
+                const QuadUV whole = it.mode == kItemSpriteUV
+                                         ? AtlasSourceUV(*s, {int32_t(it.params[0]), int32_t(it.params[1]),
+                                                              int32_t(it.params[2]), int32_t(it.params[3])})
+                                         : AtlasWholeUV(*s);
+                ok = AddSpriteQuad(ink.dest, it.colour, PartOf(whole, ink)) && ok;
+            }
         } else if (it.mode == kItemSpriteF) {
             ok = AddSpriteQuadF({it.destF[0], it.destF[1], it.destF[2], it.destF[3]}, it.colour,
                                 AtlasWholeUV(*s)) &&
@@ -743,6 +806,13 @@ bool DrawSpriteItems(int32_t layer, const std::vector<uint32_t>& items) {
         if (i >= l->items.size())
             return false;
     return items.empty() || DrawSpriteOrder(l, items.data(), items.size(), nullptr);
+}
+
+EngineRect SpriteInkRect(const DrawItem& it) {
+    const Surface* s =
+        it.mode == kItemSprite || it.mode == kItemSpriteUV ? TextureSurface(it.texture) : nullptr;
+    SpriteInk ink;
+    return s && InkOfSprite(it, *s, ink) ? ink.dest : it.dest;
 }
 
 bool DrawLayerBlits(int32_t layer) {

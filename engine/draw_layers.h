@@ -192,6 +192,12 @@ bool EnsureLayerSorted(int32_t layer);
 bool DrawSpriteLayer(int32_t layer, const std::vector<uint8_t>* skip = nullptr);
 // Draws the layer's items given by index, in that order.
 bool DrawSpriteItems(int32_t layer, const std::vector<uint32_t>& items);
+// The part of the screen a sprite item (plain or with a source rectangle)
+// can change: of a packed image drawn at its size, under a configuration
+// where a clear texel leaves the picture as it is, its ink box (empty when
+// it has no ink); otherwise its destination. Sprites are drawn over no
+// more than this.
+EngineRect SpriteInkRect(const DrawItem& it);
 // Draws the layer's blit list, then its scene list (frame presentation).
 bool DrawLayerBlits(int32_t layer);
 bool DrawLayerScene(int32_t layer);

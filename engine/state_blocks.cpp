@@ -101,6 +101,15 @@ DeviceCaps CapsFromDevice(const plat::RenderCaps& c) {
     return d;
 }
 
+bool ClearTexelsKeepPicture(int32_t handle) {
+    if (handle < 0 || handle >= kStateBlockCount || ((handle >> 2) & 3) != 1)
+        return false;
+    const int32_t blend = handle >> 6;
+    const bool alphaTest = ((handle >> 5) & 1) != 0;
+    const DeviceCaps& caps = State().caps;
+    return blend == 1 || (alphaTest && blend != 3 && (caps.alphaGreaterEqual || caps.alphaGreater));
+}
+
 bool CheckBlend(int32_t blend, int32_t line) {
     if (blend >= 0 && blend < kBlendModeCount)
         return true;

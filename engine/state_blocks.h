@@ -25,6 +25,11 @@ constexpr int32_t StateBlockIndex(int32_t blend, int32_t alphaTest, int32_t filt
 static_assert(StateBlockIndex(1, 0, 0, 0, 0, 0) == kPrimitiveStateBlock);
 static_assert(StateBlockIndex(1, 0, 1, 0, 0, 0) == kLineStateBlock);
 
+// Whether a texel of alpha 0 drawn from a single texture under the
+// configuration leaves the picture as it is (blended by its alpha, or
+// refused by the alpha test).
+bool ClearTexelsKeepPicture(int32_t handle);
+
 // The blend modes the configurations cover (0 to 4).
 inline constexpr int32_t kBlendModeCount = 5;
 // Whether a draw's blend mode is one of them; any other is reported as an

@@ -99,6 +99,12 @@ struct Surface {
     Surface* atlasPage = nullptr;
     int32_t atlasX = 0, atlasY = 0;
     float atlasU0 = 0, atlasV0 = 0, atlasU1 = 0, atlasV1 = 0;
+    // Of a packed image: the box of its texels that are not wholly
+    // transparent, a texel wider on each side within the image (so that a
+    // filtered edge is kept), in the image's texels; empty (left ==
+    // right) when it has none. A sprite drawn at the image's size changes
+    // nothing outside it.
+    int32_t inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
     int32_t refs = 1;
     int32_t liveIndex = -1; // position in the engine's list of live surfaces
 };

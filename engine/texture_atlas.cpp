@@ -104,6 +104,55 @@ void CopyPadded(const plat::TextureLock& from, int32_t w, int32_t h, const plat:
     }
 }
 
+// The box of the w x h texels whose alpha is not 0, a texel wider on each
+// side within the image; all of it for a format without alpha.
+void FindInk(const plat::TextureLock& pixels, int32_t w, int32_t h, Surface& s) {
+    s.inkLeft = 0, s.inkTop = 0, s.inkRight = w, s.inkBottom = h;
+    uint32_t alphaMask = 0;
+    switch (pixels.format) {
+    case plat::PixelFormat::Argb8888:
+        alphaMask = 0xFF000000u;
+        break;
+    case plat::PixelFormat::Argb4444:
+        alphaMask = 0xF000u;
+        break;
+    case plat::PixelFormat::Argb1555:
+        alphaMask = 0x8000u;
+        break;
+    default:
+        return;
+    }
+    const bool wide = plat::BytesPerPixel(pixels.format) == 4;
+    int32_t left = w, top = h, right = 0, bottom = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = pixels.pixels + size_t(y) * size_t(pixels.pitch);
+        for (int32_t x = 0; x < w; ++x) {
+            uint32_t texel = 0;
+            if (wide) {
+                std::memcpy(&texel, row + size_t(x) * 4, 4);
+            } else {
+                uint16_t narrow = 0;
+                std::memcpy(&narrow, row + size_t(x) * 2, 2);
+                texel = narrow;
+            }
+            if ((texel & alphaMask) == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+    }
+    if (left >= right) {
+        s.inkLeft = s.inkTop = s.inkRight = s.inkBottom = 0;
+        return;
+    }
+    s.inkLeft = std::max(left - 1, 0);
+    s.inkTop = std::max(top - 1, 0);
+    s.inkRight = std::min(right + 1, w);
+    s.inkBottom = std::min(bottom + 1, h);
+}
+
 } // namespace
 
 namespace Engine {
@@ -179,6 +228,7 @@ bool PackIntoAtlas(TextureHandle handle) {
     surface->atlasV0 = (float(y) + 0.25f) * iv;
     surface->atlasU1 = (float(x + w) + 0.25f) * iu;
     surface->atlasV1 = (float(y + h) + 0.25f) * iv;
+    FindInk(*pixels, w, h, *surface);
     ++page->users;
     return true;
 }

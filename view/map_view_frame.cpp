@@ -799,8 +799,9 @@ bool KeepableItem(const DrawItem& it) {
 EngineRect ItemRect(const DrawItem& it, const EngineRect& view) {
     switch (it.mode) {
     case kItemSprite:
-    case kItemTwoTextures:
     case kItemSpriteUV:
+        return Engine::SpriteInkRect(it);
+    case kItemTwoTextures:
     case kItemRefresh:
         return it.dest;
     case kItemSpriteF:
