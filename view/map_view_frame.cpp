@@ -819,6 +819,44 @@ EngineRect ItemRect(const DrawItem& it, const EngineRect& view) {
     }
 }
 
+// The kept piece of a sprite drawn over r.
+StillPiece PieceOf(const DrawItem& it, const EngineRect& r) {
+    StillPiece p;
+    p.kind = 1;
+    p.mode = it.mode;
+    p.stateBlock = it.stateBlock;
+    p.flags = it.flags;
+    p.colour = it.colour;
+    p.orderKey = it.orderKey;
+    p.texture = it.texture;
+    p.rect = r;
+    if (it.mode == kItemSpriteF)
+        p.extra = it.destF;
+    p.sort = {it.x1, it.y1, it.x2, it.y2};
+    if (it.mode == kItemSpriteUV)
+        p.params = {it.params[0], it.params[1], it.params[2], it.params[3]};
+    return p;
+}
+
+// How many frames a moving object's piece must stand as it is before it is
+// kept: about a second, well past the frames between the steps of the
+// slowest vehicle at the farthest zoom, so that one that moves is never
+// kept and drawn again between its steps.
+constexpr uint32_t kStillFrames = 60;
+
+// Notes a moving object's piece for the next frame (the view scrolled by
+// dx, dy since the last) and answers whether it has stood as it is for
+// kStillFrames frames.
+bool StoodStill(MapViewFrame& f, const StillPiece& p, int32_t dx, int32_t dy) {
+    const uint64_t before = p.Hash(-dx, -dy);
+    const auto at =
+        std::lower_bound(f.moverAges.begin(), f.moverAges.end(), std::pair<uint64_t, uint32_t>{before, 0});
+    const uint32_t age =
+        at != f.moverAges.end() && at->first == before ? std::min(at->second + 1, kStillFrames) : 1;
+    f.moverAgesNext.push_back({p.Hash(0, 0), age});
+    return age >= kStillFrames;
+}
+
 // The screen boxes the animated water may cover this frame: each listed
 // block's rectangle widened by the farthest its corners move.
 void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
@@ -926,8 +964,9 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     DrawSpray(sprayNow, &boxes);
     for (const EngineRect& b : boxes)
         under.Add(b);
-    // The sprites in drawing order: a still one is kept unless it meets
-    // something drawn each frame before it.
+    // The sprites in drawing order: a still one (or a moving one that has
+    // stood still a while) is kept unless it meets something drawn each
+    // frame before it.
     std::vector<StillPiece>& pieces = f.stillPieces;
     pieces.clear();
     for (const RouteQuad& q : keptRoutes) {
@@ -946,30 +985,23 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         skip.assign(l.items.size(), 0);
         for (uint32_t i : l.order) {
             const DrawItem& it = l.items[i];
-            const bool still = i < l.staticCount && KeepableItem(it);
-            const EngineRect r = ItemRect(it, view);
-            if (!still || under.Meets(r)) {
-                under.Add(r);
+            if (!KeepableItem(it)) {
+                under.Add(ItemRect(it, view));
+                continue;
+            }
+            const StillPiece p = PieceOf(it, ItemRect(it, view));
+            const bool still = i < l.staticCount || StoodStill(f, p, dx, dy);
+            if (!still || under.Meets(p.rect)) {
+                under.Add(p.rect);
                 continue;
             }
             skip[i] = 1;
-            StillPiece p;
-            p.kind = 1;
-            p.mode = it.mode;
-            p.stateBlock = it.stateBlock;
-            p.flags = it.flags;
-            p.colour = it.colour;
-            p.orderKey = it.orderKey;
-            p.texture = it.texture;
-            p.rect = r;
-            if (it.mode == kItemSpriteF)
-                p.extra = it.destF;
-            p.sort = {it.x1, it.y1, it.x2, it.y2};
-            if (it.mode == kItemSpriteUV)
-                p.params = {it.params[0], it.params[1], it.params[2], it.params[3]};
             pieces.push_back(p);
         }
     }
+    std::sort(f.moverAgesNext.begin(), f.moverAgesNext.end());
+    f.moverAges.swap(f.moverAgesNext);
+    f.moverAgesNext.clear();
     // Where the kept picture is drawn again: the uncovered strips (cleared
     // by the scroll; the second without the corner the first covers) and
     // where the kept pieces changed, cleared here. A frame that began

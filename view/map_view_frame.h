@@ -161,6 +161,11 @@ public:
     TextureHandle keptOverlay = 0;
     std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
+    // The moving objects' pieces of the last frame (by hash) and for how
+    // many frames each has stood as it is: one that has stood still long
+    // enough (a vehicle loading, waiting, or a paused game) is kept in the
+    // picture like the still ones until it changes.
+    std::vector<std::pair<uint64_t, uint32_t>> moverAges, moverAgesNext;
     // Where the kept picture is drawn again: the kept route quads and items
     // under each place, and the places by cell of the view.
     std::vector<std::vector<RouteQuad>> coverRoutes;

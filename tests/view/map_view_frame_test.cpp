@@ -1403,6 +1403,107 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     EXPECT_GT(moversDrawn, 0u);
 }
 
+// Movers that stand still for a while are kept in the picture like the
+// still sprites (a steady frame then draws none of them), also across a
+// scroll; one that moves again is drawn each frame, and the picture stays
+// what a whole redraw shows, pixel for pixel, at every step.
+TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
+    MapViewOf().waterDetail = 0; // the waves follow the real clock
+    PaintingDevice painter(device);
+    struct Restore {
+        plat::NullRenderDevice& device;
+        ~Restore() {
+            GraphicSets::ReleaseAll();
+            Engine::ReleaseEngine();
+            Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
+        }
+    } restore{device};
+    Engine::ReleaseEngine();
+    ASSERT_TRUE(Engine::EngineInit(&painter, {}, DisplayMode{1024, 768, 16, 60, 0}));
+    EngineRect rect{0, 0, 1024, 768};
+    Viewport::SetActive(0, true, &rect);
+    Viewport::SetZoomLevel(12);
+    Viewport::CenterOn(30, 34);
+    RequestFullRedraw();
+    RenderMapFrame();
+    const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
+    ASSERT_NE(look, 0u);
+    // Three movers about the mountain at (26, 37): behind it, in front of
+    // it and beside it; the last moves on at each step of `moved`.
+    int32_t moved = 0;
+    const auto frame = [look, &moved] {
+        SetToolPreviewDrawing([look, &moved] {
+            for (auto [x, y] : {std::pair{25, 36}, std::pair{27, 41}, std::pair{31 + moved, 38}}) {
+                EngineRect r = Viewport::TileBounds(x, y);
+                r.top -= 2 * (r.bottom - r.top);
+                Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
+                                          1, 0, 0);
+            }
+        });
+        RenderMapFrame();
+    };
+    // Which of the three movers the last frame kept in the picture (a bit
+    // for each, by their place from the left).
+    const auto moversKept = [look] {
+        const DrawLayer& l = *Engine::Layer(1);
+        const std::vector<uint8_t>& kept = MapViewFrameOf().keptItems[1];
+        std::vector<std::pair<int32_t, bool>> movers;
+        for (size_t i = l.staticCount; i < l.items.size() && i < kept.size(); ++i)
+            if (l.items[i].texture == look)
+                movers.push_back({l.items[i].x1, kept[i] != 0});
+        std::sort(movers.begin(), movers.end());
+        uint32_t bits = 0;
+        for (size_t k = 0; k < movers.size(); ++k)
+            bits |= movers[k].second ? 1u << k : 0u;
+        return movers.size() == 3 ? bits : 0xFFu;
+    };
+    const auto differingFromWhole = [&] {
+        const std::vector<uint64_t> shown = painter.Back();
+        MapViewFrameOf().keepStillLayer = false;
+        RequestFullRedraw();
+        frame();
+        MapViewFrameOf().keepStillLayer = true;
+        const std::vector<uint64_t>& whole = painter.Back();
+        size_t n = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            n += shown[i] != whole[i];
+        // The next frame starts from a whole picture again.
+        RequestFullRedraw();
+        frame();
+        return n;
+    };
+    frame();
+    EXPECT_EQ(moversKept(), 0u);
+    for (int32_t i = 0; i < 80; ++i)
+        frame();
+    // The one beside the mountain at least (one behind a sprite drawn each
+    // frame is drawn each frame too).
+    const uint32_t standing = moversKept();
+    EXPECT_EQ(standing & 4u, 4u);
+    EXPECT_EQ(differingFromWhole(), 0u);
+    // Across a scroll they stay kept.
+    for (auto [dx, dy] : {std::pair{8, -8}, std::pair{-16, 0}}) {
+        Scroll(dx, dy);
+        frame();
+        EXPECT_EQ(moversKept(), standing) << dx << "," << dy;
+        EXPECT_EQ(differingFromWhole(), 0u) << dx << "," << dy;
+    }
+    // The last moves on: drawn each frame from its new place, the others
+    // stay kept; and once it stands still long enough it is kept again.
+    for (int32_t i = 0; i < 80; ++i)
+        frame();
+    ++moved;
+    frame();
+    EXPECT_EQ(moversKept(), standing & ~4u);
+    EXPECT_EQ(differingFromWhole(), 0u);
+    ++moved;
+    frame();
+    EXPECT_EQ(differingFromWhole(), 0u);
+    for (int32_t i = 0; i < 80; ++i)
+        frame();
+    EXPECT_EQ(moversKept(), standing);
+}
+
 // A small scroll draws again only the strips it uncovered, whichever edge
 // it crosses: the trees and mountains of the blocks just outside the view,
 // which reach into it, were listed and drawn before, and those leaving the
