@@ -23,7 +23,7 @@ uint32_t Bits(float f) {
     return b;
 }
 
-constexpr uint32_t kAmbiguous = UINT32_MAX;
+constexpr uint32_t kNone = UINT32_MAX;
 constexpr uint32_t kEmpty = UINT32_MAX - 1;
 
 } // namespace
@@ -286,27 +286,33 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
             break;
     }
     // The rest of the kept pieces by hash, in a table of twice their count
-    // or more (probed in turn from the hash's low bits); a hash met twice
-    // stands for no piece.
+    // or more (probed in turn from the hash's low bits): the first of those
+    // with the hash, each linked to the next (pieces alike, such as two
+    // equal trees on one place, are matched in their order).
     const size_t rest = kept_.size() - i0;
     index_.assign(std::bit_ceil(std::max<size_t>(16, 2 * rest)), {0, kEmpty});
+    sameHash_.assign(kept_.size(), kEmpty);
     const size_t mask = index_.size() - 1;
-    for (uint32_t i = uint32_t(i0); i < kept_.size(); ++i) {
+    for (size_t i = kept_.size(); i-- > i0;) {
         const uint64_t h = kept_[i].Hash(dx, dy);
         size_t at = size_t(h) & mask;
         while (index_[at].second != kEmpty && index_[at].first != h)
             at = (at + 1) & mask;
-        index_[at] = {h, index_[at].second == kEmpty ? i : kAmbiguous};
+        sameHash_[i] = index_[at].second;
+        index_[at] = {h, uint32_t(i)};
     }
-    const auto lookup = [this, mask](uint64_t h) {
-        for (size_t at = size_t(h) & mask;; at = (at + 1) & mask) {
-            if (index_[at].second == kEmpty)
-                return kAmbiguous;
-            if (index_[at].first == h)
-                return index_[at].second;
-        }
-    };
     matched_.assign(kept_.size(), 0);
+    // The first kept piece not matched yet that p is, or kNone.
+    const auto lookup = [&](const StillPiece& p) {
+        const uint64_t h = p.Hash(0, 0);
+        size_t at = size_t(h) & mask;
+        while (index_[at].second != kEmpty && index_[at].first != h)
+            at = (at + 1) & mask;
+        for (uint32_t i = index_[at].second; i != kEmpty; i = sameHash_[i])
+            if (!matched_[i] && kept_[i].SameAs(p, dx, dy))
+                return i;
+        return kNone;
+    };
     met_.assign(kept_.size(), 0);
     // By cell of the view, the pieces drawn there so far (by their place
     // in the last order): a piece drawn after one that came after it last
@@ -319,8 +325,8 @@ void StillPicture::Diff(std::vector<StillPiece>& now, int32_t dx, int32_t dy, co
     placed_.resize(size_t(w) * size_t(h));
     for (size_t j = j0; j < now.size(); ++j) {
         const StillPiece& p = now[j];
-        const uint32_t i = lookup(p.Hash(0, 0));
-        if (i == kAmbiguous || matched_[i] || !kept_[i].SameAs(p, dx, dy)) {
+        const uint32_t i = lookup(p);
+        if (i == kNone) {
             dirty.push_back(p.rect);
             continue;
         }

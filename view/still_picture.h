@@ -75,6 +75,7 @@ public:
 private:
     std::vector<StillPiece> kept_;
     std::vector<std::pair<uint64_t, uint32_t>> index_;
+    std::vector<uint32_t> sameHash_;
     std::vector<uint8_t> matched_;
     std::vector<std::vector<uint32_t>> placed_;
     std::vector<size_t> met_;

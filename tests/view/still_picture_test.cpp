@@ -89,6 +89,25 @@ TEST(StillPictureTest, DiffFindsWhatChangedSinceTheKeptPicture) {
     }
 }
 
+// Pieces alike (two equal trees on one place) are matched in their order
+// when the comparison looks them up: only what came is drawn again.
+TEST(StillPictureTest, PiecesAlikeAreMatchedNotDrawnAgain) {
+    const std::vector<StillPiece> before = {Sprite(1, {0, 0, 10, 10}), Sprite(7, {100, 100, 110, 120}),
+                                            Sprite(7, {100, 100, 110, 120}), Sprite(2, {30, 30, 40, 40})};
+    StillPicture picture;
+    std::vector<StillPiece> kept = before;
+    picture.Keep(kept);
+    // More new pieces first than the side-by-side walk looks past.
+    std::vector<StillPiece> now;
+    for (int32_t i = 0; i < 6; ++i)
+        now.push_back(Sprite(TextureHandle(20 + i), {150 + 5 * i, 0, 154 + 5 * i, 4}));
+    now.insert(now.end(), before.begin(), before.end());
+    std::vector<EngineRect> dirty;
+    picture.Diff(now, 0, 0, kView, dirty);
+    EXPECT_EQ(dirty.size(), 6u);
+    EXPECT_FALSE(Covers(dirty, 105, 110));
+}
+
 // Two pieces far apart in the drawing order that change places are drawn
 // again where they overlap, and nowhere else: pieces that only lie near
 // each other look the same in either order.
