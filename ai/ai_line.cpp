@@ -988,10 +988,13 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
     AddPlannedStationPredicate(TrialStationAt, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
-    RemovePlannedStationPredicate(TrialStationAt, &footprints);
-    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    // The plan is checked under the same tests: without them the check
+    // could take a bridge from a planned platform's end where the search
+    // did not, and then refuse the way's turn on that bridge's ramp.
     if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
         cost = 0;
+    RemovePlannedStationPredicate(TrialStationAt, &footprints);
+    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
     if (tiles)
         *tiles = cost > 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
     planner.plannedType = 0;

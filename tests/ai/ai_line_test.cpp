@@ -145,7 +145,7 @@ void RingOfOtherTrack(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ow
     WorldMap& map = GetWorldMap();
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {
-            const bool alongX = y == y0 || y == y1;
+            const bool alongX = (y == y0 || y == y1) && x0 != x1;
             if (!alongX && x != x0 && x != x1)
                 continue;
             const uint32_t mask = alongX ? 10 : 5;
@@ -166,7 +166,7 @@ void RingOfOtherTrack(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t ow
 TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
     constexpr int32_t kHalt = 3;
     row_->MaxLengthOfWay = 1000;
-    enum Around { kOpen, kBlockStraightOn, kOtherTrackRing };
+    enum Around { kOpen, kBlockStraightOn, kOtherTrackRing, kOtherTrackAhead };
     struct Case {
         const char* what;
         Around around;
@@ -180,6 +180,10 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
         // Another company's track close around the first station: only a
         // bridge whose ramp began on the platform's end tile would cross.
         {"another company's track close around the first platform", kOtherTrackRing, false},
+        // The same track only across the way out of the first platform's
+        // end towards the destination: the way turns before it, where a
+        // bridge from the platform's end would have its ramp.
+        {"another company's track across the first platform's way out", kOtherTrackAhead, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,7 +208,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
                 const int32_t y = alongX ? strip.y : strip.y + end;
                 GetWorldMap().SetCellKindAt(uint32_t(x), uint32_t(y), kCellFootprint);
             }
-        if (c.around == kOtherTrackRing) {
+        if (c.around == kOtherTrackRing || c.around == kOtherTrackAhead) {
             const int32_t self = int32_t(GetPlayerIndex(ai_));
             const int32_t other = self == 0 ? 1 : 0;
             if (!GetPlayer(uint32_t(other))) {
@@ -215,12 +219,18 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
             const int32_t endGap = 4, sideGap = 3;
             LayoutRect first;
             ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(from.x), int32_t(from.y), first));
+            // Only the ring's side beyond the platform's end that faces
+            // the destination, when it is the track ahead.
+            const bool ahead = c.around == kOtherTrackAhead;
+            const int32_t near = alongX ? first.x - 1 - endGap : first.y - 1 - endGap;
+            const int32_t far = alongX ? first.x + length + endGap : first.y + length + endGap;
+            const bool farSide = 2 * (alongX ? int32_t(to.x) : int32_t(to.y)) >= near + far;
+            const int32_t low = ahead && farSide ? far : near;
+            const int32_t high = ahead && !farSide ? near : far;
             if (alongX)
-                RingOfOtherTrack(first.x - 1 - endGap, first.y - sideGap, first.x + length + endGap,
-                                 first.y + first.h - 1 + sideGap, other);
+                RingOfOtherTrack(low, first.y - sideGap, high, first.y + first.h - 1 + sideGap, other);
             else
-                RingOfOtherTrack(first.x - sideGap, first.y - 1 - endGap, first.x + first.w - 1 + sideGap,
-                                 first.y + length + endGap, other);
+                RingOfOtherTrack(first.x - sideGap, low, first.x + first.w - 1 + sideGap, high, other);
         }
         const bool planned = ai_->PlanRoute(from, to) > 0;
         EXPECT_EQ(planned, c.lays);
