@@ -154,11 +154,14 @@ const Station* OwnStationAt(uint32_t owner, const AIStationPlan& plan) {
 // A station the trial prices but does not build: its way may reach only
 // its loading area (track) or its entrance (road), as once it stands. A
 // track leaves a loading area only at its ends, so the ground along its
-// long sides is closed to the way too.
+// long sides is closed to the way too. The station's own tiles (its
+// platform with the track one tile beyond each end) bear no bridge or
+// tunnel ramp, as a built station's do not.
 struct TrialFootprint {
     LayoutRect whole;
     LayoutRect open;
     LayoutRect sides[2] = {};
+    LayoutRect station[2] = {};
 };
 
 bool Inside(const LayoutRect& r, uint32_t x, uint32_t y) {
@@ -169,6 +172,13 @@ bool TrialFootprintBlocks(uint32_t x, uint32_t y, void* param) {
     for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
         if ((Inside(f.whole, x, y) && !Inside(f.open, x, y)) || Inside(f.sides[0], x, y) ||
             Inside(f.sides[1], x, y))
+            return true;
+    return false;
+}
+
+bool TrialStationAt(uint32_t x, uint32_t y, void* param) {
+    for (const TrialFootprint& f : *static_cast<const std::vector<TrialFootprint>*>(param))
+        if (Inside(f.station[0], x, y) || Inside(f.station[1], x, y))
             return true;
     return false;
 }
@@ -942,6 +952,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
         int32_t ex = 0, ey = 0;
         EndTile(*plan, ex, ey);
         f.open = {ex, ey, 1, 1};
+        f.station[0] = f.whole;
         if (mode_ == 1 &&
             GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
                               int32_t(plan->x), int32_t(plan->y), f.open)) {
@@ -952,9 +963,11 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
             if (o.w >= o.h) {
                 f.sides[0] = {o.x - 1, o.y - 1, o.w + 2, 1};
                 f.sides[1] = {o.x - 1, o.y + o.h, o.w + 2, 1};
+                f.station[1] = {o.x - 1, o.y, o.w + 2, o.h};
             } else {
                 f.sides[0] = {o.x - 1, o.y - 1, 1, o.h + 2};
                 f.sides[1] = {o.x + o.w, o.y - 1, 1, o.h + 2};
+                f.station[1] = {o.x, o.y - 1, o.w, o.h + 2};
             }
         }
         footprints.push_back(f);
@@ -973,10 +986,15 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                 footprints.push_back(f);
             }
     AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    AddPlannedStationPredicate(TrialStationAt, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
-    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
+    // The plan is checked under the same tests: without them the check
+    // could take a bridge from a planned platform's end where the search
+    // did not, and then refuse the way's turn on that bridge's ramp.
     if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
         cost = 0;
+    RemovePlannedStationPredicate(TrialStationAt, &footprints);
+    RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
     if (tiles)
         *tiles = cost > 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
     planner.plannedType = 0;
@@ -1074,6 +1092,8 @@ void AIPlayer::BuildLine() {
 }
 
 void AIPlayer::UpgradeStations() {
+    routesAwaited_ = 0;
+    routeRefused_ = 0;
     // A reused station keeps the loading area it was given (state 6), else
     // takes the first one on a way, else grows one size for a new one.
     auto reuse = [this](AIStationPlan& plan) {
@@ -1112,6 +1132,29 @@ void AIPlayer::PostRoute(AIStationPlan& from, AIStationPlan& to) {
     ComputerRouteCommand route(int16_t(ax), int16_t(ay), int16_t(bx), int16_t(by), uint16_t(RouteRow()),
                                kComputerRouteOptions);
     Post(route);
+    if (game_)
+        ++routesAwaited_;
+}
+
+void AIPlayer::OnCommandResult(const GameCommand& command, const CommandOutcome& outcome) {
+    if (command.GetTypeId() != ComputerRouteCommand::kTypeId)
+        return;
+    if (routesAwaited_ > 0)
+        --routesAwaited_;
+    if (!outcome.accepted)
+        routeRefused_ = 1;
+}
+
+void AIPlayer::TakeBackLine(const uint32_t (&builtStations)[2]) {
+    TakeBackLaidRuns(GetPlayerIndex(this));
+    for (const uint32_t id : builtStations)
+        if (id != 0) {
+            DemolishStationCommand demolish(id);
+            Post(demolish);
+        }
+    routesAwaited_ = 0;
+    routeRefused_ = 0;
+    EndLine();
 }
 
 void AIPlayer::Connect() {
@@ -1127,27 +1170,43 @@ void AIPlayer::Connect() {
 }
 
 void AIPlayer::Verify() {
+    // The stations built for the line, found where they were planned.
+    uint32_t built[2] = {0, 0};
+    const AIStationPlan* missing = nullptr;
     for (int i = 1; i <= 2; ++i) {
-        AIStationPlan& plan = stationPlan_[i];
-        if (plan.stationId == 0) {
-            const Station* station = OwnStationAt(GetPlayerIndex(this), plan);
-            // Commands take a few ticks to be carried out: the company
-            // waits for its stations before it calls the build failed.
-            if (!station && ++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
-                return;
-            if (!station) {
-                vehicleWaitSteps_ = 0;
-                WorldWarning("Station existiert nicht\n  Type: %u, X: %u, Y: %u, Direction (index): %u",
-                             plan.kind, plan.x, plan.y, plan.direction);
-                // The new track laid for the line is taken up again.
-                TakeBackLaidRuns(GetPlayerIndex(this));
-                EndLine();
-                return;
-            }
-            plan.stationId = station->GetId();
-        }
+        const AIStationPlan& plan = stationPlan_[i];
+        if (plan.stationId != 0)
+            continue;
+        if (const Station* station = OwnStationAt(GetPlayerIndex(this), plan))
+            built[i - 1] = station->GetId();
+        else if (!missing)
+            missing = &plan;
     }
+    if (missing) {
+        // Commands take a few ticks to be carried out: the company waits
+        // for its stations before it calls the build failed.
+        if (++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
+            return;
+        vehicleWaitSteps_ = 0;
+        WorldWarning("Station existiert nicht\n  Type: %u, X: %u, Y: %u, Direction (index): %u",
+                     missing->kind, missing->x, missing->y, missing->direction);
+        TakeBackLine(built);
+        return;
+    }
+    // The answer to its route commands, which come after the stations.
+    if (routesAwaited_ > 0 && ++vehicleWaitSteps_ <= kMaxCommandWaitSteps)
+        return;
     vehicleWaitSteps_ = 0;
+    if (routeRefused_) {
+        WorldWarning("AIPlayer::Verify(): the line's way was refused; its new stations and track are "
+                     "taken back");
+        TakeBackLine(built);
+        return;
+    }
+    routesAwaited_ = 0;
+    for (int i = 1; i <= 2; ++i)
+        if (built[i - 1] != 0)
+            stationPlan_[i].stationId = built[i - 1];
     ignoreMoney_ = 0;
     ForgetLaidRuns(GetPlayerIndex(this));
     state_ = kRouteWait;

@@ -417,7 +417,7 @@ void AIPlayer::TransferPlanBlock() {
 
 void AIPlayer::SerializeChunks() {
     const bool loading = StreamMode() == kStreamLoad;
-    TransferChunks(kComputerPlayerTags, [this](uint32_t tag) {
+    TransferChunks(kComputerPlayerTags, [this, loading](uint32_t tag) {
         if (tag == kTagLineCandidates) {
             TransferVector(lineCandidates_);
         } else if (tag == kTagRetired) {
@@ -447,6 +447,12 @@ void AIPlayer::SerializeChunks() {
             Transfer(vehicleWaitSteps_);
             TransferVector(replaceList_);
             TransferVector(renewList_);
+            // Games saved before the company heard its route results end
+            // here.
+            if (!loading || ChunkBytesLeft() >= 5) {
+                Transfer(routesAwaited_);
+                Transfer(routeRefused_);
+            }
         }
     });
     if (!loading)
@@ -477,6 +483,12 @@ void InstallComputerPlayers(Game& game) {
         return std::make_unique<AIPlayer>((slot == 0 ? 0 : slot - 1) % rows, uint8_t(slot));
     });
     FactoryPlannedHook() = [](ObjectHandle id) { return AIPlayer::IsPlannedByAnyAI(id); };
+    // A company learns what became of its commands as every peer executes
+    // them.
+    game.SetResultHook([](const GameCommand& command, const CommandOutcome& outcome) {
+        if (AIPlayer* ai = AIInSlot(command.GetPlayerId()))
+            ai->OnCommandResult(command, outcome);
+    });
     game.AtEnd([&game] {
         if (gGame == &game)
             UninstallComputerPlayers();
@@ -484,6 +496,8 @@ void InstallComputerPlayers(Game& game) {
 }
 
 void UninstallComputerPlayers() {
+    if (gGame)
+        gGame->SetResultHook({});
     gGame = nullptr;
     SetComputerPlayerFactory(nullptr);
     FactoryPlannedHook() = nullptr;

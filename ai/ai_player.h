@@ -13,7 +13,9 @@
 #include <vector>
 
 class Game;
+class GameCommand;
 class Station;
+struct CommandOutcome;
 struct OfferedVehicleType;
 struct VehicleRow;
 struct FactoryLinesRow;
@@ -125,6 +127,9 @@ public:
     // Whether the ground in front of each way out of a planned station lets
     // the company's way leave it (for a train, a straight run of four tiles).
     bool ConnectionPointsFree(const AIStationPlan& plan) const;
+    // What became of a command the company posted, as the game executed
+    // it (alike on every peer).
+    void OnCommandResult(const GameCommand& command, const CommandOutcome& outcome);
 
 private:
     // Answers whether the Update loop goes on after the state's work.
@@ -184,6 +189,9 @@ private:
     int64_t TrialStation(AIStationPlan& plan, bool& ok);
     void PostRoute(AIStationPlan& from, AIStationPlan& to);
     uint32_t LoadUnits() const;
+    // A line given up once its construction was posted: the new track its
+    // routes laid is taken up and the stations built for it are taken down.
+    void TakeBackLine(const uint32_t (&builtStations)[2]);
     // Replaces or renews the list's first vehicle; true when the line's
     // vehicle is to be bought.
     bool ReplaceVehicle(std::vector<uint32_t>& list, bool replace);
@@ -237,6 +245,10 @@ private:
     // Steps spent in state 15, so that a purchase that never arrives does
     // not hold the turn for ever.
     uint32_t vehicleWaitSteps_ = 0;
+    // The line's route commands posted and not yet carried out, and
+    // whether one of them was refused: its stations would stand unjoined.
+    uint32_t routesAwaited_ = 0;
+    uint8_t routeRefused_ = 0;
 };
 
 // Installs the computer companies into a game: loading and CreateAIPlayer

@@ -141,6 +141,8 @@ CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     // issuer's company booked nothing to it. Money wraps as Pay does.
     if (issuer && GetPlayer(slot) == issuer)
         outcome.cost = int64_t(uint64_t(moneyBefore) - uint64_t(issuer->GetMoney()));
+    if (resultHook_)
+        resultHook_(command, outcome);
     const bool heard =
         outcomeListener_ && (outcomeScope_ == OutcomeScope::EverySlot || slot == LocalPlayerSlot());
     if (heard)

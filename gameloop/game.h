@@ -174,6 +174,12 @@ public:
     // the listener, which then reports a refusal itself; an empty listener
     // stops it. A refusal that no listener hears goes to the game's log.
     void SetOutcomeListener(CommandOutcomeListener listener, OutcomeScope scope = OutcomeScope::LocalPlayer);
+    // Hands the outcome of every executed command, whoever issued it, to
+    // the part of the simulation that acts on its own commands' results
+    // (the computer companies). Every machine executes the same commands in
+    // the same order, so what the hook does stays alike on every peer; it
+    // is heard before the listener above.
+    void SetResultHook(CommandOutcomeListener hook) { resultHook_ = std::move(hook); }
     // Executes one command and reports its outcome, with the cost that it
     // booked to the issuer.
     CommandOutcome ExecuteCommand(GameCommand& command);
@@ -213,4 +219,5 @@ private:
     std::array<SectionSerializer, kSaveSectionCount> sections_;
     CommandOutcomeListener outcomeListener_;
     OutcomeScope outcomeScope_ = OutcomeScope::LocalPlayer;
+    CommandOutcomeListener resultHook_;
 };

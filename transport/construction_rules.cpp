@@ -29,6 +29,46 @@ bool StationNear(uint32_t x, uint32_t y) {
     return StationAtTile(int32_t(x), int32_t(y)) != nullptr;
 }
 
+struct TilePredicateEntry {
+    BuildTilePredicate test;
+    void* param;
+};
+
+std::vector<TilePredicateEntry>& TilePredicates() {
+    static std::vector<TilePredicateEntry> predicates;
+    return predicates;
+}
+
+std::vector<TilePredicateEntry>& PlannedStationPredicates() {
+    static std::vector<TilePredicateEntry> predicates;
+    return predicates;
+}
+
+void AddPredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {
+    if (test)
+        predicates.push_back({test, param});
+}
+
+void RemovePredicate(std::vector<TilePredicateEntry>& predicates, BuildTilePredicate test, void* param) {
+    predicates.erase(
+        std::remove_if(predicates.begin(), predicates.end(),
+                       [&](const TilePredicateEntry& e) { return e.test == test && e.param == param; }),
+        predicates.end());
+}
+
+bool AnyPredicateHolds(const std::vector<TilePredicateEntry>& predicates, uint32_t x, uint32_t y) {
+    for (const TilePredicateEntry& entry : predicates)
+        if (entry.test(x, y, entry.param))
+            return true;
+    return false;
+}
+
+// A station stands on the tile, or one that a trial plans will stand there:
+// bridges, tunnels and their ramps keep off both alike.
+bool StationOrPlannedAt(uint32_t x, uint32_t y) {
+    return StationNear(x, y) || AnyPredicateHolds(PlannedStationPredicates(), x, y);
+}
+
 // The attachment slots under a span plan: a tunnel may pass under a bridge
 // at right angles and a bridge over a tunnel's hidden middle; nothing else
 // shares a tile with another span.
@@ -55,7 +95,7 @@ bool SpanOverRouteAllowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t 
                           const BuildSearchContext& context, uint32_t spanKind) {
     if (spanKind == 2)
         return true;
-    if (map.GetRouteSubKind(x, y) > 3 || StationNear(x, y))
+    if (map.GetRouteSubKind(x, y) > 3 || StationOrPlannedAt(x, y))
         return false;
     const uint32_t layer = context.routeType;
     const uint32_t own = map.GetRouteDirections(layer, x, y);
@@ -139,16 +179,6 @@ bool HarderGameRefusesBesideCurve(const WorldMap& map, uint32_t x, uint32_t y,
            CurvePieceBeside(x, y);
 }
 
-struct TilePredicateEntry {
-    BuildTilePredicate test;
-    void* param;
-};
-
-std::vector<TilePredicateEntry>& TilePredicates() {
-    static std::vector<TilePredicateEntry> predicates;
-    return predicates;
-}
-
 // The direction mask of the piece's origin cell, turned by its rotation:
 // the line a switch's switch cell is entered along.
 uint32_t PieceOriginDirections(const SpecialTrack& piece) {
@@ -228,8 +258,8 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
         return false;
     uint32_t beyond[2] = {0, 0};
     const bool hasBeyond = Neighbour(to.x, to.y, move, 5, beyond[0], beyond[1]);
-    if ((hasBeyond && StationNear(beyond[0], beyond[1])) || StationNear(from.x, from.y) ||
-        StationNear(segment.x0, segment.y0) || StationNear(segment.x1, segment.y1))
+    if ((hasBeyond && StationOrPlannedAt(beyond[0], beyond[1])) || StationOrPlannedAt(from.x, from.y) ||
+        StationOrPlannedAt(segment.x0, segment.y0) || StationOrPlannedAt(segment.x1, segment.y1))
         return false;
     // The far end piece joins the span straight on.
     const uint32_t farMask = LayerMask(layer, ex, ey);
@@ -243,23 +273,23 @@ bool TrySpan(const PathStep& to, const PathStep& from, BuildSearchContext& conte
 } // namespace
 
 void AddBuildTilePredicate(BuildTilePredicate test, void* param) {
-    if (test)
-        TilePredicates().push_back({test, param});
+    AddPredicate(TilePredicates(), test, param);
 }
 
 void RemoveBuildTilePredicate(BuildTilePredicate test, void* param) {
-    std::vector<TilePredicateEntry>& predicates = TilePredicates();
-    predicates.erase(
-        std::remove_if(predicates.begin(), predicates.end(),
-                       [&](const TilePredicateEntry& e) { return e.test == test && e.param == param; }),
-        predicates.end());
+    RemovePredicate(TilePredicates(), test, param);
 }
 
 bool IsBlockedByBuildHooks(uint32_t x, uint32_t y) {
-    for (const TilePredicateEntry& entry : TilePredicates())
-        if (entry.test(x, y, entry.param))
-            return true;
-    return false;
+    return AnyPredicateHolds(TilePredicates(), x, y);
+}
+
+void AddPlannedStationPredicate(BuildTilePredicate test, void* param) {
+    AddPredicate(PlannedStationPredicates(), test, param);
+}
+
+void RemovePlannedStationPredicate(BuildTilePredicate test, void* param) {
+    RemovePredicate(PlannedStationPredicates(), test, param);
 }
 
 uint32_t CurveRotation(uint32_t curveMask) {
@@ -293,7 +323,7 @@ bool IsFreeGround(uint32_t x, uint32_t y) {
     if (cell->Kind() != kCellPlain)
         return false;
     const TerrainRow* terrain = map.TerrainAt(x, y);
-    return terrain && !terrain->IsWater && terrain->CanBuildRoute && !StationNear(x, y);
+    return terrain && !terrain->IsWater && terrain->CanBuildRoute && !StationOrPlannedAt(x, y);
 }
 
 bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType) {
@@ -391,7 +421,7 @@ bool CanBridgeOver(uint32_t x, uint32_t y, const BuildSearchContext& context) {
     const WorldMap& map = GetWorldMap();
     const uint32_t kind = map.GetCellKind(x, y);
     if (!map.InMap(x, y) || kind == kCellFootprint || map.TouchesTunnelEntrance(x, y) ||
-        map.GetLayer1Object(x, y) != 0 || StationNear(x, y))
+        map.GetLayer1Object(x, y) != 0 || StationOrPlannedAt(x, y))
         return false;
     if (map.IsWater(x, y) || kind == kCellWaterway)
         return true;
@@ -510,7 +540,7 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
         case kCellPlain:
         case kCellDecoration:
         case kCellWaterway:
-            return spanKind == 2 || !StationNear(x, y);
+            return spanKind == 2 || !StationOrPlannedAt(x, y);
         case kCellFootprint:
             return spanKind == 2;
         case kCellRoute:

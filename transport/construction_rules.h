@@ -106,8 +106,9 @@ uint32_t MeasureSpan(uint32_t x, uint32_t y, uint32_t back, SpanTileTest middle,
 // portal row of their own and carry the way's kind of train.
 void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t& tunnelRow);
 
-// Open buildable land: no water, no station at or next to it, nothing
-// hanging in its attachment slots, nothing built on it.
+// Open buildable land: no water, no station at or next to it (nor one a
+// trial plans there), nothing hanging in its attachment slots, nothing
+// built on it.
 bool IsFreeGround(uint32_t x, uint32_t y);
 // Whether a step along back may enter or leave the tile with respect to the
 // tunnels of the route type whose portals lie next to it.
@@ -123,6 +124,12 @@ using BuildTilePredicate = bool (*)(uint32_t x, uint32_t y, void* param);
 void AddBuildTilePredicate(BuildTilePredicate test, void* param);
 void RemoveBuildTilePredicate(BuildTilePredicate test, void* param);
 bool IsBlockedByBuildHooks(uint32_t x, uint32_t y);
+// Tests a trial plan may register for the stations it plans but has not
+// built: true where such a station will stand. Bridges, tunnels and their
+// ramps keep off those tiles as they keep off a built station's, so that
+// the trial plans no span the laying would refuse once the station stands.
+void AddPlannedStationPredicate(BuildTilePredicate test, void* param);
+void RemovePlannedStationPredicate(BuildTilePredicate test, void* param);
 
 // The pathfinder's step check; context is a BuildSearchContext.
 bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context);

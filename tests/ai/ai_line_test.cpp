@@ -139,24 +139,51 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
     EXPECT_EQ(ai_->PlanRoute(from, to), 0);
 }
 
+// Lays another company's track in a ring around the rectangle (x0, y0) -
+// (x1, y1), each side straight along itself.
+void RingOfOtherTrack(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t owner) {
+    WorldMap& map = GetWorldMap();
+    for (int32_t y = y0; y <= y1; ++y)
+        for (int32_t x = x0; x <= x1; ++x) {
+            const bool alongX = (y == y0 || y == y1) && x0 != x1;
+            if (!alongX && x != x0 && x != x1)
+                continue;
+            const uint32_t mask = alongX ? 10 : 5;
+            map.SetRouteKind(uint32_t(x), uint32_t(y), 1);
+            map.SetRouteType(1, uint32_t(x), uint32_t(y), 1);
+            map.SetTrackDirections(uint32_t(x), uint32_t(y), mask);
+            map.SetEdgeHeights(uint32_t(x), uint32_t(y), owner, mask);
+        }
+    map.MarkTrackNetworkChanged();
+}
+
 // The trial and the laying agree: a way the trial plans to a new rail
 // station can be laid once the station stands, and a way it cannot lay is
 // refused by the trial already, before any station is built. The
 // platform's track runs on one tile beyond each end of its loading area,
-// fixed along the platform, so a way must leave it straight on.
+// fixed along the platform, so a way must leave it straight on; and no
+// bridge starts on the station's own tiles.
 TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
     constexpr int32_t kHalt = 3;
     row_->MaxLengthOfWay = 1000;
+    enum Around { kOpen, kBlockStraightOn, kOtherTrackRing, kOtherTrackAhead };
     struct Case {
         const char* what;
-        // Build over the tile straight on beyond each end of the
-        // destination's platform.
-        bool blockStraightOn;
+        Around around;
         bool lays;
     };
     const Case cases[] = {
-        {"open land all round", false, true},
-        {"the ground straight on beyond both platform ends built over", true, false},
+        {"open land all round", kOpen, true},
+        // Built over the tile straight on beyond each end of the
+        // destination's platform.
+        {"the ground straight on beyond both platform ends built over", kBlockStraightOn, false},
+        // Another company's track close around the first station: only a
+        // bridge whose ramp began on the platform's end tile would cross.
+        {"another company's track close around the first platform", kOtherTrackRing, false},
+        // The same track only across the way out of the first platform's
+        // end towards the destination: the way turns before it, where a
+        // bridge from the platform's end would have its ramp.
+        {"another company's track across the first platform's way out", kOtherTrackAhead, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -164,6 +191,8 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
         ASSERT_TRUE(StartComputerGame(game_, 1, 5));
         ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
         ASSERT_NE(ai_, nullptr);
+        // The new game read the tables again: the reach is set anew.
+        AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()))->MaxLengthOfWay = 1000;
         ai_->SetMode(1);
         ai_->Pay(10000000, 0, 0);
         AIStationPlan from, to;
@@ -173,12 +202,36 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
         ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(to.x), int32_t(to.y), strip));
         const bool alongX = strip.w >= strip.h;
         const int32_t length = alongX ? strip.w : strip.h;
-        if (c.blockStraightOn)
+        if (c.around == kBlockStraightOn)
             for (int32_t end : {-2, length + 1}) {
                 const int32_t x = alongX ? strip.x + end : strip.x;
                 const int32_t y = alongX ? strip.y : strip.y + end;
                 GetWorldMap().SetCellKindAt(uint32_t(x), uint32_t(y), kCellFootprint);
             }
+        if (c.around == kOtherTrackRing || c.around == kOtherTrackAhead) {
+            const int32_t self = int32_t(GetPlayerIndex(ai_));
+            const int32_t other = self == 0 ? 1 : 0;
+            if (!GetPlayer(uint32_t(other))) {
+                ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(other)), false));
+            }
+            // Four tiles of ramp fit between the ring and the platform's
+            // end tiles only straight on from them.
+            const int32_t endGap = 4, sideGap = 3;
+            LayoutRect first;
+            ASSERT_TRUE(GetLayoutLoadArea(kHalt, 1, 1, int32_t(from.x), int32_t(from.y), first));
+            // Only the ring's side beyond the platform's end that faces
+            // the destination, when it is the track ahead.
+            const bool ahead = c.around == kOtherTrackAhead;
+            const int32_t near = alongX ? first.x - 1 - endGap : first.y - 1 - endGap;
+            const int32_t far = alongX ? first.x + length + endGap : first.y + length + endGap;
+            const bool farSide = 2 * (alongX ? int32_t(to.x) : int32_t(to.y)) >= near + far;
+            const int32_t low = ahead && farSide ? far : near;
+            const int32_t high = ahead && !farSide ? near : far;
+            if (alongX)
+                RingOfOtherTrack(low, first.y - sideGap, high, first.y + first.h - 1 + sideGap, other);
+            else
+                RingOfOtherTrack(first.x - sideGap, low, first.x + first.w - 1 + sideGap, high, other);
+        }
         const bool planned = ai_->PlanRoute(from, to) > 0;
         EXPECT_EQ(planned, c.lays);
         // The stations built for real and the way laid between their
@@ -196,6 +249,63 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
                                    int16_t(ends[1].y), uint16_t(1),        29};
         route.SetPlayerId(uint8_t(GetPlayerIndex(ai_)));
         EXPECT_EQ(game_.ExecuteCommand(route).accepted, c.lays);
+    }
+}
+
+// A way the laying refuses all the same (here: another company's track
+// that rings the first station, laid after the trial) comes back to the
+// company as its route command's result. It gives the line up and takes
+// the stations it built for it down again instead of keeping them unused;
+// a way that is laid goes on to wait for its construction.
+TEST_F(AILineTest, ALineWhoseWayIsRefusedTakesItsNewStationsDown) {
+    constexpr int32_t kHalt = 3;
+    struct Case {
+        const char* what;
+        bool ringed;
+        uint32_t state;
+        size_t stations;
+    };
+    const Case cases[] = {
+        {"the way is laid", false, AIPlayer::kRouteWait, 2},
+        {"the way is refused", true, AIPlayer::kLineDone, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        const int32_t self = int32_t(GetPlayerIndex(ai_));
+        ai_->SetMode(1);
+        ai_->Pay(10000000, 0, 0);
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kHalt));
+        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kHalt));
+        if (c.ringed) {
+            const int32_t other = self == 0 ? 1 : 0;
+            if (!GetPlayer(uint32_t(other))) {
+                ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(other)), false));
+            }
+            LayoutRect strip;
+            ASSERT_TRUE(
+                GetLayoutLoadArea(kHalt, 1, 1, int32_t(ai_->Plan(1).x), int32_t(ai_->Plan(1).y), strip));
+            RingOfOtherTrack(strip.x - 3, strip.y - 3, strip.x + strip.w + 2, strip.y + strip.h + 2, other);
+        }
+        // Construction from the posting of the stations on, each step's
+        // commands carried out before the next step.
+        ai_->SetState(AIPlayer::kUpgradeStations);
+        for (int step = 0; step < 1000; ++step) {
+            const uint32_t state = ai_->GetState();
+            if (state != AIPlayer::kUpgradeStations && state != AIPlayer::kConnect &&
+                state != AIPlayer::kVerify)
+                break;
+            ai_->Step();
+            game_.DrainCommands();
+        }
+        EXPECT_EQ(ai_->GetState(), c.state);
+        size_t own = 0;
+        for (const Station* station : AllStations())
+            own += station->GetOwner() == self ? 1 : 0;
+        EXPECT_EQ(own, c.stations);
     }
 }
 

@@ -2,8 +2,10 @@
 // skill's choice, the periodic check and the saved plan.
 #include "ai/ai_player.h"
 #include "game/game_builder.h"
+#include "gameloop/command_outcome.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "tests/world/economy_fixture.h"
 #include "world/player.h"
 
@@ -162,6 +164,10 @@ TEST_F(AIPlayerTest, FiveYearsInDebtGiveTheCompanyUp) {
 TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
     FillSlots({1, 3});
     AI(1)->SetState(AIPlayer::kBuyVehicle);
+    // A refused way the company has heard of and not yet acted on.
+    ComputerRouteCommand route;
+    route.SetPlayerId(1);
+    AI(1)->OnCommandResult(route, CommandOutcome::Refused("no way"));
     AI(3)->WaitMonths(2, AIPlayer::kIdle);
     AI(3)->SetIgnoreMoney(false);
     AIPlayer::SetTurn(3);

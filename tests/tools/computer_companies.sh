@@ -24,6 +24,13 @@ $listed"
 echo "$listed" | awk '/^player 0 /{p=1; next} /^player /{p=0} p' | grep -q '^  class human$' ||
     fail "the local company is not listed as human"
 
+# The trial of a line plans only ways the laying lays: in the first month
+# of this map a company's trial would bridge another company's track from
+# a new platform's end tile, which the laying refuses.
+refused=$("$game" --headless --data gamedata --new --seed 17 --generate 512 --opponents 3 --ticks 3100 2>&1 \
+    >/dev/null | grep "ComputerRouteCommand refused")
+[ -z "$refused" ] || fail "a computer company's way was refused: $refused"
+
 # N + save + load + N ends where 2N does.
 play --ticks 4000 --save "$work/half.mds" >/dev/null || fail "half run: exit $?"
 "$game" --headless --data gamedata --load "$work/half.mds" --ticks 4000 --save "$work/c.mds" >/dev/null 2>&1 ||
