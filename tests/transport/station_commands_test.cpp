@@ -487,8 +487,9 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
 
 // A road laid by a company up to a stop built first: the road's last tile
 // before each of the stop's two ends leads into the stop, so that vehicles
-// reach it both ways, and demolishing the stop leaves the road as it was
-// laid. A road laid beside the stop's lane does not lead into it.
+// reach it both ways; taking the road away leaves nothing of it before the
+// stop, and demolishing the stop leaves the road as it was laid. A road
+// laid beside the stop's lane does not lead into it.
 TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
     constexpr uint16_t kRoadRow = 8;
     constexpr int32_t kLength = 4;
@@ -561,15 +562,25 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
                 << "out of the stop to " << far << " " << farY;
         }
 
+        // The road at the second end taken away: nothing of it is left
+        // before the stop, whose lane still leads out there.
+        const End& second = ends[1];
+        const int32_t sdx = kDirections[second.d].dx, sdy = kDirections[second.d].dy;
+        RemoveRouteCommand remove(int16_t(second.x + kLength * sdx), int16_t(second.y + kLength * sdy),
+                                  int16_t(second.x + sdx), int16_t(second.y + sdy), kRoadRow, 0);
+        remove.SetPlayerId(0);
+        Run(remove);
+        EXPECT_EQ(map.GetCellKind(uint32_t(second.x + sdx), uint32_t(second.y + sdy)), uint32_t(kCellPlain));
+        EXPECT_NE(map.GetRoadDirections(uint32_t(second.x), uint32_t(second.y)) & DirectionMask(second.d),
+                  0u);
+
+        // The stop demolished: the road at the first end is as laid.
         DemolishStationCommand demolish(stop.GetId());
         demolish.SetPlayerId(0);
         Run(demolish);
         EXPECT_TRUE(AllStations().empty());
-        for (size_t i = 0; i < ends.size(); ++i) {
-            const int32_t fx = ends[i].x + kDirections[ends[i].d].dx,
-                          fy = ends[i].y + kDirections[ends[i].d].dy;
-            EXPECT_EQ(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)), laid[i]) << fx << " " << fy;
-        }
+        const int32_t fx = first.x + kDirections[first.d].dx, fy = first.y + kDirections[first.d].dy;
+        EXPECT_EQ(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)), laid[0]) << fx << " " << fy;
         for (WorldCell& cell : map.GetGrid())
             cell = WorldCell{};
         for (WorldCell& cell : map.GetGrid())
