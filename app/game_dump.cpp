@@ -17,6 +17,7 @@
 #include "world/map_object.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/player_statistics.h"
 
 #include <cstdio>
 #include <vector>
@@ -33,6 +34,25 @@ uint32_t FilledLoadSlots(const VehicleSchedule* schedule) {
             filled += slots[k] != -1 ? 1 : 0;
     }
     return filled;
+}
+
+// The cargo of each stop's filled load slots, one list a stop: a product's
+// number, or 998 and 999 for the passengers and mail shared along the line.
+std::string StopCargo(const VehicleSchedule* schedule) {
+    std::string out = "[";
+    for (uint32_t i = 0; schedule && i < schedule->GetStopCount(); ++i) {
+        const int32_t* slots = nullptr;
+        const uint32_t used = schedule->GetProducts(i, &slots);
+        out += i > 0 ? ", [" : "[";
+        bool first = true;
+        for (uint32_t k = 0; slots && k < used; ++k)
+            if (slots[k] != -1) {
+                out += (first ? "" : ", ") + std::to_string(slots[k]);
+                first = false;
+            }
+        out += "]";
+    }
+    return out + "]";
 }
 
 std::string StackNames(const ScreenStack& stack) {
@@ -191,7 +211,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                 ++stations[s->GetOwner()];
         out += "  \"companies\": [";
         bool first = true;
-        // The companies' slots; the last is the towns' and nobody's.
+        // The companies' slots (the last is the towns' and nobody's), with
+        // the income each has booked since it began.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
             const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
             if (p == nullptr)
@@ -199,12 +220,14 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
                    ", \"money\": " + std::to_string(p->GetMoney()) +
                    ", \"vehicles\": " + std::to_string(vehicles[slot]) +
-                   ", \"stations\": " + std::to_string(stations[slot]) + "}";
+                   ", \"stations\": " + std::to_string(stations[slot]) + ", \"income\": " +
+                   std::to_string(p->GetStatistics() ? p->GetStatistics()->GetRowSum(2) : 0) + "}";
             first = false;
         }
         out += "],\n";
         // Every vehicle with its tile, its state, the station stops of its
-        // schedule and the load slots filled over them.
+        // schedule, the load slots filled over them and their cargo, and
+        // the schedule's result so far (fares less the running costs).
         out += "  \"vehicle_list\": [";
         first = true;
         for (const Vehicle* v : AllVehicles()) {
@@ -216,7 +239,9 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                    ", \"owner\": " + std::to_string(v->GetOwner()) +
                    ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
                    (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
-                   ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) + "}";
+                   ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) +
+                   ", \"cargo\": " + StopCargo(schedule) + ", \"profit\": " +
+                   (schedule ? std::to_string(schedule->GetTotalIncome()) : std::string("null")) + "}";
             first = false;
         }
         out += "],\n";

@@ -1045,6 +1045,11 @@ int64_t BuildPlannedRoute(bool* built) {
         cost += PieceCost(record, tile.mask, routeType, row, planner.player);
         WriteTileBack(record, routeType, row, queued, planner.flagWord);
     }
+    // A road laid up to a stop's end leads into it, as a road there before
+    // the stop does; a tentative piece waits until it is laid for good.
+    if (routeType == 2 && planner.flagWord == 0)
+        for (const PlannedTile& tile : tiles)
+            JoinRoadStationsBeside(tile.x, tile.y);
     if (routeType == 1)
         cost += PlaceCurvePieces(planner, tiles, spanOf);
     if (routeType == 1 && planner.flagWord == 0 && (planner.flags & kPlanFreeRoute) && planner.signalSwitch)

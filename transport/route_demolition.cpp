@@ -81,6 +81,23 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
     return false;
 }
 
+// The directions of the mask that lead into a road station's tile beside
+// (x, y): a stop joined the road there.
+uint32_t StopJoins(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
+    uint32_t joins = 0;
+    for (uint32_t d = 1; d <= 8; d <<= 1) {
+        int32_t dx = 0, dy = 0;
+        OffsetOfDirection(uint8_t(d), dx, dy);
+        const uint32_t nx = uint32_t(int32_t(x) + dx), ny = uint32_t(int32_t(y) + dy);
+        if (!(mask & d) || !map.InMap(nx, ny))
+            continue;
+        const Station* station = GetStation(map.GetCellBuilding(nx, ny));
+        if (station && station->GetMode() == kModeRoad)
+            joins |= d;
+    }
+    return joins;
+}
+
 // Takes the arm away: the mode's layer out of every crossing passed, the
 // direction back out of the piece at its end.
 int64_t RemoveArm(uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t row, bool priceOnly) {
@@ -262,6 +279,14 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
     for (uint32_t d = 0; d < 4; ++d)
         if (followed & (1u << d))
             record.owner[d] = kNoDirectionOwner;
+    // A road left leading only into the stops that joined it goes as a
+    // whole: nothing but the road taken away led there.
+    if (mode == 2 && followed != 0 && (record.mask & ~StopJoins(map, x, y, record.mask)) == 0) {
+        for (uint32_t d = 0; d < 4; ++d)
+            if (record.mask & (1u << d))
+                record.owner[d] = kNoDirectionOwner;
+        record.mask = 0;
+    }
     if (mode == 1 || record.mask == 0) {
         cost += GetRouteDemolitionCost(int32_t(row));
         if (!priceOnly) {

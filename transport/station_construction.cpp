@@ -861,6 +861,19 @@ int64_t LayLoadAreaTrackAt(int32_t x, int32_t y, uint32_t row, int32_t player) {
     return 0;
 }
 
+bool JoinRoadStationsBeside(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    bool joined = false;
+    for (uint32_t d = 0; d < 4; ++d) {
+        const int32_t nx = x + kDirections[d].dx, ny = y + kDirections[d].dy;
+        if (!InMap(nx, ny))
+            continue;
+        if (const Station* station = GetStation(map.GetCellBuilding(uint32_t(nx), uint32_t(ny))))
+            joined = JoinRoadsInFront(*station) || joined;
+    }
+    return joined;
+}
+
 void JoinRoadStationsToRoads() {
     bool joined = false;
     for (Station* station : AllStations())

@@ -31,6 +31,10 @@ int32_t UpdateMapTiles(Station& station);
 // where the station's tiles lead onto them, as building the station does:
 // a loaded game may hold stations beside roads that only lead past them.
 void JoinRoadStationsToRoads();
+// The same for the road stations on the four tiles beside (x, y), after a
+// road was laid there: a road built up to a stop's end leads into it.
+// Answers whether a road changed.
+bool JoinRoadStationsBeside(int32_t x, int32_t y);
 
 // Takes the station off the map: the cells that name it are made plain
 // again and the station object is deleted. Water stations redo the

@@ -363,3 +363,80 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
 }
 
 } // namespace
+
+// The schedule buttons as a player presses them for each kind of road
+// vehicle of the shipped data, on two stops that offer every product: the
+// first slot of the first stop, the palette's first product and Take
+// twice. A bus's and a post van's cargo is the passengers or the mail
+// shared along the line, the same at both stops; a lorry's is a product
+// it carries, loaded where it was put.
+TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
+    // The shipped products, every one of them in use.
+    ClearProductTable();
+    ClearProductFlags();
+    ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
+    for (size_t row = 0; row < ProductTable::Rows().size(); ++row)
+        if (ProductTable::Rows()[row])
+            SetProductFlag(uint32_t(row));
+    for (uint32_t x : {20u, 40u}) {
+        BuildStationCommand stop(x, 20, 0, 0, 0, 0);
+        stop.SetPlayerId(0);
+        Run(stop);
+        BuildStorageHallCommand hall(x + 4, 20, 0);
+        hall.SetPlayerId(0);
+        Run(hall);
+    }
+    ASSERT_EQ(AllStations().size(), 2u);
+    for (const Station* station : AllStations())
+        ASSERT_TRUE(station->GetProductSet().all());
+
+    constexpr int32_t kPostVan = 4, kSteamLorry = 5, kCoal = 2, kTimber = 3, kGrain = 4;
+    constexpr int32_t kPassengers = 998, kMail = 999, kFirstSlot = 18;
+    struct Case {
+        const char* name;
+        int32_t type;
+        std::vector<int32_t> palette;
+        std::vector<int32_t> first, second;
+    } cases[] = {
+        {"omnibus", kOmnibus, {kPassengers}, {kPassengers, kPassengers}, {kPassengers, kPassengers}},
+        {"post van", kPostVan, {kMail}, {kMail, kMail}, {kMail, kMail}},
+        {"steam lorry", kSteamLorry, {kGrain, kCoal, kTimber}, {kGrain, kGrain}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ObjectHandle vehicle = Buy(c.type);
+        ASSERT_NE(vehicle, 0u);
+        OpenEditor(0, 0, {vehicle});
+        // The two stops clicked on the map.
+        UIF_Schedule::ClickCell(20, 20, false);
+        UIF_Schedule::ClickCell(40, 20, false);
+        ASSERT_EQ(EditorState().working->GetStopCount(), 2u);
+        Frame();
+        auto* slot = Window()->GetControlAs<Button>(kFirstSlot);
+        ASSERT_NE(slot, nullptr);
+        slot->SetChecked(true);
+        UIF_Schedule::SelectProductSlot(slot);
+        std::vector<int32_t> palette;
+        for (int32_t k = 0; k < 30 && !Tip(k).empty(); ++k)
+            palette.push_back(k);
+        ASSERT_EQ(palette.size(), c.palette.size());
+        for (size_t k = 0; k < c.palette.size(); ++k)
+            EXPECT_EQ(Tip(int32_t(k)), GetProductName(c.palette[k])) << k;
+        Window()->GetControlAs<Button>(kPaletteFirstButton)->SetChecked(true);
+        UIF_Schedule::SelectProduct(nullptr);
+        UIF_Schedule::GetResourceFromPool(nullptr);
+        UIF_Schedule::GetResourceFromPool(nullptr);
+        const auto cargo = [](uint32_t stop) {
+            std::vector<int32_t> out;
+            for (int32_t value : GetStopSlots(*EditorState().working, stop))
+                if (value != -1)
+                    out.push_back(value);
+            return out;
+        };
+        EXPECT_EQ(cargo(0), c.first);
+        EXPECT_EQ(cargo(1), c.second);
+        ScreenStack::InGame().CloseTopScreen();
+        Frame();
+        ResetEditorState();
+    }
+}

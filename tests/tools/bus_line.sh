@@ -6,7 +6,7 @@
 # not only left onto it); the omnibus then drives to both stops and stands
 # at each. (Its fares are not checked: passengers ride between towns, and
 # the first map's towns have no road between them until the player builds
-# one.)
+# one, as town_bus_line.sh does.)
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 

@@ -6,11 +6,13 @@
 #include "gameloop/command_script.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
+#include "transport/route_construction.h"
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -476,6 +478,109 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
         Run(demolish);
         EXPECT_TRUE(AllStations().empty());
         EXPECT_TRUE(SameCells(Cells(), before));
+        for (WorldCell& cell : map.GetGrid())
+            cell = WorldCell{};
+        for (WorldCell& cell : map.GetGrid())
+            cell.SetTerrainIndex(kLand);
+    }
+}
+
+// A road laid by a company up to a stop built first: the road's last tile
+// before each of the stop's two ends leads into the stop, so that vehicles
+// reach it both ways; taking the road away leaves nothing of it before the
+// stop, and demolishing the stop leaves the road as it was laid. A road
+// laid beside the stop's lane does not lead into it.
+TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
+    constexpr uint16_t kRoadRow = 8;
+    constexpr int32_t kLength = 4;
+    WorldMap& map = GetWorldMap();
+    for (uint8_t rotation = 0; rotation < 4; ++rotation) {
+        SCOPED_TRACE("rotation " + std::to_string(rotation));
+        BuildStationCommand build(20, 20, rotation, 0, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_EQ(AllStations().size(), 1u);
+        Station& stop = *AllStations()[0];
+        LayoutRect rect;
+        ASSERT_TRUE(StationRect(0, 1u << rotation, 20, 20, rect));
+        const auto isStop = [&](int32_t x, int32_t y) {
+            return x >= rect.x && y >= rect.y && x < rect.x + rect.w && y < rect.y + rect.h;
+        };
+        // The stop's ends: its tiles whose road leads off the stop.
+        struct End {
+            int32_t x, y;
+            uint32_t d;
+        };
+        std::vector<End> ends;
+        for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
+            for (int32_t x = rect.x; x < rect.x + rect.w; ++x)
+                for (uint32_t d = 0; d < 4; ++d)
+                    if ((map.GetRoadDirections(uint32_t(x), uint32_t(y)) & DirectionMask(d)) &&
+                        !isStop(x + kDirections[d].dx, y + kDirections[d].dy))
+                        ends.push_back({x, y, d});
+        ASSERT_EQ(ends.size(), 2u);
+
+        // From each end straight out, laid from the far tile up to the stop.
+        for (const End& end : ends) {
+            const int32_t dx = kDirections[end.d].dx, dy = kDirections[end.d].dy;
+            Run(TrackRouteCommand(int16_t(end.x + kLength * dx), int16_t(end.y + kLength * dy),
+                                  int16_t(end.x + dx), int16_t(end.y + dy), kRoadRow, 0, 0));
+        }
+        // And a road up to the side of the first end's tile (the side
+        // away from the shelter).
+        const End& first = ends[0];
+        uint32_t side = (first.d + 1) % 4;
+        if (isStop(first.x + kDirections[side].dx, first.y + kDirections[side].dy))
+            side = (side + 2) % 4;
+        const int32_t sx = first.x + kDirections[side].dx, sy = first.y + kDirections[side].dy;
+        Run(TrackRouteCommand(int16_t(sx + kLength * kDirections[side].dx),
+                              int16_t(sy + kLength * kDirections[side].dy), int16_t(sx), int16_t(sy),
+                              kRoadRow, 0, 0));
+        EXPECT_NE(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)), 0u);
+        EXPECT_EQ(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)) & OppositeDirectionMask(side), 0u);
+        EXPECT_EQ(map.GetRoadDirections(uint32_t(first.x), uint32_t(first.y)) & DirectionMask(side), 0u);
+
+        // The road workers finish the roads.
+        for (uint32_t t = 1; t < 2000; ++t)
+            StepRouteConstruction(t * 1000);
+        RoutePlanner& planner = EnsureRoutePlanner(kRouteModeRoad);
+        planner.BuildGraph(true);
+        std::vector<uint32_t> laid;
+        for (const End& end : ends) {
+            const int32_t fx = end.x + kDirections[end.d].dx, fy = end.y + kDirections[end.d].dy;
+            const uint32_t back = OppositeDirectionMask(end.d);
+            EXPECT_NE(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)) & back, 0u) << fx << " " << fy;
+            laid.push_back(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)) & ~back);
+            WaypointList route;
+            const uint32_t far = uint32_t(end.x + kLength * kDirections[end.d].dx),
+                           farY = uint32_t(end.y + kLength * kDirections[end.d].dy);
+            EXPECT_NE(
+                planner.FindRoute(far, farY, uint32_t(end.x), uint32_t(end.y), &route, nullptr, nullptr), 0u)
+                << "into the stop from " << far << " " << farY;
+            EXPECT_NE(
+                planner.FindRoute(uint32_t(end.x), uint32_t(end.y), far, farY, &route, nullptr, nullptr), 0u)
+                << "out of the stop to " << far << " " << farY;
+        }
+
+        // The road at the second end taken away: nothing of it is left
+        // before the stop, whose lane still leads out there.
+        const End& second = ends[1];
+        const int32_t sdx = kDirections[second.d].dx, sdy = kDirections[second.d].dy;
+        RemoveRouteCommand remove(int16_t(second.x + kLength * sdx), int16_t(second.y + kLength * sdy),
+                                  int16_t(second.x + sdx), int16_t(second.y + sdy), kRoadRow, 0);
+        remove.SetPlayerId(0);
+        Run(remove);
+        EXPECT_EQ(map.GetCellKind(uint32_t(second.x + sdx), uint32_t(second.y + sdy)), uint32_t(kCellPlain));
+        EXPECT_NE(map.GetRoadDirections(uint32_t(second.x), uint32_t(second.y)) & DirectionMask(second.d),
+                  0u);
+
+        // The stop demolished: the road at the first end is as laid.
+        DemolishStationCommand demolish(stop.GetId());
+        demolish.SetPlayerId(0);
+        Run(demolish);
+        EXPECT_TRUE(AllStations().empty());
+        const int32_t fx = first.x + kDirections[first.d].dx, fy = first.y + kDirections[first.d].dy;
+        EXPECT_EQ(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)), laid[0]) << fx << " " << fy;
         for (WorldCell& cell : map.GetGrid())
             cell = WorldCell{};
         for (WorldCell& cell : map.GetGrid())

@@ -43,7 +43,9 @@ int RunVehicle(const Args& args) {
 }
 
 // One line per schedule: id, mode, stops, station stops, frequency, total
-// income and name; then its stops, one line each.
+// income and name; then its stops, one line each, ending in the number of
+// load slots in use and the cargo of the filled ones (998 passengers, 999
+// mail, else a product's number).
 int RunSchedule(const Args& args) {
     if (args.size() != 2 || args[0] != "list")
         return Usage(kScheduleUsage);
@@ -57,9 +59,16 @@ int RunSchedule(const Args& args) {
         std::printf("schedule %u mode %u stops %u stations %u frequency %u income %lld %s\n", id,
                     s->GetMode(), s->GetStopCount(), s->GetStationStopCount(), s->GetFrequency(),
                     static_cast<long long>(s->GetTotalIncome()), Printable(s->GetName()).c_str());
-        for (uint32_t i = 0; i < s->GetStopCount(); ++i)
-            std::printf("  stop %u kind %u target %u load point %u products %u\n", i, s->GetStopKind(i),
-                        s->GetStopTarget(i), s->GetStopLoadPoint(i), s->GetProducts(i, nullptr));
+        for (uint32_t i = 0; i < s->GetStopCount(); ++i) {
+            const int32_t* slots = nullptr;
+            const uint32_t used = s->GetProducts(i, &slots);
+            std::printf("  stop %u kind %u target %u load point %u products %u:", i, s->GetStopKind(i),
+                        s->GetStopTarget(i), s->GetStopLoadPoint(i), used);
+            for (uint32_t k = 0; slots && k < used; ++k)
+                if (slots[k] != -1)
+                    std::printf(" %d", slots[k]);
+            std::printf("\n");
+        }
     }
     return 0;
 }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# A bus line between two neighbouring towns of the first prepared map,
+# built from the screen as a player builds it: a bus stop on open land
+# south of Fenaenach and one north of Joreustadt (turned with the space
+# bar, so that the ends the buses drive in by face each other), paid for;
+# then roads laid up to the stops' ends, from the towns' roads and between
+# the stops. An omnibus scheduled over both stops with two passenger
+# places is accepted (each stop is entered from a road laid after it).
+# Over the next months the omnibus drives between the towns and the line
+# earns: the company books income and the schedule's result is above
+# nothing.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# $1: the folder of the dumps. The stops' lanes run along x = 48 at
+# y 85-86 and 95-96; the towns' roads end at 48 83 and 48 98.
+script() {
+    start_game_lines
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 48 85 left\nwait 2\n'
+    printf 'key space\nwait 1\nkey space\nwait 1\ntile 47 95 left\nwait 2\n'
+    # The stops are paid for before the roads come.
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 48 83 48 84
+    drag 48 87 48 94
+    drag 48 97 48 98
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 48 85
+    click_tile 48 95
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    printf 'press ControlBar 8\n'
+    for i in $(seq 1 10); do
+        printf 'wait 100\ndump %s/running_%s.json\n' "$1" "$i"
+    done
+    echo quit
+}
+
+script "$work" > "$work/script.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
+    fail "the run ended with $?: $(tail -5 "$work/out")"
+
+python3 - "$work" <<'PY' || fail "the bus line between the towns did not go as a player expects"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+assert own("built")["stations"] == 2, own("built")
+sent = d("sent")
+assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
+mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
+# Passengers, shared along the line: the same two places at both stops.
+assert mine("sent")[0]["cargo"] == [[998, 998], [998, 998]], mine("sent")
+seen = set()
+for i in range(1, 11):
+    seen |= {tuple(v["at"]) for v in mine("running_%d" % i)}
+for name, tiles in {"Fenaenach's": {(48, 85), (48, 86)}, "Joreustadt's": {(48, 95), (48, 96)}}.items():
+    assert seen & tiles, (name, sorted(seen))
+last = d("running_10")
+date = last["date"]
+assert (date["year"], date["month"]) >= (1850, 3), date
+assert own("running_10")["income"] > 0, own("running_10")
+assert mine("running_10")[0]["profit"] > 0, mine("running_10")
+PY
+finish
