@@ -699,13 +699,30 @@ bool InkOfSprite(const DrawItem& it, const Surface& s, SpriteInk& ink) {
         ink.dest = {it.dest.left, it.dest.top, it.dest.left, it.dest.top};
         return true;
     }
-    const auto below = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
-    const int64_t x0 = std::max<int64_t>(0, below((l - 1) * dw, sw) - 1);
-    const int64_t y0 = std::max<int64_t>(0, below((t - 1) * dh, sh) - 1);
-    const int64_t x1 = std::min<int64_t>(dw, (r * dw + sw - 1) / sw + 1);
-    const int64_t y1 = std::min<int64_t>(dh, (b * dh + sh - 1) / sh + 1);
-    ink.dest = {it.dest.left + int32_t(x0), it.dest.top + int32_t(y0), it.dest.left + int32_t(x1),
-                it.dest.top + int32_t(y1)};
+    // The same images at the same sizes come up again and again (a view's
+    // trees): the last answers are kept by what they follow from.
+    struct Memo {
+        uint64_t box = ~uint64_t(0), sizes = 0;
+        int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    };
+    static std::array<Memo, 64> memos;
+    const uint64_t box = uint64_t(l) | uint64_t(t) << 16 | uint64_t(r) << 32 | uint64_t(b) << 48;
+    const uint64_t sizes = uint64_t(sw) | uint64_t(sh) << 16 | uint64_t(dw) << 32 | uint64_t(dh) << 48;
+    const bool small = dw < 0x10000 && dh < 0x10000; // sw, sh and the box are within an atlas copy
+    Memo& memo = memos[size_t((box * 0x9E3779B97F4A7C15u ^ sizes) * 0xC2B2AE3D27D4EB4Fu >> 58)];
+    if (!small || memo.box != box || memo.sizes != sizes) {
+        const auto below = [](int64_t n, int64_t d) { return n >= 0 ? n / d : -((-n + d - 1) / d); };
+        memo = {box,
+                sizes,
+                int32_t(std::max<int64_t>(0, below((l - 1) * dw, sw) - 1)),
+                int32_t(std::max<int64_t>(0, below((t - 1) * dh, sh) - 1)),
+                int32_t(std::min<int64_t>(dw, (r * dw + sw - 1) / sw + 1)),
+                int32_t(std::min<int64_t>(dh, (b * dh + sh - 1) / sh + 1))};
+    }
+    const int32_t x0 = memo.x0, y0 = memo.y0, x1 = memo.x1, y1 = memo.y1;
+    if (!small)
+        memo = {};
+    ink.dest = {it.dest.left + x0, it.dest.top + y0, it.dest.left + x1, it.dest.top + y1};
     ink.x0 = float(x0) / float(dw), ink.x1 = float(x1) / float(dw);
     ink.y0 = float(y0) / float(dh), ink.y1 = float(y1) / float(dh);
     return true;

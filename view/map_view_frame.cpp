@@ -983,6 +983,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         DrawLayer& l = *Engine::Layer(layer);
         std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
         skip.assign(l.items.size(), 0);
+        std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
+        keptRects.resize(l.items.size());
         for (uint32_t i : l.order) {
             const DrawItem& it = l.items[i];
             if (!KeepableItem(it)) {
@@ -990,6 +992,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
                 continue;
             }
             const StillPiece p = PieceOf(it, ItemRect(it, view));
+            keptRects[i] = p.rect;
             const bool still = i < l.staticCount || StoodStill(f, p, dx, dy);
             if (!still || under.Meets(p.rect)) {
                 under.Add(p.rect);
@@ -1119,10 +1122,10 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     for (int32_t layer = 0; layer < kMapLayers && n > 0; ++layer) {
         const DrawLayer& l = *Engine::Layer(layer);
         const std::vector<uint8_t>& skip = f.keptItems[size_t(layer)];
+        const std::vector<EngineRect>& keptRects = f.keptItemRects[size_t(layer)];
         for (uint32_t i : l.order)
             if (skip[i])
-                forRects(ItemRect(l.items[i], view),
-                         [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
+                forRects(keptRects[i], [&](uint32_t k) { itemsIn[k][size_t(layer)].push_back(i); });
     }
     for (size_t k = 0; k < n; ++k) {
         const EngineRect& c = cover[k];

@@ -161,6 +161,7 @@ public:
     TextureHandle keptOverlay = 0;
     std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
+    std::array<std::vector<EngineRect>, 6> keptItemRects; // where each kept item lies
     // The moving objects' pieces of the last frame (by hash) and for how
     // many frames each has stood as it is: one that has stood still long
     // enough (a vehicle loading, waiting, or a paused game) is kept in the
