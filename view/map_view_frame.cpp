@@ -844,17 +844,50 @@ StillPiece PieceOf(const DrawItem& it, const EngineRect& r) {
 // kept and drawn again between its steps.
 constexpr uint32_t kStillFrames = 60;
 
-// Notes a moving object's piece for the next frame (the view scrolled by
-// dx, dy since the last) and answers whether it has stood as it is for
-// kStillFrames frames.
-bool StoodStill(MapViewFrame& f, const StillPiece& p, int32_t dx, int32_t dy) {
-    const uint64_t before = p.Hash(-dx, -dy);
-    const auto at =
-        std::lower_bound(f.moverAges.begin(), f.moverAges.end(), std::pair<uint64_t, uint32_t>{before, 0});
-    const uint32_t age =
-        at != f.moverAges.end() && at->first == before ? std::min(at->second + 1, kStillFrames) : 1;
-    f.moverAgesNext.push_back({p.Hash(0, 0), age});
-    return age >= kStillFrames;
+// How many frames a moving object's piece out of sight is remembered.
+constexpr uint32_t kForgetFrames = 600;
+
+// Notes a moving object's piece seen this frame and answers whether it has
+// stood as it is for kStillFrames frames.
+bool StoodStill(MapViewFrame& f, const StillPiece& p) {
+    MapViewFrame::MoverAge seen;
+    seen.hash = p.Hash(-f.moverShiftX, -f.moverShiftY);
+    seen.rect = {p.rect.left - f.moverShiftX, p.rect.top - f.moverShiftY, p.rect.right - f.moverShiftX,
+                 p.rect.bottom - f.moverShiftY};
+    seen.since = seen.seen = f.moverFrame;
+    auto at = std::lower_bound(f.moverAges.begin(), f.moverAges.end(), seen);
+    for (; at != f.moverAges.end() && at->hash == seen.hash; ++at)
+        if (at->seen != f.moverFrame) {
+            seen.since = at->since;
+            at->seen = f.moverFrame; // taken
+            break;
+        }
+    f.moverAgesNext.push_back(seen);
+    return f.moverFrame - seen.since >= kStillFrames;
+}
+
+// Starts a frame's count of the moving objects' pieces; the view scrolled
+// by dx, dy since the last.
+void BeginMoverAges(MapViewFrame& f, int32_t dx, int32_t dy) {
+    ++f.moverFrame;
+    f.moverShiftX += dx;
+    f.moverShiftY += dy;
+    f.moverAgesNext.clear();
+}
+
+// Ends it: the pieces not seen this frame are remembered while they lie
+// out of sight (one in sight but not seen has moved or gone), for a while.
+void EndMoverAges(MapViewFrame& f, const EngineRect& view) {
+    for (const MapViewFrame::MoverAge& a : f.moverAges) {
+        if (a.seen == f.moverFrame || f.moverFrame - a.seen > kForgetFrames)
+            continue;
+        const EngineRect r{a.rect.left + f.moverShiftX, a.rect.top + f.moverShiftY,
+                           a.rect.right + f.moverShiftX, a.rect.bottom + f.moverShiftY};
+        if (!Meets(r, view))
+            f.moverAgesNext.push_back(a);
+    }
+    std::sort(f.moverAgesNext.begin(), f.moverAgesNext.end());
+    f.moverAges.swap(f.moverAgesNext);
 }
 
 // The screen boxes the animated water may cover this frame: each listed
@@ -968,6 +1001,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     // stood still a while) is kept unless it meets something drawn each
     // frame before it.
     std::vector<StillPiece>& pieces = f.stillPieces;
+    BeginMoverAges(f, dx, dy);
     pieces.clear();
     for (const RouteQuad& q : keptRoutes) {
         StillPiece p;
@@ -993,7 +1027,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             }
             const StillPiece p = PieceOf(it, ItemRect(it, view));
             keptRects[i] = p.rect;
-            const bool still = i < l.staticCount || StoodStill(f, p, dx, dy);
+            const bool still = i < l.staticCount || StoodStill(f, p);
             if (!still || under.Meets(p.rect)) {
                 under.Add(p.rect);
                 continue;
@@ -1002,9 +1036,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             pieces.push_back(p);
         }
     }
-    std::sort(f.moverAgesNext.begin(), f.moverAgesNext.end());
-    f.moverAges.swap(f.moverAgesNext);
-    f.moverAgesNext.clear();
+    EndMoverAges(f, view);
     // Where the kept picture is drawn again: the uncovered strips (cleared
     // by the scroll; the second without the corner the first covers) and
     // where the kept pieces changed, cleared here. A frame that began

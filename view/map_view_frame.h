@@ -162,11 +162,21 @@ public:
     std::vector<EngineRect> keptOverlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
     std::array<std::vector<EngineRect>, 6> keptItemRects; // where each kept item lies
-    // The moving objects' pieces of the last frame (by hash) and for how
-    // many frames each has stood as it is: one that has stood still long
-    // enough (a vehicle loading, waiting, or a paused game) is kept in the
-    // picture like the still ones until it changes.
-    std::vector<std::pair<uint64_t, uint32_t>> moverAges, moverAgesNext;
+    // The moving objects' pieces seen standing (by hash, taken where they
+    // stand on the map rather than in the view, so that a scroll leaves
+    // them alike): one that has stood still long enough (a vehicle loading,
+    // waiting, or a paused game) is kept in the picture like the still ones
+    // until it changes. One gone out of sight is remembered for a while, so
+    // that a view scrolled to and fro keeps it when it comes back.
+    struct MoverAge {
+        uint64_t hash = 0;
+        EngineRect rect;              // where the map stands in the view when seen
+        uint32_t since = 0, seen = 0; // frames
+        bool operator<(const MoverAge& o) const { return hash < o.hash; }
+    };
+    std::vector<MoverAge> moverAges, moverAgesNext;
+    uint32_t moverFrame = 0;
+    int32_t moverShiftX = 0, moverShiftY = 0; // the scrolls added up
     // Where the kept picture is drawn again: the kept route quads and items
     // under each place, and the places by cell of the view.
     std::vector<std::vector<RouteQuad>> coverRoutes;

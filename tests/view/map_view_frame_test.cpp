@@ -1488,6 +1488,14 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
         EXPECT_EQ(moversKept(), standing) << dx << "," << dy;
         EXPECT_EQ(differingFromWhole(), 0u) << dx << "," << dy;
     }
+    // Out of sight and back, they are still known to stand.
+    Scroll(1200, 0);
+    frame();
+    frame();
+    Scroll(-1200, 0);
+    frame();
+    EXPECT_EQ(moversKept(), standing);
+    EXPECT_EQ(differingFromWhole(), 0u);
     // The last moves on: drawn each frame from its new place, the others
     // stay kept; and once it stands still long enough it is kept again.
     for (int32_t i = 0; i < 80; ++i)
