@@ -672,7 +672,7 @@ namespace {
 // sprite (it changes all of its destination).
 struct SpriteInk {
     EngineRect dest;
-    float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+    int32_t width = 1, height = 1; // of the destination
 };
 
 bool InkOfSprite(const DrawItem& it, const Surface& s, SpriteInk& ink) {
@@ -723,15 +723,16 @@ bool InkOfSprite(const DrawItem& it, const Surface& s, SpriteInk& ink) {
     if (!small)
         memo = {};
     ink.dest = {it.dest.left + x0, it.dest.top + y0, it.dest.left + x1, it.dest.top + y1};
-    ink.x0 = float(x0) / float(dw), ink.x1 = float(x1) / float(dw);
-    ink.y0 = float(y0) / float(dh), ink.y1 = float(y1) / float(dh);
+    ink.width = int32_t(dw), ink.height = int32_t(dh);
     return true;
 }
 
-// The coordinates of the part of a quad given as fractions of it.
-QuadUV PartOf(const QuadUV& uv, const SpriteInk& ink) {
-    const float du = uv.u1 - uv.u0, dv = uv.v1 - uv.v0;
-    return {uv.u0 + du * ink.x0, uv.v0 + dv * ink.y0, uv.u0 + du * ink.x1, uv.v0 + dv * ink.y1};
+// The coordinates of the ink's part of the sprite's quad, drawn from `left`
+// and `top` with the coordinates uv.
+QuadUV PartOf(const QuadUV& uv, const SpriteInk& ink, int32_t left, int32_t top) {
+    const float du = (uv.u1 - uv.u0) / float(ink.width), dv = (uv.v1 - uv.v0) / float(ink.height);
+    return {uv.u0 + du * float(ink.dest.left - left), uv.v0 + dv * float(ink.dest.top - top),
+            uv.u0 + du * float(ink.dest.right - left), uv.v0 + dv * float(ink.dest.bottom - top)};
 }
 
 // Draws the given items of the layer in the given order; those marked in
@@ -786,7 +787,7 @@ bool DrawSpriteOrder(DrawLayer* l, const uint32_t* const order, const size_t cou
                                          ? AtlasSourceUV(*s, {int32_t(it.params[0]), int32_t(it.params[1]),
                                                               int32_t(it.params[2]), int32_t(it.params[3])})
                                          : AtlasWholeUV(*s);
-                ok = AddSpriteQuad(ink.dest, it.colour, PartOf(whole, ink)) && ok;
+                ok = AddSpriteQuad(ink.dest, it.colour, PartOf(whole, ink, it.dest.left, it.dest.top)) && ok;
             }
         } else if (it.mode == kItemSpriteF) {
             ok = AddSpriteQuadF({it.destF[0], it.destF[1], it.destF[2], it.destF[3]}, it.colour,
