@@ -1097,6 +1097,10 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             constexpr size_t kMostPlaces = 64;
             if (cover.size() > kMostPlaces)
                 cover = {view};
+            // Places near each other are drawn as one where that adds at
+            // most a square of 64 pixels: each place costs a round of calls.
+            constexpr int64_t kJoinSlack = 64 * 64;
+            JoinNearbyRects(cover, kJoinSlack);
         }
     }
     std::erase_if(cover, [](const EngineRect& c) { return c.left >= c.right || c.top >= c.bottom; });

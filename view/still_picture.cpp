@@ -111,6 +111,56 @@ void AddRun(std::vector<EngineRect>& out, const std::vector<size_t>& open, std::
 
 } // namespace
 
+void JoinNearbyRects(std::vector<EngineRect>& rects, int64_t slack) {
+    const auto area = [](const EngineRect& r) {
+        return int64_t(r.right - r.left) * int64_t(r.bottom - r.top);
+    };
+    const auto meets = [](const EngineRect& a, const EngineRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto inside = [](const EngineRect& r, const EngineRect& box) {
+        return r.left >= box.left && r.top >= box.top && r.right <= box.right && r.bottom <= box.bottom;
+    };
+    // The pixels each rectangle was asked for: a joined one adds no more
+    // than `slack` to those of all it took in.
+    std::vector<int64_t> needed(rects.size());
+    for (size_t i = 0; i < rects.size(); ++i)
+        needed[i] = area(rects[i]);
+    // Bounded: each join takes one rectangle away at least.
+    bool joined = true;
+    while (joined && rects.size() > 1) {
+        joined = false;
+        for (size_t i = 0; i < rects.size() && !joined; ++i)
+            for (size_t j = i + 1; j < rects.size() && !joined; ++j) {
+                const EngineRect& a = rects[i];
+                const EngineRect& b = rects[j];
+                const EngineRect box{std::min(a.left, b.left), std::min(a.top, b.top),
+                                     std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+                int64_t asked = 0;
+                bool clean = true;
+                for (size_t k = 0; k < rects.size() && clean; ++k) {
+                    if (!meets(rects[k], box))
+                        continue;
+                    clean = inside(rects[k], box);
+                    asked += needed[k];
+                }
+                if (!clean || area(box) - asked > slack)
+                    continue;
+                size_t kept = 0;
+                for (size_t k = 0; k < rects.size(); ++k)
+                    if (!meets(rects[k], box)) {
+                        rects[kept] = rects[k];
+                        needed[kept++] = needed[k];
+                    }
+                rects.resize(kept);
+                needed.resize(kept);
+                rects.push_back(box);
+                needed.push_back(asked);
+                joined = true;
+            }
+    }
+}
+
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell) {
     std::vector<EngineRect> out;

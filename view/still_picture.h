@@ -38,6 +38,13 @@ private:
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell);
 
+// Joins rectangles that do not overlap into fewer, still not overlapping:
+// two are replaced by the rectangle round them (with any others wholly
+// inside it) while that adds no more than `slack` pixels they did not
+// cover. Each rectangle is drawn again with its own calls, so a few more
+// pixels cost less than another round of them.
+void JoinNearbyRects(std::vector<EngineRect>& rects, int64_t slack);
+
 // Rectangles that do not overlap and together cover the rectangle r
 // without the holes.
 std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<EngineRect>& holes);

@@ -108,6 +108,63 @@ TEST(StillPictureTest, PiecesAlikeAreMatchedNotDrawnAgain) {
     EXPECT_FALSE(Covers(dirty, 105, 110));
 }
 
+// Nearby places are joined into one round them where that adds few pixels;
+// the places stay apart, cover all they covered, and each joined one adds
+// no more than the slack to what it was asked for, however many it took in.
+TEST(StillPictureTest, NearbyPlacesAreJoinedWhereThatAddsFewPixels) {
+    struct Case {
+        const char* what;
+        std::vector<EngineRect> places;
+        size_t after;
+    };
+    const Case cases[] = {
+        {"side by side", {{0, 0, 10, 10}, {12, 0, 20, 10}}, 1},
+        {"far apart", {{0, 0, 10, 10}, {300, 300, 310, 310}}, 2},
+        {"a long strip and a place beside its middle", {{0, 0, 8, 768}, {40, 300, 60, 320}}, 2},
+        // Joining the first two would cut the third, which reaches out.
+        {"round one that reaches out", {{0, 0, 10, 10}, {20, 20, 30, 30}, {12, 12, 80, 16}}, 3},
+        {"a row of small ones",
+         {{0, 0, 8, 8}, {10, 0, 18, 8}, {20, 0, 28, 8}, {30, 0, 38, 8}, {40, 0, 48, 8}},
+         1},
+        // Two by two each adds a little; more together would add too much.
+        {"a long row",
+         {{0, 0, 8, 8},
+          {40, 0, 48, 8},
+          {80, 0, 88, 8},
+          {120, 0, 128, 8},
+          {160, 0, 168, 8},
+          {200, 0, 208, 8},
+          {240, 0, 248, 8},
+          {280, 0, 288, 8},
+          {320, 0, 328, 8},
+          {360, 0, 368, 8}},
+         5},
+    };
+    constexpr int64_t kSlack = 300;
+    for (const Case& c : cases) {
+        std::vector<EngineRect> joined = c.places;
+        JoinNearbyRects(joined, kSlack);
+        EXPECT_EQ(joined.size(), c.after) << c.what;
+        for (const EngineRect& p : c.places)
+            for (int32_t y = p.top; y < p.bottom; ++y)
+                for (int32_t x = p.left; x < p.right; ++x)
+                    ASSERT_TRUE(Covers(joined, x, y)) << c.what << " at " << x << "," << y;
+        for (size_t i = 0; i < joined.size(); ++i) {
+            int64_t asked = 0;
+            const EngineRect& r = joined[i];
+            for (const EngineRect& p : c.places)
+                if (p.left >= r.left && p.right <= r.right && p.top >= r.top && p.bottom <= r.bottom)
+                    asked += int64_t(p.right - p.left) * (p.bottom - p.top);
+            EXPECT_LE(int64_t(r.right - r.left) * (r.bottom - r.top) - asked, kSlack) << c.what;
+            for (size_t j = i + 1; j < joined.size(); ++j) {
+                const EngineRect& o = joined[j];
+                EXPECT_FALSE(r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom)
+                    << c.what;
+            }
+        }
+    }
+}
+
 // Two pieces far apart in the drawing order that change places are drawn
 // again where they overlap, and nowhere else: pieces that only lie near
 // each other look the same in either order.
