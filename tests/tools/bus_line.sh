@@ -25,8 +25,7 @@ script() {
     printf 'dump %s/first.json\n' "$1"
     click_tile 50 72
     printf 'dump %s/second.json\n' "$1"
-    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    load_and_send "$1/sent.json"
     printf 'press ControlBar 8\n'
     for i in $(seq 1 24); do
         printf 'wait 80\ndump %s/running_%s.json\n' "$1" "$i"

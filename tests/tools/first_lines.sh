@@ -39,8 +39,7 @@ script() {
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 45 85
     click_tile 45 92
-    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    load_and_send "$1/sent.json"
     printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
 }
 
@@ -116,8 +115,7 @@ PY
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 5\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 36 94
     click_tile 77 101
-    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$work/air"
+    load_and_send "$work/air/sent.json"
     for i in 1 2 3 4 5 6 7 8; do printf 'wait 250\ndump %s/flight%s.json\n' "$work/air" "$i"; done
     echo quit
 } > "$work/air.txt"

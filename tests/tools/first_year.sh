@@ -33,8 +33,7 @@ script() {
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 45 85
     click_tile 45 92
-    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$2"
+    load_and_send "$2/sent.json"
     [ "$3" -gt 0 ] || { echo quit; return; }
     printf 'press ControlBar 8\nwait %s\npress ControlBar 5\nwait 1\ndump %s/year.json\n' "$3" "$2"
     option 1

@@ -30,8 +30,7 @@ script() {
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 48 85
     click_tile 48 95
-    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s/sent.json\n' "$1"
+    load_and_send "$1/sent.json"
     printf 'press ControlBar 8\n'
     for i in $(seq 1 10); do
         printf 'wait 100\ndump %s/running_%s.json\n' "$1" "$i"

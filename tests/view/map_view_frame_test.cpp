@@ -1255,6 +1255,36 @@ private:
     int32_t w_ = 0, h_ = 0;
 };
 
+// The scroll fixture's map drawn whole through a painting device, near
+// enough that the map fills the view to its edges; the fixture's device
+// again when it goes, however the test ends.
+class PaintedView {
+public:
+    explicit PaintedView(plat::NullRenderDevice& device) : device_(device), painter_(device) {}
+    ~PaintedView() {
+        GraphicSets::ReleaseAll();
+        Engine::ReleaseEngine();
+        Engine::EngineInit(&device_, {}, DisplayMode{1024, 768, 16, 60, 0});
+    }
+    bool Start() {
+        Engine::ReleaseEngine();
+        if (!Engine::EngineInit(&painter_, {}, DisplayMode{1024, 768, 16, 60, 0}))
+            return false;
+        EngineRect rect{0, 0, 1024, 768};
+        Viewport::SetActive(0, true, &rect);
+        Viewport::SetZoomLevel(12);
+        Viewport::CenterOn(30, 34);
+        RequestFullRedraw();
+        RenderMapFrame();
+        return true;
+    }
+    const std::vector<uint64_t>& Back() const { return painter_.Back(); }
+
+private:
+    plat::NullRenderDevice& device_;
+    PaintingDevice painter_;
+};
+
 // What a scroll frame, and a steady frame after it, show equals what a
 // whole redraw of the same view shows, pixel for pixel: the kept picture
 // shifted, the strips the scroll uncovered drawn again, and movers queued
@@ -1263,26 +1293,8 @@ private:
 // without a request, and after scrolls that keep nothing of the picture.
 TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
-    PaintingDevice painter(device);
-    // The pictures go with the painting device; the fixture's device again
-    // at the end, however the test ends.
-    struct Restore {
-        plat::NullRenderDevice& device;
-        ~Restore() {
-            GraphicSets::ReleaseAll();
-            Engine::ReleaseEngine();
-            Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
-        }
-    } restore{device};
-    Engine::ReleaseEngine();
-    ASSERT_TRUE(Engine::EngineInit(&painter, {}, DisplayMode{1024, 768, 16, 60, 0}));
-    EngineRect rect{0, 0, 1024, 768};
-    Viewport::SetActive(0, true, &rect);
-    // Near enough that the map fills the view to its edges.
-    Viewport::SetZoomLevel(12);
-    Viewport::CenterOn(30, 34);
-    RequestFullRedraw();
-    RenderMapFrame();
+    PaintedView painter(device);
+    ASSERT_TRUE(painter.Start());
     ASSERT_GT(MapViewFrameOf().terrainBlocksDrawn, 0u);
     ASSERT_FALSE(MapViewFrameOf().lists.buildings.empty());
     const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
@@ -1409,23 +1421,8 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
 // what a whole redraw shows, pixel for pixel, at every step.
 TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
-    PaintingDevice painter(device);
-    struct Restore {
-        plat::NullRenderDevice& device;
-        ~Restore() {
-            GraphicSets::ReleaseAll();
-            Engine::ReleaseEngine();
-            Engine::EngineInit(&device, {}, DisplayMode{1024, 768, 16, 60, 0});
-        }
-    } restore{device};
-    Engine::ReleaseEngine();
-    ASSERT_TRUE(Engine::EngineInit(&painter, {}, DisplayMode{1024, 768, 16, 60, 0}));
-    EngineRect rect{0, 0, 1024, 768};
-    Viewport::SetActive(0, true, &rect);
-    Viewport::SetZoomLevel(12);
-    Viewport::CenterOn(30, 34);
-    RequestFullRedraw();
-    RenderMapFrame();
+    PaintedView painter(device);
+    ASSERT_TRUE(painter.Start());
     const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
     ASSERT_NE(look, 0u);
     // Three movers about the mountain at (26, 37): behind it, in front of

@@ -86,3 +86,10 @@ drag() {
 click_tile() {
     printf 'tile %s %s\nwait 1\ndown left\nwait 1\nup left\nwait 1\n' "$1" "$2"
 }
+# The schedule window's lines once its stops are picked: the first stop
+# loads what the vehicle carries, the schedule is taken and the vehicle
+# sent; then a dump into the file given.
+load_and_send() {
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s\n' "$1"
+}
