@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+
 namespace plat {
 
 namespace {
@@ -814,6 +815,9 @@ void GlRenderDevice::CopyPieces(DevicePoint readOrigin, const DeviceRect& from, 
 bool GlRenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
     if (!hasMode_)
         return Fail("ScrollSpare: no mode");
+    // Unmoved, the two targets still differ only where they did.
+    if (dx == 0 && dy == 0)
+        return true;
     // The picture stays where it is stored; it starts elsewhere.
     const int32_t w = mode_.width, h = mode_.height;
     spareOrigin_.x = ((spareOrigin_.x - dx % w) % w + w) % w;
