@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The kept picture in the running game on the shipped data, as a player
+# scrolls it: the game is paused over a town's edge (the towns' cars out
+# and standing), the view centred on a tile (drawn whole), then scrolled
+# by the arrow keys right, down, left and up again to where it was, so
+# that strips, the parts that left the view and came back, and the cars
+# kept once they stood still are all drawn from the kept picture. Its
+# picture then equals a whole redraw of the same view, but for rounding:
+# the GL rasteriser interpolates a texture drawn at another place of the
+# screen a little differently, which may move a few pixels' colours by a
+# level at each blended layer. Needs a virtual display.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+pictures_wanted scrolled_view || exit 77
+suppress_display_leaks
+
+{
+    start_game_lines
+    # Time for the towns' cars to drive out, then the pause.
+    printf 'press ControlBar 8\nwait 150\npress ControlBar 4\nwait 2\n'
+    printf 'tile 44 64\nwait 3\nscreenshot %s/whole.png\n' "$work"
+    # The cars stand still long enough to be kept.
+    printf 'wait 70\n'
+    for key in right right right right right right down down down down \
+        left left left left left left up up up up; do
+        printf 'key %s\nwait 1\n' "$key"
+    done
+    printf 'wait 3\nscreenshot %s/scrolled.png\n' "$work"
+    printf 'tile 44 64\nwait 3\nscreenshot %s/again.png\nquit\n' "$work"
+} > "$work/script.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --mode 1024x768 --data gamedata \
+    --input "$work/script.txt" > "$work/out" 2>&1 || { fail "the run ended with $?: $(tail -5 "$work/out")"; finish; }
+
+python_pictures "$work" <<'PY' || fail "the scrolled picture is not the whole redraw's"
+import sys
+from pictures import read_rows
+work = sys.argv[1]
+whole, scrolled, again = (read_rows("%s/%s.png" % (work, n)) for n in ("whole", "scrolled", "again"))
+# Paused, nothing on this view changes from frame to frame: two whole
+# redraws are alike at every pixel.
+assert whole == again, "two whole redraws of the paused view differ"
+assert whole[:2] == scrolled[:2], (whole[:2], scrolled[:2])
+# The picture's levels of red, green and blue (a 16-bit mode's).
+def levels(row, x):
+    return (round(row[x] * 31 / 255), round(row[x + 1] * 63 / 255), round(row[x + 2] * 31 / 255))
+rounded = far = 0
+for y, (a, b) in enumerate(zip(whole[2], scrolled[2])):
+    if a == b:
+        continue
+    for x in range(0, len(a), 4):
+        la, lb = levels(a, x), levels(b, x)
+        if la != lb:
+            rounded += 1
+            # A rounding step at each of the blended layers, no more.
+            if max(abs(i - j) for i, j in zip(la, lb)) > 2:
+                far += 1
+                if far <= 5:
+                    print("pixel", x // 4, y, tuple(a[x:x + 3]), tuple(b[x:x + 3]))
+assert far == 0, "%d pixels differ by more than rounding" % far
+assert rounded * 1000 < whole[0] * whole[1], "%d pixels differ" % rounded
+PY
+finish
