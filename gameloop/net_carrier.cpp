@@ -57,6 +57,12 @@ bool NetCarrier::Send(const uint8_t* bytes, uint32_t size) {
     }
     if (!connected_ || !bytes || size < 4)
         return false;
+    // The computer companies run on every peer, but only the host speaks
+    // for them: a client's copies of their commands would only be dropped
+    // (and logged) there. Its own company's messages carry its id.
+    if (!IsHost() && haveId_ && size >= kGameMessageHeaderSize &&
+        NetMessageKind(bytes, size) == kMessageKindCommand && bytes[4] != localPlayer_)
+        return true;
     bytesSent_ += size;
     return SendToHost(bytes, size);
 }

@@ -290,6 +290,30 @@ TEST(NetHost, EveryPeerSeesCommandsAndTimeRecordsInOneOrder) {
     EXPECT_EQ(LoopbackSession::Game(b), onHost);
 }
 
+// The computer companies run on every peer; a client leaves their commands
+// to the host, whose copies every peer plays, and sends its own.
+TEST(NetHost, AClientSendsOnlyItsOwnCompanysCommands) {
+    NetQuietLog log;
+    LoopbackSession s;
+    LoopbackCarrier& client = s.Join();
+    client.Pump();
+    ASSERT_EQ(client.LocalPlayerId(), 1);
+    const uint64_t before = client.BytesSent();
+    EXPECT_TRUE(Send(client, Command(3, 4, 12))) << "not an error: the host sends it";
+    EXPECT_EQ(client.BytesSent(), before);
+    ASSERT_TRUE(Send(client, Command(1, 2, 24)));
+    ASSERT_TRUE(Send(*s.host, Command(3, 4, 12)));
+    s.host->Pump();
+    const auto onHost = LoopbackSession::Game(*s.host);
+    // The host's own message is in the game at once, the client's once heard.
+    ASSERT_EQ(onHost.size(), 2u);
+    EXPECT_EQ(onHost[0], Command(3, 4, 12));
+    EXPECT_EQ(onHost[1], Command(1, 2, 24));
+    EXPECT_EQ(LoopbackSession::Game(client), onHost);
+    for (const std::string& line : log.lines)
+        EXPECT_EQ(line.find("dropped"), std::string::npos) << line;
+}
+
 TEST(NetHost, TimeMasterSendsRecordsEvery200msWhileSynchronising) {
     LoopbackSession s;
     NetHostServices& host = *s.host->Host();
