@@ -9,6 +9,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "world/money.h"
 #include "world/player.h"
 #include "world/yearly_modifiers.h"
 
@@ -91,7 +92,9 @@ uint32_t AddNetworkCompanies(uint32_t count) {
         auto company = std::make_unique<Player>(uint8_t(slot));
         company->SetGraphicNumber(uint8_t(slot));
         company->SetColourIndex(slot);
-        company->Pay(GetStartMoneyForDifficulty(1), -1, 0);
+        // The start money, not added to what a new company holds.
+        company->Pay(SaturatingAdd(GetStartMoneyForDifficulty(1), SaturatingNegate(company->GetMoney())), -1,
+                     0);
         AddPlayer(std::move(company), false);
         human |= 1u << slot;
     }

@@ -21,6 +21,7 @@
 #include "transport/station.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "world/player.h"
+#include "world/yearly_modifiers.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,18 @@ TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {
 
 // The wait for the players and for the world goes through the step, which
 // sees how many players are there and can stop the wait.
+TEST_F(NetworkPlay, EveryPlayersCompanyStartsWithTheStartMoney) {
+    Start(2, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const auto& peer : peers) {
+        WorldScope scope(peer->game->GetWorld());
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            ASSERT_NE(GetPlayer(slot), nullptr) << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetMoney(), GetStartMoneyForDifficulty(1)) << slot;
+        }
+    }
+}
+
 TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
     NetPeer host;
     host.Adopt(LoopbackCarrier::HostSession(NetworkVersionWord(), [] { return plat::Clock::Millis(); }));
