@@ -23,6 +23,15 @@ constexpr uint32_t kScheduleTags[] = {kTagSch1, kTagSch2, kTagSch3, kTagSch4, kT
 constexpr uint32_t kMaxLoadPoints = 64;
 // Longest name a flat form may carry.
 constexpr uint32_t kMaxFlatName = 1024;
+// The station stops a schedule counts, and so the routes its flat form holds.
+constexpr uint32_t kMostStationStops = 255;
+
+uint32_t CountStationStops(const std::vector<StopRecord>& stops) {
+    uint32_t n = 0;
+    for (const StopRecord& s : stops)
+        n += s.kind == StopRecord::kStation ? 1 : 0;
+    return std::min(n, kMostStationStops);
+}
 
 ScheduleVehicleHooks gVehicleHooks;
 
@@ -258,10 +267,7 @@ void VehicleSchedule::SetWaitOption4(uint32_t i, uint32_t v) {
 }
 
 uint32_t VehicleSchedule::GetStationStopCount() const {
-    uint32_t n = 0;
-    for (const StopRecord& s : stops_)
-        n += s.kind == StopRecord::kStation ? 1 : 0;
-    return std::min<uint32_t>(n, 255);
+    return CountStationStops(stops_);
 }
 
 int32_t VehicleSchedule::StationStopNumber(uint32_t i) const {
@@ -654,9 +660,8 @@ bool VehicleSchedule::ReadFlat(std::span<const uint8_t> bytes) {
     }
     std::vector<std::unique_ptr<WaypointList>> routes;
     if (keeps) {
-        uint32_t stations = 0;
-        for (const StopRecord& s : stops)
-            stations += s.kind == StopRecord::kStation ? 1 : 0;
+        // As many as the writer wrote: one per counted station stop.
+        const uint32_t stations = CountStationStops(stops);
         for (uint32_t k = 0; k < stations && in.Ok(); ++k) {
             const uint32_t size = in.U32();
             if (size == 0) {

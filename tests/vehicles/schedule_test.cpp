@@ -219,17 +219,23 @@ TEST_F(ScheduleTest, CopiesKeepTheSourceIdAndApplyBack) {
 
 TEST_F(ScheduleTest, FlatFormRoundTrips) {
     MakeSchedules();
-    for (uint32_t id : {0u, 2u}) {
+    // Past the station stops a schedule counts, its flat form holds the
+    // routes of those it counts.
+    VehicleSchedule* many = CreateSchedule(true, 0);
+    for (uint32_t i = 0; i < 256; ++i)
+        many->InsertStationStop(i, 0x100001 + i % 2, 0, 1);
+    ASSERT_EQ(many->GetStationStopCount(), 255u);
+    for (uint32_t id : {0u, 2u, uint32_t(many->GetId())}) {
         const VehicleSchedule& source = *GetSchedule(id);
         std::vector<uint8_t> flat;
-        ASSERT_TRUE(source.WriteFlat(flat, 32768));
+        ASSERT_TRUE(source.WriteFlat(flat, 1u << 20));
         VehicleSchedule read(false, 0);
         ASSERT_TRUE(read.ReadFlat(flat));
         EXPECT_TRUE(read.IsEqual(&source));
         EXPECT_EQ(read.GetName(), source.GetName());
         EXPECT_EQ(read.GetId(), source.GetId());
         std::vector<uint8_t> again;
-        ASSERT_TRUE(read.WriteFlat(again, 32768));
+        ASSERT_TRUE(read.WriteFlat(again, 1u << 20));
         EXPECT_EQ(again, flat);
         EXPECT_FALSE(source.WriteFlat(flat, 100));
     }
