@@ -225,10 +225,21 @@ void AIPlayer::RebuildFactoryIndex() {
         if (typ == 6)
             continue;
         if ((typ == 0 || typ == 7) && row && !factory->GetOutputs().empty() &&
-            int64_t(factory->GetOutputs().begin()->second.reserve) < int64_t(row->MinResourceLeft))
+            ResourceLeft(*factory) < int64_t(row->MinResourceLeft))
             continue;
         factoryIndex_[uint32_t(factory->GetTypeIndex())].push_back(factory->GetId());
     }
+}
+
+int64_t AIPlayer::ResourceLeft(const Factory& factory) {
+    const float reserve = factory.GetOutputs().empty() ? 0.0f : factory.GetOutputs().begin()->second.reserve;
+    if (factory.GetFactoryTyp() != 7)
+        return int64_t(reserve);
+    // A wood cutter's reserve is only the tree it is felling (none before
+    // the first, -1 once none was left): its resource is the wood of the
+    // trees in its reach.
+    const int64_t wood = FactoryWoodInReach(factory);
+    return reserve < 0.0f ? wood : wood + int64_t(reserve);
 }
 
 bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {

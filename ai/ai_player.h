@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class Factory;
 class Game;
 class GameCommand;
 class Station;
@@ -124,6 +125,12 @@ public:
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
     // The fleet review: vehicles past the company's operating times.
     void ReviewFleet();
+    // The unowned factories worth serving, by factory type: sites of raw
+    // material only while enough of it is left.
+    void RebuildFactoryIndex();
+    const std::map<uint32_t, std::vector<uint32_t>>& GetFactoryIndex() const { return factoryIndex_; }
+    // What is left of the resource a site of raw material works.
+    static int64_t ResourceLeft(const Factory& factory);
     // Whether the ground in front of each way out of a planned station lets
     // the company's way leave it (for a train, a straight run of four tiles).
     bool ConnectionPointsFree(const AIStationPlan& plan) const;
@@ -148,7 +155,6 @@ private:
     void MakeSchedule();
     void WaitForVehicles();
     void SellVehicles();
-    void RebuildFactoryIndex();
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
     // line's product. convertible: engines that need track the company's

@@ -3,6 +3,7 @@
 // failed trial means for the next line's transport mode.
 #include "ai/ai_player.h"
 #include "data/generated/tables.h"
+#include "economy/factory.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -26,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -344,6 +346,46 @@ TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
         std::vector<PlannedTile> tiles;
         EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) > 0, c.planned);
         EXPECT_EQ(tiles.empty(), !c.planned);
+    }
+}
+
+// A wood cutter's own reserve is only the tree it is felling (none before
+// the first): what it has left is the wood in its reach, which decides
+// whether the company's factory index takes it.
+TEST_F(AILineTest, AWoodCutterIsIndexedByTheWoodInItsReach) {
+    const Factory* cutter = nullptr;
+    for (uint32_t seed = 1; seed <= 20 && !cutter; ++seed) {
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, seed));
+        for (const Factory* factory : AllFactories())
+            if (!cutter && factory->GetFactoryTyp() == 7 && uint32_t(factory->GetOwner()) == kGodPlayerSlot &&
+                FactoryWoodInReach(*factory) > 0)
+                cutter = factory;
+    }
+    ASSERT_NE(cutter, nullptr) << "no wood cutter among the maps";
+    ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+    ASSERT_NE(ai_, nullptr);
+    AIPlayerRow* limits = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
+    const int64_t wood = FactoryWoodInReach(*cutter);
+    struct Case {
+        const char* what;
+        int64_t minimum;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"the wood in reach is what the company asks for", wood, true},
+        {"the company asks for more", wood + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        limits->MinResourceLeft = int32_t(c.minimum);
+        ai_->RebuildFactoryIndex();
+        EXPECT_EQ(AIPlayer::ResourceLeft(*cutter), wood);
+        const auto found = ai_->GetFactoryIndex().find(uint32_t(cutter->GetTypeIndex()));
+        const bool indexed =
+            found != ai_->GetFactoryIndex().end() &&
+            std::find(found->second.begin(), found->second.end(), cutter->GetId()) != found->second.end();
+        EXPECT_EQ(indexed, c.indexed);
     }
 }
 
