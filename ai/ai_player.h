@@ -51,6 +51,8 @@ inline constexpr int32_t kProductMail = 999;
 inline constexpr uint32_t kAIStateCount = 18;
 inline constexpr uint32_t kAIPlanBlockSize = 172;
 inline constexpr uint32_t kAIStepsPerUpdate = 1000;
+// PlanRoute's answer when there is no way within the company's reach.
+inline constexpr int64_t kNoWay = -1;
 
 class AIPlayer final : public ComputerPlayerBase {
 public:
@@ -109,7 +111,8 @@ public:
     // Runs one state step (the work of the current state).
     bool Step();
     // Plans the way between the end tiles of two station plans within the
-    // company's reach, without building it: its price, 0 for no way.
+    // company's reach, without building it: its price (0 when it stands
+    // whole already), kNoWay for no way.
     // layFirst: the tiles of a way the line lays before this one (a
     // feeder), which a track way keeps clear of but for its own ends;
     // tiles: the planned way's tiles, empty for no way.

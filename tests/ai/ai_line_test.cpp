@@ -111,7 +111,7 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
     EXPECT_TRUE(PlannedRouteTiles().empty());
     // The same ends, the company's reach below their distance.
     row_->MaxLengthOfWay = int32_t(Distance()) - 5;
-    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), kNoWay);
 }
 
 TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
@@ -138,7 +138,7 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
             }
         }
     }
-    EXPECT_EQ(ai_->PlanRoute(from, to), 0);
+    EXPECT_EQ(ai_->PlanRoute(from, to), kNoWay);
 }
 
 // Lays another company's track in a ring around the rectangle (x0, y0) -
@@ -234,7 +234,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
             else
                 RingOfOtherTrack(first.x - sideGap, low, first.x + first.w - 1 + sideGap, high, other);
         }
-        const bool planned = ai_->PlanRoute(from, to) > 0;
+        const bool planned = ai_->PlanRoute(from, to) != kNoWay;
         EXPECT_EQ(planned, c.lays);
         // The stations built for real and the way laid between their
         // loading points.
@@ -344,7 +344,7 @@ TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<PlannedTile> tiles;
-        EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) > 0, c.planned);
+        EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) != kNoWay, c.planned);
         EXPECT_EQ(tiles.empty(), !c.planned);
     }
 }
@@ -387,6 +387,64 @@ TEST_F(AILineTest, AWoodCutterIsIndexedByTheWoodInItsReach) {
             std::find(found->second.begin(), found->second.end(), cutter->GetId()) != found->second.end();
         EXPECT_EQ(indexed, c.indexed);
     }
+}
+
+// Two stops of the company that a road joins already leave nothing to
+// build for a further line between them (mail beside passengers, say): the
+// way is found at no cost, not taken for no way, and the line is built
+// and waits for its vehicles' way.
+TEST_F(AILineTest, ALineBetweenStopsThatARoadJoinsIsBuilt) {
+    row_->MaxLengthOfWay = 1000;
+    ai_->SetMode(0);
+    uint32_t road = 0;
+    for (int32_t r = 1; r < RouteBuilderTable::RowCount() && road == 0; ++r)
+        if (const RouteBuilderRow* row = RouteBuilderTable::Find(r);
+            row && row->RouteType == 2 && row->IsBridge == 0)
+            road = uint32_t(r);
+    ASSERT_NE(road, 0u);
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    ai_->Pay(10000000, 0, 0);
+    LayoutTile ends[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        AIStationPlan& plan = ai_->Plan(i + 1);
+        BuildStationCommand25 build(plan.x, plan.y, plan.direction, plan.kind, 0, 0);
+        build.SetPlayerId(uint8_t(self));
+        ASSERT_TRUE(game_.ExecuteCommand(build).accepted);
+        ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(plan.x), int32_t(plan.y), ends[i]));
+    }
+    ComputerRouteCommand lay{int16_t(ends[0].x), int16_t(ends[0].y), int16_t(ends[1].x),
+                             int16_t(ends[1].y), uint16_t(road),     29};
+    lay.SetPlayerId(uint8_t(self));
+    ASSERT_TRUE(game_.ExecuteCommand(lay).accepted);
+    // The company waits while the road is laid, its plans kept aside.
+    AIStationPlan plans[2] = {ai_->Plan(1), ai_->Plan(2)};
+    ai_->WaitMonths(12, AIPlayer::kIdle);
+    for (int frame = 0; frame < 100000 && IsConstructionPending(uint32_t(self), road); ++frame) {
+        game_.AdvanceFrame(25);
+        game_.Step();
+    }
+    ASSERT_FALSE(IsConstructionPending(uint32_t(self), road));
+    for (uint32_t i = 0; i < 2; ++i) {
+        const Station* stop = nullptr;
+        for (const Station* station : AllStations())
+            if (station->GetOwner() == self && station->GetOriginX() == int32_t(plans[i].x) &&
+                station->GetOriginY() == int32_t(plans[i].y))
+                stop = station;
+        ASSERT_NE(stop, nullptr);
+        plans[i].stationId = stop->GetId();
+        ai_->Plan(i + 1) = plans[i];
+    }
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+    Trial(10000000, false);
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kUpgradeStations);
+    for (int step = 0; step < 1000; ++step) {
+        const uint32_t state = ai_->GetState();
+        if (state != AIPlayer::kUpgradeStations && state != AIPlayer::kConnect && state != AIPlayer::kVerify)
+            break;
+        ai_->Step();
+        game_.DrainCommands();
+    }
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kRouteWait);
 }
 
 TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
