@@ -1101,9 +1101,11 @@ void AIPlayer::BuildLine() {
         return;
     }
     // A line that failed for another reason than money tries the other
-    // transport mode next.
+    // transport mode next. A company whose money is not looked at (its
+    // first line) never fails for money: were it kept to the mode, a first
+    // line that cannot be built in it would be tried in it for ever.
     const int64_t compared = ok ? needed : cost;
-    if (compared <= GetMoney() && !ignoreMoney_)
+    if (compared <= GetMoney() || ignoreMoney_)
         nextMode_ = mode_ == 1 ? 0 : 1;
     EndLine();
 }

@@ -460,6 +460,8 @@ TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
         {"affordable", 1000, 10000000, false, AIPlayer::kUpgradeStations, 0},
         {"too dear: the next line tries road again", 1000, 10, false, AIPlayer::kLineDone, 0},
         {"a first line is never too dear", 1000, 10, true, AIPlayer::kUpgradeStations, 0},
+        // Its money not looked at, a first line never fails for money.
+        {"a first line out of reach: the next line tries rail", 5, 10, true, AIPlayer::kLineDone, 1},
         {"out of reach: the next line tries rail", 5, 10000000, false, AIPlayer::kLineDone, 1},
     };
     for (const Case& c : cases) {
