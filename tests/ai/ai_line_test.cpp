@@ -24,6 +24,7 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
+#include "world/yearly_modifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -445,6 +446,25 @@ TEST_F(AILineTest, ALineBetweenStopsThatARoadJoinsIsBuilt) {
         game_.DrainCommands();
     }
     EXPECT_EQ(ai_->GetState(), AIPlayer::kRouteWait);
+}
+
+// The line choice takes goods chains whose factories stand up to the row's
+// MaximumDistance apart; with its stations on either side and the bends of
+// its way, a line's way runs up to about twice that. Every company of the
+// shipped data reaches that far, the careful one too.
+TEST_F(AILineTest, EveryShippedCompanyReachesTheFarthestGoodsChain) {
+    int32_t farthest = 0;
+    for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r)
+        if (const FactoryLinesRow* line = FactoryLinesTable::Find(r))
+            farthest = std::max(farthest, line->MaximumDistance);
+    ASSERT_GT(farthest, 0);
+    ASSERT_GT(AIPlayerTable::RowCount(), 0);
+    for (int32_t r = 0; r < AIPlayerTable::RowCount(); ++r) {
+        const AIPlayerRow* company = r == int32_t(ai_->GetAIRow()) ? &saved_ : AIPlayerTable::Find(r);
+        ASSERT_NE(company, nullptr) << r;
+        EXPECT_GE(int64_t(float(company->MaxLengthOfWay) * GetProductionOutputModifier()), 2 * farthest)
+            << company->CompanyName;
+    }
 }
 
 TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
