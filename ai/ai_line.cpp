@@ -225,10 +225,21 @@ void AIPlayer::RebuildFactoryIndex() {
         if (typ == 6)
             continue;
         if ((typ == 0 || typ == 7) && row && !factory->GetOutputs().empty() &&
-            int64_t(factory->GetOutputs().begin()->second.reserve) < int64_t(row->MinResourceLeft))
+            ResourceLeft(*factory) < int64_t(row->MinResourceLeft))
             continue;
         factoryIndex_[uint32_t(factory->GetTypeIndex())].push_back(factory->GetId());
     }
+}
+
+int64_t AIPlayer::ResourceLeft(const Factory& factory) {
+    const float reserve = factory.GetOutputs().empty() ? 0.0f : factory.GetOutputs().begin()->second.reserve;
+    if (factory.GetFactoryTyp() != 7)
+        return int64_t(reserve);
+    // A wood cutter's reserve is only the tree it is felling (none before
+    // the first, -1 once none was left): its resource is the wood of the
+    // trees in its reach.
+    const int64_t wood = FactoryWoodInReach(factory);
+    return reserve < 0.0f ? wood : wood + int64_t(reserve);
 }
 
 bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {
@@ -931,12 +942,12 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                             const std::vector<PlannedTile>* layFirst, std::vector<PlannedTile>* tiles) {
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
     if (!EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
-        return 0;
+        return kNoWay;
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
     const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier();
     const int64_t limit = reach > 0.0f ? int64_t(reach) : 0;
     if (Manhattan(ax, ay, bx, by) > limit)
-        return 0;
+        return kNoWay;
     // The planner is shared with the construction tools: its player and
     // flag are put back and the plan dropped, so that nothing of the trial
     // stays planned.
@@ -988,15 +999,18 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     AddBuildTilePredicate(TrialFootprintBlocks, &footprints);
     AddPlannedStationPredicate(TrialStationAt, &footprints);
     int64_t cost = PlanRouteToCompletion(ax, ay, bx, by, RouteRow(), kComputerRouteOptions);
+    // A way that stands whole already costs nothing and is found all the
+    // same: its tiles are planned.
+    const size_t steps = PlannedRouteTiles().size();
     // The plan is checked under the same tests: without them the check
     // could take a bridge from a planned platform's end where the search
     // did not, and then refuse the way's turn on that bridge's ramp.
-    if (cost <= 0 || !ValidatePlannedRoute() || int64_t(PlannedRouteTiles().size()) > limit)
-        cost = 0;
+    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit)
+        cost = kNoWay;
     RemovePlannedStationPredicate(TrialStationAt, &footprints);
     RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
     if (tiles)
-        *tiles = cost > 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
+        *tiles = cost >= 0 ? PlannedRouteTiles() : std::vector<PlannedTile>{};
     planner.plannedType = 0;
     SetRoutePlannerFlag(flag);
     SetRoutePlannerPlayer(player);
@@ -1063,8 +1077,8 @@ void AIPlayer::BuildLine() {
             cost += TrialStation(stationPlan_[reuseEnd_], ok);
         if (ok) {
             const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_], nullptr, &feederTiles);
-            ok = feeder > 0;
-            cost += feeder;
+            ok = feeder != kNoWay;
+            cost += std::max<int64_t>(feeder, 0);
         }
     }
     for (uint32_t i = 1; i <= 2 && ok; ++i)
@@ -1072,8 +1086,11 @@ void AIPlayer::BuildLine() {
             cost += TrialStation(stationPlan_[i], ok);
     if (ok) {
         const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2], &feederTiles);
-        ok = route > 0;
-        cost += route;
+        // Track that stands whole between the two stations carries the
+        // company's trains already: one more train there would meet them
+        // head-on on its single track. A road takes further vehicles.
+        ok = route > 0 || (route == 0 && mode_ != 1);
+        cost += std::max<int64_t>(route, 0);
     }
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
     // A company that may invest nothing invests as if it had no limit.
@@ -1084,9 +1101,11 @@ void AIPlayer::BuildLine() {
         return;
     }
     // A line that failed for another reason than money tries the other
-    // transport mode next.
+    // transport mode next. A company whose money is not looked at (its
+    // first line) never fails for money: were it kept to the mode, a first
+    // line that cannot be built in it would be tried in it for ever.
     const int64_t compared = ok ? needed : cost;
-    if (compared <= GetMoney() && !ignoreMoney_)
+    if (compared <= GetMoney() || ignoreMoney_)
         nextMode_ = mode_ == 1 ? 0 : 1;
     EndLine();
 }

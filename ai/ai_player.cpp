@@ -17,6 +17,7 @@
 #include "world/world_warnings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -268,17 +269,25 @@ bool AIPlayer::StateIdle() {
         ReplaceVehicle(renewList_, false);
         return false;
     }
-    // Station limit: as many stations as the local player has, halved at
-    // the easy difficulty and doubled at the hard one.
-    uint32_t own = 0, local = 0;
+    // Station limit: as many stations as the player has, halved at the
+    // easy difficulty and doubled at the hard one. Every peer of a network
+    // game runs the company and each has a local player of its own, so
+    // the player measured against is the same on all: the human company
+    // with the most stations (the local one in a game of one player).
     const uint32_t self = GetPlayerIndex(this);
-    const uint32_t localSlot = GetCurrentPlayer() ? GetPlayerIndex(GetCurrentPlayer()) : kGodPlayerSlot;
+    uint32_t own = 0;
+    std::array<uint32_t, kPlayerSlotCount> owned{};
     for (const Station* station : AllStations()) {
-        if (uint32_t(station->GetOwner()) == self)
+        const uint32_t owner = uint32_t(station->GetOwner());
+        if (owner == self)
             ++own;
-        else if (uint32_t(station->GetOwner()) == localSlot)
-            ++local;
+        else if (owner < kPlayerSlotCount)
+            ++owned[owner];
     }
+    uint32_t local = 0;
+    for (uint32_t slot = 0; slot < kGodPlayerSlot; ++slot)
+        if (const Player* player = GetPlayer(slot); player && player->IsHumanPlayer())
+            local = std::max(local, owned[slot]);
     const uint32_t difficulty = Difficulty();
     const uint32_t limit = difficulty == 0 ? local / 2 : difficulty == 2 ? local * 2 : local;
     // A company always has room for its first two lines, so that a game

@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+class Factory;
 class Game;
 class GameCommand;
 class Station;
@@ -50,6 +51,8 @@ inline constexpr int32_t kProductMail = 999;
 inline constexpr uint32_t kAIStateCount = 18;
 inline constexpr uint32_t kAIPlanBlockSize = 172;
 inline constexpr uint32_t kAIStepsPerUpdate = 1000;
+// PlanRoute's answer when there is no way within the company's reach.
+inline constexpr int64_t kNoWay = -1;
 
 class AIPlayer final : public ComputerPlayerBase {
 public:
@@ -108,7 +111,8 @@ public:
     // Runs one state step (the work of the current state).
     bool Step();
     // Plans the way between the end tiles of two station plans within the
-    // company's reach, without building it: its price, 0 for no way.
+    // company's reach, without building it: its price (0 when it stands
+    // whole already), kNoWay for no way.
     // layFirst: the tiles of a way the line lays before this one (a
     // feeder), which a track way keeps clear of but for its own ends;
     // tiles: the planned way's tiles, empty for no way.
@@ -124,6 +128,12 @@ public:
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
     // The fleet review: vehicles past the company's operating times.
     void ReviewFleet();
+    // The unowned factories worth serving, by factory type: sites of raw
+    // material only while enough of it is left.
+    void RebuildFactoryIndex();
+    const std::map<uint32_t, std::vector<uint32_t>>& GetFactoryIndex() const { return factoryIndex_; }
+    // What is left of the resource a site of raw material works.
+    static int64_t ResourceLeft(const Factory& factory);
     // Whether the ground in front of each way out of a planned station lets
     // the company's way leave it (for a train, a straight run of four tiles).
     bool ConnectionPointsFree(const AIStationPlan& plan) const;
@@ -148,7 +158,6 @@ private:
     void MakeSchedule();
     void WaitForVehicles();
     void SellVehicles();
-    void RebuildFactoryIndex();
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
     // line's product. convertible: engines that need track the company's

@@ -3,6 +3,7 @@
 // failed trial means for the next line's transport mode.
 #include "ai/ai_player.h"
 #include "data/generated/tables.h"
+#include "economy/factory.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -23,9 +24,11 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
+#include "world/yearly_modifiers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -109,7 +112,7 @@ TEST_F(AILineTest, TheWayIsPlannedOnlyWithinTheCompanysReach) {
     EXPECT_TRUE(PlannedRouteTiles().empty());
     // The same ends, the company's reach below their distance.
     row_->MaxLengthOfWay = int32_t(Distance()) - 5;
-    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), kNoWay);
 }
 
 TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
@@ -136,7 +139,7 @@ TEST_F(AILineTest, ATrackReachesANewStationsLoadingAreaOnlyAtItsEnds) {
             }
         }
     }
-    EXPECT_EQ(ai_->PlanRoute(from, to), 0);
+    EXPECT_EQ(ai_->PlanRoute(from, to), kNoWay);
 }
 
 // Lays another company's track in a ring around the rectangle (x0, y0) -
@@ -232,7 +235,7 @@ TEST_F(AILineTest, TheTrialOfATrackLineAgreesWithItsLaying) {
             else
                 RingOfOtherTrack(first.x - sideGap, low, first.x + first.w - 1 + sideGap, high, other);
         }
-        const bool planned = ai_->PlanRoute(from, to) > 0;
+        const bool planned = ai_->PlanRoute(from, to) != kNoWay;
         EXPECT_EQ(planned, c.lays);
         // The stations built for real and the way laid between their
         // loading points.
@@ -342,8 +345,125 @@ TEST_F(AILineTest, ATrackTrialKeepsClearOfTheFeederLaidBeforeIt) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<PlannedTile> tiles;
-        EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) > 0, c.planned);
+        EXPECT_EQ(ai_->PlanRoute(from, to, c.feeder, &tiles) != kNoWay, c.planned);
         EXPECT_EQ(tiles.empty(), !c.planned);
+    }
+}
+
+// A wood cutter's own reserve is only the tree it is felling (none before
+// the first): what it has left is the wood in its reach, which decides
+// whether the company's factory index takes it.
+TEST_F(AILineTest, AWoodCutterIsIndexedByTheWoodInItsReach) {
+    const Factory* cutter = nullptr;
+    for (uint32_t seed = 1; seed <= 20 && !cutter; ++seed) {
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, seed));
+        for (const Factory* factory : AllFactories())
+            if (!cutter && factory->GetFactoryTyp() == 7 && uint32_t(factory->GetOwner()) == kGodPlayerSlot &&
+                FactoryWoodInReach(*factory) > 0)
+                cutter = factory;
+    }
+    ASSERT_NE(cutter, nullptr) << "no wood cutter among the maps";
+    ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+    ASSERT_NE(ai_, nullptr);
+    AIPlayerRow* limits = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
+    const int64_t wood = FactoryWoodInReach(*cutter);
+    struct Case {
+        const char* what;
+        int64_t minimum;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"the wood in reach is what the company asks for", wood, true},
+        {"the company asks for more", wood + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        limits->MinResourceLeft = int32_t(c.minimum);
+        ai_->RebuildFactoryIndex();
+        EXPECT_EQ(AIPlayer::ResourceLeft(*cutter), wood);
+        const auto found = ai_->GetFactoryIndex().find(uint32_t(cutter->GetTypeIndex()));
+        const bool indexed =
+            found != ai_->GetFactoryIndex().end() &&
+            std::find(found->second.begin(), found->second.end(), cutter->GetId()) != found->second.end();
+        EXPECT_EQ(indexed, c.indexed);
+    }
+}
+
+// Two stops of the company that a road joins already leave nothing to
+// build for a further line between them (mail beside passengers, say): the
+// way is found at no cost, not taken for no way, and the line is built
+// and waits for its vehicles' way.
+TEST_F(AILineTest, ALineBetweenStopsThatARoadJoinsIsBuilt) {
+    row_->MaxLengthOfWay = 1000;
+    ai_->SetMode(0);
+    uint32_t road = 0;
+    for (int32_t r = 1; r < RouteBuilderTable::RowCount() && road == 0; ++r)
+        if (const RouteBuilderRow* row = RouteBuilderTable::Find(r);
+            row && row->RouteType == 2 && row->IsBridge == 0)
+            road = uint32_t(r);
+    ASSERT_NE(road, 0u);
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    ai_->Pay(10000000, 0, 0);
+    LayoutTile ends[2];
+    for (uint32_t i = 0; i < 2; ++i) {
+        AIStationPlan& plan = ai_->Plan(i + 1);
+        BuildStationCommand25 build(plan.x, plan.y, plan.direction, plan.kind, 0, 0);
+        build.SetPlayerId(uint8_t(self));
+        ASSERT_TRUE(game_.ExecuteCommand(build).accepted);
+        ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(plan.x), int32_t(plan.y), ends[i]));
+    }
+    ComputerRouteCommand lay{int16_t(ends[0].x), int16_t(ends[0].y), int16_t(ends[1].x),
+                             int16_t(ends[1].y), uint16_t(road),     29};
+    lay.SetPlayerId(uint8_t(self));
+    ASSERT_TRUE(game_.ExecuteCommand(lay).accepted);
+    // The company waits while the road is laid, its plans kept aside.
+    AIStationPlan plans[2] = {ai_->Plan(1), ai_->Plan(2)};
+    ai_->WaitMonths(12, AIPlayer::kIdle);
+    for (int frame = 0; frame < 100000 && IsConstructionPending(uint32_t(self), road); ++frame) {
+        game_.AdvanceFrame(25);
+        game_.Step();
+    }
+    ASSERT_FALSE(IsConstructionPending(uint32_t(self), road));
+    for (uint32_t i = 0; i < 2; ++i) {
+        const Station* stop = nullptr;
+        for (const Station* station : AllStations())
+            if (station->GetOwner() == self && station->GetOriginX() == int32_t(plans[i].x) &&
+                station->GetOriginY() == int32_t(plans[i].y))
+                stop = station;
+        ASSERT_NE(stop, nullptr);
+        plans[i].stationId = stop->GetId();
+        ai_->Plan(i + 1) = plans[i];
+    }
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), 0);
+    Trial(10000000, false);
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kUpgradeStations);
+    for (int step = 0; step < 1000; ++step) {
+        const uint32_t state = ai_->GetState();
+        if (state != AIPlayer::kUpgradeStations && state != AIPlayer::kConnect && state != AIPlayer::kVerify)
+            break;
+        ai_->Step();
+        game_.DrainCommands();
+    }
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kRouteWait);
+}
+
+// The line choice takes goods chains whose factories stand up to the row's
+// MaximumDistance apart; with its stations on either side and the bends of
+// its way, a line's way runs up to about twice that. Every company of the
+// shipped data reaches that far, the careful one too.
+TEST_F(AILineTest, EveryShippedCompanyReachesTheFarthestGoodsChain) {
+    int32_t farthest = 0;
+    for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r)
+        if (const FactoryLinesRow* line = FactoryLinesTable::Find(r))
+            farthest = std::max(farthest, line->MaximumDistance);
+    ASSERT_GT(farthest, 0);
+    ASSERT_GT(AIPlayerTable::RowCount(), 0);
+    for (int32_t r = 0; r < AIPlayerTable::RowCount(); ++r) {
+        const AIPlayerRow* company = r == int32_t(ai_->GetAIRow()) ? &saved_ : AIPlayerTable::Find(r);
+        ASSERT_NE(company, nullptr) << r;
+        EXPECT_GE(int64_t(float(company->MaxLengthOfWay) * GetProductionOutputModifier()), 2 * farthest)
+            << company->CompanyName;
     }
 }
 
@@ -360,6 +480,8 @@ TEST_F(AILineTest, AFailedTrialKeepsTheModeOnlyWhenMoneyWasShort) {
         {"affordable", 1000, 10000000, false, AIPlayer::kUpgradeStations, 0},
         {"too dear: the next line tries road again", 1000, 10, false, AIPlayer::kLineDone, 0},
         {"a first line is never too dear", 1000, 10, true, AIPlayer::kUpgradeStations, 0},
+        // Its money not looked at, a first line never fails for money.
+        {"a first line out of reach: the next line tries rail", 5, 10, true, AIPlayer::kLineDone, 1},
         {"out of reach: the next line tries rail", 5, 10000000, false, AIPlayer::kLineDone, 1},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,9 @@
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
 #include "tests/world/economy_fixture.h"
+#include "transport/station.h"
+#include "world/game_settings.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +162,55 @@ TEST_F(AIPlayerTest, FiveYearsInDebtGiveTheCompanyUp) {
     AI(1)->Pay(1000, -1, 0);
     AI(1)->OnNewYear();
     EXPECT_EQ(AI(1)->GetDebtPeriods(), 0u);
+}
+
+// A company builds while it has fewer stations than the player it is
+// measured against. Every peer of a network game runs it with a local
+// player of its own, so that player is the human company with the most
+// stations, whichever company is the local one.
+TEST_F(AIPlayerTest, TheStationLimitIsTheSameOnEveryPeer) {
+    struct Case {
+        const char* what;
+        uint32_t difficulty;
+        uint32_t firstHuman, secondHuman, own;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"the busier player has more", 1, 0, 8, 6, true},
+        {"the busier player has as many", 1, 3, 6, 6, false},
+        {"easy: half the busier player's", 0, 0, 12, 6, false},
+        {"hard: twice the busier player's", 2, 0, 4, 6, true},
+        // Before the players build, the company opens its first two lines.
+        {"nobody has built yet", 1, 0, 0, 2, true},
+    };
+    const uint32_t difficulty = GetUiState().MissionDifficulty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllMapObjects();
+        DeleteAllPlayers();
+        // Slot 0 and slot 2 human, the company in slot 1.
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(0), true));
+        AIPlayer* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai, nullptr);
+        ASSERT_EQ(GetPlayerIndex(ai), 1u);
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(2), false));
+        const std::pair<int32_t, uint32_t> owned[] = {{0, c.firstHuman}, {2, c.secondHuman}, {1, c.own}};
+        for (const auto& [owner, count] : owned)
+            for (uint32_t n = 0; n < count; ++n) {
+                MapObject* station = CreateMapObject(kCategoryBuilding, kStationSubtype);
+                ASSERT_NE(station, nullptr);
+                station->SetOwner(owner);
+            }
+        GetUiState().MissionDifficulty = c.difficulty;
+        for (uint32_t local : {0u, 2u}) {
+            SCOPED_TRACE(local);
+            SetCurrentPlayer(GetPlayer(local));
+            ai->SetState(AIPlayer::kIdle);
+            ai->Step();
+            EXPECT_EQ(ai->GetState(), c.builds ? uint32_t(AIPlayer::kTakeMode) : uint32_t(AIPlayer::kWait));
+        }
+    }
+    GetUiState().MissionDifficulty = difficulty;
 }
 
 TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {

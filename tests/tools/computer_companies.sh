@@ -24,6 +24,27 @@ $listed"
 echo "$listed" | awk '/^player 0 /{p=1; next} /^player /{p=0} p' | grep -q '^  class human$' ||
     fail "the local company is not listed as human"
 
+# Two years on a 256 x 256 map: on the map of seed 5, whose one goods chain
+# starts at a wood cutter, each company opens a line; on the map of seed 2
+# each opens a second one.
+opened() { # SEED LINES
+    local out line stations vehicles slot
+    out=$("$game" --headless --data gamedata --new --seed "$1" --generate 256 --opponents 3 --ticks 80000 \
+        2>/dev/null) || fail "two years of seed $1: exit $?"
+    for slot in 1 2 3; do
+        line=$(echo "$out" | grep "^computer company $slot ")
+        stations=$(echo "$line" | sed -n 's/.*, \([0-9]*\) stations.*/\1/p')
+        vehicles=$(echo "$line" | sed -n 's/.*stations, \([0-9]*\) vehicles.*/\1/p')
+        [ "${stations:-0}" -ge $((2 * $2)) ] && [ "${vehicles:-0}" -ge "$2" ] ||
+            fail "seed $1: company $slot opened fewer than $2 lines in two years: $line"
+    done
+}
+# Under the sanitizers two years take too long.
+if [ -z "${MD_SANITIZED:-}" ]; then
+    opened 5 1
+    opened 2 2
+fi
+
 # The trial of a line plans only ways the laying lays: in the first month
 # of this map a company's trial would bridge another company's track from
 # a new platform's end tile, which the laying refuses.
