@@ -21,8 +21,8 @@
 #include "transport/station.h"
 #include "vehicles/vehicle_breakdown.h"
 #include "world/player.h"
-#include "world/yearly_modifiers.h"
 #include "world/world_map.h"
+#include "world/yearly_modifiers.h"
 
 #include <gtest/gtest.h>
 
