@@ -9,9 +9,10 @@
 # mission without its database file show a message and leave the player on
 # the mission screen. The shipped missions are the rows of MissionControl,
 # each with its goals; the first is lost when left alone and won by a
-# second omnibus on its line, the third lost when left alone and won by an
-# omnibus line and a post van between its two towns. Under a virtual display each screen passed is
-# pictured and checked by pixels.
+# second omnibus on its line, the second won by an omnibus line of two
+# between its two towns, the third lost when left alone and won by an
+# omnibus line and a post van between its two towns. Under a virtual
+# display each screen passed is pictured and checked by pixels.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 status="$work/config/marrowdale/GameStatus.xml"
@@ -71,6 +72,20 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${added:-
     > /dev/null 2>&1 || fail "the first mission with a second omnibus: exit $?"
 "$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
     fail "a second omnibus does not win the first mission: $("$tool" mission "$work/acted.mds" | tr '\n' ' ')"
+
+# The second mission's passengers are within reach of a first line: a stop
+# in each of its two towns and two omnibuses between them carry its
+# passengers before the deadline (the scenario's map is the mission's).
+second=gamedata/missions/01_TwoTowns.mds
+{
+    cat gamedata/scenarios/road_bus.txt
+    sed -n 's/^10 p0 BuyVehicleCommand/11 p0 BuyVehicleCommand/p' gamedata/scenarios/road_bus.txt
+    sed -n 's/^15 p0 SetScheduleCommand 1048577 /16 p0 SetScheduleCommand 1048578 /p' gamedata/scenarios/road_bus.txt
+} > "$work/line1.txt"
+"$game" --headless --load "$second" --script "$work/line1.txt" --ticks 100000 --save "$work/played1.mds" \
+    > /dev/null 2>&1 || fail "the second mission played: exit $?"
+"$tool" mission "$work/played1.mds" | grep -qx 'outcome won' ||
+    fail "a line of two omnibuses does not win the second mission: $("$tool" mission "$work/played1.mds" | tr '\n' ' ')"
 
 # The third mission's year of income wants two lines: left alone to the end
 # of its deadline year it is lost; an omnibus line between its two towns
