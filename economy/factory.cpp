@@ -646,6 +646,8 @@ bool CloseRandomFactory() {
             continue;
         if (FactoryPlannedHook() && FactoryPlannedHook()(factory->GetId()))
             continue;
+        // The news names the type that closed and where it stood.
+        PostFactoryNews(3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
         GetFactoryWorldState().factoryClosed = true;
         UnlinkBuildingFromAllStations(factory->GetId());
         DeleteMapObject(factory->GetId());

@@ -111,9 +111,9 @@ FactoryNewsHook& NewsHook() {
 
 } // namespace
 
-void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
     if (NewsHook())
-        NewsHook()(kind, x, y, value);
+        NewsHook()(kind, x, y, value, details);
 }
 
 void SetFactoryNewsHook(FactoryNewsHook hook) {
@@ -146,9 +146,14 @@ bool StartDemandEvent(uint32_t month, uint32_t year) {
         }
         const int32_t duration = TruncToInt(shortest + float(GameRandom() % uint32_t(span)));
         factory->SetEvent(product, factor);
-        GetFactoryEventState().events.push_back(
-            {uint16_t(month), uint16_t(year + uint32_t(std::max(0, duration))), factory->GetId()});
-        PostFactoryNews(1, centre.x, centre.y, product);
+        const FactoryEventRecord record{uint16_t(month), uint16_t(year + uint32_t(std::max(0, duration))),
+                                        factory->GetId()};
+        GetFactoryEventState().events.push_back(record);
+        // The news tells what the factory now pays, until when, and which
+        // factory it is.
+        PostFactoryNews(
+            1, centre.x, centre.y, product,
+            {factor, int32_t(record.endYear), int32_t(record.endMonth), int32_t(factory->GetId())});
         return true;
     }
     return false;
@@ -343,10 +348,8 @@ void UpdateFactoryEvents() {
         TryExpandFactory();
     const uint32_t r = GameRandom();
     if (!state.newLine) {
-        if (int32_t(r % 100) < Probability(2) && YearReached(2, year) && CloseRandomFactory()) {
+        if (int32_t(r % 100) < Probability(2) && YearReached(2, year) && CloseRandomFactory())
             state.newLine = 1;
-            PostFactoryNews(3, -1, -1, -1);
-        }
     } else if (int32_t(r % 100) < Probability(3) && YearReached(3, year)) {
         OpenFactoryLine(year);
     }

@@ -4,6 +4,8 @@
 // events are the "FSE" section of a saved game.
 #pragma once
 
+#include "gameloop/news_details.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -42,8 +44,11 @@ bool OpenAttractionSite(uint32_t year);
 // Where the factories' news goes: the kind (1 demand, 2 growth,
 // 3 closure, 4 new industry, 5 attraction site, 7 attraction opened,
 // 8 attraction site given up, 12 reserve used up), the map place (-1 when
-// none) and the product, factory type or factory id. Empty: no news.
-using FactoryNewsHook = std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value)>;
+// none), the product, factory type or factory id, and the details a demand
+// event carries (its factor, end year and month, the factory). Empty: no
+// news.
+using FactoryNewsHook =
+    std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details)>;
 void SetFactoryNewsHook(FactoryNewsHook hook);
-void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value);
+void PostFactoryNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details = {});
 inline constexpr uint32_t kNewsAttractionOpened = 7, kNewsAttractionGivenUp = 8, kNewsReserveUsedUp = 12;

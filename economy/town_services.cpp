@@ -168,9 +168,10 @@ void InstallTownsAndIndustry(Game& game) {
     InstallFactoryStationHooks();
     InstallFactoryCargoHooks();
     game.SetSectionSerializer(SaveSection::Factories, SerializeFactoryEvents);
-    SetFactoryNewsHook([&game](uint32_t kind, int32_t x, int32_t y, int32_t value) {
-        game.Hooks().AddNewsAt(kind, x, y, value);
-    });
+    SetFactoryNewsHook(
+        [&game](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+            game.Hooks().AddNewsAt(kind, x, y, value, details);
+        });
     InstallVehicles(game);
     InstallSpecialTracks();
     InstallSignalCommands(game);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "gameloop/loop_clock.h"
+#include "gameloop/news_details.h"
 
 #include <cstdint>
 #include <functional>
@@ -64,19 +65,22 @@ public:
     virtual void YearlyUpdates() {}
     virtual void AddNews(uint32_t kind) {
         if (newsSink)
-            newsSink(kind, -1, -1, -1);
+            newsSink(kind, -1, -1, -1, NewsDetails{});
     }
     // A news item that points at a tile and carries a value (a type index,
-    // an object id); without a news list of its own it is told by kind.
-    virtual void AddNewsAt(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+    // an object id) and, for some kinds, further details; without a news
+    // list of its own it is told by kind.
+    virtual void AddNewsAt(uint32_t kind, int32_t x, int32_t y, int32_t value,
+                           const NewsDetails& details = {}) {
         if (newsSink)
-            newsSink(kind, x, y, value);
+            newsSink(kind, x, y, value, details);
         else
             AddNews(kind);
     }
     // Where the news goes when the screens that show it are up (installed
     // by them); empty, the news is only told by kind.
-    std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value)> newsSink;
+    std::function<void(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details)>
+        newsSink;
     // Visual effects after the ticks.
     virtual void UpdateEffects(uint32_t) {}
     virtual void UpdateGimmicks(uint32_t) {}

@@ -4,6 +4,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "data/text_tables.h"
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "engine/graphic_sets.h"
@@ -21,6 +22,7 @@
 #include "world/player.h"
 #include "world/world_map.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -148,9 +150,12 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
     case kNewsFactoryDemand: {
         t.headline = PopupRow(false, 0, true);
         if (const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.building)))
-            t.text = FormatDatabaseText(PopupRow(false, 0, false),
-                                        {FactoryName(*factory), int64_t(item.value * 100.0f),
-                                         ProductName(item.subject), std::string(), int64_t(item.value2)});
+            t.text = FormatDatabaseText(
+                PopupRow(false, 0, false),
+                {FactoryName(*factory), int64_t(std::lround(double(item.value) * 100.0)),
+                 ProductName(item.subject),
+                 item.textId >= 0 && item.textId < 12 ? TextTables::GetMN(item.textId) : std::string(),
+                 int64_t(item.value2)});
         break;
     }
     case kNewsFactoryGrows: {

@@ -116,14 +116,19 @@ bool NewsList::Serialize() {
     return !StreamFailed();
 }
 
-void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value) {
+void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
     NewsItem item;
     item.kind = int32_t(kind);
     item.x = x;
     item.y = y;
     item.subject = value;
-    // A demand event names its product; the factory is the one at the place.
-    if (kind == uint32_t(kNewsFactoryDemand) && x >= 0 && y >= 0 &&
+    item.value = details.value;
+    item.value2 = details.value2;
+    item.textId = details.textId;
+    item.building = details.building;
+    // A demand event names its product; the factory, when not told, is the
+    // one at the place.
+    if (kind == uint32_t(kNewsFactoryDemand) && item.building < 0 && x >= 0 && y >= 0 &&
         GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
         item.building = int32_t(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)));
     NewsList::Add(item, kind != uint32_t(kNewsMissionBriefing));

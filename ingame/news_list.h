@@ -4,6 +4,8 @@
 // with the game as the chunk "nws1" of the section "DLGC".
 #pragma once
 
+#include "gameloop/news_details.h"
+
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -73,10 +75,10 @@ public:
 void EncodeNewsItem(const NewsItem& item, uint8_t (&bytes)[kNewsItemBytes]);
 NewsItem DecodeNewsItem(const uint8_t (&bytes)[kNewsItemBytes]);
 
-// What the simulation hands over as news: a kind, a map place and a value
-// (product, type, row or object id by kind), made into an item and added
-// to the list and the ticker.
-void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value);
+// What the simulation hands over as news: a kind, a map place, a value
+// (product, type, row or object id by kind) and the details some kinds
+// carry, made into an item and added to the list and the ticker.
+void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details = {});
 
 // The item that the event window being opened shows: ShowEventPopup copies
 // it here before it pushes the window.

@@ -8,7 +8,10 @@
 #include "files/crc32.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/station_commands.h"
 #include "tests/economy/town_fixture.h"
+#include "transport/station.h"
+#include "transport/station_layout.h"
 #include "vehicles/building_walker.h"
 #include "vehicles/moving_object.h"
 #include "world/game_clock.h"
@@ -330,7 +333,7 @@ TEST_F(FactoryKindsTest, FactoryNewsReachesTheNewsHook) {
         bool operator==(const Told&) const = default;
     };
     std::vector<Told> told;
-    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value) {
+    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails&) {
         told.push_back({kind, x, y, value});
     });
     GlobalConstantsRow* constants = GlobalConstantsTable::GetOrCreateRow(0);
@@ -443,6 +446,60 @@ TEST_F(FactoryKindsTest, PassengersAndMailAreSharedOutOverTheTowns) {
     alone.ReceiveUnit(kMetal);
     alone.MonthlyUpdate();
     EXPECT_EQ(alone.GetStock(kMetal), 0u);
+}
+
+// A demand event's news tells what the factory now pays for which product,
+// until which month and year, and which factory it is; a closure's news
+// names the type that closed and where it stood.
+TEST_F(FactoryKindsTest, DemandAndClosureNewsTellWhatTheyConcern) {
+    struct Told {
+        uint32_t kind;
+        int32_t x, y, value;
+        NewsDetails details;
+    };
+    std::vector<Told> told;
+    SetFactoryNewsHook([&](uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {
+        told.push_back({kind, x, y, value, details});
+    });
+    FactoryEventsRow* demand = FactoryEventsTable::GetOrCreateRow(0);
+    demand->Modifier = economy_fixture::MakeTable({{0.5f, 2.0f}});
+    demand->RunTime = economy_fixture::MakeTable({{2, 4}});
+    GlobalConstantsTable::GetOrCreateRow(0)->FactoryEventRadius = 1000;
+    DefineTestHalt();
+    Factory& plant = Build(kPlant, 20, 40);
+    BuildStationCommand halt(30, 40, 0, 0, 0, 0);
+    halt.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(halt));
+    game_.DrainCommands();
+    ASSERT_EQ(AllStations().size(), 1u);
+    told.clear();
+
+    ASSERT_TRUE(StartDemandEvent(3, 1850));
+    ASSERT_EQ(told.size(), 1u);
+    const FactoryEventRecord& record = GetFactoryEventState().events.at(0);
+    EXPECT_EQ(told[0].kind, 1u);
+    EXPECT_EQ(told[0].value, kOre);
+    EXPECT_EQ(told[0].details.value, plant.GetEventFactor());
+    EXPECT_GE(told[0].details.value, 0.5f);
+    EXPECT_EQ(told[0].details.value2, int32_t(record.endYear));
+    EXPECT_GE(record.endYear, 1852);
+    EXPECT_EQ(told[0].details.textId, 3);
+    EXPECT_EQ(told[0].details.building, int32_t(plant.GetId()));
+
+    Build(kDeposit, 10, 20);
+    Build(kDeposit, 50, 20);
+    told.clear();
+    for (int i = 0; i < 20 && told.empty(); ++i)
+        CloseRandomFactory();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, 3u);
+    EXPECT_EQ(told[0].value, kDeposit);
+    EXPECT_TRUE((told[0].x == 10 && told[0].y == 20) || (told[0].x == 50 && told[0].y == 20))
+        << told[0].x << " " << told[0].y;
+    SetFactoryNewsHook(nullptr);
+    DeleteAllMapObjects();
+    StationTable::Clear();
+    GetStationLayouts().Clear();
 }
 
 TEST_F(FactoryKindsTest, OnlyAFactoryWithOthersOfItsTypeCloses) {

@@ -62,7 +62,7 @@ TEST_F(YearEnd, NewVehicleTypesOfTheRegionAreNews) {
     }
     CurrentRegion() = 1;
     std::vector<std::pair<uint32_t, int32_t>> news;
-    game.Hooks().newsSink = [&](uint32_t kind, int32_t, int32_t, int32_t value) {
+    game.Hooks().newsSink = [&](uint32_t kind, int32_t, int32_t, int32_t value, const NewsDetails&) {
         news.push_back({kind, value});
     };
 

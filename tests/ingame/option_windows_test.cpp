@@ -10,7 +10,9 @@
 #include "app/message_box.h"
 #include "app/save_files.h"
 #include "data/number_format.h"
+#include "data/text_tables.h"
 #include "economy/factory.h"
+#include "economy/factory_types.h"
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
@@ -25,9 +27,11 @@
 #include "ingame/balance_sheet_window.h"
 #include "ingame/building_list_window.h"
 #include "ingame/buy_vehicle_window.h"
+#include "ingame/event_popups.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/load_save_window.h"
+#include "ingame/news_list.h"
 #include "ingame/panel.h"
 #include "ingame/pre_menus.h"
 #include "ingame/retire_window.h"
@@ -633,6 +637,35 @@ TEST_F(OptionWindows, BuildingListNamesFactoriesAndPassesOverRemovedOnes) {
     Viewport::CenterOn(5, 5);
     UIF_BuildingList::GoTo(nullptr);
     EXPECT_NE(Find("UIF_BuildingList.uif"), nullptr) << "the window stays";
+}
+
+} // namespace
+
+namespace {
+
+// A demand event's news keeps what it is about: the factor, the month and
+// year it ends and the factory, and its pop-up says them.
+TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
+    for (uint32_t type = 0; type < 40 && AllFactories().empty(); ++type) {
+        BuildFactoryCommand build(60, 60, type, 0, 0);
+        game_.Post(build);
+        game_.DrainCommands();
+    }
+    ASSERT_EQ(AllFactories().size(), 1u);
+    const Factory& factory = *AllFactories().front();
+    const int32_t id = int32_t(factory.GetId());
+    game_.Hooks().AddNewsAt(kNewsFactoryDemand, 61, 61, 2, {1.5f, 1853, 2, id});
+    ASSERT_EQ(NewsList::Items().size(), 1u);
+    const NewsItem item = NewsList::Items()[0];
+    EXPECT_EQ(item.subject, 2);
+    EXPECT_EQ(item.value, 1.5f);
+    EXPECT_EQ(item.value2, 1853);
+    EXPECT_EQ(item.textId, 2);
+    EXPECT_EQ(item.building, id);
+    const std::string text = FactoryEventTexts(item).text;
+    for (const std::string& part : {std::string("150%"), factory.GetName(), GetProductName(2),
+                                    TextTables::GetMN(2), std::string("1853")})
+        EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
 }
 
 } // namespace

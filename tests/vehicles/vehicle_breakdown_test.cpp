@@ -20,7 +20,7 @@ struct NewsRecorder : GameWorldHooks {
         int32_t x, y, value;
     };
     std::vector<Item> items;
-    void AddNewsAt(uint32_t kind, int32_t x, int32_t y, int32_t value) override {
+    void AddNewsAt(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails&) override {
         items.push_back({kind, x, y, value});
     }
 };
