@@ -174,7 +174,9 @@ bool TryExpandFactory() {
             continue;
         factory->Expand(directions[GameRandom() % directions.size()]);
         const TilePoint centre = factory->GetCentre();
-        PostFactoryNews(2, centre.x, centre.y, int32_t(factory->GetId()));
+        // The type, not the factory: the news outlives the factory and its
+        // id may name another one later.
+        PostFactoryNews(2, centre.x, centre.y, factory->GetTypeIndex());
         return true;
     }
     return false;

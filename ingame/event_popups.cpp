@@ -159,8 +159,11 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
         break;
     }
     case kNewsFactoryGrows: {
-        // The growth news names the factory itself.
-        const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.subject));
+        // The growth news names the factory's type; an item of an older
+        // save names the factory itself, while it stands.
+        const auto* factory = FactoryTable::Find(item.subject)
+                                  ? nullptr
+                                  : dynamic_cast<const Factory*>(ObjectOfId(item.subject));
         t.headline = PopupRow(false, 1, true);
         t.text = FormatDatabaseText(PopupRow(false, 1, false),
                                     {FactoryTypeName(factory ? factory->GetTypeIndex() : item.subject)});

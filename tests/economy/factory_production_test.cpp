@@ -449,9 +449,10 @@ TEST_F(FactoryKindsTest, PassengersAndMailAreSharedOutOverTheTowns) {
 }
 
 // A demand event's news tells what the factory now pays for which product,
-// until which month and year, and which factory it is; a closure's news
-// names the type that closed and where it stood.
-TEST_F(FactoryKindsTest, DemandAndClosureNewsTellWhatTheyConcern) {
+// until which month and year, and which factory it is; a growth's news
+// names the factory's type; a closure's news names the type that closed
+// and where it stood.
+TEST_F(FactoryKindsTest, DemandGrowthAndClosureNewsTellWhatTheyConcern) {
     struct Told {
         uint32_t kind;
         int32_t x, y, value;
@@ -465,6 +466,7 @@ TEST_F(FactoryKindsTest, DemandAndClosureNewsTellWhatTheyConcern) {
     demand->Modifier = economy_fixture::MakeTable({{0.5f, 2.0f}});
     demand->RunTime = economy_fixture::MakeTable({{2, 4}});
     GlobalConstantsTable::GetOrCreateRow(0)->FactoryEventRadius = 1000;
+    GlobalConstantsTable::GetOrCreateRow(0)->StationRadius = 12;
     DefineTestHalt();
     Factory& plant = Build(kPlant, 20, 40);
     BuildStationCommand halt(30, 40, 0, 0, 0, 0);
@@ -485,6 +487,13 @@ TEST_F(FactoryKindsTest, DemandAndClosureNewsTellWhatTheyConcern) {
     EXPECT_GE(record.endYear, 1852);
     EXPECT_EQ(told[0].details.textId, 3);
     EXPECT_EQ(told[0].details.building, int32_t(plant.GetId()));
+
+    // The served plant grows: the news names its type, which outlives it.
+    told.clear();
+    ASSERT_TRUE(TryExpandFactory());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].kind, 2u);
+    EXPECT_EQ(told[0].value, kPlant);
 
     Build(kDeposit, 10, 20);
     Build(kDeposit, 50, 20);

@@ -158,6 +158,15 @@ TEST_F(EventTexts, RowsByKindAndWhatIsGone) {
     EXPECT_FALSE(t.headline.empty());
     EXPECT_TRUE(t.text.empty());
 
+    // A factory's growth names its type.
+    item = {};
+    item.kind = kNewsFactoryGrows;
+    item.subject = 1;
+    std::string typeName;
+    ASSERT_TRUE(FactoryTable::GetName(1, &typeName));
+    t = FactoryEventTexts(item);
+    EXPECT_NE(t.text.find(typeName), std::string::npos) << t.text;
+
     // Kinds a window has no rows for stay empty.
     item.kind = kNewsMissionResult;
     EXPECT_TRUE(FactoryEventTexts(item).headline.empty());
