@@ -73,6 +73,13 @@ std::string FactoryName(const Factory& factory) {
     return FactoryTypeName(factory.GetTypeIndex()) + " " + factory.GetName();
 }
 
+// A factor as whole percent; a saved item may hold any bits, so what is
+// not a number or out of reason counts as 0.
+int64_t DemandPercent(float factor) {
+    const double percent = double(factor) * 100.0;
+    return std::isfinite(percent) && std::fabs(percent) < 1.0e9 ? int64_t(std::lround(percent)) : 0;
+}
+
 std::string PopupRow(bool special, int32_t row, bool headline) {
     std::string text;
     if (special)
@@ -152,8 +159,7 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
         if (const auto* factory = dynamic_cast<const Factory*>(ObjectOfId(item.building)))
             t.text = FormatDatabaseText(
                 PopupRow(false, 0, false),
-                {FactoryName(*factory), int64_t(std::lround(double(item.value) * 100.0)),
-                 ProductName(item.subject),
+                {FactoryName(*factory), DemandPercent(item.value), ProductName(item.subject),
                  item.textId >= 0 && item.textId < 12 ? TextTables::GetMN(item.textId) : std::string(),
                  int64_t(item.value2)});
         break;

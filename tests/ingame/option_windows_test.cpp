@@ -55,6 +55,7 @@
 #include "world/player.h"
 #include "world/prices.h"
 
+#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -666,6 +667,12 @@ TEST_F(OptionWindows, DemandNewsSaysWhatTheFactoryPaysAndUntilWhen) {
     for (const std::string& part : {std::string("150%"), factory.GetName(), GetProductName(2),
                                     TextTables::GetMN(2), std::string("1853")})
         EXPECT_NE(text.find(part), std::string::npos) << part << " in: " << text;
+    // A damaged saved item's factor counts as none.
+    for (float odd : {std::nanf(""), 1.0e30f, -1.0e30f}) {
+        NewsItem damaged = item;
+        damaged.value = odd;
+        EXPECT_NE(FactoryEventTexts(damaged).text.find(" 0%"), std::string::npos) << odd;
+    }
 }
 
 } // namespace
