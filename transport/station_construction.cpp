@@ -21,6 +21,7 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace {
@@ -216,6 +217,40 @@ int32_t ClearAndWrite(Station& station) {
     return cost;
 }
 
+// A road stop's first connection point takes roads from its sides too: a
+// road that ends beside it, or already leads into it, joins it there, and
+// the stop's tile gets the way out to that side. A road that only passes
+// by keeps its way. Answers whether a road changed.
+bool JoinRoadsAtSides(const Station& station) {
+    LayoutTile point;
+    if (!station.GetConnPoint(1, point) || !InMap(point.x, point.y))
+        return false;
+    WorldMap& map = GetWorldMap();
+    const uint32_t px = uint32_t(point.x), py = uint32_t(point.y);
+    if (map.GetCellBuilding(px, py) != station.GetId() || map.GetRoadDirections(px, py) == 0)
+        return false;
+    const uint32_t sides = station.GetConnectionMaskAt(point.x, point.y) & ~station.GetRotation();
+    bool joined = false;
+    for (uint32_t d = 0; d < 4; ++d) {
+        const int32_t nx = point.x + kDirections[d].dx, ny = point.y + kDirections[d].dy;
+        if (!(sides & DirectionMask(d)) || !InMap(nx, ny))
+            continue;
+        const uint32_t ux = uint32_t(nx), uy = uint32_t(ny), back = OppositeDirectionMask(d);
+        const uint32_t road = map.GetRoadDirections(ux, uy), own = map.GetRoadDirections(px, py);
+        if (road == 0 || ((road & back) && (own & DirectionMask(d))) || StationAtTile(nx, ny) ||
+            (map.GetTrackDirections(ux, uy) & back) || map.TouchesTunnelEntrance(ux, uy))
+            continue;
+        // Nor does a bridge's or tunnel's way, which runs on along its span.
+        if ((!(road & back) && std::popcount(road) != 1) || map.GetLayer1Object(ux, uy) != 0 ||
+            map.GetLayer2Object(ux, uy) != 0)
+            continue;
+        map.SetRoadDirections(ux, uy, road | back);
+        map.SetRoadDirections(px, py, own | DirectionMask(d));
+        joined = true;
+    }
+    return joined;
+}
+
 // A road station's tiles lead onto the roads beside them: each such road
 // gets its direction back into the station, as a road built up to it
 // would. A road laid before the station (a town's, or a prepared map's)
@@ -253,7 +288,7 @@ bool JoinRoadsInFront(const Station& station) {
             joined = true;
         }
     });
-    return joined;
+    return JoinRoadsAtSides(station) || joined;
 }
 
 // Builds a station object at the place, written into the map.

@@ -489,7 +489,9 @@ TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
 // before each of the stop's two ends leads into the stop, so that vehicles
 // reach it both ways; taking the road away leaves nothing of it before the
 // stop, and demolishing the stop leaves the road as it was laid. A road
-// laid beside the stop's lane does not lead into it.
+// laid up to the side of the lane joins it at the stop's front end (its
+// first connection point), which takes roads from both sides, and not at
+// the other end.
 TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
     constexpr uint16_t kRoadRow = 8;
     constexpr int32_t kLength = 4;
@@ -526,19 +528,34 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
             Run(TrackRouteCommand(int16_t(end.x + kLength * dx), int16_t(end.y + kLength * dy),
                                   int16_t(end.x + dx), int16_t(end.y + dy), kRoadRow, 0, 0));
         }
-        // And a road up to the side of the first end's tile (the side
-        // away from the shelter).
-        const End& first = ends[0];
-        uint32_t side = (first.d + 1) % 4;
-        if (isStop(first.x + kDirections[side].dx, first.y + kDirections[side].dy))
-            side = (side + 2) % 4;
-        const int32_t sx = first.x + kDirections[side].dx, sy = first.y + kDirections[side].dy;
-        Run(TrackRouteCommand(int16_t(sx + kLength * kDirections[side].dx),
-                              int16_t(sy + kLength * kDirections[side].dy), int16_t(sx), int16_t(sy),
-                              kRoadRow, 0, 0));
-        EXPECT_NE(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)), 0u);
-        EXPECT_EQ(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)) & OppositeDirectionMask(side), 0u);
-        EXPECT_EQ(map.GetRoadDirections(uint32_t(first.x), uint32_t(first.y)) & DirectionMask(side), 0u);
+        // And a road up to the side of each end's tile (the side away from
+        // the shelter).
+        LayoutTile front;
+        ASSERT_TRUE(stop.GetConnPoint(1, front));
+        struct Side {
+            int32_t x, y;
+            uint32_t d;
+            bool joins;
+            uint32_t laid;
+        };
+        std::vector<Side> sides;
+        for (const End& end : ends) {
+            uint32_t d = (end.d + 1) % 4;
+            if (isStop(end.x + kDirections[d].dx, end.y + kDirections[d].dy))
+                d = (d + 2) % 4;
+            const int32_t sx = end.x + kDirections[d].dx, sy = end.y + kDirections[d].dy;
+            Run(TrackRouteCommand(int16_t(sx + kLength * kDirections[d].dx),
+                                  int16_t(sy + kLength * kDirections[d].dy), int16_t(sx), int16_t(sy),
+                                  kRoadRow, 0, 0));
+            const bool joins = end.x == front.x && end.y == front.y;
+            const uint32_t road = map.GetRoadDirections(uint32_t(sx), uint32_t(sy));
+            EXPECT_EQ((road & OppositeDirectionMask(d)) != 0, joins) << sx << " " << sy;
+            EXPECT_EQ((map.GetRoadDirections(uint32_t(end.x), uint32_t(end.y)) & DirectionMask(d)) != 0,
+                      joins)
+                << end.x << " " << end.y;
+            sides.push_back({sx, sy, d, joins, road & ~OppositeDirectionMask(d)});
+        }
+        ASSERT_EQ(std::count_if(sides.begin(), sides.end(), [](const Side& side) { return side.joins; }), 1);
 
         // The road workers finish the roads.
         for (uint32_t t = 1; t < 2000; ++t)
@@ -561,6 +578,20 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
                 planner.FindRoute(uint32_t(end.x), uint32_t(end.y), far, farY, &route, nullptr, nullptr), 0u)
                 << "out of the stop to " << far << " " << farY;
         }
+        // Vehicles reach the front end from the side road and leave it there.
+        for (const Side& side : sides) {
+            if (!side.joins)
+                continue;
+            const uint32_t far = uint32_t(side.x + kLength * kDirections[side.d].dx),
+                           farY = uint32_t(side.y + kLength * kDirections[side.d].dy);
+            WaypointList route;
+            EXPECT_NE(
+                planner.FindRoute(far, farY, uint32_t(front.x), uint32_t(front.y), &route, nullptr, nullptr),
+                0u);
+            EXPECT_NE(
+                planner.FindRoute(uint32_t(front.x), uint32_t(front.y), far, farY, &route, nullptr, nullptr),
+                0u);
+        }
 
         // The road at the second end taken away: nothing of it is left
         // before the stop, whose lane still leads out there.
@@ -579,13 +610,77 @@ TEST_F(StationCommandTest, ARoadLaidUpToAStopsEndsJoinsIt) {
         demolish.SetPlayerId(0);
         Run(demolish);
         EXPECT_TRUE(AllStations().empty());
+        const End& first = ends[0];
         const int32_t fx = first.x + kDirections[first.d].dx, fy = first.y + kDirections[first.d].dy;
         EXPECT_EQ(map.GetRoadDirections(uint32_t(fx), uint32_t(fy)), laid[0]) << fx << " " << fy;
+        for (const Side& side : sides)
+            EXPECT_EQ(map.GetRoadDirections(uint32_t(side.x), uint32_t(side.y)), side.laid)
+                << side.x << " " << side.y;
         for (WorldCell& cell : map.GetGrid())
             cell = WorldCell{};
         for (WorldCell& cell : map.GetGrid())
             cell.SetTerrainIndex(kLand);
     }
+}
+
+// A stop built beside roads laid before it, at the open side of its front
+// end: a road that ends there or leads into the stop's place turns into the
+// stop and the stop leads out to it; a road that passes by keeps its way.
+TEST_F(StationCommandTest, AStopJoinsARoadEndingBesideItsFrontEnd) {
+    struct Case {
+        const char* name;
+        bool intoPlace; // the side tile leads towards the stop's place
+        bool passing;   // the side tile runs along the stop instead
+        bool joins;
+    };
+    const Case cases[] = {
+        {"a dead end", false, false, true},
+        {"a road leading into the place", true, false, true},
+        {"a road passing by", false, true, false},
+    };
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases)
+        for (uint8_t rotation = 0; rotation < 4; ++rotation) {
+            SCOPED_TRACE(std::string(c.name) + ", rotation " + std::to_string(rotation));
+            LayoutRect rect;
+            LayoutTile front;
+            ASSERT_TRUE(StationRect(0, 1u << rotation, 20, 20, rect));
+            ASSERT_TRUE(GetLayoutConnPoint(0, 1, 1u << rotation, 20, 20, front));
+            uint32_t d = (rotation + 1u) % 4;
+            const auto inRect = [&](int32_t x, int32_t y) {
+                return x >= rect.x && y >= rect.y && x < rect.x + rect.w && y < rect.y + rect.h;
+            };
+            if (inRect(front.x + kDirections[d].dx, front.y + kDirections[d].dy))
+                d = (d + 2) % 4;
+            const int32_t sx = front.x + kDirections[d].dx, sy = front.y + kDirections[d].dy;
+            const uint32_t out = DirectionMask(d), back = OppositeDirectionMask(d);
+            if (c.passing) {
+                // Along the stop: the side tile and its neighbours before and behind.
+                const uint32_t along = DirectionMask(rotation) | OppositeDirectionMask(rotation);
+                for (int32_t k = -1; k <= 1; ++k)
+                    map.PlaceTownRoad(uint32_t(sx + k * kDirections[rotation].dx),
+                                      uint32_t(sy + k * kDirections[rotation].dy), along);
+            } else {
+                map.PlaceTownRoad(uint32_t(sx), uint32_t(sy), out | (c.intoPlace ? back : 0u));
+                map.PlaceTownRoad(uint32_t(sx + kDirections[d].dx), uint32_t(sy + kDirections[d].dy), back);
+            }
+            const uint32_t before = map.GetRoadDirections(uint32_t(sx), uint32_t(sy));
+
+            BuildStationCommand build(20, 20, rotation, 0, 0, 0);
+            build.SetPlayerId(0);
+            Run(build);
+            ASSERT_EQ(AllStations().size(), 1u);
+            EXPECT_EQ(map.GetRoadDirections(uint32_t(sx), uint32_t(sy)), c.joins ? before | back : before);
+            EXPECT_EQ((map.GetRoadDirections(uint32_t(front.x), uint32_t(front.y)) & out) != 0, c.joins);
+
+            DemolishStationCommand demolish(AllStations()[0]->GetId());
+            demolish.SetPlayerId(0);
+            Run(demolish);
+            for (WorldCell& cell : map.GetGrid())
+                cell = WorldCell{};
+            for (WorldCell& cell : map.GetGrid())
+                cell.SetTerrainIndex(kLand);
+        }
 }
 
 // A storage hall's link value is set only on a link the station has, and

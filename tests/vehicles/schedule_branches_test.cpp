@@ -359,6 +359,62 @@ TEST_F(ScheduleBranchesTest, ADemolishedStationLeavesEveryScheduleAndTheTrainGoe
     EXPECT_TRUE(tookLoop);
 }
 
+// A station demolished while a train is bound for it, or one before the
+// train's current stop: the train keeps to the stops left, heading on to
+// the next from where it is (not to where the station stood), and serves
+// each as that stop. A fourth station stands on the loop.
+TEST_F(ScheduleBranchesTest, ATrainKeepsToItsStopsWhenAStationOfItsScheduleIsDemolished) {
+    struct Case {
+        const char* what;
+        bool first; // the station is the schedule's first stop, else its second
+        bool underway;
+    };
+    const Case cases[] = {
+        {"bound for the station when it goes", false, true},
+        {"an earlier stop goes while it stands at the next", true, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        DeleteAllMapObjects();
+        ::DeleteAllSchedules();
+        ASSERT_TRUE(SetUpTrack(false));
+        Station* c = RailStation(kBranchOnePlatform, 23, 10);
+        Station* d = RailStation(kBranchOnePlatform, 23, 6);
+        LayoutTile pc, pd;
+        ASSERT_TRUE(c && c->GetLoadPoint(1, pc) && pc.y == int32_t(y));
+        ASSERT_TRUE(d && d->GetLoadPoint(1, pd) && pd.y == int32_t(y) - 4);
+        PlaceTestStations({c, d});
+        RebuildRoutePlannerGraph(1);
+        Vehicle* train =
+            RunTrain(k.first ? std::vector<Station*>{c, a, b, d} : std::vector<Station*>{a, c, b, d});
+        ASSERT_NE(train, nullptr);
+        ASSERT_TRUE(RunUntilAt(train, a, 2000));
+        if (k.underway) {
+            // Off from the platform, on the way to the station.
+            for (uint32_t i = 0; i < 400 && (train->GetStationUnderVehicle() || train->Trail()[0].x < 14);
+                 ++i)
+                RunFrames(1);
+            ASSERT_EQ(train->GetStationUnderVehicle(), nullptr);
+            ASSERT_LT(train->Trail()[0].x, 20);
+        }
+        DemolishStationCommand demolish(c->GetId());
+        game.Post(demolish);
+        game.DrainCommands();
+        ASSERT_EQ(train->GetSchedule()->GetStationStopCount(), 3u);
+        // The next station it serves is the far one, as that stop.
+        const Station* served = nullptr;
+        for (uint32_t i = 0; i < 3000 && !served; ++i) {
+            RunFrames(1);
+            const Station* under = train->GetStationUnderVehicle();
+            if (under && under != a &&
+                (train->GetState() == kStateUnloading || train->GetState() == kStateLoading))
+                served = under;
+        }
+        EXPECT_EQ(served, b);
+        EXPECT_EQ(train->GetSchedule()->GetStopStation(train->GetCurrentStop()), b);
+    }
+}
+
 TEST_F(ScheduleBranchesTest, AStationIsNotDemolishedWhileATrainStandsAtItsPlatform) {
     ASSERT_TRUE(SetUpTrack(false));
     Vehicle* train = RunTrain({a, b});
