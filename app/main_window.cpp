@@ -164,9 +164,10 @@ void MainWindow::ToggleCellInfo() {
 }
 
 void MainWindow::KeyDown(const plat::InputEvent& e) {
-    // The interface takes its keys (Left, Right, Delete, Enter, Backspace,
-    // Escape) one a frame.
-    keys_.push_back(e);
+    // The interface takes its keys (Left, Right, Delete, Enter, Backspace)
+    // one a frame; Escape when it is released.
+    if (e.key != plat::vk::kEscape)
+        keys_.push_back(e);
     if (game_ == nullptr || IsFrontEndOnTop() || IsTextBeingTyped())
         return;
     const int32_t key = e.key;
@@ -202,14 +203,23 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
 
 void MainWindow::KeyUp(const plat::InputEvent& e) {
     arrowsHeld_ &= uint8_t(~ArrowOf(e.key));
-    if (e.key != plat::vk::kEscape || game_ == nullptr)
+    if (e.key != plat::vk::kEscape)
         return;
     // Escape closes a shown message box, else over the map screen goes
-    // back to the main menu.
-    ShellHooks& hooks = ProgramShellHooks();
-    if (hooks.closeMessageBox && hooks.closeMessageBox())
-        return;
-    const Screen* top = ScreenStack::InGame().Top();
-    if (top != nullptr && top->name == kIdleScreenName && hooks.returnToMainMenu)
-        hooks.returnToMainMenu(*game_);
+    // back to the main menu, else goes to the top window (its Cancel). One
+    // of these only: the press that closes a window, and so uncovers the
+    // map screen, does not leave the game for the main menu as well.
+    if (game_ != nullptr) {
+        ShellHooks& hooks = ProgramShellHooks();
+        if (hooks.closeMessageBox && hooks.closeMessageBox())
+            return;
+        const Screen* top = ScreenStack::InGame().Top();
+        if (top != nullptr && top->name == kIdleScreenName && hooks.returnToMainMenu) {
+            hooks.returnToMainMenu(*game_);
+            return;
+        }
+    }
+    plat::InputEvent key = e;
+    key.type = plat::InputEvent::Type::KeyDown;
+    keys_.push_back(key);
 }

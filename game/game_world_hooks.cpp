@@ -235,6 +235,9 @@ void GameWorldHooks::YearlyUpdates() {
     UpdateWorldModelYear();
     if (Has(GameLayer::Vehicles))
         AnnounceNewVehicleTypes();
+    // The vehicle groups on offer change with the year.
+    if (presentation_)
+        UpdateVehicleGroupFlags(InterfaceStateOf().vehicleGroups.data());
     // Attraction sites that got no material in time are removed.
     if (Has(GameLayer::Towns))
         CheckAttractionTimeouts();

@@ -7,10 +7,12 @@
 #include "gameloop/session.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
+#include "ingame/player_info.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
+#include "ui/widgets/user_view.h"
 #include "view/map_view_state.h"
 #include "world/data_text.h"
 #include "world/game_clock.h"
@@ -304,6 +306,9 @@ void ControlBar::Update(UifControl*) {
     }
     const Player* player = GetCurrentPlayer();
     SetBarText(dialog, kBarMoney, FormatAmount(player ? player->GetMoney() : 0));
+    // The company's emblem in its colour.
+    static CompanyEmblemView emblem;
+    emblem.Show(dialog->GetControlAs<View>(kBarEmblem), player);
     // A network game's speed is the host's and may change at any time.
     if (Game* game = InGameGame(); game && NetworkGame(*game) && ShownSpeed(*game) != shownSpeed)
         Refresh(kRefreshSpeed);

@@ -76,27 +76,6 @@ void DisableEmptyButtons(Dialog* dialog) {
     }
 }
 
-// The emblem of the company in the view, at its own size (shrunk to fit);
-// looked up again only when the company's emblem changes.
-void ShowEmblem(View* view, const Player* company) {
-    static int32_t shownNumber = -1, shownColour = -1;
-    static std::string shownName;
-    const int32_t number = company ? company->GetGraphicNumber() : -1;
-    const int32_t colour = company ? int32_t(std::min<uint32_t>(company->GetColourIndex(), 254)) : -1;
-    if (number != shownNumber || colour != shownColour) {
-        shownNumber = number;
-        shownColour = colour;
-        shownName.clear();
-        shownName = EmblemOf(company, kEmblemFrame);
-    }
-    UiImageSize size;
-    if (shownName.empty() || !DialogManager::Program().Painter().ImageSize(shownName, 1, size)) {
-        view->ClearImage();
-        return;
-    }
-    view->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, shownName, 0);
-}
-
 // The company the chosen button shows; null when it is gone.
 const Player* ShownCompany() {
     const PlayerInfoSlotState& state = PlayerInfoSlots();
@@ -114,7 +93,31 @@ void AddPair(ListBox* texts, ListBox* values, const std::string& text, const std
     values->AddRow(row);
 }
 
+// The emblem of the company the window shows.
+CompanyEmblemView& InfoWindowEmblem() {
+    static CompanyEmblemView shown;
+    return shown;
+}
+
 } // namespace
+
+void CompanyEmblemView::Show(View* view, const Player* company) {
+    if (!view)
+        return;
+    const int32_t number = company ? company->GetGraphicNumber() : -1;
+    const int32_t colour = company ? int32_t(std::min<uint32_t>(company->GetColourIndex(), 254)) : -1;
+    if (number != number_ || colour != colour_) {
+        number_ = number;
+        colour_ = colour;
+        name_ = EmblemOf(company, kEmblemFrame);
+    }
+    UiImageSize size;
+    if (name_.empty() || !DialogManager::Program().Painter().ImageSize(name_, 1, size)) {
+        view->ClearImage();
+        return;
+    }
+    view->SetImage(true, {0, 0, size.frameWidth, size.frameHeight}, name_, 0);
+}
 
 PlayerInfoSlotState& PlayerInfoSlots() {
     static PlayerInfoSlotState state;
@@ -207,7 +210,7 @@ bool UIF_PlayerInfo::Step() {
         }
     }
     if (auto* emblem = dialog->GetControlAs<View>(kEmblemView))
-        ShowEmblem(emblem, shown);
+        InfoWindowEmblem().Show(emblem, shown);
     if (auto* title = dialog->GetControlAs<Text>(kPlayerInfoTitle))
         title->SetText(shown
                            ? FormatDatabaseText("%s - %s", {shown->GetManagerName(), shown->GetCompanyName()})

@@ -9,8 +9,24 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
+class Player;
 class UifControl;
+class View;
+
+// A company's emblem shown in a view at its own size (shrunk to fit),
+// looked up again only when the company's emblem or colour changes: the
+// company information window's large one, and the control bar's.
+class CompanyEmblemView {
+public:
+    void Show(View* view, const Player* company);
+
+private:
+    int32_t number_ = -1;
+    int32_t colour_ = -1;
+    std::string name_;
+};
 
 // The company slots of buttons 1 to 4 (-1 for none) and the chosen button
 // (0 to 3).

@@ -1,6 +1,5 @@
 #include "ingame/pre_menus.h"
 
-#include "data/generated/vehicle_tables.h"
 #include "engine/viewport.h"
 #include "ingame/building_list_window.h"
 #include "ingame/building_placement.h"
@@ -9,6 +8,7 @@
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
+#include "view/interface_state.h"
 #include "world/game_settings.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
@@ -141,21 +141,10 @@ Dialog* PreMenuDialog(UifControl* control) {
 } // namespace
 
 std::array<uint8_t, 6> VehicleGroupFlags() {
-    std::array<uint8_t, 6> flags{};
-    for (const auto& vehicle : VehicleTable::Rows()) {
-        if (!vehicle)
-            continue;
-        const int32_t c = vehicle->ConnectionType, t = vehicle->VehicleType;
-        if (c >= 0 && c <= 2)
-            flags[size_t(c)] = 1;
-        else if (c == 3 && t == 15)
-            flags[3] = 1;
-        else if (c == 3 && t == 16)
-            flags[4] = 1;
-        else if (c == 3 && t == 14)
-            flags[5] = 1;
-    }
-    return flags;
+    // The groups on offer this year, as the game keeps them (filled when a
+    // game starts or loads and at each new year), not every group the
+    // database knows: a group with nothing to buy opens no empty window.
+    return InterfaceStateOf().vehicleGroups;
 }
 
 PreMenuChoice& LastPreMenuChoice() {

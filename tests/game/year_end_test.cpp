@@ -8,11 +8,13 @@
 #include "tests/economy/shipped_game.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
+#include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,24 @@ TEST_F(YearEnd, NewVehicleTypesOfTheRegionAreNews) {
     GetGameClock()->SetYear(kFirstYear);
     game.Hooks().YearlyUpdates();
     EXPECT_EQ(news, (std::vector<std::pair<uint32_t, int32_t>>{}));
+}
+
+// The vehicle groups on offer, which the strips' group buttons follow, are
+// the new year's: the airship's group opens with the first airship and
+// closes with the last; the first helicopter and aeroplanes open theirs.
+TEST_F(YearEnd, TheGroupsOnOfferAreTheNewYears) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    CurrentRegion() = 1;
+    // Road, rail, water, then air of vehicle types 15, 16 and 14.
+    const std::pair<uint32_t, std::array<uint8_t, 6>> years[] = {
+        {1850, {1, 1, 1, 0, 0, 0}}, {1910, {1, 1, 1, 1, 0, 0}}, {1950, {1, 1, 1, 0, 1, 1}}};
+    for (const auto& [year, groups] : years) {
+        GetGameClock()->SetYear(year);
+        game.Hooks().YearlyUpdates();
+        EXPECT_EQ(InterfaceStateOf().vehicleGroups, groups) << year;
+    }
 }
 
 // A line's income counts by years: a period's change keeps it, the year's

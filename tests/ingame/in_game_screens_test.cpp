@@ -92,6 +92,9 @@ protected:
         dialogs_.painter.images["ui_news.tga"] = {440, 300};
         StartGame(game_, 1);
         CreateGameClock(0);
+        // The vehicle groups on offer, as a game's start from the front end
+        // fills them.
+        UpdateVehicleGroupFlags(InterfaceStateOf().vehicleGroups.data());
         InstallInGameScreens();
         ProgramInGameHooks().enter(game_);
     }
@@ -693,6 +696,44 @@ TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     UIF_Panel::PressButton(9);
     Frame();
     EXPECT_TRUE(Box("UIF_PreInfo.uif", 2)->IsDisabled());
+}
+
+// A strip's group buttons open only the groups with vehicles on offer this
+// year (the first year: road, rail and water, no aircraft), and follow the
+// groups as they change.
+TEST_F(InfoWindows, GroupButtonsOfferOnlyTheGroupsOnSale) {
+    EXPECT_EQ(InterfaceStateOf().vehicleGroups, (std::array<uint8_t, 6>{1, 1, 1, 0, 0, 0}));
+    // Buttons 1 to 6: road, rail, water, helicopter (byte 4), aeroplane
+    // (byte 5), airship (byte 3).
+    const auto enabled = [](const char* layout, int32_t first) {
+        std::array<bool, 6> on{};
+        for (int32_t b = 0; b < 6; ++b)
+            on[size_t(b)] = !Box(layout, first + b)->IsDisabled();
+        return on;
+    };
+    const std::pair<int32_t, const char*> strips[] = {
+        {2, "UIF_PreBuyVehicle.uif"}, {4, "UIF_PreConstruct.uif"}, {6, "UIF_PreLineSchedule.uif"}};
+    for (auto [panel, layout] : strips) {
+        SCOPED_TRACE(layout);
+        InterfaceStateOf().vehicleGroups = {1, 1, 1, 0, 0, 0};
+        UIF_Panel::PressButton(panel);
+        Frame();
+        ASSERT_NE(Find(layout), nullptr);
+        EXPECT_EQ(enabled(layout, 1), (std::array<bool, 6>{true, true, true, false, false, false}));
+        InterfaceStateOf().vehicleGroups = {0, 1, 0, 1, 1, 0};
+        Frame();
+        EXPECT_EQ(enabled(layout, 1), (std::array<bool, 6>{false, true, false, true, false, true}));
+        CloseScreensDownTo(kIdleScreenName);
+        UIF_Panel::ReleaseActiveButton();
+    }
+    // The building list's groups stand on its buttons 3 to 8.
+    InterfaceStateOf().vehicleGroups = {1, 0, 0, 0, 1, 0};
+    UIF_Panel::PressButton(7);
+    Frame();
+    EXPECT_EQ(enabled("UIF_PreBuildingList.uif", 3),
+              (std::array<bool, 6>{true, false, false, true, false, false}));
+    EXPECT_FALSE(Box("UIF_PreBuildingList.uif", 1)->IsDisabled());
+    CloseScreensDownTo(kIdleScreenName);
 }
 
 // Each air button of the strips leads to the vehicles it names: the

@@ -74,14 +74,15 @@ short = money("area_left") - money("after_escape")
 assert 6 * 250 <= short < 6 * 400, short
 PY
 
-# Every caption of the electrified and the fast-track pages fits inside its
-# button, measured in the button's font, and names its own tool (a game in
-# the last start year, where both ways are on sale).
+# Every caption of the electrified and the fast-track pages, and of the road
+# dialog, fits inside its button, measured in the button's font, and names
+# its own tool (a game in the last start year, where both ways are on sale).
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
     printf 'press UIF_ConstructTrains 4\nwait 2\ndump %s/electrified.json\n' "$work"
-    printf 'press UIF_ConstructTrains 5\nwait 2\ndump %s/fast.json\nquit\n' "$work"
+    printf 'press UIF_ConstructTrains 5\nwait 2\ndump %s/fast.json\n' "$work"
+    printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road.json\nquit\n' "$work"
 } > "$work/captions.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/captions.txt" > "$work/out" 2>&1 ||
     fail "the headless run of the later pages ended with $?: $(tail -5 "$work/out")"
@@ -101,6 +102,12 @@ for page in ("electrified", "fast"):
     tools = [c["text"] for c in captions if 7 <= c["n"] <= 28]
     assert len(tools) == len(set(tools)), (page, tools)
     assert {"Switch", "Signal", "Path signal"} <= set(tools), (page, tools)
+# The road dialog's captions fit as well (its demolition tool's ran over).
+dialogs = json.load(open("%s/road.json" % sys.argv[1]))["button_captions"]
+road = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrucks")]
+assert road and len(road[0]["captions"]) >= 8, [d["layout"] for d in dialogs]
+wide = [(c["n"], c["text"], c["text_width"], c["width"]) for c in road[0]["captions"] if c["text_width"] > c["width"]]
+assert not wide, ("road", wide)
 PY
 
 if ! pictures_wanted construction_dialogs; then

@@ -4,7 +4,8 @@
 # panel, the minimap window (a click on it moves the main view), a factory
 # event's news in the news list and its pop-up (Okay centres the view on
 # the event's place). Each closes again to the bare map screen. Under a
-# virtual display, screenshots show each window drawn over the map.
+# virtual display, screenshots show each window drawn over the map, and the
+# control bar the company's emblem.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -190,6 +191,10 @@ assert n > of // 4, "the emblem shows in %d of %d samples" % (n, of)
 # The company's button carries its small emblem at its left.
 n, of = red((112, 343, 126, 360))
 assert n > of // 4, "the button's emblem shows in %d of %d samples" % (n, of)
+# The control bar shows the emblem too, in its view beside the money.
+_, _, rows = read_rows("%s/bare.png" % w)
+n, of = red((722, 720, 752, 750))
+assert n > of // 4, "the control bar's emblem shows in %d of %d samples" % (n, of)
 # The new-model window shows the type's own picture in its frame (not
 # terrain, nor nothing): the opaque pixels of the picture's first frame,
 # stretched over the frame's 100 x 60 pixels, come out in their colours.

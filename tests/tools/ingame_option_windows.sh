@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The panel's additional-options menu as a player uses it, headless: each
-# window it opens closes again (the in-game stack back to ["Idle"]); a game
+# window it opens closes again (the in-game stack back to ["Idle"]), by its
+# buttons or by Escape, which leaves the player on the map; a game
 # saved under a typed name through the load and save window loads back to
 # the same money and date; retiring enters the company into the high scores
 # of GameStatus.xml. Under a virtual display, screenshots of the menu and
@@ -38,6 +39,14 @@ option() {
     echo "press UIF_Sound::Cancel"
     echo "wait 2"
     echo "dump $work/sound_closed.json"
+    # Escape closes the window on top, and only that: the map screen it
+    # uncovers does not go on to the main menu.
+    option 4
+    echo "key escape"
+    echo "wait 3"
+    echo "dump $work/sound_escaped.json"
+    printf 'press UIF_Panel 3\nwait 2\npress UIF_PreSchedule 1\nwait 2\nkey escape\nwait 3\n'
+    echo "dump $work/schedule_escaped.json"
     option 5
     echo "press MessageBox_Dlg 2"
     echo "wait 2"
@@ -53,11 +62,12 @@ python3 - "$work" <<'PY' || fail "the windows did not behave: $(cat "$work/out")
 import json, os, sys
 work = sys.argv[1]
 d = {n: json.load(open(os.path.join(work, n + ".json")))
-     for n in ["start", "loadsave", "saved", "later", "loaded", "sound", "sound_closed", "retire", "end"]}
+     for n in ["start", "loadsave", "saved", "later", "loaded", "sound", "sound_closed", "sound_escaped",
+               "schedule_escaped", "retire", "end"]}
 idle = ["Idle"]
 assert d["start"]["ingame_stack"] == idle, d["start"]["ingame_stack"]
 assert d["loadsave"]["ingame_stack"] == idle + ["UIF_AdditionalOptions", "UIF_LoadSaveDlg"], d["loadsave"]
-for name in ["saved", "loaded", "sound_closed", "end"]:
+for name in ["saved", "loaded", "sound_closed", "sound_escaped", "schedule_escaped", "end"]:
     # Retiring ends in the main menu.
     expected = idle + ["FE_Main"] if name == "end" else idle
     assert d[name]["ingame_stack"] == expected, (name, d[name]["ingame_stack"])

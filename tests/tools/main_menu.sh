@@ -3,8 +3,9 @@
 # game from the first frame; each of its screens opens and cancels back to
 # it; a saved game loads from the load screen with no menu left; Escape in
 # the game comes back to the menu, keeping the game as the last game, and
-# Continue brings it back; Exit asks, and Okay ends the program with 0 and
-# writes GameStatus.xml; the control bar's exit ends it likewise. Under a
+# Continue brings it back; Exit asks, the question holding the clicks until
+# it is answered, and Okay ends the program with 0 and writes
+# GameStatus.xml; the control bar's exit ends it likewise. Under a
 # virtual display the menu's picture shows the map around a drawn menu, not
 # an empty black window.
 . "$(dirname "$0")/lib/common.sh"
@@ -35,6 +36,13 @@ PY
     echo "press FE_Main::Exit"
     echo "wait 2"
     echo "dump $work/exit.json"
+    # The question stays on top and holds the clicks: the menu's buttons
+    # beside it neither open a screen over it nor ask again.
+    echo "press FE_Main::Campaign"
+    echo "wait 2"
+    echo "press FE_Main::Exit"
+    echo "wait 2"
+    echo "dump $work/exit_again.json"
     echo "press MessageBox_Dlg 2"
     echo "wait 100"
     echo "dump $work/never.json"
@@ -54,6 +62,8 @@ for screen in Load Credits Options Player Highscore; do
 done
 stacks "$work/exit.json" | grep -q '| Do you really want to leave Marrowdale?$' ||
     fail "Exit did not ask: $(stacks "$work/exit.json")"
+[ "$(stacks "$work/exit_again.json")" = "Idle FE_Main | FE_Main MessageBox_Dlg | Do you really want to leave Marrowdale?" ] ||
+    fail "the menu took clicks past the open question: $(stacks "$work/exit_again.json")"
 
 # Load, Escape back to the menu (the game kept as the last game), Continue.
 "$game" --headless --load gamedata/config/background_rail.mdp --ticks 1 \

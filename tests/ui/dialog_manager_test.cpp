@@ -237,10 +237,20 @@ TEST_F(DialogManagerTest, CheckBoxesAndRadioGroups) {
     EXPECT_TRUE(box->IsChecked());
     ui.Frame();
     EXPECT_EQ(box->GetState(), 4);
-    box->Disable();
-    EXPECT_EQ(box->GetState(), 7);
+    // Disabled, it keeps its checked look, however often it is disabled;
+    // unchecked, the plain disabled look (windows disable each frame).
+    for (int32_t n = 0; n < 2; ++n) {
+        box->Disable();
+        EXPECT_EQ(box->GetState(), 7) << n;
+    }
     box->Enable();
     EXPECT_EQ(box->GetState(), 0);
+    box->Uncheck();
+    for (int32_t n = 0; n < 2; ++n) {
+        box->Disable();
+        EXPECT_EQ(box->GetState(), 3) << n;
+    }
+    box->Enable();
 
     Click(dialog, 3);
     EXPECT_TRUE(radioA->IsChecked());

@@ -249,7 +249,11 @@ void Button::Enable() {
 
 void Button::Disable() {
     disabled_ = true;
-    state_ = IsCheckBox() && state_ != 0 ? 7 : 3;
+    // A check box shows whether it is checked by its disabled look too. By
+    // the checked flag, not the state: the state of one already disabled
+    // (3) would turn an unchecked box into a checked one on a second call,
+    // as the windows that disable their buttons each frame make.
+    state_ = IsCheckBox() && checked_ ? 7 : 3;
 }
 
 void Button::SetText(const std::string& text) {
