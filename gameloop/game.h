@@ -66,6 +66,9 @@ struct AutosaveSettings {
     // they post run before the save and after it.
     std::function<void()> beforeSave;
     std::function<void()> afterSave;
+    // While it answers true no autosave is written: the world that runs
+    // then (the main menu's, behind it) is not the player's game.
+    std::function<bool()> held;
 };
 
 class Game final : public PlayerSlots, private MissionWorld {

@@ -775,7 +775,7 @@ std::string AutosaveFileName(const std::string& name, uint32_t year) {
 
 void AutoSave(Game& game) {
     const AutosaveSettings& settings = game.Autosave();
-    if (!settings.enabled)
+    if (!settings.enabled || (settings.held && settings.held()))
         return;
 
     namespace fs = std::filesystem;

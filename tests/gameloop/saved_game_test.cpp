@@ -623,6 +623,20 @@ TEST_F(Autosave, AReadOnlyAutosaveIsKeptAndNoneIsWritten) {
     EXPECT_NE(log.back().find("\"Game_map_1851.mds\""), std::string::npos);
 }
 
+TEST_F(Autosave, WhileHeldNoneIsWrittenAndThePreviousOneStays) {
+    RunToNextYear();
+    ASSERT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
+    // The main menu over another world: its year's end must not replace
+    // the player's autosave.
+    bool held = true;
+    game.Autosave().held = [&held] { return held; };
+    RunToNextYear();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
+    held = false;
+    RunToNextYear();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1853.mds"}));
+}
+
 TEST_F(Autosave, TakesPendingWorkOutAroundTheSave) {
     // What the hooks post runs before the file is written, and after it.
     std::vector<std::string> events;
