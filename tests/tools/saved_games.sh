@@ -5,7 +5,8 @@
 # the autosave name (nothing lands in the working folder), the main menu's
 # load screen lists it first, and loaded from there it goes on exactly as
 # the game that wrote it (a save from the menu at the same game time has the
-# same world hash).
+# same world hash). A game saved with its view moved shows that view again
+# when it is loaded, from the in-game window and from the main menu.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 # The game runs in a folder of its own, to show what it writes there.
@@ -90,4 +91,27 @@ PY
 [ "${at:-}" = "$target" ] || fail "the loaded game did not reach the straight run's game time: ${at:-?} and $target"
 [ "$("$tool" game hash "$straight")" = "$("$tool" game hash "$saves/Loaded_1851.mds")" ] ||
     fail "the game loaded from its autosave went on otherwise than the one that wrote it"
+
+# The view: moved before the save and away after it.
+rm -f "$saves"/*.mds
+{
+    start_game_lines
+    printf 'wait 5\ntile 45 92\nwait 2\n'
+    save_as Viewed
+    printf 'dump %s/view_saved.json\ntile 20 20\nwait 2\n' "$work"
+    option 1
+    printf 'press UIF_LoadSaveDlg::Load\nwait 3\ndump %s/view_loaded.json\nquit\n' "$work"
+} > "$work/view.txt"
+run "$work/view.txt" || fail "the viewed game ended with $?: $(tail -5 "$work/out")"
+printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\ndump %s/view_menu.json\nquit\n' \
+    "$work" > "$work/view_menu.txt"
+run "$work/view_menu.txt" || fail "the viewed game from the main menu ended with $?: $(tail -5 "$work/out")"
+python3 - "$work" <<'PY' || fail "a loaded game does not show the view it was saved with"
+import json, sys
+d = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))
+saved = d("view_saved")["view_centre"]
+assert saved == [45, 92], saved
+for n in ("view_loaded", "view_menu"):
+    assert d(n)["view_centre"] == saved, (n, d(n)["view_centre"], saved)
+PY
 finish
