@@ -88,6 +88,11 @@ public:
     // Where the session's texts for the player go (the in-game message
     // box); none: they are only logged.
     void SetMessageSink(std::function<void(const std::string&)> sink);
+    // Shows a text of the game's own to the player through the sink.
+    void TellPlayer(const std::string& text) const {
+        if (messageSink_)
+            messageSink_(text);
+    }
     NetSession& Session() { return *session_; }
     LoopClock& Clock() { return *clock_; }
     // The clock that the headless game advances, or none when the clock is
