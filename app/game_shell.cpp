@@ -7,6 +7,7 @@
 #include "app/game_dump.h"
 #include "app/in_game_hooks.h"
 #include "app/progress_screen.h"
+#include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "app/text_settings.h"
 #include "data/file_locations.h"
@@ -491,6 +492,9 @@ bool GameShell::StartBackgroundGame() {
         plat::Clock::UseFake(0);
     game_ = std::make_unique<ShellGame>();
     Game& game = game_->Get();
+    // The yearly autosave, once the player turns it on, goes to the
+    // player's save folder under the name the load lists know it by.
+    ConfigureAutosave(game);
     if (start_) {
         if (!start_(game))
             return false;

@@ -10,6 +10,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "ui/screen_stack.h"
 #include "world/data_text.h"
 
 #include <algorithm>
@@ -326,4 +327,10 @@ std::function<bool(const std::string& path)> GameLoadReader(Game& game) {
 void ConfigureAutosave(Game& game) {
     game.Autosave().baseFolder = SaveBaseFolder();
     game.Autosave().name = GetAutosaveName();
+    // Over the main menu the world behind it is the menu's own, not the
+    // player's game: its autosave would take the place of the player's.
+    game.Autosave().held = [] {
+        const Screen* top = ScreenStack::InGame().Top();
+        return top != nullptr && top->name.starts_with("FE_");
+    };
 }

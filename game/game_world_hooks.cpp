@@ -125,6 +125,7 @@ void GameWorldHooks::AfterLoad() {
     }
     if (presentation_) {
         StartPresentation();
+        RestoreLoadedView();
         ResumeLoadedMusic();
         RefreshVehicleGroupsAndControlBar();
     }

@@ -66,6 +66,9 @@ struct AutosaveSettings {
     // they post run before the save and after it.
     std::function<void()> beforeSave;
     std::function<void()> afterSave;
+    // While it answers true no autosave is written: the world that runs
+    // then (the main menu's, behind it) is not the player's game.
+    std::function<bool()> held;
 };
 
 class Game final : public PlayerSlots, private MissionWorld {
@@ -85,6 +88,11 @@ public:
     // Where the session's texts for the player go (the in-game message
     // box); none: they are only logged.
     void SetMessageSink(std::function<void(const std::string&)> sink);
+    // Shows a text of the game's own to the player through the sink.
+    void TellPlayer(const std::string& text) const {
+        if (messageSink_)
+            messageSink_(text);
+    }
     NetSession& Session() { return *session_; }
     LoopClock& Clock() { return *clock_; }
     // The clock that the headless game advances, or none when the clock is

@@ -1,5 +1,6 @@
 #include "gameloop/saved_game.h"
 
+#include "data/text_tables.h"
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/crc32.h"
@@ -775,7 +776,7 @@ std::string AutosaveFileName(const std::string& name, uint32_t year) {
 
 void AutoSave(Game& game) {
     const AutosaveSettings& settings = game.Autosave();
-    if (!settings.enabled)
+    if (!settings.enabled || (settings.held && settings.held()))
         return;
 
     namespace fs = std::filesystem;
@@ -797,6 +798,7 @@ void AutoSave(Game& game) {
         plat::PathInfo info;
         if (!plat::GetPathInfo(entry.path().string(), info) || !info.ownerMayWrite) {
             GameLog("\"%s\" is read-only: no autosave is written this year", file.c_str());
+            game.TellPlayer("\"" + file + "\" " + TextTables::GetFE(82));
             return;
         }
         earlier.push_back(entry.path());

@@ -2,8 +2,11 @@
 
 #include "engine/engine_state.h"
 #include "engine/frame.h"
+#include "engine/graphic_sets.h"
 #include "engine/screen.h"
 #include "engine/tiled_image.h"
+#include "engine/view_hooks.h"
+#include "engine/viewport.h"
 #include "platform/clock.h"
 #include "platform/local_date.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -22,10 +25,12 @@
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
 #include "world/world.h"
+#include "world/world_map.h"
 #include "world/world_services.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -109,6 +114,34 @@ void ResetPresentation() {
 
 void ResumeLoadedMusic() {
     EnableMusic(InterfaceStateOf().MusicOn() ? 1 : 0);
+}
+
+void RestoreLoadedView() {
+    if (!Engine::State().started)
+        return;
+    const InterfaceState& ui = InterfaceStateOf();
+    Viewport::Select(0);
+    Viewport::SetZoomLevel(ui.ViewZoomLevel());
+    // Far beyond any map's picture, and small enough for the projection's sums.
+    constexpr int32_t kFarthestOrigin = 1 << 24;
+    const int32_t x = ui.ViewOriginX(), y = ui.ViewOriginY();
+    const WorldMap& map = GetWorldMap();
+    // A game that never showed its view (one made by the tools or played
+    // without a window) saves the origin it started with, (0, 0).
+    bool shown = (x != 0 || y != 0) && std::abs(int64_t(x)) <= kFarthestOrigin &&
+                 std::abs(int64_t(y)) <= kFarthestOrigin;
+    if (shown) {
+        Viewport::SetOrigin({x, y});
+        const EngineRect view = Viewport::GetRect();
+        const MapCell centre =
+            Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+        shown = centre.x >= 0 && centre.y >= 0 && uint32_t(centre.x) < map.GetWidth() &&
+                uint32_t(centre.y) < map.GetHeight();
+    }
+    if (!shown)
+        Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    GraphicSets::ApplyZoom();
+    GetViewHooks().requestFullRedraw();
 }
 
 void UpdatePresentationEffects() {

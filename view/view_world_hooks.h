@@ -11,6 +11,11 @@
 void StartPresentation();
 // After a loaded game's start: the music as the loaded interface state has it.
 void ResumeLoadedMusic();
+// After a loaded game's start, once the engine runs: the main view's zoom
+// level and origin as the game was saved with; a file without a view of its
+// own, or whose origin shows none of the map (a damaged file), gets the
+// map's middle.
+void RestoreLoadedView();
 // The map was emptied: what was queued for the old one is void.
 void ResetPresentation();
 void UpdatePresentationEffects();

@@ -1,9 +1,11 @@
 #include "app/save_files.h"
 #include "app_fixture.h"
+#include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "tests/shipped_data.h"
+#include "ui/screen_stack.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -244,6 +246,33 @@ TEST_F(SaveFilesTest, LastSave) {
     EXPECT_FALSE(SaveLastSavedGame(1852, Writer(true)));
     EXPECT_TRUE(written.empty());
     EXPECT_EQ(Files(), std::vector<std::string>{"lastsave_1851.mds"});
+}
+
+// The program's game autosaves, once the player turns it on, into the save
+// folder under the name the load lists know (not into the working folder
+// as "Game"), and not while the main menu runs its own world.
+TEST_F(SaveFilesTest, AutosaveOfTheProgramsGame) {
+    Game game;
+    ConfigureAutosave(game);
+    EXPECT_FALSE(game.Autosave().enabled);
+    EXPECT_EQ(game.Autosave().baseFolder, SaveBaseFolder());
+    EXPECT_EQ(game.Autosave().name, GetAutosaveName());
+    EXPECT_EQ(game.Autosave().name, "Autosave");
+    ASSERT_TRUE(game.Autosave().held);
+    ScreenStack& stack = ScreenStack::InGame();
+    stack.Clear();
+    const struct Case {
+        const char* top;
+        bool held;
+    } cases[] = {{"Idle", false}, {"UIF_LoadSaveDlg", false}, {"FE_Main", true}, {"FE_Load", true}};
+    EXPECT_FALSE(game.Autosave().held()) << "an empty stack";
+    for (const Case& c : cases) {
+        auto screen = std::make_unique<Screen>();
+        screen->name = c.top;
+        stack.PushScreen(std::move(screen));
+        EXPECT_EQ(game.Autosave().held(), c.held) << c.top;
+    }
+    stack.Clear();
 }
 
 TEST_F(SaveFilesTest, NoLastSave) {

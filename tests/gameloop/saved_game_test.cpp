@@ -1,3 +1,4 @@
+#include "data/text_tables.h"
 #include "files/chunk_stream.h"
 #include "files/crc32.h"
 #include "gameloop/game.h"
@@ -617,10 +618,28 @@ TEST_F(Autosave, AFailedWriteKeepsThePreviousFile) {
 TEST_F(Autosave, AReadOnlyAutosaveIsKeptAndNoneIsWritten) {
     RunToNextYear();
     std::filesystem::permissions(folder / "save/Game_map_1851.mds", std::filesystem::perms::owner_read);
+    std::vector<std::string> told;
+    game.SetMessageSink([&told](const std::string& text) { told.push_back(text); });
     RunToNextYear();
     EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("\"Game_map_1851.mds\""), std::string::npos);
+    // The player is told, not only the log.
+    EXPECT_EQ(told, std::vector<std::string>{"\"Game_map_1851.mds\" " + TextTables::GetFE(82)});
+}
+
+TEST_F(Autosave, WhileHeldNoneIsWrittenAndThePreviousOneStays) {
+    RunToNextYear();
+    ASSERT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
+    // The main menu over another world: its year's end must not replace
+    // the player's autosave.
+    bool held = true;
+    game.Autosave().held = [&held] { return held; };
+    RunToNextYear();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1851.mds"}));
+    held = false;
+    RunToNextYear();
+    EXPECT_EQ(Files(), (std::vector<std::string>{"Game_map_1853.mds"}));
 }
 
 TEST_F(Autosave, TakesPendingWorkOutAroundTheSave) {
