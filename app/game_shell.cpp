@@ -709,13 +709,12 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         break;
     case InputLine::Kind::Press: {
         plat::DevicePoint point;
-        if (!FindPressPoint(line, point)) {
-            ScriptFailure(
-                line,
-                "press " + Shown(line.text) + (line.byNumber ? " " + std::to_string(line.a) : "") +
-                    ": no shown, enabled widget " +
-                    (line.byNumber ? "of that number in an open dialog" : "is bound to that handler"),
-                3);
+        std::string why;
+        if (!FindPressPoint(line, point, why)) {
+            ScriptFailure(line,
+                          "press " + Shown(line.text) + (line.byNumber ? " " + std::to_string(line.a) : "") +
+                              ": " + why,
+                          3);
             return false;
         }
         click(point.x, point.y, 1);
@@ -775,24 +774,70 @@ bool GameShell::RunScriptLine(const InputLine& line) {
     return true;
 }
 
-bool GameShell::FindPressPoint(const InputLine& line, plat::DevicePoint& point) const {
+namespace {
+
+// The dialog above the one at `at` in the list (oldest first) that a click
+// at the point reaches instead, as the dialog manager raises the topmost
+// dialog under the cursor; null when the click reaches the dialog at `at`.
+const Dialog* DialogAbove(const std::vector<Dialog*>& dialogs, size_t at, UiPoint point) {
+    for (size_t i = dialogs.size(); i-- > at + 1;) {
+        Dialog* dialog = dialogs[i];
+        if (!dialog->IsVisible() || dialog->IsClosing())
+            continue;
+        for (int32_t n = 0; n < dialog->GetControlCount(); ++n)
+            if (UifControl* control = dialog->GetControl(n); control && control->HitTestQuiet(point))
+                return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool GameShell::FindPressPoint(const InputLine& line, plat::DevicePoint& point, std::string& why) const {
     const std::vector<Dialog*> dialogs = DialogManager::Program().GetOpenDialogs();
-    const auto centre = [&](const UifControl* control) {
-        const UiRect& r = control->GetLayoutRecord().Rect;
-        point = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        return true;
-    };
+    const Dialog* modal = DialogManager::Program().GetModalDialog();
     const auto usable = [](const UifControl* c) {
         return c != nullptr && c->IsVisible() && !c->IsDisabled();
     };
+    // A point of the widget that the click reaches: its centre, else any
+    // of a grid over it that no dialog above covers. A widget that only a
+    // click on another dialog would hit is not pressed: the line fails.
+    const auto reach = [&](size_t at, const UifControl* control) {
+        const Dialog* dialog = dialogs[at];
+        if (modal && modal != dialog) {
+            why = "the modal dialog " + modal->GetName() + " takes every click";
+            return false;
+        }
+        const UiRect& r = control->GetLayoutRecord().Rect;
+        const Dialog* cover = DialogAbove(dialogs, at, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        if (!cover) {
+            point = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            return true;
+        }
+        constexpr int32_t kGrid = 5;
+        for (int32_t gy = 0; gy < kGrid; ++gy) {
+            for (int32_t gx = 0; gx < kGrid; ++gx) {
+                const UiPoint p{r.left + (2 * gx + 1) * (r.right - r.left) / (2 * kGrid),
+                                r.top + (2 * gy + 1) * (r.bottom - r.top) / (2 * kGrid)};
+                if (!DialogAbove(dialogs, at, p)) {
+                    point = {p.x, p.y};
+                    return true;
+                }
+            }
+        }
+        why = "the widget lies under " + cover->GetName() + ", which takes the click";
+        return false;
+    };
+    why = std::string("no shown, enabled widget ") +
+          (line.byNumber ? "of that number in an open dialog" : "is bound to that handler");
     // The topmost dialog first: that is the one a player's click reaches.
-    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) {
-        const Dialog* dialog = *it;
+    for (size_t at = dialogs.size(); at-- > 0;) {
+        const Dialog* dialog = dialogs[at];
         if (!dialog->IsVisible())
             continue;
         if (line.byNumber) {
             if (dialog->GetName() == line.text && usable(dialog->GetControl(line.a)))
-                return centre(dialog->GetControl(line.a));
+                return reach(at, dialog->GetControl(line.a));
             continue;
         }
         const size_t split = line.text.find("::");
@@ -801,7 +846,7 @@ bool GameShell::FindPressPoint(const InputLine& line, plat::DevicePoint& point) 
             const UifControl* control = dialog->GetControl(i);
             if (usable(control) && control->GetLayoutRecord().Handler == handler &&
                 (control->GetClassName() == owner || dialog->GetName() == owner))
-                return centre(control);
+                return reach(at, control);
         }
     }
     return false;

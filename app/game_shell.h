@@ -77,7 +77,9 @@ private:
     bool PlayScript();
     bool RunScriptLine(const InputLine& line);
     bool Push(const plat::InputEvent& event);
-    bool FindPressPoint(const InputLine& line, plat::DevicePoint& at) const;
+    // Where a click presses the widget of a press line; false, and why, when
+    // no click reaches it.
+    bool FindPressPoint(const InputLine& line, plat::DevicePoint& at, std::string& why) const;
     bool WriteScreenshot(const std::string& path);
     bool WriteDump(const std::string& path);
     void ScriptFailure(const InputLine& line, const std::string& what, int exitCode);
