@@ -96,8 +96,11 @@ void FE_Load::Load(UifControl*) {
     if (!game || entry.empty())
         return;
     std::string file = WithExtension(entry);
+    // An autosave row whose file has gone (the autosave moved on a year)
+    // loads the autosave there is; a row whose file is there loads that one.
     const std::string& autosave = GetCachedAutosaveName();
-    if (!autosave.empty() && file.find(autosave) != std::string::npos) {
+    if (!autosave.empty() && file.find(autosave) != std::string::npos &&
+        !plat::PathExists(SaveFolder() + "/" + file)) {
         const std::string found = FindFirstSaveFile();
         if (!found.empty())
             file = found;

@@ -273,6 +273,23 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     EXPECT_EQ(game_.Random().State(), saved);
 }
 
+// Of several autosaves, the row chosen is the one loaded, not the first by
+// name; a row whose file went meanwhile loads the autosave there is.
+TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
+    const std::string autosave = GetAutosaveName();
+    Save(autosave + "_a_1850.mds");
+    const uint32_t saved = game_.Random().State();
+    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/" + autosave + "_map_1851.mds"));
+    game_.Random().Next();
+    Open(&FE_Main::Load);
+    ASSERT_TRUE(SelectSave(autosave + "_map_1851"));
+    FE_Load::Load(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle"}));
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(game_.Random().State(), saved);
+}
+
 TEST_F(FrontEndScreens, DeleteAsksFirstAndSparesWriteProtectedSaves) {
     const std::string a1850 = Save("a_1850.mds"), a1851 = Save("a_1851.mds"), kept = Save("kept_1850.mds");
     fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
