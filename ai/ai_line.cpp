@@ -250,7 +250,22 @@ bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {
     return false;
 }
 
-bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) const {
+bool AIPlayer::RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const {
+    const uint32_t self = GetPlayerIndex(this);
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        if (!schedule || schedule->GetStationStopCount() < 2)
+            continue;
+        const Station* from = schedule->GetStationOfStop(0);
+        const Station* to = schedule->GetStationOfStop(1);
+        if (from && to && from->GetLinkedBuildings().count(ObjectHandle(sourceId)) &&
+            to->GetLinkedBuildings().count(ObjectHandle(destinationId)))
+            return true;
+    }
+    return false;
+}
+
+bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const {
     auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
     MapObject* source = BuildingFromId(sourceId);
     if (found == factoryIndex_.end() || !source)
@@ -259,7 +274,7 @@ bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) cons
     source->GetPosition(sx, sy);
     for (uint32_t id : found->second) {
         MapObject* object = BuildingFromId(id);
-        if (!object)
+        if (!object || (ownSource && RunsLineBetween(sourceId, id)))
             continue;
         int32_t x = 0, y = 0;
         object->GetPosition(x, y);
@@ -282,21 +297,28 @@ bool AIPlayer::FreightSearch(int32_t r) {
         if (i == 0) {
             // A source that a station already serves, or that another
             // company plans on, would share its goods with that line: one
-            // of its own is taken when there is one.
-            // Its own served source would only double a line it runs, and
-            // a source with no next member in reach makes no line.
+            // of its own is taken when there is one. A source the company
+            // serves itself comes last, and only towards a next member it
+            // does not carry to yet: its goods may feed a further line, but
+            // a second line to the same place would only double one it runs.
+            // A source with no next member in reach makes no line.
             const int32_t self = int32_t(GetPlayerIndex(this));
-            std::vector<uint32_t> shared;
+            std::vector<uint32_t> shared, own;
             for (uint32_t id : found->second) {
-                if (IsServedByStation(id, self) || !HasNextMember(*row, id))
+                const bool ours = IsServedByStation(id, self);
+                if (!HasNextMember(*row, id, ours))
                     continue;
-                if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
+                if (ours)
+                    own.push_back(id);
+                else if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
                     shared.push_back(id);
                 else
                     choice.push_back(id);
             }
             if (choice.empty())
                 choice = std::move(shared);
+            if (choice.empty())
+                choice = std::move(own);
         } else {
             MapObject* last = BuildingFromId(lineCandidates_.back());
             if (!last)
@@ -305,7 +327,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
             last->GetPosition(lx, ly);
             for (uint32_t id : found->second) {
                 MapObject* object = BuildingFromId(id);
-                if (!object)
+                if (!object || (i == 1 && RunsLineBetween(lineCandidates_.back(), id)))
                     continue;
                 int32_t x = 0, y = 0;
                 object->GetPosition(x, y);
