@@ -928,13 +928,16 @@ void AIPlayer::DestinationSite() {
 }
 
 void AIPlayer::FreeLoadAreas() {
-    // Reused stations whose loading areas are all off the network grow
-    // one size, which adds a loading area.
+    // Reused stations whose loading areas are all off the network must be
+    // able to grow one size, which adds a loading area. They grow only once
+    // the line has passed its trial (state 8): a line given up before would
+    // leave them enlarged, and paid for, to no end.
     for (int i = 0; i < 3; ++i) {
-        AIStationPlan& plan = stationPlan_[i];
+        const AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
             continue;
-        if (!PostUpgrade(plan)) {
+        const Station* station = GetStation(plan.stationId);
+        if (!station || !CanRaise(*station)) {
             EndLine();
             return;
         }
@@ -1071,11 +1074,20 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
         }
         if (plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
             return 0;
-        if (!CanRaise(*station)) {
+        const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
+        int32_t ox = 0, oy = 0;
+        if (next < 0 ||
+            !CanUpgradeStation({station->GetId(), next}, int32_t(GetPlayerIndex(this)), &ox, &oy)) {
             ok = false;
             return 0;
         }
-        return GetStationUpgradeCost({station->GetId(), GetStationUpgradeIndex(station->GetKind(), 0)});
+        // The trial's way reaches the loading area the station will grow.
+        const int64_t cost = GetStationUpgradeCost({station->GetId(), next});
+        plan.loadArea = GetLoadAreaCountForKind(station->GetKind()) + 1;
+        plan.kind = uint32_t(next);
+        plan.x = uint32_t(ox);
+        plan.y = uint32_t(oy);
+        return cost;
     }
     int32_t clearing = 0;
     if (!CanPlaceStation(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
@@ -1093,21 +1105,23 @@ void AIPlayer::BuildLine() {
     int64_t cost = 0;
     bool ok = true;
     std::vector<PlannedTile> feederTiles;
+    // The plans as the line would find them: a reused station grown.
+    AIStationPlan trial[3] = {stationPlan_[0], stationPlan_[1], stationPlan_[2]};
     if (reuseEnd_ == 1 || reuseEnd_ == 2) {
-        cost += TrialStation(stationPlan_[0], ok);
+        cost += TrialStation(trial[0], ok);
         if (ok)
-            cost += TrialStation(stationPlan_[reuseEnd_], ok);
+            cost += TrialStation(trial[reuseEnd_], ok);
         if (ok) {
-            const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_], nullptr, &feederTiles);
+            const int64_t feeder = PlanRoute(trial[0], trial[reuseEnd_], nullptr, &feederTiles);
             ok = feeder != kNoWay;
             cost += std::max<int64_t>(feeder, 0);
         }
     }
     for (uint32_t i = 1; i <= 2 && ok; ++i)
         if (i != reuseEnd_)
-            cost += TrialStation(stationPlan_[i], ok);
+            cost += TrialStation(trial[i], ok);
     if (ok) {
-        const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2], &feederTiles);
+        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles);
         // Track that stands whole between the two stations carries the
         // company's trains already: one more train there would meet them
         // head-on on its single track. A road takes further vehicles.
