@@ -250,7 +250,22 @@ bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {
     return false;
 }
 
-bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) const {
+bool AIPlayer::RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const {
+    const uint32_t self = GetPlayerIndex(this);
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        if (!schedule || schedule->GetStationStopCount() < 2)
+            continue;
+        const Station* from = schedule->GetStationOfStop(0);
+        const Station* to = schedule->GetStationOfStop(1);
+        if (from && to && from->GetLinkedBuildings().count(ObjectHandle(sourceId)) &&
+            to->GetLinkedBuildings().count(ObjectHandle(destinationId)))
+            return true;
+    }
+    return false;
+}
+
+bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const {
     auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
     MapObject* source = BuildingFromId(sourceId);
     if (found == factoryIndex_.end() || !source)
@@ -259,7 +274,7 @@ bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) cons
     source->GetPosition(sx, sy);
     for (uint32_t id : found->second) {
         MapObject* object = BuildingFromId(id);
-        if (!object)
+        if (!object || (ownSource && RunsLineBetween(sourceId, id)))
             continue;
         int32_t x = 0, y = 0;
         object->GetPosition(x, y);
@@ -282,21 +297,28 @@ bool AIPlayer::FreightSearch(int32_t r) {
         if (i == 0) {
             // A source that a station already serves, or that another
             // company plans on, would share its goods with that line: one
-            // of its own is taken when there is one.
-            // Its own served source would only double a line it runs, and
-            // a source with no next member in reach makes no line.
+            // of its own is taken when there is one. A source the company
+            // serves itself comes last, and only towards a next member it
+            // does not carry to yet: its goods may feed a further line, but
+            // a second line to the same place would only double one it runs.
+            // A source with no next member in reach makes no line.
             const int32_t self = int32_t(GetPlayerIndex(this));
-            std::vector<uint32_t> shared;
+            std::vector<uint32_t> shared, own;
             for (uint32_t id : found->second) {
-                if (IsServedByStation(id, self) || !HasNextMember(*row, id))
+                const bool ours = IsServedByStation(id, self);
+                if (!HasNextMember(*row, id, ours))
                     continue;
-                if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
+                if (ours)
+                    own.push_back(id);
+                else if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
                     shared.push_back(id);
                 else
                     choice.push_back(id);
             }
             if (choice.empty())
                 choice = std::move(shared);
+            if (choice.empty())
+                choice = std::move(own);
         } else {
             MapObject* last = BuildingFromId(lineCandidates_.back());
             if (!last)
@@ -305,7 +327,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
             last->GetPosition(lx, ly);
             for (uint32_t id : found->second) {
                 MapObject* object = BuildingFromId(id);
-                if (!object)
+                if (!object || (i == 1 && RunsLineBetween(lineCandidates_.back(), id)))
                     continue;
                 int32_t x = 0, y = 0;
                 object->GetPosition(x, y);
@@ -906,13 +928,16 @@ void AIPlayer::DestinationSite() {
 }
 
 void AIPlayer::FreeLoadAreas() {
-    // Reused stations whose loading areas are all off the network grow
-    // one size, which adds a loading area.
+    // Reused stations whose loading areas are all off the network must be
+    // able to grow one size, which adds a loading area. They grow only once
+    // the line has passed its trial (state 8): a line given up before would
+    // leave them enlarged, and paid for, to no end.
     for (int i = 0; i < 3; ++i) {
-        AIStationPlan& plan = stationPlan_[i];
+        const AIStationPlan& plan = stationPlan_[i];
         if (plan.stationId == 0 || plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
             continue;
-        if (!PostUpgrade(plan)) {
+        const Station* station = GetStation(plan.stationId);
+        if (!station || !CanRaise(*station)) {
             EndLine();
             return;
         }
@@ -1049,11 +1074,20 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
         }
         if (plan.loadArea != 0 || LoadAreaOnRoute(plan) != 0)
             return 0;
-        if (!CanRaise(*station)) {
+        const int32_t next = GetStationUpgradeIndex(station->GetKind(), 0);
+        int32_t ox = 0, oy = 0;
+        if (next < 0 ||
+            !CanUpgradeStation({station->GetId(), next}, int32_t(GetPlayerIndex(this)), &ox, &oy)) {
             ok = false;
             return 0;
         }
-        return GetStationUpgradeCost({station->GetId(), GetStationUpgradeIndex(station->GetKind(), 0)});
+        // The trial's way reaches the loading area the station will grow.
+        const int64_t cost = GetStationUpgradeCost({station->GetId(), next});
+        plan.loadArea = GetLoadAreaCountForKind(station->GetKind()) + 1;
+        plan.kind = uint32_t(next);
+        plan.x = uint32_t(ox);
+        plan.y = uint32_t(oy);
+        return cost;
     }
     int32_t clearing = 0;
     if (!CanPlaceStation(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y),
@@ -1071,21 +1105,23 @@ void AIPlayer::BuildLine() {
     int64_t cost = 0;
     bool ok = true;
     std::vector<PlannedTile> feederTiles;
+    // The plans as the line would find them: a reused station grown.
+    AIStationPlan trial[3] = {stationPlan_[0], stationPlan_[1], stationPlan_[2]};
     if (reuseEnd_ == 1 || reuseEnd_ == 2) {
-        cost += TrialStation(stationPlan_[0], ok);
+        cost += TrialStation(trial[0], ok);
         if (ok)
-            cost += TrialStation(stationPlan_[reuseEnd_], ok);
+            cost += TrialStation(trial[reuseEnd_], ok);
         if (ok) {
-            const int64_t feeder = PlanRoute(stationPlan_[0], stationPlan_[reuseEnd_], nullptr, &feederTiles);
+            const int64_t feeder = PlanRoute(trial[0], trial[reuseEnd_], nullptr, &feederTiles);
             ok = feeder != kNoWay;
             cost += std::max<int64_t>(feeder, 0);
         }
     }
     for (uint32_t i = 1; i <= 2 && ok; ++i)
         if (i != reuseEnd_)
-            cost += TrialStation(stationPlan_[i], ok);
+            cost += TrialStation(trial[i], ok);
     if (ok) {
-        const int64_t route = PlanRoute(stationPlan_[1], stationPlan_[2], &feederTiles);
+        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles);
         // Track that stands whole between the two stations carries the
         // company's trains already: one more train there would meet them
         // head-on on its single track. A road takes further vehicles.

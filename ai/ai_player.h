@@ -179,8 +179,12 @@ private:
     bool TownSearch(int32_t product);
     bool FreightSearch(int32_t row);
     // Whether the chain's second member stands within the row's distances
-    // of the source.
-    bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId) const;
+    // of the source; for a source the company serves, one it does not carry
+    // to from there yet.
+    bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const;
+    // Whether one of the company's vehicles runs from a station serving the
+    // source to one serving the destination.
+    bool RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const;
     // Whether a station of the owner (of anyone for -1) has the object in
     // its catchment.
     static bool IsServedByStation(uint32_t objectId, int32_t owner);

@@ -4,6 +4,7 @@
 #include "economy/factory.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
+#include "transport/station_upgrade.h"
 #include "world/living_building.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -97,6 +98,7 @@ bool& TownBuildingDemolished() {
 void InstallStationsOnTownLand(Game& game) {
     InstallStations();
     InstallStationCommands(game);
+    InstallStationUpgradeCommands(game);
     StationHooks& hooks = GetStationHooks();
     hooks.isAreaFree = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
         return IsAreaFree(x, y, w, h, cost);

@@ -3,6 +3,9 @@
 // their first year they grow from what their lines earn without running
 // into debt.
 #include "ai/ai_player.h"
+#include "data/generated/tables.h"
+#include "economy/city.h"
+#include "economy/factory.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
@@ -14,6 +17,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_settings.h"
+#include "world/object_manager.h"
 #include "world/player.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +25,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -123,6 +129,80 @@ TEST(AIGameTest, CompaniesOpenASecondLineFromTheirFirstYearsEarnings) {
         withTwoLines += lines.size() >= 2 ? 1 : 0;
     }
     EXPECT_GE(withTwoLines, 2u);
+    ResetWorld(game);
+    InstallPath() = ".";
+}
+
+// A source the company serves already is taken again for a line to a place
+// it does not carry to yet, never for a second line beside one it runs.
+// The map of seed 11 has one raw-material site of its kind; every goods
+// chain is made to run from it to a town centre within reach.
+TEST(AIGameTest, AServedSourceFeedsALineToAnotherPlaceOnly) {
+    Game game;
+    ASSERT_TRUE(StartComputerGame(game, 11, 11, 256));
+    std::map<int32_t, std::vector<const Factory*>> byType;
+    for (const Factory* factory : BuildingsOf<Factory>(kFactorySubtype))
+        byType[factory->GetTypeIndex()].push_back(factory);
+    const Factory* source = nullptr;
+    for (const auto& [type, factories] : byType)
+        if (factories.size() == 1 && factories[0]->GetFactoryTyp() == 0 &&
+            !factories[0]->GetOutputs().empty())
+            source = factories[0];
+    ASSERT_NE(source, nullptr);
+    const auto& towns = byType[int32_t(source->GetTypeIndex()) == 999 ? 0 : 999];
+    int32_t sx = 0, sy = 0;
+    source->GetPosition(sx, sy);
+    uint32_t near = 0;
+    for (const Factory* town : towns) {
+        int32_t x = 0, y = 0;
+        town->GetPosition(x, y);
+        near += std::abs(x - sx) + std::abs(y - sy) <= 100 ? 1 : 0;
+    }
+    ASSERT_GE(near, 2u);
+    std::vector<FactoryLinesRow> saved;
+    for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r) {
+        FactoryLinesRow* row = FactoryLinesTable::GetOrCreateRow(r);
+        saved.push_back(*row);
+        row->RegionCode = -1;
+        row->Members.Resize(1, 2);
+        row->Members.SetCell(0, 0, float(source->GetTypeIndex()));
+        row->Members.SetCell(0, 1, float(towns.front()->GetTypeIndex()));
+        row->MinimumDistance = 0;
+        row->MaximumDistance = 100;
+    }
+    auto* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+    ASSERT_NE(ai, nullptr);
+    // The company's first line, run by a vehicle: from the source to a town.
+    const VehicleSchedule* first = nullptr;
+    for (uint32_t frame = 0; frame < 2 * kFramesPerYear && !first; ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+        for (const Vehicle* vehicle : AllVehicles())
+            if (vehicle->GetOwner() == 1 && vehicle->GetSchedule() &&
+                vehicle->GetSchedule()->GetStationStopCount() >= 2)
+                first = vehicle->GetSchedule();
+    }
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->GetStationOfStop(0)->GetLinkedBuildings().count(source->GetId()));
+    uint32_t served = 0;
+    for (const Factory* town : towns)
+        if (first->GetStationOfStop(1)->GetLinkedBuildings().count(town->GetId()))
+            served = town->GetId();
+    ASSERT_NE(served, 0u);
+    // No town is large enough for a passenger line: only the source makes one.
+    for (int32_t i = 1; i <= GetCityCount(); ++i)
+        ASSERT_LT(GetCity(i)->GetPopulation(), 6000u);
+
+    ai->SetMode(first->GetMode());
+    ai->RebuildFactoryIndex();
+    ai->SetState(AIPlayer::kFindLine);
+    ai->Step();
+    EXPECT_EQ(ai->GetState(), AIPlayer::kPlanVehicles);
+    ASSERT_GE(ai->GetLineCandidates().size(), 2u);
+    EXPECT_EQ(ai->GetLineCandidates()[0], source->GetId());
+    EXPECT_NE(ai->GetLineCandidates()[1], served);
+    for (int32_t r = 0; r < int32_t(saved.size()); ++r)
+        *FactoryLinesTable::GetOrCreateRow(r) = saved[size_t(r)];
     ResetWorld(game);
     InstallPath() = ".";
 }

@@ -604,6 +604,62 @@ TEST_F(AILineTest, TheFleetReviewReplacesWornOutVehiclesAndRenewsTheOldestHalf) 
     EXPECT_EQ(ai_->GetRenewList(), std::vector<uint32_t>({byAge[9], byAge[8], byAge[7], byAge[6]}));
 }
 
+// A station of the company that a line reuses grows for the line only once
+// the line has passed its trial: a line given up before leaves it as it was.
+TEST_F(AILineTest, AReusedStationGrowsOnlyForALineThatPassedItsTrial) {
+    constexpr int32_t kHalt = 3;
+    struct Case {
+        const char* what;
+        int32_t reach;
+        uint32_t state;
+        bool grown;
+    };
+    const Case cases[] = {
+        {"the line is built", 1000, AIPlayer::kConnect, true},
+        {"the way is out of reach", 5, AIPlayer::kLineDone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        const int32_t self = int32_t(GetPlayerIndex(ai_));
+        ai_->SetMode(1);
+        ai_->Pay(10000000, 0, 0);
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kHalt));
+        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kHalt));
+        // The company's station at the line's source, with no track to it.
+        BuildStationCommand build(ai_->Plan(1).x, ai_->Plan(1).y, 0, kHalt, 0, 0);
+        build.SetPlayerId(uint8_t(self));
+        ASSERT_TRUE(game_.Post(build));
+        game_.DrainCommands();
+        const Station* reused = nullptr;
+        for (const Station* station : AllStations())
+            reused = station->GetOwner() == self ? station : reused;
+        ASSERT_NE(reused, nullptr);
+        ai_->Plan(1).stationId = reused->GetId();
+        ai_->Plan(1).loadArea = 0;
+        row_->MaxLengthOfWay = c.reach;
+        ai_->SetIgnoreMoney(false);
+        const int64_t money = ai_->GetMoney();
+        ai_->SetState(AIPlayer::kFreeLoadAreas);
+        for (int step = 0; step < 10; ++step) {
+            const uint32_t state = ai_->GetState();
+            if (state != AIPlayer::kFreeLoadAreas && state != AIPlayer::kBuildLine &&
+                state != AIPlayer::kUpgradeStations)
+                break;
+            ai_->Step();
+            game_.DrainCommands();
+        }
+        EXPECT_EQ(ai_->GetState(), c.state);
+        EXPECT_EQ(reused->GetKind() != kHalt, c.grown);
+        if (!c.grown) {
+            EXPECT_EQ(ai_->GetMoney(), money);
+        }
+    }
+}
+
 } // namespace
 
 // A train leaves a new station along a straight run in front of each way

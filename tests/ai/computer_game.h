@@ -1,6 +1,7 @@
 // The generated game of the computer companies' tests: a silent log, a fake
 // clock from 0, the shipped install folder and texts, and a game started
-// with a seed on a 128 x 128 world made by the game's own generator.
+// with a seed on a world (128 x 128 unless told) made by the game's own
+// generator.
 #pragma once
 
 #include "economy/new_world.h"
@@ -17,7 +18,7 @@
 #include <string>
 
 // False, with a failure added, when the texts or the world cannot be made.
-inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed) {
+inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed, uint32_t size = 128) {
     SetGameLogSink([](const std::string&) {});
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
@@ -28,7 +29,7 @@ inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed)
     GameBuilder().WithPictures().Assemble(game);
     StartGame(game, gameSeed);
     NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 128;
+    options.settings.MapWidth = options.settings.MapHeight = size;
     options.seed = worldSeed;
     if (!GenerateNewWorld(game, options)) {
         ADD_FAILURE() << "no world of seed " << worldSeed;

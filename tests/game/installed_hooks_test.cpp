@@ -1,10 +1,12 @@
 // The game assembled as the program assembles it installs every hook that
 // the world and the loop call, whether the game is new, loaded or on a
 // generated map: a hook left empty falls back to a quiet default (a one-tile
-// decoration, no cost shown, no factory events) without a word.
+// decoration, no cost shown, no factory events) without a word; and every
+// command has its handler.
 #include "data/spray_curves.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
@@ -67,6 +69,37 @@ std::vector<std::string> EmptyHooks(const World& world) {
     return empty;
 }
 
+// The names of the command handlers that are empty: their commands would be
+// refused as unavailable.
+std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
+    const std::pair<const char*, bool> handlers[] = {
+        {"trackRoute", h.route.trackRoute != nullptr},
+        {"removeRoute", h.route.removeRoute != nullptr},
+        {"computerRoute", h.route.computerRoute != nullptr},
+        {"specialTrack", h.route.specialTrack != nullptr},
+        {"signal", h.route.signal != nullptr},
+        {"removeSignal", h.route.removeSignal != nullptr},
+        {"build", h.station.build != nullptr},
+        {"demolish", h.station.demolish != nullptr},
+        {"extend", h.station.extend != nullptr},
+        {"upgrade", h.station.upgrade != nullptr},
+        {"restyle", h.station.restyle != nullptr},
+        {"buy", h.vehicle.buy != nullptr},
+        {"sell", h.vehicle.sell != nullptr},
+        {"setSchedule", h.vehicle.setSchedule != nullptr},
+        {"deleteSchedule", h.vehicle.deleteSchedule != nullptr},
+        {"buyPlayer", h.vehicle.buyPlayer != nullptr},
+        {"replacePlayer", h.vehicle.replacePlayer != nullptr},
+        {"setReBuy", h.vehicle.setReBuy != nullptr},
+        {"companyPurchase", h.companyPurchase != nullptr},
+    };
+    std::vector<std::string> empty;
+    for (const auto& [name, set] : handlers)
+        if (!set)
+            empty.push_back(name);
+    return empty;
+}
+
 class InstalledHooks : public testing::Test {
 protected:
     void SetUp() override {
@@ -87,6 +120,8 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView().WithPictures()));
     WorldScope scope(game.GetWorld());
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "new game";
+    // Every command of the game is carried out, a station's enlargement too.
+    EXPECT_EQ(EmptyHandlers(game.Handlers()), std::vector<std::string>());
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(SaveGameToMemory(game, bytes));
