@@ -96,8 +96,10 @@ const Mix kMixes[] = {
 // another came to move again once clear of it; both again when saved games
 // came to keep the year's limit of demand events; both again when fares,
 // running and station costs and the start money were rebalanced (the
-// companies' money and what they can afford take another course).
-constexpr uint32_t kExpectedHash[] = {3754058664u, 1602986800u};
+// companies' money and what they can afford take another course); both
+// again when each special event came to run at most once a plan (and the
+// steel shortage up to the last years) and the biplane to cost less to run.
+constexpr uint32_t kExpectedHash[] = {2519621423u, 3568798495u};
 
 struct Line {
     int32_t mode = 0;

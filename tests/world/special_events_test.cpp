@@ -1,9 +1,12 @@
+#include "tests/shipped_data.h"
 #include "tests/world/economy_fixture.h"
 #include "world/random_streams.h"
 #include "world/special_events.h"
 #include "world/world_warnings.h"
 
+#include <array>
 #include <map>
+#include <vector>
 
 using namespace economy_fixture;
 
@@ -78,6 +81,44 @@ TEST_F(SpecialEventsTest, ThirtyYearsKeepEveryLimit) {
     }
     EXPECT_FALSE(starts.empty());
     EXPECT_FALSE(announced.empty());
+}
+
+// The shipped events over a century and a half: no event runs more than
+// twice without a break, whatever the draws. An event that is the only one
+// of its kind for years (the early coal shortage) would otherwise run as
+// often as its limit allows, back to back, announced each time; once a plan
+// is used up, the next may still open with the event that closed it.
+TEST_F(SpecialEventsTest, ShippedEventsRunAtMostTwiceInARow) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    std::vector<uint32_t> announced;
+    SpecialEvents::SetHooks({{}, {}, [&](uint32_t row) { announced.push_back(row); }});
+    CreatePlayers();
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        CreateGameClock(0);
+        SetGameRandomSeed(seed);
+        SetYear(1850);
+        SpecialEvents::Reset();
+        // Per kind: the event started last, how often in a row, and whether
+        // the kind has been without it for a month since.
+        std::array<int64_t, 3> started{-1, -1, -1};
+        std::array<uint32_t, 3> streak{0, 0, 0};
+        std::array<bool, 3> broke{true, true, true};
+        for (uint32_t month = 0; month < 150 * 12; ++month) {
+            announced.clear();
+            RunMonths(1);
+            for (uint32_t row : announced) {
+                const uint32_t kind = uint32_t(SpecialEventsTable::Find(int32_t(row))->EventTyp);
+                ASSERT_LT(kind, 3u);
+                streak[kind] = started[kind] == int64_t(row) && !broke[kind] ? streak[kind] + 1 : 1;
+                EXPECT_LE(streak[kind], 2u) << "row " << row << " in month " << month;
+                started[kind] = row;
+                broke[kind] = false;
+            }
+            for (uint32_t kind = 0; kind < 3; ++kind)
+                broke[kind] = broke[kind] || SpecialEvents::RunningEvent(kind) != started[kind];
+        }
+    }
 }
 
 TEST_F(SpecialEventsTest, FactorsOfRunningEventsMultiplyAndEndingRebuildsThem) {
