@@ -1,6 +1,6 @@
-// The panel: a row of eleven exclusive buttons at the bottom left that open
-// the in-game windows ("UIF_Panel.uif"), and the closing of the windows
-// over the map down to a named screen.
+// The panel: a column of eleven exclusive buttons at the left edge, standing
+// on the control bar, that open the in-game windows ("UIF_Panel.uif"), and
+// the closing of the windows over the map down to a named screen.
 #pragma once
 
 #include <cstdint>

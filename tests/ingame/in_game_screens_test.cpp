@@ -143,6 +143,15 @@ TEST_F(InGameScreens, EnterOpensBothBarsAtTheBottomOverTheMapScreen) {
     EXPECT_EQ(bar->GetRect().top, 768 - 58);
     EXPECT_EQ(panel->GetRect().left, 0);
     EXPECT_EQ(panel->GetRect().bottom, 768 - 58);
+    // The panel is a column left of where the pre-menus (x 48) and the
+    // windows (x 96) stand, its buttons in order from the top down.
+    EXPECT_EQ(panel->GetRect().right, 48);
+    int32_t above = panel->GetRect().top;
+    for (int32_t n = 1; n <= kPanelButtonCount; ++n) {
+        const UiRect& r = PanelButton(n)->GetLayoutRecord().Rect;
+        EXPECT_TRUE(r.left >= 0 && r.right <= 48 && r.top >= above && r.bottom <= 768 - 58) << "button " << n;
+        above = r.bottom;
+    }
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
     // The captions come from the interface texts.
     EXPECT_EQ(PanelButton(2)->GetCaption(), "Buy");

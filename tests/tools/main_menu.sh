@@ -33,14 +33,22 @@ PY
         echo "wait 2"
         echo "dump $work/back_$screen.json"
     done
+    # Where the clicks below land: without the question, on Campaign.
+    echo "click 512 253"
+    echo "wait 2"
+    echo "dump $work/campaign_click.json"
+    echo "press FE_SelectCountryCampain::Cancel"
+    echo "wait 2"
     echo "press FE_Main::Exit"
     echo "wait 2"
     echo "dump $work/exit.json"
     # The question stays on top and holds the clicks: the menu's buttons
-    # beside it neither open a screen over it nor ask again.
-    echo "press FE_Main::Campaign"
+    # beside it (Campaign and Exit, clicked where they stand, as a script's
+    # press of them stops at the modal box) neither open a screen over it
+    # nor ask again.
+    echo "click 512 253"
     echo "wait 2"
-    echo "press FE_Main::Exit"
+    echo "click 512 547"
     echo "wait 2"
     echo "dump $work/exit_again.json"
     echo "press MessageBox_Dlg 2"
@@ -60,6 +68,8 @@ for screen in Load Credits Options Player Highscore; do
     [ "$(stacks "$work/back_$screen.json")" = "$expected" ] ||
         fail "FE_$screen::Cancel: $(stacks "$work/back_$screen.json")"
 done
+[ "$(stacks "$work/campaign_click.json")" = "Idle FE_Main FE_SelectCountryCampain | FE_SelectCountryCampain | None" ] ||
+    fail "a click on Campaign: $(stacks "$work/campaign_click.json")"
 stacks "$work/exit.json" | grep -q '| Do you really want to leave Marrowdale?$' ||
     fail "Exit did not ask: $(stacks "$work/exit.json")"
 [ "$(stacks "$work/exit_again.json")" = "Idle FE_Main | FE_Main MessageBox_Dlg | Do you really want to leave Marrowdale?" ] ||

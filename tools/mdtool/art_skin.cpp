@@ -180,13 +180,13 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
             }
     add("ui_tooltip.tga", std::move(tip));
 
-    // The in-game bars: the control bar across the bottom and the panel
-    // above its left end.
+    // The in-game bars: the control bar across the bottom and the panel, a
+    // column of buttons standing on its left end.
     ArtImage controlBar(1024, 58);
     Box(controlBar, 0, 58, kPanel, kPanelLight, kPanelDark);
     add("ui_controlbar.tga", std::move(controlBar));
-    ArtImage panel(540, 40);
-    Box(panel, 0, 40, kPanel, kPanelLight, kPanelDark);
+    ArtImage panel(48, 312);
+    Box(panel, 0, 312, kPanel, kPanelLight, kPanelDark);
     add("ui_panel.tga", std::move(panel));
     ArtImage news(440, 300);
     Box(news, 0, 300, kPanel, kPanelLight, kPanelDark);
