@@ -963,14 +963,19 @@ uint32_t AIPlayer::RouteRow() const {
     return mode_ == 1 ? railRouteType_ : roadRouteType_;
 }
 
+int32_t AIPlayer::RouteSearchMargin() const {
+    const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
+    const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier();
+    // Kept well inside the map's coordinates, whatever the table says.
+    return reach > 0.0f ? int32_t(std::min(reach, 65536.0f)) : 0;
+}
+
 int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
                             const std::vector<PlannedTile>* layFirst, std::vector<PlannedTile>* tiles) {
     int32_t ax = 0, ay = 0, bx = 0, by = 0;
     if (!EndTile(from, ax, ay) || !EndTile(to, bx, by) || RouteRow() == 0)
         return kNoWay;
-    const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
-    const float reach = float(row ? row->MaxLengthOfWay : 0) * GetProductionOutputModifier();
-    const int64_t limit = reach > 0.0f ? int64_t(reach) : 0;
+    const int64_t limit = RouteSearchMargin();
     if (Manhattan(ax, ay, bx, by) > limit)
         return kNoWay;
     // The planner is shared with the construction tools: its player and

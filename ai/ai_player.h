@@ -85,6 +85,9 @@ public:
     void OnNewYear() override;
     bool CanAfford(int64_t) const override { return true; }
     void SerializeChunks() override;
+    // The company's reach: MaxLengthOfWay of its row scaled by the
+    // production output modifier, the longest way it builds.
+    int32_t RouteSearchMargin() const override;
 
     // The player in the slot whose turn comes next (3, 2, 1, 3, ...); null
     // when no computer company is left.

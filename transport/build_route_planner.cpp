@@ -7,6 +7,7 @@
 #include "transport/waypoint_list.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
 
@@ -171,6 +172,13 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
     planner.to = {toX, toY};
     BuildSearchContext& context = planner.context;
     context.window = {0, 0, int32_t(map.GetWidth()) - 1, int32_t(map.GetHeight()) - 1};
+    // A computer company searches only around the way's ends, as far as
+    // its reach: a way it cannot find there it would not build anyway, and
+    // a failed search then costs that window, not the whole map.
+    if (const Player* owner = GetPlayer(planner.player); owner && !owner->IsHumanPlayer())
+        if (const auto* computer = dynamic_cast<const ComputerPlayerBase*>(owner))
+            context.window = SearchWindowWithMargin(computer->RouteSearchMargin(), planner.from, planner.to,
+                                                    context.window);
     context.start = planner.from;
     context.goal = planner.to;
     context.wayRow = row;

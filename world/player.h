@@ -108,6 +108,10 @@ public:
     explicit ComputerPlayerBase(uint8_t playerNumber = 0) : Player(playerNumber) {}
     uint32_t GetPlayerKind() const override { return kPlayerKindComputer; }
     bool IsHumanPlayer() const override { return false; }
+    // How far, in tiles, a way the company plans may reach beyond its ends:
+    // the route planner searches only that window around them, not the
+    // whole map. 0 allows no way at all.
+    virtual int32_t RouteSearchMargin() const { return 0; }
     int32_t GetNameIndex() const { return nameIndex_; }
     void SetNameIndex(int32_t index) { nameIndex_ = index; }
     void SerializeChunks() override;

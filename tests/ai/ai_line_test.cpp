@@ -452,6 +452,56 @@ TEST_F(AILineTest, ALineBetweenStopsThatARoadJoinsIsBuilt) {
 // MaximumDistance apart; with its stations on either side and the bends of
 // its way, a line's way runs up to about twice that. Every company of the
 // shipped data reaches that far, the careful one too.
+// A ring of land closed to building around a tile while it lives: no way
+// gets in or out.
+class ClosedRing {
+public:
+    ClosedRing(int32_t x, int32_t y, int32_t radius) : x_(x), y_(y), radius_(radius) {
+        AddBuildTilePredicate(On, this);
+    }
+    ~ClosedRing() { RemoveBuildTilePredicate(On, this); }
+    ClosedRing(const ClosedRing&) = delete;
+    ClosedRing& operator=(const ClosedRing&) = delete;
+
+private:
+    static bool On(uint32_t x, uint32_t y, void* param) {
+        const auto& ring = *static_cast<const ClosedRing*>(param);
+        return std::max(std::abs(int32_t(x) - ring.x_), std::abs(int32_t(y) - ring.y_)) == ring.radius_;
+    }
+    int32_t x_, y_, radius_;
+};
+
+TEST_F(AILineTest, AWayThatCannotBeFoundCostsOnlyTheSearchAroundItsEnds) {
+    // The destination stop walled in, the company's reach a little above
+    // the stops' distance: the search must give up within the window the
+    // reach allows around both ends, not comb the whole map.
+    const int32_t reach = int32_t(Distance()) + 10;
+    row_->MaxLengthOfWay = int32_t(float(reach) / GetProductionOutputModifier()) + 1;
+    const int32_t margin = int32_t(float(row_->MaxLengthOfWay) * GetProductionOutputModifier());
+    const ClosedRing ring(int32_t(ai_->Plan(2).x), int32_t(ai_->Plan(2).y), 6);
+    LayoutTile a, b;
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(1).x), int32_t(ai_->Plan(1).y), a));
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(2).x), int32_t(ai_->Plan(2).y), b));
+    const uint64_t window =
+        uint64_t(std::abs(a.x - b.x) + margin + 1) * uint64_t(std::abs(a.y - b.y) + margin + 1);
+
+    EXPECT_EQ(ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2)), kNoWay);
+    const uint64_t computer = GetBuildRoutePlanner().pathfinder->Expansions();
+    EXPECT_GT(computer, 0u);
+    EXPECT_LE(computer, window);
+
+    // The local company's plan of the same way searches the whole map.
+    uint32_t road = 0;
+    for (uint32_t r : {7u, 9u, 8u})
+        if (const RouteBuilderRow* row = RouteBuilderTable::Find(int32_t(r));
+            row && row->RouteType == 2 && !road)
+            road = r;
+    ASSERT_NE(road, 0u);
+    SetRoutePlannerPlayer(0);
+    PlanRouteToCompletion(a.x, a.y, b.x, b.y, road, 8);
+    EXPECT_GT(GetBuildRoutePlanner().pathfinder->Expansions(), 2 * window);
+}
+
 TEST_F(AILineTest, EveryShippedCompanyReachesTheFarthestGoodsChain) {
     int32_t farthest = 0;
     for (int32_t r = 0; r < FactoryLinesTable::RowCount(); ++r)
