@@ -85,6 +85,18 @@ protected:
         }
         return false;
     }
+    // A new game with a fresh rail company, rich, and two sites for
+    // stations of the kind some way apart.
+    void StartRailCompany(int32_t kind) {
+        ResetWorld(game_);
+        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        ai_->SetMode(1);
+        ai_->Pay(10000000, 0, 0);
+        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kind));
+        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kind));
+    }
     uint32_t Distance() const {
         return uint32_t(std::abs(int32_t(ai_->Plan(1).x) - int32_t(ai_->Plan(2).x)) +
                         std::abs(int32_t(ai_->Plan(1).y) - int32_t(ai_->Plan(2).y)));
@@ -274,15 +286,8 @@ TEST_F(AILineTest, ALineWhoseWayIsRefusedTakesItsNewStationsDown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetWorld(game_);
-        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
-        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
-        ASSERT_NE(ai_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRailCompany(kHalt));
         const int32_t self = int32_t(GetPlayerIndex(ai_));
-        ai_->SetMode(1);
-        ai_->Pay(10000000, 0, 0);
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kHalt));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kHalt));
         if (c.ringed) {
             const int32_t other = self == 0 ? 1 : 0;
             if (!GetPlayer(uint32_t(other))) {
@@ -670,15 +675,8 @@ TEST_F(AILineTest, AReusedStationGrowsOnlyForALineThatPassedItsTrial) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetWorld(game_);
-        ASSERT_TRUE(StartComputerGame(game_, 1, 5));
-        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
-        ASSERT_NE(ai_, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartRailCompany(kHalt));
         const int32_t self = int32_t(GetPlayerIndex(ai_));
-        ai_->SetMode(1);
-        ai_->Pay(10000000, 0, 0);
-        ASSERT_TRUE(FindSite(kFirstX, kFirstY, ai_->Plan(1), kHalt));
-        ASSERT_TRUE(FindSite(ai_->Plan(1).x + kApartX, ai_->Plan(1).y + kApartY, ai_->Plan(2), kHalt));
         // The company's station at the line's source, with no track to it.
         BuildStationCommand build(ai_->Plan(1).x, ai_->Plan(1).y, 0, kHalt, 0, 0);
         build.SetPlayerId(uint8_t(self));

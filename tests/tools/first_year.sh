@@ -22,18 +22,7 @@ script() {
     # Event pop-ups off, so that none stands over the windows a year later.
     option 3
     printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 1\n'
-    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
-    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
-    drag 45 87 45 95
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
-    printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
-    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    click_tile 45 85
-    click_tile 45 92
-    load_and_send "$2/sent.json"
+    rail_line_lines "$2/sent.json"
     [ "$3" -gt 0 ] || { echo quit; return; }
     printf 'press ControlBar 8\nwait %s\npress ControlBar 5\nwait 1\ndump %s/year.json\n' "$3" "$2"
     option 1

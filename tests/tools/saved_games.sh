@@ -28,22 +28,10 @@ game_time() {
     "$game" --headless --data "$data" --load "$1" --ticks 0 2>/dev/null | sed -n 's/.*game time \([0-9]*\) ms.*/\1/p'
 }
 
-# The first prepared map's open land south of a town (see first_lines.sh):
-# two halts, the track between them, a steam engine sent between them.
+# A rail line on the first prepared map, from the screen.
 {
     start_game_lines
-    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
-    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
-    drag 45 87 45 95
-    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
-    printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
-    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    click_tile 45 85
-    click_tile 45 92
-    load_and_send "$work/sent.json"
+    rail_line_lines "$work/sent.json"
     # The autosave on, the fastest speed, into the next year.
     option 3
     printf 'press UIF_Options 2\nwait 1\npress UIF_Options::Okay\nwait 2\npress ControlBar 8\nwait 4700\n'

@@ -93,3 +93,20 @@ load_and_send() {
     printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     printf 'press UIF_Schedule 124\nwait 1\npress UIF_Schedule 119\nwait 3\ndump %s\n' "$1"
 }
+# The first prepared map's open land south of a town: two halts at 45 86
+# and 45 93, the timber track between them, a steam engine bought and sent
+# between them; then a dump into the file given.
+rail_line_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
+    drag 45 87 45 95
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 45 85
+    click_tile 45 92
+    load_and_send "$1"
+}
