@@ -19,6 +19,20 @@ constexpr std::array<uint16_t, 16> kHighNibble = {0x0000, 0xCC01, 0xD801, 0x1400
                                                   0x2800, 0xE401, 0xA001, 0x6C00, 0x7800, 0xB401,
                                                   0x5000, 0x9C01, 0x8801, 0x4400};
 
+// The byte table made of the nibble tables, and the tables of a byte
+// followed by one to seven more (`kSliced[k]`), which step eight bytes at a
+// time: the program file is tens of megabytes and is read at every start.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSlicedTables() {
+    std::array<std::array<uint32_t, 256>, 8> t{};
+    for (uint32_t i = 0; i < 256; ++i)
+        t[0][i] = uint32_t(kLowNibble[i & 15] ^ kHighNibble[i >> 4]);
+    for (size_t k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}
+constexpr std::array<std::array<uint32_t, 256>, 8> kSliced = MakeSlicedTables();
+
 struct NamedCode {
     uint32_t code;
     const char* name;
@@ -53,10 +67,18 @@ constexpr NamedCode kExceptionNames[] = {
 } // namespace
 
 uint32_t ChecksumBytes(const uint8_t* data, size_t size, uint32_t accumulator) {
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t index = uint8_t(data[i] ^ (accumulator & 0xFF));
-        accumulator = (accumulator >> 8) ^ kLowNibble[index & 15] ^ kHighNibble[index >> 4];
+    // The step is linear, so eight bytes fold into one lookup each.
+    const auto& t = kSliced;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const uint8_t* p = data + i;
+        const uint32_t low = accumulator ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                            uint32_t(p[3]) << 24);
+        accumulator = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^
+                      t[4][low >> 24] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
     }
+    for (; i < size; ++i)
+        accumulator = (accumulator >> 8) ^ t[0][(data[i] ^ accumulator) & 0xFF];
     return accumulator;
 }
 

@@ -37,11 +37,12 @@ struct TempFile {
 };
 
 TEST(FileChecksum, MatchesTheBitwiseStepAcrossBlocks) {
-    std::string big(250000, '\0');
+    // Whole blocks of eight bytes and the bytes after the last one.
+    std::string big(250005, '\0');
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = char(i * 7 + i / 300);
-    for (const std::string& content :
-         {std::string(), std::string("a"), std::string("\xff\x00\x80", 3), big}) {
+    for (const std::string& content : {std::string(), std::string("a"), std::string("\xff\x00\x80", 3),
+                                       big.substr(0, 8), big.substr(3, 13), big}) {
         const TempFile file(content);
         uint32_t sum = 0;
         ASSERT_TRUE(FileChecksum(file.path, sum));
