@@ -113,7 +113,8 @@ function(md_add_test_hosts)
     target_precompile_headers(md_table_guard REUSE_FROM md_tests_pch)
 endfunction()
 
-# md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [SHUFFLED_REPEAT <n>])
+# md_add_tests(<name> [NO_TABLES] DEPS <targets...> [ALONE <files...>] [OPTIMISED <files...>]
+#              [SHUFFLED_REPEAT <n>])
 # One test executable for every .cpp of the current tests folder, run from
 # the project root so that tests can reach gamedata/ and their fixtures by
 # relative path.
@@ -124,13 +125,17 @@ endfunction()
 # its neighbours: keep them distinct within a folder, or list the file under
 # ALONE to compile it by itself.
 #
+# A test helper whose own work is heavy (a stand-in device that paints every
+# pixel) is listed under OPTIMISED: it compiles alone at the libraries'
+# level, where unoptimised it would take most of its tests' time.
+#
 # Beside the shards, <name>.shuffled runs every case of the executable in
 # one process in a shuffled order (a fixed seed, so that a failure can be
 # run again), SHUFFLED_REPEAT times (3 unless given; 1 for the slow
 # executables), each time in another order: a case that passes only after
 # or before another fails it.
 function(md_add_tests name)
-    cmake_parse_arguments(ARG "NO_TABLES" "SHUFFLED_REPEAT" "DEPS;ALONE" ${ARGN})
+    cmake_parse_arguments(ARG "NO_TABLES" "SHUFFLED_REPEAT" "DEPS;ALONE;OPTIMISED" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(NOT sources)
         return()
@@ -144,6 +149,17 @@ function(md_add_tests name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     foreach(file ${ARG_ALONE})
         set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endforeach()
+    if(MD_SANITIZE OR MD_FUZZ)
+        set(level -O1)
+    elseif(CMAKE_BUILD_TYPE MATCHES "^(Release|RelWithDebInfo|MinSizeRel)$")
+        set(level -O2)
+    endif()
+    foreach(file ${ARG_OPTIMISED})
+        # Its own level after the test files' -O0; the shared precompiled
+        # header was made at -O0 and does not fit.
+        set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/${file}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+                                    SKIP_PRECOMPILE_HEADERS ON COMPILE_OPTIONS "${level}")
     endforeach()
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main)
     md_test_compile_settings(${name})

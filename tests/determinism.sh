@@ -9,7 +9,7 @@
 # economy, ai) for calls of the C library's generator, the system's clocks
 # and those functions.
 #
-# The game: on generated 512 x 512 maps with towns, factories and three
+# The game: on generated maps (512 x 512) with towns, factories and three
 # computer companies, for each seed, 2N frames in one process, the same in a process with another heap
 # layout, and N frames, a save, a load and N frames give the same world
 # (mdtool game hash); and on a small map whose year ends within N frames,
@@ -19,15 +19,15 @@
 #   determinism.sh          checks the project's sources, after proving on a
 #                           scratch tree that each kind of call is caught
 #   determinism.sh ROOT     checks the sources of the tree at ROOT
-#   determinism.sh GAME TOOL [SEEDS [N]]
+#   determinism.sh GAME TOOL [SEEDS [N [SIZE]]]
 #                           checks the project's sources, then plays SEEDS
-#                           seeds (3) of 2 x N frames (12000) with the game
-#                           program GAME and the tool TOOL, after proving
-#                           that a load which loses the saved loop state
-#                           is caught
+#                           seeds (3) of 2 x N frames (12000) on maps of
+#                           SIZE (512) with the game program GAME and the
+#                           tool TOOL, after proving that a load which loses
+#                           the saved loop state is caught
 #
 # The CTest plays the defaults, 3 seeds of 2 x 12000 frames; under the
-# sanitizers 1 seed of 2 x 4000 (tests/CMakeLists.txt).
+# sanitizers 1 seed of 2 x 4000 on a 256 x 256 map (tests/CMakeLists.txt).
 set -u
 folders=(world gameloop transport vehicles economy ai)
 maths='a?(sin|cos|tan)h?|atan2|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma'
@@ -64,6 +64,7 @@ if [ $# -ge 2 ]; then
     tool="$2"
     seeds="${3:-3}"
     frames="${4:-12000}"
+    size="${5:-512}"
 fi
 
 # The check itself must catch what it is for: a scratch tree with one call
@@ -111,7 +112,7 @@ trap 'rm -rf "$scratch" "$work"' EXIT
 play() {
     local seed=$1 count=$2 out=$3
     shift 3
-    "$game" --headless --new --generate 512 --seed "$seed" --opponents 3 --ticks "$count" --data "$data" \
+    "$game" --headless --new --generate "$size" --seed "$seed" --opponents 3 --ticks "$count" --data "$data" \
         --save "$out" "$@"
 }
 world_hash() { "$tool" game hash "$1"; }
@@ -185,7 +186,7 @@ for seed in $(seq 1 "$seeds"); do
         failures=$((failures + 1))
         continue
     fi
-    step "seed-$seed-other-heap" "${other_heap[@]}" "$game" --headless --new --generate 512 --seed "$seed" \
+    step "seed-$seed-other-heap" "${other_heap[@]}" "$game" --headless --new --generate "$size" --seed "$seed" \
         --opponents 3 --ticks $((2 * frames)) --data "$data" --save "$b"
     step "seed-$seed-N" play "$seed" "$frames" "$half"
     step "seed-$seed-loaded" "$game" --headless --load "$half" --ticks "$frames" --data "$data" --save "$c"

@@ -33,16 +33,20 @@ script() {
     printf 'press UIF_LoadSaveDlg::Load\nwait 2\ndump %s/loaded.json\nquit\n' "$2"
 }
 
+# Under the sanitizers the hard level's line runs some days, not a year:
+# the fares of a year are the plain build's to check.
+year_frames=4600
+[ -n "${MD_SANITIZED:-}" ] && year_frames=600
 for level in Easy Medium Hard; do
     mkdir -p "$work/$level"
     frames=0
-    [ "$level" = Hard ] && frames=4600
+    [ "$level" = Hard ] && frames=$year_frames
     script "$level" "$work/$level" "$frames" > "$work/$level.txt"
     timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/$level.txt" > "$work/out" 2>&1 ||
         fail "$level: the run ended with $?: $(tail -5 "$work/out")"
 done
 
-python3 - "$work" <<'PY' || fail "the first year did not go as a new player expects"
+python3 - "$work" "$year_frames" <<'PY' || fail "the first year did not go as a new player expects"
 import json, sys
 w = sys.argv[1]
 d = lambda level, n: json.load(open("%s/%s/%s.json" % (w, level, n)))
@@ -59,7 +63,8 @@ for level in start:
     assert 0 < sent["money"] < start[level], (level, sent["money"], start[level])
 # A year later the fares have raised the money.
 year = d("Hard", "year")
-assert year["date"]["year"] == 1851 and year["money"] > d("Hard", "sent")["money"], year
+if sys.argv[2] == "4600":
+    assert year["date"]["year"] == 1851 and year["money"] > d("Hard", "sent")["money"], year
 # Loaded again after some days, the game is the saved one.
 keys = ("date", "money", "companies", "vehicle_list")
 saved, later, loaded = d("Hard", "saved"), d("Hard", "later"), d("Hard", "loaded")

@@ -27,6 +27,10 @@ shot() {
     esac
 }
 
+# The zoom levels a picture is checked at: under the sanitizers only the
+# first of them, the rest are the plain build's.
+zooms() { if [ -n "${MD_SANITIZED:-}" ]; then echo "$1"; else echo "$@"; fi; }
+
 # A station; a switch, a crossing on electrified track and a plain track.
 printf '%s\n' '5  BuildStationCommand 4 30 0 0 0 0' '6 BuildSpecialTrackCommand 10 26 0 0 1 0' \
     '6 BuildSpecialTrackCommand 14 34 0 1 3 0' '6 TrackRouteCommand 8 25 8 29 1 0 0' > "$work/build.cmds"
@@ -76,7 +80,7 @@ factory=$("$tool" factory list "$work/s.mds" | awk '/Ironworks/ { print $8, $9; 
 [ -n "$station" ] && [ -n "$factory" ] || fail "no station or factory where the picture expects them"
 heights=(22 24 28) # the tile heights of zoom levels 0 to 2
 
-for zoom in 0 1 2; do
+for zoom in $(zooms 0 1 2); do
     gl=$(shot "$work/s.mds" --out "$work/gl$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 --gl 2>&1) ||
         { fail "GL shot at zoom $zoom: $gl"; continue; }
     null=$(shot "$work/s.mds" --out "$work/null$zoom.png" --at 8 30 --zoom "$zoom" --size 800x600 \
@@ -103,10 +107,8 @@ done
 
 # The switch stands out from the terrain and from the plain track beside
 # it (the middle of its straight rails against a track tile), on both
-# devices alike. Under the sanitizers one zoom level shows it.
-switch_zooms="0 2"
-[ "${MD_SANITIZED:-0}" = 1 ] && switch_zooms=0
-for zoom in $switch_zooms; do
+# devices alike.
+for zoom in $(zooms 0 2); do
     gl=$(shot "$work/s.mds" --out "$work/switch$zoom.png" --at 10 28 --zoom "$zoom" --size 800x600 \
         --gl --objects 2>&1) || { fail "switch shot at zoom $zoom: $gl"; continue; }
     null=$(shot "$work/s.mds" --out "$work/switchnull$zoom.png" --at 10 28 --zoom "$zoom" \
@@ -147,7 +149,7 @@ bus=$("$tool" vehicle list "$work/t0.mds" | awk '/^vehicle/ { print $2; exit }')
 schedule_cmds "$bus" $stops > "$work/schedule.cmds"
 "$game" --headless --load "$work/t0.mds" --ticks 100 --script "$work/schedule.cmds" --save "$work/t.mds" \
     >"$work/game.log" 2>&1 || fail "scheduled bus: $(cat "$work/game.log")"
-for zoom in 0 1 2; do
+for zoom in $(zooms 0 1 2); do
     gl=$(shot "$work/t.mds" --out "$work/tgl$zoom.png" --at 46 40 --zoom "$zoom" --size 800x600 --gl \
         --objects 2>&1) || { fail "town shot at zoom $zoom: $gl"; continue; }
     if [ "$zoom" -eq 0 ]; then
@@ -170,7 +172,7 @@ done
 
 # Sprites packed into atlas pages (fewer textures bound) draw the same
 # picture as sprites in textures of their own, at one to one and scaled.
-for zoom in 0 1; do
+for zoom in $(zooms 0 1); do
     binds=()
     for atlas in "" --no-atlas; do
         # shellcheck disable=SC2086
@@ -189,7 +191,7 @@ done
 printf '5 BuildFactoryCommand 12 50 6 0 0\n' > "$work/ranch.cmds"
 "$game" --headless --new --seed 5 --generate 64 --ticks 20 --script "$work/ranch.cmds" --save "$work/r.mds" \
     >"$work/game.log" 2>&1 || fail "headless ranch game: $(cat "$work/game.log")"
-for zoom in 0 2; do
+for zoom in $(zooms 0 2); do
     gl=$(shot "$work/r.mds" --out "$work/rgl$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 --gl \
         --objects 2>&1) || { fail "ranch shot at zoom $zoom: $gl"; continue; }
     null=$(shot "$work/r.mds" --out "$work/rnull$zoom.png" --at 16 54 --zoom "$zoom" --size 800x600 \
@@ -241,13 +243,10 @@ if play "$work/rail.mds" 470 "$work/t470.mds" --script "$work/train.cmds"; then
 fi
 [ -z "$curve" ] || { play "$work/t$first.mds" $(((last - first) / 2)) "$work/train.mds" &&
     [ "$(head_on_curve "$work/train.mds")" = "$curve" ]; } || curve=""
-# Under the sanitizers one zoom level shows it.
-train_zooms="0 2"
-[ "${MD_SANITIZED:-0}" = 1 ] && train_zooms=0
 if [ -z "$curve" ]; then
     fail "the train never had its head on a curve tile"
 else
-    for zoom in $train_zooms; do
+    for zoom in $(zooms 0 2); do
         # shellcheck disable=SC2086
         gl=$(shot "$work/train.mds" --out "$work/rail$zoom.png" --at $curve --zoom "$zoom" \
             --size 800x600 --gl --objects 2>&1) || { fail "train shot at zoom $zoom: $gl"; continue; }
@@ -276,7 +275,7 @@ fi
 # frame asks for falls back to the placeholder.
 "$game" --headless --new --seed 25 --generate 128 --ticks 10 --save "$work/sea.mds" >"$work/sea.log" 2>&1 ||
     fail "headless sea game: exit $?"
-for zoom in 0 1 2; do
+for zoom in $(zooms 0 1 2); do
     shot "$work/sea.mds" --out "$work/sea$zoom.png" --at 55 40 --zoom $zoom --size 640x480 \
         > "$work/sea$zoom.txt" 2>&1 || { fail "sea zoom $zoom: exit $?"; continue; }
     if grep -q '^placeholder' "$work/sea$zoom.txt"; then
@@ -313,7 +312,7 @@ edge, inside = [v for v in edge if v is not None], [v for v in inside if v is no
 print(black, len(edge), round(100 * sum(edge) * len(inside) / (sum(inside) * len(edge))))
 " "$@"
 }
-for zoom in 0 1 2; do
+for zoom in $(zooms 0 1 2); do
     out=$(shot "$work/sea.mds" --out "$work/coast$zoom.png" --at 20 20 --zoom $zoom --size 640x480 \
         --gl 2>&1) || { fail "coast zoom $zoom: $out"; continue; }
     if echo "$out" | grep -Eq '^placeholder for kind (1|4) '; then
@@ -396,7 +395,7 @@ saved=$(find "$work/data" -name '*.mds' 2> /dev/null | head -1)
 if [ -z "$saved" ]; then
     fail "the game with the bridges was not saved"
 else
-    for zoom in 0 2; do
+    for zoom in $(zooms 0 2); do
         out=$(shot "$saved" --out "$work/bridges$zoom.png" --at 86 49 --zoom $zoom --size 800x600 --gl 2>&1) ||
             { fail "bridges zoom $zoom: $out"; continue; }
         echo "$out" | grep -q '^placeholder' &&

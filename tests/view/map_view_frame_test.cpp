@@ -13,6 +13,7 @@
 #include "files/virtual_file_system.h"
 #include "platform/null_render_device.h"
 #include "tests/view/null_engine_world.h"
+#include "tests/view/painting_device.h"
 #include "transport/signals.h"
 #include "vehicles/moving_object.h"
 #include "view/interface_state.h"
@@ -37,7 +38,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <optional>
 #include <set>
 #include <type_traits>
@@ -1075,186 +1075,6 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
     }
 }
 
-// A stand-in for the graphics card over the Null device: each pixel of the
-// two targets holds a running hash of what reached it (fills, copies, blits,
-// and every triangle whose bounding box covers it, by its textures and its
-// vertices taken relative to the view's origin). Two pictures with equal
-// hashes were drawn with the same calls in the same order at every pixel,
-// whichever frame drew each part of them and wherever the view then stood.
-class PaintingDevice final : public plat::RenderDevice {
-public:
-    explicit PaintingDevice(plat::NullRenderDevice& inner) : inner_(inner) {}
-    const std::vector<uint64_t>& Back() const { return targets_[0]; }
-
-    const char* Name() const override { return inner_.Name(); }
-    const plat::RenderCaps& Caps() const override { return inner_.Caps(); }
-    const std::string& LastError() const override { return inner_.LastError(); }
-    bool SetMode(const plat::VideoMode& mode) override {
-        if (!inner_.SetMode(mode))
-            return false;
-        w_ = mode.width, h_ = mode.height;
-        for (auto& t : targets_)
-            t.assign(size_t(w_) * size_t(h_), 0);
-        clip_ = {0, 0, w_, h_};
-        return true;
-    }
-    const plat::VideoMode& Mode() const override { return inner_.Mode(); }
-    plat::TextureId CreateTexture(int32_t w, int32_t h, plat::PixelFormat f) override {
-        return inner_.CreateTexture(w, h, f);
-    }
-    void DestroyTexture(plat::TextureId id) override { inner_.DestroyTexture(id); }
-    bool LockTexture(plat::TextureId id, plat::TextureLock& lock) override {
-        return inner_.LockTexture(id, lock);
-    }
-    bool UnlockTexture(plat::TextureId id, const plat::DeviceRect* dirty) override {
-        return inner_.UnlockTexture(id, dirty);
-    }
-    bool SetColorKey(plat::TextureId id, bool on, uint32_t key) override {
-        return inner_.SetColorKey(id, on, key);
-    }
-    const plat::TextureLock* TexturePixels(plat::TextureId id) const override {
-        return inner_.TexturePixels(id);
-    }
-    bool BeginScene() override { return inner_.BeginScene(); }
-    bool EndScene() override { return inner_.EndScene(); }
-    bool ApplyState(const plat::RenderState& s) override {
-        if (!inner_.ApplyState(s))
-            return false;
-        state_ = s;
-        return true;
-    }
-    bool BindTexture(int stage, plat::TextureId id) override {
-        if (stage >= 0 && stage < plat::kTextureStages)
-            bound_[size_t(stage)] = id;
-        return inner_.BindTexture(stage, id);
-    }
-    bool SetClip(const plat::DeviceRect& r) override {
-        if (!inner_.SetClip(r))
-            return false;
-        clip_ = inner_.Clip();
-        return true;
-    }
-    bool Draw(plat::Primitive prim, const plat::RenderVertex* v, int32_t count, const uint16_t* indices,
-              int32_t indexCount) override {
-        if (!inner_.Draw(prim, v, count, indices, indexCount))
-            return false;
-        const ScreenPoint o = Viewport::GetOrigin();
-        const auto at = [&](int32_t k) { return indices ? int32_t(indices[k]) : k; };
-        const int32_t n = indices ? indexCount : count;
-        const auto paint = [&](const std::vector<int32_t>& corners) {
-            // The textures the state's mode reads, and the state.
-            const plat::RenderState& st = state_;
-            uint64_t id =
-                Mix(Mix(0, st.textureMode >= 1 ? bound_[0] : 0), st.textureMode >= 2 ? bound_[1] : 0);
-            id = Mix(id, uint64_t(st.blendEnable) | uint64_t(st.srcBlend) << 8 | uint64_t(st.dstBlend) << 16 |
-                             uint64_t(st.alphaTestEnable) << 24 | uint64_t(st.alphaFunc) << 32 |
-                             uint64_t(st.alphaRef) << 40 | uint64_t(st.linearFilter) << 48);
-            id = Mix(id, uint64_t(st.textureMode) | uint64_t(st.tint) << 8 | uint64_t(st.tintAdd) << 16 |
-                             uint64_t(st.wrap) << 24);
-            float l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
-            for (int32_t k : corners) {
-                const plat::RenderVertex& p = v[k];
-                const float x = p.x - float(o.x), y = p.y - float(o.y);
-                const bool second = st.textureMode >= 2; // else the second coordinates are not read
-                for (float value : {x, y, p.u1, p.v1, second ? p.u2 : 0.0f, second ? p.v2 : 0.0f}) {
-                    uint32_t bits = 0;
-                    std::memcpy(&bits, &value, sizeof bits);
-                    id = Mix(id, bits);
-                }
-                id = Mix(id, p.color);
-                l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
-            }
-            Paint(0,
-                  {int32_t(std::floor(l)), int32_t(std::floor(t)), int32_t(std::ceil(r)),
-                   int32_t(std::ceil(b))},
-                  [id](uint64_t old) { return Mix(old, id); });
-        };
-        if (prim == plat::Primitive::TriangleList)
-            for (int32_t k = 0; k + 2 < n; k += 3)
-                paint({at(k), at(k + 1), at(k + 2)});
-        else if (prim == plat::Primitive::TriangleStrip)
-            for (int32_t k = 0; k + 2 < n; ++k)
-                paint({at(k), at(k + 1), at(k + 2)});
-        else {
-            std::vector<int32_t> all;
-            for (int32_t k = 0; k < n; ++k)
-                all.push_back(at(k));
-            paint(all);
-        }
-        return true;
-    }
-    bool Fill(plat::RenderTarget target, const plat::DeviceRect& r, uint32_t argb) override {
-        if (!inner_.Fill(target, r, argb))
-            return false;
-        Paint(Index(target), r, [argb](uint64_t) { return Mix(1, argb); });
-        return true;
-    }
-    bool Copy(plat::RenderTarget dst, plat::DevicePoint at, plat::RenderTarget src,
-              const plat::DeviceRect& from) override {
-        if (!inner_.Copy(dst, at, src, from))
-            return false;
-        const std::vector<uint64_t> source = targets_[Index(src)];
-        const int32_t dx = at.x - from.left, dy = at.y - from.top;
-        const plat::DeviceRect to{at.x, at.y, at.x + from.Width(), at.y + from.Height()};
-        Paint(Index(dst), to, [&](uint64_t old, int32_t x, int32_t y) {
-            const int32_t sx = x - dx, sy = y - dy;
-            return sx >= 0 && sy >= 0 && sx < w_ && sy < h_ ? source[size_t(sy) * size_t(w_) + size_t(sx)]
-                                                            : old;
-        });
-        return true;
-    }
-    bool Blit(plat::RenderTarget dst, plat::DevicePoint at, plat::TextureId src, const plat::DeviceRect& from,
-              bool useKey) override {
-        if (!inner_.Blit(dst, at, src, from, useKey))
-            return false;
-        const uint64_t id =
-            Mix(Mix(Mix(2, src), uint64_t(uint32_t(from.left)) << 32 | uint32_t(from.top)), useKey ? 1 : 0);
-        Paint(Index(dst), {at.x, at.y, at.x + from.Width(), at.y + from.Height()},
-              [id](uint64_t old) { return Mix(old, id); });
-        return true;
-    }
-    bool Finish() override { return inner_.Finish(); }
-    bool Present(bool vsync) override { return inner_.Present(vsync); }
-    bool SetGamma(const plat::GammaRamp& ramp) override { return inner_.SetGamma(ramp); }
-    bool ReadPixels(plat::RenderTarget target, const plat::DeviceRect& r,
-                    std::vector<uint32_t>& argb) override {
-        return inner_.ReadPixels(target, r, argb);
-    }
-    const plat::DeviceStats& Stats() const override { return inner_.Stats(); }
-    void ResetStats() override { inner_.ResetStats(); }
-
-private:
-    static uint64_t Mix(uint64_t h, uint64_t v) {
-        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-        return h * 0xBF58476D1CE4E5B9ull;
-    }
-    static size_t Index(plat::RenderTarget t) { return t == plat::RenderTarget::BackBuffer ? 0 : 1; }
-    // Applies f to the pixels of r on the target: the back buffer's within
-    // the clip.
-    template <typename F>
-    void Paint(size_t target, const plat::DeviceRect& r, F f) {
-        plat::DeviceRect limit{0, 0, w_, h_};
-        if (target == 0)
-            limit = clip_;
-        std::vector<uint64_t>& p = targets_[target];
-        for (int32_t y = std::max(r.top, limit.top); y < std::min(r.bottom, limit.bottom); ++y)
-            for (int32_t x = std::max(r.left, limit.left); x < std::min(r.right, limit.right); ++x) {
-                uint64_t& px = p[size_t(y) * size_t(w_) + size_t(x)];
-                if constexpr (std::is_invocable_v<F, uint64_t, int32_t, int32_t>)
-                    px = f(px, x, y);
-                else
-                    px = f(px);
-            }
-    }
-
-    plat::NullRenderDevice& inner_;
-    std::array<std::vector<uint64_t>, 2> targets_;
-    std::array<plat::TextureId, plat::kTextureStages> bound_{};
-    plat::RenderState state_{};
-    plat::DeviceRect clip_{};
-    int32_t w_ = 0, h_ = 0;
-};
-
 // The scroll fixture's map drawn whole through a painting device, near
 // enough that the map fills the view to its edges; the fixture's device
 // again when it goes, however the test ends.
@@ -1323,10 +1143,6 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         });
         RenderMapFrame();
     };
-    const auto differing = [](const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
-        return size_t(std::inner_product(a.begin(), a.end(), b.begin(), size_t(0), std::plus<>(),
-                                         [](uint64_t x, uint64_t y) { return x != y ? 1 : 0; }));
-    };
     // Also scrolls within the margin of listed blocks below and beside the
     // view, and ones past it.
     const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},    {-8, 8},   {37, -21},  {-96, 72},
@@ -1388,11 +1204,11 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         frame(step);
         const std::vector<uint64_t> whole = painter.Back();
         MapViewFrameOf().keepStillLayer = true;
-        EXPECT_EQ(differing(full, whole), 0u) << dx << "," << dy;
+        EXPECT_EQ(DifferingPixels(full, whole), 0u) << dx << "," << dy;
         if (!changedSince) {
-            EXPECT_EQ(differing(scrolled, full), 0u) << dx << "," << dy;
+            EXPECT_EQ(DifferingPixels(scrolled, full), 0u) << dx << "," << dy;
         }
-        EXPECT_EQ(differing(steady, full), 0u) << dx << "," << dy;
+        EXPECT_EQ(DifferingPixels(steady, full), 0u) << dx << "," << dy;
         // The movers move on while the view stands still: what was left
         // out of the kept picture behind them comes back, what they now
         // pass behind is left out.
@@ -1407,8 +1223,8 @@ TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
         RequestFullRedraw();
         frame(step + 1);
         MapViewFrameOf().keepStillLayer = true;
-        EXPECT_EQ(differing(moved, painter.Back()), 0u) << dx << "," << dy;
-        EXPECT_EQ(differing(movedSteady, painter.Back()), 0u) << dx << "," << dy;
+        EXPECT_EQ(DifferingPixels(moved, painter.Back()), 0u) << dx << "," << dy;
+        EXPECT_EQ(DifferingPixels(movedSteady, painter.Back()), 0u) << dx << "," << dy;
         RequestFullRedraw();
         frame(step);
     }
@@ -1460,10 +1276,7 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
         RequestFullRedraw();
         frame();
         MapViewFrameOf().keepStillLayer = true;
-        const std::vector<uint64_t>& whole = painter.Back();
-        size_t n = 0;
-        for (size_t i = 0; i < whole.size(); ++i)
-            n += shown[i] != whole[i];
+        const size_t n = DifferingPixels(shown, painter.Back());
         // The next frame starts from a whole picture again.
         RequestFullRedraw();
         frame();
