@@ -50,7 +50,8 @@ bool ModifiedAt(const std::string& path, std::tm& out) {
 std::string FormattedTime(const std::string& entry, SaveKind kind, const char* format) {
     const std::string folder = DateFolder().empty() ? SaveFolder(kind) : DateFolder();
     std::tm time{};
-    if (!IsSafeSaveName(entry + kSaveExtension) || !ModifiedAt(folder + "/" + entry + kSaveExtension, time))
+    if (!IsSafeSaveName(entry + kSaveExtension) ||
+        !ModifiedAt(SaveFilePath(folder, entry + kSaveExtension), time))
         return {};
     char text[32];
     const size_t size = std::strftime(text, sizeof text, format, &time);
@@ -122,7 +123,9 @@ std::string GetSaveFileTime(const std::string& entry, SaveKind kind) {
 
 std::string FindFirstSaveFile(SaveKind kind) {
     const std::string name = GetAutosaveName();
-    return FindFirstFileName(SaveFolder(kind) + "/" + name + "*" + kSaveExtension);
+    const std::string found =
+        FindFirstFileName(SaveFolder(kind) + "/" + SaveFileNameOf(name) + "*" + kSaveExtension);
+    return SaveNameOfFile(found);
 }
 
 std::string FindLastSavedGame() {
@@ -133,7 +136,8 @@ SaveSortKey MakeSaveSortKey(const std::string& entry, const std::string& folder)
     SaveSortKey key;
     key.name = DropLastFiveChars(entry);
     std::tm time{};
-    if (IsSafeSaveName(entry + kSaveExtension) && ModifiedAt(folder + "/" + entry + kSaveExtension, time)) {
+    if (IsSafeSaveName(entry + kSaveExtension) &&
+        ModifiedAt(SaveFilePath(folder, entry + kSaveExtension), time)) {
         key.year = time.tm_year + 1900;
         key.month = time.tm_mon + 1;
         key.day = time.tm_mday;
@@ -166,10 +170,11 @@ std::vector<std::string> ListSaveEntries(const std::string& folder) {
     if (!plat::ListFolder(folder, names))
         return {};
     std::vector<std::pair<SaveSortKey, std::string>> keyed;
-    for (const std::string& name : names) {
+    for (const std::string& fileName : names) {
+        const std::string name = SaveNameOfFile(fileName);
         const size_t at = name.find(kSaveExtension);
         plat::PathInfo info;
-        if (at == std::string::npos || !plat::GetPathInfo(folder + "/" + name, info) ||
+        if (at == std::string::npos || !plat::GetPathInfo(folder + "/" + fileName, info) ||
             info.kind == plat::PathKind::Folder)
             continue;
         const std::string entry = name.substr(0, at) + name.substr(at + 4);
@@ -249,17 +254,17 @@ bool WriteSaveFile(const std::string& folder, const std::string& typed, uint32_t
         GameLog("a save cannot be named \"%s\"", typed.c_str());
         return false;
     }
-    const std::string oldPath = folder + "/" + old;
+    const std::string oldPath = SaveFilePath(folder, old);
     if (plat::FileExists(oldPath) && IsWriteProtected(oldPath)) {
         GameLog("%s is write-protected: nothing is saved", oldPath.c_str());
         return false;
     }
-    const std::string path = folder + "/" + file;
+    const std::string path = SaveFilePath(folder, file);
     if (!write(path)) {
         GameLog("the game was not saved as %s; the saves stay as they were", path.c_str());
         return false;
     }
-    if (old != file && plat::FileExists(oldPath) && !plat::RemoveFile(oldPath))
+    if (oldPath != path && plat::FileExists(oldPath) && !plat::RemoveFile(oldPath))
         GameLog("the older save %s cannot be removed", oldPath.c_str());
     return true;
 }
@@ -269,7 +274,7 @@ DeleteResult DeleteSaveFile(const std::string& folder, const std::string& typed,
     const std::string file = ResolveSaveName(typed, entries);
     if (!IsSafeSaveName(typed) || !IsSafeSaveName(file))
         return DeleteResult::Refused;
-    const std::string path = folder + "/" + file;
+    const std::string path = SaveFilePath(folder, file);
     plat::PathInfo info;
     if (!plat::GetPathInfo(path, info, false) || info.kind != plat::PathKind::File)
         return DeleteResult::Missing;

@@ -100,12 +100,12 @@ void FE_Load::Load(UifControl*) {
     // loads the autosave there is; a row whose file is there loads that one.
     const std::string& autosave = GetCachedAutosaveName();
     if (!autosave.empty() && file.find(autosave) != std::string::npos &&
-        !plat::PathExists(SaveFolder() + "/" + file)) {
+        !plat::PathExists(SaveFilePath(SaveFolder(), file))) {
         const std::string found = FindFirstSaveFile();
         if (!found.empty())
             file = found;
     }
-    const std::string path = SaveFolder() + "/" + file;
+    const std::string path = SaveFilePath(SaveFolder(), file);
     OpenProgressScreen(GetLoadSaveDlgText(1) + " " + DropLastFiveChars(entry) + "...");
     HideFrontEndDialog();
     HideControlBarAndPanel();
@@ -131,7 +131,7 @@ void FE_Load::Delete(UifControl*) {
     if (entry.empty() || DropLastFiveChars(entry).empty())
         return;
     const std::string shown = DropLastFiveChars(entry);
-    const std::string path = SaveFolder() + "/" + WithExtension(entry);
+    const std::string path = SaveFilePath(SaveFolder(), WithExtension(entry));
     if (!IsSafeSaveName(WithExtension(entry)) || !plat::PathExists(path))
         return;
     if (IsWriteProtected(path)) {

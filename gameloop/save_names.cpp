@@ -2,7 +2,31 @@
 
 #include "platform/file_system.h"
 
+#include <cstdint>
 #include <vector>
+
+namespace {
+
+// The characters of code page 1252's bytes 0x80 to 0x9F.
+constexpr char16_t kHighCharacters[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | c >> 6);
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | c >> 12);
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
 
 std::string DropLastFiveChars(const std::string& text) {
     return text.size() <= 5 ? std::string() : text.substr(0, text.size() - 5);
@@ -57,4 +81,62 @@ std::string FindFirstFileName(const std::string& pattern) {
         return name;
     }
     return {};
+}
+
+std::string SaveFileNameOf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        const uint8_t b = uint8_t(ch);
+        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighCharacters[b - 0x80] : b);
+    }
+    return out;
+}
+
+std::string SaveNameOfFile(const std::string& fileName) {
+    std::string out;
+    out.reserve(fileName.size());
+    for (size_t i = 0; i < fileName.size();) {
+        const uint8_t lead = uint8_t(fileName[i]);
+        // The sequence's length and its lead byte's bits; a stray
+        // continuation byte or a lead byte of five or more is no UTF-8.
+        const size_t length = lead < 0x80                   ? 1
+                              : lead >= 0xC2 && lead < 0xE0 ? 2
+                              : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                            : 0;
+        if (length == 0 || i + length > fileName.size())
+            return fileName;
+        uint32_t c = length == 1 ? lead : lead & (length == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < length; ++k) {
+            const uint8_t next = uint8_t(fileName[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return fileName;
+            c = c << 6 | (next & 0x3F);
+        }
+        // The shortest form only (the code page's characters all lie below
+        // U+10000, so longer sequences have none of them).
+        if (length == 3 && c < 0x800)
+            return fileName;
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out += char(c);
+        } else {
+            size_t k = 0;
+            while (k < 32 && kHighCharacters[k] != c)
+                ++k;
+            if (k == 32)
+                return fileName;
+            out += char(0x80 + k);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string SaveFilePath(const std::string& folder, const std::string& file) {
+    const std::string fileName = SaveFileNameOf(file);
+    const std::string path = folder + "/" + fileName;
+    if (fileName == file)
+        return path;
+    const std::string older = folder + "/" + file;
+    return !plat::PathExists(path) && plat::PathExists(older) ? older : path;
 }

@@ -769,7 +769,7 @@ bool HashSavedGame(std::span<const uint8_t> bytes, uint32_t& hash, std::string& 
 }
 
 std::string AutosaveFileName(const std::string& name, uint32_t year) {
-    std::string file = name + "_map";
+    std::string file = SaveFileNameOf(name) + "_map";
     FormatYearSuffix(file, year);
     return file + kSaveExtension;
 }
@@ -784,7 +784,7 @@ void AutoSave(Game& game) {
     std::error_code error;
     fs::create_directories(folder, error);
     // Earlier autosaves of this game: "<name>_map_<digits>.mds".
-    std::string prefix = settings.name + "_map_";
+    const std::string prefix = SaveFileNameOf(settings.name) + "_map_";
     std::vector<fs::path> earlier;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
         std::string file = entry.path().filename().string();
@@ -798,7 +798,7 @@ void AutoSave(Game& game) {
         plat::PathInfo info;
         if (!plat::GetPathInfo(entry.path().string(), info) || !info.ownerMayWrite) {
             GameLog("\"%s\" is read-only: no autosave is written this year", file.c_str());
-            game.TellPlayer("\"" + file + "\" " + TextTables::GetFE(82));
+            game.TellPlayer("\"" + SaveNameOfFile(file) + "\" " + TextTables::GetFE(82));
             return;
         }
         earlier.push_back(entry.path());

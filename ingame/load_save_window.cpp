@@ -303,7 +303,7 @@ void UIF_LoadSaveDlg::Save(UifControl*) {
         ShowMessage(message, &UIF_LoadSaveDlg::ResetSelection);
         return;
     }
-    const std::string path = Folder() + "/" + ResolveSaveName(typed, ListedEntries());
+    const std::string path = SaveFilePath(Folder(), ResolveSaveName(typed, ListedEntries()));
     if (plat::FileExists(path)) {
         if (IsWriteProtected(path)) {
             ShowMessage("\"" + typed + "\" " + GetLoadSaveDlgText(kRowOverwriteProtected),
@@ -355,7 +355,7 @@ void UIF_LoadSaveDlg::Load(UifControl*) {
     const std::string file = entry + kSaveExtension;
     if (!IsSafeSaveName(file))
         return;
-    const std::string path = Folder() + "/" + file;
+    const std::string path = SaveFilePath(Folder(), file);
     OpenProgressScreen(GetLoadSaveDlgText(kRowLoading) + " " + DropLastFiveChars(entry) + "...");
     const std::string typed = TypedSaveName();
     const bool loaded = Reader()(path);
@@ -378,7 +378,7 @@ void UIF_LoadSaveDlg::Delete(UifControl*) {
         ClearSelectionAndName();
         return;
     }
-    const std::string path = Folder() + "/" + ResolveSaveName(typed, ListedEntries());
+    const std::string path = SaveFilePath(Folder(), ResolveSaveName(typed, ListedEntries()));
     plat::PathInfo info;
     if (!plat::GetPathInfo(path, info, false) || info.kind != plat::PathKind::File) {
         ClearSelectionAndName();

@@ -182,6 +182,43 @@ TEST_F(SaveFilesTest, TypedNamesResolveToListedEntries) {
     EXPECT_EQ(ResolveSaveName("x.mds", entries), "x.mds");
 }
 
+// Names typed in the interface's code page are UTF-8 files on disk, and
+// files on disk list under their names in the code page; a name that is no
+// UTF-8, or has a character the code page lacks, keeps its bytes.
+TEST_F(SaveFilesTest, NamesOnDiskAreUtf8) {
+    const struct {
+        std::string text, file;
+    } both[] = {{"Harbour", "Harbour"},
+                {"Z\xFCrich \xC6", "Z\xC3\xBCrich \xC3\x86"},
+                {"\x80 \x9F \xFF", "\xE2\x82\xAC \xC5\xB8 \xC3\xBF"},
+                {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"}};
+    for (const auto& [text, file] : both) {
+        EXPECT_EQ(SaveFileNameOf(text), file) << text;
+        EXPECT_EQ(SaveNameOfFile(file), text) << text;
+    }
+    for (const std::string file :
+         {"Z\xFCrich", "\xE6\x9D\xB1", "\xC3", "\xC0\xBC", "\xE0\x80\xBC", "\xC2\x85", "\xF0\x9F\x98\x80",
+          "a\x80"
+          "b"})
+        EXPECT_EQ(SaveNameOfFile(file), file) << file;
+
+    // A new save takes the UTF-8 name; an older one named in the code
+    // page's own bytes still lists, loads by its path and is replaced.
+    Put("Z\xFCrich_1850.mds", 0, "older");
+    std::vector<std::string> entries = ListSaveEntries(folder);
+    ASSERT_EQ(entries, std::vector<std::string>{"Z\xFCrich_1850"});
+    EXPECT_EQ(SaveFilePath(folder, entries[0] + ".mds"), folder + "/Z\xFCrich_1850.mds");
+    EXPECT_EQ(GetSaveFileDate(entries[0]), "01-03-2030");
+    std::string file;
+    ASSERT_TRUE(WriteSaveFile(folder, "Z\xFCrich", 1851, entries, Writer(true), file));
+    EXPECT_EQ(Files(), std::vector<std::string>{"Z\xC3\xBCrich_1851.mds"});
+    entries = ListSaveEntries(folder);
+    ASSERT_EQ(entries, std::vector<std::string>{"Z\xFCrich_1851"});
+    EXPECT_EQ(SaveFilePath(folder, entries[0] + ".mds"), folder + "/Z\xC3\xBCrich_1851.mds");
+    EXPECT_EQ(DeleteSaveFile(folder, "Z\xFCrich", entries), DeleteResult::Deleted);
+    EXPECT_TRUE(Files().empty());
+}
+
 TEST_F(SaveFilesTest, OverwriteKeepsTheOldFileUntilTheNewOneIsWritten) {
     Put("Harbour_1872.mds", 0, "old");
     const std::vector<std::string> entries = ListSaveEntries(folder);

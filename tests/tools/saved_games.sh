@@ -5,8 +5,9 @@
 # the autosave name (nothing lands in the working folder), the main menu's
 # load screen lists it first, and loaded from there it goes on exactly as
 # the game that wrote it (a save from the menu at the same game time has the
-# same world hash). A game saved with its view moved shows that view again
-# when it is loaded, from the in-game window and from the main menu.
+# same world hash). A save named with a letter outside ASCII is a UTF-8
+# file. A game saved with its view moved shows that view again when it is
+# loaded, from the in-game window and from the main menu.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 # The game runs in a folder of its own, to show what it writes there.
@@ -36,6 +37,8 @@ game_time() {
     option 3
     printf 'press UIF_Options 2\nwait 1\npress UIF_Options::Okay\nwait 2\npress ControlBar 8\nwait 4700\n'
     save_as Straight
+    # A name with a letter outside ASCII is a UTF-8 file name.
+    save_as "Zürich"
     echo quit
 } > "$work/play.txt"
 run "$work/play.txt" || { fail "the game ended with $?: $(tail -5 "$work/out")"; finish; }
@@ -44,6 +47,8 @@ autosave="$saves/Autosave_map_1851.mds"
 [ -f "$autosave" ] || fail "no autosave in the save folder: $(ls "$saves")"
 straight="$saves/Straight_1851.mds"
 [ -f "$straight" ] || fail "the game was not saved from the menu: $(ls "$saves")"
+[ -f "$saves/Zürich_1851.mds" ] || fail "the save named with an umlaut is not a UTF-8 file: $(ls "$saves")"
+rm -f "$saves/Zürich_1851.mds"
 mv "$straight" "$work/"
 straight="$work/Straight_1851.mds"
 
