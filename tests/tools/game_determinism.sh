@@ -51,6 +51,34 @@ if [ -f "$island" ]; then
 fi
 "$game" --headless --new --map "$work/cut.sb2" --ticks 1 > /dev/null 2>&1 && fail "a missing map was played"
 
+# A bus whose next stop is demolished goes on over the stops left: 2N
+# frames equal N, a save, a load and N more, with the stop demolished in
+# the first half or in the second.
+printf '5 BuildStationCommand 100 14 0 0 0 0\n5 BuildStationCommand 110 14 0 0 0 0
+5 BuildStationCommand 115 23 0 0 0 0\n8 BuyVehicleCommand 0 0 0 1\n' > "$work/bus.cmds"
+"$game" --headless --new --seed 5 --generate 128 --ticks 20 --script "$work/bus.cmds" --save "$work/bus.mds" \
+    > /dev/null 2>&1 || fail "bus game: exit $?"
+read -r first middle last < <("$tool" station list "$work/bus.mds" | awk '/^station/ { at[$6] = $2 }
+    END { print at[100], at[110], at[115] }')
+[ -n "$last" ] || fail "the bus stops were not built: $("$tool" station list "$work/bus.mds")"
+schedule_cmds 1048577 "$first" "$middle" "$last" > "$work/route.cmds"
+{ cat "$work/route.cmds"; echo "300 DemolishStationCommand $middle"; } > "$work/demolish.cmds"
+bus() { "$game" --headless --load "$@" > /dev/null 2>&1; }
+bus "$work/bus.mds" --script "$work/demolish.cmds" --ticks 2400 --save "$work/bus-a.mds" || fail "bus run: exit $?"
+bus "$work/bus.mds" --script "$work/route.cmds" --ticks 200 --save "$work/bus-h1.mds" &&
+    echo "100 DemolishStationCommand $middle" > "$work/later.cmds" &&
+    bus "$work/bus-h1.mds" --script "$work/later.cmds" --ticks 2200 --save "$work/bus-c1.mds" ||
+    fail "bus run demolishing after the load: exit $?"
+bus "$work/bus.mds" --script "$work/demolish.cmds" --ticks 1200 --save "$work/bus-h2.mds" &&
+    bus "$work/bus-h2.mds" --ticks 1200 --save "$work/bus-c2.mds" || fail "bus run loaded after the demolition: exit $?"
+ha=$("$tool" game hash "$work/bus-a.mds")
+[ "$ha" = "$("$tool" game hash "$work/bus-c1.mds")" ] || fail "a bus game demolishing its stop after a load differs"
+[ "$ha" = "$("$tool" game hash "$work/bus-c2.mds")" ] || fail "a bus game loaded after its stop went differs"
+"$tool" schedule list "$work/bus-a.mds" | grep -q "stops 2 " || fail "the demolished stop is still scheduled"
+# Still on its way: not held up anywhere after its stop went.
+"$tool" vehicle list "$work/bus-a.mds" | grep -q "ST_VEHICLE_MOVING" ||
+    fail "the bus stands after its stop went: $("$tool" vehicle list "$work/bus-a.mds")"
+
 # A world with towns that build and upgrade houses, choosing their looks
 # from the installed pictures: 2N frames equal N, a save, a load in
 # another process and N more; without the house pictures the towns grow

@@ -110,3 +110,18 @@ rail_line_lines() {
     click_tile 45 92
     load_and_send "$1"
 }
+
+# A script line that gives the vehicle a schedule over the stations: the
+# stop count, each stop (a station, its id, no products, load point 1), no
+# kept routes, the vehicle, no settings.
+schedule_cmds() {
+    python3 - "$@" <<'PY'
+import struct, sys
+vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
+b = struct.pack('<I', len(stations))
+for s in stations:
+    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
+b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
+print(1, 'SetScheduleCommand', vehicle, *b)
+PY
+}
