@@ -217,5 +217,25 @@ bare, mini = read_rows("%s/bare.png" % w)[2], read_rows("%s/minimap.png" % w)[2]
 pts = [(x, y) for y in range(110, 170, 5) for x in range(790, 890, 7)]
 differ = changed(bare, mini, pts)
 assert differ > len(pts) // 2, "the minimap shows in %d of %d samples" % (differ, len(pts))
+# The side panel is a column at the left edge, 48 pixels wide, over the map
+# and beside a window: blue-grey (the water beside it is bluer, the land
+# green) with its eleven buttons, brighter, one under the other.
+def panel_like(rows, x, y):
+    r, g, b = rows[y][4 * x:4 * x + 3]
+    return r < b < r + 60 and g < b
+for name in ("bare", "charts"):
+    _, _, rows = read_rows("%s/%s.png" % (w, name))
+    pts = grid(0, 400, 48, 706, 6, 9, margin=2)
+    n = sum(1 for x, y in pts if panel_like(rows, x, y))
+    assert n > len(pts) * 9 // 10, "%s: the panel shows in %d of %d samples" % (name, n, len(pts))
+    # Beside it the map, above the balance pre-menu that opens at x 48.
+    beside = sum(1 for y in range(400, 600, 9) if panel_like(rows, 52, y))
+    assert beside < 3, "%s: the panel is wider than its column" % name
+    runs, inside = 0, False
+    for y in range(400, 708):
+        bright = sum(rows[y][4 * 5:4 * 5 + 3]) > 200
+        runs += bright and not inside
+        inside = bright
+    assert runs == 11, "%s: the panel shows %d buttons" % (name, runs)
 PY
 finish
