@@ -27,7 +27,7 @@
 #                           the saved loop state is caught
 #
 # The CTest plays the defaults, 3 seeds of 2 x 12000 frames; under the
-# sanitizers 1 seed of 2 x 4000 on a 256 x 256 map (tests/CMakeLists.txt).
+# sanitizers 1 seed of 2 x 4000 on a 128 x 128 map (tests/CMakeLists.txt).
 set -u
 folders=(world gameloop transport vehicles economy ai)
 maths='a?(sin|cos|tan)h?|atan2|exp|exp2|expm1|log|log2|log10|log1p|pow|cbrt|hypot|erfc?|tgamma|lgamma'

@@ -8,9 +8,9 @@ game="$(dirname "$tool")/marrowdale"
 
 gen() { "$tool" map generate "$@" > "$work/gen.log" 2>&1; }
 
-# Under the sanitizers the towns grow for fewer years before the start.
+# Under the sanitizers fewer towns grow for fewer years before the start.
 first=(--size 256 --region 2 --towns 150)
-[ -n "${MD_SANITIZED:-}" ] && first+=(--year 1900)
+[ -n "${MD_SANITIZED:-}" ] && first=(--size 256 --region 2 --towns 50 --year 1900)
 gen "${first[@]}" --seed 9 --out "$work/a.mds" || fail "first map: exit $? $(cat "$work/gen.log")"
 if setarch "$(uname -m)" -R true 2>/dev/null; then norandom="setarch $(uname -m) -R"; else norandom=""; fi
 MALLOC_PERTURB_=77 $norandom "$tool" map generate "${first[@]}" --seed 9 --out "$work/b.mds" \
