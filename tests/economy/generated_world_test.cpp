@@ -15,6 +15,7 @@
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/economy/shipped_game.h"
+#include "tests/sanitizer_build.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/private_car.h"
@@ -54,10 +55,13 @@ protected:
     Game game_;
 };
 
+// Smaller maps under the sanitizers, whose towns grow many times slower.
+constexpr uint32_t kSeedMapSize = kSanitizerBuild ? 128 : 256;
+
 TEST_F(GeneratedWorldTest, TheSameSeedGivesTheSameWorld) {
-    std::vector<uint8_t> a = Generate(11);
-    std::vector<uint8_t> b = Generate(11);
-    std::vector<uint8_t> c = Generate(12);
+    std::vector<uint8_t> a = Generate(11, kSeedMapSize);
+    std::vector<uint8_t> b = Generate(11, kSeedMapSize);
+    std::vector<uint8_t> c = Generate(12, kSeedMapSize);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
 }
@@ -285,7 +289,7 @@ TEST_F(GeneratedWorldTest, SettingsThatMakeNoMapLeaveTheWorldAlone) {
 
 TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
     NewWorldOptions options;
-    options.settings.MapWidth = options.settings.MapHeight = 256;
+    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
     options.seed = 5;
     ASSERT_TRUE(GenerateNewWorld(game_, options));
     uint32_t early = 0;
