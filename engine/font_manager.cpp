@@ -1,5 +1,6 @@
 #include "engine/font_manager.h"
 
+#include "data/code_page.h"
 #include "engine/asset_log.h"
 #include "engine/bitmap_font.h"
 #include "engine/draw_layers.h"
@@ -137,17 +138,12 @@ const std::vector<uint8_t>& GlyphOrderFor(std::string_view fileName) {
 }
 
 std::u16string WidenText(std::string_view text, uint32_t codePage, size_t limit) {
-    // Code page 1252 differs from Latin-1 in 0x80 to 0x9F.
-    static constexpr char16_t kWindows1252[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     std::u16string out;
     for (char ch : text) {
         if (out.size() >= limit)
             break;
         const uint8_t c = uint8_t(ch);
-        out += codePage == 1252 && c >= 0x80 && c < 0xA0 ? kWindows1252[c - 0x80] : char16_t(c);
+        out += codePage == 1252 ? CodePageCharacter(c) : char16_t(c);
     }
     return out;
 }

@@ -1,17 +1,13 @@
 #include "gameloop/save_names.h"
 
+#include "data/code_page.h"
 #include "platform/file_system.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace {
-
-// The characters of code page 1252's bytes 0x80 to 0x9F.
-constexpr char16_t kHighCharacters[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -88,7 +84,7 @@ std::string SaveFileNameOf(const std::string& text) {
     out.reserve(text.size());
     for (const char ch : text) {
         const uint8_t b = uint8_t(ch);
-        AppendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighCharacters[b - 0x80] : b);
+        AppendUtf8(out, CodePageCharacter(b));
     }
     return out;
 }
@@ -98,8 +94,9 @@ std::string SaveNameOfFile(const std::string& fileName) {
     out.reserve(fileName.size());
     for (size_t i = 0; i < fileName.size();) {
         const uint8_t lead = uint8_t(fileName[i]);
-        // The sequence's length and its lead byte's bits; a stray
-        // continuation byte or a lead byte of five or more is no UTF-8.
+        // The sequence's length by its lead byte. A continuation byte, an
+        // overlong lead (0xC0, 0xC1) or a four-byte character's lead (the
+        // code page has none of those characters) leaves the name as it is.
         const size_t length = lead < 0x80                   ? 1
                               : lead >= 0xC2 && lead < 0xE0 ? 2
                               : lead >= 0xE0 && lead < 0xF0 ? 3
@@ -117,16 +114,10 @@ std::string SaveNameOfFile(const std::string& fileName) {
         // U+10000, so longer sequences have none of them).
         if (length == 3 && c < 0x800)
             return fileName;
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out += char(c);
-        } else {
-            size_t k = 0;
-            while (k < 32 && kHighCharacters[k] != c)
-                ++k;
-            if (k == 32)
-                return fileName;
-            out += char(0x80 + k);
-        }
+        const std::optional<uint8_t> byte = CodePageByte(c);
+        if (!byte)
+            return fileName;
+        out += char(*byte);
         i += length;
     }
     return out;

@@ -1,14 +1,9 @@
 #include "ui/ui_input.h"
 
+#include "data/code_page.h"
 #include "ui/widgets/edit.h"
 
 namespace {
-
-// Code page 1252 at 0x80 to 0x9F; the rest of 0xA0 to 0xFF is Latin-1.
-constexpr uint16_t kHighCharacters[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                          0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 uint32_t KeyFlagsOf(const plat::InputEvent& event, const MouseInput& mouse) {
     uint32_t flags = 0;
@@ -26,13 +21,7 @@ uint32_t KeyFlagsOf(const plat::InputEvent& event, const MouseInput& mouse) {
 } // namespace
 
 std::optional<uint8_t> InterfaceByteOf(uint32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF))
-        return uint8_t(c);
-    for (uint8_t i = 0; i < 32; ++i) {
-        if (kHighCharacters[i] == c)
-            return uint8_t(0x80 + i);
-    }
-    return std::nullopt;
+    return CodePageByte(c);
 }
 
 bool RecordUiInput(const plat::InputEvent& event, DialogManager& manager, MouseInput& mouse,
