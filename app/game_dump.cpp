@@ -5,6 +5,7 @@
 #include "gameloop/game.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/session.h"
+#include "platform/utf8.h"
 #include "platform/video/window.h"
 #include "transport/station.h"
 #include "ui/dialog.h"
@@ -94,20 +95,8 @@ std::string JsonString(std::string_view text) {
                 char buffer[8];
                 std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
                 out += buffer;
-            } else if (c < 0x80) {
-                out += char(c);
-            } else if (c < 0x800) {
-                out += char(0xC0 | c >> 6);
-                out += char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                out += char(0xE0 | c >> 12);
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
             } else {
-                out += char(0xF0 | c >> 18);
-                out += char(0x80 | (c >> 12 & 0x3F));
-                out += char(0x80 | (c >> 6 & 0x3F));
-                out += char(0x80 | (c & 0x3F));
+                plat::AppendUtf8(out, c);
             }
         }
     }

@@ -2,27 +2,11 @@
 
 #include "data/code_page.h"
 #include "platform/file_system.h"
+#include "platform/utf8.h"
 
 #include <cstdint>
 #include <optional>
 #include <vector>
-
-namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | c >> 6);
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | c >> 12);
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
-} // namespace
 
 std::string DropLastFiveChars(const std::string& text) {
     return text.size() <= 5 ? std::string() : text.substr(0, text.size() - 5);
@@ -84,7 +68,7 @@ std::string SaveFileNameOf(const std::string& text) {
     out.reserve(text.size());
     for (const char ch : text) {
         const uint8_t b = uint8_t(ch);
-        AppendUtf8(out, CodePageCharacter(b));
+        plat::AppendUtf8(out, CodePageCharacter(b));
     }
     return out;
 }

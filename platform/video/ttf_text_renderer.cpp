@@ -1,5 +1,7 @@
 #include "platform/video/ttf_text_renderer.h"
 
+#include "platform/utf8.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -34,21 +36,7 @@ std::string ToUtf8(std::u16string_view text) {
         } else if (c == 0 || (c >= 0xD800 && c < 0xE000)) {
             c = 0xFFFD;
         }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(out, c);
     }
     return out;
 }
