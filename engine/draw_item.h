@@ -54,7 +54,8 @@ struct DrawItem {
     const SystemFont* systemFont = nullptr; // mode 7
 };
 
-// The fields of an item the draw order reads, packed for the sort.
+// The fields of an item the draw order reads, packed for the sort, in the
+// sort's own frame (SortKeyOf).
 struct SortKey {
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     uint32_t flags = 0, orderKey = 0;
@@ -62,6 +63,14 @@ struct SortKey {
 };
 
 namespace Engine {
+
+// An item's key in the sort's own frame, where y runs the other way from
+// the map's: the rules and the sweep over the diagonals take a larger y as
+// further back, while on the screen a larger map y lies nearer.
+inline SortKey SortKeyOf(const DrawItem& it) {
+    constexpr int32_t kMirror = kSortMin + kSortMax;
+    return {it.x1, kMirror - it.y2, it.x2, kMirror - it.y1, it.flags, it.orderKey, it.dest.top};
+}
 
 bool SortKeyLess(const SortKey& a, const SortKey& b);
 

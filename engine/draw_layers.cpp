@@ -66,7 +66,7 @@ bool CulledByClip(const DrawItem& it, const EngineRect& clip) {
 }
 
 SortKey KeyOf(const DrawItem& it) {
-    return {it.x1, it.y1, it.x2, it.y2, it.flags, it.orderKey, it.dest.top};
+    return Engine::SortKeyOf(it);
 }
 
 // A layer's static items sorted once, with everything sorted (not only what
@@ -538,11 +538,12 @@ bool SortLayer(int32_t layer) {
             same = false;
             break;
         }
+        const SortKey a = KeyOf(it);
         const SortKey& b = last.keys[kept];
         if (kept == 0)
-            shift = it.dest.top - b.top;
-        same = it.x1 == b.x1 && it.y1 == b.y1 && it.x2 == b.x2 && it.y2 == b.y2 && it.flags == b.flags &&
-               it.orderKey == b.orderKey && it.dest.top - b.top == shift;
+            shift = a.top - b.top;
+        same = a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2 && a.flags == b.flags &&
+               a.orderKey == b.orderKey && a.top - b.top == shift;
         ++kept;
     }
     if (!same || kept != last.kept.size()) {

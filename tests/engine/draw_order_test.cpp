@@ -29,7 +29,24 @@ DrawItem Item(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t flags = 0
     return d;
 }
 
-TEST(DrawOrderLess, RulesOnChosenPairs) {
+// The key the sort takes for a sprite queued with this map footprint, and
+// the footprint to queue for a key of the sort's own frame (y mirrored).
+SortKey SortSpace(const EngineRect& sort, uint32_t flags, uint32_t key, int32_t top) {
+    return Engine::SortKeyOf(Item(sort.left, sort.top, sort.right, sort.bottom, uint16_t(flags), key, top));
+}
+EngineRect MapFootprint(const EngineRect& k) {
+    constexpr int32_t kMirror = kSortMin + kSortMax;
+    return {k.left, kMirror - k.bottom, k.right, kMirror - k.top};
+}
+EngineRect MapFootprintOf(const SortKey& k) {
+    return MapFootprint({k.x1, k.y1, k.x2, k.y2});
+}
+
+// The rules themselves, on keys of the sort's own frame.
+TEST(SortKeyLess, RulesOnChosenPairs) {
+    const auto key = [](const DrawItem& d) {
+        return SortKey{d.x1, d.y1, d.x2, d.y2, d.flags, d.orderKey, d.dest.top};
+    };
     const struct {
         const char* name;
         DrawItem a, b;
@@ -56,7 +73,7 @@ TEST(DrawOrderLess, RulesOnChosenPairs) {
         {"larger x2 + y2 first", Item(5, 5, 6, 6), Item(10, 11, 1, 1), true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Engine::DrawOrderLess(c.a, c.b), c.less) << c.name;
+        EXPECT_EQ(Engine::SortKeyLess(key(c.a), key(c.b)), c.less) << c.name;
 }
 
 // A comparison that is not a strict weak order: the sort must still end,
@@ -170,7 +187,7 @@ TEST_F(DepthSortTest, SameOrderAsThePlainReference) {
                 EngineRect dest{sx, sy, sx + 64, sy + 40};
                 ASSERT_TRUE(Engine::QueueSprite(0, tex, dest, sort, i + 1, 1, 0, key, f));
                 if (dest.right > 0 && dest.bottom > 0 && dest.left < 1024 && dest.top < 768)
-                    kept.push_back({sort.left, sort.top, sort.right, sort.bottom, f, key, dest.top});
+                    kept.push_back(SortSpace(sort, f, key, dest.top));
             }
             ASSERT_TRUE(Engine::SortLayer(0));
             std::vector<uint32_t> expected = DepthSortReference::Order(kept);
@@ -218,7 +235,7 @@ TEST_F(DepthSortTest, LayerSortingHiddenSpritesKeepsTheOrderInSightWhateverTheCl
             const uint16_t f = uint16_t(flags(rng));
             const EngineRect dest{sx, sy, sx + 64, sy + 40};
             ASSERT_TRUE(Engine::QueueSprite(0, tex, dest, sort, i + 1, 1, 0, key, f));
-            all.push_back({sort.left, sort.top, sort.right, sort.bottom, f, key, dest.top});
+            all.push_back(SortSpace(sort, f, key, dest.top));
             dests.push_back(dest);
         }
         const std::vector<uint32_t> reference = DepthSortReference::Order(all);
@@ -309,8 +326,8 @@ TEST_F(DepthSortTest, SortedAgainAfterEachChangeAsTheReference) {
             ASSERT_EQ(order, reference) << c.what << ", round " << round;
             Engine::ResetLayer(0);
             for (const SortKey& k : keys)
-                ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, k.top, 64, k.top + 400}, {k.x1, k.y1, k.x2, k.y2},
-                                                0, 1, 0, k.orderKey, uint16_t(k.flags)));
+                ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, k.top, 64, k.top + 400}, MapFootprintOf(k), 0, 1,
+                                                0, k.orderKey, uint16_t(k.flags)));
             ASSERT_TRUE(Engine::SortLayer(0));
             ASSERT_EQ(Engine::Layer(0)->order, reference) << c.what << ", round " << round << ", on a layer";
         }
@@ -355,8 +372,8 @@ TEST_F(DepthSortTest, LayerTakesItsLastOrderOnlyForTheSameSpritesInSight) {
             const SortKey& k = keys[i];
             const EngineRect d{dests[i].left, dests[i].top + f.scroll, dests[i].right,
                                dests[i].bottom + f.scroll};
-            ASSERT_TRUE(Engine::QueueSprite(0, tex, d, {k.x1, k.y1, k.x2, k.y2}, 0, 1, 0, k.orderKey,
-                                            uint16_t(k.flags)));
+            ASSERT_TRUE(
+                Engine::QueueSprite(0, tex, d, MapFootprintOf(k), 0, 1, 0, k.orderKey, uint16_t(k.flags)));
             if (d.right > f.clip.left && d.bottom > f.clip.top && d.left < f.clip.right &&
                 d.top < f.clip.bottom) {
                 shown.push_back(i);
@@ -390,17 +407,18 @@ TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {
 }
 
 // An item put into the list directly with a sort rectangle the queue
-// refuses is left out; the others are drawn.
+// refuses is left out; the others are drawn. (The sort rectangles of the
+// sort tests below are given in the sort's own frame.)
 TEST_F(DepthSortTest, ItemWithBadSortRectangleIsLeftOut) {
     TextureHandle tex = MakeTexture(8, 8);
     const DrawItem bad[] = {Item(10, 10, 2, 2), Item(0, 0, 1, 9000), Item(-100, 0, 1, 1)};
     for (const DrawItem& b : bad) {
         Engine::ResetLayer(0);
-        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, {0, 0, 1, 1}, 1, 1, 0, 0, 0));
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint({0, 0, 1, 1}), 1, 1, 0, 0, 0));
         DrawItem d = Engine::Layer(0)->items[0];
         d.x1 = b.x1, d.y1 = b.y1, d.x2 = b.x2, d.y2 = b.y2;
         Engine::Layer(0)->items.push_back(d);
-        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, {4, 4, 5, 5}, 3, 1, 0, 0, 0));
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint({4, 4, 5, 5}), 3, 1, 0, 0, 0));
         ASSERT_TRUE(Engine::SortLayer(0));
         // Both good ones start on the first diagonal: the first queued leads.
         EXPECT_EQ(Engine::Layer(0)->order, (std::vector<uint32_t>{0, 2})) << b.x1 << "," << b.y2;
@@ -415,10 +433,10 @@ TEST_F(DepthSortTest, SeparateSpritesOrderedByFarCorner) {
     for (bool nearFirst : {false, true}) {
         Engine::ResetLayer(0);
         EngineRect farSort{0, 0, 4, 4}, nearSort{8, 8, 12, 12};
-        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, {0, 20, 1, 21}, 3, 1, 0, 0, 0));
-        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, nearFirst ? nearSort : farSort,
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint({0, 20, 1, 21}), 3, 1, 0, 0, 0));
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint(nearFirst ? nearSort : farSort),
                                         nearFirst ? 2 : 1, 1, 0, 0, 0));
-        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, nearFirst ? farSort : nearSort,
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint(nearFirst ? farSort : nearSort),
                                         nearFirst ? 1 : 2, 1, 0, 0, 0));
         ASSERT_TRUE(Engine::SortLayer(0));
         const DrawLayer& l = *Engine::Layer(0);
@@ -427,6 +445,55 @@ TEST_F(DepthSortTest, SeparateSpritesOrderedByFarCorner) {
         EXPECT_EQ(l.items[l.order[1]].param1, 2u) << nearFirst;
         EXPECT_EQ(l.items[l.order[2]].param1, 1u) << nearFirst;
     }
+}
+
+// What the player sees: whatever stands behind a house on the map (at a
+// smaller x or y, higher up the screen) is drawn before the house, whatever
+// stands in front after it; neighbouring houses, and cars on the roads
+// around, with the order keys the map gives them (a car's above every
+// building's). Drawn the other way round, a car behind a house showed on
+// its roof.
+TEST_F(DepthSortTest, WhatStandsBehindAHouseIsDrawnFirst) {
+    const TextureHandle tex = MakeTexture(8, 8);
+    constexpr uint32_t kHouseKey = 0x801051, kCarKey = 0x1000323;
+    const EngineRect house{244, 252, 248, 256};
+    const struct {
+        const char* what;
+        EngineRect sort;
+        uint32_t key;
+        bool behind;
+    } cases[] = {
+        {"a house to the north", {244, 248, 248, 252}, kHouseKey + 16, true},
+        {"a house to the west", {240, 252, 244, 256}, kHouseKey + 32, true},
+        {"a house to the south", {244, 256, 248, 260}, kHouseKey + 48, false},
+        {"a house to the east", {248, 252, 252, 256}, kHouseKey + 64, false},
+        {"a house to the north-west", {240, 248, 244, 252}, kHouseKey + 80, true},
+        {"a house to the south-east", {248, 256, 252, 260}, kHouseKey + 96, false},
+        {"a car on the road to the north", {244, 249, 248, 250}, kCarKey, true},
+        {"a car on the road to the south", {244, 257, 248, 258}, kCarKey, false},
+        {"a car on the road to the west", {241, 252, 242, 256}, kCarKey, true},
+        {"a car on the road to the east", {249, 252, 250, 256}, kCarKey, false},
+        {"a car round the north-west corner", {238, 248, 239, 252}, kCarKey, true},
+    };
+    // Screen tops as the map projects the footprints' far corners.
+    const auto top = [](const EngineRect& r) { return (r.right + r.bottom - 400) * 5; };
+    for (const auto& c : cases)
+        for (const bool houseFirst : {true, false}) {
+            Engine::ResetLayer(0);
+            const EngineRect first = houseFirst ? house : c.sort, second = houseFirst ? c.sort : house;
+            const uint32_t firstKey = houseFirst ? kHouseKey : c.key,
+                           secondKey = houseFirst ? c.key : kHouseKey;
+            ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, top(first), 64, top(first) + 40}, first, 1, 1, 0,
+                                            firstKey, 0));
+            ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, top(second), 64, top(second) + 40}, second, 2, 1, 0,
+                                            secondKey, 0));
+            ASSERT_TRUE(Engine::SortLayer(0));
+            const DrawLayer& l = *Engine::Layer(0);
+            ASSERT_EQ(l.order.size(), 2u);
+            const uint32_t houseParam = houseFirst ? 1u : 2u;
+            const bool houseDrawnFirst = l.items[l.order[0]].param1 == houseParam;
+            EXPECT_EQ(houseDrawnFirst, !c.behind) << c.what << (houseFirst ? ", the house queued first" : "");
+        }
 }
 
 // The order starts with the first queued sprite of the most negative
@@ -447,7 +514,8 @@ TEST_F(DepthSortTest, FirstDiagonalStartsWithTheFirstQueuedSprite) {
     for (const auto& c : cases) {
         Engine::ResetLayer(0);
         for (uint32_t id : c.queued)
-            ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, sorts[id - 1], id, 1, 0, 0, 0));
+            ASSERT_TRUE(
+                Engine::QueueSprite(0, tex, {0, 0, 10, 10}, MapFootprint(sorts[id - 1]), id, 1, 0, 0, 0));
         ASSERT_TRUE(Engine::SortLayer(0));
         const DrawLayer& l = *Engine::Layer(0);
         std::vector<uint32_t> drawn;
