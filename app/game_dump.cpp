@@ -251,11 +251,12 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         const MapCell centre =
             Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
         out += "  \"view_centre\": [" + std::to_string(centre.x) + ", " + std::to_string(centre.y) + "],\n";
+        out += "  \"view_zoom\": " + std::to_string(Viewport::GetZoomLevel()) + ",\n";
     } else {
         out += "  \"date\": null,\n  \"speed\": 0,\n  \"paused\": true,\n  \"network\": null,\n  "
                "\"local_player\": null,\n"
                "  \"money\": null,\n  \"companies\": [],\n  \"vehicle_list\": [],\n  \"news\": 0,\n  "
-               "\"view_centre\": null,\n";
+               "\"view_centre\": null,\n  \"view_zoom\": null,\n";
     }
     out += "  \"save_folder\": " + JsonString(saveFolder) + ",\n";
     std::optional<std::string> box = hooks.messageBoxText ? hooks.messageBoxText() : std::nullopt;

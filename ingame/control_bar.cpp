@@ -224,16 +224,15 @@ void ControlBar::Speed(UifControl*) {
     Refresh(kRefreshSpeed);
 }
 
+// The viewport's own zoom commands, as the wheel and the keys give them:
+// they keep the point under the mouse, draw the view again and take the
+// pictures of the new level.
 void ControlBar::ZoomIn(UifControl*) {
-    const int32_t level = Viewport::GetZoomLevel();
-    if (level + 1 < Viewport::ZoomLevelCount())
-        Viewport::SetZoomLevel(level + 1);
+    Viewport::Zoom(0);
 }
 
 void ControlBar::ZoomOut(UifControl*) {
-    const int32_t level = Viewport::GetZoomLevel();
-    if (level > 0)
-        Viewport::SetZoomLevel(level - 1);
+    Viewport::Zoom(1);
 }
 
 void ControlBar::ToggleTrees(UifControl*) {

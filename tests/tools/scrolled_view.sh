@@ -8,7 +8,8 @@
 # picture then equals a whole redraw of the same view, but for rounding:
 # the GL rasteriser interpolates a texture drawn at another place of the
 # screen a little differently, which may move a few pixels' colours by a
-# level at each blended layer. Needs a virtual display.
+# level at each blended layer. The control bar's zoom buttons then draw
+# the view anew at each level. Needs a virtual display.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 pictures_wanted scrolled_view || exit 77
@@ -26,7 +27,12 @@ suppress_display_leaks
         printf 'key %s\nwait 1\n' "$key"
     done
     printf 'wait 3\nscreenshot %s/scrolled.png\n' "$work"
-    printf 'tile 44 64\nwait 3\nscreenshot %s/again.png\nquit\n' "$work"
+    printf 'tile 44 64\nwait 3\nscreenshot %s/again.png\ndump %s/again.json\n' "$work" "$work"
+    # The control bar's zoom buttons, in and out: the view is drawn anew
+    # at each level, with that level's pictures.
+    printf 'press ControlBar 9\nwait 3\nscreenshot %s/in.png\ndump %s/in.json\n' "$work" "$work"
+    printf 'press ControlBar 10\nwait 1\npress ControlBar 10\nwait 3\nscreenshot %s/out.png\ndump %s/out.json\nquit\n' \
+        "$work" "$work"
 } > "$work/script.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --mode 1024x768 --data gamedata \
     --input "$work/script.txt" > "$work/out" 2>&1 || { fail "the run ended with $?: $(tail -5 "$work/out")"; finish; }
@@ -58,5 +64,19 @@ for y, (a, b) in enumerate(zip(whole[2], scrolled[2])):
                     print("pixel", x // 4, y, tuple(a[x:x + 3]), tuple(b[x:x + 3]))
 assert far == 0, "%d pixels differ by more than rounding" % far
 assert rounded * 1000 < whole[0] * whole[1], "%d pixels differ" % rounded
+PY
+
+python_pictures "$work" <<'PY' || fail "the control bar's zoom buttons do not draw the view at the new level"
+import json, sys
+from pictures import read_rows
+work = sys.argv[1]
+zoom = {n: json.load(open("%s/%s.json" % (work, n)))["view_zoom"] for n in ("again", "in", "out")}
+assert zoom["in"] == zoom["again"] + 1 and zoom["out"] == zoom["again"] - 1, zoom
+# The town's edge fills the map area at every level: no black left where
+# the kept picture was not drawn anew.
+for name in ("in", "out"):
+    w, h, rows = read_rows("%s/%s.png" % (work, name))
+    black = sum(1 for y in range(0, 690, 5) for x in range(60, w, 5) if max(rows[y][4 * x:4 * x + 3]) < 8)
+    assert black == 0, "%s: %d black points in the map" % (name, black)
 PY
 finish
