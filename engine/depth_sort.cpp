@@ -31,6 +31,52 @@ struct EdgeCount {
     uint32_t x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 };
 
+// Of the placed items present on a diagonal, by rank: the one that comes
+// latest in the order among those below a rank, as a tree over the ranks
+// whose nodes hold the rank of their latest member. The order's labels
+// say which comes later; spreading them out again keeps their order, so
+// the tree stays right.
+class LatestByRank {
+public:
+    void Reset(uint32_t n) {
+        leaves_ = std::bit_ceil(std::max(n, 1u));
+        node_.assign(2 * size_t(leaves_), kNone);
+    }
+    // Sets or clears the member of a rank.
+    template <typename LabelOf>
+    void Set(uint32_t rank, bool member, LabelOf label) {
+        size_t at = leaves_ + size_t(rank);
+        node_[at] = member ? rank : kNone;
+        for (at /= 2; at >= 1; at /= 2)
+            node_[at] = Later(node_[2 * at], node_[2 * at + 1], label);
+    }
+    // The latest member below the rank, or kNone.
+    template <typename LabelOf>
+    uint32_t Below(uint32_t rank, LabelOf label) const {
+        uint32_t best = kNone;
+        for (size_t lo = leaves_, hi = leaves_ + size_t(rank); lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1)
+                best = Later(best, node_[lo++], label);
+            if (hi & 1)
+                best = Later(best, node_[--hi], label);
+        }
+        return best;
+    }
+    static constexpr uint32_t kNone = UINT32_MAX;
+
+private:
+    template <typename LabelOf>
+    static uint32_t Later(uint32_t a, uint32_t b, LabelOf label) {
+        if (a == kNone)
+            return b;
+        if (b == kNone)
+            return a;
+        return label(b) > label(a) ? b : a;
+    }
+    uint32_t leaves_ = 1;
+    std::vector<uint32_t> node_;
+};
+
 // Up to this many items the total order is found by a comparison sort.
 constexpr uint32_t kComparisonSortItems = 1024;
 
@@ -47,9 +93,12 @@ struct DepthSortScratch {
     std::vector<EdgeCount> edges;             // by coordinate
     std::vector<uint32_t> slotEntry;          // entry by slot
     std::vector<uint32_t> bucket;
-    std::vector<int32_t> next; // the order so far as a list of entries
-    RankSet present;           // ranks of present items
-    RankSet presentSlots;      // slots of present items, while kept
+    std::vector<int32_t> next;    // the order so far as a list of entries
+    std::vector<uint64_t> label;  // by entry: ascending along the order
+    std::vector<uint8_t> leading; // by entry: placed after the whole order
+    LatestByRank latest;          // the placed present items
+    RankSet present;              // ranks of present items
+    RankSet presentSlots;         // slots of present items, while kept
     // The full sorts of crowded diagonals, by diagonal: the items' keys in
     // queue order (screen tops taken from the first one's, so that a
     // scrolled view matches) and the order the rules sort them into, kept
@@ -359,14 +408,36 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
     sc.present.Reset(n);
     sc.presentSlots.Reset(n);
     sc.next.resize(n);
+    sc.label.resize(n);
+    sc.leading.assign(n, 0);
+    sc.latest.Reset(n);
+    const auto labelOfRank = [&](uint32_t r) { return sc.label[sc.rankEntry[r]]; };
+    const auto setLatest = [&](uint32_t i, bool member) {
+        sc.latest.Set(entries[i].rank, member, labelOfRank);
+    };
     int32_t head = -1, tail = -1;
+    // Labels tell which of two entries comes first in the order: spread
+    // out, each new one between its neighbours', all spread out again when
+    // two neighbours have none left between them.
+    constexpr uint64_t kLabelGap = uint64_t(1) << 32;
+    auto relabel = [&]() {
+        uint64_t l = 0;
+        for (int32_t i = head; i >= 0; i = sc.next[size_t(i)])
+            sc.label[size_t(i)] = l += kLabelGap;
+    };
     auto insertAfter = [&](int32_t at, uint32_t i) {
         if (at < 0) {
             head = tail = int32_t(i);
             sc.next[i] = -1;
+            sc.label[i] = kLabelGap;
             return;
         }
-        sc.next[i] = sc.next[size_t(at)];
+        const int32_t after = sc.next[size_t(at)];
+        if (after >= 0 && sc.label[size_t(after)] - sc.label[size_t(at)] < 2)
+            relabel();
+        const uint64_t low = sc.label[size_t(at)];
+        sc.label[i] = after < 0 ? low + kLabelGap : low + (sc.label[size_t(after)] - low) / 2;
+        sc.next[i] = after;
         sc.next[size_t(at)] = int32_t(i);
         if (at == tail)
             tail = int32_t(i);
@@ -378,6 +449,7 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
         if (entries[i].slot < entries[seed].slot)
             seed = i;
     insertAfter(-1, seed);
+    setLatest(seed, true);
     uint32_t leaving = 0; // the next item to leave, in ending
     // The diagonals where items start, in order; the others change nothing.
     for (uint32_t b0 = 0, b1; b0 < n; b0 = b1) {
@@ -395,6 +467,7 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
             else if (lost != 0 && pairs == Pairs::kDisagree)
                 pairs = Pairs::kUnknown;
             sc.present.Erase(k.rank);
+            sc.latest.Set(k.rank, false, labelOfRank);
             if (slotsKept)
                 sc.presentSlots.Erase(k.slot);
             --presentCount;
@@ -420,32 +493,55 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
         if (touching != 0 && pairs == Pairs::kUnknown && few())
             pairs = anyDisagreeing() ? Pairs::kDisagree : Pairs::kAgree;
         if (touching == 0 || pairs == Pairs::kAgree) {
-            // Each new item goes after the present item just before it, or
-            // after the whole order.
+            // The walk below in rank order: each new item goes after the
+            // latest placed one below it, or after the whole order when
+            // only new ones are below it (those join the tree after).
             for (uint32_t i = b0; i < b1; ++i) {
                 if (i == seed)
                     continue;
                 const int64_t before = sc.present.Below(entries[i].rank);
-                insertAfter(before < 0 ? tail : int32_t(sc.rankEntry[size_t(before)]), i);
+                if (before < 0 || sc.leading[sc.rankEntry[size_t(before)]]) {
+                    insertAfter(tail, i);
+                    sc.leading[i] = 1;
+                    continue;
+                }
+                insertAfter(int32_t(sc.rankEntry[sc.latest.Below(entries[i].rank, labelOfRank)]), i);
+                setLatest(i, true);
             }
+            for (uint32_t i = b0; i < b1; ++i)
+                if (sc.leading[i]) {
+                    sc.leading[i] = 0;
+                    setLatest(i, true);
+                }
             if (slotsKept && ++sinceFullSort > kKeepSlots)
                 keepSlots(false);
             continue;
         }
         // The diagonal's items in queue order, sorted by the full rules,
         // then walked with an insertion point that starts at the end; the
-        // items new here (from b0 on) are placed.
+        // items new here (from b0 on) are placed. The insertion point goes
+        // to the first placed item met, then only ever on to a later one:
+        // a new item comes after every placed one the rules put before it,
+        // also where an earlier diagonal ordered two of those otherwise.
         keepSlots(true);
         sinceFullSort = 0;
         sc.bucket.clear();
         sc.presentSlots.ForEach([&](uint32_t slot) { sc.bucket.push_back(sc.slotEntry[slot]); });
         SortBucket(d, entries, sc);
         int32_t at = tail;
+        bool metPlaced = false;
         for (uint32_t i : sc.bucket) {
-            if (i >= b0 && i != seed)
+            if (i >= b0 && i != seed) {
                 insertAfter(at, i);
-            at = int32_t(i);
+                at = int32_t(i);
+            } else if (!metPlaced || sc.label[i] > sc.label[size_t(at)]) {
+                at = int32_t(i);
+                metPlaced = true;
+            }
         }
+        for (uint32_t i = b0; i < b1; ++i)
+            if (i != seed)
+                setLatest(i, true);
     }
     order.reserve(n);
     for (int32_t i = head; i >= 0; i = sc.next[size_t(i)])

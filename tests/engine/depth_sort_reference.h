@@ -1,7 +1,8 @@
 // A plain reference of the depth sort for tests: every kept item entered
 // into each diagonal it spans, the first queued item of the first diagonal
 // taken as the start, each diagonal sorted with the bounded run and merge
-// sort, then walked into one linked order. Slow, but the order it gives
+// sort, then walked into one linked order: each new item after the placed
+// ones the rules put before it. Slow, but the order it gives
 // is the one the player sees; the engine's sort must match it.
 #pragma once
 
@@ -71,7 +72,25 @@ inline std::vector<uint32_t> Order(const std::vector<SortKey>& keys) {
 
     std::vector<int32_t> next(n, -1);
     std::vector<bool> placed(n, false);
+    // Labels ascending along the order, to tell which of two comes later.
+    std::vector<uint64_t> label(n, 0);
+    constexpr uint64_t kGap = uint64_t(1) << 32;
     int32_t head = -1, tail = -1;
+    const auto insertAfter = [&](int32_t at, uint32_t slot) {
+        const int32_t after = next[size_t(at)];
+        if (after >= 0 && label[size_t(after)] - label[size_t(at)] < 2) {
+            uint64_t l = 0;
+            for (int32_t s = head; s >= 0; s = next[size_t(s)])
+                label[size_t(s)] = l += kGap;
+        }
+        label[slot] = after < 0 ? label[size_t(at)] + kGap
+                                : label[size_t(at)] + (label[size_t(after)] - label[size_t(at)]) / 2;
+        next[slot] = after;
+        next[size_t(at)] = int32_t(slot);
+        if (at == tail)
+            tail = int32_t(slot);
+        placed[slot] = true;
+    };
     for (std::vector<uint32_t>& bucket : diagonals) {
         if (bucket.empty())
             continue;
@@ -79,18 +98,21 @@ inline std::vector<uint32_t> Order(const std::vector<SortKey>& keys) {
         if (head < 0) {
             head = tail = int32_t(bucket[0]);
             placed[bucket[0]] = true;
+            label[bucket[0]] = kGap;
         }
         RunMergeSort(bucket, [&](uint32_t a, uint32_t b) { return DrawOrderRules::Less(keys[a], keys[b]); });
+        // The insertion point starts at the end, goes to the first placed
+        // item met and then only on to later ones.
         int32_t at = tail;
+        bool metPlaced = false;
         for (uint32_t slot : bucket) {
             if (!placed[slot]) {
-                next[slot] = next[size_t(at)];
-                next[size_t(at)] = int32_t(slot);
-                if (at == tail)
-                    tail = int32_t(slot);
-                placed[slot] = true;
+                insertAfter(at, slot);
+                at = int32_t(slot);
+            } else if (!metPlaced || label[slot] > label[size_t(at)]) {
+                at = int32_t(slot);
+                metPlaced = true;
             }
-            at = int32_t(slot);
         }
     }
     for (int32_t s = head; s >= 0; s = next[size_t(s)])

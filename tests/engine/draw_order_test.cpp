@@ -496,6 +496,26 @@ TEST_F(DepthSortTest, WhatStandsBehindAHouseIsDrawnFirst) {
         }
 }
 
+// A diagonal's sort can put two placed sprites the other way round from
+// the order an earlier diagonal gave them: a new sprite still comes after
+// every placed one the rules put before it there. Four houses and a car
+// of a town (keys in the sort's frame): the house that starts last stands
+// in front of the car and was drawn under it.
+TEST_F(DepthSortTest, ANewSpriteComesAfterEveryPlacedOneTheRulesPutFirst) {
+    const std::vector<SortKey> keys = {
+        {260, 7948, 264, 7952, 0, 0x801531, 281},  {260, 7944, 264, 7948, 0, 0x801541, 282},
+        {264, 7944, 268, 7948, 0, 0x801511, 332},  {256, 7936, 260, 7940, 0, 0x8013a1, 334},
+        {258, 7941, 259, 7945, 0, 0x10001a3, 316},
+    };
+    constexpr uint32_t kHouse = 3, kCar = 4;
+    ASSERT_TRUE(DrawOrderRules::Less(keys[kCar], keys[kHouse]));
+    std::vector<uint32_t> order;
+    Engine::DepthSortOrder(keys.data(), keys.size(), order);
+    EXPECT_EQ(order, DepthSortReference::Order(keys));
+    const auto at = [&](uint32_t k) { return std::find(order.begin(), order.end(), k) - order.begin(); };
+    EXPECT_LT(at(kCar), at(kHouse));
+}
+
 // The order starts with the first queued sprite of the most negative
 // diagonal, not with the one the rules put first there; the others of that
 // diagonal follow it in the rules' order from the start sprite on, then
