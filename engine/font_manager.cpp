@@ -266,17 +266,25 @@ int32_t FontManager::GetTextWidth(int32_t n, std::string_view text) {
                                    int32_t(text.size()), 0);
 }
 
+namespace {
+
+// The colour of a text: with the colour table on, an index into it.
+uint32_t TextColourOf(const FontModule& m, uint32_t colour) {
+    const uint32_t index = colour & 0xFFFFFF;
+    // An index past the table keeps the caller's colour.
+    if (m.colourTable && index < uint32_t(kTextColourCount))
+        return (colour & 0xFF000000u) | (m.colours[index] & 0xFFFFFFu);
+    return colour;
+}
+
+} // namespace
+
 bool FontManager::DrawText(int32_t layer, int32_t n, const EngineRect& rect, uint32_t colour,
                            std::string_view text, uint32_t flags) {
     FontModule& m = Module();
     if (!EnsureDefinitions() || n < 0 || n >= GetFontRegistry().Count())
         return false;
-    if (m.colourTable) {
-        const uint32_t index = colour & 0xFFFFFF;
-        // An index past the table keeps the caller's colour.
-        if (index < uint32_t(kTextColourCount))
-            colour = (colour & 0xFF000000u) | (m.colours[index] & 0xFFFFFFu);
-    }
+    colour = TextColourOf(m, colour);
     const FontEntry& entry = GetFont(n);
     if (entry.systemFont) {
         std::u16string wide = WidenText(text, m.codePage);
@@ -291,6 +299,23 @@ bool FontManager::DrawText(int32_t layer, int32_t n, const EngineRect& rect, uin
     return Engine::QueueBitmapText(layer, entry.bitmapFont, colour, {rect.left, rect.top},
                                    entry.logFont.height, {0, 0, 0, 0}, m.glyphSet, text.data(),
                                    int32_t(text.size()), flags);
+}
+
+bool FontManager::DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour,
+                               std::string_view text) {
+    FontModule& m = Module();
+    if (!EnsureDefinitions() || n < 0 || n >= GetFontRegistry().Count() || text.empty())
+        return false;
+    colour = TextColourOf(m, colour);
+    const FontEntry& entry = GetFont(n);
+    if (entry.systemFont) {
+        const std::u16string wide = WidenText(text, m.codePage);
+        return !wide.empty() && Engine::QueueGdiTextBlit(layer, entry.systemFont.get(), at, wide.data(),
+                                                         int32_t(wide.size()), colour, 0);
+    }
+    return entry.bitmapFont &&
+           Engine::QueueBitmapTextDirect(layer, entry.bitmapFont, at, entry.logFont.height, m.glyphSet,
+                                         text.data(), int32_t(text.size()), colour, 0);
 }
 
 void FontManager::SetGdiFonts(bool on) {

@@ -60,8 +60,13 @@ public:
     static const FontEntry& GetFont(int32_t n);
     static int32_t GetTextHeight(int32_t n);
     static int32_t GetTextWidth(int32_t n, std::string_view text);
+    // Queues the text as a sprite of the layer, sorted and drawn with the
+    // layer's sprites.
     static bool DrawText(int32_t layer, int32_t n, const EngineRect& rect, uint32_t colour,
                          std::string_view text, uint32_t flags);
+    // Queues the text at (left, top) into the layer's own lists, which the
+    // frame draws in layer order: for texts over everything of the map.
+    static bool DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour, std::string_view text);
 
     // Empties the font list and switches system fonts on or off.
     static void SetGdiFonts(bool on);

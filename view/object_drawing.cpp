@@ -149,12 +149,20 @@ int32_t DrawFences(const std::vector<FenceTile>& tiles, int32_t number, uint32_t
 
 // The name sign over a tile: the three sign pictures and the text on them.
 int32_t DrawSign(int32_t x, int32_t y, const std::string& text, uint32_t key) {
+    // The name is centred on the board: in the sign's picture the board's
+    // middle lies 59/128 across and 18/56 down.
+    constexpr int32_t kBoardFrame = 4, kNameFont = 1;
     int32_t n = 0;
-    for (int32_t frame : {0, 4, 5})
+    for (int32_t frame : {0, kBoardFrame, 5})
         n += QueueAt(SpriteFetch(kSignKind, 6, frame), x, y, 0, 0xFFFFFFFFu, kBlendPlain, key, 2) ? 1 : 0;
-    if (!text.empty()) {
-        const ScreenPoint p = MapToScreen(x, y);
-        QueueScreenString(p.x, p.y, text, 1, 0xFFFFFFFFu);
+    const TiledImage* board = SpriteFetch(kSignKind, 6, kBoardFrame);
+    if (!text.empty() && board) {
+        EngineRect at, footprint;
+        board->PlaceOnMap(x, y, at, footprint, 0);
+        const int32_t cx = at.left + (at.right - at.left) * 59 / 128;
+        const int32_t cy = at.top + (at.bottom - at.top) * 18 / 56;
+        QueueScreenString(cx - FontManager::GetTextWidth(kNameFont, text) / 2,
+                          cy - FontManager::GetTextHeight(kNameFont) / 2, text, kNameFont, 0xFFFFFFFFu);
     }
     return n;
 }

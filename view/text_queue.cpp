@@ -53,8 +53,10 @@ bool DrawQueueItem(const TextQueueItem& item) {
     }
     if (item.text.empty())
         return false;
-    return FontManager::DrawText(kTextQueueLayer, item.font < 0 ? 0 : item.font, item.rect, tinted, item.text,
-                                 0);
+    // Into the layer's own lists, drawn this frame over the map: a sprite
+    // of a layer the map does not draw would never show.
+    return FontManager::DrawTextOver(kTextQueueLayer, item.font < 0 ? 0 : item.font,
+                                     {item.rect.left, item.rect.top}, tinted, item.text);
 }
 
 } // namespace

@@ -187,6 +187,33 @@ TEST_F(FontManagerTest, SystemFontsFallBackToTheAlternativeFaceThenTheSystemsCho
     EXPECT_EQ(FontManager::FontCount(), 0u);
 }
 
+// A text over the map goes into the layer's own lists, which the frame
+// draws in layer order: the scene's texts for a bitmap font, the blit
+// texts for a system font. DrawText queues a sprite, sorted with the map.
+TEST_F(FontManagerTest, TextsOverTheMapGoToTheLayersOwnLists) {
+    WriteFile("fonts/Small_7.tga", FontPicture(7, 3, 4));
+    Definitions(R"(<Font name="Small" size="9"/>)");
+    const DrawLayer& layer = *Engine::Layer(7);
+    ASSERT_TRUE(FontManager::DrawTextOver(7, 0, {10, 20}, 0xFFFFFFFFu, "!!"));
+    ASSERT_EQ(layer.texts.size(), 1u);
+    EXPECT_EQ(layer.texts[0].x, 10);
+    EXPECT_EQ(layer.texts[0].y, 20);
+    EXPECT_TRUE(layer.items.empty());
+    EXPECT_FALSE(FontManager::DrawTextOver(7, 0, {10, 20}, 0xFFFFFFFFu, ""));
+    EXPECT_FALSE(FontManager::DrawTextOver(7, 5, {10, 20}, 0xFFFFFFFFu, "!"));
+    ASSERT_TRUE(FontManager::DrawText(7, 0, {10, 20, 10, 20}, 0xFFFFFFFFu, "!!", 0));
+    EXPECT_EQ(layer.items.size(), 1u);
+
+    FontManager::SetGdiFonts(true);
+    FontManager::SetFaceQuery([](const std::string&) { return true; });
+    ASSERT_TRUE(FontManager::GetFont(0).systemFont);
+    ASSERT_TRUE(FontManager::DrawTextOver(7, 0, {30, 40}, 0xFFFFFFFFu, "Sign"));
+    ASSERT_EQ(layer.blitTexts.size(), 1u);
+    EXPECT_EQ(layer.blitTexts[0].count, 4);
+    EXPECT_EQ(layer.items.size(), 1u);
+    FontManager::SetGdiFonts(false);
+}
+
 TEST_F(FontManagerTest, TheDefaultFontsOfTheGameDataAllLoad) {
     VfsShutdown();
     RegisterStandardSourceTypes();

@@ -1,7 +1,9 @@
 #include "data/generated/terrain_tables.h"
 #include "engine/draw_layers.h"
+#include "engine/font_manager.h"
 #include "engine/tiled_image.h"
 #include "tests/view/null_engine_world.h"
+#include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
@@ -160,6 +162,38 @@ TEST_F(TextQueueTest, ItemsLastOneDrawingAndModesChooseTheLook) {
     ClearTextQueue();
     DrawTextQueue();
     EXPECT_EQ(TextQueueOf().drawn, 0u);
+}
+
+// A text of the queue (a town's or a station's name on its sign) is drawn
+// in the frame it was queued for, over the map: into the layer's own
+// lists, which the frame draws and empties, not as a sprite of a layer
+// the map never draws, where it stayed unseen and piled up frame by frame.
+class ShippedTextQueueTest : public ShippedViewTest {
+protected:
+    void SetUp() override {
+        ShippedViewTest::SetUp();
+        FontManager::SetDefinitionFile("gamedata/config/fonts.xml");
+    }
+    void TearDown() override {
+        FontManager::Reset();
+        ShippedViewTest::TearDown();
+    }
+};
+
+TEST_F(ShippedTextQueueTest, TextsAreDrawnEachFrameAndNothingPilesUp) {
+    for (int frame = 0; frame < 3; ++frame) {
+        Engine::ResetFrameLists();
+        QueueScreenString(100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
+        DrawTextQueue();
+        EXPECT_EQ(TextQueueOf().drawn, 1u) << frame;
+        const DrawLayer& layer = *Engine::Layer(kTextQueueLayer);
+        ASSERT_EQ(layer.texts.size() + layer.blitTexts.size(), 1u) << frame;
+        if (!layer.texts.empty()) {
+            EXPECT_EQ(std::string_view(layer.texts[0].chars, size_t(layer.texts[0].count)), "Fenaenach");
+        }
+        for (int32_t l : {kTextQueueLayer, kTextQueueLayer + 1})
+            EXPECT_TRUE(Engine::Layer(l)->items.empty()) << "sprites on layer " << l << " in frame " << frame;
+    }
 }
 
 } // namespace
