@@ -309,8 +309,11 @@ bool FontManager::DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t c
     colour = TextColourOf(m, colour);
     const FontEntry& entry = GetFont(n);
     if (entry.systemFont) {
+        // A layer's blits come before its scene: one layer up, the text
+        // lands over the layer's pictures.
         const std::u16string wide = WidenText(text, m.codePage);
-        return !wide.empty() && Engine::QueueGdiTextBlit(layer, entry.systemFont.get(), at, wide.data(),
+        const int32_t target = layer < kSystemTextLayerLimit ? layer + 1 : layer;
+        return !wide.empty() && Engine::QueueGdiTextBlit(target, entry.systemFont.get(), at, wide.data(),
                                                          int32_t(wide.size()), colour, 0);
     }
     return entry.bitmapFont &&

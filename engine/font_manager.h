@@ -65,7 +65,8 @@ public:
     static bool DrawText(int32_t layer, int32_t n, const EngineRect& rect, uint32_t colour,
                          std::string_view text, uint32_t flags);
     // Queues the text at (left, top) into the layer's own lists, which the
-    // frame draws in layer order: for texts over everything of the map.
+    // frame draws in layer order (a system font's one layer up, over the
+    // layer's pictures): for texts over the map and in the interface.
     static bool DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour, std::string_view text);
 
     // Empties the font list and switches system fonts on or off.

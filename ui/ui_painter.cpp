@@ -58,9 +58,8 @@ void EngineUiPainter::DrawText(int32_t layer, int32_t font, UiPoint at, uint32_t
         return;
     const FontEntry& entry = FontManager::GetFont(font);
     if (entry.bitmapFont == 0) {
-        const EngineRect rect{at.x, at.y, at.x + FontManager::GetTextWidth(font, text),
-                              at.y + FontManager::GetTextHeight(font)};
-        FontManager::DrawText(layer, font, rect, colour, text, 0);
+        // A system font's text is blitted over the layer's pictures.
+        FontManager::DrawTextOver(layer, font, {at.x, at.y}, colour, text);
         return;
     }
     // Bitmap texts join the layer's scene in order with the images, so that

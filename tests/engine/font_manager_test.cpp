@@ -207,9 +207,13 @@ TEST_F(FontManagerTest, TextsOverTheMapGoToTheLayersOwnLists) {
     FontManager::SetGdiFonts(true);
     FontManager::SetFaceQuery([](const std::string&) { return true; });
     ASSERT_TRUE(FontManager::GetFont(0).systemFont);
+    // One layer up: a layer's blits come before its pictures.
     ASSERT_TRUE(FontManager::DrawTextOver(7, 0, {30, 40}, 0xFFFFFFFFu, "Sign"));
-    ASSERT_EQ(layer.blitTexts.size(), 1u);
-    EXPECT_EQ(layer.blitTexts[0].count, 4);
+    const DrawLayer& above = *Engine::Layer(8);
+    ASSERT_EQ(above.blitTexts.size(), 1u);
+    EXPECT_EQ(above.blitTexts[0].count, 4);
+    EXPECT_EQ(above.blitTexts[0].x, 30);
+    EXPECT_TRUE(layer.blitTexts.empty());
     EXPECT_EQ(layer.items.size(), 1u);
     FontManager::SetGdiFonts(false);
 }

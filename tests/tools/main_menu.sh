@@ -133,7 +133,16 @@ printf '%s\n' 'wait 3' "screenshot $work/menu.png" 'press FE_Main::Player' 'wait
     'quit' > "$work/shot.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
-python_pictures "$work/menu.png" <<'PY' || fail "the menu's picture is not as expected"
+# With a text code page in MD.ini the texts are in system fonts: the
+# menu's captions show all the same.
+mkdir -p "$work/cpdata"
+for f in gamedata/*; do ln -s "$(pwd)/$f" "$work/cpdata/"; done
+printf '[LANGUAGE]\nCodePage=1252\n' > "$work/cpdata/MD.ini"
+printf '%s\n' 'wait 3' "screenshot $work/menu_cp.png" 'quit' > "$work/shot_cp.txt"
+timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data "$work/cpdata" \
+    --input "$work/shot_cp.txt" > "$work/out" 2>&1 || fail "the code-page game ended with $?: $(tail -5 "$work/out")"
+for menu in menu menu_cp; do
+python_pictures "$work/$menu.png" <<'PY' || fail "$menu: the menu's picture is not as expected"
 import sys
 from pictures import dark, pixel, read_rows
 w, h, rows = read_rows(sys.argv[1])
@@ -154,6 +163,7 @@ assert sum(1 for c in buttons if c != face) > len(buttons) // 2, "no buttons on 
 bright = sum(1 for x in range(456, 568) for y in range(240, 560) if min(px(x, y)) > 180)
 assert bright > 100, "no captions on the buttons: %d bright pixels" % bright
 PY
+done
 python_pictures "$work" <<'PY' || fail "the player screen does not show its logo and colour pictures"
 import sys
 from pictures import changed, grid, pixel, read_rows

@@ -187,7 +187,7 @@ TEST_F(ShippedTextQueueTest, TextsAreDrawnEachFrameAndNothingPilesUp) {
         DrawTextQueue();
         EXPECT_EQ(TextQueueOf().drawn, 1u) << frame;
         const DrawLayer& layer = *Engine::Layer(kTextQueueLayer);
-        ASSERT_EQ(layer.texts.size() + layer.blitTexts.size(), 1u) << frame;
+        ASSERT_EQ(layer.texts.size() + Engine::Layer(kTextQueueLayer + 1)->blitTexts.size(), 1u) << frame;
         if (!layer.texts.empty()) {
             EXPECT_EQ(std::string_view(layer.texts[0].chars, size_t(layer.texts[0].count)), "Fenaenach");
         }
