@@ -505,7 +505,10 @@ void DepthSortOrder(const SortKey* keys, size_t count, std::vector<uint32_t>& or
                     sc.leading[i] = 1;
                     continue;
                 }
-                insertAfter(int32_t(sc.rankEntry[sc.latest.Below(entries[i].rank, labelOfRank)]), i);
+                // The item just below is placed, so the tree holds one.
+                const uint32_t latest = sc.latest.Below(entries[i].rank, labelOfRank);
+                insertAfter(int32_t(sc.rankEntry[latest != LatestByRank::kNone ? latest : uint32_t(before)]),
+                            i);
                 setLatest(i, true);
             }
             for (uint32_t i = b0; i < b1; ++i)
