@@ -31,8 +31,11 @@ suppress_display_leaks
     # The control bar's zoom buttons, in and out: the view is drawn anew
     # at each level, with that level's pictures.
     printf 'press ControlBar 9\nwait 3\nscreenshot %s/in.png\ndump %s/in.json\n' "$work" "$work"
-    printf 'press ControlBar 10\nwait 1\npress ControlBar 10\nwait 3\nscreenshot %s/out.png\ndump %s/out.json\nquit\n' \
+    printf 'press ControlBar 10\nwait 1\npress ControlBar 10\nwait 3\nscreenshot %s/out.png\ndump %s/out.json\n' \
         "$work" "$work"
+    # Back at the first level, the view on Fenaenach's centre: its name on
+    # its sign.
+    printf 'press ControlBar 9\nwait 1\ntile 54 69\nwait 3\nscreenshot %s/sign.png\nquit\n' "$work"
 } > "$work/script.txt"
 timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --mode 1024x768 --data gamedata \
     --input "$work/script.txt" > "$work/out" 2>&1 || { fail "the run ended with $?: $(tail -5 "$work/out")"; finish; }
@@ -78,5 +81,17 @@ for name in ("in", "out"):
     w, h, rows = read_rows("%s/%s.png" % (work, name))
     black = sum(1 for y in range(0, 690, 5) for x in range(60, w, 5) if max(rows[y][4 * x:4 * x + 3]) < 8)
     assert black == 0, "%s: %d black points in the map" % (name, black)
+PY
+
+python_pictures "$work/sign.png" <<'PY' || fail "the town's name does not show on its sign"
+import sys
+from pictures import pixel, read_rows
+w, h, rows = read_rows(sys.argv[1])
+# The sign's red board under the view's centre, and white letters on it.
+board = [(x, y) for y in range(392, 418) for x in range(472, 552)]
+red = sum(1 for x, y in board if pixel(rows, x, y)[0] > 120 and max(pixel(rows, x, y)[1:]) < 80)
+letters = sum(1 for x, y in board if min(pixel(rows, x, y)) > 150)
+assert red > len(board) // 2, "no sign board: %d red pixels" % red
+assert letters > 20, "no name on the sign: %d white pixels" % letters
 PY
 finish
