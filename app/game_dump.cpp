@@ -122,7 +122,7 @@ std::string ButtonCaptions(const Dialog& dialog) {
                ", \"text\": " + JsonString(button->GetCaption()) +
                ", \"width\": " + std::to_string(record.Rect.Width()) +
                ", \"text_width\": " + std::to_string(painter.TextWidth(record.Font, button->GetCaption())) +
-               "}";
+               ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") + "}";
     }
     return out + "]";
 }

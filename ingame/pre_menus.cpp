@@ -6,6 +6,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
+#include "ingame/update_station.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "view/interface_state.h"
@@ -112,9 +113,17 @@ void RefreshGroupButtons(Dialog* dialog, const Member& member) {
     const std::array<uint8_t, 6> flags = VehicleGroupFlags();
     // Button b of the six shows group byte kByteOfButton[b].
     constexpr size_t kByteOfButton[6] = {0, 1, 2, 4, 5, 3};
+    // The station families' buttons also want something to do: a family
+    // without a larger row, an extension or a newer look opens no empty
+    // upgrade window.
+    const bool stations = std::string_view(member.name) == "UIF_PreUpdateStation";
     for (int32_t b = 0; b < 6; ++b) {
-        if (Button* button = dialog->GetControlAs<Button>(member.firstGroupButton + b))
-            flags[kByteOfButton[b]] ? button->Enable() : button->Disable();
+        Button* button = dialog->GetControlAs<Button>(member.firstGroupButton + b);
+        if (!button)
+            continue;
+        const bool offered = flags[kByteOfButton[b]] &&
+                             (!stations || StationFamilyHasActions(member.targets[size_t(b)].choice.mode));
+        offered ? button->Enable() : button->Disable();
     }
 }
 

@@ -111,6 +111,17 @@ std::vector<int32_t> FamilyExtensions(int32_t family) {
     return found;
 }
 
+// Whether the family's stations can be brought to a newer look this year
+// (airship ports keep theirs).
+bool FamilyHasNewerLook(int32_t family) {
+    if (family == 350)
+        return false;
+    for (int32_t row : FamilyRows(family))
+        if (GetCurrentGrafikSet(row) > 0)
+            return true;
+    return false;
+}
+
 void Offer(Button& button, int32_t value, const std::string& text, const std::string& tip) {
     button.SetUserValue(value);
     button.SetText(text);
@@ -151,6 +162,11 @@ void PostForPlayer(Command command, int32_t player) {
 }
 
 } // namespace
+
+bool StationFamilyHasActions(int32_t family) {
+    return FamilyHasPath(family, 0) || FamilyHasPath(family, 1) || !FamilyExtensions(family).empty() ||
+           FamilyHasNewerLook(family);
+}
 
 std::string HeadquartersExtensionTip(int32_t n) {
     std::string tip =
@@ -358,10 +374,7 @@ void UIF_UpdateStation::Init(UifControl* control) {
             const std::string name = GetStationExtentionName(extensions[i]);
             Offer(*button, extensions[i], name, StationExtensionTip(extensions[i]));
         }
-    bool newerLook = false;
-    for (int32_t row : FamilyRows(family))
-        newerLook = newerLook || GetCurrentGrafikSet(row) > 0;
-    if (buttons[11] && family != 350 && newerLook)
+    if (buttons[11] && FamilyHasNewerLook(family))
         Offer(*buttons[11], kRestyleAction, UpdateStationText(kTextRestyle), UpdateStationText(kTextRestyle));
 }
 

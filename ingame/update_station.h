@@ -25,6 +25,10 @@ inline constexpr int32_t kHeadquartersFamily = 1000;
 // 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
 bool StationRowInFamily(int32_t row, int32_t family);
 
+// Whether the upgrade window has anything to offer for a family of stations
+// this year: a larger row, an extension or a newer look.
+bool StationFamilyHasActions(int32_t family);
+
 // The tooltip of headquarters extension n (1 to 4): its price and running
 // costs, then its description.
 std::string HeadquartersExtensionTip(int32_t n);

@@ -67,6 +67,7 @@ click 700 300 right
 wait 1
 press UIF_Panel 5
 wait 1
+dump $1/update_families.json
 press UIF_PreUpdateStation 2
 wait 2
 dump $1/update.json
@@ -106,7 +107,13 @@ assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], r
 # Where the bus stop fits, the status line tells its price before the click.
 price = "Construction cost: ${:,}".format(rail_paid["money"] - road_paid["money"])
 assert d("road_priced")["status_text"] == price, (d("road_priced")["status_text"], price)
-# The station upgrade dialog opens from its pre-menu.
+# The station upgrade dialog opens from its pre-menu. In 1850 a road stop
+# has no larger row, no extension and no newer look: its family's button
+# is greyed, where rail's and water's offer larger rows.
+pre = [x for x in d("update_families")["button_captions"] if x["layout"].startswith("UIF_PreUpdateStation")]
+assert pre, d("update_families")["button_captions"]
+enabled = {b["n"]: b["enabled"] for b in pre[0]["captions"]}
+assert enabled.get(1) is False and enabled.get(2) and enabled.get(3), pre[0]["captions"]
 assert d("update")["ingame_stack"][-1] == "UIF_UpdateStation", d("update")["ingame_stack"]
 PY
 
