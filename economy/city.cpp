@@ -28,7 +28,10 @@ namespace {
 
 constexpr int32_t kMaxTownSide = 255;
 constexpr int64_t kGridPeriod = 600000;
-constexpr uint32_t kAsphaltRoadRow = 10;
+// The town roads' route types: the plain road, and from its year on the
+// asphalt road. (Row 10 of the shipped route types is a bridge ramp, whose
+// graphics row saved bridges name, so the asphalt road has a row of its own.)
+constexpr uint32_t kAsphaltRoadRow = 21;
 constexpr uint32_t kPlainRoadRow = 8;
 
 // The current world's towns; its world deletes them while the tile map

@@ -523,14 +523,15 @@ int64_t PieceCost(TileEditRecord& record, uint32_t mask, uint32_t routeType, uin
     } else if (record.sub == own) {
         if (ownRow == 0) {
             cost = PriceOf(wayRow);
-        } else if (ownRow != wayRow) {
-            if (!CanUpgradeRouteType(ownRow, wayRow))
-                return 0;
+        } else if (ownRow != wayRow && CanUpgradeRouteType(ownRow, wayRow)) {
             cost = PriceOf(wayRow) - PriceOf(ownRow);
             if (cost < 0)
                 cost = 0;
         }
-        ownRow = wayRow;
+        // A newer way (a town's asphalt road) is joined, not replaced: it
+        // keeps its row and takes the new directions for nothing.
+        if (CanUpgradeRouteType(ownRow, wayRow))
+            ownRow = wayRow;
         record.mask = combined;
     } else if (record.sub == 4 || record.sub == 8) {
         // A water-route or airfield cell is crossed as the end of a span.

@@ -2,6 +2,7 @@
 // seed gives the same saved game, a generated game saves, loads and saves
 // again to the same bytes, and the map holds together afterwards.
 #include "data/generated/economy_tables.h"
+#include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/generated/town_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -317,6 +319,36 @@ TEST_F(GeneratedWorldTest, TownsGrowUpToALaterStartYear) {
         EXPECT_EQ(city->GetPlan().GetValue(house->GetX(), house->GetY()), kPlanLot);
         EXPECT_EQ(house->GetShownLevel(), house->GetLevel()) << "pre-grown houses stand finished";
     }
+}
+
+// Towns grown past the asphalt road's year lay and upgrade their roads as
+// a road type the map draws and road vehicles take, never a bridge's or a
+// track's row.
+TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
+    NewWorldOptions options;
+    options.settings.MapWidth = options.settings.MapHeight = kSeedMapSize;
+    options.seed = 5;
+    options.startYear = 1925;
+    ASSERT_TRUE(GenerateNewWorld(game_, options));
+    const WorldMap& map = GetWorldMap();
+    std::map<uint32_t, uint32_t> rows;
+    for (uint32_t y = 0; y < map.GetHeight(); ++y)
+        for (uint32_t x = 0; x < map.GetWidth(); ++x)
+            if (map.HasRoad(x, y) && !map.IsSpecialTrackAt(x, y) && map.GetLayer2Object(x, y) == 0)
+                ++rows[map.GetRouteTypeAt(2, x, y)];
+    ASSERT_FALSE(rows.empty());
+    for (const auto& [row, count] : rows) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+        ASSERT_NE(r, nullptr) << "route type " << row << " on " << count << " tiles";
+        EXPECT_EQ(r->RouteType, 2) << r->RouteName << " on " << count << " road tiles";
+        EXPECT_EQ(r->IsBridge, 0) << r->RouteName << " on " << count << " road tiles";
+    }
+    // Paved: the towns' roads are of a road type of the twentieth century.
+    const auto paved = [](const auto& entry) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(entry.first));
+        return r && r->StartYear >= 1900;
+    };
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), paved)) << "no town road is paved";
 }
 
 // A 512 x 512 map at the default densities founds the towns that

@@ -1148,6 +1148,33 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
     }
 }
 
+// A company's road (the plain road, the only one its dialog lays) joins and
+// crosses a town's asphalt road, and leaves the town's road paved.
+TEST_F(RouteConstructionTest, ACompanysRoadJoinsAndCrossesATownsAsphaltRoad) {
+    constexpr uint16_t kAsphaltRoad = 21;
+    const RouteBuilderRow* asphalt = RouteBuilderTable::Find(kAsphaltRoad);
+    ASSERT_TRUE(asphalt && asphalt->RouteType == 2 && asphalt->IsBridge == 0);
+    WorldMap& map = GetWorldMap();
+    for (uint32_t y = 0; y < 64; ++y)
+        map.SetRouteType(2, 40, y, kAsphaltRoad);
+    struct Case {
+        const char* what;
+        uint32_t ax, ay, bx, by;
+    };
+    for (const Case& c : {Case{"joining it", 30, 10, 40, 10}, Case{"crossing it", 30, 20, 50, 20}}) {
+        SCOPED_TRACE(c.what);
+        SetRoutePlannerPlayer(0);
+        EXPECT_GT(PlanRouteToCompletion(c.ax, c.ay, c.bx, c.by, kRoad, 1), 0);
+        Run(ComputerRouteCommand(int16_t(c.ax), int16_t(c.ay), int16_t(c.bx), int16_t(c.by), kRoad, 1));
+        FinishConstruction();
+        // The town's road, along y (5), now also leads west to the company's.
+        EXPECT_NE(map.GetRoadDirections(39, c.ay), 0u);
+        EXPECT_NE(map.GetRoadDirections(40, c.ay) & ~5u, 0u);
+        EXPECT_EQ(map.GetRouteTypeAt(2, 39, c.ay), kRoad);
+        EXPECT_EQ(map.GetRouteTypeAt(2, 40, c.ay), kAsphaltRoad);
+    }
+}
+
 // The shipped rows of the electrified ways and of the spans, open from the
 // year of the spans' end pieces (the game's first); put back as they were
 // afterwards.

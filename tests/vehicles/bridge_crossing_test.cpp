@@ -16,7 +16,6 @@
 #include "world/game_clock.h"
 #include "world/static_object_services.h"
 #include "world/world_map.h"
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -243,7 +242,6 @@ TEST_F(BridgeRouteTest, AVehicleScheduledAcrossABridgeReachesTheFarStop) {
             arrived = vehicle->GetState() == kStateLoading && vehicle->GetStationUnderVehicle() == b;
         }
         EXPECT_TRUE(arrived);
-        std::fprintf(stderr, "DBG time %u\n", CurrentGameTimeMs());
     }
 }
 
