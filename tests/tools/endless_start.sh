@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The endless game started as a player starts it, by input scripts: from the
-# main menu through the region, a prepared map, a start year, a difficulty
-# and two opponents into the running game; and through the random map's
-# size, year and generator. Each dumps the state on every screen it passes;
+# main menu through the region, a prepared map, a start year (1925, whose
+# town roads are paved and drawn), a difficulty and two opponents into the
+# running game; and through the random map's size, year and generator. Each dumps the state on every screen it passes;
 # under a virtual display each screen's picture must show its dialog with
 # its captions drawn. A damaged map is reported and the player stays with
 # the list; every screen's Cancel leads back to the menu.
@@ -38,12 +38,12 @@ at() { printf 'wait 1\ndump %s/%s.json\nscreenshot %s/%s.png\n' "$work" "$1" "$w
     at maps
     printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\n'
     at year
-    printf 'press FE_EndlessYear 3\npress FE_EndlessYear::Okay\n'
+    printf 'press FE_EndlessYear 5\npress FE_EndlessYear::Okay\n'
     at difficulty
     printf 'press FE_EndlessDifficulty::Medium\npress FE_EndlessDifficulty::Okay\n'
     at opponents
     printf 'press FE_EndlessOpponent::Two\npress FE_EndlessOpponent::Okay\nwait 1\n'
-    printf 'dump %s/endless.json\nquit\n' "$work"
+    printf 'dump %s/endless.json\nscreenshot %s/endless.png\nquit\n' "$work" "$work"
 } > "$work/prepared.txt"
 play prepared gamedata
 
@@ -114,7 +114,7 @@ for name, screen in (("year", "FE_EndlessYear"), ("difficulty", "FE_EndlessDiffi
     d = on_top(name, screen)
     assert d["ingame_stack"] == ["Idle", screen], (name, d["ingame_stack"])
     assert d["paused"] is True, (name, d["speed"])
-for name, year, companies in (("endless", 1875, 3), ("random", 1900, 2)):
+for name, year, companies in (("endless", 1925, 3), ("random", 1900, 2)):
     d = dump(name)
     assert not any("FE_" in s for s in d["ingame_stack"]), (name, d["ingame_stack"])
     assert d["date"]["year"] == year, (name, d["date"])
@@ -157,5 +157,12 @@ for name in ["region", "maps", "year", "difficulty", "opponents", "size", "rando
     beside = [(x, y) for y in range(top, top + 140, 13) for x in range(8, left, 29)]
     black = dark(rows, beside)
     assert black < len(beside) // 10, "%s: %d of %d samples beside the dialog are black" % (name, black, len(beside))
+# The game of 1925 shows its towns' roads, paved since 1920: grey asphalt
+# over much of the map beside the panel and above the control bar.
+_, _, rows = band("%s/endless.png" % work, 0, 540, 800)
+pts = [(x, y) for y in range(0, 540, 4) for x in range(60, 800, 4)]
+grey = sum(1 for x, y in pts if max(rows[y][4 * x:4 * x + 3]) - min(rows[y][4 * x:4 * x + 3]) < 8
+           and 70 < rows[y][4 * x] < 110)
+assert grey > len(pts) // 20, "endless: the roads show in only %d of %d samples" % (grey, len(pts))
 PY
 finish
