@@ -6,6 +6,7 @@
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/small_static_objects.h"
@@ -97,6 +98,17 @@ struct VehiclePaceTest : testing::Test {
 
     std::unique_ptr<PaceWorld> world = std::make_unique<PaceWorld>();
 };
+
+// The purchase and schedule windows show a pace as a speed in the unit of
+// the game's region, as the shipped data names it.
+TEST_F(VehiclePaceTest, ASpeedIsShownInTheRegionsUnit) {
+    const int32_t region = CurrentRegion();
+    CurrentRegion() = 1;
+    EXPECT_EQ(FormatSpeed(900.0f), "57 km/h");
+    CurrentRegion() = 2;
+    EXPECT_EQ(FormatSpeed(900.0f), "34 mph");
+    CurrentRegion() = region;
+}
 
 TEST_F(VehiclePaceTest, EveryUnitWearsAndCountsEachSquareItMoves) {
     GetUiState().VehicleWear = 1;
