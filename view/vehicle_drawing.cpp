@@ -885,7 +885,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
                 RotorFrame(t, constants->HelicopterPropellerRotationTime, row->MaxAminationsPerRotation);
     }
     const TiledImage* image =
-        CarSprite(v, v.GetVehicleType(), 0, 0, c.heading, Moving(state) ? f : 0.0f, animation);
+        CarSprite(v, v.GetTypeIndex(), 0, 0, c.heading, Moving(state) ? f : 0.0f, animation);
     float scale = 1.0f;
     if (mode == 2 && constants && constants->ShipScaleFactor > 0.0f)
         scale = constants->ShipScaleFactor;

@@ -73,6 +73,19 @@ else:
 " "$1" "$2"
 }
 
+# The number of pixels in the box round the diamond of cell (x, y) whose
+# colours differ by more than a rounding step between two shots of one size
+# centred on cell (cx, cy) at tile height h.
+differing_in_cell() {
+    python3 -c "$png_py
+(w, ht, bpp, a), b = rows_of(sys.argv[1]), rows_of(sys.argv[2])[3]
+cx, cy, h, x, y = map(int, sys.argv[3:8])
+mx, my = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+print(sum(1 for py in range(my - h // 2, my + h // 2) for px in range(mx - 3 * h // 2, mx + 3 * h // 2)
+          if any(abs(a[py][px * bpp + i] - b[py][px * bpp + i]) > 2 for i in range(3))))
+" "$@"
+}
+
 size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }'; }
 
 station=$("$tool" station list "$work/s.mds" | awk '/^station/ { print $6, $7; exit }')
@@ -251,7 +264,12 @@ else
         empty=$(probe "$work/empty$zoom.png" $curve "${heights[$zoom]}" $curve)
         [ "${#colours[@]}" -eq 2 ] && [ -n "$empty" ] || { fail "zoom $zoom: the train picture cannot be read"; continue; }
         [ "${colours[0]}" != "${colours[1]}" ] || fail "zoom $zoom: the train looks like the terrain: ${colours[0]}"
-        [ "${colours[0]}" != "$empty" ] || fail "zoom $zoom: the train looks like the empty curve: $empty"
+        # The engine stands on its wheels where the arc takes it, the track
+        # showing under it: it covers part of the cell, maybe not its middle.
+        # shellcheck disable=SC2086
+        covered=$(differing_in_cell "$work/rail$zoom.png" "$work/empty$zoom.png" $curve "${heights[$zoom]}" $curve)
+        [ "$covered" -ge $((heights[zoom] * heights[zoom] / 4)) ] ||
+            fail "zoom $zoom: the train looks like the empty curve: $covered pixels differ"
     done
 fi
 

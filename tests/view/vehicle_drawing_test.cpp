@@ -12,6 +12,7 @@
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
+#include "engine/tiled_image.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
@@ -1181,6 +1182,33 @@ TEST_F(DrawnVehicleTest, AShipIsDrawnByItsHeading) {
     EXPECT_EQ(texture({1, 2, 8}), west);
     EXPECT_EQ(texture({1, 4, 8}), west);
     EXPECT_NE(texture({1, 2, 2}), west);
+}
+
+// A road vehicle, a ship or an aircraft is drawn with a picture of its own
+// type's row, whatever kind (VehicleType) the type is of.
+TEST_F(DrawnVehicleTest, ASingleUnitShowsItsOwnTypesPicture) {
+    int32_t checked = 0;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* row = VehicleTable::Find(type);
+        if (!row || row->ConnectionType == 1)
+            continue;
+        std::vector<TextureHandle> own;
+        for (int32_t r = 0; r < std::max(row->NrOfRotations, 1); ++r) {
+            GraphicSets::SetFieldA(uint8_t(r));
+            GraphicSets::SetFieldB(0);
+            const TiledImage* picture = SpriteFetch(11, type, 0);
+            ASSERT_TRUE(picture && !picture->textures.empty()) << "type " << type << " rotation " << r;
+            own.push_back(TextureHandle(picture->textures[0]));
+        }
+        Vehicle v;
+        Lay(v, type, 12);
+        const auto drawn = Draw(v, 0);
+        ASSERT_FALSE(drawn.empty()) << "type " << type;
+        EXPECT_NE(std::find(own.begin(), own.end(), drawn[0].second.texture), own.end())
+            << "type " << type << " of kind " << row->VehicleType;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // A vehicle in its owner's colour is that colour laid over the ground by

@@ -21,6 +21,7 @@
 #include "tools/mdtool/art_terrain.h"
 #include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
+#include "tools/mdtool/art_vehicles.h"
 #include "tools/mdtool/art_works.h"
 #include "tools/mdtool/command.h"
 
@@ -302,9 +303,8 @@ void AddObjectPlaceholders(Files& files) {
     }
 }
 
-// A box stretched along its heading with a lighter roof and a dark front,
-// light enough that an owner's colour tints it: the picture of a vehicle
-// or mover. Rotation r of R faces heading r / R + 1/2 of a turn (0 north,
+// A box stretched along its heading with a lighter roof and a dark front:
+// the picture of an animal or a harvester. Rotation r of R faces heading r / R + 1/2 of a turn (0 north,
 // clockwise); sines come from a table of sixteenths of a turn, so every
 // machine paints the same.
 struct BoxLook {
@@ -377,27 +377,11 @@ ArtImage BoxPicture(const BoxLook& look, int32_t r, int32_t rotations, float bob
     return image;
 }
 
-// The vehicles of every shipped type, one picture per rotation.
+// The vehicles of every shipped type, one picture per rotation, and the
+// kind's stand-in for any other picture: a plain box.
 void AddVehicles(Files& files) {
-    struct Family {
-        int32_t first, last; // rows of the Vehicle table
-        int32_t rotations;
-        BoxLook look;
-    };
-    static constexpr Family kFamilies[] = {
-        {0, 7, 8, {0.7f, 0.32f, 16.0f, 0xFFF0E0A0u}},   // buses, vans, lorries
-        {8, 13, 8, {0.8f, 0.3f, 14.0f, 0xFFE0E0E0u}},   // engines
-        {14, 17, 8, {0.95f, 0.4f, 10.0f, 0xFFF0F0F0u}}, // ships
-        {18, 22, 16, {0.8f, 0.22f, 8.0f, 0xFFFFFFFFu}}, // aircraft
-    };
-    for (const Family& fam : kFamilies)
-        for (int32_t number = fam.first; number <= fam.last; ++number)
-            for (int32_t r = 0; r < fam.rotations; ++r) {
-                char name[64];
-                std::snprintf(name, sizeof name, "gfx/vehicles/%03d_0_00_%02d_00_vehicle.tga", number, r);
-                files[name] = Tga(BoxPicture(fam.look, r, fam.rotations));
-            }
-    // Any other picture of the kind: a plain box.
+    for (auto& [name, image] : art::PaintVehicles())
+        files[name] = Tga(image);
     ArtImage box(48, 32);
     box.FillPolygon({{4, 14}, {24, 6}, {44, 14}, {24, 22}}, 0xFFE0E0E0u);
     box.FillPolygon({{4, 14}, {24, 22}, {24, 28}, {4, 20}}, 0xFFA0A0A0u);
@@ -410,14 +394,8 @@ void AddVehicles(Files& files) {
 // ranch's animals (frame 80 of the ranch's set, four rotations with two
 // steps each) and the harvester (its own folder, four rotations).
 void AddMovers(Files& files) {
-    static constexpr uint32_t kCarColours[] = {0xFFC03030u, 0xFF3050C0u, 0xFFE0E0D0u, 0xFF40A050u};
-    for (int32_t number = 0; number < int32_t(std::size(kCarColours)); ++number)
-        for (int32_t r = 0; r < 8; ++r) {
-            char name[64];
-            std::snprintf(name, sizeof name, "gfx/privatecars/%03d_0_00_%02d_00_car.tga", number, r);
-            files[name] = Tga(BoxPicture({0.4f, 0.2f, 7.0f, kCarColours[number]}, r, 8));
-        }
-    files["gfx/privatecars/dummy.tga"] = Tga(BoxPicture({0.4f, 0.2f, 7.0f, kCarColours[0]}, 0, 8));
+    for (auto& [name, image] : art::PaintTownCars())
+        files[name] = Tga(image);
 
     constexpr int32_t kCattleRanch = 6, kAnimalFrame = 80, kSteps = 2;
     const BoxLook cow{0.3f, 0.14f, 6.0f, 0xFF806040u};

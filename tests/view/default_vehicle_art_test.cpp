@@ -1,0 +1,200 @@
+// The shipped pictures of the vehicles and the town cars are drawn centred
+// on the vehicle's point: each is the size the drawing expects, one piece
+// with a clear rim round it and around that point, a picture of its own for
+// each rotation whose outline differs from the one turned round (front and
+// back tell apart), and a vehicle's picture is light enough for its
+// owner's colour, which multiplies it, to show.
+#include "data/database.h"
+#include "data/generated/tables.h"
+#include "data/generated/vehicle_tables.h"
+#include "engine/tga_reader.h"
+#include "platform/file.h"
+#include "tests/shipped_data.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The size of a vehicle's picture and the point on it the drawing puts on
+// the vehicle's place.
+constexpr int32_t kWidth = 96, kHeight = 64;
+constexpr int32_t kAnchorX = 48, kAnchorY = 40;
+
+struct Picture {
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t Alpha(int32_t x, int32_t y) const { return pixels[size_t(y) * size_t(width) + size_t(x)] >> 24; }
+    bool Solid(int32_t x, int32_t y) const { return Alpha(x, y) > 127; }
+};
+
+Picture Load(const std::string& path) {
+    Picture p;
+    std::vector<uint8_t> bytes;
+    if (plat::ReadWholeFile(path, bytes))
+        p.pixels = ReadTga(bytes.data(), bytes.size(), p.width, p.height, path);
+    return p;
+}
+
+// The pictures of one vehicle or town car look, one a rotation.
+struct Look {
+    std::string name;
+    std::vector<Picture> rotations;
+    bool owned; // drawn in its owner's colour
+};
+
+class DefaultVehicleArtTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ResetAllTables();
+        Database db;
+        ASSERT_TRUE(LoadShippedDatabase(db));
+        looks_ = new std::vector<Look>();
+        for (int32_t row = 0; row < VehicleTable::RowCount(); ++row)
+            if (const VehicleRow* v = VehicleTable::Find(row))
+                looks_->push_back(Read("vehicles", row, v->NrOfRotations, "vehicle", true));
+        for (int32_t row = 0; row < PrivateCarTable::RowCount(); ++row)
+            if (const PrivateCarRow* car = PrivateCarTable::Find(row))
+                looks_->push_back(Read("privatecars", row, car->NrOfRotations, "car", false));
+    }
+    static void TearDownTestSuite() {
+        delete looks_;
+        looks_ = nullptr;
+        ResetAllTables();
+    }
+
+    static Look Read(const char* folder, int32_t row, int32_t rotations, const char* suffix, bool owned) {
+        Look look{std::string(folder) + " " + std::to_string(row), {}, owned};
+        for (int32_t r = 0; r < std::max(rotations, 1); ++r) {
+            char path[96];
+            std::snprintf(path, sizeof path, "gamedata/gfx/%s/%03d_0_00_%02d_00_%s.tga", folder, row, r,
+                          suffix);
+            look.rotations.push_back(Load(path));
+        }
+        return look;
+    }
+
+    static const std::vector<Look>& Looks() { return *looks_; }
+
+private:
+    static inline std::vector<Look>* looks_ = nullptr;
+};
+
+// How many pixels with some alpha touch (eight ways) the first such pixel,
+// and how many have alpha at all.
+std::pair<size_t, size_t> FirstPieceAndAll(const Picture& p) {
+    std::vector<bool> seen(p.pixels.size(), false);
+    std::vector<std::pair<int32_t, int32_t>> stack;
+    size_t all = 0;
+    for (int32_t y = 0; y < p.height; ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            if (p.Alpha(x, y) > 0 && all++ == 0) {
+                stack.push_back({x, y});
+                seen[size_t(y) * size_t(p.width) + size_t(x)] = true;
+            }
+    size_t piece = 0;
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ++piece;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+            for (int32_t dx = -1; dx <= 1; ++dx) {
+                const int32_t nx = x + dx, ny = y + dy;
+                if (nx < 0 || ny < 0 || nx >= p.width || ny >= p.height || p.Alpha(nx, ny) == 0)
+                    continue;
+                const size_t at = size_t(ny) * size_t(p.width) + size_t(nx);
+                if (!seen[at]) {
+                    seen[at] = true;
+                    stack.push_back({nx, ny});
+                }
+            }
+    }
+    return {piece, all};
+}
+
+TEST_F(DefaultVehicleArtTest, EveryPictureIsOnePieceAboutTheVehiclesPoint) {
+    ASSERT_FALSE(Looks().empty());
+    for (const Look& look : Looks())
+        for (size_t r = 0; r < look.rotations.size(); ++r) {
+            const Picture& p = look.rotations[r];
+            SCOPED_TRACE(look.name + " rotation " + std::to_string(r));
+            ASSERT_EQ(p.width, kWidth);
+            ASSERT_EQ(p.height, kHeight);
+            // No stray pixels apart from the vehicle.
+            const auto [piece, all] = FirstPieceAndAll(p);
+            EXPECT_GT(all, 0u);
+            EXPECT_EQ(piece, all);
+            // Nothing cut off at the edges, and the vehicle's point inside
+            // (or just below, for what floats) what is painted.
+            int32_t left = kWidth, top = kHeight, right = -1, bottom = -1;
+            for (int32_t y = 0; y < p.height; ++y)
+                for (int32_t x = 0; x < p.width; ++x)
+                    if (p.Alpha(x, y) > 0) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            EXPECT_GT(left, 0);
+            EXPECT_GT(top, 0);
+            EXPECT_LT(right, kWidth - 1);
+            EXPECT_LT(bottom, kHeight - 1);
+            EXPECT_LE(left, kAnchorX);
+            EXPECT_GE(right, kAnchorX);
+            EXPECT_LE(top, kAnchorY);
+            EXPECT_GE(bottom, kAnchorY - 8);
+        }
+}
+
+// Each rotation has its picture, and turned round a vehicle shows another
+// outline: its front is not its back.
+TEST_F(DefaultVehicleArtTest, EachRotationDiffersAndTheFrontReads) {
+    constexpr int32_t kFewestOutlinePixels = 8;
+    for (const Look& look : Looks()) {
+        const size_t n = look.rotations.size();
+        for (size_t a = 0; a < n; ++a)
+            for (size_t b = a + 1; b < n; ++b) {
+                EXPECT_NE(look.rotations[a].pixels, look.rotations[b].pixels)
+                    << look.name << " rotations " << a << " and " << b;
+            }
+        if (n < 2 || n % 2 != 0)
+            continue;
+        for (size_t r = 0; r < n / 2; ++r) {
+            const Picture &p = look.rotations[r], &turned = look.rotations[r + n / 2];
+            ASSERT_EQ(p.pixels.size(), turned.pixels.size());
+            int32_t differ = 0;
+            for (int32_t y = 0; y < p.height; ++y)
+                for (int32_t x = 0; x < p.width; ++x)
+                    differ += p.Solid(x, y) != turned.Solid(x, y) ? 1 : 0;
+            EXPECT_GE(differ, kFewestOutlinePixels) << look.name << " rotation " << r << " turned round";
+        }
+    }
+}
+
+// The owner's colour multiplies the picture: a dark picture would hide it.
+TEST_F(DefaultVehicleArtTest, VehiclesAreLightEnoughForTheirOwnersColour) {
+    constexpr uint32_t kLight = 128;
+    constexpr double kFewestLight = 0.4;
+    for (const Look& look : Looks()) {
+        if (!look.owned)
+            continue;
+        for (size_t r = 0; r < look.rotations.size(); ++r) {
+            size_t solid = 0, light = 0;
+            for (uint32_t px : look.rotations[r].pixels) {
+                if (px >> 24 != 0xFF)
+                    continue;
+                ++solid;
+                const uint32_t luma =
+                    ((px >> 16 & 0xFF) * 30 + (px >> 8 & 0xFF) * 59 + (px & 0xFF) * 11) / 100;
+                light += luma >= kLight ? 1 : 0;
+            }
+            ASSERT_GT(solid, 0u) << look.name << " rotation " << r;
+            EXPECT_GE(double(light) / double(solid), kFewestLight) << look.name << " rotation " << r;
+        }
+    }
+}
+
+} // namespace

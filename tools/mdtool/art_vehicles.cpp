@@ -1,0 +1,1087 @@
+#include "tools/mdtool/art_vehicles.h"
+
+#include "data/generated/vehicle_tables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace mdtool::art {
+namespace {
+
+// Sixteenths of a turn, from a table so that every machine paints the same.
+constexpr float kSin16[16] = {
+    0.0f, 0.38268343f,  0.70710678f,  0.92387953f,  1.0f,  0.92387953f,  0.70710678f,  0.38268343f,
+    0.0f, -0.38268343f, -0.70710678f, -0.92387953f, -1.0f, -0.92387953f, -0.70710678f, -0.38268343f};
+float Sin16(int32_t i) {
+    return kSin16[((i % 16) + 16) % 16];
+}
+float Cos16(int32_t i) {
+    return Sin16(i + 4);
+}
+
+// Heights are pixels and lengths on the map tiles: a round thing is this
+// many pixels high for each tile across.
+constexpr float kRound = 80.0f;
+
+// The parts' colours. Bodies are light so that the owner's colour, which
+// multiplies the picture, shows in them.
+constexpr uint32_t kGlass = 0xFF3C5468u;
+constexpr uint32_t kTyre = 0xFF262626u;
+constexpr uint32_t kHub = 0xFF8C8C8Cu;
+constexpr uint32_t kFrame = 0xFF3A3A3Au;
+constexpr uint32_t kRoof = 0xFFDCDCDCu;
+constexpr uint32_t kLamp = 0xFFFFF4C0u;
+constexpr uint32_t kRed = 0xFFB83A2Au;
+constexpr uint32_t kSoot = 0xFF303030u;
+constexpr uint32_t kDeck = 0xFFD8C08Cu;
+constexpr uint32_t kWood = 0xFFD2AE7Eu;
+
+uint32_t Shade(uint32_t colour, float percent) {
+    uint32_t out = 0xFF000000u;
+    for (int shift : {0, 8, 16}) {
+        const float c = float(colour >> shift & 0xFFu) * percent / 100.0f;
+        out |= uint32_t(std::clamp(c + 0.5f, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+// A point of a vehicle: f tiles ahead of its middle, s tiles to its right,
+// z pixels up.
+struct L3 {
+    float f, s, z;
+};
+using Ring = std::vector<L3>;
+// A point of an outline in a plane: (f, s) seen from above or (f, z)
+// from the side.
+struct P2 {
+    float a, b;
+};
+using Outline = std::vector<P2>;
+
+// A vehicle's picture, painted with a depth buffer at 4 x 4 samples a
+// pixel so that the parts meet without seams whatever order they come in.
+// Each flat face is lit by the way it faces: light falls from above and
+// from the left of the picture, as on the buildings.
+class VehicleScene {
+public:
+    // `step`: the heading in sixteenths of a turn, 0 north (towards -y on
+    // the map), clockwise.
+    explicit VehicleScene(int32_t step)
+        : ax_(Sin16(step)), ay_(-Cos16(step)), colour_(size_t(kW * kS) * size_t(kH * kS), 0),
+          depth_(size_t(kW * kS) * size_t(kH * kS), -1e30f) {}
+
+    // A flat convex polygon; `bias` brings a detail on a face in front of it.
+    void Face(const Ring& polygon, uint32_t colour, float bias = 0.0f) {
+        if (polygon.size() < 3)
+            return;
+        std::vector<M3> m;
+        for (const L3& p : polygon)
+            m.push_back(ToMap(p));
+        const uint32_t lit = Lit(m, colour);
+        for (size_t i = 1; i + 1 < m.size(); ++i)
+            Triangle(m[0], m[i], m[i + 1], lit, bias);
+    }
+
+    // The solid swept through rings of as many points each: the quads
+    // between neighbouring rings take the colour of their edge's index
+    // (cycling through `sides`); the end rings are closed in their cap
+    // colour unless it is 0.
+    void Loft(const std::vector<Ring>& rings, const std::vector<uint32_t>& sides, uint32_t firstCap,
+              uint32_t lastCap) {
+        for (size_t r = 0; r + 1 < rings.size(); ++r) {
+            const Ring &a = rings[r], &b = rings[r + 1];
+            for (size_t k = 0; k < a.size(); ++k) {
+                const size_t n = (k + 1) % a.size();
+                Face({a[k], a[n], b[n], b[k]}, sides[k % sides.size()]);
+            }
+        }
+        if (firstCap != 0)
+            Face(rings.front(), firstCap);
+        if (lastCap != 0)
+            Face(rings.back(), lastCap);
+    }
+
+    ArtImage Finish() const {
+        ArtImage image(kW, kH);
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                uint32_t sums[3] = {0, 0, 0};
+                uint32_t hits = 0;
+                for (int32_t sy = 0; sy < kS; ++sy)
+                    for (int32_t sx = 0; sx < kS; ++sx) {
+                        const uint32_t c = colour_[Sample(x * kS + sx, y * kS + sy)];
+                        if (c == 0)
+                            continue;
+                        ++hits;
+                        sums[0] += c & 0xFF, sums[1] += c >> 8 & 0xFF, sums[2] += c >> 16 & 0xFF;
+                    }
+                if (hits == 0)
+                    continue;
+                const uint32_t rgb = (sums[0] + hits / 2) / hits | (sums[1] + hits / 2) / hits << 8 |
+                                     (sums[2] + hits / 2) / hits << 16;
+                image.Blend(x, y, 0xFF000000u | rgb, float(hits) / float(kS * kS));
+            }
+        return image;
+    }
+
+private:
+    static constexpr int32_t kW = kVehiclePictureWidth, kH = kVehiclePictureHeight, kS = 4;
+
+    // A point on the map: tiles from the vehicle's point, lifted by z pixels.
+    struct M3 {
+        float x, y, z;
+    };
+    M3 ToMap(const L3& p) const { return {p.f * ax_ - p.s * ay_, p.f * ay_ + p.s * ax_, p.z}; }
+    static Point Project(const M3& p) {
+        return {float(kVehicleAnchorX) + (p.x - p.y) * 60.0f,
+                float(kVehicleAnchorY) + (p.x + p.y) * 20.0f - p.z};
+    }
+    // Larger is nearer the viewer, who looks along (-1, -1, -40).
+    static float Depth(const M3& p) { return p.x + p.y + p.z / 20.0f; }
+
+    // The colour of a face by its normal turned towards the viewer: the top
+    // full, walls facing +y lighter than those facing +x, undersides dark.
+    static uint32_t Lit(const std::vector<M3>& m, uint32_t colour) {
+        float nx = 0, ny = 0, nz = 0;
+        for (size_t i = 0; i < m.size(); ++i) {
+            const M3 &a = m[i], &b = m[(i + 1) % m.size()];
+            const float ax = a.x * kRound, ay = a.y * kRound, bx = b.x * kRound, by = b.y * kRound;
+            nx += (ay - by) * (a.z + b.z);
+            ny += (a.z - b.z) * (ax + bx);
+            nz += (ax - bx) * (ay + by);
+        }
+        const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+        if (!(length > 0))
+            return colour;
+        const float sign = nx + ny + 0.5f * nz < 0 ? -1.0f : 1.0f;
+        const float light = 70.0f + sign * (30.0f * nz + 14.0f * ny - 8.0f * nx) / length;
+        return Shade(colour, std::clamp(light, 35.0f, 100.0f));
+    }
+
+    size_t Sample(int32_t sx, int32_t sy) const { return size_t(sy) * size_t(kW * kS) + size_t(sx); }
+
+    void Triangle(const M3& a, const M3& b, const M3& c, uint32_t colour, float bias) {
+        const Point pa = Project(a), pb = Project(b), pc = Project(c);
+        const float area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
+        if (std::abs(area) < 1e-6f)
+            return;
+        const float da = Depth(a) + bias, db = Depth(b) + bias, dc = Depth(c) + bias;
+        const float s = float(kS);
+        const int32_t x0 = std::max(0, int32_t(std::min({pa.x, pb.x, pc.x}) * s) - 1);
+        const int32_t x1 = std::min(kW * kS - 1, int32_t(std::max({pa.x, pb.x, pc.x}) * s) + 1);
+        const int32_t y0 = std::max(0, int32_t(std::min({pa.y, pb.y, pc.y}) * s) - 1);
+        const int32_t y1 = std::min(kH * kS - 1, int32_t(std::max({pa.y, pb.y, pc.y}) * s) + 1);
+        for (int32_t sy = y0; sy <= y1; ++sy)
+            for (int32_t sx = x0; sx <= x1; ++sx) {
+                const float px = (float(sx) + 0.5f) / s, py = (float(sy) + 0.5f) / s;
+                const float u = ((pc.x - pb.x) * (py - pb.y) - (pc.y - pb.y) * (px - pb.x)) / area;
+                const float v = ((pa.x - pc.x) * (py - pc.y) - (pa.y - pc.y) * (px - pc.x)) / area;
+                const float t = 1.0f - u - v;
+                if (u < 0 || v < 0 || t < 0)
+                    continue;
+                const float d = u * da + v * db + t * dc;
+                float& at = depth_[Sample(sx, sy)];
+                if (d <= at)
+                    continue;
+                at = d;
+                colour_[Sample(sx, sy)] = colour | 0xFF000000u;
+            }
+    }
+
+    float ax_, ay_; // the heading on the map
+    std::vector<uint32_t> colour_;
+    std::vector<float> depth_;
+};
+
+// Details on a face are brought this far in front of it.
+constexpr float kOnFace = 0.006f;
+
+// ---- Shapes ----
+
+// A prism of the plan outline (f, s) from z0 to z1, its top in `top`; the
+// bottom outline is narrowed by `narrow` across and by half as much along
+// (a hull's sides slope in).
+void Prism(VehicleScene& v, const Outline& plan, float z0, float z1, uint32_t sides, uint32_t top,
+           float narrow = 1.0f) {
+    Ring bottom, upper;
+    for (const P2& p : plan) {
+        bottom.push_back({p.a * (narrow < 1.0f ? 0.5f + 0.5f * narrow : 1.0f), p.b * narrow, z0});
+        upper.push_back({p.a, p.b, z1});
+    }
+    v.Loft({bottom, upper}, {sides}, 0, top);
+}
+
+void Box(VehicleScene& v, float f0, float f1, float s0, float s1, float z0, float z1, uint32_t sides,
+         uint32_t top) {
+    Prism(v, {{f0, s0}, {f1, s0}, {f1, s1}, {f0, s1}}, z0, z1, sides, top);
+}
+
+// A body seen from the side: the outline (f, z) pushed across from -w to
+// w. Each edge of the outline (from point k to k + 1) takes its colour
+// from `edges`; the two sides are in `side`.
+void Profile(VehicleScene& v, const Outline& outline, float w, const std::vector<uint32_t>& edges,
+             uint32_t side) {
+    Ring left, right;
+    for (const P2& p : outline) {
+        left.push_back({p.a, -w, p.b});
+        right.push_back({p.a, w, p.b});
+    }
+    v.Loft({left, right}, edges, side, side);
+}
+
+// A round body along the heading through its sections: at f, half as wide
+// as rs tiles and as high as rz pixels about the height zc.
+struct Section {
+    float f, rs, rz, zc;
+};
+Ring RoundRing(const Section& c, int32_t every) {
+    Ring ring;
+    for (int32_t k = 0; k < 16; k += every)
+        ring.push_back({c.f, c.rs * Cos16(k), c.zc + c.rz * Sin16(k)});
+    return ring;
+}
+// `colours` go round the body from its right side over the top.
+void RoundBody(VehicleScene& v, const std::vector<Section>& sections, const std::vector<uint32_t>& colours,
+               uint32_t back, uint32_t front, int32_t every = 1) {
+    std::vector<Ring> rings;
+    for (const Section& c : sections)
+        rings.push_back(RoundRing(c, every));
+    v.Loft(rings, colours, back, front);
+}
+
+// An upright round post (a chimney, a funnel, a mast) about (f, s) from z0
+// to z1, half as long as rf and as wide as rs.
+void Upright(VehicleScene& v, float f, float s, float rf, float rs, float z0, float z1, uint32_t colour,
+             uint32_t top) {
+    Outline plan;
+    for (int32_t k = 0; k < 16; k += 2)
+        plan.push_back({f + rf * Cos16(k), s + rs * Sin16(k)});
+    Prism(v, plan, z0, z1, colour, top);
+}
+
+// A thin upright strut from a to b, 2 * t tiles thick.
+void Strut(VehicleScene& v, const L3& a, const L3& b, float t, uint32_t colour) {
+    const auto around = [t](const L3& p) {
+        return Ring{{p.f - t, p.s - t, p.z},
+                    {p.f + t, p.s - t, p.z},
+                    {p.f + t, p.s + t, p.z},
+                    {p.f - t, p.s + t, p.z}};
+    };
+    v.Loft({around(a), around(b)}, {colour}, colour, colour);
+}
+
+// A patch on both sides (s = -w and w) from f0 to f1 and z0 to z1.
+void SidePatch(VehicleScene& v, float f0, float f1, float z0, float z1, float w, uint32_t colour) {
+    for (float s : {-w, w})
+        v.Face({{f0, s, z0}, {f1, s, z0}, {f1, s, z1}, {f0, s, z1}}, colour, kOnFace);
+}
+
+// A patch on an end (the plane at f) from s0 to s1 and z0 to z1.
+void EndPatch(VehicleScene& v, float f, float s0, float s1, float z0, float z1, uint32_t colour) {
+    v.Face({{f, s0, z0}, {f, s1, z0}, {f, s1, z1}, {f, s0, z1}}, colour, kOnFace);
+}
+
+// A row of n windows on both sides between f0 and f1.
+void Windows(VehicleScene& v, float f0, float f1, int32_t n, float z0, float z1, float w,
+             uint32_t colour = kGlass) {
+    const float pitch = (f1 - f0) / float(n);
+    for (int32_t i = 0; i < n; ++i) {
+        const float a = f0 + pitch * float(i);
+        SidePatch(v, a + pitch * 0.12f, a + pitch * 0.88f, z0, z1, w, colour);
+    }
+}
+
+// A pair of wheels of radius r (tiles) at f, their outer faces at s = -w
+// and w, standing on the ground.
+void Wheels(VehicleScene& v, float f, float w, float r, uint32_t tyre = kTyre) {
+    const float z = r * kRound;
+    for (float side : {-1.0f, 1.0f}) {
+        Ring inner, outer, hub;
+        for (int32_t k = 0; k < 16; k += 2) {
+            inner.push_back({f + r * Cos16(k), side * (w - 0.025f), z + z * Sin16(k)});
+            outer.push_back({f + r * Cos16(k), side * w, z + z * Sin16(k)});
+            hub.push_back({f + 0.4f * r * Cos16(k), side * w, z + 0.4f * z * Sin16(k)});
+        }
+        v.Loft({inner, outer}, {tyre}, tyre, tyre);
+        v.Face(hub, kHub, kOnFace);
+    }
+}
+
+// ---- Road vehicles ----
+
+struct BusLook {
+    float length, height;
+    bool bonnet;      // an engine under a bonnet ahead of the saloon
+    bool articulated; // two saloons joined by a bellows
+    bool upperDeck;   // an open top deck with a rail
+    uint32_t body, stripe;
+};
+
+// A bus: a long saloon with a band of windows, a light roof, a raked
+// windscreen at the front and dark wheels.
+void PaintBus(VehicleScene& v, const BusLook& b) {
+    const float w = 0.1f, half = b.length / 2, h = b.height;
+    const float front = b.bonnet ? half - 0.1f : half, rake = 0.035f;
+    const auto saloon = [&](float f0, float f1, bool nose) {
+        const Outline outline = nose ? Outline{{f0, 3}, {f1, 3}, {f1, h - 5}, {f1 - rake, h}, {f0, h}}
+                                     : Outline{{f0, 3}, {f1, 3}, {f1, h}, {f0, h}};
+        const std::vector<uint32_t> edges = nose
+                                                ? std::vector<uint32_t>{b.body, b.body, kGlass, kRoof, b.body}
+                                                : std::vector<uint32_t>{b.body, b.body, kRoof, b.body};
+        Profile(v, outline, w, edges, b.body);
+        SidePatch(v, f0, f1 - (nose ? rake : 0.0f), 5.0f, 7.0f, w, b.stripe);
+    };
+    if (b.articulated) {
+        saloon(-half, -0.02f, false);
+        saloon(0.02f, front, true);
+        Box(v, -0.03f, 0.03f, -w + 0.01f, w - 0.01f, 3, h - 1, kFrame, kFrame);
+        Windows(v, -half + 0.02f, -0.03f, 3, h * 0.55f, h - 3, w);
+        Windows(v, 0.03f, front - rake - 0.02f, 3, h * 0.55f, h - 3, w);
+    } else {
+        saloon(-half, front, true);
+        Windows(v, -half + 0.02f, front - rake - 0.02f, b.upperDeck ? 4 : 5, h * 0.55f, h - 3, w);
+    }
+    // The windscreen and lamps ahead, a small window at the back.
+    EndPatch(v, front, -w + 0.02f, w - 0.02f, h * 0.55f, h - 5, kGlass);
+    EndPatch(v, front, -w + 0.015f, -w + 0.04f, 4, 6, kLamp);
+    EndPatch(v, front, w - 0.04f, w - 0.015f, 4, 6, kLamp);
+    EndPatch(v, -half, -w + 0.03f, w - 0.03f, h * 0.6f, h - 3, kGlass);
+    if (b.bonnet) {
+        Profile(v, {{front, 3}, {half, 3}, {half, 9}, {front, 11}}, w - 0.02f,
+                {b.body, kFrame, b.body, b.body}, b.body);
+        EndPatch(v, half, -w + 0.03f, w - 0.03f, 4, 8, kFrame);
+    }
+    if (b.upperDeck) {
+        // A rail round the open top deck, with seats.
+        for (float s : {-w + 0.01f, w - 0.01f})
+            Box(v, -half + 0.02f, front - rake - 0.01f, s - 0.008f, s + 0.008f, h, h + 4, b.body, b.body);
+        for (float f = -half + 0.06f; f < front - 0.06f; f += 0.06f)
+            Box(v, f, f + 0.02f, -w + 0.02f, w - 0.02f, h, h + 3, kWood, kWood);
+    }
+    const float r = 0.04f;
+    Wheels(v, front - 0.09f, w + 0.005f, r);
+    Wheels(v, -half + 0.09f, w + 0.005f, r);
+    if (b.articulated)
+        Wheels(v, -0.07f, w + 0.005f, r);
+}
+
+// A van: a box body with the cab under a short bonnet ahead.
+void PaintVan(VehicleScene& v, uint32_t body, uint32_t stripe) {
+    const float w = 0.09f, half = 0.2f, h = 17;
+    Profile(v, {{-half, 3}, {half, 3}, {half, 8}, {half - 0.05f, 10}, {half - 0.1f, h}, {-half, h}}, w,
+            {body, body, body, kGlass, kRoof, body}, body);
+    EndPatch(v, half, -w + 0.015f, -w + 0.04f, 5, 7, kLamp);
+    EndPatch(v, half, w - 0.04f, w - 0.015f, 5, 7, kLamp);
+    SidePatch(v, half - 0.15f, half - 0.09f, 9, h - 2, w, kGlass);
+    SidePatch(v, -half, half - 0.15f, 7, 9, w, stripe);
+    EndPatch(v, -half, -0.005f, 0.005f, 4, h - 1, kFrame);
+    Wheels(v, half - 0.07f, w + 0.005f, 0.035f);
+    Wheels(v, -half + 0.07f, w + 0.005f, 0.035f);
+}
+
+enum class Load { Bed, Boards, Cover };
+
+// A lorry: the cab at the front, the load bed behind it; a steam lorry has
+// its boiler's chimney over the cab.
+void PaintLorry(VehicleScene& v, float length, uint32_t cab, Load load, bool steam, int32_t axles) {
+    const float w = 0.1f, half = length / 2, cabLength = 0.12f, h = 16;
+    const float back = half - cabLength;
+    // The chassis under it all.
+    Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
+    // The cab, its windscreen raked back.
+    Profile(v, {{back, 4}, {half, 4}, {half, h - 5}, {half - 0.03f, h}, {back, h}}, w,
+            {cab, cab, kGlass, kRoof, cab}, cab);
+    SidePatch(v, back + 0.02f, half - 0.04f, h - 7, h - 2, w, kGlass);
+    EndPatch(v, half, -w + 0.015f, -w + 0.04f, 5, 7, kLamp);
+    EndPatch(v, half, w - 0.04f, w - 0.015f, 5, 7, kLamp);
+    EndPatch(v, half, -w + 0.05f, w - 0.05f, 5, 8, kFrame);
+    if (steam) {
+        Upright(v, half - 0.03f, 0, 0.018f, 0.018f, h, h + 8, kSoot, kSoot);
+        Upright(v, back + 0.05f, 0, 0.04f, 0.05f, 4, h - 2, kSoot, kSoot);
+    }
+    // The load bed behind.
+    const float bed0 = -half, bed1 = back - 0.015f;
+    Box(v, bed0, bed1, -w, w, 5, 7, kWood, kWood);
+    switch (load) {
+    case Load::Bed: // a flat bed with low rails
+        for (float s : {-w, w - 0.012f})
+            Box(v, bed0, bed1, s, s + 0.012f, 7, 9, cab, cab);
+        Box(v, bed0, bed0 + 0.012f, -w, w, 7, 9, cab, cab);
+        Box(v, bed1 - 0.012f, bed1, -w, w, 7, 12, cab, cab);
+        break;
+    case Load::Boards: // open, with high sides
+        for (float s : {-w, w - 0.015f})
+            Box(v, bed0, bed1, s, s + 0.015f, 7, 12, cab, cab);
+        Box(v, bed0, bed0 + 0.015f, -w, w, 7, 12, cab, cab);
+        Box(v, bed1 - 0.015f, bed1, -w, w, 7, 12, cab, cab);
+        break;
+    case Load::Cover: // a tilt over hoops
+        Profile(v, {{bed0, 7}, {bed1, 7}, {bed1, h + 1}, {bed1 - 0.01f, h + 3}, {bed0, h + 3}}, w,
+                {cab, cab, cab, kRoof, cab}, cab);
+        for (float f = bed0 + 0.07f; f < bed1 - 0.03f; f += 0.07f)
+            SidePatch(v, f, f + 0.006f, 8, h + 2, w, Shade(cab, 75));
+        break;
+    }
+    const float r = 0.036f;
+    Wheels(v, half - 0.06f, w + 0.005f, r);
+    for (int32_t a = 0; a + 1 < axles; ++a)
+        Wheels(v, -half + 0.07f + 0.08f * float(a), w + 0.005f, r);
+}
+
+// ---- Rail engines ----
+
+// The running gear of an engine: a dark frame with buffers at both ends.
+void Underframe(VehicleScene& v, float half, float w) {
+    Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 6, kFrame, kFrame);
+    for (float f : {-half - 0.015f, half})
+        for (float s : {-w + 0.03f, w - 0.05f})
+            Box(v, f, f + 0.015f, s, s + 0.02f, 4, 6, kFrame, kFrame);
+}
+
+// Two bogies of two axles each.
+void Bogies(VehicleScene& v, float at, float w) {
+    for (float c : {-at, at}) {
+        Box(v, c - 0.08f, c + 0.08f, -w + 0.03f, w - 0.03f, 2, 5, kFrame, kFrame);
+        Wheels(v, c - 0.045f, w - 0.015f, 0.03f);
+        Wheels(v, c + 0.045f, w - 0.015f, 0.03f);
+    }
+}
+
+// A pantograph on the roof at f: a folded frame under a collector bar.
+void Pantograph(VehicleScene& v, float f, float z) {
+    Box(v, f - 0.04f, f + 0.04f, -0.05f, 0.05f, z, z + 1, kFrame, kFrame);
+    for (float s : {-0.035f, 0.035f}) {
+        Strut(v, {f - 0.035f, s, z + 1}, {f + 0.01f, s, z + 4.5f}, 0.005f, kSoot);
+        Strut(v, {f + 0.01f, s, z + 4.5f}, {f - 0.03f, s, z + 8}, 0.005f, kSoot);
+    }
+    Box(v, f - 0.04f, f - 0.02f, -0.07f, 0.07f, z + 7.5f, z + 9, kSoot, kSoot);
+}
+
+// A steam engine: the boiler ahead with the chimney at its front end, the
+// cab at the back; a tank engine carries its water in tanks beside the
+// boiler, an express has larger driving wheels and a coal bunker.
+void PaintSteam(VehicleScene& v, bool express, uint32_t body) {
+    const float half = express ? 0.4f : 0.34f, w = 0.105f;
+    Underframe(v, half, w);
+    // Buffer beams in red.
+    Box(v, half - 0.01f, half, -w + 0.01f, w - 0.01f, 3, 7, kRed, kRed);
+    Box(v, -half, -half + 0.01f, -w + 0.01f, w - 0.01f, 3, 7, kRed, kRed);
+    const float cab0 = -half + (express ? 0.1f : 0.02f), cab1 = cab0 + 0.14f;
+    const float boilerZ = 13, r = 0.07f;
+    // The boiler from the cab to the smokebox, its front dark.
+    RoundBody(v,
+              {{cab1 - 0.01f, r, r * kRound * 0.85f, boilerZ}, {half - 0.1f, r, r * kRound * 0.85f, boilerZ}},
+              {body}, body, body);
+    RoundBody(v,
+              {{half - 0.1f, r + 0.005f, r * kRound * 0.85f + 0.4f, boilerZ},
+               {half - 0.02f, r + 0.005f, r * kRound * 0.85f + 0.4f, boilerZ}},
+              {kSoot}, kSoot, Shade(kSoot, 130));
+    // The chimney on the smokebox and a dome on the boiler.
+    Upright(v, half - 0.06f, 0, 0.022f, 0.022f, boilerZ, boilerZ + 13, kSoot, kSoot);
+    Upright(v, half - 0.06f, 0, 0.03f, 0.03f, boilerZ + 11, boilerZ + 13, kSoot, kSoot);
+    Upright(v, (cab1 + half) / 2 - 0.03f, 0, 0.03f, 0.03f, boilerZ, boilerZ + 8, body, kRoof);
+    if (!express) {
+        // Side tanks along the boiler.
+        for (float s : {-w, w - 0.05f})
+            Box(v, cab1, half - 0.12f, s, s + 0.05f, 6, 14, body, Shade(body, 92));
+    } else {
+        // Running boards and a coal bunker behind the cab.
+        Box(v, cab1, half - 0.02f, -w, w, 6, 7, Shade(body, 80), Shade(body, 80));
+        Box(v, -half + 0.01f, cab0, -w + 0.01f, w - 0.01f, 6, 13, body, kSoot);
+    }
+    // The cab with its windows and an overhanging roof.
+    Box(v, cab0, cab1, -w, w, 6, 22, body, body);
+    SidePatch(v, cab0 + 0.03f, cab1 - 0.03f, 14, 20, w, kGlass);
+    for (float s : {-w + 0.02f, w - 0.06f})
+        EndPatch(v, cab1, s, s + 0.04f, 16, 20, kGlass);
+    Prism(v,
+          {{cab0 - 0.015f, -w - 0.01f},
+           {cab1 + 0.01f, -w - 0.01f},
+           {cab1 + 0.01f, w + 0.01f},
+           {cab0 - 0.015f, w + 0.01f}},
+          22, 24, kRoof, kRoof);
+    // Driving wheels, red, and small wheels at the front.
+    const float big = express ? 0.05f : 0.042f;
+    for (int32_t i = 0; i < (express ? 2 : 3); ++i)
+        Wheels(v, cab1 - 0.08f + float(i) * (2.2f * big), w - 0.02f, big, kRed);
+    Wheels(v, half - 0.06f, w - 0.02f, 0.028f);
+    if (express)
+        Wheels(v, half - 0.12f, w - 0.02f, 0.028f);
+    Wheels(v, -half + 0.05f, w - 0.02f, 0.028f);
+    EndPatch(v, half, -w + 0.02f, -w + 0.045f, 8, 10, kLamp);
+    EndPatch(v, half, w - 0.045f, w - 0.02f, 8, 10, kLamp);
+}
+
+// A diesel shunter: a long low hood ahead of the cab at the back.
+void PaintShunter(VehicleScene& v, uint32_t body) {
+    const float half = 0.34f, w = 0.105f;
+    Underframe(v, half, w);
+    const float cab0 = -half + 0.02f, cab1 = cab0 + 0.17f;
+    Box(v, cab0, cab1, -w, w, 6, 22, body, kRoof);
+    SidePatch(v, cab0 + 0.03f, cab1 - 0.03f, 14, 20, w, kGlass);
+    EndPatch(v, cab1, -w + 0.015f, w - 0.015f, 14, 20, kGlass);
+    EndPatch(v, cab0, -w + 0.015f, w - 0.015f, 14, 20, kGlass);
+    Profile(v, {{cab1, 6}, {half - 0.01f, 6}, {half - 0.01f, 14}, {half - 0.03f, 16}, {cab1, 16}}, w - 0.03f,
+            {body, body, body, body, body}, body);
+    for (float f = cab1 + 0.03f; f < half - 0.06f; f += 0.04f)
+        SidePatch(v, f, f + 0.02f, 9, 14, w - 0.03f, Shade(body, 70));
+    Upright(v, cab1 + 0.05f, 0, 0.015f, 0.015f, 16, 20, kSoot, kSoot);
+    EndPatch(v, half - 0.01f, -0.02f, 0.02f, 10, 13, kLamp);
+    SidePatch(v, -half, half, 6, 7, w - 0.02f, kRed);
+    for (float f : {-half + 0.08f, 0.0f, half - 0.08f})
+        Wheels(v, f, w - 0.02f, 0.034f);
+}
+
+// A mainline engine: a full-width body with the driver's cab and its
+// windscreen at the front; diesels show grilles along their sides,
+// electric engines a pantograph on the roof. A high speed unit has a long
+// streamlined nose.
+void PaintMainline(VehicleScene& v, uint32_t body, bool electric, bool streamlined) {
+    const float half = 0.4f, w = 0.105f, h = 20;
+    Bogies(v, half - 0.13f, w);
+    Box(v, -half + 0.01f, half - 0.01f, -w + 0.02f, w - 0.02f, 5, 7, kFrame, kFrame);
+    const float nose = streamlined ? 0.14f : 0.05f;
+    const Outline outline =
+        streamlined
+            ? Outline{{-half, 6},         {half - 0.04f, 6}, {half, 9},
+                      {half - 0.06f, 13}, {half - nose, h},  {-half, h}}
+            : Outline{{-half, 6}, {half, 6}, {half, 12}, {half - nose, h - 1}, {half - nose - 0.02f, h},
+                      {-half, h}};
+    Profile(v, outline, w, {body, body, body, kGlass, kRoof, body}, body);
+    // Side windows: the cab's, then the saloon's or the machine room's.
+    SidePatch(v, half - nose - 0.08f, half - nose - 0.01f, 13, h - 2, w, kGlass);
+    if (streamlined) {
+        Windows(v, -half + 0.02f, half - nose - 0.1f, 6, 13, h - 2, w);
+        SidePatch(v, -half, half - 0.05f, 8, 9.5f, w, kRed);
+    } else if (electric) {
+        SidePatch(v, -half + 0.04f, -half + 0.1f, 13, h - 2, w, kGlass);
+        for (float f = -half + 0.14f; f < half - nose - 0.12f; f += 0.06f)
+            SidePatch(v, f, f + 0.035f, 13, h - 4, w, kGlass);
+        SidePatch(v, -half, half, 8, 9.5f, w, Shade(body, 65));
+    } else {
+        for (float f = -half + 0.04f; f < half - nose - 0.12f; f += 0.045f)
+            SidePatch(v, f, f + 0.03f, 10, h - 3, w, Shade(body, 68));
+        SidePatch(v, -half, half, 7, 8.5f, w, kRed);
+    }
+    EndPatch(v, half, -w + 0.015f, -w + 0.04f, 8, 10, kLamp);
+    EndPatch(v, half, w - 0.04f, w - 0.015f, 8, 10, kLamp);
+    EndPatch(v, -half, -w + 0.02f, w - 0.02f, 13, h - 3, kGlass);
+    if (electric) {
+        Box(v, -0.12f, 0.06f, -0.05f, 0.05f, h, h + 2, Shade(kRoof, 80), Shade(kRoof, 90));
+        Pantograph(v, streamlined ? half - nose - 0.12f : -0.2f, h + 0.5f);
+    } else {
+        Box(v, -0.05f, 0.05f, -0.04f, 0.04f, h, h + 2, kSoot, kSoot);
+    }
+}
+
+// ---- Ships ----
+
+// A hull of the given length and width with a pointed bow ahead and a
+// square stern, from the waterline up to its deck at `deck`: a dark band
+// at the waterline under the light topsides.
+void Hull(VehicleScene& v, float length, float width, float deck, uint32_t colour, float bowShare = 0.3f) {
+    const float half = length / 2, w = width / 2, bow = length * bowShare;
+    const Outline plan = {
+        {-half, -w * 0.8f}, {-half + 0.03f, -w},           {half - bow, -w}, {half - bow * 0.4f, -w * 0.7f},
+        {half, 0},          {half - bow * 0.4f, w * 0.7f}, {half - bow, w},  {-half + 0.03f, w},
+        {-half, w * 0.8f}};
+    Outline band;
+    for (const P2& p : plan)
+        band.push_back({p.a * 0.97f, p.b * 0.88f});
+    Prism(v, band, 0, 2, kSoot, kSoot, 0.95f);
+    Ring bottom, upper;
+    for (size_t i = 0; i < plan.size(); ++i) {
+        bottom.push_back({band[i].a, band[i].b, 2});
+        upper.push_back({plan[i].a, plan[i].b, deck});
+    }
+    v.Loft({bottom, upper}, {colour}, 0, kDeck);
+    // A rail round the deck.
+    for (size_t i = 0; i + 1 < plan.size(); ++i)
+        v.Face({{plan[i].a, plan[i].b, deck},
+                {plan[i + 1].a, plan[i + 1].b, deck},
+                {plan[i + 1].a, plan[i + 1].b, deck + 1.5f},
+                {plan[i].a, plan[i].b, deck + 1.5f}},
+               colour);
+}
+
+// A deck house from f0 to f1, w either side, z0 to z1, with windows.
+void DeckHouse(VehicleScene& v, float f0, float f1, float w, float z0, float z1, uint32_t colour,
+               int32_t windows) {
+    Box(v, f0, f1, -w, w, z0, z1, colour, kRoof);
+    if (windows > 0)
+        Windows(v, f0 + 0.01f, f1 - 0.01f, windows, z0 + (z1 - z0) * 0.35f, z1 - 1.5f, w);
+    EndPatch(v, f1, -w + 0.015f, w - 0.015f, z0 + (z1 - z0) * 0.35f, z1 - 1.5f, kGlass);
+}
+
+// A funnel at f: a tall round stack with a dark top.
+void Funnel(VehicleScene& v, float f, float rf, float rs, float z0, float z1, uint32_t colour) {
+    Upright(v, f, 0, rf, rs, z0, z1 - 3, colour, colour);
+    Upright(v, f, 0, rf, rs, z1 - 3, z1, kSoot, kSoot);
+}
+
+void PaintPaddleSteamer(VehicleScene& v, uint32_t body) {
+    const float half = 0.42f, w = 0.13f;
+    Hull(v, 2 * half, 2 * w, 6, body);
+    // The paddle boxes: half drums over the wheels either side amidships.
+    for (float side : {-1.0f, 1.0f}) {
+        Ring inner, outer;
+        for (int32_t k = 0; k <= 8; ++k) {
+            inner.push_back({0.0f + 0.075f * Cos16(k), side * w, 4 + 9.0f * Sin16(k)});
+            outer.push_back({0.0f + 0.075f * Cos16(k), side * (w + 0.05f), 4 + 9.0f * Sin16(k)});
+        }
+        v.Loft({inner, outer}, {body}, 0, body);
+        for (int32_t k = 1; k < 8; k += 2)
+            v.Face({{0.0f, side * (w + 0.05f), 4},
+                    {0.07f * Cos16(k) - 0.005f, side * (w + 0.05f), 4 + 8.5f * Sin16(k)},
+                    {0.07f * Cos16(k) + 0.005f, side * (w + 0.05f), 4 + 8.5f * Sin16(k)}},
+                   Shade(body, 60), kOnFace);
+    }
+    DeckHouse(v, -0.3f, 0.14f, w - 0.03f, 6, 13, 0xFFF4F4F0u, 6);
+    Box(v, 0.05f, 0.12f, -0.05f, 0.05f, 13, 18, 0xFFF4F4F0u, kRoof);
+    EndPatch(v, 0.12f, -0.04f, 0.04f, 14, 17, kGlass);
+    Funnel(v, -0.04f, 0.028f, 0.028f, 13, 32, kRed);
+    Upright(v, half - 0.1f, 0, 0.008f, 0.008f, 6, 24, kWood, kWood);
+}
+
+void PaintBarge(VehicleScene& v, uint32_t body) {
+    const float half = 0.44f, w = 0.12f;
+    Hull(v, 2 * half, 2 * w, 5, body, 0.16f);
+    // The hold, its hatches covered, ahead of the wheelhouse at the stern.
+    Box(v, -0.22f, half - 0.1f, -w + 0.025f, w - 0.025f, 5, 8, Shade(body, 90), kRoof);
+    for (float f = -0.2f; f < half - 0.13f; f += 0.09f)
+        Box(v, f, f + 0.075f, -w + 0.035f, w - 0.035f, 8, 9.5f, kWood, kWood);
+    DeckHouse(v, -half + 0.05f, -0.26f, 0.075f, 5, 15, 0xFFF4F4F0u, 2);
+    Upright(v, -half + 0.08f, 0, 0.012f, 0.012f, 15, 21, kSoot, kSoot);
+}
+
+void PaintFerry(VehicleScene& v, uint32_t body) {
+    const float half = 0.43f, w = 0.13f;
+    Hull(v, 2 * half, 2 * w, 7, body, 0.25f);
+    DeckHouse(v, -0.36f, 0.16f, w - 0.02f, 7, 14, 0xFFF6F6F2u, 8);
+    DeckHouse(v, -0.28f, 0.12f, w - 0.04f, 14, 20, 0xFFF6F6F2u, 6);
+    // The bridge ahead on the upper deck.
+    Box(v, 0.04f, 0.12f, -w + 0.02f, w - 0.02f, 20, 25, 0xFFF6F6F2u, kRoof);
+    EndPatch(v, 0.12f, -w + 0.03f, w - 0.03f, 21, 24, kGlass);
+    Funnel(v, -0.17f, 0.04f, 0.03f, 20, 32, body);
+}
+
+void PaintFreighter(VehicleScene& v, uint32_t body) {
+    const float half = 0.45f, w = 0.12f;
+    Hull(v, 2 * half, 2 * w, 7, body, 0.22f);
+    // A raised forecastle, the hatches with masts between them, and the
+    // bridge and funnel aft.
+    Prism(v,
+          {{half - 0.14f, -w + 0.005f},
+           {half - 0.06f, -w + 0.01f},
+           {half - 0.01f, 0},
+           {half - 0.06f, w - 0.01f},
+           {half - 0.14f, w - 0.005f}},
+          7, 10, body, kDeck);
+    for (float f : {-0.14f, 0.0f, 0.14f})
+        Box(v, f - 0.05f, f + 0.05f, -w + 0.03f, w - 0.03f, 7, 10, Shade(body, 80), 0xFF8A9AA8u);
+    for (float f : {-0.07f, 0.21f}) {
+        Upright(v, f, 0, 0.01f, 0.01f, 7, 25, kWood, kWood);
+        Box(v, f - 0.005f, f + 0.005f, -0.07f, 0.07f, 20, 21, kWood, kWood);
+    }
+    DeckHouse(v, -half + 0.04f, -0.22f, w - 0.015f, 7, 13, 0xFFF6F6F2u, 3);
+    DeckHouse(v, -half + 0.06f, -0.25f, w - 0.04f, 13, 19, 0xFFF6F6F2u, 3);
+    Funnel(v, -half + 0.09f, 0.035f, 0.03f, 19, 27, kRed);
+}
+
+// ---- Aircraft ----
+
+// A fuselage along f from tail to nose: round, tapering to both ends.
+void Fuselage(VehicleScene& v, float tail, float nose, float r, float zc, uint32_t colour, float tailLift) {
+    const float rz = r * kRound, length = nose - tail;
+    RoundBody(v,
+              {{tail, r * 0.2f, rz * 0.25f, zc + tailLift},
+               {tail + length * 0.3f, r, rz, zc},
+               {nose - length * 0.12f, r, rz, zc},
+               {nose - length * 0.04f, r * 0.75f, rz * 0.7f, zc - rz * 0.1f},
+               {nose, r * 0.3f, rz * 0.3f, zc - rz * 0.15f}},
+              {colour}, colour, colour);
+}
+
+// A wing of the given plan (its half at s >= 0, mirrored) at height z, thin.
+void Wing(VehicleScene& v, const Outline& half, float z, float thickness, uint32_t colour) {
+    Outline plan;
+    for (const P2& p : half)
+        plan.push_back(p);
+    for (auto it = half.rbegin(); it != half.rend(); ++it)
+        plan.push_back({it->a, -it->b});
+    Prism(v, plan, z, z + thickness, colour, colour);
+}
+
+// An upright fin at the tail: its outline (f, z) a thin plate.
+void Fin(VehicleScene& v, const Outline& outline, float thickness, uint32_t colour) {
+    Profile(v, outline, thickness / 2, {colour}, colour);
+}
+
+// An engine's nacelle along f from f0 to f1 beside the middle at s, its
+// intake ahead dark.
+void Pod(VehicleScene& v, float f0, float f1, float s, float r, float zc, uint32_t colour) {
+    std::vector<Ring> rings;
+    for (const Section& c : {Section{f0, r * 0.7f, r * kRound * 0.7f, zc}, Section{f1, r, r * kRound, zc}}) {
+        Ring ring = RoundRing(c, 2);
+        for (L3& p : ring)
+            p.s += s;
+        rings.push_back(ring);
+    }
+    v.Loft(rings, {colour}, colour, kSoot);
+}
+
+// A propeller at f facing ahead: two dark blades across a hub.
+void Propeller(VehicleScene& v, float f, float s, float z, float span) {
+    const float zs = span * kRound;
+    v.Face({{f, s - span, z - 1}, {f, s + span, z + 1}, {f, s + span, z - 0.5f}, {f, s - span, z - 2.5f}},
+           kSoot);
+    v.Face(
+        {{f, s - 0.008f, z - zs}, {f, s + 0.008f, z - zs}, {f, s + 0.008f, z + zs}, {f, s - 0.008f, z + zs}},
+        kSoot);
+}
+
+void PaintBiplane(VehicleScene& v, uint32_t body) {
+    const float zc = 9;
+    Fuselage(v, -0.33f, 0.28f, 0.045f, zc, body, 2);
+    // Two wings with struts between them.
+    const Outline wing = {{0.16f, 0},     {0.16f, 0.33f}, {0.15f, 0.35f},
+                          {0.04f, 0.35f}, {0.03f, 0.33f}, {0.03f, 0}};
+    Wing(v, wing, 6, 1.5f, 0xFFECE6D2u);
+    Outline upper;
+    for (const P2& p : wing)
+        upper.push_back({p.a + 0.03f, p.b});
+    Wing(v, upper, 19, 1.5f, 0xFFECE6D2u);
+    for (float s : {-0.25f, 0.25f})
+        for (float f : {0.07f, 0.15f})
+            Box(v, f, f + 0.01f, s - 0.005f, s + 0.005f, 7, 19, kFrame, kFrame);
+    Box(v, 0.09f, 0.13f, -0.03f, 0.03f, 13, 19, kFrame, kFrame);
+    // The tail: the plane and an upright fin.
+    Wing(v, {{-0.25f, 0}, {-0.26f, 0.12f}, {-0.3f, 0.12f}, {-0.33f, 0}}, zc + 1, 1, 0xFFECE6D2u);
+    Fin(v, {{-0.33f, zc + 1}, {-0.24f, zc + 2}, {-0.3f, zc + 13}, {-0.34f, zc + 13}}, 0.012f, body);
+    // The cockpit, the engine cowling and its propeller, the wheels.
+    Box(v, -0.1f, -0.04f, -0.035f, 0.035f, zc + 2, zc + 4, kSoot, kSoot);
+    Propeller(v, 0.285f, 0, zc - 0.5f, 0.1f);
+    for (float s : {-0.07f, 0.07f}) {
+        Box(v, 0.1f, 0.115f, s - 0.005f, s + 0.005f, 2, zc - 2, kFrame, kFrame);
+        Wheels(v, 0.11f, std::abs(s) + 0.012f, 0.025f);
+    }
+}
+
+void PaintAirliner(VehicleScene& v, uint32_t body, bool jet) {
+    const float zc = 9, r = 0.05f;
+    const float tail = -0.45f, nose = 0.44f;
+    Fuselage(v, tail, nose, r, zc, body, 3);
+    // The windows along the cabin and the cockpit's ahead.
+    Windows(v, -0.22f, nose - 0.12f, 9, zc + 0.5f, zc + 2.5f, r * 1.01f);
+    SidePatch(v, nose - 0.09f, nose - 0.05f, zc + 0.5f, zc + 3, r * 0.85f, kGlass);
+    const uint32_t wingColour = 0xFFE4E4E8u;
+    if (jet) {
+        // Swept wings with an engine under each, a swept fin.
+        Wing(v, {{0.14f, 0}, {0.12f, 0.06f}, {-0.1f, 0.44f}, {-0.16f, 0.44f}, {-0.06f, 0.06f}, {-0.06f, 0}},
+             zc - 3, 1.5f, wingColour);
+        for (float s : {-0.16f, 0.16f}) {
+            Pod(v, -0.03f, 0.1f, s, 0.025f, zc - 5.5f, wingColour);
+            Box(v, 0.0f, 0.06f, s - 0.004f, s + 0.004f, zc - 4, zc - 2, wingColour, wingColour);
+        }
+        Wing(v, {{-0.33f, 0}, {-0.4f, 0.15f}, {-0.44f, 0.15f}, {-0.42f, 0}}, zc + 1, 1, wingColour);
+        Fin(v, {{-0.44f, zc + 2}, {-0.32f, zc + 3}, {-0.41f, zc + 15}, {-0.46f, zc + 15}}, 0.014f, body);
+    } else {
+        // Straight wings with two engines each, a round-topped fin.
+        Wing(v, {{0.1f, 0}, {0.1f, 0.4f}, {0.08f, 0.43f}, {0.0f, 0.43f}, {-0.03f, 0.38f}, {-0.05f, 0}},
+             zc - 3, 1.5f, wingColour);
+        for (float s : {-0.26f, -0.13f, 0.13f, 0.26f}) {
+            Pod(v, -0.04f, 0.11f, s, 0.022f, zc - 2, wingColour);
+            Propeller(v, 0.115f, s, zc - 2, 0.06f);
+        }
+        Wing(v, {{-0.34f, 0}, {-0.35f, 0.15f}, {-0.41f, 0.15f}, {-0.43f, 0}}, zc + 1, 1, wingColour);
+        Fin(v,
+            {{-0.44f, zc + 2}, {-0.32f, zc + 3}, {-0.37f, zc + 13}, {-0.42f, zc + 14.5f}, {-0.45f, zc + 13}},
+            0.014f, body);
+    }
+    // The undercarriage.
+    Box(v, nose - 0.1f, nose - 0.09f, -0.004f, 0.004f, 2, zc - 3, kFrame, kFrame);
+    Wheels(v, nose - 0.095f, 0.012f, 0.022f);
+    for (float s : {-0.08f, 0.08f}) {
+        Box(v, -0.05f, -0.04f, s - 0.004f, s + 0.004f, 2, zc - 3, kFrame, kFrame);
+        Wheels(v, -0.045f, std::abs(s) + 0.012f, 0.025f);
+    }
+}
+
+void PaintZeppelin(VehicleScene& v, uint32_t body) {
+    // The envelope: an ellipsoid, blunt ahead and drawn out to the tail.
+    constexpr float kHalf = 0.44f, kR = 0.11f, kZ = 16;
+    static constexpr float kProfile[][2] = {{-1.0f, 0.05f}, {-0.85f, 0.42f}, {-0.6f, 0.78f}, {-0.3f, 0.96f},
+                                            {0.0f, 1.0f},   {0.3f, 0.98f},   {0.6f, 0.87f},  {0.8f, 0.66f},
+                                            {0.93f, 0.4f},  {1.0f, 0.08f}};
+    std::vector<Section> sections;
+    for (const auto& p : kProfile)
+        sections.push_back({kHalf * p[0], kR * p[1], kR * kRound * 0.85f * p[1], kZ});
+    RoundBody(v, sections, {body}, body, body);
+    // The fins at the tail, upright and flat.
+    const float bottom = kZ - kR * kRound * 0.85f;
+    Fin(v, {{-0.43f, kZ}, {-0.26f, kZ}, {-0.34f, kZ + 10}, {-0.43f, kZ + 10}}, 0.012f, body);
+    Fin(v, {{-0.43f, kZ}, {-0.26f, kZ}, {-0.34f, bottom - 3}, {-0.43f, bottom - 3}}, 0.012f, body);
+    Wing(v, {{-0.26f, 0}, {-0.34f, 0.17f}, {-0.43f, 0.17f}, {-0.43f, 0}}, kZ - 0.5f, 1, body);
+    // The gondola under the front, with its windows.
+    Profile(v, {{0.08f, bottom - 5}, {0.22f, bottom - 5}, {0.26f, bottom + 2}, {0.06f, bottom + 2}}, 0.035f,
+            {kRoof, kGlass, kRoof, kRoof}, kRoof);
+    Windows(v, 0.09f, 0.21f, 4, bottom - 3, bottom - 0.5f, 0.035f);
+}
+
+void PaintHelicopter(VehicleScene& v, uint32_t body) {
+    const float zc = 10;
+    // The cabin, glazed ahead, and the tail boom with its fin and rotor.
+    RoundBody(v, {{-0.14f, 0.05f, 5.0f, zc}, {-0.05f, 0.075f, 7.0f, zc}, {0.05f, 0.075f, 7.0f, zc}}, {body},
+              body, 0);
+    std::vector<uint32_t> canopy(16, body);
+    std::fill(canopy.begin() + 2, canopy.begin() + 7, kGlass);
+    RoundBody(v, {{0.05f, 0.075f, 7.0f, zc}, {0.13f, 0.06f, 5.5f, zc - 1}, {0.18f, 0.02f, 2.0f, zc - 2}},
+              canopy, 0, body);
+    RoundBody(v, {{-0.42f, 0.012f, 1.2f, zc + 3}, {-0.12f, 0.025f, 2.5f, zc + 1}}, {body}, body, 0, 2);
+    Fin(v, {{-0.44f, zc + 1}, {-0.39f, zc + 2}, {-0.41f, zc + 10}, {-0.45f, zc + 10}}, 0.01f, body);
+    Ring rotor;
+    for (int32_t k = 0; k < 16; k += 2)
+        rotor.push_back({-0.42f + 0.045f * Cos16(k), 0.012f, zc + 4 + 3.6f * Sin16(k)});
+    v.Face(rotor, kSoot);
+    // The main rotor over the mast: two long blades across each other.
+    Upright(v, -0.02f, 0, 0.015f, 0.015f, zc + 6, zc + 10, kFrame, kFrame);
+    for (int32_t k : {2, 6}) {
+        const float c = Cos16(k) * 0.36f, s = Sin16(k) * 0.36f, nc = -Sin16(k) * 0.012f,
+                    ns = Cos16(k) * 0.012f;
+        const float f = -0.02f;
+        v.Face({{f - c + nc, -s + ns, zc + 10},
+                {f + c + nc, s + ns, zc + 10},
+                {f + c - nc, s - ns, zc + 10},
+                {f - c - nc, -s - ns, zc + 10}},
+               kSoot);
+    }
+    // The skids.
+    for (float s : {-0.06f, 0.06f}) {
+        Box(v, -0.12f, 0.12f, s - 0.006f, s + 0.006f, 0, 1.2f, kFrame, kFrame);
+        for (float f : {-0.07f, 0.06f})
+            Box(v, f, f + 0.01f, s - 0.004f, s + 0.004f, 1, zc - 4, kFrame, kFrame);
+    }
+}
+
+// ---- The models of the shipped types ----
+
+enum class Model {
+    Omnibus,
+    MotorBus,
+    CityBus,
+    ArticulatedBus,
+    PostVan,
+    SteamLorry,
+    FlatbedTruck,
+    HeavyTruck,
+    TankEngine,
+    ExpressEngine,
+    DieselShunter,
+    MainlineDiesel,
+    ElectricEngine,
+    HighSpeedUnit,
+    PaddleSteamer,
+    CargoBarge,
+    MotorFerry,
+    Freighter,
+    Biplane,
+    PropellerAirliner,
+    JetAirliner,
+    Zeppelin,
+    Helicopter,
+};
+
+// The model of a Vehicle row: the shipped rows by their number, any other
+// by its transport mode.
+Model ModelOf(int32_t row, int32_t connectionType) {
+    if (row >= 0 && row <= int32_t(Model::Helicopter))
+        return Model(row);
+    switch (connectionType) {
+    case 0:
+        return Model::FlatbedTruck;
+    case 1:
+        return Model::MainlineDiesel;
+    case 2:
+        return Model::Freighter;
+    default:
+        return Model::JetAirliner;
+    }
+}
+
+void PaintModel(VehicleScene& v, Model model) {
+    constexpr uint32_t kCream = 0xFFF2E8C8u, kWhite = 0xFFF2F2EEu, kSilver = 0xFFE6E8ECu;
+    constexpr uint32_t kStripe = 0xFFB85C3Cu;
+    switch (model) {
+    case Model::Omnibus:
+        PaintBus(v, {0.48f, 17, false, false, true, kCream, kStripe});
+        break;
+    case Model::MotorBus:
+        PaintBus(v, {0.58f, 18, true, false, false, kCream, kStripe});
+        break;
+    case Model::CityBus:
+        PaintBus(v, {0.62f, 19, false, false, false, kWhite, kStripe});
+        break;
+    case Model::ArticulatedBus:
+        PaintBus(v, {0.82f, 19, false, true, false, kWhite, kStripe});
+        break;
+    case Model::PostVan:
+        PaintVan(v, 0xFFF4E8B0u, kStripe);
+        break;
+    case Model::SteamLorry:
+        PaintLorry(v, 0.5f, kCream, Load::Boards, true, 2);
+        break;
+    case Model::FlatbedTruck:
+        PaintLorry(v, 0.56f, kWhite, Load::Bed, false, 2);
+        break;
+    case Model::HeavyTruck:
+        PaintLorry(v, 0.66f, kWhite, Load::Cover, false, 3);
+        break;
+    case Model::TankEngine:
+        PaintSteam(v, false, kSilver);
+        break;
+    case Model::ExpressEngine:
+        PaintSteam(v, true, kSilver);
+        break;
+    case Model::DieselShunter:
+        PaintShunter(v, kCream);
+        break;
+    case Model::MainlineDiesel:
+        PaintMainline(v, kCream, false, false);
+        break;
+    case Model::ElectricEngine:
+        PaintMainline(v, kSilver, true, false);
+        break;
+    case Model::HighSpeedUnit:
+        PaintMainline(v, kWhite, true, true);
+        break;
+    case Model::PaddleSteamer:
+        PaintPaddleSteamer(v, kWhite);
+        break;
+    case Model::CargoBarge:
+        PaintBarge(v, kCream);
+        break;
+    case Model::MotorFerry:
+        PaintFerry(v, kWhite);
+        break;
+    case Model::Freighter:
+        PaintFreighter(v, kSilver);
+        break;
+    case Model::Biplane:
+        PaintBiplane(v, kCream);
+        break;
+    case Model::PropellerAirliner:
+        PaintAirliner(v, kWhite, false);
+        break;
+    case Model::JetAirliner:
+        PaintAirliner(v, kWhite, true);
+        break;
+    case Model::Zeppelin:
+        PaintZeppelin(v, kSilver);
+        break;
+    case Model::Helicopter:
+        PaintHelicopter(v, kWhite);
+        break;
+    }
+}
+
+// The heading, in sixteenths of a turn, of rotation r of R: r / R of a
+// turn and a half turn more.
+int32_t StepOf(int32_t r, int32_t rotations) {
+    return (r * (16 / rotations) + 8) % 16;
+}
+
+// ---- Town cars ----
+
+enum class CarLook { Carriage, Tourer, Saloon, Compact };
+
+void PaintTownCar(VehicleScene& v, CarLook look, uint32_t colour) {
+    const float w = 0.075f;
+    const float half = look == CarLook::Compact ? 0.13f : 0.17f;
+    const uint32_t cabin = Shade(colour, 92);
+    if (look == CarLook::Carriage) {
+        // A coach body between high wheels with the driver's bench ahead,
+        // drawn by a horse between the shafts.
+        const float back = -0.22f;
+        Box(v, back, back + 0.16f, -w + 0.01f, w - 0.01f, 5, 12, colour, colour);
+        Windows(v, back + 0.02f, back + 0.14f, 1, 7, 11, w - 0.01f);
+        Box(v, back - 0.005f, back + 0.165f, -w + 0.005f, w - 0.005f, 12, 13.5f, kFrame, kFrame);
+        Box(v, back + 0.16f, back + 0.22f, -w + 0.015f, w - 0.015f, 5, 8, kWood, kWood);
+        Wheels(v, back + 0.04f, w, 0.045f, kFrame);
+        Wheels(v, back + 0.18f, w, 0.035f, kFrame);
+        for (float s : {-0.04f, 0.04f})
+            Box(v, back + 0.22f, back + 0.4f, s - 0.004f, s + 0.004f, 6, 7, kWood, kWood);
+        constexpr uint32_t kHorse = 0xFF7A5236u;
+        const float h0 = back + 0.26f, h1 = back + 0.38f;
+        Box(v, h0, h1, -0.022f, 0.022f, 5, 9, kHorse, kHorse);
+        for (float f : {h0 + 0.015f, h1 - 0.015f})
+            for (float s : {-0.012f, 0.012f})
+                Strut(v, {f, s, 0}, {f, s, 5.5f}, 0.006f, Shade(kHorse, 80));
+        Strut(v, {h1 - 0.01f, 0, 8}, {h1 + 0.025f, 0, 12}, 0.012f, kHorse);
+        Box(v, h1 + 0.015f, h1 + 0.06f, -0.012f, 0.012f, 10, 12.5f, kHorse, kHorse);
+        return;
+    }
+    // The body with its bonnet ahead, then the cabin.
+    Profile(v, {{-half, 2}, {half, 2}, {half, 6}, {half - 0.02f, 7}, {-half, 7}}, w,
+            {colour, colour, colour, colour, colour}, colour);
+    const float c0 = -half + 0.03f, c1 = look == CarLook::Compact ? half - 0.07f : 0.04f;
+    if (look == CarLook::Tourer) {
+        // Open: a windscreen and seats.
+        v.Face({{c1, -w + 0.01f, 7},
+                {c1, w - 0.01f, 7},
+                {c1 - 0.02f, w - 0.01f, 11},
+                {c1 - 0.02f, -w + 0.01f, 11}},
+               kGlass);
+        Box(v, c0 + 0.02f, c0 + 0.06f, -w + 0.015f, w - 0.015f, 7, 9.5f, kSoot, kSoot);
+        Box(v, c1 - 0.08f, c1 - 0.04f, -w + 0.015f, w - 0.015f, 7, 9.5f, kSoot, kSoot);
+    } else {
+        Profile(v, {{c0, 7}, {c1, 7}, {c1 - 0.03f, 11.5f}, {c0 + 0.01f, 11.5f}}, w - 0.01f,
+                {cabin, kGlass, kRoof, kGlass}, cabin);
+        SidePatch(v, c0 + 0.02f, c1 - 0.03f, 8, 10.5f, w - 0.01f, kGlass);
+    }
+    EndPatch(v, half, -w + 0.01f, -w + 0.03f, 4, 5.5f, kLamp);
+    EndPatch(v, half, w - 0.03f, w - 0.01f, 4, 5.5f, kLamp);
+    Wheels(v, half - 0.05f, w + 0.004f, 0.028f);
+    Wheels(v, -half + 0.05f, w + 0.004f, 0.028f);
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        const VehicleRow* vehicle = VehicleTable::Find(row);
+        if (!vehicle)
+            continue;
+        const Model model = ModelOf(row, vehicle->ConnectionType);
+        const int32_t rotations = std::clamp(vehicle->NrOfRotations, 1, 16);
+        for (int32_t r = 0; r < rotations; ++r) {
+            VehicleScene scene(StepOf(r, rotations));
+            PaintModel(scene, model);
+            char name[64];
+            std::snprintf(name, sizeof name, "gfx/vehicles/%03d_0_00_%02d_00_vehicle.tga", row, r);
+            out.emplace_back(name, scene.Finish());
+        }
+    }
+    return out;
+}
+
+std::vector<std::pair<std::string, ArtImage>> PaintTownCars() {
+    static constexpr uint32_t kColours[] = {0xFFB04030u, 0xFF3050C0u, 0xFFE0E0D0u, 0xFF40A050u};
+    static constexpr CarLook kLooks[] = {CarLook::Carriage, CarLook::Tourer, CarLook::Saloon,
+                                         CarLook::Compact};
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t number = 0; number < int32_t(std::size(kLooks)); ++number)
+        for (int32_t r = 0; r < 8; ++r) {
+            VehicleScene scene(StepOf(r, 8));
+            PaintTownCar(scene, kLooks[number], kColours[number]);
+            char name[64];
+            std::snprintf(name, sizeof name, "gfx/privatecars/%03d_0_00_%02d_00_car.tga", number, r);
+            out.emplace_back(name, scene.Finish());
+            if (number == 0 && r == 0)
+                out.emplace_back("gfx/privatecars/dummy.tga", scene.Finish());
+        }
+    return out;
+}
+
+} // namespace mdtool::art
