@@ -906,7 +906,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }
-    EmitSmoke(v, t, v.GetVehicleType(), 0, c, mode == 2 ? 2 : 0);
+    EmitSmoke(v, t, v.GetTypeIndex(), 0, c, mode == 2 ? 2 : 0);
     if (mode == 2)
         EmitShipSpray(v, t, c.x, c.y, c.heading);
     return drawn;

@@ -538,6 +538,15 @@ TEST_F(DefaultArtTest, EveryEffectRowHasItsPictures) {
         for (int32_t step = 0; step < 8; ++step)
             EXPECT_TRUE(HasPicture(kEffectKind, kSmokePictureNumber, type, 0, step))
                 << "engine smoke " << type << " step " << step;
+    // A steam engine (the kind that takes water) says where its chimney is
+    // for each straight heading, so that its smoke is seen at all.
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        const VehicleRow* v = VehicleTable::Find(row);
+        if (v && v->VehicleType == 5) {
+            EXPECT_GE(v->SmokePosition.RowCount(), 4u) << "no chimney for the smoke of engine " << row;
+            EXPECT_GE(v->SmokePosition.ColumnCount(), 2u) << "no chimney for the smoke of engine " << row;
+        }
+    }
     // Each step of every route construction worker.
     for (int32_t row = 0; row < RouteConstructionWorkerTable::RowCount(); ++row) {
         const RouteConstructionWorkerRow* w = RouteConstructionWorkerTable::Find(row);
