@@ -301,24 +301,37 @@ bool FontManager::DrawText(int32_t layer, int32_t n, const EngineRect& rect, uin
                                    int32_t(text.size()), flags);
 }
 
-bool FontManager::DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour,
-                               std::string_view text) {
+namespace {
+
+// A text into the layer's lists; a system font's blitted on blitLayer.
+bool QueueLayerText(int32_t layer, int32_t blitLayer, int32_t n, PointI32 at, uint32_t colour,
+                    std::string_view text) {
     FontModule& m = Module();
     if (!EnsureDefinitions() || n < 0 || n >= GetFontRegistry().Count() || text.empty())
         return false;
     colour = TextColourOf(m, colour);
-    const FontEntry& entry = GetFont(n);
+    const FontEntry& entry = FontManager::GetFont(n);
     if (entry.systemFont) {
-        // A layer's blits come before its scene: one layer up, the text
-        // lands over the layer's pictures.
         const std::u16string wide = WidenText(text, m.codePage);
-        const int32_t target = layer < kSystemTextLayerLimit ? layer + 1 : layer;
-        return !wide.empty() && Engine::QueueGdiTextBlit(target, entry.systemFont.get(), at, wide.data(),
+        return !wide.empty() && Engine::QueueGdiTextBlit(blitLayer, entry.systemFont.get(), at, wide.data(),
                                                          int32_t(wide.size()), colour, 0);
     }
     return entry.bitmapFont &&
            Engine::QueueBitmapTextDirect(layer, entry.bitmapFont, at, entry.logFont.height, m.glyphSet,
                                          text.data(), int32_t(text.size()), colour, 0);
+}
+
+} // namespace
+
+bool FontManager::DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour,
+                               std::string_view text) {
+    // A layer's blits come before its scene: one layer up, the text lands
+    // over the layer's pictures.
+    return QueueLayerText(layer, layer < kSystemTextLayerLimit ? layer + 1 : layer, n, at, colour, text);
+}
+
+bool FontManager::DrawMapText(int32_t layer, int32_t n, PointI32 at, uint32_t colour, std::string_view text) {
+    return QueueLayerText(layer, layer, n, at, colour, text);
 }
 
 void FontManager::SetGdiFonts(bool on) {

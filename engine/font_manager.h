@@ -66,8 +66,11 @@ public:
                          std::string_view text, uint32_t flags);
     // Queues the text at (left, top) into the layer's own lists, which the
     // frame draws in layer order (a system font's one layer up, over the
-    // layer's pictures): for texts over the map and in the interface.
+    // layer's pictures): for the interface's captions.
     static bool DrawTextOver(int32_t layer, int32_t n, PointI32 at, uint32_t colour, std::string_view text);
+    // The same for a text over the map, which lies under every window: a
+    // system font's text is blitted in the layer itself, before its pictures.
+    static bool DrawMapText(int32_t layer, int32_t n, PointI32 at, uint32_t colour, std::string_view text);
 
     // Empties the font list and switches system fonts on or off.
     static void SetGdiFonts(bool on);

@@ -55,8 +55,8 @@ bool DrawQueueItem(const TextQueueItem& item) {
         return false;
     // Into the layer's own lists, drawn this frame over the map: a sprite
     // of a layer the map does not draw would never show.
-    return FontManager::DrawTextOver(kTextQueueLayer, item.font < 0 ? 0 : item.font,
-                                     {item.rect.left, item.rect.top}, tinted, item.text);
+    return FontManager::DrawMapText(kTextQueueLayer, item.font < 0 ? 0 : item.font,
+                                    {item.rect.left, item.rect.top}, tinted, item.text);
 }
 
 } // namespace

@@ -38,8 +38,10 @@ public:
 
 TextQueue& TextQueueOf(World& world = CurrentWorld());
 
-// The layer the queue draws on.
-inline constexpr int32_t kTextQueueLayer = 7;
+// The layer the queue draws on: the first, whose items the map frame
+// queues before any window's, so that what lies over the map lies under
+// every window.
+inline constexpr int32_t kTextQueueLayer = 0;
 
 void QueueScreenText(const EngineRect& rect, const TiledImage* image, uint32_t order, uint32_t mode,
                      uint32_t colour, uint32_t alpha);

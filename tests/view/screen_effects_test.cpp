@@ -187,12 +187,35 @@ TEST_F(ShippedTextQueueTest, TextsAreDrawnEachFrameAndNothingPilesUp) {
         DrawTextQueue();
         EXPECT_EQ(TextQueueOf().drawn, 1u) << frame;
         const DrawLayer& layer = *Engine::Layer(kTextQueueLayer);
-        ASSERT_EQ(layer.texts.size() + Engine::Layer(kTextQueueLayer + 1)->blitTexts.size(), 1u) << frame;
+        ASSERT_EQ(layer.texts.size() + layer.blitTexts.size(), 1u) << frame;
         if (!layer.texts.empty()) {
             EXPECT_EQ(std::string_view(layer.texts[0].chars, size_t(layer.texts[0].count)), "Fenaenach");
         }
-        for (int32_t l : {kTextQueueLayer, kTextQueueLayer + 1})
-            EXPECT_TRUE(Engine::Layer(l)->items.empty()) << "sprites on layer " << l << " in frame " << frame;
+        EXPECT_TRUE(layer.items.empty()) << "sprites on the queue's layer in frame " << frame;
+    }
+}
+
+// What lies over the map lies under every window: the map frame queues its
+// names before the windows draw, into the first layer, where a window's
+// caption drawn afterwards comes later (the windows draw from the first
+// layer up, one layer each). A name once came out over the balance sheet.
+TEST_F(ShippedTextQueueTest, NamesOverTheMapLieUnderEveryWindow) {
+    Engine::ResetFrameLists();
+    QueueScreenString(100, 40, "Fenaenach", 1, 0xFFFFFFFFu);
+    DrawTextQueue();
+    // The first window's caption, as the interface's painter draws it.
+    ASSERT_TRUE(FontManager::DrawTextOver(0, 1, {100, 40}, 0xFFFFFFFFu, "Balance"));
+    const DrawLayer& first = *Engine::Layer(0);
+    const auto text = [](const auto& t) { return std::string_view(t.chars, size_t(t.count)); };
+    if (!first.texts.empty()) {
+        ASSERT_EQ(first.texts.size(), 2u);
+        EXPECT_EQ(text(first.texts[0]), "Fenaenach");
+        EXPECT_EQ(text(first.texts[1]), "Balance");
+    } else {
+        // System fonts: the name is blitted before the first layer's
+        // pictures, the caption over them.
+        ASSERT_EQ(first.blitTexts.size(), 1u);
+        ASSERT_EQ(Engine::Layer(1)->blitTexts.size(), 1u);
     }
 }
 
