@@ -8,10 +8,12 @@
 #include "engine/viewport.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "transport/route_search.h"
 #include "transport/special_track.h"
 #include "transport/waypoint_list.h"
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/moving_regions.h"
+#include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_frame.h"
@@ -34,6 +36,10 @@
 namespace {
 
 constexpr int32_t kVehicleKind = 11;
+// The graphic kinds of the waggons and of the road trailers, each drawn in
+// this many rotations.
+constexpr int32_t kWaggonPictureKind = 17, kTrailerPictureKind = 21;
+constexpr int32_t kCarRotations = 16;
 constexpr int32_t kVehicleDrawingBlendPlain = 1;
 // The row of the special tracks that holds the arcs of plain-track curves.
 constexpr int32_t kPlainCurveRow = 7;
@@ -419,16 +425,9 @@ void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<T
         c.heading = h;
 }
 
-// The picture of a car: its kind's rotations and animation, the loaded or
-// empty frame, in the owner's colour set; null when there is none.
-const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind, int32_t frame,
-                            float heading, float p, int32_t animation = -1) {
-    if (kind == 2)
-        return nullptr; // cars of private kinds have their own drawing
-    const VehicleRow* row = VehicleTable::Find(spriteNumber);
-    const VehicleRow* own = v.Row();
-    if (!row)
-        return nullptr;
+// The heading a car is shown at: turned about on a train that runs
+// backwards, an eighth further on a broken-down vehicle.
+float ShownHeading(const Vehicle& v, float heading) {
     if (BlockU32(v, 40) == 1) {
         heading += 0.5f;
         if (heading > 1.0f)
@@ -439,6 +438,29 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
         if (heading > 1.0f)
             heading -= 1.0f;
     }
+    return heading;
+}
+
+// The picture of a car: its kind's rotations and animation, the loaded or
+// empty frame, in the owner's colour set; null when there is none. A
+// waggon (rail) or trailer (road) is a row of its own table, in sixteen
+// rotations, its extra frame word naming the picture's second field.
+const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind, int32_t frame,
+                            float heading, float p, int32_t animation = -1, uint32_t extraFrame = 0) {
+    heading = ShownHeading(v, heading);
+    if (kind == kPartCar) {
+        const int32_t mode = v.GetConnectionType();
+        if (mode != int32_t(kModeTrack) && mode != int32_t(kModeRoad))
+            return nullptr;
+        GraphicSets::SetFieldA(uint8_t(RotationIndex(heading, kCarRotations)));
+        GraphicSets::SetFieldB(uint8_t(extraFrame));
+        return SpriteFetch(mode == int32_t(kModeTrack) ? kWaggonPictureKind : kTrailerPictureKind,
+                           spriteNumber, frame);
+    }
+    const VehicleRow* row = VehicleTable::Find(spriteNumber);
+    const VehicleRow* own = v.Row();
+    if (!row)
+        return nullptr;
     if (!(Moving(v.GetState()) && own && own->MaxAminationsPerRotation >= 2))
         p = 0.0f;
     const int32_t rotations = std::max(row->NrOfRotations, 1);
@@ -768,10 +790,11 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const int32_t carIndex = int32_t(m[kCarIndex]);
         const bool loaded =
             carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
+        // A car without its picture leaves its place empty; those behind
+        // it are drawn all the same.
         const TiledImage* image =
-            CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]), c.heading, p);
-        if (!image)
-            break; // a car without its picture ends the train's drawing
+            CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]), c.heading, p, -1,
+                      m[kExtraFrame]);
         uint32_t carAlpha = alpha;
         const int32_t mode = int32_t(m[kCarMode]);
         if (i > 0 && mode == 1)

@@ -1,10 +1,12 @@
-// The shipped pictures of the vehicles and the town cars are drawn centred
-// on the vehicle's point: each is the size the drawing expects, one piece
-// with a clear rim round it and around that point, a picture of its own for
-// each rotation whose outline differs from the one turned round (front and
-// back tell apart), and a vehicle's picture is light enough for its
-// owner's colour, which multiplies it, to show.
+// The shipped pictures of the vehicles, the waggons, the road trailers and
+// the town cars are drawn centred on the vehicle's point: each is the size
+// the drawing expects, one piece with a clear rim round it and around that
+// point, a picture of its own for each rotation whose outline differs from
+// the one turned round (front and back tell apart), a vehicle's picture is
+// light enough for its owner's colour, which multiplies it, to show, and a
+// car that shows its load looks loaded.
 #include "data/database.h"
+#include "data/file_locations.h"
 #include "data/generated/tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/tga_reader.h"
@@ -24,6 +26,10 @@ namespace {
 // the vehicle's place.
 constexpr int32_t kWidth = 96, kHeight = 64;
 constexpr int32_t kAnchorX = 48, kAnchorY = 40;
+// The graphic kinds of the waggons and the road trailers, and their
+// rotations.
+constexpr int32_t kWaggonKind = 17, kTrailerKind = 21;
+constexpr int32_t kCarRotations = 16;
 
 struct Picture {
     int32_t width = 0, height = 0;
@@ -41,11 +47,14 @@ Picture Load(const std::string& path) {
     return p;
 }
 
-// The pictures of one vehicle or town car look, one a rotation.
+// The pictures of one vehicle or town car look, one a rotation; those of
+// a car that shows its load, loaded.
 struct Look {
     std::string name;
     std::vector<Picture> rotations;
     bool owned; // drawn in its owner's colour
+    bool front; // a waggon or trailer runs either way round
+    std::vector<Picture> loaded;
 };
 
 class DefaultVehicleArtTest : public ::testing::Test {
@@ -61,6 +70,19 @@ protected:
         for (int32_t row = 0; row < PrivateCarTable::RowCount(); ++row)
             if (const PrivateCarRow* car = PrivateCarTable::Find(row))
                 looks_->push_back(Read("privatecars", row, car->NrOfRotations, "car", false));
+        // Waggons and trailers in the folders the game data names for them.
+        const char* waggons = TexturesTable::GetVirtualDirNameOf(kWaggonKind);
+        const char* trailers = TexturesTable::GetVirtualDirNameOf(kTrailerKind);
+        ASSERT_TRUE(waggons && trailers);
+        // The root holds the terrain's pictures under the same names.
+        ASSERT_STRNE(waggons, "gfx");
+        ASSERT_STRNE(trailers, "gfx");
+        for (int32_t row = 0; row < WaggonsTable::RowCount(); ++row)
+            if (const WaggonsRow* waggon = WaggonsTable::Find(row))
+                looks_->push_back(ReadCar(waggons, row, "waggon", waggon->ShowsLoadedState));
+        for (int32_t row = 0; row < TruckTrailerTable::RowCount(); ++row)
+            if (const TruckTrailerRow* trailer = TruckTrailerTable::Find(row))
+                looks_->push_back(ReadCar(trailers, row, "trailer", trailer->ShowsLoadedState));
     }
     static void TearDownTestSuite() {
         delete looks_;
@@ -69,14 +91,27 @@ protected:
     }
 
     static Look Read(const char* folder, int32_t row, int32_t rotations, const char* suffix, bool owned) {
-        Look look{std::string(folder) + " " + std::to_string(row), {}, owned};
-        for (int32_t r = 0; r < std::max(rotations, 1); ++r) {
-            char path[96];
-            std::snprintf(path, sizeof path, "gamedata/gfx/%s/%03d_0_00_%02d_00_%s.tga", folder, row, r,
-                          suffix);
-            look.rotations.push_back(Load(path));
+        Look look{std::string(folder) + " " + std::to_string(row), {}, owned, true, {}};
+        for (int32_t r = 0; r < std::max(rotations, 1); ++r)
+            look.rotations.push_back(Load(PicturePath(std::string("gfx/") + folder, row, 0, r, suffix)));
+        return look;
+    }
+    // A waggon or trailer: sixteen rotations, empty and, when it shows its
+    // load, loaded.
+    static Look ReadCar(const std::string& folder, int32_t row, const char* suffix, bool showsLoad) {
+        Look look{folder + " " + std::to_string(row), {}, true, false, {}};
+        for (int32_t r = 0; r < kCarRotations; ++r) {
+            look.rotations.push_back(Load(PicturePath(folder, row, 0, r, suffix)));
+            if (showsLoad)
+                look.loaded.push_back(Load(PicturePath(folder, row, 1, r, suffix)));
         }
         return look;
+    }
+    static std::string PicturePath(const std::string& folder, int32_t row, int32_t frame, int32_t r,
+                                   const char* suffix) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%03d_0_%02d_%02d_00_%s.tga", row, frame, r, suffix);
+        return "gamedata/" + folder + name;
     }
 
     static const std::vector<Look>& Looks() { return *looks_; }
@@ -120,37 +155,39 @@ std::pair<size_t, size_t> FirstPieceAndAll(const Picture& p) {
 TEST_F(DefaultVehicleArtTest, EveryPictureIsOnePieceAboutTheVehiclesPoint) {
     ASSERT_FALSE(Looks().empty());
     for (const Look& look : Looks())
-        for (size_t r = 0; r < look.rotations.size(); ++r) {
-            const Picture& p = look.rotations[r];
-            SCOPED_TRACE(look.name + " rotation " + std::to_string(r));
-            ASSERT_EQ(p.width, kWidth);
-            ASSERT_EQ(p.height, kHeight);
-            // No stray pixels apart from the vehicle.
-            const auto [piece, all] = FirstPieceAndAll(p);
-            EXPECT_GT(all, 0u);
-            EXPECT_EQ(piece, all);
-            // Nothing cut off at the edges, and the vehicle's point inside
-            // (or just below, for what floats) what is painted.
-            int32_t left = kWidth, top = kHeight, right = -1, bottom = -1;
-            for (int32_t y = 0; y < p.height; ++y)
-                for (int32_t x = 0; x < p.width; ++x)
-                    if (p.Alpha(x, y) > 0) {
-                        left = std::min(left, x), right = std::max(right, x);
-                        top = std::min(top, y), bottom = std::max(bottom, y);
-                    }
-            EXPECT_GT(left, 0);
-            EXPECT_GT(top, 0);
-            EXPECT_LT(right, kWidth - 1);
-            EXPECT_LT(bottom, kHeight - 1);
-            EXPECT_LE(left, kAnchorX);
-            EXPECT_GE(right, kAnchorX);
-            EXPECT_LE(top, kAnchorY);
-            EXPECT_GE(bottom, kAnchorY - 8);
-        }
+        for (const bool loaded : {false, true})
+            for (size_t r = 0; r < (loaded ? look.loaded : look.rotations).size(); ++r) {
+                const Picture& p = (loaded ? look.loaded : look.rotations)[r];
+                SCOPED_TRACE(look.name + (loaded ? " loaded" : "") + " rotation " + std::to_string(r));
+                ASSERT_EQ(p.width, kWidth);
+                ASSERT_EQ(p.height, kHeight);
+                // No stray pixels apart from the vehicle.
+                const auto [piece, all] = FirstPieceAndAll(p);
+                EXPECT_GT(all, 0u);
+                EXPECT_EQ(piece, all);
+                // Nothing cut off at the edges, and the vehicle's point inside
+                // (or just below, for what floats) what is painted.
+                int32_t left = kWidth, top = kHeight, right = -1, bottom = -1;
+                for (int32_t y = 0; y < p.height; ++y)
+                    for (int32_t x = 0; x < p.width; ++x)
+                        if (p.Alpha(x, y) > 0) {
+                            left = std::min(left, x), right = std::max(right, x);
+                            top = std::min(top, y), bottom = std::max(bottom, y);
+                        }
+                EXPECT_GT(left, 0);
+                EXPECT_GT(top, 0);
+                EXPECT_LT(right, kWidth - 1);
+                EXPECT_LT(bottom, kHeight - 1);
+                EXPECT_LE(left, kAnchorX);
+                EXPECT_GE(right, kAnchorX);
+                EXPECT_LE(top, kAnchorY);
+                EXPECT_GE(bottom, kAnchorY - 8);
+            }
 }
 
 // Each rotation has its picture, and turned round a vehicle shows another
-// outline: its front is not its back.
+// outline: its front is not its back (a waggon's or trailer's may look
+// alike).
 TEST_F(DefaultVehicleArtTest, EachRotationDiffersAndTheFrontReads) {
     constexpr int32_t kFewestOutlinePixels = 8;
     for (const Look& look : Looks()) {
@@ -160,7 +197,7 @@ TEST_F(DefaultVehicleArtTest, EachRotationDiffersAndTheFrontReads) {
                 EXPECT_NE(look.rotations[a].pixels, look.rotations[b].pixels)
                     << look.name << " rotations " << a << " and " << b;
             }
-        if (n < 2 || n % 2 != 0)
+        if (n < 2 || n % 2 != 0 || !look.front)
             continue;
         for (size_t r = 0; r < n / 2; ++r) {
             const Picture &p = look.rotations[r], &turned = look.rotations[r + n / 2];
@@ -195,6 +232,32 @@ TEST_F(DefaultVehicleArtTest, VehiclesAreLightEnoughForTheirOwnersColour) {
             EXPECT_GE(double(light) / double(solid), kFewestLight) << look.name << " rotation " << r;
         }
     }
+}
+
+// A car that shows its load looks loaded: the load changes a fair part of
+// its picture in every rotation but the two that see it end on, where a
+// closed van hides it.
+TEST_F(DefaultVehicleArtTest, ALoadedCarShowsItsLoad) {
+    constexpr int32_t kFewestChanged = 40;
+    constexpr size_t kEndOn = 2;
+    int32_t checked = 0;
+    for (const Look& look : Looks()) {
+        if (look.loaded.empty())
+            continue;
+        ASSERT_EQ(look.loaded.size(), look.rotations.size()) << look.name;
+        size_t showing = 0;
+        for (size_t r = 0; r < look.rotations.size(); ++r) {
+            const Picture &empty = look.rotations[r], &loaded = look.loaded[r];
+            ASSERT_EQ(empty.pixels.size(), loaded.pixels.size()) << look.name << " rotation " << r;
+            int32_t changed = 0;
+            for (size_t i = 0; i < empty.pixels.size(); ++i)
+                changed += empty.pixels[i] != loaded.pixels[i] ? 1 : 0;
+            showing += changed >= kFewestChanged ? 1 : 0;
+        }
+        EXPECT_GE(showing, look.rotations.size() - kEndOn) << look.name;
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace

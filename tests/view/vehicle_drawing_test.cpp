@@ -1079,6 +1079,87 @@ TEST_F(DrawnVehicleTest, TrainCarsShowTheirCargo) {
     }
 }
 
+// A train shows every car of its consist, one behind the other, in its
+// owner's colour: the engine in its type's picture, each waggon in the
+// waggon pictures (their own graphic kind) of its row in sixteen
+// rotations, a loaded waggon in its loaded frame. A car without a picture
+// leaves its place empty, and the cars behind it still show.
+TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
+    // Waggons rows 2 (coal) and 0 (passengers); kind 2 is a car.
+    constexpr int32_t kWaggonKind = 17, kCoalRow = 2, kCoachRow = 0;
+    constexpr uint32_t kCar = 2, kOwner = 4;
+    MapViewOf().colourShown[kOwner] = 1;
+    Vehicle v;
+    v.Init(kEngineType, int32_t(kOwner), 0);
+    for (int32_t x = 6; x <= 12; ++x)
+        v.SetHead(x, 12);
+    v.SetState(kStateReadyToGo);
+    // The engine, a loaded coal waggon (car 0) and an empty coach (car 1),
+    // spread on the trail a square each.
+    const auto record = [](uint32_t kind, int32_t number, uint32_t loadedFrame, int32_t car) {
+        Vehicle::MotionRecord m{};
+        m[0] = kind;
+        m[1] = uint32_t(number);
+        m[3] = loadedFrame;
+        m[4] = uint32_t(car);
+        m[5] = uint32_t(CarLengthUnit());
+        return m;
+    };
+    v.SetMotionRecords(
+        {record(0, kEngineType, 0, -1), record(kCar, kCoalRow, 1, 0), record(kCar, kCoachRow, 1, 1)});
+    v.SpreadCarsOnTrail();
+    v.SetCar(0, {kCoal, 0, 10, -1, -1});
+    const auto& motion = v.MotionRecords();
+    ASSERT_EQ(motion.size(), 3u);
+    // The picture of rotation r of a kind's number and frame.
+    const auto picture = [](int32_t kind, int32_t number, int32_t frame, int32_t r) {
+        GraphicSets::SetFieldA(uint8_t(r));
+        const TiledImage* image = SpriteFetch(kind, number, frame);
+        return image && !image->textures.empty() ? std::optional(TextureHandle(image->textures[0]))
+                                                 : std::nullopt;
+    };
+    // Heading east: rotation 6 of the engine's eight, 12 of a waggon's sixteen.
+    const auto engine = picture(11, kEngineType, 0, 6);
+    const auto coal = picture(kWaggonKind, kCoalRow, 1, 12), coach = picture(kWaggonKind, kCoachRow, 0, 12);
+    ASSERT_TRUE(engine && coal && coach);
+    // Pictures of their own: not those of an empty waggon, of the index
+    // eight rotations would give, or of the other row.
+    EXPECT_NE(coal, picture(kWaggonKind, kCoalRow, 0, 12));
+    EXPECT_NE(coach, picture(kWaggonKind, kCoachRow, 0, 6));
+    EXPECT_NE(coal, coach);
+
+    const auto carsDrawn = [&] {
+        std::vector<DrawItem> cars;
+        for (const auto& [layer, item] : Draw(v, 0))
+            if (layer == 1)
+                cars.push_back(item);
+        return cars;
+    };
+    const std::vector<DrawItem> cars = carsDrawn();
+    MapViewOf().colourShown[kOwner] = 0;
+    ASSERT_EQ(cars.size(), 3u);
+    EXPECT_EQ(cars[0].texture, *engine);
+    EXPECT_EQ(cars[1].texture, *coal);
+    EXPECT_EQ(cars[2].texture, *coach);
+    EXPECT_NE(cars[0].colour, 0xFFFFFFFFu);
+    for (const DrawItem& car : cars)
+        EXPECT_EQ(car.colour, cars[0].colour);
+    // Laid west along the track behind the engine.
+    EXPECT_GT(cars[0].dest.left, cars[1].dest.left);
+    EXPECT_GT(cars[1].dest.left, cars[2].dest.left);
+
+    // The coal waggon made a unit of no known type: it has no picture.
+    auto records = motion;
+    records[1][0] = 0;
+    records[1][1] = 999;
+    v.SetMotionRecords(records);
+    const std::vector<DrawItem> gap = carsDrawn();
+    ASSERT_EQ(gap.size(), 2u);
+    EXPECT_EQ(gap[0].texture, *engine);
+    EXPECT_EQ(gap[1].texture, *coach);
+    EXPECT_EQ(gap[1].dest, cars[2].dest);
+}
+
 // Road vehicles are drawn by the road's own rules, on their lane: over a
 // level crossing (a special-track piece) exactly as on plain road, coming
 // onto it, on it and leaving it, whatever the trail records of the piece.

@@ -1045,6 +1045,313 @@ void PaintTownCar(VehicleScene& v, CarLook look, uint32_t colour) {
     Wheels(v, -half + 0.05f, w + 0.004f, 0.028f);
 }
 
+// ---- Rail waggons and road trailers ----
+
+// The product rows whose colours the loads show.
+constexpr int32_t kPassengerLoad = 0, kMailLoad = 1, kCoalLoad = 2, kTimberLoad = 3, kGrainLoad = 4,
+                  kGoodsLoad = 5, kCattleLoad = 8;
+
+// Details on a detail (figures in a window, goods in a doorway) come this
+// far in front of the face.
+constexpr float kOnDetail = 2 * kOnFace;
+
+// A patch on both sides in front of the details already there.
+void SideDetail(VehicleScene& v, float f0, float f1, float z0, float z1, float w, uint32_t colour) {
+    for (float s : {-w, w})
+        v.Face({{f0, s, z0}, {f1, s, z0}, {f1, s, z1}, {f0, s, z1}}, colour, kOnDetail);
+}
+
+// An arched roof from f0 to f1 over a body w to either side, rising from
+// z by `rise` pixels.
+void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise) {
+    RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {kRoof}, kRoof, kRoof, 2);
+}
+
+// A heap of loose load from f0 to f1, w to either side, from z0 up to its
+// ridge at z1, sloping down to its ends.
+void Heap(VehicleScene& v, float f0, float f1, float w, float z0, float z1, uint32_t colour) {
+    const float d = (f1 - f0) * 0.12f;
+    const auto ring = [&](float f, float share) {
+        const float top = z0 + (z1 - z0) * share;
+        return Ring{{f, -w, z0}, {f, -w * 0.5f, top}, {f, w * 0.5f, top}, {f, w, z0}};
+    };
+    v.Loft({ring(f0, 0.4f), ring(f0 + d, 1.0f), ring(f1 - d, 1.0f), ring(f1, 0.4f)}, {colour}, colour,
+           colour);
+}
+
+// The brakeman's cabin at the back of a goods waggon, from f0 to f1, its
+// floor at z0, with a window each side and a roof that overhangs.
+void BrakeCabin(VehicleScene& v, float f0, float f1, float w, float z0, float z1, uint32_t body) {
+    Box(v, f0, f1, -w + 0.01f, w - 0.01f, z0, z1, body, body);
+    SidePatch(v, f0 + 0.015f, f1 - 0.015f, z1 - 6, z1 - 2, w - 0.01f, kGlass);
+    Prism(v, {{f0 - 0.01f, -w}, {f1 + 0.01f, -w}, {f1 + 0.01f, w}, {f0 - 0.01f, w}}, z1, z1 + 1.5f, kRoof,
+          kRoof);
+}
+
+// A sliding door amidships, shut, or open on the load inside.
+void Doorway(VehicleScene& v, float half, float w, float z0, float z1, uint32_t body, bool open,
+             uint32_t load) {
+    if (!open) {
+        SidePatch(v, -half, half, z0, z1, w, Shade(body, 88));
+        for (float f : {-half, half - 0.008f})
+            SideDetail(v, f, f + 0.008f, z0, z1, w, Shade(body, 60));
+        return;
+    }
+    // The door slid back beside the opening, the load stacked inside it.
+    SidePatch(v, -half, half, z0, z1, w, Shade(kFrame, 80));
+    SideDetail(v, -half - 0.09f, -half, z0, z1, w, Shade(body, 88));
+    const float pitch = (2 * half - 0.01f) / 3;
+    for (int32_t i = 0; i < 3; ++i) {
+        const float f = -half + 0.005f + pitch * float(i);
+        SideDetail(v, f + 0.004f, f + pitch - 0.004f, z0, z0 + (z1 - z0) * (i == 1 ? 0.8f : 0.55f), w, load);
+    }
+}
+
+enum class WaggonLook { Coach, MailVan, Coal, Timber, Grain, Goods, Cattle };
+
+// A passenger coach on two bogies: a long body with a band of windows, an
+// arched roof with the guard's lookout at its back end; loaded, its
+// travellers show in the windows.
+void PaintCoach(VehicleScene& v, uint32_t body, bool loaded) {
+    const float half = 0.42f, w = 0.1f, h = 19;
+    Underframe(v, half, w);
+    Bogies(v, half - 0.11f, w);
+    Box(v, -half, half, -w, w, 6, h, body, body);
+    SidePatch(v, -half, half, 8, 9, w, Shade(body, 70));
+    constexpr int32_t kWindows = 7;
+    const float f0 = -half + 0.03f, f1 = half - 0.03f, pitch = (f1 - f0) / float(kWindows);
+    Windows(v, f0, f1, kWindows, 11, 16.5f, w);
+    if (loaded)
+        for (int32_t i = 0; i < kWindows; ++i) {
+            const float f = f0 + pitch * (float(i) + 0.5f);
+            SideDetail(v, f - pitch * 0.22f, f + pitch * 0.22f, 11, 13, w,
+                       Shade(ProductColour(kPassengerLoad), 85));
+            SideDetail(v, f - pitch * 0.12f, f + pitch * 0.12f, 13, 15.5f, w, ProductColour(kPassengerLoad));
+        }
+    for (float f : {-half, half})
+        EndPatch(v, f, -0.03f, 0.03f, 7, h - 1, Shade(body, 70));
+    ArchedRoof(v, -half - 0.005f, half + 0.005f, w + 0.004f, h, 3);
+    Box(v, -half + 0.06f, -half + 0.16f, -0.055f, 0.055f, h + 1, h + 5, body, kRoof);
+    SidePatch(v, -half + 0.075f, -half + 0.145f, h + 2, h + 4, 0.055f, kGlass);
+}
+
+// A goods waggon's frame on two axles, its floor at z 6.
+void WaggonFrame(VehicleScene& v, float half, float w) {
+    Underframe(v, half, w);
+    for (float f : {-half + 0.1f, half - 0.1f})
+        Wheels(v, f, w - 0.02f, 0.032f);
+}
+
+// A van: a closed body with a low arched roof and a door amidships, the
+// brakeman's lookout on the roof at the back. A mail van has small
+// windows and a stripe; a cattle van slatted sides through which its
+// load shows.
+void PaintClosedWaggon(VehicleScene& v, WaggonLook look, uint32_t body, bool loaded) {
+    const float half = 0.38f, w = 0.1f, h = 18;
+    WaggonFrame(v, half, w);
+    Box(v, -half, half, -w, w, 6, h, body, body);
+    ArchedRoof(v, -half - 0.005f, half + 0.005f, w + 0.004f, h, 2.5f);
+    BrakeCabin(v, -half + 0.02f, -half + 0.12f, 0.07f, h + 1, h + 6, body);
+    switch (look) {
+    case WaggonLook::MailVan:
+        SidePatch(v, -half, half, 8, 9.5f, w, kRed);
+        for (float f : {-half + 0.05f, half - 0.13f})
+            SidePatch(v, f, f + 0.08f, 13, 16, w, kGlass);
+        Doorway(v, 0.08f, w, 7, h - 2, body, loaded, ProductColour(kMailLoad));
+        break;
+    case WaggonLook::Cattle: {
+        // Open slats: the dark inside between them, or the cattle.
+        const uint32_t gap = loaded ? ProductColour(kCattleLoad) : Shade(kFrame, 80);
+        for (float z : {9.0f, 12.0f, 15.0f})
+            SidePatch(v, -half + 0.02f, half - 0.02f, z, z + 1.5f, w, gap);
+        if (loaded)
+            for (float f : {-0.26f, -0.02f, 0.22f})
+                SideDetail(v, f, f + 0.07f, 12.0f, 16.5f, w, Shade(ProductColour(kCattleLoad), 80));
+        for (float f : {-half + 0.01f, -0.005f, half - 0.02f})
+            SideDetail(v, f, f + 0.01f, 7, h - 1, w, Shade(body, 65));
+        break;
+    }
+    default:
+        Doorway(v, 0.08f, w, 7, h - 1, body, loaded, ProductColour(kGoodsLoad));
+        for (float f : {-half + 0.02f, half - 0.03f})
+            SidePatch(v, f, f + 0.01f, 7, h - 1, w, Shade(body, 75));
+        break;
+    }
+}
+
+// An open waggon for coal: high sides round its floor, the brakeman's
+// cabin at the back; loaded, a heap of coal above the sides.
+void PaintOpenWaggon(VehicleScene& v, uint32_t body, bool loaded) {
+    const float half = 0.38f, w = 0.1f, top = 13;
+    WaggonFrame(v, half, w);
+    const float back = -half + 0.1f, t = 0.012f;
+    BrakeCabin(v, -half, back, w, 6, 19, body);
+    Box(v, back, half, -w, w, 6, 7, Shade(kWood, 60), Shade(kWood, 60));
+    for (float s : {-w, w - t})
+        Box(v, back, half, s, s + t, 7, top, body, body);
+    for (float f : {back, half - t})
+        Box(v, f, f + t, -w, w, 7, top, body, body);
+    for (float f = back + 0.09f; f < half - 0.04f; f += 0.1f)
+        SidePatch(v, f, f + 0.008f, 7, top, w, Shade(body, 70));
+    if (loaded)
+        Heap(v, back + t, half - t, w - t, top - 2, top + 4, ProductColour(kCoalLoad));
+}
+
+// A flat waggon with stakes along its sides; loaded, a stack of logs.
+void PaintTimberWaggon(VehicleScene& v, uint32_t body, bool loaded) {
+    const float half = 0.4f, w = 0.1f;
+    WaggonFrame(v, half, w);
+    const float back = -half + 0.1f;
+    BrakeCabin(v, -half, back, w, 6, 19, body);
+    Box(v, back, half, -w, w, 6, 8, body, kWood);
+    for (float f = back + 0.06f; f < half; f += 0.13f)
+        for (float s : {-w + 0.008f, w - 0.008f})
+            Strut(v, {f, s, 8}, {f, s, 16}, 0.006f, kFrame);
+    if (!loaded)
+        return;
+    const uint32_t bark = ProductColour(kTimberLoad);
+    const float r = 0.028f, rz = r * kRound * 0.85f;
+    for (int32_t layer = 0; layer < 3; ++layer)
+        for (int32_t k = 0; k < 3 - layer; ++k) {
+            const float s = (float(k) - float(2 - layer) / 2) * 2.1f * r;
+            const float zc = 8 + rz + float(layer) * 1.8f * rz;
+            std::vector<Ring> log;
+            for (const float f : {back + 0.02f, half - 0.01f}) {
+                log.push_back(RoundRing({f, r, rz, zc}, 2));
+                for (L3& p : log.back())
+                    p.s += s;
+            }
+            v.Loft(log, {bark}, kWood, kWood);
+        }
+}
+
+// A grain hopper: an open hopper narrowing to its chutes between the axles,
+// a platform with the brake wheel at the back; loaded, the grain heaped
+// in it.
+void PaintHopper(VehicleScene& v, uint32_t body, bool loaded) {
+    const float half = 0.38f, w = 0.1f, top = 17;
+    // A narrow sill between the buffer beams, so that the running gear
+    // shows under the hopper's slopes.
+    Box(v, -half, half, -0.03f, 0.03f, 3, 6, kFrame, kFrame);
+    for (float f : {-half, half - 0.04f})
+        Box(v, f, f + 0.04f, -w + 0.02f, w - 0.02f, 3, 7, kFrame, kFrame);
+    for (float f : {-half - 0.015f, half})
+        for (float s : {-w + 0.03f, w - 0.05f})
+            Box(v, f, f + 0.015f, s, s + 0.02f, 4, 6, kFrame, kFrame);
+    for (float f : {-half + 0.1f, half - 0.1f})
+        Wheels(v, f, w - 0.02f, 0.032f);
+    const float back = -half + 0.07f;
+    Box(v, -half, back, -w, w, 7, 8, kWood, kWood);
+    Upright(v, -half + 0.03f, 0, 0.008f, 0.008f, 8, 15, kFrame, kFrame);
+    v.Face(RoundRing({-half + 0.03f, 0.03f, 2.5f, 15}, 2), kFrame);
+    // The funnel, its top the floor seen inside, and the walls round it.
+    const float floor = 12, t = 0.012f;
+    Profile(v, {{back, floor}, {-0.13f, 5}, {0.13f, 5}, {half, floor}}, w,
+            {body, body, body, Shade(body, 82)}, body);
+    for (float s : {-w, w - t})
+        Box(v, back, half, s, s + t, floor, top, body, body);
+    for (float f : {back, half - t})
+        Box(v, f, f + t, -w, w, floor, top, body, body);
+    for (float f : {-0.08f, 0.08f})
+        Box(v, f - 0.025f, f + 0.025f, -0.04f, 0.04f, 2.5f, 5, kFrame, kFrame);
+    for (float f = back + 0.1f; f < half - 0.05f; f += 0.11f)
+        SidePatch(v, f, f + 0.008f, floor, top, w, Shade(body, 72));
+    if (loaded)
+        Heap(v, back + t, half - t, w - t, floor, top + 3, ProductColour(kGrainLoad));
+}
+
+void PaintWaggon(VehicleScene& v, WaggonLook look, bool loaded) {
+    constexpr uint32_t kCream = 0xFFF2E8C8u, kLightGrey = 0xFFE4E4E0u, kPale = 0xFFEDE4D4u;
+    switch (look) {
+    case WaggonLook::Coach:
+        PaintCoach(v, kCream, loaded);
+        break;
+    case WaggonLook::MailVan:
+        PaintClosedWaggon(v, look, kCream, loaded);
+        break;
+    case WaggonLook::Coal:
+        PaintOpenWaggon(v, kLightGrey, loaded);
+        break;
+    case WaggonLook::Timber:
+        PaintTimberWaggon(v, kPale, loaded);
+        break;
+    case WaggonLook::Grain:
+        PaintHopper(v, kLightGrey, loaded);
+        break;
+    case WaggonLook::Goods:
+    case WaggonLook::Cattle:
+        PaintClosedWaggon(v, look, kPale, loaded);
+        break;
+    }
+}
+
+// The look of a Waggons row: the shipped rows by their number, any other a
+// goods van.
+WaggonLook WaggonLookOf(int32_t row) {
+    return row >= 0 && row <= int32_t(WaggonLook::Cattle) ? WaggonLook(row) : WaggonLook::Goods;
+}
+
+enum class TrailerLook { Passengers, Mail, OpenGoods, StakeGoods };
+
+// A road trailer on two axles, its drawbar reaching ahead to the vehicle
+// that pulls it.
+void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded) {
+    constexpr uint32_t kCream = 0xFFF2E8C8u, kWhite = 0xFFF2F2EEu;
+    const bool goods = look == TrailerLook::OpenGoods || look == TrailerLook::StakeGoods;
+    const float half = goods ? 0.17f : 0.28f, w = goods ? 0.085f : 0.095f;
+    const uint32_t body = goods ? kWhite : kCream;
+    Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
+    Prism(v, {{half, -0.03f}, {half + 0.08f, -0.004f}, {half + 0.08f, 0.004f}, {half, 0.03f}}, 4, 5, kFrame,
+          kFrame);
+    const float axle = half - (goods ? 0.06f : 0.08f);
+    for (float f : {-axle, axle})
+        Wheels(v, f, w + 0.005f, 0.034f);
+    switch (look) {
+    case TrailerLook::Passengers:
+        Box(v, -half, half, -w, w, 5, 16, body, body);
+        ArchedRoof(v, -half, half, w + 0.003f, 16, 2);
+        SidePatch(v, -half, half, 6.5f, 7.5f, w, Shade(body, 70));
+        Windows(v, -half + 0.02f, half - 0.02f, 4, 10, 14.5f, w);
+        EndPatch(v, -half, -w + 0.02f, w - 0.02f, 10, 14.5f, kGlass);
+        break;
+    case TrailerLook::Mail:
+        Box(v, -half, half, -w, w, 5, 16, body, kRoof);
+        SidePatch(v, -half, half, 7, 8.5f, w, kRed);
+        SidePatch(v, -0.06f, 0.06f, 9.5f, 15, w, Shade(body, 85));
+        EndPatch(v, -half, -0.004f, 0.004f, 6, 15, kFrame);
+        break;
+    case TrailerLook::OpenGoods: {
+        const float t = 0.012f;
+        Box(v, -half, half, -w, w, 5, 6, kWood, kWood);
+        for (float s : {-w, w - t})
+            Box(v, -half, half, s, s + t, 6, 11, body, body);
+        for (float f : {-half, half - t})
+            Box(v, f, f + t, -w, w, 6, f > 0 ? 13 : 11, body, body);
+        if (loaded)
+            for (float f : {-0.1f, 0.02f})
+                Box(v, f, f + 0.09f, -w + 0.02f, w - 0.02f, 6, 14, ProductColour(kGoodsLoad),
+                    Shade(ProductColour(kGoodsLoad), 115));
+        break;
+    }
+    case TrailerLook::StakeGoods:
+        Box(v, -half, half, -w, w, 5, 6.5f, body, kWood);
+        for (float f : {-half + 0.02f, 0.0f, half - 0.02f})
+            for (float s : {-w + 0.008f, w - 0.008f})
+                Strut(v, {f, s, 6.5f}, {f, s, 12}, 0.005f, kFrame);
+        Box(v, half - 0.012f, half, -w, w, 6.5f, 14, body, body);
+        if (loaded) {
+            const uint32_t load = ProductColour(kGoodsLoad);
+            Box(v, -half + 0.02f, half - 0.03f, -w + 0.015f, w - 0.015f, 6.5f, 11, load, Shade(load, 115));
+            Heap(v, -half + 0.03f, half - 0.04f, w - 0.02f, 11, 14, Shade(load, 90));
+        }
+        break;
+    }
+}
+
+TrailerLook TrailerLookOf(int32_t row) {
+    return row >= 0 && row <= int32_t(TrailerLook::StakeGoods) ? TrailerLook(row) : TrailerLook::OpenGoods;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
@@ -1063,6 +1370,57 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
             out.emplace_back(name, scene.Finish());
         }
     }
+    return out;
+}
+
+uint32_t ProductColour(int32_t row) {
+    static constexpr uint32_t kColours[] = {
+        0xFFE8E0C8u, 0xFFF0D040u, 0xFF383838u, 0xFF8A5A2Au, 0xFFE0B040u,
+        0xFFC04040u, 0xFFC09060u, 0xFFF8F8F0u, 0xFF905030u, 0xFF50A0D0u,
+    };
+    const int32_t look = row >= 998 ? row - 998 : std::max(row, 0);
+    return kColours[size_t(look) % std::size(kColours)];
+}
+
+std::vector<std::pair<std::string, ArtImage>> PaintWaggons(const std::string& folder) {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t row = 0; row < WaggonsTable::RowCount(); ++row) {
+        const WaggonsRow* waggon = WaggonsTable::Find(row);
+        if (!waggon)
+            continue;
+        for (int32_t frame = 0; frame < (waggon->ShowsLoadedState ? 2 : 1); ++frame)
+            for (int32_t r = 0; r < kCarPictureRotations; ++r) {
+                VehicleScene scene(StepOf(r, kCarPictureRotations));
+                PaintWaggon(scene, WaggonLookOf(row), frame == 1);
+                char name[64];
+                std::snprintf(name, sizeof name, "/%03d_0_%02d_%02d_00_waggon.tga", row, frame, r);
+                out.emplace_back(folder + name, scene.Finish());
+            }
+    }
+    VehicleScene stand(StepOf(0, kCarPictureRotations));
+    PaintWaggon(stand, WaggonLook::Goods, false);
+    out.emplace_back(folder + "/dummy.tga", stand.Finish());
+    return out;
+}
+
+std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder) {
+    std::vector<std::pair<std::string, ArtImage>> out;
+    for (int32_t row = 0; row < TruckTrailerTable::RowCount(); ++row) {
+        const TruckTrailerRow* trailer = TruckTrailerTable::Find(row);
+        if (!trailer)
+            continue;
+        for (int32_t frame = 0; frame < (trailer->ShowsLoadedState ? 2 : 1); ++frame)
+            for (int32_t r = 0; r < kCarPictureRotations; ++r) {
+                VehicleScene scene(StepOf(r, kCarPictureRotations));
+                PaintTrailer(scene, TrailerLookOf(row), frame == 1);
+                char name[64];
+                std::snprintf(name, sizeof name, "/%03d_0_%02d_%02d_00_trailer.tga", row, frame, r);
+                out.emplace_back(folder + name, scene.Finish());
+            }
+    }
+    VehicleScene stand(StepOf(0, kCarPictureRotations));
+    PaintTrailer(stand, TrailerLook::OpenGoods, false);
+    out.emplace_back(folder + "/dummy.tga", stand.Finish());
     return out;
 }
 

@@ -1,5 +1,6 @@
 // The pictures of the vehicles on the map: every type of the Vehicle
-// table in each of its rotations, and the town cars. Each is a small
+// table in each of its rotations, the waggons and road trailers, and the
+// town cars. Each is a small
 // model of boxes, prisms and round bodies, turned to its heading, lit and
 // projected into the map's view, light enough that the owner's colour
 // tints it.
@@ -21,6 +22,18 @@ inline constexpr int32_t kVehicleAnchorX = 48, kVehicleAnchorY = 40;
 // Each Vehicle row's pictures under "gfx/vehicles/", one a rotation, for
 // the rows as they are loaded.
 std::vector<std::pair<std::string, ArtImage>> PaintVehicles();
+// The waggons and road trailers are drawn in this many rotations.
+inline constexpr int32_t kCarPictureRotations = 16;
+
+// A product's colour on its icon and as a vehicle's load; passengers and
+// mail (rows 998 and 999) look like rows 0 and 1.
+uint32_t ProductColour(int32_t row);
+
+// Each Waggons row's pictures under the folder, one a rotation, empty
+// (frame 0) and, for a row that shows its load, loaded (frame 1); and the
+// folder's stand-in. The same for the TruckTrailer rows.
+std::vector<std::pair<std::string, ArtImage>> PaintWaggons(const std::string& folder);
+std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder);
 // The town cars under "gfx/privatecars/": eight rotations of each look,
 // the first look also as the folder's stand-in.
 std::vector<std::pair<std::string, ArtImage>> PaintTownCars();

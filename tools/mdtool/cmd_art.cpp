@@ -2,7 +2,7 @@
 // definitions, text colours, mouse cursors, the placeholder sprite, the
 // terrain tiles and the transition masks of detailed terrain and its
 // shores, the water textures and the
-// map overlay, the vehicles and movers, the consist buttons' parts, the
+// map overlay, the vehicles, waggons, road trailers and movers, the consist buttons' parts, the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
 // halls and mountains, the stations, bridges and tunnel portals, the
@@ -377,9 +377,23 @@ ArtImage BoxPicture(const BoxLook& look, int32_t r, int32_t rotations, float bob
     return image;
 }
 
+// The folder the game data names for a graphic kind, which must be one of
+// its own: the root holds the terrain's pictures under the same names.
+bool OwnKindFolder(int32_t kind, const char* what, std::string& folder, std::string& error) {
+    if (!TexturesTable::GetVirtualDirName(kind, &folder) || folder.empty() || folder == "gfx") {
+        error = std::string("the game data gives the ") + what + " no folder of their own";
+        return false;
+    }
+    return true;
+}
+
+// The graphic kinds of the waggons and of the road trailers.
+constexpr int32_t kWaggonKind = 17, kTrailerKind = 21;
+
 // The vehicles of every shipped type, one picture per rotation, and the
-// kind's stand-in for any other picture: a plain box.
-void AddVehicles(Files& files) {
+// kind's stand-in for any other picture: a plain box; the waggons and the
+// road trailers in the folders the game data names for them.
+bool AddVehicles(Files& files, std::string& error) {
     for (auto& [name, image] : art::PaintVehicles())
         files[name] = Tga(image);
     ArtImage box(48, 32);
@@ -387,6 +401,15 @@ void AddVehicles(Files& files) {
     box.FillPolygon({{4, 14}, {24, 22}, {24, 28}, {4, 20}}, 0xFFA0A0A0u);
     box.FillPolygon({{24, 22}, {44, 14}, {44, 20}, {24, 28}}, 0xFF808080u);
     files["gfx/vehicles/dummy.tga"] = Tga(box);
+    std::string waggons, trailers;
+    if (!OwnKindFolder(kWaggonKind, "waggon pictures", waggons, error) ||
+        !OwnKindFolder(kTrailerKind, "trailer pictures", trailers, error))
+        return false;
+    for (auto& [name, image] : art::PaintWaggons(waggons))
+        files[name] = Tga(image);
+    for (auto& [name, image] : art::PaintTrailers(trailers))
+        files[name] = Tga(image);
+    return true;
 }
 
 // The movers: town cars (their own folder; eight rotations of a few
@@ -419,17 +442,6 @@ void AddMovers(Files& files) {
 // The product icons shown over train cars (kind 6, frame 90): a round
 // badge with a dark rim for each product of the game data, in a colour of
 // its own; passengers and mail (rows 998 and 999) look like rows 0 and 1.
-// A product's colour on its icon and as a vehicle's load; passengers and mail
-// (rows 998 and 999) look like rows 0 and 1.
-uint32_t ProductColour(int32_t row) {
-    static constexpr uint32_t kColours[] = {
-        0xFFE8E0C8u, 0xFFF0D040u, 0xFF383838u, 0xFF8A5A2Au, 0xFFE0B040u,
-        0xFFC04040u, 0xFFC09060u, 0xFFF8F8F0u, 0xFF905030u, 0xFF50A0D0u,
-    };
-    const int32_t look = row >= 998 ? row - 998 : std::max(row, 0);
-    return kColours[size_t(look) % std::size(kColours)];
-}
-
 void AddProductIcons(Files& files) {
     constexpr int32_t kSize = 24;
     constexpr float kMiddle = kSize / 2.0f;
@@ -443,7 +455,7 @@ void AddProductIcons(Files& files) {
             continue;
         ArtImage icon(kSize, kSize);
         icon.FillShape(0, 0, kSize, kSize, 0xFF202020u, disc(kMiddle));
-        icon.FillShape(0, 0, kSize, kSize, ProductColour(row), disc(kMiddle - 2));
+        icon.FillShape(0, 0, kSize, kSize, art::ProductColour(row), disc(kMiddle - 2));
         char name[64];
         std::snprintf(name, sizeof name, "gfx/%03d_0_90_00_00_product.tga", row);
         files[name] = Tga(icon);
@@ -457,16 +469,11 @@ uint32_t BodyColour(const VehicleRow& vehicle) {
     return kBodies[size_t(std::max(vehicle.VehicleType, 0)) % std::size(kBodies)];
 }
 
-// The folder of the vehicle types' graphic set (kind 23) as the game data
-// names it: the purchase icons and the new-model pictures lie there.
+// The folder of the vehicle types' graphic set (kind 23): the purchase
+// icons and the new-model pictures lie there.
 constexpr int32_t kVehicleSetKind = 23;
 bool VehicleSetFolder(std::string& folder, std::string& error) {
-    if (!TexturesTable::GetVirtualDirName(kVehicleSetKind, &folder) || folder.empty() || folder == "gfx") {
-        // The root holds the terrain's pictures under the same names.
-        error = "the game data gives the vehicle pictures no folder of their own";
-        return false;
-    }
-    return true;
+    return OwnKindFolder(kVehicleSetKind, "vehicle pictures", folder, error);
 }
 
 // The icons of the vehicle types in the purchase window (kind 23, frame
@@ -519,15 +526,10 @@ void AddVehicleIcons(Files& files, const std::string& folder) {
     }
 }
 
-// The folder of the consist parts' graphic set (kind 22), which the game
-// data must give a folder of its own like the vehicle pictures.
+// The folder of the consist parts' graphic set (kind 22).
 constexpr int32_t kConsistSetKind = 22;
 bool ConsistSetFolder(std::string& folder, std::string& error) {
-    if (!TexturesTable::GetVirtualDirName(kConsistSetKind, &folder) || folder.empty() || folder == "gfx") {
-        error = "the game data gives the consist pictures no folder of their own";
-        return false;
-    }
-    return true;
+    return OwnKindFolder(kConsistSetKind, "consist pictures", folder, error);
 }
 
 // The consist buttons' pictures of the vehicle types (kind 22, number =
@@ -632,7 +634,7 @@ void AddVehiclePictures(Files& files, const std::string& folder) {
             int32_t first = 0;
             while (loaded && !products.test(size_t(first)))
                 ++first;
-            const uint32_t load = loaded ? ProductColour(first) : body;
+            const uint32_t load = loaded ? art::ProductColour(first) : body;
             ArtImage frame(kW, kH);
             switch (vehicle->ConnectionType) {
             case 0: // a lorry: cab, load bed, wheels
@@ -741,7 +743,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddCursors(files);
     AddPlaceholder(files);
     AddObjectPlaceholders(files);
-    AddVehicles(files);
+    if (!AddVehicles(files, error))
+        return false;
     AddMovers(files);
     AddProductIcons(files);
     std::string vehicleSet;
