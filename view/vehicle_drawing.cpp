@@ -790,11 +790,11 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const int32_t carIndex = int32_t(m[kCarIndex]);
         const bool loaded =
             carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
-        // A car without its picture leaves its place empty; those behind
-        // it are drawn all the same.
         const TiledImage* image =
             CarSprite(v, number, kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]), c.heading, p, -1,
                       m[kExtraFrame]);
+        if (!image)
+            break; // a car without its picture ends the train's drawing
         uint32_t carAlpha = alpha;
         const int32_t mode = int32_t(m[kCarMode]);
         if (i > 0 && mode == 1)
