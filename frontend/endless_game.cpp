@@ -29,6 +29,7 @@
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
+#include "view/view_world_hooks.h"
 #include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/money.h"
@@ -73,9 +74,11 @@ void SetSpeed(float speed) {
 }
 
 // The loaded or generated map is shown from its middle.
+// The new game opens on a town (the one nearest the map's middle), not on
+// whatever the middle holds: on a map of much water, the sea.
 void CentreView() {
-    const WorldMap& map = GetWorldMap();
-    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    const TilePoint at = StartViewTile(GetWorldMap());
+    Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
 }
 

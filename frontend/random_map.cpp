@@ -24,6 +24,7 @@
 #include "ui/widgets/text.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
+#include "view/view_world_hooks.h"
 #include "world/data_text.h"
 #include "world/map_generator.h"
 #include "world/world_map.h"
@@ -325,8 +326,8 @@ void FE_MapGenerator::Okay(UifControl*) {
     HideFrontEndDialog();
     ShowControlBarAndPanel();
     ReturnToMainMenu(true);
-    const WorldMap& map = GetWorldMap();
-    Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    const TilePoint at = StartViewTile(GetWorldMap());
+    Viewport::CenterOn(at.x, at.y);
     RequestFullRedraw();
     FinishGeneratedMap();
 }

@@ -1,5 +1,6 @@
 #include "view/view_world_hooks.h"
 
+#include "economy/city.h"
 #include "engine/engine_state.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
@@ -116,6 +117,24 @@ void ResumeLoadedMusic() {
     EnableMusic(InterfaceStateOf().MusicOn() ? 1 : 0);
 }
 
+TilePoint StartViewTile(const WorldMap& map) {
+    const int64_t mx = int64_t(map.GetWidth() / 2), my = int64_t(map.GetHeight() / 2);
+    TilePoint best{int32_t(mx), int32_t(my)};
+    int64_t nearest = INT64_MAX;
+    for (int32_t i = 1; i <= GetCityCount(); ++i) {
+        const City* city = GetCity(i);
+        if (!city || city->GetCentreX() < 0 || city->GetCentreY() < 0 ||
+            uint32_t(city->GetCentreX()) >= map.GetWidth() || uint32_t(city->GetCentreY()) >= map.GetHeight())
+            continue;
+        const int64_t dx = city->GetCentreX() - mx, dy = city->GetCentreY() - my;
+        if (dx * dx + dy * dy < nearest) {
+            nearest = dx * dx + dy * dy;
+            best = {city->GetCentreX(), city->GetCentreY()};
+        }
+    }
+    return best;
+}
+
 void RestoreLoadedView() {
     if (!Engine::State().started)
         return;
@@ -138,8 +157,12 @@ void RestoreLoadedView() {
         shown = centre.x >= 0 && centre.y >= 0 && uint32_t(centre.x) < map.GetWidth() &&
                 uint32_t(centre.y) < map.GetHeight();
     }
-    if (!shown)
-        Viewport::CenterOn(int32_t(map.GetWidth() / 2), int32_t(map.GetHeight() / 2));
+    if (!shown) {
+        // It opens on the town nearest the map's middle, so that a new game
+        // on a map of much water does not open on the sea.
+        const TilePoint at = StartViewTile(map);
+        Viewport::CenterOn(at.x, at.y);
+    }
     GraphicSets::ApplyZoom();
     GetViewHooks().requestFullRedraw();
 }

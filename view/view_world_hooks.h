@@ -4,7 +4,11 @@
 // game is loaded. The game builder runs these among the simulation's steps.
 #pragma once
 
+#include "world/tile_point.h"
+
 #include <cstdint>
+
+class WorldMap;
 
 // Installs the presentation's hooks into the current world and starts its
 // lists for a new or loaded game.
@@ -13,9 +17,12 @@ void StartPresentation();
 void ResumeLoadedMusic();
 // After a loaded game's start, once the engine runs: the main view's zoom
 // level and origin as the game was saved with; a file without a view of its
-// own, or whose origin shows none of the map (a damaged file), gets the
-// map's middle.
+// own, or whose origin shows none of the map (a damaged file), opens at
+// StartViewTile.
 void RestoreLoadedView();
+// Where the view of a game that never showed it opens: the centre of the
+// town nearest the map's middle, else the middle.
+TilePoint StartViewTile(const WorldMap& map);
 // The map was emptied: what was queued for the old one is void.
 void ResetPresentation();
 void UpdatePresentationEffects();

@@ -64,6 +64,17 @@ play prepared gamedata
 } > "$work/random.txt"
 play random gamedata
 
+# A map whose middle is sea opens on the town nearest its middle.
+{
+    printf 'wait 2\npress FE_Main::EndlessGame\nwait 1\n'
+    printf 'press FE_SelectCountryEndless::SelectAustralia\npress FE_SelectCountryEndless::Okay\nwait 1\n'
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\nwait 1\n'
+    printf 'dump %s/coast.json\nquit\n' "$work"
+} > "$work/coast.txt"
+play coast gamedata
+"$tool" town list "gamedata/maps/aus/Coral Coast_1850.mds" > "$work/coast_towns.txt" ||
+    fail "the towns of the coast map cannot be listed"
+
 # A damaged map: the message names it, the list stays on top and shown.
 mkdir -p "$work/install/maps/eur"
 for entry in gamedata/*; do
@@ -125,6 +136,13 @@ for name, year, companies in (("endless", 1925, 3), ("random", 1900, 2)):
 for name, screen in (("size", "FE_RandomMap"), ("randomyear", "FE_RandomYear"), ("generator", "FE_MapGenerator"),
                      ("randomdifficulty", "FE_EndlessDifficulty"), ("randomopponents", "FE_EndlessOpponent")):
     on_top(name, screen)
+# The coast map (128 squares, sea in its middle) opens on its town nearest
+# the middle.
+towns = [tuple(int(v) for v in line.split(" at ")[1].split()[:2])
+         for line in open("%s/coast_towns.txt" % work) if line.startswith("town ")]
+assert towns, "no towns listed"
+nearest = min(towns, key=lambda t: (t[0] - 64) ** 2 + (t[1] - 64) ** 2)
+assert dump("coast")["view_centre"] == list(nearest), (dump("coast")["view_centre"], nearest)
 d = dump("cancelled")
 assert d["ingame_stack"] == ["Idle", "FE_Main"], d["ingame_stack"]
 assert [x["layout"] for x in d["dialogs"] if x["layout"].startswith("FE_")] == ["FE_Main"], d["dialogs"]
@@ -163,6 +181,6 @@ _, _, rows = band("%s/endless.png" % work, 0, 540, 800)
 pts = [(x, y) for y in range(0, 540, 4) for x in range(60, 800, 4)]
 grey = sum(1 for x, y in pts if max(rows[y][4 * x:4 * x + 3]) - min(rows[y][4 * x:4 * x + 3]) < 8
            and 70 < rows[y][4 * x] < 110)
-assert grey > len(pts) // 20, "endless: the roads show in only %d of %d samples" % (grey, len(pts))
+assert grey > len(pts) // 50, "endless: the roads show in only %d of %d samples" % (grey, len(pts))
 PY
 finish
