@@ -4,7 +4,8 @@
 // point, a picture of its own for each rotation whose outline differs from
 // the one turned round (front and back tell apart), a vehicle's picture is
 // light enough for its owner's colour, which multiplies it, to show, and a
-// car that shows its load looks loaded.
+// car that shows its load looks loaded. The news of a new model has each
+// type's picture, large in its frame.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/tables.h"
@@ -12,6 +13,7 @@
 #include "engine/tga_reader.h"
 #include "platform/file.h"
 #include "tests/shipped_data.h"
+#include "vehicles/vehicle_types.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,10 @@ constexpr int32_t kAnchorX = 48, kAnchorY = 40;
 // rotations.
 constexpr int32_t kWaggonKind = 17, kTrailerKind = 21;
 constexpr int32_t kCarRotations = 16;
+// The graphic kind of the vehicle types' pictures in the news of a new
+// model, and the size of one of its four frames.
+constexpr int32_t kNewsPictureKind = 23;
+constexpr int32_t kNewsWidth = 96, kNewsHeight = 56, kNewsFrames = 4;
 
 struct Picture {
     int32_t width = 0, height = 0;
@@ -258,6 +264,64 @@ TEST_F(DefaultVehicleArtTest, ALoadedCarShowsItsLoad) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// The news of a new model shows its type's picture for the first
+// transportable-products row that carries something: every such row has
+// one, in four equal frames (the list that shows it draws a row's
+// states). In each the vehicle stands on a clear ground with a margin all
+// round, drawn large enough to fill its frame across or down, and no two
+// types look alike.
+TEST_F(DefaultVehicleArtTest, EveryTypeHasALargeNewModelPicture) {
+    constexpr int32_t kMargin = 2;
+    constexpr double kLeastFill = 0.8;
+    const char* folder = TexturesTable::GetVirtualDirNameOf(kNewsPictureKind);
+    ASSERT_TRUE(folder);
+    ASSERT_STRNE(folder, "gfx");
+    std::vector<std::pair<int32_t, Picture>> firstRows;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        const VehicleRow* vehicle = VehicleTable::Find(row);
+        if (!vehicle)
+            continue;
+        const int32_t rows = std::max(int32_t(vehicle->CanTransportProduct.RowCount()), 1);
+        for (int32_t r = 0; r < rows; ++r) {
+            if (r > 0 && GetTransportableProducts(row, r).none())
+                continue;
+            char name[64];
+            std::snprintf(name, sizeof name, "/%03d_0_%02d_00_00_picture.tga", row, r);
+            SCOPED_TRACE(std::string(folder) + name);
+            const Picture p = Load(std::string("gamedata/") + folder + name);
+            ASSERT_EQ(p.width, kNewsWidth);
+            ASSERT_EQ(p.height, kNewsFrames * kNewsHeight);
+            const size_t frame = size_t(kNewsWidth) * size_t(kNewsHeight);
+            for (int32_t k = 1; k < kNewsFrames; ++k)
+                EXPECT_TRUE(std::equal(p.pixels.begin(), p.pixels.begin() + ptrdiff_t(frame),
+                                       p.pixels.begin() + ptrdiff_t(k * frame)))
+                    << "frame " << k << " differs from frame 0";
+            int32_t left = kNewsWidth, top = kNewsHeight, right = -1, bottom = -1;
+            for (int32_t y = 0; y < kNewsHeight; ++y)
+                for (int32_t x = 0; x < kNewsWidth; ++x)
+                    if (p.Alpha(x, y) > 0) {
+                        left = std::min(left, x), right = std::max(right, x);
+                        top = std::min(top, y), bottom = std::max(bottom, y);
+                    }
+            ASSERT_GE(right, 0) << "nothing painted";
+            EXPECT_GE(left, kMargin);
+            EXPECT_GE(top, kMargin);
+            EXPECT_LT(right, kNewsWidth - kMargin);
+            EXPECT_LT(bottom, kNewsHeight - kMargin);
+            EXPECT_TRUE(right - left + 1 >= kLeastFill * kNewsWidth ||
+                        bottom - top + 1 >= kLeastFill * kNewsHeight)
+                << "painted " << right - left + 1 << " x " << bottom - top + 1;
+            if (r == 0)
+                firstRows.emplace_back(row, p);
+        }
+    }
+    ASSERT_FALSE(firstRows.empty());
+    for (size_t a = 0; a < firstRows.size(); ++a)
+        for (size_t b = a + 1; b < firstRows.size(); ++b)
+            EXPECT_NE(firstRows[a].second.pixels, firstRows[b].second.pixels)
+                << "types " << firstRows[a].first << " and " << firstRows[b].first;
 }
 
 } // namespace

@@ -8,6 +8,17 @@ constexpr uint32_t kPanel = 0xFF2E3A48, kPanelLight = 0xFF4A5C70, kPanelDark = 0
 constexpr uint32_t kFace = 0xFF506A86, kFacePressed = 0xFF3A4E64, kFaceHover = 0xFF6A88A8,
                    kFaceOff = 0xFF5A5E64;
 constexpr uint32_t kGold = 0xFFE0B040, kWhite = 0xFFF0F0F0;
+constexpr uint32_t kViewTop = 0xFF3A4858, kViewBottom = 0xFF26303C;
+
+// The colour t of the way from a to b (t from 0 to 1).
+uint32_t Mix(uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0xFF000000;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float ca = float(a >> shift & 0xFF), cb = float(b >> shift & 0xFF);
+        out |= uint32_t(ca + (cb - ca) * t + 0.5f) << shift;
+    }
+    return out;
+}
 
 // A bevelled box filling frame n of a strip of frames h pixels high.
 void Box(ArtImage& image, int32_t n, int32_t h, uint32_t fill, uint32_t light, uint32_t dark) {
@@ -162,11 +173,22 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     add("ui_spin_knob.tga", Faces(10, 16));
     add("ui_tab.tga", Faces(80, 24));
 
-    ArtImage view(60, 60);
-    view.FillShape(0, 0, 60, 60, 0xFF406080,
-                   [](float x, float y) { return (int(x) / 10 + int(y) / 10) % 2 == 0; });
-    view.FillShape(0, 0, 60, 60, 0xFF304860,
-                   [](float x, float y) { return (int(x) / 10 + int(y) / 10) % 2 == 1; });
+    // The ground of a view: a sunken panel, lighter at its top, that its
+    // view stretches over itself (the size of the new-model news' view, so
+    // its picture's ground is drawn one to one). Its rim is two pixels
+    // wide, so that stretched or squeezed it stays round every side.
+    constexpr int32_t kViewW = 100, kViewH = 60;
+    ArtImage view(kViewW, kViewH);
+    for (int32_t y = 0; y < kViewH; ++y)
+        for (int32_t x = 0; x < kViewW; ++x) {
+            const float t = float(y) / float(kViewH - 1);
+            uint32_t c = Mix(kViewTop, kViewBottom, t);
+            if (x < 2 || y < 2)
+                c = kPanelDark;
+            else if (x >= kViewW - 2 || y >= kViewH - 2)
+                c = kPanelLight;
+            view.Set(x, y, c);
+        }
     add("ui_view.tga", std::move(view));
 
     // The tooltip box: nine cells of 6 x 6, corners, edges and the middle.

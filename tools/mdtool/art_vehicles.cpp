@@ -59,6 +59,21 @@ struct P2 {
 };
 using Outline = std::vector<P2>;
 
+// Where a scene's picture shows the vehicle: the picture's size, the
+// pixel its point lands on, and how many times larger than on the map it
+// is drawn.
+struct Framing {
+    int32_t width = kVehiclePictureWidth, height = kVehiclePictureHeight;
+    float anchorX = float(kVehicleAnchorX), anchorY = float(kVehicleAnchorY);
+    float scale = 1.0f;
+};
+
+// The rectangle of a picture's pixels that a scene's faces cover.
+struct Extent {
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    bool Empty() const { return right < left; }
+};
+
 // A vehicle's picture, painted with a depth buffer at 4 x 4 samples a
 // pixel so that the parts meet without seams whatever order they come in.
 // Each flat face is lit by the way it faces: light falls from above and
@@ -67,9 +82,14 @@ class VehicleScene {
 public:
     // `step`: the heading in sixteenths of a turn, 0 north (towards -y on
     // the map), clockwise.
-    explicit VehicleScene(int32_t step)
-        : ax_(Sin16(step)), ay_(-Cos16(step)), colour_(size_t(kW * kS) * size_t(kH * kS), 0),
-          depth_(size_t(kW * kS) * size_t(kH * kS), -1e30f) {}
+    explicit VehicleScene(int32_t step, const Framing& framing = {})
+        : ax_(Sin16(step)), ay_(-Cos16(step)), frame_(framing),
+          colour_(size_t(frame_.width * kS) * size_t(frame_.height * kS), 0),
+          depth_(size_t(frame_.width * kS) * size_t(frame_.height * kS), -1e30f) {}
+
+    // What the faces painted so far cover, whether inside the picture or
+    // not.
+    const Extent& Covered() const { return covered_; }
 
     // A flat convex polygon; `bias` brings a detail on a face in front of it.
     void Face(const Ring& polygon, uint32_t colour, float bias = 0.0f) {
@@ -103,9 +123,9 @@ public:
     }
 
     ArtImage Finish() const {
-        ArtImage image(kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        ArtImage image(frame_.width, frame_.height);
+        for (int32_t y = 0; y < frame_.height; ++y)
+            for (int32_t x = 0; x < frame_.width; ++x) {
                 uint32_t sums[3] = {0, 0, 0};
                 uint32_t hits = 0;
                 for (int32_t sy = 0; sy < kS; ++sy)
@@ -126,16 +146,16 @@ public:
     }
 
 private:
-    static constexpr int32_t kW = kVehiclePictureWidth, kH = kVehiclePictureHeight, kS = 4;
+    static constexpr int32_t kS = 4;
 
     // A point on the map: tiles from the vehicle's point, lifted by z pixels.
     struct M3 {
         float x, y, z;
     };
     M3 ToMap(const L3& p) const { return {p.f * ax_ - p.s * ay_, p.f * ay_ + p.s * ax_, p.z}; }
-    static Point Project(const M3& p) {
-        return {float(kVehicleAnchorX) + (p.x - p.y) * 60.0f,
-                float(kVehicleAnchorY) + (p.x + p.y) * 20.0f - p.z};
+    Point Project(const M3& p) const {
+        return {frame_.anchorX + frame_.scale * (p.x - p.y) * 60.0f,
+                frame_.anchorY + frame_.scale * (p.x + p.y) * 20.0f - frame_.scale * p.z};
     }
     // Larger is nearer the viewer, who looks along (-1, -1, -40).
     static float Depth(const M3& p) { return p.x + p.y + p.z / 20.0f; }
@@ -159,7 +179,9 @@ private:
         return Shade(colour, std::clamp(light, 35.0f, 100.0f));
     }
 
-    size_t Sample(int32_t sx, int32_t sy) const { return size_t(sy) * size_t(kW * kS) + size_t(sx); }
+    size_t Sample(int32_t sx, int32_t sy) const {
+        return size_t(sy) * size_t(frame_.width * kS) + size_t(sx);
+    }
 
     void Triangle(const M3& a, const M3& b, const M3& c, uint32_t colour, float bias) {
         const Point pa = Project(a), pb = Project(b), pc = Project(c);
@@ -167,11 +189,15 @@ private:
         if (std::abs(area) < 1e-6f)
             return;
         const float da = Depth(a) + bias, db = Depth(b) + bias, dc = Depth(c) + bias;
+        covered_.left = std::min({covered_.left, pa.x, pb.x, pc.x});
+        covered_.right = std::max({covered_.right, pa.x, pb.x, pc.x});
+        covered_.top = std::min({covered_.top, pa.y, pb.y, pc.y});
+        covered_.bottom = std::max({covered_.bottom, pa.y, pb.y, pc.y});
         const float s = float(kS);
         const int32_t x0 = std::max(0, int32_t(std::min({pa.x, pb.x, pc.x}) * s) - 1);
-        const int32_t x1 = std::min(kW * kS - 1, int32_t(std::max({pa.x, pb.x, pc.x}) * s) + 1);
+        const int32_t x1 = std::min(frame_.width * kS - 1, int32_t(std::max({pa.x, pb.x, pc.x}) * s) + 1);
         const int32_t y0 = std::max(0, int32_t(std::min({pa.y, pb.y, pc.y}) * s) - 1);
-        const int32_t y1 = std::min(kH * kS - 1, int32_t(std::max({pa.y, pb.y, pc.y}) * s) + 1);
+        const int32_t y1 = std::min(frame_.height * kS - 1, int32_t(std::max({pa.y, pb.y, pc.y}) * s) + 1);
         for (int32_t sy = y0; sy <= y1; ++sy)
             for (int32_t sx = x0; sx <= x1; ++sx) {
                 const float px = (float(sx) + 0.5f) / s, py = (float(sy) + 0.5f) / s;
@@ -190,6 +216,8 @@ private:
     }
 
     float ax_, ay_; // the heading on the map
+    Framing frame_;
+    Extent covered_;
     std::vector<uint32_t> colour_;
     std::vector<float> depth_;
 };
@@ -308,6 +336,18 @@ void Wheels(VehicleScene& v, float f, float w, float r, uint32_t tyre = kTyre) {
     }
 }
 
+// A heap of loose load from f0 to f1, w to either side, from z0 up to its
+// ridge at z1, sloping down to its ends.
+void Heap(VehicleScene& v, float f0, float f1, float w, float z0, float z1, uint32_t colour) {
+    const float d = (f1 - f0) * 0.12f;
+    const auto ring = [&](float f, float share) {
+        const float top = z0 + (z1 - z0) * share;
+        return Ring{{f, -w, z0}, {f, -w * 0.5f, top}, {f, w * 0.5f, top}, {f, w, z0}};
+    };
+    v.Loft({ring(f0, 0.4f), ring(f0 + d, 1.0f), ring(f1 - d, 1.0f), ring(f1, 0.4f)}, {colour}, colour,
+           colour);
+}
+
 // ---- Road vehicles ----
 
 struct BusLook {
@@ -383,8 +423,10 @@ void PaintVan(VehicleScene& v, uint32_t body, uint32_t stripe) {
 enum class Load { Bed, Boards, Cover };
 
 // A lorry: the cab at the front, the load bed behind it; a steam lorry has
-// its boiler's chimney over the cab.
-void PaintLorry(VehicleScene& v, float length, uint32_t cab, Load load, bool steam, int32_t axles) {
+// its boiler's chimney over the cab. An open bed shows its `goods` (0:
+// empty) heaped on it.
+void PaintLorry(VehicleScene& v, float length, uint32_t cab, Load load, bool steam, int32_t axles,
+                uint32_t goods = 0) {
     const float w = 0.1f, half = length / 2, cabLength = 0.12f, h = 16;
     const float back = half - cabLength;
     // The chassis under it all.
@@ -409,12 +451,16 @@ void PaintLorry(VehicleScene& v, float length, uint32_t cab, Load load, bool ste
             Box(v, bed0, bed1, s, s + 0.012f, 7, 9, cab, cab);
         Box(v, bed0, bed0 + 0.012f, -w, w, 7, 9, cab, cab);
         Box(v, bed1 - 0.012f, bed1, -w, w, 7, 12, cab, cab);
+        if (goods != 0)
+            Heap(v, bed0 + 0.02f, bed1 - 0.025f, w - 0.015f, 7, 13, goods);
         break;
     case Load::Boards: // open, with high sides
         for (float s : {-w, w - 0.015f})
             Box(v, bed0, bed1, s, s + 0.015f, 7, 12, cab, cab);
         Box(v, bed0, bed0 + 0.015f, -w, w, 7, 12, cab, cab);
         Box(v, bed1 - 0.015f, bed1, -w, w, 7, 12, cab, cab);
+        if (goods != 0)
+            Heap(v, bed0 + 0.015f, bed1 - 0.015f, w - 0.015f, 10, 16, goods);
         break;
     case Load::Cover: // a tilt over hoops
         Profile(v, {{bed0, 7}, {bed1, 7}, {bed1, h + 1}, {bed1 - 0.01f, h + 3}, {bed0, h + 3}}, w,
@@ -644,13 +690,17 @@ void PaintPaddleSteamer(VehicleScene& v, uint32_t body) {
     Upright(v, half - 0.1f, 0, 0.008f, 0.008f, 6, 24, kWood, kWood);
 }
 
-void PaintBarge(VehicleScene& v, uint32_t body) {
+// A barge: its hold ahead of the wheelhouse at the stern, covered, or
+// open on its `goods` heaped in it.
+void PaintBarge(VehicleScene& v, uint32_t body, uint32_t goods) {
     const float half = 0.44f, w = 0.12f;
     Hull(v, 2 * half, 2 * w, 5, body, 0.16f);
-    // The hold, its hatches covered, ahead of the wheelhouse at the stern.
     Box(v, -0.22f, half - 0.1f, -w + 0.025f, w - 0.025f, 5, 8, Shade(body, 90), kRoof);
-    for (float f = -0.2f; f < half - 0.13f; f += 0.09f)
-        Box(v, f, f + 0.075f, -w + 0.035f, w - 0.035f, 8, 9.5f, kWood, kWood);
+    if (goods != 0)
+        Heap(v, -0.21f, half - 0.11f, w - 0.035f, 8, 13, goods);
+    else
+        for (float f = -0.2f; f < half - 0.13f; f += 0.09f)
+            Box(v, f, f + 0.075f, -w + 0.035f, w - 0.035f, 8, 9.5f, kWood, kWood);
     DeckHouse(v, -half + 0.05f, -0.26f, 0.075f, 5, 15, 0xFFF4F4F0u, 2);
     Upright(v, -half + 0.08f, 0, 0.012f, 0.012f, 15, 21, kSoot, kSoot);
 }
@@ -666,11 +716,11 @@ void PaintFerry(VehicleScene& v, uint32_t body) {
     Funnel(v, -0.17f, 0.04f, 0.03f, 20, 32, body);
 }
 
-void PaintFreighter(VehicleScene& v, uint32_t body) {
+// A freighter: a raised forecastle, the hatches with masts between them,
+// open on its `goods` (0: shut), and the bridge and funnel aft.
+void PaintFreighter(VehicleScene& v, uint32_t body, uint32_t goods) {
     const float half = 0.45f, w = 0.12f;
     Hull(v, 2 * half, 2 * w, 7, body, 0.22f);
-    // A raised forecastle, the hatches with masts between them, and the
-    // bridge and funnel aft.
     Prism(v,
           {{half - 0.14f, -w + 0.005f},
            {half - 0.06f, -w + 0.01f},
@@ -678,8 +728,11 @@ void PaintFreighter(VehicleScene& v, uint32_t body) {
            {half - 0.06f, w - 0.01f},
            {half - 0.14f, w - 0.005f}},
           7, 10, body, kDeck);
-    for (float f : {-0.14f, 0.0f, 0.14f})
+    for (float f : {-0.14f, 0.0f, 0.14f}) {
         Box(v, f - 0.05f, f + 0.05f, -w + 0.03f, w - 0.03f, 7, 10, Shade(body, 80), 0xFF8A9AA8u);
+        if (goods != 0)
+            Heap(v, f - 0.045f, f + 0.045f, w - 0.035f, 10, 13, goods);
+    }
     for (float f : {-0.07f, 0.21f}) {
         Upright(v, f, 0, 0.01f, 0.01f, 7, 25, kWood, kWood);
         Box(v, f - 0.005f, f + 0.005f, -0.07f, 0.07f, 20, 21, kWood, kWood);
@@ -909,78 +962,81 @@ Model ModelOf(int32_t row, int32_t connectionType) {
     }
 }
 
-void PaintModel(VehicleScene& v, Model model) {
-    constexpr uint32_t kCream = 0xFFF2E8C8u, kWhite = 0xFFF2F2EEu, kSilver = 0xFFE6E8ECu;
+// A model with its body in its own light colours, for the owner's colour
+// to tint, or in `body`; where it shows a load, carrying `load` (0: empty).
+void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load = 0) {
+    const auto own = [body](uint32_t colour) { return body != 0 ? body : colour; };
+    const uint32_t cream = own(0xFFF2E8C8u), white = own(0xFFF2F2EEu), silver = own(0xFFE6E8ECu);
     constexpr uint32_t kStripe = 0xFFB85C3Cu;
     switch (model) {
     case Model::Omnibus:
-        PaintBus(v, {0.48f, 17, false, false, true, kCream, kStripe});
+        PaintBus(v, {0.48f, 17, false, false, true, cream, kStripe});
         break;
     case Model::MotorBus:
-        PaintBus(v, {0.58f, 18, true, false, false, kCream, kStripe});
+        PaintBus(v, {0.58f, 18, true, false, false, cream, kStripe});
         break;
     case Model::CityBus:
-        PaintBus(v, {0.62f, 19, false, false, false, kWhite, kStripe});
+        PaintBus(v, {0.62f, 19, false, false, false, white, kStripe});
         break;
     case Model::ArticulatedBus:
-        PaintBus(v, {0.82f, 19, false, true, false, kWhite, kStripe});
+        PaintBus(v, {0.82f, 19, false, true, false, white, kStripe});
         break;
     case Model::PostVan:
-        PaintVan(v, 0xFFF4E8B0u, kStripe);
+        PaintVan(v, own(0xFFF4E8B0u), kStripe);
         break;
     case Model::SteamLorry:
-        PaintLorry(v, 0.5f, kCream, Load::Boards, true, 2);
+        PaintLorry(v, 0.5f, cream, Load::Boards, true, 2, load);
         break;
     case Model::FlatbedTruck:
-        PaintLorry(v, 0.56f, kWhite, Load::Bed, false, 2);
+        PaintLorry(v, 0.56f, white, Load::Bed, false, 2, load);
         break;
     case Model::HeavyTruck:
-        PaintLorry(v, 0.66f, kWhite, Load::Cover, false, 3);
+        PaintLorry(v, 0.66f, white, Load::Cover, false, 3);
         break;
     case Model::TankEngine:
-        PaintSteam(v, false, kSilver);
+        PaintSteam(v, false, silver);
         break;
     case Model::ExpressEngine:
-        PaintSteam(v, true, kSilver);
+        PaintSteam(v, true, silver);
         break;
     case Model::DieselShunter:
-        PaintShunter(v, kCream);
+        PaintShunter(v, cream);
         break;
     case Model::MainlineDiesel:
-        PaintMainline(v, kCream, false, false);
+        PaintMainline(v, cream, false, false);
         break;
     case Model::ElectricEngine:
-        PaintMainline(v, kSilver, true, false);
+        PaintMainline(v, silver, true, false);
         break;
     case Model::HighSpeedUnit:
-        PaintMainline(v, kWhite, true, true);
+        PaintMainline(v, white, true, true);
         break;
     case Model::PaddleSteamer:
-        PaintPaddleSteamer(v, kWhite);
+        PaintPaddleSteamer(v, white);
         break;
     case Model::CargoBarge:
-        PaintBarge(v, kCream);
+        PaintBarge(v, cream, load);
         break;
     case Model::MotorFerry:
-        PaintFerry(v, kWhite);
+        PaintFerry(v, white);
         break;
     case Model::Freighter:
-        PaintFreighter(v, kSilver);
+        PaintFreighter(v, silver, load);
         break;
     case Model::Biplane:
-        PaintBiplane(v, kCream);
+        PaintBiplane(v, cream);
         break;
     case Model::PropellerAirliner:
-        PaintAirliner(v, kWhite, false);
+        PaintAirliner(v, white, false);
         break;
     case Model::JetAirliner:
-        PaintAirliner(v, kWhite, true);
+        PaintAirliner(v, white, true);
         break;
     case Model::Zeppelin:
-        PaintZeppelin(v, kSilver);
+        PaintZeppelin(v, silver);
         break;
     case Model::Helicopter:
-        PaintHelicopter(v, kWhite);
+        PaintHelicopter(v, white);
         break;
     }
 }
@@ -1065,18 +1121,6 @@ void SideDetail(VehicleScene& v, float f0, float f1, float z0, float z1, float w
 // z by `rise` pixels.
 void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise) {
     RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {kRoof}, kRoof, kRoof, 2);
-}
-
-// A heap of loose load from f0 to f1, w to either side, from z0 up to its
-// ridge at z1, sloping down to its ends.
-void Heap(VehicleScene& v, float f0, float f1, float w, float z0, float z1, uint32_t colour) {
-    const float d = (f1 - f0) * 0.12f;
-    const auto ring = [&](float f, float share) {
-        const float top = z0 + (z1 - z0) * share;
-        return Ring{{f, -w, z0}, {f, -w * 0.5f, top}, {f, w * 0.5f, top}, {f, w, z0}};
-    };
-    v.Loft({ring(f0, 0.4f), ring(f0 + d, 1.0f), ring(f1 - d, 1.0f), ring(f1, 0.4f)}, {colour}, colour,
-           colour);
 }
 
 // The brakeman's cabin at the back of a goods waggon, from f0 to f1, its
@@ -1371,6 +1415,31 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
         }
     }
     return out;
+}
+
+ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load) {
+    // Heading a sixteenth of a turn right of straight across the picture:
+    // the right side shows, and the front foreshortened beside it.
+    constexpr int32_t kThreeQuarters = 3;
+    constexpr float kMargin = 3.0f, kLargest = 3.0f;
+    const VehicleRow* vehicle = VehicleTable::Find(row);
+    const Model model = ModelOf(row, vehicle ? vehicle->ConnectionType : 0);
+    // Measured at the map's size about the picture's corner, then drawn
+    // as large as fits and centred.
+    VehicleScene measure(kThreeQuarters, {1, 1, 0.0f, 0.0f, 1.0f});
+    PaintModel(measure, model, body, load);
+    const Extent& e = measure.Covered();
+    Framing framing{kNewModelPictureWidth, kNewModelPictureHeight, float(kNewModelPictureWidth) / 2,
+                    float(kNewModelPictureHeight) / 2, 1.0f};
+    if (!e.Empty()) {
+        framing.scale = std::min({(float(framing.width) - 2 * kMargin) / (e.right - e.left),
+                                  (float(framing.height) - 2 * kMargin) / (e.bottom - e.top), kLargest});
+        framing.anchorX -= framing.scale * (e.left + e.right) / 2;
+        framing.anchorY -= framing.scale * (e.top + e.bottom) / 2;
+    }
+    VehicleScene scene(kThreeQuarters, framing);
+    PaintModel(scene, model, body, load);
+    return scene.Finish();
 }
 
 uint32_t ProductColour(int32_t row) {

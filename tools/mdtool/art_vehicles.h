@@ -25,6 +25,14 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles();
 // The waggons and road trailers are drawn in this many rotations.
 inline constexpr int32_t kCarPictureRotations = 16;
 
+// A Vehicle row's picture in the news of its coming on the market: its
+// model from the side at three quarters, front to the right, filling the
+// picture within a margin on a clear ground. Not tinted by an owner: the
+// body is in `body`, and a model with an open bed or hold carries `load`
+// (0: none).
+inline constexpr int32_t kNewModelPictureWidth = 96, kNewModelPictureHeight = 56;
+ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load);
+
 // A product's colour on its icon and as a vehicle's load; passengers and
 // mail (rows 998 and 999) look like rows 0 and 1.
 uint32_t ProductColour(int32_t row);

@@ -614,12 +614,13 @@ void AddConsistIcons(Files& files, const std::string& folder) {
 }
 
 // The picture of a vehicle type in the new-model news (kind 23, frame r):
-// a side view by transport mode in the type's colour, loaded with the first
-// product of its transportable-products row r, for every row that carries
-// something (and row 0 always, the one shown when none does). Four equal
-// frames, as the list that shows it draws a row's states.
+// the type's own model from the side at three quarters, in the type's
+// colour as on its icons (the news draws it untinted), loaded with the
+// first product of its transportable-products row r, for every row that
+// carries something (and row 0 always, the one shown when none does).
+// Four equal frames, as the list that shows it draws a row's states.
 void AddVehiclePictures(Files& files, const std::string& folder) {
-    constexpr int32_t kW = 96, kH = 56, kLastFrame = 89;
+    constexpr int32_t kW = art::kNewModelPictureWidth, kH = art::kNewModelPictureHeight, kLastFrame = 89;
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
         const VehicleRow* vehicle = VehicleTable::Find(row);
         if (!vehicle)
@@ -629,48 +630,11 @@ void AddVehiclePictures(Files& files, const std::string& folder) {
             const ProductSet products = GetTransportableProducts(row, r);
             if (r > 0 && products.none())
                 continue;
-            const bool loaded = products.any();
-            const uint32_t body = BodyColour(*vehicle), dark = 0xFF202020u, glass = 0xFFB0D8F0u;
             int32_t first = 0;
-            while (loaded && !products.test(size_t(first)))
+            while (products.any() && !products.test(size_t(first)))
                 ++first;
-            const uint32_t load = loaded ? art::ProductColour(first) : body;
-            ArtImage frame(kW, kH);
-            switch (vehicle->ConnectionType) {
-            case 0: // a lorry: cab, load bed, wheels
-                frame.FillPolygon({{6, 14}, {66, 14}, {66, 42}, {6, 42}}, Shade(load, 90));
-                frame.FillPolygon({{68, 20}, {90, 20}, {90, 42}, {68, 42}}, body);
-                frame.FillPolygon({{74, 23}, {87, 23}, {87, 31}, {74, 31}}, glass);
-                for (float x : {18.0f, 54.0f, 80.0f})
-                    frame.FillStroke({x, 46}, {x + 0.5f, 46}, 9.0f, dark);
-                break;
-            case 1: // an engine with its cab and chimney, and a wagon of its load
-                frame.FillPolygon({{40, 24}, {74, 24}, {74, 42}, {40, 42}}, body);
-                frame.FillPolygon({{70, 10}, {92, 10}, {92, 42}, {70, 42}}, body);
-                frame.FillPolygon({{75, 14}, {88, 14}, {88, 24}, {75, 24}}, glass);
-                frame.FillPolygon({{46, 12}, {53, 12}, {53, 24}, {46, 24}}, dark);
-                if (loaded) {
-                    frame.FillPolygon({{4, 24}, {36, 24}, {36, 42}, {4, 42}}, Shade(body, 70));
-                    frame.FillPolygon({{7, 16}, {33, 16}, {33, 26}, {7, 26}}, load);
-                }
-                frame.FillStroke({2, 46}, {94, 46}, 3.0f, dark);
-                for (float x : {12.0f, 28.0f, 50.0f, 66.0f, 84.0f})
-                    frame.FillStroke({x, 45}, {x + 0.5f, 45}, 7.0f, dark);
-                break;
-            case 2: // a hull with its load and bridge
-                frame.FillPolygon({{2, 30}, {94, 30}, {84, 50}, {12, 50}}, body);
-                frame.FillPolygon({{14, 18}, {60, 18}, {60, 30}, {14, 30}}, load);
-                frame.FillPolygon({{66, 10}, {84, 10}, {84, 30}, {66, 30}}, Shade(body, 70));
-                frame.FillPolygon({{69, 14}, {81, 14}, {81, 20}, {69, 20}}, glass);
-                break;
-            default: // an aircraft from the side
-                frame.FillStroke({10, 30}, {88, 30}, 14.0f, body);
-                frame.FillPolygon({{6, 24}, {16, 24}, {12, 8}, {4, 8}}, body);
-                frame.FillPolygon({{36, 32}, {60, 32}, {44, 46}, {32, 46}}, Shade(body, 70));
-                frame.FillStroke({24, 28}, {80, 28}, 3.0f, loaded ? load : glass);
-                frame.FillPolygon({{82, 25}, {91, 27}, {91, 31}, {82, 31}}, glass);
-                break;
-            }
+            const uint32_t load = products.any() ? art::ProductColour(first) : 0;
+            const ArtImage frame = art::PaintNewModelPicture(row, BodyColour(*vehicle), load);
             ArtImage picture(kW, 4 * kH);
             for (int32_t look = 0; look < 4; ++look)
                 picture.Paste(frame, 0, look * kH);
