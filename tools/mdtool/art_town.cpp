@@ -4,6 +4,7 @@
 #include "data/generated/terrain_tables.h"
 #include "data/generated/town_tables.h"
 #include "economy/city_config.h"
+#include "tools/mdtool/art_raster.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,17 +25,6 @@ constexpr int32_t kHeadquarterSide = 3;
 constexpr int32_t kStageFolder = 127;
 // The headquarters' colour folders of regions 2 and 4 follow those of region 1.
 constexpr int32_t kRegionFolderShift = 3;
-
-// Sixteenths of a turn.
-constexpr float kSin16[16] = {
-    0.0f, 0.38268343f,  0.70710678f,  0.92387953f,  1.0f,  0.92387953f,  0.70710678f,  0.38268343f,
-    0.0f, -0.38268343f, -0.70710678f, -0.92387953f, -1.0f, -0.92387953f, -0.70710678f, -0.38268343f};
-float Sin16(int32_t i) {
-    return kSin16[((i % 16) + 16) % 16];
-}
-float Cos16(int32_t i) {
-    return Sin16(i + 4);
-}
 
 uint32_t Shade(uint32_t colour, uint32_t percent) {
     uint32_t out = 0xFF000000u;
@@ -68,8 +58,7 @@ class Scene {
 public:
     Scene(int32_t w, int32_t h, int32_t top)
         : w_(w), h_(h), top_(top), width_((w + h) * 60), height_((w + h) * 20 + top),
-          colour_(size_t(width_ * kS) * size_t(height_ * kS), 0),
-          depth_(size_t(width_ * kS) * size_t(height_ * kS), -1e30f), ground_(width_, height_) {}
+          canvas_(width_, height_), ground_(width_, height_) {}
 
     Point Project(const V3& p) const {
         return {(p.x - p.y) * 60.0f + float(h_) * 60.0f, (p.x + p.y) * 20.0f + float(top_) - p.z};
@@ -97,25 +86,7 @@ public:
 
     ArtImage Finish() const {
         ArtImage image = ground_;
-        for (int32_t y = 0; y < height_; ++y)
-            for (int32_t x = 0; x < width_; ++x) {
-                uint32_t sums[3] = {0, 0, 0};
-                int32_t hits = 0;
-                for (int32_t sy = 0; sy < kS; ++sy)
-                    for (int32_t sx = 0; sx < kS; ++sx) {
-                        const uint32_t c = colour_[Sample(x * kS + sx, y * kS + sy)];
-                        if (c == 0)
-                            continue;
-                        ++hits;
-                        sums[0] += c & 0xFF, sums[1] += c >> 8 & 0xFF, sums[2] += c >> 16 & 0xFF;
-                    }
-                if (hits == 0)
-                    continue;
-                const uint32_t n = uint32_t(hits);
-                const uint32_t rgb =
-                    (sums[0] + n / 2) / n | (sums[1] + n / 2) / n << 8 | (sums[2] + n / 2) / n << 16;
-                image.Blend(x, y, 0xFF000000u | rgb, float(hits) / float(kS * kS));
-            }
+        canvas_.ResolveOnto(image);
         // Rows above everything painted but one are left out.
         int32_t first = 0;
         while (first < height_ && std::all_of(image.Pixels().begin() + ptrdiff_t(first) * width_,
@@ -134,41 +105,13 @@ public:
     }
 
 private:
-    static constexpr int32_t kS = 4;
-
-    size_t Sample(int32_t sx, int32_t sy) const { return size_t(sy) * size_t(width_ * kS) + size_t(sx); }
-
     void Triangle(const V3& a, const V3& b, const V3& c, uint32_t colour, float bias) {
-        const Point pa = Project(a), pb = Project(b), pc = Project(c);
-        const float area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
-        if (std::abs(area) < 1e-6f)
-            return;
-        const float da = Depth(a) + bias, db = Depth(b) + bias, dc = Depth(c) + bias;
-        const float s = float(kS);
-        const int32_t x0 = std::max(0, int32_t(std::min({pa.x, pb.x, pc.x}) * s) - 1);
-        const int32_t x1 = std::min(width_ * kS - 1, int32_t(std::max({pa.x, pb.x, pc.x}) * s) + 1);
-        const int32_t y0 = std::max(0, int32_t(std::min({pa.y, pb.y, pc.y}) * s) - 1);
-        const int32_t y1 = std::min(height_ * kS - 1, int32_t(std::max({pa.y, pb.y, pc.y}) * s) + 1);
-        for (int32_t sy = y0; sy <= y1; ++sy)
-            for (int32_t sx = x0; sx <= x1; ++sx) {
-                const float px = (float(sx) + 0.5f) / s, py = (float(sy) + 0.5f) / s;
-                const float u = ((pc.x - pb.x) * (py - pb.y) - (pc.y - pb.y) * (px - pb.x)) / area;
-                const float v = ((pa.x - pc.x) * (py - pc.y) - (pa.y - pc.y) * (px - pc.x)) / area;
-                const float t = 1.0f - u - v;
-                if (u < 0 || v < 0 || t < 0)
-                    continue;
-                const float d = u * da + v * db + t * dc;
-                float& at = depth_[Sample(sx, sy)];
-                if (d <= at)
-                    continue;
-                at = d;
-                colour_[Sample(sx, sy)] = colour | 0xFF000000u;
-            }
+        canvas_.Fill(Project(a), Project(b), Project(c), Depth(a) + bias, Depth(b) + bias, Depth(c) + bias,
+                     colour);
     }
 
     int32_t w_, h_, top_, width_, height_;
-    std::vector<uint32_t> colour_;
-    std::vector<float> depth_;
+    DepthCanvas canvas_;
     ArtImage ground_;
 };
 

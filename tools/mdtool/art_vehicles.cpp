@@ -1,6 +1,7 @@
 #include "tools/mdtool/art_vehicles.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "tools/mdtool/art_raster.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,17 +9,6 @@
 
 namespace mdtool::art {
 namespace {
-
-// Sixteenths of a turn, from a table so that every machine paints the same.
-constexpr float kSin16[16] = {
-    0.0f, 0.38268343f,  0.70710678f,  0.92387953f,  1.0f,  0.92387953f,  0.70710678f,  0.38268343f,
-    0.0f, -0.38268343f, -0.70710678f, -0.92387953f, -1.0f, -0.92387953f, -0.70710678f, -0.38268343f};
-float Sin16(int32_t i) {
-    return kSin16[((i % 16) + 16) % 16];
-}
-float Cos16(int32_t i) {
-    return Sin16(i + 4);
-}
 
 // Heights are pixels and lengths on the map tiles: a round thing is this
 // many pixels high for each tile across.
@@ -83,9 +73,7 @@ public:
     // `step`: the heading in sixteenths of a turn, 0 north (towards -y on
     // the map), clockwise.
     explicit VehicleScene(int32_t step, const Framing& framing = {})
-        : ax_(Sin16(step)), ay_(-Cos16(step)), frame_(framing),
-          colour_(size_t(frame_.width * kS) * size_t(frame_.height * kS), 0),
-          depth_(size_t(frame_.width * kS) * size_t(frame_.height * kS), -1e30f) {}
+        : ax_(Sin16(step)), ay_(-Cos16(step)), frame_(framing), canvas_(frame_.width, frame_.height) {}
 
     // What the faces painted so far cover, whether inside the picture or
     // not.
@@ -124,30 +112,11 @@ public:
 
     ArtImage Finish() const {
         ArtImage image(frame_.width, frame_.height);
-        for (int32_t y = 0; y < frame_.height; ++y)
-            for (int32_t x = 0; x < frame_.width; ++x) {
-                uint32_t sums[3] = {0, 0, 0};
-                uint32_t hits = 0;
-                for (int32_t sy = 0; sy < kS; ++sy)
-                    for (int32_t sx = 0; sx < kS; ++sx) {
-                        const uint32_t c = colour_[Sample(x * kS + sx, y * kS + sy)];
-                        if (c == 0)
-                            continue;
-                        ++hits;
-                        sums[0] += c & 0xFF, sums[1] += c >> 8 & 0xFF, sums[2] += c >> 16 & 0xFF;
-                    }
-                if (hits == 0)
-                    continue;
-                const uint32_t rgb = (sums[0] + hits / 2) / hits | (sums[1] + hits / 2) / hits << 8 |
-                                     (sums[2] + hits / 2) / hits << 16;
-                image.Blend(x, y, 0xFF000000u | rgb, float(hits) / float(kS * kS));
-            }
+        canvas_.ResolveOnto(image);
         return image;
     }
 
 private:
-    static constexpr int32_t kS = 4;
-
     // A point on the map: tiles from the vehicle's point, lifted by z pixels.
     struct M3 {
         float x, y, z;
@@ -179,47 +148,20 @@ private:
         return Shade(colour, std::clamp(light, 35.0f, 100.0f));
     }
 
-    size_t Sample(int32_t sx, int32_t sy) const {
-        return size_t(sy) * size_t(frame_.width * kS) + size_t(sx);
-    }
-
     void Triangle(const M3& a, const M3& b, const M3& c, uint32_t colour, float bias) {
         const Point pa = Project(a), pb = Project(b), pc = Project(c);
-        const float area = (pb.x - pa.x) * (pc.y - pa.y) - (pb.y - pa.y) * (pc.x - pa.x);
-        if (std::abs(area) < 1e-6f)
+        if (!canvas_.Fill(pa, pb, pc, Depth(a) + bias, Depth(b) + bias, Depth(c) + bias, colour))
             return;
-        const float da = Depth(a) + bias, db = Depth(b) + bias, dc = Depth(c) + bias;
         covered_.left = std::min({covered_.left, pa.x, pb.x, pc.x});
         covered_.right = std::max({covered_.right, pa.x, pb.x, pc.x});
         covered_.top = std::min({covered_.top, pa.y, pb.y, pc.y});
         covered_.bottom = std::max({covered_.bottom, pa.y, pb.y, pc.y});
-        const float s = float(kS);
-        const int32_t x0 = std::max(0, int32_t(std::min({pa.x, pb.x, pc.x}) * s) - 1);
-        const int32_t x1 = std::min(frame_.width * kS - 1, int32_t(std::max({pa.x, pb.x, pc.x}) * s) + 1);
-        const int32_t y0 = std::max(0, int32_t(std::min({pa.y, pb.y, pc.y}) * s) - 1);
-        const int32_t y1 = std::min(frame_.height * kS - 1, int32_t(std::max({pa.y, pb.y, pc.y}) * s) + 1);
-        for (int32_t sy = y0; sy <= y1; ++sy)
-            for (int32_t sx = x0; sx <= x1; ++sx) {
-                const float px = (float(sx) + 0.5f) / s, py = (float(sy) + 0.5f) / s;
-                const float u = ((pc.x - pb.x) * (py - pb.y) - (pc.y - pb.y) * (px - pb.x)) / area;
-                const float v = ((pa.x - pc.x) * (py - pc.y) - (pa.y - pc.y) * (px - pc.x)) / area;
-                const float t = 1.0f - u - v;
-                if (u < 0 || v < 0 || t < 0)
-                    continue;
-                const float d = u * da + v * db + t * dc;
-                float& at = depth_[Sample(sx, sy)];
-                if (d <= at)
-                    continue;
-                at = d;
-                colour_[Sample(sx, sy)] = colour | 0xFF000000u;
-            }
     }
 
     float ax_, ay_; // the heading on the map
     Framing frame_;
     Extent covered_;
-    std::vector<uint32_t> colour_;
-    std::vector<float> depth_;
+    DepthCanvas canvas_;
 };
 
 // Details on a face are brought this far in front of it.
