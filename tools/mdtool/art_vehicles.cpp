@@ -1359,6 +1359,32 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
     return out;
 }
 
+namespace {
+
+// A picture of `width` x `height` showing what `paint` draws, seen at the
+// heading `step`: measured at the map's size about the picture's corner,
+// then drawn as large as fits within `margin` (at most `largest` times the
+// map's size) and centred.
+template <typename Paint>
+ArtImage PaintFitted(int32_t step, int32_t width, int32_t height, float margin, float largest,
+                     const Paint& paint) {
+    VehicleScene measure(step, {1, 1, 0.0f, 0.0f, 1.0f});
+    paint(measure);
+    const Extent& e = measure.Covered();
+    Framing framing{width, height, float(width) / 2, float(height) / 2, 1.0f};
+    if (!e.Empty()) {
+        framing.scale = std::min({(float(framing.width) - 2 * margin) / (e.right - e.left),
+                                  (float(framing.height) - 2 * margin) / (e.bottom - e.top), largest});
+        framing.anchorX -= framing.scale * (e.left + e.right) / 2;
+        framing.anchorY -= framing.scale * (e.top + e.bottom) / 2;
+    }
+    VehicleScene scene(step, framing);
+    paint(scene);
+    return scene.Finish();
+}
+
+} // namespace
+
 ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load) {
     // Heading a sixteenth of a turn right of straight across the picture:
     // the right side shows, and the front foreshortened beside it.
@@ -1366,22 +1392,25 @@ ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load) {
     constexpr float kMargin = 3.0f, kLargest = 3.0f;
     const VehicleRow* vehicle = VehicleTable::Find(row);
     const Model model = ModelOf(row, vehicle ? vehicle->ConnectionType : 0);
-    // Measured at the map's size about the picture's corner, then drawn
-    // as large as fits and centred.
-    VehicleScene measure(kThreeQuarters, {1, 1, 0.0f, 0.0f, 1.0f});
-    PaintModel(measure, model, body, load);
-    const Extent& e = measure.Covered();
-    Framing framing{kNewModelPictureWidth, kNewModelPictureHeight, float(kNewModelPictureWidth) / 2,
-                    float(kNewModelPictureHeight) / 2, 1.0f};
-    if (!e.Empty()) {
-        framing.scale = std::min({(float(framing.width) - 2 * kMargin) / (e.right - e.left),
-                                  (float(framing.height) - 2 * kMargin) / (e.bottom - e.top), kLargest});
-        framing.anchorX -= framing.scale * (e.left + e.right) / 2;
-        framing.anchorY -= framing.scale * (e.top + e.bottom) / 2;
-    }
-    VehicleScene scene(kThreeQuarters, framing);
-    PaintModel(scene, model, body, load);
-    return scene.Finish();
+    return PaintFitted(kThreeQuarters, kNewModelPictureWidth, kNewModelPictureHeight, kMargin, kLargest,
+                       [&](VehicleScene& v) { PaintModel(v, model, body, load); });
+}
+
+ArtImage PaintConsistIcon(int32_t row, uint32_t body, bool second, bool turned) {
+    // A sixteenth of a turn off straight across, front to the right, or
+    // turned about (front to the left): the near side shows with the front
+    // foreshortened beside it, and wings and rotors spread out.
+    constexpr int32_t kAhead = 3, kTurned = 9;
+    constexpr float kMargin = 1.0f, kLargest = 1.0f;
+    const VehicleRow* vehicle = VehicleTable::Find(row);
+    const Model model = ModelOf(row, vehicle ? vehicle->ConnectionType : 0);
+    return PaintFitted(turned ? kTurned : kAhead, kConsistIconWidth, kConsistIconHeight, kMargin, kLargest,
+                       [&](VehicleScene& v) {
+                           if (second)
+                               PaintCoach(v, body, false);
+                           else
+                               PaintModel(v, model, body);
+                       });
 }
 
 uint32_t ProductColour(int32_t row) {

@@ -33,6 +33,14 @@ inline constexpr int32_t kCarPictureRotations = 16;
 inline constexpr int32_t kNewModelPictureWidth = 96, kNewModelPictureHeight = 56;
 ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load);
 
+// A Vehicle row's picture on a consist button: its model from the side at
+// a slight three quarters, front to the right or, `turned`, to the left, filling the picture within
+// a pixel on a clear ground, its body in `body` (the buttons draw it
+// untinted). `second`: the part behind an engine (a tender or a car), drawn
+// as a coach.
+inline constexpr int32_t kConsistIconWidth = 32, kConsistIconHeight = 24;
+ArtImage PaintConsistIcon(int32_t row, uint32_t body, bool second, bool turned);
+
 // A product's colour on its icon and as a vehicle's load; passengers and
 // mail (rows 998 and 999) look like rows 0 and 1.
 uint32_t ProductColour(int32_t row);

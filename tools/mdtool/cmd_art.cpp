@@ -536,10 +536,9 @@ bool ConsistSetFolder(std::string& folder, std::string& error) {
 // type): a unit part from the side, frame 0 facing ahead and frame 2 turned
 // round; rail types whose layout has parts of the second kind (a tender, a
 // rear cab) also get frames 1 and 3 for those. 32 x 24, the size of a
-// consist button, in the type's colour.
+// consist button, painted from the type's model in the type's colour.
 void AddConsistIcons(Files& files, const std::string& folder) {
-    constexpr int32_t kW = 32, kH = 24;
-    constexpr uint32_t kDark = 0xFF202020u, kGlass = 0xFFB0D8F0u;
+    constexpr int32_t kW = art::kConsistIconWidth, kH = art::kConsistIconHeight;
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
         const VehicleRow* vehicle = VehicleTable::Find(row);
         if (!vehicle)
@@ -561,45 +560,7 @@ void AddConsistIcons(Files& files, const std::string& folder) {
             const bool second = frame % 2 == 1, turned = frame >= 2;
             if ((second ? !secondKind : !firstKind) || (turned && !rail))
                 continue;
-            ArtImage icon(kW, kH);
-            // Drawn facing ahead (to the right); a turned part is mirrored.
-            const auto at = [turned](float x, float y) { return Point{turned ? float(kW) - x : x, y}; };
-            const auto box = [&](float x0, float y0, float x1, float y1, uint32_t colour) {
-                icon.FillPolygon({at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)}, colour);
-            };
-            switch (vehicle->ConnectionType) {
-            case 0: // a coach or lorry on its wheels
-                box(2, 5, 30, 17, body);
-                box(23, 7, 29, 11, kGlass);
-                icon.FillStroke(at(8, 19), at(8.5f, 19), 5.0f, kDark);
-                icon.FillStroke(at(24, 19), at(24.5f, 19), 5.0f, kDark);
-                break;
-            case 1:
-                if (second) { // a tender or a car behind the engine
-                    box(3, 8, 29, 18, Shade(body, 80));
-                    box(3, 6, 29, 8, kDark);
-                } else { // an engine with its cab ahead and a chimney
-                    box(2, 10, 22, 18, body);
-                    box(21, 4, 30, 18, body);
-                    box(23, 6, 28, 10, kGlass);
-                    box(5, 4, 9, 10, kDark);
-                }
-                icon.FillStroke(at(2, 20), at(30, 20), 2.0f, kDark);
-                for (float x : {7.0f, 16.0f, 25.0f})
-                    icon.FillStroke(at(x, 20), at(x + 0.5f, 20), 4.0f, kDark);
-                break;
-            case 2: // a hull with its superstructure
-                icon.FillPolygon({at(1, 12), at(31, 12), at(26, 20), at(5, 20)}, body);
-                box(9, 5, 21, 12, Shade(body, 70));
-                box(17, 7, 20, 10, kGlass);
-                break;
-            default: // an aircraft from the side
-                icon.FillStroke(at(4, 12), at(28, 12), 6.0f, body);
-                icon.FillPolygon({at(2, 10), at(7, 10), at(5, 3), at(1, 3)}, body);
-                box(12, 13, 20, 16, Shade(body, 70));
-                icon.FillStroke(at(9, 11), at(25, 11), 1.5f, kGlass);
-                break;
-            }
+            const ArtImage icon = art::PaintConsistIcon(row, body, second, turned);
             char name[64];
             std::snprintf(name, sizeof name, "/%03d_0_%02d_00_00_consist.tga", row, frame);
             files[folder + name] = Tga(icon);
