@@ -44,14 +44,28 @@ protected:
     // The towns, objects and hooks go with the game's world.
     void TearDown() override { InstallPath() = "."; }
 
-    std::vector<uint8_t> Generate(uint32_t seed, uint32_t size = 256) {
+    std::vector<uint8_t> Generate(uint32_t seed, uint32_t size = 256, uint32_t startYear = 1850) {
         NewWorldOptions options;
         options.settings.MapWidth = options.settings.MapHeight = size;
         options.seed = seed;
+        options.startYear = startYear;
         EXPECT_TRUE(GenerateNewWorld(game_, options));
         std::vector<uint8_t> bytes;
         EXPECT_TRUE(SaveGameToMemory(game_, bytes));
         return bytes;
+    }
+
+    // Whether a road tile carries a road type of the twentieth century.
+    static bool HasPavedRoad() {
+        const WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (map.HasRoad(x, y))
+                    if (const RouteBuilderRow* r =
+                            RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(2, x, y)));
+                        r && r->RouteType == 2 && r->StartYear >= 1900)
+                        return true;
+        return false;
     }
 
     Game game_;
@@ -176,18 +190,29 @@ TEST_F(GeneratedWorldTest, ALoadedGameContinuesExactly) {
         EXPECT_TRUE(HashSavedGame(bytes, value, reason)) << reason;
         return value;
     };
-    Generate(7);
-    const uint32_t startPopulation = TotalPopulation();
-    run(6000);
-    std::vector<uint8_t> half;
-    ASSERT_TRUE(SaveGameToMemory(game_, half));
-    run(6000);
-    const uint32_t whole = hash();
-    EXPECT_GT(TotalPopulation(), startPopulation) << "the towns must grow for the test to mean anything";
+    // A game of the first year, and one whose towns lay and pave their
+    // roads as the asphalt road.
+    for (const uint32_t year : {1850u, 1925u}) {
+        SCOPED_TRACE(year);
+        Generate(7, year == 1850 ? 256 : kSeedMapSize, year);
+        const uint32_t startPopulation = TotalPopulation();
+        run(6000);
+        std::vector<uint8_t> half;
+        ASSERT_TRUE(SaveGameToMemory(game_, half));
+        run(6000);
+        const uint32_t whole = hash();
+        // What the run is to carry: growing towns in the first year, paved
+        // town roads in the later one.
+        if (year == 1850)
+            EXPECT_GT(TotalPopulation(), startPopulation)
+                << "the towns must grow for the test to mean anything";
+        else
+            EXPECT_TRUE(HasPavedRoad()) << "the towns must have paved roads for the test to mean anything";
 
-    ASSERT_TRUE(LoadGameFromMemory(game_, half));
-    run(6000);
-    EXPECT_EQ(hash(), whole);
+        ASSERT_TRUE(LoadGameFromMemory(game_, half));
+        run(6000);
+        EXPECT_EQ(hash(), whole);
+    }
 }
 
 // Stations of every kind near the first town: saved, loaded and saved to the
