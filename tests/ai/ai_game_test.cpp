@@ -135,11 +135,11 @@ TEST(AIGameTest, CompaniesOpenASecondLineFromTheirFirstYearsEarnings) {
 
 // A source the company serves already is taken again for a line to a place
 // it does not carry to yet, never for a second line beside one it runs.
-// The map of seed 11 has one raw-material site of its kind; every goods
+// The map of seed 37 has one raw-material site of its kind; every goods
 // chain is made to run from it to a town centre within reach.
 TEST(AIGameTest, AServedSourceFeedsALineToAnotherPlaceOnly) {
     Game game;
-    ASSERT_TRUE(StartComputerGame(game, 11, 11, 256));
+    ASSERT_TRUE(StartComputerGame(game, 37, 37, 256));
     std::map<int32_t, std::vector<const Factory*>> byType;
     for (const Factory* factory : BuildingsOf<Factory>(kFactorySubtype))
         byType[factory->GetTypeIndex()].push_back(factory);

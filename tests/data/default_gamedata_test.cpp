@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 #include <string>
@@ -214,6 +215,36 @@ TEST(DefaultGameData, VehiclesSetOffSlowAndReachTheirSpeedWithinAFewSquares) {
             EXPECT_LE(row->StartSpeed - row->TravelTimeMsPerSquare, kSquaresToSpeed * row->Accelaration)
                 << row->Name;
         }
+}
+
+// A line of factories is a chain: the generator sets its members down one
+// beside the next, and a computer company carries each member's goods to
+// the next. Each member makes something the next one takes.
+TEST(DefaultGameData, EachFactoryLineMemberMakesWhatTheNextTakes) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    const auto products = [](const ValueTable& table) {
+        std::set<int32_t> ids;
+        for (uint32_t r = 0; r < table.RowCount(); ++r)
+            ids.insert(int32_t(table.CellOr(0, r, -1.0f)));
+        ids.erase(-1);
+        return ids;
+    };
+    ASSERT_GT(FactoryLinesTable::RowCount(), 0);
+    for (int32_t line = 0; line < FactoryLinesTable::RowCount(); ++line) {
+        const FactoryLinesRow* row = FactoryLinesTable::Find(line);
+        ASSERT_NE(row, nullptr) << "line " << line;
+        ASSERT_GE(row->Members.RowCount(), 2u) << "line " << line;
+        for (uint32_t m = 0; m + 1 < row->Members.RowCount(); ++m) {
+            const FactoryRow* from = FactoryTable::Find(int32_t(row->Members.CellOr(0, m, -1.0f)));
+            const FactoryRow* to = FactoryTable::Find(int32_t(row->Members.CellOr(0, m + 1, -1.0f)));
+            ASSERT_TRUE(from && to) << "line " << line << " member " << m;
+            const std::set<int32_t> made = products(from->ProduceProduct),
+                                    taken = products(to->AcceptProduct);
+            EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](int32_t p) { return taken.count(p) != 0; }))
+                << "line " << line << ": " << from->Name << " makes nothing " << to->Name << " takes";
+        }
+    }
 }
 
 // The station extensions carry the type bits (1 << Type) that the game acts

@@ -25,7 +25,7 @@ echo "$listed" | awk '/^player 0 /{p=1; next} /^player /{p=0} p' | grep -q '^  c
     fail "the local company is not listed as human"
 
 # Two years on a 256 x 256 map: on the map of seed 5, whose one goods chain
-# starts at a wood cutter, each company opens a line; on the map of seed 17
+# starts at a wood cutter, each company opens a line; on the map of seed 20
 # each opens a second one.
 opened() { # SEED LINES
     local out line stations vehicles slot
@@ -42,7 +42,7 @@ opened() { # SEED LINES
 # Under the sanitizers two years take too long.
 if [ -z "${MD_SANITIZED:-}" ]; then
     opened 5 1
-    opened 17 2
+    opened 20 2
 fi
 
 # The trial of a line plans only ways the laying lays: in the first month

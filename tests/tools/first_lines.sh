@@ -108,12 +108,12 @@ PY
     printf 'tile 60 60\nwait 1\ndump %s/ebridge_pending.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work/air"
     printf 'dump %s/ebridge.json\nclick 700 300 right\nwait 1\n' "$work/air"
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 5\nwait 2\n'
-    printf 'tile 35 92 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
+    printf 'tile 34 90 left\nwait 2\ntile 76 99 left\nwait 2\npress UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\n'
     printf 'dump %s/fields.json\nclick 700 300 right\nwait 1\n' "$work/air"
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 5\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 5\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    click_tile 36 94
+    click_tile 35 92
     click_tile 77 101
     load_and_send "$work/air/sent.json"
     for i in 1 2 3 4 5 6 7 8; do printf 'wait 250\ndump %s/flight%s.json\n' "$work/air" "$i"; done
@@ -138,7 +138,7 @@ assert d("ebridge")["money"] < bridge, (bridge, d("ebridge")["money"])
 assert own("fields")["stations"] == 2, own("fields")
 plane = [v for v in d("sent")["vehicle_list"] if v["owner"] == 0]
 assert d("sent")["message_box"] is None and len(plane) == 1 and plane[0]["stops"] == 2, (d("sent"), plane)
-# It flies from one airfield (x 35..39) to the other (x 76..80) and back.
+# It flies from one airfield (x 34..38) to the other (x 76..80) and back.
 xs = [v["at"][0] for n in range(1, 9) for v in d("flight%d" % n)["vehicle_list"] if v["owner"] == 0]
 assert max(xs) >= 76 and any(x <= 40 for x in xs[xs.index(max(xs)):]), xs
 # Fares are booked at a landing: a landing is charged the running costs of

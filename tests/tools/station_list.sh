@@ -26,8 +26,8 @@ cat > "$work/play.cmds" <<'CMDS'
 5    BuildStationCommand 4 4 1 3 0 0
 5    BuildStationCommand 10 40 0 4 0 0
 5    BuildStationCommand 20 50 0 0 1 0
-300  BuildStationExtentionCommand 524293 4
-700  DemolishStationCommand 524292
+300  BuildStationExtentionCommand 524294 4
+700  DemolishStationCommand 524293
 CMDS
 play() { "$game" --headless --new --seed 42 --generate 64 --script "$work/play.cmds" "$@" >/dev/null 2>&1; }
 play --ticks 2000 --save "$work/a.mds" || fail "whole run: exit $?"
