@@ -217,19 +217,43 @@ TEST(DefaultGameData, VehiclesSetOffSlowAndReachTheirSpeedWithinAFewSquares) {
         }
 }
 
+// The products a list of a factory row names (its first column).
+std::set<int32_t> ProductsOf(const ValueTable& table) {
+    std::set<int32_t> ids;
+    for (uint32_t r = 0; r < table.RowCount(); ++r)
+        ids.insert(int32_t(table.CellOr(0, r, -1.0f)));
+    ids.erase(-1);
+    return ids;
+}
+
+// Goods are made to be carried somewhere: whatever a factory makes, some
+// factory or the town centre takes. (A consumer's list names what it uses
+// up.)
+TEST(DefaultGameData, EveryProductAFactoryMakesIsTakenSomewhere) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    std::set<int32_t> taken;
+    for (int32_t type = 0; type < FactoryTable::RowCount(); ++type)
+        if (const FactoryRow* row = FactoryTable::Find(type)) {
+            const std::set<int32_t> accepts = ProductsOf(row->AcceptProduct);
+            taken.insert(accepts.begin(), accepts.end());
+        }
+    for (int32_t type = 0; type < FactoryTable::RowCount(); ++type)
+        if (const FactoryRow* row = FactoryTable::Find(type); row && row->FactoryTyp != 2)
+            for (int32_t product : ProductsOf(row->ProduceProduct)) {
+                const ProductRow* made = ProductTable::Find(product);
+                EXPECT_TRUE(taken.count(product))
+                    << row->Name << " makes " << (made ? made->Name : "?") << ", which nothing takes";
+            }
+}
+
 // A line of factories is a chain: the generator sets its members down one
 // beside the next, and a computer company carries each member's goods to
 // the next. Each member makes something the next one takes.
 TEST(DefaultGameData, EachFactoryLineMemberMakesWhatTheNextTakes) {
     Database db;
     ASSERT_TRUE(LoadShippedDatabase(db));
-    const auto products = [](const ValueTable& table) {
-        std::set<int32_t> ids;
-        for (uint32_t r = 0; r < table.RowCount(); ++r)
-            ids.insert(int32_t(table.CellOr(0, r, -1.0f)));
-        ids.erase(-1);
-        return ids;
-    };
+    const auto products = ProductsOf;
     ASSERT_GT(FactoryLinesTable::RowCount(), 0);
     for (int32_t line = 0; line < FactoryLinesTable::RowCount(); ++line) {
         const FactoryLinesRow* row = FactoryLinesTable::Find(line);
