@@ -986,7 +986,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     const TextureHandle overlay = MapOverlayTexture();
     std::vector<EngineRect> overlayHoles;
     if (overlay) {
-        overlayHoles = DisjointCover(onTop, view, 16);
+        const ScreenPoint origin = Viewport::GetOrigin();
+        overlayHoles = DisjointCover(onTop, view, 16, origin.x, origin.y);
         constexpr size_t kMostHoles = 64;
         if (overlayHoles.size() > kMostHoles)
             overlayHoles = {view};
@@ -1050,9 +1051,16 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         std::vector<EngineRect> before = f.keptOverlayHoles;
         for (EngineRect& r : before)
             r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        // Drawn again where a place went into the holes or out of them; a
+        // place in both kept its look. (The holes' cells are fixed to the
+        // map: a scroll moves them with the picture.)
         if (before != overlayHoles) {
-            holesChanged = before;
-            holesChanged.insert(holesChanged.end(), overlayHoles.begin(), overlayHoles.end());
+            for (const EngineRect& r : before)
+                for (const EngineRect& part : CoverWithout(r, overlayHoles))
+                    holesChanged.push_back(part);
+            for (const EngineRect& r : overlayHoles)
+                for (const EngineRect& part : CoverWithout(r, before))
+                    holesChanged.push_back(part);
         }
     }
     f.keptOverlay = overlay;

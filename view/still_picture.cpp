@@ -163,6 +163,11 @@ void JoinNearbyRects(std::vector<EngineRect>& rects, int64_t slack) {
 
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell) {
+    return DisjointCover(rects, view, cell, view.left, view.top);
+}
+
+std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
+                                      int32_t cell, int32_t gridX, int32_t gridY) {
     std::vector<EngineRect> out;
     if (rects.empty() || view.left >= view.right || view.top >= view.bottom || cell <= 0)
         return out;
@@ -189,12 +194,18 @@ std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, cons
         std::sort(ys.begin(), ys.end());
         ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
     } else {
-        for (int32_t x = view.left; x < view.right; x += cell)
-            xs.push_back(x);
-        xs.push_back(view.right);
-        for (int32_t y = view.top; y < view.bottom; y += cell)
-            ys.push_back(y);
-        ys.push_back(view.bottom);
+        // The view's edges, and the grid's lines between them.
+        const auto lines = [cell](std::vector<int32_t>& edges, int32_t from, int32_t to, int32_t through) {
+            edges.push_back(from);
+            int64_t offset = (int64_t(from) - through) % cell;
+            if (offset < 0)
+                offset += cell;
+            for (int64_t v = int64_t(from) - offset + cell; v < to; v += cell)
+                edges.push_back(int32_t(v));
+            edges.push_back(to);
+        };
+        lines(xs, view.left, view.right, gridX);
+        lines(ys, view.top, view.bottom, gridY);
     }
     const int32_t w = int32_t(xs.size()) - 1, h = int32_t(ys.size()) - 1;
     // The first cell edge at or below v, and the cell ending at or after v.
@@ -241,20 +252,23 @@ std::vector<EngineRect> CoverWithout(const EngineRect& r, const std::vector<Engi
     if (r.left >= r.right || r.top >= r.bottom)
         return out;
     std::vector<int32_t> xs{r.left, r.right}, ys{r.top, r.bottom};
+    // Only the holes in r matter.
+    std::vector<EngineRect> in;
     for (const EngineRect& h : holes) {
         if (!RectsMeet(h, r))
             continue;
+        in.push_back(h);
         xs.insert(xs.end(), {std::max(h.left, r.left), std::min(h.right, r.right)});
         ys.insert(ys.end(), {std::max(h.top, r.top), std::min(h.bottom, r.bottom)});
     }
-    if (xs.size() == 2)
+    if (in.empty())
         return {r};
     std::sort(xs.begin(), xs.end());
     xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
     std::sort(ys.begin(), ys.end());
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-    const auto inHole = [&holes](int32_t x, int32_t y) {
-        return std::any_of(holes.begin(), holes.end(), [x, y](const EngineRect& h) {
+    const auto inHole = [&in](int32_t x, int32_t y) {
+        return std::any_of(in.begin(), in.end(), [x, y](const EngineRect& h) {
             return x >= h.left && x < h.right && y >= h.top && y < h.bottom;
         });
     };

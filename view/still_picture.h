@@ -34,9 +34,13 @@ private:
 
 // Rectangles that do not overlap and together cover every given rectangle
 // within the view (rounded out to cells of `cell` pixels), each run of
-// cells as wide as the ones above it joined into one.
+// cells as wide as the ones above it joined into one. The cells' lines
+// pass through (gridX, gridY), the view's corner unless given: a grid
+// fixed to the map rounds the same places alike after a scroll.
 std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
                                       int32_t cell);
+std::vector<EngineRect> DisjointCover(const std::vector<EngineRect>& rects, const EngineRect& view,
+                                      int32_t cell, int32_t gridX, int32_t gridY);
 
 // Joins rectangles that do not overlap into fewer, still not overlapping:
 // two are replaced by the rectangle round them (with any others wholly

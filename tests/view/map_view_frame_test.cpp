@@ -1353,6 +1353,59 @@ TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
     }
 }
 
+// The map overlay lies over the water, which is drawn each frame: the kept
+// picture leaves it out there, in holes rounded to cells fixed to the map.
+// A small scroll moves the holes with the picture, so the frame draws again
+// only the strips it uncovered, and shows what a whole redraw shows, pixel
+// for pixel.
+TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
+    // Still water, neither waving nor drifting, so that frames compare.
+    MapViewState& v = MapViewOf();
+    v.waterDetail = 1;
+    for (WaterAnimation& w : v.water) {
+        w.amplitudeX = w.amplitudeY = 0.0f;
+        w.shiftAU = w.shiftAV = w.shiftBU = w.shiftBV = 0.0f;
+    }
+    const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(64 * 64, 0x80FFFFFFu), 64, 64);
+    std::ofstream(root / "overlays" / "200_0_00_00_00_grid.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    PaintedView painter(device);
+    ASSERT_TRUE(painter.Start());
+    // The shore of the sea at x 40 across the middle of the view.
+    Viewport::CenterOn(40, 27);
+    RequestFullRedraw();
+    RenderMapFrame();
+    const MapViewFrame& f = MapViewFrameOf();
+    ASSERT_NE(f.keptOverlay, 0u);
+    ASSERT_FALSE(f.keptOverlayHoles.empty());
+    const EngineRect view = Viewport::GetRect();
+    const int32_t w = view.right - view.left, h = view.bottom - view.top;
+    const std::pair<int32_t, int32_t> scrolls[] = {{8, 8}, {-8, -8}, {8, 0}, {0, -8}, {-5, 3}, {24, -16}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        RenderMapFrame();
+        const std::vector<uint64_t> scrolled = painter.Back();
+        const uint32_t strips = uint32_t(std::abs(dx) * h + std::abs(dy) * (w - std::abs(dx)));
+        EXPECT_EQ(f.keptPixelsDrawn, strips) << dx << "," << dy;
+        RequestFullRedraw();
+        RenderMapFrame();
+        EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
+    }
+    // A route's preview is drawn each frame too, the overlay over it: where
+    // it stood and where it stands now are drawn again as it moves.
+    const auto withPreview = [](int32_t x) {
+        SetToolPreviewDrawing([x] { QueueRoutePreview(x, 27, 2, 10, 0xFFFFFFFFu); });
+        RenderMapFrame();
+    };
+    for (int32_t x = 34; x < 38; ++x) {
+        withPreview(x);
+        const std::vector<uint64_t> steady = painter.Back();
+        RequestFullRedraw();
+        withPreview(x);
+        EXPECT_EQ(DifferingPixels(steady, painter.Back()), 0u) << "preview at " << x;
+    }
+}
+
 // A building whose look changes without a redraw request (a highlight, a
 // picture of its own) is drawn with its new look on the next frame, as a
 // full redraw draws it: nothing of its old look is kept.

@@ -250,6 +250,41 @@ TEST(StillPictureTest, DisjointCoverCoversEachPixelOnce) {
     }
 }
 
+// Many rectangles are rounded out to a grid through the point given; moved
+// with that point, they are covered by the same cells moved alike, but for
+// the view's edges. A grid of the view's own corner rounds them otherwise.
+TEST(StillPictureTest, DisjointCoverRoundsToAGridThroughItsPoint) {
+    const EngineRect view{0, 0, 200, 150};
+    std::vector<EngineRect> many;
+    for (int32_t i = 0; i < 60; ++i)
+        many.push_back(
+            {(i * 37) % 150 + 20, (i * 53) % 100 + 20, (i * 37) % 150 + 23 + i % 11, (i * 53) % 100 + 29});
+    // The pixels covered within the view, less a margin the size of the
+    // moves, as a picture.
+    const auto covered = [&view](const std::vector<EngineRect>& cover) {
+        constexpr int32_t kMargin = 16;
+        std::vector<uint8_t> on(size_t(view.right) * size_t(view.bottom), 0);
+        for (const EngineRect& r : cover)
+            for (int32_t y = std::max(r.top, kMargin); y < std::min(r.bottom, view.bottom - kMargin); ++y)
+                for (int32_t x = std::max(r.left, kMargin); x < std::min(r.right, view.right - kMargin); ++x)
+                    on[size_t(y) * size_t(view.right) + size_t(x)] = 1;
+        return on;
+    };
+    const auto moved = [](std::vector<EngineRect> rects, int32_t dx, int32_t dy) {
+        for (EngineRect& r : rects)
+            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+        return rects;
+    };
+    for (auto [dx, dy] : {std::pair{8, 8}, {-8, 3}, {5, -13}}) {
+        const std::vector<uint8_t> before = covered(moved(DisjointCover(many, view, 16, -3, 7), dx, dy));
+        const std::vector<uint8_t> after =
+            covered(DisjointCover(moved(many, dx, dy), view, 16, -3 + dx, 7 + dy));
+        const std::vector<uint8_t> cornered = covered(DisjointCover(moved(many, dx, dy), view, 16));
+        EXPECT_EQ(before, after) << dx << "," << dy;
+        EXPECT_NE(before, cornered) << dx << "," << dy;
+    }
+}
+
 // The grid answers as a plain scan of its rectangles would.
 TEST(StillPictureTest, CoverGridMeetsAsAScan) {
     const EngineRect area{0, 0, 300, 200};
