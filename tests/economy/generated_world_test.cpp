@@ -32,7 +32,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <map>
 #include <set>
 
@@ -368,12 +367,7 @@ TEST_F(GeneratedWorldTest, TownRoadsOfALaterStartYearAreRoads) {
         EXPECT_EQ(r->RouteType, 2) << r->RouteName << " on " << count << " road tiles";
         EXPECT_EQ(r->IsBridge, 0) << r->RouteName << " on " << count << " road tiles";
     }
-    // Paved: the towns' roads are of a road type of the twentieth century.
-    const auto paved = [](const auto& entry) {
-        const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(entry.first));
-        return r && r->StartYear >= 1900;
-    };
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), paved)) << "no town road is paved";
+    EXPECT_TRUE(HasPavedRoad()) << "no town road is paved";
 }
 
 // A 512 x 512 map at the default densities founds the towns that
