@@ -253,7 +253,6 @@ TEST(DefaultGameData, EveryProductAFactoryMakesIsTakenSomewhere) {
 TEST(DefaultGameData, EachFactoryLineMemberMakesWhatTheNextTakes) {
     Database db;
     ASSERT_TRUE(LoadShippedDatabase(db));
-    const auto products = ProductsOf;
     ASSERT_GT(FactoryLinesTable::RowCount(), 0);
     for (int32_t line = 0; line < FactoryLinesTable::RowCount(); ++line) {
         const FactoryLinesRow* row = FactoryLinesTable::Find(line);
@@ -263,8 +262,8 @@ TEST(DefaultGameData, EachFactoryLineMemberMakesWhatTheNextTakes) {
             const FactoryRow* from = FactoryTable::Find(int32_t(row->Members.CellOr(0, m, -1.0f)));
             const FactoryRow* to = FactoryTable::Find(int32_t(row->Members.CellOr(0, m + 1, -1.0f)));
             ASSERT_TRUE(from && to) << "line " << line << " member " << m;
-            const std::set<int32_t> made = products(from->ProduceProduct),
-                                    taken = products(to->AcceptProduct);
+            const std::set<int32_t> made = ProductsOf(from->ProduceProduct),
+                                    taken = ProductsOf(to->AcceptProduct);
             EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](int32_t p) { return taken.count(p) != 0; }))
                 << "line " << line << ": " << from->Name << " makes nothing " << to->Name << " takes";
         }
