@@ -7,6 +7,7 @@
 #include "frontend/campaign.h"
 #include "ingame/mission_dialogs.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,39 @@ TEST_F(MissionDatabase, ADamagedOrMissingFileLeavesTheShippedRules) {
     GetUiState().CurrentMission = 9;
     EXPECT_FALSE(LoadMissionDatabase());
     EXPECT_EQ(Value(), shipped_);
+}
+
+// A mission plays in its own region; a game without a mission that follows
+// (the menu's background, an endless game) plays in the region it had
+// before the missions, not in the last mission's.
+TEST_F(MissionDatabase, AMissionsRegionLastsUntilAGameWithoutOne) {
+    const uint32_t savedRegion = CurrentRegion();
+    MissionControlTable::GetOrCreateRow(6)->RegionCode = kRegionUsa;
+    MissionControlTable::GetOrCreateRow(7)->RegionCode = kRegionEurope;
+    struct Step {
+        uint32_t mission;
+        uint32_t region;
+    };
+    const Step steps[] = {{6, kRegionUsa},
+                          {7, kRegionEurope},
+                          {0xFFFFFFFFu, kRegionAustralia},
+                          {0xFFFFFFFFu, kRegionAustralia},
+                          {7, kRegionEurope},
+                          {0xFFFFFFFFu, kRegionAustralia}};
+    // Whatever mission an earlier case left is over first.
+    GetUiState().CurrentMission = 0xFFFFFFFFu;
+    LoadMissionDatabase();
+    CurrentRegion() = kRegionAustralia;
+    for (const Step& step : steps) {
+        GetUiState().CurrentMission = step.mission;
+        LoadMissionDatabase();
+        EXPECT_EQ(CurrentRegion(), step.region) << "after mission " << int32_t(step.mission);
+    }
+    // A region set since (a random map's) stays when no mission intervened.
+    CurrentRegion() = kRegionUsa;
+    LoadMissionDatabase();
+    EXPECT_EQ(CurrentRegion(), uint32_t(kRegionUsa));
+    CurrentRegion() = savedRegion;
 }
 
 } // namespace
