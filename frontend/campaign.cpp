@@ -330,5 +330,8 @@ void InstallCampaign(HandlerRegistry& registry) {
     RegisterFrontEndScreen(kRegionScreen, [] { return std::make_unique<FE_SelectCountryCampain>(); });
     MissionDialogHooks& hooks = GetMissionDialogHooks();
     hooks.startMission = StartCampaignMission;
-    SetGameLoadedHook([](Game&) { LoadMissionDatabase(); });
+    SetGameLoadedHook([](Game& game) {
+        LoadMissionDatabase();
+        QueueDecidedMissionResult(game.Goals());
+    });
 }

@@ -26,6 +26,9 @@
 #include "world/data_text.h"
 #include "world/game_settings.h"
 
+#include <algorithm>
+#include <deque>
+
 uint8_t ClockPausedByDialog = 0;
 int32_t UIF_mission_difficulty::chosenDifficulty = 0;
 uint8_t UIF_mission_difficulty::signalOption = 0;
@@ -159,6 +162,18 @@ MissionResult DecideMissionResult(bool lost, int32_t mission, int32_t regionCode
                                                          : kTextUsaDone;
     }
     return result;
+}
+
+void QueueDecidedMissionResult(const MissionGoals& goals) {
+    if (CurrentMissionNumber() == kNoMission || !goals.Decided())
+        return;
+    const std::deque<NewsItem>& ticker = NewsList::Ticker();
+    if (std::any_of(ticker.begin(), ticker.end(),
+                    [](const NewsItem& item) { return item.kind == kNewsMissionResult; }))
+        return;
+    NewsItem result;
+    result.kind = kNewsMissionResult;
+    NewsList::Add(result, true);
 }
 
 std::vector<std::string> MissionGoalRows(int32_t mission, const MissionGoals& goals,

@@ -63,6 +63,12 @@ struct MissionResult {
 MissionResult DecideMissionResult(bool lost, int32_t mission, int32_t regionCode, int32_t nextMission,
                                   MissionProgress& progress);
 
+// After a load: a mission that the saved game holds decided gets its
+// result window again (the result waits in the news ticker, which no save
+// keeps; a year's autosave can be written between the decision and the
+// window). Nothing when the result waits already or the game is no mission.
+void QueueDecidedMissionResult(const MissionGoals& goals);
+
 // The rows of the goal list: the mission's title and an empty row (when a
 // mission runs), then one row per goal in the order deadline, money,
 // statistic, towns, factories, the two sums, each from the goal window's

@@ -270,6 +270,27 @@ timeout "$timeout_s" "$game" --headless --data "$data" --input "$work/nonext.txt
 expect "$work/nonext.json" 'top == ["Idle"]' 'shown["ControlBar"] and shown["UIF_Panel"]' \
     '"Two Towns, One Road" in d["message_box"]' 'd["speed"] == 8 and not d["paused"]'
 
+# A mission game saved decided, before its result was shown (the year's
+# autosave is written in the tick that ends a mission at its deadline):
+# loaded from the main menu's load screen, its result comes up, over the
+# paused game.
+rm -rf "$work/data"
+mkdir -p "$work/data/marrowdale/save"
+cp "$work/idle.mds" "$work/data/marrowdale/save/Autosave_map_1852.mds"
+cat > "$work/decided.txt" <<SCRIPT
+wait 3
+press FE_Main::Load
+wait 2
+press FE_Load 1
+press FE_Load::Load
+wait 5
+dump $work/decided.json
+quit
+SCRIPT
+timeout "$timeout_s" "$game" --headless --input "$work/decided.txt" > "$work/out" 2>&1 ||
+    fail "the run loading a decided mission ended with $?: $(tail -5 "$work/out")"
+expect "$work/decided.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]'
+
 # Under a virtual display: a picture of each screen passed.
 if ! pictures_wanted campaign; then
     finish
