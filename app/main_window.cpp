@@ -127,6 +127,8 @@ void MainWindow::ToggleStatsOverlay() {
 void MainWindow::SpeedCommand(int32_t key) {
     // In a network game the host's keys set every player's speed, as its
     // control bar does; a player who is not the host has no say.
+    if (const auto& held = ProgramShellHooks().clockHeld; held && held())
+        return;
     NetSession& session = game_->Session();
     const bool network = session.IsNetworkGame();
     if (network && !session.IsHost())

@@ -23,6 +23,9 @@ struct ShellHooks {
     std::function<bool()> closeMessageBox;
     // Escape over the map screen ("Idle"): back to the main menu.
     std::function<void(Game&)> returnToMainMenu;
+    // Whether a window holds the clock still (a mission's briefing,
+    // difficulty choice or result): the speed keys leave it then.
+    std::function<bool()> clockHeld;
     // A key pressed over the running game (the construction tools turn
     // their station with the space bar).
     std::function<void(int32_t key)> gameKey;

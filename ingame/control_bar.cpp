@@ -7,6 +7,7 @@
 #include "gameloop/session.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
+#include "ingame/mission_dialogs.h"
 #include "ingame/player_info.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
@@ -201,6 +202,11 @@ void ControlBar::Speed(UifControl*) {
     }
     if (pressed < 0)
         return;
+    // A mission window holds the clock still: the bar shows it so again.
+    if (ClockPausedByDialog) {
+        Refresh(kRefreshSpeed);
+        return;
+    }
     if (NetworkGame(*game) && !game->Session().IsHost()) {
         // The host's speed stays shown.
         Refresh(kRefreshSpeed);

@@ -82,6 +82,7 @@ void InstallInGameScreens() {
         RotateStationTool(key);
         CancelConstructionByEscape(key);
     };
+    ProgramShellHooks().clockHeld = [] { return ClockPausedByDialog != 0; };
     ControlBarRefreshHook() = [](uint32_t mask) { ControlBar::Refresh(uint8_t(mask)); };
     InGameHooks& hooks = ProgramInGameHooks();
     hooks.enter = EnterInGameScreens;

@@ -1,6 +1,7 @@
 #include "app/game_assembly.h"
 #include "app/main_window.h"
 #include "app/network_game.h"
+#include "app/shell_hooks.h"
 #include "engine/frame.h"
 #include "gameloop/game.h"
 #include "gameloop/loopback_carrier.h"
@@ -78,6 +79,20 @@ TEST_F(MainWindowTest, SpeedKeys) {
     window.Handle(Key('P'));
     window.Handle(Key('P'));
     EXPECT_EQ(Speed(), 4.0f);
+}
+
+// A window that holds the clock still (a mission's briefing or result)
+// keeps it still whatever speed key is pressed.
+TEST_F(MainWindowTest, SpeedKeysLeaveAHeldClock) {
+    ProgramShellHooks().clockHeld = [] { return true; };
+    game.Get().Clock().SetSpeed(0.0f);
+    for (const int32_t key : {int32_t(plat::vk::kAdd), int32_t('P'), int32_t(plat::vk::kF1 + 11)}) {
+        window.Handle(Key(key));
+        EXPECT_EQ(Speed(), 0.0f) << "key " << key;
+    }
+    ProgramShellHooks().clockHeld = nullptr;
+    window.Handle(Key('P'));
+    EXPECT_EQ(Speed(), 1.0f);
 }
 
 // In a network game the host's speed keys set the speed its time records

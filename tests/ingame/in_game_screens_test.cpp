@@ -28,6 +28,7 @@
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
+#include "ingame/mission_dialogs.h"
 #include "ingame/news_list.h"
 #include "ingame/news_list_window.h"
 #include "ingame/panel.h"
@@ -199,6 +200,23 @@ TEST_F(InGameScreens, SpeedButtonsSetTheClock) {
         for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
             EXPECT_EQ(BarButton(n)->IsChecked(), n == c.shown) << "button " << n;
     }
+}
+
+// While a mission's window holds the clock still, the speed buttons leave
+// it so, and the bar shows it paused.
+TEST_F(InGameScreens, SpeedButtonsLeaveAClockAMissionWindowHolds) {
+    game_.Clock().SetSpeed(2.0f);
+    {
+        SavedClockSpeed held;
+        for (int32_t n : {kBarSpeed1, kBarSpeed8, kBarPause}) {
+            ClickBar(n);
+            EXPECT_EQ(Speed(), 0.0f) << "button " << n;
+            EXPECT_TRUE(BarButton(kBarPause)->IsChecked()) << "button " << n;
+        }
+    }
+    EXPECT_EQ(Speed(), 2.0f);
+    ClickBar(kBarSpeed8);
+    EXPECT_EQ(Speed(), 8.0f);
 }
 
 TEST_F(InGameScreens, RefreshShowsTheSpeedItIsNearest) {
