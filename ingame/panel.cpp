@@ -1,6 +1,7 @@
 #include "ingame/panel.h"
 
 #include "ingame/in_game_windows.h"
+#include "ingame/mission_dialogs.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -58,6 +59,15 @@ void UIF_Panel::Selected(UifControl*) {
     Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
     if (!dialog)
         return;
+    // A mission window that holds the game (the briefing, the difficulty
+    // choice, the result) is answered first: closed by a panel entry, the
+    // mission would run on without its difficulty or its end.
+    if (ClockPausedByDialog) {
+        for (int32_t n = 1; n <= kPanelButtonCount; ++n)
+            if (Button* button = PanelButton(dialog, n); button && n != activeEntry)
+                button->Uncheck();
+        return;
+    }
     CloseScreensDownTo(kIdleScreenName);
     int32_t pressed = -1;
     for (int32_t n = 1; n <= kPanelButtonCount; ++n) {

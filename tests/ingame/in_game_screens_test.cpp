@@ -282,6 +282,27 @@ TEST_F(InGameScreens, PanelButtonsOpenTheirWindowsOneAtATime) {
     EXPECT_FALSE(PanelButton(7)->IsChecked());
 }
 
+// A mission window that holds the game (briefing, difficulty, result) is
+// not closed by a panel entry: the panel opens nothing until it is answered.
+TEST_F(InGameScreens, PanelOpensNothingOverAMissionWindow) {
+    RegisterInGameWindow("UIF_PreBuyVehicle",
+                         [] { return std::make_unique<RecordingWindow>("UIF_PreBuyVehicle", nullptr); });
+    Frame();
+    {
+        SavedClockSpeed held;
+        ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("UIF_MissionBriefing", nullptr));
+        ClickPanel(2);
+        EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_MissionBriefing"}));
+        EXPECT_EQ(UIF_Panel::ActiveEntry(), -1);
+        EXPECT_FALSE(PanelButton(2)->IsChecked());
+        CloseScreensDownTo(kIdleScreenName);
+    }
+    ClickPanel(2);
+    EXPECT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreBuyVehicle"}));
+    UIF_Panel::ReleaseActiveButton();
+    CloseScreensDownTo(kIdleScreenName);
+}
+
 TEST_F(InGameScreens, TheTopScreenGetsOneMouseCallPerFrame) {
     std::vector<std::string> calls;
     ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("UIF_Test", &calls));
