@@ -111,8 +111,10 @@ protected:
         InstallPath() = folder_.Path();
     }
     void TearDown() override {
-        InstallPath() = savedInstall_;
+        // A game without a mission gives back the region a mission took.
         GetUiState().CurrentMission = 0xFFFFFFFFu;
+        LoadMissionDatabase();
+        InstallPath() = savedInstall_;
         ASSERT_TRUE(LoadShippedDatabase());
     }
     void WriteMission(int32_t number, const std::string& value) {
