@@ -7,7 +7,8 @@
 # next mission's briefing; the briefing's Cancel back to the menu; the next
 # start lists the mission the win unlocked. A damaged mission save and a
 # mission without its database file show a message and leave the player on
-# the mission screen. The shipped missions are the rows of MissionControl,
+# the mission screen. A mission game saved decided shows its result when
+# loaded from the main menu. The shipped missions are the rows of MissionControl,
 # each with its goals; the first is lost when left alone and won by a
 # second omnibus on its line, the second won by an omnibus line of two
 # between its two towns, the third lost when left alone and won by an
