@@ -60,7 +60,6 @@ constexpr int32_t kFirstYearButton = 2;
 constexpr int32_t kYearButtons = 7;
 
 // Offsets in the game-settings block ("gST1").
-constexpr size_t kDifficultyOffset = 0;
 constexpr size_t kStartYearOffset = 4;
 constexpr size_t kRegionOffset = 8;
 constexpr size_t kMissionOffset = 12;
@@ -130,7 +129,7 @@ std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32
 GameSettingsBlock GetGameSettingsBlock() {
     const InterfaceState& ui = InterfaceStateOf();
     GameSettingsBlock block;
-    block.difficulty = InterfaceState::U32(ui.setup, kDifficultyOffset);
+    block.difficulty = ui.FactoryDemandMode();
     block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
     block.region = InterfaceState::U32(ui.setup, kRegionOffset);
     block.mission = InterfaceState::I32(ui.setup, kMissionOffset);
@@ -142,7 +141,7 @@ GameSettingsBlock GetGameSettingsBlock() {
 
 void SetGameSettingsBlock(const GameSettingsBlock& block) {
     InterfaceState& ui = InterfaceStateOf();
-    InterfaceState::SetU32(ui.setup, kDifficultyOffset, block.difficulty);
+    ui.SetDifficulty(block.difficulty);
     InterfaceState::SetU32(ui.setup, kStartYearOffset, block.startYear);
     InterfaceState::SetU32(ui.setup, kRegionOffset, block.region);
     InterfaceState::SetU32(ui.setup, kMissionOffset, uint32_t(block.mission));

@@ -397,6 +397,9 @@ void UIF_mission_difficulty::SelectSignal(UifControl*) {
 }
 
 void UIF_mission_difficulty::Okay(UifControl*) {
+    // The game's difficulty and the mission's: medium and hard wear the
+    // vehicles.
+    InterfaceStateOf().SetDifficulty(uint32_t(chosenDifficulty));
     GetUiState().MissionDifficulty = uint32_t(chosenDifficulty);
     if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
         window->pause_.Restore();

@@ -100,6 +100,11 @@ void InterfaceState::SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t
     SetU32(sound, 8, vehicles);
 }
 
+void InterfaceState::SetDifficulty(uint32_t difficulty) {
+    SetU32(setup, kDifficultyOffset, difficulty);
+    GetUiState().VehicleWear = difficulty;
+}
+
 bool InterfaceState::Serialize() {
     static constexpr uint32_t kTags[] = {kWindowTag,  kControlBarTag, kSetupTag,
                                          kMiniMapTag, kSoundTag,      kGameSwitchesTag};
@@ -107,6 +112,7 @@ bool InterfaceState::Serialize() {
     if (StreamMode() == kStreamLoad) {
         settings.DifficultySwitch = 0;
         settings.TrainConflicts = 0;
+        settings.VehicleWear = 0;
         settings.CurrentMission = kNoSetupValue;
         settings.MissionDifficulty = kNoSetupValue;
     }
@@ -126,6 +132,7 @@ bool InterfaceState::Serialize() {
             }
             TransferSized(setup.data(), kSetupBytes);
             if (StreamMode() == kStreamLoad) {
+                settings.VehicleWear = U32(setup, kDifficultyOffset);
                 settings.CurrentMission = U32(setup, kMissionOffset);
                 settings.MissionDifficulty = U32(setup, kMissionDifficultyOffset);
             }

@@ -73,12 +73,16 @@ public:
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
 
-    // "gST1": words 3 and 4 are the game's mission and mission difficulty
-    // (kNoSetupValue for none), which saving takes from the world's
-    // settings and loading gives back to them.
-    static constexpr uint32_t kMissionOffset = 12, kMissionDifficultyOffset = 16;
+    // "gST1": word 0 is the game's difficulty, words 3 and 4 its mission
+    // and mission difficulty (kNoSetupValue for none), which saving takes
+    // from the world's settings and loading gives back to them.
+    static constexpr uint32_t kDifficultyOffset = 0, kMissionOffset = 12, kMissionDifficultyOffset = 16;
     static constexpr uint32_t kNoSetupValue = 0xFFFFFFFFu;
-    uint32_t FactoryDemandMode() const { return U32(setup, 0); }
+    // The difficulty is also the factories' demand mode; with a mission
+    // difficulty other than 0 (none counts), one other than 0 makes
+    // vehicles wear.
+    uint32_t FactoryDemandMode() const { return U32(setup, kDifficultyOffset); }
+    void SetDifficulty(uint32_t difficulty);
     uint32_t SetupYear() const { return U32(setup, 4); }
     uint32_t UnitSystem() const { return U32(setup, 8); }
 

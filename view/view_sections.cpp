@@ -52,9 +52,8 @@ void InstallViewSections(Game& game) {
     game.SetSectionSerializer(SaveSection::MiniMap, SerializeMiniMapSection);
     InstallSpecialTrackPictures();
     // The factories read their demand mode from the game's set-up values.
-    GetFactoryDemandModeHooks() = {
-        [] { return int32_t(InterfaceStateOf().FactoryDemandMode()); },
-        [](int32_t mode) { InterfaceState::SetU32(InterfaceStateOf().setup, 0, uint32_t(mode)); }};
+    GetFactoryDemandModeHooks() = {[] { return int32_t(InterfaceStateOf().FactoryDemandMode()); },
+                                   [](int32_t mode) { InterfaceStateOf().SetDifficulty(uint32_t(mode)); }};
     ColumnHooks& hooks = GetColumnHooks();
     hooks.miniMapColorsChanged = [] {
         InvalidateMiniMapColours();

@@ -24,6 +24,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/spin_menu.h"
 #include "ui/widgets/text.h"
+#include "vehicles/vehicle_costs.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/map_generator.h"
@@ -219,8 +220,10 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         uint32_t difficulty;
         uint8_t cheat;
         bool startMoney;
+        bool wear; // medium and hard wear the vehicles
     };
-    const Case cases[] = {{0, 0, 0, true}, {1, 1, 0, true}, {2, 2, 0, true}, {3, 0, 1, false}};
+    const Case cases[] = {
+        {0, 0, 0, true, false}, {1, 1, 0, true, true}, {2, 2, 0, true, true}, {3, 0, 1, false, false}};
     for (const Case& c : cases) {
         Player* player = GetCurrentPlayer();
         ASSERT_NE(player, nullptr);
@@ -235,6 +238,7 @@ TEST_F(EndlessSetup, DifficultySetsTheSettingsAndTheStartMoney) {
         EXPECT_EQ(block.cheat, c.cheat) << c.choice;
         EXPECT_EQ(block.signal, c.cheat) << c.choice;
         EXPECT_EQ(GetUiState().DifficultySwitch, c.cheat) << c.choice;
+        EXPECT_EQ(IsWearEnabled(), c.wear) << c.choice;
         EXPECT_EQ(player->GetMoney(), c.startMoney ? EndlessStartMoney(int32_t(c.difficulty)) : 123)
             << c.choice;
         EXPECT_EQ(EndlessStackNames(), std::vector<std::string>({"Idle", "FE_EndlessOpponent"}));

@@ -10,7 +10,10 @@
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
 #include "platform/clock.h"
+#include "vehicles/vehicle_costs.h"
+#include "view/interface_state.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +142,27 @@ TEST_F(MissionPause, TheBriefingFromTheNewsListDoesNotPause) {
     FromNewsList = 0;
     UIF_MissionBriefing atStart;
     EXPECT_EQ(game_.Clock().GetSpeed(), 0.0f);
+}
+
+// The choice is the game's difficulty as well as the mission's: medium and
+// hard wear the vehicles, as the window says, and ask more of factories.
+TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) {
+    struct Case {
+        void (*choose)(UifControl*);
+        uint32_t difficulty;
+        bool wear;
+    };
+    const Case cases[] = {{UIF_mission_difficulty::Hard, 2, true},
+                          {UIF_mission_difficulty::Easy, 0, false},
+                          {UIF_mission_difficulty::Medium, 1, true}};
+    for (const Case& c : cases) {
+        c.choose(nullptr);
+        UIF_mission_difficulty::Okay(nullptr);
+        EXPECT_EQ(GetUiState().MissionDifficulty, c.difficulty);
+        EXPECT_EQ(InterfaceStateOf().FactoryDemandMode(), c.difficulty);
+        EXPECT_EQ(IsWearEnabled(), c.wear) << c.difficulty;
+    }
+    UIF_mission_difficulty::Easy(nullptr);
 }
 
 } // namespace

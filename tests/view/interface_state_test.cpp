@@ -4,6 +4,7 @@
 #include "gameloop/game.h"
 #include "tests/view/view_state_fixture.h"
 #include "tests/world/world_fixture.h"
+#include "vehicles/vehicle_costs.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/view_sections.h"
@@ -174,6 +175,42 @@ TEST_F(InterfaceStateTest, TheDifficultySwitchGoesWithTheSave) {
         EXPECT_EQ(GetUiState().DifficultySwitch, on);
     }
     GetUiState().DifficultySwitch = 0;
+}
+
+// The game's difficulty (the set-up's first word) wears the vehicles, with
+// a mission difficulty other than 0 (none counts), in the game that set it
+// and in the game loaded from its save; a save without a set-up wears none.
+TEST_F(InterfaceStateTest, TheGamesDifficultyWearsVehiclesAndGoesWithTheSave) {
+    struct Case {
+        const char* what;
+        bool setup;
+        uint32_t difficulty, missionDifficulty;
+        bool wear;
+    };
+    const Case cases[] = {
+        {"easy", true, 0, InterfaceState::kNoSetupValue, false},
+        {"medium without a mission", true, 1, InterfaceState::kNoSetupValue, true},
+        {"a hard mission", true, 2, 2, true},
+        {"an easy mission", true, 0, 0, false},
+        {"hard with a mission's difficulty of 0", true, 2, 0, false},
+        {"hard again", true, 2, InterfaceState::kNoSetupValue, true},
+        {"a file without a set-up", false, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InterfaceState& ui = InterfaceStateOf();
+        ui.SetDifficulty(c.difficulty);
+        GetUiState().MissionDifficulty = c.missionDifficulty;
+        EXPECT_EQ(IsWearEnabled(), c.wear);
+        const std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
+                                                   : StoreStream([] { StoreEndChunk(); });
+        // The running game's settings are not what the file brings.
+        ui.SetDifficulty(c.difficulty == 0 ? 2 : 0);
+        GetUiState().MissionDifficulty = 1;
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(IsWearEnabled(), c.wear);
+    }
 }
 
 // The train-conflict setting goes with the saved game beside the difficulty
