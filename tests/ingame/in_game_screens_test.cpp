@@ -40,6 +40,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "vehicles/vehicle_commands.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -406,6 +407,48 @@ TEST_F(InGameScreens, SimulationNewsReachesTheList) {
     EXPECT_EQ(NewsList::Items()[1].x, 12);
     EXPECT_EQ(NewsList::Items()[1].subject, 5);
     EXPECT_EQ(NewsList::Items()[0].kind, kNewsCompanyReplaced);
+}
+
+// A computer company that gives up is news twice: the company taken over,
+// by the name it had, and its successor, by its own name.
+TEST_F(InGameScreens, AComputerCompanyThatGivesUpIsNewsByBothNames) {
+    // The shipped name list, read afresh and forgotten again after.
+    const std::string install = InstallPath(), config = ConfigFolderName();
+    InstallPath() = "gamedata";
+    ConfigFolderName() = "config";
+    ClearAINames();
+    struct Restore {
+        std::string install, config;
+        ~Restore() {
+            InstallPath() = install;
+            ConfigFolderName() = config;
+            ClearAINames();
+        }
+    } restore{install, config};
+    InstallVehicleCommands(game_);
+    ComputerPlayerBase* gone = CreateAIPlayer(-1, 0);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_GE(gone->GetNameIndex(), 0) << "the names come from the name list";
+    const uint32_t slot = GetPlayerIndex(gone);
+    const std::string goneName = gone->GetCompanyName();
+    NewsList::Clear();
+    game_.Post(ReplacePlayerCommand(slot));
+    game_.DrainCommands();
+    const Player* successor = GetPlayer(slot);
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor->GetCompanyName(), goneName);
+    ASSERT_EQ(NewsList::Items().size(), 2u);
+    // Newest first.
+    const NewsItem& takenOver = NewsList::Items()[1];
+    const NewsItem& renamed = NewsList::Items()[0];
+    EXPECT_EQ(takenOver.kind, kNewsCompanyReplaced);
+    EXPECT_EQ(renamed.kind, kNewsCompanyName);
+    for (const auto& [item, name] :
+         {std::pair{takenOver, goneName}, std::pair{renamed, successor->GetCompanyName()}}) {
+        const EventPopupTexts t = FactoryEventTexts(item);
+        EXPECT_FALSE(t.headline.empty()) << item.kind;
+        EXPECT_NE(t.text.find(name), std::string::npos) << item.kind << ": " << t.text;
+    }
 }
 
 // A left click on a cell with track or road (not both) opens construction
