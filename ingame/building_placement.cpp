@@ -1,5 +1,7 @@
 #include "ingame/building_placement.h"
 
+#include "data/number_format.h"
+#include "data/text_tables.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "ingame/control_bar.h"
@@ -7,6 +9,7 @@
 #include "view/map_view_frame.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
+#include "world/data_text.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
 #include "world/player.h"
@@ -21,6 +24,8 @@ namespace {
 constexpr int32_t kStorageType = 0;
 constexpr int32_t kHallSet = 19, kHeadquarterSet = 9;
 constexpr int32_t kBlendPlain = 1;
+// The status line's "Construction: %s".
+constexpr int32_t kBuildingPriceText = 3450;
 
 int32_t LocalPlayer() {
     const Player* player = GetCurrentPlayer();
@@ -44,15 +49,29 @@ bool PostFor(GameCommand&& command, int32_t player) {
     return game->Post(command);
 }
 
-// The building's picture at the cell for this frame, and its price.
+// Whether the local company can pay the price: the build command of one
+// that cannot is refused, so the tool places nothing then.
+bool Affordable(int32_t player, int64_t price) {
+    const Player* company = player >= 0 ? GetPlayer(uint32_t(player)) : nullptr;
+    return company && company->CanAfford(price);
+}
+
+// The building's picture at the cell for this frame, in the misfit colour
+// also where the company cannot pay for it, and its price in the status
+// line.
 int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, int64_t price) {
+    const bool placeable = fits && Affordable(LocalPlayer(), price);
     if (x >= 0 && y >= 0)
-        SetToolPreviewDrawing([x, y, fits, look] {
-            QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(fits ? 0 : 1), kBlendPlain,
+        SetToolPreviewDrawing([x, y, placeable, look] {
+            QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(placeable ? 0 : 1), kBlendPlain,
                     ObjectDepthKey(0, 1));
         });
     SetConstructionCostPreview(fits ? float(price) : 0.0f);
-    return fits ? 1 : 0;
+    if (fits)
+        ControlBar::SetStatusText(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
+    else
+        ControlBar::ClearStatusText();
+    return placeable ? 1 : 0;
 }
 
 SpriteRef HeadquarterLook() {
@@ -78,7 +97,7 @@ bool CanPlaceHeadquarter(int32_t x, int32_t y, int32_t player) {
 
 int32_t PlaceStorageHallAt(int32_t x, int32_t y) {
     const int32_t player = LocalPlayer();
-    if (!CanPlaceStorageHall(x, y, player))
+    if (!CanPlaceStorageHall(x, y, player) || !Affordable(player, GetStoragePlacePrice(kStorageType)))
         return 0;
     SetConstructionCostPreview(0);
     return PostFor(BuildStorageHallCommand(uint32_t(x), uint32_t(y), kStorageType), player) ? 1 : 0;
@@ -86,7 +105,7 @@ int32_t PlaceStorageHallAt(int32_t x, int32_t y) {
 
 int32_t PlaceHeadquarterAt(int32_t x, int32_t y) {
     const int32_t player = LocalPlayer();
-    if (!CanPlaceHeadquarter(x, y, player))
+    if (!CanPlaceHeadquarter(x, y, player) || !Affordable(player, GetHeadquarterPrice(0)))
         return 0;
     SetConstructionCostPreview(0);
     return PostFor(BuildHeadquarterCommand(uint32_t(x), uint32_t(y)), player) ? 1 : 0;

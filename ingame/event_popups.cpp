@@ -210,17 +210,27 @@ EventPopupTexts FactoryEventTexts(const NewsItem& item) {
         break;
     }
     case kNewsCompanyReplaced: {
+        // A computer company that gave up is named by its entry in the name
+        // list (value2, one above the index), its slot holding its successor
+        // by now; otherwise by the company in the slot.
         t.headline = PopupRow(true, 5, true);
-        if (item.subject >= 0 && item.subject < 4)
+        std::string manager, company;
+        if (item.value2 > 0)
+            PickAIName(uint32_t(item.value2 - 1), manager, company);
+        else if (item.subject >= 0 && item.subject < 4)
             if (const Player* player = GetPlayer(uint32_t(item.subject)))
-                t.text = FormatDatabaseText(PopupRow(true, 5, false), {player->GetCompanyName()});
+                company = player->GetCompanyName();
+        if (!company.empty())
+            t.text = FormatDatabaseText(PopupRow(true, 5, false), {company});
         break;
     }
     case kNewsCompanyName: {
         t.headline = PopupRow(true, 6, true);
         std::string manager, company;
-        PickAIName(uint32_t(item.subject), manager, company);
-        t.text = FormatDatabaseText(PopupRow(true, 6, false), {company});
+        if (item.subject >= 0)
+            PickAIName(uint32_t(item.subject), manager, company);
+        if (!company.empty())
+            t.text = FormatDatabaseText(PopupRow(true, 6, false), {company});
         break;
     }
     default:

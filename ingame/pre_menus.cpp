@@ -175,8 +175,10 @@ PreMenuWindow::~PreMenuWindow() {
     // A building tool's price goes with the strip.
     if (const int32_t tool = Remembered(name);
         name == "UIF_PreConstruct" &&
-        (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool))
+        (tool == UIF_PreConstruct::kStorageHallTool || tool == UIF_PreConstruct::kHeadquarterTool)) {
         SetConstructionCostPreview(0);
+        ControlBar::ClearStatusText();
+    }
     if (name != "UIF_PreInfo" || !FromNewsList)
         Remembered(name) = -1;
 }
@@ -302,6 +304,7 @@ bool ToolCell(int32_t& tool, MapCell& cell) {
     if (DialogManager::Program().IsMouseOverDialog()) {
         // Over a window the building is neither shown nor priced.
         SetConstructionCostPreview(0);
+        ControlBar::ClearStatusText();
         return false;
     }
     cell = Viewport::GetCursorCell();

@@ -202,8 +202,10 @@ std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int3
             return tip;
         if (own->HasFlag(uint32_t(part)))
             return unable();
+        // What the extension costs to build, as the command charges it (its
+        // running costs are the button's to tell).
         const HeadquarterRow* row = HeadquarterTable::Find(part);
-        return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterBaseCosts(part));
+        return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterPrice(part));
     }
     const Station* station = StationOnTile(x, y);
     if (!station || station->GetOwner() != player || action < 0 ||

@@ -27,9 +27,12 @@ namespace {
 constexpr int32_t kCommandsAccountVehiclePurchase = 0;
 constexpr int32_t kAccountVehicleSale = 9;
 constexpr int32_t kAccountCompanyPurchase = 6;
-// News of a company that gave up and of the company that took its place.
-constexpr uint32_t kNewsCompanyGone = 14;
-constexpr uint32_t kNewsCompanyNew = 13;
+// News of a company that gave up ("... has been taken over", the slot, with
+// the gone company's name index + 1 beside it, as the slot soon holds
+// another) and of the company that took its place ("... now trades as ...",
+// its name index).
+constexpr uint32_t kNewsCompanyGone = 13;
+constexpr uint32_t kNewsCompanyNew = 14;
 // Slots of the companies that can be bought or replaced.
 constexpr uint32_t kCompanySlots = 4;
 // One command buys at most this many vehicles.
@@ -242,14 +245,16 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
         }
     }
     ReleaseCompanyRoutes(command.replaced);
-    game.Hooks().AddNews(kNewsCompanyGone);
+    NewsDetails gone;
+    gone.value2 = nameIndex >= 0 ? nameIndex + 1 : 0;
+    game.Hooks().AddNewsAt(kNewsCompanyGone, -1, -1, int32_t(command.replaced), gone);
     DeletePlayer(command.replaced);
     const uint32_t difficulty =
         GetUiState().MissionDifficulty == 0xFFFFFFFFu ? 0 : GetUiState().MissionDifficulty;
-    CreateAIPlayer(nameIndex, difficulty);
+    const ComputerPlayerBase* successor = CreateAIPlayer(nameIndex, difficulty);
     RepaintMiniMap();
     RelinkStations();
-    game.Hooks().AddNews(kNewsCompanyNew);
+    game.Hooks().AddNewsAt(kNewsCompanyNew, -1, -1, successor ? successor->GetNameIndex() : -1);
     return CommandOutcome::Accepted();
 }
 

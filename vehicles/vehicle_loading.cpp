@@ -14,12 +14,14 @@
 #include "world/catchment.h"
 #include "world/game_clock.h"
 #include "world/headquarter_registry.h"
+#include "world/money.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
 #include "world/prices.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -468,11 +470,12 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
         SetState(kStateLoading);
         const float result = GetStopIncome() - GetStopCosts();
         // Only the income is booked here: the costs went to the owner as
-        // they arose. The schedule keeps the stop's result.
-        const int64_t paid = int64_t(GetStopIncome());
+        // they arose. The schedule keeps the stop's result. Figures of a
+        // damaged save that are no finite amount book nothing.
+        const int64_t paid = SaturateToInt64(double(GetStopIncome()));
         if (Player* owner = GetPlayer(uint32_t(owner_)); owner && paid != 0)
             owner->Pay(paid, kStopIncomeCategory, uint32_t(GetConnectionType()));
-        schedule_->AddIncome(int32_t(std::clamp(result, -2.0e9f, 2.0e9f)));
+        schedule_->AddIncome(std::isfinite(result) ? int32_t(std::clamp(result, -2.0e9f, 2.0e9f)) : 0);
         SetF32(220, 0.0f);
         SetF32(224, 0.0f);
     }

@@ -19,6 +19,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/session.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/building_placement.h"
 #include "ingame/charts.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
@@ -41,6 +42,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "vehicles/vehicle_commands.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
@@ -51,6 +53,7 @@
 #include "world/map_object.h"
 #include "world/object_manager.h"
 #include "world/player.h"
+#include "world/prices.h"
 #include "world/storage_hall.h"
 #include "world/world_map.h"
 
@@ -445,6 +448,48 @@ TEST_F(InGameScreens, SimulationNewsReachesTheList) {
     EXPECT_EQ(NewsList::Items()[1].x, 12);
     EXPECT_EQ(NewsList::Items()[1].subject, 5);
     EXPECT_EQ(NewsList::Items()[0].kind, kNewsCompanyReplaced);
+}
+
+// A computer company that gives up is news twice: the company taken over,
+// by the name it had, and its successor, by its own name.
+TEST_F(InGameScreens, AComputerCompanyThatGivesUpIsNewsByBothNames) {
+    // The shipped name list, read afresh and forgotten again after.
+    const std::string install = InstallPath(), config = ConfigFolderName();
+    InstallPath() = "gamedata";
+    ConfigFolderName() = "config";
+    ClearAINames();
+    struct Restore {
+        std::string install, config;
+        ~Restore() {
+            InstallPath() = install;
+            ConfigFolderName() = config;
+            ClearAINames();
+        }
+    } restore{install, config};
+    InstallVehicleCommands(game_);
+    ComputerPlayerBase* gone = CreateAIPlayer(-1, 0);
+    ASSERT_NE(gone, nullptr);
+    ASSERT_GE(gone->GetNameIndex(), 0) << "the names come from the name list";
+    const uint32_t slot = GetPlayerIndex(gone);
+    const std::string goneName = gone->GetCompanyName();
+    NewsList::Clear();
+    game_.Post(ReplacePlayerCommand(slot));
+    game_.DrainCommands();
+    const Player* successor = GetPlayer(slot);
+    ASSERT_NE(successor, nullptr);
+    ASSERT_NE(successor->GetCompanyName(), goneName);
+    ASSERT_EQ(NewsList::Items().size(), 2u);
+    // Newest first.
+    const NewsItem& takenOver = NewsList::Items()[1];
+    const NewsItem& renamed = NewsList::Items()[0];
+    EXPECT_EQ(takenOver.kind, kNewsCompanyReplaced);
+    EXPECT_EQ(renamed.kind, kNewsCompanyName);
+    for (const auto& [item, name] :
+         {std::pair{takenOver, goneName}, std::pair{renamed, successor->GetCompanyName()}}) {
+        const EventPopupTexts t = FactoryEventTexts(item);
+        EXPECT_FALSE(t.headline.empty()) << item.kind;
+        EXPECT_NE(t.text.find(name), std::string::npos) << item.kind << ": " << t.text;
+    }
 }
 
 // A left click on a cell with track or road (not both) opens construction
@@ -893,6 +938,71 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     Click({500, 200});
     game_.DrainCommands();
     EXPECT_EQ(kindAt(40, 40), -1);
+    Viewport::ClearCursorCell();
+}
+
+// The hall and headquarters tools tell the building's price in the status
+// line; a company that cannot pay it sees the building as one that does not
+// fit, and its click posts nothing (the command would only be refused).
+TEST_F(InfoWindows, TheBuildingToolsTellThePriceAndPlaceOnlyWhatIsPaidFor) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    SetCurrentPlayer(GetPlayer(0));
+    int32_t land = -1;
+    for (int32_t r = 0; r < TerrainTable::RowCount() && land < 0; ++r)
+        if (const TerrainRow* row = TerrainTable::Find(r); row && row->CanBuildBuilding && !row->IsWater)
+            land = r;
+    ASSERT_GE(land, 0);
+    WorldMap& map = GetWorldMap();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            map.GetGrid()[size_t(y) * 64 + x].SetTerrainIndex(land);
+    Player* player = GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    struct Case {
+        const char* what;
+        int32_t tool;
+        int64_t price;
+        int32_t (*preview)(int32_t, int32_t);
+        int32_t (*place)(int32_t, int32_t);
+        int64_t money;
+        bool placed;
+    };
+    const int64_t hall = GetStoragePlacePrice(0), headquarters = GetHeadquarterPrice(0);
+    ASSERT_GT(hall, 0);
+    ASSERT_GT(headquarters, 0);
+    const Case cases[] = {
+        {"a hall paid for", 7, hall, PreviewStorageHallAt, PlaceStorageHallAt, hall, true},
+        {"a hall one short", 7, hall, PreviewStorageHallAt, PlaceStorageHallAt, hall - 1, false},
+        {"headquarters one short", 8, headquarters, PreviewHeadquarterAt, PlaceHeadquarterAt,
+         headquarters - 1, false},
+        {"headquarters paid for", 8, headquarters, PreviewHeadquarterAt, PlaceHeadquarterAt, headquarters,
+         true},
+    };
+    int32_t x = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->Pay(c.money - player->GetMoney(), -1, 0);
+        UIF_Panel::PressButton(4);
+        Frame();
+        ASSERT_EQ(StackNames(), (std::vector<std::string>{"Idle", "UIF_PreConstruct"}));
+        Choose("UIF_PreConstruct.uif", c.tool, &PreMenuWindow::Selected);
+        Frame();
+        ControlBar::ClearStatusText();
+        Viewport::SetCursorCell(x, 10);
+        Frame();
+        EXPECT_NE(ControlBar::StatusText().find(FormatAmount(c.price)), std::string::npos)
+            << ControlBar::StatusText();
+        EXPECT_EQ(c.preview(x, 10), c.placed ? 1 : 0);
+        EXPECT_EQ(c.place(x, 10), c.placed ? 1 : 0);
+        game_.DrainCommands();
+        EXPECT_EQ(player->GetMoney(), c.placed ? 0 : c.money);
+        // Put away, the tool leaves no price behind.
+        CloseScreensDownTo(kIdleScreenName);
+        UIF_Panel::ReleaseActiveButton();
+        EXPECT_EQ(ControlBar::StatusText(), "");
+        x += 12;
+    }
     Viewport::ClearCursorCell();
 }
 

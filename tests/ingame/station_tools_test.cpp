@@ -32,6 +32,7 @@
 #include "ui/screen_stack.h"
 #include "view/screen_effects.h"
 #include "world/cell_rows.h"
+#include "world/headquarter_registry.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -566,6 +567,25 @@ TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPoss
         EXPECT_TRUE(tip.size() >= c.ends.size() &&
                     tip.compare(tip.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
             << c.what << ": " << tip;
+    }
+}
+
+// Over the company's headquarters the map tooltip of an extension tells
+// what building it costs, the price its command charges, not its running
+// costs.
+TEST_F(StationUpgradeTest, TheMapTooltipOverTheHeadquartersTellsTheExtensionsPrice) {
+    BuildHeadquarterCommand headquarters(10, 44);
+    headquarters.SetPlayerId(0);
+    ASSERT_TRUE(game_.Post(headquarters));
+    game_.DrainCommands();
+    ASSERT_NE(GetPlayerHeadquarter(0), nullptr);
+    for (int32_t part = 1; part <= 4; ++part) {
+        ASSERT_NE(GetHeadquarterPrice(part), GetHeadquarterBaseCosts(part)) << part;
+        const std::string tip = StationActionToolTip(kHeadquartersFamily, kRestyleAction + part, 10, 44);
+        const std::string price = FormatAmount(GetHeadquarterPrice(part));
+        EXPECT_TRUE(tip.size() >= price.size() &&
+                    tip.compare(tip.size() - price.size(), price.size(), price) == 0)
+            << part << ": " << tip;
     }
 }
 

@@ -13,6 +13,8 @@
 #include "world/prices.h"
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace {
 
@@ -281,6 +283,44 @@ TEST_F(LoadingTest, TrainWeightIsTheCargoAndTheWaggons) {
 } // namespace
 
 namespace {
+
+// A stop's income in a damaged save that is no finite amount books nothing
+// when the stop is served: the company's money, its accounts and the
+// line's result stay as they were.
+TEST_F(LoadingTest, AStopIncomeThatIsNoAmountBooksNothing) {
+    for (const float damaged :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        SCOPED_TRACE(damaged);
+        Fund();
+        Vehicle* bus = Line({P}, {P});
+        ASSERT_NE(bus, nullptr);
+        const ObjectHandle id = bus->GetId();
+        const auto block = bus->Block();
+        std::vector<uint8_t> bytes = SaveObjectSection();
+        auto at = std::search(bytes.begin(), bytes.end(), block.begin(), block.end());
+        ASSERT_NE(at, bytes.end());
+        uint32_t bits = 0;
+        std::memcpy(&bits, &damaged, sizeof bits);
+        // The stop's income so far lies at 220 of the block.
+        plat::StoreLE32(&*at + 220, bits);
+        DeleteAllMapObjects();
+        ASSERT_TRUE(LoadObjectSection(bytes));
+        Vehicle* loaded = GetVehicle(id);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(loaded->GetSchedule(), nullptr);
+        Player* owner = GetPlayer(0);
+        const int64_t money = owner->GetMoney();
+        const int64_t income = owner->GetStatistics()->GetValue(7, 0);
+        const int64_t result = loaded->GetSchedule()->GetTotalIncome();
+        loaded->SetState(kStateUnloading);
+        loaded->ServeStop(1);
+        EXPECT_EQ(owner->GetMoney(), money);
+        EXPECT_EQ(owner->GetStatistics()->GetValue(7, 0), income);
+        EXPECT_EQ(loaded->GetSchedule()->GetTotalIncome(), result);
+        DeleteAllMapObjects();
+    }
+}
 
 TEST_F(LoadingTest, ASavedCountOfCargoAboardYieldsToTheBooks) {
     Vehicle* bus = Line({P}, {P});
