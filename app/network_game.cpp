@@ -238,6 +238,23 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, co
     return true;
 }
 
+bool AwaitNetworkStart(NetCarrier& carrier, std::string& error, const NetworkWaitStep& step) {
+    for (;;) {
+        carrier.Pump();
+        if (carrier.HoldsTimeRecord())
+            return true;
+        if (!carrier.IsConnected()) {
+            error = "the host ended the session before the game started";
+            return false;
+        }
+        if (step && !step(carrier.ConnectedPlayers(), 0)) {
+            error = kNetworkWaitStopped;
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
 void StartNetworkTime(Game& game, NetCarrier& carrier) {
     NetHostServices& host = *carrier.Host();
     // Once the game runs the session goes by its host's name.

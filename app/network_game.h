@@ -65,6 +65,12 @@ bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::st
 // A client: receives the host's world and takes its own company.
 bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error,
                          const NetworkWaitStep& step = {});
+// A client holding the world waits for the host's time to start the game
+// (the host may still wait for other players or for them to receive it), so
+// that nothing its player does meanwhile is dropped; the step sees the
+// players there (want 0: not known here). False with the reason when the
+// session ends first or the player stops waiting.
+bool AwaitNetworkStart(NetCarrier& carrier, std::string& error, const NetworkWaitStep& step = {});
 // The reason a wait ends with when the player stops it.
 extern const char kNetworkWaitStopped[];
 // The host lets a player waiting to join the running game in, when the

@@ -92,7 +92,10 @@ std::unique_ptr<EnetCarrier> EnetCarrier::Join(const std::string& host, uint16_t
             carrier->hostPeer_ = event.peer;
             carrier->connected_ = true;
         } else if (event.type == plat::NetEventType::Disconnected) {
-            refusal = event.word >= 1 && event.word <= 5 ? NetRefusal(event.word) : NetRefusal::Other;
+            // A link that ends without a word timed out: no host answered.
+            if (event.word == 0)
+                break;
+            refusal = event.word <= 5 ? NetRefusal(event.word) : NetRefusal::Other;
             error = std::string("the host refused to let this game join: ") + NetRefusalText(refusal) +
                     " (reason " + std::to_string(uint32_t(refusal)) + ")";
             return nullptr;

@@ -26,7 +26,8 @@ public:
                                                     std::function<uint32_t()> clock = {});
     // Joins the session at host:port, waiting at most timeoutMs for the host
     // to admit this machine; none with the host's refusal reason (5 when it
-    // refused without one; None when it did not answer) and a text in error.
+    // refused without one; None when it did not answer, the link timing out)
+    // and a text in error.
     // keepWaiting, when given, is asked between polls; false gives up (None).
     static std::unique_ptr<EnetCarrier> Join(const std::string& host, uint16_t port, uint32_t versionWord,
                                              uint32_t timeoutMs, NetRefusal& refusal, std::string& error,

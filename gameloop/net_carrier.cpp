@@ -165,6 +165,13 @@ void NetCarrier::TakeFromHost(const uint8_t* bytes, uint32_t size) {
     queue_.push_back(std::move(q));
 }
 
+bool NetCarrier::HoldsTimeRecord() const {
+    for (const Queued& q : queue_)
+        if (!q.system && NetMessageKind(q.bytes.data(), uint32_t(q.bytes.size())) == kNetKindTime)
+            return true;
+    return false;
+}
+
 NetReceive NetCarrier::ReceiveNetMessage(uint8_t* buffer, uint32_t& size, uint32_t& sender) {
     const uint32_t capacity = size;
     size = 0;

@@ -25,6 +25,9 @@ public:
     bool Send(const uint8_t* bytes, uint32_t size) override;
     NetReceive ReceiveNetMessage(uint8_t* buffer, uint32_t& size, uint32_t& sender) override;
     uint32_t QueuedNetMessages() const override { return uint32_t(queue_.size()); }
+    // Whether a time record of the host waits among the queued messages: the
+    // host's time runs, and the game with it.
+    bool HoldsTimeRecord() const;
     uint16_t LocalPlayerId() const override { return localPlayer_; }
     uint16_t ConnectedPlayers() const override;
     bool SetHostSpeed(float speed) override;

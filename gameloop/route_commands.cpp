@@ -5,9 +5,11 @@
 #include "gameloop/game_log.h"
 #include "world/world_map.h"
 
-CommandOutcome RefreshRouteCacheCommand::Execute(Game&) {
+CommandOutcome RefreshRouteCacheCommand::Execute(Game& game) {
     // The tile map keeps no cache of route records that removals could
-    // leave stale: there is nothing to rebuild.
+    // leave stale: there is nothing to rebuild, only the build to close.
+    if (game.Handlers().route.refreshRouteCache)
+        return game.Handlers().route.refreshRouteCache(*this);
     return CommandOutcome::Accepted();
 }
 

@@ -4,9 +4,9 @@
 
 #include "gameloop/game_command.h"
 
-// Posted after route removals, to rebuild a cache of route records that the
-// tile map does not keep; it has no payload and accepts whatever bytes a
-// message brings.
+// Posted when the player's pending construction is committed, after its
+// builds: what the construction queue takes in after it belongs to a new
+// build. It has no payload and accepts whatever bytes a message brings.
 class RefreshRouteCacheCommand final : public GameCommand {
 public:
     CommandOutcome Execute(Game& game) override;
@@ -216,4 +216,5 @@ struct RouteCommandHandlers {
     CommandOutcome (*signal)(const SignalCommand& command) = nullptr;
     CommandOutcome (*removeSignal)(const RemoveSignalCommand& command) = nullptr;
     CommandOutcome (*spriteCells)(const PlaceSpriteCellsCommand& command) = nullptr;
+    CommandOutcome (*refreshRouteCache)(const RefreshRouteCacheCommand& command) = nullptr;
 };

@@ -340,7 +340,8 @@ void Okay(const ConstructionDialogKind& kind) {
     Button* okay = dialog ? dialog->GetControlAs<Button>(kind.okayButton) : nullptr;
     if (!okay || okay->IsDisabled())
         return;
-    AdvanceRoutePlannerCounter();
+    // The commit's closing command starts the next build in the world of
+    // every player of a network game, not on this machine alone.
     GetConstructionUndo().CommitAll();
     ConstructionDragTool().SetState(0);
 }

@@ -568,6 +568,9 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     const NetworkWaitStep forWorld = [&waitText](uint32_t have, uint32_t) {
         return ShowProgramWaitFrame(waitText(2), int32_t(have));
     };
+    const NetworkWaitStep forStart = [&waitText](uint32_t, uint32_t) {
+        return ShowProgramWaitFrame(waitText(0), 100);
+    };
     const NetworkStart net = NetworkStartOf(o);
     std::string error;
     NetRefusal refusal = NetRefusal::None;
@@ -620,6 +623,12 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
             return backToMenu(kWorldNotReceivedRow);
+        // The map comes once the host's time runs: a command before would
+        // be dropped.
+        if (!AwaitNetworkStart(*carrier, error, forStart)) {
+            const uint32_t reason = carrier->EndReason();
+            return backToMenu(JoinFailureTextRow(reason <= 5 ? NetRefusal(reason) : NetRefusal::Other));
+        }
     }
     CloseProgressScreen();
     std::fflush(stdout);

@@ -146,6 +146,13 @@ CommandOutcome ExecuteComputerRoute(const ComputerRouteCommand& command) {
     return CommandOutcome::Accepted();
 }
 
+// A commit's closing command: the queue's next steps are a build of their
+// own, in every peer's world alike.
+CommandOutcome ExecuteCloseBuild(const RefreshRouteCacheCommand&) {
+    AdvanceRoutePlannerCounter();
+    return CommandOutcome::Accepted();
+}
+
 } // namespace
 
 void InstallRouteCommands(Game& game) {
@@ -153,6 +160,7 @@ void InstallRouteCommands(Game& game) {
     handlers.trackRoute = ExecuteTrackRoute;
     handlers.removeRoute = ExecuteRemoveRoute;
     handlers.computerRoute = ExecuteComputerRoute;
+    handlers.refreshRouteCache = ExecuteCloseBuild;
     game.SetSectionSerializer(SaveSection::RoutePlanner, [] { return SerializeRoutePlannerState(); });
 }
 

@@ -311,6 +311,66 @@ TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {
     EXPECT_EQ(steps, 2u);
 }
 
+// A client holding the world waits, its wait shown, until the host's time
+// runs; it stops when its player stops waiting or the host goes first.
+TEST_F(NetworkPlay, AClientWithTheWorldWaitsForTheHostsTimeToRun) {
+    struct Case {
+        const char* what;
+        bool hostStarts;
+        bool result;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"the host's time starts", true, true, ""},
+        {"the player stops waiting", false, false, kNetworkWaitStopped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GenerateHostWorld();
+        ASSERT_FALSE(HasFatalFailure());
+        NetPeer& host = *peers[0];
+        NetPeer client;
+        NetRefusal refusal;
+        client.Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+        NetworkStart start;
+        start.host = true;
+        start.players = 2;
+        start.waitMs = 1000;
+        std::string error;
+        ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error)) << error;
+        {
+            WorldScope scope(client.game->GetWorld());
+            StartGame(*client.game, 0);
+        }
+        ASSERT_TRUE(ReceiveNetworkWorld(*client.game, *client.carrier, error)) << error;
+        uint32_t steps = 0;
+        const bool started = AwaitNetworkStart(*client.carrier, error, [&](uint32_t have, uint32_t) {
+            EXPECT_EQ(have, 2u);
+            if (++steps == 3 && c.hostStarts) {
+                WorldScope scope(host.game->GetWorld());
+                StartRealTimeNetwork(*host.game, *host.carrier);
+                host.carrier->Pump();
+            }
+            return steps < 5;
+        });
+        EXPECT_EQ(started, c.result);
+        EXPECT_EQ(steps, c.hostStarts ? 3u : 5u);
+        if (!c.result) {
+            EXPECT_EQ(error, c.error);
+        }
+    }
+    // The host goes before its time runs.
+    GenerateHostWorld();
+    ASSERT_FALSE(HasFatalFailure());
+    NetPeer client;
+    NetRefusal refusal;
+    client.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+    peers[0]->carrier->Close();
+    std::string error;
+    EXPECT_FALSE(AwaitNetworkStart(*client.carrier, error));
+    EXPECT_NE(error.find("ended the session"), std::string::npos) << error;
+}
+
 TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
     // Past the check of game time 60000 ms.
     constexpr uint64_t kTicks = 60000 / 25 + 10;

@@ -4,9 +4,11 @@
 #include "gameloop/net_host_search.h"
 #include "gameloop/net_messages.h"
 #include "platform/endian.h"
+#include "platform/net/net_endpoint.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -124,6 +126,43 @@ TEST(EnetCarrier, HostAndClientsOn127001ShareOneOrderAndARogueIsDropped) {
     while (a->IsConnected() && std::chrono::steady_clock::now() < end2)
         a->Pump();
     EXPECT_FALSE(a->IsConnected()) << "the client hears that the session ended";
+}
+
+// How a joining machine reads the end of its link before it was let in: the
+// host's reason word is its refusal, and a link that ends without one (it
+// timed out) is a host that did not answer, not one that refused.
+TEST(EnetCarrier, AJoinReadsTheEndOfItsLinkAsTheHostsRefusalOrAsNoAnswer) {
+    EnetQuietLog log;
+    const struct {
+        uint32_t word;
+        NetRefusal refusal;
+        const char* said;
+    } cases[] = {
+        {0, NetRefusal::None, "did not answer"},
+        {uint32_t(NetRefusal::Full), NetRefusal::Full, "all its players"},
+        {99, NetRefusal::Other, "gave no reason"},
+    };
+    for (const auto& c : cases) {
+        plat::NetEndpoint host;
+        std::string error;
+        ASSERT_TRUE(host.Host("127.0.0.1", 0, 4, error)) << error;
+        NetRefusal refusal = NetRefusal::Other;
+        std::unique_ptr<EnetCarrier> client;
+        std::atomic<bool> joined{false};
+        std::thread joiner([&] {
+            client = EnetCarrier::Join("127.0.0.1", host.LocalPort(), kEnetVersion, 3000, refusal, error);
+            joined = true;
+        });
+        // The host takes the link and ends it at once with the word.
+        plat::NetEvent event;
+        while (!joined)
+            if (host.Poll(event, 5) && event.type == plat::NetEventType::Connected)
+                host.Disconnect(event.peer, c.word);
+        joiner.join();
+        EXPECT_FALSE(client) << c.word;
+        EXPECT_EQ(refusal, c.refusal) << c.word;
+        EXPECT_NE(error.find(c.said), std::string::npos) << c.word << ": " << error;
+    }
 }
 
 // The largest message of the game crosses the network whole to every peer,

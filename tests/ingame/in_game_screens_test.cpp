@@ -17,10 +17,12 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/net_messages.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/session.h"
 #include "gameloop/vehicle_commands.h"
 #include "ingame/building_placement.h"
 #include "ingame/charts.h"
+#include "ingame/construction_dialogs.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/event_popups.h"
@@ -36,6 +38,7 @@
 #include "ingame/player_info.h"
 #include "ingame/pre_menus.h"
 #include "platform/clock.h"
+#include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
@@ -686,6 +689,49 @@ TEST_F(InfoWindows, NetworkReBuyIsTheHostsCommand) {
     }
     EXPECT_TRUE(posted);
     game_.CreateLocalSession();
+}
+
+// The construction dialogs' Okay changes the world only by the commands it
+// posts, which every player of a network game runs in the same tick: the
+// build that the commit closes ends in each peer's world alike, and a saved
+// world of the player who pressed it is the others'.
+TEST_F(InfoWindows, ConstructionOkayChangesTheWorldOnlyByItsCommands) {
+    if (!GetPlayer(0))
+        AddPlayer(std::make_unique<Player>(0), false);
+    SetCurrentPlayer(GetPlayer(0));
+    GetPlayer(0)->Pay(1000000, -1, 0);
+    for (const char* window : {"UIF_ConstructTrains", "UIF_ConstructTrucks"}) {
+        std::vector<std::unique_ptr<GameCommand>> posted;
+        GetConstructionUndo() = ConstructionUndo();
+        GetConstructionUndo().SetPoster([&posted](const GameCommand& command) {
+            std::vector<uint8_t> payload;
+            ASSERT_TRUE(command.WritePayload(payload));
+            posted.push_back(CreateGameCommand(command.GetTypeId()));
+            ASSERT_TRUE(posted.back()->ReadPayload(payload.data(), uint32_t(payload.size())));
+            posted.back()->SetPlayerId(command.GetPlayerId());
+        });
+        Open(window);
+        ConstructionSlots planned;
+        planned.laid = 0;
+        planned.stepCost = planned.runningTotal = 500;
+        GetConstructionUndo().Push(planned);
+        Frame();
+        const uint32_t counter = GetConstructionQueue().buildCounter;
+        (std::string(window) == "UIF_ConstructTrains" ? UIF_ConstructTrains::Okay
+                                                      : UIF_ConstructTrucks::Okay)(nullptr);
+        EXPECT_EQ(GetConstructionQueue().buildCounter, counter) << window << ": not until the commands run";
+        ASSERT_FALSE(posted.empty()) << window;
+        EXPECT_STREQ(posted.back()->Name(), "RefreshRouteCacheCommand") << window;
+        // A peer's world runs the commit's commands and closes the build.
+        std::unique_ptr<Game> peer = GameBuilder().Through(GameLayer::Transport).Build();
+        WorldScope scope(peer->GetWorld());
+        StartGame(*peer, 1);
+        const uint32_t peerCounter = GetConstructionQueue().buildCounter;
+        EXPECT_TRUE(posted.back()->Execute(*peer).accepted) << window;
+        EXPECT_EQ(GetConstructionQueue().buildCounter, peerCounter + 1) << window;
+        CloseScreensDownTo(kIdleScreenName);
+    }
+    GetConstructionUndo() = ConstructionUndo();
 }
 
 TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {

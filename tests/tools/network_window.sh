@@ -6,8 +6,10 @@
 # Escape asks whether to leave the game, and its host is told when its
 # window closes. A host waiting for its players stops at an interrupt. A
 # client without a host, one the host refuses and one whose host closes its
-# window are told why in the window and come to the main menu; options of
-# the game without a window are refused with the window.
+# window are told why in the window and come to the main menu; a client
+# holding the world while its host waits for another player comes to the
+# map only once the game runs; options of the game without a window are
+# refused with the window.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -180,6 +182,40 @@ for name in ("lone-menu", "lost-menu"):
     d = json.load(open(f"{work}/{name}.json"))
     assert d["message_box"] is None and d["ingame_stack"] == ["Idle", "FE_Main"], (name, d["message_box"], d["ingame_stack"])
     assert not d.get("network"), (name, "a game of its own", d.get("network"))
+PY
+
+# A client in the window that has the world while its host still waits for
+# a third player comes to the map only once the host's time runs: on the
+# map before, whatever it built would be dropped.
+env $(env_of three) timeout "$timeout_s" "$game" --headless --input "$work/empty.txt" -host --port 0 --players 3 \
+    --new --seed 42 --generate 64 --data "$data" > "$work/three.out" 2>&1 &
+three=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/three.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+printf 'wait 5\ndump %s/early.json\nwait 5\nquit\n' "$work" > "$work/early.txt"
+env $(env_of early) timeout "$timeout_s" "$game" --headless --input "$work/early.txt" -client 127.0.0.1 \
+    --port "$port" --data "$data" > "$work/early.out" 2>&1 &
+early=$!
+for _ in $(seq 200); do
+    grep -q "^joined" "$work/early.out" && break
+    sleep 0.05
+done
+sleep 2
+printf 'wait 30\nquit\n' > "$work/third.txt"
+env $(env_of third) timeout "$timeout_s" "$game" --headless --input "$work/third.txt" -client 127.0.0.1 \
+    --port "$port" --data "$data" > "$work/third.out" 2>&1
+wait $early || fail "the early client: exit $? $(cat "$work/early.out")"
+kill -INT $three 2>/dev/null
+wait $three
+python3 - "$work/early.json" <<'PY' || fail "the early client came to the map before the game started"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["ingame_stack"] == ["Idle"], d["ingame_stack"]
+assert d["network"]["players"] == 3, ("every player there", d["network"])
 PY
 
 # A host in the window waiting for its players keeps taking events: an
