@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +59,7 @@ class GameDataCut : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_ = fs::temp_directory_path() /
-                  ("md_data_cut_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                  ("md_data_cut_" + std::to_string(::getpid()) + "_" +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder_ / "config");
         Write(folder_ / "station_config.txt", Shipped("gamedata/station_config.txt"));

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,11 +26,12 @@ namespace fs = std::filesystem;
 class ScratchFolder {
 public:
     ScratchFolder() {
-        path_ =
-            fs::temp_directory_path() /
-            ("md_campaign_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
+        // Made anew by the system: the same case may run in several
+        // processes at once (the split and the shuffled runs).
+        std::string pattern = (fs::temp_directory_path() / "md-campaign-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a scratch folder");
+        path_ = pattern;
     }
     ~ScratchFolder() { fs::remove_all(path_); }
     std::string Path() const { return path_.string(); }
