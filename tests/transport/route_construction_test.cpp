@@ -223,6 +223,42 @@ TEST_F(RouteConstructionTest, BuildThenDemolishLeavesTheCellsAsBefore) {
     EXPECT_EQ(GetWorldMap().GetRoadDirections(40, 20), 5u);
 }
 
+// The demolition tool's price for an area is what the demolition then
+// charges: a piece of way between two tiles of the area is priced once,
+// as the demolition takes it once.
+TEST_F(RouteConstructionTest, TheDemolitionPriceIsWhatTheDemolitionCharges) {
+    struct Case {
+        const char* what;
+        uint16_t row;
+        int16_t x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"one tile in the middle of a track", kTimberTrack, 18, 50, 18, 50},
+        {"a stretch in the middle of a track", kTimberTrack, 14, 50, 18, 50},
+        {"the end of a track", kTimberTrack, 26, 50, 30, 50},
+        {"a whole track", kTimberTrack, 10, 50, 30, 50},
+        {"an area across a track", kTimberTrack, 14, 48, 18, 52},
+        {"a stretch in the middle of a road", kRoad, 14, 56, 18, 56},
+        {"a whole road", kRoad, 10, 56, 30, 56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t mode = c.row == kRoad ? 2 : 1;
+        const int16_t y = c.row == kRoad ? 56 : 50;
+        Run(TrackRouteCommand(10, y, 30, y, c.row, 0, 0));
+        FinishConstruction();
+        const int64_t quoted = DemolishRouteRect(c.x1, c.y1, c.x2, c.y2, mode, 0, true);
+        const int64_t spent = Spent();
+        Run(RemoveRouteCommand(c.x1, c.y1, c.x2, c.y2, c.row, 0));
+        EXPECT_GT(quoted, 0);
+        EXPECT_EQ(Spent() - spent, quoted);
+        // The rest goes too, for the next case.
+        Run(RemoveRouteCommand(10, y, 30, y, c.row, 0));
+        EXPECT_EQ(GetWorldMap().GetRouteDirections(mode, 20, uint32_t(y)), 0u);
+        EXPECT_EQ(GetWorldMap().GetRouteDirections(mode, 10, uint32_t(y)), 0u);
+    }
+}
+
 TEST_F(RouteConstructionTest, ARevertedPreviewLeavesTheCellsAsBeforeAndCostsNothing) {
     const std::vector<uint64_t> before = Cells();
     Run(TrackRouteCommand(30, 10, 50, 10, kTimberTrack, 1, 0));
