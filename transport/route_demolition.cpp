@@ -288,6 +288,12 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
     }
     if (!CarriesWay(map, x, y, mode) || HoldsVehicle(map, x, y))
         return 0;
+    // A rail station's platform track goes with the station, never alone.
+    if (mode == 1) {
+        const Station* station = GetStation(map.GetCellBuilding(x, y));
+        if (station && station->GetMode() == kModeTrack)
+            return 0;
+    }
     if (priceOnly && pass && pass->taken.count(TileKey(x, y)))
         return 0;
     const uint32_t cut = priceOnly ? CutDirections(pass, x, y) : 0;

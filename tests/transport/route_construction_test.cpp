@@ -1082,6 +1082,53 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     EXPECT_NE(map.GetTrackDirections(x, y1 + 1), 0u);
 }
 
+// The track tool's demolition leaves a rail station's platform track alone:
+// it goes with the station. Dragged over the platforms alone it takes and
+// charges nothing; dragged along the line it takes the track on both sides,
+// charged as quoted, and the station keeps every cell with its track.
+TEST_F(RouteConstructionTest, TrackDemolitionLeavesARailStationsPlatformTrack) {
+    ASSERT_TRUE(LoadShippedStationLayouts());
+    GetStationHooks() = StationHooks{};
+    InstallStations();
+    BuildStationCommand build(50, 40, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const Station& station = *AllStations()[0];
+    LayoutRect platform;
+    ASSERT_TRUE(station.GetLoadAreaRect(1, platform));
+    const WorldMap& map = GetWorldMap();
+    const int32_t x = platform.x, y0 = platform.y - 1, y1 = platform.y + platform.h;
+    Run(TrackRouteCommand(int16_t(x), int16_t(y0 - 5), int16_t(x), int16_t(y1 + 5), kTimberTrack, 0, 0));
+    FinishConstruction();
+    const auto stationCells = [&] {
+        std::vector<uint32_t> cells;
+        for (int32_t y = y0; y <= y1; ++y)
+            cells.push_back(map.GetCellBuilding(uint32_t(x), uint32_t(y)) == station.GetId()
+                                ? map.GetTrackDirections(uint32_t(x), uint32_t(y))
+                                : 0);
+        return cells;
+    };
+    const std::vector<uint32_t> before = stationCells();
+    for (uint32_t directions : before)
+        ASSERT_NE(directions, 0u);
+    struct Case {
+        const char* what;
+        int32_t from, to;
+    };
+    for (const Case& c : {Case{"over the platforms", y0, y1}, Case{"along the line", y0 - 5, y1 + 5}}) {
+        SCOPED_TRACE(c.what);
+        const int64_t quoted = DemolishRouteRect(x, c.from, x, c.to, 1, 0, true);
+        const int64_t spent = Spent();
+        Run(RemoveRouteCommand(int16_t(x), int16_t(c.from), int16_t(x), int16_t(c.to), kTimberTrack, 0));
+        EXPECT_EQ(Spent() - spent, quoted);
+        EXPECT_EQ(stationCells(), before);
+        EXPECT_EQ(StationAtTile(x, y1), &station);
+    }
+    EXPECT_EQ(map.GetTrackDirections(uint32_t(x), uint32_t(y0 - 3)), 0u);
+    EXPECT_EQ(map.GetTrackDirections(uint32_t(x), uint32_t(y1 + 3)), 0u);
+}
+
 // A plan through a rail station is charged what it was quoted, the
 // platform's run once; a tentative plan leaves the station as it was.
 TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
