@@ -529,6 +529,25 @@ TEST_F(StationToolTest, TheAreaDemolitionFindsOnlyTheCompanysBuildingsOnce) {
     EXPECT_TRUE(GameMapToolPlanner().OwnBuildingsIn(1, 0, 0, 63, 30).empty());
 }
 
+// A station a vehicle stands in is not demolished by the area tool (its
+// command refuses it): the tool neither prices it nor asks for it.
+TEST_F(StationToolTest, TheAreaDemolitionLeavesOutAStationAVehicleStandsIn) {
+    Station* busy = Build(kHalt, 20, 20);
+    Station* idle = Build(kHalt, 20, 40);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(idle, nullptr);
+    SetStationOccupantsHook([](uint32_t, int32_t, int32_t y, std::vector<StationOccupant>& out) {
+        if (y < 30)
+            out.push_back({0x100009, 1, 0, 2});
+    });
+    EXPECT_FALSE(busy->IsFree(15));
+    EXPECT_TRUE(idle->IsFree(15));
+    const auto found = GameMapToolPlanner().OwnBuildingsIn(0, 0, 0, 63, 63);
+    SetStationOccupantsHook(nullptr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, idle->GetId());
+}
+
 TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {
     SetTrainLimit(-1);
     Station* own = Build(kHalt, 20, 20);
