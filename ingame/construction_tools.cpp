@@ -10,6 +10,7 @@
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
+#include "transport/signal_commands.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/screen_stack.h"
@@ -238,6 +239,20 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
     return true;
 }
 
+// Whether the piece of the record would be laid where it lies: a signal or
+// a switch its command refuses is neither priced nor kept as pending work.
+bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
+    switch (record.kind) {
+    case ConstructionKind::Signal:
+        return SignalFitsForPlayer(record.x, record.y, int32_t(record.signalData), player);
+    case ConstructionKind::SpecialTrack:
+        return SpecialTrackFitsForPlayer(int32_t(record.x), int32_t(record.y), record.byteA,
+                                         uint8_t(record.type), player);
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
@@ -248,7 +263,8 @@ void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y
     }
     ConstructionSlots record;
     if (trackDialog && TrackToolRecord(value, x, y, record))
-        SetConstructionCostPreview(float(record.stepCost));
+        SetConstructionCostPreview(
+            TrackToolPieceFits(record, std::max(CurrentPlayerIndex(), 0)) ? float(record.stepCost) : 0.0f);
 }
 
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
@@ -259,7 +275,8 @@ bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) 
     Game* game = InGameGame();
     const int32_t player = CurrentPlayerIndex();
     ConstructionSlots record;
-    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record))
+    if (!trackDialog || !game || player < 0 || !TrackToolRecord(value, x, y, record) ||
+        !TrackToolPieceFits(record, player))
         return false;
     SetConstructionCostPreview(0);
     record.player = uint8_t(player);

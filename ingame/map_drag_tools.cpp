@@ -67,6 +67,11 @@ public:
                 const MapObject* object = id ? BuildingFromId(id) : nullptr;
                 if (!object || object->GetOwner() != int32_t(player))
                     continue;
+                // A station a vehicle stands in stays: its demolition is
+                // refused, so it is neither priced nor asked for.
+                if (const Station* station = GetStation(id);
+                    station && !station->IsPlanned() && !station->IsFree(15))
+                    continue;
                 // A building met before: its cells in the rectangle grow.
                 auto seen = std::find_if(found.begin(), found.end(),
                                          [id](const AreaBuilding& b) { return b.id == id; });

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -48,10 +49,39 @@ bool IsCrossing(const WorldMap& map, uint32_t x, uint32_t y) {
     return map.GetCellKind(x, y) == kCellRoute && map.GetRouteSubKind(x, y) == 3;
 }
 
+// What a demolition of an area has already dealt with, so that an object
+// over several of its tiles is priced and taken once, and what it found.
+// A price-only pass changes nothing in the world: it notes the tiles whose
+// way its earlier tiles took and the directions they cut, so that it prices
+// what the demolition, going tile by tile, takes.
+struct AreaPass {
+    std::set<uint32_t> chains;
+    // The tiles of the switches and crossings taken: the track put back
+    // under them stays, as it lay before the piece was laid.
+    std::set<uint64_t> pieceTiles;
+    std::set<uint64_t> taken;
+    std::map<uint64_t, uint32_t> cut;
+    uint32_t found = 0;
+};
+
+uint64_t TileKey(uint32_t x, uint32_t y) {
+    return (uint64_t(y) << 32) | x;
+}
+
+// The directions of the tile's way a price-only pass has cut so far.
+uint32_t CutDirections(const AreaPass* pass, uint32_t x, uint32_t y) {
+    if (!pass)
+        return 0;
+    const auto it = pass->cut.find(TileKey(x, y));
+    return it == pass->cut.end() ? 0 : it->second;
+}
+
 // Whether the arm of the company's way leaving (x, y) along d may be taken
 // with the tile: it runs through the company's crossings to a piece of the
-// company facing back, or ends on open ground.
-bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t player) {
+// company facing back, or ends on open ground (a tile a price-only pass
+// has taken, too).
+bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t player,
+                 const AreaPass* pass) {
     int32_t dx = 0, dy = 0;
     OffsetOfDirection(uint8_t(d), dx, dy);
     const uint32_t straight = StraightThrough(d);
@@ -63,6 +93,8 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
         cy = uint32_t(int32_t(cy) + dy);
         if (!map.InMap(cx, cy) || HoldsVehicle(map, cx, cy))
             return false;
+        if (pass && pass->taken.count(TileKey(cx, cy)))
+            return true;
         const uint32_t kind = map.GetCellKind(cx, cy);
         if (kind == kCellPlain || kind == kCellDecoration)
             return map.GetLayer1Object(cx, cy) == 0 || map.GetLayer2Object(cx, cy) == 0;
@@ -75,7 +107,8 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
             continue;
         }
         return CarriesWay(map, cx, cy, mode) &&
-               (map.GetRouteDirections(DemolitionLayerOf(mode), cx, cy) & back) &&
+               (map.GetRouteDirections(DemolitionLayerOf(mode), cx, cy) & ~CutDirections(pass, cx, cy) &
+                back) &&
                Owns(map, cx, cy, back, player);
     }
     return false;
@@ -100,7 +133,8 @@ uint32_t StopJoins(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask) {
 
 // Takes the arm away: the mode's layer out of every crossing passed, the
 // direction back out of the piece at its end.
-int64_t RemoveArm(uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t row, bool priceOnly) {
+int64_t RemoveArm(uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t row, bool priceOnly,
+                  AreaPass* pass) {
     WorldMap& map = GetWorldMap();
     int32_t dx = 0, dy = 0;
     OffsetOfDirection(uint8_t(d), dx, dy);
@@ -113,8 +147,17 @@ int64_t RemoveArm(uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t ro
         cy = uint32_t(int32_t(cy) + dy);
         if (!map.InMap(cx, cy) || map.GetCellKind(cx, cy) != kCellRoute || HoldsVehicle(map, cx, cy))
             return cost;
+        // A tile the pass has taken is open ground by now.
+        if (priceOnly && pass && pass->taken.count(TileKey(cx, cy)))
+            return cost;
         TileEditRecord record = ReadTileEdit(cx, cy, mode);
         cost += GetRouteDemolitionCost(int32_t(map.GetRouteTypeAt(layer, cx, cy)));
+        if (priceOnly && pass) {
+            if (record.sub == 3)
+                pass->taken.insert(TileKey(cx, cy));
+            else
+                pass->cut[TileKey(cx, cy)] |= back;
+        }
         if (record.sub == 3) {
             if (!priceOnly) {
                 record.owner[std::countr_zero(d)] = kNoDirectionOwner;
@@ -175,20 +218,6 @@ uint32_t ChainKey(BridgeSpan& span) {
     for (const BridgeSpan* piece : span.GetChain())
         key = std::min(key, piece->GetId());
     return key;
-}
-
-// What a demolition of an area has already dealt with, so that an object
-// over several of its tiles is priced and taken once, and what it found.
-struct AreaPass {
-    std::set<uint32_t> chains;
-    // The tiles of the switches and crossings taken: the track put back
-    // under them stays, as it lay before the piece was laid.
-    std::set<uint64_t> pieceTiles;
-    uint32_t found = 0;
-};
-
-uint64_t TileKey(uint32_t x, uint32_t y) {
-    return (uint64_t(y) << 32) | x;
 }
 
 SpecialTrack* PieceOnTile(uint32_t x, uint32_t y) {
@@ -259,7 +288,18 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
     }
     if (!CarriesWay(map, x, y, mode) || HoldsVehicle(map, x, y))
         return 0;
-    const uint32_t mask = map.GetRouteDirections(layer, x, y);
+    // A rail station's platform track goes with the station, never alone.
+    if (mode == 1) {
+        const Station* station = GetStation(map.GetCellBuilding(x, y));
+        if (station && station->GetMode() == kModeTrack)
+            return 0;
+    }
+    if (priceOnly && pass && pass->taken.count(TileKey(x, y)))
+        return 0;
+    const uint32_t cut = priceOnly ? CutDirections(pass, x, y) : 0;
+    const uint32_t mask = map.GetRouteDirections(layer, x, y) & ~cut;
+    if (mask == 0)
+        return 0;
     const uint32_t owned = map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & mask;
     if (owned == 0)
         return 0;
@@ -268,13 +308,15 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
     const uint32_t row = map.GetRouteTypeAt(layer, x, y);
     uint32_t followed = 0;
     for (uint32_t d = 1; d <= 8; d <<= 1)
-        if ((owned & d) && ArmFollowed(map, x, y, d, mode, player))
+        if ((owned & d) && ArmFollowed(map, x, y, d, mode, player, priceOnly ? pass : nullptr))
             followed |= d;
     int64_t cost = 0;
     for (uint32_t d = 1; d <= 8; d <<= 1)
         if (followed & d)
-            cost += RemoveArm(x, y, d, mode, row, priceOnly);
+            cost += RemoveArm(x, y, d, mode, row, priceOnly, pass);
     TileEditRecord record = ReadTileEdit(x, y, mode);
+    if (priceOnly)
+        record.mask &= ~cut;
     record.mask &= ~followed;
     for (uint32_t d = 0; d < 4; ++d)
         if (followed & (1u << d))
@@ -289,6 +331,8 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
     }
     if (mode == 1 || record.mask == 0) {
         cost += GetRouteDemolitionCost(int32_t(row));
+        if (priceOnly && pass)
+            pass->taken.insert(TileKey(x, y));
         if (!priceOnly) {
             for (uint32_t d = 0; d < 4; ++d)
                 if (record.mask & (1u << d))
@@ -299,6 +343,8 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
         }
     } else if (followed != 0) {
         cost += GetRouteDemolitionCost(int32_t(row));
+        if (priceOnly && pass)
+            pass->cut[TileKey(x, y)] |= followed;
         if (!priceOnly)
             WriteTileBack(record, mode, row, false, 0);
     }

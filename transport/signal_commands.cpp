@@ -124,6 +124,16 @@ CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
 
 } // namespace
 
+bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player) {
+    return GetWorldMap().InMap(x, y) && SignalPlaceOfPlayer(x, y, player) && CanPlaceSignal(x, y, kind);
+}
+
+bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player) {
+    if (FindSpecialTrackPiece(x, y, rotation, type, player))
+        return true;
+    return !FindSpecialTrackPiece(x, y, rotation, type) && CanPlaceSpecialTrack(x, y, rotation, type, player);
+}
+
 CommandOutcome ExecuteSpecialTrack(const BuildSpecialTrackCommand& command) {
     const int32_t player = command.GetPlayerId();
     const int32_t routeType = int32_t(std::min<uint32_t>(command.routeType, 0x7FFFFF));

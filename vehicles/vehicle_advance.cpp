@@ -8,6 +8,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
+#include "vehicles/vehicle_trail.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
@@ -295,6 +296,14 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
+    // Track taken up ahead of the train ends its way: it waits before bare
+    // ground (a bridge or tunnel carries it on its span, a station or a
+    // switch on its building's cells).
+    if (const WorldMap& map = GetWorldMap(); x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y))) {
+        const uint32_t kind = map.GetCellKind(uint32_t(x), uint32_t(y));
+        if ((kind == kCellPlain || kind == kCellDecoration) && !WaySpanAt(1, x, y))
+            return false;
+    }
     // A train keeps off a way its kind cannot run on (an electric engine
     // off the overhead line, a monorail off its rail): it waits before it.
     if (!CanUseRouteAt(x, y, heading, 1))

@@ -17,6 +17,7 @@
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
 #include "ingame/construction_undo.h"
+#include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/map_drag_tools.h"
 #include "ingame/other_construction.h"
@@ -232,29 +233,54 @@ TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
 }
 
+// Each value of the track and road dialogs picks its tool; a signal or a
+// switch is kept as pending work, and priced at the cursor, only where its
+// command lays it: a signal on track, not on open land nor on a
+// competitor's track.
 TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
+    enum class Ground : uint8_t { Open, OwnTrack, OthersTrack };
     struct Case {
         const char* what;
         int32_t value;
         bool trackDialog;
         bool records;
         ConstructionKind kind;
+        Ground ground = Ground::Open;
     };
     const Case cases[] = {
         {"a halt from the track dialog", 1000 + kHalt, true, true, ConstructionKind::Station},
         {"a bus stop from the road dialog", 1000 + kBusStop, false, true, ConstructionKind::Station},
         {"the water tower", 2000, true, true, ConstructionKind::WaterTower},
         {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
-        {"a signal", 3500, true, true, ConstructionKind::Signal},
+        {"a signal on open land", 3500, true, false, ConstructionKind::Signal},
+        {"a signal on the company's track", 3000, true, true, ConstructionKind::Signal, Ground::OwnTrack},
+        {"a signal on a competitor's track", 3000, true, false, ConstructionKind::Signal,
+         Ground::OthersTrack},
         {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack},
+        {"a switch on a competitor's track", 6000 + 1, true, false, ConstructionKind::SpecialTrack,
+         Ground::OthersTrack},
         {"a square building", 11000 + 2, true, true, ConstructionKind::SquareBuilding},
         {"a route value", 5, true, false, ConstructionKind::RouteStretch},
         {"no tool", 12000, true, false, ConstructionKind::RouteStretch},
     };
+    WorldMap& map = GetWorldMap();
     int32_t x = 4;
     for (const Case& c : cases) {
         GetConstructionUndo() = ConstructionUndo();
-        x += 6;
+        x += 3;
+        if (c.ground != Ground::Open) {
+            for (uint32_t y = 18; y <= 22; ++y) {
+                map.SetRouteKind(uint32_t(x), y, 1);
+                map.SetRouteType(1, uint32_t(x), y, 1);
+                map.SetTrackDirections(uint32_t(x), y, 5);
+                map.SetEdgeHeights(uint32_t(x), y, c.ground == Ground::OwnTrack ? 0 : 1, 5);
+            }
+        }
+        SetConstructionCostPreview(0);
+        PreviewConstructionAt(c.value, c.trackDialog, x, 20);
+        if (c.kind == ConstructionKind::Signal || c.kind == ConstructionKind::SpecialTrack) {
+            EXPECT_EQ(GetConstructionCostPreview() > 0, c.records) << c.what;
+        }
         EXPECT_EQ(BuildConstructionAt(c.value, c.trackDialog, x, 20), c.records) << c.what;
         ASSERT_EQ(GetConstructionUndo().Count(), c.records ? 1u : 0u) << c.what;
         if (c.records) {
@@ -502,6 +528,25 @@ TEST_F(StationToolTest, TheAreaDemolitionFindsOnlyTheCompanysBuildingsOnce) {
     EXPECT_EQ(corner[0].y1, y);
     EXPECT_EQ(corner[0].y2, y);
     EXPECT_TRUE(GameMapToolPlanner().OwnBuildingsIn(1, 0, 0, 63, 30).empty());
+}
+
+// A station a vehicle stands in is not demolished by the area tool (its
+// command refuses it): the tool neither prices it nor asks for it.
+TEST_F(StationToolTest, TheAreaDemolitionLeavesOutAStationAVehicleStandsIn) {
+    Station* busy = Build(kHalt, 20, 20);
+    Station* idle = Build(kHalt, 20, 40);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(idle, nullptr);
+    SetStationOccupantsHook([](uint32_t, int32_t, int32_t y, std::vector<StationOccupant>& out) {
+        if (y < 30)
+            out.push_back({0x100009, 1, 0, 2});
+    });
+    EXPECT_FALSE(busy->IsFree(15));
+    EXPECT_TRUE(idle->IsFree(15));
+    const auto found = GameMapToolPlanner().OwnBuildingsIn(0, 0, 0, 63, 63);
+    SetStationOccupantsHook(nullptr);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].id, idle->GetId());
 }
 
 TEST_F(StationUpgradeTest, TheLocalPlayerSeesWhatAnUpgradeCostAtTheStation) {

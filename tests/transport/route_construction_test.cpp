@@ -223,6 +223,42 @@ TEST_F(RouteConstructionTest, BuildThenDemolishLeavesTheCellsAsBefore) {
     EXPECT_EQ(GetWorldMap().GetRoadDirections(40, 20), 5u);
 }
 
+// The demolition tool's price for an area is what the demolition then
+// charges: a piece of way between two tiles of the area is priced once,
+// as the demolition takes it once.
+TEST_F(RouteConstructionTest, TheDemolitionPriceIsWhatTheDemolitionCharges) {
+    struct Case {
+        const char* what;
+        uint16_t row;
+        int16_t x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {"one tile in the middle of a track", kTimberTrack, 18, 50, 18, 50},
+        {"a stretch in the middle of a track", kTimberTrack, 14, 50, 18, 50},
+        {"the end of a track", kTimberTrack, 26, 50, 30, 50},
+        {"a whole track", kTimberTrack, 10, 50, 30, 50},
+        {"an area across a track", kTimberTrack, 14, 48, 18, 52},
+        {"a stretch in the middle of a road", kRoad, 14, 56, 18, 56},
+        {"a whole road", kRoad, 10, 56, 30, 56},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t mode = c.row == kRoad ? 2 : 1;
+        const int16_t y = c.row == kRoad ? 56 : 50;
+        Run(TrackRouteCommand(10, y, 30, y, c.row, 0, 0));
+        FinishConstruction();
+        const int64_t quoted = DemolishRouteRect(c.x1, c.y1, c.x2, c.y2, mode, 0, true);
+        const int64_t spent = Spent();
+        Run(RemoveRouteCommand(c.x1, c.y1, c.x2, c.y2, c.row, 0));
+        EXPECT_GT(quoted, 0);
+        EXPECT_EQ(Spent() - spent, quoted);
+        // The rest goes too, for the next case.
+        Run(RemoveRouteCommand(10, y, 30, y, c.row, 0));
+        EXPECT_EQ(GetWorldMap().GetRouteDirections(mode, 20, uint32_t(y)), 0u);
+        EXPECT_EQ(GetWorldMap().GetRouteDirections(mode, 10, uint32_t(y)), 0u);
+    }
+}
+
 TEST_F(RouteConstructionTest, ARevertedPreviewLeavesTheCellsAsBeforeAndCostsNothing) {
     const std::vector<uint64_t> before = Cells();
     Run(TrackRouteCommand(30, 10, 50, 10, kTimberTrack, 1, 0));
@@ -1044,6 +1080,53 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationUpgradesItsLoadingAreaRun)
     }
     EXPECT_NE(map.GetTrackDirections(x, y0 - 1), 0u);
     EXPECT_NE(map.GetTrackDirections(x, y1 + 1), 0u);
+}
+
+// The track tool's demolition leaves a rail station's platform track alone:
+// it goes with the station. Dragged over the platforms alone it takes and
+// charges nothing; dragged along the line it takes the track on both sides,
+// charged as quoted, and the station keeps every cell with its track.
+TEST_F(RouteConstructionTest, TrackDemolitionLeavesARailStationsPlatformTrack) {
+    ASSERT_TRUE(LoadShippedStationLayouts());
+    GetStationHooks() = StationHooks{};
+    InstallStations();
+    BuildStationCommand build(50, 40, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const Station& station = *AllStations()[0];
+    LayoutRect platform;
+    ASSERT_TRUE(station.GetLoadAreaRect(1, platform));
+    const WorldMap& map = GetWorldMap();
+    const int32_t x = platform.x, y0 = platform.y - 1, y1 = platform.y + platform.h;
+    Run(TrackRouteCommand(int16_t(x), int16_t(y0 - 5), int16_t(x), int16_t(y1 + 5), kTimberTrack, 0, 0));
+    FinishConstruction();
+    const auto stationCells = [&] {
+        std::vector<uint32_t> cells;
+        for (int32_t y = y0; y <= y1; ++y)
+            cells.push_back(map.GetCellBuilding(uint32_t(x), uint32_t(y)) == station.GetId()
+                                ? map.GetTrackDirections(uint32_t(x), uint32_t(y))
+                                : 0);
+        return cells;
+    };
+    const std::vector<uint32_t> before = stationCells();
+    for (uint32_t directions : before)
+        ASSERT_NE(directions, 0u);
+    struct Case {
+        const char* what;
+        int32_t from, to;
+    };
+    for (const Case& c : {Case{"over the platforms", y0, y1}, Case{"along the line", y0 - 5, y1 + 5}}) {
+        SCOPED_TRACE(c.what);
+        const int64_t quoted = DemolishRouteRect(x, c.from, x, c.to, 1, 0, true);
+        const int64_t spent = Spent();
+        Run(RemoveRouteCommand(int16_t(x), int16_t(c.from), int16_t(x), int16_t(c.to), kTimberTrack, 0));
+        EXPECT_EQ(Spent() - spent, quoted);
+        EXPECT_EQ(stationCells(), before);
+        EXPECT_EQ(StationAtTile(x, y1), &station);
+    }
+    EXPECT_EQ(map.GetTrackDirections(uint32_t(x), uint32_t(y0 - 3)), 0u);
+    EXPECT_EQ(map.GetTrackDirections(uint32_t(x), uint32_t(y1 + 3)), 0u);
 }
 
 // A plan through a rail station is charged what it was quoted, the

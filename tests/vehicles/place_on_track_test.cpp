@@ -325,6 +325,30 @@ TEST_F(PlaceOnTrackTest, ATrainWithoutAWayIsLaidAlongItsNewWayWhereItStands) {
 
 } // namespace
 
+// Track taken up ahead of a running train ends its way there: the train
+// does not run on over the bare ground but waits before it.
+TEST_F(PlaceOnTrackTest, ATrainWaitsBeforeTrackTakenUpAheadOfIt) {
+    Station* sa = TestStationOf(1, 10, 10);
+    Station* sb = TestStationOf(1, 40, 10);
+    ASSERT_TRUE(sa && sb);
+    Vehicle* train = Placed(1, sa, sb);
+    ASSERT_NE(train, nullptr);
+    RouteNetwork net;
+    net.Path(1, {{10, 40}, {30, 40}});
+    ASSERT_TRUE(LayTrack(net));
+    train->ReleaseReservations();
+    ASSERT_TRUE(train->PlaceOnTrack(20, 40, kEast));
+    train->SetRoute(Way({{20, 40}, {30, 40}}));
+    train->SetRoutePosition(0);
+    train->SetState(kStateMoving);
+    EXPECT_TRUE(train->CanAdvanceTo(21, 40, kEast));
+    WorldMap& map = GetWorldMap();
+    map.SetTrackDirections(21, 40, 0);
+    map.SetRouteKind(21, 40, 0);
+    ASSERT_FALSE(map.HasTrack(21, 40));
+    EXPECT_FALSE(train->CanAdvanceTo(21, 40, kEast));
+}
+
 // Where trains watch for each other, a train does not move onto a tile
 // another train holds, unless both only share a special-track piece on
 // different paths; a train found ahead on the way is judged the same way
