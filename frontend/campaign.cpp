@@ -29,7 +29,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 
 int32_t CampaignRegion = kRegionUsa;
 std::vector<int32_t> CampaignMissionRows;
@@ -46,9 +45,6 @@ constexpr int32_t kEveryMission = 99;
 
 // Whether a mission's own database file was read over the game's.
 bool missionDatabaseRead = false;
-// The region the world had before a mission's region was put in its place,
-// given back when a game without a mission follows.
-std::optional<uint32_t> regionBeforeMission;
 
 std::string ScreenText(bool campaign, int32_t row) {
     std::string text;
@@ -235,17 +231,10 @@ bool LoadMissionDatabase() {
             ? std::string()
             : FindMissionFile(InstallPath() + "/" + kMissionsFolderName, mission, kDatabaseExtension);
     // A mission plays in its campaign region (its vehicles and buildings);
-    // a later game without a mission gets the region back that it had
-    // before (the saved game does not carry it).
+    // a game without one plays in the region its saved set-up names.
     if (const int32_t region = MissionRegion(mission);
-        region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) {
-        if (!regionBeforeMission)
-            regionBeforeMission = CurrentRegion();
+        region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia)
         CurrentRegion() = uint32_t(region);
-    } else if (mission == kNoMission && regionBeforeMission) {
-        CurrentRegion() = *regionBeforeMission;
-        regionBeforeMission.reset();
-    }
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
         if (missionDatabaseRead)

@@ -33,6 +33,7 @@
 #include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/money.h"
+#include "world/static_object_services.h"
 #include "world/player.h"
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
@@ -61,7 +62,6 @@ constexpr int32_t kYearButtons = 7;
 
 // Offsets in the game-settings block ("gST1").
 constexpr size_t kStartYearOffset = 4;
-constexpr size_t kRegionOffset = 8;
 constexpr size_t kMissionOffset = 12;
 constexpr size_t kMissionDifficultyOffset = 16;
 constexpr size_t kCheatOffset = InterfaceState::kSetupUnlimitedMoneyByte;
@@ -131,7 +131,8 @@ GameSettingsBlock GetGameSettingsBlock() {
     GameSettingsBlock block;
     block.difficulty = ui.FactoryDemandMode();
     block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
-    block.region = InterfaceState::U32(ui.setup, kRegionOffset);
+    // The running game's region, which the set-up word takes on saving.
+    block.region = CurrentRegion();
     block.mission = InterfaceState::I32(ui.setup, kMissionOffset);
     block.missionDifficulty = InterfaceState::I32(ui.setup, kMissionDifficultyOffset);
     block.cheat = ui.setup[kCheatOffset];
@@ -143,7 +144,7 @@ void SetGameSettingsBlock(const GameSettingsBlock& block) {
     InterfaceState& ui = InterfaceStateOf();
     ui.SetDifficulty(block.difficulty);
     InterfaceState::SetU32(ui.setup, kStartYearOffset, block.startYear);
-    InterfaceState::SetU32(ui.setup, kRegionOffset, block.region);
+    InterfaceState::SetU32(ui.setup, InterfaceState::kRegionOffset, block.region);
     InterfaceState::SetU32(ui.setup, kMissionOffset, uint32_t(block.mission));
     InterfaceState::SetU32(ui.setup, kMissionDifficultyOffset, uint32_t(block.missionDifficulty));
     ui.setup[kCheatOffset] = block.cheat;
@@ -153,6 +154,8 @@ void SetGameSettingsBlock(const GameSettingsBlock& block) {
     settings.DifficultySwitch = block.signal != 0 ? 1 : 0;
     settings.CurrentMission = uint32_t(block.mission);
     settings.MissionDifficulty = uint32_t(block.missionDifficulty);
+    if (block.region == 1 || block.region == 2 || block.region == 4)
+        CurrentRegion() = block.region;
 }
 
 void ApplyPlayerSettings() {

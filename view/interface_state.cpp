@@ -4,6 +4,7 @@
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
 #include "world/game_settings.h"
+#include "world/static_object_services.h"
 
 #include <algorithm>
 #include <vector>
@@ -114,6 +115,7 @@ bool InterfaceState::Serialize() {
         settings.TrainConflicts = 0;
         settings.VehicleWear = 0;
         settings.CurrentMission = kNoSetupValue;
+        CurrentRegion() = 1;
         settings.MissionDifficulty = kNoSetupValue;
     }
     TransferTagList(kTags, [this, &settings](uint32_t tag) {
@@ -127,11 +129,16 @@ bool InterfaceState::Serialize() {
         case kSetupTag:
             // The set-up block carries the game's mission and its difficulty.
             if (StreamMode() != kStreamLoad) {
+                SetU32(setup, kRegionOffset, CurrentRegion());
                 SetU32(setup, kMissionOffset, settings.CurrentMission);
                 SetU32(setup, kMissionDifficultyOffset, settings.MissionDifficulty);
             }
             TransferSized(setup.data(), kSetupBytes);
             if (StreamMode() == kStreamLoad) {
+                // A region the game has no pictures and vehicles for is
+                // Europe's.
+                const uint32_t region = U32(setup, kRegionOffset);
+                CurrentRegion() = region == 1 || region == 2 || region == 4 ? region : 1;
                 settings.VehicleWear = U32(setup, kDifficultyOffset);
                 settings.CurrentMission = U32(setup, kMissionOffset);
                 settings.MissionDifficulty = U32(setup, kMissionDifficultyOffset);

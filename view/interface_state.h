@@ -73,10 +73,12 @@ public:
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
 
-    // "gST1": word 0 is the game's difficulty, words 3 and 4 its mission
-    // and mission difficulty (kNoSetupValue for none), which saving takes
-    // from the world's settings and loading gives back to them.
-    static constexpr uint32_t kDifficultyOffset = 0, kMissionOffset = 12, kMissionDifficultyOffset = 16;
+    // "gST1": word 0 is the game's difficulty, word 2 its region (1, 2 or
+    // 4), words 3 and 4 its mission and mission difficulty (kNoSetupValue
+    // for none); saving takes the last three from the world's settings and
+    // loading gives them back to them.
+    static constexpr uint32_t kDifficultyOffset = 0, kRegionOffset = 8, kMissionOffset = 12,
+                              kMissionDifficultyOffset = 16;
     static constexpr uint32_t kNoSetupValue = 0xFFFFFFFFu;
     // The difficulty is also the factories' demand mode; with a mission
     // difficulty other than 0 (none counts), one other than 0 makes
@@ -84,7 +86,8 @@ public:
     uint32_t FactoryDemandMode() const { return U32(setup, kDifficultyOffset); }
     void SetDifficulty(uint32_t difficulty);
     uint32_t SetupYear() const { return U32(setup, 4); }
-    uint32_t UnitSystem() const { return U32(setup, 8); }
+    // The region: 1 (Europe) shows European units.
+    uint32_t UnitSystem() const { return U32(setup, kRegionOffset); }
 
     // "gmm1".
     int32_t MiniMapX() const { return I32(miniMap, 0); }

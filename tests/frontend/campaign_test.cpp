@@ -171,36 +171,31 @@ TEST_F(MissionDatabase, ADamagedOrMissingFileLeavesTheShippedRules) {
     EXPECT_EQ(Value(), shipped_);
 }
 
-// A mission plays in its own region; a game without a mission that follows
-// (the menu's background, an endless game) plays in the region it had
-// before the missions, not in the last mission's.
-TEST_F(MissionDatabase, AMissionsRegionLastsUntilAGameWithoutOne) {
+// A mission plays in its own region, whatever region its game was loaded
+// with; a game without a mission keeps the region its load gave it (the
+// saved set-up's), not the last mission's.
+TEST_F(MissionDatabase, AMissionPlaysInItsRegionAndAGameWithoutOneInItsOwn) {
     const uint32_t savedRegion = CurrentRegion();
     MissionControlTable::GetOrCreateRow(6)->RegionCode = kRegionUsa;
     MissionControlTable::GetOrCreateRow(7)->RegionCode = kRegionEurope;
     struct Step {
         uint32_t mission;
+        uint32_t loaded; // the region the load gave the game
         uint32_t region;
     };
-    const Step steps[] = {{6, kRegionUsa},
-                          {7, kRegionEurope},
-                          {0xFFFFFFFFu, kRegionAustralia},
-                          {0xFFFFFFFFu, kRegionAustralia},
-                          {7, kRegionEurope},
-                          {0xFFFFFFFFu, kRegionAustralia}};
-    // Whatever mission an earlier case left is over first.
-    GetUiState().CurrentMission = 0xFFFFFFFFu;
-    LoadMissionDatabase();
-    CurrentRegion() = kRegionAustralia;
+    const Step steps[] = {{6, kRegionEurope, kRegionUsa},
+                          {7, kRegionAustralia, kRegionEurope},
+                          {0xFFFFFFFFu, kRegionAustralia, kRegionAustralia},
+                          {6, kRegionEurope, kRegionUsa},
+                          {0xFFFFFFFFu, kRegionEurope, kRegionEurope}};
     for (const Step& step : steps) {
         GetUiState().CurrentMission = step.mission;
+        CurrentRegion() = step.loaded;
         LoadMissionDatabase();
-        EXPECT_EQ(CurrentRegion(), step.region) << "after mission " << int32_t(step.mission);
+        EXPECT_EQ(CurrentRegion(), step.region) << "mission " << int32_t(step.mission);
     }
-    // A region set since (a random map's) stays when no mission intervened.
-    CurrentRegion() = kRegionUsa;
+    GetUiState().CurrentMission = 0xFFFFFFFFu;
     LoadMissionDatabase();
-    EXPECT_EQ(CurrentRegion(), uint32_t(kRegionUsa));
     CurrentRegion() = savedRegion;
 }
 

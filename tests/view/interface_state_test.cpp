@@ -213,6 +213,47 @@ TEST_F(InterfaceStateTest, TheGamesDifficultyWearsVehiclesAndGoesWithTheSave) {
     }
 }
 
+// The region (its vehicles, buildings and units) goes with the saved game:
+// a map of the USA loads as one wherever the game played before; a region
+// the game does not know, or a file without a set-up, loads as Europe.
+TEST_F(InterfaceStateTest, TheRegionGoesWithTheSave) {
+    struct Case {
+        const char* what;
+        uint32_t saved;   // the running game's region when saved
+        uint32_t written; // the set-up word as the file has it, 0: as saved
+        bool setup;
+        uint32_t loaded;
+    };
+    const Case cases[] = {
+        {"the USA", 2, 0, true, 2},
+        {"Australia", 4, 0, true, 4},
+        {"Europe", 1, 0, true, 1},
+        {"a region the game does not know", 2, 3, true, 1},
+        {"a file without a set-up", 2, 0, false, 1},
+    };
+    const uint32_t running = CurrentRegion();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CurrentRegion() = c.saved;
+        InterfaceState& ui = InterfaceStateOf();
+        std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
+                                             : StoreStream([] { StoreEndChunk(); });
+        if (c.written != 0) {
+            ASSERT_EQ(InterfaceState::U32(ui.setup, InterfaceState::kRegionOffset), c.saved);
+            InterfaceState::SetU32(ui.setup, InterfaceState::kRegionOffset, c.written);
+            bytes = StoreStream([&] {
+                StoreSizedChunk(ChunkTag("gST1"), std::vector<uint8_t>(ui.setup.begin(), ui.setup.end()));
+                StoreEndChunk();
+            });
+        }
+        CurrentRegion() = c.saved == 2 ? 4 : 2;
+        InterfaceState loaded;
+        ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
+        EXPECT_EQ(CurrentRegion(), c.loaded);
+    }
+    CurrentRegion() = running;
+}
+
 // The train-conflict setting goes with the saved game beside the difficulty
 // switch; a file without it (no "gGS1", or a shorter chunk) loads with it
 // off, whatever the running game had.
