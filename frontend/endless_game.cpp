@@ -33,8 +33,8 @@
 #include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/money.h"
-#include "world/static_object_services.h"
 #include "world/player.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
 

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -29,8 +29,7 @@ struct TempFile {
     std::string path;
     explicit TempFile(const std::string& content) {
         path = (std::filesystem::temp_directory_path() /
-                ("md_checksum_" + std::to_string(::getpid()) + "_" +
-                 std::to_string(content.size())))
+                ("md_checksum_" + std::to_string(::getpid()) + "_" + std::to_string(content.size())))
                    .string();
         std::ofstream(path, std::ios::binary) << content;
     }

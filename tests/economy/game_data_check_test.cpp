@@ -58,9 +58,9 @@ std::vector<size_t> CutPoints(const std::string& text, size_t step) {
 class GameDataCut : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("md_data_cut_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("md_data_cut_" + std::to_string(::getpid()) + "_" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(folder_ / "config");
         Write(folder_ / "station_config.txt", Shipped("gamedata/station_config.txt"));
         Write(folder_ / "config" / "city_config.txt", Shipped("gamedata/config/city_config.txt"));
