@@ -184,12 +184,12 @@ void ConstructionUndo::PostRemoval(const ConstructionSlots& r) const {
     if (!r.laid)
         return;
     switch (r.kind) {
-    case ConstructionKind::RouteStretch: {
-        const RouteBuilderRow* row = RouteBuilderTable::Find(r.byteB);
-        const uint16_t routeType = uint16_t(row ? row->RouteType : 1);
-        stamped(RemoveRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x2), int16_t(r.y2), routeType, 1));
+    case ConstructionKind::RouteStretch:
+        // The command names the way's row, as the build did: the row tells
+        // road from track.
+        stamped(RemoveRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x2), int16_t(r.y2),
+                                   uint16_t(r.byteB), 1));
         break;
-    }
     case ConstructionKind::SpecialTrack:
         stamped(RemoveRouteCommand(int16_t(r.x), int16_t(r.y), int16_t(r.x), int16_t(r.y), 1, 1));
         break;

@@ -239,7 +239,12 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
         planCost_ = planner.PlanRoute(player, startX_, startY_, endX_, endY_, row_);
         plannedX_ = endX_;
         plannedY_ = endY_;
-        previewValid_ = planner.PlanValid();
+        // A way runs between two cells: the start cell alone is neither
+        // laid nor priced.
+        const bool oneCell = endX_ == startX_ && endY_ == startY_;
+        previewValid_ = !oneCell && planner.PlanValid();
+        if (oneCell)
+            planCost_ = 0;
     }
     previewCost_ = planCost_ + int64_t(undo.PendingCost());
 }

@@ -52,11 +52,6 @@ uint32_t WaterLoadingTime() {
     return constants ? uint32_t(std::max(constants->WaterLoadingTime, 0)) : 0;
 }
 
-bool IsLocalPlayers(int32_t owner) {
-    const Player* local = GetCurrentPlayer();
-    return owner >= 0 && local && GetPlayer(uint32_t(owner)) == local;
-}
-
 // A train's own way from its platform at `current` to the platform `point`
 // of `next` (the first one when that fails), appended to route: from the
 // end of the exit route already on it, else from the platform's load point.
@@ -585,9 +580,10 @@ bool Vehicle::Place() {
 
 bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     // The owner is told once that the vehicle finds no way; a way found
-    // clears the notice.
+    // clears the notice. The mark is the world's, the same on every peer
+    // whichever company plays on this machine.
     auto noRoute = [this] {
-        if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && IsLocalPlayers(owner_))
+        if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
             block_[kNoRouteNoticeByte] = 1;
         return false;
     };

@@ -1,10 +1,16 @@
 // The construction undo stack: running totals, the order in which pieces
 // are committed and undone, the company the commands carry, and the check
 // that pending track joins up with the network.
+#include "../shipped_data.h"
 #include "gameloop/game_command.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "ingame/construction_undo.h"
+#include "tests/transport/transport_game.h"
+#include "world/object_manager.h"
+#include "world/player.h"
+#include "world/world.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +100,50 @@ TEST(ConstructionUndo, CommitBuildsOldestFirstThenRefreshesAndUndoRemovesNewestF
     EXPECT_EQ(s.Types(), (std::vector<uint16_t>{7, 2, 34}));
     // The final build: flag 0 and the piece's own cost.
     EXPECT_EQ(s.posted[0].fields, (std::vector<int64_t>{1, 1, 5, 1, 11, 0, 100}));
+}
+
+// Undo in a game on a 32 x 32 map of land: a provisional piece of road or
+// track taken back leaves the cells as they were, and costs nothing.
+TEST(ConstructionUndo, UndoTakesAProvisionalWayOffTheMap) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    Game game;
+    StartTransportGame(game);
+    WorldScope scope(game.GetWorld());
+    DefineLand(1);
+    DeleteAllMapObjects();
+    WorldMap& map = GetWorldMap();
+    map.ResetState();
+    map.SetMapSizeNoReset(32, 32);
+    for (WorldCell& cell : map.GetGrid()) {
+        cell = WorldCell{};
+        cell.SetTerrainIndex(1);
+    }
+    ASSERT_NE(GetPlayer(0), nullptr);
+    const int64_t money = GetPlayer(0)->GetMoney();
+    const auto run = [&game](const GameCommand& command) {
+        ASSERT_TRUE(game.Post(command));
+        game.DrainCommands();
+    };
+    // Rows of the shipped data: 8 road, 1 timber track.
+    const struct {
+        const char* what;
+        uint8_t row;
+        uint32_t mode;
+    } cases[] = {{"road", 8, 2}, {"track", 1, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConstructionUndo stack;
+        stack.SetPlayerId(0);
+        stack.SetPoster(run);
+        stack.Push(MakeRouteStretchRecord(4, 10, 20, 10, c.row, 17 * 301));
+        run(TrackRouteCommand(4, 10, 20, 10, c.row, 1, 0));
+        ASSERT_NE(map.GetRouteDirections(c.mode, 12, 10), 0u);
+        stack.Unwind(1, false);
+        EXPECT_TRUE(stack.IsEmpty());
+        for (uint32_t x = 4; x <= 20; ++x)
+            EXPECT_EQ(map.GetRouteDirections(c.mode, x, 10), 0u) << x;
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
+    }
 }
 
 TEST(ConstructionUndo, EmptyStackCommitsOnlyTheRefreshAndUndoesNothing) {

@@ -148,6 +148,28 @@ TEST(MapDragTool, NothingIsCommittedWithoutABuildablePlan) {
     }
 }
 
+TEST(MapDragTool, TheStartCellAloneIsNeitherPricedNorOffered) {
+    DragFixture f;
+    f.tool.SetRoute(7);
+    f.Frame(1, 1, true);
+    f.Frame(4, 1, true);
+    ASSERT_EQ(f.undo.PendingCost(), 40u);
+    // Back on the start cell after a look elsewhere: only the pending piece
+    // is priced, and the status line says that nothing can be laid.
+    f.Frame(3, 3, true);
+    f.Frame(6, 3, false);
+    f.Frame(3, 3, false);
+    EXPECT_EQ(f.tool.PreviewCost(), 40);
+    EXPECT_FALSE(f.tool.PreviewValid());
+    EXPECT_EQ(f.Frame(3, 3, true), MapToolEvent::Refused);
+    EXPECT_EQ(f.undo.Count(), 1u);
+    // Moving on plans and prices again.
+    f.Frame(3, 3, true);
+    f.Frame(3, 5, false);
+    EXPECT_TRUE(f.tool.PreviewValid());
+    EXPECT_EQ(f.tool.PreviewCost(), 30 + 40);
+}
+
 TEST(MapDragTool, DemolitionRemovesTheRectangleWithoutAnUndoRecord) {
     DragFixture f;
     f.tool.SetDemolish(2);

@@ -48,7 +48,7 @@ struct NextStopRouteTest : VehicleGameTest {
     }
 };
 
-TEST_F(NextStopRouteTest, TheLocalOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOne) {
+TEST_F(NextStopRouteTest, TheOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOne) {
     Station* a = TestStationOf(1, 10, 10);
     Station* b = TestStationOf(1, 40, 10);
     ASSERT_TRUE(a && b);
@@ -66,17 +66,37 @@ TEST_F(NextStopRouteTest, TheLocalOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFi
         bool told;
     };
     const Case cases[] = {
-        {"another company's vehicle", 1, standing, false},
+        {"a vehicle of no company", -1, standing, false},
         {"a vehicle waiting to be placed", 0, kStateWaitsPlacing, false},
+        {"another company's vehicle", 1, standing, true},
         {"the local player's vehicle", 0, standing, true},
         {"told already: it stays told", 0, standing, true},
     };
-    for (const Case& c : cases) {
-        train->SetOwner(c.owner);
-        train->SetState(c.state);
-        EXPECT_FALSE(train->PlanRouteToNextStop(false)) << c.what;
-        EXPECT_EQ(train->HasNoRouteNotice(), c.told) << c.what;
+    // The mark is part of the saved world: every peer of a network game
+    // sets it alike, whichever company plays on its machine (the owner's,
+    // or one whose company is none of these).
+    Player* const local = GetCurrentPlayer();
+    ASSERT_NE(local, nullptr);
+    for (Player* const here : {local, static_cast<Player*>(nullptr)}) {
+        SetCurrentPlayer(here);
+        ASSERT_TRUE(Schedule(*train, {a}));
+        for (const Case& c : cases) {
+            train->SetOwner(c.owner);
+            train->SetState(c.state);
+            EXPECT_FALSE(train->PlanRouteToNextStop(false)) << c.what;
+            EXPECT_EQ(train->HasNoRouteNotice(), c.told)
+                << c.what << (here ? " on the owner's machine" : " on another machine");
+        }
+        // Another stop clears it for the next round.
+        ASSERT_TRUE(Schedule(*train, {a, b}));
+        train->SetState(standing);
+        ASSERT_TRUE(train->PlanRouteToNextStop(false));
     }
+    SetCurrentPlayer(local);
+    train->SetOwner(0);
+    ASSERT_TRUE(Schedule(*train, {a}));
+    EXPECT_FALSE(train->PlanRouteToNextStop(false));
+    ASSERT_TRUE(train->HasNoRouteNotice());
     // Another stop: the way is found and the notice goes.
     ASSERT_TRUE(Schedule(*train, {a, b}));
     train->SetState(standing);
