@@ -95,9 +95,11 @@ void UIF_Options::Init(UifControl*) {
         return;
     PlaceInGameWindow(kOptions);
     GameOptionSettings& s = GameOptions();
-    // The autosave and the re-buying of vehicles are the running game's own.
+    // The autosave, the seasons and the re-buying of vehicles are the
+    // running game's own.
     if (Game* game = InGameGame()) {
         s.autosave = game->Autosave().enabled ? 1 : 0;
+        s.seasons = InterfaceStateOf(game->GetWorld()).SeasonSetting() == 1 ? 1 : 0;
         s.reBuy = VehicleReplacementOf(game->GetWorld()).reBuy;
     }
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
@@ -150,6 +152,10 @@ void UIF_Options::Okay(UifControl*) {
     if (s.seasons != optionsCopy[2])
         MapViewOf().RequestFullRedraw();
     s.seasons = optionsCopy[2];
+    // The map view draws the seasons by the game's setting, which its saves
+    // keep.
+    if (Game* game = InGameGame())
+        InterfaceStateOf(game->GetWorld()).SetSeasonSetting(s.seasons);
 }
 
 void UIF_Options::Cancel(UifControl*) {

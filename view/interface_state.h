@@ -68,7 +68,9 @@ public:
     // The object detail: while set, buildings show their animations (at
     // tiles of 10 pixels or more).
     uint32_t ObjectDetail() const { return U32(controlBar, 28); }
+    // 1: the map shows the seasons.
     uint32_t SeasonSetting() const { return U32(controlBar, 36); }
+    void SetSeasonSetting(uint32_t v) { SetU32(controlBar, 36, v); }
     uint32_t ShowBuildings() const { return U32(controlBar, 44); }
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }

@@ -746,8 +746,10 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         {{false, true}, true, 1, false}, // off and on again: nothing to redraw
         {{false}, false, 1, false},      // Cancel applies nothing
     };
+    InterfaceState& ui = InterfaceStateOf(game_.GetWorld());
     for (const Case& c : cases) {
         ResetGameOptions();
+        ui.SetSeasonSetting(1);
         Open("UIF_Options");
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
         EXPECT_TRUE(Box("UIF_Options.uif", 3)->IsChecked());
@@ -760,6 +762,8 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
         Frame();
         EXPECT_EQ(GameOptions().seasons, c.seasons);
+        // The map view draws the seasons by the game's own setting.
+        EXPECT_EQ(ui.SeasonSetting(), c.seasons);
         EXPECT_EQ(MapViewOf().fullRedraw != 0, c.redraw);
         EXPECT_EQ(GameOptions().newsPopups, c.okay ? 0 : 1);
         // Re-buying is the running game's: its vehicles read it.
@@ -767,6 +771,16 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(Find("UIF_Options.uif"), nullptr);
     }
+    // The box shows the game's setting: a game saved without the seasons
+    // opens the window with the box clear.
+    ResetGameOptions();
+    ui.SetSeasonSetting(0);
+    Open("UIF_Options");
+    EXPECT_FALSE(Box("UIF_Options.uif", 3)->IsChecked());
+    UIF_Options::Cancel(nullptr);
+    Frame();
+    EXPECT_EQ(ui.SeasonSetting(), 0u);
+    ui.SetSeasonSetting(1);
     // News pop-ups off: the ticker is emptied without a window.
     GameOptions().newsPopups = 0;
     AddSimulationNews(kNewsFactoryGrows, 10, 10, 0);
