@@ -75,6 +75,7 @@ public:
     uint32_t ShowBuildings() const { return U32(controlBar, 44); }
     void SetShowBuildings(uint32_t v) { SetU32(controlBar, 44, v); }
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
+    void SetCompanyColours(uint32_t v) { SetU32(controlBar, 48, v); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
 
     // "gST1": word 0 is the game's difficulty, words 3 and 4 its mission

@@ -247,6 +247,23 @@ TEST_F(InGameScreens, TogglesFlipTheirSwitchesAndShowThem) {
     EXPECT_EQ(GetDisplayToggles().showSigns != 0, signs);
 }
 
+// The company colours are the game's: a loaded game's view shows them or
+// not, and the bar's button tells which and switches from there.
+TEST_F(InGameScreens, TheColourButtonFollowsTheGamesView) {
+    Frame();
+    MapViewState& view = MapViewOf();
+    for (bool shown : {true, false, true}) {
+        for (uint32_t p = 0; p < kPlayerColourCount; ++p)
+            view.SetPlayerColourShown(p, shown);
+        ControlBar::Refresh(kRefreshAll);
+        EXPECT_EQ(BarButton(kBarPlayerColour)->IsChecked(), shown);
+        ClickBar(kBarPlayerColour);
+        EXPECT_EQ(view.colourShown[0] != 0, !shown);
+        EXPECT_EQ(view.colourShown[4] != 0, !shown);
+        EXPECT_EQ(BarButton(kBarPlayerColour)->IsChecked(), !shown);
+    }
+}
+
 TEST_F(InGameScreens, UpdateWritesDateMoneyAndStatus) {
     Frame();
     GetGameClock()->AddTicks(9000 * 10);
