@@ -192,9 +192,9 @@ void UIF_Minimap::Init(UifControl*) {
     }
     SetOptionText(dialog, 7, MinimapText(0));
     SetOptionText(dialog, 8, MinimapText(1));
-    const Player* current = GetCurrentPlayer();
-    SetOptionText(dialog, 9, current ? current->GetCompanyName() : std::string());
-    for (uint32_t p = 1; p < 4; ++p)
+    // Each box filters the company of its slot (in a network game the
+    // player's own may be another than the first) and is named after it.
+    for (uint32_t p = 0; p < 4; ++p)
         if (const Player* player = GetPlayer(p))
             SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
 }

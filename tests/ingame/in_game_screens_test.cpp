@@ -834,6 +834,25 @@ TEST_F(InfoWindows, MinimapOptionsShowOnlyExistingCompaniesAndRepaintOnAFilterCh
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
 }
 
+// Each owner box is named after the company it filters, also where the
+// player's own company is not the first (a network game's second player).
+TEST_F(InfoWindows, MinimapOptionsNameEachBoxAfterItsCompany) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    GetPlayer(0)->SetCompanyName("Alder Lines");
+    GetPlayer(1)->SetCompanyName("Birch Haulage");
+    Player* first = GetCurrentPlayer();
+    SetCurrentPlayer(GetPlayer(1));
+    Open("UIF_Minimap");
+    Dialog* dialog = Find("UIF_Minimap.uif");
+    EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Alder Lines");
+    EXPECT_EQ(dialog->GetControlAs<Text>(10)->GetText(), "Birch Haulage");
+    UIF_Minimap::Cancel(nullptr);
+    Frame();
+    SetCurrentPlayer(first);
+}
+
 TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {
     UIF_Panel::PressButton(8);
     Frame();
