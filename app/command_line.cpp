@@ -24,7 +24,8 @@ const char kShellUsage[] =
     "Without --new, --load or a demo the game starts in its window.\n"
     "  --headless         no display: SDL's dummy video driver and the Null render device\n"
     "  --data FOLDER      the installation's data (default gamedata)\n"
-    "  --mode WxH[xD]     the display mode (default: MD.ini's, else 1024x768x16)\n"
+    "  --mode WxH[xD]     the display mode (default: the one chosen in the options, else MD.ini's,\n"
+    "                     else 1024x768x16)\n"
     "  --windowed         a window rather than the full screen\n"
     "  --input FILE       play a script of input lines (wait, mouse, click, key, press, dump, ...)\n"
     "  --frames N         end after N drawn frames (0: once the window is open)\n"
@@ -166,11 +167,22 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
     return true;
 }
 
-DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings) {
+namespace {
+
+bool IsGameDisplayMode(const DisplayModeRecord& m) {
+    return m.width >= 1024 && m.width <= 1280 && m.height >= 768 && (m.depth == 16 || m.depth == 32);
+}
+
+} // namespace
+
+DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings,
+                                    const std::optional<DisplayModeRecord>& saved) {
     if (options.mode)
         return *options.mode;
+    if (saved && IsGameDisplayMode(*saved))
+        return *saved;
     for (const DisplayModeRecord& m : settings.modes)
-        if (m.width >= 1024 && m.width <= 1280 && m.height >= 768 && (m.depth == 16 || m.depth == 32))
+        if (IsGameDisplayMode(m))
             return m;
     return {1024, 768, 16, 0, 1};
 }

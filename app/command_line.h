@@ -43,9 +43,11 @@ struct ShellOptions {
 // The options of the interactive program; false with one line in `error`.
 bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& options, std::string& error);
 
-// The display mode to open: --mode when given, else the first mode of
-// "MD.ini" from 1024 to 1280 wide, else 1024 x 768 x 16.
-DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings);
+// The display mode to open: --mode when given, else the saved one (the
+// options screen's choice) when the game can take it, else the first mode
+// of "MD.ini" from 1024 to 1280 wide, else 1024 x 768 x 16.
+DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings,
+                                    const std::optional<DisplayModeRecord>& saved = std::nullopt);
 
 // The usage text of --help.
 extern const char kShellUsage[];

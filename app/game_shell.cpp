@@ -5,6 +5,7 @@
 #include "app/crash_report.h"
 #include "app/game_assembly.h"
 #include "app/game_dump.h"
+#include "app/game_status.h"
 #include "app/in_game_hooks.h"
 #include "app/progress_screen.h"
 #include "app/save_files.h"
@@ -387,7 +388,13 @@ bool GameShell::StartUp() {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
     }
     InstallPath() = data;
-    mode_ = ChooseDisplayMode(options_, settings_);
+    // The program's settings keep the mode the player chose in the options.
+    const bool programSettings = bool(ProgramShellHooks().readSettings);
+    std::optional<DisplayModeRecord> saved;
+    if (programSettings)
+        if (const std::optional<DisplaySettings> d = PeekSavedDisplay(data))
+            saved = DisplayModeRecord{d->ScreenWidth, d->ScreenHeight, d->ColorDepth, d->Refreshrate, 1};
+    mode_ = ChooseDisplayMode(options_, settings_, saved);
     if (!OpenDisplay()) {
         Stop(1);
         return false;
@@ -401,8 +408,19 @@ bool GameShell::StartUp() {
         Stop(1);
         return false;
     }
-    if (ProgramShellHooks().readSettings)
+    if (programSettings) {
         ProgramShellHooks().readSettings();
+        // The settings name the mode in use (not one given for this run
+        // alone), so that the next start opens it again.
+        DisplaySettings& display = GetUserSettings().display;
+        if (!options_.mode && (display.ScreenWidth != mode_.width || display.ScreenHeight != mode_.height ||
+                               display.ColorDepth != mode_.depth)) {
+            display.ScreenWidth = mode_.width;
+            display.ScreenHeight = mode_.height;
+            display.ColorDepth = mode_.depth;
+            display.Refreshrate = mode_.refresh;
+        }
+    }
     if (!StartBackgroundGame()) {
         // The player who stopped the wait for a network game ends it.
         Stop(waitStopped_ ? 0 : 1);

@@ -341,6 +341,20 @@ bool SeedGameStatus(const std::string& installFolder) {
     return true;
 }
 
+std::optional<DisplaySettings> PeekSavedDisplay(const std::string& installFolder) {
+    std::string path = GameStatusPath();
+    if (!plat::PathExists(path))
+        path = installFolder + "/config/" + kFileName;
+    std::string text, error;
+    if (!plat::FileExists(path) || !plat::ReadWholeFile(path, text, kMaxFileSize, &error))
+        return std::nullopt;
+    UserSettings settings;
+    HighscoreTable table;
+    if (!ReadGameStatusText(text, settings, table, error))
+        return std::nullopt;
+    return settings.display;
+}
+
 void ReadGameStatus(const std::string& installFolder) {
     SeedGameStatus(installFolder);
     const std::string path = GameStatusPath();

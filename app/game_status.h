@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct DisplaySettings {
@@ -87,6 +88,11 @@ bool SeedGameStatus(const std::string& installFolder);
 // into the program's settings and high-score table, logging what failed.
 // A file that could be neither read nor set aside is never written over.
 void ReadGameStatus(const std::string& installFolder);
+// The display settings the program's file keeps (or, before it is made,
+// the installation's copy), read without touching the program's settings:
+// the window opens before the settings are read. None without a file that
+// parses.
+std::optional<DisplaySettings> PeekSavedDisplay(const std::string& installFolder);
 // Shutdown: writes the program's settings and high scores; a failure is
 // logged and reported as false.
 bool WriteGameStatus();

@@ -178,8 +178,9 @@ void ControlBar::Refresh(uint8_t mask) {
         SetChecked(dialog, kBarLoadIcons, toggles.showLoadIcons != 0);
     if (mask & kRefreshPlayerIcons)
         SetChecked(dialog, kBarPlayerIcons, toggles.showPlayerIcons != 0);
+    // The company colours are the game's view's, as its saves keep them.
     if (mask & kRefreshPlayerColour)
-        SetChecked(dialog, kBarPlayerColour, toggles.showPlayerColour != 0);
+        SetChecked(dialog, kBarPlayerColour, view.colourShown[0] != 0);
     if (mask & kRefreshMiniMap)
         SetChecked(dialog, kBarMiniMap, MiniMapOpen());
 }
@@ -272,8 +273,8 @@ void ControlBar::TogglePlayerIcons(UifControl*) {
 
 void ControlBar::TogglePlayerColor(UifControl*) {
     DisplayToggles& toggles = GetDisplayToggles();
-    Toggle(toggles.showPlayerColour);
     MapViewState& view = MapViewOf();
+    toggles.showPlayerColour = view.colourShown[0] != 0 ? 0 : 1;
     for (uint32_t p = 0; p < kPlayerColourCount; ++p)
         view.SetPlayerColourShown(p, toggles.showPlayerColour != 0);
     view.RequestPartialRedraw();

@@ -95,9 +95,11 @@ void UIF_Options::Init(UifControl*) {
         return;
     PlaceInGameWindow(kOptions);
     GameOptionSettings& s = GameOptions();
-    // The autosave and the re-buying of vehicles are the running game's own.
+    // The autosave, the seasons and the re-buying of vehicles are the
+    // running game's own.
     if (Game* game = InGameGame()) {
         s.autosave = game->Autosave().enabled ? 1 : 0;
+        s.seasons = InterfaceStateOf(game->GetWorld()).SeasonSetting() == 1 ? 1 : 0;
         s.reBuy = VehicleReplacementOf(game->GetWorld()).reBuy;
     }
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
@@ -150,6 +152,10 @@ void UIF_Options::Okay(UifControl*) {
     if (s.seasons != optionsCopy[2])
         MapViewOf().RequestFullRedraw();
     s.seasons = optionsCopy[2];
+    // The map view draws the seasons by the game's setting, which its saves
+    // keep.
+    if (Game* game = InGameGame())
+        InterfaceStateOf(game->GetWorld()).SetSeasonSetting(s.seasons);
 }
 
 void UIF_Options::Cancel(UifControl*) {
@@ -186,9 +192,9 @@ void UIF_Minimap::Init(UifControl*) {
     }
     SetOptionText(dialog, 7, MinimapText(0));
     SetOptionText(dialog, 8, MinimapText(1));
-    const Player* current = GetCurrentPlayer();
-    SetOptionText(dialog, 9, current ? current->GetCompanyName() : std::string());
-    for (uint32_t p = 1; p < 4; ++p)
+    // Each box filters the company of its slot (in a network game the
+    // player's own may be another than the first) and is named after it.
+    for (uint32_t p = 0; p < 4; ++p)
         if (const Player* player = GetPlayer(p))
             SetOptionText(dialog, int32_t(9 + p), player->GetCompanyName());
 }

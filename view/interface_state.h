@@ -65,12 +65,17 @@ public:
     uint32_t OverlaySetting() const { return U32(controlBar, 4); }
     void SetOverlaySetting(uint32_t v) { SetU32(controlBar, 4, v); }
     uint32_t ShowTrees() const { return U32(controlBar, 24); }
+    void SetShowTrees(uint32_t v) { SetU32(controlBar, 24, v); }
     // The object detail: while set, buildings show their animations (at
     // tiles of 10 pixels or more).
     uint32_t ObjectDetail() const { return U32(controlBar, 28); }
+    // 1: the map shows the seasons.
     uint32_t SeasonSetting() const { return U32(controlBar, 36); }
+    void SetSeasonSetting(uint32_t v) { SetU32(controlBar, 36, v); }
     uint32_t ShowBuildings() const { return U32(controlBar, 44); }
+    void SetShowBuildings(uint32_t v) { SetU32(controlBar, 44, v); }
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
+    void SetCompanyColours(uint32_t v) { SetU32(controlBar, 48, v); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
 
     // "gST1": word 0 is the game's difficulty, word 2 its region (1, 2 or

@@ -23,6 +23,12 @@ bool SerializeInterfaceSection() {
         if (Engine::State().started)
             ui.SetView(Viewport::GetOrigin().x, Viewport::GetOrigin().y, uint32_t(Viewport::GetZoomLevel()));
         ui.SetMiniMapSmall(MiniMapOf().smallSize != 0);
+        // The control bar switches trees, buildings and the company colours
+        // in the view; the game keeps them as they are shown.
+        const MapViewState& view = MapViewOf();
+        ui.SetShowTrees(view.showTrees != 0 ? 1 : 0);
+        ui.SetShowBuildings(view.showBuildings != 0 ? 1 : 0);
+        ui.SetCompanyColours(view.colourShown[0] != 0 ? 1 : 0);
         return ui.Serialize();
     }
     if (!ui.Serialize())

@@ -152,6 +152,33 @@ TEST(ShellOptions, ChoosesTheDisplayMode) {
     EXPECT_EQ(ChooseDisplayMode(o, s), *o.mode);
 }
 
+// The mode the options screen chose and the settings file kept comes back
+// at the next start, before MD.ini's, when the game can take it; --mode
+// still wins.
+TEST(ShellOptions, ChoosesTheSavedDisplayMode) {
+    const DisplayModeRecord ini{1280, 1024, 32, 60, 1};
+    StartSettings s;
+    s.modes = {ini};
+    const struct {
+        DisplayModeRecord saved;
+        DisplayModeRecord expected;
+    } cases[] = {
+        {{1280, 960, 16, 60, 1}, {1280, 960, 16, 60, 1}},
+        {{1024, 768, 32, 0, 1}, {1024, 768, 32, 0, 1}},
+        {{640, 480, 16, 0, 1}, ini},
+        {{1600, 1200, 32, 0, 1}, ini},
+        {{1024, 768, 24, 0, 1}, ini},
+    };
+    for (const auto& c : cases) {
+        ShellOptions o;
+        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved), c.expected) << c.saved.width << "x" << c.saved.height;
+        o.mode = DisplayModeRecord{1024, 768, 16, 0, 1};
+        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved), *o.mode);
+    }
+    EXPECT_EQ(ChooseDisplayMode(ShellOptions{}, StartSettings{}, DisplayModeRecord{1280, 1024, 16, 60, 1}),
+              (DisplayModeRecord{1280, 1024, 16, 60, 1}));
+}
+
 // --- MD.ini ------------------------------------------------------------------
 
 std::vector<StartDisplayDevice> TwoDevices() {

@@ -247,6 +247,23 @@ TEST_F(InGameScreens, TogglesFlipTheirSwitchesAndShowThem) {
     EXPECT_EQ(GetDisplayToggles().showSigns != 0, signs);
 }
 
+// The company colours are the game's: a loaded game's view shows them or
+// not, and the bar's button tells which and switches from there.
+TEST_F(InGameScreens, TheColourButtonFollowsTheGamesView) {
+    Frame();
+    MapViewState& view = MapViewOf();
+    for (bool shown : {true, false, true}) {
+        for (uint32_t p = 0; p < kPlayerColourCount; ++p)
+            view.SetPlayerColourShown(p, shown);
+        ControlBar::Refresh(kRefreshAll);
+        EXPECT_EQ(BarButton(kBarPlayerColour)->IsChecked(), shown);
+        ClickBar(kBarPlayerColour);
+        EXPECT_EQ(view.colourShown[0] != 0, !shown);
+        EXPECT_EQ(view.colourShown[4] != 0, !shown);
+        EXPECT_EQ(BarButton(kBarPlayerColour)->IsChecked(), !shown);
+    }
+}
+
 TEST_F(InGameScreens, UpdateWritesDateMoneyAndStatus) {
     Frame();
     GetGameClock()->AddTicks(9000 * 10);
@@ -746,8 +763,10 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         {{false, true}, true, 1, false}, // off and on again: nothing to redraw
         {{false}, false, 1, false},      // Cancel applies nothing
     };
+    InterfaceState& ui = InterfaceStateOf(game_.GetWorld());
     for (const Case& c : cases) {
         ResetGameOptions();
+        ui.SetSeasonSetting(1);
         Open("UIF_Options");
         EXPECT_EQ(Find("UIF_Options.uif")->GetRect().left, 96);
         EXPECT_TRUE(Box("UIF_Options.uif", 3)->IsChecked());
@@ -760,6 +779,8 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
         Frame();
         EXPECT_EQ(GameOptions().seasons, c.seasons);
+        // The map view draws the seasons by the game's own setting.
+        EXPECT_EQ(ui.SeasonSetting(), c.seasons);
         EXPECT_EQ(MapViewOf().fullRedraw != 0, c.redraw);
         EXPECT_EQ(GameOptions().newsPopups, c.okay ? 0 : 1);
         // Re-buying is the running game's: its vehicles read it.
@@ -767,6 +788,16 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(Find("UIF_Options.uif"), nullptr);
     }
+    // The box shows the game's setting: a game saved without the seasons
+    // opens the window with the box clear.
+    ResetGameOptions();
+    ui.SetSeasonSetting(0);
+    Open("UIF_Options");
+    EXPECT_FALSE(Box("UIF_Options.uif", 3)->IsChecked());
+    UIF_Options::Cancel(nullptr);
+    Frame();
+    EXPECT_EQ(ui.SeasonSetting(), 0u);
+    ui.SetSeasonSetting(1);
     // News pop-ups off: the ticker is emptied without a window.
     GameOptions().newsPopups = 0;
     AddSimulationNews(kNewsFactoryGrows, 10, 10, 0);
@@ -801,6 +832,25 @@ TEST_F(InfoWindows, MinimapOptionsShowOnlyExistingCompaniesAndRepaintOnAFilterCh
     EXPECT_EQ(whole.x1 - whole.x0, int32_t(GetWorldMap().GetWidth()));
     Frame();
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// Each owner box is named after the company it filters, also where the
+// player's own company is not the first (a network game's second player).
+TEST_F(InfoWindows, MinimapOptionsNameEachBoxAfterItsCompany) {
+    WorldScope scope(game_.GetWorld());
+    CreatePlayers();
+    ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    GetPlayer(0)->SetCompanyName("Alder Lines");
+    GetPlayer(1)->SetCompanyName("Birch Haulage");
+    Player* first = GetCurrentPlayer();
+    SetCurrentPlayer(GetPlayer(1));
+    Open("UIF_Minimap");
+    Dialog* dialog = Find("UIF_Minimap.uif");
+    EXPECT_EQ(dialog->GetControlAs<Text>(9)->GetText(), "Alder Lines");
+    EXPECT_EQ(dialog->GetControlAs<Text>(10)->GetText(), "Birch Haulage");
+    UIF_Minimap::Cancel(nullptr);
+    Frame();
+    SetCurrentPlayer(first);
 }
 
 TEST_F(InfoWindows, PreMenuButtonsSwitchTheirTarget) {

@@ -179,4 +179,27 @@ for name, (x0, y0, x1, y1) in {"logo": (476, 328, 524, 376), "colour": (476, 422
     differ = changed(first, second, pts)
     assert differ > len(pts) // 3, "%s: the arrow changed %d of %d samples" % (name, differ, len(pts))
 PY
+
+# The display mode chosen in the options (the mode list's third row,
+# 1280x1024x16) is kept: the next start opens it again, unless --mode asks
+# for another one for that run.
+size_of() {
+    python3 -c 'import struct, sys; print("%dx%d" % struct.unpack(">II", open(sys.argv[1], "rb").read(24)[16:24]))' "$1"
+}
+printf '%s\n' 'wait 3' 'press FE_Main::Options' 'wait 2' 'click 360 324' 'wait 2' 'press FE_Options::Okay' 'wait 3' \
+    "screenshot $work/mode_switched.png" 'quit' > "$work/mode.txt"
+printf '%s\n' 'wait 3' "screenshot $work/mode_kept.png" 'quit' > "$work/mode_again.txt"
+printf '%s\n' 'wait 3' "screenshot $work/mode_given.png" 'quit' > "$work/mode_given.txt"
+for run in mode mode_again "mode_given --mode 1024x768"; do
+    set -- $run
+    script="$1"
+    shift
+    XDG_CONFIG_HOME="$work/mode_config" timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" \
+        --windowed --input "$work/$script.txt" "$@" > "$work/out" 2>&1 ||
+        fail "the $script run ended with $?: $(tail -5 "$work/out")"
+done
+for shot in mode_switched:1280x1024 mode_kept:1280x1024 mode_given:1024x768; do
+    [ "$(size_of "$work/${shot%%:*}.png")" = "${shot#*:}" ] ||
+        fail "${shot%%:*}: the screen is $(size_of "$work/${shot%%:*}.png"), not ${shot#*:}"
+done
 finish

@@ -61,7 +61,12 @@ TEST_F(ViewSections, TheGameSavesAndLoadsTheViewState) {
         MapViewOf().water[2].colour = 0x80FFFFFFu;
         InterfaceState& ui = InterfaceStateOf();
         ui.SetMiniMapPosition(40, 50);
-        InterfaceState::SetU32(ui.controlBar, 24, 0); // trees off
+        // Trees and buildings off and the company colours on, as the
+        // control bar switches them.
+        MapViewOf().showTrees = 0;
+        MapViewOf().showBuildings = 0;
+        for (uint32_t p = 0; p < kPlayerColourCount; ++p)
+            MapViewOf().SetPlayerColourShown(p, true);
         MiniMapOf().smallSize = 0;
         GetUiState().DifficultySwitch = 1;
     }
@@ -82,6 +87,8 @@ TEST_F(ViewSections, TheGameSavesAndLoadsTheViewState) {
     EXPECT_EQ(MapViewOf().water[2].colour, 0x80FFFFFFu);
     EXPECT_EQ(InterfaceStateOf().MiniMapX(), 40);
     EXPECT_EQ(MapViewOf().showTrees, 0);
+    EXPECT_EQ(MapViewOf().showBuildings, 0);
+    EXPECT_EQ(MapViewOf().colourShown, (std::array<uint8_t, kPlayerColourCount>{1, 1, 1, 1, 1}));
     EXPECT_EQ(MiniMapOf().smallSize, 0);
     EXPECT_EQ(GetUiState().DifficultySwitch, 1);
     // The minimap is painted again from the loaded map, when it has one.
