@@ -56,8 +56,14 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
         }
         return;
     }
-    if (GetReservedSlot() == 0)
+    if (GetReservedSlot() == 0) {
+        // In the air towards the station before any stand was promised
+        // there: it turns to its next stop rather than land where the
+        // station stood.
+        if (nextWas && (GetState() == kStateMoving || GetState() == kStateArrives))
+            SetState(kStateFlyToNewStation);
         return;
+    }
     const uint32_t slot = GetReservedSlot();
     if (auto* s = GetStation(station)) {
         if (s->GetBusySlot() == slot)

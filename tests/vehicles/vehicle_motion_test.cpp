@@ -7,6 +7,7 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/endian.h"
 #include "tests/transport/route_network.h"
@@ -18,6 +19,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
@@ -555,6 +557,61 @@ TEST_F(VehicleMotionTest, AnAircraftWithNowhereToFlyEndsItsStepBrokenAndIsScrapp
     plane->WakeNow();
     UpdateMovingObjects(CurrentGameTimeMs());
     EXPECT_EQ(GetVehicle(id), nullptr);
+}
+
+TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownTurnsToItsOtherStop) {
+    // A helicopter used to come down where its heliport had stood and wait
+    // there for good.
+    struct Case {
+        const char* what;
+        int32_t stationKind;
+        int32_t vehicleKind;
+    };
+    const Case cases[] = {{"plane", 9, 14}, {"helicopter", 11, kHelicopterType}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllMapObjects();
+        auto* a = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        auto* b = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        ASSERT_TRUE(a && b);
+        a->SetUp(0, 1, c.stationKind, 10, 10);
+        b->SetUp(0, 1, c.stationKind, 40, 10);
+        Finish(3, {a, b});
+        TestVehicleType(kFirstType + 4, "Test aircraft", 3, c.vehicleKind);
+        Vehicle* plane = Buy(kFirstType + 4);
+        ASSERT_NE(plane, nullptr);
+        ASSERT_TRUE(Schedule(*plane, {a, b}));
+        const ObjectHandle id = plane->GetId(), aId = a->GetId(), bId = b->GetId();
+        // In the air towards b, with nothing promised there yet.
+        bool inFlight = false;
+        for (uint32_t frame = 0; frame < kFramesPerYear && !inFlight; ++frame) {
+            RunFrames(1);
+            plane = GetVehicle(id);
+            ASSERT_NE(plane, nullptr);
+            const Station* next = plane->GetSchedule()->GetStopStation(plane->GetNextStop());
+            int32_t x = 0, y = 0;
+            plane->GetHeadPosition(x, y);
+            inFlight = plane->GetState() == kStateMoving && next && next->GetId() == bId &&
+                       plane->GetReservedSlot() == 0 && x > 20;
+        }
+        ASSERT_TRUE(inFlight);
+        DemolishStationCommand demolish(bId);
+        demolish.SetPlayerId(0);
+        game.Post(demolish);
+        game.DrainCommands();
+        ASSERT_EQ(GetStation(bId), nullptr);
+        // It lands at a again, never where b stood.
+        bool servedA = false;
+        for (uint32_t frame = 0; frame < kFramesPerYear && !servedA; ++frame) {
+            RunFrames(1);
+            plane = GetVehicle(id);
+            ASSERT_NE(plane, nullptr);
+            ASSERT_NE(plane->GetState(), kStateBlockedAtStation) << "frame " << frame;
+            const Station* under = plane->GetState() == kStateLoading ? plane->GetStationUnderVehicle() : nullptr;
+            servedA = under && under->GetId() == aId;
+        }
+        EXPECT_TRUE(servedA) << "state " << plane->GetState();
+    }
 }
 
 TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesAreaZero) {
