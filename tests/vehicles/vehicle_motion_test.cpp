@@ -559,30 +559,41 @@ TEST_F(VehicleMotionTest, AnAircraftWithNowhereToFlyEndsItsStepBrokenAndIsScrapp
     EXPECT_EQ(GetVehicle(id), nullptr);
 }
 
-TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownTurnsToItsOtherStop) {
+TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAfterIt) {
     // A helicopter used to come down where its heliport had stood and wait
-    // there for good.
+    // there for good; an aircraft turned away flew back to the stop it came
+    // from, past the one after the lost airport.
     struct Case {
         const char* what;
         int32_t stationKind;
         int32_t vehicleKind;
+        bool third;
     };
-    const Case cases[] = {{"plane", 9, 14}, {"helicopter", 11, kHelicopterType}};
+    const Case cases[] = {{"plane, two stops", 9, 14, false},
+                          {"helicopter, two stops", 11, kHelicopterType, false},
+                          {"plane, three stops", 9, 14, true},
+                          {"helicopter, three stops", 11, kHelicopterType, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DeleteAllMapObjects();
-        auto* a = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        auto* b = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        ASSERT_TRUE(a && b);
-        a->SetUp(0, 1, c.stationKind, 10, 10);
-        b->SetUp(0, 1, c.stationKind, 40, 10);
-        Finish(3, {a, b});
+        std::vector<Station*> stops;
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+            if (y == 40 && !c.third)
+                break;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(station, nullptr);
+            station->SetUp(0, 1, c.stationKind, x, y);
+            stops.push_back(station);
+        }
+        for (Station* station : stops)
+            PlaceTestStations({station});
         TestVehicleType(kFirstType + 4, "Test aircraft", 3, c.vehicleKind);
         Vehicle* plane = Buy(kFirstType + 4);
         ASSERT_NE(plane, nullptr);
-        ASSERT_TRUE(Schedule(*plane, {a, b}));
-        const ObjectHandle id = plane->GetId(), aId = a->GetId(), bId = b->GetId();
-        // In the air towards b, with nothing promised there yet.
+        ASSERT_TRUE(Schedule(*plane, stops));
+        const ObjectHandle id = plane->GetId(), lost = stops[1]->GetId();
+        const ObjectHandle after = stops[c.third ? 2 : 0]->GetId();
+        // In the air towards the second stop, with nothing promised there yet.
         bool inFlight = false;
         for (uint32_t frame = 0; frame < kFramesPerYear && !inFlight; ++frame) {
             RunFrames(1);
@@ -591,27 +602,79 @@ TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownTurnsToItsOtherSto
             const Station* next = plane->GetSchedule()->GetStopStation(plane->GetNextStop());
             int32_t x = 0, y = 0;
             plane->GetHeadPosition(x, y);
-            inFlight = plane->GetState() == kStateMoving && next && next->GetId() == bId &&
+            inFlight = plane->GetState() == kStateMoving && next && next->GetId() == lost &&
                        plane->GetReservedSlot() == 0 && x > 20;
         }
         ASSERT_TRUE(inFlight);
-        DemolishStationCommand demolish(bId);
+        DemolishStationCommand demolish(lost);
         demolish.SetPlayerId(0);
         game.Post(demolish);
         game.DrainCommands();
-        ASSERT_EQ(GetStation(bId), nullptr);
-        // It lands at a again, never where b stood.
-        bool servedA = false;
-        for (uint32_t frame = 0; frame < kFramesPerYear && !servedA; ++frame) {
+        ASSERT_EQ(GetStation(lost), nullptr);
+        // Its next landing is at the stop after the lost one, and never
+        // where that stood.
+        const Station* served = nullptr;
+        for (uint32_t frame = 0; frame < kFramesPerYear && !served; ++frame) {
             RunFrames(1);
             plane = GetVehicle(id);
             ASSERT_NE(plane, nullptr);
             ASSERT_NE(plane->GetState(), kStateBlockedAtStation) << "frame " << frame;
-            const Station* under = plane->GetState() == kStateLoading ? plane->GetStationUnderVehicle() : nullptr;
-            servedA = under && under->GetId() == aId;
+            if (plane->GetState() == kStateLoading)
+                served = plane->GetStationUnderVehicle();
         }
-        EXPECT_TRUE(servedA) << "state " << plane->GetState();
+        ASSERT_NE(served, nullptr) << "state " << plane->GetState();
+        EXPECT_EQ(served->GetId(), after);
     }
+}
+
+TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheStandFree) {
+    std::vector<Station*> stops;
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        ASSERT_NE(station, nullptr);
+        station->SetUp(0, 1, 9, x, y);
+        stops.push_back(station);
+    }
+    for (Station* station : stops)
+        PlaceTestStations({station});
+    Vehicle* plane = Buy(kFirstType + 3);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(Schedule(*plane, stops));
+    Station* a = stops[0];
+    const ObjectHandle id = plane->GetId(), lost = stops[1]->GetId(), after = stops[2]->GetId();
+    bool loading = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !loading; ++frame) {
+        RunFrames(1);
+        plane = GetVehicle(id);
+        ASSERT_NE(plane, nullptr);
+        loading = plane->GetState() == kStateLoading && plane->GetStationUnderVehicle() == a &&
+                  plane->GetReservedSlot() != 0;
+    }
+    ASSERT_TRUE(loading);
+    DemolishStationCommand demolish(lost);
+    demolish.SetPlayerId(0);
+    game.Post(demolish);
+    game.DrainCommands();
+    ASSERT_EQ(GetStation(lost), nullptr);
+    // It flies on to the stop after the lost one, and its stand at a is
+    // free once it is off the ground there.
+    const Station* served = nullptr;
+    bool checked = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !served; ++frame) {
+        RunFrames(1);
+        plane = GetVehicle(id);
+        ASSERT_NE(plane, nullptr);
+        if (!checked && plane->GetStationUnderVehicle() == nullptr) {
+            checked = true;
+            for (uint32_t n = 1; n <= 31; ++n)
+                EXPECT_FALSE(a->IsLoadAreaReserved(n)) << "area " << n << " frame " << frame;
+        }
+        if (plane->GetState() == kStateLoading)
+            served = plane->GetStationUnderVehicle();
+    }
+    EXPECT_TRUE(checked);
+    ASSERT_NE(served, nullptr) << "state " << plane->GetState();
+    EXPECT_EQ(served->GetId(), after);
 }
 
 TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesAreaZero) {
