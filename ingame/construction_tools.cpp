@@ -101,9 +101,15 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     tool.placeable = placeable ? 1 : 0;
     // The station's pictures at the cursor, in the cursor colour of a
     // station that fits or of one that does not; a station made only to
-    // be drawn, never entered in the world.
+    // be drawn, never entered in the world. One that fits nowhere near is
+    // drawn at the cursor, not where the harbour search last found room.
+    StationTool at = tool;
+    if (!placeable) {
+        at.x = uint32_t(std::max(x, 0));
+        at.y = uint32_t(std::max(y, 0));
+    }
     if (x >= 0 && y >= 0)
-        SetToolPreviewDrawing([owner = std::max(player, 0), at = tool, placeable] {
+        SetToolPreviewDrawing([owner = std::max(player, 0), at, placeable] {
             Station preview;
             preview.SetUp(owner, 1u << (at.rotation & 3u), int32_t(at.row), int32_t(at.x), int32_t(at.y));
             DrawStationParts(preview, GetCursorColor(placeable ? 0 : 1), true);

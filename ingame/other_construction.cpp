@@ -152,7 +152,7 @@ std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
 }
 
 bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
-    const Station* station = StationOnTile(x, y);
+    const Station* station = StationCoveringTile(x, y);
     const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
     const Player* player = GetCurrentPlayer();
     Game* game = InGameGame();

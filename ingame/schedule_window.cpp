@@ -17,6 +17,7 @@
 #include "transport/route_construction.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
+#include "transport/station_tool.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
@@ -1041,8 +1042,10 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
         return;
     const uint32_t building = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
     Station* station = building ? GetStation(building) : nullptr;
+    // A harbour's shed names no station: the harbour is the one whose
+    // ground holds the tile.
     if (!station)
-        station = StationAtTile(x, y);
+        station = StationCoveringTile(x, y);
     if (!station || station->GetMode() != vehicle->GetConnectionType())
         return;
     // A schedule restricted to a vehicle type takes the stations made for it.

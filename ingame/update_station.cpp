@@ -207,7 +207,7 @@ std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int3
         const HeadquarterRow* row = HeadquarterTable::Find(part);
         return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterPrice(part));
     }
-    const Station* station = StationOnTile(x, y);
+    const Station* station = StationCoveringTile(x, y);
     if (!station || station->GetOwner() != player || action < 0 ||
         !StationRowInFamily(station->GetKind(), family))
         return unable();
@@ -266,7 +266,7 @@ bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
         PostForPlayer(UpdateStationCommand(uint32_t(part)), player);
         return true;
     }
-    const Station* station = StationOnTile(x, y);
+    const Station* station = StationCoveringTile(x, y);
     if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
         return false;
     if (action == kRestyleAction) {
@@ -309,7 +309,7 @@ bool UIF_UpdateStation::Step() {
     const bool family = Family() == kHeadquartersFamily;
     const bool overObject =
         overMap && (family ? GetWorldMap().GetBuildingAt(uint32_t(cell.x), uint32_t(cell.y)) != 0
-                           : StationOnTile(cell.x, cell.y) != nullptr);
+                           : StationCoveringTile(cell.x, cell.y) != nullptr);
     if (!overObject) {
         if (toolTip_)
             toolTip_->Hide();

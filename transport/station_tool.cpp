@@ -188,6 +188,20 @@ Station* StationOnTile(int32_t x, int32_t y) {
     return GetStation(map.GetBuildingAt(uint32_t(x), uint32_t(y)));
 }
 
+Station* StationCoveringTile(int32_t x, int32_t y) {
+    if (Station* station = StationOnTile(x, y))
+        return station;
+    if (!ToolInMap(x, y))
+        return nullptr;
+    for (Station* station : AllStations()) {
+        LayoutRect whole;
+        if (station->GetAreaRect(3, whole) && x >= whole.x && x < whole.x + whole.w && y >= whole.y &&
+            y < whole.y + whole.h)
+            return station;
+    }
+    return nullptr;
+}
+
 StationTool& GetStationTool() {
     return CurrentWorld().Attached<StationToolState>().tool;
 }

@@ -24,6 +24,9 @@ class Station;
 // The station on a tile: on its ways, its water or its buildings; null for
 // none.
 Station* StationOnTile(int32_t x, int32_t y);
+// The station a click on the tile means: the one on it, else the one whose
+// ground holds it (a harbour's shed and the land beside it name no station).
+Station* StationCoveringTile(int32_t x, int32_t y);
 
 // The tool of the construction dialogs, kept for the whole game.
 StationTool& GetStationTool();

@@ -17,6 +17,9 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
     const bool currentWas = isStation(at);
     const bool nextWas = isStation(GetNextStop());
     const bool ground = GetConnectionType() != int32_t(kModeAir);
+    // The airport of an aircraft's stand, read while the stops are whole:
+    // the station going or the one it stands at.
+    Station* held = !ground && GetReservedSlot() != 0 ? AirSlotStation() : nullptr;
     // A road vehicle, train or ship bound for the station gives up the
     // load area it was promised there; the station goes with its marks.
     if (nextWas && ground)
@@ -35,15 +38,21 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
         SetU32(0, at - earlier);
         return;
     }
-    if (count < 2)
+    // An aircraft turns away from where it flew: from any stand it holds, or
+    // in the air towards the station before any stand there was promised
+    // to it (else it would come down where the station stood).
+    const bool turns = !ground && (GetReservedSlot() != 0 ||
+                                   (nextWas && (GetState() == kStateMoving || GetState() == kStateArrives)));
+    if (count < 2) {
         SetU32(0, 0);
-    else if (ground)
-        // On the ground the stop it left stays current, so that the stop it
-        // heads for stays next; a current stop gone leaves the one before
-        // it current, and the next is still the one it heads for.
-        SetU32(0, ((at - earlier) + (currentWas ? count - 1 : 0)) % count);
-    else if (GetCurrentStop() + 1 > count)
-        SetU32(0, count - 1);
+    } else {
+        // The stop it heads for stays next: the one after a lost next stop,
+        // or the one after a lost current stop. On the ground the stop
+        // before it is current; an aircraft that turns moves on by a stop
+        // before it picks its course, so it starts one further back.
+        const uint32_t headsFor = ((at - earlier) + (currentWas ? 0 : 1)) % count;
+        SetU32(0, (headsFor + 2 * count - (turns ? 2 : 1)) % count);
+    }
     if (ground) {
         // Bound for the station, it takes a new way from where it is to its
         // new next stop rather than drive on to where the station stood.
@@ -56,17 +65,21 @@ void Vehicle::RemoveStationFromSchedule(ObjectHandle station) {
         }
         return;
     }
-    if (GetReservedSlot() == 0)
+    if (!turns)
         return;
+    if (GetReservedSlot() == 0) {
+        SetState(kStateFlyToNewStation);
+        return;
+    }
     const uint32_t slot = GetReservedSlot();
-    if (auto* s = GetStation(station)) {
+    if (Station* s = held ? held : GetStation(station)) {
         if (s->GetBusySlot() == slot)
             s->SetBusySlot(0);
         if (slot <= 31)
             s->SetLoadAreaReserved(slot, false);
-        if (nextWas)
-            s->EraseKey(id_);
     }
+    if (Station* s = nextWas ? GetStation(station) : nullptr)
+        s->EraseKey(id_);
     SetU32(16, 0);
     SetState(kStateFlyToNewStation);
 }

@@ -673,3 +673,28 @@ TEST_F(StationToolTest, TheCatchmentShownAtTheCursorTurnsWithTheStation) {
         EXPECT_EQ(built.x1 - built.x0 > built.y1 - built.y0, marks.x1 - marks.x0 > marks.y1 - marks.y0);
     }
 }
+
+TEST_F(StationToolTest, AClickOnAnyTileOfAHarbourTakesItDown) {
+    // The shed's tiles name no station: a click there did nothing.
+    StationTool tool;
+    tool.row = uint32_t(kLandingStage);
+    ASSERT_TRUE(FindWaterStationSpot(tool, kCoast - 1, 10, 0));
+    LayoutRect whole;
+    ASSERT_TRUE(StationRect(kLandingStage, 1u << tool.rotation, int32_t(tool.x), int32_t(tool.y), whole));
+    ASSERT_GT(whole.w * whole.h, 1);
+    for (int32_t y = whole.y; y < whole.y + whole.h; ++y)
+        for (int32_t x = whole.x; x < whole.x + whole.w; ++x) {
+            Station* stage = Build(kLandingStage, int32_t(tool.x), int32_t(tool.y), tool.rotation, 0);
+            ASSERT_NE(stage, nullptr);
+            const uint32_t id = stage->GetId();
+            DemolishStationOfPage(0, x, y);
+            game_.DrainCommands();
+            EXPECT_EQ(GetStation(id), nullptr) << x << "," << y;
+            if (Station* left = GetStation(id)) {
+                DemolishStationCommand demolish(left->GetId());
+                demolish.SetPlayerId(0);
+                game_.Post(demolish);
+                game_.DrainCommands();
+            }
+        }
+}

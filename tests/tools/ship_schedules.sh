@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A ship's schedule from the screen, as a player makes one: between two
-# landing stages on one sea the editor takes it and the ship sails; between
+# landing stages on one sea the editor takes it and the ship sails, also
+# when the stages are clicked on their sheds; between
 # stages on waters that do not meet, Okay tells the player that the ship
 # cannot reach the stop and the ship stays in the pool (it used to take the
 # schedule, and the ship lay at its first stage for good).
@@ -66,6 +67,17 @@ sent=$(ships "$work/sea_sent.json") later=$(ships "$work/sea_later.json")
 echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
     fail "the ferry's schedule was not taken: $sent"
 echo "$later" | grep -q '"ships": \[\[\(2\|3\|4\|5\|17\), 2\]\]' || fail "the ferry does not sail: $later"
+
+# The same stages clicked on their sheds, on land beside the quays.
+{
+    printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
+    schedule "47 14" "63 71" "$work/shed_sent.json" "$work/shed_later.json"
+} > "$work/shed.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/shed.txt" > "$work/out" 2>&1 ||
+    fail "the run clicking the sheds ended with $?: $(tail -5 "$work/out")"
+sent=$(ships "$work/shed_sent.json")
+echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
+    fail "the stages clicked on their sheds made no schedule: $sent"
 
 # Two waters: Europe's first prepared map, a stage placed with the tool on
 # each side of the land near its corner, a paddle steamer bought.

@@ -5,8 +5,9 @@
 # taken back with Cancel leaves the company as it was; a halt and a bus
 # stop placed through the track and road dialogs likewise; the station upgrade
 # pre-menu opens its dialog. Under a virtual
-# display a screenshot shows the dialog drawn over the map, and one the
-# halt drawn at the cursor before it is placed.
+# display a screenshot shows the dialog drawn over the map, one the halt
+# drawn at the cursor before it is placed, and one a landing stage that
+# fits nowhere near the cursor drawn there in the blocked colour.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -136,11 +137,21 @@ wait 2
 tile 8 8
 wait 2
 screenshot $work/no_tool.png
+tile 95 40
+wait 2
+screenshot $work/inland.png
 press UIF_ConstructTrains 21
 wait 1
 tile 8 8
 wait 2
 screenshot $work/halt_preview.png
+press UIF_PreConstruct 3
+wait 2
+tile 8 8
+wait 2
+tile 95 40
+wait 2
+screenshot $work/stage_blocked.png
 quit
 SCRIPT
 } > "$work/shots.txt"
@@ -148,7 +159,7 @@ timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed -
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
 # where the map is green.
-python_pictures "$work" <<'PY' || fail "the screenshot does not show the dialog"
+python_pictures "$work" <<'PY' || fail "the screenshots do not show the dialog and the station previews"
 import sys
 from pictures import bluish, changed, grid, read_rows
 w = sys.argv[1]
@@ -165,6 +176,11 @@ pts = grid(380, 390, 620, 470, 9, 5)
 red = lambda rows: sum(1 for x, y in pts if rows[y][4 * x] > max(rows[y][4 * x + 1], rows[y][4 * x + 2]) + 40)
 shown, plain = read_rows("%s/halt_preview.png" % w)[2], read_rows("%s/no_tool.png" % w)[2]
 assert red(shown) > len(pts) // 5 and red(plain) == 0, "no halt preview: %d red samples of %d, %d without" % (
+    red(shown), len(pts), red(plain))
+# A landing stage that finds no water near the cursor shows there in the
+# blocked colour too, not where the harbour search last found room.
+shown, plain = read_rows("%s/stage_blocked.png" % w)[2], read_rows("%s/inland.png" % w)[2]
+assert red(shown) > len(pts) // 5 and red(plain) == 0, "no blocked stage at the cursor: %d red samples of %d, %d without" % (
     red(shown), len(pts), red(plain))
 PY
 finish

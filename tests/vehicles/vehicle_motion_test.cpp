@@ -7,6 +7,7 @@
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "platform/endian.h"
 #include "tests/transport/route_network.h"
@@ -18,6 +19,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/aircraft_routes.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
@@ -555,6 +557,124 @@ TEST_F(VehicleMotionTest, AnAircraftWithNowhereToFlyEndsItsStepBrokenAndIsScrapp
     plane->WakeNow();
     UpdateMovingObjects(CurrentGameTimeMs());
     EXPECT_EQ(GetVehicle(id), nullptr);
+}
+
+TEST_F(VehicleMotionTest, AnAircraftBoundForAnAirportTakenDownFliesOnToTheStopAfterIt) {
+    // A helicopter used to come down where its heliport had stood and wait
+    // there for good; an aircraft turned away flew back to the stop it came
+    // from, past the one after the lost airport.
+    struct Case {
+        const char* what;
+        int32_t stationKind;
+        int32_t vehicleKind;
+        bool third;
+    };
+    const Case cases[] = {{"plane, two stops", 9, 14, false},
+                          {"helicopter, two stops", 11, kHelicopterType, false},
+                          {"plane, three stops", 9, 14, true},
+                          {"helicopter, three stops", 11, kHelicopterType, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteAllMapObjects();
+        std::vector<Station*> stops;
+        for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+            if (y == 40 && !c.third)
+                break;
+            auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+            ASSERT_NE(station, nullptr);
+            station->SetUp(0, 1, c.stationKind, x, y);
+            stops.push_back(station);
+        }
+        for (Station* station : stops)
+            PlaceTestStations({station});
+        TestVehicleType(kFirstType + 4, "Test aircraft", 3, c.vehicleKind);
+        Vehicle* plane = Buy(kFirstType + 4);
+        ASSERT_NE(plane, nullptr);
+        ASSERT_TRUE(Schedule(*plane, stops));
+        const ObjectHandle id = plane->GetId(), lost = stops[1]->GetId();
+        const ObjectHandle after = stops[c.third ? 2 : 0]->GetId();
+        // In the air towards the second stop, with nothing promised there yet.
+        bool inFlight = false;
+        for (uint32_t frame = 0; frame < kFramesPerYear && !inFlight; ++frame) {
+            RunFrames(1);
+            plane = GetVehicle(id);
+            ASSERT_NE(plane, nullptr);
+            const Station* next = plane->GetSchedule()->GetStopStation(plane->GetNextStop());
+            int32_t x = 0, y = 0;
+            plane->GetHeadPosition(x, y);
+            inFlight = plane->GetState() == kStateMoving && next && next->GetId() == lost &&
+                       plane->GetReservedSlot() == 0 && x > 20;
+        }
+        ASSERT_TRUE(inFlight);
+        DemolishStationCommand demolish(lost);
+        demolish.SetPlayerId(0);
+        game.Post(demolish);
+        game.DrainCommands();
+        ASSERT_EQ(GetStation(lost), nullptr);
+        // Its next landing is at the stop after the lost one, and never
+        // where that stood.
+        const Station* served = nullptr;
+        for (uint32_t frame = 0; frame < kFramesPerYear && !served; ++frame) {
+            RunFrames(1);
+            plane = GetVehicle(id);
+            ASSERT_NE(plane, nullptr);
+            ASSERT_NE(plane->GetState(), kStateBlockedAtStation) << "frame " << frame;
+            if (plane->GetState() == kStateLoading)
+                served = plane->GetStationUnderVehicle();
+        }
+        ASSERT_NE(served, nullptr) << "state " << plane->GetState();
+        EXPECT_EQ(served->GetId(), after);
+    }
+}
+
+TEST_F(VehicleMotionTest, AnAircraftAtItsStandWhenTheNextAirportGoesLeavesTheStandFree) {
+    std::vector<Station*> stops;
+    for (const auto& [x, y] : {std::pair{10, 10}, std::pair{40, 10}, std::pair{40, 40}}) {
+        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        ASSERT_NE(station, nullptr);
+        station->SetUp(0, 1, 9, x, y);
+        stops.push_back(station);
+    }
+    for (Station* station : stops)
+        PlaceTestStations({station});
+    Vehicle* plane = Buy(kFirstType + 3);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(Schedule(*plane, stops));
+    Station* a = stops[0];
+    const ObjectHandle id = plane->GetId(), lost = stops[1]->GetId(), after = stops[2]->GetId();
+    bool loading = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !loading; ++frame) {
+        RunFrames(1);
+        plane = GetVehicle(id);
+        ASSERT_NE(plane, nullptr);
+        loading = plane->GetState() == kStateLoading && plane->GetStationUnderVehicle() == a &&
+                  plane->GetReservedSlot() != 0;
+    }
+    ASSERT_TRUE(loading);
+    DemolishStationCommand demolish(lost);
+    demolish.SetPlayerId(0);
+    game.Post(demolish);
+    game.DrainCommands();
+    ASSERT_EQ(GetStation(lost), nullptr);
+    // It flies on to the stop after the lost one, and its stand at a is
+    // free once it is off the ground there.
+    const Station* served = nullptr;
+    bool checked = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !served; ++frame) {
+        RunFrames(1);
+        plane = GetVehicle(id);
+        ASSERT_NE(plane, nullptr);
+        if (!checked && plane->GetStationUnderVehicle() == nullptr) {
+            checked = true;
+            for (uint32_t n = 1; n <= 31; ++n)
+                EXPECT_FALSE(a->IsLoadAreaReserved(n)) << "area " << n << " frame " << frame;
+        }
+        if (plane->GetState() == kStateLoading)
+            served = plane->GetStationUnderVehicle();
+    }
+    EXPECT_TRUE(checked);
+    ASSERT_NE(served, nullptr) << "state " << plane->GetState();
+    EXPECT_EQ(served->GetId(), after);
 }
 
 TEST_F(VehicleMotionTest, AnOccupiedPlatformIsNeverTakenAndNoExitRouteLeavesAreaZero) {
