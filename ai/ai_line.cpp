@@ -491,7 +491,7 @@ void AIPlayer::FindLine() {
     }
 }
 
-bool AIPlayer::ChooseVehicleType(bool convertible) {
+bool AIPlayer::ChooseVehicleType(bool convertible, bool* onSale) {
     std::vector<OfferedVehicleType> offered;
     ListAvailableVehicleTypes(mode_ == 1 ? 1 : 0, -1, offered);
     // Engines on track (classes 5 to 7) that run on the company's own kind
@@ -508,6 +508,8 @@ bool AIPlayer::ChooseVehicleType(bool convertible) {
     });
     vehicleType_ = 0;
     vehicleVariant_ = 0;
+    if (onSale)
+        *onSale = !offered.empty();
     if (offered.empty())
         return false;
     size_t best = 0;
@@ -637,8 +639,11 @@ bool AIPlayer::CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) 
 
 void AIPlayer::PlanVehicles() {
     // A road line whose goods no vehicle on sale can carry would earn
-    // nothing: the next line tries the other mode.
-    if ((!ChooseVehicleType() && mode_ != 1) || (vehicleType_ == 0 && !VehicleTable::Find(0))) {
+    // nothing, and a rail line without an engine on sale would get none:
+    // the next line tries the other mode.
+    bool onSale = false;
+    const bool carries = ChooseVehicleType(false, &onSale);
+    if (!onSale || (!carries && mode_ != 1)) {
         nextMode_ = mode_ == 1 ? 0 : 1;
         EndLine();
         return;
@@ -1484,10 +1489,11 @@ bool AIPlayer::ReplaceVehicle(std::vector<uint32_t>& list, bool replace) {
     for (bool convertible : {true, false}) {
         if (convertible && !canConvert)
             continue;
-        // No road vehicle on sale carries the line's goods any more: the
-        // old one runs on.
-        const bool carries = ChooseVehicleType(convertible);
-        if (!carries && mode_ != 1) {
+        // No road vehicle on sale carries the line's goods any more, or no
+        // engine is on sale at all: the old one runs on.
+        bool onSale = false;
+        const bool carries = ChooseVehicleType(convertible, &onSale);
+        if (!onSale || (!carries && mode_ != 1)) {
             list.erase(list.begin());
             return false;
         }

@@ -164,8 +164,10 @@ private:
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
     // line's product. convertible: engines that need track the company's
-    // line could be converted to are offered too.
-    bool ChooseVehicleType(bool convertible = false);
+    // line could be converted to are offered too. onSale: whether any
+    // vehicle of the mode is on sale at all (a train's engine is taken
+    // whatever it carries, but there must be one).
+    bool ChooseVehicleType(bool convertible = false, bool* onSale = nullptr);
     // The track row the company would convert a line to for an engine of
     // the vehicle class: on sale this year and laid over its own track; 0
     // for none.

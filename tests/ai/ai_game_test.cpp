@@ -83,6 +83,46 @@ TEST(AIGameTest, CompaniesBuildTheirLinesThroughTheirOwnCommandsOnly) {
     InstallPath() = ".";
 }
 
+// Once no vehicle is on sale any more (every type past its last year), a
+// company's worn-out vehicles run on: none is replaced by a type of another
+// transport mode, nor sold without a successor.
+TEST(AIGameTest, WornOutVehiclesRunOnWhenNothingIsOnSale) {
+    Game game;
+    ASSERT_TRUE(StartComputerGame(game, 3, 3));
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(CreateAIPlayer(-1, 1), nullptr);
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+    }
+    std::map<uint32_t, int32_t> fleet;
+    bool rail = false;
+    for (const Vehicle* vehicle : AllVehicles())
+        if (vehicle->GetOwner() >= 1 && vehicle->GetOwner() <= 3 && vehicle->GetSchedule()) {
+            fleet[vehicle->GetId()] = vehicle->GetConnectionType();
+            rail = rail || vehicle->GetConnectionType() == 1;
+        }
+    ASSERT_TRUE(rail) << "no computer company runs a train on this map";
+    for (int32_t t = 0; t < VehicleTable::RowCount(); ++t)
+        VehicleTable::GetOrCreateRow(t)->YearOfDiscard = 0;
+    for (int32_t r = 0; r < AIPlayerTable::RowCount(); ++r)
+        AIPlayerTable::GetOrCreateRow(r)->MaxOperatingTimeOfVehicles = 0;
+    // The year's fleet review finds every vehicle worn out.
+    for (uint32_t slot = 1; slot <= 3; ++slot)
+        dynamic_cast<AIPlayer*>(GetPlayer(slot))->OnNewYear();
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+    }
+    std::map<uint32_t, int32_t> after;
+    for (const Vehicle* vehicle : AllVehicles())
+        if (vehicle->GetOwner() >= 1 && vehicle->GetOwner() <= 3 && vehicle->GetSchedule())
+            after[vehicle->GetId()] = vehicle->GetConnectionType();
+    EXPECT_EQ(after, fleet);
+    ResetWorld(game);
+    InstallPath() = ".";
+}
+
 // A game year at 25 ms frames: 9000 date steps of 100 ms.
 constexpr uint32_t kFramesPerYear = 36000;
 

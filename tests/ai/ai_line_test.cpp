@@ -628,6 +628,33 @@ TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {
     *track = kept;
 }
 
+TEST_F(AILineTest, ALineNeedsAVehicleOfItsModeOnSale) {
+    // Every type past its last year: no line of either mode is planned,
+    // and the next one tries the other mode.
+    for (int32_t t = 0; t < VehicleTable::RowCount(); ++t)
+        VehicleTable::GetOrCreateRow(t)->YearOfDiscard = 0;
+    struct Case {
+        const char* what;
+        uint32_t mode;
+        int32_t product;
+    };
+    const Case cases[] = {
+        {"goods by rail", 1, 4},
+        {"passengers by rail", 1, kProductPassengers},
+        {"passengers by road", 0, kProductPassengers},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        ai_->SetMode(c.mode);
+        ai_->SetProduct(c.product);
+        ai_->SetState(AIPlayer::kPlanVehicles);
+        ai_->Step();
+        EXPECT_EQ(ai_->GetState(), AIPlayer::kLineDone);
+        EXPECT_EQ(ai_->GetNextMode(), 1 - c.mode);
+    }
+}
+
 TEST_F(AILineTest, TheFleetReviewReplacesWornOutVehiclesAndRenewsTheOldestHalf) {
     row_->MinOperatingTimeOfVehicles = 3;
     row_->MaxOperatingTimeOfVehicles = 10;
