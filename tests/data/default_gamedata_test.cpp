@@ -160,6 +160,31 @@ TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
 
 // An aircraft lands only at air stations built for its vehicle type: each
 // one on sale must find such a station to build while it is still sold.
+// Once a mode's first vehicle comes on sale, each region has one of that
+// mode on sale every year after, also long after the last model came: an
+// endless game started late runs on for decades.
+TEST(DefaultGameData, EveryModeStaysOnSaleOnceItsFirstVehicleComes) {
+    Database db;
+    ASSERT_TRUE(LoadShippedDatabase(db));
+    for (int32_t mode = 0; mode < 4; ++mode) {
+        int32_t first = INT32_MAX;
+        for (int32_t type = 0; type < VehicleTable::RowCount(); ++type)
+            if (const VehicleRow* row = VehicleTable::Find(type); row && row->ConnectionType == mode)
+                first = std::min(first, int32_t(row->YearOfIntroduction));
+        ASSERT_NE(first, INT32_MAX) << mode;
+        for (int32_t region : {1, 2, 4})
+            for (int32_t year = first; year <= 3000; ++year) {
+                bool onSale = false;
+                for (int32_t type = 0; type < VehicleTable::RowCount() && !onSale; ++type) {
+                    const VehicleRow* row = VehicleTable::Find(type);
+                    onSale = row && row->ConnectionType == mode && (row->RegionCode & region) != 0 &&
+                             row->YearOfIntroduction <= year && year < row->YearOfDiscard;
+                }
+                ASSERT_TRUE(onSale) << "mode " << mode << ", region " << region << ", year " << year;
+            }
+    }
+}
+
 TEST(DefaultGameData, EveryAircraftHasAStationKindWhileItIsSold) {
     Database db;
     ASSERT_TRUE(LoadShippedDatabase(db));
