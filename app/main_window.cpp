@@ -101,6 +101,10 @@ void MainWindow::EndFrame() {
 }
 
 void MainWindow::Focus(bool focused) {
+    // Only a change counts: a second loss in a row would remember the
+    // stopped clock, and a gain without a loss would start a paused one.
+    if (focused == !frameStop_)
+        return;
     frameStop_ = !focused;
     if (focused) {
         if (game_ != nullptr)

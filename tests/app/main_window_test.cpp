@@ -46,10 +46,18 @@ TEST_F(MainWindowTest, FocusStopsTheFramesAndGivesTheSpeedBack) {
         window.Handle(Focus(false));
         EXPECT_TRUE(window.FrameStopped());
         EXPECT_EQ(Speed(), 0.0f);
+        // The window system may tell of a loss, or a gain, twice.
+        window.Handle(Focus(false));
         window.Handle(Focus(true));
         EXPECT_FALSE(window.FrameStopped());
         EXPECT_EQ(Speed(), speed);
+        window.Handle(Focus(true));
+        EXPECT_EQ(Speed(), speed);
     }
+    // A gain that follows no loss leaves a paused game paused.
+    game.Get().Clock().SetSpeed(0.0f);
+    window.Handle(Focus(true));
+    EXPECT_EQ(Speed(), 0.0f);
 }
 
 TEST_F(MainWindowTest, SpeedKeys) {
