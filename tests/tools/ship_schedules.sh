@@ -79,40 +79,23 @@ sent=$(ships "$work/shed_sent.json")
 echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2\]\]' ||
     fail "the stages clicked on their sheds made no schedule: $sent"
 
-# Two waters: Europe's first prepared map, a stage placed with the tool on
-# each side of the land near its corner, a paddle steamer bought.
+# Two waters: Europe's first prepared map, a stage on the sea in its west
+# and one on the water at its east edge, which does not meet the sea; a
+# paddle steamer bought.
 rm -rf "$work/data" "$work/config"
+mkdir -p "$save"
 {
-    start_game_lines
-    cat <<SCRIPT
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 3
-wait 2
-tile 8 8 left
-wait 2
-press UIF_ConstructAircraftsShipsAndMore::Okay
-wait 2
-tile 20 8 left
-wait 2
-press UIF_ConstructAircraftsShipsAndMore::Okay
-wait 2
-click 700 300 right
-wait 1
-press UIF_Panel 2
-wait 1
-press UIF_PreBuyVehicle 3
-wait 2
-press UIF_BuyVehicle 47
-wait 1
-press UIF_BuyVehicle 45
-wait 2
-press UIF_BuyVehicle::Close
-wait 1
-click 700 300 right
-wait 1
-SCRIPT
-    schedule "7 7" "18 6" "$work/apart_sent.json" "$work/apart_later.json"
+    for r in 0 1 2 3; do
+        echo "5 p0 BuildStationCommand 4 8 $r 7 0 0"
+        echo "5 p0 BuildStationCommand 124 32 $r 7 0 0"
+    done
+    echo '10 p0 BuyVehicleCommand 14 0 0 1'
+} > "$work/apart.cmds"
+"$game" --headless --load "gamedata/maps/eur/North Sea Coast_1850.mds" --script "$work/apart.cmds" --ticks 20 \
+    --save "$save/apart_1850.mds" > "$work/out" 2>&1 || { fail "no game on two waters: $(tail -3 "$work/out")"; finish; }
+{
+    printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
+    schedule "5 9" "125 33" "$work/apart_sent.json" "$work/apart_later.json"
 } > "$work/apart.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/apart.txt" > "$work/out" 2>&1 ||
     fail "the run on two waters ended with $?: $(tail -5 "$work/out")"

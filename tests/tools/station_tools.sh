@@ -178,7 +178,9 @@ shown, plain = read_rows("%s/halt_preview.png" % w)[2], read_rows("%s/no_tool.pn
 assert red(shown) > len(pts) // 5 and red(plain) == 0, "no halt preview: %d red samples of %d, %d without" % (
     red(shown), len(pts), red(plain))
 # A landing stage that finds no water near the cursor shows there in the
-# blocked colour too, not where the harbour search last found room.
+# blocked colour too, not where the harbour search last found room: from
+# its shed at the cursor its way in reaches out down to the right.
+pts = grid(640, 480, 860, 560, 9, 5)
 shown, plain = read_rows("%s/stage_blocked.png" % w)[2], read_rows("%s/inland.png" % w)[2]
 assert red(shown) > len(pts) // 5 and red(plain) == 0, "no blocked stage at the cursor: %d red samples of %d, %d without" % (
     red(shown), len(pts), red(plain))

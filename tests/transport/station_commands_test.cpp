@@ -314,10 +314,12 @@ TEST_F(StationCommandTest, ScriptsBuildExtendAndRemoveByName) {
 
 TEST_F(StationCommandTest, AWaterStationOpensNewWaterRoutes) {
     // A channel of water-route cells along x = 21 with a gap at the
-    // landing stage's berth (21, 31): the kept "no route" must not outlive
-    // the station that closes it.
+    // landing stage's berth (21, 31), in water wide enough for the stage's
+    // way in: the kept "no route" must not outlive the station that closes
+    // it.
     for (uint32_t y = 20; y <= 40; ++y) {
-        GetWorldMap().CellAt(21, y)->SetTerrainIndex(kWater);
+        for (uint32_t x = 21; x <= 24; ++x)
+            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
         if (y != 31)
             GetWorldMap().SetRouteKind(21, y, 4);
     }
@@ -328,6 +330,37 @@ TEST_F(StationCommandTest, AWaterStationOpensNewWaterRoutes) {
     ASSERT_EQ(AllStations().size(), 1u);
     EXPECT_EQ(GetWorldMap().GetCellKind(21, 31), uint32_t(kCellWaterway));
     EXPECT_EQ(SearchRouteByMode(kModeWater, 21, 20, 21, 40, nullptr, nullptr, -1, 0, nullptr, nullptr), 2u);
+}
+
+// Open water lies four tiles or more from any shore; ships come in to a
+// stage or a harbour built on a straight coast over the station's own water
+// (they could reach neither when its water ended a tile or two out).
+TEST_F(StationCommandTest, AWaterStationOnAStraightCoastIsReachedFromOpenWater) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        uint32_t originX; // its buildings on the land, its berths on the first water
+        uint32_t berthX, berthY;
+    };
+    const Case cases[] = {{"landing stage", 7, 19, 20, 31}, {"harbour", 8, 18, 20, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        // Land at x < 20, the sea beyond.
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 20; x < 64; ++x)
+                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+        MarkOpenWaterTiles();
+        BuildStationCommand build(c.originX, 30, 0, c.kind, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_EQ(AllStations().size(), 1u);
+        ASSERT_EQ(GetWorldMap().GetCellKind(c.berthX, c.berthY), uint32_t(kCellWaterway));
+        EXPECT_GT(SearchRouteByMode(kModeWater, c.berthX, c.berthY, 40, 31, nullptr, nullptr, -1, 0, nullptr,
+                                    nullptr),
+                  0u);
+        TearDown();
+    }
 }
 
 TEST_F(StationCommandTest, AnUpgradeKeepsTheStationAndCentresItsStrip) {
