@@ -16,6 +16,8 @@
 #include "world/catchment.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -194,6 +196,16 @@ CommandOutcome ExecuteBuyPlayer(Game& game, const BuyPlayerCommand& command) {
         return CommandOutcome::Refused("company %u may not buy company %u", command.buyer, command.bought);
     PlayerStatistics* statistics = buyer->GetStatistics();
     for (MapObject* building : ObjectsOf(kCategoryBuilding, command.bought)) {
+        // A company has one headquarters: the bought one becomes the buyer's
+        // (registered under its slot) unless the buyer has its own already,
+        // and is then pulled down.
+        if (auto* headquarter = dynamic_cast<Headquarter*>(building)) {
+            if (GetPlayerHeadquarter(command.buyer) != nullptr)
+                DeleteMapObject(headquarter->GetId());
+            else
+                headquarter->SetOwner(uint8_t(command.buyer));
+            continue;
+        }
         building->SetOwner(int32_t(command.buyer));
         if (statistics && dynamic_cast<Station*>(building))
             statistics->AddToAccount(kStationCounter, 1);

@@ -10,6 +10,8 @@
 #include "transport/signals.h"
 #include "vehicles/vehicle_services.h"
 #include "world/bridge_span.h"
+#include "world/headquarter.h"
+#include "world/headquarter_registry.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -136,6 +138,43 @@ TEST_F(CompanyWaysTest, ACompanyThatGivesUpLeavesItsWaysToTheNeutralPlayerWithou
     GetMapObjects(spans, kSelectCategory, kCategorySpan, 0, 0);
     ASSERT_EQ(spans.size(), 1u);
     EXPECT_EQ(spans[0]->GetOwner(), 0);
+}
+
+// A company has one headquarters: the buyer takes the bought company's
+// under its own slot, or pulls it down when it has its own already.
+TEST_F(CompanyWaysTest, TheBoughtHeadquartersBecomesTheBuyersOnlyWhenItHasNone) {
+    ASSERT_NE(computer, nullptr);
+    const uint32_t slot = GetPlayerIndex(computer);
+    game.Handlers().companyPurchase = AllowPurchase;
+    auto build = [](uint32_t owner, int32_t x, int32_t y) {
+        auto* made = dynamic_cast<Headquarter*>(CreateMapObject(kCategoryBuilding, Headquarter::kSubtype));
+        EXPECT_TRUE(made && made->Place(x, y, Headquarter::kSubtype, 3, 3, 1));
+        if (made)
+            made->SetOwner(uint8_t(owner));
+        return GetPlayerHeadquarter(owner);
+    };
+    for (const bool buyerHasOne : {false, true}) {
+        SCOPED_TRACE(buyerHasOne ? "the buyer has headquarters" : "the buyer has none");
+        if (GetPlayer(slot) == nullptr)
+            computer = CreateAIPlayer(-1, 0);
+        Headquarter* own = buyerHasOne ? build(0, 2, 20) : nullptr;
+        Headquarter* bought = build(slot, 12, 14);
+        ASSERT_NE(bought, nullptr);
+        ASSERT_EQ(buyerHasOne, own != nullptr);
+        const ObjectHandle boughtId = bought->GetId();
+        game.Post(BuyPlayerCommand(0, slot));
+        game.DrainCommands();
+        ASSERT_EQ(GetPlayer(slot), nullptr);
+        EXPECT_EQ(GetPlayerHeadquarter(slot), nullptr);
+        EXPECT_EQ(GetPlayerHeadquarter(0), buyerHasOne ? own : bought);
+        EXPECT_EQ(MapObjectFromId(boughtId) != nullptr, !buyerHasOne);
+        EXPECT_EQ(GetWorldMap().GetBuildingAt(13, 15) != 0, !buyerHasOne);
+        if (!buyerHasOne) {
+            EXPECT_EQ(bought->GetOwner(), 0);
+        }
+        if (Headquarter* left = GetPlayerHeadquarter(0))
+            DeleteMapObject(left->GetId());
+    }
 }
 
 } // namespace
