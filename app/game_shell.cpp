@@ -254,8 +254,11 @@ int GameShell::Run() {
         plat::InputEvent event;
         while (window_ && window_->Poll(event))
             mainWindow_.Handle(event);
-        if (mainWindow_.CloseRequested())
-            break;
+        if (mainWindow_.CloseRequested()) {
+            if (KeepGameForExit())
+                break;
+            mainWindow_.KeepOpen();
+        }
         // While the window has no focus the screens stand still.
         if (!mainWindow_.FrameStopped()) {
             mainWindow_.BeginFrame();
@@ -565,6 +568,14 @@ bool GameShell::StartBackgroundGame() {
 void GameShell::EnterGame() {
     if (Game* game = GetGame(); game != nullptr && ProgramInGameHooks().enter)
         ProgramInGameHooks().enter(*game);
+}
+
+bool GameShell::KeepGameForExit() {
+    Game* game = GetGame();
+    if (game == nullptr || !ProgramInGameHooks().keepForExit)
+        return true;
+    WorldScope scope(game->GetWorld());
+    return ProgramInGameHooks().keepForExit(*game);
 }
 
 void GameShell::LeaveGame() {

@@ -53,6 +53,9 @@ public:
     void RunFrame();
     void EnterGame();
     void LeaveGame();
+    // The window is closed in a game: the in-game screens keep it as the
+    // last game; false when it could not be kept and the player stays.
+    bool KeepGameForExit();
 
     Game* GetGame();
     const StartSettings& Settings() const { return settings_; }

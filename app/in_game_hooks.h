@@ -17,6 +17,10 @@ struct InGameHooks {
     // The game screen is left: clear the in-game stack and close the control
     // bar and the panel.
     std::function<void(Game&)> leave;
+    // The player closes the program from the game (the window's close or
+    // the control bar's exit): keep the game as the last game; false when it
+    // cannot be kept, and the player stays in it.
+    std::function<bool(Game&)> keepForExit;
 };
 
 // The program's hooks, empty until the program installs them.

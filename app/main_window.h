@@ -32,6 +32,8 @@ public:
 
     // Set by the close request (the window's close button, Alt+F4).
     bool CloseRequested() const { return closeRequested_; }
+    // The close was not carried out: the window goes on.
+    void KeepOpen() { closeRequested_ = false; }
     // Set while the window has no focus: the screens are not updated.
     bool FrameStopped() const { return frameStop_; }
 

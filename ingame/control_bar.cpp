@@ -5,6 +5,7 @@
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/session.h"
+#include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
 #include "ingame/mission_dialogs.h"
@@ -186,6 +187,8 @@ void ControlBar::Refresh(uint8_t mask) {
 }
 
 void ControlBar::Exit(UifControl*) {
+    if (Game* game = InGameGame(); game != nullptr && !KeepGameForExit(*game))
+        return;
     ScreenStack::Application().CloseTopScreen();
 }
 

@@ -2,8 +2,11 @@
 
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
+#include "app/save_files.h"
 #include "app/shell_hooks.h"
 #include "gameloop/game.h"
+#include "gameloop/save_names.h"
+#include "gameloop/session.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_feedback.h"
 #include "ingame/construction_tools.h"
@@ -88,6 +91,30 @@ void InstallInGameScreens() {
     hooks.enter = EnterInGameScreens;
     hooks.step = StepInGameScreens;
     hooks.leave = LeaveInGameScreens;
+    hooks.keepForExit = KeepGameForExit;
+}
+
+namespace {
+// The last keep for an exit failed: the next exit leaves all the same.
+bool exitKeepFailed = false;
+} // namespace
+
+bool KeepGameForExit(Game& game) {
+    const Screen* top = ScreenStack::InGame().Top();
+    if (top == nullptr || top->name.starts_with("FE_"))
+        return true;
+    // A client still waiting for the host's world has no game of its own.
+    if (game.Session().IsNetworkGame() && !game.Session().IsGameStarted())
+        return true;
+    if (SaveLastSavedGame(game.Clock().GetCurrentYear(), GameSaveWriter(game))) {
+        exitKeepFailed = false;
+        return true;
+    }
+    if (exitKeepFailed)
+        return true;
+    exitKeepFailed = true;
+    ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);
+    return false;
 }
 
 void EnterInGameScreens(Game& game) {

@@ -5,7 +5,8 @@
 # the game comes back to the menu, keeping the game as the last game, and
 # Continue brings it back; Exit asks, the question holding the clicks until
 # it is answered, and Okay ends the program with 0 and writes
-# GameStatus.xml; the control bar's exit ends it likewise. Under a
+# GameStatus.xml; the control bar's exit and the window's close end it
+# likewise, keeping the game as the last game. Under a
 # virtual display the menu's picture shows the map around a drawn menu, not
 # an empty black window.
 . "$(dirname "$0")/lib/common.sh"
@@ -104,23 +105,38 @@ ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the
     fail "after Continue: $(stacks "$work/continued.json")"
 
 # The control bar's exit in the running game ends the program with 0, writes
-# GameStatus.xml and runs no further (it crashed starting the program again).
-rm -f "$work/config/marrowdale/GameStatus.xml"
-cat > "$work/bar_exit.txt" <<SCRIPT
+# GameStatus.xml and runs no further (it crashed starting the program again);
+# like the window's close, it keeps the game played on as the last game.
+# Closed over the main menu, nothing is kept: that world is the menu's.
+last_game() {
+    md5sum "$work"/data/marrowdale/save/lastsave_*.mds | cut -d' ' -f1
+}
+for how in "press ControlBar 19" quit; do
+    rm -f "$work/config/marrowdale/GameStatus.xml" "$work/before_exit.json" "$work/after_exit.json"
+    kept=$(last_game)
+    cat > "$work/bar_exit.txt" <<SCRIPT
 wait 3
 press FE_Main::ContinueGame
-wait 3
+wait 40
 dump $work/before_exit.json
-press ControlBar 19
+$how
 wait 100
 dump $work/after_exit.json
 SCRIPT
-timeout "$timeout_s" "$game" --headless --input "$work/bar_exit.txt" > "$work/out" 2>&1
-status=$?
-[ $status -eq 0 ] || fail "the control bar's exit ended the game with $status: $(tail -5 "$work/out")"
-[ -f "$work/before_exit.json" ] && [ ! -e "$work/after_exit.json" ] || fail "the game did not end at the control bar's exit"
-[ -f "$work/config/marrowdale/GameStatus.xml" ] || fail "GameStatus.xml was not written at the control bar's exit"
-[ ! -e "$work/state/marrowdale/errorlog.txt" ] || fail "the control bar's exit crashed: $(head -12 "$work/state/marrowdale/errorlog.txt")"
+    timeout "$timeout_s" "$game" --headless --input "$work/bar_exit.txt" > "$work/out" 2>&1
+    status=$?
+    [ $status -eq 0 ] || fail "$how ended the game with $status: $(tail -5 "$work/out")"
+    [ -f "$work/before_exit.json" ] && [ ! -e "$work/after_exit.json" ] || fail "the game did not end at $how"
+    [ -f "$work/config/marrowdale/GameStatus.xml" ] || fail "GameStatus.xml was not written at $how"
+    [ ! -e "$work/state/marrowdale/errorlog.txt" ] || fail "$how crashed: $(head -12 "$work/state/marrowdale/errorlog.txt")"
+    [ "$(ls "$work"/data/marrowdale/save/lastsave_*.mds | wc -l)" = 1 ] && [ "$(last_game)" != "$kept" ] ||
+        fail "$how did not keep the game played on as the last game"
+done
+kept=$(last_game)
+printf '%s\n' 'wait 3' 'quit' > "$work/menu_exit.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/menu_exit.txt" > "$work/out" 2>&1 ||
+    fail "closing over the menu ended the game with $?: $(tail -5 "$work/out")"
+[ "$(last_game)" = "$kept" ] || fail "closing over the menu kept the menu's world as the last game"
 
 if ! pictures_wanted main_menu; then
     finish

@@ -68,7 +68,9 @@ echo "$sent" | grep -q '"stack": \["Idle"\], "box": null, "ships": \[\[[0-9]*, 2
     fail "the ferry's schedule was not taken: $sent"
 echo "$later" | grep -q '"ships": \[\[\(2\|3\|4\|5\|17\), 2\]\]' || fail "the ferry does not sail: $later"
 
-# The same stages clicked on their sheds, on land beside the quays.
+# The same stages clicked on their sheds, on land beside the quays (the
+# ferry game again: the run above kept its own as the last game).
+rm -f "$save"/lastsave_*.mds
 {
     printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
     schedule "47 14" "63 71" "$work/shed_sent.json" "$work/shed_later.json"
