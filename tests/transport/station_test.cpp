@@ -4,8 +4,10 @@
 #include "data/generated/route_tables.h"
 #include "data/generated/tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "data/number_format.h"
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
+#include "gameloop/loop_clock.h"
 #include "tests/world/object_section.h"
 #include "transport/route_search.h"
 #include "transport/text_format.h"
@@ -398,6 +400,30 @@ TEST_F(ShippedStationData, NamesTextsAndStagesAreThere) {
     s->GetInfoText(text);
     EXPECT_EQ(text.substr(0, 16), "Railway station\n");
     EXPECT_NE(text.find("Owner: Unnamed Company\n"), std::string::npos) << text;
+}
+
+// A station is settled in every 48th of the year, four times a month: its
+// text gives the running cost one settlement charges and the income of the
+// settlements' span, so the span it names is the week, not the month (a
+// player read a quarter of what the stop cost a month).
+TEST_F(ShippedStationData, TextSpeaksOfTheSettlementsSpan) {
+    std::set<uint32_t> periods;
+    for (uint64_t tick = 0; tick < kCalendarTicksPerYear / 12; ++tick)
+        periods.insert(LoopClock::PeriodOfTick(tick));
+    ASSERT_EQ(periods.size(), 4u);
+
+    UseTown("Ashford");
+    Station* s = NewStation(kBusStop, 1, 10, 10);
+    Player* owner = GetPlayer(0);
+    ASSERT_TRUE(s && owner);
+    std::string text;
+    s->GetInfoText(text);
+    const int64_t money = owner->GetMoney();
+    s->SettleAccounts();
+    const std::string charged = FormatAmount(money - owner->GetMoney());
+    EXPECT_NE(text.find("Running costs: " + charged + " a week\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Last week $0, this week $0\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("month"), std::string::npos) << text;
 }
 
 TEST_F(StationTest, LoadAreasByTileAndVehicleKind) {
