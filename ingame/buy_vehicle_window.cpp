@@ -103,6 +103,16 @@ void ClearProductRows() {
         list->Clear();
 }
 
+// Nothing is shown: no name, description, bars or products.
+void ClearDetails() {
+    SetText(kTypeName, std::string());
+    SetText(kDescription, std::string());
+    for (int32_t n = 4; n <= 12; ++n)
+        if (auto* bar = Control<StatusBar>(n))
+            bar->Hide();
+    ClearProductRows();
+}
+
 void AddProductRow(int32_t product) {
     Buy().productRows.push_back(product);
     if (auto* list = Control<ListBox>(kProducts))
@@ -345,13 +355,12 @@ bool UIF_BuyVehicle::Step() {
     } else if (const Vehicle* vehicle = PoolVehicle(buy.selectedPoolVehicle)) {
         type = vehicle->GetTypeIndex();
         variant = int32_t(vehicle->GetBuyValue());
-    } else {
-        return true;
     }
+    // With nothing shown the strip is emptied, not left as it was.
     for (int32_t r = 0; r < kStripRows; ++r) {
         const size_t row = size_t(buy.firstProductRow + r);
         auto* icon = Control<Button>(kFirstStripIcon + r);
-        if (row < buy.productRows.size()) {
+        if (type >= 0 && row < buy.productRows.size()) {
             const int32_t p = buy.productRows[row];
             if (icon) {
                 icon->SetToolTip(GetProductName(p));
@@ -416,6 +425,15 @@ void UIF_BuyVehicle::FillVehicleTree() {
     }
     while (tree->GetRowCount() < kPoolRowsAtLeast)
         tree->AddItem(NewItem(kFiller, nullptr, false));
+    // A shown vehicle that has left the pool (sold, put into service or
+    // gone) is shown no longer.
+    const bool shownGone =
+        buy.selectedOffered == -1 &&
+        std::find(buy.pool.begin(), buy.pool.end(), uint32_t(buy.selectedPoolVehicle)) == buy.pool.end();
+    if (shownGone) {
+        buy.selectedPoolVehicle = 0;
+        ClearDetails();
+    }
     // Without a sale the rebuilt tree has no selection.
     if (buy.soldGroupId == 0) {
         tree->ClearSelection();

@@ -394,14 +394,8 @@ void UIF_LineSchedule::Schedule(UifControl*) {
     if (!schedule)
         return;
     ResetEditorState();
-    ScheduleEditorState& editor = EditorState();
-    editor.working = CopySchedule(*schedule, 0);
-    editor.vehicle = GetVehicle(schedule->GetVehicleHandle()) ? schedule->GetVehicleHandle() : 0;
-    const auto block = schedule->GetSettingsBlock();
-    for (size_t i = 0; i < editor.consist.size(); ++i)
-        editor.consist[i] = block[i];
-    if (!editor.consist[0] && editor.vehicle)
-        editor.consist = {editor.vehicle};
+    const Player* local = GetCurrentPlayer();
+    EditSchedule(EditorState(), *schedule, local ? int32_t(GetPlayerIndex(local)) : -1);
     CloseScreensDownTo(kIdleScreenName);
     UIF_Panel::ReleaseActiveButton();
     UIF_Panel::SetActiveButton(kLineScheduleWindowPanelSchedules);

@@ -299,6 +299,28 @@ SchedulePostResult PostScheduleCommands(Game& game, ScheduleEditorState& state) 
     return SchedulePostResult::Posted;
 }
 
+void EditSchedule(ScheduleEditorState& state, const VehicleSchedule& schedule, int32_t owner,
+                  ObjectHandle runner) {
+    const auto own = [owner](ObjectHandle id) {
+        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
+        return vehicle && vehicle->GetOwner() == owner;
+    };
+    if (!own(runner))
+        runner = own(schedule.GetVehicleHandle()) ? schedule.GetVehicleHandle() : 0;
+    state.working = CopySchedule(schedule, runner);
+    if (!runner)
+        state.working->SetVehicle(0);
+    state.vehicle = runner;
+    state.consist = {};
+    size_t members = 0;
+    const auto block = schedule.GetSettingsBlock();
+    for (uint32_t i = 0; i < VehicleSchedule::kSettingsVehicles && members < state.consist.size(); ++i)
+        if (own(block[i]))
+            state.consist[members++] = block[i];
+    if (!state.consist[0] && runner)
+        state.consist = {runner};
+}
+
 std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& vehicle) {
     std::vector<ScheduleEditorState::CloneTarget> targets;
     const VehicleSchedule* own = vehicle.GetSchedule();

@@ -42,6 +42,12 @@ struct ScheduleEditorState {
 ScheduleEditorState& EditorState();
 // Forgets the working schedule, the vehicle and the consist.
 void ResetEditorState();
+// Sets the editor up for a schedule of company `owner`: a working copy, the
+// vehicle that runs it (`runner`, else the schedule's own) and the consist
+// its settings name. Only the company's vehicles are taken: the id of a
+// scrapped or sold vehicle names nothing by now, or another's vehicle.
+void EditSchedule(ScheduleEditorState& state, const VehicleSchedule& schedule, int32_t owner,
+                  ObjectHandle runner = 0);
 // The editor vehicle, null when there is none or it has gone.
 Vehicle* EditorVehicle();
 

@@ -1378,14 +1378,7 @@ void InstallScheduleWindows() {
         if (!schedule)
             return;
         ResetEditorState();
-        ScheduleEditorState& editor = EditorState();
-        editor.working = CopySchedule(*schedule, id);
-        editor.vehicle = id;
-        const auto block = schedule->GetSettingsBlock();
-        for (size_t i = 0; i < editor.consist.size(); ++i)
-            editor.consist[i] = block[i];
-        if (!editor.consist[0])
-            editor.consist = {id};
+        EditSchedule(EditorState(), *schedule, vehicle->GetOwner(), id);
         // With Shift the vehicles that run the same schedule get it too.
         if (shift) {
             std::vector<ObjectHandle> targets;

@@ -44,6 +44,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
+#include "ui/widgets/status_bar.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/vehicle.h"
@@ -732,6 +733,63 @@ TEST_F(OptionWindows, PurchaseWindowBuysAndSellsFromThePool) {
     UIF_BuyVehicle::Close(nullptr);
     Frame();
     EXPECT_EQ(Find("UIF_BuyVehicle.uif"), nullptr);
+}
+
+// A bought vehicle whose details are shown and that then leaves the pool is
+// shown no longer: its name, description and products go, whether it was
+// sold from the window, taken into a train or taken out of the world.
+TEST_F(OptionWindows, PurchaseWindowStopsShowingAVehicleThatLeftThePool) {
+    struct Case {
+        const char* what;
+        void (*leave)(uint32_t vehicle);
+    };
+    const Case cases[] = {
+        {"sold from the pool", [](uint32_t) { UIF_BuyVehicle::SellVehicleFromPool(nullptr); }},
+        {"taken into a train", [](uint32_t id) { GetVehicle(id)->SetState(kStateHeld); }},
+        {"gone from the world", [](uint32_t id) { DeleteMapObject(id); }},
+    };
+    // Every product is in use, so that the strip shows the type's loads.
+    for (int32_t p : GetProductList())
+        SetProductFlag(uint32_t(p));
+    LastPreMenuChoice() = {1, 1, -1};
+    ASSERT_TRUE(PushInGameWindow("UIF_BuyVehicle"));
+    Frame();
+    Dialog* window = Find("UIF_BuyVehicle.uif");
+    ASSERT_NE(window, nullptr);
+    auto* tree = window->GetControlAs<TreeListBox>(51);
+    const auto text = [&](int32_t n) { return window->GetControlAs<Text>(n)->GetText(); };
+    for (const Case& c : cases) {
+        UIF_BuyVehicle::AddVehicleToPool(nullptr);
+        game_.DrainCommands();
+        Frame();
+        ASSERT_EQ(UIF_BuyVehicle::PoolVehicles().size(), 1u) << c.what;
+        const uint32_t id = UIF_BuyVehicle::PoolVehicles()[0];
+        tree->SelectItem(tree->GetItemAtRow(0));
+        UIF_BuyVehicle::SelectVehicleFromPool(nullptr);
+        Frame();
+        ASSERT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), int32_t(id)) << c.what;
+        ASSERT_FALSE(text(13).empty()) << c.what;
+        ASSERT_FALSE(text(31).empty()) << c.what;
+        c.leave(id);
+        game_.DrainCommands();
+        Frame();
+        EXPECT_TRUE(UIF_BuyVehicle::PoolVehicles().empty()) << c.what;
+        EXPECT_EQ(UIF_BuyVehicle::SelectedPoolVehicle(), 0) << c.what;
+        EXPECT_EQ(text(2), "") << c.what;
+        EXPECT_EQ(text(13), "") << c.what;
+        EXPECT_EQ(text(31), "") << c.what << ": the strip still shows a capacity";
+        EXPECT_FALSE(window->GetControlAs<StatusBar>(4)->IsVisible()) << c.what;
+        // Choosing a type on offer shows it again.
+        auto* types = window->GetControlAs<TreeListBox>(47);
+        types->SelectItem(types->GetItemAtRow(0));
+        UIF_BuyVehicle::SelectVehicle(nullptr);
+        Frame();
+        EXPECT_FALSE(text(13).empty()) << c.what;
+        EXPECT_TRUE(window->GetControlAs<StatusBar>(4)->IsVisible()) << c.what;
+    }
+    UIF_BuyVehicle::Close(nullptr);
+    Frame();
+    ClearProductFlags();
 }
 
 // The product strip shows thirteen of a type's products from the first row

@@ -205,6 +205,53 @@ TEST_F(ScheduleEditorTest, OkaySendsTheScheduleAndRefusesOneTooLargeForAMessage)
     EXPECT_EQ(PostScheduleCommands(world.game, EditorState()), SchedulePostResult::NoVehicle);
 }
 
+// Editing a schedule takes only the company's vehicles from it: the id of
+// a scrapped vehicle names nothing by now, or another company's vehicle,
+// and the editor must neither put it in the consist nor send it the
+// schedule (a line whose bus broke down is given a new bus from the pool).
+TEST_F(ScheduleEditorTest, EditingAScheduleTakesOnlyTheCompanysVehicles) {
+    Vehicle* waiting = world.Buy(kBusType);
+    Vehicle* foreign = world.Buy(kBusType);
+    Vehicle* scrapped = world.Buy(kBusType);
+    ASSERT_TRUE(waiting && foreign && scrapped);
+    foreign->SetOwner(1);
+    const ObjectHandle gone = scrapped->GetId();
+    DeleteMapObject(gone);
+    const ObjectHandle own = bus->GetId(), pooled = waiting->GetId(), other = foreign->GetId();
+    struct Case {
+        const char* what;
+        ObjectHandle runner;
+        std::vector<ObjectHandle> block;
+        ObjectHandle vehicle;
+        std::vector<ObjectHandle> consist;
+    };
+    const Case cases[] = {
+        {"a running bus keeps its own members", own, {own, gone, other, pooled}, own, {own, pooled}},
+        {"the scrapped bus is gone", gone, {gone}, 0, {}},
+        {"the scrapped bus's id is another company's vehicle now", other, {other, gone}, 0, {}},
+    };
+    for (const Case& k : cases) {
+        VehicleSchedule schedule(false, k.runner);
+        std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
+        std::copy(k.block.begin(), k.block.end(), block.begin());
+        schedule.SetSettingsBlock(block);
+        ResetEditorState();
+        ScheduleEditorState& state = EditorState();
+        EditSchedule(state, schedule, 0);
+        EXPECT_EQ(state.vehicle, k.vehicle) << k.what;
+        std::vector<ObjectHandle> consist;
+        for (ObjectHandle id : state.consist)
+            if (id)
+                consist.push_back(id);
+        EXPECT_EQ(consist, k.consist) << k.what;
+        ASSERT_NE(state.working, nullptr) << k.what;
+        EXPECT_EQ(state.working->GetVehicle() ? state.working->GetVehicleHandle() : 0, k.vehicle) << k.what;
+        if (!k.vehicle) {
+            EXPECT_EQ(PostScheduleCommands(world.game, state), SchedulePostResult::NoVehicle) << k.what;
+        }
+    }
+}
+
 TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {
     // 911 runs alone; 912 and 913 couple with their own vehicle type; 914
     // couples only with its own type.
