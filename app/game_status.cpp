@@ -3,6 +3,7 @@
 #include "app/xdg_folders.h"
 #include "files/xml.h"
 #include "gameloop/game_log.h"
+#include "gameloop/save_names.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 
@@ -80,6 +81,17 @@ std::string Capped(const std::string& text, size_t length) {
     return text.substr(0, end);
 }
 
+// The names the player typed are the interface's text (code page 1252); in
+// the file they are UTF-8, which the XML reader requires: a byte above 0x7F
+// written as it stands would make the whole file unreadable at the next
+// start.
+std::string FileText(const std::string& name) {
+    return SaveFileNameOf(name);
+}
+std::string InterfaceText(const std::string& value, size_t length) {
+    return SaveNameOfFile(value).substr(0, length);
+}
+
 std::string FloatText(float value) {
     char buffer[32];
     const auto [end, error] =
@@ -145,9 +157,9 @@ private:
             const std::string& n = a.Name();
             const std::string& v = a.Value();
             if (n == "Playername")
-                p.Playername = Capped(v, kMaxSettingsNameLength);
+                p.Playername = InterfaceText(v, kMaxSettingsNameLength);
             else if (n == "CompanyName")
-                p.CompanyName = Capped(v, kMaxSettingsNameLength);
+                p.CompanyName = InterfaceText(v, kMaxSettingsNameLength);
             else if (n == "Color")
                 p.Color = Clamped(v, 0, 255);
             else if (n == "Logo")
@@ -171,7 +183,7 @@ private:
             else if (n == "Time")
                 time = std::max<int64_t>(0, LeadingInteger(a.Value()));
             else if (n == "Name")
-                name = a.Value();
+                name = InterfaceText(a.Value(), std::string::npos);
         }
         if (!position || *position < 0 || uint64_t(*position) >= table_.Count())
             return;
@@ -224,8 +236,8 @@ void WriteDocument(XmlWriter& writer, const UserSettings& settings, const Highsc
     Line(writer, "DisplaySettings", "MusicVolume", std::to_string(d.MusicVolume));
     Line(writer, "DisplaySettings", "Cursor", std::to_string(d.Cursor ? 1 : 0));
     Line(writer, "Skins", "CurrentSkin", settings.CurrentSkin);
-    Line(writer, "PlayerSettings", "Playername", p.Playername);
-    Line(writer, "PlayerSettings", "CompanyName", p.CompanyName);
+    Line(writer, "PlayerSettings", "Playername", FileText(p.Playername));
+    Line(writer, "PlayerSettings", "CompanyName", FileText(p.CompanyName));
     Line(writer, "PlayerSettings", "Color", std::to_string(p.Color));
     Line(writer, "PlayerSettings", "Logo", std::to_string(p.Logo));
     Line(writer, "PlayerSettings", "VehicleColor", std::to_string(p.VehicleColor));
@@ -234,7 +246,7 @@ void WriteDocument(XmlWriter& writer, const UserSettings& settings, const Highsc
         node.AddAttribute(XmlAttribute("Position", std::to_string(i)));
         node.AddAttribute(XmlAttribute("Points", std::to_string(table.Points(i))));
         node.AddAttribute(XmlAttribute("Time", std::to_string(table.Time(i))));
-        node.AddAttribute(XmlAttribute("Name", table.Name(i)));
+        node.AddAttribute(XmlAttribute("Name", FileText(table.Name(i))));
         writer.WriteIndent(1);
         writer.WriteNode(node);
         writer.WriteNewlines(1);

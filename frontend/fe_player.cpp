@@ -121,6 +121,11 @@ void FE_Player::Init(UifControl*) {
     for (const auto& [widget, row] : captions)
         if (Text* text = dialog->GetControlAs<Text>(widget))
             text->SetText(PlayerScreenText(row));
+    // The fields take no more than the settings keep, so that what the
+    // player types is what Okay keeps.
+    for (const int32_t widget : {kPlayerEdit, kCompanyEdit})
+        if (Edit* edit = dialog->GetControlAs<Edit>(widget))
+            edit->SetMaxLength(int32_t(kMaxSettingsNameLength));
     if (Edit* edit = dialog->GetControlAs<Edit>(kPlayerEdit))
         edit->SetText(working.Playername);
     if (Edit* edit = dialog->GetControlAs<Edit>(kCompanyEdit))

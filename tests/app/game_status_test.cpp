@@ -48,6 +48,9 @@ TEST_F(GameStatusTest, HostileNamesComeBackAsWritten) {
         "&amp; already escaped",
         "tab\there, line\nfeed, return\r",
         "Zürich \xE2\x82\xAC",
+        // Typed names are the interface's code page, not UTF-8.
+        "Z\xFCrich & S\xF6hne \x80",
+        "\x81\x8D\x8F\x90\x9D\xA0\xFF",
         "",
     };
     for (const std::string& name : names) {
@@ -154,12 +157,32 @@ TEST_F(GameStatusTest, ValuesAreHeldToTheirRanges) {
 }
 
 TEST_F(GameStatusTest, NamesAreCutAtCharacters) {
-    // 62 ASCII bytes and a three-byte character would end at byte 65.
-    const std::string name = std::string(62, 'a') + "\xE2\x82\xAC";
+    // The file's UTF-8 becomes the interface's characters, one byte each:
+    // 62 ASCII letters and two three-byte euro signs keep one euro sign.
+    const std::string name = std::string(62, 'a') + "\xE2\x82\xAC\xE2\x82\xAC";
     ASSERT_TRUE(ReadText("<GameStatus><PlayerSettings Playername=\"" + name + "\"/><Skins CurrentSkin=\"" +
                          std::string(300, 's') + "\"/></GameStatus>"));
-    EXPECT_EQ(settings.player.Playername, std::string(62, 'a'));
+    EXPECT_EQ(settings.player.Playername, std::string(62, 'a') + "\x80");
     EXPECT_EQ(settings.CurrentSkin.size(), kMaxSettingsNameLength);
+}
+
+TEST_F(GameStatusTest, NamesAreWrittenAsUtf8AndReadAsTheInterfaceText) {
+    UserSettings out;
+    out.player.Playername = "J\xFCrgen";
+    out.player.CompanyName = "S\xF6hne \x80";
+    HighscoreTable written;
+    written.Reset(1);
+    written.SetName(0, "\xC5sa");
+    std::string error;
+    ASSERT_TRUE(WriteGameStatusFile(File(), out, written, error)) << error;
+    const std::string text = Read(File());
+    EXPECT_NE(text.find("Playername=\"J\xC3\xBCrgen\""), std::string::npos) << text;
+    EXPECT_NE(text.find("CompanyName=\"S\xC3\xB6hne \xE2\x82\xAC\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Name=\"\xC3\x85sa\""), std::string::npos) << text;
+    // A hand-edited file in another encoding gives the same characters.
+    ASSERT_TRUE(ReadText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><GameStatus><PlayerSettings "
+                         "Playername=\"G\xE9rard\"/></GameStatus>"));
+    EXPECT_EQ(settings.player.Playername, "G\xE9rard");
 }
 
 TEST_F(GameStatusTest, HighscoreElements) {

@@ -386,6 +386,10 @@ TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay
     for (int i = 0; i < 20; ++i)
         FE_Player::VehicleColorLeft(nullptr);
     GetUserSettings().player.Color = 3;
+    // The company field holds no more than the settings keep.
+    Edit* company = Find("FE_Player")->GetControlAs<Edit>(5);
+    company->SetText(std::string(100, 'c'));
+    EXPECT_EQ(company->GetText(), std::string(kMaxSettingsNameLength, 'c'));
     Find("FE_Player")->GetControlAs<Edit>(3)->SetText("Ada");
     FE_Player::Okay(nullptr);
     Frames(2);
@@ -394,6 +398,7 @@ TEST_F(FrontEndScreens, PlayerScreenStepsOverThePicturesThereAreAndKeepsOnlyOkay
     EXPECT_EQ(player.VehicleColor, 0);
     EXPECT_EQ(player.Color, 0);
     EXPECT_EQ(player.Playername, "Ada");
+    EXPECT_EQ(player.CompanyName, std::string(kMaxSettingsNameLength, 'c'));
     EXPECT_EQ(StackNames(), Stack({"Idle", "FE_Main"}));
     GetUserSettings() = before;
 }

@@ -5,7 +5,8 @@
 # running game; and through the random map's size, year and generator. Each dumps the state on every screen it passes;
 # under a virtual display each screen's picture must show its dialog with
 # its captions drawn. A damaged map is reported and the player stays with
-# the list; every screen's Cancel leads back to the menu.
+# the list; every screen's Cancel leads back to the menu; the bars beside
+# the chain take no clicks.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -106,6 +107,22 @@ play damaged "$work/install"
 } > "$work/cancel.txt"
 play cancel gamedata
 
+# The control bar and the panel stand beside the chain's screens but take no
+# clicks there: a click on the bar's 1x and on the panel's Build leaves the
+# screen on top and the world standing (they used to start the clock and
+# close the screen, skipping the rest of the set-up).
+{
+    printf 'wait 3\npress FE_Main::EndlessGame\nwait 2\n'
+    printf 'press FE_SelectCountryEndless::SelectEurope\npress FE_SelectCountryEndless::Okay\nwait 2\n'
+    printf 'press FE_EndlessGame 1\npress FE_EndlessGame::Load\nwait 2\n'
+    for screen in Year Difficulty Opponent; do
+        printf 'click 78 728\nwait 2\nclick 24 498\nwait 2\ndump %s/bars_%s.json\n' "$work" "$screen"
+        printf 'press FE_Endless%s::Okay\nwait 2\n' "$screen"
+    done
+    printf 'dump %s/bars_game.json\nquit\n' "$work"
+} > "$work/bars.txt"
+play bars gamedata
+
 python3 - "$work" <<'PY' || fail "the dumps are not as expected"
 import json, sys
 work = sys.argv[1]
@@ -143,6 +160,11 @@ towns = [tuple(int(v) for v in line.split(" at ")[1].split()[:2])
 assert towns, "no towns listed"
 nearest = min(towns, key=lambda t: (t[0] - 64) ** 2 + (t[1] - 64) ** 2)
 assert dump("coast")["view_centre"] == list(nearest), (dump("coast")["view_centre"], nearest)
+for screen in ("Year", "Difficulty", "Opponent"):
+    d = on_top("bars_" + screen, "FE_Endless" + screen)
+    assert d["ingame_stack"] == ["Idle", "FE_Endless" + screen], (screen, d["ingame_stack"])
+    assert d["paused"] is True, (screen, d["speed"])
+assert dump("bars_game")["ingame_stack"] == ["Idle"], dump("bars_game")["ingame_stack"]
 d = dump("cancelled")
 assert d["ingame_stack"] == ["Idle", "FE_Main"], d["ingame_stack"]
 assert [x["layout"] for x in d["dialogs"] if x["layout"].startswith("FE_")] == ["FE_Main"], d["dialogs"]
