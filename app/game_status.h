@@ -43,8 +43,9 @@ struct UserSettings {
     DisplaySettings display;
     std::string CurrentSkin;
     PlayerSettings player;
-    // Progress in the three mission sets.
-    std::array<int32_t, 3> missionProgress{0, 0, 0};
+    // Progress in the three mission sets: the highest mission row the
+    // player may start, -1 before any mission of the set was won.
+    std::array<int32_t, 3> missionProgress{-1, -1, -1};
 
     friend bool operator==(const UserSettings&, const UserSettings&) = default;
 };

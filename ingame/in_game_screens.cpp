@@ -106,6 +106,11 @@ bool KeepGameForExit(Game& game) {
     // A client still waiting for the host's world has no game of its own.
     if (game.Session().IsNetworkGame() && !game.Session().IsGameStarted())
         return true;
+    // A mission left at its briefing or difficulty choice is its prepared
+    // game, held still: the campaign starts it again, and the game played
+    // last stays the one that Continue brings back.
+    if (MissionBeforePlay())
+        return true;
     if (SaveLastSavedGame(game.Clock().GetCurrentYear(), GameSaveWriter(game))) {
         exitKeepFailed = false;
         return true;

@@ -18,6 +18,7 @@ void LeaveInGameScreens(Game& game);
 
 // The player leaves the program from the game: the game is kept as the last
 // game, so that the main menu's Continue brings it back. Over the main menu
-// the world is the menu's own and nothing is kept. When the game cannot be
+// the world is the menu's own and nothing is kept, nor is a mission whose
+// briefing or difficulty choice is still open. When the game cannot be
 // kept the player is told and stays in it (false); a second try leaves.
 bool KeepGameForExit(Game& game);

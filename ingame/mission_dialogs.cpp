@@ -122,6 +122,10 @@ int32_t CurrentMissionNumber() {
     return mission > uint32_t(INT32_MAX) ? kNoMission : int32_t(mission);
 }
 
+bool MissionBeforePlay() {
+    return CurrentMissionNumber() != kNoMission && GetUiState().MissionDifficulty == 0xFFFFFFFFu;
+}
+
 int32_t MissionRegion(int32_t mission) {
     const MissionControlRow* row = MissionControlTable::Find(mission);
     return row ? row->RegionCode : 0;

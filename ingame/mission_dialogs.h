@@ -35,6 +35,10 @@ MissionDialogHooks& GetMissionDialogHooks();
 // The running game's mission (its row of MissionControl), kNoMission when
 // the game is no mission.
 int32_t CurrentMissionNumber();
+// Whether the running game is a mission whose play has not begun: its
+// briefing or difficulty choice still waits for the player, the clock
+// held at the mission's start.
+bool MissionBeforePlay();
 // A mission row's region code (0 when there is no such row) and its next
 // mission (kNoMission for the last one of its region).
 int32_t MissionRegion(int32_t mission);

@@ -1,5 +1,6 @@
 #include "ingame/retire_window.h"
 
+#include "app/game_status.h"
 #include "app/highscores.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
@@ -87,7 +88,10 @@ void UIF_Retire::Init(UifControl*) {
     }
     if (scorePending && player) {
         scorePending = false;
-        InsertHighscore(score, player->GetManagerName());
+        // Written at once, as a mission's progress is: a program that ends
+        // without its orderly exit keeps the entry.
+        if (InsertHighscore(score, player->GetManagerName()) >= 0)
+            WriteGameStatus();
     }
 }
 

@@ -212,7 +212,7 @@ TEST_F(GameStatusTest, HighscoreElements) {
 
 TEST_F(GameStatusTest, MissionsWithoutTheThirdSet) {
     ASSERT_TRUE(ReadText("<GameStatus><Missions Mission_Set_1=\"3\"/></GameStatus>"));
-    EXPECT_EQ(settings.missionProgress, (std::array<int32_t, 3>{3, 0, -1}));
+    EXPECT_EQ(settings.missionProgress, (std::array<int32_t, 3>{3, -1, -1}));
 }
 
 TEST_F(GameStatusTest, FileThatDoesNotParseIsSetAside) {

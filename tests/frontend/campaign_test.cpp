@@ -2,10 +2,12 @@
 // file a mission number finds, and a mission's own database read over the
 // shipped one and given back when a game without one follows.
 #include "../shipped_data.h"
+#include "app/game_status.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "frontend/campaign.h"
 #include "ingame/mission_dialogs.h"
+#include "view/interface_state.h"
 #include "world/game_settings.h"
 #include "world/static_object_services.h"
 
@@ -80,6 +82,21 @@ TEST_F(CampaignMissions, ProgressUnlocksTheRegionsRows) {
     }
     int32_t none = -1;
     EXPECT_TRUE(ListCampaignMissions(8, none).empty());
+}
+
+// A player without a settings file has won nothing: each region offers
+// its first mission only (progress 0 would open all of Europe).
+TEST_F(CampaignMissions, ANewPlayerIsOfferedEachRegionsFirstMission) {
+    UserSettings settings;
+    const struct {
+        int32_t region;
+        std::vector<int32_t> rows;
+    } regions[] = {{kRegionEurope, {2}}, {kRegionUsa, {0}}, {kRegionAustralia, {4}}};
+    for (const auto& r : regions) {
+        int32_t progress = settings.missionProgress[RegionCodeToIndex(uint32_t(r.region))];
+        EXPECT_EQ(ListCampaignMissions(r.region, progress), r.rows) << r.region;
+        EXPECT_EQ(progress, -1) << r.region;
+    }
 }
 
 TEST(CampaignFiles, TheFirstFileOfTheNumberAndExtensionIsFound) {

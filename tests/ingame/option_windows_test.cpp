@@ -5,6 +5,7 @@
 #include "../app/app_fixture.h"
 #include "../shipped_data.h"
 #include "../ui/ui_driver.h"
+#include "app/game_status.h"
 #include "app/highscores.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
@@ -449,6 +450,16 @@ TEST_F(OptionWindows, RetirementEntersTheScoreAndEndsInTheMainMenu) {
     EXPECT_EQ(GetHighscorePoints(0), LocalPlayerScore());
     EXPECT_EQ(GetHighscoreName(0), GetCurrentPlayer()->GetManagerName());
     EXPECT_EQ(GetHighscorePoints(1), 0);
+    // The settings file holds the entry at once: a program that ends
+    // without its orderly exit keeps it.
+    UserSettings stored;
+    HighscoreTable storedTable;
+    storedTable.Reset(0);
+    std::string error;
+    ASSERT_EQ(ReadGameStatusFile(GameStatusPath(), stored, storedTable, error), GameStatusRead::Read)
+        << error;
+    EXPECT_EQ(storedTable.Points(0), 3000);
+    EXPECT_EQ(storedTable.Name(0), GetCurrentPlayer()->GetManagerName());
     ListBox* summary = Find("UIF_Retire.uif")->GetControlAs<ListBox>(2);
     ASSERT_GE(summary->GetRowCount(), 9);
     EXPECT_EQ(summary->GetRows()[3].text, FormatNumber(3000));

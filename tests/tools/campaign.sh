@@ -292,6 +292,30 @@ timeout "$timeout_s" "$game" --headless --input "$work/decided.txt" > "$work/out
     fail "the run loading a decided mission ended with $?: $(tail -5 "$work/out")"
 expect "$work/decided.json" 'top == ["Idle", "UIF_Mission_wonlost"]' 'd["paused"]'
 
+# The program closed at a mission's briefing (the window's close) or its
+# difficulty choice (the control bar's exit) keeps no game: the mission
+# played before stays the last game, and Continue brings it back running
+# (the mission's held start came back paused, with no briefing to go on).
+to_briefing='wait 3\npress FE_Main::Campaign\nwait 2\npress FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 3\n'
+exits=(
+    "$to_briefing"'press UIF_MissionBriefing::Okay\nwait 2\npress UIF_mission_difficulty::Okay\nwait 20\nquit\n'
+    "$to_briefing"'quit\n'
+    "$to_briefing"'press UIF_MissionBriefing::Okay\nwait 2\npress ControlBar 19\nwait 100\n'
+)
+kept=
+for i in 0 1 2; do
+    printf "${exits[$i]}" > "$work/exit.txt"
+    XDG_DATA_HOME="$work/exit" timeout "$timeout_s" "$game" --headless --input "$work/exit.txt" > "$work/out" 2>&1 ||
+        fail "exit run $i ended with $?: $(tail -5 "$work/out")"
+    now=$(cat "$work"/exit/marrowdale/save/lastsave_*.mds 2> /dev/null | md5sum)
+    [ "$i" = 0 ] && kept=$now
+    [ "$now" = "$kept" ] || fail "exit run $i changed the last game"
+done
+printf 'wait 3\npress FE_Main::ContinueGame\nwait 5\ndump %s/continued.json\nquit\n' "$work" > "$work/exit.txt"
+XDG_DATA_HOME="$work/exit" timeout "$timeout_s" "$game" --headless --input "$work/exit.txt" > "$work/out" 2>&1 ||
+    fail "continuing after the exits ended with $?: $(tail -5 "$work/out")"
+expect "$work/continued.json" 'top == ["Idle"]' 'not d["paused"] and d["speed"] == 1'
+
 # Under a virtual display: a picture of each screen passed.
 if ! pictures_wanted campaign; then
     finish
