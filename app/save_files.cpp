@@ -8,6 +8,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/screen_stack.h"
@@ -322,7 +323,24 @@ bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read)
 }
 
 SaveWriter GameSaveWriter(Game& game) {
-    return [&game](const std::string& path) { return SaveGame(game, path, SaveProgress(&ShowProgress)); };
+    return [&game](const std::string& path) {
+        // What must not be saved (the provisional pieces of an open
+        // construction dialog, not paid yet) is taken out around the save,
+        // as the autosave does. A network game's commands take their turn
+        // through the session: there it is left as it stands.
+        const AutosaveSettings& around = game.Autosave();
+        const bool local = !game.Session().IsNetworkGame();
+        if (local && around.beforeSave) {
+            around.beforeSave();
+            game.DrainCommands();
+        }
+        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress));
+        if (local && around.afterSave) {
+            around.afterSave();
+            game.DrainCommands();
+        }
+        return saved;
+    };
 }
 
 std::function<bool(const std::string& path)> GameLoadReader(Game& game) {

@@ -103,7 +103,9 @@ bool SaveLastSavedGame(uint32_t year, const SaveWriter& write);
 // False when there is none or it did not load.
 bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read);
 
-// The running game's writer and reader with the progress screen's callback.
+// The running game's writer and reader with the progress screen's callback;
+// the writer leaves out the provisional construction of an open
+// construction dialog.
 SaveWriter GameSaveWriter(Game& game);
 std::function<bool(const std::string& path)> GameLoadReader(Game& game);
 
