@@ -52,8 +52,10 @@ std::string SelectedEntry() {
     return row.text2;
 }
 
+// A row's file: its title is the file's name without the extension, also
+// for a name that holds ".mds" itself.
 std::string WithExtension(const std::string& title) {
-    return title.find(kSaveExtension) == std::string::npos ? title + kSaveExtension : title;
+    return title + kSaveExtension;
 }
 
 } // namespace

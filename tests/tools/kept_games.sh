@@ -2,7 +2,8 @@
 # Games kept and brought back as a player does it, headless. A station laid
 # in the track dialog and not yet paid (no Okay) is no part of the last game
 # that the control bar's exit or the window's close keeps: Continue shows
-# neither the station nor its cost.
+# neither the station nor its cost. A save named with ".mds" in its name
+# loads again from the in-game window.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 saves="$work/data/marrowdale/save"
@@ -52,4 +53,17 @@ PY
         fail "$how: the last game holds a station: $("$tool" station list "$saves"/lastsave_*.mds)"
 done
 
+# A save named with ".mds" in its name: the window lists it under that name
+# and loads it.
+rm -rf "$work/data"
+{
+    start_game_lines
+    save_as "my.mds"
+    option 1
+    printf 'press UIF_LoadSaveDlg::Load\nwait 3\ndump %s/dotted.json\nquit\n' "$work"
+} > "$work/dotted.txt"
+run "$work/dotted.txt" || fail "the game saved as my.mds ended with $?: $(tail -5 "$work/out")"
+[ -f "$saves/my.mds_1850.mds" ] || fail "the save named my.mds is not a save file: $(ls "$saves")"
+summary "$work/dotted.json" | grep -q '^Idle | ControlBar UIF_Panel | None |' ||
+    fail "the save named my.mds did not load: $(summary "$work/dotted.json")"
 finish
