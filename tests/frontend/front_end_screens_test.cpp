@@ -273,6 +273,18 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     EXPECT_EQ(game_.Random().State(), saved);
 }
 
+// The load screen's rows read as the in-game window's: the file's date and
+// time, the game year, then the name.
+TEST_F(FrontEndScreens, LoadRowsReadDateTimeYearAndName) {
+    Save("Harbour_1872.mds");
+    Open(&FE_Main::Load);
+    ListRowTexts row;
+    ASSERT_TRUE(Find("FE_Load")->GetControlAs<ListBox>(1)->GetRow(0, row));
+    const std::string date = GetSaveFileDate("Harbour_1872"), time = GetSaveFileTime("Harbour_1872");
+    ASSERT_FALSE(date.empty());
+    EXPECT_EQ(row.text, date + " " + time + "   1872   Harbour");
+}
+
 // A save whose name holds ".mds" deletes and loads from its row.
 TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
     const std::string old = Save("old.mds_1849.mds");
