@@ -8,6 +8,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/screen_stack.h"
@@ -172,7 +173,9 @@ std::vector<std::string> ListSaveEntries(const std::string& folder) {
     std::vector<std::pair<SaveSortKey, std::string>> keyed;
     for (const std::string& fileName : names) {
         const std::string name = SaveNameOfFile(fileName);
-        const size_t at = name.find(kSaveExtension);
+        // A save's file ends in the extension, whatever its name holds; a
+        // file that holds it elsewhere lists without its first one.
+        const size_t at = name.ends_with(kSaveExtension) ? name.size() - 4 : name.find(kSaveExtension);
         plat::PathInfo info;
         if (at == std::string::npos || !plat::GetPathInfo(folder + "/" + fileName, info) ||
             info.kind == plat::PathKind::Folder)
@@ -226,16 +229,12 @@ bool ValidateSaveName(const std::string& name, std::string& message) {
 }
 
 std::string ResolveSaveName(const std::string& typed, const std::vector<std::string>& entries) {
-    std::string name = typed;
-    for (const std::string& entry : entries) {
-        if (DropLastFiveChars(entry) == typed) {
-            name = entry;
-            break;
-        }
-    }
-    if (name.find(kSaveExtension) == std::string::npos)
-        name += kSaveExtension;
-    return name;
+    // An entry is its file's name without the extension, also when the
+    // typed name holds ".mds" itself.
+    for (const std::string& entry : entries)
+        if (DropLastFiveChars(entry) == typed)
+            return entry + kSaveExtension;
+    return typed.ends_with(kSaveExtension) ? typed : typed + kSaveExtension;
 }
 
 bool IsWriteProtected(const std::string& path) {
@@ -248,8 +247,9 @@ bool WriteSaveFile(const std::string& folder, const std::string& typed, uint32_t
     const std::string old = ResolveSaveName(typed, entries);
     file = typed;
     FormatYearSuffix(file, year);
-    if (file.find(kSaveExtension) == std::string::npos)
-        file += kSaveExtension;
+    // After the year, also for a name that holds ".mds": the list finds
+    // the save by its extension at the end.
+    file += kSaveExtension;
     if (!IsSafeSaveName(typed) || !IsSafeSaveName(old) || !IsSafeSaveName(file)) {
         GameLog("a save cannot be named \"%s\"", typed.c_str());
         return false;
@@ -322,7 +322,24 @@ bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read)
 }
 
 SaveWriter GameSaveWriter(Game& game) {
-    return [&game](const std::string& path) { return SaveGame(game, path, SaveProgress(&ShowProgress)); };
+    return [&game](const std::string& path) {
+        // What must not be saved (the provisional pieces of an open
+        // construction dialog, not paid yet) is taken out around the save,
+        // as the autosave does. A network game's commands take their turn
+        // through the session: there it is left as it stands.
+        const AutosaveSettings& around = game.Autosave();
+        const bool local = !game.Session().IsNetworkGame();
+        if (local && around.beforeSave) {
+            around.beforeSave();
+            game.DrainCommands();
+        }
+        const bool saved = SaveGame(game, path, SaveProgress(&ShowProgress));
+        if (local && around.afterSave) {
+            around.afterSave();
+            game.DrainCommands();
+        }
+        return saved;
+    };
 }
 
 std::function<bool(const std::string& path)> GameLoadReader(Game& game) {

@@ -57,8 +57,9 @@ struct SaveSortKey {
 SaveSortKey MakeSaveSortKey(const std::string& entry, const std::string& folder);
 bool CompareSaveKeys(const SaveSortKey& a, const SaveSortKey& b, const std::string& autosaveName,
                      const std::string& reservedName);
-// The entries of a folder (each file name with its first ".mds" taken out,
-// for files that hold it), in the lists' order.
+// The entries of a folder (each file name without its ".mds" at the end,
+// or its first one for a file that holds it elsewhere), in the lists'
+// order.
 std::vector<std::string> ListSaveEntries(const std::string& folder);
 
 // The nine characters a save's name may not hold.
@@ -72,8 +73,8 @@ bool IsSafeSaveName(const std::string& name);
 // Whether a new save may take the name; false with the message to show.
 bool ValidateSaveName(const std::string& name, std::string& message);
 // The file name a typed name stands for: the first entry whose name part
-// equals it exactly, else the name itself; with ".mds" appended unless it
-// holds it.
+// equals it exactly, else the name itself, with ".mds" appended (to a name
+// not listed only when it does not end in it).
 std::string ResolveSaveName(const std::string& typed, const std::vector<std::string>& entries);
 
 // Writes a game to a path; the program's writes the running game there
@@ -103,7 +104,9 @@ bool SaveLastSavedGame(uint32_t year, const SaveWriter& write);
 // False when there is none or it did not load.
 bool LoadLastSavedGame(const std::function<bool(const std::string& path)>& read);
 
-// The running game's writer and reader with the progress screen's callback.
+// The running game's writer and reader with the progress screen's callback;
+// the writer leaves out the provisional construction of an open
+// construction dialog.
 SaveWriter GameSaveWriter(Game& game);
 std::function<bool(const std::string& path)> GameLoadReader(Game& game);
 

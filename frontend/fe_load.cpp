@@ -11,6 +11,7 @@
 #include "gameloop/saved_game.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/load_save_window.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
@@ -52,15 +53,18 @@ std::string SelectedEntry() {
     return row.text2;
 }
 
+// A row's file: its title is the file's name without the extension, also
+// for a name that holds ".mds" itself.
 std::string WithExtension(const std::string& title) {
-    return title.find(kSaveExtension) == std::string::npos ? title + kSaveExtension : title;
+    return title + kSaveExtension;
 }
 
 } // namespace
 
 std::string LoadRowText(const std::string& entry) {
-    return FormatDatabaseText(GetLoadSaveDlgText(0), {DropLastFiveChars(entry), LastFourChars(entry),
-                                                      GetSaveFileDate(entry), GetSaveFileTime(entry)});
+    // The rows read as those of the in-game load and save window.
+    return FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry), GetSaveFileDate(entry),
+                             GetSaveFileTime(entry));
 }
 
 bool FE_Load::Enter() {

@@ -182,6 +182,27 @@ TEST_F(SaveFilesTest, TypedNamesResolveToListedEntries) {
     EXPECT_EQ(ResolveSaveName("x.mds", entries), "x.mds");
 }
 
+// A typed name may hold ".mds": its save still ends in the extension after
+// the year, so that it lists under its name, is found by it, loads by its
+// entry, and is replaced and deleted as any other.
+TEST_F(SaveFilesTest, NamesHoldingTheExtensionKeepTheirSaves) {
+    for (const std::string typed : {"abc.mds", ".mds", "x.mdsy", "a.mds.mds"}) {
+        std::string file;
+        ASSERT_TRUE(WriteSaveFile(folder, typed, 1850, ListSaveEntries(folder), Writer(true), file)) << typed;
+        EXPECT_EQ(file, typed + "_1850.mds");
+        const std::vector<std::string> entries = ListSaveEntries(folder);
+        ASSERT_EQ(entries, std::vector<std::string>{typed + "_1850"});
+        EXPECT_EQ(DropLastFiveChars(entries[0]), typed);
+        EXPECT_EQ(SaveFilePath(folder, entries[0] + kSaveExtension), folder + "/" + file);
+        EXPECT_NE(GetSaveFileDate(entries[0]), "") << typed;
+        EXPECT_EQ(ResolveSaveName(typed, entries), file);
+        ASSERT_TRUE(WriteSaveFile(folder, typed, 1851, entries, Writer(true), file)) << typed;
+        EXPECT_EQ(Files(), std::vector<std::string>{typed + "_1851.mds"});
+        EXPECT_EQ(DeleteSaveFile(folder, typed, ListSaveEntries(folder)), DeleteResult::Deleted) << typed;
+        EXPECT_TRUE(Files().empty()) << typed;
+    }
+}
+
 // Names typed in the interface's code page are UTF-8 files on disk, and
 // files on disk list under their names in the code page; a name that is no
 // UTF-8, or has a character the code page lacks, keeps its bytes.

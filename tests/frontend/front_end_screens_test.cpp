@@ -273,6 +273,40 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     EXPECT_EQ(game_.Random().State(), saved);
 }
 
+// The load screen's rows read as the in-game window's: the file's date and
+// time, the game year, then the name.
+TEST_F(FrontEndScreens, LoadRowsReadDateTimeYearAndName) {
+    Save("Harbour_1872.mds");
+    Open(&FE_Main::Load);
+    ListRowTexts row;
+    ASSERT_TRUE(Find("FE_Load")->GetControlAs<ListBox>(1)->GetRow(0, row));
+    const std::string date = GetSaveFileDate("Harbour_1872"), time = GetSaveFileTime("Harbour_1872");
+    ASSERT_FALSE(date.empty());
+    EXPECT_EQ(row.text, date + " " + time + "   1872   Harbour");
+}
+
+// A save whose name holds ".mds" deletes and loads from its row.
+TEST_F(FrontEndScreens, ASaveNamedWithTheExtensionLoadsAndDeletes) {
+    const std::string old = Save("old.mds_1849.mds");
+    const uint32_t saved = game_.Random().State();
+    ASSERT_TRUE(SaveGame(game_, SaveFolder() + "/mine.mds_1850.mds"));
+    game_.Random().Next();
+    Open(&FE_Main::Load);
+    ASSERT_TRUE(SelectSave("old.mds_1849"));
+    FE_Load::Delete(nullptr);
+    Frame();
+    ASSERT_TRUE(OpenMessageBoxText().has_value());
+    MessageBox_Dlg::Okay(nullptr);
+    Frames(2);
+    EXPECT_FALSE(fs::exists(old));
+    ASSERT_TRUE(SelectSave("mine.mds_1850"));
+    FE_Load::Load(nullptr);
+    Frame();
+    EXPECT_EQ(StackNames(), Stack({"Idle"}));
+    EXPECT_FALSE(OpenMessageBoxText().has_value());
+    EXPECT_EQ(game_.Random().State(), saved);
+}
+
 // Of several autosaves, the row chosen is the one loaded, not the first by
 // name; a row whose file went meanwhile loads the autosave there is.
 TEST_F(FrontEndScreens, AnAutosaveRowLoadsItsOwnFile) {
