@@ -12,6 +12,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/construction_feedback.h"
@@ -26,6 +27,7 @@
 #include "tests/shipped_data.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
+#include "transport/pathfinder.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_tool.h"
@@ -697,4 +699,62 @@ TEST_F(StationToolTest, AClickOnAnyTileOfAHarbourTakesItDown) {
                 game_.DrainCommands();
             }
         }
+}
+
+// The area demolition's quote over a station with ways joining each of its
+// ends is what taking it all down charges: the station goes first, so the
+// way beside a platform leads nowhere by then.
+TEST_F(StationToolTest, TheAreaDemolitionQuotesWhatItCharges) {
+    for (const int32_t kind : {kStation, kHalt, kBusStop}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ASSERT_NE(Build(kind, 20, 20), nullptr);
+        const WorldMap& map = GetWorldMap();
+        const uint32_t mode = kind == kBusStop ? 2 : 1;
+        // A way of four tiles out of every open end of the station's way.
+        int32_t joins = 0;
+        for (uint32_t y = 10; y < 40; ++y)
+            for (uint32_t x = 10; x < 40; ++x) {
+                if (!GetStation(map.GetCellBuilding(x, y)))
+                    continue;
+                for (uint32_t d = 1; d <= 8; d <<= 1) {
+                    int32_t dx = 0, dy = 0;
+                    OffsetOfDirection(uint8_t(d), dx, dy);
+                    if (!(map.GetRouteDirections(mode, x, y) & d) ||
+                        GetStation(map.GetCellBuilding(uint32_t(int32_t(x) + dx), uint32_t(int32_t(y) + dy))))
+                        continue;
+                    TrackRouteCommand way(int16_t(x), int16_t(y), int16_t(int32_t(x) + 4 * dx),
+                                          int16_t(int32_t(y) + 4 * dy), uint16_t(DemolitionRowOfKind(mode)),
+                                          0, 0);
+                    way.SetPlayerId(0);
+                    game_.Post(way);
+                    game_.DrainCommands();
+                    ++joins;
+                }
+            }
+        EXPECT_GE(joins, 2);
+        MapDragTool tool;
+        tool.SetAreaDemolition();
+        const auto post = [this](const GameCommand& command) { game_.Post(command); };
+        const auto frame = [&](int32_t x, int32_t y, bool left) {
+            MapToolInput in;
+            in.cellX = x;
+            in.cellY = y;
+            in.leftReleased = left;
+            return tool.Step(in, GameMapToolPlanner(), GetConstructionUndo(), post);
+        };
+        frame(10, 10, true);
+        frame(38, 38, false);
+        const int64_t quote = tool.PreviewCost();
+        const int64_t before = GetPlayer(0)->GetMoney();
+        EXPECT_EQ(frame(38, 38, true), MapToolEvent::Committed);
+        game_.DrainCommands();
+        EXPECT_GT(quote, 0);
+        EXPECT_EQ(before - GetPlayer(0)->GetMoney(), quote);
+        EXPECT_TRUE(AllStations().empty());
+        for (uint32_t y = 10; y < 40; ++y)
+            for (uint32_t x = 10; x < 40; ++x)
+                EXPECT_EQ(map.GetTrackDirections(x, y) | map.GetRouteDirections(2, x, y), 0u)
+                    << x << "," << y;
+    }
 }
