@@ -155,6 +155,21 @@ void UnlinkFromStations(ObjectHandle id) {
 
 } // namespace
 
+bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player) {
+    Player* owner = GetPlayer(player);
+    int32_t clearing = 0;
+    return owner && x <= 0xFFFF && y <= 0xFFFF && CanPlaceWaterTower(x, y, *owner, clearing) && clearing == 0;
+}
+
+bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second) {
+    if (x > 0xFFFF || y > 0xFFFF || !GetWorldMap().InMap(x, y))
+        return false;
+    uint32_t width = 1, height = 1;
+    PlaceDecorationCommand::Footprint(variant, second, width, height);
+    int32_t clearing = 0;
+    return AreaFree(x, y, width, height, clearing) && clearing == 0;
+}
+
 bool BuildFactoryCommand::Footprint(int32_t type, int32_t orientation, int32_t size, uint32_t& width,
                                     uint32_t& height) {
     const FactoryRow* factory = FactoryTable::Find(type);

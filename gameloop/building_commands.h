@@ -224,3 +224,8 @@ public:
     uint32_t x = 0;
     uint32_t y = 0;
 };
+
+// Whether a provisional water tower or decoration of the player's would
+// stand at (x, y): the test their commands make before laying one.
+bool WaterTowerFitsForPlayer(uint32_t x, uint32_t y, uint8_t player);
+bool DecorationFitsAt(uint32_t x, uint32_t y, uint8_t variant, uint32_t second);

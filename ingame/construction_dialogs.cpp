@@ -588,8 +588,13 @@ void CancelConstructionByEscape(int32_t key) {
         cancel(nullptr);
 }
 
-void AreaDemolitionStep() {
+MapDragTool& AreaDemolitionTool() {
     static MapDragTool tool;
+    return tool;
+}
+
+void AreaDemolitionStep() {
+    MapDragTool& tool = AreaDemolitionTool();
     if (!tool.IsAreaDemolition())
         tool.SetAreaDemolition();
     const MapToolInput input = FrameInput();
@@ -606,6 +611,7 @@ void AreaDemolitionStep() {
 
 void InstallConstructionDialogs() {
     GetIdleScreenHooks().areaToolStep = AreaDemolitionStep;
+    GetIdleScreenHooks().areaToolReset = [] { AreaDemolitionTool().SetAreaDemolition(); };
     HandlerRegistry& registry = HandlerRegistry::Program();
     registry.RegisterTable("UIF_ConstructTrains", kTrainsHandlers);
     registry.RegisterTable("UIF_ConstructTrucks", kTrucksHandlers);

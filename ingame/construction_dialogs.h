@@ -103,7 +103,9 @@ public:
 // after the last build. A shown message box keeps Escape for itself.
 void CancelConstructionByEscape(int32_t key);
 
-// The area demolition's frame while its panel entry is active.
+// The area demolition's tool, and its frame while its panel entry is
+// active.
+MapDragTool& AreaDemolitionTool();
 void AreaDemolitionStep();
 
 // Registers the dialogs' handlers and windows and the area demolition.

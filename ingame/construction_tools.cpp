@@ -245,10 +245,15 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
     return true;
 }
 
-// Whether the piece of the record would be laid where it lies: a signal or
-// a switch its command refuses is neither priced nor kept as pending work.
+// Whether the piece of the record would be laid where it lies: a piece its
+// command refuses is neither priced nor kept as pending work (taking it
+// back would pull down what already stands there).
 bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
     switch (record.kind) {
+    case ConstructionKind::WaterTower:
+        return WaterTowerFitsForPlayer(record.x, record.y, uint8_t(player));
+    case ConstructionKind::SquareBuilding:
+        return DecorationFitsAt(record.x, record.y, record.byteA, record.byteB);
     case ConstructionKind::Signal:
         return SignalFitsForPlayer(record.x, record.y, int32_t(record.signalData), player);
     case ConstructionKind::SpecialTrack:

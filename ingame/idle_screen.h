@@ -53,6 +53,10 @@ struct IdleScreenHooks {
     std::function<void(uint32_t vehicle, bool shift)> editVehicleSchedule;
     std::function<void(uint32_t station)> newStationSchedule;
     std::function<void()> areaToolStep;
+    // Puts the area tool back to its first state: run whenever its panel
+    // entry becomes active, so that a start cell clicked before the tool
+    // was left does not stay.
+    std::function<void()> areaToolReset;
     std::function<bool()> newsPopupsEnabled;
 };
 IdleScreenHooks& GetIdleScreenHooks();

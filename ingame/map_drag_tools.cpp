@@ -46,10 +46,29 @@ public:
         y2 = tiles.front().y;
         return true;
     }
-    int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                            uint32_t kind) override {
+    int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t kind,
+                            const std::vector<AreaBuilding>& goneFirst) override {
         SetRoutePlannerFlag(0);
-        return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
+        // A rail station's cells next to the rectangle are open ground by
+        // the time the ways go: the way beside a platform no longer leads
+        // into its track.
+        std::vector<TilePoint> cleared;
+        const WorldMap& map = GetWorldMap();
+        const int32_t left = std::max(std::min(x1, x2) - 1, 0), right = std::max(x1, x2) + 1;
+        const int32_t top = std::max(std::min(y1, y2) - 1, 0), bottom = std::max(y1, y2) + 1;
+        for (const AreaBuilding& b : goneFirst) {
+            const Station* station = b.kind == kStation ? GetStation(b.id) : nullptr;
+            if (!station || station->GetMode() != kModeTrack)
+                continue;
+            for (int32_t y = top; y <= bottom; ++y)
+                for (int32_t x = left; x <= right; ++x)
+                    if (map.InMap(uint32_t(x), uint32_t(y)) &&
+                        map.GetCellBuilding(uint32_t(x), uint32_t(y)) == b.id)
+                        cleared.push_back({x, y});
+        }
+        if (cleared.empty())
+            return DemolishRouteRect(x1, y1, x2, y2, kind, player, true);
+        return PriceRouteRectAfterClearing(x1, y1, x2, y2, kind, player, cleared);
     }
     std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
                                              int32_t y2) override {
@@ -214,23 +233,25 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
     endY_ = input.cellY;
     const uint8_t player = undo.PlayerId();
     if (area_) {
-        int64_t total = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 1) +
-                        planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 2);
-        for (const MapToolPlanner::AreaBuilding& b :
-             planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_)) {
+        // The buildings go first, then the ways, as the commit posts them.
+        const std::vector<MapToolPlanner::AreaBuilding> buildings =
+            planner.OwnBuildingsIn(player, startX_, startY_, endX_, endY_);
+        int64_t total = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 1, buildings) +
+                        planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, 2, buildings);
+        for (const MapToolPlanner::AreaBuilding& b : buildings) {
             total += b.cost;
             // A station takes the ways on its own cells with it: they are
             // not paid for twice.
             if (b.kind == MapToolPlanner::kStation)
-                total -= planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 1) +
-                         planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 2);
+                total -= planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 1, {}) +
+                         planner.DemolitionPrice(player, b.x1, b.y1, b.x2, b.y2, 2, {});
         }
         previewCost_ = total;
         previewValid_ = true;
         return;
     }
     if (demolish_) {
-        previewCost_ = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, kind_);
+        previewCost_ = planner.DemolitionPrice(player, startX_, startY_, endX_, endY_, kind_, {});
         previewValid_ = previewCost_ >= 0;
         return;
     }

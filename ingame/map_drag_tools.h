@@ -35,10 +35,6 @@ public:
     virtual bool PlanValid() = 0;
     // The first and last tile of the last plan; false when it has none.
     virtual bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) = 0;
-    // The price of removing the kind of way (1 track, 2 road) of the
-    // player's from a rectangle.
-    virtual int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                                    uint32_t kind) = 0;
     // What the area demolition removes of the player's in a rectangle: its
     // stations, storage halls, water towers and square buildings with a
     // footprint cell there, each once, in the order their first cell is met
@@ -54,6 +50,11 @@ public:
         int64_t cost = 0;
     };
     static constexpr uint32_t kStation = 2, kStorageHall = 6, kWaterTower = 7, kSquareBuilding = 10;
+    // The price of removing the kind of way (1 track, 2 road) of the
+    // player's from a rectangle, once the buildings gone first (the area
+    // demolition's, taken before the ways) have left their cells.
+    virtual int64_t DemolitionPrice(uint8_t player, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                    uint32_t kind, const std::vector<AreaBuilding>& goneFirst) = 0;
     virtual std::vector<AreaBuilding> OwnBuildingsIn(uint8_t player, int32_t x1, int32_t y1, int32_t x2,
                                                      int32_t y2) = 0;
 };

@@ -1,5 +1,6 @@
 #include "ingame/panel.h"
 
+#include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
 #include "ui/dialog_manager.h"
@@ -34,6 +35,13 @@ constexpr std::array<std::string_view, kPanelButtonCount + 1> kEntryWindows = {
 
 Button* PanelButton(Dialog* dialog, int32_t n) {
     return dialog ? dialog->GetControlAs<Button>(n) : nullptr;
+}
+
+// The entry becomes the active one; the area tool starts afresh.
+void Activate(int32_t n) {
+    activeEntry = n;
+    if (n == kPanelAreaDemolition && GetIdleScreenHooks().areaToolReset)
+        GetIdleScreenHooks().areaToolReset();
 }
 
 } // namespace
@@ -87,13 +95,13 @@ void UIF_Panel::Selected(UifControl*) {
     const std::string_view window = WindowOfEntry(pressed);
     if (!window.empty())
         PushInGameWindow(window);
-    activeEntry = pressed;
+    Activate(pressed);
 }
 
 void UIF_Panel::SetActiveButton(int32_t n) {
     if (n < 1 || n > kPanelButtonCount || n == activeEntry)
         return;
-    activeEntry = n;
+    Activate(n);
     Dialog* dialog = DialogManager::Program().FindDialog(kPanelLayout);
     if (Button* button = PanelButton(dialog, n)) {
         button->Check();

@@ -357,10 +357,10 @@ int64_t DemolishRouteTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player
     return DemolishTile(x, y, mode, player, priceOnly, nullptr);
 }
 
-int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
-                          bool priceOnly, uint32_t* found) {
-    if (found)
-        *found = 0;
+namespace {
+
+int64_t DemolishRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
+                     bool priceOnly, AreaPass& pass) {
     const WorldMap& map = GetWorldMap();
     if (x1 < 0 || y1 < 0 || x2 < 0 || y2 < 0 || !map.InMap(uint32_t(x1), uint32_t(y1)) ||
         !map.InMap(uint32_t(x2), uint32_t(y2)))
@@ -368,7 +368,6 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
     const uint32_t x0 = uint32_t(std::min(x1, x2)), xe = uint32_t(std::max(x1, x2));
     const uint32_t y0 = uint32_t(std::min(y1, y2)), ye = uint32_t(std::max(y1, y2));
     int64_t cost = 0;
-    AreaPass pass;
     for (uint32_t y = y0; y <= ye; ++y)
         for (uint32_t x = x0; x <= xe; ++x) {
             const int64_t tile = DemolishTile(x, y, mode, player, priceOnly, &pass);
@@ -376,9 +375,27 @@ int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32
                 ++pass.found;
             cost += tile;
         }
+    return cost;
+}
+
+} // namespace
+
+int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
+                          bool priceOnly, uint32_t* found) {
+    AreaPass pass;
+    const int64_t cost = DemolishRect(x1, y1, x2, y2, mode, player, priceOnly, pass);
     if (found)
         *found = pass.found;
     return cost;
+}
+
+int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode,
+                                    uint32_t player, const std::vector<TilePoint>& cleared) {
+    AreaPass pass;
+    for (const TilePoint& tile : cleared)
+        if (tile.x >= 0 && tile.y >= 0)
+            pass.taken.insert(TileKey(uint32_t(tile.x), uint32_t(tile.y)));
+    return DemolishRect(x1, y1, x2, y2, mode, player, true, pass);
 }
 
 void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player) {

@@ -4,6 +4,8 @@
 // pieces back to what lay there before. Both write the tiles at once.
 #pragma once
 
+#include "world/tile_point.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,12 @@ int64_t DemolishRouteTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player
 // nothing).
 int64_t DemolishRouteRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode, uint32_t player,
                           bool priceOnly, uint32_t* found = nullptr);
+
+// The price of that demolition once the given tiles are open ground: the
+// area demolition takes the rail stations on them down first, so the way
+// beside a platform leads nowhere by the time its arm is taken.
+int64_t PriceRouteRectAfterClearing(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mode,
+                                    uint32_t player, const std::vector<TilePoint>& cleared);
 
 // Takes the pieces of a straight line between the two tiles away again,
 // putting back the way that a tentative piece was laid over.

@@ -360,6 +360,32 @@ TEST_F(InGameScreens, AreaToolTakesTheMouseWhileActive) {
     UIF_Panel::ReleaseActiveButton();
 }
 
+// A start cell clicked before the area demolition was left (by another
+// panel entry or by its own) is forgotten when the tool is chosen again:
+// the next click starts a new rectangle instead of pulling down everything
+// from the old cell to it.
+TEST_F(InGameScreens, TheAreaToolStartsAfreshEachTimeItIsChosen) {
+    const std::function<void()> choose[] = {
+        [] { UIF_Panel::PressButton(kPanelAreaDemolition); },
+        [] { UIF_Panel::SetActiveButton(kPanelAreaDemolition); },
+    };
+    for (size_t way = 0; way < std::size(choose); ++way) {
+        SCOPED_TRACE(way);
+        MapDragTool& tool = AreaDemolitionTool();
+        tool.SetAreaDemolition();
+        tool.SetState(1);
+        UIF_Panel::PressButton(9);
+        CloseScreensDownTo(kIdleScreenName);
+        UIF_Panel::ReleaseActiveButton();
+        EXPECT_EQ(tool.GetState(), 1);
+        choose[way]();
+        EXPECT_EQ(UIF_Panel::ActiveEntry(), kPanelAreaDemolition);
+        EXPECT_EQ(tool.GetState(), 0);
+        EXPECT_TRUE(tool.IsAreaDemolition());
+        UIF_Panel::ReleaseActiveButton();
+    }
+}
+
 TEST_F(InGameScreens, TickerShowsOnePopupPerFrameOrDropsTheQueue) {
     std::vector<std::string> opened;
     for (const char* name : {"UIF_Popup_FactoryEvent", "UIF_Mission_wonlost"})

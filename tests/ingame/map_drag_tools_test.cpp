@@ -44,7 +44,8 @@ public:
         return buildable;
     }
     // Removing ways costs 1 (road) or 7 (track) a cell of the rectangle.
-    int64_t DemolitionPrice(uint8_t, int32_t ax, int32_t ay, int32_t bx, int32_t by, uint32_t kind) override {
+    int64_t DemolitionPrice(uint8_t, int32_t ax, int32_t ay, int32_t bx, int32_t by, uint32_t kind,
+                            const std::vector<AreaBuilding>&) override {
         const int64_t cells = int64_t(std::abs(bx - ax) + 1) * (std::abs(by - ay) + 1);
         return cells * (kind == 1 ? 7 : 1);
     }

@@ -12,6 +12,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
 #include "ingame/construction_feedback.h"
@@ -26,6 +27,7 @@
 #include "tests/shipped_data.h"
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
+#include "transport/pathfinder.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_tool.h"
@@ -233,10 +235,10 @@ TEST_F(StationToolTest, AProvisionalBuildIsRecordedAndUndoneWithoutCost) {
     EXPECT_EQ(GetPlayer(0)->GetMoney(), money);
 }
 
-// Each value of the track and road dialogs picks its tool; a signal or a
-// switch is kept as pending work, and priced at the cursor, only where its
-// command lays it: a signal on track, not on open land nor on a
-// competitor's track.
+// Each value of the track and road dialogs picks its tool; a piece is kept
+// as pending work, and priced at the cursor, only where its command lays
+// it: a signal on track, not on open land nor on a competitor's track, a
+// water tower beside track.
 TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     enum class Ground : uint8_t { Open, OwnTrack, OthersTrack };
     struct Case {
@@ -250,7 +252,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     const Case cases[] = {
         {"a halt from the track dialog", 1000 + kHalt, true, true, ConstructionKind::Station},
         {"a bus stop from the road dialog", 1000 + kBusStop, false, true, ConstructionKind::Station},
-        {"the water tower", 2000, true, true, ConstructionKind::WaterTower},
+        {"the water tower away from track", 2000, true, false, ConstructionKind::WaterTower},
         {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
         {"a signal on open land", 3500, true, false, ConstructionKind::Signal},
         {"a signal on the company's track", 3000, true, true, ConstructionKind::Signal, Ground::OwnTrack},
@@ -697,4 +699,113 @@ TEST_F(StationToolTest, AClickOnAnyTileOfAHarbourTakesItDown) {
                 game_.DrainCommands();
             }
         }
+}
+
+// The area demolition's quote over a station with ways joining each of its
+// ends is what taking it all down charges: the station goes first, so the
+// way beside a platform leads nowhere by then.
+TEST_F(StationToolTest, TheAreaDemolitionQuotesWhatItCharges) {
+    for (const int32_t kind : {kStation, kHalt, kBusStop}) {
+        SCOPED_TRACE(kind);
+        SetUp();
+        ASSERT_NE(Build(kind, 20, 20), nullptr);
+        const WorldMap& map = GetWorldMap();
+        const uint32_t mode = kind == kBusStop ? 2 : 1;
+        // A way of four tiles out of every open end of the station's way.
+        int32_t joins = 0;
+        for (uint32_t y = 10; y < 40; ++y)
+            for (uint32_t x = 10; x < 40; ++x) {
+                if (!GetStation(map.GetCellBuilding(x, y)))
+                    continue;
+                for (uint32_t d = 1; d <= 8; d <<= 1) {
+                    int32_t dx = 0, dy = 0;
+                    OffsetOfDirection(uint8_t(d), dx, dy);
+                    if (!(map.GetRouteDirections(mode, x, y) & d) ||
+                        GetStation(map.GetCellBuilding(uint32_t(int32_t(x) + dx), uint32_t(int32_t(y) + dy))))
+                        continue;
+                    TrackRouteCommand way(int16_t(x), int16_t(y), int16_t(int32_t(x) + 4 * dx),
+                                          int16_t(int32_t(y) + 4 * dy), uint16_t(DemolitionRowOfKind(mode)),
+                                          0, 0);
+                    way.SetPlayerId(0);
+                    game_.Post(way);
+                    game_.DrainCommands();
+                    ++joins;
+                }
+            }
+        EXPECT_GE(joins, 2);
+        MapDragTool tool;
+        tool.SetAreaDemolition();
+        const auto post = [this](const GameCommand& command) { game_.Post(command); };
+        const auto frame = [&](int32_t x, int32_t y, bool left) {
+            MapToolInput in;
+            in.cellX = x;
+            in.cellY = y;
+            in.leftReleased = left;
+            return tool.Step(in, GameMapToolPlanner(), GetConstructionUndo(), post);
+        };
+        frame(10, 10, true);
+        frame(38, 38, false);
+        const int64_t quote = tool.PreviewCost();
+        const int64_t before = GetPlayer(0)->GetMoney();
+        EXPECT_EQ(frame(38, 38, true), MapToolEvent::Committed);
+        game_.DrainCommands();
+        EXPECT_GT(quote, 0);
+        EXPECT_EQ(before - GetPlayer(0)->GetMoney(), quote);
+        EXPECT_TRUE(AllStations().empty());
+        for (uint32_t y = 10; y < 40; ++y)
+            for (uint32_t x = 10; x < 40; ++x)
+                EXPECT_EQ(map.GetTrackDirections(x, y) | map.GetRouteDirections(2, x, y), 0u)
+                    << x << "," << y;
+    }
+}
+
+// A water tower or a square building clicked where its command finds no
+// room is neither priced nor kept as pending work: Okay would charge
+// nothing for it, and taking it back would pull down what already stands
+// there, the company's finished building.
+TEST_F(StationToolTest, APieceWithoutRoomIsNeitherPricedNorTakenBack) {
+    constexpr int32_t kTowerValue = 2000, kSquareValue = 11000 + 2;
+    // Straight timber track along column 20 for the towers beside it.
+    TrackRouteCommand track(20, 10, 20, 30, 1, 0, 0);
+    track.SetPlayerId(0);
+    game_.Post(track);
+    game_.DrainCommands();
+    ASSERT_EQ(GetWorldMap().GetTrackDirections(20, 20), 5u);
+    struct Case {
+        const char* what;
+        int32_t value;
+        int32_t x, y;
+        bool built; // a finished building of the company's stands there
+    };
+    const Case cases[] = {
+        {"a tower on water", kTowerValue, 50, 20, false},
+        {"a tower away from track", kTowerValue, 10, 10, false},
+        {"a tower on the company's tower", kTowerValue, 21, 20, true},
+        {"a square building on water", kSquareValue, 52, 20, false},
+        {"a square building on the company's own", kSquareValue, 8, 40, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.built) {
+            GetConstructionUndo() = ConstructionUndo();
+            ASSERT_TRUE(BuildConstructionAt(c.value, true, c.x, c.y));
+            game_.DrainCommands();
+            GetConstructionUndo().CommitAll();
+            game_.DrainCommands();
+        }
+        const uint32_t standing = GetWorldMap().GetBuildingAt(uint32_t(c.x), uint32_t(c.y));
+        EXPECT_EQ(standing != 0, c.built);
+        GetConstructionUndo() = ConstructionUndo();
+        SetConstructionCostPreview(0);
+        PreviewConstructionAt(c.value, true, c.x, c.y);
+        EXPECT_EQ(GetConstructionCostPreview(), 0.0f);
+        EXPECT_FALSE(BuildConstructionAt(c.value, true, c.x, c.y));
+        game_.DrainCommands();
+        EXPECT_EQ(GetConstructionUndo().PendingCost(), 0u);
+        const int64_t before = GetPlayer(0)->GetMoney();
+        GetConstructionUndo().UndoAll();
+        game_.DrainCommands();
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), before);
+        EXPECT_EQ(GetWorldMap().GetBuildingAt(uint32_t(c.x), uint32_t(c.y)), standing);
+    }
 }
