@@ -689,6 +689,16 @@ protected:
         Frame();
     }
     static Button* Box(const char* layout, int32_t n) { return Find(layout)->GetControlAs<Button>(n); }
+    // The whole 64 x 64 map of the first terrain that takes buildings.
+    static void MakeBuildableLand() {
+        int32_t land = -1;
+        for (int32_t r = 0; r < TerrainTable::RowCount() && land < 0; ++r)
+            if (const TerrainRow* row = TerrainTable::Find(r); row && row->CanBuildBuilding && !row->IsWater)
+                land = r;
+        ASSERT_GE(land, 0);
+        for (WorldCell& cell : GetWorldMap().GetGrid())
+            cell.SetTerrainIndex(land);
+    }
     // Checks button n of a layout as a click does and runs its handler.
     static void Choose(const char* layout, int32_t n, void (*handler)(UifControl*), bool on = true) {
         Button* button = Box(layout, n);
@@ -990,15 +1000,8 @@ TEST_F(InfoWindows, TheHallAndHeadquartersToolsBuildWhereTheMapIsClicked) {
     WorldScope scope(game_.GetWorld());
     CreatePlayers();
     SetCurrentPlayer(GetPlayer(0));
-    int32_t land = -1;
-    for (int32_t r = 0; r < TerrainTable::RowCount() && land < 0; ++r)
-        if (const TerrainRow* row = TerrainTable::Find(r); row && row->CanBuildBuilding && !row->IsWater)
-            land = r;
-    ASSERT_GE(land, 0);
+    ASSERT_NO_FATAL_FAILURE(MakeBuildableLand());
     WorldMap& map = GetWorldMap();
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            map.GetGrid()[size_t(y) * 64 + x].SetTerrainIndex(land);
     Player* player = GetPlayer(0);
     ASSERT_NE(player, nullptr);
     const uint32_t slot = 0;
@@ -1070,15 +1073,7 @@ TEST_F(InfoWindows, TheBuildingToolsTellThePriceAndPlaceOnlyWhatIsPaidFor) {
     WorldScope scope(game_.GetWorld());
     CreatePlayers();
     SetCurrentPlayer(GetPlayer(0));
-    int32_t land = -1;
-    for (int32_t r = 0; r < TerrainTable::RowCount() && land < 0; ++r)
-        if (const TerrainRow* row = TerrainTable::Find(r); row && row->CanBuildBuilding && !row->IsWater)
-            land = r;
-    ASSERT_GE(land, 0);
-    WorldMap& map = GetWorldMap();
-    for (uint32_t y = 0; y < 64; ++y)
-        for (uint32_t x = 0; x < 64; ++x)
-            map.GetGrid()[size_t(y) * 64 + x].SetTerrainIndex(land);
+    ASSERT_NO_FATAL_FAILURE(MakeBuildableLand());
     Player* player = GetPlayer(0);
     ASSERT_NE(player, nullptr);
     struct Case {
