@@ -8,7 +8,7 @@ game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
 
 timeout 60 "$game" --headless -host --port 0 --players 2 --companies 3 --new --seed 42 --generate 64 \
-    --data "$data" --ticks 6000 > "$work/host.out" 2>&1 &
+    --data "$data" --ticks 9000 > "$work/host.out" 2>&1 &
 host=$!
 port=""
 for _ in $(seq 100); do
@@ -17,7 +17,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
-timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 6000 \
+timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 9000 \
     > "$work/first.out" 2>&1 &
 first=$!
 for _ in $(seq 600); do
@@ -30,7 +30,8 @@ grep -q "^the game starts" "$work/host.out" || fail "the game did not start: $(c
 # client starts, the first client is held back (stopped, and let go for a
 # moment five times a second so that it still answers the network), so the
 # game is still running when the late client has joined, however long its
-# start takes.
+# start takes; the others play on long enough after it for the late client
+# to play its ticks also on a loaded machine.
 sleep 1.5
 first_game=$(pgrep -P "$first")
 [ -n "$first_game" ] || fail "the first client is not running: $(cat "$work/first.out")"
