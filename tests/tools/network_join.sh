@@ -4,6 +4,9 @@
 # others through a comparison of the worlds, and leaves without stopping
 # them; they are told that a player left.
 . "$(dirname "$0")/lib/common.sh"
+# Under the sanitizers, with the other tests beside it, the late client's
+# start outlasts the game it joins: it is played in the plain build only.
+[ -n "${MD_SANITIZED:-}" ] && exit 77
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
 
