@@ -1,7 +1,9 @@
 #include "platform/render_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 
@@ -43,6 +45,38 @@ uint32_t NativeToArgb(PixelFormat format, uint32_t pixel) {
         out |= v << (24 - 8 * i);
     }
     return out;
+}
+
+void ConvertToArgb(PixelFormat format, const uint8_t* native, int32_t count, uint32_t* argb) {
+    if (count <= 0)
+        return;
+    const size_t n = static_cast<size_t>(count);
+    if (BytesPerPixel(format) == 4) {
+        std::memcpy(argb, native, n * 4);
+        if (format == PixelFormat::Xrgb8888)
+            for (size_t i = 0; i < n; ++i)
+                argb[i] |= 0xFF000000u;
+        return;
+    }
+    // Every value of a 16-bit format, converted once.
+    using Table = std::vector<uint32_t>;
+    static const std::array<Table, kPixelFormatCount> tables = [] {
+        std::array<Table, kPixelFormatCount> t;
+        for (int f = 0; f < kPixelFormatCount; ++f) {
+            if (BytesPerPixel(PixelFormat(f)) != 2)
+                continue;
+            t[size_t(f)].resize(65536);
+            for (uint32_t v = 0; v < 65536; ++v)
+                t[size_t(f)][v] = NativeToArgb(PixelFormat(f), v);
+        }
+        return t;
+    }();
+    const Table& table = tables[static_cast<size_t>(format)];
+    for (size_t i = 0; i < n; ++i) {
+        uint16_t v = 0;
+        std::memcpy(&v, native + 2 * i, 2);
+        argb[i] = table[v];
+    }
 }
 
 uint32_t ArgbToNative(PixelFormat format, uint32_t argb) {

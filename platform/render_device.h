@@ -32,6 +32,8 @@ int BytesPerPixel(PixelFormat format);
 // without alpha reads as alpha 255.
 uint32_t NativeToArgb(PixelFormat format, uint32_t pixel);
 uint32_t ArgbToNative(PixelFormat format, uint32_t argb);
+// NativeToArgb over a row of `count` pixels (BytesPerPixel apart), quicker.
+void ConvertToArgb(PixelFormat format, const uint8_t* native, int32_t count, uint32_t* argb);
 
 // Texture 0 is "no texture"; the device never hands it out.
 using TextureId = uint32_t;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
@@ -456,18 +457,29 @@ TextureId GlRenderDevice::CreateTexture(int32_t width, int32_t height, PixelForm
     }
     Texture t;
     const int32_t pitch = width * BytesPerPixel(format);
-    t.pixels.assign(static_cast<size_t>(pitch) * height, 0);
+    t.pixels.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch) * height, 1)));
+    if (t.pixels == nullptr) {
+        Fail("CreateTexture: out of memory");
+        return kNoTexture;
+    }
     glGenTextures(1, &t.name);
     glBindTexture(GL_TEXTURE_2D, t.name);
     glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    // The zeroed pixels as the texture shows them, one colour throughout,
+    // sent a band of rows at a time.
+    const int32_t band = std::min(height, std::max(1, 65536 / width));
+    const std::vector<uint32_t> blank(static_cast<size_t>(width) * band, NativeToArgb(format, 0));
+    for (int32_t y = 0; y < height; y += band)
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, width, std::min(band, height - y), GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, blank.data());
     if (!CheckGl("CreateTexture")) {
         glDeleteTextures(1, &t.name);
         return kNoTexture;
     }
+    ++stats_.uploads;
     const TextureId id = nextId_++;
     Texture& stored = textures_[id] = std::move(t);
-    stored.view = {stored.pixels.data(), width, height, pitch, format};
-    Upload(stored, 0, height);
+    stored.view = {stored.pixels.get(), width, height, pitch, format};
     return id;
 }
 
@@ -482,25 +494,25 @@ void GlRenderDevice::DestroyTexture(TextureId id) {
             b = kNoTexture;
 }
 
-void GlRenderDevice::Upload(Texture& t, int32_t top, int32_t bottom) {
-    const int32_t w = t.view.width;
+void GlRenderDevice::Upload(Texture& t, const DeviceRect& r) {
+    const int32_t w = r.Width(), h = r.Height();
     const int bpp = BytesPerPixel(t.view.format);
-    std::vector<uint32_t> rows(static_cast<size_t>(w) * (bottom - top));
-    size_t i = 0;
-    for (int32_t y = top; y < bottom; ++y) {
-        const uint8_t* row = t.pixels.data() + static_cast<size_t>(y) * t.view.pitch;
-        for (int32_t x = 0; x < w; ++x) {
-            uint32_t p = 0;
-            std::memcpy(&p, row + static_cast<size_t>(x) * bpp, static_cast<size_t>(bpp));
-            uint32_t argb = NativeToArgb(t.view.format, p);
-            if (t.keyed && p == t.key)
-                argb &= 0x00FFFFFFu;
-            rows[i++] = argb;
-        }
+    std::vector<uint32_t> rows(static_cast<size_t>(w) * h);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = t.pixels.get() + static_cast<size_t>(r.top + y) * t.view.pitch +
+                             static_cast<size_t>(r.left) * bpp;
+        uint32_t* out = rows.data() + static_cast<size_t>(y) * w;
+        ConvertToArgb(t.view.format, row, w, out);
+        if (t.keyed)
+            for (int32_t x = 0; x < w; ++x) {
+                uint32_t p = 0;
+                std::memcpy(&p, row + static_cast<size_t>(x) * bpp, static_cast<size_t>(bpp));
+                if (p == t.key)
+                    out[x] &= 0x00FFFFFFu;
+            }
     }
     glBindTexture(GL_TEXTURE_2D, t.name);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, bottom - top, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
-                    rows.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, w, h, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, rows.data());
     ++stats_.uploads;
 }
 
@@ -519,13 +531,15 @@ bool GlRenderDevice::UnlockTexture(TextureId id, const DeviceRect* dirty) {
     if (t == nullptr || !t->locked)
         return Fail("UnlockTexture: texture not locked");
     t->locked = false;
-    int32_t top = 0, bottom = t->view.height;
+    DeviceRect r{0, 0, t->view.width, t->view.height};
     if (dirty != nullptr) {
-        top = std::clamp(dirty->top, 0, t->view.height);
-        bottom = std::clamp(dirty->bottom, top, t->view.height);
+        r.left = std::clamp(dirty->left, 0, t->view.width);
+        r.top = std::clamp(dirty->top, 0, t->view.height);
+        r.right = std::clamp(dirty->right, r.left, t->view.width);
+        r.bottom = std::clamp(dirty->bottom, r.top, t->view.height);
     }
-    if (bottom > top)
-        Upload(*t, top, bottom);
+    if (r.right > r.left && r.bottom > r.top)
+        Upload(*t, r);
     return CheckGl("UnlockTexture");
 }
 
@@ -537,7 +551,7 @@ bool GlRenderDevice::SetColorKey(TextureId id, bool enabled, uint32_t nativeKey)
         return true;
     t->keyed = enabled;
     t->key = nativeKey;
-    Upload(*t, 0, t->view.height);
+    Upload(*t, {0, 0, t->view.width, t->view.height});
     return CheckGl("SetColorKey");
 }
 

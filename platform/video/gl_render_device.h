@@ -15,7 +15,9 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,9 @@ public:
 private:
     struct Texture {
         GLuint name = 0;
-        std::vector<uint8_t> pixels;
+        // Zeroed by calloc: a large texture's pages are only mapped where
+        // they are written.
+        std::unique_ptr<uint8_t, void (*)(void*)> pixels{nullptr, std::free};
         TextureLock view;
         bool locked = false;
         bool keyed = false;
@@ -87,7 +91,8 @@ private:
     bool Fail(const std::string& message);
     bool CheckGl(const char* what);
     Texture* Find(TextureId id);
-    void Upload(Texture& t, int32_t top, int32_t bottom);
+    // Sends rectangle r of the texture's pixels to GL, converted to ARGB.
+    void Upload(Texture& t, const DeviceRect& r);
     bool BuildProgram(Program& p, const char* vs, const char* fs, const std::string& defines = {});
     // The draw program for the current state, built on first use; null
     // with LastError() when it cannot be built.

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace plat {
 namespace {
 
@@ -29,6 +32,25 @@ TEST(PixelConversion, RoundTripsAndWidens) {
         SCOPED_TRACE(static_cast<int>(c.format));
         EXPECT_EQ(ArgbToNative(c.format, c.argb), c.native);
         EXPECT_EQ(NativeToArgb(c.format, c.native), c.back);
+    }
+    // A row converted at once matches the pixels converted one by one: every
+    // value of the 16-bit formats, a spread of the 32-bit ones.
+    for (int f = 0; f < kPixelFormatCount; ++f) {
+        const auto format = static_cast<PixelFormat>(f);
+        SCOPED_TRACE(f);
+        const int bpp = BytesPerPixel(format);
+        std::vector<uint32_t> values;
+        for (uint32_t v = 0; v < 65536; ++v)
+            values.push_back(bpp == 2 ? v : v * 65537u + 0x01234567u * (v & 1));
+        std::vector<uint8_t> row(values.size() * size_t(bpp));
+        for (size_t i = 0; i < values.size(); ++i)
+            std::memcpy(row.data() + i * size_t(bpp), &values[i], size_t(bpp));
+        std::vector<uint32_t> argb(values.size());
+        ConvertToArgb(format, row.data(), int32_t(values.size()), argb.data());
+        size_t wrong = 0;
+        for (size_t i = 0; i < values.size(); ++i)
+            wrong += argb[i] != NativeToArgb(format, values[i]);
+        EXPECT_EQ(wrong, 0u);
     }
 }
 

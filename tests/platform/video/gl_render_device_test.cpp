@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 // Memory the GL driver and its worker threads keep until exit is not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -195,6 +196,42 @@ TEST_F(GlDeviceTest, EachAlphaComparisonKeepsTheTexelsItAccepts) {
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(Pixel(10 + i, 10), c.kept[i] == 'x' ? 0xFFFFFFFFu : 0xFF000000u) << "texel " << i;
     }
+    dev->DestroyTexture(tex);
+}
+
+TEST_F(GlDeviceTest, AnUnlockSendsItsDirtyRectangleToItsPlace) {
+    // An 8 x 8 texture of one colour; a 2 x 3 block at (5, 2) changed and
+    // unlocked with that block as dirty; drawn 1:1, the block shows where it
+    // lies and the rest keeps the first colour.
+    const uint32_t first = 0xFFFF0000u, second = 0xFF00FFFFu;
+    const TextureId tex = dev->CreateTexture(8, 8, PixelFormat::Argb4444);
+    std::vector<uint16_t> px(64, static_cast<uint16_t>(ArgbToNative(PixelFormat::Argb4444, first)));
+    ASSERT_TRUE(dev->UploadTexture(tex, px.data(), 16));
+    TextureLock lock;
+    ASSERT_TRUE(dev->LockTexture(tex, lock));
+    const auto block = static_cast<uint16_t>(ArgbToNative(PixelFormat::Argb4444, second));
+    for (int y = 2; y < 5; ++y)
+        for (int x = 5; x < 7; ++x)
+            std::memcpy(lock.pixels + y * lock.pitch + x * 2, &block, 2);
+    const DeviceRect dirty{5, 2, 7, 5};
+    ASSERT_TRUE(dev->UnlockTexture(tex, &dirty));
+    ASSERT_TRUE(dev->ApplyState(Blend(0)));
+    ASSERT_TRUE(dev->BindTexture(0, tex));
+    const float q = 0.25f / 8;
+    auto quad = Quad(40, 20, 48, 28);
+    for (RenderVertex& v : quad) {
+        v.u1 += q;
+        v.v1 += q;
+    }
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
+    DrawQuad(quad);
+    const uint32_t a = NativeToArgb(PixelFormat::Argb4444, ArgbToNative(PixelFormat::Argb4444, first));
+    const uint32_t b = NativeToArgb(PixelFormat::Argb4444, block);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool inBlock = x >= 5 && x < 7 && y >= 2 && y < 5;
+            EXPECT_EQ(Pixel(40 + x, 20 + y), inBlock ? b : a) << x << "," << y;
+        }
     dev->DestroyTexture(tex);
 }
 
