@@ -4,42 +4,46 @@
 # others through a comparison of the worlds, and leaves without stopping
 # them; they are told that a player left.
 . "$(dirname "$0")/lib/common.sh"
-# Under the sanitizers, with the other tests beside it, the late client's
-# start outlasts the game it joins: it is played in the plain build only.
-[ -n "${MD_SANITIZED:-}" ] && exit 77
-game="$(dirname "$tool")/marrowdale"
+# The game's folders in the scratch folder; timeout_s is how long a run may
+# take, longer under the sanitizers. Every wait below is for a line a
+# program writes, and ends when that program ends without writing it.
+play_in_sandbox
 data="$PWD/gamedata"
 
-timeout 60 "$game" --headless -host --port 0 --players 2 --companies 3 --new --seed 42 --generate 64 \
+# Waits until the file $1 holds a line matching $2 or the process $3 has
+# ended; true when the line came.
+await_line() {
+    while ! grep -qs "$2" "$1"; do
+        kill -0 "$3" 2>/dev/null || { grep -qs "$2" "$1"; return; }
+        sleep 0.05
+    done
+}
+
+timeout "$timeout_s" "$game" --headless -host --port 0 --players 2 --companies 3 --new --seed 42 --generate 64 \
     --data "$data" --ticks 9000 > "$work/host.out" 2>&1 &
 host=$!
-port=""
-for _ in $(seq 100); do
-    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
-    [ -n "$port" ] && break
-    sleep 0.1
-done
+await_line "$work/host.out" "^hosting on port" $host
+port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/host.out")
 [ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
-timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 9000 \
-    > "$work/first.out" 2>&1 &
+# The first client's company tries a station off the map at tick 200: the
+# refusal on its log shows that the game has run 5 s of game time.
+printf '200 BuildStationCommand 200 200 1 3 0 0\n' > "$work/first.cmds"
+timeout "$timeout_s" "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 9000 \
+    --script "$work/first.cmds" > "$work/first.out" 2>&1 &
 first=$!
-for _ in $(seq 600); do
-    grep -q "^the game starts" "$work/host.out" && break
-    sleep 0.05
-done
-grep -q "^the game starts" "$work/host.out" || fail "the game did not start: $(cat "$work/host.out")"
-# The first client loads the world and the game runs a while, then the late
-# client comes. The host's turns wait for every player: while the late
-# client starts, the first client is held back (stopped, and let go for a
-# moment five times a second so that it still answers the network), so the
-# game is still running when the late client has joined, however long its
-# start takes; the others play on long enough after it for the late client
-# to play its ticks also on a loaded machine.
-sleep 1.5
+await_line "$work/first.out" "^tick [0-9]*: BuildStationCommand refused" $first ||
+    fail "the game did not run: $(cat "$work/host.out" "$work/first.out")"
+# Then the late client comes. The host's turns wait for every player, and
+# from the moment the late client's link is up until it has received the
+# game, also for it: while the late client starts, the first client is
+# held back (stopped, and let go for a moment five times a second so that
+# it still answers the network), so the game is still running when the
+# late client comes, however long its start takes; the others play on long
+# enough after it for the late client to play its ticks.
 first_game=$(pgrep -P "$first")
 [ -n "$first_game" ] || fail "the first client is not running: $(cat "$work/first.out")"
 # Past the comparison of the worlds at a game time of 60 s.
-timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 2600 \
+timeout "$timeout_s" "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 2600 \
     > "$work/late.out" 2>&1 &
 late=$!
 while [ -n "$first_game" ] && kill -0 "$late" 2>/dev/null && ! grep -qs "^joined" "$work/late.out"; do
