@@ -82,6 +82,8 @@ void FE_Load::Init(UifControl*) {
         return;
     if (ListBox* list = dialog->GetControlAs<ListBox>(kList)) {
         list->SetFixedIcons(true);
+        // A long name is cut at the row's end, the date and year before it shown.
+        list->SetCutToWidth(true);
         list->Clear();
         for (const std::string& entry : ListSaveEntries(SaveFolder())) {
             ListRowTexts row;

@@ -259,6 +259,8 @@ void UIF_LoadSaveDlg::Init(UifControl*) {
         return;
     list->Clear();
     list->SetFixedIcons(true);
+    // A long name is cut at the row's end, the date and year before it shown.
+    list->SetCutToWidth(true);
     for (const std::string& entry : entries) {
         ListRowTexts row;
         row.text = FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry),

@@ -439,7 +439,7 @@ public:
     void Scrap();
     // Re-buys a scrapped train for its owner: each unit is an idle vehicle
     // of the owner of the same type and line, else a new one paid for; the
-    // new lead runs a new listed copy of the schedule.
+    // new lead takes over the scrapped train's listed schedule.
     void ReplaceTrain();
     void OnArrival();
     // The developer text with raw values (vehicle_texts.cpp).

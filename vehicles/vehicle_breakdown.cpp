@@ -179,15 +179,22 @@ void Vehicle::ReplaceTrain() {
     Vehicle* lead = block[0] ? GetVehicle(block[0]) : nullptr;
     if (!lead)
         return;
-    // The new train runs a listed copy of the old schedule with its units.
-    VehicleSchedule* copy = RegisterSchedule(CopySchedule(*schedule_, lead->GetId()));
-    if (!copy)
-        return;
-    auto settings = schedule_->GetSettingsBlock();
+    // The new train takes over the old one's listed schedule with its new
+    // units: the line keeps its name, stops and income, and no schedule is
+    // left behind that no vehicle runs. A schedule that names another train
+    // still running it stays that train's; the new one runs a listed copy.
+    VehicleSchedule* schedule = schedule_;
+    const ObjectHandle named = schedule->GetVehicleHandle();
+    if (named != 0 && named != id_ && GetVehicle(named)) {
+        schedule = RegisterSchedule(CopySchedule(*schedule_, lead->GetId()));
+        if (!schedule)
+            return;
+    }
+    auto settings = schedule->GetSettingsBlock();
     std::copy(block.begin(), block.begin() + VehicleSchedule::kSettingsVehicles, settings.begin());
-    copy->SetSettingsBlock(settings);
-    copy->SetVehicle(lead->GetId());
-    lead->SetSchedule(copy);
+    schedule->SetSettingsBlock(settings);
+    schedule->SetVehicle(lead->GetId());
+    lead->SetSchedule(schedule);
 }
 
 void Vehicle::OnArrival() {

@@ -260,6 +260,37 @@ TEST(ShippedShipsAndAircraft, OfferTheSeatsTheyCarry) {
     EXPECT_GT(checked, 0);
 }
 
+// The purchase window's fuel line and water line of each shipped type agree:
+// a type whose fuel takes water needs water on its way, and one that needs
+// none burns a fuel that takes none. Every fuel has its text.
+TEST(ShippedVehicles, FuelAndWaterLinesAgree) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    std::string fuelLine, noWater;
+    ASSERT_TRUE(UIF_BuyVehicleTable::GetUIText(0, &fuelLine));
+    ASSERT_TRUE(UIF_BuyVehicleTable::GetUIText(50, &noWater));
+    const std::string fuelLead = fuelLine.substr(0, fuelLine.find("%s"));
+    const std::array<VehicleValueRange, 9> ranges{};
+    int32_t checked = 0;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* row = VehicleTable::Find(type);
+        if (!row)
+            continue;
+        SCOPED_TRACE(row->Name);
+        ++checked;
+        const std::string text = DescribeVehicleType(type, false, 1000, 0, ranges).text;
+        const size_t at = text.find(fuelLead);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string fuel =
+            text.substr(at + fuelLead.size(), text.find('\n', at) - at - fuelLead.size());
+        EXPECT_FALSE(fuel.empty()) << "fuel type " << row->FuelTypeID << " has no text";
+        const bool fuelTakesWater = fuel.find("water") != std::string::npos;
+        const bool needsNoWater = text.find(noWater) != std::string::npos;
+        EXPECT_EQ(needsNoWater, row->WaterDemandPerSquare <= 0.0f);
+        EXPECT_NE(fuelTakesWater, needsNoWater) << text;
+    }
+    EXPECT_GT(checked, 0);
+}
+
 class PoolTree : public ::testing::Test {
 protected:
     void SetUp() override {

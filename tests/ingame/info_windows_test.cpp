@@ -7,6 +7,7 @@
 #include "ingame/charts.h"
 #include "ingame/event_popups.h"
 #include "ingame/news_list.h"
+#include "ingame/news_list_window.h"
 #include "view/interface_state.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -158,14 +160,24 @@ TEST_F(EventTexts, RowsByKindAndWhatIsGone) {
     EXPECT_FALSE(t.headline.empty());
     EXPECT_TRUE(t.text.empty());
 
-    // A factory's growth names its type.
-    item = {};
-    item.kind = kNewsFactoryGrows;
-    item.subject = 1;
+    // A factory's growth, a closure, a new industry, a new attraction and a
+    // given-up building site name the type, each with its own headline.
     std::string typeName;
     ASSERT_TRUE(FactoryTable::GetName(1, &typeName));
-    t = FactoryEventTexts(item);
-    EXPECT_NE(t.text.find(typeName), std::string::npos) << t.text;
+    std::set<std::string> headlines;
+    for (const int32_t kind :
+         {kNewsFactoryGrows, kNewsFactoryCloses, kNewsFactoryLineOpens, kNewsAttraction, kNewsFactoryNews2}) {
+        SCOPED_TRACE(kind);
+        item = {};
+        item.kind = kind;
+        item.subject = 1;
+        t = FactoryEventTexts(item);
+        EXPECT_FALSE(t.headline.empty());
+        EXPECT_NE(t.text.find(typeName), std::string::npos) << t.text;
+        EXPECT_EQ(UIF_NewsList::Headline(item), t.headline);
+        headlines.insert(t.headline);
+    }
+    EXPECT_EQ(headlines.size(), 5u);
 
     // Kinds a window has no rows for stay empty.
     item.kind = kNewsMissionResult;

@@ -404,6 +404,40 @@ TEST_F(ListBoxTest, DrawsTheWindowsRowsAndColumns) {
     EXPECT_EQ(backgrounds, 3);
 }
 
+// A list that cuts its rows shows each on one line: a text wider than the
+// row (90 pixels past its left margin, 15 characters here) keeps its start
+// and ends in "...", never a character cut in half; its rest is not drawn.
+TEST_F(ListBoxTest, RowsCutToTheirWidthEndInAnEllipsis) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"short", "short"},
+        {"abcdefghijklmno", "abcdefghijklmno"},
+        {"abcdefghijklmnop", "abcdefghijkl..."},
+        {"01-01-1850 12:00 1850 Averyveryverylongname", "01-01-1850 1..."},
+        {"abcdefghijk  mnopq", "abcdefghijk..."},
+        {"1850 \xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC\xC3\xBC", "1850 \xC3\xBC\xC3\xBC\xC3\xBC..."},
+    };
+    list->SetCutToWidth(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        list->Clear();
+        list->AddRow(Row(c.text));
+        ui.painter.drawn.clear();
+        ui.Frame();
+        std::vector<const RecordingPainter::Drawn*> texts;
+        for (const auto& d : ui.painter.drawn)
+            if (d.frame == -1 && d.what != "fill")
+                texts.push_back(&d);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0]->what, c.shown);
+        EXPECT_EQ(texts[0]->target.left, origin.x + 15);
+        EXPECT_LE(texts[0]->target.right, origin.x + 110 - 5);
+    }
+}
+
 } // namespace
 
 namespace {

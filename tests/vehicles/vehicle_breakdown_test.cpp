@@ -259,6 +259,8 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         bool reusesSpare;
         // The second stop's station is gone before the breakdown.
         bool stationGone = false;
+        // Another bus runs the schedule too, and the schedule names it.
+        bool sharedWithNamed = false;
     };
     const Case cases[] = {
         {"re-buying off", 0, -1, 0, false, false},
@@ -266,6 +268,7 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         {"an idle vehicle of the type and line is taken", 1, kBus, 0, true, true},
         {"an idle vehicle of another line is not", 1, kBus, 7, true, false},
         {"a schedule that lost a station is not run again", 1, -1, 0, false, false, true},
+        {"a schedule another bus runs and is named by stays its own", 1, -1, 0, true, false, false, true},
     };
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const int32_t savedThreshold = constants->BreakDownTreshold;
@@ -287,6 +290,16 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         }
         VehicleSchedule* old = bus->GetSchedule();
         ASSERT_NE(old, nullptr);
+        old->SetName("Harbour line");
+        old->AddIncome(500);
+        const int32_t oldId = old->GetId();
+        Vehicle* other = nullptr;
+        if (c.sharedWithNamed) {
+            other = Buy(kBus);
+            ASSERT_NE(other, nullptr);
+            other->SetSchedule(old);
+            old->SetVehicle(other->GetId());
+        }
         if (c.stationGone)
             DeleteMapObject(b->GetId());
         const uint32_t schedules = GetScheduleCount();
@@ -305,7 +318,7 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         EXPECT_EQ(AllVehicles().size(), vehicles - 1 + (bought ? 1 : 0));
         Vehicle* lead = nullptr;
         for (Vehicle* v : AllVehicles())
-            if (v->GetSchedule())
+            if (v->GetSchedule() && v != other)
                 lead = v;
         ASSERT_EQ(lead != nullptr, c.replaced);
         if (c.replaced) {
@@ -313,16 +326,32 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
             EXPECT_EQ(lead->GetTypeIndex(), kBus);
             EXPECT_GT(lead->GetState(), kStateDead) << "it runs the line";
             EXPECT_NE(lead->GetState(), kStateReadyToBeRemoved);
-            VehicleSchedule* copy = lead->GetSchedule();
-            EXPECT_NE(copy, old) << "a new listed copy";
-            EXPECT_EQ(GetScheduleCount(), schedules + 1);
-            EXPECT_EQ(copy->GetVehicleHandle(), lead->GetId());
-            EXPECT_EQ(copy->GetSettingsBlock()[0], lead->GetId());
-            ASSERT_EQ(copy->GetStopCount(), old->GetStopCount());
-            for (uint32_t i = 0; i < copy->GetStopCount(); ++i)
-                EXPECT_EQ(copy->GetStopTarget(i), old->GetStopTarget(i));
+            // The new train runs the old schedule itself: its line keeps its
+            // id, name, stops and income. Beside a bus the schedule names, it
+            // runs a listed copy of it, and the other bus keeps the schedule.
+            VehicleSchedule* runs = lead->GetSchedule();
+            EXPECT_EQ(runs == old, !c.sharedWithNamed);
+            EXPECT_EQ(runs->GetId() == oldId, !c.sharedWithNamed);
+            EXPECT_EQ(runs->GetName(), "Harbour line");
+            EXPECT_EQ(runs->GetStationStopCount(), 2u);
+            EXPECT_EQ(runs->GetVehicleHandle(), lead->GetId());
+            EXPECT_EQ(runs->GetSettingsBlock()[0], lead->GetId());
+            if (other) {
+                EXPECT_EQ(other->GetSchedule(), old);
+                EXPECT_EQ(old->GetVehicleHandle(), other->GetId());
+            } else {
+                EXPECT_EQ(runs->GetTotalIncome(), 500);
+            }
+            // Nothing is left behind: every listed schedule has its vehicle.
+            EXPECT_EQ(GetScheduleCount(), schedules + (c.sharedWithNamed ? 1 : 0));
+            for (uint32_t i = 0; i < GetScheduleCount(); ++i) {
+                if (const VehicleSchedule* listed = GetSchedule(i)) {
+                    EXPECT_NE(GetVehicle(listed->GetVehicleHandle()), nullptr) << "schedule " << i;
+                }
+            }
         }
         DeleteAllMapObjects();
+        DeleteAllSchedules();
     }
     VehicleReplacementOf().reBuy = 0;
     constants->BreakDownTreshold = savedThreshold;

@@ -31,6 +31,27 @@ bool IsIconOnlyKind(const std::string& k) {
     return k == "ListBoxIcon" || k == "ListBoxIconHI" || k == "ListBoxADVIcon" || k == "ListBoxADVIconHI";
 }
 
+// The text's first line as it fits in width: whole characters kept from
+// the start, "..." after them when some had to go.
+std::string CutToWidth(UiPainter& painter, int32_t font, std::string_view text, int32_t width) {
+    std::string line(text.substr(0, text.find('\n')));
+    if (painter.TextWidth(font, line) <= width)
+        return line;
+    constexpr std::string_view kMark = "...";
+    while (!line.empty()) {
+        // A UTF-8 character goes with its continuation bytes.
+        while (!line.empty() && (uint8_t(line.back()) & 0xC0) == 0x80)
+            line.pop_back();
+        if (!line.empty())
+            line.pop_back();
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        if (painter.TextWidth(font, line + std::string(kMark)) <= width)
+            break;
+    }
+    return line + std::string(kMark);
+}
+
 } // namespace
 
 void ListBox::InitFromLayout(bool first, std::string className, std::string layoutName, Dialog* dialog,
@@ -865,6 +886,19 @@ void ListBox::DrawRowText(int32_t layer, const ListBoxRow& row, const UiRect& at
     const int32_t advance = lineSpacing_ != 0 ? lineSpacing_ : textHeight_;
     const int32_t space = painter.TextWidth(font, " ");
     const int32_t lineStart = layoutRect.left + (alignment_ == 2 ? -first.Value3 : first.Value3) + 5;
+    if (cutToWidth_) {
+        // Kept as far from the right edge as the text starts from the left.
+        const std::string line = CutToWidth(painter, font, row.text, layoutRect.right - 5 - x);
+        const int32_t width = painter.TextWidth(font, line);
+        int32_t drawX = x;
+        if (alignment_ == 1)
+            drawX = layoutRect.left + layoutRect.Width() / 2 - width / 2;
+        else if (alignment_ == 2)
+            drawX = layoutRect.right - width - first.Value3;
+        if (!line.empty() && y + textHeight_ <= at.bottom)
+            painter.DrawText(layer, font, {drawX, y}, colour, line);
+        return;
+    }
     int32_t lineY = y;
     size_t start = 0;
     while (start <= row.text.size()) {

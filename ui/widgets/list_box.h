@@ -109,6 +109,9 @@ public:
     void SetVerticalAlignment(int32_t alignment) { verticalAlignment_ = alignment; }
     const UiRect& GetInputRect() const { return inputRect_; }
     void SetWrapText(bool on) { wrapText_ = on; }
+    // Each row one line: a text wider than its row is cut, "..." marking
+    // the cut, rather than running on into a line the row does not show.
+    void SetCutToWidth(bool on) { cutToWidth_ = on; }
     void SetFixedIcons(bool on) { fixedIcons_ = on; }
     void SetInputRect(const UiRect& rect) { inputRect_ = rect; }
     void SetRowRectHit(bool on) { rowRectHit_ = on; }
@@ -166,6 +169,7 @@ private:
     int32_t rowGap_ = 0;
     bool multiSelect_ = false;
     bool wrapText_ = false;
+    bool cutToWidth_ = false;
     UiRect inputRect_;
     int32_t slotRows_ = 0;
     int32_t pageRows_ = 0;
