@@ -145,10 +145,14 @@ void AttractionText(const Factory& f, std::string& out) {
     if (f.GetLinkValue() <= 0) {
         t.Row(33);
         t.NL();
+        // One line per town, so that the visitors for one town do not run
+        // into the next town's.
         for (const auto& [id, count] : f.GetPassengersWaiting()) {
             const Factory* d = GetFactory(id);
-            if (d && d->GetFactoryTyp() == kTownCentreFactoryKind)
+            if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
                 t.Row(34, {Num(count), d->GetDisplayName()});
+                t.NL();
+            }
         }
         t.NL();
         t.Row(35);

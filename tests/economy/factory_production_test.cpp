@@ -307,6 +307,31 @@ TEST_F(FactoryKindsTest, AnAttractionOpensWithItsLastUnitOfMaterial) {
     EXPECT_EQ(site.GetStock(kPassengerProduct), 0u) << "no town to send visitors to: all are lost";
 }
 
+// An open attraction's text lists the visitors for each town on a line of
+// their own, then how they come.
+TEST_F(FactoryKindsTest, AnOpenAttractionListsItsVisitorsTownByTown) {
+    for (int32_t i = 30; i < 36; ++i)
+        ToolTip_FactoryTable::GetOrCreateRow(i)->Text = "R" + std::to_string(i);
+    for (int32_t x : {8, 30}) {
+        City* city = CreateCity(x, 10, 9, 9, 0);
+        Grow(*city, 200);
+        city->SetName(x == 8 ? "Oxley" : "Ayton");
+        GetFactory(city->GetCentreFactoryId())->InitTownCentre(city->GetIndex());
+    }
+    Factory& site = Build(kAttraction, 20, 40);
+    Give(site, kMetal, 2);
+    ASSERT_TRUE(site.IsAttractionOpen());
+    site.MonthlyUpdate();
+    std::string lines;
+    for (const auto& [id, count] : site.GetPassengersWaiting())
+        lines += "R34 " + FormatNumber(count) + " " + GetFactory(id)->GetDisplayName() + "\n";
+    ASSERT_EQ(site.GetPassengersWaiting().size(), 2u) << "both towns get visitors";
+    std::string text;
+    site.GetInfoText(text);
+    const std::string head = GetFactoryTypeName(kAttraction) + "\n" + site.GetDisplayName() + "\n\n";
+    EXPECT_EQ(text, head + "R33\n" + lines + "\nR35\nP" + std::to_string(kPassengerProduct) + "\n");
+}
+
 TEST_F(FactoryKindsTest, AnAttractionSiteWithoutMaterialIsRemovedInTime) {
     GlobalConstantsTable::GetOrCreateRow(0)->AttractionNoMaterialTimeLimit = 2;
     Factory& waiting = Build(kAttraction, 20, 40);
