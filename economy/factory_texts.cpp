@@ -218,10 +218,12 @@ void TownCentreText(const Factory& f, std::string& out) {
                 label = d->GetDisplayName();
             else if (d)
                 label = GetFactoryTypeName(d->GetTypeIndex()) + " " + d->GetDisplayName();
+            // Two to a line, parted by a comma and a space; a lone last one
+            // stands without a comma after it.
+            if (n % 2 == 1)
+                t.Text(", ");
             t.Row(9, {label, Num(count)});
-            if (++n % 2 == 1)
-                t.Text(",");
-            else
+            if (++n % 2 == 0)
                 t.NL();
         }
         if (n % 2 == 1)
