@@ -145,10 +145,14 @@ void AttractionText(const Factory& f, std::string& out) {
     if (f.GetLinkValue() <= 0) {
         t.Row(33);
         t.NL();
+        // One line per town, so that the visitors for one town do not run
+        // into the next town's.
         for (const auto& [id, count] : f.GetPassengersWaiting()) {
             const Factory* d = GetFactory(id);
-            if (d && d->GetFactoryTyp() == kTownCentreFactoryKind)
+            if (d && d->GetFactoryTyp() == kTownCentreFactoryKind) {
                 t.Row(34, {Num(count), d->GetDisplayName()});
+                t.NL();
+            }
         }
         t.NL();
         t.Row(35);
@@ -214,10 +218,12 @@ void TownCentreText(const Factory& f, std::string& out) {
                 label = d->GetDisplayName();
             else if (d)
                 label = GetFactoryTypeName(d->GetTypeIndex()) + " " + d->GetDisplayName();
+            // Two to a line, parted by a comma and a space; a lone last one
+            // stands without a comma after it.
+            if (n % 2 == 1)
+                t.Text(", ");
             t.Row(9, {label, Num(count)});
-            if (++n % 2 == 1)
-                t.Text(",");
-            else
+            if (++n % 2 == 0)
                 t.NL();
         }
         if (n % 2 == 1)

@@ -18,6 +18,7 @@
 #include "world/world_warnings.h"
 
 #include <cstring>
+#include <tuple>
 
 namespace {
 
@@ -305,6 +306,31 @@ TEST_F(FactoryKindsTest, AnAttractionOpensWithItsLastUnitOfMaterial) {
     EXPECT_TRUE(site.ProducesProduct(kPassengerProduct));
     site.MonthlyUpdate();
     EXPECT_EQ(site.GetStock(kPassengerProduct), 0u) << "no town to send visitors to: all are lost";
+}
+
+// An open attraction's text lists the visitors for each town on a line of
+// their own, then how they come.
+TEST_F(FactoryKindsTest, AnOpenAttractionListsItsVisitorsTownByTown) {
+    for (int32_t i = 30; i < 36; ++i)
+        ToolTip_FactoryTable::GetOrCreateRow(i)->Text = "R" + std::to_string(i);
+    for (int32_t x : {8, 30}) {
+        City* city = CreateCity(x, 10, 9, 9, 0);
+        Grow(*city, 200);
+        city->SetName(x == 8 ? "Oxley" : "Ayton");
+        GetFactory(city->GetCentreFactoryId())->InitTownCentre(city->GetIndex());
+    }
+    Factory& site = Build(kAttraction, 20, 40);
+    Give(site, kMetal, 2);
+    ASSERT_TRUE(site.IsAttractionOpen());
+    site.MonthlyUpdate();
+    std::string lines;
+    for (const auto& [id, count] : site.GetPassengersWaiting())
+        lines += "R34 " + FormatNumber(count) + " " + GetFactory(id)->GetDisplayName() + "\n";
+    ASSERT_EQ(site.GetPassengersWaiting().size(), 2u) << "both towns get visitors";
+    std::string text;
+    site.GetInfoText(text);
+    const std::string head = GetFactoryTypeName(kAttraction) + "\n" + site.GetDisplayName() + "\n\n";
+    EXPECT_EQ(text, head + "R33\n" + lines + "\nR35\nP" + std::to_string(kPassengerProduct) + "\n");
 }
 
 TEST_F(FactoryKindsTest, AnAttractionSiteWithoutMaterialIsRemovedInTime) {
@@ -788,6 +814,40 @@ TEST_F(FactoryKindsTest, ATownCentresTextListsItsGoodsThreeToALine) {
                   " " + zero + "|P21 " + zero + " " + zero + "|P22 " + zero + " " + zero + "]\n1[P24 " +
                   zero + " " + zero + "]\n\n");
     EXPECT_NE(text.find("Passengers:\nMail:\n"), std::string::npos) << "no destinations: headings alone";
+}
+
+// A town centre's waiting passengers and mail stand two destinations to a
+// line, parted by a comma and a space; a lone last one has no comma after it.
+TEST_F(FactoryKindsTest, ATownCentresWaitingPassengersStandTwoToALine) {
+    ToolTip_TownTable::GetOrCreateRow(8)->Text = "Passengers:";
+    ToolTip_TownTable::GetOrCreateRow(9)->Text = "%s=%s";
+    ToolTip_TownTable::GetOrCreateRow(10)->Text = "Mail:";
+    std::vector<Factory*> centres;
+    for (const auto& [x, y, name] : {std::tuple{8, 10, "Oxley"}, std::tuple{30, 10, "Ayton"},
+                                     std::tuple{52, 10, "Brent"}, std::tuple{30, 24, "Colby"}}) {
+        City* city = CreateCity(x, y, 9, 9, 0);
+        ASSERT_NE(city, nullptr);
+        Grow(*city, 200);
+        city->SetName(name);
+        centres.push_back(GetFactory(city->GetCentreFactoryId()));
+        centres.back()->InitTownCentre(city->GetIndex());
+    }
+    Factory& home = *centres[0];
+    home.OnNewPeriod();
+    ASSERT_EQ(home.GetPassengersWaiting().size(), 3u);
+    ASSERT_EQ(home.GetMailWaiting().size(), 3u);
+    const auto lines = [](const std::map<ObjectHandle, uint32_t>& waiting) {
+        std::vector<std::string> entries;
+        for (const auto& [id, count] : waiting)
+            entries.push_back(GetFactory(id)->GetDisplayName() + "=" + FormatNumber(count));
+        return entries[0] + ", " + entries[1] + "\n" + entries[2] + "\n";
+    };
+    std::string text;
+    home.GetInfoText(text);
+    const size_t at = text.find("Passengers:\n");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.substr(at), "Passengers:\n" + lines(home.GetPassengersWaiting()) + "Mail:\n" +
+                                   lines(home.GetMailWaiting()));
 }
 
 // Every row is its own number ("R20"), so that a row filled with arguments
