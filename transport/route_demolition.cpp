@@ -10,6 +10,7 @@
 #include "world/cell_rows.h"
 #include "world/prices.h"
 #include "world/world_map.h"
+#include "world/world_services.h"
 
 #include "data/generated/route_tables.h"
 
@@ -29,9 +30,11 @@ bool Owns(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask, uint32_t p
     return (map.GetEdgeHeightMatchMask(x, y, int32_t(player)) & mask) == mask;
 }
 
-// A moving object holds a lane of the tile.
+// A moving object holds a lane of the tile on the ground: a town car in
+// the tile's own slots, a vehicle in the lanes of the vehicles' layer.
 bool HoldsVehicle(const WorldMap& map, uint32_t x, uint32_t y) {
-    return map.GetRouteSlotValue(x, y, 0, 0, 0) != 0 || map.GetRouteSlotValue(x, y, 1, 0, 0) != 0;
+    return map.GetRouteSlotValue(x, y, 0, 0, 0) != 0 || map.GetRouteSlotValue(x, y, 1, 0, 0) != 0 ||
+           VehicleOnTile(1, x, y, 0) || VehicleOnTile(2, x, y, 0);
 }
 
 // The tile's own way that a demolition of the mode may take: a route cell
@@ -76,12 +79,24 @@ uint32_t CutDirections(const AreaPass* pass, uint32_t x, uint32_t y) {
     return it == pass->cut.end() ? 0 : it->second;
 }
 
+// Whether a tunnel's portal in either slot of the tile has its entrance
+// there while a vehicle is in the tunnel.
+bool UsedTunnelEntranceOn(const WorldMap& map, uint32_t x, uint32_t y) {
+    for (const uint32_t id : {map.GetLayer1Object(x, y), map.GetLayer2Object(x, y)}) {
+        BridgeSpan* span = id != 0 ? GetBridgeSpan(id) : nullptr;
+        if (span && span->IsTunnelEntranceAt(int32_t(x), int32_t(y)) && span->IsChainInUse())
+            return true;
+    }
+    return false;
+}
+
 // Whether the arm of the company's way leaving (x, y) along d may be taken
 // with the tile: it runs through the company's crossings to a piece of the
 // company facing back, or ends on open ground (a tile a price-only pass
-// has taken, too).
+// has taken, too). An arm into the entrance of a tunnel a vehicle is in
+// sets `portal`: the way before it stays until the vehicle is out.
 bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32_t mode, uint32_t player,
-                 const AreaPass* pass) {
+                 const AreaPass* pass, bool& portal) {
     int32_t dx = 0, dy = 0;
     OffsetOfDirection(uint8_t(d), dx, dy);
     const uint32_t straight = StraightThrough(d);
@@ -96,8 +111,13 @@ bool ArmFollowed(const WorldMap& map, uint32_t x, uint32_t y, uint32_t d, uint32
         if (pass && pass->taken.count(TileKey(cx, cy)))
             return true;
         const uint32_t kind = map.GetCellKind(cx, cy);
-        if (kind == kCellPlain || kind == kCellDecoration)
+        if (kind == kCellPlain || kind == kCellDecoration) {
+            if (UsedTunnelEntranceOn(map, cx, cy)) {
+                portal = true;
+                return false;
+            }
             return map.GetLayer1Object(cx, cy) == 0 || map.GetLayer2Object(cx, cy) == 0;
+        }
         if (kind != kCellRoute)
             return false;
         if (IsCrossing(map, cx, cy)) {
@@ -307,9 +327,12 @@ int64_t DemolishTile(uint32_t x, uint32_t y, uint32_t mode, uint32_t player, boo
         return 0;
     const uint32_t row = map.GetRouteTypeAt(layer, x, y);
     uint32_t followed = 0;
+    bool portal = false;
     for (uint32_t d = 1; d <= 8; d <<= 1)
-        if ((owned & d) && ArmFollowed(map, x, y, d, mode, player, priceOnly ? pass : nullptr))
+        if ((owned & d) && ArmFollowed(map, x, y, d, mode, player, priceOnly ? pass : nullptr, portal))
             followed |= d;
+    if (portal)
+        return 0;
     int64_t cost = 0;
     for (uint32_t d = 1; d <= 8; d <<= 1)
         if (followed & d)

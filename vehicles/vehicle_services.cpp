@@ -19,6 +19,7 @@
 #include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_commands.h"
 #include "world/object_manager.h"
+#include "world/world_services.h"
 
 #include <algorithm>
 
@@ -89,6 +90,19 @@ void VehiclesOnStationTile(uint32_t mode, int32_t x, int32_t y, std::vector<Stat
     }
 }
 
+// Whether a vehicle of the way's kind (1 track, 2 road) holds a lane of
+// the tile at the level, for the demolitions of ways and spans.
+bool VehicleHoldsTile(uint32_t way, uint32_t x, uint32_t y, uint32_t level) {
+    const uint32_t mode = way == 1 ? uint32_t(kModeTrack) : uint32_t(kModeRoad);
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+        const ObjectHandle holder = GetLaneHolder(mode, int32_t(x), int32_t(y), lane, level);
+        const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
+        if (object && !object->IsDeadForLanes())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 // The signal registry is per world and a load starts a fresh one. The
@@ -97,6 +111,7 @@ void VehiclesOnStationTile(uint32_t mode, int32_t x, int32_t y, std::vector<Stat
 void LinkVehiclesToWorld() {
     WorldSignals().railVehiclesOnTile = RailVehiclesOnTile;
     WorldSignals().railVehiclesInTunnel = RailVehiclesInTunnel;
+    Services().vehicleOnTile = VehicleHoldsTile;
     WorldRoutePlanners().clearCachedTrackRoutes = ClearLoadPointCostCache;
     WorldRoutePlanners().graphRebuilt = NoteRouteGraphRebuilt;
     // The lanes of a removed piece's tiles were the piece's own: they are

@@ -262,10 +262,16 @@ void ForEachPieceTile(const BridgeSpan& piece, Visit&& visit) {
 
 bool BridgeSpan::PieceInUse() const {
     WorldMap& map = GetWorldMap();
+    // Vehicles on a bridge run on the ground level of its way, those in a
+    // tunnel on the way's tunnel level.
+    const RouteBuilderRow* carried = RouteBuilderTable::Find(routeType_);
+    const uint32_t way = carried ? uint32_t(carried->RouteType) : 0;
+    const uint32_t level = IsBridgeOf(routeType_) == 2 ? (way == 1 ? 1u : 2u) : 0u;
     bool inUse = false;
     ForEachPieceTile(*this, [&](uint32_t x, uint32_t y) {
         for (uint32_t i = 0; i < 2 && !inUse; ++i)
             inUse = map.GetRouteSlotValue(x, y, i, SlotSource(), uint32_t(orientation_)) != 0;
+        inUse = inUse || ((way == 1 || way == 2) && VehicleOnTile(way, x, y, level));
     });
     return inUse;
 }
@@ -318,6 +324,9 @@ int32_t BridgeSpan::GetChainDemolitionCost() {
                                               uint32_t(piece->orientation_)) != 0)
                         return 0;
                 }
+                if (VehicleOnTile(1, uint32_t(fx), uint32_t(fy), 0) ||
+                    VehicleOnTile(2, uint32_t(fx), uint32_t(fy), 0))
+                    return 0;
             }
         }
         cost += double(GetRouteDemolitionCost(piece->routeType_)) * double(piece->TileCount());

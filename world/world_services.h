@@ -30,6 +30,10 @@ struct WorldServices {
     std::function<void(uint32_t x, uint32_t y, uint32_t number, uint32_t frame)> postPlaceDecoration;
     // Tells the game's news that a vehicle broke down at (x, y). Empty: no news.
     std::function<void(int32_t x, int32_t y, int32_t type)> vehicleBrokeDown;
+    // Whether a vehicle holds a lane of the tile on a way (1 track, 2 road)
+    // at a level (0 the ground and bridges, 1 a track tunnel, 2 a road
+    // tunnel): demolitions leave such ways alone. Empty: no vehicle anywhere.
+    std::function<bool(uint32_t way, uint32_t x, uint32_t y, uint32_t level)> vehicleOnTile;
 
     // Transport network. Empty: no stations, signals are not tracked.
     std::function<void(uint32_t signalId)> deleteSignal;
@@ -72,3 +76,6 @@ struct WorldServices {
 
 // The current world's hooks.
 WorldServices& Services();
+
+// The vehicleOnTile hook's answer; false while it is empty.
+bool VehicleOnTile(uint32_t way, uint32_t x, uint32_t y, uint32_t level);

@@ -37,6 +37,7 @@ std::vector<std::string> EmptyHooks(const World& world) {
         {"dateStepTime", bool(s.dateStepTime)},
         {"postPlaceDecoration", bool(s.postPlaceDecoration)},
         {"vehicleBrokeDown", bool(s.vehicleBrokeDown)},
+        {"vehicleOnTile", bool(s.vehicleOnTile)},
         {"stationAtTile", bool(s.stationAtTile)},
         {"stationConnectionMask", bool(s.stationConnectionMask)},
         {"stationLayoutArea", bool(s.stationLayoutArea)},
