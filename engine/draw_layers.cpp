@@ -393,6 +393,11 @@ void SetLayerSortsHidden(int32_t layer, bool on) {
         l->sortsHidden = on ? 1 : 0;
 }
 
+void SetLayerOrderMend(int32_t layer, void (*mend)(DrawLayer&)) {
+    if (DrawLayer* l = Layer(layer))
+        l->orderMend = mend;
+}
+
 void ForgetStaticOrders() {
     for (StaticOrder& s : StaticOrders())
         s = StaticOrder{};
@@ -504,6 +509,8 @@ bool SortLayer(int32_t layer) {
     // among the static ones are placed where the whole sort places them.
     if (l->staticCount > 0 && l->staticCount >= l->items.size()) {
         const size_t count = SortWithStatics(layer, *l);
+        if (l->orderMend)
+            l->orderMend(*l);
         if (layer == 0) {
             EngineState& st = State();
             st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;
@@ -578,6 +585,8 @@ bool SortLayer(int32_t layer) {
         it.placed = 1;
         l->order.push_back(i);
     }
+    if (l->orderMend)
+        l->orderMend(*l);
     if (layer == 0) {
         EngineState& st = State();
         st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;

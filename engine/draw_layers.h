@@ -77,6 +77,8 @@ struct DrawLayer {
     uint32_t staticCount = 0;
     // Set by SetLayerSortsHidden; kept when the layer is emptied.
     uint8_t sortsHidden = 0;
+    // Set by SetLayerOrderMend; kept when the layer is emptied.
+    void (*orderMend)(DrawLayer&) = nullptr;
     std::vector<uint8_t> sceneOrder;
     std::vector<SceneRect> rects;
     std::vector<SceneText> texts;
@@ -180,6 +182,10 @@ void MarkStaticItems(int32_t layer);
 // order a whole one does. Off (the start) the hidden ones are left out
 // first.
 void SetLayerSortsHidden(int32_t layer, bool on);
+// A pass run over the layer's order after each sort (null for none): it
+// may move items within the order, never add or drop one. Kept when the
+// layer is emptied.
+void SetLayerOrderMend(int32_t layer, void (*mend)(DrawLayer&));
 // Forgets every layer's kept static order (a new scene).
 void ForgetStaticOrders();
 

@@ -15,6 +15,7 @@
 #include "view/gimmicks.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
+#include "view/mover_depth.h"
 #include "view/object_drawing.h"
 #include "view/screen_effects.h"
 #include "view/sound_events.h"
@@ -737,6 +738,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     for (int32_t layer = 0; layer < kMapLayers; ++layer) {
         Engine::ResetLayer(layer);
         Engine::SetLayerSortsHidden(layer, true);
+        Engine::SetLayerOrderMend(layer, MendMapMoverDepth);
     }
     QueueAirStationMarks();
     DrawAllSpecialTracks();

@@ -659,44 +659,45 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
     }
 }
 
-// Whether a road vehicle is drawn on the far lane of its head tile: it
+// Whether a road vehicle is drawn on the far lane of its trail tile k: it
 // holds the tile's second lane, and the first is not held by a vehicle
 // coming the other way (that one keeps to its own side, as does this).
-bool OnFarLane(const Vehicle& v) {
+bool OnFarLane(const Vehicle& v, uint32_t k) {
     const auto& trail = v.Trail();
-    if (trail.empty() || trail[0].x < 0 || trail[0].y < 0)
+    if (k >= trail.size() || trail[k].x < 0 || trail[k].y < 0)
         return false;
-    const uint32_t x = uint32_t(trail[0].x), y = uint32_t(trail[0].y), level = v.GetTrailLevel(0);
+    const uint32_t x = uint32_t(trail[k].x), y = uint32_t(trail[k].y), level = v.GetTrailLevel(k);
     const WorldMap& map = GetWorldMap();
     const ObjectHandle first = map.GetRouteSlotValue(x, y, 0, level, 15);
     if (first == v.GetId() || map.GetRouteSlotValue(x, y, 1, level, 15) != v.GetId())
         return false;
     const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(first)) : nullptr;
-    if (!other || other->Trail().size() < 2 || trail.size() < 2)
+    if (!other || other->Trail().size() < 2 || trail.size() < k + 2)
         return true;
-    const uint32_t own = DirectionOf(trail[1], trail[0]);
+    const uint32_t own = DirectionOf(trail[k + 1], trail[k]);
     const uint32_t theirs = DirectionOf(other->Trail()[1], other->Trail()[0]);
     return own == 0 || theirs != OppositeDirectionMask(StraightDirectionFromMask(own));
 }
 
-// A road vehicle between its head's last two trail points at fraction f:
-// along the arc of a turn, on the tile behind before the middle of its
-// square and on the tile ahead after it, and shifted to its lane by the
-// draw offsets of those two tiles, blended along the square so that the
-// vehicle never jumps. `entry` and `exit` are the directions into and out
-// of the tile ahead. A vehicle on the far lane of its tile is shifted the
-// other way.
-void PlaceOnRoad(const Vehicle& v, float f, uint32_t entry, uint32_t exit,
+// A road vehicle (or a car of it) between trail points k + 1 and k at
+// fraction f: along the arc of a turn, on the tile behind before the
+// middle of its square and on the tile ahead after it, and shifted to its
+// lane by the draw offsets of those two tiles, blended along the square so
+// that the vehicle never jumps. `entry` and `exit` are the directions into
+// and out of the tile ahead. A vehicle on the far lane of its tile is
+// shifted the other way.
+void PlaceOnRoad(const Vehicle& v, uint32_t k, float f, uint32_t entry, uint32_t exit,
                  const VehicleConstantsRow* constants, CarPlace& c) {
     const auto& trail = v.Trail();
     const float s = Viewport::GetZoomScale();
-    uint32_t before = trail.size() >= 3 ? DirectionOf(TrailAt(trail, 2), TrailAt(trail, 1)) : entry;
+    uint32_t before =
+        trail.size() >= size_t(k) + 3 ? DirectionOf(TrailAt(trail, k + 2), TrailAt(trail, k + 1)) : entry;
     // No single step behind (a trail not laid that far): as if straight on.
     if (before != 1 && before != 2 && before != 4 && before != 8)
         before = entry;
     if (constants) {
         const bool firstHalf = f <= 0.5f;
-        const TrailPoint tile = TrailAt(trail, firstHalf ? 1 : 0);
+        const TrailPoint tile = TrailAt(trail, firstHalf ? k + 1 : k);
         float dx = 0, dy = 0;
         if (RoadCurveOffset(constants->TruckCurveTable, firstHalf ? before : entry, firstHalf ? entry : exit,
                             firstHalf ? f + 0.5f : f - 0.5f, s, dx, dy)) {
@@ -705,11 +706,11 @@ void PlaceOnRoad(const Vehicle& v, float f, uint32_t entry, uint32_t exit,
             c.y = int32_t(float(anchor.y) + dy);
         }
     }
-    const TrailPoint behind = TrailAt(trail, 1), ahead = TrailAt(trail, 0);
+    const TrailPoint behind = TrailAt(trail, k + 1), ahead = TrailAt(trail, k);
     int32_t bx = 0, by = 0, ax = 0, ay = 0;
-    v.GetDrawOffset(1, behind.x, behind.y, before, entry, s, bx, by);
-    v.GetDrawOffset(0, ahead.x, ahead.y, entry, exit, s, ax, ay);
-    const int32_t side = OnFarLane(v) ? -1 : 1;
+    v.GetDrawOffset(k + 1, behind.x, behind.y, before, entry, s, bx, by);
+    v.GetDrawOffset(k, ahead.x, ahead.y, entry, exit, s, ax, ay);
+    const int32_t side = OnFarLane(v, k) ? -1 : 1;
     c.x += side * int32_t(float(bx) + float(ax - bx) * f);
     c.y += side * int32_t(float(by) + float(ay - by) * f);
 }
@@ -719,6 +720,64 @@ void PlaceOnRoad(const Vehicle& v, float f, uint32_t entry, uint32_t exit,
 int32_t UnitDepth(const Vehicle& v, int32_t divisor) {
     const int32_t length = std::clamp(GetVehicleLength(v.GetTypeIndex(), 0, 0), 0, 1 << 16);
     return std::max(((length > 0 ? length : divisor) * 8 + divisor) / (2 * divisor), 2);
+}
+
+// The length of a road vehicle's motion record i in car length units: its
+// own, else the length of its type (for a unit), else a square.
+int32_t RoadCarLength(const Vehicle& v, size_t i, int32_t divisor) {
+    const auto& m = v.Motion()[i];
+    int32_t length = std::clamp(int32_t(std::min<uint32_t>(m[kCarLength], 1u << 16)), 0, 1 << 16);
+    if (length == 0 && m[kCarKind] != uint32_t(kPartCar))
+        length = std::clamp(GetVehicleLength(int32_t(m[kSpriteNumber]), 0, 0), 0, 1 << 16);
+    return length > 0 ? length : divisor;
+}
+
+// The cars behind a road vehicle's head (its trailers, or further units):
+// each follows the one before it along the trail, its middle half their
+// lengths behind the other's, on its lane and turned along its way as the
+// head is; drawn in the trailer pictures (the units in their own). The
+// number queued.
+int32_t DrawRoadFollowers(const Vehicle& v, float share, uint32_t alpha, int32_t divisor,
+                          const VehicleConstantsRow* constants) {
+    const auto& motion = v.Motion();
+    const auto& trail = v.Trail();
+    if (motion.size() < 2 || trail.size() < 2)
+        return 0;
+    const uint32_t colour = (VehicleOwnerColour(v) & 0x00FFFFFFu) | alpha << 24;
+    // How far behind trail point 0 the car's middle is, in squares.
+    float back = 1.0f - share;
+    int32_t drawn = 0;
+    for (size_t i = 1; i < motion.size(); ++i) {
+        const auto& m = motion[i];
+        const int32_t length = RoadCarLength(v, i, divisor);
+        back += float(RoadCarLength(v, i - 1, divisor) + length) / (2.0f * float(divisor));
+        const float whole = std::floor(back);
+        uint32_t k = uint32_t(std::min(whole, float(Vehicle::kTrail)));
+        float p = 1.0f - (back - whole);
+        // Past the laid trail: the car waits at its end.
+        if (size_t(k) + 1 >= trail.size()) {
+            k = uint32_t(trail.size() - 2);
+            p = 0.0f;
+        }
+        CarPlace c = StraightPlace(trail, k, p);
+        const uint32_t entry = c.moveMask;
+        const uint32_t exit = k == 0 ? (BlockByte(v, 29) ? BlockByte(v, 29) : entry)
+                                     : DirectionOf(TrailAt(trail, k), TrailAt(trail, k - 1));
+        c.heading = v.GetRoadHeading(p, k);
+        PlaceOnRoad(v, k, p, entry, exit ? exit : entry, constants, c);
+        const int32_t kind = int32_t(m[kCarKind]);
+        const int32_t carIndex = int32_t(m[kCarIndex]);
+        const bool loaded =
+            carIndex >= 0 && size_t(carIndex) < v.Cars().size() && v.Cars()[size_t(carIndex)].amount > 0;
+        const TiledImage* image =
+            CarSprite(v, int32_t(m[kSpriteNumber]), kind, int32_t(loaded ? m[kLoadedFrame] : m[kEmptyFrame]),
+                      c.heading, p, -1, m[kExtraFrame]);
+        const int32_t depth = std::max((length * 8 + divisor) / (2 * divisor), 2);
+        const QuarterRect q = v.GetRoadSortRect(k, p, entry, depth);
+        const EngineRect sort{q.left, q.top, q.right, q.bottom};
+        drawn += QueueCarTinted(v, image, c, colour, 1.0f, 4, 1, &sort) ? 1 : 0;
+    }
+    return drawn;
 }
 
 // Flying aircraft are drawn above spans and buildings.
@@ -876,7 +935,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     if (mode == 0) {
         if (Moving(state))
             c.heading = v.GetRoadHeading(share, 0);
-        PlaceOnRoad(v, share, entry ? entry : direction, direction, constants, c);
+        PlaceOnRoad(v, 0, share, entry ? entry : direction, direction, constants, c);
         const QuarterRect q = v.GetRoadSortRect(0, share, entry, UnitDepth(v, divisor));
         sort = EngineRect{q.left, q.top, q.right, q.bottom};
     } else if (mode == 2) {
@@ -929,6 +988,8 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }
+    if (mode == 0)
+        drawn += DrawRoadFollowers(v, share, alpha, divisor, constants);
     EmitSmoke(v, t, v.GetTypeIndex(), 0, c, mode == 2 ? 2 : 0);
     if (mode == 2)
         EmitShipSpray(v, t, c.x, c.y, c.heading);

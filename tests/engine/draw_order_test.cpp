@@ -406,6 +406,44 @@ TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {
     EXPECT_TRUE(Engine::SortLayer(0));
 }
 
+// A layer's order mend runs over the order after each sort, on either
+// path of the sort, and stays with the layer when it is emptied; without
+// one the order is the sort's.
+TEST_F(DepthSortTest, TheLayersOrderMendRunsAfterEachSort) {
+    TextureHandle tex = MakeTexture(8, 8);
+    static int32_t runs = 0;
+    runs = 0;
+    const auto reverse = [](DrawLayer& l) {
+        ++runs;
+        std::reverse(l.order.begin(), l.order.end());
+    };
+    const auto queue = [&] {
+        Engine::ResetLayer(0);
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, {0, 0, 1, 1}, 1, 1, 0, 0, 0));
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {0, 0, 10, 10}, {4, 4, 5, 5}, 2, 1, 0, 0, 0));
+    };
+    queue();
+    ASSERT_TRUE(Engine::SortLayer(0));
+    const std::vector<uint32_t> plain = Engine::Layer(0)->order;
+    ASSERT_EQ(plain.size(), 2u);
+    Engine::SetLayerOrderMend(0, reverse);
+    queue();
+    ASSERT_TRUE(Engine::SortLayer(0));
+    EXPECT_EQ(Engine::Layer(0)->order, (std::vector<uint32_t>{plain[1], plain[0]}));
+    EXPECT_EQ(runs, 1);
+    // The kept static order's path.
+    queue();
+    Engine::MarkStaticItems(0);
+    ASSERT_TRUE(Engine::SortLayer(0));
+    EXPECT_EQ(Engine::Layer(0)->order, (std::vector<uint32_t>{plain[1], plain[0]}));
+    EXPECT_EQ(runs, 2);
+    Engine::SetLayerOrderMend(0, nullptr);
+    queue();
+    ASSERT_TRUE(Engine::SortLayer(0));
+    EXPECT_EQ(Engine::Layer(0)->order, plain);
+    EXPECT_EQ(runs, 2);
+}
+
 // An item put into the list directly with a sort rectangle the queue
 // refuses is left out; the others are drawn. (The sort rectangles of the
 // sort tests below are given in the sort's own frame.)

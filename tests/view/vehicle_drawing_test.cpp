@@ -1313,3 +1313,104 @@ TEST_F(DrawnVehicleTest, AnOwnerColourTintsThePictureUnderTheAlphaBlend) {
 }
 
 } // namespace
+
+namespace {
+
+// A road vehicle draws the cars its motion records hold behind its own
+// picture: each trailer in the trailer pictures (their own graphic kind,
+// sixteen rotations), its middle half the two lengths behind the middle of
+// the car before it along the trail, on the same lane, moving with the
+// head, and round a corner turned along its own stretch of road. Before,
+// only the head was drawn and its trailers were left off the map.
+TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
+    constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
+    constexpr uint32_t kCar = 2;
+    const TruckTrailerRow* coach = TruckTrailerTable::Find(kCoachTrailer);
+    ASSERT_TRUE(coach && coach->VehicleLength > 0);
+    const int32_t unit = CarLengthUnit(), trailer = coach->VehicleLength;
+    const auto record = [](uint32_t kind, int32_t number, int32_t length) {
+        Vehicle::MotionRecord m{};
+        m[0] = kind;
+        m[1] = uint32_t(number);
+        m[4] = uint32_t(-1);
+        m[5] = uint32_t(length);
+        return m;
+    };
+    // The bus heads east to (12, 12); the trail behind it runs west to
+    // (8, 12) and then north, so that a sixth trailer stands round the
+    // corner.
+    const auto lay = [&](Vehicle& v, size_t trailers) {
+        v.Init(kBusType, -1, 0);
+        for (int32_t y = 4; y <= 12; ++y)
+            v.SetHead(8, y);
+        for (int32_t x = 9; x <= 12; ++x)
+            v.SetHead(x, 12);
+        std::vector<Vehicle::MotionRecord> records = {record(0, kBusType, unit)};
+        for (size_t i = 0; i < trailers; ++i)
+            records.push_back(record(kCar, kCoachTrailer, trailer));
+        v.SetMotionRecords(records);
+    };
+    const auto centre = [](const DrawItem& item) {
+        return std::pair{(item.dest.left + item.dest.right) / 2, (item.dest.top + item.dest.bottom) / 2};
+    };
+    // The coach trailer's pictures heading east and south: rotations 12
+    // and 0 of sixteen.
+    const auto picture = [](int32_t rotation) {
+        GraphicSets::SetFieldA(uint8_t(rotation));
+        GraphicSets::SetFieldB(0);
+        const TiledImage* image = SpriteFetch(kTrailerKind, kCoachTrailer, 0);
+        return image && !image->textures.empty() ? std::optional(TextureHandle(image->textures[0]))
+                                                 : std::nullopt;
+    };
+    const auto east = picture(12), south = picture(0);
+    ASSERT_TRUE(east && south);
+    const ScreenPoint here = Viewport::GetTileAnchor(12, 12), west = Viewport::GetTileAnchor(11, 12);
+    // The trailer's middle is this share of a square behind the bus's.
+    const float gap = float(unit + trailer) / (2.0f * float(unit));
+
+    // Standing, and moving at two points of its square: the trailer keeps
+    // its place behind the bus.
+    for (const float share : {-1.0f, 0.25f, 0.75f}) {
+        Vehicle v;
+        lay(v, 1);
+        uint32_t t = 0;
+        if (share >= 0.0f) {
+            v.SetState(kStateMoving);
+            v.ScheduleStep(1000, false);
+            t = v.GetPreviousWake() + uint32_t(1000.0f * share);
+        } else {
+            v.SetState(kStateReadyToGo);
+        }
+        std::vector<DrawItem> drawn;
+        for (const auto& [layer, item] : Draw(v, t))
+            if (layer == 1)
+                drawn.push_back(item);
+        ASSERT_EQ(drawn.size(), 2u) << "at " << share;
+        EXPECT_EQ(drawn[1].texture, *east) << "at " << share;
+        EXPECT_EQ(drawn[1].orderKey, drawn[0].orderKey);
+        const auto [bx, by] = centre(drawn[0]);
+        const auto [tx, ty] = centre(drawn[1]);
+        EXPECT_NEAR(tx - bx, gap * float(west.x - here.x), 2.0f) << "at " << share;
+        EXPECT_NEAR(ty - by, gap * float(west.y - here.y), 2.0f) << "at " << share;
+        // It sorts west of the bus, on the bus's row.
+        EXPECT_LT(drawn[1].x1, drawn[0].x1) << "at " << share;
+        EXPECT_EQ(drawn[1].y1, drawn[0].y1) << "at " << share;
+    }
+
+    // Six trailers: the last one stands on the stretch north of the
+    // corner, heading south along it.
+    Vehicle v;
+    lay(v, 6);
+    v.SetState(kStateReadyToGo);
+    std::vector<DrawItem> drawn;
+    for (const auto& [layer, item] : Draw(v, 0))
+        if (layer == 1)
+            drawn.push_back(item);
+    ASSERT_EQ(drawn.size(), 7u);
+    EXPECT_EQ(drawn[6].texture, *south);
+    EXPECT_GE(drawn[6].x1, 32);
+    EXPECT_LE(drawn[6].x2, 36);
+    EXPECT_LE(drawn[6].y2, 48);
+}
+
+} // namespace
