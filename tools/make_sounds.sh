@@ -27,6 +27,13 @@ effect hum 1 sine 60 sine 120 vol 0.6
 effect birds 0.3 sine 2000-3200 vol 0.5
 effect horn 0.4 square 330 square 415 fade 0.02 0.4 0.1 vol 0.4
 effect machine 1 square 50 tremolo 8 80 vol 0.4
+# Vehicles setting off: road vehicles sound the horn above; a steam
+# whistle, a diesel or electric engine's two-tone horn, a ship's deep horn
+# and an aircraft's engine.
+effect whistle 0.6 sine 740 sine 932 fade 0.03 0.6 0.15 vol 0.4
+effect rail_horn 0.6 sawtooth 277 sawtooth 349 fade 0.03 0.6 0.15 vol 0.3
+effect ship_horn 1.2 sawtooth 98 sawtooth 147 fade 0.05 1.2 0.3 vol 0.4
+effect aircraft 1 sawtooth 80 tremolo 25 60 fade 0.3 1 0.3 vol 0.4
 
 # Music: plucked notes, one melody per soundtrack row, as 32 kbit/s MP3.
 tune() {

@@ -363,9 +363,14 @@ void Vehicle::PlayStartSound() const {
     // Not again for each try of a blocked vehicle, nor for a ship turning.
     if (state == kStateBlockedOnTrack || (GetConnectionType() == kModeWater && state == kStateTurning))
         return;
+    // The type's own sound row; 0 (or none) is silent, as for every map
+    // sound event.
+    const VehicleRow* row = Row();
+    if (!row || row->SoundIndex <= 0)
+        return;
     const VehicleStartSoundHook& sound = VehicleStartSoundOf();
     if (sound.on && sound.play && sound.on())
-        sound.play(uint32_t(std::max(GetTypeIndex(), 0)), trail_[0].x, trail_[0].y);
+        sound.play(uint32_t(row->SoundIndex), trail_[0].x, trail_[0].y);
 }
 
 bool Vehicle::TankWater() {

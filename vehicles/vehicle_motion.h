@@ -16,10 +16,11 @@ class Vehicle;
 using StopServiceHook = std::function<uint32_t(Vehicle& vehicle)>;
 void SetStopServiceHook(StopServiceHook hook);
 
-// The sound of a vehicle setting off: the sound event of its type index at
-// its head's tile. The presentation installs it; `on` answers whether
-// vehicle sounds are switched on and can be heard. Without it nothing
-// plays. Presentation only: it must not change the world.
+// The sound of a vehicle setting off: the sound event of its type's
+// `SoundIndex` (0 = none) at its head's tile. The presentation installs
+// it; `on` answers whether vehicle sounds are switched on and can be
+// heard. Without it nothing plays. Presentation only: it must not change
+// the world.
 struct VehicleStartSoundHook : WorldAttachment {
     std::function<bool()> on;
     std::function<void(uint32_t event, int32_t x, int32_t y)> play;

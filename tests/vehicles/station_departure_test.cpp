@@ -1,8 +1,8 @@
 // A train that is done at its stop: a steam train first fills up at a
 // station with a water tank. It sets off at the start speed of its slowest
 // starter and gains its acceleration each square, and is heard setting
-// off. A worn-out train breaks down only on a square it has moved onto,
-// also the first one after its stop.
+// off with its type's sound. A worn-out train breaks down only on a square
+// it has moved onto, also the first one after its stop.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
@@ -204,21 +204,29 @@ TEST_F(StationDepartureTest, ATrainSettingOffIsHeardOnceAtItsTileWhileVehicleSou
         const char* what;
         bool on;
         int32_t state;
+        int32_t sound;
         std::vector<Sound> heard;
     };
-    // Heard at the tile it sets off from, with its type's sound event;
-    // not again for each square, nor when it goes on after being blocked.
+    // Heard at the tile it sets off from, with its type's sound row (not
+    // the row of its type's number); not again for each square, nor when it
+    // goes on after being blocked; never for a type without a sound.
+    constexpr int32_t kWhistle = 11;
     const Case cases[] = {
         {"setting off from its stop",
          true,
          kStateReadyToGo,
-         {{uint32_t(kDepartEngine), 20, int32_t(kDepartY)}}},
-        {"setting off with vehicle sounds off", false, kStateReadyToGo, {}},
-        {"going on after being blocked", true, kStateBlockedOnTrack, {}},
-        {"running on", true, kStateMoving, {}},
+         kWhistle,
+         {{uint32_t(kWhistle), 20, int32_t(kDepartY)}}},
+        {"setting off, its type without a sound", true, kStateReadyToGo, 0, {}},
+        {"setting off with vehicle sounds off", false, kStateReadyToGo, kWhistle, {}},
+        {"going on after being blocked", true, kStateBlockedOnTrack, kWhistle, {}},
+        {"running on", true, kStateMoving, kWhistle, {}},
     };
     struct Unhook {
-        ~Unhook() { VehicleStartSoundOf() = {}; }
+        ~Unhook() {
+            VehicleStartSoundOf() = {};
+            VehicleTable::GetOrCreateRow(kDepartEngine)->SoundIndex = 0;
+        }
     } unhook;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,6 +234,7 @@ TEST_F(StationDepartureTest, ATrainSettingOffIsHeardOnceAtItsTileWhileVehicleSou
         VehicleStartSoundHook& hook = VehicleStartSoundOf();
         hook.on = [&c] { return c.on; };
         hook.play = [&heard](uint32_t event, int32_t x, int32_t y) { heard.push_back({event, x, y}); };
+        VehicleTable::GetOrCreateRow(kDepartEngine)->SoundIndex = c.sound;
         Vehicle* train = world->SetOff({kDepartEngine});
         ASSERT_NE(train, nullptr);
         train->SetState(c.state);

@@ -11,6 +11,7 @@
 #include "tests/shipped_data.h"
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -61,6 +62,34 @@ TEST_F(DefaultSoundsTest, EverySoundRowPlaysOnAChannelWithVoices) {
         EXPECT_NE(PlaySoundEvent(uint32_t(row), &centre, 0), -1) << row << " " << sound->Filename;
     }
     EXPECT_EQ(audio.Plays().size(), size_t(SoundFilesTable::RowCount() - 1));
+}
+
+// Every shipped vehicle type is heard setting off: its `SoundIndex` is a
+// row of its own past the interface's sounds (rows 0 to 2), played once
+// rather than looped, and it plays.
+TEST_F(DefaultSoundsTest, EveryVehicleTypeSetsOffWithASoundThatPlaysOnce) {
+    ASSERT_TRUE(SoundSystem::Startup(&audio, "gamedata"));
+    TestView::Reset();
+    SetSoundViewSource(&TestView::Get);
+    SetSfxVolume(1.0f);
+    SetSoundEnabled(1);
+    RefreshSoundPositions();
+    ASSERT_GT(VehicleTable::RowCount(), 0);
+    const EngineRect centre{490, 290, 510, 310};
+    std::set<int32_t> played;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* vehicle = VehicleTable::Find(type);
+        ASSERT_NE(vehicle, nullptr) << type;
+        SCOPED_TRACE(vehicle->Name);
+        EXPECT_GT(vehicle->SoundIndex, 2);
+        const SoundFilesRow* sound = SoundFilesTable::Find(vehicle->SoundIndex);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_GT(sound->SoundRepeat, 0) << sound->Filename;
+        // Each row once: types sharing one would fill its channel's voices.
+        if (played.insert(vehicle->SoundIndex).second) {
+            EXPECT_NE(PlaySoundEvent(uint32_t(vehicle->SoundIndex), &centre, 0), -1) << sound->Filename;
+        }
+    }
 }
 
 TEST_F(DefaultSoundsTest, EveryYearHasMusic) {
