@@ -61,6 +61,17 @@ protected:
                 RenderVertex{l, b, 0, 1, colour, 0, 1, 0, 1}, RenderVertex{r, b, 0, 1, colour, 1, 1, 1, 1}};
     }
 
+    // A square texture of `side` texels drawn 1:1 at (x, y) with the engine's
+    // quarter-texel offset.
+    static std::array<RenderVertex, 4> OneToOneQuad(float x, float y, int side) {
+        auto quad = Quad(x, y, x + float(side), y + float(side));
+        for (RenderVertex& v : quad) {
+            v.u1 += 0.25f / float(side);
+            v.v1 += 0.25f / float(side);
+        }
+        return quad;
+    }
+
     void DrawQuad(const std::array<RenderVertex, 4>& q) {
         ASSERT_TRUE(dev->Draw(Primitive::TriangleStrip, q.data(), 4, nullptr, 0)) << dev->LastError();
     }
@@ -217,14 +228,8 @@ TEST_F(GlDeviceTest, AnUnlockSendsItsDirtyRectangleToItsPlace) {
     ASSERT_TRUE(dev->UnlockTexture(tex, &dirty));
     ASSERT_TRUE(dev->ApplyState(Blend(0)));
     ASSERT_TRUE(dev->BindTexture(0, tex));
-    const float q = 0.25f / 8;
-    auto quad = Quad(40, 20, 48, 28);
-    for (RenderVertex& v : quad) {
-        v.u1 += q;
-        v.v1 += q;
-    }
     ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
-    DrawQuad(quad);
+    DrawQuad(OneToOneQuad(40, 20, 8));
     const uint32_t a = NativeToArgb(PixelFormat::Argb4444, ArgbToNative(PixelFormat::Argb4444, first));
     const uint32_t b = NativeToArgb(PixelFormat::Argb4444, block);
     for (int y = 0; y < 8; ++y)
@@ -247,14 +252,8 @@ TEST_F(GlDeviceTest, OneToOneSpriteLandsOnWholePixels) {
     RenderState s = Blend(1);
     ASSERT_TRUE(dev->ApplyState(s));
     ASSERT_TRUE(dev->BindTexture(0, tex));
-    const float q = 0.25f / 4;
-    auto quad = Quad(10, 20, 14, 24);
-    for (RenderVertex& v : quad) {
-        v.u1 += q;
-        v.v1 += q;
-    }
     ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
-    DrawQuad(quad);
+    DrawQuad(OneToOneQuad(10, 20, 4));
     for (int y = 19; y <= 24; ++y)
         for (int x = 9; x <= 14; ++x) {
             const bool inside = x >= 10 && x < 14 && y >= 20 && y < 24;
