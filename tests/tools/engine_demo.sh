@@ -2,11 +2,11 @@
 # The engine demo draws its scene on the GL device (off-screen) and on the
 # Null device; both must send the device the same work.
 set -euo pipefail
-mdtool="$1"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/lib/common.sh"
+mdtool="$tool"
+scratch="$work"
 
-gl=$("$mdtool" engine demo --gl --size 800x600 --out "$scratch/gl.png")
+gl=$(offscreen_gl "$mdtool" engine demo --gl --size 800x600 --out "$scratch/gl.png")
 null=$("$mdtool" engine demo --null --size 800x600 --out "$scratch/null.png")
 echo "$gl"
 echo "$null"

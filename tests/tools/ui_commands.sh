@@ -2,9 +2,9 @@
 # mdtool ui check lists a layout's widgets, numbered as the dialog numbers
 # them, and refuses a damaged layout with its reason.
 set -euo pipefail
-mdtool="$1"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+. "$(dirname "$0")/lib/common.sh"
+mdtool="$tool"
+scratch="$work"
 
 out=$("$mdtool" ui check gamedata/uif/UIF_WidgetDemo.uif)
 grep -q '^  0  Button .*Dialog' <<<"$out" || { echo "ui_commands: no frame in: $out" >&2; exit 1; }
@@ -33,7 +33,7 @@ grep -q 'line 2: keyword "Gauge" makes no widget' <<<"$err" || { echo "ui_comman
 # The demonstration window opens, runs a few frames and closes.
 marrowdale="$(dirname "$mdtool")/marrowdale"
 if [ -x "$marrowdale" ]; then
-    SDL_VIDEODRIVER=offscreen "$marrowdale" --ui-demo --frames 3 ||
+    SDL_VIDEODRIVER=offscreen offscreen_gl "$marrowdale" --ui-demo --frames 3 ||
         { echo "ui_commands: the interface demonstration failed" >&2; exit 1; }
 fi
 echo "ui_commands: layouts are listed, drawn, and damaged ones refused"

@@ -14,15 +14,10 @@
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
-# A view shot. Under the sanitizers the leak check stays off for shots on the
-# GL device: the GL driver's threads leave dynamic TLS blocks that the leak
-# checker's thread cannot read, and it stops the process on them. The Null
-# device's shots keep the check.
-leaks=
-[ -n "${MD_SANITIZED:-}" ] && leaks="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# A view shot; those on the GL device run as off-screen GL runs do.
 shot() {
     case " $* " in
-    *" --gl "*) ASAN_OPTIONS=${leaks:-${ASAN_OPTIONS:-}} "$tool" view shot "$@" ;;
+    *" --gl "*) offscreen_gl "$tool" view shot "$@" ;;
     *) "$tool" view shot "$@" ;;
     esac
 }

@@ -48,6 +48,18 @@ pictures_wanted() {
     return 0
 }
 
+# Runs a command that draws with the off-screen GL driver. Under the
+# sanitizers its leak check stays off: the driver's threads leave dynamic TLS
+# blocks that the leak checker's thread cannot read, and it stops the process
+# on them now and then.
+offscreen_gl() {
+    if [ -n "${MD_SANITIZED:-}" ]; then
+        ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$@"
+    else
+        "$@"
+    fi
+}
+
 # The leak checker's suppressions for a run under the virtual display: the
 # display's and GL driver's libraries keep memory to the end on purpose.
 suppress_display_leaks() {
