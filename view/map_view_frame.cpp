@@ -696,6 +696,55 @@ void DrawMapOverlay(MapViewFrame& f) {
         *vertexBuffers = keep;
 }
 
+// The map overlay over the rectangles (apart from each other) in one batch:
+// each square's quad cut to each rectangle, where a clip to the rectangle
+// would let it draw.
+void DrawMapOverlayIn(MapViewFrame& f, const std::vector<EngineRect>& rects) {
+    const TextureHandle texture = rects.empty() ? 0 : MapOverlayTexture();
+    const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
+    if (!surface)
+        return;
+    uint8_t* vertexBuffers = Engine::UseVertexBufferFlag();
+    const uint8_t keep = vertexBuffers ? *vertexBuffers : 0;
+    if (vertexBuffers)
+        *vertexBuffers = 0;
+    bool applied = false;
+    for (const OverlaySquare& s : OverlaySquares(f.mapWidth, f.mapHeight)) {
+        const ScreenPoint top = MapToScreen(s.x, s.y);
+        const ScreenPoint right = MapToScreen(s.x + s.size, s.y);
+        const ScreenPoint left = MapToScreen(s.x, s.y + s.size);
+        const ScreenPoint bottom = MapToScreen(s.x + s.size, s.y + s.size);
+        const EngineRect box{left.x, top.y, right.x, bottom.y};
+        if (!Engine::IsRectVisible(box))
+            continue;
+        const PointF corners[4] = {{float(top.x), float(top.y)},
+                                   {float(right.x), float(right.y)},
+                                   {float(left.x), float(left.y)},
+                                   {float(bottom.x), float(bottom.y)}};
+        const PointF uv[4] = {{s.u0, s.v0}, {s.u1, s.v0}, {s.u0, s.v1}, {s.u1, s.v1}};
+        EngineVertex quad[4];
+        Engine::QuadFromPoints(quad, corners);
+        Engine::SetUVFromPoints(quad, uv);
+        Engine::SetColour(quad, kOverlayColour);
+        for (const EngineRect& r : rects) {
+            if (!Meets(box, r))
+                continue;
+            EngineVertex cut[4 * Engine::kClippedQuadTriangles];
+            const int32_t count = Engine::ClipQuadToPixels(quad, r, cut);
+            if (count == 0)
+                continue;
+            if (!applied && !Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, kOverlayColour)))
+                break;
+            applied = true;
+            Engine::DrawQuads(cut, count);
+            ++f.overlaySquaresDrawn;
+        }
+    }
+    Engine::FlushQuads();
+    if (vertexBuffers)
+        *vertexBuffers = keep;
+}
+
 // Every remembered block as a flat quad through its four projected corners:
 // mode 1 adds it over the picture, mode 2 draws it plainly.
 void DrawDebugBlocks(MapViewFrame& f) {
@@ -1206,13 +1255,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     DrawRouteQuads(frameRoutes);
     DrawRouteQuads(f.routePreview);
     f.routePreview.clear();
-    if (overlay) {
-        for (const EngineRect& hole : overlayHoles) {
-            Engine::SetClipRect(&hole);
-            DrawMapOverlay(f);
-        }
-        Engine::SetClipRect(&view);
-    }
+    if (overlay)
+        DrawMapOverlayIn(f, overlayHoles);
     DrawSpray(sprayNow);
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);
