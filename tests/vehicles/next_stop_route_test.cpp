@@ -46,6 +46,13 @@ struct NextStopRouteTest : VehicleGameTest {
     static bool EndsAt(const WaypointList* route, const LayoutTile& tile) {
         return route && route->Count() > 0 && Is(route->Get(route->Count() - 1), tile.x, tile.y);
     }
+    // The first route type that lays track; -1 for none.
+    static int32_t FirstTrackRow() {
+        for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
+            if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+                return row;
+        return -1;
+    }
 };
 
 TEST_F(NextStopRouteTest, TheOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOne) {
@@ -119,10 +126,7 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
     ASSERT_LT(ra2.y + ra2.h, 30);
     // The track is of a route type that the player's searches may use,
     // one that a build of the owner's could still be under way for.
-    int32_t trackRow = -1;
-    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-            trackRow = row;
+    const int32_t trackRow = FirstTrackRow();
     ASSERT_GE(trackRow, 0);
     CreateRoutePlanners();
     RouteNetwork net;
@@ -317,10 +321,7 @@ TEST_F(NextStopRouteTest, ATrainStepsStraightFromItsPlatformOntoTheNextStationsA
     LayoutTile pa, pb;
     ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
     ASSERT_EQ(pa.x, pb.x);
-    int32_t trackRow = -1;
-    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-            trackRow = row;
+    const int32_t trackRow = FirstTrackRow();
     ASSERT_GE(trackRow, 0);
     CreateRoutePlanners();
     RouteNetwork net;
