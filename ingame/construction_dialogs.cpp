@@ -335,8 +335,10 @@ void InitDialog(const ConstructionDialogKind& kind) {
             if (Button* button = dialog->GetControlAs<Button>(p); button && !button->IsDisabled())
                 chosen = p;
     *kind.page = chosen;
+    // A disabled page was unchecked above; checking it again would give it
+    // an enabled look.
     for (int32_t p = 1; p <= kind.pageCount; ++p)
-        if (Button* button = dialog->GetControlAs<Button>(p))
+        if (Button* button = dialog->GetControlAs<Button>(p); button && !button->IsDisabled())
             button->SetChecked(p == chosen);
     for (auto [n, row] : {std::pair{kind.undoButton, kTextUndo}, std::pair{kind.okayButton, kTextOkay},
                           std::pair{kind.cancelButton, kTextCancel}})

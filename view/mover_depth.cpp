@@ -30,6 +30,11 @@ bool IsMoverItem(const DrawItem& item) {
            (item.orderKey >> 4 >> kObjectIndexBits) == uint32_t(kCategoryMoving);
 }
 
+bool IsTreeItem(const DrawItem& item) {
+    return item.orderKey == 0 && item.flags == 0 && (item.x1 & 3) == 0 && (item.y1 & 3) == 0 &&
+           (item.x2 & 3) == 3 && (item.y2 & 3) == 3;
+}
+
 int32_t FootprintSide(const DrawItem& a, const DrawItem& b) {
     const bool xBehind = a.x2 <= b.x1, xFront = a.x1 >= b.x2;
     const bool yBehind = a.y2 <= b.y1, yFront = a.y1 >= b.y2;
@@ -116,7 +121,7 @@ void MendMoverDepth(DrawLayer& l, const EngineRect* within) {
         if (Upright(items[i]) && (!within || ScreenOverlap(items[i].dest, *within))) {
             upright.push_back(i);
             at[i] = p;
-            if (IsMoverItem(items[i]))
+            if (IsMoverItem(items[i]) || IsTreeItem(items[i]))
                 movers.push_back(i);
         }
     }

@@ -486,6 +486,43 @@ TEST_F(InGameScreens, TheTrackDialogOffersOnlyToolsThatBuild) {
     GetUiState().DifficultySwitch = 0;
 }
 
+// A track or road type not offered yet looks disabled on its page button,
+// as the tools of the page do: a click on it does nothing.
+TEST_F(InGameScreens, PageButtonsOfWaysNotOfferedYetLookDisabled) {
+    GetGameClock()->SetYear(1850);
+    const std::pair<const char*, int32_t> dialogs[] = {{"UIF_ConstructTrains", 6},
+                                                       {"UIF_ConstructTrucks", 3}};
+    for (const auto& [window, pages] : dialogs) {
+        ASSERT_TRUE(PushInGameWindow(window));
+        Frame();
+        Dialog* dialog = Find((std::string(window) + ".uif").c_str());
+        ASSERT_TRUE(dialog);
+        int32_t offered = 0, withheld = 0;
+        for (int32_t n = 1; n <= pages; ++n) {
+            const Button* page = dialog->GetControlAs<Button>(n);
+            ASSERT_TRUE(page) << window << " " << n;
+            if (!page->IsDisabled()) {
+                ++offered;
+                continue;
+            }
+            ++withheld;
+            EXPECT_FALSE(page->IsChecked()) << window << " " << n;
+            EXPECT_EQ(page->GetState(), 3) << window << " " << n;
+            // Its name, where it has one, in the disabled caption colour.
+            if (page->GetCaption().empty())
+                continue;
+            const auto& drawn = dialogs_.painter.drawn;
+            const auto caption = std::find_if(drawn.begin(), drawn.end(),
+                                              [page](const auto& d) { return d.what == page->GetCaption(); });
+            ASSERT_NE(caption, drawn.end()) << window << " " << n;
+            EXPECT_EQ(caption->colour & 0xFFFFFFu, page->GetTextColour(3) & 0xFFFFFFu) << window << " " << n;
+        }
+        EXPECT_GT(offered, 0) << window;
+        EXPECT_GT(withheld, 0) << window;
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {
     game_.Hooks().AddNewsAt(kNewsFactoryDemand, 12, 34, 5);
     game_.Hooks().AddNews(kNewsCompanyReplaced);

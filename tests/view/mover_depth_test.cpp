@@ -16,6 +16,8 @@ namespace {
 // Order keys as the map gives them: a town car's (a moving object's id,
 // tagged 3) and buildings'.
 constexpr uint32_t kCarKey = 0x10000f3, kHouseKey = 0x800121, kOtherHouseKey = 0x800571;
+// A bridge piece's (tagged 2).
+constexpr uint32_t kSpanKey = 0x800a32;
 
 DrawItem Item(EngineRect sort, uint32_t key, EngineRect dest = {0, 0, 64, 40}, uint16_t flags = 0) {
     DrawItem it;
@@ -88,6 +90,42 @@ TEST(MoverDepthTest, ACarIsDrawnOnTheSideOfAHouseItsFootprintShows) {
     }
 }
 
+// A tree's footprint stops a quarter tile short of its cell's far edges and
+// it has no order key: the sort draws it over anything it meets on the
+// screen whose edges it does not touch. Footprints of a track bridge's long
+// deck along y at x = 85 (its near and far edge pictures), of trees beside
+// it, and of a house.
+TEST(MoverDepthTest, ATreeIsDrawnOnTheSideOfWhatItsFootprintShows) {
+    const DrawItem back = Item({343, 56, 344, 72}, kSpanKey), front = Item({340, 56, 341, 72}, kSpanKey);
+    const DrawItem house = Item({144, 444, 148, 448}, kHouseKey);
+    const struct Case {
+        const char* what;
+        std::vector<DrawItem> items;
+        std::vector<uint32_t> sorted, mended;
+    } cases[] = {
+        {"behind the deck, drawn over its truss: moved before both pictures",
+         {Item({336, 60, 339, 63}, 0), back, front},
+         {1, 2, 0},
+         {0, 1, 2}},
+        {"in front of the deck, hidden by it: moved after both",
+         {Item({344, 60, 347, 63}, 0), back, front},
+         {0, 1, 2},
+         {1, 2, 0}},
+        {"west of a house, drawn over it", {Item({140, 444, 143, 447}, 0), house}, {1, 0}, {0, 1}},
+        {"a keyless sprite on a whole cell is no tree: left as sorted",
+         {Item({140, 444, 144, 448}, 0), house},
+         {1, 0},
+         {1, 0}},
+    };
+    for (const Case& c : cases) {
+        DrawLayer layer;
+        layer.items = c.items;
+        layer.order = c.sorted;
+        MendMoverDepth(layer, nullptr);
+        EXPECT_EQ(layer.order, c.mended) << c.what;
+    }
+}
+
 TEST(MoverDepthTest, FootprintSides) {
     const DrawItem house = Item({8, 8, 12, 12}, kHouseKey);
     const struct {
@@ -138,6 +176,41 @@ TEST_F(MoverDepthSceneTest, ACarNorthOfAHouseIsNotDrawnOnItsRoof) {
     ASSERT_EQ(Engine::Layer(1)->order.size(), 3u);
     EXPECT_LT(placeOf(kCarKey), placeOf(kHouseKey));
     EXPECT_GT(placeOf(kCarKey), placeOf(kBehindKey));
+    Engine::SetLayerOrderMend(1, nullptr);
+}
+
+// A tree just behind a new track bridge, beside its long deck: the sort
+// alone drew it over the deck's truss. With the mend the map view gives its
+// layers, it is drawn before both of the deck's pictures.
+TEST_F(MoverDepthSceneTest, ATreeBehindABridgeIsNotDrawnOverItsTruss) {
+    const TextureHandle tex = MakeTexture(8, 8);
+    constexpr uint32_t kBack = 1, kFront = 2, kTree = 3;
+    const struct {
+        EngineRect sort, dest;
+        uint32_t pick;
+        uint32_t key;
+    } scene[] = {
+        {{343, 56, 344, 72}, {440, 228, 690, 360}, kBack, kSpanKey},
+        {{340, 56, 341, 72}, {440, 236, 690, 372}, kFront, kSpanKey},
+        {{336, 60, 339, 63}, {500, 250, 530, 340}, kTree, 0},
+    };
+    const auto placeOf = [](uint32_t pick) {
+        const DrawLayer& l = *Engine::Layer(1);
+        return std::find_if(l.order.begin(), l.order.end(),
+                            [&](uint32_t i) { return l.items[i].param1 == pick; }) -
+               l.order.begin();
+    };
+    for (const bool mended : {false, true}) {
+        Engine::ResetLayer(1);
+        void (*mend)(DrawLayer&) = [](DrawLayer& l) { MendMoverDepth(l, nullptr); };
+        Engine::SetLayerOrderMend(1, mended ? mend : nullptr);
+        for (const auto& item : scene)
+            ASSERT_TRUE(Engine::QueueSprite(1, tex, item.dest, item.sort, item.pick, 1, 1, item.key, 0));
+        ASSERT_TRUE(Engine::SortLayer(1));
+        ASSERT_EQ(Engine::Layer(1)->order.size(), 3u);
+        const bool treeFirst = placeOf(kTree) < std::min(placeOf(kBack), placeOf(kFront));
+        EXPECT_EQ(treeFirst, mended) << placeOf(kBack) << " " << placeOf(kFront) << " " << placeOf(kTree);
+    }
     Engine::SetLayerOrderMend(1, nullptr);
 }
 

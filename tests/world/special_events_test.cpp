@@ -1,3 +1,5 @@
+#include "data/generated/interface_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "tests/shipped_data.h"
 #include "tests/world/economy_fixture.h"
 #include "world/random_streams.h"
@@ -6,6 +8,7 @@
 
 #include <array>
 #include <map>
+#include <string>
 #include <vector>
 
 using namespace economy_fixture;
@@ -118,6 +121,47 @@ TEST_F(SpecialEventsTest, ShippedEventsRunAtMostTwiceInARow) {
             for (uint32_t kind = 0; kind < 3; ++kind)
                 broke[kind] = broke[kind] || SpecialEvents::RunningEvent(kind) != started[kind];
         }
+    }
+}
+
+// A shipped event that its announcement ties to a fuel changes the running
+// costs of every vehicle type that burns it, and of those only in the
+// direction announced.
+TEST_F(SpecialEventsTest, ShippedFuelEventsReachEveryVehicleOfTheirFuel) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    struct Case {
+        const char* headline;
+        const char* fuel; // a word of the fuel's text
+        bool dearer;
+    };
+    const Case cases[] = {
+        {"Coal miners strike", "coal", true},
+        {"Oil crisis", "diesel", true},
+        {"Cheap power", "electricity", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.headline);
+        int32_t event = -1;
+        for (int32_t row = 0; row < SpecialEventsTable::RowCount(); ++row)
+            if (const SpecialEventsRow* e = SpecialEventsTable::Find(row); e && e->Headline == c.headline)
+                event = row;
+        ASSERT_GE(event, 0);
+        SpecialEvents::Current() = {};
+        SpecialEvents::Current().running[0] = int16_t(event);
+        SpecialEvents::ApplyAllRunning();
+        int32_t burners = 0;
+        for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+            const VehicleRow* vehicle = VehicleTable::Find(row);
+            std::string fuel;
+            if (!vehicle || !VehicleFuelTextTable::GetText(vehicle->FuelTypeID, &fuel) ||
+                fuel.find(c.fuel) == std::string::npos)
+                continue;
+            ++burners;
+            const float factor = GetEventVehicleTravellingCostFactor(vehicle->FuelTypeID);
+            EXPECT_TRUE(c.dearer ? factor > 1.0f : factor < 1.0f)
+                << vehicle->Name << " (" << fuel << "): " << factor;
+        }
+        EXPECT_GT(burners, 0);
     }
 }
 
