@@ -109,37 +109,53 @@ struct ScreenCells {
 void MendMoverDepth(DrawLayer& l, const EngineRect* within) {
     std::vector<uint32_t>& order = l.order;
     const std::vector<DrawItem>& items = l.items;
-    static thread_local std::vector<uint32_t> movers, upright, at;
-    static thread_local ScreenCells cells;
+    static thread_local std::vector<uint32_t> movers, upright, solid, at;
+    static thread_local ScreenCells cells, solidCells;
     movers.clear();
     upright.clear();
+    solid.clear();
     // The place in the order of each item looked at, kept up to date as
     // movers move (the others' entries are never read).
     at.resize(items.size());
+    bool vehicles = false;
     for (uint32_t p = 0; p < order.size(); ++p) {
         const uint32_t i = order[p];
         if (Upright(items[i]) && (!within || ScreenOverlap(items[i].dest, *within))) {
             upright.push_back(i);
             at[i] = p;
-            if (IsMoverItem(items[i]) || IsTreeItem(items[i]))
+            const bool mover = IsMoverItem(items[i]), tree = !mover && IsTreeItem(items[i]);
+            if (mover || tree)
                 movers.push_back(i);
+            if (!tree)
+                solid.push_back(i);
+            vehicles = vehicles || mover;
         }
     }
     if (movers.empty())
         return;
-    cells.Build(items, upright);
+    // A vehicle is placed by every sprite about it; a tree by those that
+    // are not trees (among themselves the sort's order stands), found in a
+    // grid of their own: the trees are many.
+    if (vehicles)
+        cells.Build(items, upright);
+    if (!solid.empty())
+        solidCells.Build(items, solid);
     for (const uint32_t m : movers) {
         const DrawItem& mover = items[m];
+        const bool vehicle = IsMoverItem(mover);
+        if (!vehicle && solid.empty())
+            continue;
+        const ScreenCells& near = vehicle ? cells : solidCells;
         // The last place of a sprite it must come after, the first of one
         // it must come before.
         int64_t after = -1, before = int64_t(order.size());
         int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        cells.Span(mover.dest, x0, y0, x1, y1);
+        near.Span(mover.dest, x0, y0, x1, y1);
         for (int32_t y = y0; y <= y1; ++y)
             for (int32_t x = x0; x <= x1; ++x) {
-                const size_t c = size_t(y) * size_t(cells.wide) + size_t(x);
-                for (uint32_t k = cells.start[c]; k < cells.start[c + 1]; ++k) {
-                    const uint32_t o = cells.items[k];
+                const size_t c = size_t(y) * size_t(near.wide) + size_t(x);
+                for (uint32_t k = near.start[c]; k < near.start[c + 1]; ++k) {
+                    const uint32_t o = near.items[k];
                     const DrawItem& other = items[o];
                     if (o == m || !ScreenOverlap(mover.dest, other.dest))
                         continue;
