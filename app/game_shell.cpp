@@ -397,7 +397,19 @@ bool GameShell::StartUp() {
     if (programSettings)
         if (const std::optional<DisplaySettings> d = PeekSavedDisplay(data))
             saved = DisplayModeRecord{d->ScreenWidth, d->ScreenHeight, d->ColorDepth, d->Refreshrate, 1};
-    mode_ = ChooseDisplayMode(options_, settings_, saved);
+    std::vector<DisplayModeRecord> offered;
+    for (const DisplayDevice& device : Engine::GetDisplayDevices())
+        if (device.guid == settings_.deviceGuid)
+            for (const DisplayMode& m : device.modes)
+                offered.push_back({m.width, m.height, m.bitsPerPixel, m.refreshRate, 1});
+    if (options_.mode && !OffersDisplayMode(offered, *options_.mode)) {
+        std::fprintf(stderr, "marrowdale: the display has no mode %dx%dx%d; it offers %s\n",
+                     options_.mode->width, options_.mode->height, options_.mode->depth,
+                     DescribeDisplayModes(offered).c_str());
+        Stop(2);
+        return false;
+    }
+    mode_ = ChooseDisplayMode(options_, settings_, saved, offered);
     if (!OpenDisplay()) {
         Stop(1);
         return false;
