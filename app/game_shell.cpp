@@ -205,9 +205,10 @@ bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) 
     mode_.width = width;
     mode_.height = height;
     mode_.depth = depth;
+    // The view keeps its origin: the picture grows or shrinks at its right
+    // and bottom, and the map stays where the player had it.
     const EngineRect screen{0, 0, width, height};
     Viewport::SetMainRect(screen);
-    Viewport::SetActive(0, true, &screen);
     DialogManager& manager = DialogManager::Program();
     manager.SetUiScreenRect({0, 0, width, height});
     manager.SetUiWorkRect({0, 0, width, height - kUiBarHeight});

@@ -223,6 +223,15 @@ for shot in mode_switched:1280x1024 mode_kept:1280x1024 mode_given:1024x768; do
     [ "$(size_of "$work/${shot%%:*}.png")" = "${shot#*:}" ] ||
         fail "${shot%%:*}: the screen is $(size_of "$work/${shot%%:*}.png"), not ${shot#*:}"
 done
+# The switch keeps the background's view where it was: the map still fills
+# the picture above the menu, with no black beyond the map's top corner.
+python_pictures "$work/mode_switched.png" <<'PY' || fail "after the switch the view left the map"
+import sys
+from pictures import dark, grid, read_rows
+w, h, rows = read_rows(sys.argv[1], 280)
+points = grid(0, 0, w, 280, 40, 40)
+assert dark(rows, points) == 0, "%d of %d samples are black" % (dark(rows, points), len(points))
+PY
 # A settings file naming a mode this display lacks (written by hand or on
 # another machine) still lets the game start, in the usual mode; a --mode
 # the display lacks is refused with the sizes it has.
