@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 
 const char kShellUsage[] =
@@ -175,14 +176,46 @@ bool IsGameDisplayMode(const DisplayModeRecord& m) {
 
 } // namespace
 
+bool OffersDisplayMode(const std::vector<DisplayModeRecord>& offered, const DisplayModeRecord& mode) {
+    for (const DisplayModeRecord& m : offered)
+        if (m.width == mode.width && m.height == mode.height && m.depth == mode.depth)
+            return true;
+    return false;
+}
+
 DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings,
-                                    const std::optional<DisplayModeRecord>& saved) {
+                                    const std::optional<DisplayModeRecord>& saved,
+                                    const std::vector<DisplayModeRecord>& offered) {
     if (options.mode)
         return *options.mode;
-    if (saved && IsGameDisplayMode(*saved))
+    // A settings file or MD.ini naming a mode this display lacks (edited by
+    // hand, or written on another machine) must not keep the game from
+    // starting.
+    const auto usable = [&](const DisplayModeRecord& m) {
+        return IsGameDisplayMode(m) && OffersDisplayMode(offered, m);
+    };
+    if (saved && usable(*saved))
         return *saved;
     for (const DisplayModeRecord& m : settings.modes)
-        if (IsGameDisplayMode(m))
+        if (usable(m))
             return m;
     return {1024, 768, 16, 0, 1};
+}
+
+std::string DescribeDisplayModes(const std::vector<DisplayModeRecord>& offered) {
+    std::vector<std::pair<int32_t, int32_t>> sizes;
+    std::vector<int32_t> depths;
+    for (const DisplayModeRecord& m : offered) {
+        if (std::find(sizes.begin(), sizes.end(), std::pair(m.width, m.height)) == sizes.end())
+            sizes.emplace_back(m.width, m.height);
+        if (std::find(depths.begin(), depths.end(), m.depth) == depths.end())
+            depths.push_back(m.depth);
+    }
+    std::string text;
+    for (const auto& [w, h] : sizes)
+        text += (text.empty() ? "" : ", ") + std::to_string(w) + "x" + std::to_string(h);
+    std::string bits;
+    for (size_t i = 0; i < depths.size(); ++i)
+        bits += (i == 0 ? "" : i + 1 == depths.size() ? " or " : ", ") + std::to_string(depths[i]);
+    return text.empty() ? "no modes" : text + " (" + bits + " bits)";
 }

@@ -43,11 +43,21 @@ struct ShellOptions {
 // The options of the interactive program; false with one line in `error`.
 bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& options, std::string& error);
 
+// Whether `offered` (the display device's modes) has a mode of that size
+// and depth; its refresh rate does not matter.
+bool OffersDisplayMode(const std::vector<DisplayModeRecord>& offered, const DisplayModeRecord& mode);
+
 // The display mode to open: --mode when given, else the saved one (the
-// options screen's choice) when the game can take it, else the first mode
-// of "MD.ini" from 1024 to 1280 wide, else 1024 x 768 x 16.
+// options screen's choice) when the game can take it and the display offers
+// it, else the first such mode of "MD.ini" from 1024 to 1280 wide, else
+// 1024 x 768 x 16.
 DisplayModeRecord ChooseDisplayMode(const ShellOptions& options, const StartSettings& settings,
-                                    const std::optional<DisplayModeRecord>& saved = std::nullopt);
+                                    const std::optional<DisplayModeRecord>& saved,
+                                    const std::vector<DisplayModeRecord>& offered);
+
+// The sizes and depths of `offered` for a message: "640x480, 800x600 (16 or
+// 32 bits)".
+std::string DescribeDisplayModes(const std::vector<DisplayModeRecord>& offered);
 
 // The usage text of --help.
 extern const char kShellUsage[];

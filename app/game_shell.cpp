@@ -205,9 +205,10 @@ bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) 
     mode_.width = width;
     mode_.height = height;
     mode_.depth = depth;
+    // The view keeps its origin: the picture grows or shrinks at its right
+    // and bottom, and the map stays where the player had it.
     const EngineRect screen{0, 0, width, height};
     Viewport::SetMainRect(screen);
-    Viewport::SetActive(0, true, &screen);
     DialogManager& manager = DialogManager::Program();
     manager.SetUiScreenRect({0, 0, width, height});
     manager.SetUiWorkRect({0, 0, width, height - kUiBarHeight});
@@ -397,7 +398,19 @@ bool GameShell::StartUp() {
     if (programSettings)
         if (const std::optional<DisplaySettings> d = PeekSavedDisplay(data))
             saved = DisplayModeRecord{d->ScreenWidth, d->ScreenHeight, d->ColorDepth, d->Refreshrate, 1};
-    mode_ = ChooseDisplayMode(options_, settings_, saved);
+    std::vector<DisplayModeRecord> offered;
+    for (const DisplayDevice& device : Engine::GetDisplayDevices())
+        if (device.guid == settings_.deviceGuid)
+            for (const DisplayMode& m : device.modes)
+                offered.push_back({m.width, m.height, m.bitsPerPixel, m.refreshRate, 1});
+    if (options_.mode && !OffersDisplayMode(offered, *options_.mode)) {
+        std::fprintf(stderr, "marrowdale: the display has no mode %dx%dx%d; it offers %s\n",
+                     options_.mode->width, options_.mode->height, options_.mode->depth,
+                     DescribeDisplayModes(offered).c_str());
+        Stop(2);
+        return false;
+    }
+    mode_ = ChooseDisplayMode(options_, settings_, saved, offered);
     if (!OpenDisplay()) {
         Stop(1);
         return false;

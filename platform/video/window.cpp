@@ -365,15 +365,20 @@ DeviceRect Window::PictureRect() const {
     return {x, y, x + pw, y + ph};
 }
 
-DevicePoint Window::ToLogical(int32_t x, int32_t y) const {
+DevicePoint Window::ToDrawable(int32_t x, int32_t y) const {
     // Window coordinates can differ from drawable pixels on high-density screens.
     int ww = 1, wh = 1, dw = 1, dh = 1;
     if (window_ != nullptr) {
         SDL_GetWindowSize(window_, &ww, &wh);
         DrawableSize(window_, context_, &dw, &dh);
     }
-    const int64_t px = ww > 0 ? static_cast<int64_t>(x) * dw / ww : x;
-    const int64_t py = wh > 0 ? static_cast<int64_t>(y) * dh / wh : y;
+    return {static_cast<int32_t>(ww > 0 ? static_cast<int64_t>(x) * dw / ww : x),
+            static_cast<int32_t>(wh > 0 ? static_cast<int64_t>(y) * dh / wh : y)};
+}
+
+DevicePoint Window::ToLogical(int32_t x, int32_t y) const {
+    const DevicePoint d = ToDrawable(x, y);
+    const int64_t px = d.x, py = d.y;
     const DeviceRect pic = PictureRect();
     DevicePoint p;
     p.x = static_cast<int32_t>((px - pic.left) * logicalW_ / std::max(pic.Width(), 1));
@@ -381,6 +386,12 @@ DevicePoint Window::ToLogical(int32_t x, int32_t y) const {
     p.x = std::clamp(p.x, 0, logicalW_ - 1);
     p.y = std::clamp(p.y, 0, logicalH_ - 1);
     return p;
+}
+
+bool Window::InPicture(int32_t x, int32_t y) const {
+    const DevicePoint d = ToDrawable(x, y);
+    const DeviceRect pic = PictureRect();
+    return d.x >= pic.left && d.x < pic.right && d.y >= pic.top && d.y < pic.bottom;
 }
 
 std::vector<uint32_t> DecodeUtf8(std::string_view text) {
@@ -458,16 +469,30 @@ bool Window::Poll(InputEvent& e) {
             e.y = cursor_.y;
             return true;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEBUTTONUP: {
             cursor_ = ToLogical(ev.button.x, ev.button.y);
             e.type = ev.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::MouseDown : InputEvent::Type::MouseUp;
             e.button = ev.button.button == SDL_BUTTON_LEFT     ? 1
                        : ev.button.button == SDL_BUTTON_MIDDLE ? 2
                                                                : 3;
+            // A press on the bars beside a scaled picture hits nothing drawn,
+            // though its position clamps onto the picture's edge: it and its
+            // release are dropped. A press inside keeps its release, also
+            // one outside, so that a drag ends.
+            bool& dropped = droppedPress_[size_t(e.button - 1)];
+            if (e.type == InputEvent::Type::MouseDown) {
+                dropped = !InPicture(ev.button.x, ev.button.y);
+                if (dropped)
+                    continue;
+            } else if (dropped) {
+                dropped = false;
+                continue;
+            }
             e.clicks = ev.button.clicks;
             e.x = cursor_.x;
             e.y = cursor_.y;
             return true;
+        }
         case SDL_MOUSEWHEEL:
             e.type = InputEvent::Type::Wheel;
             e.wheel = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -ev.wheel.y : ev.wheel.y;

@@ -6,6 +6,7 @@
 
 #include "platform/render_device.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -114,10 +115,14 @@ public:
 
     // A window position in the picture's logical pixels, clamped to it.
     DevicePoint ToLogical(int32_t x, int32_t y) const;
+    // Whether a window position lies on the picture, not on a bar beside it.
+    bool InPicture(int32_t x, int32_t y) const;
     // The window position of a logical point (ToLogical's inverse).
     DevicePoint FromLogical(int32_t x, int32_t y) const;
 
 private:
+    DevicePoint ToDrawable(int32_t x, int32_t y) const;
+
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;
     std::string error_;
@@ -125,6 +130,9 @@ private:
     DevicePoint cursor_;
     DeviceRect clip_;
     bool clipped_ = false;
+    // Per button (left, middle, right): its press fell beside the picture,
+    // so its release is dropped too.
+    std::array<bool, 3> droppedPress_{};
     // Characters of a text input (an input method may commit several at
     // once), handed out one event each.
     std::deque<uint32_t> pendingText_;

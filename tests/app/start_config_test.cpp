@@ -142,20 +142,37 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
     EXPECT_FALSE(ParseShellOptions({"--headless", "-u"}, update, error));
 }
 
+// The modes a display offers: these sizes at 16 and 32 bits, 60 Hz.
+std::vector<DisplayModeRecord> Offered(std::initializer_list<std::pair<int32_t, int32_t>> sizes) {
+    std::vector<DisplayModeRecord> modes;
+    for (int32_t depth : {16, 32})
+        for (const auto& [w, h] : sizes)
+            modes.push_back({w, h, depth, 60, 1});
+    return modes;
+}
+
 TEST(ShellOptions, ChoosesTheDisplayMode) {
+    const std::vector<DisplayModeRecord> offered = Offered({{800, 600}, {1024, 768}, {1280, 1024}});
     ShellOptions o;
     StartSettings s;
-    EXPECT_EQ(ChooseDisplayMode(o, s), (DisplayModeRecord{1024, 768, 16, 0, 1}));
+    EXPECT_EQ(ChooseDisplayMode(o, s, std::nullopt, offered), (DisplayModeRecord{1024, 768, 16, 0, 1}));
     s.modes = {{800, 600, 16, 0, 1}, {1600, 1200, 32, 0, 1}, {1280, 1024, 32, 60, 1}};
-    EXPECT_EQ(ChooseDisplayMode(o, s), (DisplayModeRecord{1280, 1024, 32, 60, 1}));
+    EXPECT_EQ(ChooseDisplayMode(o, s, std::nullopt, offered), (DisplayModeRecord{1280, 1024, 32, 60, 1}));
+    // MD.ini's modes the display lacks are passed over.
+    s.modes = {{1280, 800, 32, 0, 1}, {1024, 768, 32, 0, 1}};
+    EXPECT_EQ(ChooseDisplayMode(o, s, std::nullopt, offered), (DisplayModeRecord{1024, 768, 32, 0, 1}));
+    s.modes = {{1280, 800, 32, 0, 1}};
+    EXPECT_EQ(ChooseDisplayMode(o, s, std::nullopt, offered), (DisplayModeRecord{1024, 768, 16, 0, 1}));
     o.mode = DisplayModeRecord{1024, 768, 32, 0, 1};
-    EXPECT_EQ(ChooseDisplayMode(o, s), *o.mode);
+    EXPECT_EQ(ChooseDisplayMode(o, s, std::nullopt, offered), *o.mode);
 }
 
 // The mode the options screen chose and the settings file kept comes back
-// at the next start, before MD.ini's, when the game can take it; --mode
-// still wins.
+// at the next start, before MD.ini's, when the game can take it and the
+// display offers it; --mode still wins.
 TEST(ShellOptions, ChoosesTheSavedDisplayMode) {
+    const std::vector<DisplayModeRecord> offered =
+        Offered({{640, 480}, {1024, 768}, {1280, 960}, {1280, 1024}});
     const DisplayModeRecord ini{1280, 1024, 32, 60, 1};
     StartSettings s;
     s.modes = {ini};
@@ -168,15 +185,28 @@ TEST(ShellOptions, ChoosesTheSavedDisplayMode) {
         {{640, 480, 16, 0, 1}, ini},
         {{1600, 1200, 32, 0, 1}, ini},
         {{1024, 768, 24, 0, 1}, ini},
+        // Sizes the game could take, but this display lacks.
+        {{1280, 800, 16, 0, 1}, ini},
+        {{1024, 4000, 32, 0, 1}, ini},
     };
     for (const auto& c : cases) {
         ShellOptions o;
-        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved), c.expected) << c.saved.width << "x" << c.saved.height;
+        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved, offered), c.expected)
+            << c.saved.width << "x" << c.saved.height;
         o.mode = DisplayModeRecord{1024, 768, 16, 0, 1};
-        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved), *o.mode);
+        EXPECT_EQ(ChooseDisplayMode(o, s, c.saved, offered), *o.mode);
     }
-    EXPECT_EQ(ChooseDisplayMode(ShellOptions{}, StartSettings{}, DisplayModeRecord{1280, 1024, 16, 60, 1}),
-              (DisplayModeRecord{1280, 1024, 16, 60, 1}));
+    EXPECT_EQ(
+        ChooseDisplayMode(ShellOptions{}, StartSettings{}, DisplayModeRecord{1280, 1024, 16, 60, 1}, offered),
+        (DisplayModeRecord{1280, 1024, 16, 60, 1}));
+}
+
+// A refused --mode names what the display has.
+TEST(ShellOptions, DescribesTheOfferedModes) {
+    EXPECT_EQ(DescribeDisplayModes(Offered({{800, 600}, {1280, 1024}})),
+              "800x600, 1280x1024 (16 or 32 bits)");
+    EXPECT_EQ(DescribeDisplayModes({{1024, 768, 16, 60, 1}}), "1024x768 (16 bits)");
+    EXPECT_EQ(DescribeDisplayModes({}), "no modes");
 }
 
 // --- MD.ini ------------------------------------------------------------------

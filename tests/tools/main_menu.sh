@@ -223,4 +223,29 @@ for shot in mode_switched:1280x1024 mode_kept:1280x1024 mode_given:1024x768; do
     [ "$(size_of "$work/${shot%%:*}.png")" = "${shot#*:}" ] ||
         fail "${shot%%:*}: the screen is $(size_of "$work/${shot%%:*}.png"), not ${shot#*:}"
 done
+# The switch keeps the background's view where it was: the map still fills
+# the picture above the menu, with no black beyond the map's top corner.
+python_pictures "$work/mode_switched.png" <<'PY' || fail "after the switch the view left the map"
+import sys
+from pictures import dark, grid, read_rows
+w, h, rows = read_rows(sys.argv[1], 280)
+points = grid(0, 0, w, 280, 40, 40)
+assert dark(rows, points) == 0, "%d of %d samples are black" % (dark(rows, points), len(points))
+PY
+# A settings file naming a mode this display lacks (written by hand or on
+# another machine) still lets the game start, in the usual mode; a --mode
+# the display lacks is refused with the sizes it has.
+mkdir -p "$work/lacking_config/marrowdale"
+printf '<?xml version="1.0"?>\n<GameStatus>\n<DisplaySettings ScreenWidth="1280"/>\n<DisplaySettings ScreenHeight="800"/>\n<DisplaySettings ColorDepth="16"/>\n</GameStatus>\n' \
+    > "$work/lacking_config/marrowdale/GameStatus.xml"
+printf '%s\n' 'wait 3' "screenshot $work/mode_lacking.png" 'quit' > "$work/mode_lacking.txt"
+XDG_CONFIG_HOME="$work/lacking_config" timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" \
+    --windowed --input "$work/mode_lacking.txt" > "$work/out" 2>&1 ||
+    fail "the game with a lacking saved mode ended with $?: $(tail -5 "$work/out")"
+[ "$(size_of "$work/mode_lacking.png" 2> /dev/null)" = 1024x768 ] ||
+    fail "with a lacking saved mode the screen is $(size_of "$work/mode_lacking.png" 2> /dev/null), not 1024x768"
+timeout "$timeout_s" "$game" --headless --mode 1920x1080 --input "$work/mode_lacking.txt" > "$work/out" 2>&1
+status=$?
+[ "$status" -eq 2 ] && grep -q "no mode 1920x1080x16; it offers .*1024x768.*1280x1024" "$work/out" ||
+    fail "--mode 1920x1080 ended with $status: $(tail -3 "$work/out")"
 finish

@@ -46,6 +46,8 @@ protected:
             SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
             ASSERT_TRUE(Shared().Open("test", 400, 300, false, true)) << Shared().Error();
         }
+        // The picture fills the window unless a test says otherwise.
+        Shared().SetLogicalSize(400, 300);
         InputEvent e;
         while (Shared().Poll(e)) {
         }
@@ -99,6 +101,60 @@ TEST_F(WindowTest, MousePositionsAreMappedIntoThePicture) {
     EXPECT_EQ((DevicePoint{e.x, e.y}), (DevicePoint{200, 300}));
     EXPECT_EQ(w.Cursor(), (DevicePoint{200, 300}));
     EXPECT_EQ(e.clicks, 1);
+}
+
+// With a wider picture letterboxed into the window, a press on a bar hits
+// nothing drawn: it and its release are dropped, though the position would
+// clamp onto the picture's edge (where a button may lie). A press on the
+// picture keeps its release wherever that falls, so that a drag ends.
+TEST_F(WindowTest, PressesOnTheBarsBesideThePictureAreDropped) {
+    Window& w = Shared();
+    w.SetLogicalSize(800, 300); // the picture is {0, 75, 400, 225}
+    struct Step {
+        Uint32 type;
+        int x, y;
+        Uint8 button;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<InputEvent::Type> delivered;
+    } cases[] = {
+        {"click on the top bar",
+         {{SDL_MOUSEBUTTONDOWN, 200, 10, SDL_BUTTON_LEFT}, {SDL_MOUSEBUTTONUP, 200, 10, SDL_BUTTON_LEFT}},
+         {}},
+        {"press on the bar, release on the picture",
+         {{SDL_MOUSEBUTTONDOWN, 5, 290, SDL_BUTTON_RIGHT}, {SDL_MOUSEBUTTONUP, 200, 150, SDL_BUTTON_RIGHT}},
+         {}},
+        {"drag from the picture onto the bar",
+         {{SDL_MOUSEBUTTONDOWN, 200, 150, SDL_BUTTON_LEFT}, {SDL_MOUSEBUTTONUP, 200, 10, SDL_BUTTON_LEFT}},
+         {InputEvent::Type::MouseDown, InputEvent::Type::MouseUp}},
+        {"the other button's press on the bar leaves a drag alone",
+         {{SDL_MOUSEBUTTONDOWN, 200, 150, SDL_BUTTON_LEFT},
+          {SDL_MOUSEBUTTONDOWN, 200, 10, SDL_BUTTON_RIGHT},
+          {SDL_MOUSEBUTTONUP, 200, 10, SDL_BUTTON_RIGHT},
+          {SDL_MOUSEBUTTONUP, 200, 160, SDL_BUTTON_LEFT}},
+         {InputEvent::Type::MouseDown, InputEvent::Type::MouseUp}},
+        {"the picture's edge rows count",
+         {{SDL_MOUSEBUTTONDOWN, 0, 75, SDL_BUTTON_LEFT}, {SDL_MOUSEBUTTONUP, 399, 224, SDL_BUTTON_LEFT}},
+         {InputEvent::Type::MouseDown, InputEvent::Type::MouseUp}},
+    };
+    for (const auto& c : cases) {
+        for (const Step& s : c.steps)
+            PushMouse(s.type, s.x, s.y, s.button);
+        std::vector<InputEvent::Type> got;
+        InputEvent e;
+        while (w.Poll(e))
+            got.push_back(e.type);
+        EXPECT_EQ(got, c.delivered) << c.name;
+    }
+    // A release off the picture is clamped onto its edge.
+    PushMouse(SDL_MOUSEBUTTONDOWN, 200, 150);
+    PushMouse(SDL_MOUSEBUTTONUP, 200, 10);
+    InputEvent e;
+    ASSERT_TRUE(w.Poll(e));
+    ASSERT_TRUE(w.Poll(e));
+    EXPECT_EQ((DevicePoint{e.x, e.y}), (DevicePoint{400, 0}));
 }
 
 TEST_F(WindowTest, ThePressOfADoubleClickSaysSo) {
