@@ -217,6 +217,9 @@ void RefreshVehicleGroupsAndControlBar(World& world) {
 
 void InitUiStateDefaults(World& world) {
     InterfaceStateOf(world).ResetKeepingSetup();
+    // A new game starts without re-buying, whatever the game played before
+    // it in this world had.
+    VehicleReplacementOf(world).reBuy = 0;
     RefreshVehicleGroupsAndControlBar(world);
     RequestMiniMapFromState();
 }

@@ -388,8 +388,9 @@ TEST_F(InterfaceStateTest, VehicleGroupsFollowTheVehiclesOnOffer) {
     CurrentRegion() = region;
 }
 
-// A start from the front end: the set-up values stay, the rest is reset,
-// the vehicle groups are filled and the whole control bar refreshed.
+// A start from the front end: the set-up values stay, the rest (re-buying
+// too) is reset, the vehicle groups are filled and the whole control bar
+// refreshed.
 TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     VehicleTable::Clear();
     ProductTable::GetOrCreateRow(0);
@@ -406,10 +407,12 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     InterfaceState::SetU32(ui.setup, 4, 1901);
     InterfaceState::SetU32(ui.controlBar, 24, 0);
     ui.SetMiniMapOpen(false);
+    VehicleReplacementOf().reBuy = 1;
     std::vector<uint32_t> refreshed;
     ControlBarRefreshHook() = [&refreshed](uint32_t mask) { refreshed.push_back(mask); };
     InitUiStateDefaults();
     ControlBarRefreshHook() = nullptr;
+    EXPECT_EQ(VehicleReplacementOf().reBuy, 0) << "the last game's re-buying is not the new one's";
     EXPECT_EQ(ui.FactoryDemandMode(), 2u);
     EXPECT_EQ(ui.SetupYear(), 1901u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
