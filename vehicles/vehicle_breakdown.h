@@ -26,7 +26,8 @@ ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
 
 // The game option that re-buys a train scrapped after a breakdown: its
 // units are taken from the owner's idle vehicles of the same kind, or
-// bought anew, and run its schedule. Set from the options window.
+// bought anew, and run its schedule. Set from the options window and kept
+// with the saved game, as the game's other switches are.
 struct VehicleReplacement : WorldAttachment {
     uint8_t reBuy = 0;
 };

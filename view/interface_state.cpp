@@ -1,6 +1,7 @@
 #include "view/interface_state.h"
 
 #include "files/chunk_stream.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
 #include "world/game_settings.h"
@@ -17,8 +18,9 @@ constexpr uint32_t kSetupTag = ChunkTag("gST1");
 constexpr uint32_t kMiniMapTag = ChunkTag("gmm1");
 constexpr uint32_t kSoundTag = ChunkTag("gSFX");
 // The game's own switches, kept in the world's settings: byte 0 the
-// difficulty switch, byte 1 the train-conflict setting, the rest 0. A save without the chunk is a game with
-// every switch off.
+// difficulty switch, byte 1 the train-conflict setting, byte 2 the re-buying
+// of vehicles scrapped after a breakdown, the rest 0. A save without the
+// chunk is a game with every switch off.
 constexpr uint32_t kGameSwitchesTag = ChunkTag("gGS1");
 constexpr uint32_t kGameSwitchesBytes = 4;
 
@@ -114,6 +116,7 @@ bool InterfaceState::Serialize() {
         settings.DifficultySwitch = 0;
         settings.TrainConflicts = 0;
         settings.VehicleWear = 0;
+        VehicleReplacementOf().reBuy = 0;
         settings.CurrentMission = kNoSetupValue;
         CurrentRegion() = 1;
         settings.MissionDifficulty = kNoSetupValue;
@@ -151,11 +154,14 @@ bool InterfaceState::Serialize() {
             TransferSized(sound.data(), kSoundBytes);
             break;
         case kGameSwitchesTag: {
+            VehicleReplacement& replacement = VehicleReplacementOf();
             uint8_t switches[kGameSwitchesBytes] = {settings.DifficultySwitch != 0 ? uint8_t(1) : uint8_t(0),
-                                                    settings.TrainConflicts != 0 ? uint8_t(1) : uint8_t(0)};
+                                                    settings.TrainConflicts != 0 ? uint8_t(1) : uint8_t(0),
+                                                    replacement.reBuy != 0 ? uint8_t(1) : uint8_t(0)};
             TransferSized(switches, kGameSwitchesBytes);
             settings.DifficultySwitch = switches[0] != 0 ? 1 : 0;
             settings.TrainConflicts = switches[1] != 0 ? 1 : 0;
+            replacement.reBuy = switches[2] != 0 ? 1 : 0;
             break;
         }
         default:
@@ -211,6 +217,9 @@ void RefreshVehicleGroupsAndControlBar(World& world) {
 
 void InitUiStateDefaults(World& world) {
     InterfaceStateOf(world).ResetKeepingSetup();
+    // A new game starts without re-buying, whatever the game played before
+    // it in this world had.
+    VehicleReplacementOf(world).reBuy = 0;
     RefreshVehicleGroupsAndControlBar(world);
     RequestMiniMapFromState();
 }

@@ -159,8 +159,8 @@ std::function<void(uint32_t)>& ControlBarRefreshHook();
 // game started or loaded).
 void RefreshVehicleGroupsAndControlBar(World& world = CurrentWorld());
 // A game's start from the front end: every block but the set-up values to
-// its default, then the vehicle groups and the control bar, and the
-// minimap window asked to follow the state.
+// its default and re-buying off, then the vehicle groups and the control
+// bar, and the minimap window asked to follow the state.
 void InitUiStateDefaults(World& world = CurrentWorld());
 // The minimap window opened or closed, at its size, as the interface state
 // says, once the game is shown: asked for when a game starts or is loaded.

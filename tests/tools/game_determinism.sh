@@ -79,6 +79,78 @@ ha=$("$tool" game hash "$work/bus-a.mds")
 "$tool" vehicle list "$work/bus-a.mds" | grep -q "ST_VEHICLE_MOVING" ||
     fail "the bus stands after its stop went: $("$tool" vehicle list "$work/bus-a.mds")"
 
+# Late in a game: a computer company takes down the stations that none of
+# its vehicles stops at any more, and a bus scrapped after a breakdown is
+# bought again. A company's line (its schedule dropped by the company's own
+# command) and a bus line of the local company, with re-buying on, on a
+# map at the medium difficulty, whose vehicles wear. The run in two
+# processes, and the run saved and loaded after the line was dropped but
+# before its stations' demolition and the bus's breakdown, give the same
+# world.
+# Sets the difficulty word of a saved game's set-up (the front end's
+# endless game chooses it; the headless game starts at easy) and makes the
+# checksum fit again.
+set_difficulty() {
+    python3 - "$@" <<'PY'
+import struct, sys, zlib
+data = bytearray(open(sys.argv[1], "rb").read())
+head = struct.unpack_from("<I", data, 4)[0]
+pos = head
+# The interface section "gsta" is the eighth; its set-up chunk "gST1"
+# holds a sized value whose first word is the difficulty.
+for _ in range(7):
+    pos += struct.unpack_from("<I", data, pos + 4)[0]
+at, end = pos + 8, pos + struct.unpack_from("<I", data, pos + 4)[0]
+while at < end:
+    tag, length = struct.unpack_from("<II", data, at)
+    if tag == 0x67535431:
+        struct.pack_into("<I", data, at + 12, int(sys.argv[3]))
+        struct.pack_into("<I", data, head - 4, zlib.crc32(bytes(data[head:])))
+        open(sys.argv[2], "wb").write(bytes(data))
+        sys.exit(0)
+    at += length
+sys.exit("no chunk gST1")
+PY
+}
+late() { "$game" --headless "$@" > /dev/null 2>&1; }
+printf '%s\n' '5 p0 BuildStationCommand 100 14 0 0 0 0' '5 p0 BuildStationCommand 110 14 0 0 0 0' \
+    '5 p0 BuildStationCommand 115 23 0 0 0 0' '8 p0 BuyVehicleCommand 0 0 0 1' '8 p0 SetVehicleReBuyCommand 1' \
+    > "$work/late.cmds"
+late --new --seed 5 --generate 128 --opponents 1 --ticks 20 --script "$work/late.cmds" --save "$work/late0.mds" ||
+    fail "late game: exit $?"
+set_difficulty "$work/late0.mds" "$work/worn.mds" 1 || fail "the difficulty could not be set"
+read -r first middle last < <("$tool" station list "$work/worn.mds" | awk '/^station/ { at[$6] = $2 }
+    END { print at[100], at[110], at[115] }')
+bus_id=$("$tool" vehicle list "$work/worn.mds" | awk '$1 == "vehicle" && $7 == "owner" && $8 == 0 { print $2 }')
+schedule_cmds "$bus_id" "$first" "$middle" "$last" | sed 's/^1 /1 p0 /' > "$work/late-route.cmds"
+late --load "$work/worn.mds" --script "$work/late-route.cmds" --ticks 4000 --save "$work/line.mds" ||
+    fail "late game with its lines: exit $?"
+ai_line=$("$tool" vehicle list "$work/line.mds" |
+    awk '$1 == "vehicle" && $7 == "owner" && $8 == 1 { for (i = 9; i < NF; i++) if ($i == "schedule") print $(i + 1) }')
+[ -n "$ai_line" ] && [ "$("$tool" station list "$work/line.mds" | grep -c "owner 1 ")" -eq 2 ] ||
+    fail "the computer company has no line: $("$tool" vehicle list "$work/line.mds")"
+echo "1 p1 DeleteScheduleCommand ${ai_line:-1}" > "$work/drop.cmds"
+late --load "$work/line.mds" --script "$work/drop.cmds" --ticks 56000 --save "$work/late-a.mds" ||
+    fail "late run: exit $?"
+MALLOC_PERTURB_=90 $norandom "$game" --headless --load "$work/line.mds" --script "$work/drop.cmds" --ticks 56000 \
+    --save "$work/late-b.mds" > /dev/null 2>&1 || fail "late run in another process: exit $?"
+late --load "$work/line.mds" --script "$work/drop.cmds" --ticks 1000 --save "$work/late-h.mds" &&
+    late --load "$work/late-h.mds" --ticks 55000 --save "$work/late-c.mds" || fail "late run saved and loaded: exit $?"
+# The demolition and the breakdown come after the save.
+[ "$("$tool" station list "$work/late-h.mds" | grep -c "owner 1 ")" -eq 2 ] ||
+    fail "the company's stations went before the save"
+"$tool" vehicle list "$work/late-h.mds" | grep -q "^vehicle ${bus_id:-?} " || fail "the bus broke down before the save"
+[ "$("$tool" station list "$work/late-a.mds" | grep -c "owner 1 ")" -eq 0 ] ||
+    fail "the company kept the stations of its dropped line"
+"$tool" vehicle list "$work/late-a.mds" > "$work/late-vehicles"
+grep -q "^vehicle $bus_id " "$work/late-vehicles" && fail "the bus never broke down"
+# Its successor runs its line.
+grep "owner 0 " "$work/late-vehicles" | grep -qv "schedule -1" ||
+    fail "the broken-down bus was not bought again: $(cat "$work/late-vehicles")"
+late_a=$("$tool" game hash "$work/late-a.mds")
+[ "$late_a" = "$("$tool" game hash "$work/late-b.mds")" ] || fail "two late runs differ"
+[ "$late_a" = "$("$tool" game hash "$work/late-c.mds")" ] || fail "a late run saved and loaded differs"
+
 # A world with towns that build and upgrade houses, choosing their looks
 # from the installed pictures: 2N frames equal N, a save, a load in
 # another process and N more; without the house pictures the towns grow

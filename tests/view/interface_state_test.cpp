@@ -4,6 +4,7 @@
 #include "gameloop/game.h"
 #include "tests/view/view_state_fixture.h"
 #include "tests/world/world_fixture.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "vehicles/vehicle_costs.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
@@ -254,22 +255,26 @@ TEST_F(InterfaceStateTest, TheRegionGoesWithTheSave) {
     CurrentRegion() = running;
 }
 
-// The train-conflict setting goes with the saved game beside the difficulty
-// switch; a file without it (no "gGS1", or a shorter chunk) loads with it
-// off, whatever the running game had.
-TEST_F(InterfaceStateTest, TheTrainConflictSettingGoesWithTheSave) {
+// The train-conflict setting and the re-buying of vehicles scrapped after
+// a breakdown go with the saved game beside the difficulty switch; a file
+// without them (no "gGS1", or a shorter chunk) loads with them off,
+// whatever the running game had.
+TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
     struct Case {
         const char* what;
         std::vector<uint8_t> switches; // the chunk's bytes; empty: no chunk
-        uint8_t difficulty, conflicts;
+        uint8_t difficulty, conflicts, reBuy;
     };
     const Case cases[] = {
-        {"on alone", {0, 1, 0, 0}, 0, 1},
-        {"both on", {1, 1, 0, 0}, 1, 1},
-        {"any non-zero byte is on", {0, 9, 0, 0}, 0, 1},
-        {"a chunk too short to hold it", {1}, 1, 0},
-        {"an older file without the chunk", {}, 0, 0},
+        {"on alone", {0, 1, 0, 0}, 0, 1, 0},
+        {"both on", {1, 1, 0, 0}, 1, 1, 0},
+        {"any non-zero byte is on", {0, 9, 0, 0}, 0, 1, 0},
+        {"re-buying on alone", {0, 0, 1, 0}, 0, 0, 1},
+        {"a chunk too short to hold them", {1}, 1, 0, 0},
+        {"a chunk too short to hold re-buying", {0, 1}, 0, 1, 0},
+        {"an older file without the chunk", {}, 0, 0, 0},
     };
+    VehicleReplacement& replacement = VehicleReplacementOf();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> bytes = StoreStream([&] {
@@ -279,25 +284,31 @@ TEST_F(InterfaceStateTest, TheTrainConflictSettingGoesWithTheSave) {
         });
         GetUiState().DifficultySwitch = 1;
         GetUiState().TrainConflicts = 1;
+        replacement.reBuy = 1;
         InterfaceState loaded;
         ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
         EXPECT_EQ(GetUiState().DifficultySwitch, c.difficulty);
         EXPECT_EQ(GetUiState().TrainConflicts, c.conflicts);
+        EXPECT_EQ(replacement.reBuy, c.reBuy);
     }
-    // Stored as it stands, and read back, independently of the other switch.
+    // Stored as they stand, and read back, independently of each other.
     for (uint8_t on : {0, 1}) {
         GetUiState().TrainConflicts = on;
         GetUiState().DifficultySwitch = uint8_t(1 - on);
+        replacement.reBuy = uint8_t(1 - on);
         const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
         GetUiState().TrainConflicts = uint8_t(1 - on);
         GetUiState().DifficultySwitch = on;
+        replacement.reBuy = on;
         InterfaceState loaded;
         ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
         EXPECT_EQ(GetUiState().TrainConflicts, on);
         EXPECT_EQ(GetUiState().DifficultySwitch, uint8_t(1 - on));
+        EXPECT_EQ(replacement.reBuy, uint8_t(1 - on));
     }
     GetUiState().TrainConflicts = 0;
     GetUiState().DifficultySwitch = 0;
+    replacement.reBuy = 0;
 }
 
 TEST_F(InterfaceStateTest, AppliedToTheMapViewWithAClampedZoom) {
@@ -377,8 +388,9 @@ TEST_F(InterfaceStateTest, VehicleGroupsFollowTheVehiclesOnOffer) {
     CurrentRegion() = region;
 }
 
-// A start from the front end: the set-up values stay, the rest is reset,
-// the vehicle groups are filled and the whole control bar refreshed.
+// A start from the front end: the set-up values stay, the rest (re-buying
+// too) is reset, the vehicle groups are filled and the whole control bar
+// refreshed.
 TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     VehicleTable::Clear();
     ProductTable::GetOrCreateRow(0);
@@ -395,10 +407,12 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     InterfaceState::SetU32(ui.setup, 4, 1901);
     InterfaceState::SetU32(ui.controlBar, 24, 0);
     ui.SetMiniMapOpen(false);
+    VehicleReplacementOf().reBuy = 1;
     std::vector<uint32_t> refreshed;
     ControlBarRefreshHook() = [&refreshed](uint32_t mask) { refreshed.push_back(mask); };
     InitUiStateDefaults();
     ControlBarRefreshHook() = nullptr;
+    EXPECT_EQ(VehicleReplacementOf().reBuy, 0) << "the last game's re-buying is not the new one's";
     EXPECT_EQ(ui.FactoryDemandMode(), 2u);
     EXPECT_EQ(ui.SetupYear(), 1901u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
