@@ -29,11 +29,11 @@ overlay() {
 
 # 0 (USA): the valley's bus line of the road scenario runs a month. Its one
 # omnibus leaves travellers behind: left alone the company holds about
-# 206,000 at the end of 1851, with a second omnibus on the line 227,000.
+# 226,000 at the end of 1851, with a second omnibus on the line 266,000.
 "$game" --new --generate 128 --seed 5 --script gamedata/scenarios/road_bus.txt --ticks 3000 \
     --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 220000
+    --goal deadline 1851 --goal money 245000
 no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 
 # 1 (USA): the same valley untouched; a year's passengers are to be carried
