@@ -1216,6 +1216,7 @@ void AIPlayer::TakeBackLine(const uint32_t (&builtStations)[2]) {
         if (id != 0) {
             DemolishStationCommand demolish(id);
             Post(demolish);
+            takenDown_.push_back(id);
         }
     routesAwaited_ = 0;
     routeRefused_ = 0;

@@ -5,6 +5,7 @@
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "gameloop/game.h"
+#include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
@@ -169,6 +170,8 @@ void AIPlayer::Update() {
     if (!game_)
         return;
     const uint32_t now = game_->Clock().GetTime();
+    // The demolitions posted in the tick before have been carried out.
+    takenDown_.clear();
     // A turn that names no computer company (a company given up, or a
     // damaged save) moves on, so that the others are not stopped for ever.
     if (!AIInSlot(Turn()))
@@ -261,6 +264,7 @@ bool AIPlayer::StateIdle() {
     }
     if (!retiredVehicles_.empty())
         SellVehicles();
+    TakeDownUnusedStations();
     if (!replaceList_.empty()) {
         ReplaceVehicle(replaceList_, true);
         return false;
@@ -340,6 +344,32 @@ void AIPlayer::SellVehicles() {
         kept.push_back(id);
     }
     retiredVehicles_ = std::move(kept);
+}
+
+void AIPlayer::TakeDownUnusedStations() {
+    // Between lines every station of the company serves a line: one that
+    // none of its vehicles stops at any more (the line's source closed and
+    // its vehicles were sold, or the line was given up) would cost its
+    // upkeep and count against the station limit for ever.
+    const uint32_t self = GetPlayerIndex(this);
+    std::vector<uint32_t> used;
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = v->GetSchedule();
+        if (uint32_t(v->GetOwner()) != self || !schedule)
+            continue;
+        for (uint32_t i = 0; i < schedule->GetStopCount(); ++i)
+            if (const Station* station = schedule->GetStopStation(i))
+                used.push_back(station->GetId());
+    }
+    for (const Station* station : AllStations()) {
+        const uint32_t id = station->GetId();
+        if (uint32_t(station->GetOwner()) != self || std::find(used.begin(), used.end(), id) != used.end() ||
+            std::find(takenDown_.begin(), takenDown_.end(), id) != takenDown_.end() || !station->IsFree(15))
+            continue;
+        DemolishStationCommand demolish(id);
+        Post(demolish);
+        takenDown_.push_back(id);
+    }
 }
 
 void AIPlayer::ReviewFleet() {

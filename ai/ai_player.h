@@ -161,6 +161,7 @@ private:
     void MakeSchedule();
     void WaitForVehicles();
     void SellVehicles();
+    void TakeDownUnusedStations();
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
     // line's product. convertible: engines that need track the company's
@@ -267,6 +268,9 @@ private:
     // whether one of them was refused: its stations would stand unjoined.
     uint32_t routesAwaited_ = 0;
     uint8_t routeRefused_ = 0;
+    // Stations whose demolition the company posted in this tick (carried
+    // out at its end), so that none is posted twice.
+    std::vector<uint32_t> takenDown_;
 };
 
 // Installs the computer companies into a game: loading and CreateAIPlayer

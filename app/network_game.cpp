@@ -323,6 +323,13 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
     const auto stall = std::chrono::milliseconds(patience.silentPlayerMs);
     Steady::time_point last = Steady::now();
     Steady::time_point lookedForSilent = last;
+    // What this peer has heard: on the host, the pieces of the game served
+    // to a player receiving it (busy while the time stands for it); on a
+    // client, anything from the host, which may hold the time that long.
+    const auto heard = [&carrier] {
+        return carrier.Host() ? carrier.Host()->PiecesServed() : carrier.BytesReceived();
+    };
+    uint64_t heardBefore = heard();
     while (!ticker.Done()) {
         if (interrupted && interrupted()) {
             error = kNetworkInterrupted;
@@ -332,7 +339,9 @@ bool PlayNetworkTicks(Game& game, NetCarrier& carrier, CommandScriptRunner& runn
             error = "the network session was lost after " + std::to_string(ticker.TicksRun()) + " ticks";
             return false;
         }
-        if (ticker.Step() || LetWaitingPlayerIn(game, carrier)) {
+        const bool moved = ticker.Step() || LetWaitingPlayerIn(game, carrier);
+        if (moved || heard() != heardBefore) {
+            heardBefore = heard();
             last = Steady::now();
         } else {
             const Steady::time_point now = Steady::now();

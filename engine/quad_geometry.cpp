@@ -1,6 +1,8 @@
 #include "engine/quad_geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -230,6 +232,74 @@ PointI InterpolatePoint(PointI a, PointI b, int32_t divisor, int32_t factor) {
         return {-666, -666};
     return {int32_t(b.x - int64_t(b.x - a.x) * factor / divisor),
             int32_t(b.y - int64_t(b.y - a.y) * factor / divisor)};
+}
+
+int32_t ClipQuadToPixels(const EngineVertex q[4], const EngineRect& r,
+                         EngineVertex out[4 * kClippedQuadTriangles]) {
+    if (r.left >= r.right || r.top >= r.bottom)
+        return 0;
+    // The sides half a pixel before the first and after the last centre:
+    // no centre lies on them.
+    struct Side {
+        bool vertical;
+        float at;
+        bool keepAbove;
+    };
+    const Side sides[4] = {{true, float(r.left) - 0.5f, true},
+                           {true, float(r.right) - 0.5f, false},
+                           {false, float(r.top) - 0.5f, true},
+                           {false, float(r.bottom) - 0.5f, false}};
+    const auto coord = [](const EngineVertex& v, bool vertical) { return vertical ? v.x : v.y; };
+    // Where the edge a-b crosses the side, from the lesser end either way.
+    const auto cut = [&coord](EngineVertex a, EngineVertex b, const Side& side) {
+        if (b.x < a.x || (b.x == a.x && b.y < a.y))
+            std::swap(a, b);
+        const float t =
+            (side.at - coord(a, side.vertical)) / (coord(b, side.vertical) - coord(a, side.vertical));
+        const auto mix = [t](float from, float to) { return from + (to - from) * t; };
+        EngineVertex v = a;
+        v.x = side.vertical ? side.at : mix(a.x, b.x);
+        v.y = side.vertical ? mix(a.y, b.y) : side.at;
+        v.z = mix(a.z, b.z);
+        v.rhw = mix(a.rhw, b.rhw);
+        v.u1 = mix(a.u1, b.u1), v.v1 = mix(a.v1, b.v1);
+        v.u2 = mix(a.u2, b.u2), v.v2 = mix(a.v2, b.v2);
+        return v;
+    };
+    int32_t count = 0;
+    for (const std::array<int, 3>& triangle : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{3, 2, 1}}) {
+        // Cut by each side in turn; each cut adds a corner at most.
+        std::array<EngineVertex, 8> poly, next;
+        size_t n = 3;
+        for (size_t i = 0; i < 3; ++i)
+            poly[i] = q[triangle[i]];
+        for (const Side& side : sides) {
+            const auto inside = [&](const EngineVertex& v) {
+                return side.keepAbove ? coord(v, side.vertical) >= side.at
+                                      : coord(v, side.vertical) <= side.at;
+            };
+            size_t m = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const EngineVertex& now = poly[i];
+                const EngineVertex& before = poly[(i + n - 1) % n];
+                if (inside(now) != inside(before))
+                    next[m++] = cut(before, now, side);
+                if (inside(now))
+                    next[m++] = now;
+            }
+            poly.swap(next);
+            n = m;
+            if (n < 3)
+                break;
+        }
+        for (size_t i = 1; n >= 3 && i + 1 < n; ++i) {
+            EngineVertex* quad = out + 4 * count++;
+            quad[0] = poly[0], quad[1] = poly[i], quad[2] = quad[3] = poly[i + 1];
+        }
+    }
+    for (int32_t k = 0; k < 4 * count; ++k)
+        out[k].color = q[0].color;
+    return count;
 }
 
 } // namespace Engine

@@ -81,6 +81,21 @@ void GridQuads(EngineVertex* q, const EngineRect& r, int32_t columns, int32_t ro
 float GlyphQuad(EngineVertex* q, const BitmapFont& font, float x, float y, int32_t size, int32_t table,
                 uint8_t character, uint32_t colour);
 
+// The most triangles ClipQuadToPixels writes: a triangle cut by the four
+// sides of a rectangle keeps up to seven corners, five triangles.
+inline constexpr int32_t kClippedQuadTriangles = 10;
+// The part of the quad q (strip order, drawn as the triangles 0 1 2 and
+// 3 2 1) over the pixels of r, whose centres lie on the integers, as
+// triangles, each written as a quad whose fourth corner repeats its third
+// so that they batch with other quads: drawn unclipped they cover the
+// pixels a clip to r lets the quad draw. Positions, depth and both texture
+// coordinates are cut along the edges as the rasteriser interpolates them;
+// the colour is the first corner's. An edge is cut at the same points
+// whichever way it runs, so that triangles that share it still meet. The
+// count of quads written.
+int32_t ClipQuadToPixels(const EngineVertex q[4], const EngineRect& r,
+                         EngineVertex out[4 * kClippedQuadTriangles]);
+
 // Turns the four points about the centre by the angle (radians).
 void RotateQuad(PointF p[4], PointF centre, float angle);
 // b - (b - a) * factor / divisor per coordinate; divisor 0 gives (-666, -666).

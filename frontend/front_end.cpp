@@ -15,6 +15,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/minimap_window.h"
 #include "ingame/panel.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -98,6 +99,7 @@ void HideControlBarAndPanel() {
     for (const char* layout : {"ControlBar.uif", "UIF_Panel.uif"})
         if (Dialog* dialog = manager.FindDialog(layout))
             dialog->Hide();
+    HideMiniMapWindow();
 }
 
 void HideFrontEndDialog() {

@@ -128,6 +128,7 @@ void GameWorldHooks::AfterLoad() {
         RestoreLoadedView();
         ResumeLoadedMusic();
         RefreshVehicleGroupsAndControlBar();
+        RequestMiniMapFromState();
     }
 }
 

@@ -12,6 +12,9 @@ namespace {
 
 // Time records go out every 200 ms of real time.
 constexpr uint32_t kTimeRecordPeriod = 200;
+// While the time stands for a player receiving a block, the players hear
+// from the host once every this many pieces sent.
+constexpr uint64_t kPiecesPerNotice = 16;
 // A player's name until its game sends one.
 const char kUnnamed[] = "Unnamed";
 // Checks of game times further back than this are given up (a peer that
@@ -223,6 +226,12 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
                     // A piece short of a whole one is the block's last.
                     if (block->size() - request->offset < kNetBlockPieceData)
                         delivered_[player] |= 1u << request->block;
+                    // The time stands meanwhile, maybe for longer than the
+                    // others wait for a silent host: now and then they are
+                    // sent the list of players again, which changes nothing.
+                    if (sync_ && timeStarted_ && piecesServed_ % kPiecesPerNotice == 0)
+                        SendAll(WriteNetPlayers(playerMask_));
+                    ++piecesServed_;
                     return SendTo(player, WriteNetBlockPiece(*block, request->offset));
                 }
             }

@@ -123,6 +123,9 @@ public:
     uint16_t PlayerCount() const;
     uint16_t Flags() const;
     uint64_t BytesSent() const { return bytesSent_; }
+    // Block pieces sent to the players so far: a player fetching a block is
+    // busy, not silent, however long the time stands for it.
+    uint64_t PiecesServed() const { return piecesServed_; }
     NetTimeRecord LastRecord() const { return last_; }
 
 private:
@@ -178,4 +181,5 @@ private:
     std::array<int64_t, kNetMaxPlayers> reached_{};
     NetTimeRecord last_;
     uint64_t bytesSent_ = 0;
+    uint64_t piecesServed_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
+#include "transport/build_route_planner.h"
 #include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -80,6 +81,16 @@ enum TextRow : int32_t {
 int32_t NothingToDemolishText(const ConstructionDialogKind& kind) {
     return kind.routeType == 1 ? 18 : 15;
 }
+
+// The first of the texts that say why a bridge or tunnel cannot be built,
+// one a reason in the order of SpanRefusal from Ends.
+int32_t FirstSpanRefusalText(const ConstructionDialogKind& kind) {
+    return kind.routeType == 1 ? 19 : 16;
+}
+
+// A span's tiles between its end pieces: two ramps of four and one tile
+// between them at the least.
+constexpr int32_t kShortestSpan = 9;
 
 // What the track dialog's status line says of pending work Okay refuses.
 int32_t RefusalText(ConstructionUndo::Refusal refusal) {
@@ -241,6 +252,21 @@ std::string DemolitionLine(const ConstructionDialogKind& kind, int64_t cost) {
     return CanPay(uint64_t(cost))
                ? FormatDatabaseText(DialogText(kind, kTextDemolitionCost), {FormatAmount(cost)})
                : DialogText(kind, kTextDemolitionUnaffordable);
+}
+
+// The status line of a drag whose way cannot be laid: for a bridge or a
+// tunnel why not, else that no way can be laid there.
+std::string RouteRefusalLine(const ConstructionDialogKind& kind, SpanRefusal refusal, uint32_t row) {
+    if (refusal == SpanRefusal::None)
+        return DialogText(kind, kTextNoRoute);
+    const int32_t text = FirstSpanRefusalText(kind) + int32_t(refusal) - int32_t(SpanRefusal::Ends);
+    const RouteBuilderRow* r = RouteBuilderTable::Find(int32_t(row));
+    std::string limit;
+    if (refusal == SpanRefusal::TooShort)
+        limit = std::to_string(kShortestSpan);
+    else if (refusal == SpanRefusal::TooLong)
+        limit = std::to_string(r ? r->MaxLength : 0);
+    return FormatDatabaseText(DialogText(kind, text), {RouteName(int32_t(row)), limit});
 }
 
 // Okay only with affordable, valid pending work; demolition only without
@@ -474,8 +500,8 @@ bool ConstructionDialog::Step() {
     bool pricedLine = false;
     if (tool.IsDemolish() && tool.GetState() == 1)
         ControlBar::SetStatusText(DemolitionLine(kind_, cost));
-    else if (routeValue && tool.GetState() == 1 && !tool.PreviewValid())
-        ControlBar::SetStatusText(DialogText(kind_, kTextNoRoute));
+    else if (routeValue && ((tool.GetState() == 1 && !tool.PreviewValid()) || tool.Refused()))
+        ControlBar::SetStatusText(RouteRefusalLine(kind_, tool.PreviewRefusal(), tool.Row()));
     else if (const int32_t refusal = kind_.routeType == 1 && !undo.IsEmpty() && !undo.Valid()
                                          ? RefusalText(undo.LastRefusal())
                                          : 0;

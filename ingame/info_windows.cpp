@@ -132,6 +132,7 @@ void InstallInfoWindows() {
         PlainWindow(name);
     Window<UIF_PlayerInfo>("UIF_PlayerInfo");
     InstallBuyVehicleWindow();
+    InstallMiniMapWindow();
     GetIdleScreenHooks().newsPopupsEnabled = [] { return GameOptions().newsPopups != 0; };
 }
 
@@ -140,6 +141,6 @@ void StepInfoWindows() {
 }
 
 void LeaveInfoWindows() {
-    CloseMiniMapDialog();
+    LeaveMiniMapWindow();
     ResetGameOptions();
 }

@@ -35,6 +35,7 @@ public:
         return cost;
     }
     bool PlanValid() override { return ValidatePlannedRoute() && !PlannedRouteTiles().empty(); }
+    SpanRefusal PlanRefusal() override { return PlannedSpanRefusal(); }
     bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) override {
         const std::vector<PlannedTile> tiles = PlannedRouteTiles();
         if (tiles.empty())
@@ -192,6 +193,8 @@ void MapDragTool::SetState(int32_t state) {
         plannedX_ = plannedY_ = -1;
         previewCost_ = 0;
         previewValid_ = false;
+        refusal_ = SpanRefusal::None;
+        refused_ = false;
     }
 }
 
@@ -207,6 +210,8 @@ MapToolEvent MapDragTool::Step(const MapToolInput& input, MapToolPlanner& planne
             startX_ = input.cellX;
             startY_ = input.cellY;
             state_ = 1;
+            refusal_ = SpanRefusal::None;
+            refused_ = false;
             return MapToolEvent::Started;
         }
         return MapToolEvent::None;
@@ -223,7 +228,12 @@ MapToolEvent MapDragTool::Step(const MapToolInput& input, MapToolPlanner& planne
         startY_ = input.cellY;
         plannedX_ = plannedY_ = -1;
     } else {
+        const SpanRefusal refusal = refusal_;
         SetState(0);
+        if (result == MapToolEvent::Refused) {
+            refusal_ = refusal;
+            refused_ = true;
+        }
     }
     return result;
 }
@@ -264,6 +274,7 @@ void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, Co
         // laid nor priced.
         const bool oneCell = endX_ == startX_ && endY_ == startY_;
         previewValid_ = !oneCell && planner.PlanValid();
+        refusal_ = previewValid_ || oneCell ? SpanRefusal::None : planner.PlanRefusal();
         if (oneCell)
             planCost_ = 0;
     }

@@ -12,6 +12,7 @@
 
 class ConstructionUndo;
 class GameCommand;
+enum class SpanRefusal : uint8_t;
 
 // One frame of mouse input as the tools read it.
 struct MapToolInput {
@@ -33,6 +34,9 @@ public:
                               uint32_t row) = 0;
     // Whether the last plan can be built.
     virtual bool PlanValid() = 0;
+    // Why the last plan, of a bridge or tunnel, cannot be built (0 for no
+    // reason known).
+    virtual SpanRefusal PlanRefusal() { return SpanRefusal(0); }
     // The first and last tile of the last plan; false when it has none.
     virtual bool PlanEnds(int32_t& x1, int32_t& y1, int32_t& x2, int32_t& y2) = 0;
     // What the area demolition removes of the player's in a rectangle: its
@@ -92,6 +96,11 @@ public:
     // whether its plan can be built.
     int64_t PreviewCost() const { return previewCost_; }
     bool PreviewValid() const { return previewValid_; }
+    // Why the preview's plan cannot be built, as far as the planner knows.
+    SpanRefusal PreviewRefusal() const { return refusal_; }
+    // Whether the last click ended the drag on a plan that cannot be built:
+    // until the next drag starts, the tool says why.
+    bool Refused() const { return refused_; }
 
 private:
     void Preview(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo);
@@ -109,6 +118,8 @@ private:
     int64_t planCost_ = 0;
     int64_t previewCost_ = 0;
     bool previewValid_ = false;
+    SpanRefusal refusal_ = SpanRefusal(0);
+    bool refused_ = false;
 };
 
 // Shows the world planner's last plan on the map for this frame: cyan

@@ -30,6 +30,8 @@ bool dragging = false;
 UiPoint anchor{-1, -1};
 // Whether a drag holds the cursor in its rectangle.
 bool cursorConfined = false;
+// A game started or was loaded: the window follows its interface state.
+bool followState = false;
 
 bool Small() {
     return MiniMapOf().smallSize != 0;
@@ -233,7 +235,45 @@ bool CentreViewAtMiniMapPoint(int32_t x, int32_t y) {
     return true;
 }
 
+void HideMiniMapWindow() {
+    DialogManager& manager = DialogManager::Program();
+    for (const char* layout : {kSmall, kLarge})
+        manager.CloseDialog(layout);
+    EndPress();
+}
+
+namespace {
+
+// Opens or closes the window, at the size the interface state holds. An
+// open window of the game before goes without storing its place: the
+// state's place is the loaded game's.
+void FollowInterfaceState() {
+    InterfaceState& ui = InterfaceStateOf();
+    const bool open = ui.MiniMapOpen() != 0;
+    HideMiniMapWindow();
+    MiniMapOf().smallSize = ui.MiniMapSmall() != 0 ? 1 : 0;
+    if (open)
+        OpenMiniMapDialog();
+    ui.SetMiniMapOpen(open && IsMiniMapDialogOpen());
+    ControlBar::Refresh(kRefreshMiniMap);
+}
+
+} // namespace
+
+void InstallMiniMapWindow() {
+    MiniMapFromStateHook() = [] { followState = true; };
+}
+
+void LeaveMiniMapWindow() {
+    followState = false;
+    CloseMiniMapDialog();
+}
+
 void StepMiniMapWindow() {
+    if (followState && !IsFrontEndScreenOnTop()) {
+        followState = false;
+        FollowInterfaceState();
+    }
     MiniMapOf().Update();
     Dialog* dialog = OpenWindow();
     User* picture = Picture(dialog);

@@ -15,8 +15,19 @@ void ToggleMiniMapDialog();
 // keeping its centre.
 void SwitchMiniMapSize();
 bool IsMiniMapDialogOpen();
-// Once per frame: the queued minimap repaint and the window's mouse.
+// Once per frame: the queued minimap repaint, the window opened or closed
+// as a started or loaded game's interface state says (once no front-end
+// screen is on top), and the window's mouse.
 void StepMiniMapWindow();
+// Installs the hook through which a started or loaded game asks for that.
+void InstallMiniMapWindow();
+// The game screen closes: the window goes, and so does a request not yet
+// followed.
+void LeaveMiniMapWindow();
+// The game goes under the front end: the window closes and the interface
+// state keeps it open or closed and where it was, for a save. The game
+// started or loaded next opens it from its own state.
+void HideMiniMapWindow();
 
 class MiniMap_S_Dlg {
 public:

@@ -27,18 +27,35 @@ overlay() {
         "$comment" "$name" "$index" "$value" > "$file"
 }
 
-# 0 (USA): the valley's bus line of the road scenario runs a month. Its one
-# omnibus leaves travellers behind: left alone the company holds about
-# 226,000 at the end of 1851, with a second omnibus on the line 266,000.
-"$game" --new --generate 128 --seed 5 --script gamedata/scenarios/road_bus.txt --ticks 3000 \
-    --save "$work/00.mds" > /dev/null
+# The United States' valley: a map of the region, its two towns named from
+# the region's name list and joined by their roads.
+"$tool" map generate --size 128 --seed 56 --region 2 --out "$work/usa.mds" > /dev/null
+
+# 0 (USA): the valley's bus line runs a month: a stop in each town and the
+# road scenario's omnibus between them, its schedule sent to these stops.
+# Its one omnibus leaves travellers behind: left alone the company holds
+# about 186,000 at the end of 1851, with a second omnibus on the line 196,000.
+printf '%s\n' '5 p0 BuildStationCommand 96 38 0 0 0 0' '5 p0 BuildStationCommand 103 66 0 0 0 0' \
+    '10 p0 BuyVehicleCommand 0 0 0 1' > "$work/stops.txt"
+"$game" --headless --load "$work/usa.mds" --script "$work/stops.txt" --ticks 14 --save "$work/stops.mds" > /dev/null
+# A station's number as the four bytes a schedule stop names it by.
+stop_bytes() {
+    local id
+    id=$("$tool" station list "$work/stops.mds" | awk -v x="$1" -v y="$2" '$1 == "station" && $6 == x && $7 == y {print $2}')
+    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
+}
+omnibus=$("$tool" vehicle list "$work/stops.mds" | awk '$1 == "vehicle" {print $2}')
+sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$omnibus"' \1 /p' \
+    gamedata/scenarios/road_bus.txt | sed "s/ 25 1 8 0 / $(stop_bytes 96 38) /; s/ 48 0 8 0 / $(stop_bytes 103 66) /" \
+    > "$work/send.txt"
+"$game" --headless --load "$work/stops.mds" --script "$work/send.txt" --ticks 2986 --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 245000
+    --goal deadline 1851 --goal money 190000
 no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 
 # 1 (USA): the same valley untouched; a year's passengers are to be carried
-# (an omnibus between the two towns carries about 600 in a year).
-"$game" --new --generate 128 --seed 5 --ticks 1 --save "$work/01.mds" > /dev/null
+# (two omnibuses between the two towns carry them within the year).
+"$game" --headless --load "$work/usa.mds" --ticks 1 --save "$work/01.mds" > /dev/null
 "$tool" mission set "$work/01.mds" "$out/01_TwoTowns.mds" --number 1 \
     --goal deadline 1852 --goal passengers 600
 overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \

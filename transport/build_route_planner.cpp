@@ -63,8 +63,10 @@ bool PlanSpan(BuildRoutePlanner& planner, const RouteBuilderRow& span, int32_t f
         const uint32_t x = uint32_t(end.x), y = uint32_t(end.y);
         const TerrainRow* terrain = map.TerrainAt(x, y);
         if (StationAtTile(end.x, end.y) || map.GetCellKind(x, y) == kCellWaterway || !terrain ||
-            terrain->IsWater)
+            terrain->IsWater) {
+            planner.spanSetUp = SpanRefusal::Ends;
             return false;
+        }
     }
     planner.flags = flags;
     planner.from = {fromX, fromY};
@@ -92,6 +94,7 @@ bool PlanSpan(BuildRoutePlanner& planner, const RouteBuilderRow& span, int32_t f
     // Two ramps of four tiles, a tile between them and an end piece each
     // side: anything shorter could never be built.
     if (planner.straight.size() < 11) {
+        planner.spanSetUp = SpanRefusal::TooShort;
         planner.straight.clear();
         planner.spanRow = 0;
         planner.plannedType = 0;
@@ -146,6 +149,7 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
     planner.plannedCost = 0;
     planner.plannedType = 0;
     planner.spanRow = 0;
+    planner.spanSetUp = SpanRefusal::None;
     planner.straight.clear();
     planner.context.spanRow = 0;
     const WorldMap& map = GetWorldMap();
@@ -285,52 +289,59 @@ std::vector<PlannedTile> PlannedRouteTiles() {
 
 namespace {
 
-// Whether one entry of a span plan may be built: the ramps on free
-// ground, the end pieces facing the span over a tile that allows them, the
-// middle under the span row's rules.
-bool SpanEntryAllowed(const BuildRoutePlanner& planner, size_t i, uint32_t back) {
+// What keeps one entry of a span plan from being built: the ramps need
+// free ground, the end pieces face the span over a tile that allows them,
+// the middle follows the span row's rules.
+SpanRefusal SpanEntryRefusal(const BuildRoutePlanner& planner, size_t i, uint32_t back) {
     const PlannedTile& tile = planner.straight[i];
     const size_t n = planner.straight.size();
     if ((i >= 1 && i <= 4) || (i + 5 >= n && i + 2 <= n))
-        return IsFreeGround(tile.x, tile.y);
+        return IsFreeGround(tile.x, tile.y) ? SpanRefusal::None : SpanRefusal::Ramps;
     const WorldMap& map = GetWorldMap();
     if (i == 0 || i + 1 == n) {
         if (map.GetCellKind(tile.x, tile.y) == kCellFootprint ||
             !TunnelEntranceAllowsStep(tile.x, tile.y, back, planner.plannedType))
-            return false;
+            return SpanRefusal::EndPieces;
         const uint32_t existing = map.GetCellKind(tile.x, tile.y) == kCellRoute
                                       ? map.GetRouteDirections(planner.plannedType, tile.x, tile.y)
                                       : 0;
         if (existing != 0 && existing != ReverseDirection(uint8_t(back)))
-            return false;
+            return SpanRefusal::EndPieces;
         // The end pieces are plain way.
         BuildSearchContext plain = planner.context;
         plain.spanRow = 0;
-        return RouteTileAllowed(tile.x, tile.y, back, plain);
+        return RouteTileAllowed(tile.x, tile.y, back, plain) ? SpanRefusal::None : SpanRefusal::EndPieces;
     }
-    return RouteTileAllowed(tile.x, tile.y, back, planner.context);
+    return RouteTileAllowed(tile.x, tile.y, back, planner.context) ? SpanRefusal::None
+                                                                   : SpanRefusal::Crossing;
 }
 
 // A span plan is checked whatever the flag word: no search has looked at
 // its tiles.
-bool ValidateSpanPlan(const BuildRoutePlanner& planner) {
+SpanRefusal CheckSpanPlan(const BuildRoutePlanner& planner) {
     const std::vector<PlannedTile>& tiles = planner.straight;
     const size_t n = tiles.size();
     if (n < 11)
-        return false;
+        return SpanRefusal::TooShort;
     const PlannedTile& second = tiles[1];
     const PlannedTile& last = tiles[n - 2];
     if (GetBridgeSpanCost(second.x, second.y, last.x, last.y, int32_t(planner.spanRow)) == 0)
-        return false;
+        return SpanRefusal::TooLong;
     if (BridgeSpan* existing = SpanOnTile(second.x, second.y))
-        return existing->CanRetypeChain(second.x, second.y, last.x, last.y, int32_t(planner.spanRow));
+        return existing->CanRetypeChain(second.x, second.y, last.x, last.y, int32_t(planner.spanRow))
+                   ? SpanRefusal::None
+                   : SpanRefusal::Existing;
     const bool alongX = tiles[0].y == tiles[n - 1].y;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t back = i + 1 == n ? (alongX ? 2u : 4u) : (alongX ? 8u : 1u);
-        if (!SpanEntryAllowed(planner, i, back))
-            return false;
+        if (const SpanRefusal refusal = SpanEntryRefusal(planner, i, back); refusal != SpanRefusal::None)
+            return refusal;
     }
-    return true;
+    return SpanRefusal::None;
+}
+
+bool ValidateSpanPlan(const BuildRoutePlanner& planner) {
+    return CheckSpanPlan(planner) == SpanRefusal::None;
 }
 
 } // namespace
@@ -484,6 +495,13 @@ bool ValidatePlannedRoute() {
         return true;
     // The map may have changed since the plan: every step must still pass.
     return pathfinder.ValidatePath() == Pathfinder::kGoalReached;
+}
+
+SpanRefusal PlannedSpanRefusal() {
+    const BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    if (planner.plannedType == 0)
+        return planner.spanSetUp;
+    return planner.spanRow != 0 ? CheckSpanPlan(planner) : SpanRefusal::None;
 }
 
 TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType) {

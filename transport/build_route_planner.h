@@ -22,6 +22,18 @@ class BridgeSpan;
 
 inline constexpr uint32_t kNoDirectionOwner = 4294967295u;
 
+// Why a bridge or tunnel plan cannot be built.
+enum class SpanRefusal : uint8_t {
+    None,      // it can, or the plan is of no span
+    Ends,      // an end on water, a waterway or a station
+    TooShort,  // fewer tiles than two ramps, one between them and two end pieces
+    TooLong,   // a span longer than its row allows
+    Ramps,     // a ramp tile that is not open ground
+    EndPieces, // an end piece that cannot be laid there
+    Crossing,  // something between the ramps that the span may not pass
+    Existing,  // a span there already that cannot take the new row
+};
+
 // One tile read for an edit: what lies there and who owns each direction.
 struct TileEditRecord {
     uint32_t trackRow = 0;
@@ -70,6 +82,9 @@ public:
     // A span plan's tiles, from the higher coordinate of its axis to the
     // lower, each with the mask of its piece.
     std::vector<PlannedTile> straight;
+    // Why the last span row's plan could not be set up (its ends, its
+    // length), None otherwise.
+    SpanRefusal spanSetUp = SpanRefusal::None;
 };
 
 // The current world's planner, made on first use.
@@ -124,6 +139,9 @@ int64_t UpgradeLoadingAreaRun(const std::vector<PathPoint>& tiles, int32_t owner
                               uint32_t player, bool build);
 // Whether the planned route may still be built as planned.
 bool ValidatePlannedRoute();
+// Why the last plan of a bridge or tunnel row cannot be built: None for
+// one that can and for the plans of plain ways.
+SpanRefusal PlannedSpanRefusal();
 
 // Reads a tile into the record for the layer of routeType (1 track, 2 road).
 TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType);

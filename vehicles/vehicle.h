@@ -502,6 +502,8 @@ private:
     // Whether the vehicle stands on the map and holds lanes there.
     bool HoldsLanes() const;
     void LeaveDepartedStation();
+    // Gives up the vehicle's slot at the station it departed from.
+    void ReleaseDepartedSlot(Station& station);
     // At a junction tile of its schedule's route where the platform ahead
     // is held by another vehicle: turns off towards another platform of
     // the next stop (vehicle_branches.cpp). True when the way changed.

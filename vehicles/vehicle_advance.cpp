@@ -214,6 +214,13 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
             chosen = n;
     if (chosen == 0)
         return false;
+    // A vehicle whose head steps from its last stop's ground straight onto
+    // the goal's still holds its slot there. That slot is given up first:
+    // left for later, the release would take the goal's slot for it, and
+    // the goal would stay reserved against the vehicle itself.
+    if (schedule_ && GetCurrentStop() < schedule_->GetStopCount())
+        if (Station* departed = schedule_->GetStopStation(GetCurrentStop()); departed && departed != &station)
+            ReleaseDepartedSlot(*departed);
     if (chosen <= kVehicleAdvanceMaxReservedArea)
         station.SetLoadAreaReserved(chosen, true);
     station.AddKey(id_);

@@ -279,15 +279,20 @@ void Vehicle::LeaveDepartedStation() {
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
         return;
     Station* station = schedule_->GetStopStation(GetCurrentStop());
-    if (!station || !station->HasVehicle(id_) || StationAtTile(trail_[0].x, trail_[0].y) == station)
+    if (station && StationAtTile(trail_[0].x, trail_[0].y) != station)
+        ReleaseDepartedSlot(*station);
+}
+
+void Vehicle::ReleaseDepartedSlot(Station& station) {
+    if (!station.HasVehicle(id_))
         return;
     // The head has left the stop's ground: its slot there is free again.
     const uint32_t slot = GetReservedSlot();
     if (slot >= 1 && slot <= 31)
-        station->SetLoadAreaReserved(slot, false);
-    if (slot != 0 && station->GetBusySlot() == slot)
-        station->SetBusySlot(0);
-    station->EraseKey(id_);
+        station.SetLoadAreaReserved(slot, false);
+    if (slot != 0 && station.GetBusySlot() == slot)
+        station.SetBusySlot(0);
+    station.EraseKey(id_);
     SetU32(16, 0);
 }
 

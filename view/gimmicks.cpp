@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t kExtrasSet = 20;
 constexpr int32_t kExtrasLayer = 1;
+// The engine's blend by the picture's alpha.
+constexpr int32_t kExtrasBlend = 1;
 constexpr int32_t kScreenLayer = 6;
 constexpr int32_t kScreenStep = 40; // the base tile height
 constexpr int32_t kDx[4] = {0, -1, 0, 1};
@@ -342,13 +344,16 @@ void Gimmick::DrawOnTile(uint32_t now, int32_t x_, int32_t y_, uint8_t direction
     }
     r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     screenRect_ = r;
-    const bool withShadow = shadow && !shadow->textures.empty();
+    // The figure and its shadow keep their transparency in their alpha:
+    // both are blended by it, so that their clear texels leave the map as
+    // it is (a multiplied figure and an inverted shadow painted a black
+    // square around the figure).
     Engine::QueueSpriteTinted(kExtrasLayer, TextureHandle(image->textures[0]), 0xFFFFFFFFu, r, clip, 0,
-                              withShadow ? 4 : 0, 1, ++state_.drawSequence, 16);
-    if (withShadow) {
+                              kExtrasBlend, 1, ++state_.drawSequence, 16);
+    if (shadow && !shadow->textures.empty()) {
         clip = {clip.left + 5, clip.top + 5, clip.right + 5, clip.bottom + 5};
         Engine::QueueSpriteTinted(kExtrasLayer, TextureHandle(shadow->textures[0]), 0xFFFFFFFFu, r, clip, 0,
-                                  3, 1, ++state_.drawSequence, 16);
+                                  kExtrasBlend, 1, ++state_.drawSequence, 16);
     }
 }
 

@@ -212,6 +212,17 @@ void RefreshVehicleGroupsAndControlBar(World& world) {
 void InitUiStateDefaults(World& world) {
     InterfaceStateOf(world).ResetKeepingSetup();
     RefreshVehicleGroupsAndControlBar(world);
+    RequestMiniMapFromState();
+}
+
+std::function<void()>& MiniMapFromStateHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void RequestMiniMapFromState() {
+    if (const auto& hook = MiniMapFromStateHook())
+        hook();
 }
 
 uint32_t RegionCodeToIndex(uint32_t code) {

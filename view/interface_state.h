@@ -159,8 +159,14 @@ std::function<void(uint32_t)>& ControlBarRefreshHook();
 // game started or loaded).
 void RefreshVehicleGroupsAndControlBar(World& world = CurrentWorld());
 // A game's start from the front end: every block but the set-up values to
-// its default, then the vehicle groups and the control bar.
+// its default, then the vehicle groups and the control bar, and the
+// minimap window asked to follow the state.
 void InitUiStateDefaults(World& world = CurrentWorld());
+// The minimap window opened or closed, at its size, as the interface state
+// says, once the game is shown: asked for when a game starts or is loaded.
+// The in-game screens install the hook; without it nothing happens.
+std::function<void()>& MiniMapFromStateHook();
+void RequestMiniMapFromState();
 
 // The index of a region code: 1 gives 0, 2 gives 1, 4 gives 2, anything
 // else 0.

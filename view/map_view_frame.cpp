@@ -658,6 +658,27 @@ TextureHandle MapOverlayTexture() {
     return texture && Engine::TextureSurface(texture) ? texture : 0;
 }
 
+// An overlay square on the screen: its bounding box, its corners (top,
+// right, left, bottom) and their texture points.
+struct SquareOnScreen {
+    EngineRect box;
+    PointF corners[4];
+    PointF uv[4];
+};
+
+SquareOnScreen OnScreen(const OverlaySquare& s) {
+    const ScreenPoint top = MapToScreen(s.x, s.y);
+    const ScreenPoint right = MapToScreen(s.x + s.size, s.y);
+    const ScreenPoint left = MapToScreen(s.x, s.y + s.size);
+    const ScreenPoint bottom = MapToScreen(s.x + s.size, s.y + s.size);
+    return {{left.x, top.y, right.x, bottom.y},
+            {{float(top.x), float(top.y)},
+             {float(right.x), float(right.y)},
+             {float(left.x), float(left.y)},
+             {float(bottom.x), float(bottom.y)}},
+            {{s.u0, s.v0}, {s.u1, s.v0}, {s.u0, s.v1}, {s.u1, s.v1}}};
+}
+
 void DrawMapOverlay(MapViewFrame& f) {
     const MapViewState& v = MapViewOf();
     if (!v.viewToggle)
@@ -674,22 +695,53 @@ void DrawMapOverlay(MapViewFrame& f) {
     if (vertexBuffers)
         *vertexBuffers = 0;
     for (const OverlaySquare& s : OverlaySquares(f.mapWidth, f.mapHeight)) {
-        const ScreenPoint top = MapToScreen(s.x, s.y);
-        const ScreenPoint right = MapToScreen(s.x + s.size, s.y);
-        const ScreenPoint left = MapToScreen(s.x, s.y + s.size);
-        const ScreenPoint bottom = MapToScreen(s.x + s.size, s.y + s.size);
-        const EngineRect box{left.x, top.y, right.x, bottom.y};
-        if (!Engine::IsRectVisible(box))
+        const SquareOnScreen q = OnScreen(s);
+        if (!Engine::IsRectVisible(q.box))
             continue;
         if (!Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, kOverlayColour)))
             break;
-        const PointF corners[4] = {{float(top.x), float(top.y)},
-                                   {float(right.x), float(right.y)},
-                                   {float(left.x), float(left.y)},
-                                   {float(bottom.x), float(bottom.y)}};
-        const PointF uv[4] = {{s.u0, s.v0}, {s.u1, s.v0}, {s.u0, s.v1}, {s.u1, s.v1}};
-        Engine::DrawQuadCorners(corners, uv, kOverlayColour);
+        Engine::DrawQuadCorners(q.corners, q.uv, kOverlayColour);
         ++f.overlaySquaresDrawn;
+    }
+    Engine::FlushQuads();
+    if (vertexBuffers)
+        *vertexBuffers = keep;
+}
+
+// The map overlay over the rectangles (apart from each other) in one batch:
+// each square's quad cut to each rectangle, where a clip to the rectangle
+// would let it draw.
+void DrawMapOverlayIn(MapViewFrame& f, const std::vector<EngineRect>& rects) {
+    const TextureHandle texture = rects.empty() ? 0 : MapOverlayTexture();
+    const Surface* surface = texture ? Engine::TextureSurface(texture) : nullptr;
+    if (!surface)
+        return;
+    uint8_t* vertexBuffers = Engine::UseVertexBufferFlag();
+    const uint8_t keep = vertexBuffers ? *vertexBuffers : 0;
+    if (vertexBuffers)
+        *vertexBuffers = 0;
+    bool applied = false;
+    for (const OverlaySquare& s : OverlaySquares(f.mapWidth, f.mapHeight)) {
+        const SquareOnScreen q = OnScreen(s);
+        if (!Engine::IsRectVisible(q.box))
+            continue;
+        EngineVertex quad[4];
+        Engine::QuadFromPoints(quad, q.corners);
+        Engine::SetUVFromPoints(quad, q.uv);
+        Engine::SetColour(quad, kOverlayColour);
+        for (const EngineRect& r : rects) {
+            if (!Meets(q.box, r))
+                continue;
+            EngineVertex cut[4 * Engine::kClippedQuadTriangles];
+            const int32_t count = Engine::ClipQuadToPixels(quad, r, cut);
+            if (count == 0)
+                continue;
+            if (!applied && !Engine::BindAndApply(surface, Engine::SpriteStateBlock(1, 1, kOverlayColour)))
+                break;
+            applied = true;
+            Engine::DrawQuads(cut, count);
+            ++f.overlaySquaresDrawn;
+        }
     }
     Engine::FlushQuads();
     if (vertexBuffers)
@@ -1206,13 +1258,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     DrawRouteQuads(frameRoutes);
     DrawRouteQuads(f.routePreview);
     f.routePreview.clear();
-    if (overlay) {
-        for (const EngineRect& hole : overlayHoles) {
-            Engine::SetClipRect(&hole);
-            DrawMapOverlay(f);
-        }
-        Engine::SetClipRect(&view);
-    }
+    if (overlay)
+        DrawMapOverlayIn(f, overlayHoles);
     DrawSpray(sprayNow);
     for (int32_t layer = 0; layer < kMapLayers; ++layer)
         Engine::DrawSpriteLayer(layer, &f.keptItems[size_t(layer)]);

@@ -19,6 +19,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
@@ -733,6 +734,45 @@ TEST_F(AILineTest, AReusedStationGrowsOnlyForALineThatPassedItsTrial) {
             EXPECT_EQ(ai_->GetMoney(), money);
         }
     }
+}
+
+// Between lines a company keeps only the stations its vehicles stop at: one
+// left serving nothing (its line's source closed and its vehicles were sold)
+// is taken down rather than cost its upkeep and hold a place under the
+// station limit for ever.
+TEST_F(AILineTest, BetweenLinesAStationNoVehicleStopsAtIsTakenDown) {
+    constexpr int32_t kHalt = 3;
+    ASSERT_NO_FATAL_FAILURE(StartRailCompany(kHalt));
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    for (int i = 1; i <= 2; ++i) {
+        BuildStationCommand build(ai_->Plan(i).x, ai_->Plan(i).y, 0, kHalt, 0, 0);
+        build.SetPlayerId(uint8_t(self));
+        ASSERT_TRUE(game_.Post(build));
+    }
+    game_.DrainCommands();
+    std::vector<uint32_t> own;
+    for (const Station* station : AllStations())
+        if (station->GetOwner() == self)
+            own.push_back(station->GetId());
+    ASSERT_EQ(own.size(), 2u);
+    // A vehicle of the company stops at the first station only.
+    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    ASSERT_NE(v, nullptr);
+    v->Init(0, self, 0);
+    VehicleSchedule form(true, v->GetId());
+    form.SetMode(1);
+    form.InsertStationStop(0, own[0], v->GetId(), 1);
+    v->SetSchedule(&form);
+    ASSERT_NE(v->GetSchedule(), nullptr);
+
+    ai_->SetState(AIPlayer::kIdle);
+    ai_->Step();
+    game_.DrainCommands();
+    std::vector<uint32_t> left;
+    for (const Station* station : AllStations())
+        if (station->GetOwner() == self)
+            left.push_back(station->GetId());
+    EXPECT_EQ(left, std::vector<uint32_t>{own[0]});
 }
 
 } // namespace

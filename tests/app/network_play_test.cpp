@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -527,6 +529,78 @@ TEST_F(NetworkPlay, TheHostDropsAPlayerThatHoldsTheTimeWithoutAWord) {
     for (const std::string& line : log)
         said = said || line.find("player 1 dropped: it sent nothing for 0.3 s") != std::string::npos;
     EXPECT_TRUE(said) << "the host's log says why";
+}
+
+// A player joining the running game receives it slowly (a large world, a
+// slow line): the time stands for it meanwhile, yet neither the host nor
+// the other client takes that for a silent peer and gives up the game.
+TEST_F(NetworkPlay, APlayerSlowlyReceivingTheRunningGameKeepsTheOthersWaiting) {
+    using Steady = std::chrono::steady_clock;
+    constexpr uint64_t kTicks = 300;
+    NetworkPatience patience;
+    patience.hostSilenceMs = 1000;
+    patience.silentPlayerMs = 300;
+    // The peer that plays as the game does, with that patience: the host,
+    // then the first client; the others are stepped while it waits.
+    for (const uint16_t watched : {uint16_t(0), uint16_t(1)}) {
+        SCOPED_TRACE(watched == 0 ? "the host" : "the first client");
+        Start(2, 3);
+        ASSERT_FALSE(HasFatalFailure());
+        peers[0]->Play("", kTicks + 100);
+        peers[1]->Play("", kTicks + 100);
+        for (int i = 0; i < 200000 && peers[1]->ticker->TicksRun() < 50; ++i) {
+            peers[0]->ticker->Step();
+            peers[1]->ticker->Step();
+        }
+        NetPeer joiner;
+        NetRefusal refusal;
+        joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+        ASSERT_EQ(refusal, NetRefusal::None);
+        {
+            WorldScope scope(joiner.game->GetWorld());
+            StartGame(*joiner.game, 0);
+        }
+        NetPeer& other = *peers[1 - watched];
+        // The newcomer asks for a piece of the game every 20 ms, for
+        // longer than the watched peer's patience, then takes all of it.
+        const Steady::time_point began = Steady::now();
+        Steady::time_point nextPiece = began;
+        uint32_t offset = 0;
+        bool received = false;
+        std::string joinError;
+        const NetworkInterrupted stepOthers = [&] {
+            if (watched != 0)
+                LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
+            other.ticker->Step();
+            if (received) {
+                joiner.ticker->Step();
+                return false;
+            }
+            joiner.carrier->Pump();
+            const std::vector<uint8_t>* world = peers[0]->carrier->Host()->Block(0);
+            if (joiner.carrier->LocalPlayerId() != 2 || !world || Steady::now() < nextPiece)
+                return false;
+            if (Steady::now() - began < std::chrono::milliseconds(patience.hostSilenceMs * 3 / 2)) {
+                const std::vector<uint8_t> request = WriteNetBlockRequest(2, {0, offset});
+                joiner.carrier->SendRaw(request.data(), uint32_t(request.size()));
+                offset = std::min<uint32_t>(offset + kNetBlockPieceData, uint32_t(world->size()));
+                nextPiece = Steady::now() + std::chrono::milliseconds(20);
+                return false;
+            }
+            received = true;
+            if (!ReceiveNetworkWorld(*joiner.game, *joiner.carrier, joinError))
+                return true;
+            joiner.Play("", kTicks + 100);
+            return false;
+        };
+        NetPeer& player = *peers[watched];
+        std::string error;
+        EXPECT_TRUE(PlayNetworkTicks(*player.game, *player.carrier, *player.runner, kTicks, error, patience,
+                                     stepOthers))
+            << error << joinError;
+        EXPECT_TRUE(received);
+        EXPECT_EQ(peers[0]->carrier->ConnectedPlayers(), 3);
+    }
 }
 
 // A world whose second company is a computer's (a game saved alone): the

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -294,6 +296,71 @@ TEST(QuadGeometry, SourceRectangleSitsOneTexelInside) {
     EXPECT_FLOAT_EQ(q[1].u1, 15.0f / 64);
     EXPECT_FLOAT_EQ(q[2].v1, 31.0f / 32);
     s.stageRecord[0] = {};
+}
+
+// A quad cut to the pixels of a rectangle covers each point it covered in
+// those pixels once, with the texture point it had there, and none
+// elsewhere: an overlay diamond (its texture spanning it) against
+// rectangles within it, across its edges, around it, beside it and empty.
+TEST(QuadGeometry, QuadCutToPixelsCoversThoseInsideOnce) {
+    const PointF corners[4] = {{40, 0}, {80, 20}, {0, 20}, {40, 40}};
+    const PointF uv[4] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    EngineVertex quad[4];
+    Engine::QuadFromPoints(quad, corners);
+    Engine::SetUVFromPoints(quad, uv);
+    Engine::SetColour(quad, 0x40000000u);
+    const EngineVertex halves[2][3] = {{quad[0], quad[1], quad[2]}, {quad[3], quad[2], quad[1]}};
+    // The barycentric weights of (x, y) in a triangle; all positive inside.
+    const auto weights = [](const EngineVertex* t, float x, float y) {
+        const float d = (t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y);
+        const float b = ((x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (y - t[0].y)) / d;
+        const float c = ((t[1].x - t[0].x) * (y - t[0].y) - (x - t[0].x) * (t[1].y - t[0].y)) / d;
+        return std::array<float, 3>{1 - b - c, b, c};
+    };
+    const auto inside = [](const std::array<float, 3>& w, float margin) {
+        return w[0] > margin && w[1] > margin && w[2] > margin;
+    };
+    struct Case {
+        const char* what;
+        EngineRect r;
+    };
+    const Case cases[] = {{"inside", {30, 10, 50, 30}},        {"across the left edge", {-5, 15, 12, 25}},
+                          {"across the top", {30, -5, 50, 6}}, {"around it", {-10, -10, 100, 60}},
+                          {"beside it", {90, 0, 120, 40}},     {"empty", {30, 10, 30, 30}},
+                          {"one pixel", {40, 20, 41, 21}}};
+    for (const Case& c : cases) {
+        EngineVertex cut[4 * Engine::kClippedQuadTriangles];
+        const int32_t count = Engine::ClipQuadToPixels(quad, c.r, cut);
+        for (int32_t k = 0; k < 4 * count; ++k)
+            EXPECT_EQ(cut[k].color, 0x40000000u) << c.what;
+        // A point in each pixel, off the lines through the pixel centres.
+        for (int32_t y = -12; y < 62; ++y)
+            for (int32_t x = -12; x < 122; ++x) {
+                const float px = float(x) + 0.3f, py = float(y) + 0.41f;
+                // Points close to the quad's edges are the rasteriser's to share.
+                const auto inQuad = [&](float margin) {
+                    return inside(weights(halves[0], px, py), margin) ||
+                           inside(weights(halves[1], px, py), margin);
+                };
+                if (inQuad(-1e-3f) && !inQuad(1e-3f))
+                    continue;
+                const bool wanted =
+                    inQuad(1e-3f) && x >= c.r.left && x < c.r.right && y >= c.r.top && y < c.r.bottom;
+                int32_t covered = 0;
+                for (int32_t k = 0; k < count; ++k) {
+                    const EngineVertex* t = cut + 4 * k;
+                    const std::array<float, 3> w = weights(t, px, py);
+                    if (!inside(w, 0.0f))
+                        continue;
+                    ++covered;
+                    // The quad maps its corners affinely.
+                    const float u = (px - 40) / 80 + py / 40, v = py / 40 - (px - 40) / 80;
+                    EXPECT_NEAR(w[0] * t[0].u1 + w[1] * t[1].u1 + w[2] * t[2].u1, u, 1e-4f) << c.what;
+                    EXPECT_NEAR(w[0] * t[0].v1 + w[1] * t[1].v1 + w[2] * t[2].v1, v, 1e-4f) << c.what;
+                }
+                EXPECT_EQ(covered, wanted ? 1 : 0) << c.what << " at " << x << "," << y;
+            }
+    }
 }
 
 // A terrain tile is the diamond inscribed in its rectangle, vertex k on

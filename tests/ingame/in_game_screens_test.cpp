@@ -1320,6 +1320,50 @@ public:
     std::vector<UiRect> clips;
 };
 
+// A game started or loaded shows the minimap window as its interface state
+// says: open or closed, at its size and saved place, once no front-end
+// screen is over it. The window of the game before goes without storing
+// its own place over the new game's.
+TEST_F(InfoWindows, AStartedOrLoadedGameShowsTheMinimapAsItsStateSays) {
+    struct Case {
+        const char* what;
+        bool open, small;
+    };
+    const Case cases[] = {
+        {"closed", false, true}, {"open and small", true, true}, {"open and large", true, false}};
+    InterfaceState& ui = InterfaceStateOf();
+    InterfaceState::SetU32(ui.window, 4, 1); // windows keep their places
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MiniMapOf().smallSize = 1;
+        OpenMiniMapDialog();
+        Find("MiniMap_S_Dlg.uif")->MoveTo(10, 20);
+        ui.SetMiniMapOpen(c.open);
+        ui.SetMiniMapSmall(c.small);
+        ui.SetMiniMapPosition(300, 200);
+        ScreenStack::InGame().PushScreen(std::make_unique<RecordingWindow>("FE_Main", nullptr));
+        RequestMiniMapFromState();
+        Frame();
+        EXPECT_NE(Find("MiniMap_S_Dlg.uif"), nullptr) << "nothing changes under the front end";
+        ASSERT_TRUE(ScreenStack::InGame().CloseTopScreen());
+        Frame();
+        Dialog* small = Find("MiniMap_S_Dlg.uif");
+        Dialog* large = Find("MiniMap_L_Dlg.uif");
+        EXPECT_EQ(small != nullptr, c.open && c.small);
+        EXPECT_EQ(large != nullptr, c.open && !c.small);
+        EXPECT_EQ(MiniMapOf().smallSize, c.small ? 1 : 0);
+        EXPECT_EQ(ui.MiniMapOpen(), c.open ? 1 : 0);
+        EXPECT_EQ(BarButton(17)->IsChecked(), c.open);
+        if (Dialog* window = small ? small : large) {
+            EXPECT_EQ(window->GetRect().left, 300);
+            EXPECT_EQ(window->GetRect().top, 200);
+        }
+        EXPECT_EQ(ui.MiniMapX(), 300);
+        CloseMiniMapDialog();
+    }
+    InterfaceState::SetU32(ui.window, 4, 0);
+}
+
 TEST_F(InfoWindows, MinimapWindowClickCentresTheViewAndALongPressDragsIt) {
     // Outlives the test's mouse, whatever fails.
     static ClipRecorder host;

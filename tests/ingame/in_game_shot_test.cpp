@@ -4,8 +4,12 @@
 #include "app/in_game_hooks.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
+#include "engine/draw_layers.h"
 #include "engine/font_manager.h"
 #include "engine/frame.h"
+#include "engine/quad_draw.h"
+#include "engine/screen.h"
+#include "engine/state_blocks.h"
 #include "engine/viewport.h"
 #include "files/virtual_file_system.h"
 #include "gameloop/game.h"
@@ -18,9 +22,11 @@
 #include "platform/clock.h"
 #include "platform/video/gl_render_device.h"
 #include "platform/video/window.h"
+#include "tests/shipped_data.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/tree_list_box.h"
+#include "view/gimmicks.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 
@@ -188,6 +194,53 @@ TEST_F(InGameShot, BalanceSheetAndBuildingListShowTheirFramesAndTexts) {
         ScreenStack::InGame().CloseTopScreen();
         manager.CloseDialog(std::string(window) + ".uif");
     }
+}
+
+// Landscape extras drawn over the map leave it as it was around their
+// figures and shadows: the clear parts of their pictures showed as a black
+// square wherever an extra went.
+TEST_F(InGameShot, LandscapeExtrasShowNoSquareAroundThem) {
+    ASSERT_TRUE(LoadShippedDatabase());
+    WorldScope scope(game_.GetWorld());
+    Viewport::SetZoomLevel(7);
+    Viewport::CenterOn(20, 20);
+    GimmickState& s = GimmicksOf();
+    // The ground alone, then with the extra drawn over it.
+    const auto draw = [&](std::vector<uint32_t>& shot) {
+        ASSERT_TRUE(Engine::BeginFrame());
+        Engine::FillRect(0xFF80C060u, {0, 0, kShotWidth, kShotHeight});
+        Engine::ResetLayer(1);
+        DrawGimmicks(0);
+        ASSERT_TRUE(Engine::DrawSpriteLayer(1));
+        Engine::FlushQuads();
+        ASSERT_TRUE(
+            device_->ReadPixels(plat::RenderTarget::BackBuffer, {0, 0, kShotWidth, kShotHeight}, shot));
+        Engine::EndScene();
+    };
+    const auto light = [](uint32_t c) { return ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+    // A walker on land and a bird crossing the map, each with its shadow.
+    for (const int32_t type : {0, 4}) {
+        SCOPED_TRACE(type);
+        std::vector<uint32_t> ground, shot;
+        s.list.clear();
+        draw(ground);
+        s.list.push_back(std::make_unique<WalkerGimmick>(s, type, 0, 20, 20, 1));
+        draw(shot);
+        const EngineRect r = s.list[0]->ScreenRect();
+        ASSERT_LT(r.left, r.right);
+        // The figures have no dark colours and their shadows are light:
+        // no pixel of the picture falls below half the light of the ground.
+        int32_t dark = 0, drawn = 0;
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, kShotHeight); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, kShotWidth); ++x) {
+                const size_t i = size_t(y) * kShotWidth + size_t(x);
+                drawn += (shot[i] & 0xFFFFFF) != (ground[i] & 0xFFFFFF);
+                dark += light(shot[i]) * 2 < light(ground[i]);
+            }
+        EXPECT_GT(drawn, 0);
+        EXPECT_EQ(dark, 0);
+    }
+    s.list.clear();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ingame/construction_undo.h"
 #include "ingame/map_drag_tools.h"
 #include "tests/economy/shipped_game.h"
+#include "transport/build_route_planner.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/static_object_services.h"
@@ -39,6 +40,8 @@ public:
         return buildable ? 10 * (std::abs(toX - fromX) + std::abs(toY - fromY) + 1) : 0;
     }
     bool PlanValid() override { return buildable; }
+    SpanRefusal refusal = SpanRefusal::None;
+    SpanRefusal PlanRefusal() override { return refusal; }
     bool PlanEnds(int32_t& a, int32_t& b, int32_t& c, int32_t& d) override {
         a = x1, b = y1, c = x2, d = y2;
         return buildable;
@@ -147,6 +150,35 @@ TEST(MapDragTool, NothingIsCommittedWithoutABuildablePlan) {
         EXPECT_TRUE(f.posted.empty()) << c.name;
         EXPECT_TRUE(f.undo.IsEmpty()) << c.name;
     }
+}
+
+// A drag released where nothing can be built keeps the planner's reason
+// for the status line (a refused bridge said only "$0"), until the next
+// drag starts or the tool is left.
+TEST(MapDragTool, ARefusedDragKeepsItsReasonUntilTheNextStarts) {
+    DragFixture f;
+    f.planner.buildable = false;
+    f.planner.refusal = SpanRefusal::TooLong;
+    f.tool.SetRoute(9);
+    f.Frame(3, 4, true);
+    f.Frame(30, 4, false);
+    EXPECT_EQ(f.tool.PreviewRefusal(), SpanRefusal::TooLong);
+    EXPECT_FALSE(f.tool.Refused());
+    EXPECT_EQ(f.Frame(30, 4, true), MapToolEvent::Refused);
+    EXPECT_TRUE(f.tool.Refused());
+    EXPECT_EQ(f.tool.PreviewRefusal(), SpanRefusal::TooLong);
+    EXPECT_EQ(f.Frame(5, 4, true), MapToolEvent::Started);
+    EXPECT_FALSE(f.tool.Refused());
+    EXPECT_EQ(f.tool.PreviewRefusal(), SpanRefusal::None);
+    // A right click leaves the refusal too, and a buildable plan has none.
+    f.Frame(30, 4, true);
+    ASSERT_TRUE(f.tool.Refused());
+    f.Frame(30, 4, false, false, true);
+    EXPECT_FALSE(f.tool.Refused());
+    f.planner.buildable = true;
+    f.Frame(3, 4, true);
+    f.Frame(20, 4, false);
+    EXPECT_EQ(f.tool.PreviewRefusal(), SpanRefusal::None);
 }
 
 TEST(MapDragTool, TheStartCellAloneIsNeitherPricedNorOffered) {

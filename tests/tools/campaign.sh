@@ -33,7 +33,8 @@ PY
 }
 
 # The shipped missions: mission N in the save of row N, a deadline and a
-# further goal, all open, and a database file beside each.
+# further goal, all open, its towns named as its region names them, and a
+# database file beside each.
 for n in 0 1 2; do
     save=$(ls gamedata/missions/0${n}_*.mds 2> /dev/null | head -1)
     [ -n "$save" ] || { fail "mission $n has no saved game"; continue; }
@@ -43,6 +44,16 @@ for n in 0 1 2; do
     echo "$out" | grep -q '^goal deadline open ' || fail "$save has no deadline: $out"
     [ "$(echo "$out" | grep -c '^goal .* open ')" -ge 2 ] || fail "$save has nothing to reach: $out"
     echo "$out" | grep -qx 'outcome open' || fail "$save is decided already: $out"
+    # Its towns are named from its region's list (USA 2, Europe 1,
+    # Australia 4: lists 0, 1 and 2).
+    region=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" RegionCode)
+    case $region in 2) list=0 ;; 1) list=1 ;; 4) list=2 ;; *) list= ;; esac
+    towns=$("$tool" town list "$save" | sed -n 's/^town [0-9]* \(.*\) at [0-9]* [0-9]* population .*/\1/p')
+    [ -n "$list" ] && [ -n "$towns" ] || fail "mission $n: region '$region', towns '$towns'"
+    while read -r town; do
+        [ -z "$list" ] || grep -qxF "$town" "gamedata/config/${list}_citynames.txt" ||
+            fail "mission $n of region $region has a town not of its region's names: $town"
+    done <<< "$towns"
 done
 
 # Making a mission refuses unknown goals, values its goal cannot hold and
@@ -53,6 +64,22 @@ for bad in "--goal nonsense 5" "--goal deadline -4" "--goal town 4294967296" "--
 done
 "$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
 [ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
+
+# A station's number in a saved game (by where it stands) as the four bytes
+# a schedule stop names it by.
+stop_bytes() {
+    local id
+    id=$("$tool" station list "$1" | awk -v x="$2" -v y="$3" '$1 == "station" && $6 == x && $7 == y {print $2}')
+    id=${id:-0}
+    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
+}
+# The road scenario's schedule for vehicle $1 between the stops of a saved
+# game $2 at ($3, $4) and ($5, $6), as a script line of the first tick.
+send_line() {
+    sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$1"' \1 /p' \
+        gamedata/scenarios/road_bus.txt |
+        sed "s/ 25 1 8 0 / $(stop_bytes "$2" "$3" "$4") /; s/ 48 0 8 0 / $(stop_bytes "$2" "$5" "$6") /"
+}
 
 # The first mission's goal wants the player: left alone to the end of its
 # deadline year the mission is lost; a second omnibus bought and sent on the
@@ -67,8 +94,7 @@ echo "1 p0 BuyVehicleCommand 0 0 0 1" > "$work/buy.txt"
 "$game" --headless --load "$first" --script "$work/buy.txt" --ticks 5 --save "$work/bought.mds" > /dev/null 2>&1 ||
     fail "buying a second omnibus: exit $?"
 added=$("$tool" vehicle list "$work/bought.mds" | awk '$1 == "vehicle" && $8 == 0 && $10 == -3 {print $2}')
-sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${added:-0}"' /p' \
-    gamedata/scenarios/road_bus.txt > "$work/send.txt"
+send_line "${added:-0}" "$first" 96 38 103 66 > "$work/send.txt"
 "$game" --headless --load "$work/bought.mds" --script "$work/send.txt" --ticks 68000 --save "$work/acted.mds" \
     > /dev/null 2>&1 || fail "the first mission with a second omnibus: exit $?"
 "$tool" mission "$work/acted.mds" | grep -qx 'outcome won' ||
@@ -76,14 +102,18 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${added:-
 
 # The second mission's passengers are within reach of a first line: a stop
 # in each of its two towns and two omnibuses between them carry its
-# passengers before the deadline (the scenario's map is the mission's).
+# passengers before the deadline.
 second=gamedata/missions/01_TwoTowns.mds
-{
-    cat gamedata/scenarios/road_bus.txt
-    sed -n 's/^10 p0 BuyVehicleCommand/11 p0 BuyVehicleCommand/p' gamedata/scenarios/road_bus.txt
-    sed -n 's/^15 p0 SetScheduleCommand 1048577 /16 p0 SetScheduleCommand 1048578 /p' gamedata/scenarios/road_bus.txt
-} > "$work/line1.txt"
-"$game" --headless --load "$second" --script "$work/line1.txt" --ticks 100000 --save "$work/played1.mds" \
+printf '%s\n' '1 p0 BuildStationCommand 96 38 0 0 0 0' '1 p0 BuildStationCommand 103 66 0 0 0 0' \
+    '2 p0 BuyVehicleCommand 0 0 0 1' '2 p0 BuyVehicleCommand 0 0 0 1' > "$work/line1.txt"
+"$game" --headless --load "$second" --script "$work/line1.txt" --ticks 4 --save "$work/line1.mds" > /dev/null 2>&1 ||
+    fail "the second mission's line: exit $?"
+"$tool" vehicle list "$work/line1.mds" | awk '$1 == "vehicle" {print $2}' > "$work/buses.txt"
+[ "$(grep -c . "$work/buses.txt")" -eq 2 ] || fail "the second mission's omnibuses: $(tr '\n' ' ' < "$work/buses.txt")"
+while read -r id; do
+    send_line "$id" "$work/line1.mds" 96 38 103 66
+done < "$work/buses.txt" > "$work/send1.txt"
+"$game" --headless --load "$work/line1.mds" --script "$work/send1.txt" --ticks 100000 --save "$work/played1.mds" \
     > /dev/null 2>&1 || fail "the second mission played: exit $?"
 "$tool" mission "$work/played1.mds" | grep -qx 'outcome won' ||
     fail "a line of two omnibuses does not win the second mission: $("$tool" mission "$work/played1.mds" | tr '\n' ' ')"
@@ -110,15 +140,8 @@ cat > "$work/lines.txt" << 'SCRIPT'
 SCRIPT
 "$game" --headless --load "$third" --script "$work/lines.txt" --ticks 6 --save "$work/lines.mds" > /dev/null 2>&1 ||
     fail "the third mission's lines: exit $?"
-# A station's number as the four bytes a schedule stop names it by.
-stop_bytes() {
-    local id
-    id=$("$tool" station list "$work/lines.mds" | awk -v x="$1" -v y="$2" '$1 == "station" && $6 == x && $7 == y {print $2}')
-    id=${id:-0}
-    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
-}
-north=$(stop_bytes 25 43)
-south=$(stop_bytes 30 96)
+north=$(stop_bytes "$work/lines.mds" 25 43)
+south=$(stop_bytes "$work/lines.mds" 30 96)
 "$tool" vehicle list "$work/lines.mds" | awk '$1 == "vehicle" && $10 == -3 {print $2, $4}' > "$work/bought.txt"
 [ "$(grep -c . "$work/bought.txt")" -eq 3 ] || fail "the third mission's vehicles: $(tr '\n' ' ' < "$work/bought.txt")"
 # The scenarios' schedules between their own two stops, sent between these.

@@ -39,7 +39,12 @@ script() {
     drag 92 42 100 42
     printf 'click 20 740\nwait 2\nkey escape\nwait 2\ndump %s/escaped.json\n' "$1"
     drag 80 42 74 42
-    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\nquit\n' "$1"
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\n' "$1"
+    # A bridge dragged across the strait west of 75 90, longer than a bridge
+    # may be: while dragged and once released the status line says why.
+    printf 'press UIF_ConstructTrains 16\nwait 1\n'
+    printf 'tile 55 90\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile 79 90\nwait 2\ndump %s/bridge_dragged.json\n' "$1"
+    printf 'down left\nwait 1\nup left\nwait 2\ndump %s/bridge_refused.json\nquit\n' "$1"
 }
 
 mkdir -p "$work/headless"
@@ -72,6 +77,10 @@ assert money("area_left") == money("cleared")
 assert stack("escaped") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("escaped")
 short = money("area_left") - money("after_escape")
 assert 6 * 250 <= short < 6 * 400, short
+too_long = "Bridge too long: at most 12 tiles between its end pieces."
+for n in ("bridge_dragged", "bridge_refused"):
+    assert d(n)["status_text"] == too_long, (n, d(n)["status_text"])
+assert money("bridge_refused") == money("after_escape")
 PY
 
 # Every caption of the electrified and the fast-track pages, and of the road

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The information windows as a player opens them in the running game: the
 # balance pre-menu's charts and company information, every pre-menu of the
-# panel, the minimap window (a click on it moves the main view), a factory
+# panel, the minimap window (open as a new game starts; a click on it moves
+# the main view; closed and opened from the control bar), a factory
 # event's news in the news list and its pop-up (Okay centres the view on
 # the event's place). Each closes again to the bare map screen. Under a
 # virtual display, screenshots show each window drawn over the map, and the
@@ -15,6 +16,8 @@ script() {
     cat <<SCRIPT
 wait 3
 dump $1/start.json
+press MiniMap_S_Dlg::Close
+wait 2
 press UIF_Panel 8
 wait 2
 press UIF_PreBilanz 2
@@ -103,6 +106,7 @@ for n, name in names.items():
     assert stack("pre%d" % n) == ["Idle", name], (n, stack("pre%d" % n))
 assert stack("premenus_closed") == ["Idle"], stack("premenus_closed")
 layouts = lambda n: [x["layout"] for x in d(n)["dialogs"]]
+assert "MiniMap_S_Dlg" in layouts("start"), layouts("start")
 assert "MiniMap_S_Dlg" in layouts("minimap_open"), layouts("minimap_open")
 assert d("minimap_moved")["view_centre"] != d("minimap_open")["view_centre"], "the minimap click moved nothing"
 assert "MiniMap_S_Dlg" not in layouts("minimap_closed")
@@ -132,6 +136,8 @@ suppress_display_leaks
     start_game_lines
     cat <<SCRIPT
 wait 2
+press MiniMap_S_Dlg::Close
+wait 1
 press UIF_Panel 8
 wait 1
 press UIF_PreBilanz 2

@@ -64,6 +64,6 @@ rm -rf "$work/data"
 } > "$work/dotted.txt"
 run "$work/dotted.txt" || fail "the game saved as my.mds ended with $?: $(tail -5 "$work/out")"
 [ -f "$saves/my.mds_1850.mds" ] || fail "the save named my.mds is not a save file: $(ls "$saves")"
-summary "$work/dotted.json" | grep -q '^Idle | ControlBar UIF_Panel | None |' ||
+summary "$work/dotted.json" | grep -q '^Idle | ControlBar MiniMap_S_Dlg UIF_Panel | None |' ||
     fail "the save named my.mds did not load: $(summary "$work/dotted.json")"
 finish

@@ -87,6 +87,8 @@ press FE_Load 1
 press FE_Load::Load
 wait 3
 dump $work/loaded.json
+press ControlBar 17
+wait 1
 key escape
 wait 3
 dump $work/escaped.json
@@ -97,11 +99,14 @@ quit
 SCRIPT
 timeout "$timeout_s" "$game" --headless --input "$work/load.txt" > "$work/out" 2>&1 ||
     fail "the load script ended with $?: $(tail -5 "$work/out")"
-[ "$(stacks "$work/loaded.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
+# The loaded game shows its minimap as it was saved (open); the game kept
+# after the player closed it from the control bar comes back without.
+[ "$(stacks "$work/loaded.json")" = "Idle | ControlBar MiniMap_S_Dlg UIF_Panel | None" ] ||
     fail "after the load: $(stacks "$work/loaded.json")"
 [ "$(stacks "$work/escaped.json")" = "$expected" ] || fail "after Escape: $(stacks "$work/escaped.json")"
 ls "$work/data/marrowdale/save/" | grep -q '^lastsave_[0-9]*\.mds$' || fail "the game was not kept as the last game"
-[ "$(stacks "$work/continued.json")" = "Idle | ControlBar UIF_Panel | None" ] ||
+# (The bar, clicked last, stays over the panel.)
+[ "$(stacks "$work/continued.json")" = "Idle | UIF_Panel ControlBar | None" ] ||
     fail "after Continue: $(stacks "$work/continued.json")"
 
 # The control bar's exit in the running game ends the program with 0, writes

@@ -41,8 +41,15 @@ echo "1 p0 BuyVehicleCommand 4 0 0 1" > "$work/van.txt"
 "$game" --headless --load "$mission" --script "$work/van.txt" --ticks 5 --save "$work/van.mds" >/dev/null 2>&1 ||
     fail "buying a post van: exit $?"
 van=$("$tool" vehicle list "$work/van.mds" | awk '$1 == "vehicle" && $4 == 4 && $10 == -3 {print $2}')
-sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${van:-0}"' /p' gamedata/scenarios/road_mail.txt \
-    > "$work/van_line.txt"
+# The mail scenario's schedule, sent between the mission's own two stops.
+stop_bytes() {
+    local id
+    id=$("$tool" station list "$mission" | awk -v x="$1" -v y="$2" '$1 == "station" && $6 == x && $7 == y {print $2}')
+    id=${id:-0}
+    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
+}
+sed -n 's/^15 p0 SetScheduleCommand 1048577 /1 p0 SetScheduleCommand '"${van:-0}"' /p' gamedata/scenarios/road_mail.txt |
+    sed "s/ 25 1 8 0 / $(stop_bytes 96 38) /; s/ 48 0 8 0 / $(stop_bytes 103 66) /" > "$work/van_line.txt"
 for ticks in 8000 12000 16000 20000; do
     "$game" --headless --load "$work/van.mds" --script "$work/van_line.txt" --ticks $ticks --save "$work/van_$ticks.mds" \
         >/dev/null 2>&1 || fail "the van's line to $ticks ticks: exit $?"

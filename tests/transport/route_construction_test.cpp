@@ -475,6 +475,34 @@ TEST_F(RouteConstructionTest, AComputerRoadGivenUpIsTakenUpAgain) {
     }
 }
 
+// A bridge or tunnel drag that cannot be built says why: its ends, its
+// length, its ramps or what lies under it.
+TEST_F(RouteConstructionTest, ARefusedSpanPlanSaysWhy) {
+    SetRoutePlannerPlayer(0);
+    struct Case {
+        const char* what;
+        uint16_t row;
+        int32_t x1, x2;
+        SpanRefusal refusal;
+    };
+    const Case cases[] = {
+        {"over the pond", kTrackBridge, 15, 28, SpanRefusal::None},
+        {"an end in the pond", kTrackBridge, 20, 33, SpanRefusal::Ends},
+        {"shorter than its two ramps", kTrackBridge, 15, 24, SpanRefusal::TooShort},
+        {"longer than the row allows", kTrackBridge, 13, 30, SpanRefusal::TooLong},
+        {"a ramp in the pond", kTrackBridge, 17, 30, SpanRefusal::Ramps},
+        {"a road bridge over the pond", kRoadBridge, 15, 28, SpanRefusal::None},
+        {"a tunnel too long", kTrackTunnel, 2, 30, SpanRefusal::TooLong},
+        {"a plain way", kTimberTrack, 2, 10, SpanRefusal::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlanRouteToCompletion(c.x1, 10, c.x2, 10, c.row, 0);
+        EXPECT_EQ(PlannedSpanRefusal(), c.refusal);
+        EXPECT_EQ(ValidatePlannedRoute(), c.refusal == SpanRefusal::None);
+    }
+}
+
 // Bridges over the pond and a tunnel under the town road: each is laid
 // with a piece of its ramp way at both ends, paid for its span and those
 // pieces, finished step by step, and demolished back to the bare cells.

@@ -46,6 +46,13 @@ struct NextStopRouteTest : VehicleGameTest {
     static bool EndsAt(const WaypointList* route, const LayoutTile& tile) {
         return route && route->Count() > 0 && Is(route->Get(route->Count() - 1), tile.x, tile.y);
     }
+    // The first route type that lays track; -1 for none.
+    static int32_t FirstTrackRow() {
+        for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
+            if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+                return row;
+        return -1;
+    }
 };
 
 TEST_F(NextStopRouteTest, TheOwnerIsToldOnceThatAVehicleFindsNoWayUntilItFindsOne) {
@@ -119,10 +126,7 @@ TEST_F(NextStopRouteTest, ATrainAtAnotherPlatformThanItsStopSetsFindsItsOwnWay) 
     ASSERT_LT(ra2.y + ra2.h, 30);
     // The track is of a route type that the player's searches may use,
     // one that a build of the owner's could still be under way for.
-    int32_t trackRow = -1;
-    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-            trackRow = row;
+    const int32_t trackRow = FirstTrackRow();
     ASSERT_GE(trackRow, 0);
     CreateRoutePlanners();
     RouteNetwork net;
@@ -301,6 +305,47 @@ TEST_F(NextStopRouteTest, AShipWithoutCarsTurnsAboutItsMiddleAtTheCorners) {
         game.DrainCommands();
     }
     row->LoadShownAsCars = keptCars;
+}
+
+// A train whose next stop's ground begins right where its last stop's ends
+// gives up its slot there as it steps across: it takes the slot it reserved
+// at its goal in, and leaves neither station reserved behind it.
+TEST_F(NextStopRouteTest, ATrainStepsStraightFromItsPlatformOntoTheNextStationsAndIn) {
+    Station* a = TestStationOf(1, 10, 10);
+    ASSERT_NE(a, nullptr);
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(GetStationSize(a->GetKind(), 0, w, h));
+    Station* b = TestStationOf(1, 10, 10 + h);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(b->GetKind(), a->GetKind());
+    LayoutTile pa, pb;
+    ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+    ASSERT_EQ(pa.x, pb.x);
+    const int32_t trackRow = FirstTrackRow();
+    ASSERT_GE(trackRow, 0);
+    CreateRoutePlanners();
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(pa.x), 4}, {uint32_t(pa.x), uint32_t(20 + 2 * h)}});
+    net.Apply();
+    for (uint32_t y = 0; y < 64; ++y)
+        if (net.Mask(1, uint32_t(pa.x), y) != 0)
+            GetWorldMap().SetRouteType(1, uint32_t(pa.x), y, uint32_t(trackRow));
+    PlaceTestStations({a, b});
+    RebuildRoutePlannerGraph(1);
+    // Nothing lies between the two stations' grounds.
+    ASSERT_EQ(StationAtTile(pa.x, 10 + h - 1), a);
+    ASSERT_EQ(StationAtTile(pa.x, 10 + h), b);
+    Vehicle* train = Placed(1, {a, b});
+    ASSERT_NE(train, nullptr);
+    bool arrived = false;
+    for (uint32_t frame = 0; frame < 4000 && !arrived; ++frame) {
+        RunFrames(1);
+        arrived = train->Trail()[0].x == pb.x && train->Trail()[0].y == pb.y;
+    }
+    EXPECT_TRUE(arrived) << "the train stands in state " << train->GetState() << " at " << train->Trail()[0].x
+                         << " " << train->Trail()[0].y;
+    EXPECT_FALSE(a->HasVehicle(train->GetId()));
+    EXPECT_FALSE(a->IsLoadAreaReserved(1));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "data/generated/tables.h"
 #include "data/generated/terrain_tables.h"
 #include "engine/graphic_sets.h"
+#include "engine/state_blocks.h"
 #include "tests/shipped_data.h"
 #include "tests/view/null_engine_world.h"
+#include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "view/gimmicks.h"
 
@@ -483,6 +485,56 @@ TEST_F(GimmicksTest, TheShippedExtrasOfEveryKindAppearAndMove) {
         }
     DeleteAllGimmicks();
     ResetAllTables();
+}
+
+} // namespace
+
+namespace {
+
+// Every shipped extra, its shadow and the screen figure are drawn so that
+// the clear texels of their pictures leave the map as it is: the figure
+// was multiplied into the map and its shadow drawn inverted, which painted
+// a black square around each extra on the map.
+class DrawnGimmicksTest : public ShippedViewTest {
+protected:
+    void TearDown() override {
+        DeleteAllGimmicks();
+        GimmickAppearances().clear();
+        ShippedViewTest::TearDown();
+    }
+};
+
+TEST_F(DrawnGimmicksTest, ClearTexelsOfEveryExtraLeaveTheMap) {
+    GimmickState& s = GimmicksOf();
+    int32_t shown = 0;
+    for (int32_t type = 0; type < GimmickTable::RowCount(); ++type) {
+        if (!GimmickTable::Find(type))
+            continue;
+        SCOPED_TRACE(type);
+        ClearLayers();
+        Engine::ResetLayer(6);
+        s.list.clear();
+        if (s.MovementOf(type) == 4)
+            s.list.push_back(std::make_unique<ScreenGimmick>(s, type, 0, 1024));
+        else
+            s.list.push_back(std::make_unique<WalkerGimmick>(s, type, 0, 12, 12, 1));
+        DrawGimmicks(0);
+        int32_t pictures = 0;
+        for (int32_t n = 0; n < kDrawLayerCount; ++n) {
+            const DrawLayer& layer = *Engine::Layer(n);
+            for (const DrawItem& item : layer.items) {
+                ++pictures;
+                EXPECT_TRUE(Engine::ClearTexelsKeepPicture(item.stateBlock)) << "layer " << n;
+            }
+            for (const SceneRect& rect : layer.rects) {
+                ++pictures;
+                EXPECT_TRUE(Engine::ClearTexelsKeepPicture(rect.stateBlock)) << "layer " << n;
+            }
+        }
+        EXPECT_GE(pictures, 1);
+        shown += pictures > 0;
+    }
+    EXPECT_GE(shown, 8);
 }
 
 } // namespace
