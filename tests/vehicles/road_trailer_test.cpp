@@ -5,7 +5,9 @@
 
 #include "data/generated/economy_tables.h"
 #include "gameloop/saved_game.h"
+#include "tests/shipped_layouts.h"
 #include "vehicles/train_composition.h"
+#include "vehicles/vehicle_types.h"
 #include "world/static_object_services.h"
 
 #include <ostream>
@@ -15,6 +17,9 @@
 namespace {
 
 constexpr int32_t P = kPassengerCargo;
+constexpr int32_t M = kMailCargo;
+// Timber, which the shipped lorries carry.
+constexpr int32_t kFreight = 3;
 
 struct RoadTrailerTest : CargoFixture {
     RoadTrailerTest() : trailers(TruckTrailerTable::Copy()), products(ProductTable::Copy()) {
@@ -42,7 +47,7 @@ struct RoadTrailerTest : CargoFixture {
 
     // Two road stops joined by a road, town factories at each linked to
     // it, and the bus scheduled between them loading `load` at both.
-    Vehicle* RunningLine(const std::vector<int32_t>& load) {
+    Vehicle* RunningLine(const std::vector<int32_t>& load, int32_t type = kBus) {
         LayoutTile pa, pb;
         if (!JoinTestRoadStops(a, b, pa, pb))
             return nullptr;
@@ -50,7 +55,7 @@ struct RoadTrailerTest : CargoFixture {
         townB = Town(42, 12);
         a->LinkBuilding(townA);
         b->LinkBuilding(townB);
-        Vehicle* bus = Buy(kBus);
+        Vehicle* bus = Buy(type);
         return bus && Schedule(*bus, {a, b}, {load, load}) ? bus : nullptr;
     }
 
@@ -165,4 +170,82 @@ TEST_F(RoadTrailerTest, ABusSavedWithoutItsTrailerTakesItOnAtItsNextStop) {
     EXPECT_EQ(bus->GetPassengersAboard(), 30u);
 }
 
+// Each road vehicle of the shipped data, its load slots filled as the
+// schedule window offers them, carries at its first stop what the buy
+// dialog promises for each product, and pulls at most one trailer.
+TEST_F(RoadTrailerTest, EachShippedRoadVehicleCarriesWhatTheBuyDialogPromises) {
+    // The fixture made one shipped row a test bus: the shipped rows again.
+    ASSERT_TRUE(LoadShippedGameData());
+    GetVehicleCargoHooks().takeProduct = [](const Station&, int32_t) { return true; };
+    int32_t checked = 0;
+    for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
+        const VehicleRow* row = VehicleTable::Find(type);
+        if (!row || row->ConnectionType != int32_t(kModeRoad))
+            continue;
+        const ProductSet carries = GetTransportableProducts(type, 0);
+        for (const int32_t product : {P, M, kFreight}) {
+            if (!carries.test(uint32_t(product)))
+                continue;
+            SCOPED_TRACE(row->Name + " carrying " + std::to_string(product));
+            ++checked;
+            ASSERT_GE(row->Capacity, 1);
+            ASSERT_LE(row->Capacity, int32_t(StopRecord::kProductSlots));
+            const std::vector<int32_t> slots(size_t(row->Capacity), product);
+            Vehicle* v = Line(slots, slots, type);
+            ASSERT_NE(v, nullptr);
+            // Loaded at its first stop, with every product there and no
+            // passengers or mail waiting: the seats are counted all the same.
+            v->SetState(kStateLoading);
+            for (uint32_t call = 0; call < 100 && v->ServeStop(0) == kServeCarServed; ++call)
+                ;
+            uint32_t carried = product == P ? v->GetPassengerCapacity() : v->GetMailCapacity();
+            if (product != P && product != M) {
+                carried = 0;
+                for (const CarRecord& car : v->Cars())
+                    carried += car.product == product ? uint32_t(car.amount) : 0;
+                // Its trailer is drawn with the load it carries.
+                for (const Vehicle::MotionRecord& m : v->MotionRecords())
+                    if (m[0] == uint32_t(kPartCar)) {
+                        ASSERT_LT(m[4], v->Cars().size());
+                        EXPECT_EQ(v->Cars()[m[4]].amount, 1);
+                    }
+            }
+            EXPECT_EQ(int32_t(carried), GetTypeCapacity(type, 0, product));
+            EXPECT_GT(carried, 0u);
+            EXPECT_LE(TrailerRecords(*v), 1u);
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
+// The shipped omnibus saved while it loaded, before it had its coach: its
+// one record seated the passengers. Loaded again and loading on, it keeps
+// them rather than dropping them as more than it seats.
+TEST_F(RoadTrailerTest, AnOmnibusSavedWhileLoadingKeepsItsPassengers) {
+    ASSERT_TRUE(LoadShippedGameData());
+    constexpr int32_t kOmnibus = 0;
+    Vehicle* bus = RunningLine({P}, kOmnibus);
+    ASSERT_NE(bus, nullptr);
+    passengersWaiting[townA] = {{townB, 12}};
+    ASSERT_TRUE(RunToLoading(*bus, false));
+    RunFrames(400);
+    ASSERT_EQ(bus->GetPassengersAboard(), 12u);
+    Vehicle::MotionRecord old{};
+    old[0] = 1;
+    old[1] = uint32_t(kOmnibus);
+    old[4] = 0;
+    bus->SetMotionRecords({old});
+    const ObjectHandle id = bus->GetId(), stopA = a->GetId(), stopB = b->GetId();
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(SaveGameToMemory(game, saved));
+    ASSERT_TRUE(LoadGameFromMemory(game, saved));
+    GetStation(stopA)->LinkBuilding(townA);
+    GetStation(stopB)->LinkBuilding(townB);
+    bus = GetVehicle(id);
+    ASSERT_NE(bus, nullptr);
+    // Loading on where it was saved, with more passengers come meanwhile.
+    passengersWaiting[townA] = {{townB, 3}};
+    bus->LoadPassengers(0);
+    EXPECT_EQ(bus->GetPassengersAboard(), 15u);
+}
 } // namespace
