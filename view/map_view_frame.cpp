@@ -510,31 +510,29 @@ void DrawWaterPass(MapViewFrame& f) {
         phases[i] = {f1 * w.shiftAU, f1 * w.shiftAV, f2 * w.shiftBU, f2 * w.shiftBV, float(a1), float(a2)};
     }
     const bool twoTextures = v.waterDetail >= 2 && f.graphicsVariant == 0;
-    int32_t current = -1;
-    TextureHandle first = 0, second = 0;
-    uint32_t colour = 0xFFFFFFFFu;
-    constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
-    for (const BlockRecord* b : f.waterList) {
-        const int32_t k = b->waterAnimation;
-        if (k <= 0 || k > int32_t(kWaterAnimationCount))
-            continue;
-        if (k - 1 != current) {
-            current = k - 1;
-            const WaterAnimation& w = v.water[size_t(current)];
-            colour = w.colour;
-            if (twoTextures) {
-                first =
-                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureA & 0xFFFF), 0));
-                second =
-                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureB & 0xFFFF), 1));
-            } else {
-                first =
-                    FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureC & 0xFFFF), 2));
-                second = 0;
-            }
+    // Each kind's textures and colour.
+    struct Kind {
+        TextureHandle first = 0, second = 0;
+        uint32_t colour = 0xFFFFFFFFu;
+    };
+    std::array<Kind, kWaterAnimationCount> kinds{};
+    for (size_t i = 0; i < kWaterAnimationCount; ++i) {
+        const WaterAnimation& w = v.water[i];
+        Kind& k = kinds[i];
+        k.colour = w.colour;
+        if (twoTextures) {
+            k.first = FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureA & 0xFFFF), 0));
+            k.second =
+                FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureB & 0xFFFF), 1));
+        } else {
+            k.first = FrameFirstTexture(Fetch(kOverlayKind, kWaterBaseSet + int32_t(w.textureC & 0xFFFF), 2));
         }
-        if (!first)
-            continue;
+    }
+    constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
+    // One layer of one block.
+    const auto drawLayer = [&](const BlockRecord* b, int layer) {
+        const size_t current = size_t(b->waterAnimation - 1);
+        const Kind& kind = kinds[current];
         // The screen point of a map point, moved by its waves.
         const auto vertex = [&](int32_t px, int32_t py, size_t r) {
             const ScreenPoint p = MapToScreen(px, py);
@@ -542,86 +540,92 @@ void DrawWaterPass(MapViewFrame& f) {
                 WaterVertexOffset(records[r], float(px), float(py), phases[r].a1, phases[r].a2, f.zoomScale);
             return PointF{float(p.x) + d.x, float(p.y) + d.y};
         };
-        const Phase& ph = phases[size_t(current)];
+        const Phase& ph = phases[current];
         const PointF corners[4] = {vertex(b->x, b->y, b->vertexRecords[0]),
                                    vertex(b->x + kBlock, b->y, b->vertexRecords[1]),
                                    vertex(b->x, b->y + kBlock, b->vertexRecords[2]),
                                    vertex(b->x + kBlock, b->y + kBlock, b->vertexRecords[3])};
-        // The tile corners of a shore block, on the straight edges of the
-        // block's moved corners, where the whole quads beside it meet it;
-        // made once for both layers.
-        std::array<PointF, kSide * kSide> grid;
-        bool gridMade = false;
         // A quarter of the texture per tile: a block spans it once.
-        for (int layer = 0; layer < (second ? 2 : 1); ++layer) {
-            const float u = layer == 0 ? ph.u1 : ph.u2, w = layer == 0 ? ph.v1 : ph.v2;
-            const uint32_t layerColour =
-                layer == 0 ? colour : (colour & 0x00FFFFFFu) | ((colour >> 25) << 24);
-            const Surface* surface = Engine::TextureSurface(layer == 0 ? first : second);
-            if (!surface)
-                continue;
-            // The layers scroll by up to a whole texture: the pattern repeats.
-            if (b->open) {
-                const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
-                if (Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
-                    Engine::DrawQuadCorners(corners, uv, layerColour);
-                continue;
-            }
-            // A block on the shore: tile by tile, fading out towards its land
-            // corners where the terrain below draws the shore, instead of
-            // covering the land of the whole block. The vertices' alpha
-            // always counts (tinted), whatever the record's colour.
-            constexpr int32_t kBlend = 1, kAlphaTest = 1, kFilter = 1, kOneTexture = 1, kTinted = 1,
-                              kWrap = 1;
-            if (!Engine::BindAndApply(surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter,
-                                                                       kOneTexture, kTinted, kWrap)))
-                continue;
-            if (!gridMade) {
-                gridMade = true;
-                for (int32_t dj = 0; dj < kSide; ++dj)
-                    for (int32_t di = 0; di < kSide; ++di) {
-                        const float s = float(di) / kBlock, t = float(dj) / kBlock;
-                        grid[size_t(dj * kSide + di)] = {
-                            (corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
-                                (corners[2].x * (1 - s) + corners[3].x * s) * t,
-                            (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
-                                (corners[2].y * (1 - s) + corners[3].y * s) * t};
-                    }
-            }
-            // Each tile corner once: its place, texture point and alpha.
-            std::array<EngineVertex, kSide * kSide> points;
-            for (int32_t dj = 0; dj < kSide; ++dj)
-                for (int32_t di = 0; di < kSide; ++di) {
-                    const size_t g = size_t(dj * kSide + di);
-                    EngineVertex& p = points[g];
-                    p.x = grid[g].x, p.y = grid[g].y, p.z = 0.0f, p.rhw = 1.0f;
-                    p.u1 = u + float(di) / kBlock, p.v1 = w + float(dj) / kBlock;
-                    p.color = ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24) << 24 |
-                              (layerColour & 0x00FFFFFFu);
-                }
-            // The block's tiles go to the batch at once, as one by one.
-            std::vector<EngineVertex>& quads = f.waterQuads;
-            quads.resize(4 * kBlock * kBlock);
-            int32_t count = 0;
-            for (int32_t j = 0; j < kBlock; ++j)
-                for (int32_t i = 0; i < kBlock; ++i) {
-                    const size_t g = size_t(j * kSide + i);
-                    const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
-                    if (((points[at[0]].color | points[at[1]].color | points[at[2]].color |
-                          points[at[3]].color) >>
-                         24) == 0)
-                        continue;
-                    EngineVertex* q = quads.data() + 4 * count++;
-                    for (int c = 0; c < 4; ++c) {
-                        q[c] = points[at[c]];
-                        q[c].u2 = float(c & 1), q[c].v2 = float(c >> 1);
-                    }
-                }
-            if (count > 0)
-                Engine::DrawQuads(quads.data(), count);
+        const float u = layer == 0 ? ph.u1 : ph.u2, w = layer == 0 ? ph.v1 : ph.v2;
+        const uint32_t layerColour =
+            layer == 0 ? kind.colour : (kind.colour & 0x00FFFFFFu) | ((kind.colour >> 25) << 24);
+        const Surface* surface = Engine::TextureSurface(layer == 0 ? kind.first : kind.second);
+        if (!surface)
+            return;
+        // The layers scroll by up to a whole texture: the pattern repeats.
+        if (b->open) {
+            const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
+            if (Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
+                Engine::DrawQuadCorners(corners, uv, layerColour);
+            return;
         }
-        ++f.waterBlocksDrawn;
-    }
+        // A block on the shore: tile by tile, fading out towards its land
+        // corners where the terrain below draws the shore, instead of
+        // covering the land of the whole block. The vertices' alpha
+        // always counts (tinted), whatever the record's colour.
+        constexpr int32_t kBlend = 1, kAlphaTest = 1, kFilter = 1, kOneTexture = 1, kTinted = 1, kWrap = 1;
+        if (!Engine::BindAndApply(
+                surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter, kOneTexture, kTinted, kWrap)))
+            return;
+        // The tile corners of a shore block, on the straight edges of the
+        // block's moved corners, where the whole quads beside it meet it.
+        std::array<PointF, kSide * kSide> grid;
+        for (int32_t dj = 0; dj < kSide; ++dj)
+            for (int32_t di = 0; di < kSide; ++di) {
+                const float s = float(di) / kBlock, t = float(dj) / kBlock;
+                grid[size_t(dj * kSide + di)] = {(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
+                                                     (corners[2].x * (1 - s) + corners[3].x * s) * t,
+                                                 (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
+                                                     (corners[2].y * (1 - s) + corners[3].y * s) * t};
+            }
+        // Each tile corner once: its place, texture point and alpha.
+        std::array<EngineVertex, kSide * kSide> points;
+        for (int32_t dj = 0; dj < kSide; ++dj)
+            for (int32_t di = 0; di < kSide; ++di) {
+                const size_t g = size_t(dj * kSide + di);
+                EngineVertex& p = points[g];
+                p.x = grid[g].x, p.y = grid[g].y, p.z = 0.0f, p.rhw = 1.0f;
+                p.u1 = u + float(di) / kBlock, p.v1 = w + float(dj) / kBlock;
+                p.color =
+                    ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24) << 24 | (layerColour & 0x00FFFFFFu);
+            }
+        // The block's tiles go to the batch at once, as one by one.
+        std::vector<EngineVertex>& quads = f.waterQuads;
+        quads.resize(4 * kBlock * kBlock);
+        int32_t count = 0;
+        for (int32_t j = 0; j < kBlock; ++j)
+            for (int32_t i = 0; i < kBlock; ++i) {
+                const size_t g = size_t(j * kSide + i);
+                const size_t at[4] = {g, g + 1, g + kSide, g + kSide + 1};
+                if (((points[at[0]].color | points[at[1]].color | points[at[2]].color |
+                      points[at[3]].color) >>
+                     24) == 0)
+                    continue;
+                EngineVertex* q = quads.data() + 4 * count++;
+                for (int c = 0; c < 4; ++c) {
+                    q[c] = points[at[c]];
+                    q[c].u2 = float(c & 1), q[c].v2 = float(c >> 1);
+                }
+            }
+        if (count > 0)
+            Engine::DrawQuads(quads.data(), count);
+    };
+    // Blocks never overlap one another: each layer goes over all of them
+    // before the next, the open blocks and those on the shore (drawn in
+    // two ways) apart, so that the draws of one layer and way batch.
+    const auto drawn = [&kinds](const BlockRecord* b) {
+        const int32_t k = b->waterAnimation;
+        return k > 0 && k <= int32_t(kWaterAnimationCount) && kinds[size_t(k - 1)].first != 0;
+    };
+    for (int layer = 0; layer < (twoTextures ? 2 : 1); ++layer)
+        for (const bool open : {true, false})
+            for (const BlockRecord* b : f.waterList)
+                if (drawn(b) && b->open == open &&
+                    (layer == 0 || kinds[size_t(b->waterAnimation - 1)].second))
+                    drawLayer(b, layer);
+    for (const BlockRecord* b : f.waterList)
+        if (drawn(b))
+            ++f.waterBlocksDrawn;
     Engine::FlushQuads();
 }
 
