@@ -517,7 +517,7 @@ bool AIPlayer::ChooseVehicleType(bool convertible, bool* onSale) {
     bool carries = false;
     for (size_t i = 0; i < offered.size(); ++i) {
         const VehicleRow* row = VehicleTable::Find(offered[i].type);
-        if (!row || row->TravelTimeMsPerSquare <= 0 || !CanCarry(offered[i], *row))
+        if (!row || row->TravelTimeMsPerSquare <= 0 || !CanCarry(offered[i]))
             continue;
         const float score = float(row->TractivePower) / float(row->TravelTimeMsPerSquare);
         if (score > bestScore) {
@@ -538,7 +538,7 @@ bool AIPlayer::ChooseVehicleType(bool convertible, bool* onSale) {
         const float weight = product ? product->ProductWeight : 0.0f;
         for (size_t i = 0; i < offered.size(); ++i) {
             const VehicleRow* row = VehicleTable::Find(offered[i].type);
-            if (!row || row->VehicleType != 1 || !CanCarry(offered[i], *row))
+            if (!row || row->VehicleType != 1 || !CanCarry(offered[i]))
                 continue;
             float factor = 1.0f;
             if (weight > float(row->TractivePower) && row->TractivePower > 0)
@@ -626,14 +626,13 @@ TrackConversionResult AIPlayer::ConvertLineTrack(const VehicleSchedule& schedule
     return convert(request);
 }
 
-bool AIPlayer::CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const {
-    // A road vehicle carries passengers and mail in seats and bags of its
-    // own; the product list names freight only. A train's seats are in its
-    // waggons, so its engine is taken as it is.
-    if (mode_ != 1 && product_ == kProductPassengers)
-        return row.PassengerCapacity > 0;
-    if (mode_ != 1 && product_ == kProductMail)
-        return row.MailCapacity > 0;
+bool AIPlayer::CanCarry(const OfferedVehicleType& entry) const {
+    // A road vehicle seats passengers and mail in its own seats or in its
+    // trailers, as the buy dialog counts them; the product list names
+    // freight only. A train's seats are in its waggons, so its engine is
+    // taken as it is.
+    if (mode_ != 1 && (product_ == kProductPassengers || product_ == kProductMail))
+        return GetTypeCapacity(entry.type, entry.variant, product_) > 0;
     return product_ >= 0 && uint32_t(product_) < kProductSetBits && entry.products.test(uint32_t(product_));
 }
 
@@ -664,8 +663,9 @@ void AIPlayer::PlanVehicles() {
             if (source->GetFactoryTyp() == 3)
                 amount /= 12;
         }
-        const VehicleRow* row = VehicleTable::Find(int32_t(vehicleType_));
-        const uint32_t capacity = row ? uint32_t(std::max(row->Capacity, 1)) : 1;
+        // As many vehicles as the amount fills, by what one of them carries.
+        const uint32_t capacity =
+            uint32_t(std::max(GetTypeCapacity(int32_t(vehicleType_), int32_t(vehicleVariant_), product_), 1));
         vehicleCount_ = std::clamp<uint32_t>(amount / capacity, 1, kMaxVehiclesPerLine);
     }
     const AIPlayerRow* limits = AIPlayerTable::Find(int32_t(aiRow_));

@@ -181,7 +181,7 @@ private:
                                            int64_t planned);
     // Whether an engine of the type finds a way between plans 1 and 2.
     bool LineCarries(uint32_t type) const;
-    bool CanCarry(const OfferedVehicleType& entry, const VehicleRow& row) const;
+    bool CanCarry(const OfferedVehicleType& entry) const;
     bool TownSearch(int32_t product);
     bool FreightSearch(int32_t row);
     // Whether the chain's second member stands within the row's distances

@@ -1,6 +1,7 @@
 // The rules of the vehicle purchase window that need no screen: the order
-// and grouping of the types on offer, the capacity a type shows for a
-// product, and the order of the bought vehicles waiting in the pool.
+// and grouping of the types on offer and the order of the bought vehicles
+// waiting in the pool. The capacity a type shows is a vehicle type query
+// (vehicles/vehicle_types.h), which the computer companies share.
 #pragma once
 
 #include "vehicles/vehicle_types.h"
@@ -28,14 +29,6 @@ struct OfferedTreeNode {
 };
 // Groups sorted entries: consecutive entries of one type become one node.
 std::vector<OfferedTreeNode> GroupOfferedTypes(const std::vector<OfferedEntry>& offered);
-
-// The number of a product a type carries in a loading configuration, as the
-// purchase window shows it.
-int32_t GetTypeCapacity(int32_t type, int32_t variant, int32_t product);
-
-// The weight of one load of a product on a type: the product's weight (per
-// waggon of passengers for product 998), with the waggon's own on rail.
-float GetLoadWeight(int32_t type, int32_t product);
 
 // A bought vehicle waiting in the pool, as the pool sorts it.
 struct PoolKey {

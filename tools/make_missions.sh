@@ -34,7 +34,7 @@ overlay() {
 # 0 (USA): the valley's bus line runs a month: a stop in each town and the
 # road scenario's omnibus between them, its schedule sent to these stops.
 # Its one omnibus leaves travellers behind: left alone the company holds
-# about 186,000 at the end of 1851, with a second omnibus on the line 196,000.
+# about 200,000 at the end of 1851, with a second omnibus on the line 223,000.
 printf '%s\n' '5 p0 BuildStationCommand 96 38 0 0 0 0' '5 p0 BuildStationCommand 103 66 0 0 0 0' \
     '10 p0 BuyVehicleCommand 0 0 0 1' > "$work/stops.txt"
 "$game" --headless --load "$work/usa.mds" --script "$work/stops.txt" --ticks 14 --save "$work/stops.mds" > /dev/null
@@ -50,7 +50,7 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$o
     > "$work/send.txt"
 "$game" --headless --load "$work/stops.mds" --script "$work/send.txt" --ticks 2986 --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 190000
+    --goal deadline 1851 --goal money 210000
 no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
 
 # 1 (USA): the same valley untouched; a year's passengers are to be carried
@@ -62,9 +62,9 @@ overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
     "Two Towns, One Road: a town counts as served from five passengers on."
 
 # 2 (Europe): another map; a year's income is to be earned: two omnibuses
-# between its two towns earn about 41,000 in their first full year, with a
-# post van on the same stops about 58,000.
+# between its two towns earn about 58,000 in their first full year, with a
+# post van on the same stops about 70,000.
 "$game" --new --generate 128 --seed 9 --ticks 1 --save "$work/02.mds" > /dev/null
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
-    --goal deadline 1852 --goal income-year 50000
+    --goal deadline 1852 --goal income-year 64000
 no_overlay "$out/02_MarshLine.gen" "The Marsh Line: the shipped rules."

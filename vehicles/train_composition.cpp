@@ -3,12 +3,14 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "gameloop/game_log.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_loading.h"
 #include "vehicles/vehicle_trail.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -59,6 +61,12 @@ int32_t WaggonLength(int32_t waggon) {
     return w->VehicleLength > 0 ? w->VehicleLength : DefaultPartLength();
 }
 
+// The passenger coach of the running game's region, -1 for none.
+int32_t RegionCoach() {
+    const uint32_t region = CurrentRegion();
+    return region == 1 ? 15 : region == 2 || region == 4 ? 16 : -1;
+}
+
 // The station stop that decides the cars: n, or the nearest earlier one
 // with a product, at most count + 3 steps back.
 uint32_t DecidingStop(const VehicleSchedule& schedule, uint32_t n) {
@@ -103,8 +111,14 @@ CompositionPart CarPart(uint32_t mode, int32_t unitType, int32_t lastKind, const
             if (lastKind == kind)
                 type += offset;
         if (lastKind == kHorseKind && slot >= 0) {
-            const ProductRow* p = ProductTable::Find(HorseProduct(schedule, d, uint32_t(slot)));
+            const int32_t carried = HorseProduct(schedule, d, uint32_t(slot));
+            const ProductRow* p = ProductTable::Find(carried);
             type = p ? p->HorseTrailerType : 0;
+            // Passengers ride in the region's own coach where the data has
+            // one, as the buy dialog counts them.
+            const int32_t coach = RegionCoach();
+            if (carried == kPassengerCargo && coach >= 0 && TruckTrailerTable::Find(coach))
+                type = coach;
         }
         part.type = type;
         const TruckTrailerRow* t = TruckTrailerTable::Find(type);
@@ -313,7 +327,10 @@ void Vehicle::ComposeFromSchedule() {
         records.push_back(m);
     }
     motion_ = std::move(records);
-    SetOccupiedLength(GetTrainTiles());
+    // A road vehicle keeps the tiles it holds: its trailers follow it on
+    // the trail it lays anyway.
+    if (GetConnectionType() == int32_t(kModeTrack))
+        SetOccupiedLength(GetTrainTiles());
     // A longer train, or one that gave up its lanes to be made up anew,
     // holds the lanes of the tiles it covers now.
     ClaimLanes();

@@ -71,11 +71,13 @@ void Vehicle::SetMotionRecords(std::vector<MotionRecord> records) {
 }
 
 void Vehicle::BuildMotionRecords() {
-    if (schedule_ && GetConnectionType() == int32_t(kModeTrack)) {
+    const int32_t mode = GetConnectionType();
+    if (schedule_ && (mode == int32_t(kModeTrack) || mode == int32_t(kModeRoad))) {
         // A train is made of its units' layouts and the stop's waggons,
-        // laid on the platform it stands at.
+        // laid on the platform it stands at; a road vehicle of its units
+        // and the trailers the stop's products call for.
         ComposeFromSchedule();
-        if (GetStationUnderVehicle())
+        if (mode == int32_t(kModeTrack) && GetStationUnderVehicle())
             PlaceAtPlatform(trail_[0].x, trail_[0].y, block_[29]);
         return;
     }

@@ -1,8 +1,9 @@
 // Queries over the vehicle types of the game data: which products a type
-// carries, which types are on offer in the running game, the value ranges
-// the buy dialog scales its bars by, the texts made from the tables (type
-// names, tooltip rows, speeds with their units) and typed readers of the
-// list columns that vehicles, cars and harvesters use.
+// carries and how many of one it takes, which types are on offer in the
+// running game, the value ranges the buy dialog scales its bars by, the
+// texts made from the tables (type names, tooltip rows, speeds with their
+// units) and typed readers of the list columns that vehicles, cars and
+// harvesters use.
 #pragma once
 
 #include <bitset>
@@ -51,6 +52,14 @@ VehicleValueRange GetTractivePowerRange(int32_t mode, int32_t filter);
 VehicleValueRange GetAccelerationRange(int32_t mode, int32_t filter);
 VehicleValueRange GetReliabilityRange(int32_t mode, int32_t filter);
 VehicleValueRange GetWaterDemandRange(int32_t mode, int32_t filter);
+
+// The number of a product a type carries in a loading configuration, as the
+// purchase window shows it.
+int32_t GetTypeCapacity(int32_t type, int32_t variant, int32_t product);
+
+// The weight of one load of a product on a type: the product's weight (per
+// waggon of passengers for product 998), with the waggon's own on rail.
+float GetLoadWeight(int32_t type, int32_t product);
 
 // Texts of the tables with every "\n" (backslash, n) made a line break.
 std::string GetVehicleTypeName(int32_t type);

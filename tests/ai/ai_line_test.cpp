@@ -597,6 +597,14 @@ TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {
         else
             EXPECT_EQ(ai_->GetVehicleType(), 0u);
     }
+    // The omnibus's passengers ride in its coach: it is taken for them
+    // even without seats of its own.
+    VehicleTable::GetOrCreateRow(0)->PassengerCapacity = 0;
+    ai_->SetProduct(kProductPassengers);
+    ai_->SetState(AIPlayer::kPlanVehicles);
+    ai_->Step();
+    EXPECT_EQ(ai_->GetState(), AIPlayer::kSourceSite);
+    EXPECT_EQ(ai_->GetVehicleType(), 0u);
 }
 
 TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {

@@ -367,9 +367,10 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
 // The schedule buttons as a player presses them for each kind of road
 // vehicle of the shipped data, on two stops that offer every product: the
 // first slot of the first stop, the palette's first product and Take
-// twice. A bus's and a post van's cargo is the passengers or the mail
-// shared along the line, the same at both stops; a lorry's is a product
-// it carries, loaded where it was put.
+// twice. Each has one load slot, so the second Take finds no slot left.
+// A bus's and a post van's cargo is the passengers or the mail shared
+// along the line, the same at both stops; a lorry's is a product it
+// carries, loaded where it was put.
 TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
     // The shipped products, every one of them in use.
     ClearProductTable();
@@ -398,9 +399,9 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         std::vector<int32_t> palette;
         std::vector<int32_t> first, second;
     } cases[] = {
-        {"omnibus", kOmnibus, {kPassengers}, {kPassengers, kPassengers}, {kPassengers, kPassengers}},
-        {"post van", kPostVan, {kMail}, {kMail, kMail}, {kMail, kMail}},
-        {"steam lorry", kSteamLorry, {kGrain, kCoal, kTimber}, {kGrain, kGrain}, {}},
+        {"omnibus", kOmnibus, {kPassengers}, {kPassengers}, {kPassengers}},
+        {"post van", kPostVan, {kMail}, {kMail}, {kMail}},
+        {"steam lorry", kSteamLorry, {kGrain, kCoal, kTimber}, {kGrain}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,9 +4,9 @@
 # south of Fenaenach and one north of Joreustadt (turned with the space
 # bar, so that the ends the buses drive in by face each other), paid for;
 # then roads laid up to the stops' ends, from the towns' roads and between
-# the stops. An omnibus scheduled over both stops with two passenger
-# places is accepted (each stop is entered from a road laid after it).
-# Over the next months the omnibus drives between the towns and the line
+# the stops. An omnibus scheduled over both stops with its one passenger
+# place (its coach) is accepted (each stop is entered from a road laid
+# after it). Over the next months the omnibus drives between the towns and the line
 # earns: the company books income and the schedule's result is above
 # nothing.
 . "$(dirname "$0")/lib/common.sh"
@@ -52,8 +52,8 @@ sent = d("sent")
 assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
 mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
 assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
-# Passengers, shared along the line: the same two places at both stops.
-assert mine("sent")[0]["cargo"] == [[998, 998], [998, 998]], mine("sent")
+# Passengers, shared along the line: the coach's place at both stops.
+assert mine("sent")[0]["cargo"] == [[998], [998]], mine("sent")
 seen = set()
 for i in range(1, 11):
     seen |= {tuple(v["at"]) for v in mine("running_%d" % i)}

@@ -54,7 +54,9 @@ struct CargoFixture : VehicleGameTest {
             count -= std::min(count, n);
         };
         cargo.demand = [](ObjectHandle, int32_t) { return 1.0f; };
+        // The bus seats its own passengers in its first car.
         VehicleRow* bus = TestVehicleType(kBus, "Cargo bus", 0, 1);
+        bus->CanCarryProduct = 1;
         bus->PassengerCapacity = 4;
         bus->MailCapacity = 2;
         bus->TractivePower = 100;
