@@ -72,6 +72,25 @@ struct RoadTrailerTest : CargoFixture {
         return false;
     }
 
+    // The bus as a game saved before road vehicles had trailer records
+    // held it (one record, seating its own passengers in the first car),
+    // saved and loaded again; the test's town factories, which are not the
+    // game's, linked to their stops anew.
+    Vehicle* ReloadedWithoutTrailerRecords(Vehicle& bus) {
+        Vehicle::MotionRecord old{};
+        old[0] = 1;
+        old[1] = uint32_t(bus.GetTypeIndex());
+        old[4] = 0;
+        bus.SetMotionRecords({old});
+        const ObjectHandle id = bus.GetId(), stopA = a->GetId(), stopB = b->GetId();
+        std::vector<uint8_t> saved;
+        if (!SaveGameToMemory(game, saved) || !LoadGameFromMemory(game, saved))
+            return nullptr;
+        GetStation(stopA)->LinkBuilding(townA);
+        GetStation(stopB)->LinkBuilding(townB);
+        return GetVehicle(id);
+    }
+
     static uint32_t TrailerRecords(const Vehicle& v) {
         uint32_t n = 0;
         for (const Vehicle::MotionRecord& m : v.MotionRecords())
@@ -136,27 +155,12 @@ TEST_F(RoadTrailerTest, ABusSavedWithoutItsTrailerTakesItOnAtItsNextStop) {
     BusKind(1, false);
     Vehicle* bus = RunningLine({P});
     ASSERT_NE(bus, nullptr);
-    const ObjectHandle id = bus->GetId(), stopA = a->GetId(), stopB = b->GetId();
     passengersWaiting[townA] = {{townB, 12}};
     ASSERT_TRUE(RunToLoading(*bus, false));
     RunFrames(400);
     ASSERT_EQ(bus->GetPassengersAboard(), 12u);
-    // Its records as they were saved then: the horse alone, seating its
-    // own passengers in the first car.
-    Vehicle::MotionRecord old{};
-    old[0] = 1;
-    old[1] = uint32_t(bus->GetTypeIndex());
-    old[4] = 0;
-    bus->SetMotionRecords({old});
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(SaveGameToMemory(game, saved));
-    ASSERT_TRUE(LoadGameFromMemory(game, saved));
-    bus = GetVehicle(id);
+    bus = ReloadedWithoutTrailerRecords(*bus);
     ASSERT_NE(bus, nullptr);
-    // The test's town factories are not the game's: they are linked to
-    // their stops anew.
-    GetStation(stopA)->LinkBuilding(townA);
-    GetStation(stopB)->LinkBuilding(townB);
     ASSERT_EQ(TrailerRecords(*bus), 0u);
     EXPECT_EQ(bus->GetPassengersAboard(), 12u);
 
@@ -230,18 +234,7 @@ TEST_F(RoadTrailerTest, AnOmnibusSavedWhileLoadingKeepsItsPassengers) {
     ASSERT_TRUE(RunToLoading(*bus, false));
     RunFrames(400);
     ASSERT_EQ(bus->GetPassengersAboard(), 12u);
-    Vehicle::MotionRecord old{};
-    old[0] = 1;
-    old[1] = uint32_t(kOmnibus);
-    old[4] = 0;
-    bus->SetMotionRecords({old});
-    const ObjectHandle id = bus->GetId(), stopA = a->GetId(), stopB = b->GetId();
-    std::vector<uint8_t> saved;
-    ASSERT_TRUE(SaveGameToMemory(game, saved));
-    ASSERT_TRUE(LoadGameFromMemory(game, saved));
-    GetStation(stopA)->LinkBuilding(townA);
-    GetStation(stopB)->LinkBuilding(townB);
-    bus = GetVehicle(id);
+    bus = ReloadedWithoutTrailerRecords(*bus);
     ASSERT_NE(bus, nullptr);
     // Loading on where it was saved, with more passengers come meanwhile.
     passengersWaiting[townA] = {{townB, 3}};

@@ -28,12 +28,26 @@ DrawItem Item(EngineRect sort, uint32_t key, EngineRect dest = {0, 0, 64, 40}, u
     return it;
 }
 
+// A layer's items, their order as sorted and as mended.
+struct MendCase {
+    const char* what;
+    std::vector<DrawItem> items;
+    std::vector<uint32_t> sorted, mended;
+};
+
+template <size_t N>
+void ExpectMended(const MendCase (&cases)[N]) {
+    for (const MendCase& c : cases) {
+        DrawLayer layer;
+        layer.items = c.items;
+        layer.order = c.sorted;
+        MendMoverDepth(layer, nullptr);
+        EXPECT_EQ(layer.order, c.mended) << c.what;
+    }
+}
+
 TEST(MoverDepthTest, ACarIsDrawnOnTheSideOfAHouseItsFootprintShows) {
-    const struct Case {
-        const char* what;
-        std::vector<DrawItem> items;
-        std::vector<uint32_t> sorted, mended;
-    } cases[] = {
+    const MendCase cases[] = {
         {"north of the house, drawn over it: moved before it",
          {Item({146, 442, 150, 443}, kCarKey), Item({144, 444, 148, 448}, kHouseKey)},
          {1, 0},
@@ -81,13 +95,7 @@ TEST(MoverDepthTest, ACarIsDrawnOnTheSideOfAHouseItsFootprintShows) {
          {0, 1},
          {0, 1}},
     };
-    for (const Case& c : cases) {
-        DrawLayer layer;
-        layer.items = c.items;
-        layer.order = c.sorted;
-        MendMoverDepth(layer, nullptr);
-        EXPECT_EQ(layer.order, c.mended) << c.what;
-    }
+    ExpectMended(cases);
 }
 
 // A tree's footprint stops a quarter tile short of its cell's far edges and
@@ -98,11 +106,7 @@ TEST(MoverDepthTest, ACarIsDrawnOnTheSideOfAHouseItsFootprintShows) {
 TEST(MoverDepthTest, ATreeIsDrawnOnTheSideOfWhatItsFootprintShows) {
     const DrawItem back = Item({343, 56, 344, 72}, kSpanKey), front = Item({340, 56, 341, 72}, kSpanKey);
     const DrawItem house = Item({144, 444, 148, 448}, kHouseKey);
-    const struct Case {
-        const char* what;
-        std::vector<DrawItem> items;
-        std::vector<uint32_t> sorted, mended;
-    } cases[] = {
+    const MendCase cases[] = {
         {"behind the deck, drawn over its truss: moved before both pictures",
          {Item({336, 60, 339, 63}, 0), back, front},
          {1, 2, 0},
@@ -117,13 +121,7 @@ TEST(MoverDepthTest, ATreeIsDrawnOnTheSideOfWhatItsFootprintShows) {
          {1, 0},
          {1, 0}},
     };
-    for (const Case& c : cases) {
-        DrawLayer layer;
-        layer.items = c.items;
-        layer.order = c.sorted;
-        MendMoverDepth(layer, nullptr);
-        EXPECT_EQ(layer.order, c.mended) << c.what;
-    }
+    ExpectMended(cases);
 }
 
 TEST(MoverDepthTest, FootprintSides) {
