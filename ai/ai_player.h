@@ -126,6 +126,8 @@ public:
     void SetMode(uint32_t mode) { mode_ = mode; }
     void SetProduct(int32_t product) { product_ = product; }
     uint32_t GetVehicleType() const { return vehicleType_; }
+    // The number of vehicles the line being planned gets.
+    uint32_t GetVehicleCount() const { return vehicleCount_; }
     uint32_t GetNextMode() const { return nextMode_; }
     const std::vector<uint32_t>& GetRenewList() const { return renewList_; }
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }

@@ -607,6 +607,70 @@ TEST_F(AILineTest, ARoadLineNeedsAVehicleOnSaleThatCarriesItsGoods) {
     EXPECT_EQ(ai_->GetVehicleType(), 0u);
 }
 
+TEST_F(AILineTest, ARoadLineGetsAsManyVehiclesAsItsWaitingPassengersFill) {
+    // The town centre with the most passengers or mail bags waiting for one
+    // destination; the cases lower that count step by step.
+    struct Case {
+        const char* what;
+        int32_t product;
+        uint32_t waiting;
+        uint32_t vehicles;
+    };
+    const Case cases[] = {
+        {"more than ten coaches fill: ten omnibuses", kProductPassengers, 330, 10},
+        {"95 passengers fill three coaches of 30", kProductPassengers, 95, 3},
+        {"60 passengers fill two coaches", kProductPassengers, 60, 2},
+        {"29 passengers do not fill a coach: still one", kProductPassengers, 29, 1},
+        {"nobody waiting: still one", kProductPassengers, 0, 1},
+        {"45 bags fill two post vans of 20", kProductMail, 45, 2},
+        {"19 bags: one post van", kProductMail, 19, 1},
+    };
+    // Three months and a little, for the town centres to send passengers
+    // and mail to each other.
+    for (int i = 0; i < 3 * 3000 + 100; ++i) {
+        game_.AdvanceFrame(25);
+        game_.Step();
+    }
+    // The post van on sale from the first year.
+    VehicleRow* van = VehicleTable::GetOrCreateRow(4);
+    const VehicleRow keptVan = *van;
+    van->YearOfIntroduction = 1850;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool mail = c.product == kProductMail;
+        Factory* centre = nullptr;
+        ObjectHandle destination = 0;
+        uint32_t most = 0;
+        for (Factory* f : AllFactories()) {
+            if (f->GetFactoryTyp() != 5)
+                continue;
+            for (const auto& [id, count] : mail ? f->GetMailWaiting() : f->GetPassengersWaiting())
+                if (count > most || !centre) {
+                    centre = f;
+                    destination = id;
+                    most = count;
+                }
+        }
+        ASSERT_NE(centre, nullptr);
+        ASSERT_GE(most, c.waiting) << "too few waiting on the map";
+        if (mail)
+            centre->TakeMail(destination, most - c.waiting);
+        else
+            centre->TakePassengers(destination, most - c.waiting);
+        ai_->Plan(1).objectId = centre->GetId();
+        ai_->Plan(2).objectId = destination;
+        ai_->Pay(10000000 - ai_->GetMoney(), 0, 0);
+        ai_->SetMode(0);
+        ai_->SetProduct(c.product);
+        ai_->SetState(AIPlayer::kPlanVehicles);
+        ai_->Step();
+        EXPECT_EQ(ai_->GetState(), AIPlayer::kSourceSite);
+        EXPECT_EQ(ai_->GetVehicleType(), mail ? 4u : 0u);
+        EXPECT_EQ(ai_->GetVehicleCount(), c.vehicles);
+    }
+    *van = keptVan;
+}
+
 TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {
     // The electric engine on sale from the first year, beside the tank
     // engine: it is the stronger one, but it needs an overhead line.
