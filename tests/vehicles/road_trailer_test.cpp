@@ -91,6 +91,16 @@ struct RoadTrailerTest : CargoFixture {
         return GetVehicle(id);
     }
 
+    // The bus with twelve passengers boarded at the stop it was placed at,
+    // then saved and loaded as above; none when it did not seat them.
+    Vehicle* TwelveAboardReloadedWithoutTrailerRecords(Vehicle& bus) {
+        passengersWaiting[townA] = {{townB, 12}};
+        if (!RunToLoading(bus, false))
+            return nullptr;
+        RunFrames(400);
+        return bus.GetPassengersAboard() == 12u ? ReloadedWithoutTrailerRecords(bus) : nullptr;
+    }
+
     static uint32_t TrailerRecords(const Vehicle& v) {
         uint32_t n = 0;
         for (const Vehicle::MotionRecord& m : v.MotionRecords())
@@ -155,14 +165,10 @@ TEST_F(RoadTrailerTest, ABusSavedWithoutItsTrailerTakesItOnAtItsNextStop) {
     BusKind(1, false);
     Vehicle* bus = RunningLine({P});
     ASSERT_NE(bus, nullptr);
-    passengersWaiting[townA] = {{townB, 12}};
-    ASSERT_TRUE(RunToLoading(*bus, false));
-    RunFrames(400);
-    ASSERT_EQ(bus->GetPassengersAboard(), 12u);
-    bus = ReloadedWithoutTrailerRecords(*bus);
+    bus = TwelveAboardReloadedWithoutTrailerRecords(*bus);
     ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(bus->GetPassengersAboard(), 12u);
     ASSERT_EQ(TrailerRecords(*bus), 0u);
-    EXPECT_EQ(bus->GetPassengersAboard(), 12u);
 
     const int64_t money = GetPlayer(0)->GetMoney();
     passengersWaiting[townB] = {{townA, 50}};
@@ -230,12 +236,9 @@ TEST_F(RoadTrailerTest, AnOmnibusSavedWhileLoadingKeepsItsPassengers) {
     constexpr int32_t kOmnibus = 0;
     Vehicle* bus = RunningLine({P}, kOmnibus);
     ASSERT_NE(bus, nullptr);
-    passengersWaiting[townA] = {{townB, 12}};
-    ASSERT_TRUE(RunToLoading(*bus, false));
-    RunFrames(400);
-    ASSERT_EQ(bus->GetPassengersAboard(), 12u);
-    bus = ReloadedWithoutTrailerRecords(*bus);
+    bus = TwelveAboardReloadedWithoutTrailerRecords(*bus);
     ASSERT_NE(bus, nullptr);
+    ASSERT_EQ(bus->GetPassengersAboard(), 12u);
     // Loading on where it was saved, with more passengers come meanwhile.
     passengersWaiting[townA] = {{townB, 3}};
     bus->LoadPassengers(0);
