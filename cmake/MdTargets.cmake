@@ -169,10 +169,14 @@ function(md_add_tests name)
     # more than most cases. Run one case with --gtest_filter.
     set(shards 4)
     math(EXPR last "${shards} - 1")
+    # Each run keeps its settings, saved games and logs in folders of its
+    # own under the build tree: never the user's, and never another
+    # shard's, which runs at the same time.
     foreach(index RANGE ${last})
         add_test(NAME ${name}.${index} COMMAND ${name} WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
+        set(home "${CMAKE_CURRENT_BINARY_DIR}/home/${index}")
         set_tests_properties(${name}.${index} PROPERTIES ENVIRONMENT
-                             "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+                             "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index};XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
     endforeach()
     # The order is the same under the sanitizers, which only make it slower.
     if(MD_SANITIZE OR MD_FUZZ)
@@ -185,5 +189,7 @@ function(md_add_tests name)
              COMMAND ${name} --gtest_shuffle --gtest_random_seed=36 --gtest_repeat=${ARG_SHUFFLED_REPEAT}
                      --gtest_brief=1
              WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}")
-    set_tests_properties(${name}.shuffled PROPERTIES LABELS shuffled)
+    set(home "${CMAKE_CURRENT_BINARY_DIR}/home/shuffled")
+    set_tests_properties(${name}.shuffled PROPERTIES LABELS shuffled ENVIRONMENT
+                         "XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_STATE_HOME=${home}/state")
 endfunction()

@@ -47,6 +47,8 @@ public:
     // whose step executes them.
     void PostDue(uint64_t tick);
     uint64_t RefusedCount() const { return refused_; }
+    // The commands whose tick the run never reached.
+    uint64_t UnsentCount() const { return commands_.size() - next_; }
 
 private:
     Game& game_;

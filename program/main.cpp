@@ -376,6 +376,16 @@ void RemoveFolders(const std::vector<std::filesystem::path>& folders) {
         std::filesystem::remove(*folder, error);
 }
 
+// A script's commands for ticks the run did not reach were never posted:
+// said, so that a script longer than the run does not pass unnoticed.
+void ReportUnsent(const CommandScriptRunner& runner, uint64_t ticks) {
+    if (const uint64_t unsent = runner.UnsentCount())
+        std::fprintf(
+            stderr,
+            "marrowdale: %llu commands of the script are due after the last of the %llu ticks: not sent\n",
+            static_cast<unsigned long long>(unsent), static_cast<unsigned long long>(ticks));
+}
+
 void PrintSummary(Game& game, uint64_t frames) {
     LoopClock& clock = game.Clock();
     uint64_t ticks = clock.GetTickCount();
@@ -810,6 +820,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
         WorldScope scope(game.GetWorld());
         PrintSummary(game, o.ticks);
+        if (played)
+            ReportUnsent(runner, o.ticks);
         std::printf("%s\n", game.Session().Carrier().InSync() ? "In Sync." : "Out of Sync.");
         bool saved = true;
         if (played && !o.save.empty()) {
@@ -829,6 +841,7 @@ int main(int argc, char** argv) {
     PrintSummary(game, o.ticks);
     if (!o.script.empty())
         std::printf("%llu commands refused\n", static_cast<unsigned long long>(runner.RefusedCount()));
+    ReportUnsent(runner, o.ticks);
 
     if (!o.save.empty()) {
         MakeSaveFolders(o.save);

@@ -2,8 +2,8 @@
 # Failures of the game and the tool on hostile files and options end in one
 # clear line: a town whose centre lies off the map, a bad option value, a
 # save that cannot be written (found before the run), a script's bad word
-# (escaped and cut), and a flood of refused commands (held back, each with
-# its reason, and counted).
+# (escaped and cut), a flood of refused commands (held back, each with
+# its reason, and counted), and a script's commands past the run's end.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 [ -x "$game" ] || { echo "no game next to $tool"; exit 77; }
@@ -81,4 +81,11 @@ grep -q "^marrowdale: 19900 more log lines not shown$" "$work/stderr" ||
 [ "$(head -n 1 "$work/stderr")" = "tick 1: BuildFactoryCommand refused: factory type 1 does not fit at (99999, 99999)" ] ||
     fail "a refusal without its reason: $(head -n 1 "$work/stderr")"
 grep -q "^20000 commands refused$" "$work/stdout" || fail "the refusals are not counted: $(tail -n 2 "$work/stdout")"
+
+# Commands due after the run's last tick are said to be unsent.
+printf '1 BuildFactoryCommand 99999 99999 1 0 0\n3 BuildFactoryCommand 1 1 1 0 0\n9 BuildFactoryCommand 1 1 1 0 0\n' >"$work/late.cmds"
+"$game" --headless --new --generate 64 --ticks 3 --script "$work/late.cmds" >/dev/null 2>"$work/stderr" ||
+    fail "the late run: exit $?"
+grep -q "^marrowdale: 2 commands of the script are due after the last of the 3 ticks: not sent$" "$work/stderr" ||
+    fail "late commands pass unnoticed: $(cat "$work/stderr")"
 finish
