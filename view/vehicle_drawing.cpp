@@ -35,6 +35,15 @@
 
 namespace {
 
+// A screen place `offset` pixels from `base`, rounded down: the same
+// whole-pixel step wherever the view stands, so that a vehicle that does
+// not move keeps its picture's place to the pixel as the view scrolls
+// (cut towards zero, places left of or above the screen's edge would move
+// by a pixel as they crossed it).
+int32_t PlaceFrom(int32_t base, float offset) {
+    return base + int32_t(std::floor(offset));
+}
+
 constexpr int32_t kVehicleKind = 11;
 // The graphic kinds of the waggons and of the road trailers, each drawn in
 // this many rotations.
@@ -296,8 +305,8 @@ CarPlace StraightPlace(const std::vector<TrailPoint>& trail, uint32_t k, float p
     const TrailPoint a1 = TrailAt(trail, k + 1), a0 = TrailAt(trail, k);
     const ScreenPoint s1 = Viewport::GetTileAnchor(a1.x, a1.y), s0 = Viewport::GetTileAnchor(a0.x, a0.y);
     CarPlace c;
-    c.x = int32_t(float(s1.x) + float(s0.x - s1.x) * p);
-    c.y = int32_t(float(s1.y) + float(s0.y - s1.y) * p);
+    c.x = PlaceFrom(s1.x, float(s0.x - s1.x) * p);
+    c.y = PlaceFrom(s1.y, float(s0.y - s1.y) * p);
     c.mapX = float(a1.x) + float(a0.x - a1.x) * p;
     c.mapY = float(a1.y) + float(a0.y - a1.y) * p;
     c.moveMask = DirectionOf(a1, a0);
@@ -318,16 +327,16 @@ void ApplyCurve(const std::vector<TrailPoint>& trail, uint32_t k, float p, uint3
         if (CurveOffset(row->TrainCurveTable, row->CurveMiddlePoint, row->PathLength, dPrev, dMid, p + 0.5f,
                         s, dx, dy)) {
             const ScreenPoint anchor = Viewport::GetTileAnchor(a.x, a.y);
-            c.x = int32_t(float(anchor.x) + dx);
-            c.y = int32_t(float(anchor.y) + dy);
+            c.x = PlaceFrom(anchor.x, dx);
+            c.y = PlaceFrom(anchor.y, dy);
         }
     } else {
         const TrailPoint a = TrailAt(trail, k);
         if (CurveOffset(row->TrainCurveTable, row->CurveMiddlePoint, row->PathLength, dMid, dNext, p - 0.5f,
                         s, dx, dy)) {
             const ScreenPoint anchor = Viewport::GetTileAnchor(a.x, a.y);
-            c.x = int32_t(float(anchor.x) + dx);
-            c.y = int32_t(float(anchor.y) + dy);
+            c.x = PlaceFrom(anchor.x, dx);
+            c.y = PlaceFrom(anchor.y, dy);
         }
     }
 }
@@ -418,8 +427,8 @@ void ApplyPiece(const Vehicle& v, const SpecialTrack& piece, const std::vector<T
         turned = placed && SwitchCarHeading(arcs, a, b, p, h);
     }
     if (placed) {
-        c.x = int32_t(float(origin.x) + dx);
-        c.y = int32_t(float(origin.y) + dy);
+        c.x = PlaceFrom(origin.x, dx);
+        c.y = PlaceFrom(origin.y, dy);
     }
     if (turned)
         c.heading = h;
@@ -486,8 +495,8 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
 EngineRect CarScreenRect(const TiledImage& image, const CarPlace& c, float scale) {
     const float s = Viewport::GetZoomScale();
     const float w = float(image.zoomedWidth) * scale, h = float(image.zoomedHeight) * scale;
-    const int32_t left = int32_t(float(c.x) - w / 2 + kVehicleDrawingHalfTileW * s);
-    const int32_t top = int32_t(float(c.y) - h / 2 - kVehicleDrawingHalfTileH * s);
+    const int32_t left = PlaceFrom(c.x, kVehicleDrawingHalfTileW * s - w / 2);
+    const int32_t top = PlaceFrom(c.y, -kVehicleDrawingHalfTileH * s - h / 2);
     return {left, top, left + int32_t(w), top + int32_t(h)};
 }
 
@@ -702,8 +711,8 @@ void PlaceOnRoad(const Vehicle& v, uint32_t k, float f, uint32_t entry, uint32_t
         if (RoadCurveOffset(constants->TruckCurveTable, firstHalf ? before : entry, firstHalf ? entry : exit,
                             firstHalf ? f + 0.5f : f - 0.5f, s, dx, dy)) {
             const ScreenPoint anchor = Viewport::GetTileAnchor(tile.x, tile.y);
-            c.x = int32_t(float(anchor.x) + dx);
-            c.y = int32_t(float(anchor.y) + dy);
+            c.x = PlaceFrom(anchor.x, dx);
+            c.y = PlaceFrom(anchor.y, dy);
         }
     }
     const TrailPoint behind = TrailAt(trail, k + 1), ahead = TrailAt(trail, k);
@@ -875,7 +884,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
         CarPlace shown = c;
         if (lift != 0.0f)
-            shown.y = int32_t(float(c.y) - lift);
+            shown.y = PlaceFrom(c.y, -lift);
         const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
         // The trail tiles the car covers, from its own on.
         const size_t reach = size_t(depth / 2);
@@ -975,7 +984,7 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     int32_t drawn = 0;
     if (lift > 0.0f) {
         CarPlace raised = c;
-        raised.y = int32_t(float(c.y) - lift);
+        raised.y = PlaceFrom(c.y, -lift);
         drawn += QueueCarTinted(v, image, raised, (VehicleOwnerColour(v) & 0x00FFFFFFu) | alpha << 24, scale,
                                 4, kFlyingLayer, sort ? &*sort : nullptr)
                      ? 1

@@ -1322,6 +1322,42 @@ namespace {
 // the car before it along the trail, on the same lane, moving with the
 // head, and round a corner turned along its own stretch of road. Before,
 // only the head was drawn and its trailers were left off the map.
+// A vehicle that does not move keeps its pictures' places to the pixel as
+// the view scrolls, also while they stand across the screen's top or left
+// edge: the kept picture holds a vehicle that stands still only while its
+// place does not change. A bus with its trailer and a train engine, each
+// between two squares, with the view moved by a table of whole pixels.
+TEST_F(DrawnVehicleTest, AVehicleKeepsItsPlaceToThePixelAsTheViewScrolls) {
+    for (const int32_t type : {kBusType, kEngineType}) {
+        Vehicle v;
+        Lay(v, type, 12);
+        v.SetState(kStateMoving);
+        v.ScheduleStep(1000, false);
+        const uint32_t t = v.GetPreviousWake() + 370;
+        const ScreenPoint origin = Viewport::GetOrigin();
+        const ScreenPoint anchor = Viewport::GetTileAnchor(12, 12);
+        const auto before = Draw(v, t);
+        ASSERT_FALSE(before.empty());
+        // Far enough that the pictures stand partly and then wholly off the
+        // screen's top-left corner, in steps that are not whole squares.
+        for (const int32_t by : {7, 131, 263, 517, -7, -131, -263, -301, -333, -359, -397, -517}) {
+            Viewport::SetOrigin({origin.x + by, origin.y + by});
+            const ScreenPoint moved = Viewport::GetTileAnchor(12, 12);
+            const int32_t dx = moved.x - anchor.x, dy = moved.y - anchor.y;
+            const auto after = Draw(v, t);
+            ASSERT_EQ(after.size(), before.size()) << type << " by " << by;
+            for (size_t i = 0; i < after.size(); ++i) {
+                const EngineRect& a = before[i].second.dest;
+                const EngineRect& b = after[i].second.dest;
+                EXPECT_EQ(b.left - a.left, dx) << type << " by " << by << ", picture " << i;
+                EXPECT_EQ(b.top - a.top, dy) << type << " by " << by << ", picture " << i;
+                EXPECT_EQ(b.right - b.left, a.right - a.left) << type << " by " << by << ", picture " << i;
+            }
+        }
+        Viewport::SetOrigin(origin);
+    }
+}
+
 TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
     constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
     constexpr uint32_t kCar = 2;
