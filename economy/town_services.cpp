@@ -8,9 +8,11 @@
 #include "economy/factory_events.h"
 #include "files/chunk_stream.h"
 #include "gameloop/building_commands.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/mission_goals.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "transport/route_command_handlers.h"
 #include "transport/route_search.h"
@@ -130,6 +132,14 @@ void InstallGeneratorHooks(Game& game) {
     };
 }
 
+CommandOutcome ExecuteRenameTown(const RenameTownCommand& command) {
+    City* city = command.target <= uint32_t(kMaxCities) ? GetCity(int32_t(command.target)) : nullptr;
+    if (!city)
+        return CommandOutcome::Refused("there is no town %u", command.target);
+    city->SetName(command.name);
+    return CommandOutcome::Accepted();
+}
+
 } // namespace
 
 void InstallTownsAndIndustry(Game& game) {
@@ -176,6 +186,7 @@ void InstallTownsAndIndustry(Game& game) {
     InstallSpecialTracks();
     InstallSignalCommands(game);
     InstallRouteCommands(game);
+    game.Handlers().rename.town = ExecuteRenameTown;
     game.SetSectionSerializer(SaveSection::Towns,
                               [] { return StreamMode() == kStreamLoad ? LoadCities() : SaveCities(); });
 }

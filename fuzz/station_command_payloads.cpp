@@ -1,13 +1,15 @@
 // Executes arbitrary station commands: each record of the input is a type
-// byte (picking ids 2, 3, 24, 25, 26 or 27), a player byte and the payload
-// bytes, read as a received message would be. Whatever they hold, no
-// command crashes, a refused build changes nothing, and once every station
-// is removed no map cell names one.
+// byte (picking ids 2, 3, 24, 25, 26, 27 or 11, the rename), a player byte
+// and the payload bytes, read as a received message would be. Whatever they
+// hold, no command crashes, a refused build changes nothing, every station
+// keeps a name that its field can hold, and once every station is removed
+// no map cell names one.
 #include "data/database.h"
 #include "game/game_builder.h"
 #include "game_data.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "platform/clock.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
@@ -41,7 +43,7 @@ struct Setting {
     }
 };
 
-constexpr uint16_t kTypes[] = {2, 3, 24, 25, 26, 27};
+constexpr uint16_t kTypes[] = {2, 3, 24, 25, 26, 27, RenameStationCommand::kTypeId};
 constexpr size_t kPayloadBytes = 24;
 
 } // namespace
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         pos += n;
     }
     for (Station* station : AllStations()) {
-        Check(station->GetName().size() < Station::kNameBytes);
+        Check(station->GetName().size() < Station::kNameBytes && NameFault(station->GetName()) == nullptr);
         RemoveStation(station->GetId(), false);
     }
     Check(AllStations().empty());

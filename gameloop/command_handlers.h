@@ -3,6 +3,7 @@
 // assembled; a command whose handler is unset is refused as unavailable.
 #pragma once
 
+#include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
@@ -11,6 +12,7 @@ struct CommandHandlers {
     RouteCommandHandlers route;
     StationCommandHandlers station;
     VehicleCommandHandlers vehicle;
+    RenameCommandHandlers rename;
     // Whether a company may buy another, and at what price; the company
     // window installs it. Without it every purchase is refused.
     CompanyPurchaseTest companyPurchase = nullptr;

@@ -2,6 +2,7 @@
 
 #include "gameloop/building_commands.h"
 #include "gameloop/game_log.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/station_upgrade_commands.h"
@@ -31,9 +32,9 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<RemoveRouteCommand>,
     nullptr, // 9
     Make<SetVehicleReBuyCommand>,
-    nullptr, // 11
+    Make<RenameStationCommand>,
     nullptr, // 12: the consistency check, judged by the transport
-    nullptr, // 13
+    Make<RenameTownCommand>,
     nullptr, // 14
     nullptr, // 15 to 19: transport messages
     nullptr,

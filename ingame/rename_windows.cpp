@@ -1,4 +1,6 @@
 #include "economy/city.h"
+#include "gameloop/game.h"
+#include "gameloop/rename_commands.h"
 #include "ingame/game_options.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -14,8 +16,7 @@ namespace {
 constexpr const char* kStationName = "UIF_NewStationName.uif";
 constexpr const char* kCityName = "UIF_NewCityNameDlg.uif";
 constexpr int32_t kNameField = 1;
-// The name fields hold 63 bytes and the terminator.
-constexpr int32_t kNameBytes = 63;
+constexpr int32_t kNameBytes = int32_t(kMaxNameBytes);
 
 Dialog* FindRenameDialog(const char* layout) {
     return DialogManager::Program().FindDialog(layout);
@@ -50,8 +51,10 @@ void UIF_NewStationName::Okay(UifControl*) {
     auto* station = dynamic_cast<Station*>(MapObjectFromId(StationToRename));
     if (!field)
         return;
-    if (station)
-        station->SetName(field->GetText().substr(0, kNameBytes));
+    // The name is part of the world: every player of a network game takes
+    // it in the same tick.
+    if (Game* game = InGameGame(); game && station)
+        game->Post(RenameStationCommand(station->GetId(), field->GetText().substr(0, kNameBytes)));
     StationToRename = 0;
     CloseRename(kStationName);
 }
@@ -80,11 +83,11 @@ void UIF_NewCityNameDlg::Init(UifControl*) {
 void UIF_NewCityNameDlg::Okay(UifControl*) {
     Dialog* dialog = FindRenameDialog(kCityName);
     auto* field = dialog ? dialog->GetControlAs<Edit>(kNameField) : nullptr;
-    City* town = TownToRename ? GetCity(TownToRename) : nullptr;
+    const City* town = TownToRename ? GetCity(TownToRename) : nullptr;
     if (!field)
         return;
-    if (town)
-        town->SetName(field->GetText().substr(0, kNameBytes));
+    if (Game* game = InGameGame(); game && town)
+        game->Post(RenameTownCommand(uint32_t(TownToRename), field->GetText().substr(0, kNameBytes)));
     TownToRename = 0;
     CloseRename(kCityName);
 }

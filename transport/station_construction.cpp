@@ -4,6 +4,7 @@
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/station_commands.h"
 #include "transport/construction_rules.h"
 #include "transport/pathfinder.h"
@@ -452,6 +453,20 @@ CommandOutcome ExecuteExtend(const BuildStationExtentionCommand& command) {
     NoteStationChanged(station->GetId());
     player->Pay(-price, kAccountStations, command.extension);
     ConstructionChanged() = true;
+    return CommandOutcome::Accepted();
+}
+
+// A company names its own stations and the neutral ones, as the map's
+// Shift click offers them.
+CommandOutcome ExecuteRenameStation(const RenameStationCommand& command) {
+    Station* station = GetStation(command.target);
+    if (!station)
+        return CommandOutcome::Refused("there is no station %u", command.target);
+    const int32_t owner = station->GetOwner();
+    if (owner != int32_t(command.GetPlayerId()) && owner != int32_t(kNeutralPlayerSlot))
+        return CommandOutcome::Refused("station %u is not player %u's", command.target,
+                                       unsigned(command.GetPlayerId()));
+    station->SetName(command.name);
     return CommandOutcome::Accepted();
 }
 
@@ -978,4 +993,5 @@ void InstallStationCommands(Game& game) {
     handlers.build = ExecuteBuild;
     handlers.demolish = ExecuteDemolish;
     handlers.extend = ExecuteExtend;
+    game.Handlers().rename.station = ExecuteRenameStation;
 }

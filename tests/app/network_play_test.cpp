@@ -4,6 +4,7 @@
 // a world changed on one peer only is reported out of sync on every peer.
 #include "app/network_game.h"
 #include "data/text_tables.h"
+#include "economy/city.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -14,6 +15,7 @@
 #include "gameloop/net_messages.h"
 #include "gameloop/net_ticker.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "tests/shipped_game_test.h"
@@ -391,6 +393,78 @@ TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
         EXPECT_FALSE(peer->game->Session().Carrier().InSync());
         const std::vector<std::string> lines = peer->game->StatsLines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Out of Sync."), lines.end());
+    }
+}
+
+// A station and a town renamed on one player's machine are renamed on
+// every one, and their saved games agree. A rename of another company's
+// station, or to a name that the field cannot keep, is refused alike on
+// every machine.
+TEST_F(NetworkPlay, RenamesReachEveryPlayer) {
+    constexpr uint64_t kTicks = 200;
+    Start(2, 2);
+    std::vector<std::pair<uint32_t, uint32_t>> lots;
+    {
+        WorldScope scope(peers[0]->game->GetWorld());
+        lots = PlainLots(4);
+    }
+    ASSERT_EQ(lots.size(), 4u);
+    peers[0]->Play(CompanyScript(0, lots), kTicks);
+    peers[1]->Play(CompanyScript(1, lots), kTicks);
+    const auto stationOf = [](uint32_t slot) -> const Station* {
+        for (const Station* station : AllStations())
+            if (station->GetOwner() == int32_t(slot))
+                return station;
+        return nullptr;
+    };
+    uint32_t hostStation = 0, clientStation = 0;
+    std::string hostStationName, town2Name;
+    bool renamed = false;
+    PlayAll([&](uint64_t least) {
+        if (least < 60 || renamed)
+            return;
+        renamed = true;
+        {
+            WorldScope scope(peers[1]->game->GetWorld());
+            const Station* own = stationOf(1);
+            const Station* other = stationOf(0);
+            ASSERT_TRUE(own && other);
+            ASSERT_TRUE(GetCity(1) && GetCity(2));
+            clientStation = own->GetId();
+            hostStation = other->GetId();
+            hostStationName = other->GetName();
+            town2Name = GetCity(2)->GetName();
+            Game& client = *peers[1]->game;
+            EXPECT_TRUE(client.Post(RenameStationCommand(clientStation, "Client Halt")));
+            EXPECT_TRUE(client.Post(RenameStationCommand(hostStation, "Taken Over")));
+            EXPECT_TRUE(client.Post(RenameTownCommand(1, "Clientville")));
+            EXPECT_TRUE(client.Post(RenameTownCommand(2, "Two\nLines")));
+        }
+        // The host renames the same town in the same round: whichever
+        // comes first, every machine ends on the same name.
+        WorldScope scope(peers[0]->game->GetWorld());
+        EXPECT_TRUE(peers[0]->game->Post(RenameTownCommand(1, "Hostham")));
+    });
+    ASSERT_TRUE(renamed);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string town1;
+    {
+        WorldScope scope(peers[0]->game->GetWorld());
+        town1 = GetCity(1)->GetName();
+    }
+    EXPECT_TRUE(town1 == "Clientville" || town1 == "Hostham") << town1;
+    const uint32_t hash = peers[0]->Hash();
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p);
+        NetPeer& peer = *peers[p];
+        EXPECT_EQ(peer.Hash(), hash);
+        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
+        WorldScope scope(peer.game->GetWorld());
+        ASSERT_TRUE(GetStation(clientStation) && GetStation(hostStation));
+        EXPECT_EQ(GetStation(clientStation)->GetName(), "Client Halt");
+        EXPECT_EQ(GetStation(hostStation)->GetName(), hostStationName);
+        EXPECT_EQ(GetCity(1)->GetName(), town1);
+        EXPECT_EQ(GetCity(2)->GetName(), town2Name);
     }
 }
 

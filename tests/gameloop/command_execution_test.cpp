@@ -1,9 +1,11 @@
 #include "data/generated/tables.h"
 #include "game/game_builder.h"
 #include "gameloop/building_commands.h"
+#include "gameloop/command_handlers.h"
 #include "gameloop/command_script.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
@@ -200,6 +202,54 @@ TEST_F(CommandExecution, TheScriptRunnerReportsEachRefusalWithItsTick) {
     game.Step();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].rfind("RemoveDecorationCommand: ", 0), 0u) << log[0];
+}
+
+// A name that the name field cannot keep or the lists cannot show is
+// refused alike on every machine before it reaches a station or a town;
+// any other reaches them as it was sent.
+TEST_F(CommandExecution, RenamesRefuseNamesTheFieldCannotKeep) {
+    static std::vector<std::string> reached;
+    reached.clear();
+    game.Handlers().rename.station = [](const RenameStationCommand& command) {
+        reached.push_back(command.name);
+        return CommandOutcome::Accepted();
+    };
+    game.Handlers().rename.town = [](const RenameTownCommand& command) {
+        reached.push_back(command.name);
+        return CommandOutcome::Accepted();
+    };
+    struct Case {
+        const char* what;
+        std::string name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"plain", "Nordhafen", true},
+        {"empty", "", true},
+        {"63 bytes", std::string(kMaxNameBytes, 'x'), true},
+        {"bytes above ASCII", "K\xC3\xB6ln", true},
+        {"64 bytes", std::string(kMaxNameBytes + 1, 'x'), false},
+        {"a line break", "Nord\nhafen", false},
+        {"a tab", "\tNord", false},
+        {"a NUL inside", std::string("Nord\0hafen", 10), false},
+        {"DEL", "Nord\x7F", false},
+    };
+    std::vector<std::string> accepted;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenameStationCommand station(5, c.name);
+        RenameTownCommand town(1, c.name);
+        for (GameCommand* command : {static_cast<GameCommand*>(&station), static_cast<GameCommand*>(&town)}) {
+            const CommandOutcome outcome = game.ExecuteCommand(*command);
+            EXPECT_EQ(outcome.accepted, c.accepted) << command->Name();
+            if (!outcome.accepted) {
+                EXPECT_NE(outcome.reason.find("name"), std::string::npos) << outcome.reason;
+            }
+            if (c.accepted)
+                accepted.push_back(c.name);
+        }
+    }
+    EXPECT_EQ(reached, accepted);
 }
 
 } // namespace

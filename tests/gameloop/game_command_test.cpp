@@ -1,5 +1,6 @@
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
@@ -83,12 +84,15 @@ uint32_t PayloadSize(uint16_t type) {
         return 0;
     case 5:
         return 4 + 9; // a vehicle id and a schedule record of 9 bytes
+    case 11:
+    case 13:
+        return 4 + 9; // a station or town and a name of 9 bytes
     }
     return 0;
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 43 && !(type >= 9 && type <= 19 && type != 10);
+    return type >= 1 && type <= 43 && !(type >= 9 && type <= 19 && type != 10 && type != 11 && type != 13);
 }
 
 TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {
@@ -157,6 +161,38 @@ TEST(GameCommandPayload, FieldsLieAtTheirOffsetsLittleEndian) {
 
     ASSERT_TRUE(EncodeGameMessage(RefreshRouteCacheCommand(), m));
     EXPECT_EQ(m.size(), 8u);
+
+    // A name travels as its bytes, without a terminator.
+    ASSERT_TRUE(EncodeGameMessage(RenameTownCommand(0x0107, "Au"), m));
+    EXPECT_EQ(std::vector<uint8_t>(m.begin() + 6, m.end()),
+              (std::vector<uint8_t>{13, 0, 7, 1, 0, 0, 'A', 'u'}));
+}
+
+// A rename carries names of 0 to 63 bytes; a longer one cannot be sent and
+// is not taken from a message (the malformed messages below).
+TEST(GameCommandPayload, RenamesCarryNamesUpToTheFieldsLength) {
+    AllSlots players;
+    for (const size_t length : {size_t(0), size_t(1), size_t(kMaxNameBytes)}) {
+        SCOPED_TRACE(length);
+        const RenameStationCommand sent(77, std::string(length, 'x'));
+        std::vector<uint8_t> m;
+        ASSERT_TRUE(EncodeGameMessage(sent, m));
+        auto command = CommandFromMessage(m.data(), uint32_t(m.size()), players);
+        ASSERT_TRUE(command);
+        const auto& got = static_cast<const RenameStationCommand&>(*command);
+        EXPECT_EQ(got.target, 77u);
+        EXPECT_EQ(got.name, sent.name);
+    }
+    std::vector<uint8_t> m;
+    EXPECT_FALSE(EncodeGameMessage(RenameTownCommand(1, std::string(kMaxNameBytes + 1, 'x')), m));
+    // A script gives the name as byte values.
+    RenameTownCommand scripted;
+    EXPECT_TRUE(scripted.SetFields({3, 'O', 's', 't'}));
+    EXPECT_EQ(scripted.name, "Ost");
+    std::vector<int64_t> tooLong(1 + kMaxNameBytes + 1, 'x');
+    EXPECT_FALSE(scripted.SetFields(tooLong));
+    EXPECT_FALSE(scripted.SetFields({3, 'O', 256}));
+    EXPECT_EQ(scripted.name, "Ost");
 }
 
 TEST(GameCommandPayload, ScheduleCarriesItsRecordAsItCame) {
@@ -182,6 +218,8 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"payload short by one", Message(2, 0, std::vector<uint8_t>(23))},
         {"payload long by one", Message(3, 0, std::vector<uint8_t>(5))},
         {"schedule without its vehicle id", Message(5, 0, {1, 2, 3})},
+        {"rename without its town", Message(13, 0, {1, 2, 3})},
+        {"rename to a name of 64 bytes", Message(11, 0, std::vector<uint8_t>(4 + kMaxNameBytes + 1, 'x'))},
         {"player byte 5", Message(3, 5, std::vector<uint8_t>(4))},
         {"player byte 255", Message(3, 255, std::vector<uint8_t>(4))},
         {"empty company slot", Message(3, 2, std::vector<uint8_t>(4))},

@@ -12,6 +12,7 @@
 #include "app/save_files.h"
 #include "data/number_format.h"
 #include "data/text_tables.h"
+#include "economy/city.h"
 #include "economy/factory.h"
 #include "economy/factory_types.h"
 #include "engine/viewport.h"
@@ -21,7 +22,9 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
 #include "gameloop/loopback_carrier.h"
+#include "gameloop/net_messages.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/vehicle_commands.h"
 #include "ingame/additional_options.h"
@@ -29,6 +32,7 @@
 #include "ingame/building_list_window.h"
 #include "ingame/buy_vehicle_window.h"
 #include "ingame/event_popups.h"
+#include "ingame/game_options.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/load_save_window.h"
@@ -40,6 +44,7 @@
 #include "platform/clock.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
+#include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
@@ -594,6 +599,87 @@ TEST_F(OptionWindows, BalanceSheetTabsFollowTheLocalCompany) {
     Frame();
     EXPECT_EQ(UIF_Bilanz::SelectedTab(), -1);
     EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
+}
+
+// A station's or a town's new name is part of the world: the rename
+// windows post it as a command. A game alone takes it in the next frame,
+// paused or not; in a network game it waits for the command to come back,
+// which every player's machine runs in the same tick.
+TEST_F(OptionWindows, RenameWindowsNameStationsAndTownsByACommand) {
+    WorldScope scope(game_.GetWorld());
+    auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+    ASSERT_NE(station, nullptr);
+    station->SetUp(int32_t(LocalPlayerSlot()), 0, 0, 10, 10);
+    station->SetName("Old Halt");
+    City* town = CreateCity(30, 30, 9, 9, 0);
+    ASSERT_NE(town, nullptr);
+    town->SetName("Old Town");
+    int32_t townNumber = 0;
+    for (int32_t i = 1; i <= GetCityCount(); ++i)
+        if (GetCity(i) == town)
+            townNumber = i;
+    // Types a name into a rename window and confirms it.
+    const auto rename = [&](bool ofStation, const std::string& name) {
+        const char* layout = ofStation ? "UIF_NewStationName.uif" : "UIF_NewCityNameDlg.uif";
+        if (ofStation)
+            StationToRename = station->GetId();
+        else
+            TownToRename = townNumber;
+        ASSERT_TRUE(PushInGameWindow(ofStation ? "UIF_NewStationName" : "UIF_NewCityNameDlg"));
+        Frame();
+        ASSERT_NE(Find(layout), nullptr);
+        Find(layout)->GetControlAs<Edit>(1)->SetText(name);
+        (ofStation ? UIF_NewStationName::Okay : UIF_NewCityNameDlg::Okay)(nullptr);
+        Frame();
+        EXPECT_EQ(Find(layout), nullptr);
+    };
+
+    struct Case {
+        float speed;
+        const char* stationName;
+        const char* townName;
+    };
+    for (const Case& c : {Case{1.0f, "Harbour", "Newtown"}, Case{0.0f, "Quay", "Upton"}}) {
+        SCOPED_TRACE(c.speed);
+        game_.Clock().SetSpeed(c.speed);
+        rename(true, c.stationName);
+        rename(false, c.townName);
+        game_.Step();
+        EXPECT_EQ(station->GetName(), c.stationName);
+        EXPECT_EQ(town->GetName(), c.townName);
+    }
+    game_.Clock().SetSpeed(1.0f);
+
+    auto hosted = LoopbackCarrier::HostSession(1, [] { return 0u; });
+    NetRefusal refusal = NetRefusal::None;
+    auto joined = LoopbackCarrier::Join(*hosted, 1, refusal);
+    ASSERT_TRUE(joined);
+    game_.CreateNetworkSession(std::move(hosted));
+    game_.Session().SetGameStarted(true);
+    rename(true, "Pier");
+    rename(false, "Eastby");
+    EXPECT_EQ(station->GetName(), "Quay") << "not until the command runs";
+    EXPECT_EQ(town->GetName(), "Upton") << "not until the command runs";
+    // The other players received both renames.
+    std::vector<std::string> received;
+    std::vector<uint8_t> buffer(kMaxGameMessageSize);
+    for (;;) {
+        uint32_t size = uint32_t(buffer.size()), sender = 0;
+        const NetReceive got = joined->ReceiveNetMessage(buffer.data(), size, sender);
+        if (got != NetReceive::Data && got != NetReceive::System)
+            break;
+        const std::optional<uint16_t> type = NetMessageType(buffer.data(), size);
+        if (got != NetReceive::Data || !type)
+            continue;
+        if (auto command = CreateGameCommand(*type, buffer.data() + 8, size - 8, 0))
+            if (const auto* sent = dynamic_cast<const RenameCommand*>(command.get()))
+                received.push_back(std::string(sent->Name()) + " " + std::to_string(sent->target) + " " +
+                                   sent->name);
+    }
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"RenameStationCommand " + std::to_string(station->GetId()) + " Pier",
+                                        "RenameTownCommand " + std::to_string(townNumber) + " Eastby"}));
+    game_.CreateLocalSession();
 }
 
 TEST(BuildingNames, OrderLettersBeforeCase) {

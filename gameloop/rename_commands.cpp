@@ -1,0 +1,78 @@
+#include "gameloop/rename_commands.h"
+
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
+
+namespace {
+
+constexpr uint32_t kTargetBytes = 4;
+
+} // namespace
+
+const char* NameFault(const std::string& name) {
+    if (name.size() > kMaxNameBytes)
+        return "is longer than 63 bytes";
+    for (const char c : name) {
+        const uint8_t b = uint8_t(c);
+        if (b < 0x20 || b == 0x7F)
+            return "holds a control byte";
+    }
+    return nullptr;
+}
+
+bool RenameCommand::WritePayload(std::vector<uint8_t>& out) const {
+    PayloadIo io(out);
+    uint32_t id = target;
+    io.U32(id);
+    std::vector<uint8_t> bytes(name.begin(), name.end());
+    io.Rest(bytes);
+    return name.size() <= kMaxNameBytes;
+}
+
+bool RenameCommand::ReadPayload(const uint8_t* bytes, uint32_t size) {
+    if (size < kTargetBytes || size - kTargetBytes > kMaxNameBytes)
+        return false;
+    PayloadIo io(bytes, size);
+    uint32_t id = 0;
+    std::vector<uint8_t> rest;
+    io.U32(id);
+    io.Rest(rest);
+    if (!io.Ok())
+        return false;
+    target = id;
+    name.assign(rest.begin(), rest.end());
+    return true;
+}
+
+bool RenameCommand::SetFields(const std::vector<int64_t>& numbers) {
+    PayloadIo io(numbers);
+    uint32_t id = 0;
+    std::vector<uint8_t> rest;
+    io.U32(id);
+    io.Rest(rest);
+    if (!io.Ok() || rest.size() > kMaxNameBytes)
+        return false;
+    target = id;
+    name.assign(rest.begin(), rest.end());
+    return true;
+}
+
+CommandOutcome RenameCommand::RefuseName() const {
+    return CommandOutcome::Refused("the name of %u bytes %s", unsigned(name.size()), NameFault(name));
+}
+
+CommandOutcome RenameStationCommand::Execute(Game& game) {
+    if (NameFault(name))
+        return RefuseName();
+    if (game.Handlers().rename.station)
+        return game.Handlers().rename.station(*this);
+    return RefuseUnavailable("station names");
+}
+
+CommandOutcome RenameTownCommand::Execute(Game& game) {
+    if (NameFault(name))
+        return RefuseName();
+    if (game.Handlers().rename.town)
+        return game.Handlers().rename.town(*this);
+    return RefuseUnavailable("town names");
+}
