@@ -508,21 +508,27 @@ int32_t DrawBridgeSpan(const BridgeSpan& span) {
         (span.GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0
             ? GetRouteUnderConstructionColor()
             : OwnerColour(span);
+    // A piece of two pictures: the first is the near side (railing or
+    // truss), standing on the footprint's near edge, the second the deck
+    // and far side on its far edge; the map's larger x and y lie nearer.
+    // The near picture's order key is one less, so that the layer's sort
+    // draws it after its own deck whichever way the piece runs (the edges
+    // alone order them only along x). A lone picture shows both sides and
+    // stands on the far edge.
     const uint32_t key = span.GetId() * 16 + 2;
-    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    span.GetStart(x0, y0);
-    span.GetEnd(x1, y1);
-    // Near and far edges of the piece's footprint: 3 and 4 along x, 1 and 2 along y.
-    const int32_t nearPart = alongX ? 3 : 1, farPart = alongX ? 4 : 2;
+    const int32_t nearPart = alongX ? 4 : 2, farPart = alongX ? 3 : 1;
     const RouteBuilderRow* own = RouteBuilderTable::Find(span.GetPieceRow());
     const bool deck = images.size() == 2 && own && own->IsBridge != 0;
     const uint32_t param = deck ? (alongX ? 320u : 192u) : 0u;
     int32_t n = 0;
     for (size_t i = 0; i < images.size(); ++i) {
+        const bool nearSide = i == 0 && images.size() == 2;
         const TiledImage* image = FetchSpriteRef(images[i]);
-        n += QueueAt(image, x0, y0, i == 0 ? nearPart : farPart, colour, kBlendPlain, key, 1, param) ? 1 : 0;
+        n += QueueAt(image, span.X0(), span.Y0(), nearSide ? nearPart : farPart, colour, kBlendPlain,
+                     nearSide ? key - 1 : key, 1, param)
+                 ? 1
+                 : 0;
     }
-    (void)x1, (void)y1;
     return n;
 }
 

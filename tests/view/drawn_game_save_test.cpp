@@ -2,6 +2,7 @@
 // with the map view and the minimap drawn every frame on the Null device
 // and once never drawn, saves byte-identical files; a game of towns alone,
 // and one whose company runs a bus in view.
+#include "data/generated/tables.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
 #include "engine/frame.h"
