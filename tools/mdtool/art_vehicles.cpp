@@ -388,7 +388,7 @@ void PaintHorseTeam(VehicleScene& v, uint32_t cloth, float poleEnd, float ahead 
 
 enum class Load { Bed, Boards, Cover };
 enum class TrailerLook { Passengers, Mail, OpenGoods, StakeGoods };
-void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded);
+void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded, uint32_t paint = 0);
 
 // A lorry: the cab at the front, the load bed behind it; a steam lorry has
 // its boiler's chimney over the cab. An open bed shows its `goods` (0:
@@ -938,7 +938,9 @@ Model ModelOf(int32_t row, int32_t connectionType, int32_t vehicleType) {
 // A model with its body in its own light colours, for the owner's colour
 // to tint, or in `body`; where it shows a load, carrying `load` (0: empty).
 // `onMap`: drawn on the map, where the road vehicles reach back to the
-// trailers they draw; elsewhere they are shown alone.
+// trailers they draw. Elsewhere the lorries are shown alone, and the
+// omnibus's team before its coach (a coach in `body`, as the purchase
+// icon shows the type).
 void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load = 0, bool onMap = false) {
     const auto own = [body](uint32_t colour) { return body != 0 ? body : colour; };
     const uint32_t cream = own(0xFFF2E8C8u), white = own(0xFFF2F2EEu), silver = own(0xFFE6E8ECu);
@@ -946,7 +948,12 @@ void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load =
     const float hitch = onMap ? kHitch : 0.0f;
     switch (model) {
     case Model::Omnibus:
-        PaintHorseTeam(v, cream, onMap ? kHitch : -0.02f);
+        if (onMap) {
+            PaintHorseTeam(v, cream, kHitch);
+        } else {
+            PaintTrailer(v, TrailerLook::Passengers, false, body);
+            PaintHorseTeam(v, cream, 0.3f, 0.42f);
+        }
         break;
     case Model::MotorBus:
         PaintBus(v, {0.58f, 18, true, false, cream, kStripe});
@@ -1095,8 +1102,8 @@ void SideDetail(VehicleScene& v, float f0, float f1, float z0, float z1, float w
 
 // An arched roof from f0 to f1 over a body w to either side, rising from
 // z by `rise` pixels.
-void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise) {
-    RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {kRoof}, kRoof, kRoof, 2);
+void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise, uint32_t roof = kRoof) {
+    RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {roof}, roof, roof, 2);
 }
 
 // The brakeman's cabin at the back of a goods waggon, from f0 to f1, its
@@ -1312,12 +1319,13 @@ WaggonLook WaggonLookOf(int32_t row) {
 }
 
 // A road trailer on two axles, its drawbar reaching ahead to the vehicle
-// that pulls it.
-void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded) {
+// that pulls it; its body in its own light colour, for the owner's colour
+// to tint, or (a coach's roof too) in `paint`.
+void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded, uint32_t paint) {
     constexpr uint32_t kCream = 0xFFF2E8C8u, kWhite = 0xFFF2F2EEu;
     const bool goods = look == TrailerLook::OpenGoods || look == TrailerLook::StakeGoods;
     const float half = goods ? 0.17f : 0.28f, w = goods ? 0.085f : 0.095f;
-    const uint32_t body = goods ? kWhite : kCream;
+    const uint32_t body = paint != 0 ? paint : goods ? kWhite : kCream;
     Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
     // The drawbar reaches to the front of the trailer's length, where the
     // vehicle ahead is hitched.
@@ -1330,7 +1338,7 @@ void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded) {
     switch (look) {
     case TrailerLook::Passengers:
         Box(v, -half, half, -w, w, 5, 16, body, body);
-        ArchedRoof(v, -half, half, w + 0.003f, 16, 2);
+        ArchedRoof(v, -half, half, w + 0.003f, 16, 2, paint != 0 ? paint : kRoof);
         SidePatch(v, -half, half, 6.5f, 7.5f, w, Shade(body, 70));
         Windows(v, -half + 0.02f, half - 0.02f, 4, 10, 14.5f, w);
         EndPatch(v, -half, -w + 0.02f, w - 0.02f, 10, 14.5f, kGlass);
@@ -1429,15 +1437,7 @@ ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load) {
     const Model model =
         ModelOf(row, vehicle ? vehicle->ConnectionType : 0, vehicle ? vehicle->VehicleType : 0);
     return PaintFitted(kThreeQuarters, kNewModelPictureWidth, kNewModelPictureHeight, kMargin, kLargest,
-                       [&](VehicleScene& v) {
-                           // The horse team is shown before its coach.
-                           if (model == Model::Omnibus) {
-                               PaintTrailer(v, TrailerLook::Passengers, false);
-                               PaintHorseTeam(v, body, 0.3f, 0.5f);
-                           } else {
-                               PaintModel(v, model, body, load);
-                           }
-                       });
+                       [&](VehicleScene& v) { PaintModel(v, model, body, load); });
 }
 
 ArtImage PaintConsistIcon(int32_t row, uint32_t body, bool second, bool turned) {
