@@ -2,7 +2,8 @@
 # The shipped pictures of a road vehicle and of each trailer it draws meet
 # on the map: set as the map sets them (their middles half their lengths
 # apart along the road) on each of the road's four headings, the vehicle
-# and the trailer leave no open ground between them. The horse-drawn
+# and the trailer leave no open ground between them, and no more than a
+# quarter of the way between their points is a bare pole. The horse-drawn
 # vehicles draw the trailers below row 100, the lorries those from 200.
 . "$(dirname "$0")/lib/common.sh"
 data=gamedata
@@ -41,7 +42,7 @@ while read -r row rotations length trailer tlength; do
     done
 done <<< "$cases"
 printf '%s' "$shots" > "$work/shots"
-python3 - "$divisor" "$work/shots" <<'PY' || fail "a road vehicle and its trailer do not meet"
+python3 - "$divisor" "$work/shots" <<'PY' || fail "a road vehicle and its trailer do not meet, or a long pole parts them"
 import sys
 divisor = float(sys.argv[1])
 # The pictures' anchor (the car's point on the map); a tile along the
@@ -90,16 +91,33 @@ for line in open(sys.argv[2]):
                     return True
         return False
 
+    def tall(x, y):
+        """How many pixels of the 30 above the ground are painted."""
+        n = 0
+        for dy in range(-30, 1):
+            for (w, h, rows), (ox, oy) in zip(pics, offsets):
+                px, py = int(round(x - ox)) + ax, int(round(y - oy)) + ay + dy
+                if 0 <= px < w and 0 <= py < h and rows[py][px * 4 + 3] > 0:
+                    n += 1
+                    break
+        return n
+
     # Along the way from the vehicle's point to the trailer's, a pixel
-    # apart, the longest run where neither picture covers the ground.
+    # apart, the longest run where neither picture covers the ground, and
+    # the longest where only a pole or coupling does (a few pixels tall):
+    # the trailer follows right behind, not at the end of a long pole.
     n = int(max(abs(offsets[1][0]), abs(offsets[1][1])))
-    run = longest = 0
+    run = longest = bare = barest = 0
     for i in range(n + 1):
         x, y = offsets[1][0] * i / n, offsets[1][1] * i / n
         run = 0 if covered(x, y) else run + 1
         longest = max(longest, run)
+        bare = bare + 1 if tall(x, y) <= 4 else 0
+        barest = max(barest, bare)
     if longest > 2:
         bad.append("vehicle %s, trailer %s, heading %d: %d pixels apart" % (row, trailer, step, longest))
+    if barest > n // 4:
+        bad.append("vehicle %s, trailer %s, heading %d: %d of %d pixels only a pole" % (row, trailer, step, barest, n))
 assert not bad, "\n".join(bad)
 PY
 finish

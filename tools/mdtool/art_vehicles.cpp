@@ -949,7 +949,11 @@ void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load =
     switch (model) {
     case Model::Omnibus:
         if (onMap) {
-            PaintHorseTeam(v, cream, kHitch);
+            // The team stands in the back of its square, the horses'
+            // heads at the vehicle's point, so that the coach hitched at
+            // the square's end follows close behind rather than at the
+            // end of a long pole.
+            PaintHorseTeam(v, cream, kHitch, -0.2f);
         } else {
             PaintTrailer(v, TrailerLook::Passengers, false, body);
             PaintHorseTeam(v, cream, 0.3f, 0.42f);
