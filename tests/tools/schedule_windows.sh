@@ -146,14 +146,20 @@ assert filled > 10 and empty == 0, "the slots show no product picture: %d light 
     filled, empty)
 # The consist's first button shows the omnibus taken from the pool, in its
 # body colour (red low, blue high); the second, with nothing in it, does not.
-omnibus = lambda x0: sum(1 for x, y in grid(x0 + 6, 418 + 36 + 8, x0 + 26, 418 + 36 + 16, 4, 2, 0)
-                         if rows[y][4 * x] < 110 and rows[y][4 * x + 2] > 150)
-assert omnibus(48 + 12) >= 8 and omnibus(48 + 48) == 0, "consist buttons: %d %d samples of the omnibus" % (
+# The omnibus (a team before its coach) is long and low, its windows dark:
+# the columns of the button's middle that show the colour in any of its
+# middle rows are counted.
+omnibus = lambda x0: sum(1 for x in range(x0 + 6, x0 + 26)
+                         if any(rows[y][4 * x] < 110 and rows[y][4 * x + 2] > 150
+                                for y in range(418 + 36 + 8, 418 + 36 + 17)))
+assert omnibus(48 + 12) >= 8 and omnibus(48 + 48) == 0, "consist buttons: %d %d columns of the omnibus" % (
     omnibus(48 + 12), omnibus(48 + 48))
 # Opening the line of two omnibuses shows a row for each, with the omnibus
 # picture in the company's colour under its name; the line's own row has none.
+# As on the consist button, the columns that show the colour in the rows
+# about the picture's middle are counted.
 _, _, rows = read_rows("%s/opened.png" % w)
-coloured = lambda y: sum(1 for x in range(136, 156) if rows[y][4 * x + 2] > 150)
+coloured = lambda y: sum(1 for x in range(136, 156) if any(rows[y + dy][4 * x + 2] > 150 for dy in range(-2, 3)))
 assert coloured(572) == 0 and coloured(612) > 8 and coloured(652) > 8, "row icons: %d %d %d" % (
     coloured(572), coloured(612), coloured(652))
 # Deleting the second schedule turns the line back into a single row with

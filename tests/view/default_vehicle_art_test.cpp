@@ -5,7 +5,8 @@
 // the one turned round (front and back tell apart), a vehicle's picture is
 // light enough for its owner's colour, which multiplies it, to show, and a
 // car that shows its load looks loaded. The news of a new model has each
-// type's picture, large in its frame.
+// type's picture, large in its frame, and the type's consist button shows
+// the same vehicle.
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/tables.h"
@@ -36,6 +37,8 @@ constexpr int32_t kCarRotations = 16;
 // model, and the size of one of its four frames.
 constexpr int32_t kNewsPictureKind = 23;
 constexpr int32_t kNewsWidth = 96, kNewsHeight = 56, kNewsFrames = 4;
+// The graphic kind of the consist buttons' pictures of the vehicle types.
+constexpr int32_t kConsistKind = 22;
 
 struct Picture {
     int32_t width = 0, height = 0;
@@ -125,6 +128,19 @@ protected:
 private:
     static inline std::vector<Look>* looks_ = nullptr;
 };
+
+// The width over the height of what is painted (alpha above 0) in the
+// picture's first `rows` rows; 0 where nothing is.
+double PaintedProportion(const Picture& p, int32_t rows) {
+    int32_t left = p.width, top = rows, right = -1, bottom = -1;
+    for (int32_t y = 0; y < std::min(rows, p.height); ++y)
+        for (int32_t x = 0; x < p.width; ++x)
+            if (p.Alpha(x, y) > 0) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    return right < 0 ? 0.0 : double(right - left + 1) / double(bottom - top + 1);
+}
 
 // How many pixels with some alpha touch (eight ways) the first such pixel,
 // and how many have alpha at all.
@@ -322,6 +338,40 @@ TEST_F(DefaultVehicleArtTest, EveryTypeHasALargeNewModelPicture) {
         for (size_t b = a + 1; b < firstRows.size(); ++b)
             EXPECT_NE(firstRows[a].second.pixels, firstRows[b].second.pixels)
                 << "types " << firstRows[a].first << " and " << firstRows[b].first;
+}
+
+// A type's picture on a consist button (and the line window's rows) and in
+// the news of the new model show the same vehicle from the same side: what
+// is painted has about the same proportions in both (the omnibus is its
+// team with the coach in both, not the team alone on the button).
+TEST_F(DefaultVehicleArtTest, EveryTypeLooksTheSameOnItsButtonAsInTheNews) {
+    constexpr double kTolerance = 1.2;
+    const char* consist = TexturesTable::GetVirtualDirNameOf(kConsistKind);
+    const char* news = TexturesTable::GetVirtualDirNameOf(kNewsPictureKind);
+    ASSERT_TRUE(consist && news);
+    int32_t compared = 0;
+    for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+        if (!VehicleTable::Find(row))
+            continue;
+        char name[64];
+        std::snprintf(name, sizeof name, "/%03d_0_00_00_00_consist.tga", row);
+        const Picture button = Load(std::string("gamedata/") + consist + name);
+        // A type whose consist has no part of the first kind has no such
+        // picture.
+        if (button.pixels.empty())
+            continue;
+        std::snprintf(name, sizeof name, "/%03d_0_00_00_00_picture.tga", row);
+        const Picture picture = Load(std::string("gamedata/") + news + name);
+        SCOPED_TRACE("vehicle " + std::to_string(row));
+        const double onButton = PaintedProportion(button, button.height);
+        const double inNews = PaintedProportion(picture, kNewsHeight);
+        ASSERT_GT(onButton, 0.0);
+        ASSERT_GT(inNews, 0.0);
+        EXPECT_LT(std::max(onButton, inNews) / std::min(onButton, inNews), kTolerance)
+            << "across over down: " << onButton << " on the button, " << inNews << " in the news";
+        ++compared;
+    }
+    EXPECT_GT(compared, 0);
 }
 
 } // namespace

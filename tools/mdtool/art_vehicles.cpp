@@ -296,7 +296,6 @@ struct BusLook {
     float length, height;
     bool bonnet;      // an engine under a bonnet ahead of the saloon
     bool articulated; // two saloons joined by a bellows
-    bool upperDeck;   // an open top deck with a rail
     uint32_t body, stripe;
 };
 
@@ -322,7 +321,7 @@ void PaintBus(VehicleScene& v, const BusLook& b) {
         Windows(v, 0.03f, front - rake - 0.02f, 3, h * 0.55f, h - 3, w);
     } else {
         saloon(-half, front, true);
-        Windows(v, -half + 0.02f, front - rake - 0.02f, b.upperDeck ? 4 : 5, h * 0.55f, h - 3, w);
+        Windows(v, -half + 0.02f, front - rake - 0.02f, 5, h * 0.55f, h - 3, w);
     }
     // The windscreen and lamps ahead, a small window at the back.
     EndPatch(v, front, -w + 0.02f, w - 0.02f, h * 0.55f, h - 5, kGlass);
@@ -333,13 +332,6 @@ void PaintBus(VehicleScene& v, const BusLook& b) {
         Profile(v, {{front, 3}, {half, 3}, {half, 9}, {front, 11}}, w - 0.02f,
                 {b.body, kFrame, b.body, b.body}, b.body);
         EndPatch(v, half, -w + 0.03f, w - 0.03f, 4, 8, kFrame);
-    }
-    if (b.upperDeck) {
-        // A rail round the open top deck, with seats.
-        for (float s : {-w + 0.01f, w - 0.01f})
-            Box(v, -half + 0.02f, front - rake - 0.01f, s - 0.008f, s + 0.008f, h, h + 4, b.body, b.body);
-        for (float f = -half + 0.06f; f < front - 0.06f; f += 0.06f)
-            Box(v, f, f + 0.02f, -w + 0.02f, w - 0.02f, h, h + 3, kWood, kWood);
     }
     const float r = 0.04f;
     Wheels(v, front - 0.09f, w + 0.005f, r);
@@ -362,17 +354,52 @@ void PaintVan(VehicleScene& v, uint32_t body, uint32_t stripe) {
     Wheels(v, -half + 0.07f, w + 0.005f, 0.035f);
 }
 
+// A road vehicle on the map reaches back to the end of its square, where
+// the trailer it draws is hitched; this far behind its middle.
+constexpr float kHitch = -0.49f;
+
+// A team of two horses abreast, harnessed to a pole that reaches back to
+// `poleEnd`. Each horse wears a cloth in `cloth`, which the owner's colour
+// tints.
+void PaintHorseTeam(VehicleScene& v, uint32_t cloth, float poleEnd, float ahead = 0.0f) {
+    constexpr uint32_t kGrey = 0xFFDCD6CCu, kMane = 0xFF8A8278u;
+    const float h0 = -0.04f + ahead, h1 = 0.14f + ahead, w = 0.024f;
+    for (float s : {-0.05f, 0.05f}) {
+        const uint32_t coat = s < 0 ? kGrey : Shade(kGrey, 92);
+        // The body, the legs standing on the ground, the neck and head
+        // reaching forward and up, the tail behind.
+        Box(v, h0, h1, s - w, s + w, 8, 13, coat, coat);
+        for (float f : {h0 + 0.02f, h1 - 0.02f})
+            for (float side : {-0.012f, 0.012f})
+                Strut(v, {f, s + side, 0}, {f, s + side, 8.5f}, 0.007f, Shade(coat, 75));
+        Strut(v, {h1 - 0.015f, s, 12}, {h1 + 0.035f, s, 17}, 0.016f, coat);
+        Strut(v, {h1 - 0.02f, s, 14}, {h1 + 0.02f, s, 18}, 0.006f, kMane);
+        Box(v, h1 + 0.02f, h1 + 0.085f, s - 0.014f, s + 0.014f, 14.5f, 18, coat, coat);
+        Strut(v, {h0 + 0.005f, s, 12}, {h0 - 0.02f, s, 7}, 0.007f, kMane);
+        // The cloth over the body and the collar.
+        Box(v, h0 - 0.01f, h1, s - w - 0.008f, s + w + 0.008f, 7, 15, cloth, cloth);
+        Box(v, h1 - 0.03f, h1 - 0.005f, s - w - 0.006f, s + w + 0.006f, 11, 15, kFrame, kFrame);
+    }
+    // The pole between the horses back to the hitch, and the bar the
+    // traces pull on.
+    Box(v, poleEnd, h1, -0.008f, 0.008f, 6.5f, 8, kWood, kWood);
+    Box(v, h0 - 0.025f, h0 - 0.01f, -0.085f, 0.085f, 7, 8.5f, kWood, kWood);
+}
+
 enum class Load { Bed, Boards, Cover };
+enum class TrailerLook { Passengers, Mail, OpenGoods, StakeGoods };
+void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded, uint32_t paint = 0);
 
 // A lorry: the cab at the front, the load bed behind it; a steam lorry has
 // its boiler's chimney over the cab. An open bed shows its `goods` (0:
-// empty) heaped on it.
+// empty) heaped on it. Its coupling reaches back to `hitch`.
 void PaintLorry(VehicleScene& v, float length, uint32_t cab, Load load, bool steam, int32_t axles,
-                uint32_t goods = 0) {
+                float hitch, uint32_t goods = 0) {
     const float w = 0.1f, half = length / 2, cabLength = 0.12f, h = 16;
     const float back = half - cabLength;
-    // The chassis under it all.
+    // The chassis under it all, and the coupling behind.
     Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
+    Box(v, std::min(hitch, -half - 0.02f), -half, -0.012f, 0.012f, 4, 5, kFrame, kFrame);
     // The cab, its windscreen raked back.
     Profile(v, {{back, 4}, {half, 4}, {half, h - 5}, {half - 0.03f, h}, {back, h}}, w,
             {cab, cab, kGlass, kRoof, cab}, cab);
@@ -887,9 +914,13 @@ enum class Model {
     Helicopter,
 };
 
-// The model of a Vehicle row: the shipped rows by their number, any other
+// The model of a Vehicle row: a horse-drawn road vehicle (vehicle type 1)
+// as the omnibus's team, the other shipped rows by their number, any other
 // by its transport mode.
-Model ModelOf(int32_t row, int32_t connectionType) {
+Model ModelOf(int32_t row, int32_t connectionType, int32_t vehicleType) {
+    constexpr int32_t kHorseDrawn = 1;
+    if (connectionType == 0 && vehicleType == kHorseDrawn)
+        return Model::Omnibus;
     if (row >= 0 && row <= int32_t(Model::Helicopter))
         return Model(row);
     switch (connectionType) {
@@ -906,34 +937,48 @@ Model ModelOf(int32_t row, int32_t connectionType) {
 
 // A model with its body in its own light colours, for the owner's colour
 // to tint, or in `body`; where it shows a load, carrying `load` (0: empty).
-void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load = 0) {
+// `onMap`: drawn on the map, where the road vehicles reach back to the
+// trailers they draw. Elsewhere the lorries are shown alone, and the
+// omnibus's team before its coach (a coach in `body`, as the purchase
+// icon shows the type).
+void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load = 0, bool onMap = false) {
     const auto own = [body](uint32_t colour) { return body != 0 ? body : colour; };
     const uint32_t cream = own(0xFFF2E8C8u), white = own(0xFFF2F2EEu), silver = own(0xFFE6E8ECu);
     constexpr uint32_t kStripe = 0xFFB85C3Cu;
+    const float hitch = onMap ? kHitch : 0.0f;
     switch (model) {
     case Model::Omnibus:
-        PaintBus(v, {0.48f, 17, false, false, true, cream, kStripe});
+        if (onMap) {
+            // The team stands in the back of its square, the horses'
+            // heads at the vehicle's point, so that the coach hitched at
+            // the square's end follows close behind rather than at the
+            // end of a long pole.
+            PaintHorseTeam(v, cream, kHitch, -0.2f);
+        } else {
+            PaintTrailer(v, TrailerLook::Passengers, false, body);
+            PaintHorseTeam(v, cream, 0.3f, 0.42f);
+        }
         break;
     case Model::MotorBus:
-        PaintBus(v, {0.58f, 18, true, false, false, cream, kStripe});
+        PaintBus(v, {0.58f, 18, true, false, cream, kStripe});
         break;
     case Model::CityBus:
-        PaintBus(v, {0.62f, 19, false, false, false, white, kStripe});
+        PaintBus(v, {0.62f, 19, false, false, white, kStripe});
         break;
     case Model::ArticulatedBus:
-        PaintBus(v, {0.82f, 19, false, true, false, white, kStripe});
+        PaintBus(v, {0.82f, 19, false, true, white, kStripe});
         break;
     case Model::PostVan:
         PaintVan(v, own(0xFFF4E8B0u), kStripe);
         break;
     case Model::SteamLorry:
-        PaintLorry(v, 0.5f, cream, Load::Boards, true, 2, load);
+        PaintLorry(v, 0.8f, cream, Load::Boards, true, 2, hitch, load);
         break;
     case Model::FlatbedTruck:
-        PaintLorry(v, 0.56f, white, Load::Bed, false, 2, load);
+        PaintLorry(v, 0.84f, white, Load::Bed, false, 2, hitch, load);
         break;
     case Model::HeavyTruck:
-        PaintLorry(v, 0.66f, white, Load::Cover, false, 3);
+        PaintLorry(v, 0.88f, white, Load::Cover, false, 3, hitch);
         break;
     case Model::TankEngine:
         PaintSteam(v, false, silver);
@@ -1061,8 +1106,8 @@ void SideDetail(VehicleScene& v, float f0, float f1, float z0, float z1, float w
 
 // An arched roof from f0 to f1 over a body w to either side, rising from
 // z by `rise` pixels.
-void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise) {
-    RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {kRoof}, kRoof, kRoof, 2);
+void ArchedRoof(VehicleScene& v, float f0, float f1, float w, float z, float rise, uint32_t roof = kRoof) {
+    RoundBody(v, {{f0, w, rise, z}, {f1, w, rise, z}}, {roof}, roof, roof, 2);
 }
 
 // The brakeman's cabin at the back of a goods waggon, from f0 to f1, its
@@ -1277,17 +1322,19 @@ WaggonLook WaggonLookOf(int32_t row) {
     return row >= 0 && row <= int32_t(WaggonLook::Cattle) ? WaggonLook(row) : WaggonLook::Goods;
 }
 
-enum class TrailerLook { Passengers, Mail, OpenGoods, StakeGoods };
-
 // A road trailer on two axles, its drawbar reaching ahead to the vehicle
-// that pulls it.
-void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded) {
+// that pulls it; its body in its own light colour, for the owner's colour
+// to tint, or (a coach's roof too) in `paint`.
+void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded, uint32_t paint) {
     constexpr uint32_t kCream = 0xFFF2E8C8u, kWhite = 0xFFF2F2EEu;
     const bool goods = look == TrailerLook::OpenGoods || look == TrailerLook::StakeGoods;
     const float half = goods ? 0.17f : 0.28f, w = goods ? 0.085f : 0.095f;
-    const uint32_t body = goods ? kWhite : kCream;
+    const uint32_t body = paint != 0 ? paint : goods ? kWhite : kCream;
     Box(v, -half, half, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
-    Prism(v, {{half, -0.03f}, {half + 0.08f, -0.004f}, {half + 0.08f, 0.004f}, {half, 0.03f}}, 4, 5, kFrame,
+    // The drawbar reaches to the front of the trailer's length, where the
+    // vehicle ahead is hitched.
+    const float bar = goods ? 0.08f : 0.09f;
+    Prism(v, {{half, -0.03f}, {half + bar, -0.004f}, {half + bar, 0.004f}, {half, 0.03f}}, 4, 5, kFrame,
           kFrame);
     const float axle = half - (goods ? 0.06f : 0.08f);
     for (float f : {-axle, axle})
@@ -1295,7 +1342,7 @@ void PaintTrailer(VehicleScene& v, TrailerLook look, bool loaded) {
     switch (look) {
     case TrailerLook::Passengers:
         Box(v, -half, half, -w, w, 5, 16, body, body);
-        ArchedRoof(v, -half, half, w + 0.003f, 16, 2);
+        ArchedRoof(v, -half, half, w + 0.003f, 16, 2, paint != 0 ? paint : kRoof);
         SidePatch(v, -half, half, 6.5f, 7.5f, w, Shade(body, 70));
         Windows(v, -half + 0.02f, half - 0.02f, 4, 10, 14.5f, w);
         EndPatch(v, -half, -w + 0.02f, w - 0.02f, 10, 14.5f, kGlass);
@@ -1346,11 +1393,11 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
         const VehicleRow* vehicle = VehicleTable::Find(row);
         if (!vehicle)
             continue;
-        const Model model = ModelOf(row, vehicle->ConnectionType);
+        const Model model = ModelOf(row, vehicle->ConnectionType, vehicle->VehicleType);
         const int32_t rotations = std::clamp(vehicle->NrOfRotations, 1, 16);
         for (int32_t r = 0; r < rotations; ++r) {
             VehicleScene scene(StepOf(r, rotations));
-            PaintModel(scene, model);
+            PaintModel(scene, model, 0, 0, true);
             char name[64];
             std::snprintf(name, sizeof name, "gfx/vehicles/%03d_0_00_%02d_00_vehicle.tga", row, r);
             out.emplace_back(name, scene.Finish());
@@ -1391,7 +1438,8 @@ ArtImage PaintNewModelPicture(int32_t row, uint32_t body, uint32_t load) {
     constexpr int32_t kThreeQuarters = 3;
     constexpr float kMargin = 3.0f, kLargest = 3.0f;
     const VehicleRow* vehicle = VehicleTable::Find(row);
-    const Model model = ModelOf(row, vehicle ? vehicle->ConnectionType : 0);
+    const Model model =
+        ModelOf(row, vehicle ? vehicle->ConnectionType : 0, vehicle ? vehicle->VehicleType : 0);
     return PaintFitted(kThreeQuarters, kNewModelPictureWidth, kNewModelPictureHeight, kMargin, kLargest,
                        [&](VehicleScene& v) { PaintModel(v, model, body, load); });
 }
@@ -1403,7 +1451,8 @@ ArtImage PaintConsistIcon(int32_t row, uint32_t body, bool second, bool turned) 
     constexpr int32_t kAhead = 3, kTurned = 9;
     constexpr float kMargin = 1.0f, kLargest = 1.0f;
     const VehicleRow* vehicle = VehicleTable::Find(row);
-    const Model model = ModelOf(row, vehicle ? vehicle->ConnectionType : 0);
+    const Model model =
+        ModelOf(row, vehicle ? vehicle->ConnectionType : 0, vehicle ? vehicle->VehicleType : 0);
     return PaintFitted(turned ? kTurned : kAhead, kConsistIconWidth, kConsistIconHeight, kMargin, kLargest,
                        [&](VehicleScene& v) {
                            if (second)
