@@ -741,6 +741,33 @@ int32_t RoadCarLength(const Vehicle& v, size_t i, int32_t divisor) {
     return length > 0 ? length : divisor;
 }
 
+// Queues a road car (a unit or a trailer) at fraction p of its square
+// behind trail point k, moving dMid, `depth` quarters deep: over ramps and
+// spans it rises (sinks into a tunnel) and is layered as a train car is.
+// True when queued.
+bool QueueRoadCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour, uint32_t k,
+                  float p, uint32_t dMid, int32_t depth, EngineRect sort) {
+    if (!Drawable(image))
+        return false;
+    const auto& trail = v.Trail();
+    int32_t tileW = 0, tileH = 0;
+    Viewport::GetTileSize(tileW, tileH);
+    const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
+    const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
+    float rampAngle = 0.0f;
+    const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
+    CarPlace shown = c;
+    if (lift != 0.0f)
+        shown.y = PlaceFrom(c.y, -lift);
+    const EngineRect screen = CarScreenRect(*image, shown, 1.0f);
+    const size_t from = std::min<size_t>(k, trail.size());
+    const std::span<const TrailPoint> covered(trail.data() + from,
+                                              std::min(size_t(depth / 2) + 1, trail.size() - from));
+    const CarLayering as =
+        LayerCar(lift, rampAngle, dMid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
+    return QueueCarAt(v, *image, screen, as.sort, colour, as.layer, as.flags, as.degrees);
+}
+
 // The cars behind a road vehicle's head (its trailers, or further units):
 // each follows the one before it along the trail, its middle half their
 // lengths behind the other's, on its lane and turned along its way as the
@@ -784,7 +811,7 @@ int32_t DrawRoadFollowers(const Vehicle& v, float share, uint32_t alpha, int32_t
         const int32_t depth = std::max((length * 8 + divisor) / (2 * divisor), 2);
         const QuarterRect q = v.GetRoadSortRect(k, p, entry, depth);
         const EngineRect sort{q.left, q.top, q.right, q.bottom};
-        drawn += QueueCarTinted(v, image, c, colour, 1.0f, 4, 1, &sort) ? 1 : 0;
+        drawn += QueueRoadCar(v, image, c, colour, k, p, entry, depth, sort) ? 1 : 0;
     }
     return drawn;
 }
@@ -994,6 +1021,11 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
         const uint32_t shadow = AircraftShadowColour(lift, tileH);
         if (drawn && shadow != 0)
             drawn += QueueShadow(v, image, c, shadow, scale, sort ? *sort : CarSortRect(c, 4)) ? 1 : 0;
+    } else if (mode == 0) {
+        drawn += QueueRoadCar(v, image, c, (VehicleOwnerColour(v) & 0x00FFFFFFu) | alpha << 24, 0, share,
+                              entry ? entry : direction, UnitDepth(v, divisor), *sort)
+                     ? 1
+                     : 0;
     } else {
         drawn += QueueCar(v, image, c, alpha, scale, 4, sort ? &*sort : nullptr) ? 1 : 0;
     }

@@ -1449,4 +1449,96 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
     EXPECT_LE(drawn[6].y2, 48);
 }
 
+// A bus and its trailer on a road bridge along x on row 12 (a ramp over
+// tiles 9 and 10, the deck over 11 to 13, a ramp over 14 and 15; ramp
+// steps a quarter of a tile height each) rise and sink along the ramps and
+// ride on the deck as train cars do: each lifted by its own place on the
+// bridge and, while raised, drawn over the spans' layer (2, heading east).
+TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
+    constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
+    constexpr uint32_t kCar = 2;
+    const int32_t unit = CarLengthUnit();
+    const auto record = [](uint32_t kind, int32_t number, int32_t length) {
+        Vehicle::MotionRecord m{};
+        m[0] = kind;
+        m[1] = uint32_t(number);
+        m[4] = uint32_t(-1);
+        m[5] = uint32_t(length);
+        return m;
+    };
+    ASSERT_NE(SpriteFetch(kTrailerKind, kCoachTrailer, 0), nullptr);
+    // Halfway along the square to its head tile, the trailer a square
+    // behind: the bus at the middle of trail points 1 to 0, the trailer of
+    // 2 to 1. The two pictures, bus first.
+    const auto draw = [&](int32_t headX) {
+        Vehicle v;
+        Lay(v, kBusType, headX);
+        v.SetMotionRecords({record(0, kBusType, unit), record(kCar, kCoachTrailer, unit)});
+        v.SetState(kStateMoving);
+        v.ScheduleStep(1000, false);
+        auto drawn = Draw(v, v.GetPreviousWake() + 500);
+        std::sort(drawn.begin(), drawn.end(),
+                  [](const auto& a, const auto& b) { return a.second.dest.left > b.second.dest.left; });
+        return drawn;
+    };
+    struct Case {
+        int32_t headX;
+        float busLift, trailerLift; // in tile heights
+    };
+    const Case cases[] = {
+        {9, 0.125f, 0.0f},    // the bus comes onto the ramp
+        {10, 0.375f, 0.125f}, // both on the way up
+        {12, 1.0f, 0.75f},    // the bus on the deck, the trailer coming onto it
+        {13, 1.0f, 1.0f},     // both on the deck
+        {16, 0.375f, 0.875f}, // on the way down
+        {18, 0.0f, 0.0f},     // past the bridge
+    };
+    std::vector<std::vector<std::pair<int32_t, DrawItem>>> plain;
+    for (const Case& c : cases)
+        plain.push_back(draw(c.headX));
+
+    VehicleConstantsRow* constants = VehicleConstantsTable::FindMutable(0);
+    ASSERT_NE(constants, nullptr);
+    constants->RampHeightLevels.Resize(1, 5);
+    constants->RampRotationAngles.Resize(4, 4);
+    const float levels[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+    for (uint32_t k = 0; k < 5; ++k)
+        constants->RampHeightLevels.SetCell(0, k, levels[k]);
+    for (uint32_t d = 0; d < 4; ++d)
+        for (uint32_t k = 0; k < 4; ++k)
+            constants->RampRotationAngles.SetCell(k, d, 10.0f);
+    RouteBuilderTable::GetOrCreateRow(30)->IsBridge = 1; // the deck and the bridge's route
+    RouteBuilderTable::GetOrCreateRow(32)->IsBridge = 0; // ramp graphics
+    BridgeSpan* previous = nullptr;
+    for (const auto [x0, x1, row] : {std::array{9, 10, 32}, std::array{11, 13, 30}, std::array{14, 15, 32}}) {
+        BridgeSpan* span = CreateBridgeSpan(x0, 12, x1, 12, 30, 0);
+        ASSERT_NE(span, nullptr);
+        span->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongX), row, 0, 2);
+        if (previous) {
+            span->SetPrev(previous->GetId());
+            previous->SetNext(span->GetId());
+        }
+        previous = span;
+    }
+    int32_t tileW = 0, tileH = 0;
+    Viewport::GetTileSize(tileW, tileH);
+    ASSERT_GT(tileH, 0);
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto over = draw(c.headX);
+        ASSERT_EQ(plain[i].size(), 2u) << c.headX;
+        ASSERT_EQ(over.size(), 2u) << c.headX;
+        const float lifts[2] = {c.busLift, c.trailerLift};
+        for (size_t car = 0; car < 2; ++car) {
+            const std::string what =
+                (car == 0 ? "bus" : "trailer") + std::string(" with its head on ") + std::to_string(c.headX);
+            const DrawItem &low = plain[i][car].second, &high = over[car].second;
+            EXPECT_EQ(high.dest.left, low.dest.left) << what;
+            EXPECT_NEAR(float(low.dest.top - high.dest.top), lifts[car] * float(tileH), 1.0f) << what;
+            EXPECT_EQ(over[car].first, lifts[car] > 0.0f ? 2 : 1) << what;
+        }
+    }
+}
+
 } // namespace
