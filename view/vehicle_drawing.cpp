@@ -744,18 +744,22 @@ int32_t RoadCarLength(const Vehicle& v, size_t i, int32_t divisor) {
 // Queues a road car (a unit or a trailer) at fraction p of its square
 // behind trail point k, moving dMid, `depth` quarters deep: over ramps and
 // spans it rises (sinks into a tunnel) and is layered as a train car is.
-// True when queued.
+// On the ground it is an upright sprite of the map's layer, which the
+// movers' depth mend places among the houses and trees. True when queued.
 bool QueueRoadCar(const Vehicle& v, const TiledImage* image, const CarPlace& c, uint32_t colour, uint32_t k,
-                  float p, uint32_t dMid, int32_t depth, EngineRect sort) {
-    if (!Drawable(image))
-        return false;
+                  float p, uint32_t dMid, int32_t depth, const EngineRect& groundSort) {
     const auto& trail = v.Trail();
     int32_t tileW = 0, tileH = 0;
     Viewport::GetTileSize(tileW, tileH);
     const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
     const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
     float rampAngle = 0.0f;
+    EngineRect sort = groundSort;
     const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
+    if (lift == 0.0f)
+        return QueueCarTinted(v, image, c, colour, 1.0f, 4, 1, &groundSort);
+    if (!Drawable(image))
+        return false;
     CarPlace shown = c;
     if (lift != 0.0f)
         shown.y = PlaceFrom(c.y, -lift);

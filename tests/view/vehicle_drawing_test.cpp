@@ -1453,7 +1453,8 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
 // tiles 9 and 10, the deck over 11 to 13, a ramp over 14 and 15; ramp
 // steps a quarter of a tile height each) rise and sink along the ramps and
 // ride on the deck as train cars do: each lifted by its own place on the
-// bridge and, while raised, drawn over the spans' layer (2, heading east).
+// bridge and, while raised, drawn over the spans' layer (2, heading east);
+// on the ground they stay sprites of the map's own layer.
 TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
     constexpr uint32_t kCar = 2;
@@ -1537,6 +1538,11 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
             EXPECT_EQ(high.dest.left, low.dest.left) << what;
             EXPECT_NEAR(float(low.dest.top - high.dest.top), lifts[car] * float(tileH), 1.0f) << what;
             EXPECT_EQ(over[car].first, lifts[car] > 0.0f ? 2 : 1) << what;
+            // On the ground an upright sprite, which the movers' depth mend
+            // places among the houses and trees, as off the bridge.
+            if (lifts[car] == 0.0f) {
+                EXPECT_EQ(high.flags, 0) << what;
+            }
         }
     }
 }
