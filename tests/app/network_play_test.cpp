@@ -204,17 +204,19 @@ protected:
         FAIL() << "the peers did not finish";
     }
 
+    // Free lots of plain land in the host's world.
+    std::vector<std::pair<uint32_t, uint32_t>> HostLots(uint32_t wanted) {
+        WorldScope scope(peers[0]->game->GetWorld());
+        return PlainLots(wanted);
+    }
+
     std::vector<std::unique_ptr<NetPeer>> peers;
 };
 
 TEST_F(NetworkPlay, HostAndClientEndOnTheWorldOfBothScriptsPlayedAlone) {
     constexpr uint64_t kTicks = 700;
     Start(1, 2);
-    std::vector<std::pair<uint32_t, uint32_t>> lots;
-    {
-        WorldScope scope(peers[0]->game->GetWorld());
-        lots = PlainLots(4);
-    }
+    const std::vector<std::pair<uint32_t, uint32_t>> lots = HostLots(4);
     ASSERT_EQ(lots.size(), 4u);
     const std::string hostScript = CompanyScript(0, lots), clientScript = CompanyScript(1, lots);
     peers[0]->Play(hostScript + clientScript, kTicks);
@@ -403,11 +405,7 @@ TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
 TEST_F(NetworkPlay, RenamesReachEveryPlayer) {
     constexpr uint64_t kTicks = 200;
     Start(2, 2);
-    std::vector<std::pair<uint32_t, uint32_t>> lots;
-    {
-        WorldScope scope(peers[0]->game->GetWorld());
-        lots = PlainLots(4);
-    }
+    const std::vector<std::pair<uint32_t, uint32_t>> lots = HostLots(4);
     ASSERT_EQ(lots.size(), 4u);
     peers[0]->Play(CompanyScript(0, lots), kTicks);
     peers[1]->Play(CompanyScript(1, lots), kTicks);

@@ -229,6 +229,19 @@ TEST(VehicleDrawingTest, ShippedTurnsRunFromSideToSide) {
     VehicleConstantsTable::Clear();
 }
 
+// Ramps that rise by a quarter of a tile height a step to a deck a tile
+// high, turned by 10 degrees on every ramp.
+void SetRampConstants(VehicleConstantsRow& c) {
+    c.RampHeightLevels.Resize(1, 5);
+    c.RampRotationAngles.Resize(4, 4);
+    const float levels[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+    for (uint32_t k = 0; k < 5; ++k)
+        c.RampHeightLevels.SetCell(0, k, levels[k]);
+    for (uint32_t d = 0; d < 4; ++d)
+        for (uint32_t k = 0; k < 4; ++k)
+            c.RampRotationAngles.SetCell(k, d, 10.0f);
+}
+
 // A bridge along x on row 5: a ramp over tiles 3 and 4, the deck over 5
 // to 7, a ramp over 8 and 9; and a tunnel along y under column 12: a
 // portal over rows 2 to 5, its inside over 6 and 7, a portal over 8 to
@@ -238,15 +251,7 @@ class RampLiftTest : public WorldTest {
 protected:
     void SetUp() override {
         ResetWorld(16, 16);
-        VehicleConstantsRow* c = VehicleConstantsTable::GetOrCreateRow(0);
-        c->RampHeightLevels.Resize(1, 5);
-        c->RampRotationAngles.Resize(4, 4);
-        const float levels[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
-        for (uint32_t k = 0; k < 5; ++k)
-            c->RampHeightLevels.SetCell(0, k, levels[k]);
-        for (uint32_t d = 0; d < 4; ++d)
-            for (uint32_t k = 0; k < 4; ++k)
-                c->RampRotationAngles.SetCell(k, d, 10.0f);
+        SetRampConstants(*VehicleConstantsTable::GetOrCreateRow(0));
         RouteBuilderTable::GetOrCreateRow(30)->IsBridge = 1; // the bridge's deck and route
         RouteBuilderTable::GetOrCreateRow(31)->IsBridge = 2; // a tunnel route
         RouteBuilderTable::GetOrCreateRow(32);               // ramp graphics
@@ -1500,14 +1505,7 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
 
     VehicleConstantsRow* constants = VehicleConstantsTable::FindMutable(0);
     ASSERT_NE(constants, nullptr);
-    constants->RampHeightLevels.Resize(1, 5);
-    constants->RampRotationAngles.Resize(4, 4);
-    const float levels[5] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
-    for (uint32_t k = 0; k < 5; ++k)
-        constants->RampHeightLevels.SetCell(0, k, levels[k]);
-    for (uint32_t d = 0; d < 4; ++d)
-        for (uint32_t k = 0; k < 4; ++k)
-            constants->RampRotationAngles.SetCell(k, d, 10.0f);
+    SetRampConstants(*constants);
     RouteBuilderTable::GetOrCreateRow(30)->IsBridge = 1; // the deck and the bridge's route
     RouteBuilderTable::GetOrCreateRow(32)->IsBridge = 0; // ramp graphics
     BridgeSpan* previous = nullptr;
