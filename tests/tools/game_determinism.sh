@@ -62,11 +62,14 @@ read -r first middle last < <("$tool" station list "$work/bus.mds" | awk '/^stat
     END { print at[100], at[110], at[115] }')
 [ -n "$last" ] || fail "the bus stops were not built: $("$tool" station list "$work/bus.mds")"
 schedule_cmds 1048577 "$first" "$middle" "$last" > "$work/route.cmds"
-{ cat "$work/route.cmds"; echo "300 DemolishStationCommand $middle"; } > "$work/demolish.cmds"
+# Late in the run the first stop and the first town are renamed: the names
+# come through the later load too.
+renames() { echo "$1 RenameStationCommand $first 75 97 105"; echo "$1 RenameTownCommand 1 79 108 100 32 75 97 105"; }
+{ cat "$work/route.cmds"; echo "300 DemolishStationCommand $middle"; renames 1000; } > "$work/demolish.cmds"
 bus() { "$game" --headless --load "$@" > /dev/null 2>&1; }
 bus "$work/bus.mds" --script "$work/demolish.cmds" --ticks 2400 --save "$work/bus-a.mds" || fail "bus run: exit $?"
 bus "$work/bus.mds" --script "$work/route.cmds" --ticks 200 --save "$work/bus-h1.mds" &&
-    echo "100 DemolishStationCommand $middle" > "$work/later.cmds" &&
+    { echo "100 DemolishStationCommand $middle"; renames 800; } > "$work/later.cmds" &&
     bus "$work/bus-h1.mds" --script "$work/later.cmds" --ticks 2200 --save "$work/bus-c1.mds" ||
     fail "bus run demolishing after the load: exit $?"
 bus "$work/bus.mds" --script "$work/demolish.cmds" --ticks 1200 --save "$work/bus-h2.mds" &&
@@ -75,6 +78,10 @@ ha=$("$tool" game hash "$work/bus-a.mds")
 [ "$ha" = "$("$tool" game hash "$work/bus-c1.mds")" ] || fail "a bus game demolishing its stop after a load differs"
 [ "$ha" = "$("$tool" game hash "$work/bus-c2.mds")" ] || fail "a bus game loaded after its stop went differs"
 "$tool" schedule list "$work/bus-a.mds" | grep -q "stops 2 " || fail "the demolished stop is still scheduled"
+"$tool" station list "$work/bus-a.mds" | grep -q "^station $first .* Kai$" ||
+    fail "the stop was not renamed: $("$tool" station list "$work/bus-a.mds")"
+"$tool" town list "$work/bus-a.mds" | grep -q "^town 1 Old Kai at" ||
+    fail "the town was not renamed: $("$tool" town list "$work/bus-a.mds" | head -1)"
 # Still on its way: not held up anywhere after its stop went.
 "$tool" vehicle list "$work/bus-a.mds" | grep -q "ST_VEHICLE_MOVING" ||
     fail "the bus stands after its stop went: $("$tool" vehicle list "$work/bus-a.mds")"
