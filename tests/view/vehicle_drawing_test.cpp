@@ -1363,20 +1363,23 @@ TEST_F(DrawnVehicleTest, AVehicleKeepsItsPlaceToThePixelAsTheViewScrolls) {
     }
 }
 
+// A car's motion record: its kind (0 the vehicle's own unit, 2 a
+// trailer), its picture's number and its length.
+Vehicle::MotionRecord MotionRecordOf(uint32_t kind, int32_t number, int32_t length) {
+    Vehicle::MotionRecord m{};
+    m[0] = kind;
+    m[1] = uint32_t(number);
+    m[4] = uint32_t(-1);
+    m[5] = uint32_t(length);
+    return m;
+}
+
 TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
     constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
     constexpr uint32_t kCar = 2;
     const TruckTrailerRow* coach = TruckTrailerTable::Find(kCoachTrailer);
     ASSERT_TRUE(coach && coach->VehicleLength > 0);
     const int32_t unit = CarLengthUnit(), trailer = coach->VehicleLength;
-    const auto record = [](uint32_t kind, int32_t number, int32_t length) {
-        Vehicle::MotionRecord m{};
-        m[0] = kind;
-        m[1] = uint32_t(number);
-        m[4] = uint32_t(-1);
-        m[5] = uint32_t(length);
-        return m;
-    };
     // The bus heads east to (12, 12); the trail behind it runs west to
     // (8, 12) and then north, so that a sixth trailer stands round the
     // corner.
@@ -1386,9 +1389,9 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
             v.SetHead(8, y);
         for (int32_t x = 9; x <= 12; ++x)
             v.SetHead(x, 12);
-        std::vector<Vehicle::MotionRecord> records = {record(0, kBusType, unit)};
+        std::vector<Vehicle::MotionRecord> records = {MotionRecordOf(0, kBusType, unit)};
         for (size_t i = 0; i < trailers; ++i)
-            records.push_back(record(kCar, kCoachTrailer, trailer));
+            records.push_back(MotionRecordOf(kCar, kCoachTrailer, trailer));
         v.SetMotionRecords(records);
     };
     const auto centre = [](const DrawItem& item) {
@@ -1464,14 +1467,6 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
     constexpr uint32_t kCar = 2;
     const int32_t unit = CarLengthUnit();
-    const auto record = [](uint32_t kind, int32_t number, int32_t length) {
-        Vehicle::MotionRecord m{};
-        m[0] = kind;
-        m[1] = uint32_t(number);
-        m[4] = uint32_t(-1);
-        m[5] = uint32_t(length);
-        return m;
-    };
     ASSERT_NE(SpriteFetch(kTrailerKind, kCoachTrailer, 0), nullptr);
     // Halfway along the square to its head tile, the trailer a square
     // behind: the bus at the middle of trail points 1 to 0, the trailer of
@@ -1479,7 +1474,7 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     const auto draw = [&](int32_t headX) {
         Vehicle v;
         Lay(v, kBusType, headX);
-        v.SetMotionRecords({record(0, kBusType, unit), record(kCar, kCoachTrailer, unit)});
+        v.SetMotionRecords({MotionRecordOf(0, kBusType, unit), MotionRecordOf(kCar, kCoachTrailer, unit)});
         v.SetState(kStateMoving);
         v.ScheduleStep(1000, false);
         auto drawn = Draw(v, v.GetPreviousWake() + 500);
