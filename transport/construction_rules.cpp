@@ -18,6 +18,19 @@ bool RowFlag(uint32_t row, uint8_t RouteBuilderRow::*flag) {
     return r && r->*flag != 0;
 }
 
+// Whether the row is the way a bridge or tunnel row lays at its span's two
+// ends (its ramp or portal piece).
+bool IsSpanEndRow(uint32_t row) {
+    if (row == 0)
+        return false;
+    for (int32_t i = 0; i < RouteBuilderTable::RowCount(); ++i) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(i);
+        if (r && (r->IsBridge == 1 || r->IsBridge == 2) && r->RampIndex == int32_t(row))
+            return true;
+    }
+    return false;
+}
+
 // Whether the tile carries a way piece of the company in any direction of
 // the layer.
 bool OwnsAnyDirection(const WorldMap& map, uint32_t layer, uint32_t x, uint32_t y, int32_t player) {
@@ -630,7 +643,10 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
                    CanUpgradeRouteType(existingRow, context.wayRow);
         return true;
     }
-    if (existingRow >= 1 && existingRow != context.wayRow)
+    // A span's end piece joins the road that leads to it, laid before or
+    // after the span, whatever the rows' street flags say.
+    if (existingRow >= 1 && existingRow != context.wayRow && !IsSpanEndRow(existingRow) &&
+        !IsSpanEndRow(context.wayRow))
         return RowFlag(existingRow, &RouteBuilderRow::CanCrossStreet) &&
                RowFlag(context.wayRow, &RouteBuilderRow::CanCrossStreet);
     return true;

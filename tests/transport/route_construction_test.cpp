@@ -584,6 +584,53 @@ TEST_F(RouteConstructionTest, TheRouteSearchGoesOverABridgeOfAPlannedWay) {
     }
 }
 
+// A bridge or tunnel built with its own tool joins the way laid up to each
+// of its end pieces, before the span or after it, and the route search
+// then runs from way to way across it. A road span's end pieces are of its
+// ramp or portal row, which no street flag lets a road of another row join.
+TEST_F(RouteConstructionTest, AWayLaidUpToASpanBeforeOrAfterItJoinsIt) {
+    struct Case {
+        const char* what;
+        uint16_t wayRow, spanRow;
+        uint32_t mode;
+        bool wayFirst;
+        // The span's end pieces.
+        int16_t x1, x2, y;
+    };
+    const Case cases[] = {
+        {"road, then a road bridge", kRoad, kRoadBridge, kRouteModeRoad, true, 15, 28, 10},
+        {"a road bridge, then road", kRoad, kRoadBridge, kRouteModeRoad, false, 15, 28, 16},
+        {"a road tunnel, then road", kRoad, kRoadTunnel, kRouteModeRoad, false, 33, 47, 50},
+        {"track, then a track bridge", kTimberTrack, kTrackBridge, kRouteModeTrack, true, 15, 28, 22},
+        {"a track bridge, then track", kTimberTrack, kTrackBridge, kRouteModeTrack, false, 15, 28, 28},
+    };
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int16_t from = int16_t(c.x1 - 5), to = int16_t(c.x2 + 5);
+        const int64_t spent = Spent();
+        if (!c.wayFirst)
+            Run(TrackRouteCommand(c.x1, c.y, c.x2, c.y, c.spanRow, 0, 0));
+        Run(TrackRouteCommand(from, c.y, c.x1, c.y, c.wayRow, 0, 0));
+        Run(TrackRouteCommand(c.x2, c.y, to, c.y, c.wayRow, 0, 0));
+        if (c.wayFirst)
+            Run(TrackRouteCommand(c.x1, c.y, c.x2, c.y, c.spanRow, 0, 0));
+        FinishConstruction();
+        EXPECT_GT(Spent(), spent);
+        EXPECT_NE(SpanOnTile(uint32_t(c.x1 + 5), uint32_t(c.y)), nullptr);
+        for (const int16_t x : {c.x1, c.x2})
+            EXPECT_EQ(map.GetRouteDirections(c.mode == kRouteModeRoad ? 2 : 1, uint32_t(x), uint32_t(c.y)),
+                      10u)
+                << x;
+        WaypointList list;
+        EXPECT_EQ(EnsureRoutePlanner(c.mode).FindRoute(uint32_t(from), uint32_t(c.y), uint32_t(to),
+                                                       uint32_t(c.y), &list, nullptr, nullptr),
+                  uint32_t(to - from + 1));
+        for (uint32_t i = 0; i < list.Count(); ++i)
+            EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
+    }
+}
+
 TEST_F(RouteConstructionTest, ATentativeBridgeIsRevertedWithItsEnds) {
     const std::vector<uint64_t> before = Cells();
     Run(TrackRouteCommand(28, 10, 15, 10, kTrackBridge, 1, 0));
