@@ -124,15 +124,20 @@ rail_line_lines() {
 }
 
 # A script line that gives the vehicle a schedule over the stations: the
-# stop count, each stop (a station, its id, no products, load point 1), no
-# kept routes, the vehicle, no settings.
+# stop count, each stop (a station, its id, its products, load point 1), no
+# kept routes, the vehicle, no settings. With --product N first, every stop
+# loads and unloads that product (998: passengers); else none.
 schedule_cmds() {
     python3 - "$@" <<'PY'
 import struct, sys
-vehicle, stations = int(sys.argv[1]), [int(s) for s in sys.argv[2:]]
+args = sys.argv[1:]
+products = [int(args[1])] if args[:1] == ["--product"] else []
+args = args[2:] if products else args
+vehicle, stations = int(args[0]), [int(s) for s in args[1:]]
 b = struct.pack('<I', len(stations))
 for s in stations:
-    b += struct.pack('<III', 0, s, 0) + struct.pack('<64i', *([-1] * 64)) + struct.pack('<IIII', 0, 0, 1, 0)
+    b += struct.pack('<III', 0, s, len(products)) + struct.pack('<64i', *(products + [-1] * (64 - len(products))))
+    b += struct.pack('<IIII', 0, 0, 1, 0)
 b += bytes([0]) + struct.pack('<II', vehicle, 0) + bytes(64) + struct.pack('<iIII', -1, 0, 0, 0)
 print(1, 'SetScheduleCommand', vehicle, *b)
 PY
