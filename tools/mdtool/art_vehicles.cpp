@@ -590,7 +590,7 @@ void PaintMainline(VehicleScene& v, uint32_t body, bool electric, bool streamlin
     }
 }
 
-// A horse tram's team: a horse ahead on the track, harnessed by its pole
+// A horse tram's team: two horses ahead on the track, harnessed by a pole
 // to the driver's small four-wheeled car, which the tram cars follow.
 void PaintHorseTram(VehicleScene& v, uint32_t body) {
     const float w = 0.09f, back = -0.4f, front = -0.1f;
