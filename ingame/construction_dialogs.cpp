@@ -429,6 +429,13 @@ void SelectTrackPageForRow(int32_t row) {
             trackPage = p;
 }
 
+std::vector<int32_t> TrackDialogPageRows() {
+    std::vector<int32_t> rows;
+    for (int32_t p = 0; p < kTrackPages; ++p)
+        rows.push_back(kTrackValues[p][0]);
+    return rows;
+}
+
 void SelectRoadPageForRow(int32_t row) {
     for (int32_t p = 1; p <= kRoadPages; ++p)
         if (row > 0 && kRoadValues[p - 1][0] == row)

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class UifControl;
 class ConstructionUndo;
@@ -22,6 +23,10 @@ bool IsRouteTypeAvailable(int32_t row, int32_t routeType, uint32_t year);
 // The same for the running game's year.
 bool IsTrackTypeAvailable(int32_t row);
 bool IsRoadTypeAvailable(int32_t row);
+
+// The route builder row of each page of the track dialog, the first
+// page's first: the kinds of track a player lays.
+std::vector<int32_t> TrackDialogPageRows();
 
 // The main screen's click on a way opens the dialog on the way's page.
 void SelectTrackPageForRow(int32_t row);

@@ -14,10 +14,13 @@
 play_in_sandbox
 
 # The script: $1 is the folder of the dumps, $2 the track dialog's page of
-# the way (1 horse track, 2 timber track). On the first prepared map the
-# land south of the town around 54 69 is open from y 85 to 97 along x 45.
+# the way (1 horse track, 2 timber track, 6 monorail), $3 the entry of the
+# rail purchase window bought (1 the first, 2 the second; 1 if not given),
+# $4 the start year's button (2 for 1850 if not given). On the first
+# prepared map the land south of the town around 54 69 is open from y 85 to
+# 97 along x 45.
 script() {
-    start_game_lines
+    start_game_lines | sed "s/^press FE_EndlessYear::Okay\$/press FE_EndlessYear ${4:-2}\n&/"
     printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
     # The first halt, alone: a new company's first station.
     printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 86 left\nwait 2\npress UIF_ConstructTrains::Okay\nwait 2\n'
@@ -33,6 +36,10 @@ script() {
     printf 'dump %s/second.json\nclick 700 300 right\nwait 1\n' "$1"
     # The first engine of the rail purchase window.
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    # The window stands at 96 278 on the 1024 x 768 screen; its type list's
+    # rows are 24 high from 30, so the second row's middle is at 209 344.
+    if [ "${3:-1}" = 2 ]; then printf 'click 209 344\nwait 1\n'; fi
+    printf 'dump %s/choosing.json\n' "$1"
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'dump %s/bought.json\n' "$1"
     # Its schedule: the two halts, passengers loaded at the first.
@@ -43,7 +50,7 @@ script() {
     printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
 }
 
-mkdir -p "$work/headless" "$work/horse"
+mkdir -p "$work/headless" "$work/horse" "$work/tram" "$work/monorail"
 script "$work/headless" 2 > "$work/headless.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
@@ -74,8 +81,8 @@ assert running[0]["state"] != 7, running
 assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
 PY
 
-# On horse track, which no engine of 1850 runs on, the schedule is refused
-# and the player is told why.
+# On horse track the steam engine, the purchase window's first entry in
+# 1850, may not run: its schedule is refused and the player is told why.
 script "$work/horse" 1 | sed '/^wait 1500$/,$d' > "$work/horse.txt"
 echo quit >> "$work/horse.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/horse.txt" > "$work/out" 2>&1 ||
@@ -86,6 +93,33 @@ d = json.load(open("%s/sent.json" % sys.argv[1]))
 assert d["message_box"] == "The vehicle cannot run on this line's kind of track.", d["message_box"]
 assert [v["stops"] for v in d["vehicle_list"] if v["owner"] == 0] == [None], d["vehicle_list"]
 PY
+
+# The horse tram, the window's second entry in 1850, runs on horse track,
+# and the monorail train, its second in 1975 (the sixth year button), on
+# monorail: each is bought at its price, its schedule is taken, it runs
+# and its fares raise the money (the slow tram takes longer to earn them).
+script "$work/tram" 1 2 | sed 's/^wait 1500$/wait 4500/' > "$work/tram.txt"
+script "$work/monorail" 6 2 7 | sed 's/^wait 1500$/wait 4500/' > "$work/monorail.txt"
+for line in tram:23 monorail:24; do
+    name=${line%:*}
+    timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
+        fail "the $name run ended with $?: $(tail -5 "$work/out")"
+    price=$("$tool" db get gamedata/config/MDConfig.gen Vehicle "${line#*:}" PurchasePrice)
+    python3 - "$work/$name" "$price" <<'PY' || fail "the $name line was not bought, sent and run"
+import json, sys
+w, price = sys.argv[1], int(sys.argv[2])
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+train = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+assert own("choosing")["money"] - own("bought")["money"] == price, (own("choosing"), own("bought"), price)
+sent = train("sent")
+assert d("sent")["message_box"] is None, d("sent")["message_box"]
+assert len(sent) == 1 and sent[0]["stops"] == 2 and sent[0]["state"] != -3, sent
+running = train("running")
+assert running[0]["state"] != 7, running
+assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
+PY
+done
 
 # The air line: the menu's endless game in 1925 (the fourth year button),
 # airfields beside the towns at 41 112 and 69 120 (their catchments reach

@@ -590,6 +590,69 @@ void PaintMainline(VehicleScene& v, uint32_t body, bool electric, bool streamlin
     }
 }
 
+// A horse tram's team: two horses ahead on the track, harnessed by a pole
+// to the driver's small four-wheeled car, which the tram cars follow.
+void PaintHorseTram(VehicleScene& v, uint32_t body) {
+    const float w = 0.09f, back = -0.4f, front = -0.1f;
+    PaintHorseTeam(v, body, front, 0.12f);
+    // The car: a frame on two axles, a low floor with a dashboard ahead,
+    // the driver's bench under a light roof on four posts.
+    Box(v, back, front, -w + 0.02f, w - 0.02f, 3, 5, kFrame, kFrame);
+    Box(v, back, front, -w, w, 5, 7, kWood, kWood);
+    Box(v, front - 0.015f, front, -w, w, 7, 13, body, body);
+    Box(v, back, back + 0.012f, -w, w, 7, 11, body, body);
+    for (float s : {-w, w - 0.012f})
+        Box(v, back, front, s, s + 0.012f, 7, 10, body, body);
+    Box(v, back + 0.1f, back + 0.16f, -w + 0.02f, w - 0.02f, 7, 12, Shade(body, 85), Shade(body, 85));
+    for (float f : {back + 0.01f, front - 0.03f})
+        for (float s : {-w + 0.01f, w - 0.01f})
+            Strut(v, {f, s, 7}, {f, s, 24}, 0.006f, kFrame);
+    Prism(v,
+          {{back - 0.01f, -w - 0.01f},
+           {front + 0.01f, -w - 0.01f},
+           {front + 0.01f, w + 0.01f},
+           {back - 0.01f, w + 0.01f}},
+          24, 25.5f, kRoof, kRoof);
+    EndPatch(v, front, -w + 0.015f, -w + 0.04f, 10, 12, kLamp);
+    Wheels(v, back + 0.06f, w - 0.015f, 0.03f);
+    Wheels(v, front - 0.06f, w - 0.015f, 0.03f);
+}
+
+// A monorail car: a tall rounded body that sits astride its beam, its
+// skirts reaching down over the beam so that no wheels show; a rounded
+// windscreen ahead, a band of windows along the saloon.
+void PaintMonorail(VehicleScene& v, uint32_t body) {
+    const float half = 0.42f, w = 0.1f, h = 24;
+    // The saddle over the beam.
+    Box(v, -half + 0.06f, half - 0.06f, -0.05f, 0.05f, 1, 6, kFrame, kFrame);
+    Profile(v, {{-half, 5}, {half - 0.04f, 5}, {half, 9}, {half, 14}, {half - 0.07f, h}, {-half, h}}, w,
+            {body, body, body, kGlass, kRoof, body}, body);
+    SidePatch(v, -half, half - 0.02f, 5, 7, w, Shade(body, 70));
+    SidePatch(v, -half + 0.02f, half - 0.04f, 9, 10.5f, w, kRed);
+    Windows(v, -half + 0.03f, half - 0.12f, 6, 14, h - 3, w);
+    SidePatch(v, half - 0.11f, half - 0.07f, 14, h - 3, w, kGlass);
+    EndPatch(v, half, -w + 0.015f, -w + 0.04f, 10, 12, kLamp);
+    EndPatch(v, half, w - 0.04f, w - 0.015f, 10, 12, kLamp);
+    EndPatch(v, -half, -w + 0.02f, w - 0.02f, 15, h - 3, kGlass);
+    RoundBody(v, {{-half, w, 2, h}, {half - 0.07f, w, 2, h}}, {kRoof}, kRoof, kRoof, 2);
+}
+
+// A magnetic train: a long low body floating over its guideway, its skirts
+// wrapped round the guideway's sides, a long pointed nose with the
+// windscreen swept back over it.
+void PaintMaglev(VehicleScene& v, uint32_t body) {
+    const float half = 0.44f, w = 0.11f, h = 19, nose = 0.2f;
+    // The skirts, dark, wrapped round the guideway.
+    Box(v, -half + 0.02f, half - 0.06f, -w, w, 2, 6, Shade(body, 60), Shade(body, 60));
+    Profile(v, {{-half, 6}, {half - 0.02f, 6}, {half, 8}, {half - 0.08f, 12}, {half - nose, h}, {-half, h}},
+            w, {body, body, body, kGlass, kRoof, body}, body);
+    SidePatch(v, -half, half - 0.04f, 7, 8.5f, w, 0xFF3050A0u);
+    Windows(v, -half + 0.03f, half - nose - 0.02f, 7, 12, h - 2.5f, w);
+    EndPatch(v, -half, -w + 0.02f, w - 0.02f, 12, h - 3, kGlass);
+    RoundBody(v, {{-half, w, 2, h}, {half - nose, w, 2, h}}, {kRoof}, kRoof, kRoof, 2);
+    EndPatch(v, half, -0.03f, 0.03f, 6.5f, 7.5f, kLamp);
+}
+
 // ---- Ships ----
 
 // A hull of the given length and width with a pointed bow ahead and a
@@ -912,15 +975,31 @@ enum class Model {
     JetAirliner,
     Zeppelin,
     Helicopter,
+    HorseTram,
+    Monorail,
+    Maglev,
 };
 
 // The model of a Vehicle row: a horse-drawn road vehicle (vehicle type 1)
-// as the omnibus's team, the other shipped rows by their number, any other
-// by its transport mode.
+// as the omnibus's team, a train of horse, monorail or magnetic track by
+// its vehicle type, the other shipped rows by their number, any other by
+// its transport mode.
 Model ModelOf(int32_t row, int32_t connectionType, int32_t vehicleType) {
-    constexpr int32_t kHorseDrawn = 1;
+    constexpr int32_t kHorseDrawn = 1, kMonorail = 9, kMagnetic = 10, kHorseTrack = 17;
     if (connectionType == 0 && vehicleType == kHorseDrawn)
         return Model::Omnibus;
+    if (connectionType == 1) {
+        switch (vehicleType) {
+        case kHorseTrack:
+            return Model::HorseTram;
+        case kMonorail:
+            return Model::Monorail;
+        case kMagnetic:
+            return Model::Maglev;
+        default:
+            break;
+        }
+    }
     if (row >= 0 && row <= int32_t(Model::Helicopter))
         return Model(row);
     switch (connectionType) {
@@ -1024,6 +1103,15 @@ void PaintModel(VehicleScene& v, Model model, uint32_t body = 0, uint32_t load =
         break;
     case Model::Helicopter:
         PaintHelicopter(v, white);
+        break;
+    case Model::HorseTram:
+        PaintHorseTram(v, cream);
+        break;
+    case Model::Monorail:
+        PaintMonorail(v, white);
+        break;
+    case Model::Maglev:
+        PaintMaglev(v, silver);
         break;
     }
 }
