@@ -1,7 +1,20 @@
 #include "vehicles/mover_steps.h"
 
 #include "data/generated/route_tables.h"
+#include "world/bridge_span.h"
 #include "world/world_map.h"
+
+namespace {
+
+bool MoverTileOnMap(int32_t x, int32_t y) {
+    return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
+}
+
+// The map's slot source of a bridge's deck (its pieces lie in the tiles'
+// first object slot).
+constexpr uint32_t kDeckSlotSource = 1;
+
+} // namespace
 
 uint32_t RoadSpeedLimitAt(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
@@ -22,4 +35,36 @@ bool LoadedMoverFits(const MoverRecord& r) {
         if (d != 0 && !IsSingleDirection(d))
             return false;
     return true;
+}
+
+uint32_t RoadBridgeMaskAt(int32_t x, int32_t y) {
+    if (!MoverTileOnMap(x, y))
+        return 0;
+    const BridgeSpan* span = GetBridgeSpan(GetWorldMap().GetLayer1Object(uint32_t(x), uint32_t(y)));
+    if (!span || (span->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
+        return 0;
+    // The route the chain carries tells a bridge from a tunnel, not the
+    // piece's own graphics row.
+    const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+    if (!row || row->IsBridge != 1 || row->RouteType != 2)
+        return 0;
+    const uint32_t along = span->GetOrientation() & 15;
+    return along == BridgeSpan::kOrientationAlongX || along == BridgeSpan::kOrientationAlongY ? along : 0;
+}
+
+uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t mask) {
+    if (!MoverTileOnMap(x, y))
+        return 0;
+    if (const uint32_t along = RoadBridgeMaskAt(x, y))
+        return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, kDeckSlotSource, along);
+    return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, mask);
+}
+
+void SetTownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t holder, uint32_t mask) {
+    if (!MoverTileOnMap(x, y))
+        return;
+    if (const uint32_t along = RoadBridgeMaskAt(x, y))
+        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, holder, kDeckSlotSource, along);
+    else
+        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, holder, 0, mask);
 }

@@ -1,6 +1,7 @@
 // Small pieces shared by the town cars, the farm animals and the field
 // machines: a direction mask's tile offset, the road's speed limit at a
-// tile, and the checks of a loaded mover's tiles and directions.
+// tile, the town cars' road bridges and lanes, and the checks of a loaded
+// mover's tiles and directions.
 #pragma once
 
 #include <array>
@@ -23,6 +24,16 @@ inline bool IsSingleDirection(uint32_t mask) {
 
 // The speed limit (ms per tile) of the road type at the tile; 0 without one.
 uint32_t RoadSpeedLimitAt(int32_t x, int32_t y);
+
+// The directions along the built road bridge over the tile (5 or 10), its
+// ramps included; 0 where none is, or it is still being built. The tiles
+// of a bridge carry no road of their own: a town car runs along the deck.
+uint32_t RoadBridgeMaskAt(int32_t x, int32_t y);
+// A town car's hold of a lane (0 or 1) of the tile: on a road bridge the
+// deck's, elsewhere the tile's road's (for a road, mask as the map's
+// route slots take it). 0 for none or off the map.
+uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t mask);
+void SetTownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t holder, uint32_t mask);
 
 // The tiles and direction masks of a loaded mover's record.
 struct MoverRecord {

@@ -73,7 +73,11 @@ bool OnMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
+// The directions a car may take on the tile: along the deck on a road
+// bridge (its ramps included), else those of the tile's finished road.
 uint32_t RoadMaskAt(int32_t x, int32_t y) {
+    if (const uint32_t along = RoadBridgeMaskAt(x, y))
+        return along;
     const WorldMap& map = GetWorldMap();
     if (!OnMap(x, y) || map.GetRouteFlagA(2, uint32_t(x), uint32_t(y)))
         return 0;
@@ -81,12 +85,11 @@ uint32_t RoadMaskAt(int32_t x, int32_t y) {
 }
 
 uint32_t Lane(int32_t x, int32_t y, uint32_t lane, uint32_t mask) {
-    return OnMap(x, y) ? GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, mask) : 0;
+    return TownCarLane(x, y, lane, mask);
 }
 
 void SetLane(int32_t x, int32_t y, uint32_t lane, uint32_t value, uint32_t mask) {
-    if (OnMap(x, y))
-        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, value, 0, mask);
+    SetTownCarLane(x, y, lane, value, mask);
 }
 
 uint32_t Opposite(uint32_t mask) {
@@ -94,7 +97,8 @@ uint32_t Opposite(uint32_t mask) {
 }
 
 bool HasRoadAndNoStation(int32_t x, int32_t y) {
-    return OnMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y)) && !StationAtTile(x, y);
+    return OnMap(x, y) && (GetWorldMap().HasRoad(uint32_t(x), uint32_t(y)) || RoadBridgeMaskAt(x, y) != 0) &&
+           !StationAtTile(x, y);
 }
 
 } // namespace
@@ -228,7 +232,9 @@ void PrivateCar::Step() {
             return;
         }
     }
-    if (TilePassableForMode(uint32_t(nx), uint32_t(ny), kModeRoad, choice, 0) == 0) {
+    // A bridge's deck is asked of the bridge in the tile's first slot.
+    const uint32_t selector = RoadBridgeMaskAt(nx, ny) != 0 ? 1 : 0;
+    if (TilePassableForMode(uint32_t(nx), uint32_t(ny), kModeRoad, choice, selector) == 0) {
         directions_[0] = directions_[1] = directions_[2] = 0;
         stepStart_ = nextStep_;
         nextStep_ += kWaitMs;
@@ -433,6 +439,8 @@ bool PrivateCar::GetPose(MoverPose& pose) const {
     pose.y = ys_[0];
     pose.previousX = xs_[1];
     pose.previousY = ys_[1];
+    pose.beforeX = xs_[2];
+    pose.beforeY = ys_[2];
     pose.stepStart = stepStart_;
     pose.nextStep = nextStep_;
     pose.direction = directions_[0];
