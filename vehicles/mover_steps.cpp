@@ -14,15 +14,45 @@ bool MoverTileOnMap(int32_t x, int32_t y) {
 // first object slot).
 constexpr uint32_t kDeckSlotSource = 1;
 
+// The built road bridge's piece over the tile, with the route row it
+// carries; null where there is none.
+const BridgeSpan* RoadBridgeAt(int32_t x, int32_t y, const RouteBuilderRow*& route) {
+    route = nullptr;
+    if (!MoverTileOnMap(x, y))
+        return nullptr;
+    const BridgeSpan* span = GetBridgeSpan(GetWorldMap().GetLayer1Object(uint32_t(x), uint32_t(y)));
+    if (!span || (span->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
+        return nullptr;
+    const uint32_t along = span->GetOrientation();
+    if (along != BridgeSpan::kOrientationAlongX && along != BridgeSpan::kOrientationAlongY)
+        return nullptr;
+    // The route the chain carries tells a bridge from a tunnel, not the
+    // piece's own graphics row.
+    const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
+    if (!row || row->IsBridge != 1 || row->RouteType != 2)
+        return nullptr;
+    route = row;
+    return span;
+}
+
 } // namespace
 
 uint32_t RoadSpeedLimitAt(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
-    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+    if (!MoverTileOnMap(x, y))
         return 0;
-    const RouteBuilderRow* row =
-        RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(2, uint32_t(x), uint32_t(y))));
+    // A bridge's tiles have no road of their own: on the deck the limit is
+    // that of the route the bridge carries.
+    const RouteBuilderRow* row = nullptr;
+    if (!RoadBridgeAt(x, y, row))
+        row = RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(2, uint32_t(x), uint32_t(y))));
     return row && row->SpeedLimit > 0 ? uint32_t(row->SpeedLimit) : 0;
+}
+
+uint32_t RoadBridgeMaskAt(int32_t x, int32_t y) {
+    const RouteBuilderRow* route = nullptr;
+    const BridgeSpan* span = RoadBridgeAt(x, y, route);
+    return span ? span->GetOrientation() : 0;
 }
 
 bool LoadedMoverFits(const MoverRecord& r) {
@@ -35,21 +65,6 @@ bool LoadedMoverFits(const MoverRecord& r) {
         if (d != 0 && !IsSingleDirection(d))
             return false;
     return true;
-}
-
-uint32_t RoadBridgeMaskAt(int32_t x, int32_t y) {
-    if (!MoverTileOnMap(x, y))
-        return 0;
-    const BridgeSpan* span = GetBridgeSpan(GetWorldMap().GetLayer1Object(uint32_t(x), uint32_t(y)));
-    if (!span || (span->GetFlags() & (BridgeSpan::kFlagUnderConstruction | BridgeSpan::kFlagTentative)) != 0)
-        return 0;
-    // The route the chain carries tells a bridge from a tunnel, not the
-    // piece's own graphics row.
-    const RouteBuilderRow* row = RouteBuilderTable::Find(span->GetRouteType());
-    if (!row || row->IsBridge != 1 || row->RouteType != 2)
-        return 0;
-    const uint32_t along = span->GetOrientation() & 15;
-    return along == BridgeSpan::kOrientationAlongX || along == BridgeSpan::kOrientationAlongY ? along : 0;
 }
 
 uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t mask) {

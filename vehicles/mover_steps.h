@@ -22,7 +22,8 @@ inline bool IsSingleDirection(uint32_t mask) {
     return mask == 1 || mask == 2 || mask == 4 || mask == 8;
 }
 
-// The speed limit (ms per tile) of the road type at the tile; 0 without one.
+// The speed limit (ms per tile) of the road type at the tile (on a road
+// bridge, of the route it carries); 0 without one.
 uint32_t RoadSpeedLimitAt(int32_t x, int32_t y);
 
 // The directions along the built road bridge over the tile (5 or 10), its

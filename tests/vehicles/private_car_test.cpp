@@ -221,6 +221,8 @@ class PrivateCarBridgeTest : public PrivateCarTest {
 protected:
     static constexpr int32_t kFirstRamp = 8, kLastRamp = 12, kRoadFrom = 4, kRoadTo = 17;
     static constexpr int32_t kBridgeRoute = 30, kRampGraphics = 32;
+    // The bridge route's limit, slower than the cars' own 400 ms a tile.
+    static constexpr uint32_t kDeckPace = 900;
 
     struct Line {
         bool alongX;
@@ -241,6 +243,7 @@ protected:
         RouteBuilderRow* route = RouteBuilderTable::GetOrCreateRow(kBridgeRoute);
         route->IsBridge = 1;
         route->RouteType = 2;
+        route->SpeedLimit = int32_t(kDeckPace);
         RouteBuilderTable::GetOrCreateRow(kRampGraphics);
     }
     // Lays the road from `from` to `to`, the end at `linked` leading on
@@ -315,10 +318,11 @@ protected:
 };
 
 // A car comes onto the bridge at one ramp, runs along the deck tile by
-// tile, holding the deck's lane on each (the bridge is in use, and a
-// company's road vehicle behind it would wait), and comes down onto the
-// road beyond the other ramp; the deck's lanes are free again once it is
-// off. Along x eastwards and along y northwards.
+// tile at the pace of the bridge's route, holding the deck's lane on each
+// (the bridge is in use, and a company's road vehicle behind it would
+// wait), and comes down onto the road beyond the other ramp; the deck's
+// lanes are free again once it is off. Along x eastwards and along y
+// northwards.
 TEST_F(PrivateCarBridgeTest, ACarCrossesARoadBridgeOntoTheRoadBeyond) {
     struct Case {
         Line line;
@@ -347,6 +351,7 @@ TEST_F(PrivateCarBridgeTest, ACarCrossesARoadBridgeOntoTheRoadBeyond) {
             if (i < kFirstRamp || i > kLastRamp)
                 return;
             EXPECT_TRUE(DeckHolder(line, i, 0) == id || DeckHolder(line, i, 1) == id) << i;
+            EXPECT_EQ(at.GetTravelTime(), kDeckPace) << "the bridge's pace at " << i;
             usedWhileOn = usedWhileOn && bridge->IsChainInUse();
             metOnDeck = metOnDeck && other->RoadCarAt(line.X(i), line.Y(i), at.GetEntryDirection(0)) == id;
         });
