@@ -38,14 +38,10 @@ const BridgeSpan* RoadBridgeAt(int32_t x, int32_t y, const RouteBuilderRow*& rou
 } // namespace
 
 uint32_t RoadSpeedLimitAt(int32_t x, int32_t y) {
-    const WorldMap& map = GetWorldMap();
     if (!MoverTileOnMap(x, y))
         return 0;
-    // A bridge's tiles have no road of their own: on the deck the limit is
-    // that of the route the bridge carries.
-    const RouteBuilderRow* row = nullptr;
-    if (!RoadBridgeAt(x, y, row))
-        row = RouteBuilderTable::Find(int32_t(map.GetRouteTypeAt(2, uint32_t(x), uint32_t(y))));
+    const RouteBuilderRow* row =
+        RouteBuilderTable::Find(int32_t(GetWorldMap().GetRouteTypeAt(2, uint32_t(x), uint32_t(y))));
     return row && row->SpeedLimit > 0 ? uint32_t(row->SpeedLimit) : 0;
 }
 
@@ -53,6 +49,18 @@ uint32_t RoadBridgeMaskAt(int32_t x, int32_t y) {
     const RouteBuilderRow* route = nullptr;
     const BridgeSpan* span = RoadBridgeAt(x, y, route);
     return span ? span->GetOrientation() : 0;
+}
+
+bool TownCarOnDeck(int32_t x, int32_t y, uint32_t entry) {
+    return IsSingleDirection(entry) && (RoadBridgeMaskAt(x, y) & entry) != 0;
+}
+
+uint32_t TownCarSpeedLimitAt(int32_t x, int32_t y, uint32_t entry) {
+    const RouteBuilderRow* route = nullptr;
+    if (IsSingleDirection(entry))
+        if (const BridgeSpan* span = RoadBridgeAt(x, y, route); span && (span->GetOrientation() & entry) != 0)
+            return route->SpeedLimit > 0 ? uint32_t(route->SpeedLimit) : 0;
+    return RoadSpeedLimitAt(x, y);
 }
 
 bool LoadedMoverFits(const MoverRecord& r) {
@@ -67,19 +75,19 @@ bool LoadedMoverFits(const MoverRecord& r) {
     return true;
 }
 
-uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t mask) {
+uint32_t TownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t entry) {
     if (!MoverTileOnMap(x, y))
         return 0;
-    if (const uint32_t along = RoadBridgeMaskAt(x, y))
+    if (const uint32_t along = RoadBridgeMaskAt(x, y); IsSingleDirection(entry) && (along & entry) != 0)
         return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, kDeckSlotSource, along);
-    return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, mask);
+    return GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, entry);
 }
 
-void SetTownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t holder, uint32_t mask) {
+void SetTownCarLane(int32_t x, int32_t y, uint32_t lane, uint32_t holder, uint32_t entry) {
     if (!MoverTileOnMap(x, y))
         return;
-    if (const uint32_t along = RoadBridgeMaskAt(x, y))
+    if (const uint32_t along = RoadBridgeMaskAt(x, y); IsSingleDirection(entry) && (along & entry) != 0)
         GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, holder, kDeckSlotSource, along);
     else
-        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, holder, 0, mask);
+        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, holder, 0, entry);
 }

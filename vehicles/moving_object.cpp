@@ -450,7 +450,9 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        const ObjectHandle id = TownCarLane(x, y, lane, 0);
+        // Heading along a bridge over the tile, the vehicle meets the cars
+        // on its deck; heading across, those on the road beneath.
+        const ObjectHandle id = TownCarLane(x, y, lane, heading);
         const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
         // Only a car ahead bound the same way holds the vehicle up: one
         // coming the other way or crossing gives way itself.

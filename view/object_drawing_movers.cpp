@@ -146,15 +146,15 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     if (look.kind < 0 || look.number < 0)
         return 0;
     const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
-    // A car on or coming off a road bridge rises over its ramps and rides
-    // on its deck as a company's road vehicle does; a road under a bridge
-    // or over a tunnel keeps its cars on the ground.
+    // A car on or coming off a road bridge's deck rises over its ramps and
+    // rides on the deck as a company's road vehicle does; a road under a
+    // bridge or over a tunnel keeps its cars on the ground.
     float lift = 0.0f, rampAngle = 0.0f;
     const uint32_t mask = SingleDirection(pose.previousDirection) ? pose.previousDirection : 0;
     const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
     EngineRect raisedSort = sort;
-    if (look.roadLane &&
-        (RoadBridgeMaskAt(pose.x, pose.y) != 0 || RoadBridgeMaskAt(pose.previousX, pose.previousY) != 0)) {
+    const bool onDeck = look.roadLane && TownCarOnDeck(pose.x, pose.y, pose.previousDirection);
+    if (onDeck || (look.roadLane && TownCarOnDeck(pose.previousX, pose.previousY, pose.directionBefore))) {
         int32_t tileW = 0, tileH = 0;
         Viewport::GetTileSize(tileW, tileH);
         const int32_t before[2] = {pose.beforeX, pose.beforeY}, behind[2] = {pose.previousX, pose.previousY},
@@ -163,9 +163,8 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     }
     int32_t layer = 1;
     if (look.roadLane && lift == 0.0f && OnSpan(pose.x, pose.y)) {
-        const uint32_t deck = RoadBridgeMaskAt(pose.x, pose.y);
-        const uint32_t road =
-            deck != 0 ? deck : GetWorldMap().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
+        const uint32_t road = onDeck ? RoadBridgeMaskAt(pose.x, pose.y)
+                                     : GetWorldMap().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
         if (road != kRoadAlongY && road != kRoadAlongX)
             return 0; // crossing beneath the deck: hidden by it
         layer = road == kRoadAlongY ? kBridgeLayerAlongY : kBridgeLayerAlongX;

@@ -370,6 +370,85 @@ TEST_F(PrivateCarBridgeTest, ACarCrossesARoadBridgeOntoTheRoadBeyond) {
     }
 }
 
+// A road crossing under the deck at kFirstRamp + 2: a car on it passes
+// under the bridge, holding the road's lanes there at the road's pace, the
+// bridge not in use; a car on the deck passes over it without turning onto
+// the road below; the two stand on that tile at once, neither waiting for
+// the other, and a company's road vehicle meets each only heading its way.
+// A bridge along x over a road along y, and along y over one along x.
+TEST_F(PrivateCarBridgeTest, ARoadUnderTheDeckKeepsItsCarsBeneath) {
+    constexpr int32_t kUnder = kFirstRamp + 2;
+    Map().PlaceTownRoad(40, 40, 2);
+    Map().PlaceTownRoad(41, 40, 8);
+    PrivateCar* other = Car(40, 40);
+    ASSERT_NE(other, nullptr);
+    for (const Line line : {Line{true, 10}, Line{false, 30}}) {
+        SCOPED_TRACE(line.alongX ? "a bridge along x" : "a bridge along y");
+        // The road beneath runs across the bridge's line, crossing it at
+        // kUnder, with the town's dead ends at both its ends.
+        const Line road{!line.alongX, kUnder};
+        const int32_t from = line.across - 6, to = line.across + 7;
+        for (int32_t i = from; i <= to; ++i)
+            Map().PlaceTownRoad(uint32_t(road.X(i)), uint32_t(road.Y(i)),
+                                (i > from ? road.Down() : 0u) | (i < to ? road.Up() : 0u));
+        Map().SetRouteByte(uint32_t(road.X(from)), uint32_t(road.Y(from)), 1);
+        Map().SetRouteByte(uint32_t(road.X(to)), uint32_t(road.Y(to)), 1);
+        LineRoad(line, kRoadFrom, kFirstRamp - 1, kFirstRamp - 1);
+        LineRoad(line, kLastRamp + 1, kRoadTo, kLastRamp + 1);
+        BridgeSpan* bridge = LineBridge(line);
+        ASSERT_NE(bridge, nullptr);
+        ASSERT_EQ(line.X(kUnder), road.X(line.across));
+        ASSERT_EQ(line.Y(kUnder), road.Y(line.across));
+        const uint32_t ux = uint32_t(line.X(kUnder)), uy = uint32_t(line.Y(kUnder));
+
+        PrivateCar* below = CarHeading(road, line.across - 4, road.Up());
+        PrivateCar* above = CarHeading(line, kFirstRamp - 3, line.Up());
+        ASSERT_TRUE(below && above);
+        const ObjectHandle belowId = below->GetId(), aboveId = above->GetId();
+        // Steps the car k times; false when it went or stopped.
+        const auto step = [](PrivateCar* car, int32_t k) {
+            for (int32_t n = 0; n < k; ++n) {
+                const int32_t x = car->GetX(), y = car->GetY();
+                car->Step();
+                if (car->GetState() != PrivateCar::kDriving || (car->GetX() == x && car->GetY() == y))
+                    return false;
+            }
+            return true;
+        };
+        ASSERT_TRUE(step(below, 4)) << "the car on the road beneath drove on under the bridge";
+        ASSERT_EQ(below->GetX(), int32_t(ux));
+        ASSERT_EQ(below->GetY(), int32_t(uy));
+        EXPECT_TRUE(below->HoldsLane());
+        EXPECT_EQ(Map().GetRouteSlotValue(ux, uy, 0, 0, road.Up()), belowId) << "the road's lane";
+        EXPECT_EQ(DeckHolder(line, kUnder, 0), 0u) << "not the deck's";
+        EXPECT_FALSE(bridge->IsChainInUse());
+        EXPECT_LT(below->GetTravelTime(), kDeckPace) << "the road's pace, not the bridge's";
+
+        ASSERT_TRUE(step(above, 5)) << "the car on the deck came over the road beneath unhindered";
+        ASSERT_EQ(above->GetX(), int32_t(ux));
+        ASSERT_EQ(above->GetY(), int32_t(uy));
+        EXPECT_EQ(DeckHolder(line, kUnder, 0), aboveId);
+        EXPECT_EQ(Map().GetRouteSlotValue(ux, uy, 0, 0, road.Up()), belowId);
+        EXPECT_EQ(above->GetTravelTime(), kDeckPace);
+        EXPECT_TRUE(bridge->IsChainInUse());
+        EXPECT_EQ(other->RoadCarAt(int32_t(ux), int32_t(uy), road.Up()), belowId);
+        EXPECT_EQ(other->RoadCarAt(int32_t(ux), int32_t(uy), line.Up()), aboveId);
+
+        // Each goes on its own way: beneath along the road, over the deck
+        // to the road beyond the far ramp.
+        ASSERT_TRUE(step(below, 2));
+        EXPECT_EQ(road.At(*below), line.across + 2);
+        EXPECT_EQ(below->GetDirection(), road.Up());
+        ASSERT_TRUE(step(above, kLastRamp + 1 - kUnder));
+        EXPECT_EQ(line.At(*above), kLastRamp + 1);
+        EXPECT_EQ(line.alongX ? above->GetY() : above->GetX(), line.across);
+        EXPECT_EQ(Map().GetRouteSlotValue(ux, uy, 0, 0, road.Up()), 0u);
+        EXPECT_FALSE(bridge->IsChainInUse());
+        DeleteMapObject(belowId);
+        DeleteMapObject(aboveId);
+    }
+}
+
 // A car does not leave the bridge where no road goes on beyond its far
 // ramp: it goes there, the deck left free. Onto a bridge still being
 // built it does not come at all.

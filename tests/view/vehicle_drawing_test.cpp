@@ -1620,4 +1620,62 @@ TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
     }
 }
 
+// A town car on a road crossing under the road bridge (LayRoadBridge)
+// stays on the ground where the deck lies over it: halfway along its step
+// south onto a deck's tile it is drawn where it is without the bridge, over
+// the spans' layer of its road's way (2, along y); on a junction beneath
+// the deck it is hidden by the deck.
+TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    struct Case {
+        const char* what;
+        int32_t x;     // of the road along y
+        uint32_t road; // at the tile under the deck
+        bool shown;
+    };
+    const Case cases[] = {{"a straight road", 12, 5, true}, {"a junction", 11, 7, false}};
+    // Halfway along its step south onto the deck's row.
+    const auto draw = [&](int32_t x) {
+        PosedTownCar car;
+        car.pose.x = car.pose.previousX = car.pose.beforeX = x;
+        car.pose.y = 12;
+        car.pose.previousY = 11;
+        car.pose.beforeY = 10;
+        car.pose.direction = car.pose.previousDirection = car.pose.directionBefore = 4;
+        car.pose.moved = true;
+        car.pose.stepStart = 1000;
+        car.pose.nextStep = 2000;
+        car.pose.graphicKind = kPrivateCarGraphicKind;
+        car.pose.graphicNumber = look;
+        ClearLayers();
+        DrawMover(car, 1500);
+        return Queued();
+    };
+    std::vector<std::vector<std::pair<int32_t, DrawItem>>> plain;
+    for (const Case& c : cases) {
+        for (uint32_t y = 10; y <= 14; ++y)
+            GetWorldMap().PlaceTownRoad(uint32_t(c.x), y, y == 12 ? c.road : 5);
+        plain.push_back(draw(c.x));
+    }
+    ASSERT_TRUE(LayRoadBridge());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto under = draw(c.x);
+        ASSERT_EQ(plain[i].size(), 1u);
+        if (!c.shown) {
+            EXPECT_TRUE(under.empty()) << "hidden by the deck";
+            continue;
+        }
+        ASSERT_EQ(under.size(), 1u);
+        EXPECT_EQ(under[0].first, 2) << "the layer of its road's way";
+        EXPECT_EQ(under[0].second.dest.left, plain[i][0].second.dest.left);
+        EXPECT_EQ(under[0].second.dest.top, plain[i][0].second.dest.top) << "not lifted";
+    }
+}
+
 } // namespace
