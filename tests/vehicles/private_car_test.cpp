@@ -375,14 +375,21 @@ TEST_F(PrivateCarBridgeTest, ACarCrossesARoadBridgeOntoTheRoadBeyond) {
 // bridge not in use; a car on the deck passes over it without turning onto
 // the road below; the two stand on that tile at once, neither waiting for
 // the other, and a company's road vehicle meets each only heading its way.
-// A bridge along x over a road along y, and along y over one along x.
+// A bridge along x over a road along y, and along y over one along x whose
+// tile under the deck also reaches out along the bridge (as a bridge may be
+// built over it): a car beneath never turns that way, up onto the deck.
 TEST_F(PrivateCarBridgeTest, ARoadUnderTheDeckKeepsItsCarsBeneath) {
     constexpr int32_t kUnder = kFirstRamp + 2;
     Map().PlaceTownRoad(40, 40, 2);
     Map().PlaceTownRoad(41, 40, 8);
     PrivateCar* other = Car(40, 40);
     ASSERT_NE(other, nullptr);
-    for (const Line line : {Line{true, 10}, Line{false, 30}}) {
+    struct Case {
+        Line line;
+        bool reachingOut;
+    };
+    for (const Case& c : {Case{{true, 10}, false}, Case{{false, 30}, true}}) {
+        const Line& line = c.line;
         SCOPED_TRACE(line.alongX ? "a bridge along x" : "a bridge along y");
         // The road beneath runs across the bridge's line, crossing it at
         // kUnder, with the town's dead ends at both its ends.
@@ -390,7 +397,8 @@ TEST_F(PrivateCarBridgeTest, ARoadUnderTheDeckKeepsItsCarsBeneath) {
         const int32_t from = line.across - 6, to = line.across + 7;
         for (int32_t i = from; i <= to; ++i)
             Map().PlaceTownRoad(uint32_t(road.X(i)), uint32_t(road.Y(i)),
-                                (i > from ? road.Down() : 0u) | (i < to ? road.Up() : 0u));
+                                (i > from ? road.Down() : 0u) | (i < to ? road.Up() : 0u) |
+                                    (c.reachingOut && i == line.across ? line.Up() : 0u));
         Map().SetRouteByte(uint32_t(road.X(from)), uint32_t(road.Y(from)), 1);
         Map().SetRouteByte(uint32_t(road.X(to)), uint32_t(road.Y(to)), 1);
         LineRoad(line, kRoadFrom, kFirstRamp - 1, kFirstRamp - 1);
@@ -438,6 +446,7 @@ TEST_F(PrivateCarBridgeTest, ARoadUnderTheDeckKeepsItsCarsBeneath) {
         // to the road beyond the far ramp.
         ASSERT_TRUE(step(below, 2));
         EXPECT_EQ(road.At(*below), line.across + 2);
+        EXPECT_EQ(road.alongX ? below->GetY() : below->GetX(), kUnder) << "on the road beneath";
         EXPECT_EQ(below->GetDirection(), road.Up());
         ASSERT_TRUE(step(above, kLastRamp + 1 - kUnder));
         EXPECT_EQ(line.At(*above), kLastRamp + 1);
