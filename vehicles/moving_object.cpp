@@ -4,6 +4,7 @@
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/editor_notifications.h"
+#include "vehicles/mover_steps.h"
 #include "vehicles/moving_regions.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
@@ -449,7 +450,9 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
         map.IsSpecialTrackAt(uint32_t(x), uint32_t(y)))
         return 0;
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
-        const ObjectHandle id = map.GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, 0);
+        // Heading along a bridge over the tile, the vehicle meets the cars
+        // on its deck; heading across, those on the road beneath.
+        const ObjectHandle id = TownCarLane(x, y, lane, heading);
         const MovingObject* car = id != 0 && id != GetId() ? GetMovingObject(id) : nullptr;
         // Only a car ahead bound the same way holds the vehicle up: one
         // coming the other way or crossing gives way itself.
@@ -490,8 +493,9 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
             result = id;
         others[lane] = id;
     }
-    // On a road the towns' cars hold their lanes in the map cells: a road
-    // vehicle waits behind one as behind another vehicle.
+    // On a road the towns' cars hold their lanes in the map cells (on a
+    // bridge, in its deck's): a road vehicle waits behind one as behind
+    // another vehicle.
     if (mode == 0 && level == 0 && result == 0)
         result = RoadCarAt(x, y, heading);
     // Both lanes held by others leave no room, whoever would pass by whom,

@@ -40,6 +40,9 @@ bool PassesBy(uint32_t a, uint32_t b, uint32_t p, uint32_t q);
 // graphic-set kind and number of its picture.
 struct MoverPose {
     int32_t x = 0, y = 0, previousX = 0, previousY = 0;
+    // The tile before the previous one (a car's: it rides up and down a
+    // bridge's ramps by the three).
+    int32_t beforeX = 0, beforeY = 0;
     uint32_t stepStart = 0, nextStep = 0;
     uint8_t direction = 0, previousDirection = 0, directionBefore = 0;
     bool moved = false;

@@ -73,28 +73,36 @@ bool OnMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
 
-uint32_t RoadMaskAt(int32_t x, int32_t y) {
+// The directions a car that came onto the tile heading `entry` (0 for a
+// car that starts there) may take: along the deck on a road bridge's deck
+// (its ramps included), else those of the tile's finished road. Under a
+// bridge the way along it is the deck's: a car beneath only crosses.
+uint32_t RoadMaskAt(int32_t x, int32_t y, uint32_t entry) {
+    const uint32_t along = RoadBridgeMaskAt(x, y);
+    if (TownCarOnDeck(x, y, entry))
+        return along;
     const WorldMap& map = GetWorldMap();
     if (!OnMap(x, y) || map.GetRouteFlagA(2, uint32_t(x), uint32_t(y)))
         return 0;
-    return map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15;
+    return map.GetRoadDirections(uint32_t(x), uint32_t(y)) & 15 & ~along;
 }
 
 uint32_t Lane(int32_t x, int32_t y, uint32_t lane, uint32_t mask) {
-    return OnMap(x, y) ? GetWorldMap().GetRouteSlotValue(uint32_t(x), uint32_t(y), lane, 0, mask) : 0;
+    return TownCarLane(x, y, lane, mask);
 }
 
 void SetLane(int32_t x, int32_t y, uint32_t lane, uint32_t value, uint32_t mask) {
-    if (OnMap(x, y))
-        GetWorldMap().SetRouteSlotValue(uint32_t(x), uint32_t(y), lane, value, 0, mask);
+    SetTownCarLane(x, y, lane, value, mask);
 }
 
 uint32_t Opposite(uint32_t mask) {
     return mask == 1 ? 4 : mask == 4 ? 1 : mask == 2 ? 8 : mask == 8 ? 2 : 0;
 }
 
-bool HasRoadAndNoStation(int32_t x, int32_t y) {
-    return OnMap(x, y) && GetWorldMap().HasRoad(uint32_t(x), uint32_t(y)) && !StationAtTile(x, y);
+// For a car coming onto the tile heading `entry`.
+bool HasRoadAndNoStation(int32_t x, int32_t y, uint32_t entry) {
+    return OnMap(x, y) && (TownCarOnDeck(x, y, entry) || GetWorldMap().HasRoad(uint32_t(x), uint32_t(y))) &&
+           !StationAtTile(x, y);
 }
 
 } // namespace
@@ -158,11 +166,12 @@ void PrivateCar::Init(uint32_t town, int32_t x, int32_t y) {
 }
 
 void PrivateCar::ChooseStartDirection() {
-    const uint32_t m = RoadMaskAt(xs_[0], ys_[0]);
+    // A car starts on the ground.
+    const uint32_t m = RoadMaskAt(xs_[0], ys_[0], 0);
     const uint32_t d = GameRandom() % 4;
     for (uint32_t i = 0; i < 4; ++i) {
         const uint32_t mask = 1u << ((d + i) % 4);
-        if ((m & mask) && HasRoadAndNoStation(xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask))) {
+        if ((m & mask) && HasRoadAndNoStation(xs_[0] + MaskDx(mask), ys_[0] + MaskDy(mask), mask)) {
             directions_[0] = directions_[1] = directions_[2] = nextDirection_ = uint8_t(mask);
             return;
         }
@@ -190,7 +199,7 @@ void PrivateCar::Step() {
         Finish();
         return;
     }
-    const uint32_t m = RoadMaskAt(nx, ny);
+    const uint32_t m = RoadMaskAt(nx, ny, current);
     if (m == 0 || !(m & Opposite(current))) {
         Finish();
         return;
@@ -213,9 +222,9 @@ void PrivateCar::Step() {
             if (!(m & d) || d == back)
                 continue;
             const int32_t bx = nx + MaskDx(d), by = ny + MaskDy(d);
-            bool good = HasRoadAndNoStation(bx, by);
+            bool good = HasRoadAndNoStation(bx, by, d);
             if (good && junction) {
-                const uint32_t beyond = RoadMaskAt(bx, by);
+                const uint32_t beyond = RoadMaskAt(bx, by, d);
                 good = beyond != 0 && !IsSingleDirection(beyond);
             }
             if (good || (junction && d == current)) {
@@ -228,7 +237,9 @@ void PrivateCar::Step() {
             return;
         }
     }
-    if (TilePassableForMode(uint32_t(nx), uint32_t(ny), kModeRoad, choice, 0) == 0) {
+    // A bridge's deck is asked of the bridge in the tile's first slot.
+    const uint32_t selector = TownCarOnDeck(nx, ny, current) ? 1 : 0;
+    if (TilePassableForMode(uint32_t(nx), uint32_t(ny), kModeRoad, choice, selector) == 0) {
         directions_[0] = directions_[1] = directions_[2] = 0;
         stepStart_ = nextStep_;
         nextStep_ += kWaitMs;
@@ -325,8 +336,10 @@ ObjectHandle PrivateCar::FindBlocker(int32_t x, int32_t y, uint8_t direction, ui
     // stop on a junction whose way out is held.
     if (ObjectHandle holder = FindHolder(x, y, direction, nextDirection))
         return holder;
-    const uint32_t m = RoadMaskAt(x, y);
-    const bool crossing = GetWorldMap().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
+    // A crossing beneath a deck is not the deck's.
+    const uint32_t m = RoadMaskAt(x, y, direction);
+    const bool crossing =
+        !TownCarOnDeck(x, y, direction) && GetWorldMap().IsTrackRoadCrossing(uint32_t(x), uint32_t(y));
     if (!IsRouteNodeMask(m, 0, false) && !crossing)
         return 0;
     const int32_t bx = x + MaskDx(nextDirection), by = y + MaskDy(nextDirection);
@@ -422,7 +435,7 @@ uint32_t PrivateCar::GetSpeed() const {
 uint32_t PrivateCar::GetSpeedLimit() const {
     const PrivateCarRow* row = PrivateCarTable::Find(carType_);
     const uint32_t own = row && row->TravelTimeMsPerSquare > 0 ? uint32_t(row->TravelTimeMsPerSquare) : 0;
-    return std::max(RoadSpeedLimitAt(xs_[0], ys_[0]), own);
+    return std::max(TownCarSpeedLimitAt(xs_[0], ys_[0], directions_[1]), own);
 }
 
 bool PrivateCar::GetPose(MoverPose& pose) const {
@@ -433,6 +446,8 @@ bool PrivateCar::GetPose(MoverPose& pose) const {
     pose.y = ys_[0];
     pose.previousX = xs_[1];
     pose.previousY = ys_[1];
+    pose.beforeX = xs_[2];
+    pose.beforeY = ys_[2];
     pose.stepStart = stepStart_;
     pose.nextStep = nextStep_;
     pose.direction = directions_[0];
@@ -596,8 +611,10 @@ bool PrivateCarSpawnTileFree(int32_t x, int32_t y) {
         const int32_t tx = x + d[0], ty = y + d[1];
         if (!OnMap(tx, ty))
             continue;
+        // The road's lanes, and a bridge's deck's over it.
+        const uint32_t along = RoadBridgeMaskAt(tx, ty);
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (Lane(tx, ty, lane, 15) != 0)
+            if (Lane(tx, ty, lane, 15) != 0 || (along != 0 && Lane(tx, ty, lane, along & (0u - along)) != 0))
                 return false;
     }
     return true;

@@ -1,7 +1,8 @@
 // The towns' own road traffic: small cars that appear on town roads, wander
-// the road network at random, hold lanes like company road vehicles (so
-// that each queues behind the other), and go when they reach a dead end of
-// a town, the map edge or a tile they cannot enter. Their number per town
+// the road network at random (over road bridges, tile by tile along the
+// deck, whose lanes they hold there), hold lanes like company road vehicles
+// (so that each queues behind the other), and go when they reach a dead end
+// of a town, the map edge or a tile they cannot enter. Their number per town
 // is bounded; their counts, the time of the last spawning pass and the set
 // of car types on offer are kept per world. Saved as "car1".
 #pragma once

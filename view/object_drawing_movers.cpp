@@ -9,8 +9,10 @@
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
+#include "vehicles/mover_steps.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/sub_tile_rect.h"
+#include "vehicles/vehicle.h"
 #include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -143,14 +145,30 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const MoverLook look = LookOf(object, pose);
     if (look.kind < 0 || look.number < 0)
         return 0;
+    const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
+    // A car on or coming off a road bridge's deck rises over its ramps and
+    // rides on the deck as a company's road vehicle does; a road under a
+    // bridge or over a tunnel keeps its cars on the ground.
+    float lift = 0.0f, rampAngle = 0.0f;
+    const uint32_t mask = SingleDirection(pose.previousDirection) ? pose.previousDirection : 0;
+    const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
+    EngineRect raisedSort = sort;
+    const bool onDeck = look.roadLane && TownCarOnDeck(pose.x, pose.y, pose.previousDirection);
+    if (onDeck || (look.roadLane && TownCarOnDeck(pose.previousX, pose.previousY, pose.directionBefore))) {
+        int32_t tileW = 0, tileH = 0;
+        Viewport::GetTileSize(tileW, tileH);
+        const int32_t before[2] = {pose.beforeX, pose.beforeY}, behind[2] = {pose.previousX, pose.previousY},
+                      ahead[2] = {pose.x, pose.y};
+        lift = TrainCarLift(before, behind, ahead, f, rampAngle, tileH, &raisedSort);
+    }
     int32_t layer = 1;
-    if (look.roadLane && OnSpan(pose.x, pose.y)) {
-        const uint32_t road = GetWorldMap().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
+    if (look.roadLane && lift == 0.0f && OnSpan(pose.x, pose.y)) {
+        const uint32_t road = onDeck ? RoadBridgeMaskAt(pose.x, pose.y)
+                                     : GetWorldMap().GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y));
         if (road != kRoadAlongY && road != kRoadAlongX)
             return 0; // crossing beneath the deck: hidden by it
         layer = road == kRoadAlongY ? kBridgeLayerAlongY : kBridgeLayerAlongX;
     }
-    const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
     const float s = Viewport::GetZoomScale();
     const ScreenPoint from = Viewport::GetTileAnchor(pose.previousX, pose.previousY);
     const ScreenPoint to = Viewport::GetTileAnchor(pose.x, pose.y);
@@ -182,10 +200,29 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const int32_t left = int32_t(float(x) - w / 2 + kHalfTileW * s);
     const int32_t top = int32_t(float(y) - h / 2 - kHalfTileH * s);
     const EngineRect screen{left, top, left + int32_t(w), top + int32_t(h)};
-    const uint32_t mask = SingleDirection(pose.previousDirection) ? pose.previousDirection : 0;
-    const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
-    return Engine::QueueSprite(layer, TextureHandle(image->textures[0]), screen, sort, 0,
-                               kObjectDrawingMoversBlendPlain, 1, object.GetId() << 4 | 3u, 0)
+    const TextureHandle texture = TextureHandle(image->textures[0]);
+    const uint32_t orderKey = object.GetId() << 4 | 3u;
+    if (lift != 0.0f) {
+        const int32_t raise = int32_t(std::floor(-lift));
+        const EngineRect shown{screen.left, screen.top + raise, screen.right, screen.bottom + raise};
+        int32_t tileW = 0, tileH = 0;
+        Viewport::GetTileSize(tileW, tileH);
+        const TrailPoint covered[] = {
+            {pose.x, pose.y}, {pose.previousX, pose.previousY}, {pose.beforeX, pose.beforeY}};
+        const CarLayering as = LayerCar(lift, rampAngle, pose.previousDirection, raisedSort, shown, covered,
+                                        tileW, Viewport::GetOrigin().x);
+        if (as.degrees != 0.0f)
+            return Engine::QueueSpriteRotated(as.layer, texture, 0xFFFFFFFFu, shown, as.sort, 0, as.degrees,
+                                              kObjectDrawingMoversBlendPlain, 1, orderKey, as.flags)
+                       ? 1
+                       : 0;
+        return Engine::QueueSprite(as.layer, texture, shown, as.sort, 0, kObjectDrawingMoversBlendPlain, 1,
+                                   orderKey, as.flags)
+                   ? 1
+                   : 0;
+    }
+    return Engine::QueueSprite(layer, texture, screen, sort, 0, kObjectDrawingMoversBlendPlain, 1, orderKey,
+                               0)
                ? 1
                : 0;
 }

@@ -11,11 +11,14 @@
 #include "platform/clock.h"
 #include "tests/game/played_game.h"
 #include "tests/shipped_layouts.h"
+#include "vehicles/private_car.h"
+#include "world/bridge_span.h"
 #include "world/living_building.h"
 #include "world/object_manager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -209,6 +212,78 @@ TEST_F(SaveAfterCommand, AGameSavedAfterATownBuiltBesideAStationGoesOnTheSame) {
     ASSERT_FALSE(links.empty());
     EXPECT_FALSE(links.front().empty()) << "the stop serves nothing";
     PlayFrames({&straight, &saved}, kFramesAfter);
+    EXPECT_EQ(saved.Hash(), straight.Hash());
+}
+
+// A town car saved on the deck of a road bridge, and loaded, holds the
+// deck's lane and goes on over the bridge as in the game never saved. The
+// bridge runs along a free lot's middle row from x + 8 to x + 14, town
+// road on from x + 2 to it and from it to x + 20, with the town's dead
+// ends at both ends.
+TEST_F(SaveAfterCommand, AGameSavedWithATownCarOnARoadBridgeGoesOnTheSame) {
+    constexpr int32_t kFirstRamp = 8, kLastRamp = 14, kRoadFrom = 2, kRoadTo = 20;
+    PlayedGame straight(11), saved(11);
+    ASSERT_EQ(straight.error, "");
+    ASSERT_EQ(saved.error, "");
+    int32_t bridgeRow = -1;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && bridgeRow < 0; ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+            r && r->IsBridge == 1 && r->RouteType == 2 && r->ConstructionCost > 0)
+            bridgeRow = row;
+    ASSERT_GE(bridgeRow, 0);
+    ObjectHandle car = 0;
+    int32_t lotX = 0, lotY = 0;
+    for (PlayedGame* played : {&straight, &saved}) {
+        WorldScope scope(played->game->GetWorld());
+        const auto lots = FreeLots(1, 24, 8);
+        ASSERT_EQ(lots.size(), 1u);
+        lotX = int32_t(lots[0].first);
+        lotY = int32_t(lots[0].second) + 4;
+        WorldMap& map = GetWorldMap();
+        for (int32_t x = kRoadFrom; x <= kRoadTo; ++x) {
+            if (x >= kFirstRamp && x <= kLastRamp)
+                continue;
+            const uint32_t mask = (x == kRoadFrom ? 0u : 8u) | (x == kRoadTo ? 0u : 2u) |
+                                  (x == kFirstRamp - 1 ? 2u : 0u) | (x == kLastRamp + 1 ? 8u : 0u);
+            map.PlaceTownRoad(uint32_t(lotX + x), uint32_t(lotY), mask);
+        }
+        map.SetRouteByte(uint32_t(lotX + kRoadFrom), uint32_t(lotY), 1);
+        map.SetRouteByte(uint32_t(lotX + kRoadTo), uint32_t(lotY), 1);
+        ASSERT_NE(BuildBridge(lotX + kFirstRamp, lotY, lotX + kLastRamp, lotY, bridgeRow, 0), 0);
+        RebuildRoutePlannerGraph(0);
+        PrivateCar* spawned = SpawnPrivateCar(1, lotX + kRoadFrom + 2, lotY);
+        ASSERT_NE(spawned, nullptr);
+        while (spawned->GetDirection() != 2) {
+            spawned->ReleaseReservations();
+            spawned->Init(1, spawned->GetX(), spawned->GetY());
+            spawned->Reserve();
+        }
+        car = spawned->GetId();
+    }
+    // Where the car stands in the game, the lot's x; -1 when it is gone.
+    const auto at = [&](PlayedGame& played) {
+        WorldScope scope(played.game->GetWorld());
+        const MapObject* object = MovingObjectFromId(car);
+        return object ? object->GetX() - lotX : -1;
+    };
+    for (uint32_t frame = 0; frame < 400 && at(saved) < kFirstRamp + 2; ++frame)
+        PlayFrames({&straight, &saved}, 1);
+    ASSERT_EQ(at(saved), kFirstRamp + 2) << "the car is not on the deck";
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(*saved.game, bytes));
+    ASSERT_TRUE(LoadGameFromMemory(*saved.game, bytes));
+    {
+        WorldScope scope(saved.game->GetWorld());
+        const auto* loaded = dynamic_cast<const PrivateCar*>(MovingObjectFromId(car));
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(loaded->HoldsLane()) << "the deck's lane is the car's again";
+    }
+    int32_t farthest = 0;
+    for (uint32_t frame = 0; frame < 400; ++frame) {
+        PlayFrames({&straight, &saved}, 1);
+        farthest = std::max(farthest, at(saved));
+    }
+    EXPECT_GT(farthest, kLastRamp) << "the car came off the bridge";
     EXPECT_EQ(saved.Hash(), straight.Hash());
 }
 

@@ -23,6 +23,8 @@
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
 #include "vehicles/aircraft_routes.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
 #include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
@@ -990,11 +992,42 @@ protected:
         ClearLayers();
         VehicleDrawStateOf().drawnRevision.clear();
         DrawVehicle(v, t);
+        return Queued();
+    }
+    // What the drawing queued, by layer.
+    static std::vector<std::pair<int32_t, DrawItem>> Queued() {
         std::vector<std::pair<int32_t, DrawItem>> out;
         for (int32_t layer = 0; layer < 6; ++layer)
             for (const DrawItem& item : Engine::Layer(layer)->items)
                 out.emplace_back(layer, item);
         return out;
+    }
+    // A road bridge along x on row 12: a ramp over tiles 9 and 10, the deck
+    // over 11 to 13, a ramp over 14 and 15; ramp steps a quarter of a tile
+    // height each. False when a piece could not be made.
+    static bool LayRoadBridge() {
+        VehicleConstantsRow* constants = VehicleConstantsTable::FindMutable(0);
+        if (!constants)
+            return false;
+        SetRampConstants(*constants);
+        RouteBuilderRow* route = RouteBuilderTable::GetOrCreateRow(30); // the deck and the bridge's route
+        route->IsBridge = 1;
+        route->RouteType = 2;
+        RouteBuilderTable::GetOrCreateRow(32)->IsBridge = 0; // ramp graphics
+        BridgeSpan* previous = nullptr;
+        for (const auto [x0, x1, row] :
+             {std::array{9, 10, 32}, std::array{11, 13, 30}, std::array{14, 15, 32}}) {
+            BridgeSpan* span = CreateBridgeSpan(x0, 12, x1, 12, 30, 0);
+            if (!span)
+                return false;
+            span->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongX), row, 0, 2);
+            if (previous) {
+                span->SetPrev(previous->GetId());
+                previous->SetNext(span->GetId());
+            }
+            previous = span;
+        }
+        return true;
     }
 };
 
@@ -1457,9 +1490,8 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
     EXPECT_LE(drawn[6].y2, 48);
 }
 
-// A bus and its trailer on a road bridge along x on row 12 (a ramp over
-// tiles 9 and 10, the deck over 11 to 13, a ramp over 14 and 15; ramp
-// steps a quarter of a tile height each) rise and sink along the ramps and
+// A bus and its trailer on the road bridge (LayRoadBridge) rise and sink
+// along the ramps and
 // ride on the deck as train cars do: each lifted by its own place on the
 // bridge and, while raised, drawn over the spans' layer (2, heading east);
 // on the ground they stay sprites of the map's own layer.
@@ -1498,22 +1530,7 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     for (const Case& c : cases)
         plain.push_back(draw(c.headX));
 
-    VehicleConstantsRow* constants = VehicleConstantsTable::FindMutable(0);
-    ASSERT_NE(constants, nullptr);
-    SetRampConstants(*constants);
-    RouteBuilderTable::GetOrCreateRow(30)->IsBridge = 1; // the deck and the bridge's route
-    RouteBuilderTable::GetOrCreateRow(32)->IsBridge = 0; // ramp graphics
-    BridgeSpan* previous = nullptr;
-    for (const auto [x0, x1, row] : {std::array{9, 10, 32}, std::array{11, 13, 30}, std::array{14, 15, 32}}) {
-        BridgeSpan* span = CreateBridgeSpan(x0, 12, x1, 12, 30, 0);
-        ASSERT_NE(span, nullptr);
-        span->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongX), row, 0, 2);
-        if (previous) {
-            span->SetPrev(previous->GetId());
-            previous->SetNext(span->GetId());
-        }
-        previous = span;
-    }
+    ASSERT_TRUE(LayRoadBridge());
     int32_t tileW = 0, tileH = 0;
     Viewport::GetTileSize(tileW, tileH);
     ASSERT_GT(tileH, 0);
@@ -1537,6 +1554,127 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
                 EXPECT_EQ(high.flags, 0) << what;
             }
         }
+    }
+}
+
+// A town car's pose, fixed by the test.
+class PosedTownCar : public MovingObject {
+public:
+    PosedTownCar() : MovingObject(kPrivateCarSubtype) {}
+    int32_t GetMovingKind() const override { return kMovingKindCar; }
+    bool GetPose(MoverPose& out) const override {
+        out = pose;
+        return true;
+    }
+    MoverPose pose;
+};
+
+// A town car on the road bridge rises and sinks along its ramps and rides
+// on its deck as the bus does, by the same places: lifted by its place on
+// the bridge and, while raised, drawn over the spans' layer (2, heading
+// east); off the bridge it stays on the map's own layer.
+TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    // Halfway along its step east onto x.
+    const auto draw = [&](int32_t x) {
+        PosedTownCar car;
+        car.pose.x = x;
+        car.pose.previousX = x - 1;
+        car.pose.beforeX = x - 2;
+        car.pose.y = car.pose.previousY = car.pose.beforeY = 12;
+        car.pose.direction = car.pose.previousDirection = car.pose.directionBefore = 2;
+        car.pose.moved = true;
+        car.pose.stepStart = 1000;
+        car.pose.nextStep = 2000;
+        car.pose.graphicKind = kPrivateCarGraphicKind;
+        car.pose.graphicNumber = look;
+        ClearLayers();
+        DrawMover(car, 1500);
+        return Queued();
+    };
+    struct Case {
+        int32_t x;
+        float lift; // in tile heights
+    };
+    const Case cases[] = {{9, 0.125f}, {10, 0.375f}, {12, 1.0f}, {16, 0.375f}, {18, 0.0f}};
+    std::vector<std::vector<std::pair<int32_t, DrawItem>>> plain;
+    for (const Case& c : cases)
+        plain.push_back(draw(c.x));
+    ASSERT_TRUE(LayRoadBridge());
+    int32_t tileW = 0, tileH = 0;
+    Viewport::GetTileSize(tileW, tileH);
+    ASSERT_GT(tileH, 0);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const auto over = draw(c.x);
+        ASSERT_EQ(plain[i].size(), 1u) << c.x;
+        ASSERT_EQ(over.size(), 1u) << "drawn, not hidden under the deck, on " << c.x;
+        const DrawItem &low = plain[i][0].second, &high = over[0].second;
+        EXPECT_EQ(high.dest.left, low.dest.left) << c.x;
+        EXPECT_NEAR(float(low.dest.top - high.dest.top), c.lift * float(tileH), 1.0f) << c.x;
+        EXPECT_EQ(over[0].first, c.lift > 0.0f ? 2 : 1) << c.x;
+    }
+}
+
+// A town car on a road crossing under the road bridge (LayRoadBridge)
+// stays on the ground where the deck lies over it: halfway along its step
+// south onto a deck's tile it is drawn where it is without the bridge, over
+// the spans' layer of its road's way (2, along y); on a junction beneath
+// the deck it is hidden by the deck.
+TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    struct Case {
+        const char* what;
+        int32_t x;     // of the road along y
+        uint32_t road; // at the tile under the deck
+        bool shown;
+    };
+    const Case cases[] = {{"a straight road", 12, 5, true}, {"a junction", 11, 7, false}};
+    // Halfway along its step south onto the deck's row.
+    const auto draw = [&](int32_t x) {
+        PosedTownCar car;
+        car.pose.x = car.pose.previousX = car.pose.beforeX = x;
+        car.pose.y = 12;
+        car.pose.previousY = 11;
+        car.pose.beforeY = 10;
+        car.pose.direction = car.pose.previousDirection = car.pose.directionBefore = 4;
+        car.pose.moved = true;
+        car.pose.stepStart = 1000;
+        car.pose.nextStep = 2000;
+        car.pose.graphicKind = kPrivateCarGraphicKind;
+        car.pose.graphicNumber = look;
+        ClearLayers();
+        DrawMover(car, 1500);
+        return Queued();
+    };
+    std::vector<std::vector<std::pair<int32_t, DrawItem>>> plain;
+    for (const Case& c : cases) {
+        for (uint32_t y = 10; y <= 14; ++y)
+            GetWorldMap().PlaceTownRoad(uint32_t(c.x), y, y == 12 ? c.road : 5);
+        plain.push_back(draw(c.x));
+    }
+    ASSERT_TRUE(LayRoadBridge());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const auto under = draw(c.x);
+        ASSERT_EQ(plain[i].size(), 1u);
+        if (!c.shown) {
+            EXPECT_TRUE(under.empty()) << "hidden by the deck";
+            continue;
+        }
+        ASSERT_EQ(under.size(), 1u);
+        EXPECT_EQ(under[0].first, 2) << "the layer of its road's way";
+        EXPECT_EQ(under[0].second.dest.left, plain[i][0].second.dest.left);
+        EXPECT_EQ(under[0].second.dest.top, plain[i][0].second.dest.top) << "not lifted";
     }
 }
 
