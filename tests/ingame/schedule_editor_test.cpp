@@ -263,7 +263,9 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     Station* const stops[2] = {a, b};
     ScheduleBetween(*bus, stops);
     std::vector<uint32_t> opened;
-    GetIdleScreenHooks().editVehicleSchedule = [&opened](uint32_t id, bool) { opened.push_back(id); };
+    auto& edit = GetIdleScreenHooks().editVehicleSchedule;
+    const auto installed = edit;
+    edit = [&opened](uint32_t id, bool) { opened.push_back(id); };
     for (uint32_t mode = 0; mode < 4; ++mode) {
         for (uint32_t lane = 0; lane < 2; ++lane) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " lane " + std::to_string(lane));
@@ -280,7 +282,7 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     EXPECT_FALSE(HandleVehicleClick(20, 20, false));
     EXPECT_EQ(PickMovingObject(-1, 20), nullptr);
     EXPECT_TRUE(opened.empty());
-    GetIdleScreenHooks() = {};
+    edit = installed;
 }
 
 TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {
