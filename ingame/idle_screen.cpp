@@ -11,6 +11,7 @@
 #include "ingame/world_tooltip.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
+#include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment_parties.h"
 #include "world/object_manager.h"
@@ -37,6 +38,8 @@ constexpr uint32_t kRouteRoad = 2;
 constexpr int32_t kNeutralPlayer = 4;
 // A vehicle in this state opens no schedule.
 constexpr int32_t kVehicleStateNoSchedule = 13;
+// The transport modes whose lanes vehicles hold: road, rail, water, air.
+constexpr uint32_t kLaneModes = 4;
 
 bool IsOwn(const MapObject& object) {
     const Player* current = GetCurrentPlayer();
@@ -116,11 +119,15 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
-    for (uint32_t id :
-         {map.GetLayer1Object(uint32_t(x), uint32_t(y)), map.GetLayer2Object(uint32_t(x), uint32_t(y))}) {
-        MapObject* object = id ? MapObjectFromId(id) : nullptr;
-        if (object && object->GetCategory() == kCategoryMoving)
-            return object;
+    // The vehicles hold the lanes of the tiles they stand on, by transport
+    // mode.
+    for (uint32_t mode = 0; mode < kLaneModes; ++mode) {
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            const uint32_t id = PeekLaneHolder(mode, x, y, lane);
+            MapObject* object = id ? MapObjectFromId(id) : nullptr;
+            if (object && object->GetCategory() == kCategoryMoving)
+                return object;
+        }
     }
     return nullptr;
 }

@@ -76,7 +76,7 @@ void ReopenNewsList();
 extern uint32_t StationToRename;
 
 // What lies under the cursor cell for its clicks and its tooltip: the
-// moving object in one of the cell's two route slots; the building whose
+// vehicle holding one of the cell's lanes; the building whose
 // footprint covers the cell, else the building a route or water cell
 // belongs to (a station's platform, a harbour's water) unless a station
 // meets its way there. Null for none or a cell off the map.

@@ -1,6 +1,8 @@
 #include "ingame/mission_dialogs.h"
 
 #include "app/game_status.h"
+#include "app/message_box.h"
+#include "app/save_files.h"
 #include "app/text_format.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
@@ -10,6 +12,7 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "gameloop/game.h"
+#include "gameloop/save_names.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -514,6 +517,15 @@ void UIF_Mission_wonlost::Okay(UifControl*) {
 }
 
 void UIF_Mission_wonlost::Cancel(UifControl*) {
+    // The game just decided is kept as the last game, as every other way
+    // from the game to the main menu keeps it: Continue brought back an
+    // older game instead. A game that cannot be kept is not given up: the
+    // player stays at the result and is told.
+    if (Game* game = InGameGame();
+        game && !SaveLastSavedGame(game->Clock().GetCurrentYear(), GameSaveWriter(*game))) {
+        ShowMessageBox(GetLoadSaveDlgText(6) + " " + kLastSaveName + ".", true);
+        return;
+    }
     if (UIF_Mission_wonlost* window = TopWindow<UIF_Mission_wonlost>(kResult))
         window->pause_.Restore();
     CloseMissionWindow(kResult);

@@ -3,11 +3,13 @@
 // the stop rows' figures, the marks on the map, the command Okay sends (a
 // schedule too large for a message is refused), the consist rules, and the
 // line schedule window's lines with their whole amounts.
+#include "ingame/idle_screen.h"
 #include "ingame/line_schedule_window.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "ui/widgets/tree_list_box.h"
+#include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +252,37 @@ TEST_F(ScheduleEditorTest, EditingAScheduleTakesOnlyTheCompanysVehicles) {
             EXPECT_EQ(PostScheduleCommands(world.game, state), SchedulePostResult::NoVehicle) << k.what;
         }
     }
+}
+
+// The map finds a vehicle where it holds a lane of the tile, whatever its
+// transport mode: its tooltip tells of it and a click opens its schedule
+// (the pick used to look at the cell's bridge and tunnel slots, so a click
+// on a bus opened the road construction under it). A tile with no vehicle
+// leaves the click to what lies there.
+TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
+    Station* const stops[2] = {a, b};
+    ScheduleBetween(*bus, stops);
+    std::vector<uint32_t> opened;
+    auto& edit = GetIdleScreenHooks().editVehicleSchedule;
+    const auto installed = edit;
+    edit = [&opened](uint32_t id, bool) { opened.push_back(id); };
+    for (uint32_t mode = 0; mode < 4; ++mode) {
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " lane " + std::to_string(lane));
+            opened.clear();
+            SetLaneHolder(mode, 20, 20, lane, bus->GetId());
+            EXPECT_EQ(PickMovingObject(20, 20), bus);
+            EXPECT_TRUE(HandleVehicleClick(20, 20, false));
+            EXPECT_EQ(opened, std::vector<uint32_t>{bus->GetId()});
+            SetLaneHolder(mode, 20, 20, lane, 0);
+        }
+    }
+    opened.clear();
+    EXPECT_EQ(PickMovingObject(20, 20), nullptr);
+    EXPECT_FALSE(HandleVehicleClick(20, 20, false));
+    EXPECT_EQ(PickMovingObject(-1, 20), nullptr);
+    EXPECT_TRUE(opened.empty());
+    edit = installed;
 }
 
 TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {

@@ -4,7 +4,8 @@
 # difficulty choice; the game run fast with a news pop-up left open until
 # the mission is won, the result window coming over the pop-up at once and
 # raising the progress in GameStatus.xml, and its Okay opening the
-# next mission's briefing; the briefing's Cancel back to the menu; the next
+# next mission's briefing; the briefing's Cancel back to the menu; the
+# result window's Main menu keeps the decided game for Continue; the next
 # start lists the mission the win unlocked. A damaged mission save and a
 # mission without its database file show a message and leave the player on
 # the mission screen. A mission game saved decided shows its result when
@@ -281,6 +282,18 @@ expect "$work/cut.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_C
     '"could not be loaded" in d["message_box"] and "00_ValleyOmnibus.mds" in d["message_box"]'
 expect "$work/norules.json" 'top == ["Idle", "FE_Main", "FE_Campaign"]' 'shown["FE_Campaign"]' \
     '"02_MarshLine.mds" in d["message_box"]'
+
+# The result window's Main menu keeps the decided game as the last game,
+# as every other way to the menu keeps the game: Continue brings it back at
+# its result, not an older game (nor, without one, nothing at all).
+sed -n '1,/^dump .*won.json$/p' "$work/play.txt" | sed 's/won\.json$/kept_won.json/' > "$work/keep.txt"
+printf 'press UIF_Mission_wonlost::Cancel\nwait 3\npress FE_Main::ContinueGame\nwait 3\ndump %s/kept.json\nquit\n' \
+    "$work" >> "$work/keep.txt"
+XDG_CONFIG_HOME="$work/keep_config" XDG_DATA_HOME="$work/keep_data" timeout "$timeout_s" "$game" --headless \
+    --data "$quick" --input "$work/keep.txt" > "$work/out" 2>&1 ||
+    fail "the run back to the menu from the result ended with $?: $(tail -5 "$work/out")"
+expect "$work/kept.json" 'top == ["Idle", "UIF_Mission_wonlost"]' \
+    "(d['money'], d['date']) == (lambda w: (w['money'], w['date']))(json.load(open('$work/kept_won.json')))"
 
 # The next mission missing: the result window's Okay leaves the player in
 # the won game, told so, with the bars shown and the clock running again.
