@@ -87,7 +87,7 @@ screenshot $work/shots/rail.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # The window stands at x = 96 just above the control bar (620 x 430): most
 # samples of its rectangle are the panel's blue-grey, not the green map, and

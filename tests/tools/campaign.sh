@@ -381,7 +381,7 @@ wait 200
 screenshot $work/5_result.png
 quit
 SCRIPT
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data "$quick" --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --data "$quick" --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed campaign ended with $?: $(tail -5 "$work/out")"
 # Each dialog, centred on the screen, is drawn with its captions: light
 # text over the dialog's face, and not one flat colour.

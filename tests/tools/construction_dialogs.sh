@@ -131,7 +131,7 @@ suppress_display_leaks
     printf 'down left\nwait 1\nup left\nwait 2\n'
     printf 'screenshot %s/track.png\npress UIF_PreConstruct 1\nwait 2\nscreenshot %s/road.png\nquit\n' "$work" "$work"
 } > "$work/shots.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 python_pictures "$work" <<'PY' || fail "the screenshots do not show the dialogs and the track"
 import sys

@@ -13,7 +13,7 @@ play_in_sandbox
 # Under a virtual display the scripts also take pictures.
 display=()
 if pictures_wanted; then
-    display=(xvfb-run -a -s "-screen 0 800x600x24")
+    display=("$on_display" -s "-screen 0 800x600x24")
     suppress_display_leaks
 else
     pictures_wanted endless_start || true

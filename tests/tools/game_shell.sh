@@ -138,7 +138,7 @@ suppress_display_leaks
     --save "$work/data/marrowdale/save/shell_1850.mds" > /dev/null 2>&1 || fail "no saved game to load"
 printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Load\nwait 3\nscreenshot %s/a.png\nkey right\nwait 3\nscreenshot %s/b.png\nquit\n' \
     "$work" "$work" > "$work/shot.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 python_pictures "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
 import sys

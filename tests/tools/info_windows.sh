@@ -164,7 +164,7 @@ screenshot $work/new_model.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # The new model's picture as the art made it, to compare with the window.
 "$tool" tga png "$(dirname "$0")/../../gamedata/gfx/vehiclepics/009_0_00_00_00_picture.tga" "$work/model.png" \

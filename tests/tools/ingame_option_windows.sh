@@ -124,7 +124,7 @@ suppress_display_leaks
     echo "quit"
 } > "$work/shot.txt"
 # The save of the headless run is listed, and selected, in the window.
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data gamedata \
+timeout "$timeout_s" "$on_display" "$game" --windowed --data gamedata \
     --input "$work/shot.txt" > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 python_pictures "$work" <<'PY' || fail "the screenshots do not show the windows"
 import os, sys

@@ -23,7 +23,7 @@ printf 'wait 3\npress FE_Main::Load\nwait 3\nscreenshot %s/menu.png\nquit\n' "$w
     printf 'screenshot %s/window.png\nquit\n' "$work"
 } > "$work/window.txt"
 for run in menu window; do
-    timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/$run.txt" \
+    timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/$run.txt" \
         > "$work/out" 2>&1 || fail "the $run run ended with $?: $(tail -5 "$work/out")"
 done
 

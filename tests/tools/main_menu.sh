@@ -152,7 +152,7 @@ suppress_display_leaks
 printf '%s\n' 'wait 3' "screenshot $work/menu.png" 'press FE_Main::Player' 'wait 2' "screenshot $work/player.png" \
     'press FE_Player::LogoRight' 'press FE_Player::VehicleColorRight' 'wait 1' "screenshot $work/player2.png" \
     'quit' > "$work/shot.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shot.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # With a text code page in MD.ini the texts are in system fonts: the
 # menu's captions show all the same.
@@ -160,7 +160,7 @@ mkdir -p "$work/cpdata"
 for f in gamedata/*; do ln -s "$(pwd)/$f" "$work/cpdata/"; done
 printf '[LANGUAGE]\nCodePage=1252\n' > "$work/cpdata/MD.ini"
 printf '%s\n' 'wait 3' "screenshot $work/menu_cp.png" 'quit' > "$work/shot_cp.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --data "$work/cpdata" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --data "$work/cpdata" \
     --input "$work/shot_cp.txt" > "$work/out" 2>&1 || fail "the code-page game ended with $?: $(tail -5 "$work/out")"
 for menu in menu menu_cp; do
 python_pictures "$work/$menu.png" <<'PY' || fail "$menu: the menu's picture is not as expected"
@@ -215,7 +215,7 @@ for run in mode mode_again "mode_given --mode 1024x768"; do
     set -- $run
     script="$1"
     shift
-    XDG_CONFIG_HOME="$work/mode_config" timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" \
+    XDG_CONFIG_HOME="$work/mode_config" timeout "$timeout_s" "$on_display" "$game" \
         --windowed --input "$work/$script.txt" "$@" > "$work/out" 2>&1 ||
         fail "the $script run ended with $?: $(tail -5 "$work/out")"
 done
@@ -239,7 +239,7 @@ mkdir -p "$work/lacking_config/marrowdale"
 printf '<?xml version="1.0"?>\n<GameStatus>\n<DisplaySettings ScreenWidth="1280"/>\n<DisplaySettings ScreenHeight="800"/>\n<DisplaySettings ColorDepth="16"/>\n</GameStatus>\n' \
     > "$work/lacking_config/marrowdale/GameStatus.xml"
 printf '%s\n' 'wait 3' "screenshot $work/mode_lacking.png" 'quit' > "$work/mode_lacking.txt"
-XDG_CONFIG_HOME="$work/lacking_config" timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" \
+XDG_CONFIG_HOME="$work/lacking_config" timeout "$timeout_s" "$on_display" "$game" \
     --windowed --input "$work/mode_lacking.txt" > "$work/out" 2>&1 ||
     fail "the game with a lacking saved mode ended with $?: $(tail -5 "$work/out")"
 [ "$(size_of "$work/mode_lacking.png" 2> /dev/null)" = 1024x768 ] ||

@@ -121,7 +121,7 @@ fi
 suppress_display_leaks
 mkdir -p "$work/shots"
 script "$work/shots" > "$work/shots.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 check_dumps "$work/shots" || fail "the schedule was not made as a player makes it"
 # Each window's panel is blue-grey where the map is green: most samples of

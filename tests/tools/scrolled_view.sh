@@ -37,7 +37,7 @@ suppress_display_leaks
     # its sign.
     printf 'press ControlBar 9\nwait 1\ntile 54 69\nwait 3\nscreenshot %s/sign.png\nquit\n' "$work"
 } > "$work/script.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --mode 1024x768 --data gamedata \
+timeout "$timeout_s" "$on_display" "$game" --windowed --mode 1024x768 --data gamedata \
     --input "$work/script.txt" > "$work/out" 2>&1 || { fail "the run ended with $?: $(tail -5 "$work/out")"; finish; }
 
 python_pictures "$work" <<'PY' || fail "the scrolled picture is not the whole redraw's"

@@ -155,7 +155,7 @@ screenshot $work/stage_blocked.png
 quit
 SCRIPT
 } > "$work/shots.txt"
-timeout "$timeout_s" xvfb-run -a -s "-screen 0 1024x768x24" "$game" --windowed --input "$work/shots.txt" \
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
 # The dialog's panel (at x = 96, 60 pixels above the bottom) is blue-grey
 # where the map is green.

@@ -19,7 +19,7 @@ suppress_display_leaks
 # Fewer frames under the sanitizers, which run the view many times slower.
 frames=100
 [ -n "${MD_SANITIZED:-}" ] && frames=30
-timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" "$game" --view --load "$work/start.mds" --frames $frames \
+timeout 120 "$on_display" "$game" --view --load "$work/start.mds" --frames $frames \
     --save "$work/drawn.mds" > /dev/null 2> "$work/err" || fail "the view did not end cleanly: $? $(cat "$work/err")"
 "$game" --headless --load "$work/start.mds" --frame-ms 40 --ticks $frames --save "$work/undrawn.mds" \
     > /dev/null 2>&1 || fail "the headless game: exit $?"
@@ -29,7 +29,7 @@ cmp -s "$work/drawn.mds" "$work/undrawn.mds" ||
 
 # A save that cannot be written fails the run.
 mkdir -p "$work/taken.mds"
-timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$game" --view --generate 64 --frames 1 \
+timeout 60 "$on_display" "$game" --view --generate 64 --frames 1 \
     --save "$work/taken.mds" > /dev/null 2>&1
 [ $? -eq 1 ] || fail "a save in the way of a folder did not fail the view"
 finish

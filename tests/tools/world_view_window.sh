@@ -19,7 +19,7 @@ cat > "$work/input.txt" <<'EOF'
 16 mouse 512 384
 18 wheel 1
 EOF
-out=$(timeout 60 xvfb-run -a -s "-screen 0 1024x768x24" "$game" --view --generate 64 --seed 5 --frames 24 \
+out=$(timeout 60 "$on_display" "$game" --view --generate 64 --seed 5 --frames 24 \
     --input "$work/input.txt" 2>"$work/err") || { fail "the view did not end cleanly: $? $(cat "$work/err")"; finish; }
 echo "$out"
 origin() { echo "$out" | awk -v w="$1" '$3 == w":" { print $5, $6; exit }'; }

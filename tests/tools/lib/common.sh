@@ -48,6 +48,10 @@ pictures_wanted() {
     return 0
 }
 
+# Runs a command on a virtual display and exits with the command's own
+# status: "$on_display" [-s SERVER_ARGS] COMMAND [ARGS...] (see lib/on_display).
+on_display="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/on_display"
+
 # Runs a command that draws with the off-screen GL driver. Under the
 # sanitizers its leak check stays off: the driver's threads leave dynamic TLS
 # blocks that the leak checker's thread cannot read, and it stops the process
