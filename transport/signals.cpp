@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <span>
 
 namespace {
 
@@ -236,18 +237,20 @@ void StoreState(const Signal& s, uint8_t (&b)[kStateBytes]) {
 bool SaveSignals() {
     SignalRegistry& registry = WorldSignals();
     bool ok = true;
+    // The blocks' state as the trains left it; none while a change waits for
+    // the blocks to be recomputed, as they then will be, and none without
+    // signals, so that such a section stays as older games wrote it.
+    const bool withStates =
+        !registry.dirty && std::any_of(registry.slots.begin(), registry.slots.end(),
+                                       [](const auto& signal) { return signal && !signal->preview; });
     const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
-    TransferTagList(tags, [&](uint32_t tag) {
+    TransferTagList(std::span(tags, withStates ? 3 : 2), [&](uint32_t tag) {
         if (tag == kTagSlots) {
             uint32_t slots = uint32_t(registry.slots.size());
             ok = TransferSizedValue(slots) == 8 && ok;
             return;
         }
         if (tag == kTagStates) {
-            // The blocks' state as the trains left it; none while a change
-            // waits for the blocks to be recomputed, as they then will be.
-            if (registry.dirty)
-                return;
             for (const auto& signal : registry.slots) {
                 if (!signal || signal->preview)
                     continue;

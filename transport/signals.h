@@ -132,8 +132,8 @@ bool YearAtLeast1950();
 
 // The "SIGL" section on the current chunk stream: "sig1" (the registry's
 // slot count), "sig2" (a 28-byte record per signal), "sig3" (the blocks'
-// state per signal; empty while the blocks wait to be recomputed) and the
-// end chunk.
+// state per signal; left out while the blocks wait to be recomputed or no
+// signal stands) and the end chunk.
 // Loading builds the registry apart and takes it over only when the
 // section is whole; a damaged one leaves the signals as they were and
 // answers false. An empty section (older games) holds no signals.
