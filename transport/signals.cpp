@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <bit>
 #include <deque>
+#include <span>
 
 namespace {
 
@@ -20,6 +21,9 @@ constexpr uint32_t kGrowth = 100;
 constexpr uint32_t kTagSlots = ChunkTag("sig1");
 constexpr uint32_t kTagRecords = ChunkTag("sig2");
 constexpr uint32_t kRecordBytes = 28;
+constexpr uint32_t kTagStates = ChunkTag("sig3");
+// A signal's id, then each direction's blocked flag and vehicle counter.
+constexpr uint32_t kStateBytes = 4 + 4 + 4 * 4;
 // A registry never needs more slots than the largest map has tiles.
 constexpr uint32_t kMaxSlots = kMaxMapSize * kMaxMapSize;
 
@@ -222,14 +226,38 @@ std::unique_ptr<Signal> LoadRecord(const uint8_t (&b)[kRecordBytes]) {
     return s;
 }
 
+void StoreState(const Signal& s, uint8_t (&b)[kStateBytes]) {
+    plat::StoreLE32(b, s.id);
+    for (uint32_t d = 0; d < 4; ++d) {
+        b[4 + d] = s.directions[d].blocked;
+        plat::StoreLE32(b + 8 + 4 * d, uint32_t(s.directions[d].counter));
+    }
+}
+
 bool SaveSignals() {
     SignalRegistry& registry = WorldSignals();
     bool ok = true;
-    const uint32_t tags[] = {kTagSlots, kTagRecords};
-    TransferTagList(tags, [&](uint32_t tag) {
+    // The blocks' state as the trains left it; none while a change waits for
+    // the blocks to be recomputed, as they then will be, and none without
+    // signals, so that such a section stays as older games wrote it.
+    const bool withStates =
+        !registry.dirty && std::any_of(registry.slots.begin(), registry.slots.end(),
+                                       [](const auto& signal) { return signal && !signal->preview; });
+    const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
+    TransferTagList(std::span(tags, withStates ? 3 : 2), [&](uint32_t tag) {
         if (tag == kTagSlots) {
             uint32_t slots = uint32_t(registry.slots.size());
             ok = TransferSizedValue(slots) == 8 && ok;
+            return;
+        }
+        if (tag == kTagStates) {
+            for (const auto& signal : registry.slots) {
+                if (!signal || signal->preview)
+                    continue;
+                uint8_t b[kStateBytes];
+                StoreState(*signal, b);
+                ok = TransferSized(b, kStateBytes) == 4 + kStateBytes && ok;
+            }
             return;
         }
         for (const auto& signal : registry.slots) {
@@ -248,15 +276,41 @@ bool LoadSignals() {
     // Older games saved an empty section: no signals.
     if (ChunkBytesLeft() == 0) {
         DeleteAllSignals();
+        registry.loadedBlockStates.clear();
         registry.dirty = true;
         return true;
     }
     std::vector<std::unique_ptr<Signal>> slots;
+    std::vector<SignalRegistry::SavedBlockState> states;
     bool ok = true;
-    const uint32_t tags[] = {kTagSlots, kTagRecords};
+    const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
     TransferTagList(tags, [&](uint32_t tag) {
         if (!ok)
             return;
+        if (tag == kTagStates) {
+            // Damage here costs only the states: the blocks are recomputed
+            // from where the trains stand, as for a game saved without them.
+            while (ChunkBytesLeft() > 0) {
+                uint8_t b[kStateBytes] = {};
+                const uint32_t id =
+                    ChunkBytesLeft() >= 4 + kStateBytes && TransferSized(b, kStateBytes) == 4 + kStateBytes
+                        ? plat::LoadLE32(b)
+                        : 0;
+                if (id == 0 || id > slots.size() || !slots[id - 1]) {
+                    TransportWarning(
+                        "signals: a block state of \"sig3\" is damaged; the blocks are recomputed");
+                    states.clear();
+                    return;
+                }
+                SignalRegistry::SavedBlockState& state = states.emplace_back();
+                state.id = id;
+                for (uint32_t d = 0; d < 4; ++d) {
+                    state.blocked[d] = b[4 + d] != 0 ? 1 : 0;
+                    state.counter[d] = std::max(int32_t(plat::LoadLE32(b + 8 + 4 * d)), 0);
+                }
+            }
+            return;
+        }
         if (tag == kTagSlots) {
             uint32_t count = 0;
             if (TransferSizedValue(count) != 8 || count > kMaxSlots) {
@@ -295,6 +349,7 @@ bool LoadSignals() {
         return false;
     registry.slots = std::move(slots);
     registry.dirty = true;
+    registry.loadedBlockStates = std::move(states);
     return true;
 }
 
@@ -434,6 +489,8 @@ void RefreshSignalsIfDirty() {
 
 void RecomputeSignalBlocks() {
     SignalRegistry& registry = WorldSignals();
+    const std::vector<SignalRegistry::SavedBlockState> loaded = std::move(registry.loadedBlockStates);
+    registry.loadedBlockStates.clear();
     if (registry.slots.empty())
         return;
     BlockWalker walker(registry);
@@ -478,6 +535,13 @@ void RecomputeSignalBlocks() {
             dir.vehicles.clear();
         }
     }
+    // The first recomputation after loading keeps the state the game saved.
+    for (const SignalRegistry::SavedBlockState& state : loaded)
+        if (Signal* signal = GetSignal(state.id); signal && signal->preview == 0)
+            for (uint32_t d = 0; d < 4; ++d) {
+                signal->directions[d].blocked = state.blocked[d];
+                signal->directions[d].counter = state.counter[d];
+            }
 }
 
 bool YearAtLeast1950() {

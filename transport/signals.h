@@ -86,6 +86,15 @@ struct SignalVehicle {
 struct SignalRegistry : WorldAttachment {
     std::vector<std::unique_ptr<Signal>> slots;
     bool dirty = false;
+    // The blocks' state a loaded game saved, by signal id: the next
+    // recomputation finds the blocks' links and keeps these flags and
+    // counters, so that the game goes on as it would have unsaved.
+    struct SavedBlockState {
+        uint32_t id = 0;
+        uint8_t blocked[4] = {};
+        int32_t counter[4] = {};
+    };
+    std::vector<SavedBlockState> loadedBlockStates;
     // Fills the rail vehicles standing on a tile. Empty: none.
     std::function<void(uint32_t x, uint32_t y, std::vector<SignalVehicle>& out)> railVehiclesOnTile;
     // The same for the trains below the ground in a track tunnel's tile,
@@ -122,7 +131,9 @@ void RecomputeSignalBlocks();
 bool YearAtLeast1950();
 
 // The "SIGL" section on the current chunk stream: "sig1" (the registry's
-// slot count), "sig2" (a 28-byte record per signal) and the end chunk.
+// slot count), "sig2" (a 28-byte record per signal), "sig3" (the blocks'
+// state per signal; left out while the blocks wait to be recomputed or no
+// signal stands) and the end chunk.
 // Loading builds the registry apart and takes it over only when the
 // section is whole; a damaged one leaves the signals as they were and
 // answers false. An empty section (older games) holds no signals.

@@ -12,8 +12,8 @@
 
 namespace {
 
-// A whole game keeps its signals across a save and a load, and saves the
-// same bytes again.
+// A whole game keeps its signals and their blocks' state across a save and
+// a load, and saves the same bytes again.
 TEST(SignalsInAGame, SavedLoadedAndSavedTheSame) {
     plat::Clock::UseFake(0);
     Game game;
@@ -30,6 +30,8 @@ TEST(SignalsInAGame, SavedLoadedAndSavedTheSame) {
         CreateSignal(9, 6, 1);
         CreateSignal(10, 6, 0);
         DeleteSignal(2);
+        // The blocks as a running game has them, with their state.
+        RefreshSignalsIfDirty();
     }
     std::vector<uint8_t> saved;
     ASSERT_TRUE(SaveGameToMemory(game, saved));

@@ -249,6 +249,51 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
     EXPECT_EQ(GetSignal(2), nullptr);
 }
 
+// The blocks' state goes with the game: loading keeps the flags and
+// counters the trains left (a fresh look at the track would find the block
+// empty here), unless the state was saved while a change waited for the
+// blocks to be recomputed, or its record is damaged.
+TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
+    Signal* west = CreateSignal(5, 5, 0);
+    Signal* east = CreateSignal(12, 5, 0);
+    RefreshSignalsIfDirty();
+    ASSERT_TRUE(west->Reserve(2));
+    const std::vector<uint8_t> reserved = SavedSignalSection();
+    MarkSignalsDirty();
+    const std::vector<uint8_t> pending = SavedSignalSection();
+    std::vector<uint8_t> damaged = reserved;
+    uint8_t* sig3 = FindChunk(damaged, ChunkTag("sig3"));
+    ASSERT_NE(sig3, nullptr);
+    plat::StoreLE32(sig3 + 8 + 4, 77);
+
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"saved with the reservation", reserved, true},
+        {"saved while the blocks waited to be recomputed", pending, false},
+        {"a state naming no signal", damaged, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(LoadSection(c.bytes)) << c.what;
+        RefreshSignalsIfDirty();
+        west = GetSignal(1);
+        east = GetSignal(2);
+        ASSERT_NE(west, nullptr);
+        ASSERT_NE(east, nullptr);
+        EXPECT_EQ(west->directions[1].bounding, (std::vector<SignalLink>{{east->id, 3}})) << c.what;
+        EXPECT_EQ(IsSignalBlocked(west->id, 1), c.kept) << c.what;
+        EXPECT_EQ(IsSignalBlocked(east->id, 3), c.kept) << c.what;
+        EXPECT_EQ(east->directions[3].counter, c.kept ? 1 : 0) << c.what;
+        // Kept once: a later change recomputes the blocks from the track.
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_FALSE(IsSignalBlocked(east->id, 3)) << c.what;
+    }
+}
+
 TEST_F(SignalsTest, EmptySectionOfOlderGamesHoldsNoSignals) {
     CreateSignal(5, 5, 0);
     std::vector<uint8_t> bytes;

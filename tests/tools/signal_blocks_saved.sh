@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Two trains on a signalled passing loop, one bought while the other runs:
+# a game saved and loaded on the way goes on as one never saved, with the
+# same world hash and the trains where they would be. The save points fall
+# before the second train is bought (the blocks then hold only the first
+# one), between its purchase and its schedule, and while both run.
+. "$(dirname "$0")/lib/common.sh"
+game="$(dirname "$tool")/marrowdale"
+
+# The shipped rail scenario's schedule: the Casemont halt built first, the
+# other halt second; the vehicle's id goes in front.
+schedule=$(sed -n 's/^15 p0 SetScheduleCommand [0-9]* //p' gamedata/scenarios/rail_train.txt)
+[ -n "$schedule" ] || { fail "no schedule in rail_train.txt"; finish; }
+
+# A halt at the east edge of Casemont and one south of it, joined by timber
+# track that parts on a switch into a loop of two lines and joins again on
+# a second switch; a signal on each line at each end of the loop.
+cat > "$work/loop.cmds" <<CMDS
+5 p0 BuildStationCommand 60 80 0 3 0 0
+5 p0 BuildStationCommand 61 97 0 3 0 0
+8 p0 TrackRouteCommand 60 79 60 93 1 0 0
+8 p0 TrackRouteCommand 61 85 61 96 1 0 0
+9 p0 BuildSpecialTrackCommand 60 83 0 0 1 0
+9 p0 BuildSpecialTrackCommand 60 94 2 0 1 0
+10 p0 BuyVehicleCommand 8 0 0 1
+15 p0 SetScheduleCommand 1048577 $schedule
+20 p0 SignalCommand 60 86 1 0 0
+20 p0 SignalCommand 61 87 1 0 0
+20 p0 SignalCommand 60 91 1 0 0
+20 p0 SignalCommand 61 92 1 0 0
+21 p0 SignalCommand 60 86 0 0 0
+21 p0 SignalCommand 61 87 0 0 0
+21 p0 SignalCommand 60 91 0 0 0
+21 p0 SignalCommand 61 92 0 0 0
+1500 p0 BuyVehicleCommand 8 0 0 1
+CMDS
+
+run() { # script ticks save [load]
+    local from=(--new --generate 128 --seed 2)
+    [ -n "${4:-}" ] && from=(--load "$4")
+    "$game" --headless "${from[@]}" --script "$1" --ticks "$2" --save "$3" > "$work/run.log" 2>&1 ||
+        fail "$3: exit $? $(tail -3 "$work/run.log")"
+    grep -q '^0 commands refused$' "$work/run.log" || fail "$3: $(grep -m3 refused "$work/run.log")"
+}
+
+# The second train's id, then its schedule a few ticks after its purchase.
+run "$work/loop.cmds" 1501 "$work/bought.mds"
+second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}')
+[ -n "$second" ] || { fail "the second train was not bought"; finish; }
+echo "1505 p0 SetScheduleCommand $second $schedule" >> "$work/loop.cmds"
+
+end=5000
+run "$work/loop.cmds" $end "$work/straight.mds"
+[ "$("$tool" vehicle list "$work/straight.mds" | grep -c 'schedule [01] ')" = 2 ] ||
+    fail "the two trains do not both run: $("$tool" vehicle list "$work/straight.mds")"
+for at in 1490 1503 1760; do
+    run "$work/loop.cmds" $at "$work/first.mds"
+    # The rest of the script, its ticks counted from the save point.
+    awk -v at=$at '$1 >= at { $1 -= at; print }' "$work/loop.cmds" > "$work/rest.cmds"
+    run "$work/rest.cmds" $((end - at)) "$work/rest.mds" "$work/first.mds"
+    [ "$("$tool" game hash "$work/rest.mds")" = "$("$tool" game hash "$work/straight.mds")" ] ||
+        fail "saved at tick $at: the world differs from the one never saved:
+$(diff <("$tool" vehicle list "$work/straight.mds") <("$tool" vehicle list "$work/rest.mds"))"
+done
+finish
