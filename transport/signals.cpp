@@ -226,23 +226,26 @@ std::unique_ptr<Signal> LoadRecord(const uint8_t (&b)[kRecordBytes]) {
     return s;
 }
 
-void StoreState(const Signal& s, uint8_t (&b)[kStateBytes]) {
-    plat::StoreLE32(b, s.id);
+void StoreState(uint32_t id, const uint8_t (&blocked)[4], const int32_t (&counter)[4],
+                uint8_t (&b)[kStateBytes]) {
+    plat::StoreLE32(b, id);
     for (uint32_t d = 0; d < 4; ++d) {
-        b[4 + d] = s.directions[d].blocked;
-        plat::StoreLE32(b + 8 + 4 * d, uint32_t(s.directions[d].counter));
+        b[4 + d] = blocked[d];
+        plat::StoreLE32(b + 8 + 4 * d, uint32_t(counter[d]));
     }
 }
 
 bool SaveSignals() {
     SignalRegistry& registry = WorldSignals();
     bool ok = true;
-    // The blocks' state as the trains left it; none while a change waits for
-    // the blocks to be recomputed, as they then will be, and none without
-    // signals, so that such a section stays as older games wrote it.
-    const bool withStates =
-        !registry.dirty && std::any_of(registry.slots.begin(), registry.slots.end(),
-                                       [](const auto& signal) { return signal && !signal->preview; });
+    // The blocks' state as the trains left it, or as a game just loaded will
+    // take it back at the next recomputation; none while another change
+    // waits for the blocks to be recomputed, as they then will be, and none
+    // without signals, so that such a section stays as older games wrote it.
+    const bool pending = !registry.loadedBlockStates.empty();
+    const bool withStates = (pending || !registry.dirty) &&
+                            std::any_of(registry.slots.begin(), registry.slots.end(),
+                                        [](const auto& signal) { return signal && !signal->preview; });
     const uint32_t tags[] = {kTagSlots, kTagRecords, kTagStates};
     TransferTagList(std::span(tags, withStates ? 3 : 2), [&](uint32_t tag) {
         if (tag == kTagSlots) {
@@ -251,11 +254,24 @@ bool SaveSignals() {
             return;
         }
         if (tag == kTagStates) {
+            uint8_t b[kStateBytes];
+            if (pending) {
+                for (const SignalRegistry::SavedBlockState& state : registry.loadedBlockStates) {
+                    StoreState(state.id, state.blocked, state.counter, b);
+                    ok = TransferSized(b, kStateBytes) == 4 + kStateBytes && ok;
+                }
+                return;
+            }
             for (const auto& signal : registry.slots) {
                 if (!signal || signal->preview)
                     continue;
-                uint8_t b[kStateBytes];
-                StoreState(*signal, b);
+                uint8_t blocked[4];
+                int32_t counter[4];
+                for (uint32_t d = 0; d < 4; ++d) {
+                    blocked[d] = signal->directions[d].blocked;
+                    counter[d] = signal->directions[d].counter;
+                }
+                StoreState(signal->id, blocked, counter, b);
                 ok = TransferSized(b, kStateBytes) == 4 + kStateBytes && ok;
             }
             return;

@@ -265,6 +265,9 @@ TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
     uint8_t* sig3 = FindChunk(damaged, ChunkTag("sig3"));
     ASSERT_NE(sig3, nullptr);
     plat::StoreLE32(sig3 + 8 + 4, 77);
+    // Saved again straight after a load, before the blocks are recomputed.
+    ASSERT_TRUE(LoadSection(reserved));
+    const std::vector<uint8_t> resaved = SavedSignalSection();
 
     struct Case {
         const char* what;
@@ -273,6 +276,7 @@ TEST_F(SignalsTest, BlockStatesAreSavedWithTheGame) {
     };
     const Case cases[] = {
         {"saved with the reservation", reserved, true},
+        {"saved again before the loaded blocks were recomputed", resaved, true},
         {"saved while the blocks waited to be recomputed", pending, false},
         {"a state naming no signal", damaged, false},
     };
