@@ -7,6 +7,7 @@
 #include "data/number_format.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -141,5 +142,7 @@ bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b) {
 }
 
 float BarSpeed(float travelTimeMsPerSquare) {
-    return travelTimeMsPerSquare > 0.0f ? 31000.0f / travelTimeMsPerSquare : 0.0f;
+    // Whole speeds, as the group's speed range counts them: else the
+    // fastest type's bar would pass the range's end.
+    return travelTimeMsPerSquare > 0.0f ? std::floor(31000.0f / travelTimeMsPerSquare) : 0.0f;
 }

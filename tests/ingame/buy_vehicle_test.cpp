@@ -10,6 +10,7 @@
 #include "ingame/buy_vehicle_window.h"
 #include "ingame/vehicle_purchase.h"
 #include "ui/widgets/tree_list_box.h"
+#include "vehicles/vehicle_types.h"
 #include "world/static_object_services.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +219,45 @@ TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {
             << "a value below 0 stays negative, not a huge unsigned one";
         EXPECT_EQ(l[7], "24:%s");
         EXPECT_EQ(l[8], "32:%s");
+    }
+}
+
+// The speed bar places each type on offer within the group's speed range:
+// the fastest fills it, the slowest leaves it empty. The range counts whole
+// speeds; a bar that did not would pass 100 for a fastest type whose speed
+// has a fraction, and the window kept such a bar at its last value.
+TEST_F(VehicleTables, SpeedBarsSpanTheRangeOfTheTypesOnOffer) {
+    struct Case {
+        const char* group;
+        int32_t mode;
+        std::vector<int32_t> travelTimes; // the slowest first, the fastest last
+    };
+    const Case cases[] = {
+        {"ships", 2, {1100, 1000, 650, 620}},
+        {"aircraft", 3, {380, 260}},
+        {"road", 0, {1000, 900, 560, 520}},
+        {"whole speeds", 1, {1000, 500}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.group);
+        ClearTables();
+        for (size_t i = 0; i < c.travelTimes.size(); ++i) {
+            VehicleRow& v = Type(int32_t(i), 1850);
+            v.ConnectionType = c.mode;
+            v.RegionCode = 7;
+            v.TravelTimeMsPerSquare = c.travelTimes[i];
+        }
+        std::array<VehicleValueRange, 9> ranges;
+        ranges.fill({0.0f, 1.0f});
+        ranges[2] = GetSpeedRange(c.mode, -1);
+        for (size_t i = 0; i < c.travelTimes.size(); ++i) {
+            const float bar = DescribeVehicleType(int32_t(i), false, 0, 0, ranges).bars[2];
+            EXPECT_GE(bar, 0.0f) << c.travelTimes[i];
+            EXPECT_LE(bar, 100.0f) << c.travelTimes[i];
+        }
+        EXPECT_FLOAT_EQ(DescribeVehicleType(0, false, 0, 0, ranges).bars[2], 0.0f);
+        const int32_t fastest = int32_t(c.travelTimes.size()) - 1;
+        EXPECT_FLOAT_EQ(DescribeVehicleType(fastest, false, 0, 0, ranges).bars[2], 100.0f);
     }
 }
 
