@@ -185,6 +185,7 @@ TEST(DefaultGameData, EveryModeStaysOnSaleOnceItsFirstVehicleComes) {
     }
 }
 
+// From the year it goes on sale: bought sooner, it could go nowhere.
 TEST(DefaultGameData, EveryAircraftHasAStationKindWhileItIsSold) {
     Database db;
     ASSERT_TRUE(LoadShippedDatabase(db));
@@ -197,7 +198,7 @@ TEST(DefaultGameData, EveryAircraftHasAStationKindWhileItIsSold) {
             const StationRow* station = StationTable::Find(kind);
             served = served || (station && station->ConnectionType == 3 &&
                                 station->SupportedVehicleType == vehicle->VehicleType &&
-                                station->StartingYear < vehicle->YearOfDiscard);
+                                station->StartingYear <= vehicle->YearOfIntroduction);
         }
         EXPECT_TRUE(served) << vehicle->Name;
     }
