@@ -548,6 +548,7 @@ const HandlerEntry kBuyVehicleHandlers[] = {
     {"SelectVehicleFromPool", &UIF_BuyVehicle::SelectVehicleFromPool},
     {"SellVehicleFromPool", &UIF_BuyVehicle::SellVehicleFromPool},
     {"Close", &UIF_BuyVehicle::Close},
+    {"Cancel", &UIF_BuyVehicle::Close},
 };
 
 } // namespace

@@ -1,8 +1,8 @@
 // The three event windows that show one news item each: a special event, a
 // factory event (and every other kind of news with a text row) and a new
-// vehicle model. Each shows a headline and a text; its Okay closes it,
-// centres the map on the item's place when it has one, and brings the news
-// list back when the window was opened from there.
+// vehicle model. Each shows a headline and a text; its Okay (and Escape)
+// closes it, centres the map on the item's place when it has one, and
+// brings the news list back when the window was opened from there.
 #pragma once
 
 #include <string>

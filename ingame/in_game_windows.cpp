@@ -1,6 +1,7 @@
 #include "ingame/in_game_windows.h"
 
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 
 #include <map>
@@ -13,6 +14,14 @@ std::map<std::string, InGameWindowFactory, std::less<>>& Factories() {
 }
 
 Game* runningGame = nullptr;
+
+// Escape answers a window with its "Cancel" handler. A window whose layout
+// has no button of that name (a close box bound to "Close", a pop-up's lone
+// Okay) registers its Escape action as "Cancel" all the same: bound here.
+void BindEscape(DialogManager& manager, const std::string& window) {
+    if (const UiHandler cancel = HandlerRegistry::Program().Find(window, "Cancel"))
+        manager.GetHandlerMap().Entry(window, "Cancel") = cancel;
+}
 
 } // namespace
 
@@ -45,8 +54,10 @@ void SetInGameGame(Game* game) {
 bool InGameWindow::Enter() {
     DialogManager& manager = DialogManager::Program();
     // A window entered again (uncovered) keeps its open dialog.
-    if (!manager.FindDialog(name + ".uif") && manager.LoadLayout(name))
+    if (!manager.FindDialog(name + ".uif") && manager.LoadLayout(name)) {
+        BindEscape(manager, name);
         manager.OpenDialog(name);
+    }
     state = kRunning;
     return true;
 }

@@ -15,13 +15,9 @@
 
 namespace {
 
-// The close box of a window over the map: the window and everything above
-// it close, the panel entry that opened it is let go.
-void CloseWindowOf(UifControl* control) {
-    Dialog* dialog = control ? control->GetDialog() : nullptr;
-    if (!dialog)
-        return;
-    const std::string name = dialog->GetName();
+// The close box of a window over the map: the window closes when it is the
+// top one, the panel entry that opened it is let go.
+void CloseWindowNamed(const std::string& name) {
     ScreenStack& stack = ScreenStack::InGame();
     if (Screen* top = stack.Top(); top && top->name == name) {
         DialogManager::Program().CloseDialog(name);
@@ -30,23 +26,37 @@ void CloseWindowOf(UifControl* control) {
     UIF_Panel::ReleaseActiveButton();
 }
 
+// Escape comes without a widget, so each window's close names its own.
+void CloseCharts(UifControl*) {
+    CloseWindowNamed("UIF_Charts");
+}
+void ClosePlayerInfo(UifControl*) {
+    CloseWindowNamed("UIF_PlayerInfo");
+}
+
+// Escape ("Cancel") does what the window's close box does; a pop-up's is
+// its Okay.
 const HandlerEntry kSpecialEventHandlers[] = {
     {"Init", &UIF_Popup_SpecialEvent::Init},
     {"Okay", &UIF_Popup_SpecialEvent::Okay},
+    {"Cancel", &UIF_Popup_SpecialEvent::Okay},
 };
 const HandlerEntry kFactoryEventHandlers[] = {
     {"Init", &UIF_Popup_FactoryEvent::Init},
     {"Okay", &UIF_Popup_FactoryEvent::Okay},
+    {"Cancel", &UIF_Popup_FactoryEvent::Okay},
 };
 const HandlerEntry kNewVehicleHandlers[] = {
     {"Init", &UIF_Popup_NewVehicle::Init},
     {"Okay", &UIF_Popup_NewVehicle::Okay},
+    {"Cancel", &UIF_Popup_NewVehicle::Okay},
 };
 const HandlerEntry kPlayerInfoHandlers[] = {
     {"Init", &UIF_PlayerInfo::Init},
     {"Selected", &UIF_PlayerInfo::Selected},
     {"BuyPlayer", &UIF_PlayerInfo::BuyPlayer},
-    {"Close", &CloseWindowOf},
+    {"Close", &ClosePlayerInfo},
+    {"Cancel", &ClosePlayerInfo},
 };
 const HandlerEntry kOptionsHandlers[] = {
     {"Init", &UIF_Options::Init},
@@ -80,7 +90,8 @@ const HandlerEntry kCityNameHandlers[] = {
 };
 const HandlerEntry kChartsHandlers[] = {
     {"Init", &UIF_Charts::Init},
-    {"Close", &CloseWindowOf},
+    {"Close", &CloseCharts},
+    {"Cancel", &CloseCharts},
 };
 const HandlerEntry kMiniMapHandlers[] = {
     {"Init", &MiniMap_S_Dlg::Init},          {"SetNewMapOrigin", &MiniMap_S_Dlg::SetNewMapOrigin},

@@ -440,8 +440,11 @@ void CloseLineSchedule(UifControl*) {
 }
 
 const HandlerEntry kLineScheduleHandlers[] = {
-    {"Init", &UIF_LineSchedule::Init},     {"Close", &CloseLineSchedule},
-    {"GoTo", &UIF_LineSchedule::GoTo},     {"Schedule", &UIF_LineSchedule::Schedule},
+    {"Init", &UIF_LineSchedule::Init},
+    {"Close", &CloseLineSchedule},
+    {"Cancel", &CloseLineSchedule},
+    {"GoTo", &UIF_LineSchedule::GoTo},
+    {"Schedule", &UIF_LineSchedule::Schedule},
     {"Delete", &UIF_LineSchedule::Delete},
 };
 

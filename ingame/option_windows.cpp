@@ -28,6 +28,7 @@ const HandlerEntry kLoadSaveHandlers[] = {
 const HandlerEntry kRetireHandlers[] = {
     {"Init", &UIF_Retire::Init},
     {"Okay", &UIF_Retire::Okay},
+    {"Cancel", &UIF_Retire::Okay},
 };
 
 const HandlerEntry kSoundHandlers[] = {

@@ -1,6 +1,6 @@
 // The retirement summary ("UIF_Retire.uif"): after the retire question the
 // company's final score and money, the score entered into the high scores;
-// its Okay ends the game in the main menu.
+// its Okay (and Escape) ends the game in the main menu.
 #pragma once
 
 #include "ingame/in_game_windows.h"
