@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (const Signal* signal = GetSignal(id)) {
             Check(signal->id == id);
             Check(map.InMap(signal->x, signal->y));
-            Check(signal->preview == 0);
+            Check(signal->preview <= 1);
         }
     }
     if (SignalSlotCount() <= 4096) {

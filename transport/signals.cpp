@@ -217,8 +217,11 @@ std::unique_ptr<Signal> LoadRecord(const uint8_t (&b)[kRecordBytes]) {
     s->id = plat::LoadLE32(b);
     s->x = plat::LoadLE32(b + 4);
     s->y = plat::LoadLE32(b + 8);
-    // A preview does not outlive the game that made it.
-    s->preview = 0;
+    // A preview stays a preview: the commit that follows it in the loaded
+    // game makes it real and pays for it. (The game's own saves take their
+    // pending construction out first; a headless save or a network peer's
+    // world carries it as it stands.)
+    s->preview = b[12] != 0 ? 1 : 0;
     s->kind = int32_t(plat::LoadLE32(b + 16));
     s->committedKind = int32_t(plat::LoadLE32(b + 20));
     s->style = b[24];

@@ -2,8 +2,10 @@
 # Two trains on a signalled passing loop, one bought while the other runs:
 # a game saved and loaded on the way goes on as one never saved, with the
 # same world hash and the trains where they would be. The save points fall
-# before the second train is bought (the blocks then hold only the first
-# one), between its purchase and its schedule, and while both run.
+# between the signals' previews and their commits (the loaded game still
+# holds previews, which the commits then make real and pay for), before the
+# second train is bought (the blocks then hold only the first one), between
+# its purchase and its schedule, and while both run.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -53,7 +55,7 @@ end=5000
 run "$work/loop.cmds" $end "$work/straight.mds"
 [ "$("$tool" vehicle list "$work/straight.mds" | grep -c 'schedule [01] ')" = 2 ] ||
     fail "the two trains do not both run: $("$tool" vehicle list "$work/straight.mds")"
-for at in 1490 1503 1760; do
+for at in 21 1490 1503 1760; do
     run "$work/loop.cmds" $at "$work/first.mds"
     # The rest of the script, its ticks counted from the save point.
     awk -v at=$at '$1 >= at { $1 -= at; print }' "$work/loop.cmds" > "$work/rest.cmds"

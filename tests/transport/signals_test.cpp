@@ -192,12 +192,12 @@ TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     EXPECT_EQ(GetSignal(3), nullptr);
     EXPECT_EQ(GetSignal(2)->x, 10u);
     EXPECT_EQ(GetSignal(2)->kind, 1);
-    EXPECT_EQ(GetSignal(2)->preview, 0);
+    // A preview stays a preview, for its commit to make it real.
+    EXPECT_EQ(GetSignal(2)->preview, 1);
     // The next signal takes the free slot 3.
     EXPECT_EQ(CreateSignal(14, 5, 0)->id, 3u);
     DeleteSignal(3);
     Map().SetRouteSignal(12, 5, 0);
-    GetSignal(2)->preview = 0;
     const std::vector<uint8_t> again = SavedSignalSection();
     ASSERT_TRUE(LoadSection(again));
     EXPECT_EQ(SavedSignalSection(), again);
