@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class Signal;
 class Station;
 class VehicleSchedule;
 struct VehicleRow;
@@ -212,8 +213,9 @@ public:
     // signal option only the block it is in.
     void ReleaseSignalBlocks();
     // Gives up the signal block the train is in: the one of the signal
-    // last passed.
-    void LeaveSignalBlockBehind();
+    // last passed, or, when that one does not bound it, the block behind
+    // `passed`, the signal the train passes heading `heading`.
+    void LeaveSignalBlockBehind(Signal* passed = nullptr, uint32_t heading = 0);
     // Tiles the vehicle occupies from its head, 1 to the trail's size.
     uint32_t GetOccupiedLength() const;
     void SetOccupiedLength(uint32_t tiles);

@@ -378,7 +378,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
         if (!signal->preview && std::has_single_bit(heading)) {
             if (!signal->Reserve(heading))
                 return false;
-            LeaveSignalBlockBehind();
+            LeaveSignalBlockBehind(signal, heading);
         }
     }
     return true;

@@ -296,15 +296,21 @@ void Vehicle::ReleaseDepartedSlot(Station& station) {
     SetU32(16, 0);
 }
 
-void Vehicle::LeaveSignalBlockBehind() {
+void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     if (GetConnectionType() != kModeTrack)
         return;
     // Standing at its stop, the train also holds the platform's block.
     if (StandsAtCurrentStop())
         HoldPlatformBlock(false);
     const WorldMap& map = GetWorldMap();
+    // Looking back from the signal being passed, its block is the one left.
+    const uint32_t back = passed ? OppositeMask(heading) : 0;
+    const SignalLink leaving{passed ? passed->id : 0, uint32_t(std::countr_zero(back | 16u))};
     // The signal last passed holds the train's block: the first one on
-    // the trail from the head back.
+    // the trail from the head back. A train that came into the block without
+    // passing one (from a platform or a depot, or found there when the
+    // blocks were recomputed) has none that bounds it: the block is then
+    // given up through the signal being passed.
     for (uint32_t i = 0; i < trail_.size(); ++i) {
         const TrailPoint& p = trail_[i];
         // Signals stand on the ground, not in a tunnel below it.
@@ -314,11 +320,18 @@ void Vehicle::LeaveSignalBlockBehind() {
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(p.x), uint32_t(p.y)));
         if (!signal || signal->preview)
             continue;
-        const uint32_t heading = EntryHeading(trail_, i, block_[29]);
-        if (std::has_single_bit(heading))
-            signal->Release(heading);
-        return;
+        const uint32_t entry = EntryHeading(trail_, i, block_[29]);
+        if (!std::has_single_bit(entry) || entry > 8)
+            break;
+        const auto& bounding = signal->directions[std::countr_zero(entry)].bounding;
+        if (!passed || std::find(bounding.begin(), bounding.end(), leaving) != bounding.end()) {
+            signal->Release(entry);
+            return;
+        }
+        break;
     }
+    if (passed && back != 0)
+        passed->Release(back);
 }
 
 void Vehicle::ReleaseSignalBlocks() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Two trains on a signalled passing loop, one bought while the other runs:
+# A train alone on a signalled passing loop runs unheld; two trains on it,
+# one bought while the other runs:
 # a game saved and loaded on the way goes on as one never saved, with the
 # same world hash and the trains where they would be. The save points fall
 # between the signals' previews and their commits (the loaded game still
@@ -34,7 +35,6 @@ cat > "$work/loop.cmds" <<CMDS
 21 p0 SignalCommand 61 87 0 0 0
 21 p0 SignalCommand 60 91 0 0 0
 21 p0 SignalCommand 61 92 0 0 0
-1500 p0 BuyVehicleCommand 8 0 0 1
 CMDS
 
 run() { # script ticks save [load]
@@ -45,6 +45,15 @@ run() { # script ticks save [load]
     grep -q '^0 commands refused$' "$work/run.log" || fail "$3: $(grep -m3 refused "$work/run.log")"
 }
 
+# Alone on the loop, the train is never held with nothing ahead: the block
+# it set off in, where the signals' first computation found it, is free
+# again once it left through a signal. Out and back through the same block,
+# by tick 2300 it has come home and is bound for the second halt again.
+run "$work/loop.cmds" 2300 "$work/alone.mds"
+"$tool" vehicle list "$work/alone.mds" | grep -q ' ST_VEHICLE_MOVING .* next stop 1 ' ||
+    fail "the lone train is held on the loop: $("$tool" vehicle list "$work/alone.mds")"
+
+echo "1500 p0 BuyVehicleCommand 8 0 0 1" >> "$work/loop.cmds"
 # The second train's id, then its schedule a few ticks after its purchase.
 run "$work/loop.cmds" 1501 "$work/bought.mds"
 second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}')

@@ -212,6 +212,45 @@ bool DriveEastTo(TrainSignalTest& test, Vehicle& train, int32_t ahead) {
     return false;
 }
 
+// The train set off from the west halt and is inside the block between a
+// signal west of the platform and one east of it: it never passed a
+// signal into that block. Found there by the blocks' computation, or come
+// in after it, once past the east signal it is out of the block, which is
+// free for the next train, and in the block beyond.
+void LeaveTheStartingBlock(TrainSignalTest& test, bool counted) {
+    Vehicle* train = test.SetUpLine();
+    ASSERT_NE(train, nullptr);
+    ASSERT_TRUE(DriveEastTo(test, *train, 3));
+    const uint32_t y = uint32_t(test.pa.y);
+    const int32_t eastX = test.pa.x + 8;
+    const uint32_t west = CreateSignal(uint32_t(test.pa.x) - 3, y, 0)->id;
+    const uint32_t east = CreateSignal(uint32_t(eastX), y, 0)->id;
+    RefreshSignalsIfDirty();
+    ASSERT_NE(TrainSignalTest::HeldMask(west) & kEastMask, 0u);
+    if (!counted)
+        for (const uint32_t id : {west, east})
+            for (Signal::Direction& d : GetSignal(id)->directions) {
+                d.blocked = 0;
+                d.counter = 0;
+            }
+    for (uint32_t frame = 0; frame < 8000 && train->Trail()[0].x <= eastX; ++frame)
+        test.RunFrames(1);
+    ASSERT_GT(train->Trail()[0].x, eastX);
+    EXPECT_EQ(TrainSignalTest::HeldMask(west) & kEastMask, 0u);
+    EXPECT_EQ(TrainSignalTest::HeldMask(east) & kWestMask, 0u);
+    EXPECT_NE(TrainSignalTest::HeldMask(east) & kEastMask, 0u) << "the block it went on into";
+    // The next train's way in from the west.
+    EXPECT_TRUE(GetSignal(west)->Reserve(kEastMask));
+}
+
+TEST_F(TrainSignalTest, ATrainCountedInTheBlockItSetOffInFreesItWhenLeavingThroughASignal) {
+    LeaveTheStartingBlock(*this, true);
+}
+
+TEST_F(TrainSignalTest, ATrainThatCameIntoTheBlockUncountedLeavesItFreeAndEntersTheNext) {
+    LeaveTheStartingBlock(*this, false);
+}
+
 TEST_F(TrainSignalTest, ATrainTakenOffTheLineReleasesTheBlocksOnItsTrailAndTheOneAhead) {
     Vehicle* train = SetUpLine();
     ASSERT_NE(train, nullptr);
