@@ -9,7 +9,8 @@
 # delivered, income booked. In the view the omnibus on the middle of the
 # deck stands a tile's height above where it stands, within its tile, on
 # the road before the bridge, and shows as many pixels: raised onto the
-# deck, not hidden under it.
+# deck, not hidden under it. The game played in those steps, saved and
+# loaded between them, is the game played straight through.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 map="gamedata/maps/eur/North Sea Coast_1850.mds"
@@ -67,6 +68,16 @@ for tile, ts in tiles:
         print(ts[len(ts) // 2])
 PY
 mapfile -t middles < "$work/middles"
+
+# The game played in those steps, each loaded and saved again, is the game
+# played straight through in another process: the bus on the ramps and the
+# deck, and the towns' cars about the bridge, are saved whole.
+last=$(tail -1 "$work/steps" | cut -d' ' -f1)
+if play "$work/t400.mds" $((last - 400)) "$work/straight.mds"; then
+    straight=$("$tool" game hash "$work/straight.mds") pieced=$("$tool" game hash "$work/t$last.mds")
+    [ -n "$straight" ] && [ "$straight" = "$pieced" ] ||
+        fail "played in steps of $step ticks the game differs from one played straight: $pieced, $straight"
+fi
 road="${middles[0]:-}" deck="${middles[1]:-}"
 
 # The line goes on and earns: passengers delivered, the company's income
