@@ -154,8 +154,8 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const EngineRect sort = SubTileRect(pose.previousX, pose.previousY, pose.x, pose.y, f, mask, look.depth);
     EngineRect raisedSort = sort;
     const bool onDeck = look.roadLane && TownCarOnDeck(pose.x, pose.y, pose.previousDirection);
+    int32_t tileW = 0, tileH = 0;
     if (onDeck || (look.roadLane && TownCarOnDeck(pose.previousX, pose.previousY, pose.directionBefore))) {
-        int32_t tileW = 0, tileH = 0;
         Viewport::GetTileSize(tileW, tileH);
         const int32_t before[2] = {pose.beforeX, pose.beforeY}, behind[2] = {pose.previousX, pose.previousY},
                       ahead[2] = {pose.x, pose.y};
@@ -205,8 +205,6 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     if (lift != 0.0f) {
         const int32_t raise = int32_t(std::floor(-lift));
         const EngineRect shown{screen.left, screen.top + raise, screen.right, screen.bottom + raise};
-        int32_t tileW = 0, tileH = 0;
-        Viewport::GetTileSize(tileW, tileH);
         const TrailPoint covered[] = {
             {pose.x, pose.y}, {pose.previousX, pose.previousY}, {pose.beforeX, pose.beforeY}};
         const CarLayering as = LayerCar(lift, rampAngle, pose.previousDirection, raisedSort, shown, covered,
