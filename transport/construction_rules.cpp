@@ -140,6 +140,18 @@ bool SameTrackKind(const RouteBuilderRow& a, const RouteBuilderRow& b) {
            a.IsHorseTrack == b.IsHorseTrack;
 }
 
+// Whether a span row whose ends are a ramp or portal row of its own (a
+// piece no plan lays as way: a span kind, or free of cost) serves the way:
+// one of its route type and kind that agrees with it in the overhead line,
+// so that electric engines cross on an electrified way's spans.
+bool SpanEndsServeWay(const RouteBuilderRow& span, const RouteBuilderRow& way) {
+    const RouteBuilderRow* ramp = span.RampIndex > 0 ? RouteBuilderTable::Find(span.RampIndex) : nullptr;
+    return ramp && span.RouteType == way.RouteType && ramp->RouteType == way.RouteType && way.IsBridge == 0 &&
+           way.ConstructionCost > 0 && SameTrackKind(span, way) &&
+           (span.OverheadLine != 0) == (way.OverheadLine != 0) &&
+           (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0);
+}
+
 // A piece one tile large: its move rules look at the tile's own mask.
 bool IsOneTilePiece(const SpecialTrack& piece) {
     uint32_t w = 0, h = 0;
@@ -499,18 +511,22 @@ uint32_t MeasureSpan(uint32_t x, uint32_t y, uint32_t back, SpanTileTest middle,
     return steps;
 }
 
+bool SpanRowServesWay(uint32_t spanRow, uint32_t wayRow) {
+    const RouteBuilderRow* span = RouteBuilderTable::Find(int32_t(spanRow));
+    const RouteBuilderRow* way = wayRow != 0 ? RouteBuilderTable::Find(int32_t(wayRow)) : nullptr;
+    if (!span || !way || (span->IsBridge != 1 && span->IsBridge != 2))
+        return false;
+    return span->RampIndex == int32_t(wayRow) || SpanEndsServeWay(*span, *way);
+}
+
 void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t& tunnelRow) {
     bridgeRow = 0;
     tunnelRow = 0;
     const RouteBuilderRow* way = wayRow != 0 ? RouteBuilderTable::Find(int32_t(wayRow)) : nullptr;
     if (!way)
         return;
-    // A span row names the way its ends are laid in. One that ends in a
-    // ramp or portal row of its own (a piece no plan lays as way: a span
-    // kind, or free of cost) serves every way of its route type and kind
-    // that agrees with it in the overhead line, so that electric engines
-    // cross on an electrified way's spans; a row that names the way itself
-    // comes first.
+    // A span row names the way its ends are laid in; one that names the
+    // way itself comes before one that serves it with ends of its own.
     uint32_t generalBridge = 0, generalTunnel = 0;
     for (int32_t i = 0; i < RouteBuilderTable::RowCount(); ++i) {
         const RouteBuilderRow* row = RouteBuilderTable::Find(i);
@@ -518,15 +534,9 @@ void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t
             continue;
         uint32_t& exact = row->IsBridge == 1 ? bridgeRow : tunnelRow;
         uint32_t& general = row->IsBridge == 1 ? generalBridge : generalTunnel;
-        if (row->RampIndex == int32_t(wayRow)) {
+        if (row->RampIndex == int32_t(wayRow))
             exact = uint32_t(i);
-            continue;
-        }
-        const RouteBuilderRow* ramp = row->RampIndex > 0 ? RouteBuilderTable::Find(row->RampIndex) : nullptr;
-        if (ramp && row->RouteType == way->RouteType && ramp->RouteType == way->RouteType &&
-            way->IsBridge == 0 && way->ConstructionCost > 0 && SameTrackKind(*row, *way) &&
-            (row->OverheadLine != 0) == (way->OverheadLine != 0) &&
-            (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0))
+        else if (SpanEndsServeWay(*row, *way))
             general = uint32_t(i);
     }
     if (bridgeRow == 0)

@@ -105,6 +105,10 @@ uint32_t MeasureSpan(uint32_t x, uint32_t y, uint32_t back, SpanTileTest middle,
 // and are built by the year; without one, the newest that end in a ramp or
 // portal row of their own and carry the way's kind of train.
 void ChooseSpanRows(uint32_t wayRow, int64_t year, uint32_t& bridgeRow, uint32_t& tunnelRow);
+// Whether the bridge or tunnel row may be laid for a way of the row, its
+// trains crossing it: the span ends in that way, or in a ramp or portal
+// piece of its own and carries the way's kind of track.
+bool SpanRowServesWay(uint32_t spanRow, uint32_t wayRow);
 
 // Open buildable land: no water, no station at or next to it (nor one a
 // trial plans there), nothing hanging in its attachment slots, nothing
