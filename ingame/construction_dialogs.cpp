@@ -13,6 +13,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
 #include "transport/build_route_planner.h"
+#include "transport/construction_rules.h"
 #include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
@@ -140,6 +141,16 @@ std::string RouteName(int32_t row) {
     return r ? r->RouteName : std::string();
 }
 
+// A route row on a page whose own way is pageRow: a way of the dialog's
+// route type built by the year, and a bridge or tunnel only where it
+// serves the page's way. Spans of another kind of track would be laid
+// where the page's trains cannot cross them.
+bool RouteToolOffered(int32_t routeType, int32_t pageRow, int32_t v, uint32_t year) {
+    if (!IsRouteTypeAvailable(v, routeType, year))
+        return false;
+    return SpanKindOf(uint32_t(v)) == 0 || (pageRow > 0 && SpanRowServesWay(uint32_t(v), uint32_t(pageRow)));
+}
+
 // The track dialog's pieces, signals and water tower go by their own names;
 // a piece the data has no row for, or one of a track not yet built, places
 // nothing and is not offered, nor are signals in a game without them.
@@ -183,7 +194,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
         bool offered = v >= 0;
         std::string caption, tooltip;
         if (v >= 1 && v < 1000) {
-            offered = IsRouteTypeAvailable(v, kind.routeType, CurrentYear());
+            offered = RouteToolOffered(kind.routeType, pageRow, v, CurrentYear());
             const RouteBuilderRow* r = RouteBuilderTable::Find(v);
             caption = RouteName(v);
             if (r)
@@ -433,6 +444,16 @@ std::vector<int32_t> TrackDialogPageRows() {
     std::vector<int32_t> rows;
     for (int32_t p = 0; p < kTrackPages; ++p)
         rows.push_back(kTrackValues[p][0]);
+    return rows;
+}
+
+std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year) {
+    std::vector<int32_t> rows;
+    if (page < 1 || page > kTrackPages)
+        return rows;
+    for (int32_t v : kTrackValues[page - 1])
+        if (v >= 1 && v < 1000 && RouteToolOffered(kTrains.routeType, kTrackValues[page - 1][0], v, year))
+            rows.push_back(v);
     return rows;
 }
 

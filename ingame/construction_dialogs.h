@@ -27,6 +27,9 @@ bool IsRoadTypeAvailable(int32_t row);
 // The route builder row of each page of the track dialog, the first
 // page's first: the kinds of track a player lays.
 std::vector<int32_t> TrackDialogPageRows();
+// The route rows page (1 .. 6) of the track dialog offers in the year, in
+// button order: its own track, and the bridge and tunnel its trains cross.
+std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year);
 
 // The main screen's click on a way opens the dialog on the way's page.
 void SelectTrackPageForRow(int32_t row);

@@ -41,8 +41,10 @@ script() {
     drag 80 42 74 42
     printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\n' "$1"
     # A bridge dragged across the strait west of 75 90, longer than a bridge
-    # may be: while dragged and once released the status line says why.
-    printf 'press UIF_ConstructTrains 16\nwait 1\n'
+    # may be: while dragged and once released the status line says why. The
+    # wood track page offers one; the horse track page offers none, as no
+    # bridge carries horse trams.
+    printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
     printf 'tile 55 90\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile 79 90\nwait 2\ndump %s/bridge_dragged.json\n' "$1"
     printf 'down left\nwait 1\nup left\nwait 2\ndump %s/bridge_refused.json\nquit\n' "$1"
 }
@@ -77,6 +79,13 @@ assert money("area_left") == money("cleared")
 assert stack("escaped") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("escaped")
 short = money("area_left") - money("after_escape")
 assert 6 * 250 <= short < 6 * 400, short
+# The horse track page, open first, offers no bridge: none carries horse
+# trams. The wood track page's bridge tool is there.
+def tool(n, k):
+    dialogs = [c for g in d(n)["button_captions"] if g["layout"].startswith("UIF_ConstructTrains") for c in g["captions"]]
+    return [c for c in dialogs if c["n"] == k][0]
+assert not tool("track_open", 16)["enabled"], tool("track_open", 16)
+assert tool("bridge_dragged", 16)["enabled"], tool("bridge_dragged", 16)
 too_long = "Bridge too long: at most 12 tiles between its end pieces."
 for n in ("bridge_dragged", "bridge_refused"):
     assert d(n)["status_text"] == too_long, (n, d(n)["status_text"])
