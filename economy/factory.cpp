@@ -13,6 +13,7 @@
 #include "world/packed_field.h"
 #include "world/prices.h"
 #include "world/random_streams.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 #include "world/world_warnings.h"
 
@@ -429,6 +430,22 @@ uint8_t Factory::GetConstructionAlpha() const {
         return 255;
     const float v = 255.0f - (float(linkValue_) / float(needed)) * 128.0f;
     return uint8_t(std::clamp(TruncToInt(v), 0, 255));
+}
+
+void Factory::OfferSound(int32_t a) {
+    (void)a;
+    if (StaticServices().offerSoundSource)
+        StaticServices().offerSoundSource(*this, soundValue_);
+}
+
+int32_t Factory::GetSoundIndex() const {
+    const FactoryRow* row = FactoryTable::Find(typeIndex_);
+    return row ? row->SoundIndex : 0;
+}
+
+SoundRect Factory::GetRect() const {
+    // Wraps like the stored fields instead of overflowing.
+    return {x_, y_, int32_t(uint32_t(x_) + uint32_t(width_)), int32_t(uint32_t(y_) + uint32_t(height_))};
 }
 
 void Factory::ReceiveUnit(int32_t p) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "world/catchment_parties.h"
+#include "world/map_sound_source.h"
 #include "world/product_quantity_map.h"
 
 #include <bitset>
@@ -35,7 +36,7 @@ struct SmokeEntry {
     uint32_t lastChange = 0;
 };
 
-class Factory : public FactoryBase {
+class Factory : public FactoryBase, public MapSoundSource {
 public:
     Factory();
     ~Factory() override;
@@ -121,6 +122,12 @@ public:
     int32_t GetDeliveredBuildingUnits() const;
     uint8_t GetConstructionAlpha() const;
     uint8_t GetDrawAlpha() const override { return GetConstructionAlpha(); }
+    // While the sound system is on, it gets the factory as a source: the
+    // type's SoundIndex over the footprint.
+    void OfferSound(int32_t a) override;
+    int32_t GetSoundIndex() const override;
+    SoundRect GetRect() const override;
+    int32_t GetSoundValue() const { return soundValue_; }
     // Whether an attraction site waited too long for material.
     bool AttractionTimedOut() const;
     std::string GetDisplayName() const;
@@ -192,6 +199,8 @@ private:
     std::map<int32_t, std::vector<SmokeEntry>> smoke_;
     std::bitset<kProductSetSize> acceptedSet_;
     std::bitset<kProductSetSize> producedSet_;
+    // The voice of the sound last handed over, -1 for none; not saved.
+    int32_t soundValue_ = -1;
 };
 
 // The factory kind of the towns' own factories, which the generator keeps.

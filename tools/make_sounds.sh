@@ -34,6 +34,12 @@ effect whistle 0.6 sine 740 sine 932 fade 0.03 0.6 0.15 vol 0.4
 effect rail_horn 0.6 sawtooth 277 sawtooth 349 fade 0.03 0.6 0.15 vol 0.3
 effect ship_horn 1.2 sawtooth 98 sawtooth 147 fade 0.05 1.2 0.3 vol 0.4
 effect aircraft 1 sawtooth 80 tremolo 25 60 fade 0.3 1 0.3 vol 0.4
+# Town buildings heard from the map: a church bell's strike (a fundamental
+# with its minor third and octave, dying away), a town hall's clock chime
+# and the murmur of a crowd at a market or a theatre.
+effect bell 2.5 sine 330 synth 2.5 sine mix 396 synth 2.5 sine mix 660 fade l 0.005 2.5 2.45 vol 0.6
+effect chime 1.2 sine 784 synth 1.2 sine mix 1176 fade l 0.005 1.2 1.15 vol 0.5
+effect murmur 2 brownnoise band 500 300 tremolo 3 60 fade 0.3 2 0.5 vol 0.8
 
 # Music: plucked notes, one melody per soundtrack row, as 32 kbit/s MP3.
 tune() {

@@ -25,7 +25,8 @@ public:
     bool Place(int32_t x, int32_t y, int32_t subtype, int32_t width, int32_t height, uint8_t force);
     virtual void Draw() {}
 
-    // Hands the building to the sound system as a source (special buildings).
+    // Hands the building to the sound system as a source (special buildings
+    // and factories).
     virtual void OfferSound(int32_t a) { (void)a; }
     // The picture the building is drawn with; set -1 for none.
     virtual SpriteRef GetGraphic() const { return {-1, 0, 0}; }

@@ -5,22 +5,10 @@
 #pragma once
 
 #include "world/building.h"
+#include "world/map_sound_source.h"
 #include "world/static_object_services.h"
 
 #include <cstdint>
-
-struct SoundRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
-// A thing on the map that plays a sound over its rectangle.
-class MapSoundSource {
-public:
-    virtual ~MapSoundSource() = default;
-    virtual int32_t GetSoundIndex() const = 0;
-    // {left, top, right, bottom}, right and bottom exclusive.
-    virtual SoundRect GetRect() const = 0;
-};
 
 class SpecialBuilding : public Building, public MapSoundSource {
 public:

@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +92,38 @@ TEST_F(DefaultSoundsTest, EveryVehicleTypeSetsOffWithASoundThatPlaysOnce) {
             EXPECT_NE(PlaySoundEvent(uint32_t(vehicle->SoundIndex), &centre, 0), -1) << sound->Filename;
         }
     }
+}
+
+// Town buildings and factories in view try their sounds once a second: a
+// type's `SoundIndex` is none (0 or below) or a row past the interface's
+// sounds that is heard now and then and plays a few times; a looped one
+// would go on after the building has left the view.
+TEST_F(DefaultSoundsTest, EveryBuildingTypeSoundsNowAndThenOrNotAtAll) {
+    struct Type {
+        std::string name;
+        int32_t sound;
+    };
+    std::vector<Type> types;
+    for (int32_t row = 0; row < SpecialBuildingTownTable::RowCount(); ++row)
+        if (const SpecialBuildingTownRow* b = SpecialBuildingTownTable::Find(row))
+            types.push_back({b->Name, b->SoundIndex});
+    for (int32_t row = 0; row < FactoryTable::RowCount(); ++row)
+        if (const FactoryRow* f = FactoryTable::Find(row))
+            types.push_back({f->Name, f->SoundIndex});
+    size_t sounding = 0;
+    for (const Type& type : types) {
+        if (type.sound <= 0)
+            continue;
+        SCOPED_TRACE(type.name);
+        ++sounding;
+        EXPECT_GT(type.sound, 2);
+        const SoundFilesRow* sound = SoundFilesTable::Find(type.sound);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_GT(sound->SoundRepeat, 0) << sound->Filename;
+        EXPECT_GT(sound->Probability, 0.0f) << sound->Filename;
+        EXPECT_LT(sound->Probability, 1.0f) << sound->Filename;
+    }
+    EXPECT_GT(sounding, 0u) << "no building of the shipped data is heard";
 }
 
 TEST_F(DefaultSoundsTest, EveryYearHasMusic) {
