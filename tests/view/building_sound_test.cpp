@@ -1,7 +1,8 @@
-// A shown game of the shipped data lets its buildings be heard from the
-// map: on the view's ambient tick, once a second, a town's church or market
-// hall and a working factory in view play the sounds of their types, and
-// with the ambient switch off none of them does.
+// A shown game of the shipped data lets its buildings and woods be heard
+// from the map: on the view's ambient tick, once a second, a town's church
+// or market hall and a working factory in view play the sounds of their
+// types, a view full of trees now and then the trees' sound, and with the
+// ambient switch off none of them does.
 #include "data/generated/economy_tables.h"
 #include "data/generated/tables.h"
 #include "economy/city.h"
@@ -17,6 +18,7 @@
 #include "platform/null_audio.h"
 #include "tests/economy/shipped_game.h"
 #include "tests/engine/null_engine.h"
+#include "view/draw_lists.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
@@ -168,6 +170,45 @@ TEST_F(BuildingSoundTest, BuildingsInViewSoundOnTheAmbientTickOnlyWhileAmbientEf
         } else {
             EXPECT_TRUE(audio_.Plays().empty()) << audio_.Plays().size() << " sounds";
         }
+    }
+}
+
+TEST_F(BuildingSoundTest, AViewFullOfTreesIsHeardOnTheAmbientTickOnlyWhileAmbientEffectsAreOn) {
+    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
+    ASSERT_TRUE(constants && !constants->TreeSoundIndexTable.Empty()) << "the trees have no sound";
+    const uint32_t row = uint32_t(constants->TreeSoundIndexTable.IntCell(0, 0));
+    const SoundFilesRow* sound = SoundFilesTable::Find(int32_t(row));
+    ASSERT_NE(sound, nullptr) << row;
+    // The whole map at the farthest zoom: its woods list far more trees
+    // than the view asks for before they sound.
+    Viewport::SetZoomLevel(0);
+    GraphicSets::ApplyZoom();
+    Viewport::CenterOn(int32_t(kMapSize / 2), int32_t(kMapSize / 2));
+    RequestFullRedraw();
+    Frame(250);
+    ASSERT_GT(MapViewFrameOf().lists.trees.size(), kTreesForAmbientSound);
+    for (const uint32_t ambient : {1u, 0u}) {
+        SCOPED_TRACE(ambient ? "ambient effects on" : "ambient effects off");
+        InterfaceStateOf().SetSoundSwitches(1, ambient, 1);
+        audio_.ClearRecords();
+        int32_t heard = 0;
+        for (int32_t frame = 0; frame < 60 * 4; ++frame) {
+            const size_t plays = audio_.Plays().size();
+            const bool tick = Frame(250);
+            if (audio_.Plays().size() == plays)
+                continue;
+            EXPECT_TRUE(tick) << "a sound started between the ticks, frame " << frame;
+            for (int32_t voice = 0; voice < kMaxVoicesPerChannel; ++voice) {
+                const SoundInstance* instance =
+                    GetSoundInstance(uint32_t(sound->Sound_Channel), uint32_t(voice));
+                if (instance && !instance->IsFree() && instance->row == row)
+                    ++heard;
+            }
+        }
+        if (ambient)
+            EXPECT_GT(heard, 0) << "the trees";
+        else
+            EXPECT_TRUE(audio_.Plays().empty()) << audio_.Plays().size() << " sounds";
     }
 }
 
