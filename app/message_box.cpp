@@ -157,6 +157,9 @@ void MessageBox_Dlg::Init(UifControl*) {
         if (Button* button = box->GetControlAs<Button>(n); button && !caption.empty())
             button->SetText(caption);
     }
+    // A box opens as a notice, with Okay alone; a question shows Cancel.
+    if (UifControl* cancel = box->GetControl(3))
+        cancel->Hide();
 }
 
 void MessageBox_Dlg::Okay(UifControl*) {

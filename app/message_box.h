@@ -1,6 +1,7 @@
 // The message box every screen uses: one text, an Okay and a Cancel button
-// (widgets 2 and 3 of "MessageBox_Dlg.uif", shown or hidden by the caller)
-// and an answer that callers poll or receive once through a callback.
+// (widgets 2 and 3 of "MessageBox_Dlg.uif") and an answer that callers poll
+// or receive once through a callback. A box opens as a notice with Okay
+// alone; a caller that asks a question shows Cancel (ShowMessageBoxButton3).
 // Messages shown while the box is open are added to it, one per line.
 #pragma once
 
@@ -43,7 +44,7 @@ std::optional<std::string> OpenMessageBoxText();
 class MessageBox_Dlg {
 public:
     // The box opened: no answer yet, the text in widget 1, the buttons'
-    // captions from the texts of the window.
+    // captions from the texts of the window, Cancel hidden.
     static void Init(UifControl* control);
     static void Okay(UifControl* control);
     static void Cancel(UifControl* control);

@@ -137,6 +137,7 @@ void FE_Main::ContinueGame(UifControl*) {
 void FE_Main::Exit(UifControl*) {
     SetMessageBoxCallback(&FE_Main::OnExitConfirmed);
     ShowMessageBox(MainMenuText(kExitQuestion), true);
+    ShowMessageBoxButton3(true);
 }
 
 void FE_Main::OnExitConfirmed() {

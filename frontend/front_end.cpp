@@ -66,6 +66,7 @@ bool AskToLeaveNetworkGame() {
     if (!OpenMessageBoxText()) {
         SetMessageBoxCallback(&FE_Main::OnExitConfirmed);
         ShowMessageBox(MainMenuText(9), true);
+        ShowMessageBoxButton3(true);
     }
     return true;
 }

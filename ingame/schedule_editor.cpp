@@ -10,11 +10,13 @@
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
+#include "vehicles/schedule_search.h"
 #include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -219,17 +221,62 @@ int64_t LegPowerPercent(int64_t legValue, const std::vector<int32_t>& types) {
     return power > 0 ? legValue * 100 / power : 0;
 }
 
+namespace {
+
+// The tiles a vehicle passes along the route, the start not counted.
+int64_t RouteTileCount(const WaypointList& route) {
+    int64_t tiles = 0;
+    for (uint32_t k = 1; k < route.Count(); ++k) {
+        const Waypoint& a = route.Get(k - 1);
+        const Waypoint& b = route.Get(k);
+        tiles += std::max(std::abs(int64_t(b.x) - int64_t(a.x)), std::abs(int64_t(b.y) - int64_t(a.y)));
+    }
+    return tiles;
+}
+
+// The load point tile of stop record i; load point 1 when it names none.
+bool StopLoadTile(const VehicleSchedule& schedule, uint32_t i, const Station& station, LayoutTile& tile) {
+    const uint32_t point = schedule.GetStopLoadPoint(i);
+    return station.GetLoadPoint(point != 0 ? point : 1, tile);
+}
+
+} // namespace
+
+int64_t LegLength(const VehicleSchedule& schedule, uint32_t i) {
+    const int32_t n = schedule.StationStopNumber(i);
+    const uint32_t count = schedule.GetStationStopCount();
+    if (n < 0 || count < 2)
+        return 0;
+    // Trains keep their legs' routes; the others find theirs as they go,
+    // so the leg is searched as their vehicles search it.
+    if (const WaypointList* route = schedule.GetRoute(uint32_t(n)))
+        return RouteTileCount(*route);
+    if (schedule.GetKeepsRoutes())
+        return 0;
+    const uint32_t next = (uint32_t(n) + 1) % count;
+    const int32_t nextRecord = schedule.StationStopIndex(next);
+    const Station* from = schedule.GetStationOfStop(uint32_t(n));
+    const Station* to = schedule.GetStationOfStop(next);
+    LayoutTile start, goal;
+    if (!from || !to || from == to || nextRecord < 0 || !StopLoadTile(schedule, i, *from, start) ||
+        !StopLoadTile(schedule, uint32_t(nextRecord), *to, goal))
+        return 0;
+    WaypointList route;
+    const uint32_t cost =
+        ScheduleSearch(schedule, ScheduleSearchMode(schedule, *from), uint32_t(n), uint32_t(start.x),
+                       uint32_t(start.y), uint32_t(goal.x), uint32_t(goal.y), &route, 0);
+    if (cost == 0 || cost > VehicleSchedule::kReachableCost)
+        return 0;
+    return RouteTileCount(route);
+}
+
 std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const std::vector<int32_t>& types) {
     if (i >= schedule.GetStopCount() || types.empty())
         return std::string();
     const Station* station = schedule.GetStopStation(i);
     const VehicleRow* lead = VehicleTable::Find(types.front());
     const std::string speed = FormatSpeed(lead ? float(lead->TravelTimeMsPerSquare) : 0.0f);
-    // The leg value: the length in points of the route that leaves the stop.
-    int64_t leg = 0;
-    const int32_t n = schedule.StationStopNumber(i);
-    if (const WaypointList* route = n >= 0 ? schedule.GetRoute(uint32_t(n)) : nullptr)
-        leg = int64_t(route->Count());
+    const int64_t leg = LegLength(schedule, i);
     return FormatDatabaseText(GetScheduleUIText(0),
                               {station ? station->GetName() : std::string(), speed, std::to_string(leg),
                                std::to_string(LegPowerPercent(leg, types))});

@@ -95,8 +95,13 @@ std::vector<LegMarker> LegPreviewMarkers(VehicleSchedule& schedule, uint32_t i);
 // A stop row's leg figure against the consist's pulling power: leg times
 // 100 over the summed tractive power of the types, 0 when nothing pulls.
 int64_t LegPowerPercent(int64_t legValue, const std::vector<int32_t>& types);
+// The length in tiles of the leg that leaves stop record i for the next
+// station stop, for every kind of vehicle: a train's kept route, else the
+// route its vehicle's search finds between the two stops' load points. 0
+// without a leg: no station stop, fewer than two, or no route between.
+int64_t LegLength(const VehicleSchedule& schedule, uint32_t i);
 // The row text of stop i: station name, speed of the leading type, leg
-// value and LegPowerPercent; empty past the stops or without a consist.
+// length and LegPowerPercent; empty past the stops or without a consist.
 std::string ScheduleRowText(const VehicleSchedule& schedule, uint32_t i, const std::vector<int32_t>& types);
 
 // Marks the stations and stop areas of the schedule on the map, or takes

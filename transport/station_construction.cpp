@@ -69,6 +69,23 @@ bool ClearTiles(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
     return AreaFree(x, y, w, h, none);
 }
 
+// The ground of a road stop's entrance (its layout's point 0), judged as it
+// will be once the stop has cleared its place: terrain that takes a road, a
+// building on it only one that may be cleared (the stop's clearing takes it
+// with its other tiles), no way naming a building, no tunnel mouth beside.
+bool RoadEntranceGroundFits(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
+    LayoutTile entry;
+    if (!GetLayoutPoint(kind, 0, rotation, x, y, entry) || !InMap(entry.x, entry.y))
+        return false;
+    const WorldMap& map = GetWorldMap();
+    const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
+    const TerrainRow* ground = map.TerrainAt(ux, uy);
+    int32_t clearing = 0;
+    return ground && ground->CanBuildRoute &&
+           (map.GetCellKind(ux, uy) != kCellFootprint || AreaFree(entry.x, entry.y, 1, 1, clearing)) &&
+           map.GetCellBuilding(ux, uy) == 0 && !map.TouchesTunnelEntrance(ux, uy);
+}
+
 // The land test of road and air stations: every tile of the station's
 // rectangle free, without way or water, away from other stations.
 bool LandRectangle(const LayoutRect& rect, bool tunnelTest, int32_t& cost) {
@@ -570,9 +587,7 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
     switch (mode) {
     case kModeRoad: {
         int32_t cost = 0;
-        if (!LandRectangle(whole, true, cost))
-            return false;
-        return true;
+        return LandRectangle(whole, true, cost) && RoadEntranceGroundFits(kind, rotation, x, y);
     }
     case kModeTrack:
         return true;

@@ -140,15 +140,11 @@ bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
     return true;
 }
 
-// The entrance of a road stop: a place for a road that no other stop uses
-// as its own entrance.
-bool RoadEntranceFree(const LayoutTile& entry) {
-    const WorldMap& map = GetWorldMap();
-    if (!ToolInMap(entry.x, entry.y))
-        return false;
-    const uint32_t ux = uint32_t(entry.x), uy = uint32_t(entry.y);
-    if (!map.CanBuildRouteAt(ux, uy) || map.GetCellBuilding(ux, uy) != 0 ||
-        StationAtOrBeside(entry.x, entry.y) || map.TouchesTunnelEntrance(ux, uy))
+// What the tool asks of a road stop's entrance beyond its ground (which
+// the command's test judges): no station on or beside it, and no other stop
+// entered from a tile beside it.
+bool RoadEntranceApart(const LayoutTile& entry) {
+    if (!ToolInMap(entry.x, entry.y) || StationAtOrBeside(entry.x, entry.y))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = entry.x + kDirections[d].dx, ny = entry.y + kDirections[d].dy;
@@ -291,7 +287,7 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
                                      [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, true, cost); });
                  },
                  true, nullptr) &&
-             GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && RoadEntranceFree(entry);
+             GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && RoadEntranceApart(entry);
         break;
     }
     case kModeWater:

@@ -25,8 +25,10 @@ protected:
     void Ask(const std::string& text, bool closeOnAnswer = true) {
         SetMessageBoxCallback([this] { answers.push_back(GetMessageBoxResult()); });
         ShowMessageBox(text, closeOnAnswer);
+        ShowMessageBoxButton3(true);
         ui.Frame();
     }
+    static bool CancelShown() { return Box() && Box()->GetControl(3)->IsVisible(); }
 
     ProgramUi ui{"MessageBox_Dlg", "ProcessDlg"};
     std::vector<int32_t> answers;
@@ -86,6 +88,7 @@ TEST_F(MessageBoxTest, FollowUpQuestionKeepsItsCallback) {
         answers.push_back(GetMessageBoxResult());
         SetMessageBoxCallback([this] { answers.push_back(10 + GetMessageBoxResult()); });
         ShowMessageBox("Really?", true);
+        ShowMessageBoxButton3(true);
     });
     ShowMessageBox("Retire?", true);
     ui.Frame();
@@ -118,6 +121,32 @@ TEST_F(MessageBoxTest, KeptOpenOnCancel) {
     EXPECT_EQ(answers, std::vector<int32_t>{kMessageBoxCancel});
     ShowMessageBoxButton3(false);
     EXPECT_FALSE(Box()->GetControl(3)->IsVisible());
+}
+
+// A notice has nothing to decide and shows Okay alone; a question shows
+// Cancel too, and keeps it while notices join its box.
+TEST_F(MessageBoxTest, OnlyAQuestionOffersCancel) {
+    ShowMessageBox("The game was saved.", true);
+    ui.Frame();
+    ASSERT_NE(Box(), nullptr);
+    EXPECT_TRUE(Box()->GetControl(2)->IsVisible());
+    EXPECT_FALSE(CancelShown());
+    ShowMessageBox("A second notice.", true);
+    EXPECT_FALSE(CancelShown());
+    ui.Click(*Box()->GetControl(2));
+    ui.Frame();
+    Ask("Overwrite the save?");
+    EXPECT_TRUE(Box()->GetControl(2)->IsVisible());
+    EXPECT_TRUE(CancelShown());
+    ShowMessageBox("A player left.", true);
+    EXPECT_TRUE(CancelShown());
+    ui.Click(*Box()->GetControl(3));
+    ui.Frame();
+    EXPECT_EQ(answers, std::vector<int32_t>{kMessageBoxCancel});
+    // The next notice opens without the question's Cancel.
+    ShowMessageBox("The game was loaded.", true);
+    ui.Frame();
+    EXPECT_FALSE(CancelShown());
 }
 
 TEST_F(MessageBoxTest, ProgressScreen) {

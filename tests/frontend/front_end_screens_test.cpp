@@ -164,6 +164,8 @@ TEST_F(FrontEndScreens, AFailedContinueKeepsTheLastGameAndStaysInTheMenu) {
     EXPECT_TRUE(Find("FE_Main")->IsVisible());
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_NE(OpenMessageBoxText()->find("lastsave"), std::string::npos);
+    // Nothing to decide: Okay alone.
+    EXPECT_FALSE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
 }
 
 TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
@@ -171,6 +173,7 @@ TEST_F(FrontEndScreens, ExitQuitsOnlyOnOkay) {
     Frame();
     ASSERT_TRUE(OpenMessageBoxText().has_value());
     EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+    EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
     MessageBox_Dlg::Cancel(nullptr);
     Frame();
     EXPECT_FALSE(ProgramQuitRequested());
@@ -201,6 +204,7 @@ TEST_F(FrontEndScreens, ANetworkGameAsksToLeaveInsteadOfOpeningTheMenu) {
         EXPECT_EQ(StackNames(), Stack({"Idle"}));
         ASSERT_TRUE(OpenMessageBoxText().has_value());
         EXPECT_EQ(*OpenMessageBoxText(), MainMenuText(9));
+        EXPECT_TRUE(Find("MessageBox_Dlg")->GetControl(3)->IsVisible());
         MessageBox_Dlg::Cancel(nullptr);
         Frame();
         EXPECT_FALSE(ProgramQuitRequested());

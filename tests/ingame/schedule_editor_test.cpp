@@ -8,6 +8,7 @@
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "transport/route_search.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
@@ -728,6 +729,68 @@ TEST_F(ScheduleEditorTest, TheLegPreviewFollowsTheRouteTileByTile) {
     VehicleSchedule single(true, bus->GetId());
     single.InsertStationStop(0, ra->GetId(), bus->GetId(), 1);
     EXPECT_TRUE(LegPreviewMarkers(single, 0).empty());
+}
+
+// The stop rows of every kind of vehicle give the length of the leg to
+// the next stop and that length against the vehicle's power: two stations
+// of the mode ten squares apart, joined by a way that runs twenty squares
+// south and back (aircraft fly straight, ships may cut its two corners).
+TEST(ScheduleLegLength, EveryKindOfVehicleShowsTheLengthOfItsLeg) {
+    LoadShippedVehicleData();
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t type;
+        int64_t cut;
+    };
+    for (const Case& k :
+         {Case{"bus", 0, 0, 0}, Case{"train", 1, 8, 0}, Case{"ferry", 2, 16, 2}, Case{"biplane", 3, 18, 0}}) {
+        SCOPED_TRACE(k.what);
+        VehicleTestGame game;
+        Station* a = TestStationOf(k.mode, 10, 10);
+        Station* b = TestStationOf(k.mode, 40, 10);
+        ASSERT_TRUE(a && b);
+        LayoutTile pa, pb;
+        ASSERT_TRUE(a->GetLoadPoint(1, pa) && b->GetLoadPoint(1, pb));
+        {
+            // Before the way is laid only an aircraft has a leg.
+            VehicleSchedule loose(k.mode == 1, 0);
+            loose.SetMode(uint32_t(k.mode));
+            loose.InsertStationStop(0, a->GetId(), 0, 1);
+            loose.InsertStationStop(1, b->GetId(), 0, 1);
+            EXPECT_EQ(LegLength(loose, 0) != 0, k.mode == 3);
+        }
+        const std::initializer_list<std::pair<uint32_t, uint32_t>> way = {{uint32_t(pa.x), uint32_t(pa.y)},
+                                                                          {uint32_t(pa.x), 30},
+                                                                          {uint32_t(pb.x), 30},
+                                                                          {uint32_t(pb.x), uint32_t(pb.y)}};
+        if (k.mode <= 1) {
+            JoinTestStations(uint32_t(k.mode), a, b, way);
+        } else {
+            if (k.mode == 2)
+                LayTestWaterWay(way);
+            PlaceTestStations({a, b});
+            NoteWaterNetworkChanged();
+        }
+        const int64_t dx = std::abs(pb.x - pa.x);
+        const int64_t expected =
+            k.mode == 3 ? std::max<int64_t>(dx, std::abs(pb.y - pa.y)) : (30 - pa.y) + dx + (30 - pb.y);
+        VehicleSchedule s(k.mode == 1, 0);
+        s.SetMode(uint32_t(k.mode));
+        s.InsertStationStop(0, a->GetId(), 0, 1);
+        EXPECT_EQ(LegLength(s, 0), 0) << "a single stop has no leg";
+        s.InsertStationStop(1, b->GetId(), 0, 1);
+        const int64_t leg = LegLength(s, 0);
+        EXPECT_GE(leg, expected - k.cut);
+        EXPECT_LE(leg, expected);
+        EXPECT_EQ(LegLength(s, 1), leg) << "the way back is as long";
+        const VehicleRow* row = VehicleTable::Find(k.type);
+        ASSERT_TRUE(row && row->ConnectionType == k.mode && row->TractivePower > 0);
+        const std::string text = ScheduleRowText(s, 0, {k.type});
+        const std::string figures =
+            "leg " + std::to_string(leg) + " - " + std::to_string(leg * 100 / row->TractivePower) + " ";
+        EXPECT_NE(text.find(figures), std::string::npos) << text;
+    }
 }
 
 TEST(ScheduleLoadSlotColumns, EveryUsableSlotComesIntoViewAndNoneBeyond) {

@@ -173,6 +173,94 @@ TEST_F(StationToolTest, AStationNeitherStandsOnNorBesideAnother) {
     }
 }
 
+// The tool and the build command judge a road stop's entrance alike: a
+// house there is cleared with the stop's other tiles and the entrance
+// paved; a building that may not be cleared, or ground that takes no road
+// though houses may stand on it, keeps the stop away.
+TEST_F(StationToolTest, ToolAndCommandAgreeOnARoadStopsEntrance) {
+    // Houses (building kHouse) may be cleared for 50 a tile; other
+    // buildings may not.
+    constexpr uint32_t kHouse = 4000, kMill = 4001;
+    const auto houseTest = [](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost, bool clear) {
+        WorldMap& map = GetWorldMap();
+        cost = 0;
+        if (x < 0 || y < 0 || w < 0 || h < 0)
+            return false;
+        for (int32_t ty = y; ty < y + h; ++ty)
+            for (int32_t tx = x; tx < x + w; ++tx) {
+                const uint32_t building = map.GetBuildingAt(uint32_t(tx), uint32_t(ty));
+                if (building != 0 && building != kHouse)
+                    return false;
+                if (building == 0 && !map.IsAreaBuildable(uint32_t(tx), uint32_t(ty), 1, 1, 0))
+                    return false;
+                cost += building == kHouse ? 50 : 0;
+            }
+        for (int32_t ty = y; clear && ty < y + h; ++ty)
+            for (int32_t tx = x; tx < x + w; ++tx)
+                if (map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == kHouse)
+                    map.ResetCell(uint32_t(tx), uint32_t(ty));
+        return true;
+    };
+    GetStationHooks().isAreaFree = [houseTest](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+        return houseTest(x, y, w, h, cost, false);
+    };
+    GetStationHooks().clearArea = [houseTest](int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
+        return houseTest(x, y, w, h, cost, true);
+    };
+    constexpr uint32_t kRoadless = 5;
+    TerrainRow* roadless = TerrainTable::GetOrCreateRow(int32_t(kRoadless));
+    roadless->IsWater = roadless->IsNavigable = roadless->CanBuildRoute = 0;
+    roadless->CanBuildBuilding = 1;
+    enum class Near { Nothing, HouseOnEntrance, HouseOnShelter, MillOnEntrance, RoadlessEntrance };
+    struct Case {
+        const char* what;
+        Near near;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"open land", Near::Nothing, true},
+        {"a house on the entrance", Near::HouseOnEntrance, true},
+        {"a house where the shelter stands", Near::HouseOnShelter, true},
+        {"a mill on the entrance", Near::MillOnEntrance, false},
+        {"ground without roads at the entrance", Near::RoadlessEntrance, false},
+    };
+    WorldMap& map = GetWorldMap();
+    int32_t x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        x += 6;
+        const int32_t y = 10;
+        LayoutTile entry;
+        LayoutRect shelter;
+        ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, x, y, entry));
+        ASSERT_TRUE(GetLayoutArea(kBusStop, 0, 1, x, y, shelter));
+        if (c.near == Near::HouseOnEntrance || c.near == Near::MillOnEntrance) {
+            ASSERT_TRUE(map.PlaceFootprint(uint32_t(entry.x), uint32_t(entry.y),
+                                           c.near == Near::HouseOnEntrance ? kHouse : kMill, 1, 1, 0));
+        } else if (c.near == Near::HouseOnShelter) {
+            ASSERT_TRUE(map.PlaceFootprint(uint32_t(shelter.x), uint32_t(shelter.y), kHouse, 1, 1, 0));
+        } else if (c.near == Near::RoadlessEntrance) {
+            map.GetGrid()[size_t(entry.y) * 64 + size_t(entry.x)].SetTerrainIndex(kRoadless);
+        }
+        StationTool tool;
+        tool.row = uint32_t(kBusStop);
+        tool.x = uint32_t(x);
+        tool.y = uint32_t(y);
+        int32_t clearing = 0;
+        EXPECT_EQ(CanPlaceStation(tool, 0), c.fits);
+        EXPECT_EQ(CanPlaceStation(kBusStop, 1, x, y, 0, clearing), c.fits);
+        const size_t before = AllStations().size();
+        Station* built = Build(kBusStop, x, y);
+        EXPECT_EQ(built != nullptr, c.fits);
+        EXPECT_EQ(AllStations().size(), before + (c.fits ? 1 : 0));
+        if (built) {
+            // The entrance is the stop's road now, whatever stood there.
+            EXPECT_TRUE(map.HasRoad(uint32_t(entry.x), uint32_t(entry.y)));
+            EXPECT_EQ(StationOnTile(entry.x, entry.y), built);
+        }
+    }
+}
+
 TEST_F(StationToolTest, AHaltMayStandOnlyOnTheCompanysOwnTrackAlongItsPlatform) {
     struct Case {
         const char* what;
