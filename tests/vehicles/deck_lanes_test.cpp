@@ -1,0 +1,180 @@
+// Buses on a road bridge's deck and on a road that passes beneath it: a
+// vehicle heading along the bridge runs on the deck and holds the deck's
+// lanes, one heading across runs on the road below and holds the ground's,
+// so neither holds up the other, with or without a trailer behind it; a
+// game saved with one above and one below goes on after loading as the
+// unsaved one does.
+#include "data/generated/route_tables.h"
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/vehicle.h"
+#include "world/bridge_span.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr int32_t kDeckBus = 951;
+// A road north-south along x = kDeckLineX, carried by a bridge over its
+// tiles kDeckTop to kDeckBottom, and a road east-west along y =
+// kDeckCrossY that passes beneath the bridge.
+constexpr int32_t kDeckLineX = 20, kDeckTop = 21, kDeckBottom = 32, kDeckCrossY = 26;
+
+using DeckTile = std::pair<int32_t, int32_t>;
+
+// The first shipped road bridge row, -1 for none.
+int32_t ShippedRoadBridgeRow() {
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        if (r && r->IsBridge == 1 && r->RouteType == 2 && r->ConstructionCost > 0)
+            return row;
+    }
+    return -1;
+}
+
+struct DeckCrossWorld : VehicleTestGame {
+    DeckCrossWorld() {
+        TestVehicleType(kDeckBus, "Deck bus", 0, 1);
+        Fund();
+        RouteNetwork net;
+        net.Path(0, {{uint32_t(kDeckLineX), 4}, {uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)}});
+        net.Path(0, {{uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)}, {uint32_t(kDeckLineX), 50}});
+        net.Path(0, {{4, uint32_t(kDeckCrossY)}, {50, uint32_t(kDeckCrossY)}});
+        // The pieces before the ramps run on onto the bridge.
+        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckTop - 1)) |= DirectionMask(2);
+        net.Mask(0, uint32_t(kDeckLineX), uint32_t(kDeckBottom + 1)) |= DirectionMask(0);
+        net.Apply();
+        const int32_t row = ShippedRoadBridgeRow();
+        built = row >= 0 && BuildBridge(kDeckLineX, kDeckTop, kDeckLineX, kDeckBottom, row, 0) != 0;
+        SetUpScheduleStations(stops, 54, 58, 54);
+    }
+
+    // A moving bus covering `tiles` tiles (two for one with a trailer), its
+    // head at from, the tile behind it one step back, on its way to `to` in
+    // a straight line, where it stops.
+    Vehicle* BusAlong(DeckTile from, DeckTile to, uint32_t tiles) {
+        Vehicle* bus = Buy(kDeckBus);
+        if (!bus)
+            return nullptr;
+        ScheduleBetween(*bus, stops);
+        auto route = std::make_unique<WaypointList>();
+        route->Add(uint32_t(to.first), uint32_t(to.second));
+        const int32_t dx = to.first > from.first ? 1 : to.first < from.first ? -1 : 0;
+        const int32_t dy = to.second > from.second ? 1 : to.second < from.second ? -1 : 0;
+        bus->SetState(kStateMoving);
+        for (int32_t back = int32_t(tiles); back >= 0; --back)
+            bus->SetHead(from.first - back * dx, from.second - back * dy);
+        bus->SetOccupiedLength(tiles);
+        bus->SetRoute(std::move(route));
+        bus->SetRoutePosition(0);
+        bus->ClaimLanes();
+        bus->WakeNow();
+        return bus;
+    }
+
+    // Runs frames until the bus's head stands on the tile; false when it
+    // does not get there within two game minutes.
+    bool RunUntilHeadAt(const Vehicle& bus, DeckTile at) {
+        for (uint32_t frame = 0; frame < 120000 / 25; ++frame) {
+            if (bus.Trail()[0].x == at.first && bus.Trail()[0].y == at.second)
+                return true;
+            RunFrames(1);
+        }
+        return false;
+    }
+
+    bool built = false;
+    Station* stops[2] = {nullptr, nullptr};
+};
+
+struct DeckLanesTest : testing::Test {
+    static void SetUpTestSuite() { LoadShippedVehicleData(); }
+    void SetUp() override { ASSERT_TRUE(world->built); }
+
+    // Whether the vehicle holds a lane of the tile at the lane level.
+    static bool Holds(const Vehicle& v, DeckTile p, uint32_t level) {
+        return GetLaneHolder(0, p.first, p.second, 0, level) == v.GetId() ||
+               GetLaneHolder(0, p.first, p.second, 1, level) == v.GetId();
+    }
+
+    std::unique_ptr<DeckCrossWorld> world = std::make_unique<DeckCrossWorld>();
+};
+
+// A bus standing on the deck over the crossing does not hold up one that
+// passes beneath, nor the reverse; with a trailer each holds its tiles at
+// its own level just the same.
+TEST_F(DeckLanesTest, BusesOnTheDeckAndBeneathItDoNotBlockEachOther) {
+    struct Case {
+        const char* what;
+        bool standsOnDeck;
+        uint32_t tiles;
+    };
+    for (const Case& c : {
+             Case{"a bus beneath a bus standing on the deck", true, 1},
+             Case{"a bus over a bus standing beneath the deck", false, 1},
+             Case{"with trailers, beneath one on the deck", true, 2},
+             Case{"with trailers, over one beneath the deck", false, 2},
+         }) {
+        SCOPED_TRACE(c.what);
+        // One world at a time: the old one goes first.
+        world.reset();
+        world = std::make_unique<DeckCrossWorld>();
+        ASSERT_TRUE(world->built);
+        const DeckTile crossing{kDeckLineX, kDeckCrossY};
+        const DeckTile along[2] = {{kDeckLineX, 14}, {kDeckLineX, 40}};
+        const DeckTile across[2] = {{10, kDeckCrossY}, {40, kDeckCrossY}};
+        const DeckTile* stand = c.standsOnDeck ? along : across;
+        const DeckTile* pass = c.standsOnDeck ? across : along;
+        Vehicle* stander = world->BusAlong(stand[0], crossing, c.tiles);
+        ASSERT_NE(stander, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*stander, crossing));
+        world->RunFrames(40);
+        const uint32_t level = c.standsOnDeck ? kLaneLevelDeck : 0;
+        ASSERT_EQ(stander->GetOccupiedLength(), c.tiles);
+        for (uint32_t i = 0; i < c.tiles; ++i) {
+            const DeckTile p{stander->Trail()[i].x, stander->Trail()[i].y};
+            EXPECT_TRUE(DeckLanesTest::Holds(*stander, p, level)) << p.first << "," << p.second;
+            EXPECT_FALSE(DeckLanesTest::Holds(*stander, p, kLaneLevelDeck - level))
+                << p.first << "," << p.second;
+        }
+        Vehicle* passer = world->BusAlong(pass[0], pass[1], c.tiles);
+        ASSERT_NE(passer, nullptr);
+        EXPECT_TRUE(world->RunUntilHeadAt(*passer, pass[1]));
+        EXPECT_EQ(stander->Trail()[0].x, crossing.first);
+        EXPECT_EQ(stander->Trail()[0].y, crossing.second);
+        // Gone past, the passer holds nothing at the crossing.
+        EXPECT_FALSE(DeckLanesTest::Holds(*passer, crossing, 0));
+        EXPECT_FALSE(DeckLanesTest::Holds(*passer, crossing, kLaneLevelDeck));
+        // Sold, the stander lets go of its lanes.
+        stander->ReleaseReservations();
+        EXPECT_FALSE(DeckLanesTest::Holds(*stander, crossing, level));
+    }
+}
+
+// A game saved while a bus stands on the deck over the crossing and
+// another runs beneath it goes on after loading as the unsaved one does:
+// the lanes made anew after the load are the deck's and the ground's as
+// before.
+TEST_F(DeckLanesTest, AGameSavedWithBusesAboveAndBelowGoesOnExactly) {
+    const DeckTile crossing{kDeckLineX, kDeckCrossY};
+    Vehicle* above = world->BusAlong({kDeckLineX, 14}, crossing, 2);
+    ASSERT_NE(above, nullptr);
+    ASSERT_TRUE(world->RunUntilHeadAt(*above, crossing));
+    Vehicle* below = world->BusAlong({12, kDeckCrossY}, {40, kDeckCrossY}, 2);
+    ASSERT_NE(below, nullptr);
+    const ObjectHandle id = below->GetId();
+    world->RunFrames(20);
+    ExpectGoesOnAsUnsaved(world->game, [&] { world->RunFrames(400); });
+    // The one below got past the one above in the loaded game too.
+    const Vehicle* loaded = GetVehicle(id);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->Trail()[0].x, 40);
+}
+
+} // namespace
