@@ -3,18 +3,24 @@
 // lanes, one heading across runs on the road below and holds the ground's,
 // so neither holds up the other, with or without a trailer behind it; a
 // game saved with one above and one below goes on after loading as the
-// unsaved one does.
+// unsaved one does. The towns' cars meet the buses of their own level
+// only.
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
 #include "vehicles/vehicle.h"
 #include "world/bridge_span.h"
+#include "world/game_clock.h"
+#include "world/static_object_services.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -76,6 +82,28 @@ struct DeckCrossWorld : VehicleTestGame {
         bus->ClaimLanes();
         bus->WakeNow();
         return bus;
+    }
+
+    // A town's car on the ground at `at`, heading that way; null when none
+    // can be made. The one type on offer drives 400 ms a tile.
+    static PrivateCar* TownCarHeading(DeckTile at, uint8_t direction) {
+        CurrentRegion() = 1;
+        PrivateCarTable::Clear();
+        PrivateCarRow* row = PrivateCarTable::GetOrCreateRow(0);
+        row->ConnectionType = kPrivateCarConnectionType;
+        row->RegionCode = 1;
+        row->YearOfIntroduction = 0;
+        row->YearOfDiscard = 100000;
+        row->TravelTimeMsPerSquare = 400;
+        if (AvailablePrivateCarTypes() < 0 && !BeginPrivateCarPass(CurrentGameTimeMs() + 1000000))
+            return nullptr;
+        PrivateCar* car = SpawnPrivateCar(1, at.first, at.second);
+        for (int32_t tries = 0; car && car->GetDirection() != direction && tries < 100; ++tries) {
+            car->ReleaseReservations();
+            car->Init(1, at.first, at.second);
+            car->Reserve();
+        }
+        return car && car->GetDirection() == direction ? car : nullptr;
     }
 
     // Runs frames until the bus's head stands on the tile; false when it
@@ -154,6 +182,61 @@ TEST_F(DeckLanesTest, BusesOnTheDeckAndBeneathItDoNotBlockEachOther) {
         // Sold, the stander lets go of its lanes.
         stander->ReleaseReservations();
         EXPECT_FALSE(DeckLanesTest::Holds(*stander, crossing, level));
+    }
+}
+
+// A town's car meets a bus only on its own level: beneath the deck it
+// drives past a bus standing on the deck over it, on the deck over a bus
+// standing beneath it, and on the deck it waits behind a bus standing
+// there ahead of it.
+TEST_F(DeckLanesTest, TownCarsMeetOnlyTheBusesOfTheirLevel) {
+    struct Case {
+        const char* what;
+        bool busOnDeck;
+        bool carOnDeck;
+        bool passes;
+    };
+    for (const Case& c : {
+             Case{"a car beneath a bus on the deck", true, false, true},
+             Case{"a car on the deck over a bus beneath", false, true, true},
+             Case{"a car on the deck behind a bus there", true, true, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        world.reset();
+        world = std::make_unique<DeckCrossWorld>();
+        ASSERT_TRUE(world->built);
+        const DeckTile crossing{kDeckLineX, kDeckCrossY};
+        Vehicle* bus = c.busOnDeck ? world->BusAlong({kDeckLineX, 14}, crossing, 1)
+                                   : world->BusAlong({10, kDeckCrossY}, crossing, 1);
+        ASSERT_NE(bus, nullptr);
+        ASSERT_TRUE(world->RunUntilHeadAt(*bus, crossing));
+        world->RunFrames(40);
+        // Its way to the crossing and on past it: east along the road
+        // beneath, or south up the ramp onto the deck.
+        const DeckTile start = c.carOnDeck ? DeckTile{kDeckLineX, kDeckTop - 3} : DeckTile{16, kDeckCrossY};
+        PrivateCar* car = DeckCrossWorld::TownCarHeading(start, c.carOnDeck ? 4 : 2);
+        ASSERT_NE(car, nullptr);
+        const ObjectHandle id = car->GetId();
+        // How far along its way the car got, in tiles past the crossing.
+        int32_t farthest = -100;
+        for (uint32_t frame = 0; frame < 800; ++frame) {
+            world->RunFrames(1);
+            const auto* at = dynamic_cast<const PrivateCar*>(GetMovingObject(id));
+            if (!at)
+                break;
+            farthest =
+                std::max(farthest, c.carOnDeck ? at->GetY() - crossing.second : at->GetX() - crossing.first);
+        }
+        if (c.passes) {
+            EXPECT_GE(farthest, 2) << "the car drove on past the crossing";
+        } else {
+            EXPECT_EQ(farthest, -1) << "the car waits on the tile before the bus";
+            const auto* at = dynamic_cast<const PrivateCar*>(GetMovingObject(id));
+            ASSERT_NE(at, nullptr);
+            EXPECT_EQ(at->GetBlockerId(), bus->GetId());
+        }
+        EXPECT_EQ(bus->Trail()[0].x, crossing.first);
+        EXPECT_EQ(bus->Trail()[0].y, crossing.second);
     }
 }
 
