@@ -3,8 +3,8 @@
 // lanes, one heading across runs on the road below and holds the ground's,
 // so neither holds up the other, with or without a trailer behind it; a
 // game saved with one above and one below goes on after loading as the
-// unsaved one does. The towns' cars meet the buses of their own level
-// only.
+// unsaved one does. A bus on the deck holds the bridge in use. The towns'
+// cars meet the buses of their own level only.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
@@ -170,6 +170,13 @@ TEST_F(DeckLanesTest, BusesOnTheDeckAndBeneathItDoNotBlockEachOther) {
             EXPECT_TRUE(DeckLanesTest::Holds(*stander, p, level)) << p.first << "," << p.second;
             EXPECT_FALSE(DeckLanesTest::Holds(*stander, p, kLaneLevelDeck - level))
                 << p.first << "," << p.second;
+        }
+        // A bus on the deck holds the bridge in use: it cannot be pulled
+        // down under it.
+        BridgeSpan* bridge = GetBridgeSpan(GetWorldMap().GetLayer1Object(kDeckLineX, kDeckCrossY));
+        ASSERT_NE(bridge, nullptr);
+        if (c.standsOnDeck) {
+            EXPECT_TRUE(bridge->IsChainInUse());
         }
         Vehicle* passer = world->BusAlong(pass[0], pass[1], c.tiles);
         ASSERT_NE(passer, nullptr);
