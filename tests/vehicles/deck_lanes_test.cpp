@@ -3,8 +3,9 @@
 // lanes, one heading across runs on the road below and holds the ground's,
 // so neither holds up the other, with or without a trailer behind it; a
 // game saved with one above and one below goes on after loading as the
-// unsaved one does. A bus on the deck holds the bridge in use. The towns'
-// cars meet the buses of their own level only.
+// unsaved one does. A bus on the deck holds the bridge in use and passes
+// over a closed crossing or a junction beneath it as over plain road. The
+// towns' cars meet the buses of their own level only.
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
@@ -190,6 +191,55 @@ TEST_F(DeckLanesTest, BusesOnTheDeckAndBeneathItDoNotBlockEachOther) {
         stander->ReleaseReservations();
         EXPECT_FALSE(DeckLanesTest::Holds(*stander, crossing, level));
     }
+}
+
+// A level crossing on the road beneath the deck is not the deck's: closed,
+// it holds up a bus on the road beneath, on the tile before it, and not
+// one on the deck over it.
+TEST_F(DeckLanesTest, AClosedCrossingBeneathTheDeckHoldsUpOnlyTheRoadBeneath) {
+    struct Case {
+        const char* what;
+        DeckTile from, to;
+        bool passes;
+    };
+    for (const Case& c : {
+             Case{"a bus on the deck", {kDeckLineX, 14}, {kDeckLineX, 40}, true},
+             Case{"a bus beneath", {10, kDeckCrossY}, {40, kDeckCrossY}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        world.reset();
+        world = std::make_unique<DeckCrossWorld>();
+        ASSERT_TRUE(world->built);
+        WorldMap& map = GetWorldMap();
+        map.SetRouteKind(uint32_t(kDeckLineX), uint32_t(kDeckCrossY), 3);
+        ASSERT_TRUE(map.IsTrackRoadCrossing(uint32_t(kDeckLineX), uint32_t(kDeckCrossY)));
+        ASSERT_TRUE(
+            map.RegisterCrossing(uint32_t(kDeckLineX), uint32_t(kDeckCrossY), CurrentGameTimeMs() + 600000));
+        Vehicle* bus = world->BusAlong(c.from, c.to, 1);
+        ASSERT_NE(bus, nullptr);
+        EXPECT_EQ(world->RunUntilHeadAt(*bus, c.to), c.passes);
+        if (!c.passes) {
+            EXPECT_EQ(bus->Trail()[0].x, kDeckLineX - 1);
+            EXPECT_EQ(bus->Trail()[0].y, kDeckCrossY);
+        }
+    }
+}
+
+// A junction of the roads beneath the deck is not the deck's: a bus on
+// the deck drives up behind one standing there, over the junction, where
+// on the junction itself it would wait before it for the way out.
+TEST_F(DeckLanesTest, ABusOnTheDeckQueuesOverAJunctionBeneath) {
+    GetWorldMap().SetTileNodeId(uint32_t(kDeckLineX), uint32_t(kDeckCrossY), 1);
+    const DeckTile ahead{kDeckLineX, kDeckCrossY + 1};
+    Vehicle* front = world->BusAlong({kDeckLineX, 16}, ahead, 1);
+    ASSERT_NE(front, nullptr);
+    ASSERT_TRUE(world->RunUntilHeadAt(*front, ahead));
+    Vehicle* back = world->BusAlong({kDeckLineX, 14}, {kDeckLineX, 40}, 1);
+    ASSERT_NE(back, nullptr);
+    world->RunFrames(400);
+    EXPECT_EQ(back->Trail()[0].x, kDeckLineX);
+    EXPECT_EQ(back->Trail()[0].y, kDeckCrossY);
+    EXPECT_EQ(back->GetBlockerId(), front->GetId());
 }
 
 // A town's car meets a bus only on its own level: beneath the deck it
