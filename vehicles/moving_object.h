@@ -163,10 +163,10 @@ void ResolveDeadlocks();
 // each other's way. They follow from where the objects stand, so a loaded
 // game builds them anew on first use.
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
-// The same on the ground, for readers outside the simulation (the map's
-// drawing): it never makes the lanes anew, answering 0 while they are not
+// The same, for readers outside the simulation (the map's drawing and
+// picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.
-uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane);
+uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 // The lane level of a road bridge's deck. No trail keeps it: it follows
 // from the tile and the heading a road vehicle came onto it with
