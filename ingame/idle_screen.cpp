@@ -120,14 +120,17 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
     // The vehicles hold the lanes of the tiles they stand on, by transport
-    // mode.
+    // mode; on the road those on a bridge's deck, drawn over the road
+    // beneath, come first.
+    const uint32_t levels[2] = {kLaneLevelDeck, 0};
     for (uint32_t mode = 0; mode < kLaneModes; ++mode) {
-        for (uint32_t lane = 0; lane < 2; ++lane) {
-            const uint32_t id = PeekLaneHolder(mode, x, y, lane);
-            MapObject* object = id ? MapObjectFromId(id) : nullptr;
-            if (object && object->GetCategory() == kCategoryMoving)
-                return object;
-        }
+        for (uint32_t k = mode == 0 ? 0 : 1; k < 2; ++k)
+            for (uint32_t lane = 0; lane < 2; ++lane) {
+                const uint32_t id = PeekLaneHolder(mode, x, y, lane, levels[k]);
+                MapObject* object = id ? MapObjectFromId(id) : nullptr;
+                if (object && object->GetCategory() == kCategoryMoving)
+                    return object;
+            }
     }
     return nullptr;
 }

@@ -247,8 +247,8 @@ namespace {
 
 constexpr uint32_t kModes = 4;
 constexpr uint32_t kLanes = 2;
-// The ground and the two tunnel levels.
-constexpr uint32_t kLevels = 3;
+// The ground, the two tunnel levels and a road bridge's deck.
+constexpr uint32_t kLevels = 4;
 // Links followed from an object in search of a cycle of blockers.
 constexpr uint32_t kMaxBlockerLinks = 500;
 // The lanes are kept in square blocks of tiles, made on the first holder
@@ -354,7 +354,8 @@ LaneRef LaneAt(LaneGrid& grid, uint32_t mode, int32_t x, int32_t y, uint32_t lan
     if (mode >= kModes || lane >= kLanes || x < 0 || y < 0 || uint32_t(x) >= grid.width ||
         uint32_t(y) >= grid.height)
         return {};
-    if (level >= kLevels)
+    // Only the road has decks.
+    if (level >= kLevels || (level == kLaneLevelDeck && mode != 0))
         level = 0;
     // Pieces stand on footprint cells of the ground only: other cells need
     // no look-up.
@@ -389,18 +390,22 @@ uint32_t GetDeadlockMode() {
     return CurrentWorld().Attached<LaneGrid>().deadlockMode;
 }
 
+uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
+    return level == 0 && TownCarOnDeck(x, y, heading) ? kLaneLevelDeck : level;
+}
+
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
     const LaneRef at = LaneAt(Lanes(), mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
 
-uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane) {
+uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
     LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const WorldMap& map = GetWorldMap();
     if (!grid.valid || grid.rebuilding || grid.width != map.GetWidth() || grid.height != map.GetHeight() ||
         grid.map != &map)
         return 0;
-    const LaneRef at = LaneAt(grid, mode, x, y, lane, 0);
+    const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }
 
@@ -466,6 +471,10 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
 ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level) {
     LaneGrid& grid = Lanes();
     const uint32_t mode = uint32_t(GetConnectionType());
+    // Heading along a road bridge, a road vehicle meets those on its deck;
+    // heading across, those on the road beneath.
+    if (mode == 0)
+        level = RoadLaneLevel(x, y, level, heading);
     ObjectHandle result = 0;
     std::array<ObjectHandle, kLanes> others{};
     for (uint32_t lane = 0; lane < kLanes; ++lane) {
@@ -496,7 +505,7 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
     // On a road the towns' cars hold their lanes in the map cells (on a
     // bridge, in its deck's): a road vehicle waits behind one as behind
     // another vehicle.
-    if (mode == 0 && level == 0 && result == 0)
+    if (mode == 0 && (level == 0 || level == kLaneLevelDeck) && result == 0)
         result = RoadCarAt(x, y, heading);
     // Both lanes held by others leave no room, whoever would pass by whom,
     // and no eased mode makes room either.
@@ -542,9 +551,11 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
     uint32_t budget = 1;
     bool extended = false;
     for (uint32_t k = 1;; ++k) {
-        // A tile below the ground is no junction of the way above it.
+        // A tile below the ground is no junction of the way above it, nor
+        // is a deck one of the road beneath it.
         const bool onMap = cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
-                           uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight();
+                           uint32_t(cursor.x) < map.GetWidth() && uint32_t(cursor.y) < map.GetHeight() &&
+                           (mode != 0 || RoadLaneLevel(cursor.x, cursor.y, 0, cursor.heading) == 0);
         const bool crossing = onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
         const bool junction =
             onMap && (crossing || (mode < 3 && GetRouteNodeId(uint32_t(cursor.x), uint32_t(cursor.y), mode)));

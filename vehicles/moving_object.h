@@ -156,17 +156,27 @@ void ResolveDeadlocks();
 
 // The lanes of the tiles that moving objects hold, per transport mode (0
 // road, 1 rail, 2 water, 3 air) and level (0 on the ground, 1 inside a
-// track tunnel, 2 inside a road tunnel; any other level counts as the
-// ground): two lanes per tile, each the id of its holder or 0. Inside a
-// tunnel they are apart from the ground's, so that traffic below and
-// above a tile keep out of each other's way. They follow from where the
-// objects stand, so a loaded game builds them anew on first use.
+// track tunnel, 2 inside a road tunnel, kLaneLevelDeck on a road bridge's
+// deck; any other level counts as the ground): two lanes per tile, each
+// the id of its holder or 0. Inside a tunnel and on a deck they are apart
+// from the ground's, so that traffic below and above a tile keep out of
+// each other's way. They follow from where the objects stand, so a loaded
+// game builds them anew on first use.
 uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
-// The same on the ground, for readers outside the simulation (the map's
-// drawing): it never makes the lanes anew, answering 0 while they are not
+// The same, for readers outside the simulation (the map's drawing and
+// picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.
-uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane);
+uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
+// The lane level of a road bridge's deck. No trail keeps it: it follows
+// from the tile and the heading a road vehicle came onto it with
+// (RoadLaneLevel).
+inline constexpr uint32_t kLaneLevelDeck = 3;
+// The lane level a road vehicle holds on a tile it came onto heading
+// `heading` at the trail level `level`: on the ground, the deck's where it
+// runs along a road bridge over the tile (as the towns' cars do), else the
+// level itself.
+uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading);
 // Forgets the lanes; the next use rebuilds them from the objects' tiles.
 void InvalidateLanes();
 // How many tiles' lanes of the mode are kept: the lanes are made block by

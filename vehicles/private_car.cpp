@@ -308,9 +308,11 @@ ObjectHandle PrivateCar::FindHolder(int32_t x, int32_t y, uint8_t entry, uint8_t
             result = id;
     }
     // The road vehicles hold their lanes in their own store: a car waits
-    // behind a bus or truck as behind another car.
+    // behind a bus or truck as behind another car, on a deck behind one on
+    // the deck.
+    const uint32_t level = TownCarOnDeck(x, y, entry) ? kLaneLevelDeck : 0;
     for (uint32_t lane = 0; lane < 2 && result == 0; ++lane) {
-        const ObjectHandle id = GetLaneHolder(0, x, y, lane);
+        const ObjectHandle id = GetLaneHolder(0, x, y, lane, level);
         MovingObject* holder = id != 0 && id != id_ ? GetMovingObject(id) : nullptr;
         if (!holder || holder->GetMovingKind() == kMovingKindCar || holder->IsDeadForLanes())
             continue;

@@ -497,7 +497,8 @@ private:
     // The trail tiles whose lanes the vehicle holds: its occupied length,
     // for a train with the safety distance behind it.
     uint32_t GetCoveredLength() const;
-    // The level of trail tile i whose lanes it holds there.
+    // The level of trail tile i whose lanes it holds there: its trail
+    // level, or on a road bridge's deck the deck's (kLaneLevelDeck).
     uint32_t GetLaneLevel(uint32_t i) const;
     // Whether trail tile i repeats a tile at the same level before it.
     bool LaneSeenBefore(uint32_t i) const;

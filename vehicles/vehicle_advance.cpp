@@ -261,9 +261,10 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         return GetBlockerId() == 0;
     }
     const WorldMap& map = GetWorldMap();
-    // Below the ground a road vehicle passes under crossings.
-    const bool onGround =
-        LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading) == 0;
+    // Below the ground a road vehicle passes under crossings, and on a
+    // bridge's deck over them.
+    const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
+    const bool onGround = RoadLaneLevel(x, y, level, heading) == 0;
     if (onGround && map.IsTrackRoadCrossing(uint32_t(x), uint32_t(y)) &&
         !map.IsTrackRoadCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y))) {
         // A row of crossings is entered only when all are open and the tile
@@ -317,7 +318,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
         return false;
     // The lanes of the level the train has there: in a tunnel they are
     // apart from those of the track above.
-    const uint32_t level = LevelAfterStep(uint8_t(GetLaneLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
+    const uint32_t level = LevelAfterStep(uint8_t(GetTrailLevel(0)), trail_[0].x, trail_[0].y, x, y, heading);
     // Where trains watch for each other, another train on the tile blocks
     // unless the two only share a special-track piece on different paths,
     // or the deadlock resolution's eased steps let the train past it.
@@ -421,7 +422,7 @@ void Vehicle::CloseCrossingsAhead() {
     WorldMap& map = GetWorldMap();
     const uint32_t now = CurrentGameTimeMs();
     // A train in a tunnel closes no crossing above it.
-    if (GetLaneLevel(0) == 0)
+    if (GetTrailLevel(0) == 0)
         map.RegisterCrossing(uint32_t(trail_[0].x), uint32_t(trail_[0].y), now + d);
     RouteCursor cursor;
     if (!StartRouteCursor(cursor))

@@ -91,15 +91,17 @@ void VehiclesOnStationTile(uint32_t mode, int32_t x, int32_t y, std::vector<Stat
 }
 
 // Whether a vehicle of the way's kind (1 track, 2 road) holds a lane of
-// the tile at the level, for the demolitions of ways and spans.
+// the tile at the level, for the demolitions of ways and spans. On the
+// ground of the road, a vehicle on a bridge's deck over the tile counts.
 bool VehicleHoldsTile(uint32_t way, uint32_t x, uint32_t y, uint32_t level) {
     const uint32_t mode = way == 1 ? uint32_t(kModeTrack) : uint32_t(kModeRoad);
-    for (uint32_t lane = 0; lane < 2; ++lane) {
-        const ObjectHandle holder = GetLaneHolder(mode, int32_t(x), int32_t(y), lane, level);
-        const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
-        if (object && !object->IsDeadForLanes())
-            return true;
-    }
+    for (const uint32_t at : {level, mode == kModeRoad && level == 0 ? kLaneLevelDeck : level})
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            const ObjectHandle holder = GetLaneHolder(mode, int32_t(x), int32_t(y), lane, at);
+            const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
+            if (object && !object->IsDeadForLanes())
+                return true;
+        }
     return false;
 }
 

@@ -114,7 +114,10 @@ uint32_t Vehicle::GetCoveredLength() const {
 }
 
 uint32_t Vehicle::GetLaneLevel(uint32_t i) const {
-    return i < trailFlags_.size() ? trailFlags_[i] : 0;
+    const uint32_t level = i < trailFlags_.size() ? trailFlags_[i] : 0;
+    if (GetConnectionType() != kModeRoad || i >= trail_.size())
+        return level;
+    return RoadLaneLevel(trail_[i].x, trail_[i].y, level, EntryHeading(trail_, i, block_[29]));
 }
 
 bool Vehicle::LaneSeenBefore(uint32_t i) const {
@@ -207,8 +210,8 @@ void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
         trailFlags_[0] = 0;
         break;
     }
-    const uint8_t level = trailFlags_[0];
     block_[29] = uint8_t(heading);
+    const uint32_t level = GetLaneLevel(0);
     if (heading == 1 || heading == 2 || heading == 4 || heading == 8)
         block_[30] = uint8_t(heading);
     bool stillHeld = false;
@@ -241,7 +244,7 @@ bool Vehicle::StartRouteCursor(RouteCursor& cursor) const {
     cursor.y = trail_[0].y;
     cursor.heading = block_[29];
     cursor.position = std::min(GetRoutePosition(), route_->Count() - 1);
-    cursor.level = GetLaneLevel(0);
+    cursor.level = GetTrailLevel(0);
     return true;
 }
 
@@ -315,7 +318,7 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
         const TrailPoint& p = trail_[i];
         // Signals stand on the ground, not in a tunnel below it.
         if (p.x < 0 || p.y < 0 || uint32_t(p.x) >= map.GetWidth() || uint32_t(p.y) >= map.GetHeight() ||
-            GetLaneLevel(i) != 0)
+            GetTrailLevel(i) != 0)
             continue;
         Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(p.x), uint32_t(p.y)));
         if (!signal || signal->preview)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -256,10 +257,11 @@ TEST_F(ScheduleEditorTest, EditingAScheduleTakesOnlyTheCompanysVehicles) {
 }
 
 // The map finds a vehicle where it holds a lane of the tile, whatever its
-// transport mode: its tooltip tells of it and a click opens its schedule
-// (the pick used to look at the cell's bridge and tunnel slots, so a click
-// on a bus opened the road construction under it). A tile with no vehicle
-// leaves the click to what lies there.
+// transport mode, a bus on a road bridge's deck too: its tooltip tells of
+// it and a click opens its schedule (the pick used to look at the cell's
+// bridge and tunnel slots, so a click on a bus opened the road
+// construction under it). A tile with no vehicle leaves the click to what
+// lies there.
 TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     Station* const stops[2] = {a, b};
     ScheduleBetween(*bus, stops);
@@ -267,15 +269,18 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     auto& edit = GetIdleScreenHooks().editVehicleSchedule;
     const auto installed = edit;
     edit = [&opened](uint32_t id, bool) { opened.push_back(id); };
-    for (uint32_t mode = 0; mode < 4; ++mode) {
+    // Each mode on the ground, and the road on a deck.
+    for (const auto& [mode, level] : {std::pair{0u, 0u}, std::pair{1u, 0u}, std::pair{2u, 0u},
+                                      std::pair{3u, 0u}, std::pair{0u, kLaneLevelDeck}}) {
         for (uint32_t lane = 0; lane < 2; ++lane) {
-            SCOPED_TRACE("mode " + std::to_string(mode) + " lane " + std::to_string(lane));
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level) + " lane " +
+                         std::to_string(lane));
             opened.clear();
-            SetLaneHolder(mode, 20, 20, lane, bus->GetId());
+            SetLaneHolder(mode, 20, 20, lane, bus->GetId(), level);
             EXPECT_EQ(PickMovingObject(20, 20), bus);
             EXPECT_TRUE(HandleVehicleClick(20, 20, false));
             EXPECT_EQ(opened, std::vector<uint32_t>{bus->GetId()});
-            SetLaneHolder(mode, 20, 20, lane, 0);
+            SetLaneHolder(mode, 20, 20, lane, 0, level);
         }
     }
     opened.clear();

@@ -1557,6 +1557,48 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     }
 }
 
+// A bus and its trailer on a road crossing under the road bridge
+// (LayRoadBridge) southwards stay on the ground: coming up to the deck's
+// row, under it and past it, each is drawn where it is without the bridge,
+// never lifted onto the deck.
+TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerPassUnderABridge) {
+    constexpr int32_t kCoachTrailer = 0, kUnderX = 12;
+    constexpr uint32_t kCar = 2;
+    const int32_t unit = CarLengthUnit();
+    for (uint32_t y = 4; y <= 20; ++y)
+        GetWorldMap().PlaceTownRoad(uint32_t(kUnderX), y, 5);
+    // Halfway along the square to its head tile on the column; the two
+    // pictures, bus first.
+    const auto draw = [&](int32_t headY) {
+        Vehicle v;
+        v.Init(kBusType, -1, 0);
+        for (int32_t y = headY - 6; y <= headY; ++y)
+            v.SetHead(kUnderX, y);
+        v.SetMotionRecords({MotionRecordOf(0, kBusType, unit), MotionRecordOf(kCar, kCoachTrailer, unit)});
+        v.SetState(kStateMoving);
+        v.ScheduleStep(1000, false);
+        auto drawn = Draw(v, v.GetPreviousWake() + 500);
+        std::sort(drawn.begin(), drawn.end(),
+                  [](const auto& a, const auto& b) { return a.second.dest.top > b.second.dest.top; });
+        return drawn;
+    };
+    const int32_t heads[] = {11, 12, 13, 14};
+    std::vector<std::vector<std::pair<int32_t, DrawItem>>> plain;
+    for (const int32_t headY : heads)
+        plain.push_back(draw(headY));
+    ASSERT_TRUE(LayRoadBridge());
+    for (size_t i = 0; i < std::size(heads); ++i) {
+        const auto under = draw(heads[i]);
+        ASSERT_EQ(plain[i].size(), 2u) << heads[i];
+        ASSERT_EQ(under.size(), 2u) << "drawn, not hidden, with its head on " << heads[i];
+        for (size_t car = 0; car < 2; ++car) {
+            const std::string what =
+                (car == 0 ? "bus" : "trailer") + std::string(" with its head on ") + std::to_string(heads[i]);
+            EXPECT_EQ(under[car].second.dest, plain[i][car].second.dest) << what;
+        }
+    }
+}
+
 // A town car's pose, fixed by the test.
 class PosedTownCar : public MovingObject {
 public:
