@@ -1,6 +1,6 @@
-// Commands that give a station, a town or a company a new name. A name is part of the
-// saved world, so in a network game it changes on every machine in the
-// same tick, as any other change of the world does.
+// Commands that give a station, a town or a company a new name. A name is
+// part of the saved world, so in a network game it changes on every machine
+// in the same tick, as any other change of the world does.
 #pragma once
 
 #include "gameloop/game_command.h"
