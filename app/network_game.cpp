@@ -6,6 +6,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/net_ticker.h"
 #include "gameloop/new_game.h"
+#include "gameloop/rename_commands.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "vehicles/vehicle_breakdown.h"
@@ -186,6 +187,17 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     }
     TakeCompany(0);
     return true;
+}
+
+bool NameOwnNetworkCompany(Game& game, const std::string& name) {
+    if (name.empty())
+        return true;
+    if (const char* fault = NameFault(name)) {
+        GameLog("network: the company name of %zu bytes %s; the company keeps its own", name.size(), fault);
+        return false;
+    }
+    WorldScope scope(game.GetWorld());
+    return PostGameCommandOnceStarted(game.Session(), RenameCompanyCommand(LocalPlayerSlot(), name));
 }
 
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

@@ -35,7 +35,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<RenameStationCommand>,
     nullptr, // 12: the consistency check, judged by the transport
     Make<RenameTownCommand>,
-    nullptr, // 14
+    Make<RenameCompanyCommand>,
     nullptr, // 15 to 19: transport messages
     nullptr,
     nullptr,

@@ -2,6 +2,7 @@
 
 #include "gameloop/command_handlers.h"
 #include "gameloop/game.h"
+#include "world/player.h"
 
 namespace {
 
@@ -75,4 +76,19 @@ CommandOutcome RenameTownCommand::Execute(Game& game) {
     if (game.Handlers().rename.town)
         return game.Handlers().rename.town(*this);
     return RefuseUnavailable("town names");
+}
+
+CommandOutcome RenameCompanyCommand::Execute(Game&) {
+    if (NameFault(name))
+        return RefuseName();
+    if (name.empty())
+        return CommandOutcome::Refused("a company keeps a name: an empty one is not taken");
+    if (target != GetPlayerId())
+        return CommandOutcome::Refused("player %u cannot rename company %u", unsigned(GetPlayerId()),
+                                       unsigned(target));
+    Player* company = GetPlayer(target);
+    if (!company)
+        return CommandOutcome::Refused("player %u has no company", unsigned(GetPlayerId()));
+    company->SetCompanyName(name);
+    return CommandOutcome::Accepted();
 }

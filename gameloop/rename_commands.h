@@ -1,6 +1,6 @@
-// Commands that give a station or a town a new name. A name is part of the
-// saved world, so in a network game it changes on every machine in the
-// same tick, as any other change of the world does.
+// Commands that give a station, a town or a company a new name. A name is
+// part of the saved world, so in a network game it changes on every machine
+// in the same tick, as any other change of the world does.
 #pragma once
 
 #include "gameloop/game_command.h"
@@ -61,6 +61,18 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameTownCommand"; }
+};
+
+// Renames a company (target: its slot); only the company itself may, and
+// a company keeps a name, so an empty one is refused.
+class RenameCompanyCommand final : public RenameCommand {
+public:
+    static constexpr uint16_t kTypeId = 14;
+    using RenameCommand::RenameCommand;
+
+    CommandOutcome Execute(Game& game) override;
+    uint16_t GetTypeId() const override { return kTypeId; }
+    const char* Name() const override { return "RenameCompanyCommand"; }
 };
 
 // The layers that keep stations and towns carry the renames out; until

@@ -173,6 +173,7 @@ ReceiveCode NetSession::ReceiveMessage(uint8_t* buffer, uint32_t capacity, uint3
             }
             gameStarted_ = 1;
             ApplySyncRecord(record, plat::Clock::Millis());
+            SendHeldMessages();
             continue;
         }
         if (kind == 1) {
@@ -239,6 +240,16 @@ bool NetSession::SendGameMessage(uint8_t player, uint16_t type, const uint8_t* p
     if (size > 0)
         std::memcpy(message + kGameMessageHeaderSize, payload, size);
     return SendBytes(message, kGameMessageHeaderSize + size);
+}
+
+void NetSession::SendHeldMessages() {
+    while (!heldUntilStart_.empty()) {
+        const std::vector<uint8_t> message = std::move(heldUntilStart_.front());
+        heldUntilStart_.pop_front();
+        if (!SendBytes(message.data(), uint32_t(message.size())))
+            GameLog("a game message of %zu bytes held until the start not sent: the session is not connected",
+                    message.size());
+    }
 }
 
 bool NetSession::SendCommand(const GameCommand& command) {
@@ -365,4 +376,20 @@ bool PostGameCommand(NetSession& session, const GameCommand& command) {
         return false;
     }
     return session.SendCommand(command);
+}
+
+bool PostGameCommandOnceStarted(NetSession& session, const GameCommand& command) {
+    if (!session.IsNetworkGame() || session.IsMakingWorld() || session.IsGameStarted())
+        return PostGameCommand(session, command);
+    if (!session.IsConnected()) {
+        GameLog("%s not sent: the network session is not connected", command.Name());
+        return false;
+    }
+    std::vector<uint8_t> message;
+    if (!EncodeGameMessage(command, message)) {
+        GameLog("command %s not sent: its payload cannot be written", command.Name());
+        return false;
+    }
+    session.HoldUntilStarted(std::move(message));
+    return true;
 }

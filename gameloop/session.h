@@ -141,6 +141,10 @@ public:
     // false (and nothing sent) when the message would be too large.
     bool SendGameMessage(uint8_t player, uint16_t type, const uint8_t* payload, uint32_t size);
     bool SendCommand(const GameCommand& command);
+    // Keeps a whole message until the host's time first arrives, then
+    // sends it (see PostGameCommandOnceStarted).
+    void HoldUntilStarted(std::vector<uint8_t> message) { heldUntilStart_.push_back(std::move(message)); }
+    size_t HeldUntilStarted() const { return heldUntilStart_.size(); }
     // The next received command that is due, or none. A message that is
     // too large for the buffer or does not form a command is dropped with
     // a log line and ends this drain.
@@ -164,6 +168,7 @@ private:
         std::vector<uint8_t> bytes;
     };
     bool SendStateRecord();
+    void SendHeldMessages();
 
     std::unique_ptr<GameCommunication> carrier_;
     // The highest net time received: turns never fall behind a turn given
@@ -171,6 +176,7 @@ private:
     uint32_t turnTime_ = 0;
     uint32_t stateRecord_[kStateWordCount] = {};
     std::deque<QueuedMessage> turnQueue_;
+    std::deque<std::vector<uint8_t>> heldUntilStart_;
     bool makingWorld_ = false;
     std::deque<std::vector<uint8_t>> worldQueue_;
     std::vector<uint8_t> receiveBuffer_;
@@ -213,3 +219,9 @@ private:
 // why, before its game has started or while it is not connected. True when
 // the message was sent.
 bool PostGameCommand(NetSession& session, const GameCommand& command);
+// Posts a command that the player gives as its network game is about to
+// start (its company's name as it takes the company): until the host's time
+// first arrives it is held and then sent, so that every peer runs it in the
+// same turn; once started it is posted as any other. False, with a log line,
+// when the session is not connected (then it can never be sent).
+bool PostGameCommandOnceStarted(NetSession& session, const GameCommand& command);

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/engine_demo.h"
 #include "app/game_shell.h"
+#include "app/game_status.h"
 #include "app/message_box.h"
 #include "app/network_game.h"
 #include "app/progress_screen.h"
@@ -627,12 +628,14 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         if (!ShareNetworkWorld(game, *carrier, net, error, forPlayers) ||
             !DeliverNetworkWorld(*carrier, net, error, forPlayers))
             return failed();
+        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName);
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
             return backToMenu(kWorldNotReceivedRow);
+        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName);
         // The map comes once the host's time runs: a command before would
         // be dropped.
         if (!AwaitNetworkStart(*carrier, error, forStart)) {

@@ -466,6 +466,66 @@ TEST_F(NetworkPlay, RenamesReachEveryPlayer) {
     }
 }
 
+// Each player names its company as it takes it, before the host's time
+// runs (when a command would be dropped), and so does a player joining the
+// running game: every company bears its player's name on every peer, and
+// the worlds agree. Without a session the name cannot be sent and says so.
+TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
+    constexpr uint64_t kTicks = 400;
+    Start(2, 3);
+    const char* const names[] = {"Alder Lines", "Birch Haulage", "Cedar Freight"};
+    for (uint32_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_FALSE(peers[p]->game->Session().IsGameStarted());
+        EXPECT_TRUE(NameOwnNetworkCompany(*peers[p]->game, names[p]));
+    }
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    auto late = std::make_unique<NetPeer>();
+    NetPeer& joiner = *late;
+    bool joined = false, received = false;
+    PlayAll([&](uint64_t least) {
+        if (least >= 100 && !joined) {
+            joined = true;
+            NetRefusal refusal;
+            joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+            ASSERT_EQ(refusal, NetRefusal::None);
+            WorldScope scope(joiner.game->GetWorld());
+            StartGame(*joiner.game, 0);
+        }
+        if (joined && !received) {
+            LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
+            joiner.carrier->Pump();
+            if (joiner.carrier->LocalPlayerId() == 2) {
+                received = true;
+                std::string error;
+                ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
+                EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2]));
+                joiner.Play("", kTicks - least);
+                peers.push_back(std::move(late));
+            }
+        }
+    });
+    ASSERT_TRUE(received);
+    const uint32_t hash = peers[0]->Hash();
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p);
+        NetPeer& peer = *peers[p];
+        EXPECT_EQ(peer.Hash(), hash);
+        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
+        EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
+        WorldScope scope(peer.game->GetWorld());
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            EXPECT_EQ(GetPlayer(slot)->GetCompanyName(), names[slot]) << "company " << slot;
+    }
+    // A session gone, the name stays unsent and is not held.
+    peers[1]->carrier->Close();
+    WorldScope scope(peers[1]->game->GetWorld());
+    EXPECT_FALSE(NameOwnNetworkCompany(*peers[1]->game, "Too Late"));
+    EXPECT_EQ(peers[1]->game->Session().HeldUntilStarted(), 0u);
+    EXPECT_EQ(GetPlayer(1)->GetCompanyName(), names[1]);
+}
+
 TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     // Past a check of the three players' worlds.
     constexpr uint64_t kTicks = 60000 / 25 + 50;

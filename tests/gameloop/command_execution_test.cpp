@@ -10,6 +10,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,45 @@ TEST_F(CommandExecution, RenamesRefuseNamesTheFieldCannotKeep) {
         }
     }
     EXPECT_EQ(reached, accepted);
+}
+
+// A company renames itself only, to a name it can keep; another company,
+// a slot without one and a name the field cannot keep are refused and the
+// names stay.
+TEST_F(CommandExecution, ACompanyRenamesItselfOnly) {
+    ASSERT_TRUE(GetPlayer(0));
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(1)), false));
+    }
+    GetPlayer(0)->SetCompanyName("Zero");
+    GetPlayer(1)->SetCompanyName("One");
+    const std::string longest(kMaxNameBytes, 'x');
+    struct Case {
+        const char* what;
+        uint8_t player;
+        uint32_t target;
+        std::string name;
+        bool accepted;
+        std::string zero, one;
+    };
+    const Case cases[] = {
+        {"its own", 1, 1, "Birch Haulage", true, "Zero", "Birch Haulage"},
+        {"63 bytes", 0, 0, longest, true, longest, "Birch Haulage"},
+        {"another's", 1, 0, "Taken", false, longest, "Birch Haulage"},
+        {"empty", 1, 1, "", false, longest, "Birch Haulage"},
+        {"a line break", 1, 1, "Birch\nHaulage", false, longest, "Birch Haulage"},
+        {"64 bytes", 1, 1, std::string(kMaxNameBytes + 1, 'y'), false, longest, "Birch Haulage"},
+        {"a slot without a company", 3, 3, "Nobody", false, longest, "Birch Haulage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenameCompanyCommand command(c.target, c.name);
+        command.SetPlayerId(c.player);
+        const CommandOutcome outcome = game.ExecuteCommand(command);
+        EXPECT_EQ(outcome.accepted, c.accepted) << outcome.reason;
+        EXPECT_EQ(GetPlayer(0)->GetCompanyName(), c.zero);
+        EXPECT_EQ(GetPlayer(1)->GetCompanyName(), c.one);
+    }
 }
 
 } // namespace

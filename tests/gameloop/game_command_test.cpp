@@ -86,13 +86,14 @@ uint32_t PayloadSize(uint16_t type) {
         return 4 + 9; // a vehicle id and a schedule record of 9 bytes
     case 11:
     case 13:
-        return 4 + 9; // a station or town and a name of 9 bytes
+    case 14:
+        return 4 + 9; // a station, town or company and a name of 9 bytes
     }
     return 0;
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 43 && !(type >= 9 && type <= 19 && type != 10 && type != 11 && type != 13);
+    return type >= 1 && type <= 43 && !(type == 9 || type == 12 || (type >= 15 && type <= 19));
 }
 
 TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {
