@@ -41,9 +41,8 @@ script() {
     drag 80 42 74 42
     printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\n' "$1"
     # A bridge dragged across the strait west of 75 90, longer than a bridge
-    # may be: while dragged and once released the status line says why. The
-    # wood track page offers one; the horse track page offers none, as no
-    # bridge carries horse trams.
+    # may be: while dragged and once released the status line says why,
+    # here with the wood track page's bridge.
     printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
     printf 'tile 55 90\nwait 1\ndown left\nwait 1\nup left\nwait 1\ntile 79 90\nwait 2\ndump %s/bridge_dragged.json\n' "$1"
     printf 'down left\nwait 1\nup left\nwait 2\ndump %s/bridge_refused.json\nquit\n' "$1"
@@ -79,34 +78,37 @@ assert money("area_left") == money("cleared")
 assert stack("escaped") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("escaped")
 short = money("area_left") - money("after_escape")
 assert 6 * 250 <= short < 6 * 400, short
-# The horse track page, open first, offers no bridge: none carries horse
-# trams. The wood track page's bridge tool is there.
+# The horse track page, open first, offers the bridge that carries horse
+# trams; the wood track page the railway's.
 def tool(n, k):
     dialogs = [c for g in d(n)["button_captions"] if g["layout"].startswith("UIF_ConstructTrains") for c in g["captions"]]
     return [c for c in dialogs if c["n"] == k][0]
-assert not tool("track_open", 16)["enabled"], tool("track_open", 16)
-assert tool("bridge_dragged", 16)["enabled"], tool("bridge_dragged", 16)
+for n, bridge in (("track_open", "Tram bridge"), ("bridge_dragged", "Bridge")):
+    assert tool(n, 16)["enabled"] and tool(n, 16)["text"] == bridge, (n, tool(n, 16))
 too_long = "Bridge too long: at most 12 tiles between its end pieces."
 for n in ("bridge_dragged", "bridge_refused"):
     assert d(n)["status_text"] == too_long, (n, d(n)["status_text"])
 assert money("bridge_refused") == money("after_escape")
 PY
 
-# Every caption of the electrified and the fast-track pages, and of the road
-# dialog, fits inside its button, measured in the button's font, and names
-# its own tool (a game in the last start year, where both ways are on sale).
+# Every caption of the horse track, electrified, fast-track and monorail
+# pages, and of the road dialog, fits inside its button, measured in the
+# button's font, and names its own tool (a game in the last start year,
+# where all these ways are on sale).
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'dump %s/horse.json\n' "$work"
     printf 'press UIF_ConstructTrains 4\nwait 2\ndump %s/electrified.json\n' "$work"
     printf 'press UIF_ConstructTrains 5\nwait 2\ndump %s/fast.json\n' "$work"
+    printf 'press UIF_ConstructTrains 6\nwait 2\ndump %s/monorail.json\n' "$work"
     printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road.json\nquit\n' "$work"
 } > "$work/captions.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/captions.txt" > "$work/out" 2>&1 ||
     fail "the headless run of the later pages ended with $?: $(tail -5 "$work/out")"
 python3 - "$work" <<'PY' || fail "a caption of the construction pages runs past its button"
 import json, sys
-for page in ("electrified", "fast"):
+for page in ("horse", "electrified", "fast", "monorail"):
     dialogs = json.load(open("%s/%s.json" % (sys.argv[1], page)))["button_captions"]
     trains = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")]
     assert trains, (page, [d["layout"] for d in dialogs])

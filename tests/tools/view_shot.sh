@@ -9,8 +9,9 @@
 # its track; the sea is drawn in water colours with no picture falling back
 # to the placeholder; detailed terrain draws a coast without placeholders,
 # black or dark seams between blocks; a level crossing shows its barriers
-# and signals show by the track; a track and a road bridge built from the
-# screen show their ramps; bad arguments and damaged saves are refused.
+# and signals show by the track; track bridges (timber, horse tram and
+# monorail) and a road bridge built from the screen show their ramps; bad
+# arguments and damaged saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -351,28 +352,49 @@ done
 [ "$(reds "$work/crossing.png" 8 30 "${heights[2]}" 8 30)" -gt 10 ] || fail "the crossing's barriers do not show"
 [ "$(differing "$work/crossing.png" "$work/signals.png")" -gt 10 ] || fail "the signals do not show"
 
-# Bridges built from the screen, as a player builds them, in a game started
-# in 1925 on the first prepared map: a timber track bridge over the water at
-# 86 49 and a road bridge at 86 45, the game saved through the load and
-# save window. At the near and the far zoom no piece falls back to the
-# placeholder, and no end tile of the spans is one flat square of colour.
-{
-    start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 5\n&/'
-    printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+# Bridges built from the screen, as a player builds them, on the first
+# prepared map: in a game started in 1925 a timber track bridge over the
+# water at 86 49 and a road bridge at 86 45; in games of their own (a
+# company's track must join what it has) a horse tram bridge at 86 47 in
+# 1925 and a monorail bridge there in the last start year, both ending in
+# their own track. Each game is saved through the load and save window. At
+# the near and the far zoom no piece falls back to the placeholder, and no
+# end tile of the spans is one flat square of colour.
+# bridge_game NAME YEAR LINES: plays the construction lines in a game
+# started in the start year YEAR and saves it.
+bridge_game() {
+    {
+        start_game_lines | sed "s/^press FE_EndlessYear::Okay\$/press FE_EndlessYear $2\n&/"
+        printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+        cat "$3"
+        printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\npress UIF_LoadSaveDlg 5\nwait 1\n'
+        printf 'text "Bridges"\nwait 2\npress UIF_LoadSaveDlg::Save\nwait 3\nquit\n'
+    } > "$work/$1.txt"
+    mkdir -p "$work/run" && chmod 700 "$work/run"
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data-$1" XDG_STATE_HOME="$work/state" \
+        XDG_RUNTIME_DIR="$work/run" SDL_AUDIODRIVER=dummy timeout 120 "$game" --headless --data gamedata \
+        --input "$work/$1.txt" > "$work/$1.log" 2>&1 ||
+        fail "the $1 game's spans were not built from the screen: $(tail -3 "$work/$1.log")"
+}
+bridge_game bridges 5 <(
     printf 'press UIF_ConstructTrains 2\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n'
     drag 81 49 92 49
     printf 'tile 60 60\nwait 1\ndump %s/track.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work"
     printf 'press UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 5\nwait 1\n'
     drag 81 45 92 45
     printf 'tile 60 60\nwait 1\ndump %s/road.json\npress UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n' "$work"
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\npress UIF_LoadSaveDlg 5\nwait 1\n'
-    printf 'text "Bridges"\nwait 2\npress UIF_LoadSaveDlg::Save\nwait 3\nquit\n'
-} > "$work/bridges.txt"
-mkdir -p "$work/run" && chmod 700 "$work/run"
-XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run" \
-    SDL_AUDIODRIVER=dummy timeout 120 "$game" --headless --data gamedata --input "$work/bridges.txt" \
-    > "$work/bridges.log" 2>&1 || fail "the bridges were not built from the screen: $(tail -3 "$work/bridges.log")"
-for f in track road; do
+)
+# The kind of track, the start year and the track dialog's page.
+for kind in "horse 5 1" "monorail 8 6"; do
+    read -r name year page <<< "$kind"
+    bridge_game "$name-bridge" "$year" <(
+        printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n' "$page"
+        drag 81 47 92 47
+        printf 'tile 60 60\nwait 1\ndump %s/%s.json\npress UIF_ConstructTrains::Okay\nwait 2\n' "$work" "$name"
+        printf 'click 700 300 right\nwait 1\n'
+    )
+done
+for f in track road horse monorail; do
     grep -q '"status_text": "Construction cost: \$[1-9]' "$work/$f.json" 2> /dev/null || fail "$f: no span priced"
 done
 # The share of a tile's middle (a square as wide as the tile is high) in
@@ -389,21 +411,25 @@ for x, y in zip(cells[::2], cells[1::2]):
     print(100 * sum(1 for i, j in box if rows[j][i * bpp:i * bpp + 3] == c) // len(box))
 " "$@"
 }
-saved=$(find "$work/data" -name '*.mds' 2> /dev/null | head -1)
-if [ -z "$saved" ]; then
-    fail "the game with the bridges was not saved"
-else
+# The spans run from 82 to 91, their ramps on the end tiles.
+for spans in "bridges 82 45 91 45 82 49 91 49" "horse-bridge 82 47 91 47" "monorail-bridge 82 47 91 47"; do
+    read -r name cells <<< "$spans"
+    saved=$(find "$work/data-$name" -name '*.mds' 2> /dev/null | head -1)
+    if [ -z "$saved" ]; then
+        fail "the game with the $name was not saved"
+        continue
+    fi
     for zoom in $(zooms 0 2); do
-        out=$(shot "$saved" --out "$work/bridges$zoom.png" --at 86 49 --zoom $zoom --size 800x600 --gl 2>&1) ||
-            { fail "bridges zoom $zoom: $out"; continue; }
+        out=$(shot "$saved" --out "$work/$name$zoom.png" --at 86 49 --zoom $zoom --size 800x600 --gl 2>&1) ||
+            { fail "$name zoom $zoom: $out"; continue; }
         echo "$out" | grep -q '^placeholder' &&
-            fail "bridges zoom $zoom: $(echo "$out" | grep '^placeholder' | head -3 | tr '\n' ';')"
-        # The spans run from 82 to 91, their ramps on the end tiles.
-        for share in $(flat "$work/bridges$zoom.png" 86 49 "${heights[$zoom]}" 82 45 91 45 82 49 91 49); do
-            [ "$share" -lt 80 ] || fail "bridges zoom $zoom: an end tile is a flat square ($share% of one colour)"
+            fail "$name zoom $zoom: $(echo "$out" | grep '^placeholder' | head -3 | tr '\n' ';')"
+        # shellcheck disable=SC2086 # the cells' coordinates, one word each
+        for share in $(flat "$work/$name$zoom.png" 86 49 "${heights[$zoom]}" $cells); do
+            [ "$share" -lt 80 ] || fail "$name zoom $zoom: an end tile is a flat square ($share% of one colour)"
         done
     done
-fi
+done
 
 shot "$work/s.mds" > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a missing --out is not a usage error"

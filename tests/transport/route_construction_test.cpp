@@ -1267,10 +1267,10 @@ TEST_F(RouteConstructionTest, APlanThroughARailStationIsChargedItsQuote) {
 }
 
 // The shipped route builder rows: a plain plan asked for spans crosses the
-// pond on the bridge of its way's kind; a way of its own kind of train
-// finds none.
+// pond on the bridge of its way's kind; horse track, a way of its own kind
+// of train, on the bridge that ends in horse track.
 TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
-    constexpr uint16_t kHorseTrack = 7;
+    constexpr uint16_t kHorseTrack = 7, kHorseBridge = 22;
     struct Case {
         const char* what;
         uint16_t row;
@@ -1279,17 +1279,13 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
     const Case cases[] = {
         {"timber track", kTimberTrack, kTrackBridge},
         {"road", kRoad, kRoadBridge},
-        {"horse track", kHorseTrack, 0},
+        {"horse track", kHorseTrack, kHorseBridge},
     };
     const std::vector<uint64_t> before = Cells();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetRoutePlannerPlayer(0);
         const int64_t planned = PlanRouteToCompletion(10, 10, 33, 10, c.row, 1);
-        if (c.spanRow == 0) {
-            EXPECT_EQ(planned, 0);
-            continue;
-        }
         const int64_t pieces = 2 * 6 * int64_t(GetRouteConstructionCost(c.row));
         EXPECT_EQ(planned, GetBridgeSpanCost(16, 10, 27, 10, c.spanRow) + pieces);
         const int64_t spent = Spent();

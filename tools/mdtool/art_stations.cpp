@@ -981,11 +981,14 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         const bool portal = tunnel && ramp->IsBridge == 0;
         if (tunnel && !portal)
             continue;
-        // The ground cell under a ramp or portal carries its row: its atlas
-        // is clear, the piece's own images show the tile.
-        char atlas[64];
-        std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_clear.tga", ramp->GfxIndex);
-        out.emplace_back(atlas, ArtImage(kAtlasSide, kAtlasSide));
+        // The ground cell under a ramp or portal carries its row: the atlas
+        // of a piece row is clear, the piece's own images show the tile. A
+        // span that ends in a way of its own keeps that way's atlas.
+        if (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0) {
+            char atlas[64];
+            std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_clear.tga", ramp->GfxIndex);
+            out.emplace_back(atlas, ArtImage(kAtlasSide, kAtlasSide));
+        }
         // Of two pictures the first is the front one, as for decks.
         const int32_t images = portal || ramp->IsBridge != 0 ? 2 : 1;
         for (int32_t direction : {1, 2, 4, 8})

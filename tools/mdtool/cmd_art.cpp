@@ -633,6 +633,40 @@ void AddShipSpray(Files& files) {
     files["gfx/fences/005_0_00_00_00_spray.tga"] = Tga(spray);
 }
 
+// The key the game finds a picture by: its folder and the name's leading
+// "NNN_0_FF_AA_BB_" (number, frame, fields); empty for other names.
+std::string PictureKey(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    const size_t start = slash == std::string::npos ? 0 : slash + 1;
+    static constexpr char kPattern[] = "ddd_d_dd_dd_dd_";
+    constexpr size_t kLength = sizeof kPattern - 1;
+    if (name.size() < start + kLength)
+        return {};
+    for (size_t i = 0; i < kLength; ++i) {
+        const char c = name[start + i];
+        if (kPattern[i] == 'd' ? (c < '0' || c > '9') : c != '_')
+            return {};
+    }
+    return name.substr(0, start + kLength);
+}
+
+// Two files of one key would leave the game to take whichever its folder
+// lists first: one picture hides the other.
+bool KeysUnique(const Files& files, std::string& error) {
+    std::map<std::string, std::string> byKey;
+    for (const auto& [name, bytes] : files) {
+        const std::string key = PictureKey(name);
+        if (key.empty())
+            continue;
+        const auto [at, added] = byKey.emplace(key, name);
+        if (!added) {
+            error = "two pictures of one key: " + at->second + " and " + name;
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Paint(Files& files, const std::string& dir, std::string& error) {
     if (!AddFonts(files, error))
         return false;
@@ -697,7 +731,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
             error = "could not encode " + name;
             return false;
         }
-    return true;
+    return KeysUnique(files, error);
 }
 
 int RunArt(const Args& args) {
