@@ -58,6 +58,9 @@ public:
         }
     }
 
+    // Vehicles with this id are not counted (0: every one is).
+    void Ignore(uint32_t vehicle) { ignored_ = vehicle; }
+
     // The walk from a signal along direction d.
     WalkResult Walk(const Signal& from, uint32_t d, bool collect) {
         WalkResult result;
@@ -182,10 +185,13 @@ private:
         vehicles_.clear();
         onTile(x, y, vehicles_);
         for (const SignalVehicle& v : vehicles_) {
-            if (v.id == 0 || v.id == lastCounted_ || (into != 0 && v.heading != into) ||
-                (along != 0 && (v.heading & along) == 0))
+            // A vehicle without a heading counts whichever way the walk goes.
+            const bool anyWay = v.heading == 0;
+            if (v.id == 0 || v.id == lastCounted_ || v.id == ignored_ ||
+                (!anyWay && into != 0 && v.heading != into) ||
+                (!anyWay && along != 0 && (v.heading & along) == 0))
                 continue;
-            if (collect && v.heading != DirectionMask(d))
+            if (collect && !anyWay && v.heading != DirectionMask(d))
                 continue;
             lastCounted_ = v.id;
             ++result.vehicles;
@@ -198,7 +204,12 @@ private:
     const WorldMap& map_;
     std::vector<SignalVehicle> vehicles_;
     uint32_t lastCounted_ = 0;
+    uint32_t ignored_ = 0;
 };
+
+bool HasLink(const std::vector<SignalLink>& links, SignalLink link) {
+    return std::find(links.begin(), links.end(), link) != links.end();
+}
 
 void StoreRecord(const Signal& s, uint8_t (&b)[kRecordBytes]) {
     std::fill(std::begin(b), std::end(b), uint8_t(0));
@@ -561,6 +572,53 @@ void RecomputeSignalBlocks() {
                 signal->directions[d].blocked = state.blocked[d];
                 signal->directions[d].counter = state.counter[d];
             }
+}
+
+namespace {
+
+// The blocks that (x, y) lies in: on a signal's tile those of the signal,
+// elsewhere those of the signals the walks from the tile end at, each
+// facing back towards it.
+std::vector<SignalLink> BlocksAround(BlockWalker& walker, uint32_t x, uint32_t y) {
+    std::vector<SignalLink> links;
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return links;
+    const uint32_t ways = RouteTileUsable(x, y, kRouteModeTrack);
+    if (const Signal* own = GetSignal(map.GetRouteSignal(x, y)); own && own->preview == 0) {
+        for (uint32_t d = 0; d < 4; ++d)
+            if (ways & DirectionMask(d))
+                links.push_back({own->id, d});
+        return links;
+    }
+    Signal probe;
+    probe.x = x;
+    probe.y = y;
+    for (uint32_t d = 0; d < 4; ++d)
+        for (const SignalLink& link : walker.Walk(probe, d, false).recorded)
+            if (!HasLink(links, link))
+                links.push_back(link);
+    return links;
+}
+
+} // namespace
+
+void HoldBlocksAround(uint32_t x, uint32_t y) {
+    BlockWalker walker(WorldSignals());
+    for (const SignalLink& link : BlocksAround(walker, x, y))
+        if (Signal* signal = GetSignal(link.id))
+            signal->Reserve(DirectionMask(link.direction));
+}
+
+void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle) {
+    BlockWalker walker(WorldSignals());
+    walker.Ignore(vehicle);
+    for (const SignalLink& link : BlocksAround(walker, x, y)) {
+        Signal* signal = GetSignal(link.id);
+        if (signal && IsSignalBlocked(link.id, link.direction) &&
+            walker.Walk(*signal, link.direction, false).vehicles == 0)
+            signal->Release(DirectionMask(link.direction));
+    }
 }
 
 bool YearAtLeast1950() {

@@ -76,7 +76,9 @@ Signal* CreateSignal(uint32_t x, uint32_t y, int32_t kind);
 
 // Who stands on a tile, for counting the vehicles in a block: each rail
 // vehicle's id and the direction mask it is heading in. A vehicle on a
-// signal's tile counts only in the block it heads into.
+// signal's tile counts only in the block it heads into. Heading 0: one that
+// has none yet (just placed, its trail on one tile), which counts in every
+// block of its tile.
 struct SignalVehicle {
     uint32_t id = 0;
     uint32_t heading = 0;
@@ -127,6 +129,13 @@ void MarkSignalsDirty();
 void RefreshSignalsIfDirty();
 // Recomputes every block now.
 void RecomputeSignalBlocks();
+// Holds the blocks that (x, y) lies in, those no one holds yet: for a
+// vehicle set down there.
+void HoldBlocksAround(uint32_t x, uint32_t y);
+// Gives up the blocks that (x, y) lies in that are held but where no
+// vehicle other than `vehicle` stands: for a vehicle taken off the line
+// there, which may have been counted in them.
+void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle);
 // Whether the game clock's year is 1950 or later.
 bool YearAtLeast1950();
 

@@ -339,9 +339,12 @@ void Vehicle::ReleaseSignalBlocks() {
         return;
     // Trains reserve the signal they pass whatever the signal option says:
     // without it, the block the train is in is still given up, so that it
-    // is not held for good.
+    // is not held for good: the one it passed a signal into, and those it
+    // was counted in or set down in where it stands.
     if (GetUiState().TrainConflicts == 0 || trail_.empty()) {
         LeaveSignalBlockBehind();
+        if (!trail_.empty() && trail_[0].x >= 0 && trail_[0].y >= 0 && GetLaneLevel(0) == 0)
+            GiveUpBlocksAround(uint32_t(trail_[0].x), uint32_t(trail_[0].y), id_);
         return;
     }
     // Standing at its stop, the train also holds the platform's block.

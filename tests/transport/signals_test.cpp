@@ -176,6 +176,34 @@ TEST_F(SignalsTest, VehiclesInABlockAreCounted) {
     EXPECT_FALSE(IsSignalBlocked(east->id, 3));
 }
 
+// A vehicle without a heading (just set down, its trail on one tile) is
+// in every block of its tile, seen and counted from each side; on a
+// signal's tile, in the blocks both ways.
+TEST_F(SignalsTest, AVehicleWithoutAHeadingCountsInEveryBlockOfItsTile) {
+    struct Case {
+        const char* what;
+        uint32_t x;
+    };
+    for (const Case& c : {Case{"between the signals", 8}, Case{"on the middle signal", 10}}) {
+        SCOPED_TRACE(c.what);
+        DeleteAllSignals();
+        Signal* west = CreateSignal(5, 5, 0);
+        Signal* middle = CreateSignal(10, 5, 0);
+        Signal* east = CreateSignal(15, 5, 0);
+        vehicles_.clear();
+        vehicles_[{c.x, 5}] = {40, 0};
+        RefreshSignalsIfDirty();
+        EXPECT_TRUE(IsSignalBlocked(west->id, 1));
+        EXPECT_TRUE(IsSignalBlocked(middle->id, 3));
+        EXPECT_EQ(west->directions[1].counter, 1);
+        EXPECT_EQ(middle->directions[3].counter, 1);
+        const bool onMiddle = c.x == middle->x;
+        EXPECT_EQ(IsSignalBlocked(middle->id, 1), onMiddle);
+        EXPECT_EQ(IsSignalBlocked(east->id, 3), onMiddle);
+        EXPECT_FALSE(IsSignalBlocked(west->id, 3));
+    }
+}
+
 TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     CreateSignal(5, 5, 0);
     Signal* second = CreateSignal(10, 5, 1);

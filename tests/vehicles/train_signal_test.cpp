@@ -251,6 +251,44 @@ TEST_F(TrainSignalTest, ATrainThatCameIntoTheBlockUncountedLeavesItFreeAndEnters
     LeaveTheStartingBlock(*this, false);
 }
 
+// A train just bought is set down at its platform, its whole trail on one
+// tile and without a heading. From then on it is in the block around the
+// platform, as a recomputation of the blocks also finds it, so that no
+// other train is let in before it sets off; leaving through a signal it
+// gives the block up.
+TEST_F(TrainSignalTest, ATrainJustPlacedHoldsItsBlockUntilItLeavesIt) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const uint32_t y = uint32_t(pa.y);
+    const int32_t eastX = pa.x + 8;
+    const uint32_t west = CreateSignal(uint32_t(pa.x) - 3, y, 0)->id;
+    const uint32_t east = CreateSignal(uint32_t(eastX), y, 0)->id;
+    RefreshSignalsIfDirty();
+    ASSERT_EQ(HeldMask(west) | HeldMask(east), 0u);
+    uint32_t frame = 0;
+    for (; frame < 4000 && train->GetState() == kStateWaitsPlacing; ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, a));
+    const TrailPoint head = train->Trail()[0];
+    ASSERT_EQ(train->GetHeadingAt(head.x, head.y), 0u) << "set down without a heading";
+    for (const bool recomputed : {false, true}) {
+        SCOPED_TRACE(recomputed ? "recomputed" : "as placed");
+        if (recomputed) {
+            MarkSignalsDirty();
+            RefreshSignalsIfDirty();
+        }
+        EXPECT_NE(HeldMask(west) & kEastMask, 0u);
+        EXPECT_NE(HeldMask(east) & kWestMask, 0u);
+        EXPECT_FALSE(GetSignal(west)->Reserve(kEastMask)) << "another train let into its block";
+    }
+    for (; frame < 8000 && train->Trail()[0].x <= eastX; ++frame)
+        RunFrames(1);
+    ASSERT_GT(train->Trail()[0].x, eastX);
+    EXPECT_EQ(HeldMask(west) & kEastMask, 0u);
+    EXPECT_EQ(HeldMask(east) & kWestMask, 0u);
+    EXPECT_TRUE(GetSignal(west)->Reserve(kEastMask));
+}
+
 TEST_F(TrainSignalTest, ATrainTakenOffTheLineReleasesTheBlocksOnItsTrailAndTheOneAhead) {
     Vehicle* train = SetUpLine();
     ASSERT_NE(train, nullptr);
