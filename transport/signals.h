@@ -36,6 +36,10 @@ public:
         std::vector<SignalLink> bounding;
         // The counting signals (kind 0) that the collecting walk met.
         std::vector<SignalLink> counted;
+        // The blocks of other signals that share track with this one, where
+        // ways part at a switch, though neither walk ends at the other's
+        // signal: a train counted or holding here may hold those as well.
+        std::vector<SignalLink> overlapping;
         // Vehicles seen while the blocks are recomputed.
         std::set<uint32_t> vehicles;
         uint8_t blocked = 0;
@@ -129,6 +133,13 @@ void MarkSignalsDirty();
 void RefreshSignalsIfDirty();
 // Recomputes every block now.
 void RecomputeSignalBlocks();
+// After the vehicle left the block `left` (a signal and direction) for the
+// block `entered` (id 0: none), gives up the blocks that overlap the one
+// left, and `earlier` (id 0: none), when they are held but no other
+// vehicle stands in them: no signal the vehicle passes bounds them, so no
+// other release reaches them. The block entered, and those sharing track
+// with it, stay as they are.
+void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered);
 // Holds the blocks that (x, y) lies in, those no one holds yet: for a
 // vehicle set down there.
 void HoldBlocksAround(uint32_t x, uint32_t y);
