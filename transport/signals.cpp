@@ -58,6 +58,15 @@ public:
         }
     }
 
+    // Vehicles with this id are not counted (0: every one is).
+    void Ignore(uint32_t vehicle) { ignored_ = vehicle; }
+    // Notes each tile a walk without collecting goes over (not the signals'
+    // tiles that end it) with the key, in `out` (null: none).
+    void NoteTiles(std::vector<std::pair<uint32_t, uint32_t>>* out, uint32_t key) {
+        noted_ = out;
+        noteKey_ = key;
+    }
+
     // The walk from a signal along direction d.
     WalkResult Walk(const Signal& from, uint32_t d, bool collect) {
         WalkResult result;
@@ -88,6 +97,8 @@ public:
                     continue;
             } else {
                 CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result);
+                if (noted_ && !collect)
+                    noted_->emplace_back(tile, noteKey_);
             }
             for (uint32_t nd = 0; nd < 4; ++nd) {
                 if (nd == SignalOpposite(td) || !(mask & DirectionMask(nd)))
@@ -182,10 +193,13 @@ private:
         vehicles_.clear();
         onTile(x, y, vehicles_);
         for (const SignalVehicle& v : vehicles_) {
-            if (v.id == 0 || v.id == lastCounted_ || (into != 0 && v.heading != into) ||
-                (along != 0 && (v.heading & along) == 0))
+            // A vehicle without a heading counts whichever way the walk goes.
+            const bool anyWay = v.heading == 0;
+            if (v.id == 0 || v.id == lastCounted_ || v.id == ignored_ ||
+                (!anyWay && into != 0 && v.heading != into) ||
+                (!anyWay && along != 0 && (v.heading & along) == 0))
                 continue;
-            if (collect && v.heading != DirectionMask(d))
+            if (collect && !anyWay && v.heading != DirectionMask(d))
                 continue;
             lastCounted_ = v.id;
             ++result.vehicles;
@@ -198,7 +212,46 @@ private:
     const WorldMap& map_;
     std::vector<SignalVehicle> vehicles_;
     uint32_t lastCounted_ = 0;
+    uint32_t ignored_ = 0;
+    std::vector<std::pair<uint32_t, uint32_t>>* noted_ = nullptr;
+    uint32_t noteKey_ = 0;
 };
+
+bool HasLink(const std::vector<SignalLink>& links, SignalLink link) {
+    return std::find(links.begin(), links.end(), link) != links.end();
+}
+
+// Links the blocks that share a tile, from the (tile, signal slot * 4 +
+// direction) pairs their walks noted, where neither block's walk ends at
+// the other's signal: blocks that meet where ways part at a switch.
+void LinkOverlappingBlocks(SignalRegistry& registry, std::vector<std::pair<uint32_t, uint32_t>>& noted) {
+    std::sort(noted.begin(), noted.end());
+    noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (size_t first = 0; first < noted.size();) {
+        size_t end = first + 1;
+        while (end < noted.size() && noted[end].first == noted[first].first)
+            ++end;
+        for (size_t i = first; i < end; ++i)
+            for (size_t j = i + 1; j < end; ++j)
+                pairs.emplace_back(noted[i].second, noted[j].second);
+        first = end;
+    }
+    std::sort(pairs.begin(), pairs.end());
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [a, b] : pairs) {
+        Signal* sa = registry.slots[a / 4].get();
+        Signal* sb = registry.slots[b / 4].get();
+        const SignalLink la{sa->id, a % 4}, lb{sb->id, b % 4};
+        Signal::Direction& da = sa->directions[la.direction];
+        Signal::Direction& db = sb->directions[lb.direction];
+        // One block seen from its two ends.
+        if (HasLink(da.bounding, lb) || HasLink(db.bounding, la))
+            continue;
+        da.overlapping.push_back(lb);
+        db.overlapping.push_back(la);
+    }
+}
 
 void StoreRecord(const Signal& s, uint8_t (&b)[kRecordBytes]) {
     std::fill(std::begin(b), std::end(b), uint8_t(0));
@@ -516,6 +569,8 @@ void RecomputeSignalBlocks() {
     // The collecting walks serve twice: for the counted signals, and to
     // hand their vehicles to the signals they met.
     std::vector<std::vector<uint32_t>> collected(registry.slots.size() * 4);
+    // The tiles of every block, to find the blocks that overlap.
+    std::vector<std::pair<uint32_t, uint32_t>> noted;
     for (size_t slot = 0; slot < registry.slots.size(); ++slot) {
         Signal* signal = registry.slots[slot].get();
         if (!signal || signal->preview != 0)
@@ -523,7 +578,9 @@ void RecomputeSignalBlocks() {
         for (uint32_t d = 0; d < 4; ++d) {
             Signal::Direction& dir = signal->directions[d];
             dir = Signal::Direction{};
+            walker.NoteTiles(&noted, uint32_t(slot) * 4 + d);
             WalkResult walk = walker.Walk(*signal, d, false);
+            walker.NoteTiles(nullptr, 0);
             dir.bounding = std::move(walk.recorded);
             dir.blocked = walk.vehicles > 0 ? 1 : 0;
             if (signal->kind == 0) {
@@ -533,6 +590,7 @@ void RecomputeSignalBlocks() {
             }
         }
     }
+    LinkOverlappingBlocks(registry, noted);
     for (size_t slot = 0; slot < registry.slots.size(); ++slot) {
         const Signal* signal = registry.slots[slot].get();
         if (!signal || signal->preview != 0 || signal->kind != 0)
@@ -561,6 +619,78 @@ void RecomputeSignalBlocks() {
                 signal->directions[d].blocked = state.blocked[d];
                 signal->directions[d].counter = state.counter[d];
             }
+}
+
+void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered) {
+    std::vector<SignalLink> candidates;
+    if (const Signal* signal = GetSignal(left.id); signal && left.direction < 4)
+        candidates = signal->directions[left.direction].overlapping;
+    if (earlier.id != 0 && !(earlier == left) && !HasLink(candidates, earlier))
+        candidates.push_back(earlier);
+    if (candidates.empty())
+        return;
+    const Signal* into = GetSignal(entered.id);
+    const Signal::Direction* ahead =
+        into && entered.direction < 4 ? &into->directions[entered.direction] : nullptr;
+    BlockWalker walker(WorldSignals());
+    walker.Ignore(vehicle);
+    for (const SignalLink& link : candidates) {
+        Signal* signal = GetSignal(link.id);
+        if (!signal || signal->preview != 0 || link.direction > 3 ||
+            !IsSignalBlocked(link.id, link.direction))
+            continue;
+        if (ahead && (link == entered || HasLink(ahead->bounding, link) || HasLink(ahead->overlapping, link)))
+            continue;
+        if (walker.Walk(*signal, link.direction, false).vehicles == 0)
+            signal->Release(DirectionMask(link.direction));
+    }
+}
+
+namespace {
+
+// The blocks that (x, y) lies in: on a signal's tile those of the signal,
+// elsewhere those of the signals the walks from the tile end at, each
+// facing back towards it.
+std::vector<SignalLink> BlocksAround(BlockWalker& walker, uint32_t x, uint32_t y) {
+    std::vector<SignalLink> links;
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return links;
+    const uint32_t ways = RouteTileUsable(x, y, kRouteModeTrack);
+    if (const Signal* own = GetSignal(map.GetRouteSignal(x, y)); own && own->preview == 0) {
+        for (uint32_t d = 0; d < 4; ++d)
+            if (ways & DirectionMask(d))
+                links.push_back({own->id, d});
+        return links;
+    }
+    Signal probe;
+    probe.x = x;
+    probe.y = y;
+    for (uint32_t d = 0; d < 4; ++d)
+        for (const SignalLink& link : walker.Walk(probe, d, false).recorded)
+            if (!HasLink(links, link))
+                links.push_back(link);
+    return links;
+}
+
+} // namespace
+
+void HoldBlocksAround(uint32_t x, uint32_t y) {
+    BlockWalker walker(WorldSignals());
+    for (const SignalLink& link : BlocksAround(walker, x, y))
+        if (Signal* signal = GetSignal(link.id))
+            signal->Reserve(DirectionMask(link.direction));
+}
+
+void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle) {
+    BlockWalker walker(WorldSignals());
+    walker.Ignore(vehicle);
+    for (const SignalLink& link : BlocksAround(walker, x, y)) {
+        Signal* signal = GetSignal(link.id);
+        if (signal && IsSignalBlocked(link.id, link.direction) &&
+            walker.Walk(*signal, link.direction, false).vehicles == 0)
+            signal->Release(DirectionMask(link.direction));
+    }
 }
 
 bool YearAtLeast1950() {

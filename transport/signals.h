@@ -36,6 +36,10 @@ public:
         std::vector<SignalLink> bounding;
         // The counting signals (kind 0) that the collecting walk met.
         std::vector<SignalLink> counted;
+        // The blocks of other signals that share track with this one, where
+        // ways part at a switch, though neither walk ends at the other's
+        // signal: a train counted or holding here may hold those as well.
+        std::vector<SignalLink> overlapping;
         // Vehicles seen while the blocks are recomputed.
         std::set<uint32_t> vehicles;
         uint8_t blocked = 0;
@@ -76,7 +80,9 @@ Signal* CreateSignal(uint32_t x, uint32_t y, int32_t kind);
 
 // Who stands on a tile, for counting the vehicles in a block: each rail
 // vehicle's id and the direction mask it is heading in. A vehicle on a
-// signal's tile counts only in the block it heads into.
+// signal's tile counts only in the block it heads into. Heading 0: one that
+// has none yet (just placed, its trail on one tile), which counts in every
+// block of its tile.
 struct SignalVehicle {
     uint32_t id = 0;
     uint32_t heading = 0;
@@ -127,6 +133,20 @@ void MarkSignalsDirty();
 void RefreshSignalsIfDirty();
 // Recomputes every block now.
 void RecomputeSignalBlocks();
+// After the vehicle left the block `left` (a signal and direction) for the
+// block `entered` (id 0: none), gives up the blocks that overlap the one
+// left, and `earlier` (id 0: none), when they are held but no other
+// vehicle stands in them: no signal the vehicle passes bounds them, so no
+// other release reaches them. The block entered, and those sharing track
+// with it, stay as they are.
+void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered);
+// Holds the blocks that (x, y) lies in, those no one holds yet: for a
+// vehicle set down there.
+void HoldBlocksAround(uint32_t x, uint32_t y);
+// Gives up the blocks that (x, y) lies in that are held but where no
+// vehicle other than `vehicle` stands: for a vehicle taken off the line
+// there, which may have been counted in them.
+void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle);
 // Whether the game clock's year is 1950 or later.
 bool YearAtLeast1950();
 

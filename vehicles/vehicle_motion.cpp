@@ -4,6 +4,7 @@
 #include "gameloop/game_log.h"
 #include "transport/route_construction.h"
 #include "transport/route_search.h"
+#include "transport/signals.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "vehicles/aircraft_routes.h"
@@ -567,10 +568,11 @@ bool Vehicle::Place() {
     SetPosition(point.x, point.y);
     if (GetOccupiedLength() == 0)
         SetOccupiedLength(1);
-    ClaimLanes();
     route_.reset();
     SetRoutePosition(1);
     SetState(kStateLoading);
+    // Standing now, it holds the slot's tile, as a loaded game has it.
+    ClaimLanes();
     // It stands: it will set off at its start speed.
     SetU32(100, GetStartSpeed());
     ComputeTrainWeight();
@@ -580,6 +582,10 @@ bool Vehicle::Place() {
     SetU32(104, now);
     SetU32(64, now);
     SpreadCarsOnTrail();
+    // A train set down on the track is in the signal blocks there from now
+    // on: no other train is let in before it leaves them.
+    if (mode == kModeTrack)
+        HoldBlocksAround(uint32_t(point.x), uint32_t(point.y));
     return true;
 }
 

@@ -39,7 +39,8 @@ int64_t KindOfVehicle(ObjectHandle id) {
 // track tunnel), for the signal blocks: the holders of the tile's rail
 // lanes that still stand there, each once. A train stands in the block of
 // its head, as the blocks it reserves and releases on the way have it: its
-// cars behind are not seen.
+// cars behind are not seen. A train just placed, its trail on one tile, has
+// no heading yet and is in every block of its tile.
 void RailVehiclesAtLevel(uint32_t x, uint32_t y, uint32_t level, std::vector<SignalVehicle>& out) {
     constexpr uint32_t kRailConnection = 1;
     for (uint32_t lane = 0; lane < 2; ++lane) {
@@ -47,13 +48,14 @@ void RailVehiclesAtLevel(uint32_t x, uint32_t y, uint32_t level, std::vector<Sig
         const MovingObject* object = holder ? GetMovingObject(holder) : nullptr;
         if (!object || object->GetConnectionType() != int32_t(kRailConnection) || object->IsDeadForLanes())
             continue;
-        if (const Vehicle* train = GetVehicle(holder)) {
+        const Vehicle* train = GetVehicle(holder);
+        if (train) {
             const std::vector<TrailPoint>& trail = train->Trail();
             if (trail.empty() || trail[0].x != int32_t(x) || trail[0].y != int32_t(y))
                 continue;
         }
         const uint32_t heading = object->GetHeadingAt(int32_t(x), int32_t(y));
-        if (heading == 0 || (!out.empty() && out.back().id == holder))
+        if ((heading == 0 && !train) || (!out.empty() && out.back().id == holder))
             continue;
         out.push_back({holder, heading});
     }

@@ -309,6 +309,9 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
     // Looking back from the signal being passed, its block is the one left.
     const uint32_t back = passed ? OppositeMask(heading) : 0;
     const SignalLink leaving{passed ? passed->id : 0, uint32_t(std::countr_zero(back | 16u))};
+    const SignalLink entered{passed ? passed->id : 0, uint32_t(std::countr_zero(heading | 16u))};
+    // The signal last passed when it does not bound the block left.
+    SignalLink earlier;
     // The signal last passed holds the train's block: the first one on
     // the trail from the head back. A train that came into the block without
     // passing one (from a platform or a depot, or found there when the
@@ -327,14 +330,22 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
         if (!std::has_single_bit(entry) || entry > 8)
             break;
         const auto& bounding = signal->directions[std::countr_zero(entry)].bounding;
+        const SignalLink held{signal->id, uint32_t(std::countr_zero(entry))};
         if (!passed || std::find(bounding.begin(), bounding.end(), leaving) != bounding.end()) {
             signal->Release(entry);
+            // Where blocks overlap at a switch, the train may have been
+            // counted in, or have gone on into, a block that no signal it
+            // passes bounds.
+            GiveUpVacatedBlocks(id_, held, {}, entered);
             return;
         }
+        earlier = held;
         break;
     }
-    if (passed && back != 0)
+    if (passed && back != 0) {
         passed->Release(back);
+        GiveUpVacatedBlocks(id_, leaving, earlier, entered);
+    }
 }
 
 void Vehicle::ReleaseSignalBlocks() {
@@ -342,9 +353,12 @@ void Vehicle::ReleaseSignalBlocks() {
         return;
     // Trains reserve the signal they pass whatever the signal option says:
     // without it, the block the train is in is still given up, so that it
-    // is not held for good.
+    // is not held for good: the one it passed a signal into, and those it
+    // was counted in or set down in where it stands.
     if (GetUiState().TrainConflicts == 0 || trail_.empty()) {
         LeaveSignalBlockBehind();
+        if (!trail_.empty() && trail_[0].x >= 0 && trail_[0].y >= 0 && GetLaneLevel(0) == 0)
+            GiveUpBlocksAround(uint32_t(trail_[0].x), uint32_t(trail_[0].y), id_);
         return;
     }
     // Standing at its stop, the train also holds the platform's block.

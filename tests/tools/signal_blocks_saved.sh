@@ -6,7 +6,9 @@
 # between the signals' previews and their commits (the loaded game still
 # holds previews, which the commits then make real and pay for), before the
 # second train is bought (the blocks then hold only the first one), between
-# its purchase and its schedule, and while both run.
+# its purchase and its schedule, just after it was set down at its halt (it
+# then holds the two blocks that overlap there, past the first switch), and
+# while both run.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -64,7 +66,7 @@ end=5000
 run "$work/loop.cmds" $end "$work/straight.mds"
 [ "$("$tool" vehicle list "$work/straight.mds" | grep -c 'schedule [01] ')" = 2 ] ||
     fail "the two trains do not both run: $("$tool" vehicle list "$work/straight.mds")"
-for at in 21 1490 1503 1760; do
+for at in 21 1490 1503 1507 1700 1760; do
     run "$work/loop.cmds" $at "$work/first.mds"
     # The rest of the script, its ticks counted from the save point.
     awk -v at=$at '$1 >= at { $1 -= at; print }' "$work/loop.cmds" > "$work/rest.cmds"

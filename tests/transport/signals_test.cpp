@@ -3,8 +3,11 @@
 #include "files/chunk_stream.h"
 #include "files/memory_stream.h"
 #include "platform/endian.h"
+#include "tests/shipped_data.h"
 #include "tests/transport/route_network.h"
 #include "tests/world/world_fixture.h"
+#include "transport/route_planner.h"
+#include "transport/special_track.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,34 @@ TEST_F(SignalsTest, VehiclesInABlockAreCounted) {
     EXPECT_FALSE(IsSignalBlocked(east->id, 3));
 }
 
+// A vehicle without a heading (just set down, its trail on one tile) is
+// in every block of its tile, seen and counted from each side; on a
+// signal's tile, in the blocks both ways.
+TEST_F(SignalsTest, AVehicleWithoutAHeadingCountsInEveryBlockOfItsTile) {
+    struct Case {
+        const char* what;
+        uint32_t x;
+    };
+    for (const Case& c : {Case{"between the signals", 8}, Case{"on the middle signal", 10}}) {
+        SCOPED_TRACE(c.what);
+        DeleteAllSignals();
+        Signal* west = CreateSignal(5, 5, 0);
+        Signal* middle = CreateSignal(10, 5, 0);
+        Signal* east = CreateSignal(15, 5, 0);
+        vehicles_.clear();
+        vehicles_[{c.x, 5}] = {40, 0};
+        RefreshSignalsIfDirty();
+        EXPECT_TRUE(IsSignalBlocked(west->id, 1));
+        EXPECT_TRUE(IsSignalBlocked(middle->id, 3));
+        EXPECT_EQ(west->directions[1].counter, 1);
+        EXPECT_EQ(middle->directions[3].counter, 1);
+        const bool onMiddle = c.x == middle->x;
+        EXPECT_EQ(IsSignalBlocked(middle->id, 1), onMiddle);
+        EXPECT_EQ(IsSignalBlocked(east->id, 3), onMiddle);
+        EXPECT_FALSE(IsSignalBlocked(west->id, 3));
+    }
+}
+
 TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     CreateSignal(5, 5, 0);
     Signal* second = CreateSignal(10, 5, 1);
@@ -313,6 +344,80 @@ TEST_F(SignalsTest, EmptySectionOfOlderGamesHoldsNoSignals) {
     }
     ASSERT_TRUE(LoadSection(bytes));
     EXPECT_EQ(SignalSlotCount(), 0u);
+}
+
+// A line down x = 20 from row 4 to row 40 with the shipped switch at
+// (20, 10): its shared end faces north, its branch runs through (21, 11)
+// and (21, 12) on down a spur to row 30. A signal on the line at (20, 15)
+// and one on the spur at (21, 16): their blocks northwards overlap on the
+// shared track, and neither ends at the other's signal.
+class SwitchBlocksTest : public WorldTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadShippedDatabase()); }
+
+    void SetUp() override {
+        WorldTest::SetUp();
+        InstallSpecialTracks();
+        CreateRoutePlanners();
+        RouteNetwork net;
+        net.Path(1, {{20, 4}, {20, 40}});
+        net.Path(1, {{21, 12}, {21, 30}});
+        net.Apply();
+        WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (map.HasTrack(x, y))
+                    map.SetRouteType(1, x, y, 1);
+        ASSERT_NE(CreateSpecialTrack(20, 10, 0, 0, 1, 0), nullptr);
+        WorldSignals().railVehiclesOnTile = [this](uint32_t x, uint32_t y, std::vector<SignalVehicle>& out) {
+            for (const auto& [at, v] : vehicles_)
+                if (at == std::pair{x, y})
+                    out.push_back(v);
+        };
+        line_ = CreateSignal(20, 15, 0);
+        spur_ = CreateSignal(21, 16, 0);
+    }
+
+    std::vector<std::pair<std::pair<uint32_t, uint32_t>, SignalVehicle>> vehicles_;
+    Signal* line_ = nullptr;
+    Signal* spur_ = nullptr;
+};
+
+// A train found on the shared track heading south holds both blocks; it
+// leaves through the line's signal: the spur's block is given up with the
+// line's unless another train stands in it.
+TEST_F(SwitchBlocksTest, LeavingOneOfTwoOverlappingBlocksFreesTheOtherWhenNoOneElseIsInIt) {
+    constexpr uint32_t kTrain = 40, kOther = 41, kNorth = 0, kSouth = 2;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, SignalVehicle>> others;
+        bool spurFreed;
+    };
+    const Case cases[] = {
+        {"no one else", {}, true},
+        {"another train on the shared track", {{{20, 5}, {kOther, 4}}}, false},
+        {"another train on the spur", {{{21, 14}, {kOther, 1}}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vehicles_ = c.others;
+        vehicles_.push_back({{20, 7}, {kTrain, 4}});
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(line_->directions[kNorth].overlapping, (std::vector<SignalLink>{{spur_->id, kNorth}}));
+        EXPECT_EQ(spur_->directions[kNorth].overlapping, (std::vector<SignalLink>{{line_->id, kNorth}}));
+        EXPECT_TRUE(line_->directions[kSouth].overlapping.empty()) << "the line's block beyond its signal";
+        ASSERT_TRUE(IsSignalBlocked(line_->id, kNorth));
+        ASSERT_TRUE(IsSignalBlocked(spur_->id, kNorth));
+        // Its head on the tile before the line's signal, it passes it.
+        vehicles_.back().first = {20, 14};
+        ASSERT_TRUE(line_->Reserve(4));
+        line_->Release(1);
+        GiveUpVacatedBlocks(kTrain, {line_->id, kNorth}, {}, {line_->id, kSouth});
+        EXPECT_FALSE(IsSignalBlocked(line_->id, kNorth));
+        EXPECT_EQ(IsSignalBlocked(spur_->id, kNorth), !c.spurFreed);
+        EXPECT_TRUE(IsSignalBlocked(line_->id, kSouth)) << "the block it entered";
+    }
 }
 
 TEST_F(SignalsTest, SignalsBelongToTheirWorld) {

@@ -251,6 +251,100 @@ TEST_F(TrainSignalTest, ATrainThatCameIntoTheBlockUncountedLeavesItFreeAndEnters
     LeaveTheStartingBlock(*this, false);
 }
 
+// A train just bought is set down at its platform, its whole trail on one
+// tile and without a heading. From then on it is in the block around the
+// platform, as a recomputation of the blocks also finds it, so that no
+// other train is let in before it sets off; leaving through a signal it
+// gives the block up.
+TEST_F(TrainSignalTest, ATrainJustPlacedHoldsItsBlockUntilItLeavesIt) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const uint32_t y = uint32_t(pa.y);
+    const int32_t eastX = pa.x + 8;
+    const uint32_t west = CreateSignal(uint32_t(pa.x) - 3, y, 0)->id;
+    const uint32_t east = CreateSignal(uint32_t(eastX), y, 0)->id;
+    RefreshSignalsIfDirty();
+    ASSERT_EQ(HeldMask(west) | HeldMask(east), 0u);
+    uint32_t frame = 0;
+    for (; frame < 4000 && train->GetState() == kStateWaitsPlacing; ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, a));
+    const TrailPoint head = train->Trail()[0];
+    ASSERT_EQ(train->GetHeadingAt(head.x, head.y), 0u) << "set down without a heading";
+    for (const bool recomputed : {false, true}) {
+        SCOPED_TRACE(recomputed ? "recomputed" : "as placed");
+        if (recomputed) {
+            MarkSignalsDirty();
+            RefreshSignalsIfDirty();
+        }
+        EXPECT_NE(HeldMask(west) & kEastMask, 0u);
+        EXPECT_NE(HeldMask(east) & kWestMask, 0u);
+        EXPECT_FALSE(GetSignal(west)->Reserve(kEastMask)) << "another train let into its block";
+    }
+    for (; frame < 8000 && train->Trail()[0].x <= eastX; ++frame)
+        RunFrames(1);
+    ASSERT_GT(train->Trail()[0].x, eastX);
+    EXPECT_EQ(HeldMask(west) & kEastMask, 0u);
+    EXPECT_EQ(HeldMask(east) & kWestMask, 0u);
+    EXPECT_TRUE(GetSignal(west)->Reserve(kEastMask));
+}
+
+// A switch on the line parts the way west of it into the line and a spur
+// beside it, a signal on each facing the switch: the two blocks overlap on
+// the track east of the switch, and neither ends at the other's signal. A
+// train found there by a recomputation is in both; once it left westwards
+// through the line's signal, the spur's block is free again, not held with
+// nothing in it until the blocks are next recomputed.
+TEST_F(TrainSignalTest, ATrainLeavingOverlappingBlocksAtASwitchFreesBoth) {
+    Vehicle* train = SetUpLine();
+    ASSERT_NE(train, nullptr);
+    const int32_t y = pa.y;
+    // The shipped switch turned a quarter: its straight way over (sx ..
+    // sx + 2, y), its branch off (sx + 1, y) down and back west along the
+    // row below, where a spur runs on. Timber track, as the switch is.
+    const int32_t sx = pa.x + 14;
+    RouteNetwork net;
+    net.Path(1, {{uint32_t(sx), uint32_t(y + 1)}, {uint32_t(sx - 5), uint32_t(y + 1)}});
+    net.Apply();
+    constexpr uint32_t kTimber = 1;
+    WorldMap& map = GetWorldMap();
+    for (uint32_t ty = 0; ty < map.GetHeight(); ++ty)
+        for (uint32_t tx = 0; tx < map.GetWidth(); ++tx)
+            if (map.GetCellKind(tx, ty) == kCellRoute && map.GetTrackDirections(tx, ty) != 0)
+                map.SetRouteType(1, tx, ty, kTimber);
+    ASSERT_NE(CreateSpecialTrack(sx, y, 1, 0, kTimber, 0), nullptr);
+    map.MarkTrackNetworkChanged();
+    RebuildRoutePlannerGraph(1);
+    const int32_t lineX = sx - 3;
+    const uint32_t line = CreateSignal(uint32_t(lineX), uint32_t(y), 0)->id;
+    const uint32_t spur = CreateSignal(uint32_t(sx - 3), uint32_t(y + 1), 0)->id;
+    RefreshSignalsIfDirty();
+
+    // Out to the east halt and back westwards between the switch and it.
+    uint32_t frame = 0;
+    for (; frame < 8000 && !StandsAt(*train, b); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(StandsAt(*train, b));
+    auto inStem = [&] {
+        const int32_t x = train->Trail()[0].x;
+        return train->GetHeading() == kWestMask && x > sx + 2 && x < pb.x - 2;
+    };
+    for (; frame < 16000 && !inStem(); ++frame)
+        RunFrames(1);
+    ASSERT_TRUE(inStem());
+    MarkSignalsDirty();
+    RefreshSignalsIfDirty();
+    EXPECT_NE(HeldMask(line) & kEastMask, 0u);
+    EXPECT_NE(HeldMask(spur) & kEastMask, 0u);
+    for (; frame < 20000 && train->Trail()[0].x >= lineX; ++frame)
+        RunFrames(1);
+    ASSERT_LT(train->Trail()[0].x, lineX);
+    EXPECT_EQ(HeldMask(line) & kEastMask, 0u);
+    EXPECT_EQ(HeldMask(spur) & kEastMask, 0u) << "held with nothing in it";
+    EXPECT_NE(HeldMask(line) & kWestMask, 0u) << "the block it went on into";
+    EXPECT_TRUE(GetSignal(spur)->Reserve(kEastMask));
+}
+
 TEST_F(TrainSignalTest, ATrainTakenOffTheLineReleasesTheBlocksOnItsTrailAndTheOneAhead) {
     Vehicle* train = SetUpLine();
     ASSERT_NE(train, nullptr);
