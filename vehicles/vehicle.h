@@ -347,6 +347,9 @@ public:
     // in the tile's first object slot, 2 inside one in its second, else 0.
     uint32_t GetTrailLevel(uint32_t k) const;
     void SetTrailLevel(uint32_t k, uint8_t level);
+    // The level of trail tile i whose lanes it holds there: its trail
+    // level, or on a road bridge's deck the deck's (kLaneLevelDeck).
+    uint32_t GetLaneLevel(uint32_t i) const;
     // The sort rectangle of a car at trail index k, fraction p, moving
     // `direction`, n quarters long: between trail points k + 1 and k, n + 1
     // quarters deep along a single direction.
@@ -497,9 +500,6 @@ private:
     // The trail tiles whose lanes the vehicle holds: its occupied length,
     // for a train with the safety distance behind it.
     uint32_t GetCoveredLength() const;
-    // The level of trail tile i whose lanes it holds there: its trail
-    // level, or on a road bridge's deck the deck's (kLaneLevelDeck).
-    uint32_t GetLaneLevel(uint32_t i) const;
     // Whether trail tile i repeats a tile at the same level before it.
     bool LaneSeenBefore(uint32_t i) const;
     // Whether the vehicle stands on the map and holds lanes there.

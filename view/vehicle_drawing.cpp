@@ -668,24 +668,30 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
     }
 }
 
-// Whether a road vehicle is drawn on the far lane of its trail tile k: it
-// holds the tile's second lane, and the first is not held by a vehicle
-// coming the other way (that one keeps to its own side, as does this).
+// Whether a road vehicle is drawn on the far lane of its trail tile k: of
+// the lanes the simulation keeps there (only peeked at: drawing holds
+// none), it holds the one of the other way and not its own, and its own is
+// not held by a vehicle coming the other way (that one keeps to its own
+// side, as does this). The lane is the one of its heading on the tile, at
+// the tile's level: the ground, a tunnel or a bridge's deck.
 bool OnFarLane(const Vehicle& v, uint32_t k) {
     const auto& trail = v.Trail();
     if (k >= trail.size() || trail[k].x < 0 || trail[k].y < 0)
         return false;
-    const uint32_t x = uint32_t(trail[k].x), y = uint32_t(trail[k].y), level = v.GetTrailLevel(k);
-    const WorldMap& map = GetWorldMap();
-    const ObjectHandle first = map.GetRouteSlotValue(x, y, 0, level, 15);
-    if (first == v.GetId() || map.GetRouteSlotValue(x, y, 1, level, 15) != v.GetId())
+    const int32_t x = trail[k].x, y = trail[k].y;
+    const uint32_t level = v.GetLaneLevel(k);
+    uint32_t heading = k + 1 < trail.size() ? DirectionOf(trail[k + 1], trail[k]) : 0;
+    if (heading == 0)
+        heading = v.GetHeading();
+    const uint32_t own = LaneForHeading(kModeRoad, heading), far = 1 - own;
+    const ObjectHandle first = PeekLaneHolder(kModeRoad, x, y, own, level);
+    if (first == v.GetId() || PeekLaneHolder(kModeRoad, x, y, far, level) != v.GetId())
         return false;
     const auto* other = first ? dynamic_cast<const Vehicle*>(GetMovingObject(first)) : nullptr;
     if (!other || other->Trail().size() < 2 || trail.size() < k + 2)
         return true;
-    const uint32_t own = DirectionOf(trail[k + 1], trail[k]);
     const uint32_t theirs = DirectionOf(other->Trail()[1], other->Trail()[0]);
-    return own == 0 || theirs != OppositeDirectionMask(StraightDirectionFromMask(own));
+    return heading == 0 || theirs != OppositeDirectionMask(StraightDirectionFromMask(heading));
 }
 
 // A road vehicle (or a car of it) between trail points k + 1 and k at

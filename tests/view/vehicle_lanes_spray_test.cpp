@@ -1,6 +1,7 @@
 // Road vehicles drawn on the lane they hold on their tile, ships throwing
 // up spray as they run straight, and the splash fading over its lifetime;
 // on the Null device with the shipped data and art.
+#include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/draw_item.h"
 #include "engine/draw_layers.h"
@@ -8,18 +9,25 @@
 #include "engine/viewport.h"
 #include "tests/transport/route_network.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "vehicles/moving_object.h"
+#include "vehicles/train_composition.h"
+#include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_trail.h"
 #include "view/screen_effects.h"
 #include "view/vehicle_drawing.h"
 #include "view/vehicle_spray.h"
+#include "world/bridge_span.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -70,11 +78,13 @@ protected:
     }
 };
 
-// The lane a bus holds on its head tile decides its side of the road: the
-// first lane, or none, keeps it to the side of its own way; holding the
-// second it crosses to the other side, unless the first is held by a
-// vehicle coming the other way, which keeps to its own side.
-TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneOfItsRouteSlot) {
+// The lane a bus holds on its head tile, of those the simulation keeps by
+// heading (east: the first), decides its side of the road: its own way's
+// lane, or none, keeps it to the side of its way; holding only the other
+// way's it crosses to the other side, unless its own is held by a vehicle
+// coming the other way, which keeps to its own side. The map cells' lanes
+// are the towns' cars': a bus named there is not drawn by them.
+TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneItHolds) {
     RouteNetwork roads;
     roads.Run(0, 4, 12, 20, 12);
     roads.Apply();
@@ -83,6 +93,7 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneOfItsRouteSlot) {
     Vehicle* westbound = Laid(kBusType, 11, -1);
     ASSERT_TRUE(bus && eastbound && westbound);
     ASSERT_EQ(bus->GetConnectionType(), 0);
+    ASSERT_EQ(LaneForHeading(0, 2), 0u);
 
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     constants->RoadDispX.Resize(4, 4);
@@ -98,27 +109,194 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneOfItsRouteSlot) {
 
     struct Case {
         const char* what;
-        ObjectHandle lane0, lane1;
+        ObjectHandle own, other; // the holders of the east and the west lane
+        ObjectHandle cell;       // the holder of the map cell's second lane
         int32_t side;
     };
     const ObjectHandle self = bus->GetId();
     const Case cases[] = {
-        {"no lane held", 0, 0, 1},
-        {"the first lane", self, 0, 1},
-        {"the second lane, the first free", 0, self, -1},
-        {"the second lane behind one going the same way", eastbound->GetId(), self, -1},
-        {"the second lane beside one coming the other way", westbound->GetId(), self, 1},
-        {"both lanes its own", self, self, 1},
+        {"no lane held", 0, 0, 0, 1},
+        {"its own way's lane", self, 0, 0, 1},
+        {"the other way's lane, its own free", 0, self, 0, -1},
+        {"the other way's lane behind one going its way", eastbound->GetId(), self, 0, -1},
+        {"the other way's lane beside one coming the other way", westbound->GetId(), self, 0, 1},
+        {"both lanes its own", self, self, 0, 1},
+        {"its own lane, named in the map cell's second", self, 0, self, 1},
+        {"no lane held, named in the map cell's second", 0, 0, self, 1},
     };
     WorldMap& map = GetWorldMap();
     for (const Case& c : cases) {
-        map.SetRouteSlotValue(12, 12, 0, c.lane0, 0, 15);
-        map.SetRouteSlotValue(12, 12, 1, c.lane1, 0, 15);
-        ASSERT_EQ(map.GetRouteSlotValue(12, 12, 1, 0, 15), c.lane1) << c.what;
+        SetLaneHolder(0, 12, 12, 0, c.own);
+        SetLaneHolder(0, 12, 12, 1, c.other);
+        map.SetRouteSlotValue(12, 12, 1, c.cell, 0, 15);
         const std::optional<EngineRect> at = Drawn(*bus, 0);
         ASSERT_TRUE(at.has_value()) << c.what;
         EXPECT_EQ(at->left - middle->left, c.side * dx) << c.what;
         EXPECT_EQ(at->top - middle->top, c.side * dy) << c.what;
+        // Looking holds no lane.
+        EXPECT_EQ(PeekLaneHolder(0, 12, 12, 0), c.own) << c.what;
+        EXPECT_EQ(PeekLaneHolder(0, 12, 12, 1), c.other) << c.what;
+    }
+}
+
+// Two buses meeting on a road tile hold the lanes of their own ways, as
+// the simulation gives them, and each is drawn on the side of its own way,
+// as it is alone there: they pass side by side, neither crossing over.
+TEST_F(LaneSprayTest, TwoBusesMeetingOnARoadKeepToTheirOwnSides) {
+    RouteNetwork roads;
+    roads.Run(0, 4, 12, 20, 12);
+    roads.Apply();
+    Vehicle* east = Laid(kBusType, 12, 1);
+    Vehicle* west = Laid(kBusType, 12, -1);
+    ASSERT_TRUE(east && west);
+
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.Resize(4, 4);
+    constants->RoadDispY.Resize(4, 4);
+    const std::optional<EngineRect> eastMiddle = Drawn(*east, 0), westMiddle = Drawn(*west, 0);
+    ASSERT_TRUE(eastMiddle && westMiddle);
+    // Each way keeps to its right: east 10 right and 5 down of the road's
+    // middle, west as far the other way.
+    constants->RoadDispX.SetCell(1, 1, 10.0f);
+    constants->RoadDispY.SetCell(1, 1, 5.0f);
+    constants->RoadDispX.SetCell(3, 3, -10.0f);
+    constants->RoadDispY.SetCell(3, 3, -5.0f);
+    const float s = Viewport::GetZoomScale();
+    const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
+    ASSERT_NE(dx, 0);
+
+    InvalidateLanes();
+    ASSERT_EQ(GetLaneHolder(0, 12, 12, 0), east->GetId());
+    ASSERT_EQ(GetLaneHolder(0, 12, 12, 1), west->GetId());
+    struct Case {
+        const char* what;
+        Vehicle* bus;
+        const EngineRect* middle;
+        int32_t side;
+    };
+    const Case cases[] = {
+        {"eastbound", east, &*eastMiddle, 1},
+        {"westbound", west, &*westMiddle, -1},
+    };
+    const auto check = [&](const Case& c, const char* alone) {
+        const std::optional<EngineRect> at = Drawn(*c.bus, 0);
+        ASSERT_TRUE(at.has_value()) << c.what << alone;
+        EXPECT_EQ(at->left - c.middle->left, c.side * dx) << c.what << alone;
+        EXPECT_EQ(at->top - c.middle->top, c.side * dy) << c.what << alone;
+    };
+    for (const Case& c : cases)
+        check(c, ", meeting the other");
+    // Each alone on the tile, the other's lane let go.
+    for (const Case& c : cases) {
+        const uint32_t lane = c.bus == east ? 1 : 0;
+        const ObjectHandle other = GetLaneHolder(0, 12, 12, lane);
+        SetLaneHolder(0, 12, 12, lane, 0);
+        check(c, ", alone");
+        SetLaneHolder(0, 12, 12, lane, other);
+    }
+}
+
+// The lane of every tile a bus and its trailer stand on, at the level it
+// holds there, decides that car's side: the trailer's tile the trailer's,
+// the head's the bus's; inside a tunnel the tunnel's lanes, on a road
+// bridge's deck the deck's, not those of the ground that the way runs
+// over or under.
+TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
+    RouteNetwork roads;
+    roads.Run(0, 4, 12, 20, 12);
+    roads.Apply();
+    const int32_t unit = CarLengthUnit();
+    Vehicle::MotionRecord head{}, trailer{};
+    head[kCarKind] = 0;
+    head[kCarSprite] = uint32_t(kBusType);
+    head[kCarLength] = uint32_t(unit);
+    trailer[kCarKind] = uint32_t(kPartCar);
+    trailer[kCarSprite] = 0; // the first trailer pictures
+    trailer[kCarLength] = uint32_t(unit);
+    head[kCarIndex] = trailer[kCarIndex] = uint32_t(-1);
+
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    constants->RoadDispX.Resize(4, 4);
+    constants->RoadDispY.Resize(4, 4);
+    const float s = Viewport::GetZoomScale();
+    const int32_t dx = int32_t(4.0f * s), dy = int32_t(2.0f * s);
+    ASSERT_NE(dx, 0);
+
+    // A road bridge whose deck runs along the row over tiles 11 to 13.
+    RouteBuilderRow* bridgeRoute = RouteBuilderTable::GetOrCreateRow(30);
+    bridgeRoute->IsBridge = 1;
+    bridgeRoute->RouteType = 2;
+    constexpr uint32_t kGround = 0, kTunnel = 2;
+    struct Case {
+        const char* what;
+        bool bridge;
+        uint8_t trailLevel; // of the head's and the trailer's tiles
+        int32_t x;          // the tile where the bus holds the far lane
+        uint32_t level;     // and its level
+        int32_t busSide, trailerSide;
+    };
+    const Case cases[] = {
+        {"the head's tile", false, 0, 12, kGround, -1, 1},
+        {"the trailer's tile", false, 0, 11, kGround, 1, -1},
+        {"in a tunnel, the head's tile", false, 2, 12, kTunnel, -1, 1},
+        {"in a tunnel, the trailer's tile", false, 2, 11, kTunnel, 1, -1},
+        {"in a tunnel, the ground's lane above it", false, 2, 12, kGround, 1, 1},
+        {"on the deck, the head's tile", true, 0, 12, kLaneLevelDeck, -1, 1},
+        {"on the deck, the trailer's tile", true, 0, 11, kLaneLevelDeck, 1, -1},
+        {"on the deck, the road's lane beneath it", true, 0, 12, kGround, 1, 1},
+    };
+    for (const Case& c : cases) {
+        DeleteAllMapObjects();
+        if (c.bridge) {
+            BridgeSpan* deck = CreateBridgeSpan(11, 12, 13, 12, 30, 0);
+            ASSERT_NE(deck, nullptr) << c.what;
+            deck->SetPieceGraphics(int32_t(BridgeSpan::kOrientationAlongX), 30, 0, 2);
+        }
+        Vehicle* bus = Laid(kBusType, 12, 1);
+        ASSERT_NE(bus, nullptr) << c.what;
+        bus->SetMotionRecords({head, trailer});
+        bus->SetTrailLevel(0, c.trailLevel);
+        bus->SetTrailLevel(1, c.trailLevel);
+        bus->SetState(kStateMoving);
+        bus->ScheduleStep(1000, false);
+        // Halfway to the head tile: the bus between trail points 1 and 0,
+        // the trailer a square behind it, between 2 and 1.
+        const uint32_t t = bus->GetPreviousWake() + 500;
+        ASSERT_EQ(bus->GetLaneLevel(0), c.bridge ? kLaneLevelDeck : c.trailLevel) << c.what;
+        // Its pictures' places, bus first (it is east of its trailer).
+        const auto places = [&] {
+            ClearLayers();
+            VehicleDrawStateOf().drawnRevision.clear();
+            DrawVehicle(*bus, t);
+            std::vector<EngineRect> out;
+            for (int32_t layer = 0; layer < 6; ++layer)
+                for (const DrawItem& item : Items(layer))
+                    out.push_back(item.dest);
+            std::sort(out.begin(), out.end(), [](const EngineRect& a, const EngineRect& b) {
+                return a.left + a.right > b.left + b.right;
+            });
+            return out;
+        };
+        constants->RoadDispX.SetCell(1, 1, 0.0f);
+        constants->RoadDispY.SetCell(1, 1, 0.0f);
+        const std::vector<EngineRect> middle = places();
+        ASSERT_EQ(middle.size(), 2u) << c.what;
+        constants->RoadDispX.SetCell(1, 1, 4.0f);
+        constants->RoadDispY.SetCell(1, 1, 2.0f);
+        for (const int32_t x : {11, 12})
+            for (const uint32_t level : {kGround, kTunnel, kLaneLevelDeck})
+                for (const uint32_t lane : {0u, 1u})
+                    SetLaneHolder(0, x, 12, lane, 0, level);
+        SetLaneHolder(0, c.x, 12, 1, bus->GetId(), c.level);
+        const std::vector<EngineRect> at = places();
+        ASSERT_EQ(at.size(), 2u) << c.what;
+        const int32_t sides[2] = {c.busSide, c.trailerSide};
+        for (size_t car = 0; car < 2; ++car) {
+            EXPECT_EQ(at[car].left - middle[car].left, sides[car] * dx)
+                << c.what << (car ? ", trailer" : ", bus");
+            EXPECT_EQ(at[car].top - middle[car].top, sides[car] * dy)
+                << c.what << (car ? ", trailer" : ", bus");
+        }
     }
 }
 
