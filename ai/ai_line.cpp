@@ -267,6 +267,20 @@ bool AIPlayer::RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const 
 
 std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
     const uint32_t self = GetPlayerIndex(this);
+    // A town is served where the site search finds it: in the station's
+    // catchment (a station does not link a town's centre).
+    std::map<uint32_t, std::vector<uint32_t>> reach;
+    auto served = [&reach](const Station& station) -> const std::vector<uint32_t>& {
+        auto [it, added] = reach.try_emplace(station.GetId());
+        if (added) {
+            for (MapObject* building :
+                 CollectBuildingsInCatchment(station.GetOriginX(), station.GetOriginY(), station.GetKind(),
+                                             station.GetRotationIndex()))
+                it->second.push_back(building->GetId());
+            std::sort(it->second.begin(), it->second.end());
+        }
+        return it->second;
+    };
     std::vector<uint32_t> towns;
     for (const Vehicle* v : AllVehicles()) {
         const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
@@ -277,10 +291,13 @@ std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
         const Station* ends[2] = {schedule->GetStationOfStop(0), schedule->GetStationOfStop(1)};
         if (!ends[0] || !ends[1])
             continue;
-        for (uint32_t k = 0; k < 2; ++k)
-            if (ends[k]->GetLinkedBuildings().count(ObjectHandle(townId)))
-                for (const auto& entry : ends[1 - k]->GetLinkedBuildings())
-                    towns.push_back(uint32_t(entry.first));
+        for (uint32_t k = 0; k < 2; ++k) {
+            const std::vector<uint32_t>& here = served(*ends[k]);
+            if (std::binary_search(here.begin(), here.end(), townId)) {
+                const std::vector<uint32_t>& there = served(*ends[1 - k]);
+                towns.insert(towns.end(), there.begin(), there.end());
+            }
+        }
     }
     std::sort(towns.begin(), towns.end());
     return towns;
