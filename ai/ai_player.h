@@ -114,6 +114,7 @@ public:
     uint32_t GetAIRow() const { return aiRow_; }
     const std::vector<uint32_t>& GetLineCandidates() const { return lineCandidates_; }
     const std::vector<AIBuiltLine>& GetBuiltLines() const { return builtLines_; }
+    const std::vector<AIFailedLine>& GetFailedLines() const { return failedLines_; }
     const std::vector<uint32_t>& GetRetiredVehicles() const { return retiredVehicles_; }
     uint32_t GetWakeYear() const { return wakeYear_; }
     uint32_t GetWakeMonth() const { return wakeMonth_; }
