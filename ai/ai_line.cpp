@@ -265,6 +265,51 @@ bool AIPlayer::RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const 
     return false;
 }
 
+std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
+    const uint32_t self = GetPlayerIndex(this);
+    // A town is served where the site search finds it: in the station's
+    // catchment (a station does not link a town's centre).
+    std::map<uint32_t, std::vector<uint32_t>> reach;
+    auto served = [&reach](const Station& station) -> const std::vector<uint32_t>& {
+        auto [it, added] = reach.try_emplace(station.GetId());
+        if (added) {
+            for (MapObject* building :
+                 CollectBuildingsInCatchment(station.GetOriginX(), station.GetOriginY(), station.GetKind(),
+                                             station.GetRotationIndex()))
+                it->second.push_back(building->GetId());
+            std::sort(it->second.begin(), it->second.end());
+        }
+        return it->second;
+    };
+    std::vector<uint32_t> towns;
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        if (!schedule || schedule->GetStationStopCount() < 2 ||
+            (v->GetConnectionType() == 1) != (mode_ == 1) ||
+            (mode_ != 1 && schedule->GetProduct(0, 0) != product_))
+            continue;
+        const Station* ends[2] = {schedule->GetStationOfStop(0), schedule->GetStationOfStop(1)};
+        if (!ends[0] || !ends[1])
+            continue;
+        for (uint32_t k = 0; k < 2; ++k) {
+            const std::vector<uint32_t>& here = served(*ends[k]);
+            if (std::binary_search(here.begin(), here.end(), townId)) {
+                const std::vector<uint32_t>& there = served(*ends[1 - k]);
+                towns.insert(towns.end(), there.begin(), there.end());
+            }
+        }
+    }
+    std::sort(towns.begin(), towns.end());
+    return towns;
+}
+
+bool AIPlayer::FailedThisYear(uint32_t a, uint32_t b) const {
+    return std::any_of(failedLines_.begin(), failedLines_.end(), [&](const AIFailedLine& line) {
+        return line.mode == mode_ &&
+               ((line.source == a && line.destination == b) || (line.source == b && line.destination == a));
+    });
+}
+
 bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const {
     auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
     MapObject* source = BuildingFromId(sourceId);
@@ -363,10 +408,12 @@ bool AIPlayer::TownSearch(int32_t product) {
     first->GetPosition(fx, fy);
     const auto& waiting =
         product == kProductPassengers ? first->GetPassengersWaiting() : first->GetMailWaiting();
+    const std::vector<uint32_t> run = TownsRunFrom(first->GetId());
     std::vector<Factory*> partners;
     for (const auto& [destination, count] : waiting) {
         Factory* other = FactoryOf(destination);
-        if (!other || other->GetFactoryTyp() == 6 || other == first)
+        if (!other || other->GetFactoryTyp() == 6 || other == first ||
+            std::binary_search(run.begin(), run.end(), other->GetId()))
             continue;
         int32_t x = 0, y = 0;
         other->GetPosition(x, y);
@@ -450,16 +497,25 @@ void AIPlayer::FindLine() {
                 found = FreightSearch(int32_t(r));
             else
                 found = TownSearch(r == rows ? kProductPassengers : kProductMail);
-            found = found && lineCandidates_.size() >= 2 && (mode_ != 1 || RailNetworkCheck());
-            // On the road, goods that no vehicle on sale carries make no
-            // line: the attempt is spent.
-            if (found && mode_ != 1 && product_ == -1) {
-                Factory* source = FactoryOf(lineCandidates_[0]);
-                if (source && !source->GetOutputs().empty()) {
-                    product_ = source->GetOutputs().begin()->first;
-                    found = ChooseVehicleType();
-                    product_ = -1;
+            found = found && lineCandidates_.size() >= 2 &&
+                    !FailedThisYear(lineCandidates_[0], lineCandidates_[1]) &&
+                    (mode_ != 1 || RailNetworkCheck());
+            // A line that no vehicle on sale can serve (on the road one that
+            // carries its goods, passengers or mail; on track any engine)
+            // would be given up once its vehicles are chosen: the attempt
+            // is spent here instead.
+            if (found) {
+                const int32_t chosen = product_;
+                if (product_ == -1)
+                    if (Factory* source = FactoryOf(lineCandidates_[0]);
+                        source && !source->GetOutputs().empty())
+                        product_ = source->GetOutputs().begin()->first;
+                if (product_ != -1) {
+                    bool onSale = false;
+                    const bool carries = ChooseVehicleType(false, &onSale);
+                    found = onSale && (carries || mode_ == 1);
                 }
+                product_ = chosen;
             }
             if (state_ != kFindLine) {
                 // A served object vanished during the check.
@@ -1151,8 +1207,11 @@ void AIPlayer::BuildLine() {
     // first line) never fails for money: were it kept to the mode, a first
     // line that cannot be built in it would be tried in it for ever.
     const int64_t compared = ok ? needed : cost;
-    if (compared <= GetMoney() || ignoreMoney_)
+    if (compared <= GetMoney() || ignoreMoney_) {
         nextMode_ = mode_ == 1 ? 0 : 1;
+        if (!FailedThisYear(stationPlan_[1].objectId, stationPlan_[2].objectId))
+            failedLines_.push_back({stationPlan_[1].objectId, stationPlan_[2].objectId, mode_});
+    }
     EndLine();
 }
 

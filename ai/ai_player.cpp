@@ -402,6 +402,7 @@ void AIPlayer::ReviewFleet() {
 
 void AIPlayer::OnNewYear() {
     fleetReviewDue_ = 1;
+    failedLines_.clear();
     const uint32_t self = GetPlayerIndex(this);
     for (const Vehicle* v : AllVehicles()) {
         if (uint32_t(v->GetOwner()) != self || v->GetState() == -3 || v->GetAgeYears() < kVehicleIdleYears)
@@ -492,6 +493,13 @@ void AIPlayer::SerializeChunks() {
                 Transfer(routesAwaited_);
                 Transfer(routeRefused_);
             }
+            // Games saved before the company remembered its failed lines
+            // end here.
+            TransferList(failedLines_, 12, [](AIFailedLine& line) {
+                Transfer(line.source);
+                Transfer(line.destination);
+                Transfer(line.mode);
+            });
         }
     });
     if (!loading)

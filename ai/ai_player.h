@@ -46,6 +46,14 @@ struct AIBuiltLine {
     int32_t product = 0;
 };
 
+// A line whose trial failed for another reason than money: its two ends
+// and the transport mode it was tried in.
+struct AIFailedLine {
+    uint32_t source = 0;
+    uint32_t destination = 0;
+    uint32_t mode = 0;
+};
+
 inline constexpr int32_t kProductPassengers = 998;
 inline constexpr int32_t kProductMail = 999;
 inline constexpr uint32_t kAIStateCount = 18;
@@ -106,6 +114,7 @@ public:
     uint32_t GetAIRow() const { return aiRow_; }
     const std::vector<uint32_t>& GetLineCandidates() const { return lineCandidates_; }
     const std::vector<AIBuiltLine>& GetBuiltLines() const { return builtLines_; }
+    const std::vector<AIFailedLine>& GetFailedLines() const { return failedLines_; }
     const std::vector<uint32_t>& GetRetiredVehicles() const { return retiredVehicles_; }
     uint32_t GetWakeYear() const { return wakeYear_; }
     uint32_t GetWakeMonth() const { return wakeMonth_; }
@@ -193,6 +202,15 @@ private:
     // Whether one of the company's vehicles runs from a station serving the
     // source to one serving the destination.
     bool RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const;
+    // The objects served at the other end of the company's lines of the
+    // mode that serve the town, either way, sorted: on the road the lines
+    // of the product only (mail may run beside passengers), on track every
+    // line (the track between their stations stands whole already, and a
+    // second train there would meet the first head-on).
+    std::vector<uint32_t> TownsRunFrom(uint32_t townId) const;
+    // Whether the line between the two objects failed its trial in the
+    // mode this year, in either direction.
+    bool FailedThisYear(uint32_t a, uint32_t b) const;
     // Whether a station of the owner (of anyone for -1) has the object in
     // its catchment.
     static bool IsServedByStation(uint32_t objectId, int32_t owner);
@@ -270,6 +288,12 @@ private:
     // whether one of them was refused: its stations would stand unjoined.
     uint32_t routesAwaited_ = 0;
     uint8_t routeRefused_ = 0;
+    // Lines whose trial failed this year for another reason than money (no
+    // way within reach, no room for a station): the line search passes
+    // over them until the year's end, when the world may have changed.
+    // Without this a company with room to grow would try the same line
+    // again at once, for ever.
+    std::vector<AIFailedLine> failedLines_;
     // Stations whose demolition the company posted in this tick (carried
     // out at its end), so that none is posted twice.
     std::vector<uint32_t> takenDown_;

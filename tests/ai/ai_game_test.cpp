@@ -16,6 +16,7 @@
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/catchment.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -245,6 +246,212 @@ TEST(AIGameTest, AServedSourceFeedsALineToAnotherPlaceOnly) {
         *FactoryLinesTable::GetOrCreateRow(r) = saved[size_t(r)];
     ResetWorld(game);
     InstallPath() = ".";
+}
+
+// A company on the map of seed 7 from 1870, whose large towns send
+// passengers and mail to each other: the cases run its line search after a
+// few months, the company parked meanwhile.
+class AILineSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(StartComputerGame(game_, 7, 7, 512, 1870));
+        ai_ = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai_, nullptr);
+        ai_->WaitMonths(120, AIPlayer::kIdle);
+        for (uint32_t frame = 0; frame < kFramesPerYear / 4; ++frame) {
+            game_.AdvanceFrame(25);
+            game_.Step();
+        }
+        ai_->Pay(100000000, 0, 0);
+        ai_->RebuildFactoryIndex();
+        for (int32_t t = 0; t < VehicleTable::RowCount(); ++t)
+            keptVehicles_.push_back(*VehicleTable::GetOrCreateRow(t));
+        row_ = AIPlayerTable::GetOrCreateRow(int32_t(ai_->GetAIRow()));
+        keptRow_ = *row_;
+    }
+    void TearDown() override {
+        if (row_)
+            *row_ = keptRow_;
+        for (int32_t t = 0; t < int32_t(keptVehicles_.size()); ++t)
+            *VehicleTable::GetOrCreateRow(t) = keptVehicles_[size_t(t)];
+        ResetWorld(game_);
+        InstallPath() = ".";
+    }
+    // One search in the mode: the line's two ends, none when nothing was
+    // found.
+    std::vector<uint32_t> Search(uint32_t mode) {
+        ai_->SetMode(mode);
+        ai_->SetState(AIPlayer::kFindLine);
+        ai_->Step();
+        if (ai_->GetState() != AIPlayer::kPlanVehicles)
+            return {};
+        return ai_->GetLineCandidates();
+    }
+    // Gives the chosen line up, as when its source vanishes.
+    void GiveUp() {
+        ai_->Plan(1) = AIStationPlan{};
+        ai_->SetState(AIPlayer::kSourceSite);
+        ai_->Step();
+        ASSERT_TRUE(ai_->GetLineCandidates().empty());
+    }
+
+    // No vehicle on sale carries mail, but for the post van when told.
+    void MailBy(bool van) {
+        for (int32_t t = 0; t < VehicleTable::RowCount(); ++t)
+            if (VehicleRow* row = VehicleTable::GetOrCreateRow(t); row->MailCapacity > 0)
+                row->YearOfIntroduction = van && t == kPostVan ? 1850 : 3000;
+    }
+    static constexpr int32_t kPostVan = 4;
+
+    Game game_;
+    AIPlayer* ai_ = nullptr;
+    std::vector<VehicleRow> keptVehicles_;
+    AIPlayerRow* row_ = nullptr;
+    AIPlayerRow keptRow_;
+};
+
+// Every line the search chooses gets its vehicles: with no vehicle on sale
+// that carries mail no mail line by road is chosen, to be given up when its
+// vehicles are planned; with a post van on sale mail lines are chosen too.
+TEST_F(AILineSearchTest, EveryLineChosenHasAVehicleOnSale) {
+    struct Case {
+        const char* what;
+        bool van;
+    };
+    const Case cases[] = {
+        {"nothing carries mail: no mail line", false},
+        {"a post van on sale: mail lines too", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MailBy(c.van);
+        uint32_t chosen = 0, mail = 0;
+        for (int i = 0; i < 40; ++i) {
+            if (Search(0).size() < 2)
+                continue;
+            ++chosen;
+            ai_->Step();
+            ASSERT_EQ(ai_->GetState(), AIPlayer::kSourceSite) << "a line without a vehicle was chosen";
+            mail += ai_->GetVehicleType() == uint32_t(kPostVan) ? 1 : 0;
+            GiveUp();
+        }
+        EXPECT_GE(chosen, 10u);
+        EXPECT_EQ(mail > 0, c.van);
+    }
+}
+
+// Once the company runs passengers between two towns by road, the road's
+// searches pass over that pair: a second line beside the first would only
+// be found a duplicate once its stations are planned.
+TEST_F(AILineSearchTest, ATownPairTheCompanyRunsIsNotChosenAgain) {
+    MailBy(false);
+    auto isTown = [](uint32_t id) {
+        for (const Factory* f : AllFactories())
+            if (f->GetId() == id)
+                return f->GetFactoryTyp() == 5;
+        return false;
+    };
+    // A passenger line between two towns that passes its trial, for a
+    // company that reaches far.
+    row_->MaxLengthOfWay = 1000;
+    std::vector<uint32_t> pair;
+    for (int i = 0; i < 60 && pair.empty(); ++i) {
+        const std::vector<uint32_t> line = Search(0);
+        if (line.size() < 2)
+            continue;
+        if (isTown(line[0]) && isTown(line[1]))
+            while (ai_->GetState() >= AIPlayer::kPlanVehicles && ai_->GetState() <= AIPlayer::kBuildLine)
+                ai_->Step();
+        if (ai_->GetState() == AIPlayer::kUpgradeStations)
+            pair = line;
+        else if (!ai_->GetLineCandidates().empty())
+            GiveUp();
+    }
+    ASSERT_EQ(pair.size(), 2u);
+    // The company builds the line and schedules its omnibuses.
+    // A station serves a town whose centre its catchment holds.
+    auto serves = [](const Station* station, uint32_t town) {
+        if (!station)
+            return false;
+        const std::vector<MapObject*> reach = CollectBuildingsInCatchment(
+            station->GetOriginX(), station->GetOriginY(), station->GetKind(), station->GetRotationIndex());
+        return std::any_of(reach.begin(), reach.end(), [town](MapObject* b) { return b->GetId() == town; });
+    };
+    auto runs = [&](const Vehicle* vehicle) {
+        const VehicleSchedule* schedule = vehicle->GetSchedule();
+        return vehicle->GetOwner() == 1 && schedule && schedule->GetStationStopCount() >= 2 &&
+               serves(schedule->GetStationOfStop(0), pair[0]) &&
+               serves(schedule->GetStationOfStop(1), pair[1]);
+    };
+    bool running = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !running; ++frame) {
+        game_.AdvanceFrame(25);
+        game_.Step();
+        const std::vector<Vehicle*> all = AllVehicles();
+        running = std::any_of(all.begin(), all.end(), runs);
+    }
+    ASSERT_TRUE(running);
+    if (!ai_->GetLineCandidates().empty())
+        GiveUp();
+    uint32_t chosen = 0, again = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::vector<uint32_t> line = Search(0);
+        if (line.size() < 2)
+            continue;
+        ++chosen;
+        again +=
+            (line[0] == pair[0] && line[1] == pair[1]) || (line[0] == pair[1] && line[1] == pair[0]) ? 1 : 0;
+        GiveUp();
+    }
+    EXPECT_GE(chosen, 10u);
+    EXPECT_EQ(again, 0u);
+}
+
+// A line whose trial failed for another reason than money (here: no way
+// within the company's reach) is not chosen again in that mode that year;
+// the year's end forgets it.
+TEST_F(AILineSearchTest, ALineWhoseTrialFailedIsNotTriedAgainThatYear) {
+    const int32_t reach = row_->MaxLengthOfWay;
+    std::vector<uint32_t> failed;
+    for (int i = 0; i < 40 && failed.empty(); ++i) {
+        const std::vector<uint32_t> line = Search(0);
+        if (line.size() < 2)
+            continue;
+        for (uint32_t state = AIPlayer::kPlanVehicles; state < AIPlayer::kBuildLine; state = ai_->GetState())
+            ai_->Step();
+        if (ai_->GetState() != AIPlayer::kBuildLine)
+            continue;
+        row_->MaxLengthOfWay = 1;
+        ai_->Step();
+        row_->MaxLengthOfWay = reach;
+        ASSERT_EQ(ai_->GetState(), AIPlayer::kLineDone);
+        failed = line;
+    }
+    ASSERT_EQ(failed.size(), 2u);
+    auto isFailed = [&](const std::vector<uint32_t>& line) {
+        return line.size() >= 2 && ((line[0] == failed[0] && line[1] == failed[1]) ||
+                                    (line[0] == failed[1] && line[1] == failed[0]));
+    };
+    // Passed over by the road's searches this year.
+    uint32_t again = 0, chosen = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::vector<uint32_t> line = Search(0);
+        chosen += line.size() >= 2 ? 1 : 0;
+        again += isFailed(line) ? 1 : 0;
+        if (line.size() >= 2)
+            GiveUp();
+    }
+    EXPECT_GE(chosen, 10u);
+    EXPECT_EQ(again, 0u);
+    // The year's end forgets it.
+    ai_->OnNewYear();
+    for (int i = 0; i < 60; ++i) {
+        const std::vector<uint32_t> line = Search(0);
+        again += isFailed(line) ? 1 : 0;
+        if (line.size() >= 2)
+            GiveUp();
+    }
+    EXPECT_GT(again, 0u);
 }
 
 } // namespace

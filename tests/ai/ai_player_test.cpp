@@ -220,6 +220,13 @@ TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
     ComputerRouteCommand route;
     route.SetPlayerId(1);
     AI(1)->OnCommandResult(route, CommandOutcome::Refused("no way"));
+    // A line whose trial failed (no station fits where planned), which the
+    // company passes over for the rest of the year.
+    AI(3)->Plan(1).objectId = 5;
+    AI(3)->Plan(2).objectId = 6;
+    AI(3)->SetState(AIPlayer::kBuildLine);
+    AI(3)->Step();
+    ASSERT_EQ(AI(3)->GetState(), uint32_t(AIPlayer::kLineDone));
     AI(3)->WaitMonths(2, AIPlayer::kIdle);
     AI(3)->SetIgnoreMoney(false);
     AIPlayer::SetTurn(3);
@@ -232,6 +239,9 @@ TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {
     EXPECT_EQ(AI(1)->GetState(), uint32_t(AIPlayer::kBuyVehicle));
     EXPECT_EQ(AI(3)->GetState(), uint32_t(AIPlayer::kWait));
     EXPECT_EQ(AI(3)->GetWakeMonth(), game_->Clock().GetMonth() + 2);
+    ASSERT_EQ(AI(3)->GetFailedLines().size(), 1u);
+    EXPECT_EQ(AI(3)->GetFailedLines()[0].source, 5u);
+    EXPECT_EQ(AI(3)->GetFailedLines()[0].destination, 6u);
     // The turn stays where it was saved.
     EXPECT_EQ(AIPlayer::GetTurn(), 3u);
     EXPECT_EQ(StoreSection([] { SavePlayers(); }), stored);

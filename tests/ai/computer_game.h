@@ -1,7 +1,7 @@
 // The generated game of the computer companies' tests: a silent log, a fake
 // clock from 0, the shipped install folder and texts, and a game started
 // with a seed on a world (128 x 128 unless told) made by the game's own
-// generator.
+// generator, from the start year (1850 unless told).
 #pragma once
 
 #include "economy/new_world.h"
@@ -18,7 +18,8 @@
 #include <string>
 
 // False, with a failure added, when the texts or the world cannot be made.
-inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed, uint32_t size = 128) {
+inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed, uint32_t size = 128,
+                              uint32_t startYear = 1850) {
     SetGameLogSink([](const std::string&) {});
     plat::Clock::UseFake(0);
     InstallPath() = "gamedata";
@@ -31,6 +32,7 @@ inline bool StartComputerGame(Game& game, uint32_t gameSeed, uint32_t worldSeed,
     NewWorldOptions options;
     options.settings.MapWidth = options.settings.MapHeight = size;
     options.seed = worldSeed;
+    options.startYear = startYear;
     if (!GenerateNewWorld(game, options)) {
         ADD_FAILURE() << "no world of seed " << worldSeed;
         return false;

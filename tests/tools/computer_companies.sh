@@ -59,6 +59,25 @@ play --ticks 4000 --save "$work/half.mds" >/dev/null || fail "half run: exit $?"
 [ "$("$tool" game hash "$work/a.mds")" = "$("$tool" game hash "$work/c.mds")" ] ||
     fail "a game with computer companies went on otherwise after a save and load"
 
+# A local company with more stations than its opponents leaves them room
+# to grow. On the map of seed 7 they then find lines that cannot be built
+# (no way within reach) or are not worth it: each such line is tried once a
+# year rather than again at once, and the game saved while a company keeps
+# such lines in mind goes on as if never saved.
+if [ -z "${MD_SANITIZED:-}" ]; then
+    for xy in 6,42 6,46 6,54 6,106 6,110 6,114 6,190 6,234 6,238 6,242 6,246 6,498 6,502 10,42 10,50 10,54; do
+        echo "2 p0 BuildStationCommand ${xy%,*} ${xy#*,} 0 0 0 0"
+    done > "$work/stops.cmds"
+    grow() { "$game" --headless --data gamedata --new --seed 7 --generate 512 --opponents 3 --script "$work/stops.cmds" "$@" 2>/dev/null; }
+    grow --ticks 240000 --save "$work/grown.mds" >/dev/null || fail "room to grow: exit $?"
+    [ "$("$tool" station list "$work/grown.mds" | grep -c 'owner 0 ')" -eq 16 ] || fail "the local company's stations were not built"
+    grow --ticks 205000 --save "$work/grown-half.mds" >/dev/null || fail "room to grow, first part: exit $?"
+    "$game" --headless --data gamedata --load "$work/grown-half.mds" --ticks 35000 --save "$work/grown-c.mds" \
+        >/dev/null 2>&1 || fail "room to grow, continued: exit $?"
+    [ "$("$tool" game hash "$work/grown.mds")" = "$("$tool" game hash "$work/grown-c.mds")" ] ||
+        fail "companies with room to grow went on otherwise after a save and load"
+fi
+
 # Without opponents nobody but the local company builds.
 "$game" --headless --data gamedata --new --seed 3 --generate 128 --ticks 2000 --save "$work/none.mds" \
     >/dev/null 2>&1 || fail "game without opponents: exit $?"
