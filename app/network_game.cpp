@@ -10,8 +10,11 @@
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "view/interface_state.h"
+#include "world/game_settings.h"
 #include "world/money.h"
 #include "world/player.h"
+#include "world/player_statistics.h"
 #include "world/yearly_modifiers.h"
 
 #include <bit>
@@ -75,6 +78,56 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
     return true;
 }
 
+// The first number that no company of slots 0 to 3 holds by `of`.
+template <typename Of>
+uint32_t FirstUnused(Of of) {
+    // Four companies hold at most four numbers: one of 0 to 4 is free.
+    for (uint32_t value = 0;; ++value) {
+        bool taken = false;
+        for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
+            if (const Player* company = GetPlayer(slot); company && uint32_t(of(*company)) == value)
+                taken = true;
+        if (!taken)
+            return value;
+    }
+}
+
+// A company that has neither spent nor earned anything holds only the
+// money its map or set-up gave it.
+bool HasBookedNothing(const Player& company) {
+    const PlayerStatistics* books = company.GetStatistics();
+    if (!books)
+        return true;
+    for (const PlayerStatistics::Row& row : books->Rows())
+        if (row.thisYear != 0 || row.lastYear != 0 || row.total != 0)
+            return false;
+    for (const int64_t account : books->Accounts())
+        if (account != 0)
+            return false;
+    for (const PlayerStatistics::YearPair& year : books->YearHistory())
+        if (year.first != 0 || year.second != 0)
+            return false;
+    return true;
+}
+
+// Gives a company the start money of a network game in place of its own.
+void GiveStartMoney(Player& company) {
+    company.Pay(SaturatingAdd(GetStartMoneyForDifficulty(1), SaturatingNegate(company.GetMoney())), -1, 0);
+}
+
+// Every player starts alike: a loaded game's unlimited money (the single
+// player's cheat) would hold each peer's own company's money on that peer
+// only, and a human company that has not played yet (a prepared map's)
+// gets the start money the others get.
+void EvenTheStart(World& world) {
+    GetUiState().UnlimitedMoney = 0;
+    InterfaceStateOf(world).setup[InterfaceState::kSetupUnlimitedMoneyByte] = 0;
+    for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
+        if (Player* company = GetPlayer(slot);
+            company && company->IsHumanPlayer() && HasBookedNothing(*company))
+            GiveStartMoney(*company);
+}
+
 } // namespace
 
 const char kNetworkWaitStopped[] = "the player stopped waiting";
@@ -91,11 +144,12 @@ uint32_t AddNetworkCompanies(uint32_t count) {
             continue;
         }
         auto company = std::make_unique<Player>(uint8_t(slot));
-        company->SetGraphicNumber(uint8_t(slot));
-        company->SetColourIndex(slot);
+        // A loaded game's companies may wear any colour and sign: a new one
+        // takes the first that none of them does, as a computer company's.
+        company->SetGraphicNumber(uint8_t(FirstUnused([](const Player& p) { return p.GetGraphicNumber(); })));
+        company->SetColourIndex(FirstUnused([](const Player& p) { return p.GetColourIndex(); }));
         // The start money, not added to what a new company holds.
-        company->Pay(SaturatingAdd(GetStartMoneyForDifficulty(1), SaturatingNegate(company->GetMoney())), -1,
-                     0);
+        GiveStartMoney(*company);
         AddPlayer(std::move(company), false);
         human |= 1u << slot;
     }
@@ -149,6 +203,7 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     WorldScope scope(game.GetWorld());
     const uint32_t wanted = std::max(start.players, start.companies);
     const uint32_t human = AddNetworkCompanies(wanted);
+    EvenTheStart(game.GetWorld());
     if (!(human & 1u) || uint32_t(std::popcount(human)) < start.players) {
         error = "the game has a company for only " + std::to_string(std::popcount(human)) + " of " +
                 std::to_string(start.players) + " players (the computer companies keep theirs)";

@@ -53,7 +53,9 @@ EnetCarrier* JoinNetworkSession(Game& game, const NetworkStart& start, std::stri
 // computer company keeps its slot); the mask of those slots.
 uint32_t AddNetworkCompanies(uint32_t count);
 
-// The host, once its world stands: companies for its players, the world
+// The host, once its world stands: companies for its players, every human
+// company that has not played yet given the start money and the loaded
+// game's unlimited money switched off (the players start alike), the world
 // as the block the players receive, the players awaited, and the game
 // reloaded from that block so that every peer starts from the same bytes.
 bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error,

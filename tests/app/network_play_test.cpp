@@ -22,6 +22,8 @@
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "view/interface_state.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
@@ -146,23 +148,41 @@ protected:
 
     // A host with a generated world and `players` players in all, the
     // others joined and holding the host's world.
-    void Start(uint32_t players, uint32_t companies) {
+    // `prepare`, when given, makes the host's world the game it hosts; its
+    // players then come while the host waits for them, when the host knows
+    // which companies are theirs.
+    void Start(uint32_t players, uint32_t companies, const std::function<void()>& prepare = {}) {
         GenerateHostWorld();
         ASSERT_FALSE(HasFatalFailure());
         NetPeer& host = *peers[0];
-        for (uint32_t p = 1; p < players; ++p) {
-            peers.push_back(std::make_unique<NetPeer>());
-            NetRefusal refusal;
-            peers[p]->Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
-            ASSERT_EQ(refusal, NetRefusal::None);
+        if (prepare) {
+            WorldScope scope(host.game->GetWorld());
+            prepare();
+            ASSERT_FALSE(HasFatalFailure());
         }
+        for (uint32_t p = 1; p < players; ++p)
+            peers.push_back(std::make_unique<NetPeer>());
+        const auto join = [&] {
+            for (uint32_t p = 1; p < players; ++p) {
+                NetRefusal refusal;
+                peers[p]->Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
+                EXPECT_EQ(refusal, NetRefusal::None);
+            }
+        };
+        if (!prepare)
+            join();
         NetworkStart start;
         start.host = true;
         start.players = players;
         start.companies = companies;
         start.waitMs = 1000;
         std::string error;
-        ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error)) << error;
+        ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error, [&](uint32_t, uint32_t) {
+            if (players > 1 && !peers[1]->carrier)
+                join();
+            return true;
+        })) << error;
+        ASSERT_EQ(peers.size(), players);
         for (uint32_t p = 1; p < players; ++p) {
             {
                 WorldScope scope(peers[p]->game->GetWorld());
@@ -267,6 +287,67 @@ TEST_F(NetworkPlay, EveryPlayersCompanyStartsWithTheStartMoney) {
             EXPECT_EQ(GetPlayer(slot)->GetMoney(), GetStartMoneyForDifficulty(1)) << slot;
         }
     }
+}
+
+// A hosted game whose companies came from elsewhere (a prepared map, a
+// game saved alone): the players start alike and apart. A human company
+// that has not played yet gets the start money the new ones get; one that
+// has played, and a computer's, keep theirs; a new company wears a colour
+// and sign of its own; the single player's unlimited money, which would
+// hold each peer's own company's money on that peer only, is off.
+TEST_F(NetworkPlay, AHostedGamesPlayersStartAlikeAndApart) {
+    constexpr int64_t kMapMoney = 200000, kPlayedMoney = 87654;
+    int64_t computerMoney = 0;
+    Start(2, 4, [&] {
+        // The host's company as a prepared map holds it, in the colour and
+        // sign its player's settings gave it.
+        AddNetworkCompanies(1);
+        Player& fresh = *GetPlayer(0);
+        fresh.Pay(kMapMoney - fresh.GetMoney(), -1, 0);
+        fresh.SetColourIndex(2);
+        fresh.SetGraphicNumber(2);
+        ComputerPlayerBase* computer = CreateAIPlayer(-1, 0);
+        ASSERT_NE(computer, nullptr);
+        computerMoney = computer->GetMoney();
+        // A player's company of an earlier session, which has built.
+        auto played = std::make_unique<Player>(uint8_t(2));
+        played->SetColourIndex(3);
+        played->SetGraphicNumber(3);
+        played->Pay(kPlayedMoney + 1000 - played->GetMoney(), -1, 0);
+        played->Pay(-1000, 0, 0);
+        ASSERT_TRUE(AddPlayer(std::move(played), false));
+        GetUiState().UnlimitedMoney = 1;
+        InterfaceStateOf().setup[InterfaceState::kSetupUnlimitedMoneyByte] = 1;
+    });
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(peers[1]->carrier->LocalPlayerId(), 2);
+    const int64_t start = GetStartMoneyForDifficulty(1);
+    ASSERT_NE(start, kMapMoney);
+    const int64_t expected[4] = {start, computerMoney, kPlayedMoney, start};
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p);
+        WorldScope scope(peers[p]->game->GetWorld());
+        EXPECT_EQ(GetUiState().UnlimitedMoney, 0);
+        for (uint32_t slot = 0; slot < 4; ++slot) {
+            ASSERT_NE(GetPlayer(slot), nullptr) << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetMoney(), expected[slot]) << "company " << slot;
+            for (uint32_t other = 0; other < slot; ++other) {
+                EXPECT_NE(GetPlayer(slot)->GetColourIndex(), GetPlayer(other)->GetColourIndex())
+                    << "companies " << other << " and " << slot;
+                EXPECT_NE(GetPlayer(slot)->GetGraphicNumber(), GetPlayer(other)->GetGraphicNumber())
+                    << "companies " << other << " and " << slot;
+            }
+        }
+    }
+    // Both players build: every peer charges both alike.
+    const std::vector<std::pair<uint32_t, uint32_t>> lots = HostLots(6);
+    ASSERT_EQ(lots.size(), 6u);
+    peers[0]->Play(CompanyScript(0, lots), 500);
+    peers[1]->Play(CompanyScript(2, lots), 500);
+    PlayAll();
+    EXPECT_EQ(peers[0]->Hash(), peers[1]->Hash());
+    for (auto& peer : peers)
+        EXPECT_TRUE(peer->game->Session().Carrier().InSync());
 }
 
 TEST_F(NetworkPlay, TheWaitForPlayersAndTheWorldShowsItselfAndCanBeStopped) {

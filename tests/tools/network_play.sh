@@ -54,6 +54,26 @@ c=$("$tool" game hash "$work/alone.mds") || fail "hash of the game alone: exit $
 [ "$a" = "$b" ] || fail "host $a and client $b differ"
 [ "$a" = "$c" ] || fail "the network game $a differs from the game alone $c"
 
+# A game hosted from a prepared map: the host's company, which the map
+# gives money of its own, starts with the same money as the client's.
+maps=("$data"/maps/eur/*.mds)
+timeout 60 "$game" --headless -host --port 0 --players 2 --load "${maps[0]}" --data "$data" --ticks 10 \
+    > "$work/map_host.out" 2>&1 &
+host=$!
+port=""
+for _ in $(seq 100); do
+    port=$(sed -n 's/^hosting on port \([0-9]*\).*/\1/p' "$work/map_host.out")
+    [ -n "$port" ] && break
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the map's host named no port: $(cat "$work/map_host.out")"
+timeout 60 "$game" --headless -client 127.0.0.1 --port "$port" --data "$data" --ticks 10 \
+    > "$work/map_client.out" 2>&1 || fail "the map's client: exit $? $(cat "$work/map_client.out")"
+wait $host || fail "the map's host: exit $? $(cat "$work/map_host.out")"
+a=$(grep "^local company money" "$work/map_host.out")
+b=$(grep "^local company money" "$work/map_client.out")
+[ -n "$a" ] && [ "$a" = "$b" ] || fail "the players of a prepared map start unequal: host '$a', client '$b'"
+
 # A host with computer opponents plays its own company; the computers take
 # the slots after the players'.
 out=$(timeout 30 "$game" --headless -host --port 0 --players 1 --companies 2 --opponents 1 "${world[@]}" \
