@@ -102,9 +102,12 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneItHolds) {
     constants->RoadDispY.Resize(4, 4);
     const std::optional<EngineRect> middle = Drawn(*bus, 0);
     ASSERT_TRUE(middle.has_value());
-    // East into east: a lane 10 right and 5 down of the road's middle.
+    // East into east: a lane 10 right and 5 down of the road's middle;
+    // west into west the other side.
     constants->RoadDispX.SetCell(1, 1, 10.0f);
     constants->RoadDispY.SetCell(1, 1, 5.0f);
+    constants->RoadDispX.SetCell(3, 3, -10.0f);
+    constants->RoadDispY.SetCell(3, 3, -5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -279,12 +282,14 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
             });
             return out;
         };
-        constants->RoadDispX.SetCell(1, 1, 0.0f);
-        constants->RoadDispY.SetCell(1, 1, 0.0f);
+        constants->RoadDispX.Resize(4, 4);
+        constants->RoadDispY.Resize(4, 4);
         const std::vector<EngineRect> middle = places();
         ASSERT_EQ(middle.size(), 2u) << c.what;
         constants->RoadDispX.SetCell(1, 1, 4.0f);
         constants->RoadDispY.SetCell(1, 1, 2.0f);
+        constants->RoadDispX.SetCell(3, 3, -4.0f);
+        constants->RoadDispY.SetCell(3, 3, -2.0f);
         for (const int32_t x : {11, 12})
             for (const uint32_t level : {kGround, kTunnel, kLaneLevelDeck})
                 for (const uint32_t lane : {0u, 1u})
@@ -366,7 +371,10 @@ Vehicle* LaidAlong(const std::vector<std::pair<int32_t, int32_t>>& points, uint3
 // With the shipped lane displacements, two buses meeting on a straight
 // road, along either axis, are drawn side by side, apart by about half the
 // road's picture (a little over half a tile wide), each to the right of
-// the other as it faces: they pass on their right-hand sides.
+// the other as it faces: they pass on their right-hand sides. One holding
+// only the other way's lane is drawn on that way's side, though the lanes
+// are lifted alike to stand the pictures on the road (no mirror image of
+// each other about its middle line).
 TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
     struct Case {
         const char* what;
@@ -407,6 +415,16 @@ TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
         EXPECT_GE(across, 0.2f) << c.what;
         EXPECT_LE(across, 0.45f) << c.what;
         EXPECT_NEAR(AheadOf(heading, apart), 0.0f, 0.05f) << c.what;
+        // Holding the other way's lane alone, the first is drawn where
+        // the second was.
+        const uint32_t own = LaneForHeading(0, c.heading);
+        SetLaneHolder(0, 12, 12, own, 0);
+        SetLaneHolder(0, 12, 12, 1 - own, a->GetId());
+        const std::optional<DrawnMiddles> far = DrawnWithAndWithoutLanes(*a, 0);
+        ASSERT_TRUE(far) << c.what;
+        const MapOffset off = ToMap(far->x - bt->x, far->y - bt->y, s);
+        EXPECT_NEAR(RightOf(heading, off), 0.0f, 0.05f) << c.what << ", on the far lane";
+        EXPECT_NEAR(AheadOf(heading, off), 0.0f, 0.05f) << c.what << ", on the far lane";
     }
 }
 
