@@ -376,9 +376,10 @@ public:
     // The screen offset at zoom scale `zoom` of the car at trail index k on
     // tile (x, y), arriving a and leaving b: a road vehicle's lane by the
     // directions of its route (or of its station slot's exit route), a
-    // ship's fixed offset; 0 for other modes.
+    // ship's fixed offset; 0 for other modes. With `otherWay` a road
+    // vehicle's is the lane of one coming the other way through the tile.
     void GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32_t b, float zoom, int32_t& dx,
-                       int32_t& dy) const;
+                       int32_t& dy, bool otherWay = false) const;
     // The current stop's wish for car slot `slot`: whether the train
     // carries the product wanted there (each earlier slot wanting the same
     // takes one unit), the product still to be loaded into it, and the

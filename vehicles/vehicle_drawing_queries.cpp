@@ -291,7 +291,7 @@ constexpr uint32_t kExitRouteBase = 63;
 } // namespace
 
 void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32_t b, float zoom, int32_t& dx,
-                            int32_t& dy) const {
+                            int32_t& dy, bool otherWay) const {
     dx = dy = 0;
     const int32_t mode = GetConnectionType();
     if (mode == 2) {
@@ -315,6 +315,18 @@ void Vehicle::GetDrawOffset(uint32_t k, int32_t x, int32_t y, uint32_t a, uint32
                 way.Count() > 0 && x >= 0 && y >= 0)
                 way.GetDirectionsAt(uint32_t(x), uint32_t(y), way.Count(), arrival, leaving);
         }
+    }
+    // One coming the other way arrives against this one's leaving and
+    // leaves against its arrival. The lists need not mirror one way's lane
+    // into the other's: they may lift both alike.
+    if (otherWay) {
+        const auto against = [](uint8_t mask) {
+            const uint32_t d = StraightDirectionFromMask(mask);
+            return d < 4 ? uint8_t(OppositeDirectionMask(d)) : mask;
+        };
+        const uint8_t in = arrival;
+        arrival = against(leaving);
+        leaving = against(in);
     }
     // Lane displacements of the turn from the arrival into the leaving
     // direction; an entry the lists lack reads -1.

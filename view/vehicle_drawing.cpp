@@ -700,7 +700,7 @@ bool OnFarLane(const Vehicle& v, uint32_t k) {
 // lane by the draw offsets of those two tiles, blended along the square so
 // that the vehicle never jumps. `entry` and `exit` are the directions into
 // and out of the tile ahead. A vehicle on the far lane of its tile is
-// shifted the other way.
+// drawn where one coming the other way is.
 void PlaceOnRoad(const Vehicle& v, uint32_t k, float f, uint32_t entry, uint32_t exit,
                  const VehicleConstantsRow* constants, CarPlace& c) {
     const auto& trail = v.Trail();
@@ -723,11 +723,11 @@ void PlaceOnRoad(const Vehicle& v, uint32_t k, float f, uint32_t entry, uint32_t
     }
     const TrailPoint behind = TrailAt(trail, k + 1), ahead = TrailAt(trail, k);
     int32_t bx = 0, by = 0, ax = 0, ay = 0;
-    v.GetDrawOffset(k + 1, behind.x, behind.y, before, entry, s, bx, by);
-    v.GetDrawOffset(k, ahead.x, ahead.y, entry, exit, s, ax, ay);
-    const int32_t side = OnFarLane(v, k) ? -1 : 1;
-    c.x += side * int32_t(float(bx) + float(ax - bx) * f);
-    c.y += side * int32_t(float(by) + float(ay - by) * f);
+    const bool far = OnFarLane(v, k);
+    v.GetDrawOffset(k + 1, behind.x, behind.y, before, entry, s, bx, by, far);
+    v.GetDrawOffset(k, ahead.x, ahead.y, entry, exit, s, ax, ay, far);
+    c.x += int32_t(float(bx) + float(ax - bx) * f);
+    c.y += int32_t(float(by) + float(ay - by) * f);
 }
 
 // The depth in quarter tiles of a unit of the vehicle's own type: its

@@ -285,8 +285,10 @@ struct DrawOffsetTest : VehicleGameTest {
 
 // A road vehicle takes the lane of the directions its route has on the
 // tile its trail tile heads for, whatever the masks it is given; without
-// a route it keeps them. Ships sit by a fixed offset, higher along y;
-// aircraft by none. All scaled by the zoom and cut to integers.
+// a route it keeps them. Asked for the other way's lane it takes that of
+// one coming through the tile the other way. Ships sit by a fixed offset,
+// higher along y; aircraft by none. All scaled by the zoom and cut to
+// integers.
 TEST_F(DrawOffsetTest, LanesFromTheRouteAndTheShipsOffset) {
     // North from (10, 20) to (10, 12), then east to (14, 12); the bus has
     // turned the corner and heads for the route's last entry.
@@ -313,6 +315,7 @@ TEST_F(DrawOffsetTest, LanesFromTheRouteAndTheShipsOffset) {
         uint32_t a, b;
         float zoom;
         int32_t dx, dy;
+        bool otherWay = false;
     };
     const Case cases[] = {
         {"the corner: north into east", bus, 1, 10, 12, 8, 8, 1.0f, 11, -11},
@@ -320,6 +323,9 @@ TEST_F(DrawOffsetTest, LanesFromTheRouteAndTheShipsOffset) {
         {"along the way east", bus, 0, 11, 12, 1, 1, 1.0f, 21, -21},
         {"along the way north, at half zoom", bus, 2, 10, 13, 2, 2, 0.5f, 5, -5},
         {"no route: the masks given", plainBus, 0, 11, 12, 4, 8, 1.0f, 33, -33},
+        {"the other way round the corner: west into south", bus, 1, 10, 12, 8, 8, 1.0f, 42, -42, true},
+        {"no route, the other way: east into north", plainBus, 0, 11, 12, 4, 8, 1.0f, 20, -20, true},
+        {"a ship asked for the other way", ship, 0, 11, 12, 1, 1, 1.0f, 16, -16, true},
         {"a ship arriving along y", ship, 0, 11, 12, 1, 1, 1.0f, 16, -16},
         {"a ship arriving along x", ship, 0, 11, 12, 2, 2, 1.0f, 16, -8},
         {"a ship at three quarters zoom", ship, 0, 11, 12, 8, 8, 0.75f, 12, -6},
@@ -327,7 +333,7 @@ TEST_F(DrawOffsetTest, LanesFromTheRouteAndTheShipsOffset) {
     };
     for (const Case& c : cases) {
         int32_t dx = -99, dy = -99;
-        c.v->GetDrawOffset(c.k, c.x, c.y, c.a, c.b, c.zoom, dx, dy);
+        c.v->GetDrawOffset(c.k, c.x, c.y, c.a, c.b, c.zoom, dx, dy, c.otherWay);
         EXPECT_EQ(dx, c.dx) << c.what;
         EXPECT_EQ(dy, c.dy) << c.what;
     }

@@ -24,9 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -100,9 +102,12 @@ TEST_F(LaneSprayTest, ABusIsDrawnOnTheLaneItHolds) {
     constants->RoadDispY.Resize(4, 4);
     const std::optional<EngineRect> middle = Drawn(*bus, 0);
     ASSERT_TRUE(middle.has_value());
-    // East into east: a lane 10 right and 5 down of the road's middle.
+    // East into east: a lane 10 right and 5 down of the road's middle;
+    // west into west the other side.
     constants->RoadDispX.SetCell(1, 1, 10.0f);
     constants->RoadDispY.SetCell(1, 1, 5.0f);
+    constants->RoadDispX.SetCell(3, 3, -10.0f);
+    constants->RoadDispY.SetCell(3, 3, -5.0f);
     const float s = Viewport::GetZoomScale();
     const int32_t dx = int32_t(10.0f * s), dy = int32_t(5.0f * s);
     ASSERT_NE(dx, 0);
@@ -277,12 +282,14 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
             });
             return out;
         };
-        constants->RoadDispX.SetCell(1, 1, 0.0f);
-        constants->RoadDispY.SetCell(1, 1, 0.0f);
+        constants->RoadDispX.Resize(4, 4);
+        constants->RoadDispY.Resize(4, 4);
         const std::vector<EngineRect> middle = places();
         ASSERT_EQ(middle.size(), 2u) << c.what;
         constants->RoadDispX.SetCell(1, 1, 4.0f);
         constants->RoadDispY.SetCell(1, 1, 2.0f);
+        constants->RoadDispX.SetCell(3, 3, -4.0f);
+        constants->RoadDispY.SetCell(3, 3, -2.0f);
         for (const int32_t x : {11, 12})
             for (const uint32_t level : {kGround, kTunnel, kLaneLevelDeck})
                 for (const uint32_t lane : {0u, 1u})
@@ -296,6 +303,193 @@ TEST_F(LaneSprayTest, EachCarIsDrawnOnTheLaneOfItsTileAndLevel) {
                 << c.what << (car ? ", trailer" : ", bus");
             EXPECT_EQ(at[car].top - middle[car].top, sides[car] * dy)
                 << c.what << (car ? ", trailer" : ", bus");
+        }
+    }
+}
+
+// A screen offset at the view's zoom scale s in tiles of the map: the
+// projection puts a step along x at (60, 20) and one along y at (-60, 20).
+struct MapOffset {
+    float x, y;
+};
+MapOffset ToMap(float dx, float dy, float s) {
+    const float u = dx / (60.0f * s), v = dy / (20.0f * s);
+    return {(u + v) / 2, (v - u) / 2};
+}
+// How far b lies to the right of a traveller heading along `heading`
+// (screen's y downwards, as the map's), and how far ahead.
+float RightOf(MapOffset heading, MapOffset b) {
+    return heading.x * b.y - heading.y * b.x;
+}
+float AheadOf(MapOffset heading, MapOffset b) {
+    return heading.x * b.x + heading.y * b.y;
+}
+
+// The middle of the one image a vehicle queues at t, and the same with the
+// lane displacements all nought: the road's middle line.
+struct DrawnMiddles {
+    float x, y, baseX, baseY;
+};
+std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Vehicle& v, uint32_t t) {
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const auto middle = [&]() -> std::optional<std::pair<float, float>> {
+        for (int32_t layer = 0; layer < 6; ++layer)
+            Engine::ResetLayer(layer);
+        VehicleDrawStateOf().drawnRevision.clear();
+        if (DrawVehicle(v, t) != 1 || Engine::Layer(1)->items.size() != 1)
+            return std::nullopt;
+        const EngineRect& r = Engine::Layer(1)->items[0].dest;
+        return std::pair{float(r.left + r.right) / 2, float(r.top + r.bottom) / 2};
+    };
+    const auto lanes = middle();
+    const ValueTable keptX = constants->RoadDispX, keptY = constants->RoadDispY;
+    constants->RoadDispX.Resize(4, 4);
+    constants->RoadDispY.Resize(4, 4);
+    const auto base = middle();
+    constants->RoadDispX = keptX;
+    constants->RoadDispY = keptY;
+    if (!lanes || !base)
+        return std::nullopt;
+    return DrawnMiddles{lanes->first, lanes->second, base->first, base->second};
+}
+
+// A bus with its trail laid along the points, the last its head; moving
+// (a step of 1000 ms from its previous wake) with its heading `heading`.
+Vehicle* LaidAlong(const std::vector<std::pair<int32_t, int32_t>>& points, uint32_t heading) {
+    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    if (!v)
+        return nullptr;
+    v->Init(0, -1, 0);
+    for (const auto& [x, y] : points)
+        v->SetHead(x, y);
+    v->SetState(kStateMoving);
+    v->ScheduleStep(1000, false);
+    v->SetHeading(heading);
+    return v;
+}
+
+// With the shipped lane displacements, two buses meeting on a straight
+// road, along either axis, are drawn side by side, apart by about half the
+// road's picture (a little over half a tile wide), each to the right of
+// the other as it faces: they pass on their right-hand sides. One holding
+// only the other way's lane is drawn on that way's side, though the lanes
+// are lifted alike to stand the pictures on the road (no mirror image of
+// each other about its middle line).
+TEST_F(LaneSprayTest, BusesMeetingOnAStraightRoadPassOnTheirRightHandSides) {
+    struct Case {
+        const char* what;
+        int32_t dx, dy; // the first bus's step; the second comes the other way
+        uint32_t heading, opposite;
+    };
+    const Case cases[] = {
+        {"along x", 1, 0, 2, 8},
+        {"along y", 0, 1, 4, 1},
+    };
+    const float s = Viewport::GetZoomScale();
+    for (const Case& c : cases) {
+        DeleteAllMapObjects();
+        RouteNetwork roads;
+        roads.Run(0, 4, 12, 20, 12);
+        roads.Run(0, 12, 4, 12, 20);
+        roads.Apply();
+        std::vector<std::pair<int32_t, int32_t>> one, other;
+        for (int32_t i = 6; i >= 0; --i) {
+            one.emplace_back(12 - c.dx * i, 12 - c.dy * i);
+            other.emplace_back(12 + c.dx * i, 12 + c.dy * i);
+        }
+        Vehicle* a = LaidAlong(one, c.heading);
+        Vehicle* b = LaidAlong(other, c.opposite);
+        ASSERT_TRUE(a && b) << c.what;
+        a->SetState(kStateReadyToGo);
+        b->SetState(kStateReadyToGo);
+        InvalidateLanes();
+        const std::optional<DrawnMiddles> at = DrawnWithAndWithoutLanes(*a, 0);
+        const std::optional<DrawnMiddles> bt = DrawnWithAndWithoutLanes(*b, 0);
+        ASSERT_TRUE(at && bt) << c.what;
+        // Both stand on the tile's middle line without the displacements.
+        EXPECT_NEAR(at->baseX, bt->baseX, 1.0f) << c.what;
+        EXPECT_NEAR(at->baseY, bt->baseY, 1.0f) << c.what;
+        const MapOffset heading{float(c.dx), float(c.dy)};
+        const MapOffset apart = ToMap(at->x - bt->x, at->y - bt->y, s);
+        const float across = RightOf(heading, apart);
+        EXPECT_GE(across, 0.2f) << c.what;
+        EXPECT_LE(across, 0.45f) << c.what;
+        EXPECT_NEAR(AheadOf(heading, apart), 0.0f, 0.05f) << c.what;
+        // Holding the other way's lane alone, the first is drawn where
+        // the second was.
+        const uint32_t own = LaneForHeading(0, c.heading);
+        SetLaneHolder(0, 12, 12, own, 0);
+        SetLaneHolder(0, 12, 12, 1 - own, a->GetId());
+        const std::optional<DrawnMiddles> far = DrawnWithAndWithoutLanes(*a, 0);
+        ASSERT_TRUE(far) << c.what;
+        const MapOffset off = ToMap(far->x - bt->x, far->y - bt->y, s);
+        EXPECT_NEAR(RightOf(heading, off), 0.0f, 0.05f) << c.what << ", on the far lane";
+        EXPECT_NEAR(AheadOf(heading, off), 0.0f, 0.05f) << c.what << ", on the far lane";
+    }
+}
+
+// A bus turning left or right is drawn on its own side of the road all
+// through the turn, never crossing the middle nor leaving the road, and
+// moves on without a jump from step to step: the displacement blends from
+// one tile's into the next's. Its side is measured from the lift that the
+// two ways of a straight road have in common (it stands the pictures on
+// the road).
+TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
+    struct Case {
+        const char* what;
+        int32_t turnDy; // the step after the corner at (12, 12)
+        uint32_t after;
+    };
+    const Case cases[] = {{"turning left", -1, 1}, {"turning right", 1, 4}};
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    ASSERT_NE(constants, nullptr);
+    const float liftX = (constants->RoadDispX.CellOr(1, 1, 0) + constants->RoadDispX.CellOr(3, 3, 0)) / 2;
+    const float liftY = (constants->RoadDispY.CellOr(1, 1, 0) + constants->RoadDispY.CellOr(3, 3, 0)) / 2;
+    const float s = Viewport::GetZoomScale();
+    for (const Case& c : cases) {
+        RouteNetwork roads;
+        roads.Path(0, {{4, 12}, {12, 12}, {12, uint32_t(12 + 6 * c.turnDy)}});
+        roads.Apply();
+        // Eastwards to the corner, then north or south.
+        std::vector<std::pair<int32_t, int32_t>> path;
+        for (int32_t x = 4; x <= 12; ++x)
+            path.emplace_back(x, 12);
+        for (int32_t k = 1; k <= 4; ++k)
+            path.emplace_back(12, 12 + k * c.turnDy);
+        std::vector<DrawnMiddles> samples;
+        // Heads from two tiles before the corner to two after it.
+        for (size_t head = 6; head + 1 < path.size(); ++head) {
+            DeleteAllMapObjects();
+            const auto& [hx, hy] = path[head];
+            const auto& [nx, ny] = path[head + 1];
+            const uint32_t heading = nx > hx ? 2 : ny < hy ? 1 : 4;
+            Vehicle* bus = LaidAlong({path.begin(), path.begin() + ptrdiff_t(head) + 1}, heading);
+            ASSERT_NE(bus, nullptr) << c.what;
+            for (int32_t step = 0; step <= 20; ++step) {
+                const std::optional<DrawnMiddles> at =
+                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
+                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
+                samples.push_back(*at);
+            }
+        }
+        for (size_t i = 1; i + 1 < samples.size(); ++i) {
+            const DrawnMiddles &p = samples[i], &q = samples[i - 1];
+            const float laneX = p.x - p.baseX - liftX * s, laneY = p.y - p.baseY - liftY * s;
+            // The heading along the road's middle line about this sample.
+            const MapOffset heading =
+                ToMap(samples[i + 1].baseX - q.baseX, samples[i + 1].baseY - q.baseY, s);
+            const float length = std::hypot(heading.x, heading.y);
+            if (length == 0.0f)
+                continue; // the same point drawn twice, at a step's end and the next one's start
+            const float right = RightOf({heading.x / length, heading.y / length}, ToMap(laneX, laneY, s));
+            EXPECT_GE(right, 0.1f) << c.what << ", sample " << i;
+            EXPECT_LE(right, 0.3f) << c.what << ", sample " << i;
+            // No jump: the displacement moves by a pixel or two at most
+            // from one twentieth of a step to the next.
+            EXPECT_LE(std::abs((p.x - p.baseX) - (q.x - q.baseX)), 2.0f * s + 1)
+                << c.what << ", sample " << i;
+            EXPECT_LE(std::abs((p.y - p.baseY) - (q.y - q.baseY)), 2.0f * s + 1)
+                << c.what << ", sample " << i;
         }
     }
 }
