@@ -46,6 +46,8 @@ struct WalkResult {
     std::vector<SignalLink> recorded;
     std::vector<uint32_t> collected;
     uint32_t vehicles = 0;
+    // The first vehicle counted, 0 for none.
+    uint32_t first = 0;
 };
 
 class BlockWalker {
@@ -203,6 +205,8 @@ private:
                 continue;
             lastCounted_ = v.id;
             ++result.vehicles;
+            if (result.first == 0)
+                result.first = v.id;
             if (collect)
                 result.collected.push_back(v.id);
         }
@@ -644,6 +648,22 @@ void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, 
         if (walker.Walk(*signal, link.direction, false).vehicles == 0)
             signal->Release(DirectionMask(link.direction));
     }
+}
+
+uint32_t VehicleInBlock(SignalLink block, uint32_t except) {
+    const Signal* signal = GetSignal(block.id);
+    if (!signal || signal->preview != 0 || block.direction > 3)
+        return 0;
+    BlockWalker walker(WorldSignals());
+    walker.Ignore(except);
+    if (const uint32_t found = walker.Walk(*signal, block.direction, false).first)
+        return found;
+    // A block held through one it shares track with at a switch.
+    for (const SignalLink& link : signal->directions[block.direction].overlapping)
+        if (const Signal* other = GetSignal(link.id); other && other->preview == 0 && link.direction < 4)
+            if (const uint32_t found = walker.Walk(*other, link.direction, false).first)
+                return found;
+    return 0;
 }
 
 namespace {

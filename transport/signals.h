@@ -140,6 +140,9 @@ void RecomputeSignalBlocks();
 // other release reaches them. The block entered, and those sharing track
 // with it, stay as they are.
 void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered);
+// The first vehicle other than `except` found standing in a block, or in
+// one that shares track with it at a switch; 0 for none.
+uint32_t VehicleInBlock(SignalLink block, uint32_t except);
 // Holds the blocks that (x, y) lies in, those no one holds yet: for a
 // vehicle set down there.
 void HoldBlocksAround(uint32_t x, uint32_t y);

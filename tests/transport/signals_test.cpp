@@ -420,6 +420,35 @@ TEST_F(SwitchBlocksTest, LeavingOneOfTwoOverlappingBlocksFreesTheOtherWhenNoOneE
     }
 }
 
+// A train waiting at a signal is held up by the train standing in the block
+// ahead, or in one that shares track with it at the switch; never by
+// itself.
+TEST_F(SwitchBlocksTest, TheTrainInABlockIsFoundInItOrInTheBlockItSharesTrackWith) {
+    constexpr uint32_t kWaiting = 40, kAhead = 41, kNorth = 0;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, SignalVehicle>> standing;
+        uint32_t found;
+    };
+    const Case cases[] = {
+        {"no one", {}, 0},
+        {"only the waiting train, on the signal's tile", {{{20, 15}, {kWaiting, 1}}}, 0},
+        {"a train on the line's block", {{{20, 12}, {kAhead, 4}}}, kAhead},
+        {"a train beyond the switch", {{{20, 5}, {kAhead, 1}}}, kAhead},
+        {"a train on the spur, past the switch", {{{21, 14}, {kAhead, 1}}}, kAhead},
+        {"a train beyond the signal, behind the waiting one", {{{20, 20}, {kAhead, 1}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vehicles_ = c.standing;
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(VehicleInBlock({line_->id, kNorth}, kWaiting), c.found);
+    }
+    EXPECT_EQ(VehicleInBlock({0, kNorth}, kWaiting), 0u) << "no signal";
+    EXPECT_EQ(VehicleInBlock({line_->id, 7}, kWaiting), 0u) << "no direction";
+}
+
 TEST_F(SignalsTest, SignalsBelongToTheirWorld) {
     CreateSignal(5, 5, 0);
     World other;
