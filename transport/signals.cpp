@@ -458,15 +458,30 @@ bool Signal::Reserve(uint32_t directionMask) {
     Direction& dir = directions[d];
     if (dir.blocked != 0 || dir.counter != 0)
         return false;
+    // Where blocks share track past a switch, a train in either is on the
+    // shared track: none is let in while another holds one of them.
+    for (const SignalLink& link : dir.overlapping)
+        if (IsSignalBlocked(link.id, link.direction))
+            return false;
     dir.blocked = 1;
     if (kind == 0)
         ++dir.counter;
-    for (const SignalLink& link : dir.bounding)
-        if (Signal* other = GetSignal(link.id))
-            other->directions[link.direction & 3].blocked = 1;
+    auto block = [](const Direction& held) {
+        for (const SignalLink& link : held.bounding)
+            if (Signal* other = GetSignal(link.id))
+                other->directions[link.direction & 3].blocked = 1;
+    };
+    block(dir);
     for (const SignalLink& link : dir.counted)
         if (Signal* other = GetSignal(link.id); other && other->kind == 0)
             ++other->directions[link.direction & 3].counter;
+    // The blocks sharing its track are held with it; the train gives them
+    // up as it leaves (GiveUpVacatedBlocks).
+    for (const SignalLink& link : dir.overlapping)
+        if (Signal* other = GetSignal(link.id); other && link.direction < 4) {
+            other->directions[link.direction].blocked = 1;
+            block(other->directions[link.direction]);
+        }
     return true;
 }
 

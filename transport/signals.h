@@ -59,8 +59,9 @@ public:
     uint8_t committedStyle = 0;
     Direction directions[4];
 
-    // Reserves the block ahead in a direction (mask 1, 2, 4 or 8): false,
-    // changing nothing, when it is blocked or counted already.
+    // Reserves the block ahead in a direction (mask 1, 2, 4 or 8) and holds
+    // the blocks that overlap it: false, changing nothing, when it or one of
+    // those is blocked or counted already.
     bool Reserve(uint32_t directionMask);
     void Release(uint32_t directionMask);
     // A vehicle leaves the block of that direction.

@@ -420,6 +420,29 @@ TEST_F(SwitchBlocksTest, LeavingOneOfTwoOverlappingBlocksFreesTheOtherWhenNoOneE
     }
 }
 
+// A train let in northwards through either signal is on the shared track:
+// no train is let in through the other signal until it has left, whichever
+// of the two it came through.
+TEST_F(SwitchBlocksTest, ATrainLetIntoOneOfTwoOverlappingBlocksHoldsTheOther) {
+    constexpr uint32_t kTrain = 40, kNorth = 0, kSouth = 2, kNorthMask = 1;
+    RefreshSignalsIfDirty();
+    for (const auto& [first, second] : {std::pair{line_, spur_}, std::pair{spur_, line_}}) {
+        SCOPED_TRACE(first == line_ ? "in by the line" : "in by the spur");
+        ASSERT_TRUE(first->Reserve(kNorthMask));
+        EXPECT_TRUE(IsSignalBlocked(second->id, kNorth));
+        EXPECT_FALSE(second->Reserve(kNorthMask)) << "another train let in from the other branch";
+        EXPECT_EQ(second->directions[kNorth].counter, 0) << "a refused reservation changes nothing";
+        // It comes back south through the signal it came in by.
+        ASSERT_TRUE(first->Reserve(4));
+        first->Release(kNorthMask);
+        GiveUpVacatedBlocks(kTrain, {first->id, kNorth}, {}, {first->id, kSouth});
+        EXPECT_FALSE(IsSignalBlocked(first->id, kNorth));
+        EXPECT_FALSE(IsSignalBlocked(second->id, kNorth));
+        first->Release(4);
+    }
+    EXPECT_TRUE(spur_->Reserve(kNorthMask));
+}
+
 // A train waiting at a signal is held up by the train standing in the block
 // ahead, or in one that shares track with it at the switch; never by
 // itself.
