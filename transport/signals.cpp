@@ -46,6 +46,8 @@ struct WalkResult {
     std::vector<SignalLink> recorded;
     std::vector<uint32_t> collected;
     uint32_t vehicles = 0;
+    // The first vehicle counted, 0 for none.
+    uint32_t first = 0;
 };
 
 class BlockWalker {
@@ -203,6 +205,8 @@ private:
                 continue;
             lastCounted_ = v.id;
             ++result.vehicles;
+            if (result.first == 0)
+                result.first = v.id;
             if (collect)
                 result.collected.push_back(v.id);
         }
@@ -454,15 +458,30 @@ bool Signal::Reserve(uint32_t directionMask) {
     Direction& dir = directions[d];
     if (dir.blocked != 0 || dir.counter != 0)
         return false;
+    // Where blocks share track past a switch, a train in either is on the
+    // shared track: none is let in while another holds one of them.
+    for (const SignalLink& link : dir.overlapping)
+        if (IsSignalBlocked(link.id, link.direction))
+            return false;
     dir.blocked = 1;
     if (kind == 0)
         ++dir.counter;
-    for (const SignalLink& link : dir.bounding)
-        if (Signal* other = GetSignal(link.id))
-            other->directions[link.direction & 3].blocked = 1;
+    auto block = [](const Direction& held) {
+        for (const SignalLink& link : held.bounding)
+            if (Signal* other = GetSignal(link.id))
+                other->directions[link.direction & 3].blocked = 1;
+    };
+    block(dir);
     for (const SignalLink& link : dir.counted)
         if (Signal* other = GetSignal(link.id); other && other->kind == 0)
             ++other->directions[link.direction & 3].counter;
+    // The blocks sharing its track are held with it; the train gives them
+    // up as it leaves (GiveUpVacatedBlocks).
+    for (const SignalLink& link : dir.overlapping)
+        if (Signal* other = GetSignal(link.id); other && link.direction < 4) {
+            other->directions[link.direction].blocked = 1;
+            block(other->directions[link.direction]);
+        }
     return true;
 }
 
@@ -644,6 +663,22 @@ void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, 
         if (walker.Walk(*signal, link.direction, false).vehicles == 0)
             signal->Release(DirectionMask(link.direction));
     }
+}
+
+uint32_t VehicleInBlock(SignalLink block, uint32_t except) {
+    const Signal* signal = GetSignal(block.id);
+    if (!signal || signal->preview != 0 || block.direction > 3)
+        return 0;
+    BlockWalker walker(WorldSignals());
+    walker.Ignore(except);
+    if (const uint32_t found = walker.Walk(*signal, block.direction, false).first)
+        return found;
+    // A block held through one it shares track with at a switch.
+    for (const SignalLink& link : signal->directions[block.direction].overlapping)
+        if (const Signal* other = GetSignal(link.id); other && other->preview == 0 && link.direction < 4)
+            if (const uint32_t found = walker.Walk(*other, link.direction, false).first)
+                return found;
+    return 0;
 }
 
 namespace {

@@ -59,8 +59,9 @@ public:
     uint8_t committedStyle = 0;
     Direction directions[4];
 
-    // Reserves the block ahead in a direction (mask 1, 2, 4 or 8): false,
-    // changing nothing, when it is blocked or counted already.
+    // Reserves the block ahead in a direction (mask 1, 2, 4 or 8) and holds
+    // the blocks that overlap it: false, changing nothing, when it or one of
+    // those is blocked or counted already.
     bool Reserve(uint32_t directionMask);
     void Release(uint32_t directionMask);
     // A vehicle leaves the block of that direction.
@@ -140,6 +141,9 @@ void RecomputeSignalBlocks();
 // other release reaches them. The block entered, and those sharing track
 // with it, stay as they are.
 void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered);
+// The first vehicle other than `except` found standing in a block, or in
+// one that shares track with it at a switch; 0 for none.
+uint32_t VehicleInBlock(SignalLink block, uint32_t except);
 // Holds the blocks that (x, y) lies in, those no one holds yet: for a
 // vehicle set down there.
 void HoldBlocksAround(uint32_t x, uint32_t y);

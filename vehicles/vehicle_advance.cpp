@@ -377,8 +377,16 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
-            if (!signal->Reserve(heading))
-                return false;
+            // The train in the block ahead is what this one waits for, so
+            // that trains waiting at each other's signals are found as a
+            // cycle. The deadlock resolution, once no lane holds anybody
+            // back, lets a member by into the held block as well.
+            if (!signal->Reserve(heading)) {
+                SetBlocker(VehicleInBlock({signal->id, uint32_t(std::countr_zero(heading))}, id_));
+                if (GetDeadlockMode() != 3)
+                    return false;
+                SetBlocker(0);
+            }
             LeaveSignalBlockBehind(signal, heading);
         }
     }

@@ -8,7 +8,8 @@
 # second train is bought (the blocks then hold only the first one), between
 # its purchase and its schedule, just after it was set down at its halt (it
 # then holds the two blocks that overlap there, past the first switch), and
-# while both run.
+# while both run: as they come to meet on one line of the loop and while
+# each waits for the block the other holds.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -62,10 +63,25 @@ second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}
 [ -n "$second" ] || { fail "the second train was not bought"; finish; }
 echo "1505 p0 SetScheduleCommand $second $schedule" >> "$work/loop.cmds"
 
-end=5000
+end=6500
 run "$work/loop.cmds" $end "$work/straight.mds"
 [ "$("$tool" vehicle list "$work/straight.mds" | grep -c 'schedule [01] ')" = 2 ] ||
     fail "the two trains do not both run: $("$tool" vehicle list "$work/straight.mds")"
+
+# Both trains keep running once they met: their routes take the same line
+# of the loop both ways, so they meet on it, each at a signal held by the
+# other, and the deadlock resolution lets them by. Each train's next stop
+# changes at every halt it reaches: at least two round trips each.
+for at in $(seq 1600 250 $end); do
+    run "$work/loop.cmds" $at "$work/sample.mds"
+    "$tool" vehicle list "$work/sample.mds" | awk '{ for (i = 1; i < NF; ++i) if ($i == "next") print $2, $(i + 2) }'
+done > "$work/stops.txt"
+trips=$(awk '{ if (($1 in last) && last[$1] != $2) ++n[$1]; last[$1] = $2 }
+             END { for (v in n) if (n[v] >= 4) ++ok; print ok + 0 }' "$work/stops.txt")
+[ "$trips" = 2 ] || fail "the two trains do not both keep running (vehicle, next stop every 250 ticks from 1600):
+$(tr '\n' ' ' < "$work/stops.txt")"
+
+# Saved as they come to meet and while they wait at the signal between them.
 for at in 21 1490 1503 1507 1700 1760; do
     run "$work/loop.cmds" $at "$work/first.mds"
     # The rest of the script, its ticks counted from the save point.

@@ -420,6 +420,58 @@ TEST_F(SwitchBlocksTest, LeavingOneOfTwoOverlappingBlocksFreesTheOtherWhenNoOneE
     }
 }
 
+// A train let in northwards through either signal is on the shared track:
+// no train is let in through the other signal until it has left, whichever
+// of the two it came through.
+TEST_F(SwitchBlocksTest, ATrainLetIntoOneOfTwoOverlappingBlocksHoldsTheOther) {
+    constexpr uint32_t kTrain = 40, kNorth = 0, kSouth = 2, kNorthMask = 1;
+    RefreshSignalsIfDirty();
+    for (const auto& [first, second] : {std::pair{line_, spur_}, std::pair{spur_, line_}}) {
+        SCOPED_TRACE(first == line_ ? "in by the line" : "in by the spur");
+        ASSERT_TRUE(first->Reserve(kNorthMask));
+        EXPECT_TRUE(IsSignalBlocked(second->id, kNorth));
+        EXPECT_FALSE(second->Reserve(kNorthMask)) << "another train let in from the other branch";
+        EXPECT_EQ(second->directions[kNorth].counter, 0) << "a refused reservation changes nothing";
+        // It comes back south through the signal it came in by.
+        ASSERT_TRUE(first->Reserve(4));
+        first->Release(kNorthMask);
+        GiveUpVacatedBlocks(kTrain, {first->id, kNorth}, {}, {first->id, kSouth});
+        EXPECT_FALSE(IsSignalBlocked(first->id, kNorth));
+        EXPECT_FALSE(IsSignalBlocked(second->id, kNorth));
+        first->Release(4);
+    }
+    EXPECT_TRUE(spur_->Reserve(kNorthMask));
+}
+
+// A train waiting at a signal is held up by the train standing in the block
+// ahead, or in one that shares track with it at the switch; never by
+// itself.
+TEST_F(SwitchBlocksTest, TheTrainInABlockIsFoundInItOrInTheBlockItSharesTrackWith) {
+    constexpr uint32_t kWaiting = 40, kAhead = 41, kNorth = 0;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::pair<uint32_t, uint32_t>, SignalVehicle>> standing;
+        uint32_t found;
+    };
+    const Case cases[] = {
+        {"no one", {}, 0},
+        {"only the waiting train, on the signal's tile", {{{20, 15}, {kWaiting, 1}}}, 0},
+        {"a train on the line's block", {{{20, 12}, {kAhead, 4}}}, kAhead},
+        {"a train beyond the switch", {{{20, 5}, {kAhead, 1}}}, kAhead},
+        {"a train on the spur, past the switch", {{{21, 14}, {kAhead, 1}}}, kAhead},
+        {"a train beyond the signal, behind the waiting one", {{{20, 20}, {kAhead, 1}}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        vehicles_ = c.standing;
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(VehicleInBlock({line_->id, kNorth}, kWaiting), c.found);
+    }
+    EXPECT_EQ(VehicleInBlock({0, kNorth}, kWaiting), 0u) << "no signal";
+    EXPECT_EQ(VehicleInBlock({line_->id, 7}, kWaiting), 0u) << "no direction";
+}
+
 TEST_F(SignalsTest, SignalsBelongToTheirWorld) {
     CreateSignal(5, 5, 0);
     World other;
