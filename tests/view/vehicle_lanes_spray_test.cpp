@@ -9,6 +9,7 @@
 #include "engine/viewport.h"
 #include "tests/transport/route_network.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/private_car.h"
 #include "vehicles/train_composition.h"
@@ -564,6 +565,58 @@ TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
                 const std::optional<DrawnMiddles> at =
                     DrawnWithAndWithoutLanes([&] { return DrawMover(car, 1000 + step * 50); });
                 ASSERT_TRUE(at) << c.what << ", step " << i << " at " << step;
+                samples.push_back(*at);
+            }
+        }
+        ExpectRightHandSideWithoutAJump(samples, c.what);
+    }
+}
+
+// A bus following its route round a corner keeps to its own side of the
+// road, also while it runs rear first (route value 1, which turns its
+// pictures about and makes the lanes read the leaving direction before
+// the arriving one): the two ways' lanes meet at a corner in one point
+// whichever way the turn is taken.
+TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
+    struct Case {
+        const char* what;
+        int32_t turnDy; // the step after the corner at (12, 12)
+        uint32_t value;
+    };
+    const Case cases[] = {{"turning left", -1, 0},
+                          {"turning right", 1, 0},
+                          {"turning left rear first", -1, 1},
+                          {"turning right rear first", 1, 1}};
+    for (const Case& c : cases) {
+        RouteNetwork roads;
+        const uint32_t endY = uint32_t(12 + 6 * c.turnDy);
+        roads.Path(0, {{4, 12}, {12, 12}, {12, endY}});
+        roads.Apply();
+        std::vector<std::pair<int32_t, int32_t>> path;
+        for (int32_t x = 4; x <= 12; ++x)
+            path.emplace_back(x, 12);
+        for (int32_t k = 1; k <= 4; ++k)
+            path.emplace_back(12, 12 + k * c.turnDy);
+        std::vector<DrawnMiddles> samples;
+        for (size_t head = 6; head + 1 < path.size(); ++head) {
+            DeleteAllMapObjects();
+            const auto& [hx, hy] = path[head];
+            Vehicle* bus = LaidAlong({path.begin(), path.begin() + ptrdiff_t(head) + 1},
+                                     StepMask(path[head], path[head + 1]));
+            ASSERT_NE(bus, nullptr) << c.what;
+            auto route = std::make_unique<WaypointList>(3);
+            route->Add(4, 12);
+            route->Add(12, 12);
+            route->Add(12, endY);
+            route->ComputeDirections();
+            bus->SetRoute(std::move(route));
+            // The entry it heads for: past the corner once it stands on it.
+            bus->SetRoutePosition(hx == 12 ? 2 : 1);
+            bus->SetRouteValue(c.value);
+            for (int32_t step = 0; step <= 20; ++step) {
+                const std::optional<DrawnMiddles> at =
+                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
+                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
                 samples.push_back(*at);
             }
         }
