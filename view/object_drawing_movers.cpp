@@ -175,10 +175,18 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     int32_t x = int32_t(float(from.x) + float(to.x - from.x) * f);
     int32_t y = int32_t(float(from.y) + float(to.y - from.y) * f);
     if (look.roadLane) {
-        int32_t dx = 0, dy = 0;
-        RoadOffset(pose.previousDirection, pose.direction, s, dx, dy);
-        x += dx;
-        y += dy;
+        // The lane displacement of the tile left blends into the one of the
+        // tile entered along the step, as a company's road vehicle's does:
+        // a turn's displacement differs from a straight one's along the
+        // way, and taken whole at the step's start the car would jump.
+        // Nothing driven before the previous tile: as if straight on.
+        const uint32_t before =
+            SingleDirection(pose.directionBefore) ? pose.directionBefore : pose.previousDirection;
+        int32_t bx = 0, by = 0, ax = 0, ay = 0;
+        RoadOffset(before, pose.previousDirection, s, bx, by);
+        RoadOffset(pose.previousDirection, pose.direction, s, ax, ay);
+        x += int32_t(float(bx) + float(ax - bx) * f);
+        y += int32_t(float(by) + float(ay - by) * f);
     } else {
         x += int32_t(float(pose.offsetX) * s);
         y += int32_t(float(pose.offsetY) * s);

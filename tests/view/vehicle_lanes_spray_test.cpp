@@ -9,7 +9,9 @@
 #include "engine/viewport.h"
 #include "tests/transport/route_network.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "transport/waypoint_list.h"
 #include "vehicles/moving_object.h"
+#include "vehicles/private_car.h"
 #include "vehicles/train_composition.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
@@ -28,6 +30,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -325,18 +329,19 @@ float AheadOf(MapOffset heading, MapOffset b) {
     return heading.x * b.x + heading.y * b.y;
 }
 
-// The middle of the one image a vehicle queues at t, and the same with the
-// lane displacements all nought: the road's middle line.
+// The middle of the one image a drawing queues, and the same with the lane
+// displacements all nought: the road's middle line.
 struct DrawnMiddles {
     float x, y, baseX, baseY;
 };
-std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Vehicle& v, uint32_t t) {
+template <typename Draw>
+std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Draw draw) {
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const auto middle = [&]() -> std::optional<std::pair<float, float>> {
         for (int32_t layer = 0; layer < 6; ++layer)
             Engine::ResetLayer(layer);
         VehicleDrawStateOf().drawnRevision.clear();
-        if (DrawVehicle(v, t) != 1 || Engine::Layer(1)->items.size() != 1)
+        if (draw() != 1 || Engine::Layer(1)->items.size() != 1)
             return std::nullopt;
         const EngineRect& r = Engine::Layer(1)->items[0].dest;
         return std::pair{float(r.left + r.right) / 2, float(r.top + r.bottom) / 2};
@@ -351,6 +356,37 @@ std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Vehicle& v, uint32_t t) {
     if (!lanes || !base)
         return std::nullopt;
     return DrawnMiddles{lanes->first, lanes->second, base->first, base->second};
+}
+std::optional<DrawnMiddles> DrawnWithAndWithoutLanes(Vehicle& v, uint32_t t) {
+    return DrawnWithAndWithoutLanes([&] { return DrawVehicle(v, t); });
+}
+
+// Along samples of one drawn mover a twentieth of a step apart, each is on
+// its own side of the road, right of the road's middle line as it heads,
+// neither crossing the middle nor leaving the road, and none jumps from
+// the one before: the displacement moves by a pixel or two at most. The
+// side is measured from the lift that the two ways of a straight road have
+// in common (it stands the pictures on the road).
+void ExpectRightHandSideWithoutAJump(const std::vector<DrawnMiddles>& samples, const std::string& what) {
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    ASSERT_NE(constants, nullptr);
+    const float liftX = (constants->RoadDispX.CellOr(1, 1, 0) + constants->RoadDispX.CellOr(3, 3, 0)) / 2;
+    const float liftY = (constants->RoadDispY.CellOr(1, 1, 0) + constants->RoadDispY.CellOr(3, 3, 0)) / 2;
+    const float s = Viewport::GetZoomScale();
+    for (size_t i = 1; i + 1 < samples.size(); ++i) {
+        const DrawnMiddles &p = samples[i], &q = samples[i - 1];
+        const float laneX = p.x - p.baseX - liftX * s, laneY = p.y - p.baseY - liftY * s;
+        // The heading along the road's middle line about this sample.
+        const MapOffset heading = ToMap(samples[i + 1].baseX - q.baseX, samples[i + 1].baseY - q.baseY, s);
+        const float length = std::hypot(heading.x, heading.y);
+        if (length == 0.0f)
+            continue; // the same point drawn twice, at a step's end and the next one's start
+        const float right = RightOf({heading.x / length, heading.y / length}, ToMap(laneX, laneY, s));
+        EXPECT_GE(right, 0.1f) << what << ", sample " << i;
+        EXPECT_LE(right, 0.3f) << what << ", sample " << i;
+        EXPECT_LE(std::abs((p.x - p.baseX) - (q.x - q.baseX)), 2.0f * s + 1) << what << ", sample " << i;
+        EXPECT_LE(std::abs((p.y - p.baseY) - (q.y - q.baseY)), 2.0f * s + 1) << what << ", sample " << i;
+    }
 }
 
 // A bus with its trail laid along the points, the last its head; moving
@@ -441,11 +477,6 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
         uint32_t after;
     };
     const Case cases[] = {{"turning left", -1, 1}, {"turning right", 1, 4}};
-    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    ASSERT_NE(constants, nullptr);
-    const float liftX = (constants->RoadDispX.CellOr(1, 1, 0) + constants->RoadDispX.CellOr(3, 3, 0)) / 2;
-    const float liftY = (constants->RoadDispY.CellOr(1, 1, 0) + constants->RoadDispY.CellOr(3, 3, 0)) / 2;
-    const float s = Viewport::GetZoomScale();
     for (const Case& c : cases) {
         RouteNetwork roads;
         roads.Path(0, {{4, 12}, {12, 12}, {12, uint32_t(12 + 6 * c.turnDy)}});
@@ -472,25 +503,124 @@ TEST_F(LaneSprayTest, ATurningBusKeepsToItsSideWithoutAJump) {
                 samples.push_back(*at);
             }
         }
-        for (size_t i = 1; i + 1 < samples.size(); ++i) {
-            const DrawnMiddles &p = samples[i], &q = samples[i - 1];
-            const float laneX = p.x - p.baseX - liftX * s, laneY = p.y - p.baseY - liftY * s;
-            // The heading along the road's middle line about this sample.
-            const MapOffset heading =
-                ToMap(samples[i + 1].baseX - q.baseX, samples[i + 1].baseY - q.baseY, s);
-            const float length = std::hypot(heading.x, heading.y);
-            if (length == 0.0f)
-                continue; // the same point drawn twice, at a step's end and the next one's start
-            const float right = RightOf({heading.x / length, heading.y / length}, ToMap(laneX, laneY, s));
-            EXPECT_GE(right, 0.1f) << c.what << ", sample " << i;
-            EXPECT_LE(right, 0.3f) << c.what << ", sample " << i;
-            // No jump: the displacement moves by a pixel or two at most
-            // from one twentieth of a step to the next.
-            EXPECT_LE(std::abs((p.x - p.baseX) - (q.x - q.baseX)), 2.0f * s + 1)
-                << c.what << ", sample " << i;
-            EXPECT_LE(std::abs((p.y - p.baseY) - (q.y - q.baseY)), 2.0f * s + 1)
-                << c.what << ", sample " << i;
+        ExpectRightHandSideWithoutAJump(samples, c.what);
+    }
+}
+
+// A town car whose pose the test sets.
+class TownCarInPose : public MovingObject {
+public:
+    TownCarInPose() : MovingObject(kPrivateCarSubtype) {}
+    int32_t GetMovingKind() const override { return kMovingKindCar; }
+    bool GetPose(MoverPose& out) const override {
+        out = pose;
+        return true;
+    }
+    MoverPose pose;
+};
+
+// The direction mask of a single step from a to b.
+uint8_t StepMask(std::pair<int32_t, int32_t> a, std::pair<int32_t, int32_t> b) {
+    return b.first > a.first ? 2 : b.first < a.first ? 8 : b.second > a.second ? 4 : 1;
+}
+
+// A town car turning left or right keeps to its own side of the road all
+// through the turn and moves on without a jump: the displacement of the
+// tile it leaves blends into the one of the tile it enters, as a bus's.
+TEST_F(LaneSprayTest, ATurningTownCarKeepsToItsSideWithoutAJump) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    struct Case {
+        const char* what;
+        int32_t turnDy; // the step after the corner at (12, 12)
+    };
+    const Case cases[] = {{"turning left", -1}, {"turning right", 1}};
+    for (const Case& c : cases) {
+        // Eastwards to the corner, then north or south.
+        std::vector<std::pair<int32_t, int32_t>> path;
+        for (int32_t x = 8; x <= 12; ++x)
+            path.emplace_back(x, 12);
+        for (int32_t k = 1; k <= 4; ++k)
+            path.emplace_back(12, 12 + k * c.turnDy);
+        std::vector<DrawnMiddles> samples;
+        // Each step from two tiles before the corner to two after it.
+        for (size_t i = 2; i + 1 < path.size(); ++i) {
+            TownCarInPose car;
+            MoverPose& pose = car.pose;
+            std::tie(pose.beforeX, pose.beforeY) = path[i - 2];
+            std::tie(pose.previousX, pose.previousY) = path[i - 1];
+            std::tie(pose.x, pose.y) = path[i];
+            pose.directionBefore = StepMask(path[i - 2], path[i - 1]);
+            pose.previousDirection = StepMask(path[i - 1], path[i]);
+            pose.direction = StepMask(path[i], path[i + 1]);
+            pose.moved = true;
+            pose.stepStart = 1000;
+            pose.nextStep = 2000;
+            pose.graphicKind = kPrivateCarGraphicKind;
+            pose.graphicNumber = look;
+            for (uint32_t step = 0; step <= 20; ++step) {
+                const std::optional<DrawnMiddles> at =
+                    DrawnWithAndWithoutLanes([&] { return DrawMover(car, 1000 + step * 50); });
+                ASSERT_TRUE(at) << c.what << ", step " << i << " at " << step;
+                samples.push_back(*at);
+            }
         }
+        ExpectRightHandSideWithoutAJump(samples, c.what);
+    }
+}
+
+// A bus following its route round a corner keeps to its own side of the
+// road, also while it runs rear first (route value 1, which turns its
+// pictures about and makes the lanes read the leaving direction before
+// the arriving one): the two ways' lanes meet at a corner in one point
+// whichever way the turn is taken.
+TEST_F(LaneSprayTest, ABusOnItsRouteKeepsToItsSideAlsoRunningRearFirst) {
+    struct Case {
+        const char* what;
+        int32_t turnDy; // the step after the corner at (12, 12)
+        uint32_t value;
+    };
+    const Case cases[] = {{"turning left", -1, 0},
+                          {"turning right", 1, 0},
+                          {"turning left rear first", -1, 1},
+                          {"turning right rear first", 1, 1}};
+    for (const Case& c : cases) {
+        RouteNetwork roads;
+        const uint32_t endY = uint32_t(12 + 6 * c.turnDy);
+        roads.Path(0, {{4, 12}, {12, 12}, {12, endY}});
+        roads.Apply();
+        std::vector<std::pair<int32_t, int32_t>> path;
+        for (int32_t x = 4; x <= 12; ++x)
+            path.emplace_back(x, 12);
+        for (int32_t k = 1; k <= 4; ++k)
+            path.emplace_back(12, 12 + k * c.turnDy);
+        std::vector<DrawnMiddles> samples;
+        for (size_t head = 6; head + 1 < path.size(); ++head) {
+            DeleteAllMapObjects();
+            const auto& [hx, hy] = path[head];
+            Vehicle* bus = LaidAlong({path.begin(), path.begin() + ptrdiff_t(head) + 1},
+                                     StepMask(path[head], path[head + 1]));
+            ASSERT_NE(bus, nullptr) << c.what;
+            auto route = std::make_unique<WaypointList>(3);
+            route->Add(4, 12);
+            route->Add(12, 12);
+            route->Add(12, endY);
+            route->ComputeDirections();
+            bus->SetRoute(std::move(route));
+            // The entry it heads for: past the corner once it stands on it.
+            bus->SetRoutePosition(hx == 12 ? 2 : 1);
+            bus->SetRouteValue(c.value);
+            for (int32_t step = 0; step <= 20; ++step) {
+                const std::optional<DrawnMiddles> at =
+                    DrawnWithAndWithoutLanes(*bus, bus->GetPreviousWake() + uint32_t(step) * 50);
+                ASSERT_TRUE(at) << c.what << ", head " << head << ", step " << step;
+                samples.push_back(*at);
+            }
+        }
+        ExpectRightHandSideWithoutAJump(samples, c.what);
     }
 }
 
