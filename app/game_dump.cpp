@@ -200,14 +200,15 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                 ++stations[s->GetOwner()];
         out += "  \"companies\": [";
         bool first = true;
-        // The companies' slots (the last is the towns' and nobody's) and
-        // names, with the income each has booked since it began.
+        // The companies' slots (the last is the towns' and nobody's), names
+        // and managers, with the income each has booked since it began.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
             const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
             if (p == nullptr)
                 continue;
             out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
                    ", \"name\": " + JsonString(p->GetCompanyName()) +
+                   ", \"manager\": " + JsonString(p->GetManagerName()) +
                    ", \"money\": " + std::to_string(p->GetMoney()) +
                    ", \"vehicles\": " + std::to_string(vehicles[slot]) +
                    ", \"stations\": " + std::to_string(stations[slot]) + ", \"income\": " +

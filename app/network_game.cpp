@@ -128,6 +128,19 @@ void EvenTheStart(World& world) {
             GiveStartMoney(*company);
 }
 
+// Posts the rename of this peer's own company, unless the name is empty;
+// what is named is "company" or "manager" in the log line.
+template <typename Rename>
+bool PostOwnName(Game& game, const std::string& name, const char* what) {
+    if (name.empty())
+        return true;
+    if (const char* fault = NameFault(name)) {
+        GameLog("network: the %s name of %zu bytes %s; the company keeps its own", what, name.size(), fault);
+        return false;
+    }
+    return PostGameCommandOnceStarted(game.Session(), Rename(LocalPlayerSlot(), name));
+}
+
 } // namespace
 
 const char kNetworkWaitStopped[] = "the player stopped waiting";
@@ -244,15 +257,11 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
     return true;
 }
 
-bool NameOwnNetworkCompany(Game& game, const std::string& name) {
-    if (name.empty())
-        return true;
-    if (const char* fault = NameFault(name)) {
-        GameLog("network: the company name of %zu bytes %s; the company keeps its own", name.size(), fault);
-        return false;
-    }
+bool NameOwnNetworkCompany(Game& game, const std::string& companyName, const std::string& managerName) {
     WorldScope scope(game.GetWorld());
-    return PostGameCommandOnceStarted(game.Session(), RenameCompanyCommand(LocalPlayerSlot(), name));
+    const bool company = PostOwnName<RenameCompanyCommand>(game, companyName, "company");
+    const bool manager = PostOwnName<RenameManagerCommand>(game, managerName, "manager");
+    return company && manager;
 }
 
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

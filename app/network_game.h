@@ -60,12 +60,12 @@ uint32_t AddNetworkCompanies(uint32_t count);
 // reloaded from that block so that every peer starts from the same bytes.
 bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& start, std::string& error,
                        const NetworkWaitStep& step = {});
-// Gives this peer's own company the name its player chose (the player's
-// settings): posted as the company is taken, before the game starts, it
-// is held and reaches every peer once the host's time runs. An empty name
-// keeps the company's own; false, with a log line, for a name a company
-// cannot keep or a session that is not connected.
-bool NameOwnNetworkCompany(Game& game, const std::string& name);
+// Gives this peer's own company and its manager the names its player chose
+// (the player's settings): posted as the company is taken, before the game
+// starts, they are held and reach every peer once the host's time runs. An
+// empty name keeps the company's own; false, with a log line, when a name
+// a company cannot keep stays unsent or the session is not connected.
+bool NameOwnNetworkCompany(Game& game, const std::string& companyName, const std::string& managerName);
 // The host waits until every player has received the whole world, serving
 // it; false with the reason when that takes longer than the wait.
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

@@ -30,7 +30,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<SellVehicleCommand>,
     Make<TrackRouteCommand>,
     Make<RemoveRouteCommand>,
-    nullptr, // 9
+    Make<RenameManagerCommand>,
     Make<SetVehicleReBuyCommand>,
     Make<RenameStationCommand>,
     nullptr, // 12: the consistency check, judged by the transport

@@ -113,7 +113,7 @@ public:
 };
 
 // A new command of the type with its fields at their defaults, or none for
-// type ids that have no command (0, 9, 12, 15 to 19, 44 and above).
+// type ids that have no command (0, 12, 15 to 19, 44 and above).
 std::unique_ptr<GameCommand> CreateGameCommand(uint16_t typeId);
 
 // The command of a type id with its payload read, issued by player; none

@@ -78,17 +78,47 @@ CommandOutcome RenameTownCommand::Execute(Game& game) {
     return RefuseUnavailable("town names");
 }
 
-CommandOutcome RenameCompanyCommand::Execute(Game&) {
-    if (NameFault(name))
-        return RefuseName();
-    if (name.empty())
-        return CommandOutcome::Refused("a company keeps a name: an empty one is not taken");
-    if (target != GetPlayerId())
-        return CommandOutcome::Refused("player %u cannot rename company %u", unsigned(GetPlayerId()),
-                                       unsigned(target));
-    Player* company = GetPlayer(target);
+namespace {
+
+// The issuer's own company, when the command may give it the name; what
+// is named is "a company" or "a manager" in the refusals.
+Player* OwnCompanyToName(const RenameCommand& command, const char* what, CommandOutcome& refusal) {
+    if (NameFault(command.name)) {
+        refusal = CommandOutcome::Refused("the name of %u bytes %s", unsigned(command.name.size()),
+                                          NameFault(command.name));
+        return nullptr;
+    }
+    if (command.name.empty()) {
+        refusal = CommandOutcome::Refused("%s keeps a name: an empty one is not taken", what);
+        return nullptr;
+    }
+    if (command.target != command.GetPlayerId()) {
+        refusal = CommandOutcome::Refused("player %u cannot rename company %u",
+                                          unsigned(command.GetPlayerId()), unsigned(command.target));
+        return nullptr;
+    }
+    Player* company = GetPlayer(command.target);
     if (!company)
-        return CommandOutcome::Refused("player %u has no company", unsigned(GetPlayerId()));
+        refusal = CommandOutcome::Refused("player %u has no company", unsigned(command.GetPlayerId()));
+    return company;
+}
+
+} // namespace
+
+CommandOutcome RenameCompanyCommand::Execute(Game&) {
+    CommandOutcome refusal;
+    Player* company = OwnCompanyToName(*this, "a company", refusal);
+    if (!company)
+        return refusal;
     company->SetCompanyName(name);
+    return CommandOutcome::Accepted();
+}
+
+CommandOutcome RenameManagerCommand::Execute(Game&) {
+    CommandOutcome refusal;
+    Player* company = OwnCompanyToName(*this, "a manager", refusal);
+    if (!company)
+        return refusal;
+    company->SetManagerName(name);
     return CommandOutcome::Accepted();
 }

@@ -1,4 +1,4 @@
-// Commands that give a station, a town or a company a new name. A name is
+// Commands that give a station, a town, a company or its manager a new name. A name is
 // part of the saved world, so in a network game it changes on every machine
 // in the same tick, as any other change of the world does.
 #pragma once
@@ -73,6 +73,18 @@ public:
     CommandOutcome Execute(Game& game) override;
     uint16_t GetTypeId() const override { return kTypeId; }
     const char* Name() const override { return "RenameCompanyCommand"; }
+};
+
+// Gives a company's manager a new name (target: the company's slot), with
+// the same rules as the company's own name.
+class RenameManagerCommand final : public RenameCommand {
+public:
+    static constexpr uint16_t kTypeId = 9;
+    using RenameCommand::RenameCommand;
+
+    CommandOutcome Execute(Game& game) override;
+    uint16_t GetTypeId() const override { return kTypeId; }
+    const char* Name() const override { return "RenameManagerCommand"; }
 };
 
 // The layers that keep stations and towns carry the renames out; until

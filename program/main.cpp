@@ -628,14 +628,16 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         if (!ShareNetworkWorld(game, *carrier, net, error, forPlayers) ||
             !DeliverNetworkWorld(*carrier, net, error, forPlayers))
             return failed();
-        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName);
+        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
+                              GetUserSettings().player.Playername);
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
             return backToMenu(kWorldNotReceivedRow);
-        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName);
+        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
+                              GetUserSettings().player.Playername);
         // The map comes once the host's time runs: a command before would
         // be dropped.
         if (!AwaitNetworkStart(*carrier, error, forStart)) {

@@ -547,18 +547,20 @@ TEST_F(NetworkPlay, RenamesReachEveryPlayer) {
     }
 }
 
-// Each player names its company as it takes it, before the host's time
-// runs (when a command would be dropped), and so does a player joining the
-// running game: every company bears its player's name on every peer, and
-// the worlds agree. Without a session the name cannot be sent and says so.
+// Each player names its company and its manager as it takes the company,
+// before the host's time runs (when a command would be dropped), and so
+// does a player joining the running game: every company and manager bears
+// its player's name on every peer, and the worlds agree. Without a session
+// the names cannot be sent and say so.
 TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
     constexpr uint64_t kTicks = 400;
     Start(2, 3);
     const char* const names[] = {"Alder Lines", "Birch Haulage", "Cedar Freight"};
+    const char* const managers[] = {"Ada Alder", "Bo Birch", "Cy Cedar"};
     for (uint32_t p = 0; p < 2; ++p) {
         SCOPED_TRACE(p);
         ASSERT_FALSE(peers[p]->game->Session().IsGameStarted());
-        EXPECT_TRUE(NameOwnNetworkCompany(*peers[p]->game, names[p]));
+        EXPECT_TRUE(NameOwnNetworkCompany(*peers[p]->game, names[p], managers[p]));
     }
     peers[0]->Play("", kTicks);
     peers[1]->Play("", kTicks);
@@ -581,7 +583,7 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
                 received = true;
                 std::string error;
                 ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
-                EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2]));
+                EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2], managers[2]));
                 joiner.Play("", kTicks - least);
                 peers.push_back(std::move(late));
             }
@@ -596,15 +598,19 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
         EXPECT_TRUE(peer.game->Session().Carrier().InSync());
         EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
         WorldScope scope(peer.game->GetWorld());
-        for (uint32_t slot = 0; slot < 3; ++slot)
+        for (uint32_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(GetPlayer(slot)->GetCompanyName(), names[slot]) << "company " << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetManagerName(), managers[slot]) << "company " << slot;
+        }
     }
-    // A session gone, the name stays unsent and is not held.
+    // A session gone, the names stay unsent and are not held.
     peers[1]->carrier->Close();
     WorldScope scope(peers[1]->game->GetWorld());
-    EXPECT_FALSE(NameOwnNetworkCompany(*peers[1]->game, "Too Late"));
+    EXPECT_FALSE(NameOwnNetworkCompany(*peers[1]->game, "Too Late", "Late Manager"));
+    EXPECT_FALSE(NameOwnNetworkCompany(*peers[1]->game, "", "Late Manager"));
     EXPECT_EQ(peers[1]->game->Session().HeldUntilStarted(), 0u);
     EXPECT_EQ(GetPlayer(1)->GetCompanyName(), names[1]);
+    EXPECT_EQ(GetPlayer(1)->GetManagerName(), managers[1]);
 }
 
 TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,42 +254,71 @@ TEST_F(CommandExecution, RenamesRefuseNamesTheFieldCannotKeep) {
     EXPECT_EQ(reached, accepted);
 }
 
-// A company renames itself only, to a name it can keep; another company,
-// a slot without one and a name the field cannot keep are refused and the
-// names stay.
-TEST_F(CommandExecution, ACompanyRenamesItselfOnly) {
+// A company renames itself and its manager only, to a name it can keep;
+// another company, a slot without one and a name the field cannot keep are
+// refused with the reason and the names stay.
+TEST_F(CommandExecution, ACompanyRenamesItselfAndItsManagerOnly) {
     ASSERT_TRUE(GetPlayer(0));
     if (!GetPlayer(1)) {
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(1)), false));
     }
-    GetPlayer(0)->SetCompanyName("Zero");
-    GetPlayer(1)->SetCompanyName("One");
     const std::string longest(kMaxNameBytes, 'x');
     struct Case {
         const char* what;
         uint8_t player;
         uint32_t target;
         std::string name;
-        bool accepted;
+        const char* refusal; // none when accepted
         std::string zero, one;
     };
     const Case cases[] = {
-        {"its own", 1, 1, "Birch Haulage", true, "Zero", "Birch Haulage"},
-        {"63 bytes", 0, 0, longest, true, longest, "Birch Haulage"},
-        {"another's", 1, 0, "Taken", false, longest, "Birch Haulage"},
-        {"empty", 1, 1, "", false, longest, "Birch Haulage"},
-        {"a line break", 1, 1, "Birch\nHaulage", false, longest, "Birch Haulage"},
-        {"64 bytes", 1, 1, std::string(kMaxNameBytes + 1, 'y'), false, longest, "Birch Haulage"},
-        {"a slot without a company", 3, 3, "Nobody", false, longest, "Birch Haulage"},
+        {"its own", 1, 1, "Birch", nullptr, "Zero", "Birch"},
+        {"63 bytes", 0, 0, longest, nullptr, longest, "Birch"},
+        {"another's", 1, 0, "Taken", "cannot rename company 0", longest, "Birch"},
+        {"empty", 1, 1, "", "an empty one is not taken", longest, "Birch"},
+        {"a line break", 1, 1, "Bi\nrch", "holds a control byte", longest, "Birch"},
+        {"DEL", 1, 1, "Bi\x7Frch", "holds a control byte", longest, "Birch"},
+        {"64 bytes", 1, 1, std::string(kMaxNameBytes + 1, 'y'), "is longer than 63 bytes", longest, "Birch"},
+        {"a slot without a company", 3, 3, "Nobody", "has no company", longest, "Birch"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RenameCompanyCommand command(c.target, c.name);
-        command.SetPlayerId(c.player);
-        const CommandOutcome outcome = game.ExecuteCommand(command);
-        EXPECT_EQ(outcome.accepted, c.accepted) << outcome.reason;
-        EXPECT_EQ(GetPlayer(0)->GetCompanyName(), c.zero);
-        EXPECT_EQ(GetPlayer(1)->GetCompanyName(), c.one);
+    using Name = std::string (*)(const Player&);
+    struct Kind {
+        std::unique_ptr<RenameCommand> (*make)(uint32_t target, const std::string& name);
+        Name name;
+        Name other;
+    };
+    const Kind kinds[] = {
+        {[](uint32_t target, const std::string& name) -> std::unique_ptr<RenameCommand> {
+             return std::make_unique<RenameCompanyCommand>(target, name);
+         },
+         [](const Player& p) { return p.GetCompanyName(); },
+         [](const Player& p) { return p.GetManagerName(); }},
+        {[](uint32_t target, const std::string& name) -> std::unique_ptr<RenameCommand> {
+             return std::make_unique<RenameManagerCommand>(target, name);
+         },
+         [](const Player& p) { return p.GetManagerName(); },
+         [](const Player& p) { return p.GetCompanyName(); }},
+    };
+    for (const Kind& kind : kinds) {
+        GetPlayer(0)->SetCompanyName("Zero");
+        GetPlayer(1)->SetCompanyName("Zero");
+        GetPlayer(0)->SetManagerName("Zero");
+        GetPlayer(1)->SetManagerName("Zero");
+        for (const Case& c : cases) {
+            std::unique_ptr<RenameCommand> command = kind.make(c.target, c.name);
+            SCOPED_TRACE(std::string(command->Name()) + ": " + c.what);
+            command->SetPlayerId(c.player);
+            const CommandOutcome outcome = game.ExecuteCommand(*command);
+            EXPECT_EQ(outcome.accepted, c.refusal == nullptr) << outcome.reason;
+            if (c.refusal) {
+                EXPECT_NE(outcome.reason.find(c.refusal), std::string::npos) << outcome.reason;
+            }
+            EXPECT_EQ(kind.name(*GetPlayer(0)), c.zero);
+            EXPECT_EQ(kind.name(*GetPlayer(1)), c.one);
+            // The other name is left alone.
+            EXPECT_EQ(kind.other(*GetPlayer(0)), "Zero");
+            EXPECT_EQ(kind.other(*GetPlayer(1)), "Zero");
+        }
     }
 }
 

@@ -84,16 +84,17 @@ uint32_t PayloadSize(uint16_t type) {
         return 0;
     case 5:
         return 4 + 9; // a vehicle id and a schedule record of 9 bytes
+    case 9:
     case 11:
     case 13:
     case 14:
-        return 4 + 9; // a station, town or company and a name of 9 bytes
+        return 4 + 9; // a company, station or town and a name of 9 bytes
     }
     return 0;
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 43 && !(type == 9 || type == 12 || (type >= 15 && type <= 19));
+    return type >= 1 && type <= 43 && !(type == 12 || (type >= 15 && type <= 19));
 }
 
 TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {

@@ -2,10 +2,10 @@
 # Network play in the game's window (driven headless by input scripts, on
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
-# tick with the same world, each company bears the name its player's
-# settings give it, a client's speed button changes nothing and its
-# Escape asks whether to leave the game, and its host is told when its
-# window closes. A host waiting for its players stops at an interrupt. A
+# tick with the same world, each company and its manager bear the names
+# its player's settings give them, a client's speed button changes nothing
+# and its Escape asks whether to leave the game, and its host is told when
+# its window closes. A host waiting for its players stops at an interrupt. A
 # client without a host, one the host refuses and one whose host closes its
 # window are told why in the window and come to the main menu; a client
 # holding the world while its host waits for another player comes to the
@@ -119,11 +119,12 @@ SCRIPT
 ) > "$work/lost.log" 2>&1 &
 lost_job=$!
 
-# Each player's settings name its company; the names reach both players.
+# Each player's settings name its company and its manager; the names reach
+# both players.
 for side in host:Alder client:Birch; do
     mkdir -p "$work/${side%%:*}/config/marrowdale"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<GameStatus>\n<PlayerSettings CompanyName="%s Lines"/>\n</GameStatus>\n' \
-        "${side#*:}" > "$work/${side%%:*}/config/marrowdale/GameStatus.xml"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<GameStatus>\n<PlayerSettings CompanyName="%s Lines"/>\n<PlayerSettings Playername="%s Moor"/>\n</GameStatus>\n' \
+        "${side#*:}" "${side#*:}" > "$work/${side%%:*}/config/marrowdale/GameStatus.xml"
 done
 env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
     --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
@@ -153,6 +154,7 @@ for d, slot in ((host, 0), (client, 1)):
     assert net["in_sync"] is True, net
     assert d["speed"] == 0 and d["paused"] is True, ("the host's pause reaches every player", d["speed"])
     assert [c["name"] for c in d["companies"]] == ["Alder Lines", "Birch Lines"], d["companies"]
+    assert [c["manager"] for c in d["companies"]] == ["Alder Moor", "Birch Moor"], d["companies"]
 assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
 assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
 assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])
