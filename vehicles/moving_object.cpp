@@ -307,7 +307,7 @@ LaneGrid& Lanes() {
                     piece->SetCellSlot(int32_t(x), int32_t(y), lane, 0, 15);
     }
     ForEachMovingObject([](MovingObject& object) {
-        object.ClaimLanes();
+        object.RestoreLanes();
         return true;
     });
     grid.rebuilding = false;

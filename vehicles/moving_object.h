@@ -74,6 +74,10 @@ public:
     virtual void ReleaseReservations() {}
     // Writes the object's id into the lanes of the tiles it stands on.
     virtual void ClaimLanes() {}
+    // The claim the lane grid makes anew (after a load): the lanes a loaded
+    // object held when it was saved where its record names them, else
+    // ClaimLanes.
+    virtual void RestoreLanes() { ClaimLanes(); }
     // Whether the lanes the object holds are stale: a vehicle that is
     // coupled, held or idle.
     virtual bool IsDeadForLanes() const { return false; }

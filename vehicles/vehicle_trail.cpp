@@ -172,6 +172,49 @@ void Vehicle::ClaimLanes() {
     }
 }
 
+void Vehicle::RestoreLanes() {
+    if (!haveSavedLanes_) {
+        ClaimLanes();
+        return;
+    }
+    haveSavedLanes_ = false;
+    if (!HoldsLanes())
+        return;
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const uint32_t length = std::min<uint32_t>(GetCoveredLength(), uint32_t(savedLanes_.size()));
+    for (uint32_t i = 0; i < length; ++i)
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            if ((savedLanes_[i] & (1u << lane)) == 0)
+                continue;
+            const uint32_t level = GetLaneLevel(i);
+            const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+            if (holder == 0 || !GetMovingObject(holder))
+                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+        }
+    savedLanes_.clear();
+}
+
+bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) {
+    held.clear();
+    if (!HoldsLanes())
+        return false;
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const uint32_t length = GetCoveredLength();
+    held.assign(length, 0);
+    bool differ = false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (LaneSeenBefore(i))
+            continue;
+        const uint32_t level = GetLaneLevel(i);
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+                held[i] = uint8_t(held[i] | (1u << lane));
+        const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
+        differ = differ || held[i] != claimed;
+    }
+    return differ;
+}
+
 void Vehicle::ReleaseLanes() {
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();

@@ -246,6 +246,57 @@ TEST_F(DeadlockRingTest, AMemberThatCannotMoveHoldsItsTilesAgainAfterTheResoluti
     });
 }
 
+// Two trains meet head on; the resolution lets them pass through each
+// other, and until each has left the other's tiles it holds only the tiles
+// it moved onto since. A game saved at any frame of the pass, loaded and
+// run on ends as the unsaved one does: the load gives each train back the
+// lanes it held, not its whole trail.
+TEST_F(DeadlockRingTest, AGameSavedWhileAHeadOnPairPassesGoesOnAsUnsaved) {
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(26, false);
+    ASSERT_TRUE(east && west);
+    const ObjectHandle ids[2] = {east->GetId(), west->GetId()};
+    Game& game = world->game;
+    constexpr uint32_t kFrames = 6000 / kFrameMs;
+    std::vector<uint8_t> start, whole;
+    ASSERT_TRUE(SaveGameToMemory(game, start));
+    for (uint32_t frame = 0; frame < kFrames; ++frame)
+        world->RunFrame();
+    ASSERT_TRUE(SaveGameToMemory(game, whole));
+    const uint32_t expected = SavedGameHash(whole);
+
+    // The same run, saved at every frame; the frames of the pass are those
+    // after the trains blocked each other at which one of them holds other
+    // lanes than a load would give it.
+    ASSERT_TRUE(LoadGameFromMemory(game, start));
+    std::vector<std::vector<uint8_t>> saves(kFrames);
+    std::vector<uint32_t> passing;
+    bool met = false;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        Vehicle* trains[2] = {GetVehicle(ids[0]), GetVehicle(ids[1])};
+        ASSERT_TRUE(trains[0] && trains[1]);
+        met = met || trains[0]->GetBlockerId() == ids[1];
+        std::vector<uint8_t> held;
+        if (met && (trains[0]->HeldLanesDiffer(held) || trains[1]->HeldLanesDiffer(held)))
+            passing.push_back(frame);
+        ASSERT_TRUE(SaveGameToMemory(game, saves[frame]));
+        world->RunFrame();
+    }
+    ASSERT_TRUE(SaveGameToMemory(game, whole));
+    ASSERT_EQ(SavedGameHash(whole), expected) << "saving does not change the run";
+    ASSERT_FALSE(passing.empty()) << "the trains must pass each other";
+
+    for (uint32_t frame = passing.front() - 1; frame <= passing.back() + 1; ++frame) {
+        SCOPED_TRACE("saved at frame " + std::to_string(frame));
+        ASSERT_TRUE(LoadGameFromMemory(game, saves[frame]));
+        for (uint32_t k = frame; k < kFrames; ++k)
+            world->RunFrame();
+        std::vector<uint8_t> continued;
+        ASSERT_TRUE(SaveGameToMemory(game, continued));
+        EXPECT_EQ(SavedGameHash(continued), expected);
+    }
+}
+
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {
     // Two signals cut the ring into two blocks.
     Signal* signal = CreateSignal(16, kTop, 0);
