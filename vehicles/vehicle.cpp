@@ -307,6 +307,8 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
 }
 
 void Vehicle::SetHead(int32_t x, int32_t y) {
+    // The saved lanes name trail tiles by their place in the trail.
+    ForgetSavedLanes();
     std::move_backward(trail_.begin(), trail_.end() - 1, trail_.end());
     std::move_backward(trailObjects_.begin(), trailObjects_.end() - 1, trailObjects_.end());
     std::move_backward(trailFlags_.begin(), trailFlags_.end() - 1, trailFlags_.end());

@@ -477,6 +477,7 @@ private:
     void ReleaseUnits(bool keepOwn);
     void SizeVectors();
     void TransferSavedLanes();
+    void ForgetSavedLanes();
     void RepairLoaded();
     // Movement helpers (vehicle_motion.cpp, vehicle_trail.cpp).
     void Movement(bool fromSecondPart);
@@ -536,7 +537,7 @@ private:
     std::vector<std::array<uint32_t, kMotionWords>> motion_;
     std::vector<uint8_t> trailFlags_;
     // The lanes held when saved (HeldLanesDiffer), from a record that names
-    // them, until the grid is made anew: then RestoreLanes takes them.
+    // them, for RestoreLanes: kept until the vehicle's lanes change.
     std::vector<uint8_t> savedLanes_;
     bool haveSavedLanes_ = false;
     CargoBook passengers_;

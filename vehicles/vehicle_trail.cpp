@@ -157,6 +157,7 @@ uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int
 }
 
 void Vehicle::ClaimLanes() {
+    ForgetSavedLanes();
     if (!HoldsLanes())
         return;
     const uint32_t mode = uint32_t(GetConnectionType());
@@ -172,12 +173,20 @@ void Vehicle::ClaimLanes() {
     }
 }
 
+void Vehicle::ForgetSavedLanes() {
+    if (!haveSavedLanes_)
+        return;
+    haveSavedLanes_ = false;
+    savedLanes_.clear();
+}
+
+// Kept until the vehicle's lanes change, so that a grid made anew more than
+// once before then gives the same lanes each time.
 void Vehicle::RestoreLanes() {
     if (!haveSavedLanes_) {
         ClaimLanes();
         return;
     }
-    haveSavedLanes_ = false;
     if (!HoldsLanes())
         return;
     const uint32_t mode = uint32_t(GetConnectionType());
@@ -191,7 +200,6 @@ void Vehicle::RestoreLanes() {
             if (holder == 0 || !GetMovingObject(holder))
                 SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
         }
-    savedLanes_.clear();
 }
 
 bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) {
@@ -216,6 +224,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) {
 }
 
 void Vehicle::ReleaseLanes() {
+    ForgetSavedLanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
@@ -225,6 +234,7 @@ void Vehicle::ReleaseLanes() {
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
+    ForgetSavedLanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     // The tail tile leaves the covered part unless the trail still covers it.
