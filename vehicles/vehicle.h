@@ -236,8 +236,9 @@ public:
     // The lanes the vehicle holds, per covered trail tile (bit 0 lane 0,
     // bit 1 lane 1; 0 where the tile repeats one before it), into `held`;
     // true when they differ from what ClaimLanes takes on a free grid, as
-    // after the deadlock resolution let it pass another vehicle.
-    bool HeldLanesDiffer(std::vector<uint8_t>& held);
+    // after the deadlock resolution let it pass another vehicle. Builds no
+    // lanes: before they are built after a load, the loaded ones.
+    bool HeldLanesDiffer(std::vector<uint8_t>& held) const;
     bool IsDeadForLanes() const override { return GetState() < 0; }
     uint32_t GetHeadingAt(int32_t x, int32_t y) const override;
     bool StartRouteCursor(RouteCursor& cursor) const override;

@@ -202,8 +202,15 @@ void Vehicle::RestoreLanes() {
         }
 }
 
-bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) {
+bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
     held.clear();
+    // Not built yet since a load: they will be what the load gives, which
+    // this looks at without building them (saving changes nothing).
+    if (!LanesKept()) {
+        if (haveSavedLanes_)
+            held = savedLanes_;
+        return haveSavedLanes_;
+    }
     if (!HoldsLanes())
         return false;
     const uint32_t mode = uint32_t(GetConnectionType());
@@ -215,7 +222,7 @@ bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) {
             continue;
         const uint32_t level = GetLaneLevel(i);
         for (uint32_t lane = 0; lane < 2; ++lane)
-            if (GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+            if (PeekLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
                 held[i] = uint8_t(held[i] | (1u << lane));
         const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
         differ = differ || held[i] != claimed;
