@@ -289,7 +289,8 @@ TEST_F(DeadlockRingTest, AGameSavedWhileAHeadOnPairPassesGoesOnAsUnsaved) {
     ASSERT_EQ(SavedGameHash(whole), expected) << "saving does not change the run";
     ASSERT_FALSE(passing.empty()) << "the trains must pass each other";
 
-    for (uint32_t frame = passing.front() - 1; frame <= passing.back() + 1; ++frame) {
+    const uint32_t last = std::min(passing.back() + 1, kFrames - 1);
+    for (uint32_t frame = passing.front() > 0 ? passing.front() - 1 : 0; frame <= last; ++frame) {
         SCOPED_TRACE("saved at frame " + std::to_string(frame));
         ASSERT_TRUE(LoadGameFromMemory(game, saves[frame]));
         for (uint32_t k = frame; k < kFrames; ++k)
