@@ -1,7 +1,8 @@
 // Loads arbitrary bytes as one vehicle's own chunks, as a saved game holds
-// them ("gob1", then "vec1" to "vec8", "sch", "dat1" and "dat2"): the first
-// byte picks the vehicle's type (road, rail, water or air), the rest is the
-// object's chunk stream. Whatever the bytes, the loaded vehicle keeps a
+// them ("gob1", then "vec1" to "vec8" (the trail levels, then the lanes the
+// vehicle held where they are not its whole trail), "sch", "dat1" and
+// "dat2"): the first byte picks the vehicle's type (road, rail, water or
+// air), the rest is the object's chunk stream. Whatever the bytes, the loaded vehicle keeps a
 // state the game knows, its 74 cars and 128 trail points, updates without
 // fault beside a road, and stores again.
 #include "data/generated/vehicle_tables.h"

@@ -307,7 +307,7 @@ LaneGrid& Lanes() {
                     piece->SetCellSlot(int32_t(x), int32_t(y), lane, 0, 15);
     }
     ForEachMovingObject([](MovingObject& object) {
-        object.ClaimLanes();
+        object.RestoreLanes();
         return true;
     });
     grid.rebuilding = false;
@@ -399,12 +399,17 @@ uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint3
     return at ? at.Get() : 0;
 }
 
-uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
-    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
+bool LanesKept() {
+    const LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const WorldMap& map = GetWorldMap();
-    if (!grid.valid || grid.rebuilding || grid.width != map.GetWidth() || grid.height != map.GetHeight() ||
-        grid.map != &map)
+    return grid.valid && !grid.rebuilding && grid.width == map.GetWidth() && grid.height == map.GetHeight() &&
+           grid.map == &map;
+}
+
+uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level) {
+    if (!LanesKept())
         return 0;
+    LaneGrid& grid = CurrentWorld().Attached<LaneGrid>();
     const LaneRef at = LaneAt(grid, mode, x, y, lane, level);
     return at ? at.Get() : 0;
 }

@@ -74,6 +74,10 @@ public:
     virtual void ReleaseReservations() {}
     // Writes the object's id into the lanes of the tiles it stands on.
     virtual void ClaimLanes() {}
+    // The claim the lane grid makes anew (after a load): the lanes a loaded
+    // object held when it was saved where its record names them, else
+    // ClaimLanes.
+    virtual void RestoreLanes() { ClaimLanes(); }
     // Whether the lanes the object holds are stale: a vehicle that is
     // coupled, held or idle.
     virtual bool IsDeadForLanes() const { return false; }
@@ -167,6 +171,8 @@ uint32_t GetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint3
 // picking): it never makes the lanes anew, answering 0 while they are not
 // kept, so that looking changes nothing the simulation keeps.
 uint32_t PeekLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, uint32_t level = 0);
+// Whether the lanes are kept, rather than waiting to be built anew.
+bool LanesKept();
 void SetLaneHolder(uint32_t mode, int32_t x, int32_t y, uint32_t lane, ObjectHandle id, uint32_t level = 0);
 // The lane level of a road bridge's deck. No trail keeps it: it follows
 // from the tile and the heading a road vehicle came onto it with

@@ -23,6 +23,7 @@ constexpr uint32_t kVehicleTags[] = {ChunkTag("vec1"), ChunkTag("vec2"), ChunkTa
                                      ChunkTag("vec5"), ChunkTag("vec6"), ChunkTag("vec7"), ChunkTag("vec8"),
                                      ChunkTag("sch"),  ChunkTag("dat1"), ChunkTag("dat2"), 0};
 constexpr uint32_t kDataTag = ChunkTag("data");
+constexpr uint32_t kLanesTag = ChunkTag("lane");
 // A reserved slot names a platform or bay: at most 64 of them.
 constexpr uint32_t kMaxSlot = 64;
 // The slot numbers that have a reservation bit.
@@ -306,6 +307,8 @@ void Vehicle::Init(int32_t type, int32_t owner, uint32_t value) {
 }
 
 void Vehicle::SetHead(int32_t x, int32_t y) {
+    // The saved lanes name trail tiles by their place in the trail.
+    ForgetSavedLanes();
     std::move_backward(trail_.begin(), trail_.end() - 1, trail_.end());
     std::move_backward(trailObjects_.begin(), trailObjects_.end() - 1, trailObjects_.end());
     std::move_backward(trailFlags_.begin(), trailFlags_.end() - 1, trailFlags_.end());
@@ -473,6 +476,36 @@ void Vehicle::RepairLoaded() {
     InvalidateLanes();
 }
 
+// The lanes a vehicle held when saved, where they are not the ones a load
+// would give it (a vehicle the deadlock resolution let pass another): a
+// chunk after the trail levels, which loaders that do not know it skip.
+void Vehicle::TransferSavedLanes() {
+    if (StreamMode() == kStreamLoad) {
+        haveSavedLanes_ = false;
+        savedLanes_.clear();
+        if (ChunkBytesLeft() < 8 || PeekChunkTag() != kLanesTag)
+            return;
+        uint32_t tag = kLanesTag;
+        BeginChunk(tag);
+        std::vector<uint8_t> held;
+        if (tag == kLanesTag && TransferVector(held) > 0 && held.size() <= kTrail) {
+            for (uint8_t& lanes : held)
+                lanes &= 3;
+            savedLanes_ = std::move(held);
+            haveSavedLanes_ = true;
+        }
+        EndChunk();
+        return;
+    }
+    std::vector<uint8_t> held;
+    if (!HeldLanesDiffer(held))
+        return;
+    uint32_t tag = kLanesTag;
+    BeginChunk(tag);
+    TransferVector(held);
+    EndChunk();
+}
+
 void Vehicle::Serialize() {
     MapObject::Serialize();
     const bool loading = StreamMode() == kStreamLoad;
@@ -542,6 +575,7 @@ void Vehicle::Serialize() {
             if (data == kDataTag)
                 TransferVector(trailFlags_);
             EndChunk();
+            TransferSavedLanes();
             return;
         }
         case ChunkTag("sch"): {

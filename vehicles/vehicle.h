@@ -232,6 +232,13 @@ public:
     void ScheduleStep(uint32_t delay);
     std::vector<std::array<uint32_t, kMotionWords>>& Motion() { return motion_; }
     void ClaimLanes() override;
+    void RestoreLanes() override;
+    // The lanes the vehicle holds, per covered trail tile (bit 0 lane 0,
+    // bit 1 lane 1; 0 where the tile repeats one before it), into `held`;
+    // true when they differ from what ClaimLanes takes on a free grid, as
+    // after the deadlock resolution let it pass another vehicle. Builds no
+    // lanes: before they are built after a load, the loaded ones.
+    bool HeldLanesDiffer(std::vector<uint8_t>& held) const;
     bool IsDeadForLanes() const override { return GetState() < 0; }
     uint32_t GetHeadingAt(int32_t x, int32_t y) const override;
     bool StartRouteCursor(RouteCursor& cursor) const override;
@@ -470,6 +477,8 @@ private:
     // Units held for or coupled into this vehicle become idle again.
     void ReleaseUnits(bool keepOwn);
     void SizeVectors();
+    void TransferSavedLanes();
+    void ForgetSavedLanes();
     void RepairLoaded();
     // Movement helpers (vehicle_motion.cpp, vehicle_trail.cpp).
     void Movement(bool fromSecondPart);
@@ -528,6 +537,10 @@ private:
     std::vector<uint32_t> trailObjects_;
     std::vector<std::array<uint32_t, kMotionWords>> motion_;
     std::vector<uint8_t> trailFlags_;
+    // The lanes held when saved (HeldLanesDiffer), from a record that names
+    // them, for RestoreLanes: kept until the vehicle's lanes change.
+    std::vector<uint8_t> savedLanes_;
+    bool haveSavedLanes_ = false;
     CargoBook passengers_;
     CargoBook mail_;
     std::unique_ptr<WaypointList> route_;

@@ -157,6 +157,7 @@ uint8_t Vehicle::LevelAfterStep(uint8_t level, int32_t fromX, int32_t fromY, int
 }
 
 void Vehicle::ClaimLanes() {
+    ForgetSavedLanes();
     if (!HoldsLanes())
         return;
     const uint32_t mode = uint32_t(GetConnectionType());
@@ -172,7 +173,65 @@ void Vehicle::ClaimLanes() {
     }
 }
 
+void Vehicle::ForgetSavedLanes() {
+    if (!haveSavedLanes_)
+        return;
+    haveSavedLanes_ = false;
+    savedLanes_.clear();
+}
+
+// Kept until the vehicle's lanes change, so that a grid made anew more than
+// once before then gives the same lanes each time.
+void Vehicle::RestoreLanes() {
+    if (!haveSavedLanes_) {
+        ClaimLanes();
+        return;
+    }
+    if (!HoldsLanes())
+        return;
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const uint32_t length = std::min<uint32_t>(GetCoveredLength(), uint32_t(savedLanes_.size()));
+    for (uint32_t i = 0; i < length; ++i)
+        for (uint32_t lane = 0; lane < 2; ++lane) {
+            if ((savedLanes_[i] & (1u << lane)) == 0)
+                continue;
+            const uint32_t level = GetLaneLevel(i);
+            const ObjectHandle holder = GetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level);
+            if (holder == 0 || !GetMovingObject(holder))
+                SetLaneHolder(mode, trail_[i].x, trail_[i].y, lane, id_, level);
+        }
+}
+
+bool Vehicle::HeldLanesDiffer(std::vector<uint8_t>& held) const {
+    held.clear();
+    // Not built yet since a load: they will be what the load gives, which
+    // this looks at without building them (saving changes nothing).
+    if (!LanesKept()) {
+        if (haveSavedLanes_)
+            held = savedLanes_;
+        return haveSavedLanes_;
+    }
+    if (!HoldsLanes())
+        return false;
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const uint32_t length = GetCoveredLength();
+    held.assign(length, 0);
+    bool differ = false;
+    for (uint32_t i = 0; i < length; ++i) {
+        if (LaneSeenBefore(i))
+            continue;
+        const uint32_t level = GetLaneLevel(i);
+        for (uint32_t lane = 0; lane < 2; ++lane)
+            if (PeekLaneHolder(mode, trail_[i].x, trail_[i].y, lane, level) == id_)
+                held[i] = uint8_t(held[i] | (1u << lane));
+        const uint32_t claimed = 1u << LaneForHeading(mode, EntryHeading(trail_, i, block_[29]));
+        differ = differ || held[i] != claimed;
+    }
+    return differ;
+}
+
 void Vehicle::ReleaseLanes() {
+    ForgetSavedLanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     for (uint32_t i = 0; i < length; ++i)
@@ -182,6 +241,7 @@ void Vehicle::ReleaseLanes() {
 }
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
+    ForgetSavedLanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     // The tail tile leaves the covered part unless the trail still covers it.

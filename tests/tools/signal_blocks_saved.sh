@@ -8,8 +8,10 @@
 # second train is bought (the blocks then hold only the first one), between
 # its purchase and its schedule, just after it was set down at its halt (it
 # then holds the two blocks that overlap there, past the first switch), and
-# while both run: as they come to meet on one line of the loop and while
-# each waits for the block the other holds.
+# while both run: as they come to meet on one line of the loop, while each
+# waits for the block the other holds, and while the deadlock resolution
+# lets them through each other (each then holds only the tiles it moved
+# onto since, which the loaded game must give back as they were).
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -81,8 +83,10 @@ trips=$(awk '{ if (($1 in last) && last[$1] != $2) ++n[$1]; last[$1] = $2 }
 [ "$trips" = 2 ] || fail "the two trains do not both keep running (vehicle, next stop every 250 ticks from 1600):
 $(tr '\n' ' ' < "$work/stops.txt")"
 
-# Saved as they come to meet and while they wait at the signal between them.
-for at in 21 1490 1503 1507 1700 1760; do
+# Saved as they come to meet, while they wait at the signal between them
+# and at the start, the middle and the end of their passing through each
+# other (ticks 1764 to 1851).
+for at in 21 1490 1503 1507 1700 1760 1764 1800 1851; do
     run "$work/loop.cmds" $at "$work/first.mds"
     # The rest of the script, its ticks counted from the save point.
     awk -v at=$at '$1 >= at { $1 -= at; print }' "$work/loop.cmds" > "$work/rest.cmds"

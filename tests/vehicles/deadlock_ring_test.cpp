@@ -5,6 +5,8 @@
 #include "data/generated/ai_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
+#include "files/chunk_stream.h"
+#include "files/memory_stream.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/vehicle_commands.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -244,6 +247,165 @@ TEST_F(DeadlockRingTest, AMemberThatCannotMoveHoldsItsTilesAgainAfterTheResoluti
         for (uint32_t frame = 0; frame < 4000 / kFrameMs; ++frame)
             world->RunFrame();
     });
+}
+
+// Two trains meet head on; the resolution lets them pass through each
+// other, and until each has left the other's tiles it holds only the tiles
+// it moved onto since. A game saved at any frame of the pass, loaded and
+// run on ends as the unsaved one does: the load gives each train back the
+// lanes it held, not its whole trail.
+TEST_F(DeadlockRingTest, AGameSavedWhileAHeadOnPairPassesGoesOnAsUnsaved) {
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(26, false);
+    ASSERT_TRUE(east && west);
+    const ObjectHandle ids[2] = {east->GetId(), west->GetId()};
+    Game& game = world->game;
+    constexpr uint32_t kFrames = 6000 / kFrameMs;
+    std::vector<uint8_t> start, whole;
+    ASSERT_TRUE(SaveGameToMemory(game, start));
+    for (uint32_t frame = 0; frame < kFrames; ++frame)
+        world->RunFrame();
+    ASSERT_TRUE(SaveGameToMemory(game, whole));
+    const uint32_t expected = SavedGameHash(whole);
+
+    // The same run, saved at every frame; the frames of the pass are those
+    // after the trains blocked each other at which one of them holds other
+    // lanes than a load would give it.
+    ASSERT_TRUE(LoadGameFromMemory(game, start));
+    std::vector<std::vector<uint8_t>> saves(kFrames);
+    std::vector<uint32_t> passing;
+    bool met = false;
+    for (uint32_t frame = 0; frame < kFrames; ++frame) {
+        Vehicle* trains[2] = {GetVehicle(ids[0]), GetVehicle(ids[1])};
+        ASSERT_TRUE(trains[0] && trains[1]);
+        met = met || trains[0]->GetBlockerId() == ids[1];
+        std::vector<uint8_t> held;
+        if (met && (trains[0]->HeldLanesDiffer(held) || trains[1]->HeldLanesDiffer(held)))
+            passing.push_back(frame);
+        ASSERT_TRUE(SaveGameToMemory(game, saves[frame]));
+        world->RunFrame();
+    }
+    ASSERT_TRUE(SaveGameToMemory(game, whole));
+    ASSERT_EQ(SavedGameHash(whole), expected) << "saving does not change the run";
+    ASSERT_FALSE(passing.empty()) << "the trains must pass each other";
+
+    const uint32_t last = std::min(passing.back() + 1, kFrames - 1);
+    for (uint32_t frame = passing.front() > 0 ? passing.front() - 1 : 0; frame <= last; ++frame) {
+        SCOPED_TRACE("saved at frame " + std::to_string(frame));
+        ASSERT_TRUE(LoadGameFromMemory(game, saves[frame]));
+        for (uint32_t k = frame; k < kFrames; ++k)
+            world->RunFrame();
+        std::vector<uint8_t> continued;
+        ASSERT_TRUE(SaveGameToMemory(game, continued));
+        EXPECT_EQ(SavedGameHash(continued), expected);
+    }
+}
+
+// A vehicle's record as a save stream of its own.
+std::vector<uint8_t> SavedRecord(Vehicle& vehicle) {
+    std::vector<uint8_t> bytes;
+    std::string text = "record";
+    uint32_t version = 1;
+    SaveStreamScope stream;
+    EXPECT_TRUE(BeginSaveStream(OpenMemoryWriteStream(bytes), text, version));
+    vehicle.Save();
+    EXPECT_TRUE(CloseStream());
+    return bytes;
+}
+
+bool LoadRecord(Vehicle& vehicle, const std::vector<uint8_t>& bytes) {
+    std::string text;
+    uint32_t version = 0;
+    SaveStreamScope stream;
+    if (!BeginSaveStream(OpenMemoryReadStream(std::span(bytes)), text, version))
+        return false;
+    vehicle.Load();
+    return CloseStream();
+}
+
+// Where a little-endian u32 of the record lies: the first place of the tag
+// (as a chunk stores it) at or after `from`.
+size_t FindTag(const std::vector<uint8_t>& bytes, const char (&tag)[5], size_t from = 0) {
+    const uint8_t stored[4] = {uint8_t(tag[3]), uint8_t(tag[2]), uint8_t(tag[1]), uint8_t(tag[0])};
+    const auto it = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), stored, stored + 4);
+    return size_t(it - bytes.begin());
+}
+
+uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+    return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+           uint32_t(bytes[at + 3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    for (uint32_t k = 0; k < 4; ++k)
+        bytes[at + k] = uint8_t(value >> (8 * k));
+}
+
+// A train the resolution let through another holds only its head tile; its
+// record names those lanes, and loading it gives them back however the
+// other train's lanes lie. A record without them (an older save's), or one
+// naming more tiles than a trail has, gives the whole trail as before; a
+// list cut off in its chunk fails the load.
+TEST_F(DeadlockRingTest, ARecordNamesTheLanesATrainHeldAfterThePass) {
+    Vehicle* east = world->TrainAt(20, true);
+    Vehicle* west = world->TrainAt(21, false);
+    ASSERT_TRUE(east && west);
+    for (Vehicle* train : {east, west}) {
+        train->WakeNow();
+        train->Step();
+    }
+    ResolveDeadlocks();
+    int32_t x = 0, y = 0;
+    east->GetHeadPosition(x, y);
+    ASSERT_EQ(x, 21);
+    ASSERT_EQ(GetLaneHolder(1, 20, int32_t(kTop), 0), west->GetId());
+    ASSERT_EQ(east->Trail()[1].x, 20);
+
+    const std::vector<uint8_t> saved = SavedRecord(*east);
+    const size_t lanes = FindTag(saved, "lane");
+    const size_t vec8 = FindTag(saved, "vec8");
+    ASSERT_LT(lanes, saved.size()) << "the record names the lanes";
+    ASSERT_LT(vec8, lanes);
+    const uint32_t chunk = U32At(saved, lanes + 4);
+    const uint32_t count = U32At(saved, lanes + 8);
+    ASSERT_GE(count, 2u);
+
+    std::vector<uint8_t> older = saved;
+    older.erase(older.begin() + std::ptrdiff_t(lanes), older.begin() + std::ptrdiff_t(lanes + chunk));
+    PutU32(older, vec8 + 4, U32At(older, vec8 + 4) - chunk);
+    std::vector<uint8_t> tooLong = saved;
+    tooLong.insert(tooLong.begin() + std::ptrdiff_t(lanes + chunk), Vehicle::kTrail + 1 - count, 1);
+    PutU32(tooLong, lanes + 4, chunk + Vehicle::kTrail + 1 - count);
+    PutU32(tooLong, lanes + 8, Vehicle::kTrail + 1);
+    PutU32(tooLong, vec8 + 4, U32At(tooLong, vec8 + 4) + Vehicle::kTrail + 1 - count);
+    std::vector<uint8_t> cutOff = saved;
+    PutU32(cutOff, lanes + 8, count + 1);
+
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& record;
+        bool loads;
+        // Whether the train holds the tile behind it, which the other holds.
+        bool holdsBehind;
+    } cases[] = {
+        {"as saved", saved, true, false},
+        {"older, without the lanes", older, true, true},
+        {"more tiles than a trail", tooLong, true, true},
+        {"list cut off", cutOff, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadRecord(*east, c.record), c.loads);
+        if (!c.loads)
+            continue;
+        east->GetHeadPosition(x, y);
+        EXPECT_EQ(x, 21);
+        EXPECT_EQ(GetLaneHolder(1, 21, int32_t(kTop), 0), east->GetId());
+        EXPECT_EQ(GetLaneHolder(1, 20, int32_t(kTop), 0), c.holdsBehind ? east->GetId() : west->GetId());
+        // Saved again, the record names the lanes the train holds now.
+        const std::vector<uint8_t> again = SavedRecord(*east);
+        EXPECT_EQ(FindTag(again, "lane") < again.size(), !c.holdsBehind);
+    }
 }
 
 TEST_F(DeadlockRingTest, ATrainScrappedOnASignalledRingLeavesItsBlockAndLanes) {
