@@ -224,6 +224,38 @@ protected:
         FAIL() << "the peers did not finish";
     }
 
+    // Plays every peer until all are done, a third player joining the
+    // running game once every peer has run `at` ticks; `received` runs on the
+    // joiner once it has the world (with the least ticks run), before the
+    // joiner plays on with the others. Whether it joined.
+    bool PlayWithLateJoiner(uint64_t at, const std::function<void(NetPeer&, uint64_t)>& received) {
+        auto late = std::make_unique<NetPeer>();
+        NetPeer& joiner = *late;
+        bool joined = false, done = false;
+        PlayAll([&](uint64_t least) {
+            if (least >= at && !joined) {
+                joined = true;
+                NetRefusal refusal;
+                joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
+                ASSERT_EQ(refusal, NetRefusal::None);
+                WorldScope scope(joiner.game->GetWorld());
+                StartGame(*joiner.game, 0);
+            }
+            if (joined && !done) {
+                LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
+                joiner.carrier->Pump();
+                if (joiner.carrier->LocalPlayerId() == 2) {
+                    done = true;
+                    std::string error;
+                    ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
+                    received(joiner, least);
+                    peers.push_back(std::move(late));
+                }
+            }
+        });
+        return done;
+    }
+
     // Free lots of plain land in the host's world.
     std::vector<std::pair<uint32_t, uint32_t>> HostLots(uint32_t wanted) {
         WorldScope scope(peers[0]->game->GetWorld());
@@ -564,32 +596,10 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
     }
     peers[0]->Play("", kTicks);
     peers[1]->Play("", kTicks);
-    auto late = std::make_unique<NetPeer>();
-    NetPeer& joiner = *late;
-    bool joined = false, received = false;
-    PlayAll([&](uint64_t least) {
-        if (least >= 100 && !joined) {
-            joined = true;
-            NetRefusal refusal;
-            joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
-            ASSERT_EQ(refusal, NetRefusal::None);
-            WorldScope scope(joiner.game->GetWorld());
-            StartGame(*joiner.game, 0);
-        }
-        if (joined && !received) {
-            LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
-            joiner.carrier->Pump();
-            if (joiner.carrier->LocalPlayerId() == 2) {
-                received = true;
-                std::string error;
-                ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
-                EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2], managers[2]));
-                joiner.Play("", kTicks - least);
-                peers.push_back(std::move(late));
-            }
-        }
-    });
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(PlayWithLateJoiner(100, [&](NetPeer& joiner, uint64_t least) {
+        EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2], managers[2]));
+        joiner.Play("", kTicks - least);
+    }));
     const uint32_t hash = peers[0]->Hash();
     for (size_t p = 0; p < peers.size(); ++p) {
         SCOPED_TRACE(p);
@@ -621,31 +631,8 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     // client's try to switch it off is refused on every peer alike.
     peers[0]->Play("100 p0 SetVehicleReBuyCommand 1\n", kTicks);
     peers[1]->Play("150 p1 SetVehicleReBuyCommand 0\n", kTicks);
-    auto late = std::make_unique<NetPeer>();
-    NetPeer& joiner = *late;
-    bool joined = false, received = false;
-    PlayAll([&](uint64_t least) {
-        if (least >= 300 && !joined) {
-            joined = true;
-            NetRefusal refusal;
-            joiner.Adopt(LoopbackCarrier::Join(*peers[0]->carrier, NetworkVersionWord(), refusal));
-            ASSERT_EQ(refusal, NetRefusal::None);
-            WorldScope scope(joiner.game->GetWorld());
-            StartGame(*joiner.game, 0);
-        }
-        if (joined && !received) {
-            LetWaitingPlayerIn(*peers[0]->game, *peers[0]->carrier);
-            joiner.carrier->Pump();
-            if (joiner.carrier->LocalPlayerId() == 2) {
-                received = true;
-                std::string error;
-                ASSERT_TRUE(ReceiveNetworkWorld(*joiner.game, *joiner.carrier, error)) << error;
-                joiner.Play("", kTicks - least);
-                peers.push_back(std::move(late));
-            }
-        }
-    });
-    ASSERT_TRUE(received);
+    ASSERT_TRUE(
+        PlayWithLateJoiner(300, [&](NetPeer& joiner, uint64_t least) { joiner.Play("", kTicks - least); }));
     EXPECT_GT(peers[0]->game->Clock().GetTime(), 60000u);
     const uint32_t hash = peers[0]->Hash();
     for (auto& peer : peers) {
