@@ -14,6 +14,7 @@
 #include "vehicles/sub_tile_rect.h"
 #include "vehicles/vehicle.h"
 #include "world/bridge_span.h"
+#include "world/directions.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
 
@@ -63,6 +64,38 @@ bool OnSpan(int32_t x, int32_t y) {
         if (id != 0 && dynamic_cast<const BridgeSpan*>(MapObjectFromId(id)))
             return true;
     return false;
+}
+
+// The single direction of a step from tile a to the neighbouring tile b; 0
+// where they are not neighbours.
+uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    for (uint32_t d = 0; d < 4; ++d) {
+        const uint32_t mask = DirectionMask(d);
+        if (ax + MaskDx(mask) == bx && ay + MaskDy(mask) == by)
+            return mask;
+    }
+    return 0;
+}
+
+// A town car held before a tile it may not enter waits with its directions
+// cleared. It is drawn as it was before: the headings of its last steps
+// come from its tiles, the way on from its tile's road where only one leads
+// on (straight on at a junction).
+void FaceAsBeforeWaiting(MoverPose& pose) {
+    if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
+        return;
+    const WorldMap& map = GetWorldMap();
+    const uint32_t previous = StepDirection(pose.previousX, pose.previousY, pose.x, pose.y);
+    if (previous == 0 || pose.x < 0 || pose.y < 0 || !map.InMap(uint32_t(pose.x), uint32_t(pose.y)))
+        return;
+    const uint32_t before = StepDirection(pose.beforeX, pose.beforeY, pose.previousX, pose.previousY);
+    uint32_t road = RoadBridgeMaskAt(pose.x, pose.y);
+    if (!TownCarOnDeck(pose.x, pose.y, previous))
+        road = map.GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y)) & 15 & ~road;
+    road &= ~OppositeDirectionMask(Quarter(previous));
+    pose.direction = uint8_t(SingleDirection(road) ? road : previous);
+    pose.previousDirection = uint8_t(previous);
+    pose.directionBefore = uint8_t(before != 0 ? before : previous);
 }
 
 struct MoverLook {
@@ -145,6 +178,8 @@ int32_t DrawMover(const MovingObject& object, uint32_t t) {
     const MoverLook look = LookOf(object, pose);
     if (look.kind < 0 || look.number < 0)
         return 0;
+    if (look.roadLane)
+        FaceAsBeforeWaiting(pose);
     const float f = pose.moved ? WakeFraction(t, pose.stepStart, pose.nextStep) : 1.0f;
     // A car on or coming off a road bridge's deck rises over its ramps and
     // rides on the deck as a company's road vehicle does; a road under a

@@ -1720,4 +1720,51 @@ TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
     }
 }
 
+// A town car held before a tile it may not enter waits with its directions
+// cleared; it stays where, and turned as, it was drawn at the end of its
+// last step east onto (12, 12): on a straight road, on a bend turning south
+// and straight on over a junction.
+TEST_F(DrawnVehicleTest, AWaitingTownCarKeepsItsPlaceAndHeading) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    struct Case {
+        const char* what;
+        uint32_t road; // at (12, 12)
+        uint8_t next;  // the way it was to leave by
+    };
+    const Case cases[] = {{"a straight road", 10, 2}, {"a bend", 12, 4}, {"a junction", 15, 2}};
+    const auto draw = [&](uint8_t before, uint8_t previous, uint8_t next) {
+        PosedTownCar car;
+        car.pose.x = 12;
+        car.pose.previousX = 11;
+        car.pose.beforeX = 10;
+        car.pose.y = car.pose.previousY = car.pose.beforeY = 12;
+        car.pose.directionBefore = before;
+        car.pose.previousDirection = previous;
+        car.pose.direction = next;
+        car.pose.moved = next != 0;
+        car.pose.stepStart = 1000;
+        car.pose.nextStep = 2000;
+        car.pose.graphicKind = kPrivateCarGraphicKind;
+        car.pose.graphicNumber = look;
+        ClearLayers();
+        DrawMover(car, 2000);
+        return Queued();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GetWorldMap().PlaceTownRoad(12, 12, c.road);
+        const auto driving = draw(2, 2, c.next);
+        const auto waiting = draw(0, 0, 0);
+        ASSERT_EQ(driving.size(), 1u);
+        ASSERT_EQ(waiting.size(), 1u);
+        EXPECT_EQ(waiting[0].first, driving[0].first);
+        EXPECT_EQ(waiting[0].second.dest, driving[0].second.dest) << "not moved aside";
+        EXPECT_EQ(waiting[0].second.texture, driving[0].second.texture) << "not turned";
+    }
+}
+
 } // namespace
