@@ -25,8 +25,8 @@ const char kShellUsage[] =
     "Without --new, --load or a demo the game starts in its window.\n"
     "  --headless         no display: SDL's dummy video driver and the Null render device\n"
     "  --data FOLDER      the installation's data (default gamedata)\n"
-    "  --mode WxH[xD]     the display mode (default: the one chosen in the options, else MD.ini's,\n"
-    "                     else 1024x768x16)\n"
+    "  --mode WxH[xD]     the display mode, at least 1024x768 (default: the one chosen in the\n"
+    "                     options, else MD.ini's, else 1024x768x16)\n"
     "  --windowed         a window rather than the full screen\n"
     "  --input FILE       play a script of input lines (wait, mouse, click, key, press, dump, ...)\n"
     "  --frames N         end after N drawn frames (0: once the window is open)\n"
@@ -142,12 +142,13 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
             DisplayModeRecord mode = ParseIniMode(value);
             if (mode.depth == 0)
                 mode.depth = 16;
-            // The engine draws 640 x 480 to 1600 x 1200 pictures.
-            if (mode.width < 640 || mode.height < 480 || mode.width > 4096 || mode.height > 4096 ||
-                (mode.depth != 16 && mode.depth != 32) ||
+            // A smaller screen would cut off the control bar's right end.
+            if (mode.width < kSmallestModeWidth || mode.height < kSmallestModeHeight || mode.width > 4096 ||
+                mode.height > 4096 || (mode.depth != 16 && mode.depth != 32) ||
                 value.find_first_not_of("0123456789x") != std::string::npos) {
-                error = "--mode takes a size WxH from 640x480 to 4096x4096 (and a depth of 16 or 32), not '" +
-                        value.substr(0, 40) + "'";
+                error =
+                    "--mode takes a size WxH from 1024x768 to 4096x4096 (and a depth of 16 or 32), not '" +
+                    value.substr(0, 40) + "'";
                 return false;
             }
             o.mode = mode;
@@ -171,7 +172,8 @@ bool ParseShellOptions(const std::vector<std::string>& args, ShellOptions& o, st
 namespace {
 
 bool IsGameDisplayMode(const DisplayModeRecord& m) {
-    return m.width >= 1024 && m.width <= 1280 && m.height >= 768 && (m.depth == 16 || m.depth == 32);
+    return m.width >= kSmallestModeWidth && m.width <= 1280 && m.height >= kSmallestModeHeight &&
+           (m.depth == 16 || m.depth == 32);
 }
 
 } // namespace

@@ -27,6 +27,11 @@ struct StartWords {
 // "-debug_msg_filter N" only as the first two.
 StartWords ReadStartWords(const std::vector<std::string>& args);
 
+// The smallest display mode the game opens, as the options screen offers
+// none smaller: the control bar alone is 1024 pixels wide.
+inline constexpr int32_t kSmallestModeWidth = 1024;
+inline constexpr int32_t kSmallestModeHeight = 768;
+
 struct ShellOptions {
     StartWords words;
     bool help = false;

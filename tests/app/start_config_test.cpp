@@ -111,6 +111,9 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
     ASSERT_TRUE(o.mode);
     EXPECT_EQ(*o.mode, (DisplayModeRecord{1280, 1024, 16, 0, 1}));
     EXPECT_TRUE(o.windowed);
+    ShellOptions smallest;
+    ASSERT_TRUE(ParseShellOptions({"--mode", "1024x768x32"}, smallest, error)) << error;
+    EXPECT_EQ(*smallest.mode, (DisplayModeRecord{1024, 768, 32, 0, 1}));
 
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},
@@ -119,6 +122,10 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
         {"--mode", "10x10"},
         {"--mode", "800x600x24"},
         {"--mode", "1024x768junk"},
+        // Below the smallest mode the game opens.
+        {"--mode", "800x600"},
+        {"--mode", "1000x768"},
+        {"--mode", "1024x600"},
         {"--bogus"},
         {"--data"},
     };

@@ -13,7 +13,7 @@ play_in_sandbox
 # Under a virtual display the scripts also take pictures.
 display=()
 if pictures_wanted; then
-    display=("$on_display" -s "-screen 0 800x600x24")
+    display=("$on_display" -s "-screen 0 1024x768x24")
     suppress_display_leaks
 else
     pictures_wanted endless_start || true
@@ -23,7 +23,7 @@ fi
 # a display is there, else headless.
 play() {
     local args=(--headless)
-    [ ${#display[@]} -gt 0 ] && args=(--windowed --mode 800x600)
+    [ ${#display[@]} -gt 0 ] && args=(--windowed --mode 1024x768)
     timeout "$timeout_s" "${display[@]}" "$game" "${args[@]}" --data "$2" --input "$work/$1.txt" \
         > "$work/$1.out" 2>&1 || fail "the $1 script ended with $?: $(tail -5 "$work/$1.out")"
 }
@@ -179,14 +179,14 @@ python_pictures "$work" <<'PY' || fail "the screens' pictures do not show their 
 import sys
 from pictures import band, dark
 work = sys.argv[1]
-# The dialog (560 x 420) stands in the middle of the 800 x 600 window: its
+# The dialog (560 x 420) stands in the middle of the 1024 x 768 window: its
 # face, light text in its heading and in the first choices below it, and
 # the game beside it, not a black window.
-left, top = (800 - 560) // 2, (600 - 420) // 2
+left, top = (1024 - 560) // 2, (768 - 420) // 2
 for name in ["region", "maps", "year", "difficulty", "opponents", "size", "randomyear", "generator",
              "randomdifficulty", "randomopponents"]:
     w, h, rows = band("%s/%s.png" % (work, name), top, top + 140, left + 560)
-    assert (w, h) == (800, 600), (name, w, h)
+    assert (w, h) == (1024, 768), (name, w, h)
     def light(y0, y1):
         return sum(1 for y in range(top + y0, top + y1) for x in range(left + 16, left + 544)
                    if min(rows[y][4 * x:4 * x + 3]) > 120)
@@ -199,8 +199,8 @@ for name in ["region", "maps", "year", "difficulty", "opponents", "size", "rando
     assert black < len(beside) // 10, "%s: %d of %d samples beside the dialog are black" % (name, black, len(beside))
 # The game of 1925 shows its towns' roads, paved since 1920: grey asphalt
 # over much of the map beside the panel and above the control bar.
-_, _, rows = band("%s/endless.png" % work, 0, 540, 800)
-pts = [(x, y) for y in range(0, 540, 4) for x in range(60, 800, 4)]
+_, _, rows = band("%s/endless.png" % work, 0, 708, 1024)
+pts = [(x, y) for y in range(0, 708, 4) for x in range(60, 1024, 4)]
 grey = sum(1 for x, y in pts if max(rows[y][4 * x:4 * x + 3]) - min(rows[y][4 * x:4 * x + 3]) < 8
            and 70 < rows[y][4 * x] < 110)
 assert grey > len(pts) // 50, "endless: the roads show in only %d of %d samples" % (grey, len(pts))

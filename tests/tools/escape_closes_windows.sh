@@ -5,8 +5,9 @@
 # and both leave the same stack and view. With a pop-up over the map the
 # first Escape closes the pop-up and the next one leaves for the main menu;
 # a pop-up opened from the news list gives the list back. The road dialog
-# has no close box: Escape drops its pending road as its Cancel does and
-# leaves it open. The retirement summary's Escape ends the game as its Okay.
+# has no close box: Escape drops its pending road, and a road begun with one
+# click, as its Cancel does and leaves it open. The retirement summary's
+# Escape ends the game as its Okay.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -39,11 +40,14 @@ new_vehicle|news 11 -1 -1 9|UIF_Popup_NewVehicle::Okay'
             "$open" "$button" "$work" "$name"
         printf 'click 700 300 right\nwait 2\n'
     done <<< "$windows"
-    # The road dialog: thirteen tiles pending, Escape, then seven laid and
-    # confirmed are all that is paid.
+    # The road dialog: thirteen tiles pending, Escape, a road begun at 100 46,
+    # Escape, then seven laid from 80 46 and confirmed are all that is paid
+    # (the begun road would have taken the first of those clicks as its end).
     printf 'dump %s/road_start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n' "$work"
     drag 80 46 92 46
     printf 'key escape\nwait 3\ndump %s/road_escape.json\n' "$work"
+    click_tile 100 46
+    printf 'key escape\nwait 3\n'
     drag 80 46 86 46
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\ndump %s/road_built.json\n' "$work"
     printf 'click 700 300 right\nwait 2\n'

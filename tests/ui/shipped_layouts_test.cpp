@@ -1,5 +1,6 @@
 // The layouts that ship with the game load as the game loads them, and
 // together they use every widget kind the loader makes.
+#include "app/command_line.h"
 #include "data/file_locations.h"
 #include "engine/graphic_sets.h"
 #include "ui/layout_files.h"
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 namespace {
@@ -91,6 +93,38 @@ TEST(ShippedLayouts, EachWindowsFrameIsTheWindowsSize) {
         const int32_t width = header[12] | header[13] << 8, height = header[14] | header[15] << 8;
         EXPECT_EQ(width, frame.Rect.Width()) << name << ": " << frame.Image;
         EXPECT_EQ(height, frame.Rect.Height()) << name << ": " << frame.Image;
+    }
+}
+
+// Every window, the control bar included, fits the smallest screen the game
+// opens, and so do all of its widgets: none is cut off at the screen's edge
+// and out of the player's reach. (A tab's page stands in the coordinates of
+// the window that holds it.)
+TEST(ShippedLayouts, EachWindowFitsTheSmallestScreen) {
+    UiDriver ui;
+    ASSERT_TRUE(VfsAddSource("file", std::filesystem::absolute("gamedata").string()));
+    std::map<std::string, LayoutPlan> plans;
+    std::set<std::string> pages;
+    for (const std::string& name : ShippedLayouts()) {
+        LayoutPlan& plan = plans[name];
+        ASSERT_TRUE(LoadLayoutPlan(name, plan)) << LastAssetProblem();
+        ASSERT_FALSE(plan.widgets.empty()) << name;
+        for (const LayoutWidget& widget : plan.widgets)
+            if (widget.kind == WidgetKind::Tab && !widget.record.OpenLayout.empty())
+                pages.insert(widget.record.OpenLayout);
+    }
+    EXPECT_TRUE(plans.count("ControlBar"));
+    for (const auto& [name, plan] : plans) {
+        const UiRect frame = plan.widgets.front().record.Rect;
+        EXPECT_LE(frame.Width(), kSmallestModeWidth) << name;
+        EXPECT_LE(frame.Height(), kSmallestModeHeight) << name;
+        if (pages.count(name))
+            continue;
+        for (const LayoutWidget& widget : plan.widgets) {
+            const UiRect& r = widget.record.Rect;
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= frame.Width() && r.bottom <= frame.Height())
+                << name << ": widget " << widget.record.Id << " at line " << widget.lineNumber;
+        }
     }
 }
 
