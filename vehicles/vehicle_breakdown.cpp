@@ -13,6 +13,7 @@
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
 #include "world/headquarter_registry.h"
+#include "world/money.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
@@ -147,34 +148,65 @@ void Vehicle::ReplaceTrain() {
     for (Vehicle* v : VehiclesOf(owner_, GetConnectionType()))
         if (v != this && v->GetState() == kStateIdle && v->GetVehicleType() == GetVehicleType())
             idle.push_back(v);
-    std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
+    // Each unit of the old train is matched to an idle vehicle, or priced to
+    // be bought.
+    struct Replacement {
+        bool present = false;
+        int32_t type = 0;
+        uint32_t line = 0;
+        Vehicle* reused = nullptr;
+        int64_t price = 0;
+    };
+    std::array<Replacement, VehicleSchedule::kSettingsVehicles> units{};
+    int64_t cost = 0;
     for (uint32_t i = 0; i < kUnits && i < VehicleSchedule::kSettingsVehicles; ++i) {
         const ObjectHandle handle = i == 0 ? id_ : GetUnit(i);
         const Vehicle* unit = handle == id_ ? this : handle ? GetVehicle(handle) : nullptr;
         if (!unit)
             continue;
-        const int32_t type = unit->GetTypeIndex();
-        const uint32_t line = unit->GetBuyValue();
-        Vehicle* reused = nullptr;
+        Replacement& r = units[i];
+        r.present = true;
+        r.type = unit->GetTypeIndex();
+        r.line = unit->GetBuyValue();
         for (Vehicle*& v : idle)
-            if (v && v->GetTypeIndex() == type && v->GetBuyValue() == line) {
-                reused = v;
+            if (v && v->GetTypeIndex() == r.type && v->GetBuyValue() == r.line) {
+                r.reused = v;
                 v = nullptr;
                 break;
             }
-        if (!reused) {
-            reused = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
-            if (!reused)
+        if (!r.reused) {
+            r.price = GetVehiclePrice(r.type, uint32_t(owner_));
+            cost = SaturatingAdd(cost, r.price);
+        }
+    }
+    // A company that cannot pay for the units it lacks gets no new train,
+    // as a purchase it cannot afford is refused; nothing is bought in part.
+    // Idle vehicles cost nothing, so a train made of them alone comes even
+    // to a company in debt.
+    if (cost > 0 && !owner->CanAfford(cost)) {
+        GameLog("company %d cannot pay %lld to replace vehicle %u", owner_, static_cast<long long>(cost),
+                id_);
+        return;
+    }
+    std::array<uint32_t, VehicleSchedule::kSettingsWords> block{};
+    for (uint32_t i = 0; i < units.size(); ++i) {
+        const Replacement& r = units[i];
+        if (!r.present)
+            continue;
+        Vehicle* vehicle = r.reused;
+        if (!vehicle) {
+            vehicle = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+            if (!vehicle)
                 continue;
-            reused->Init(type, owner_, 0);
-            reused->SetBuyValue(line);
-            const VehicleRow* row = VehicleTable::Find(type);
-            owner->Pay(-int64_t(GetVehiclePrice(type, uint32_t(owner_))), kAccountVehiclePurchase,
+            vehicle->Init(r.type, owner_, 0);
+            vehicle->SetBuyValue(r.line);
+            const VehicleRow* row = VehicleTable::Find(r.type);
+            owner->Pay(-r.price, kAccountVehiclePurchase,
                        uint32_t(std::max(row ? row->ConnectionType : 0, 0)));
             if (PlayerStatistics* statistics = owner->GetStatistics())
-                statistics->Book(reused->GetVehicleType(), 1);
+                statistics->Book(vehicle->GetVehicleType(), 1);
         }
-        block[i] = reused->GetId();
+        block[i] = vehicle->GetId();
     }
     Vehicle* lead = block[0] ? GetVehicle(block[0]) : nullptr;
     if (!lead)

@@ -157,11 +157,12 @@ int32_t GetVehiclePrice(int32_t vehicleType, uint32_t playerId) {
     const VehicleRow* vehicle = VehicleTable::Find(vehicleType);
     if (!vehicle)
         return 0;
-    // A price below 0 would pay the buyer: it counts as free.
+    // A price below 0 would pay the buyer: it counts as free, whether the
+    // row's price or the headquarters' modifier made it so.
     float price = float(std::max(vehicle->PurchasePrice, 0));
     if (PlayerHeadquarterHasPart(playerId, 1))
         price = price * GetHeadquarterModifier(1);
-    return SaturateToInt32(price);
+    return std::max(SaturateToInt32(price), 0);
 }
 
 float GetProductFreightPrice(int32_t product) {

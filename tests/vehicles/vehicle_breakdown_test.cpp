@@ -356,3 +356,77 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
     VehicleReplacementOf().reBuy = 0;
     constants->BreakDownTreshold = savedThreshold;
 }
+
+// Re-buying after a breakdown spends only money the owner has: a company
+// that cannot pay for the units it lacks gets no new train and keeps its
+// money, and no unit of a train is bought alone. Idle vehicles it reuses
+// cost nothing, so they come even in debt.
+TEST_F(BreakdownTest, ReBuyingAfterABreakdownNeedsTheMoneyForTheUnitsBought) {
+    struct Case {
+        const char* what;
+        // The money before the breakdown, as a number of bus prices plus
+        // an amount.
+        int64_t prices;
+        int64_t plus;
+        // A second bus coupled into the train.
+        bool twoUnits;
+        // An idle bus of the line that the new train can take.
+        bool spare;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"plenty of money", 10, 0, false, false, true},
+        {"exactly the price", 1, 0, false, false, true},
+        {"one less than the price", 1, -1, false, false, false},
+        {"deep in debt", -50, 0, false, false, false},
+        {"in debt with an idle bus to take", -50, 0, false, true, true},
+        {"money for one unit of two", 2, -1, true, false, false},
+        {"money for both units of two", 2, 0, true, false, true},
+    };
+    VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t savedThreshold = constants->BreakDownTreshold;
+    constants->BreakDownTreshold = 50;
+    VehicleReplacementOf().reBuy = 1;
+    Player* owner = GetPlayer(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fund();
+        Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+        ASSERT_NE(bus, nullptr);
+        if (c.twoUnits) {
+            Vehicle* unit = Buy(kBus);
+            ASSERT_NE(unit, nullptr);
+            unit->SetState(kStateCoupled);
+            bus->SetUnit(1, unit->GetId());
+        }
+        if (c.spare) {
+            ASSERT_NE(Buy(kBus), nullptr);
+        }
+        VehicleSchedule* schedule = bus->GetSchedule();
+        ASSERT_NE(schedule, nullptr);
+        const int64_t price = GetVehiclePrice(kBus, 0);
+        ASSERT_GT(price, 0);
+        const int64_t money = c.prices * price + c.plus;
+        owner->Pay(money - owner->GetMoney(), -1, 0);
+        ASSERT_EQ(owner->GetMoney(), money);
+        const size_t vehicles = AllVehicles().size();
+        const size_t units = c.twoUnits ? 2 : 1;
+        bus->SetCondition(0.0f);
+        bus->SetState(kStateMoving);
+        ASSERT_TRUE(bus->CheckBreakdown());
+        UpdateMovingObjects(1);
+        const int64_t bought = c.replaced && !c.spare ? int64_t(units) : 0;
+        EXPECT_EQ(owner->GetMoney(), money - bought * price);
+        EXPECT_EQ(AllVehicles().size(), vehicles - units + size_t(bought));
+        const Vehicle* lead = GetVehicle(schedule->GetVehicleHandle());
+        ASSERT_EQ(lead != nullptr, c.replaced) << "the line runs again only when replaced";
+        if (lead) {
+            EXPECT_EQ(lead->GetSchedule(), schedule);
+            EXPECT_EQ(lead->GetUnit(1) != 0, c.twoUnits);
+        }
+        DeleteAllMapObjects();
+        DeleteAllSchedules();
+    }
+    VehicleReplacementOf().reBuy = 0;
+    constants->BreakDownTreshold = savedThreshold;
+}

@@ -99,6 +99,30 @@ TEST_F(PricesTest, VehiclePriceIgnoresTheYearButNotTheHeadquarters) {
     EXPECT_EQ(GetVehiclePrice(0, 0), 20000);
 }
 
+// Whatever the headquarters' modifier in the data, a vehicle costs
+// something or nothing: a negative price would pay the buyer and turn the
+// resale value into a huge sum.
+TEST_F(PricesTest, AHeadquartersModifierNeverMakesAVehiclePayItsBuyer) {
+    CreatePlayers();
+    auto* headquarters = static_cast<Headquarter*>(CreateMapObject(1, Headquarter::kSubtype));
+    ASSERT_NE(headquarters, nullptr);
+    headquarters->SetOwner(uint8_t(0));
+    headquarters->AddPart(1);
+    struct Case {
+        float modifier;
+        int32_t price;
+    };
+    const Case cases[] = {
+        {0.5f, 10000}, {0.0f, 0},          {-0.75f, 0}, {1e30f, std::numeric_limits<int32_t>::max()},
+        {-1e30f, 0},   {std::nanf(""), 0},
+    };
+    for (const Case& c : cases) {
+        HeadquarterTable::GetOrCreateRow(1)->Modifier = c.modifier;
+        EXPECT_EQ(GetVehiclePrice(0, 0), c.price) << c.modifier;
+    }
+    DeleteMapObject(headquarters->GetId());
+}
+
 TEST_F(PricesTest, FreightIncomeDecaysWithTheAverageTime) {
     SetYear(1850);
     // Price 100 x freight modifier 0.995.
