@@ -630,6 +630,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return failed();
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
@@ -638,6 +639,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return backToMenu(kWorldNotReceivedRow);
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
         // The map comes once the host's time runs: a command before would
         // be dropped.
         if (!AwaitNetworkStart(*carrier, error, forStart)) {
