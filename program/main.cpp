@@ -807,6 +807,11 @@ int main(int argc, char** argv) {
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
         std::fflush(stdout);
     }
+    // Without a window there are no player's settings: the player's name
+    // given on the command line, as the host learns it, names the
+    // company's manager on every peer.
+    if (carrier && !o.playerName.empty())
+        NameOwnNetworkCompany(game, "", carrier->PlayerName());
     if (carrier && !o.script.empty()) {
         // A peer's commands are its own company's: read again now that the
         // peer knows its slot.
