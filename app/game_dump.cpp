@@ -200,8 +200,9 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                 ++stations[s->GetOwner()];
         out += "  \"companies\": [";
         bool first = true;
-        // The companies' slots (the last is the towns' and nobody's), names
-        // and managers, with the income each has booked since it began.
+        // The companies' slots (the last is the towns' and nobody's), names,
+        // managers, colours and signs, with the income each has booked since
+        // it began.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
             const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
             if (p == nullptr)
@@ -209,6 +210,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             out += std::string(first ? "" : ", ") + "{\"slot\": " + std::to_string(slot) +
                    ", \"name\": " + JsonString(p->GetCompanyName()) +
                    ", \"manager\": " + JsonString(p->GetManagerName()) +
+                   ", \"colour\": " + std::to_string(p->GetColourIndex()) +
+                   ", \"sign\": " + std::to_string(p->GetGraphicNumber()) +
                    ", \"money\": " + std::to_string(p->GetMoney()) +
                    ", \"vehicles\": " + std::to_string(vehicles[slot]) +
                    ", \"stations\": " + std::to_string(stations[slot]) + ", \"income\": " +

@@ -1,5 +1,6 @@
 #include "app/network_game.h"
 
+#include "gameloop/company_commands.h"
 #include "gameloop/enet_carrier.h"
 #include "gameloop/game.h"
 #include "gameloop/game_command.h"
@@ -262,6 +263,17 @@ bool NameOwnNetworkCompany(Game& game, const std::string& companyName, const std
     const bool company = PostOwnName<RenameCompanyCommand>(game, companyName, "company");
     const bool manager = PostOwnName<RenameManagerCommand>(game, managerName, "manager");
     return company && manager;
+}
+
+bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign) {
+    if (colour < 0 || colour > 255 || sign < 0 || sign > 255) {
+        GameLog("network: colour %d and sign %d are not both 0 to 255; the company keeps its own", colour,
+                sign);
+        return false;
+    }
+    WorldScope scope(game.GetWorld());
+    return PostGameCommandOnceStarted(
+        game.Session(), SetCompanyColourCommand(LocalPlayerSlot(), uint8_t(colour), uint8_t(sign)));
 }
 
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

@@ -1,6 +1,7 @@
 #include "gameloop/game_command.h"
 
 #include "gameloop/building_commands.h"
+#include "gameloop/company_commands.h"
 #include "gameloop/game_log.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
@@ -65,6 +66,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<RemoveSignalCommand>,
     Make<PlaceDecorationCommand>,
     Make<RemoveDecorationCommand>,
+    Make<SetCompanyColourCommand>,
 };
 
 } // namespace

@@ -630,6 +630,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return failed();
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
@@ -638,6 +639,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return backToMenu(kWorldNotReceivedRow);
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
         // The map comes once the host's time runs: a command before would
         // be dropped.
         if (!AwaitNetworkStart(*carrier, error, forStart)) {
@@ -805,6 +807,11 @@ int main(int argc, char** argv) {
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
         std::fflush(stdout);
     }
+    // Without a window there are no player's settings: the player's name
+    // given on the command line, as the host learns it, names the
+    // company's manager on every peer.
+    if (carrier && !o.playerName.empty())
+        NameOwnNetworkCompany(game, "", carrier->PlayerName());
     if (carrier && !o.script.empty()) {
         // A peer's commands are its own company's: read again now that the
         // peer knows its slot.

@@ -623,6 +623,65 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
     EXPECT_EQ(GetPlayer(1)->GetManagerName(), managers[1]);
 }
 
+// Each player asks for the colour and sign its settings hold as it takes
+// its company, and so does a player joining the running game: every peer
+// gives each company the same ones, those no other company wears, so that
+// two players asking for the same colour end in different ones. A colour
+// or sign past a byte is not sent, nor anything once the session is gone.
+TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
+    constexpr uint64_t kTicks = 400;
+    Start(2, 3);
+    ASSERT_FALSE(HasFatalFailure());
+    // The new companies wear colours and signs 0 to 2.
+    struct Wish {
+        int32_t colour, sign;
+    };
+    const Wish wishes[] = {{7, 5}, {7, 6}, {9, 5}};
+    for (uint32_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_FALSE(peers[p]->game->Session().IsGameStarted());
+        EXPECT_TRUE(ColourOwnNetworkCompany(*peers[p]->game, wishes[p].colour, wishes[p].sign));
+    }
+    peers[0]->Play("", kTicks);
+    peers[1]->Play("", kTicks);
+    ASSERT_TRUE(PlayWithLateJoiner(100, [&](NetPeer& joiner, uint64_t least) {
+        EXPECT_TRUE(ColourOwnNetworkCompany(*joiner.game, wishes[2].colour, wishes[2].sign));
+        joiner.Play("", kTicks - least);
+    }));
+    std::vector<std::pair<uint32_t, uint32_t>> looks;
+    {
+        WorldScope scope(peers[0]->game->GetWorld());
+        for (uint32_t slot = 0; slot < 3; ++slot)
+            looks.push_back({GetPlayer(slot)->GetColourIndex(), GetPlayer(slot)->GetGraphicNumber()});
+    }
+    // Whichever of the two asking for colour 7 came first wears it; the
+    // other keeps its own. Each gets its sign, and the joiner, whose sign
+    // the host wears, keeps its own.
+    const bool hostFirst = looks[0].first == 7;
+    EXPECT_EQ(looks[0], std::make_pair(hostFirst ? 7u : 0u, 5u));
+    EXPECT_EQ(looks[1], std::make_pair(hostFirst ? 1u : 7u, 6u));
+    EXPECT_EQ(looks[2], std::make_pair(9u, 2u));
+    const uint32_t hash = peers[0]->Hash();
+    for (size_t p = 0; p < peers.size(); ++p) {
+        SCOPED_TRACE(p);
+        NetPeer& peer = *peers[p];
+        EXPECT_EQ(peer.Hash(), hash);
+        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
+        EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
+        WorldScope scope(peer.game->GetWorld());
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(GetPlayer(slot)->GetColourIndex(), looks[slot].first) << "company " << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetGraphicNumber(), looks[slot].second) << "company " << slot;
+        }
+    }
+    WorldScope scope(peers[1]->game->GetWorld());
+    EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 256, 0));
+    EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 0, -1));
+    peers[1]->carrier->Close();
+    EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 3, 3));
+    EXPECT_EQ(peers[1]->game->Session().HeldUntilStarted(), 0u);
+}
+
 TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     // Past a check of the three players' worlds.
     constexpr uint64_t kTicks = 60000 / 25 + 50;

@@ -3,6 +3,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/command_handlers.h"
 #include "gameloop/command_script.h"
+#include "gameloop/company_commands.h"
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/rename_commands.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,9 +75,11 @@ TEST_F(CommandExecution, CommandsOfUnbuiltPartsAreRefusedAndChangeNothing) {
     std::vector<uint8_t> before = Bytes();
     for (uint16_t type = 1; type <= kLastCommandTypeId; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(type);
-        // Sprite cells act on the world model alone, and 34 has nothing to
-        // rebuild (both tested on their own).
-        if (!command || type == PlaceSpriteCellsCommand::kTypeId || type == 34)
+        // Sprite cells act on the world model alone, 34 has nothing to
+        // rebuild, and a company's colour is the world model's (all tested
+        // on their own).
+        if (!command || type == PlaceSpriteCellsCommand::kTypeId || type == 34 ||
+            type == SetCompanyColourCommand::kTypeId)
             continue;
         SCOPED_TRACE(type);
         log.clear();
@@ -162,7 +166,7 @@ TEST_F(CommandExecution, MalformedMessagesAreDroppedWithALineEachAndChangeNothin
         Message(3, 0, 4, 1),   // not a command message
         Message(0, 0, 0),      // type 0
         Message(12, 0, 296),   // the consistency check
-        Message(44, 0, 0),     // past the last type
+        Message(45, 0, 0),     // past the last type
         Message(0xFFFF, 0, 0), // far past it
         Message(3, 5, 4),      // player byte 5
         Message(3, 2, 4),      // an empty company slot
@@ -320,6 +324,69 @@ TEST_F(CommandExecution, ACompanyRenamesItselfAndItsManagerOnly) {
             EXPECT_EQ(kind.other(*GetPlayer(1)), "Zero");
         }
     }
+}
+
+// A company takes the colour and the sign it asks for where no other
+// company wears them; else it keeps its own, or takes the first free one
+// when another wears its own too. Only the company itself may ask.
+TEST_F(CommandExecution, ACompanyChoosesItsColourAndSignWhereNoOtherWearsThem) {
+    for (uint8_t slot = 1; slot < 3; ++slot)
+        if (!GetPlayer(slot)) {
+            ASSERT_TRUE(AddPlayer(std::make_unique<Player>(slot), false));
+        }
+    // The colour and sign of companies 0 to 2.
+    using Looks = std::array<std::pair<uint32_t, uint8_t>, 3>;
+    const Looks apart = {{{0, 0}, {1, 1}, {2, 2}}};
+    struct Case {
+        const char* what;
+        uint8_t player;
+        uint32_t company;
+        uint8_t colour, sign;
+        Looks before;
+        const char* refusal; // none when accepted
+        Looks after;
+    };
+    const Case cases[] = {
+        {"both free", 1, 1, 5, 7, apart, nullptr, {{{0, 0}, {5, 7}, {2, 2}}}},
+        {"its own", 1, 1, 1, 1, apart, nullptr, apart},
+        {"both worn by others", 1, 1, 0, 2, apart, nullptr, apart},
+        {"the colour free, the sign worn", 1, 1, 9, 0, apart, nullptr, {{{0, 0}, {9, 1}, {2, 2}}}},
+        {"the colour worn, the sign free", 2, 2, 1, 255, apart, nullptr, {{{0, 0}, {1, 1}, {2, 255}}}},
+        {"worn, and its own worn too",
+         2,
+         2,
+         0,
+         0,
+         {{{0, 0}, {1, 1}, {1, 0}}},
+         nullptr,
+         {{{0, 0}, {1, 1}, {2, 2}}}},
+        {"another's", 1, 0, 5, 5, apart, "cannot choose the colour of company 0", apart},
+        {"a slot without a company", 3, 3, 5, 5, apart, "has no company", apart},
+        {"the neutral player", 4, 4, 5, 5, apart, "has no company", apart},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            GetPlayer(slot)->SetColourIndex(c.before[slot].first);
+            GetPlayer(slot)->SetGraphicNumber(c.before[slot].second);
+        }
+        SetCompanyColourCommand command(c.company, c.colour, c.sign);
+        command.SetPlayerId(c.player);
+        const CommandOutcome outcome = game.ExecuteCommand(command);
+        EXPECT_EQ(outcome.accepted, c.refusal == nullptr) << outcome.reason;
+        if (c.refusal) {
+            EXPECT_NE(outcome.reason.find(c.refusal), std::string::npos) << outcome.reason;
+        }
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            EXPECT_EQ(GetPlayer(slot)->GetColourIndex(), c.after[slot].first) << "company " << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetGraphicNumber(), c.after[slot].second) << "company " << slot;
+        }
+    }
+    // A script's colour or sign past a byte is not a command.
+    SetCompanyColourCommand fromScript;
+    EXPECT_TRUE(fromScript.SetFields({1, 255, 255}));
+    EXPECT_FALSE(fromScript.SetFields({1, 256, 0}));
+    EXPECT_FALSE(fromScript.SetFields({1, 0, 256}));
 }
 
 } // namespace

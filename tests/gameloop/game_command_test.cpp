@@ -58,6 +58,7 @@ uint32_t PayloadSize(uint16_t type) {
     case 38:
     case 41:
     case 43:
+    case 44:
         return 8;
     case 20:
     case 21:
@@ -94,10 +95,10 @@ uint32_t PayloadSize(uint16_t type) {
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 43 && !(type == 12 || (type >= 15 && type <= 19));
+    return type >= 1 && type <= 44 && !(type == 12 || (type >= 15 && type <= 19));
 }
 
-TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {
+TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyFour) {
     for (uint32_t type = 0; type <= 0xFFFF; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(uint16_t(type));
         ASSERT_EQ(command != nullptr, HasCommand(uint16_t(type))) << type;
@@ -111,7 +112,7 @@ TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyThree) {
 // except its padding, which is written as zeros whatever came in.
 TEST(GameCommandFactory, EveryTypeRoundTripsItsMessage) {
     AllSlots players;
-    for (uint16_t type = 1; type <= 43; ++type) {
+    for (uint16_t type = 1; type <= 44; ++type) {
         if (!HasCommand(type))
             continue;
         SCOPED_TRACE(type);
@@ -216,7 +217,7 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"header cut short", {0, 0, 0, 0, 0, 0, 3}},
         {"type 0", Message(0, 0, {})},
         {"type 12", Message(12, 0, std::vector<uint8_t>(296))},
-        {"type 44", Message(44, 0, {})},
+        {"type 45", Message(45, 0, {})},
         {"payload short by one", Message(2, 0, std::vector<uint8_t>(23))},
         {"payload long by one", Message(3, 0, std::vector<uint8_t>(5))},
         {"schedule without its vehicle id", Message(5, 0, {1, 2, 3})},

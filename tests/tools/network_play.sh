@@ -2,8 +2,9 @@
 # Network play in two processes on 127.0.0.1: a host and a client, each
 # with its own company's script, play the same ticks and save the same
 # world, the one that the host reaches playing both scripts alone; the
-# host learns the client's player name. A client that finds no host, and
-# options that do not fit, say so.
+# host learns the client's player name, and each player's name names its
+# company's manager. A client that finds no host, and options that do not
+# fit, say so.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 data="$PWD/gamedata"
@@ -21,10 +22,16 @@ cat > "$work/client.cmds" <<'CMDS'
 301 BuyVehicleCommand 4 0 0 1
 CMDS
 { sed 's/^\([0-9]*\) */\1 p0 /' "$work/host.cmds"; sed 's/^\([0-9]*\) */\1 p1 /' "$work/client.cmds"; } > "$work/alone.cmds"
+# The players' names name their companies' managers: in the game alone the
+# scripts do ("First" and "Second" in bytes).
+cat >> "$work/alone.cmds" <<'CMDS'
+1 p0 RenameManagerCommand 0 70 105 114 115 116
+1 p1 RenameManagerCommand 1 83 101 99 111 110 100
+CMDS
 
 world=(--new --seed 42 --generate 64 --data "$data")
-timeout 60 "$game" --headless -host --port 0 --players 2 "${world[@]}" --script "$work/host.cmds" \
-    --ticks $ticks --save "$work/host.mds" > "$work/host.out" 2>&1 &
+timeout 60 "$game" --headless -host --port 0 --players 2 -playername "First" "${world[@]}" \
+    --script "$work/host.cmds" --ticks $ticks --save "$work/host.mds" > "$work/host.out" 2>&1 &
 host=$!
 port=""
 for _ in $(seq 100); do

@@ -3,9 +3,10 @@
 # the real clock): a host and a client open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
 # tick with the same world, each company and its manager bear the names
-# its player's settings give them, a client's speed button changes nothing
-# and its Escape asks whether to leave the game, and its host is told when
-# its window closes. A host waiting for its players stops at an interrupt. A
+# its player's settings give them and the company wears the colour and sign
+# they choose where no other company does, a client's speed button changes
+# nothing and its Escape asks whether to leave the game, and its host is
+# told when its window closes. A host waiting for its players stops at an interrupt. A
 # client without a host, one the host refuses and one whose host closes its
 # window are told why in the window and come to the main menu; a client
 # holding the world while its host waits for another player comes to the
@@ -119,12 +120,14 @@ SCRIPT
 ) > "$work/lost.log" 2>&1 &
 lost_job=$!
 
-# Each player's settings name its company and its manager; the names reach
-# both players.
-for side in host:Alder client:Birch; do
-    mkdir -p "$work/${side%%:*}/config/marrowdale"
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<GameStatus>\n<PlayerSettings CompanyName="%s Lines"/>\n<PlayerSettings Playername="%s Moor"/>\n</GameStatus>\n' \
-        "${side#*:}" "${side#*:}" > "$work/${side%%:*}/config/marrowdale/GameStatus.xml"
+# Each player's settings name its company and its manager and choose its
+# colour and sign; the names reach both players, and both ask for colour 3:
+# one wears it, the other keeps its own.
+for side in host:Alder:2 client:Birch:4; do
+    IFS=: read -r who name sign <<< "$side"
+    mkdir -p "$work/$who/config/marrowdale"
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<GameStatus>\n<PlayerSettings CompanyName="%s Lines"/>\n<PlayerSettings Playername="%s Moor"/>\n<PlayerSettings Color="3"/>\n<PlayerSettings Logo="%s"/>\n</GameStatus>\n' \
+        "$name" "$name" "$sign" > "$work/$who/config/marrowdale/GameStatus.xml"
 done
 env $(env_of host) timeout "$timeout_s" "$game" --headless --input "$work/host.txt" -host --port 0 --players 2 \
     --new --seed 42 --generate 64 --data "$data" > "$work/host.out" 2>&1 &
@@ -155,6 +158,9 @@ for d, slot in ((host, 0), (client, 1)):
     assert d["speed"] == 0 and d["paused"] is True, ("the host's pause reaches every player", d["speed"])
     assert [c["name"] for c in d["companies"]] == ["Alder Lines", "Birch Lines"], d["companies"]
     assert [c["manager"] for c in d["companies"]] == ["Alder Moor", "Birch Moor"], d["companies"]
+    assert [c["sign"] for c in d["companies"]] == [2, 4], d["companies"]
+    assert [c["colour"] for c in d["companies"]] in ([3, 1], [0, 3]), d["companies"]
+assert host["companies"] == client["companies"], (host["companies"], client["companies"])
 assert host["network"]["tick"] > 10, ("the time ran before the pause", host["network"])
 assert host["network"]["tick"] == client["network"]["tick"], (host["network"], client["network"])
 assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["network"], client["network"])

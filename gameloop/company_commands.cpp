@@ -1,0 +1,43 @@
+#include "gameloop/company_commands.h"
+
+#include "world/player.h"
+
+namespace {
+
+// What a company of the given slot ends up with, of the value it asks for
+// and the one it has, where `of` reads the value from a company.
+template <typename Of>
+uint32_t Choose(uint32_t slot, uint32_t wanted, uint32_t current, Of of) {
+    const auto worn = [slot, of](uint32_t value) {
+        for (uint32_t other = 0; other < kGodPlayerSlot; ++other)
+            if (const Player* company = GetPlayer(other);
+                other != slot && company && uint32_t(of(*company)) == value)
+                return true;
+        return false;
+    };
+    if (!worn(wanted))
+        return wanted;
+    if (!worn(current))
+        return current;
+    // Three other companies wear at most three values: one of 0 to 3 is free.
+    uint32_t value = 0;
+    while (worn(value))
+        ++value;
+    return value;
+}
+
+} // namespace
+
+CommandOutcome SetCompanyColourCommand::Execute(Game&) {
+    if (company != GetPlayerId())
+        return CommandOutcome::Refused("player %u cannot choose the colour of company %u",
+                                       unsigned(GetPlayerId()), unsigned(company));
+    Player* own = company < kGodPlayerSlot ? GetPlayer(company) : nullptr;
+    if (!own)
+        return CommandOutcome::Refused("player %u has no company", unsigned(GetPlayerId()));
+    own->SetColourIndex(
+        Choose(company, colour, own->GetColourIndex(), [](const Player& p) { return p.GetColourIndex(); }));
+    own->SetGraphicNumber(uint8_t(Choose(company, sign, own->GetGraphicNumber(),
+                                         [](const Player& p) { return p.GetGraphicNumber(); })));
+    return CommandOutcome::Accepted();
+}

@@ -1,0 +1,32 @@
+// A company's own look: the colour it is drawn in and the sign it shows.
+// In a network game each player asks for the ones its settings hold; the
+// command is carried out on every machine in the same tick, so that every
+// peer draws every company alike.
+#pragma once
+
+#include "gameloop/game_command.h"
+
+// A company (its slot, u32) asks for a colour (u8) and a sign (u8), then
+// two bytes of padding. Only the company itself may ask. It takes each
+// that no other company wears; one that another wears leaves it its own,
+// or, when another wears that too, the first that none wears. The world
+// so stays with companies that differ.
+class SetCompanyColourCommand final : public FixedPayloadCommand<SetCompanyColourCommand, 44, 8> {
+public:
+    SetCompanyColourCommand() = default;
+    SetCompanyColourCommand(uint32_t aCompany, uint8_t aColour, uint8_t aSign)
+        : company(aCompany), colour(aColour), sign(aSign) {}
+
+    CommandOutcome Execute(Game& game) override;
+    const char* Name() const override { return "SetCompanyColourCommand"; }
+    void Fields(PayloadIo& io) {
+        io.U32(company);
+        io.U8(colour);
+        io.U8(sign);
+        io.Pad(2);
+    }
+
+    uint32_t company = 0;
+    uint8_t colour = 0;
+    uint8_t sign = 0;
+};
