@@ -35,8 +35,11 @@ CommandOutcome SetCompanyColourCommand::Execute(Game&) {
     Player* own = company < kGodPlayerSlot ? GetPlayer(company) : nullptr;
     if (!own)
         return CommandOutcome::Refused("player %u has no company", unsigned(GetPlayerId()));
+    // Colours past the companies' own are no company's (the next is the
+    // neutral one's): asking for one keeps the company's own.
+    const uint32_t wanted = colour < kGodPlayerSlot ? colour : own->GetColourIndex();
     own->SetColourIndex(
-        Choose(company, colour, own->GetColourIndex(), [](const Player& p) { return p.GetColourIndex(); }));
+        Choose(company, wanted, own->GetColourIndex(), [](const Player& p) { return p.GetColourIndex(); }));
     own->SetGraphicNumber(uint8_t(Choose(company, sign, own->GetGraphicNumber(),
                                          [](const Player& p) { return p.GetGraphicNumber(); })));
     return CommandOutcome::Accepted();

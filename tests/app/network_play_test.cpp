@@ -636,7 +636,7 @@ TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
     struct Wish {
         int32_t colour, sign;
     };
-    const Wish wishes[] = {{7, 5}, {7, 6}, {9, 5}};
+    const Wish wishes[] = {{3, 5}, {3, 6}, {9, 5}};
     for (uint32_t p = 0; p < 2; ++p) {
         SCOPED_TRACE(p);
         ASSERT_FALSE(peers[p]->game->Session().IsGameStarted());
@@ -654,13 +654,13 @@ TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
         for (uint32_t slot = 0; slot < 3; ++slot)
             looks.push_back({GetPlayer(slot)->GetColourIndex(), GetPlayer(slot)->GetGraphicNumber()});
     }
-    // Whichever of the two asking for colour 7 came first wears it; the
+    // Whichever of the two asking for colour 3 came first wears it; the
     // other keeps its own. Each gets its sign, and the joiner, whose sign
-    // the host wears, keeps its own.
-    const bool hostFirst = looks[0].first == 7;
-    EXPECT_EQ(looks[0], std::make_pair(hostFirst ? 7u : 0u, 5u));
-    EXPECT_EQ(looks[1], std::make_pair(hostFirst ? 1u : 7u, 6u));
-    EXPECT_EQ(looks[2], std::make_pair(9u, 2u));
+    // the host wears and whose colour is no company's, keeps its own.
+    const bool hostFirst = looks[0].first == 3;
+    EXPECT_EQ(looks[0], std::make_pair(hostFirst ? 3u : 0u, 5u));
+    EXPECT_EQ(looks[1], std::make_pair(hostFirst ? 1u : 3u, 6u));
+    EXPECT_EQ(looks[2], std::make_pair(2u, 2u));
     const uint32_t hash = peers[0]->Hash();
     for (size_t p = 0; p < peers.size(); ++p) {
         SCOPED_TRACE(p);

@@ -347,10 +347,12 @@ TEST_F(CommandExecution, ACompanyChoosesItsColourAndSignWhereNoOtherWearsThem) {
         Looks after;
     };
     const Case cases[] = {
-        {"both free", 1, 1, 5, 7, apart, nullptr, {{{0, 0}, {5, 7}, {2, 2}}}},
+        {"both free", 1, 1, 3, 7, apart, nullptr, {{{0, 0}, {3, 7}, {2, 2}}}},
         {"its own", 1, 1, 1, 1, apart, nullptr, apart},
         {"both worn by others", 1, 1, 0, 2, apart, nullptr, apart},
-        {"the colour free, the sign worn", 1, 1, 9, 0, apart, nullptr, {{{0, 0}, {9, 1}, {2, 2}}}},
+        {"the colour free, the sign worn", 1, 1, 3, 0, apart, nullptr, {{{0, 0}, {3, 1}, {2, 2}}}},
+        {"the neutral colour", 1, 1, 4, 7, apart, nullptr, {{{0, 0}, {1, 7}, {2, 2}}}},
+        {"a colour past the table", 1, 1, 9, 1, apart, nullptr, apart},
         {"the colour worn, the sign free", 2, 2, 1, 255, apart, nullptr, {{{0, 0}, {1, 1}, {2, 255}}}},
         {"worn, and its own worn too",
          2,
