@@ -4,11 +4,11 @@
 # that the ends the buses drive in by face each other), two omnibuses
 # bought, one scheduled from the north stop to the south one and the other
 # the other way, both sent. The game is played headless, which runs the
-# same way each time: a first run notes both omnibuses' tiles frame by
-# frame, which gives the frame where their horses meet; a second run
-# pauses there and saves the game, and saved the road before the buses
-# came. Both saves are loaded from the main menu under a virtual display
-# and the same view shot. In the picture the two buses stand apart across
+# same way each time, and saves the road before the buses come: a first
+# run notes both omnibuses' tiles frame by frame, which gives the frame
+# where their horses meet; a second run pauses there and saves the game.
+# Both saves are loaded from the main menu under a virtual display and the
+# same view shot. In the picture the two buses stand apart across
 # the road, each on the right-hand side of the other as it faces, the
 # road's middle line between them, both on the road: they pass on their
 # own sides, not on the middle line nor over each other.
