@@ -108,12 +108,17 @@ bool PreviewStationAt(int32_t x, int32_t y) {
         at.x = uint32_t(std::max(x, 0));
         at.y = uint32_t(std::max(y, 0));
     }
-    if (x >= 0 && y >= 0)
+    if (x >= 0 && y >= 0) {
         SetToolPreviewDrawing([owner = std::max(player, 0), at, placeable] {
             Station preview;
             preview.SetUp(owner, 1u << (at.rotation & 3u), int32_t(at.row), int32_t(at.x), int32_t(at.y));
             DrawStationParts(preview, GetCursorColor(placeable ? 0 : 1), true);
         });
+        // A road station's own road shows where its lanes run and which
+        // way it faces, as it will be built.
+        QueueRoadStationPreview(int32_t(at.row), 1u << (at.rotation & 3u), int32_t(at.x), int32_t(at.y),
+                                GetCursorColor(placeable ? 0 : 1));
+    }
     if (!placeable) {
         ControlBar::SetStatusText(TextTables::GetIT1(kBlockedText));
         SetConstructionCostPreview(0);

@@ -602,6 +602,45 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
     }
 }
 
+std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
+    std::vector<LayoutTile> pieces;
+    const StationRow* row = StationTable::Find(kind);
+    if (!row || row->ConnectionType != kModeRoad)
+        return pieces;
+    const auto lay = [&](int32_t tx, int32_t ty, uint8_t mask) {
+        if (InMap(tx, ty))
+            pieces.push_back({tx, ty, mask});
+    };
+    for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
+        LayoutRect rect;
+        if (GetLayoutArea(kind, n, rotation, x, y, rect) && rect.mask != 0)
+            ForTiles(rect, [&](int32_t tx, int32_t ty) { lay(tx, ty, rect.mask); });
+    }
+    for (uint32_t n = 0; n < StationLayout::kPoints; ++n) {
+        LayoutTile tile;
+        if (GetLayoutPoint(kind, n, rotation, x, y, tile) && tile.mask != 0)
+            lay(tile.x, tile.y, tile.mask);
+    }
+    // The entrance without a road of its own gets one across the station's
+    // direction.
+    LayoutTile entrance;
+    if (GetLayoutPoint(kind, 0, rotation, x, y, entrance) && InMap(entrance.x, entrance.y) &&
+        !GetWorldMap().HasRoad(uint32_t(entrance.x), uint32_t(entrance.y)) &&
+        std::none_of(pieces.begin(), pieces.end(),
+                     [&](const LayoutTile& piece) { return piece.x == entrance.x && piece.y == entrance.y; }))
+        lay(entrance.x, entrance.y, uint8_t(rotation == 8 ? 1 : rotation << 1));
+    return pieces;
+}
+
+uint32_t RoadStationPieceType(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (!InMap(x, y))
+        return 0;
+    // A cell that is no route cell yet becomes a road cell (WriteRoadTile).
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    return map.GetCellKind(ux, uy) == kCellRoute ? map.GetRouteTypeAt(2, ux, uy) : kTownRoadType;
+}
+
 int32_t UpdateMapTiles(Station& station) {
     const StationLayout* layout = station.GetLayout();
     if (!layout)
@@ -610,23 +649,9 @@ int32_t UpdateMapTiles(Station& station) {
     int32_t cost = 0;
     switch (station.GetMode()) {
     case kModeRoad:
-        for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
-            LayoutRect rect;
-            if (station.GetAreaRect(n, rect) && rect.mask != 0)
-                ForTiles(rect, [&](int32_t x, int32_t y) { WriteRoadTile(station, x, y, rect.mask, cost); });
-        }
-        for (uint32_t n = 0; n < StationLayout::kPoints; ++n) {
-            LayoutTile tile;
-            if (station.GetPoint(n, tile) && tile.mask != 0)
-                WriteRoadTile(station, tile.x, tile.y, tile.mask, cost);
-        }
-        // The entrance without a road of its own gets one across the
-        // station's direction.
-        if (LayoutTile entrance; station.GetPoint(0, entrance) && InMap(entrance.x, entrance.y) &&
-                                 !map.HasRoad(uint32_t(entrance.x), uint32_t(entrance.y))) {
-            const uint32_t rotation = station.GetRotation();
-            WriteRoadTile(station, entrance.x, entrance.y, uint8_t(rotation == 8 ? 1 : rotation << 1), cost);
-        }
+        for (const LayoutTile& piece : RoadStationPieces(station.GetKind(), station.GetRotation(),
+                                                         station.GetOriginX(), station.GetOriginY()))
+            WriteRoadTile(station, piece.x, piece.y, piece.mask, cost);
         break;
     case kModeAir:
         for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class Game;
 
@@ -26,6 +27,15 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
 // airfield cells naming the station. Returns the demolition cost of what
 // had to be cleared.
 int32_t UpdateMapTiles(Station& station);
+// The road pieces that a road station of the kind built at (x, y) with the
+// rotation bit lays on the map, in the order UpdateMapTiles lays them (a
+// later piece on a tile takes the place of an earlier one's directions):
+// its way areas, its points, and its entrance across the station's
+// direction where nothing else lays a road and the map holds none. Tiles
+// off the map are left out; other modes lay none.
+std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y);
+// The road type a tile carries once a road station's piece is laid on it.
+uint32_t RoadStationPieceType(int32_t x, int32_t y);
 
 // Gives every road station's neighbouring roads their direction into it
 // where the station's tiles lead onto them, as building the station does:

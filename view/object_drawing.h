@@ -103,3 +103,8 @@ int32_t QueueAirStationMarks();
 // rotation bit, its origin at (x, y)): each of its parts as a tile mark of
 // this frame in the under-construction colour; the number queued.
 int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
+// The road that a road station a construction tool is about to build lays
+// on its tiles (a kind turned by a rotation bit, its origin at (x, y)), and
+// so the way it faces: each tile's piece as the built station leaves it,
+// as this frame's route preview in the colour given; the number queued.
+int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, uint32_t colour);

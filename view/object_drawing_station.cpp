@@ -4,6 +4,7 @@
 #include "engine/graphic_sets.h"
 #include "engine/tiled_image.h"
 #include "transport/station.h"
+#include "transport/station_construction.h"
 #include "view/map_view_frame.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
@@ -261,4 +262,23 @@ int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, 
         ++n;
     }
     return n;
+}
+
+int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, uint32_t colour) {
+    // Each tile once, with the directions its last piece leaves it.
+    std::vector<LayoutTile> tiles;
+    for (const LayoutTile& piece : RoadStationPieces(kind, rotationBit, x, y)) {
+        const auto same = std::find_if(tiles.begin(), tiles.end(), [&](const LayoutTile& tile) {
+            return tile.x == piece.x && tile.y == piece.y;
+        });
+        if (same == tiles.end())
+            tiles.push_back(piece);
+        else
+            same->mask = piece.mask;
+    }
+    const std::vector<RouteQuad>& queued = MapViewFrameOf().routePreview;
+    const size_t before = queued.size();
+    for (const LayoutTile& tile : tiles)
+        QueueRoutePreview(tile.x, tile.y, RoadStationPieceType(tile.x, tile.y), tile.mask, colour);
+    return int32_t(queued.size() - before);
 }

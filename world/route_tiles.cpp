@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kTownRoadType = 8;
-
 uint32_t CrossingKey(uint32_t x, uint32_t y) {
     return (y << 16) + x;
 }

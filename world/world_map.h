@@ -15,6 +15,8 @@
 #include <vector>
 
 inline constexpr uint32_t kMaxMapSize = 2048;
+// The road type a cell takes when it becomes a road cell (the towns' roads').
+inline constexpr uint32_t kTownRoadType = 8;
 
 struct CrossingEntry {
     uint32_t key = 0; // (y << 16) + x

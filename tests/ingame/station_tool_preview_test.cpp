@@ -1,0 +1,90 @@
+// The station tool's picture at the cursor, with the shipped data, layouts
+// and art: a road stop shows the road it will lay, turned as the space bar
+// turns it, where and as the built stop's road is drawn.
+#include "ingame/construction_tools.h"
+#include "tests/shipped_layouts.h"
+#include "tests/view/shipped_view_fixture.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "transport/station_tool.h"
+#include "view/draw_lists.h"
+#include "view/map_view_frame.h"
+#include "world/yearly_modifiers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+// Station rows of the shipped data.
+constexpr int32_t kBusStop = 0, kHalt = 3;
+
+class StationToolPreviewTest : public ShippedViewTest {
+protected:
+    void SetUp() override {
+        ShippedViewTest::SetUp();
+        ASSERT_TRUE(LoadShippedStationLayouts());
+        InstallStations();
+        GetStationTool() = StationTool{};
+        MapViewFrameOf().routePreview.clear();
+    }
+    void TearDown() override {
+        EndStationToolMarks();
+        GetStationTool() = StationTool{};
+        MapViewFrameOf().routePreview.clear();
+        GetStationLayouts().Clear();
+        ShippedViewTest::TearDown();
+    }
+};
+
+// A route quad's place and picture.
+using Look = std::tuple<int32_t, int32_t, int32_t, int32_t, float, float, float, float, TextureHandle>;
+Look LookOf(const RouteQuad& q) {
+    return {q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.u0, q.v0, q.u1, q.v1, q.texture};
+}
+
+TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTurn) {
+    constexpr int32_t x = 10, y = 10;
+    for (uint8_t turn = 0; turn < 4; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        GetStationTool().row = uint32_t(kBusStop);
+        GetStationTool().rotation = turn;
+        std::vector<RouteQuad>& preview = MapViewFrameOf().routePreview;
+        preview.clear();
+        const bool fits = PreviewStationAt(x, y);
+        std::vector<Look> shown;
+        for (const RouteQuad& q : preview) {
+            EXPECT_EQ(q.colour, GetCursorColor(fits ? 0 : 1));
+            shown.push_back(LookOf(q));
+        }
+        preview.clear();
+        // The stop built there in that turn: its road as the map view draws it.
+        auto* stop = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        ASSERT_NE(stop, nullptr);
+        stop->SetUp(0, 1u << turn, kBusStop, x, y);
+        UpdateMapTiles(*stop);
+        DrawLists lists;
+        for (int32_t by = 4; by < 20; by += 4)
+            for (int32_t bx = 4; bx < 20; bx += 4)
+                VisitBlockCells(MapViewFrameOf(), lists, bx, by);
+        std::vector<Look> built;
+        for (const RouteQuad& q : lists.routes)
+            built.push_back(LookOf(q));
+        ASSERT_FALSE(built.empty());
+        std::sort(shown.begin(), shown.end());
+        std::sort(built.begin(), built.end());
+        EXPECT_EQ(shown, built);
+        DeleteAllMapObjects();
+        GetWorldMap().SetMapSize(kMapSize, kMapSize);
+    }
+    // A halt lays track, not road: no road shows with it.
+    GetStationTool().row = uint32_t(kHalt);
+    PreviewStationAt(x, y);
+    EXPECT_TRUE(MapViewFrameOf().routePreview.empty());
+}
+
+} // namespace
