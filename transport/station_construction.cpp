@@ -10,6 +10,7 @@
 #include "transport/pathfinder.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
+#include "transport/station_tool.h"
 #include "world/catchment.h"
 #include "world/directions.h"
 #include "world/game_settings.h"
@@ -532,7 +533,6 @@ TileRect StationPlacementArea(int32_t kind, uint32_t rotation, int32_t x, int32_
 
 bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int32_t player,
                      int32_t& clearingCost) {
-    (void)player;
     clearingCost = 0;
     const StationRow* row = StationTable::Find(kind);
     const StationLayout* layout = GetLayoutForKind(kind);
@@ -584,22 +584,35 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
             clearingCost += cost;
         }
     }
+    bool ground = false;
     switch (mode) {
     case kModeRoad: {
         int32_t cost = 0;
-        return LandRectangle(whole, true, cost) && RoadEntranceGroundFits(kind, rotation, x, y);
+        ground = LandRectangle(whole, true, cost) && RoadEntranceGroundFits(kind, rotation, x, y);
+        break;
     }
     case kModeTrack:
-        return true;
+        ground = true;
+        break;
     case kModeWater:
-        return ClearRectangle(whole, true);
+        ground = ClearRectangle(whole, true);
+        break;
     case kModeAir: {
         int32_t cost = 0;
-        return LandRectangle(whole, false, cost);
+        ground = LandRectangle(whole, false, cost);
+        break;
     }
     default:
         return false;
     }
+    // The station tool's rules tile by tile: what it never offers is not
+    // built either (a platform across a road or on another company's track,
+    // a station on another's tiles). A platform's ends are left to the
+    // writing of its track, which keeps off what belongs to others. The
+    // walk's clearing cost is not charged: the areas above price the
+    // clearing.
+    int64_t modeCost = 0;
+    return ground && StationModeFits(kind, rotation, x, y, player, false, modeCost);
 }
 
 std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {

@@ -33,18 +33,12 @@ bool ToolAreaFree(int32_t x, int32_t y, int32_t w, int32_t h, int32_t& cost) {
            GetWorldMap().PlaceFootprint(uint32_t(x), uint32_t(y), 0, uint32_t(w), uint32_t(h), 1);
 }
 
+// A station on the tile, or one whose way leads onto it (a stop's or a
+// platform's end): the place is not free for another station. A station
+// merely beside the tile leaves it free: stations side by side form one
+// group.
 bool StationOn(int32_t x, int32_t y) {
     return StationOnTile(x, y) != nullptr;
-}
-
-// A station at the tile or at one of its four neighbours.
-bool StationAtOrBeside(int32_t x, int32_t y) {
-    if (StationOn(x, y))
-        return true;
-    for (uint32_t d = 0; d < 4; ++d)
-        if (StationOn(x + kDirections[d].dx, y + kDirections[d].dy))
-            return true;
-    return false;
 }
 
 template <typename Visit>
@@ -84,7 +78,7 @@ public:
             } else if (!map.CanPlaceRouteTile(ux, uy, mask) || map.HasRoad(ux, uy)) {
                 return false;
             }
-            if (StationAtOrBeside(tx, ty))
+            if (StationOn(tx, ty))
                 return false;
             return !map.HasTrack(ux, uy) || TrackFits(ux, uy, mask);
         });
@@ -126,7 +120,7 @@ private:
 };
 
 // The land test of road and air stations: free (once cleared), without
-// ways or water, away from other stations.
+// ways or water, on no other station.
 bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
     const WorldMap& map = GetWorldMap();
     if (!ToolInMap(x, y))
@@ -134,17 +128,17 @@ bool LandTile(int32_t x, int32_t y, bool tunnelTest, int64_t& cost) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     int32_t tileCost = 0;
     if (!ToolAreaFree(x, y, 1, 1, tileCost) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
-        map.IsWater(ux, uy) || StationAtOrBeside(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy)))
+        map.IsWater(ux, uy) || StationOn(x, y) || (tunnelTest && map.TouchesTunnelEntrance(ux, uy)))
         return false;
     cost += tileCost;
     return true;
 }
 
-// What the tool asks of a road stop's entrance beyond its ground (which
-// the command's test judges): no station on or beside it, and no other stop
-// entered from a tile beside it.
+// What a road stop's entrance needs beyond its ground (judged with the
+// stop's other rules): no station on it, and no other stop entered from a
+// tile beside it.
 bool RoadEntranceApart(const LayoutTile& entry) {
-    if (!ToolInMap(entry.x, entry.y) || StationAtOrBeside(entry.x, entry.y))
+    if (!ToolInMap(entry.x, entry.y) || StationOn(entry.x, entry.y))
         return false;
     for (uint32_t d = 0; d < 4; ++d) {
         const int32_t nx = entry.x + kDirections[d].dx, ny = entry.y + kDirections[d].dy;
@@ -210,7 +204,7 @@ uint32_t StationRotationCount(int32_t row) {
 
 bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
                        const StationPartVisitor& parts, const StationAreaVisitor& areas, bool skipSignalCost,
-                       int64_t* signalCost) {
+                       int64_t* signalCost, bool runEnds) {
     const StationRow* station = StationTable::Find(row);
     const StationLayout* layout = GetLayoutForKind(row);
     if (!station || !layout || RotationIndex(rotationBit) < 0)
@@ -230,7 +224,7 @@ bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
         if (!GetLayoutLoadArea(row, n, rotationBit, x, y, rect))
             continue;
         ++platforms;
-        if (rail)
+        if (rail && runEnds)
             rect = WithRunEnds(rect, alongY);
         if (areas && !areas(rect.x, rect.y, rect.w, rect.h, rect.mask))
             return false;
@@ -255,6 +249,57 @@ bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
     return true;
 }
 
+bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, int32_t player, bool runEnds,
+                     int64_t& cost) {
+    const StationRow* row = StationTable::Find(kind);
+    if (!row)
+        return false;
+    switch (row->ConnectionType) {
+    case kModeTrack: {
+        RailTest test(player, cost);
+        return VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t mask) {
+                return test.Area(ax, ay, w, h, mask);
+            },
+            false, &cost, runEnds);
+    }
+    case kModeRoad: {
+        LayoutTile entry;
+        return VisitStationTiles(
+                   x, y, kind, rotationBit, NoPartCheck,
+                   [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                       return AllTiles(ax, ay, w, h,
+                                       [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, true, cost); });
+                   },
+                   true, nullptr) &&
+               GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && RoadEntranceApart(entry);
+    }
+    case kModeWater:
+        return VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                return AllTiles(ax, ay, w, h, WaterAreaTile);
+            },
+            true, nullptr);
+    case kModeAir: {
+        LayoutTile entry;
+        const bool tiles = VisitStationTiles(
+            x, y, kind, rotationBit, NoPartCheck,
+            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                return AllTiles(ax, ay, w, h,
+                                [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, false, cost); });
+            },
+            true, nullptr);
+        if (tiles && GetLayoutPoint(kind, 0, rotationBit, x, y, entry))
+            return ToolInMap(entry.x, entry.y) && !StationOn(entry.x, entry.y);
+        return tiles;
+    }
+    default:
+        return false;
+    }
+}
+
 bool CanPlaceStation(StationTool& tool, int32_t player) {
     tool.clearingCost = 0;
     tool.placeable = 0;
@@ -265,57 +310,10 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
     const uint32_t rotationBit = 1u << (tool.rotation % StationRotationCount(kind));
     const int32_t x = int32_t(std::min<uint32_t>(tool.x, INT32_MAX)),
                   y = int32_t(std::min<uint32_t>(tool.y, INT32_MAX));
+    // The tool shows what its own walk finds to clear; the command's test
+    // (the same walk, but for the platforms' ends) decides as well.
     int64_t cost = 0;
-    bool ok = false;
-    switch (row->ConnectionType) {
-    case kModeTrack: {
-        RailTest test(player, cost);
-        ok = VisitStationTiles(
-            x, y, kind, rotationBit, NoPartCheck,
-            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t mask) {
-                return test.Area(ax, ay, w, h, mask);
-            },
-            false, &cost);
-        break;
-    }
-    case kModeRoad: {
-        LayoutTile entry;
-        ok = VisitStationTiles(
-                 x, y, kind, rotationBit, NoPartCheck,
-                 [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
-                     return AllTiles(ax, ay, w, h,
-                                     [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, true, cost); });
-                 },
-                 true, nullptr) &&
-             GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && RoadEntranceApart(entry);
-        break;
-    }
-    case kModeWater:
-        ok = VisitStationTiles(
-            x, y, kind, rotationBit, NoPartCheck,
-            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
-                return AllTiles(ax, ay, w, h, WaterAreaTile);
-            },
-            true, nullptr);
-        break;
-    case kModeAir: {
-        LayoutTile entry;
-        ok = VisitStationTiles(
-            x, y, kind, rotationBit, NoPartCheck,
-            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
-                return AllTiles(ax, ay, w, h,
-                                [&](int32_t tx, int32_t ty) { return LandTile(tx, ty, false, cost); });
-            },
-            true, nullptr);
-        if (ok && GetLayoutPoint(kind, 0, rotationBit, x, y, entry))
-            ok = ToolInMap(entry.x, entry.y) && !StationAtOrBeside(entry.x, entry.y);
-        break;
-    }
-    default:
-        break;
-    }
-    // What the build command itself asks of the place (the water and the
-    // buildings' clearing among it), so that no tested place is refused.
+    bool ok = StationModeFits(kind, rotationBit, x, y, player, true, cost);
     int32_t commandCost = 0;
     if (ok)
         ok = CanPlaceStation(kind, rotationBit, x, y, player, commandCost);

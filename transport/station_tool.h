@@ -39,12 +39,24 @@ using StationPartVisitor = std::function<bool(int32_t type, int32_t frame, int32
 
 // Walks the footprint of a station of the row placed at (x, y) with the
 // rotation bit: its areas, its loading areas (a rail platform widened by
-// the track piece beyond each end), its points as single tiles, then its
-// graphic parts. False as soon as a visitor refuses. Unless skipSignalCost,
-// a rail station adds the signals of its platforms to signalCost.
+// the track piece beyond each end, unless !runEnds), its points as single
+// tiles, then its graphic parts. False as soon as a visitor refuses. Unless
+// skipSignalCost, a rail station adds the signals of its platforms to
+// signalCost.
 bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
                        const StationPartVisitor& parts, const StationAreaVisitor& areas, bool skipSignalCost,
-                       int64_t* signalCost);
+                       int64_t* signalCost, bool runEnds = true);
+
+// The rules of the kind's mode for a station at (x, y) with the rotation
+// bit for the player, tile by tile over its whole footprint: clear ground,
+// no way across it or track of others, no other station on it; cost gains
+// what the tiles' clearing costs. The build command's test runs it too, so
+// that the tool offers what the command builds. Only the tool asks it of a
+// rail platform's ends (runEnds): it offers a station whose ends are clear,
+// while the command builds one whatever lies there and leaves another's
+// track or station at an end as it is.
+bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, int32_t player, bool runEnds,
+                     int64_t& cost);
 
 // Runs the test of the row's mode for the player at the tool's place; sets
 // placeable and the clearing cost.

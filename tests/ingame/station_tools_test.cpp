@@ -161,12 +161,12 @@ TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewh
     }
 }
 
-TEST_F(StationToolTest, AStationNeitherStandsOnNorBesideAnother) {
+TEST_F(StationToolTest, AStationStandsBesideAnotherButNeverOnIt) {
     ASSERT_NE(Build(kHalt, 10, 10), nullptr);
     StationTool tool;
     tool.row = uint32_t(kHalt);
-    for (const auto& [x, y, fits] :
-         {std::tuple{10, 10, false}, std::tuple{12, 10, false}, std::tuple{14, 10, true}}) {
+    for (const auto& [x, y, fits] : {std::tuple{10, 10, false}, std::tuple{11, 10, false},
+                                     std::tuple{12, 10, true}, std::tuple{14, 10, true}}) {
         tool.x = uint32_t(x);
         tool.y = uint32_t(y);
         EXPECT_EQ(CanPlaceStation(tool, 0), fits) << x;
@@ -257,6 +257,89 @@ TEST_F(StationToolTest, ToolAndCommandAgreeOnARoadStopsEntrance) {
             // The entrance is the stop's road now, whatever stood there.
             EXPECT_TRUE(map.HasRoad(uint32_t(entry.x), uint32_t(entry.y)));
             EXPECT_EQ(StationOnTile(entry.x, entry.y), built);
+        }
+    }
+}
+
+// Next to a station already built, the tool offers a place exactly when the
+// build command builds there. Stations side by side form one group, so a
+// station may stand beside any other; nothing stands on another station's
+// tiles, no stop is entered beside another stop's entrance, and a platform
+// lies neither across a road nor on another company's track.
+TEST_F(StationToolTest, ToolAndCommandAgreeNextToOtherStations) {
+    enum class Before { Nothing, BusStop, Halt, Road, CompetitorsTrack };
+    struct Case {
+        const char* what;
+        Before before; // made with its corner at (bx, by)
+        int32_t row;
+        int32_t dx, dy; // the new station's origin off (bx, by)
+        uint8_t rotation;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a bus stop beside a bus stop", Before::BusStop, kBusStop, 2, 0, 0, true},
+        {"a bus stop beside a halt's building", Before::Halt, kBusStop, 2, 0, 0, true},
+        {"a bus stop beside a halt's platform", Before::Halt, kBusStop, -2, 1, 0, true},
+        {"a bus stop diagonally off a bus stop", Before::BusStop, kBusStop, 2, 2, 0, true},
+        {"a bus stop on a stop's entrance", Before::BusStop, kBusStop, -1, 1, 0, false},
+        {"a bus stop entered beside a stop's entrance", Before::BusStop, kBusStop, -2, 1, 2, false},
+        {"a bus stop overlapping a bus stop", Before::BusStop, kBusStop, 1, 0, 0, false},
+        {"a halt apart from a halt", Before::Halt, kHalt, 4, 0, 0, true},
+        {"a halt beside a halt", Before::Halt, kHalt, 2, 0, 0, true},
+        {"a halt beside a bus stop", Before::BusStop, kHalt, 2, 0, 0, true},
+        {"a heliport beside a bus stop", Before::BusStop, kHeliport, 2, 0, 0, true},
+        {"a halt with its platform on a stop's lane", Before::BusStop, kHalt, -1, -2, 2, false},
+        {"a halt across a road", Before::Road, kHalt, 0, 0, 0, false},
+        {"a halt on another company's track", Before::CompetitorsTrack, kHalt, 0, 0, 0, false},
+    };
+    WorldMap& map = GetWorldMap();
+    int32_t i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t bx = 4 + (i % 4) * 9, by = 6 + (i / 4) * 14;
+        ++i;
+        switch (c.before) {
+        case Before::BusStop:
+            ASSERT_NE(Build(kBusStop, bx, by), nullptr);
+            break;
+        case Before::Halt:
+            ASSERT_NE(Build(kHalt, bx, by), nullptr);
+            break;
+        case Before::Road:
+            for (int32_t x = bx - 2; x <= bx + 3; ++x) {
+                map.SetRouteKind(uint32_t(x), uint32_t(by + 1), 2);
+                map.SetRoadDirections(uint32_t(x), uint32_t(by + 1), 10);
+            }
+            break;
+        case Before::CompetitorsTrack:
+            for (int32_t y = by - 1; y <= by + 4; ++y) {
+                map.SetRouteKind(uint32_t(bx), uint32_t(y), 1);
+                map.SetRouteType(1, uint32_t(bx), uint32_t(y), 1);
+                map.SetTrackDirections(uint32_t(bx), uint32_t(y), 5);
+                map.SetEdgeHeights(uint32_t(bx), uint32_t(y), 1, 5);
+            }
+            break;
+        case Before::Nothing:
+            break;
+        }
+        const int32_t x = bx + c.dx, y = by + c.dy;
+        StationTool tool;
+        tool.row = uint32_t(c.row);
+        tool.rotation = c.rotation;
+        tool.x = uint32_t(x);
+        tool.y = uint32_t(y);
+        EXPECT_EQ(CanPlaceStation(tool, 0), c.fits) << "tool";
+        const size_t before = AllStations().size();
+        const std::vector<WorldCell> cells = map.GetGrid();
+        Station* built = Build(c.row, x, y, c.rotation);
+        EXPECT_EQ(built != nullptr, c.fits) << "command";
+        if (!built) {
+            EXPECT_EQ(AllStations().size(), before);
+            bool same = true;
+            for (size_t n = 0; n < cells.size(); ++n)
+                same = same && cells[n].word0 == map.GetGrid()[n].word0 &&
+                       cells[n].word1 == map.GetGrid()[n].word1;
+            EXPECT_TRUE(same) << "a refused build leaves the map as it was";
         }
     }
 }
