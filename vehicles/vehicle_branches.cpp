@@ -110,6 +110,8 @@ bool MeetsOncomingTrain(const Vehicle& train, const SignalAhead& ahead) {
     if (!ahead.signal || !ahead.beyond)
         return false;
     const uint32_t d = uint32_t(std::countr_zero(ahead.beyondHeading));
+    if (!IsSignalBlocked(ahead.beyond->id, d))
+        return false;
     const Vehicle* other = GetVehicle(VehicleInBlock({ahead.beyond->id, d}, train.GetId()));
     if (!other || other == &train || other->GetConnectionType() != kModeTrack)
         return false;
@@ -159,14 +161,17 @@ bool Vehicle::AvoidHeldBlockAhead() {
     if (const Station* next = schedule_->GetStopStation(GetNextStop()))
         asking.nextStop = next->GetId();
     const uint32_t side = StraightDirectionFromMask(GetHeading());
-    const uint8_t back = side < 4 ? uint8_t(kDirections[side].oppositeMask) : 0;
+    if (side > 3)
+        return false;
+    const uint8_t back = uint8_t(kDirections[side].oppositeMask);
     auto route = std::make_unique<WaypointList>(10);
     const uint32_t cost = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(),
                                             &asking, owner_, back, BarredTileCost, &barred);
     if (cost == 0 || cost > kMaxDetourCost)
         return false;
     route->RemoveDuplicates();
-    if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y))
+    if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y) ||
+        FirstStepHeading(*route, 0) == back)
         return false;
     // Taken only when the signal it meets on the new way lets it on, and
     // no train comes the other way into the block beyond it.
