@@ -50,6 +50,10 @@ constexpr uint32_t kSignalLookAhead = 16;
 constexpr uint32_t kBlockLookAhead = 64;
 // A search above this cost is no way.
 constexpr uint32_t kMaxDetourCost = 50000;
+// A way round a held block is taken only when it costs at most half as
+// much again as the way through it, and this much more: a train waits for
+// the block rather than setting off on a long way round the network.
+constexpr uint32_t kDetourSlack = 8;
 
 // The first signal on the train's way within the look-ahead and the heading
 // it is entered with; whether the way passes a tile where ways part before
@@ -164,10 +168,14 @@ bool Vehicle::AvoidHeldBlockAhead() {
     if (side > 3)
         return false;
     const uint8_t back = uint8_t(kDirections[side].oppositeMask);
+    const uint32_t through = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, nullptr,
+                                               &asking, owner_, back, nullptr, nullptr);
+    if (through == 0 || through > kMaxDetourCost)
+        return false;
     auto route = std::make_unique<WaypointList>(10);
     const uint32_t cost = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(),
                                             &asking, owner_, back, BarredTileCost, &barred);
-    if (cost == 0 || cost > kMaxDetourCost)
+    if (cost == 0 || cost > kMaxDetourCost || cost > through + through / 2 + kDetourSlack)
         return false;
     route->RemoveDuplicates();
     if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y) ||
