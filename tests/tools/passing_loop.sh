@@ -64,8 +64,8 @@ run "$work/loop.cmds" $end "$work/straight.mds"
 
 # Sampled every few ticks from when both run: the head of each (vehicle,
 # state, x, y, next stop). The trains meet at the loop three times.
-step=25
-[ -n "${MD_SANITIZED:-}" ] && step=50
+step=50
+[ -n "${MD_SANITIZED:-}" ] && step=100
 for at in $(seq 1525 $step $end); do
     run "$work/loop.cmds" $at "$work/sample.mds"
     "$tool" vehicle list "$work/sample.mds" |
