@@ -451,11 +451,11 @@ Signal* CreateSignal(uint32_t x, uint32_t y, int32_t kind) {
     return free->get();
 }
 
-bool Signal::Reserve(uint32_t directionMask) {
+bool Signal::CanReserve(uint32_t directionMask) const {
     const uint32_t d = IndexOfMask(directionMask);
     if (d > 3)
         return false;
-    Direction& dir = directions[d];
+    const Direction& dir = directions[d];
     if (dir.blocked != 0 || dir.counter != 0)
         return false;
     // Where blocks share track past a switch, a train in either is on the
@@ -463,6 +463,13 @@ bool Signal::Reserve(uint32_t directionMask) {
     for (const SignalLink& link : dir.overlapping)
         if (IsSignalBlocked(link.id, link.direction))
             return false;
+    return true;
+}
+
+bool Signal::Reserve(uint32_t directionMask) {
+    if (!CanReserve(directionMask))
+        return false;
+    Direction& dir = directions[IndexOfMask(directionMask)];
     dir.blocked = 1;
     if (kind == 0)
         ++dir.counter;
@@ -663,6 +670,23 @@ void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, 
         if (walker.Walk(*signal, link.direction, false).vehicles == 0)
             signal->Release(DirectionMask(link.direction));
     }
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> SignalBlockTiles(SignalLink block) {
+    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+    const Signal* signal = GetSignal(block.id);
+    if (!signal || signal->preview != 0 || block.direction > 3)
+        return tiles;
+    std::vector<std::pair<uint32_t, uint32_t>> noted;
+    BlockWalker walker(WorldSignals());
+    walker.NoteTiles(&noted, 0);
+    walker.Walk(*signal, block.direction, false);
+    const uint32_t width = GetWorldMap().GetWidth();
+    for (const auto& [tile, key] : noted)
+        tiles.emplace_back(tile / width, tile % width);
+    std::sort(tiles.begin(), tiles.end());
+    tiles.erase(std::unique(tiles.begin(), tiles.end()), tiles.end());
+    return tiles;
 }
 
 uint32_t VehicleInBlock(SignalLink block, uint32_t except) {

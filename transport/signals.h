@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 class Game;
@@ -63,6 +64,8 @@ public:
     // the blocks that overlap it: false, changing nothing, when it or one of
     // those is blocked or counted already.
     bool Reserve(uint32_t directionMask);
+    // Whether Reserve would let a train in that way now.
+    bool CanReserve(uint32_t directionMask) const;
     void Release(uint32_t directionMask);
     // A vehicle leaves the block of that direction.
     void LeaveBlock(uint32_t directionMask);
@@ -141,6 +144,9 @@ void RecomputeSignalBlocks();
 // other release reaches them. The block entered, and those sharing track
 // with it, stay as they are.
 void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, SignalLink entered);
+// The tiles of a block (a signal and direction) in (y, x) order: those its
+// walk goes over, not the signals' tiles that end it.
+std::vector<std::pair<uint32_t, uint32_t>> SignalBlockTiles(SignalLink block);
 // The first vehicle other than `except` found standing in a block, or in
 // one that shares track with it at a switch; 0 for none.
 uint32_t VehicleInBlock(SignalLink block, uint32_t except);

@@ -521,6 +521,12 @@ private:
     // is held by another vehicle: turns off towards another platform of
     // the next stop (vehicle_branches.cpp). True when the way changed.
     bool TakeBranchAt(int32_t x, int32_t y);
+    // A train whose way meets, within a short look-ahead, a signal whose
+    // block is held, while a tile where ways part still lies before the
+    // signal: takes a way to the same goal that keeps off that block, when
+    // there is one and the signal it then meets lets it on
+    // (vehicle_branches.cpp). True when the way changed.
+    bool AvoidHeldBlockAhead();
     bool ReserveGoalSlot(Station& station, uint32_t area);
     bool RouteToLoadArea(Station& station, uint32_t area);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);

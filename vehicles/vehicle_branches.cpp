@@ -1,11 +1,23 @@
 // A vehicle on a stored route of its schedule that meets a junction where
 // another platform of the next stop can be reached, while the platform its
 // stop names is held: it turns off there instead of waiting before the
-// station.
+// station. A train that can still choose its way before a signal whose
+// block another train holds takes another way on, where there is one.
+#include "transport/route_planner.h"
+#include "transport/route_search.h"
+#include "transport/signals.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "world/directions.h"
+#include "world/world_map.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -32,7 +44,157 @@ bool HeldByOther(const Station& station, uint32_t n, uint32_t mode, ObjectHandle
     return false;
 }
 
+// How far ahead along its way a train looks for the next signal, and from
+// there for the one after it.
+constexpr uint32_t kSignalLookAhead = 16;
+constexpr uint32_t kBlockLookAhead = 64;
+// A search above this cost is no way.
+constexpr uint32_t kMaxDetourCost = 50000;
+// A way round a held block is taken only when it costs at most half as
+// much again as the way through it, and this much more: a train waits for
+// the block rather than setting off on a long way round the network.
+constexpr uint32_t kDetourSlack = 8;
+
+// The first signal on the train's way within the look-ahead and the heading
+// it is entered with; whether the way passes a tile where ways part before
+// it, where the train could still go another way; and the signal after it,
+// which ends the block the train enters there.
+struct SignalAhead {
+    const Signal* signal = nullptr;
+    uint32_t heading = 0;
+    bool choice = false;
+    const Signal* beyond = nullptr;
+    uint32_t beyondHeading = 0;
+};
+
+SignalAhead FindSignalAhead(const Vehicle& train) {
+    RouteCursor cursor;
+    if (!train.StartRouteCursor(cursor))
+        return {};
+    const WorldMap& map = GetWorldMap();
+    auto onGround = [&] {
+        return cursor.level == 0 && cursor.x >= 0 && cursor.y >= 0 &&
+               map.InMap(uint32_t(cursor.x), uint32_t(cursor.y));
+    };
+    auto signalHere = [&]() -> const Signal* {
+        if (!onGround() || !std::has_single_bit(cursor.heading))
+            return nullptr;
+        const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(cursor.x), uint32_t(cursor.y)));
+        return signal && signal->preview == 0 ? signal : nullptr;
+    };
+    SignalAhead found;
+    for (uint32_t k = 0; k < kSignalLookAhead && !found.signal; ++k) {
+        if (onGround() &&
+            std::popcount(RouteTileUsable(uint32_t(cursor.x), uint32_t(cursor.y), kRouteModeTrack)) >= 3)
+            found.choice = true;
+        if (!train.NextRouteTile(cursor))
+            return {};
+        if (const Signal* signal = signalHere()) {
+            found.signal = signal;
+            found.heading = cursor.heading;
+        }
+    }
+    if (!found.signal)
+        return {};
+    for (uint32_t k = 0; k < kBlockLookAhead && train.NextRouteTile(cursor); ++k)
+        if (const Signal* signal = signalHere()) {
+            found.beyond = signal;
+            found.beyondHeading = cursor.heading;
+            break;
+        }
+    return found;
+}
+
+// Whether the block the train enters at the signal ahead is one that a
+// train coming the other way, from the block beyond, is bound to enter at
+// its far end, and this train is the one of the two to give way: the two
+// would meet in it, each waiting for the block the other holds. Of two
+// that can both still choose, the one with the higher id gives way.
+bool MeetsOncomingTrain(const Vehicle& train, const SignalAhead& ahead) {
+    if (!ahead.signal || !ahead.beyond)
+        return false;
+    const uint32_t d = uint32_t(std::countr_zero(ahead.beyondHeading));
+    if (!IsSignalBlocked(ahead.beyond->id, d))
+        return false;
+    const Vehicle* other = GetVehicle(VehicleInBlock({ahead.beyond->id, d}, train.GetId()));
+    if (!other || other == &train || other->GetConnectionType() != kModeTrack)
+        return false;
+    const SignalAhead theirs = FindSignalAhead(*other);
+    if (theirs.signal != ahead.beyond || theirs.heading != kDirections[d].oppositeMask)
+        return false;
+    return !theirs.choice || other->GetId() < train.GetId();
+}
+
+// Whether the train would have to wait at, or beyond, the signal ahead.
+bool HeldAhead(const Vehicle& train, const SignalAhead& ahead) {
+    return ahead.signal && (!ahead.signal->CanReserve(ahead.heading) || MeetsOncomingTrain(train, ahead));
+}
+
+// The tiles a detour may not use, sorted by (y, x).
+struct BarredTiles {
+    std::vector<std::pair<uint32_t, uint32_t>> tiles;
+};
+
+uint32_t BarredTileCost(uint32_t x, uint32_t y, uint32_t, uint32_t, void* context, uint32_t) {
+    const auto& barred = *static_cast<const BarredTiles*>(context);
+    return std::binary_search(barred.tiles.begin(), barred.tiles.end(), std::make_pair(y, x))
+               ? kRouteStepForbidden
+               : 0;
+}
+
 } // namespace
+
+bool Vehicle::AvoidHeldBlockAhead() {
+    if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
+        GetDeadlockMode() != 0 || trail_.empty())
+        return false;
+    const SignalAhead ahead = FindSignalAhead(*this);
+    if (!ahead.choice || !HeldAhead(*this, ahead))
+        return false;
+    BarredTiles barred{SignalBlockTiles({ahead.signal->id, uint32_t(std::countr_zero(ahead.heading))})};
+    if (barred.tiles.empty())
+        return false;
+    // The same goal as the way it has, without the held block and without
+    // turning back where it stands.
+    const Waypoint goal = route_->Get(route_->Count() - 1);
+    const int32_t x = trail_[0].x, y = trail_[0].y;
+    RouteVehicle asking;
+    asking.vehicleType = GetVehicleType();
+    if (const Station* current = schedule_->GetStopStation(GetCurrentStop()))
+        asking.currentStop = current->GetId();
+    if (const Station* next = schedule_->GetStopStation(GetNextStop()))
+        asking.nextStop = next->GetId();
+    const uint32_t side = StraightDirectionFromMask(GetHeading());
+    if (side > 3)
+        return false;
+    const uint8_t back = uint8_t(kDirections[side].oppositeMask);
+    const uint32_t through = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, nullptr,
+                                               &asking, owner_, back, nullptr, nullptr);
+    if (through == 0 || through > kMaxDetourCost)
+        return false;
+    auto route = std::make_unique<WaypointList>(10);
+    const uint32_t cost = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(),
+                                            &asking, owner_, back, BarredTileCost, &barred);
+    if (cost == 0 || cost > kMaxDetourCost || cost > through + through / 2 + kDetourSlack)
+        return false;
+    route->RemoveDuplicates();
+    if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y) ||
+        FirstStepHeading(*route, 0) == back)
+        return false;
+    // Taken only when the signal it meets on the new way lets it on, and
+    // no train comes the other way into the block beyond it.
+    std::unique_ptr<WaypointList> old = std::move(route_);
+    const uint32_t oldPosition = GetRoutePosition();
+    route_ = std::move(route);
+    SetRoutePosition(0);
+    const SignalAhead next = FindSignalAhead(*this);
+    if (HeldAhead(*this, next)) {
+        route_ = std::move(old);
+        SetRoutePosition(oldPosition);
+        return false;
+    }
+    return true;
+}
 
 bool Vehicle::TakeBranchAt(int32_t x, int32_t y) {
     if (!schedule_ || !schedule_->GetKeepsRoutes() || x < 0 || y < 0)
