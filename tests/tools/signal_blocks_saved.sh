@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A train alone on a signalled passing loop runs unheld; two trains on it,
-# one bought while the other runs:
+# A train alone on a signalled line with a siding runs unheld; two trains on
+# it, one bought while the other runs, meet on its one through line:
 # a game saved and loaded on the way goes on as one never saved, with the
 # same world hash and the trains where they would be. The save points fall
 # between the signals' previews and their commits (the loaded game still
@@ -21,8 +21,10 @@ schedule=$(sed -n 's/^15 p0 SetScheduleCommand [0-9]* //p' gamedata/scenarios/ra
 [ -n "$schedule" ] || { fail "no schedule in rail_train.txt"; finish; }
 
 # A halt at the east edge of Casemont and one south of it, joined by timber
-# track that parts on a switch into a loop of two lines and joins again on
-# a second switch; a signal on each line at each end of the loop.
+# track that parts on a switch into two lines; the second switch does not
+# join the western line again, so it is a siding and both trains run on the
+# eastern one (passing_loop.sh has a loop that joins). A signal on each line
+# at each end.
 cat > "$work/loop.cmds" <<CMDS
 5 p0 BuildStationCommand 60 80 0 3 0 0
 5 p0 BuildStationCommand 61 97 0 3 0 0
