@@ -21,6 +21,8 @@ namespace {
 
 // The region whose speeds are shown in the European unit.
 constexpr uint32_t kEuropeanRegion = 1;
+// The tooltip row that tells that the vehicle finds no way to its next stop.
+constexpr int32_t kNoRouteRow = 12;
 
 // A row text with its "%s" places filled in order and "%%" made "%". The
 // texts are data: any other "%" sequence stands as it is, and places
@@ -85,6 +87,11 @@ float TractivePower(const Vehicle& v) {
     return sum;
 }
 
+bool OwnedByLocalPlayer(const Vehicle& v) {
+    const Player* local = GetCurrentPlayer();
+    return local && v.GetOwner() == int32_t(GetPlayerIndex(local));
+}
+
 std::string StopName(const VehicleSchedule& schedule, uint32_t stop) {
     const Station* station = stop < schedule.GetStopCount() ? schedule.GetStopStation(stop) : nullptr;
     return station ? station->GetName() : std::string();
@@ -100,7 +107,11 @@ void Vehicle::GetInfoText(std::string& out) const {
     out += s.GetName() + "\n\n";
     out += Fill(TipRow(0), {StopName(s, GetCurrentStop())}) + "\n";
     const uint32_t count = s.GetStopCount();
-    out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n\n";
+    out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n";
+    // The owner, playing on this machine, learns why the vehicle stands.
+    if (HasNoRouteNotice() && OwnedByLocalPlayer(*this))
+        out += TipRow(kNoRouteRow) + "\n";
+    out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
     out += Fill(TipRow(2), {SpeedText(moving ? float(U32(100)) : 0.0f)}) + "\n";
     const VehicleRow* row = Row();

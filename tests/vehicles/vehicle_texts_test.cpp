@@ -2,6 +2,7 @@
 #include "tests/vehicles/cargo_fixture.h"
 
 #include "data/generated/interface_tables.h"
+#include "world/player.h"
 
 #include <memory>
 
@@ -55,6 +56,41 @@ TEST_F(VehicleTextsTest, EdgesOfTheInfoText) {
     bus->RemoveFromSchedule(bus->GetScheduleIndex());
     bus->GetInfoText(after);
     EXPECT_EQ(after, "");
+}
+
+TEST_F(VehicleTextsTest, TheOwnerPlayingHereReadsThatTheVehicleFindsNoWay) {
+    Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+    ASSERT_NE(bus, nullptr);
+    const std::string plain = "\nNext stop: " + b->GetName() + "\n\n";
+    const std::string told = "\nNext stop: " + b->GetName() + "\nNo route to the next stop!\n\n";
+    std::string text;
+    bus->GetInfoText(text);
+    EXPECT_NE(text.find(plain), std::string::npos) << "before it looked for a way: " << text;
+    // No road joins the stops: leaving the first, the bus finds no way.
+    ASSERT_TRUE(bus->Place());
+    ASSERT_FALSE(bus->PlanRouteToNextStop(true));
+    ASSERT_TRUE(bus->HasNoRouteNotice());
+    struct Case {
+        const char* what;
+        int32_t owner;
+        bool ownerPlaysHere;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the owner plays on this machine", 0, true, true},
+        {"another company's vehicle", 1, true, false},
+        {"no company plays on this machine", 0, false, false},
+    };
+    Player* const local = GetCurrentPlayer();
+    ASSERT_NE(local, nullptr);
+    for (const Case& c : cases) {
+        SetCurrentPlayer(c.ownerPlaysHere ? local : nullptr);
+        bus->SetOwner(c.owner);
+        bus->GetInfoText(text);
+        EXPECT_NE(text.find(c.told ? told : plain), std::string::npos) << c.what << ": " << text;
+    }
+    SetCurrentPlayer(local);
+    bus->SetOwner(0);
 }
 
 TEST_F(VehicleTextsTest, DebugTextListsTheRouteFiveToALine) {
