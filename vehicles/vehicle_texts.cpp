@@ -87,9 +87,16 @@ float TractivePower(const Vehicle& v) {
     return sum;
 }
 
-bool OwnedByLocalPlayer(const Vehicle& v) {
+// Told to the owner playing on this machine only. The mark outlives the
+// moment it speaks of (a vehicle that found no turn-off drives on along its
+// old way; one sent back to the pool keeps it into its next schedule): it
+// is told while the vehicle stands without a way, as its failed search
+// leaves it.
+bool TellNoWay(const Vehicle& v) {
     const Player* local = GetCurrentPlayer();
-    return local && v.GetOwner() == int32_t(GetPlayerIndex(local));
+    const WaypointList* way = v.GetRoute();
+    return v.HasNoRouteNotice() && local && v.GetOwner() == int32_t(GetPlayerIndex(local)) &&
+           v.GetState() == kStateBlockedOnTrack && (!way || way->Count() == 0);
 }
 
 std::string StopName(const VehicleSchedule& schedule, uint32_t stop) {
@@ -108,8 +115,7 @@ void Vehicle::GetInfoText(std::string& out) const {
     out += Fill(TipRow(0), {StopName(s, GetCurrentStop())}) + "\n";
     const uint32_t count = s.GetStopCount();
     out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n";
-    // The owner, playing on this machine, learns why the vehicle stands.
-    if (HasNoRouteNotice() && OwnedByLocalPlayer(*this))
+    if (TellNoWay(*this))
         out += TipRow(kNoRouteRow) + "\n";
     out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
