@@ -115,8 +115,9 @@ void Vehicle::GetInfoText(std::string& out) const {
     out += Fill(TipRow(0), {StopName(s, GetCurrentStop())}) + "\n";
     const uint32_t count = s.GetStopCount();
     out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n";
-    if (TellNoWay(*this))
-        out += TipRow(kNoRouteRow) + "\n";
+    // A database without the row adds no empty line.
+    if (const std::string noWay = TellNoWay(*this) ? TipRow(kNoRouteRow) : std::string(); !noWay.empty())
+        out += noWay + "\n";
     out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
     out += Fill(TipRow(2), {SpeedText(moving ? float(U32(100)) : 0.0f)}) + "\n";

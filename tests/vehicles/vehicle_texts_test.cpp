@@ -104,6 +104,12 @@ TEST_F(VehicleTextsTest, TheOwnerPlayingHereReadsThatTheVehicleFindsNoWay) {
     }
     SetCurrentPlayer(local);
     bus->SetOwner(0);
+    // A database without the text adds no empty line.
+    bus->SetState(kStateBlockedOnTrack);
+    bus->SetRoute(nullptr);
+    ToolTip_VehicleTable::GetOrCreateRow(12)->Text = "";
+    bus->GetInfoText(text);
+    EXPECT_NE(text.find(plain + "Speed: "), std::string::npos) << text;
 }
 
 TEST_F(VehicleTextsTest, DebugTextListsTheRouteFiveToALine) {
