@@ -219,9 +219,10 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             first = false;
         }
         out += "],\n";
-        // Every vehicle with its tile, its state, the station stops of its
-        // schedule, the load slots filled over them and their cargo, and
-        // the schedule's result so far (fares less the running costs).
+        // Every vehicle with its tile, its state, whether it found no way to
+        // its next stop, the station stops of its schedule, the load slots
+        // filled over them and their cargo, and the schedule's result so far
+        // (fares less the running costs).
         out += "  \"vehicle_list\": [";
         first = true;
         for (const Vehicle* v : AllVehicles()) {
@@ -231,7 +232,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             out += std::string(first ? "" : ", ") + "{\"id\": " + std::to_string(v->GetId()) + ", \"at\": [" +
                    std::to_string(x) + ", " + std::to_string(y) + "]" +
                    ", \"owner\": " + std::to_string(v->GetOwner()) +
-                   ", \"state\": " + std::to_string(v->GetState()) + ", \"stops\": " +
+                   ", \"state\": " + std::to_string(v->GetState()) +
+                   ", \"no_route\": " + (v->HasNoRouteNotice() ? "true" : "false") + ", \"stops\": " +
                    (schedule ? std::to_string(schedule->GetStationStopCount()) : std::string("null")) +
                    ", \"loads\": " + std::to_string(FilledLoadSlots(schedule)) +
                    ", \"cargo\": " + StopCargo(schedule) + ", \"profit\": " +

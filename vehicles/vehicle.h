@@ -188,8 +188,8 @@ public:
     // along the heading until the whole vehicle fits. False, the vehicle
     // left as it stood, when it fits nowhere within its length + 1 squares.
     bool PlaceOnTrack(int32_t x, int32_t y, uint32_t heading, const TilePredicate& predicate = {});
-    // Set when the owner, the local player, was told that the vehicle
-    // finds no way to its next stop; cleared when it finds one.
+    // Set when the vehicle finds no way to its next stop, cleared when it
+    // finds one; its info text tells the owner playing on this machine.
     bool HasNoRouteNotice() const { return block_[116] != 0; }
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.

@@ -21,6 +21,8 @@ namespace {
 
 // The region whose speeds are shown in the European unit.
 constexpr uint32_t kEuropeanRegion = 1;
+// The tooltip row that tells that the vehicle finds no way to its next stop.
+constexpr int32_t kNoRouteRow = 12;
 
 // A row text with its "%s" places filled in order and "%%" made "%". The
 // texts are data: any other "%" sequence stands as it is, and places
@@ -85,6 +87,18 @@ float TractivePower(const Vehicle& v) {
     return sum;
 }
 
+// Told to the owner playing on this machine only. The mark outlives the
+// moment it speaks of (a vehicle that found no turn-off drives on along its
+// old way; one sent back to the pool keeps it into its next schedule): it
+// is told while the vehicle stands without a way, as its failed search
+// leaves it.
+bool TellNoWay(const Vehicle& v) {
+    const Player* local = GetCurrentPlayer();
+    const WaypointList* way = v.GetRoute();
+    return v.HasNoRouteNotice() && local && v.GetOwner() == int32_t(GetPlayerIndex(local)) &&
+           v.GetState() == kStateBlockedOnTrack && (!way || way->Count() == 0);
+}
+
 std::string StopName(const VehicleSchedule& schedule, uint32_t stop) {
     const Station* station = stop < schedule.GetStopCount() ? schedule.GetStopStation(stop) : nullptr;
     return station ? station->GetName() : std::string();
@@ -100,7 +114,11 @@ void Vehicle::GetInfoText(std::string& out) const {
     out += s.GetName() + "\n\n";
     out += Fill(TipRow(0), {StopName(s, GetCurrentStop())}) + "\n";
     const uint32_t count = s.GetStopCount();
-    out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n\n";
+    out += Fill(TipRow(1), {count ? StopName(s, GetNextStop()) : std::string()}) + "\n";
+    // A database without the row adds no empty line.
+    if (const std::string noWay = TellNoWay(*this) ? TipRow(kNoRouteRow) : std::string(); !noWay.empty())
+        out += noWay + "\n";
+    out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
     out += Fill(TipRow(2), {SpeedText(moving ? float(U32(100)) : 0.0f)}) + "\n";
     const VehicleRow* row = Row();

@@ -154,8 +154,9 @@ TEST(DefaultGameData, OffersAVehicleForEveryTransportMode) {
     const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
     ASSERT_NE(constants, nullptr);
     EXPECT_GT(constants->DepreciationTime, 0);
-    // The info text of a vehicle reads rows 0 to 11.
-    EXPECT_EQ(ToolTip_VehicleTable::RowCount(), 12);
+    // The info text of a vehicle reads rows 0 to 12, the last when it finds
+    // no way to its next stop.
+    EXPECT_EQ(ToolTip_VehicleTable::RowCount(), 13);
 }
 
 // An aircraft lands only at air stations built for its vehicle type: each

@@ -2,6 +2,7 @@
 #include "tests/vehicles/cargo_fixture.h"
 
 #include "data/generated/interface_tables.h"
+#include "world/player.h"
 
 #include <memory>
 
@@ -55,6 +56,60 @@ TEST_F(VehicleTextsTest, EdgesOfTheInfoText) {
     bus->RemoveFromSchedule(bus->GetScheduleIndex());
     bus->GetInfoText(after);
     EXPECT_EQ(after, "");
+}
+
+TEST_F(VehicleTextsTest, TheOwnerPlayingHereReadsThatTheVehicleFindsNoWay) {
+    Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+    ASSERT_NE(bus, nullptr);
+    const std::string plain = "\nNext stop: " + b->GetName() + "\n\n";
+    const std::string told = "\nNext stop: " + b->GetName() + "\nNo route to the next stop!\n\n";
+    std::string text;
+    bus->GetInfoText(text);
+    EXPECT_NE(text.find(plain), std::string::npos) << "before it looked for a way: " << text;
+    // No road joins the stops: leaving the first, the bus finds no way and
+    // stands blocked.
+    ASSERT_TRUE(bus->Place());
+    ASSERT_FALSE(bus->PlanRouteToNextStop(true));
+    ASSERT_TRUE(bus->HasNoRouteNotice());
+    ASSERT_EQ(bus->GetRoute(), nullptr);
+    struct Case {
+        const char* what;
+        int32_t owner;
+        bool ownerPlaysHere;
+        int32_t state;
+        bool hasWay;
+        bool told;
+    };
+    const Case cases[] = {
+        {"the owner plays on this machine", 0, true, kStateBlockedOnTrack, false, true},
+        {"another company's vehicle", 1, true, kStateBlockedOnTrack, false, false},
+        {"no company plays on this machine", 0, false, kStateBlockedOnTrack, false, false},
+        // The mark stays from an earlier search: the vehicle is served at
+        // its stop, or drives on along the way it had.
+        {"served at its stop", 0, true, kStateLoading, false, false},
+        {"driving on along its old way", 0, true, kStateMoving, true, false},
+        {"held up on its old way", 0, true, kStateBlockedOnTrack, true, false},
+    };
+    Player* const local = GetCurrentPlayer();
+    ASSERT_NE(local, nullptr);
+    for (const Case& c : cases) {
+        SetCurrentPlayer(c.ownerPlaysHere ? local : nullptr);
+        bus->SetOwner(c.owner);
+        bus->SetState(c.state);
+        auto way = std::make_unique<WaypointList>();
+        way->Add(20, 20);
+        bus->SetRoute(c.hasWay ? std::move(way) : nullptr);
+        bus->GetInfoText(text);
+        EXPECT_NE(text.find(c.told ? told : plain), std::string::npos) << c.what << ": " << text;
+    }
+    SetCurrentPlayer(local);
+    bus->SetOwner(0);
+    // A database without the text adds no empty line.
+    bus->SetState(kStateBlockedOnTrack);
+    bus->SetRoute(nullptr);
+    ToolTip_VehicleTable::GetOrCreateRow(12)->Text = "";
+    bus->GetInfoText(text);
+    EXPECT_NE(text.find(plain + "Speed: "), std::string::npos) << text;
 }
 
 TEST_F(VehicleTextsTest, DebugTextListsTheRouteFiveToALine) {

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# A player's bus line loses a piece of its road: the town_bus_line.sh line
+# between Fenaenach and Joreustadt on the first prepared map, its omnibus
+# sent, and right after the area demolition takes the road tile 48 90
+# between the stops. The omnibus finds no way back and stands at a stop;
+# resting the pointer on it, the player reads why in its tooltip. Once the
+# road tile is laid again, the omnibus finds its way, the notice is gone and
+# it drives on between the stops.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# The pointer on each tile of the stops' lanes, a dump on each.
+stop_tiles="85 86 95 96"
+look_at_stops() {
+    for y in $stop_tiles; do
+        printf 'tile 48 %s\nwait 25\ndump %s/%s_%s.json\n' "$y" "$1" "$2" "$y"
+    done
+}
+
+# $1: the folder of the dumps.
+script() {
+    start_game_lines
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 48 85 left\nwait 2\n'
+    printf 'key space\nwait 1\nkey space\nwait 1\ntile 47 95 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 48 83 48 84
+    drag 48 87 48 94
+    drag 48 97 48 98
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 48 85
+    click_tile 48 95
+    load_and_send "$1/sent.json"
+    # The road between the stops is cut before the omnibus leaves.
+    printf 'press UIF_Panel 10\nwait 1\n'
+    drag 48 90 48 90
+    printf 'click 700 300 right\nwait 2\ndump %s/cut.json\n' "$1"
+    printf 'wait 800\n'
+    look_at_stops "$1" stuck
+    # The tile laid again.
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 48 89 48 91
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/mended.json\n' "$1"
+    for i in $(seq 1 12); do
+        printf 'wait 100\ndump %s/after_%s.json\n' "$1" "$i"
+    done
+    echo quit
+}
+
+script "$work" > "$work/script.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
+    fail "the run ended with $?: $(tail -5 "$work/out")"
+
+python3 - "$work" $stop_tiles <<'PY' || fail "the player was not told as expected that the omnibus finds no way"
+import json, sys
+w, stops = sys.argv[1], [int(y) for y in sys.argv[2:]]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+notice = "No route to the next stop!"
+sent = d("sent")
+assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
+assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
+# Cut: the company pays for the removal of its road.
+assert d("cut")["money"] < sent["money"], (d("cut")["money"], sent["money"])
+# The omnibus stands at a stop; the pointer on it tells why, on the other
+# tiles (a stop, bare road) the notice shows nowhere.
+bus = mine("stuck_%d" % stops[0])[0]
+at = tuple(bus["at"])
+assert at in {(48, y) for y in stops}, bus
+for y in stops:
+    tip = d("stuck_%d" % y)["tooltip"] or ""
+    assert (notice in tip) == (at == (48, y)), (y, at, tip)
+assert all(mine("stuck_%d" % y)[0].get("no_route") for y in stops), bus
+# Mended: the notice goes and the omnibus drives on between the stops.
+after = [mine("after_%d" % i)[0] for i in range(1, 13)]
+assert not after[-1]["no_route"], after[-1]
+assert any(tuple(v["at"]) != at for v in after), [v["at"] for v in after]
+PY
+finish
