@@ -310,6 +310,14 @@ void UpdateInGameScreens() {
         UpdateWorldToolTip();
     else if (topName != kIdleScreenName)
         ResetWorldToolTip();
+    // A modal box (a message the player answers) takes every click: the
+    // map and the windows under it get none, and a right click closes
+    // nothing beneath it.
+    if (manager.GetModalDialog()) {
+        ApplyStationToolMarks();
+        ShowNextNewsPopup();
+        return;
+    }
     MouseEvent event;
     event.x = at.x;
     event.y = at.y;
