@@ -162,4 +162,25 @@ left, top = 96 + 14, 768 - 60 - 384 + 52
 assert light(shots["loadsave.png"], (left, top, left + 380, top + 24)) > 20, "the save is not listed"
 assert light(shots["loadsave.png"], (left, top + 24, left + 380, top + 48)) == 0, "a second row shows"
 PY
+
+# The game options' boxes are each on or off by a click: news pop-ups
+# clicked off once stay away when news comes, clicked twice they show it
+# again (a click on a ticked box used to leave it ticked, so no option
+# could be turned off).
+for clicks in 1 2; do
+    {
+        start_game_lines
+        option 3
+        for _ in $(seq "$clicks"); do printf 'press UIF_Options 1\nwait 1\n'; done
+        printf 'press UIF_Options::Okay\nwait 1\nnews 3 40 52 3\nwait 5\ndump %s/news%s.json\nquit\n' "$work" "$clicks"
+    } > "$work/news.txt"
+    timeout "$timeout_s" "$game" --headless --input "$work/news.txt" > "$work/out" 2>&1 ||
+        fail "the news pop-up run ended with $?: $(tail -5 "$work/out")"
+done
+python3 - "$work" <<'PY' || fail "the news pop-ups option does not turn off and on"
+import json, sys
+stack = lambda n: json.load(open("%s/news%d.json" % (sys.argv[1], n)))["ingame_stack"]
+assert stack(1) == ["Idle"], stack(1)
+assert stack(2) == ["Idle", "UIF_Popup_FactoryEvent"], stack(2)
+PY
 finish
