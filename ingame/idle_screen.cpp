@@ -132,7 +132,22 @@ MapObject* PickMovingObject(int32_t x, int32_t y) {
                     return object;
             }
     }
-    return nullptr;
+    // Aircraft hold no lanes, on the ground or in the air: the one whose
+    // head stands on the cell is there.
+    MapObject* aircraft = nullptr;
+    ForEachMovingObject([&](MovingObject& object) {
+        auto* vehicle = dynamic_cast<Vehicle*>(&object);
+        if (!vehicle || vehicle->GetConnectionType() != kModeAir ||
+            vehicle->GetState() <= kStateWaitsPlacing || vehicle->GetState() == kStateReadyToBeRemoved)
+            return true;
+        int32_t headX = 0, headY = 0;
+        vehicle->GetHeadPosition(headX, headY);
+        if (headX != x || headY != y)
+            return true;
+        aircraft = vehicle;
+        return false;
+    });
+    return aircraft;
 }
 
 MapObject* PickBuilding(int32_t x, int32_t y) {
@@ -295,6 +310,14 @@ void UpdateInGameScreens() {
         UpdateWorldToolTip();
     else if (topName != kIdleScreenName)
         ResetWorldToolTip();
+    // A modal box (a message the player answers) takes every click: the
+    // map and the windows under it get none, and a right click closes
+    // nothing beneath it.
+    if (manager.GetModalDialog()) {
+        ApplyStationToolMarks();
+        ShowNextNewsPopup();
+        return;
+    }
     MouseEvent event;
     event.x = at.x;
     event.y = at.y;

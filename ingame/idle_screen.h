@@ -76,7 +76,8 @@ void ReopenNewsList();
 extern uint32_t StationToRename;
 
 // What lies under the cursor cell for its clicks and its tooltip: the
-// vehicle holding one of the cell's lanes; the building whose
+// vehicle holding one of the cell's lanes, else an aircraft whose head
+// stands on the cell; the building whose
 // footprint covers the cell, else the building a route or water cell
 // belongs to (a station's platform, a harbour's water) unless a station
 // meets its way there. Null for none or a cell off the map.

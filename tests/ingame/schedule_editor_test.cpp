@@ -291,6 +291,52 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     edit = installed;
 }
 
+// Aircraft hold no lanes: the map finds a plane by the tile its head
+// stands on, in the air and standing at an airfield, so that its tooltip
+// tells of it and a click opens its schedule (a click on a plane used to
+// pass to the airfield under it, or to nothing in the air).
+TEST_F(ScheduleEditorTest, AClickOnAnAircraftOpensItsScheduleInTheAirAndOnTheGround) {
+    constexpr int32_t kBiplane = 18, kAirfield = 9;
+    Station* fields[2] = {};
+    for (int32_t i = 0; i < 2; ++i) {
+        fields[i] = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        fields[i]->SetUp(0, 1, kAirfield, 6 + 36 * i, 40);
+    }
+    PlaceTestStations({fields[0], fields[1]});
+    Vehicle* plane = world.Buy(kBiplane);
+    ASSERT_NE(plane, nullptr);
+    ASSERT_TRUE(world.Schedule(*plane, {fields[0], fields[1]}));
+    std::vector<uint32_t> opened;
+    auto& edit = GetIdleScreenHooks().editVehicleSchedule;
+    const auto installed = edit;
+    edit = [&opened](uint32_t id, bool) { opened.push_back(id); };
+    // Half way between the fields it flies; at the far one it stands.
+    const struct {
+        const char* where;
+        bool onGround;
+    } cases[] = {{"in the air", false}, {"at the far airfield", true}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.where);
+        int32_t x = 0, y = 0;
+        uint32_t frames = 0;
+        for (; frames < 8000; ++frames) {
+            plane->GetHeadPosition(x, y);
+            if (k.onGround ? plane->GetStationUnderVehicle() == fields[1]
+                           : plane->GetState() == kStateMoving && x >= 20 && x <= 28)
+                break;
+            world.RunFrames(1);
+        }
+        ASSERT_LT(frames, 8000u) << "state " << plane->GetState();
+        opened.clear();
+        EXPECT_EQ(PickMovingObject(x, y), plane);
+        EXPECT_TRUE(HandleVehicleClick(x, y, false));
+        EXPECT_EQ(opened, std::vector<uint32_t>{plane->GetId()});
+        // Next to it nothing is picked.
+        EXPECT_EQ(PickMovingObject(x + 1, y), nullptr);
+    }
+    edit = installed;
+}
+
 TEST_F(ScheduleEditorTest, ConsistRulesFollowMultipleTraction) {
     // 911 runs alone; 912 and 913 couple with their own vehicle type; 914
     // couples only with its own type.

@@ -115,6 +115,14 @@ suppress_display_leaks
     echo "screenshot $work/sound.png"
     echo "press UIF_Sound::Okay"
     echo "wait 2"
+    # The minimap's box of the company, ticked, then clicked off.
+    option 2
+    echo "screenshot $work/company_on.png"
+    echo "press UIF_Minimap 3"
+    echo "wait 2"
+    echo "screenshot $work/company_off.png"
+    echo "press UIF_Minimap::Cancel"
+    echo "wait 2"
     option 5
     echo "press MessageBox_Dlg 2"
     echo "wait 2"
@@ -161,5 +169,36 @@ def light(rows, rect):
 left, top = 96 + 14, 768 - 60 - 384 + 52
 assert light(shots["loadsave.png"], (left, top, left + 380, top + 24)) > 20, "the save is not listed"
 assert light(shots["loadsave.png"], (left, top + 24, left + 380, top + 48)) == 0, "a second row shows"
+# The minimap's company box (16..32 x 80..96 in its window of 260 rows)
+# shows its tick, and after a click none (a click on a ticked box used to
+# leave it ticked, so the company could not be left off the minimap).
+def ticked(name):
+    rows = read_rows(os.path.join(work, name))[2]
+    left, top = 96 + 16, 768 - 60 - 260 + 80
+    return sum(1 for y in range(top, top + 16) for x in range(left, left + 16)
+               if rows[y][4 * x] > 140 and rows[y][4 * x + 2] < 120)
+assert ticked("company_on.png") > 5, "the company's box is not ticked"
+assert ticked("company_off.png") == 0, "a click leaves the company's box ticked"
+PY
+
+# The game options' boxes are each on or off by a click: news pop-ups
+# clicked off once stay away when news comes, clicked twice they show it
+# again (a click on a ticked box used to leave it ticked, so no option
+# could be turned off).
+for clicks in 1 2; do
+    {
+        start_game_lines
+        option 3
+        for _ in $(seq "$clicks"); do printf 'press UIF_Options 1\nwait 1\n'; done
+        printf 'press UIF_Options::Okay\nwait 1\nnews 3 40 52 3\nwait 5\ndump %s/news%s.json\nquit\n' "$work" "$clicks"
+    } > "$work/news.txt"
+    timeout "$timeout_s" "$game" --headless --input "$work/news.txt" > "$work/out" 2>&1 ||
+        fail "the news pop-up run ended with $?: $(tail -5 "$work/out")"
+done
+python3 - "$work" <<'PY' || fail "the news pop-ups option does not turn off and on"
+import json, sys
+stack = lambda n: json.load(open("%s/news%d.json" % (sys.argv[1], n)))["ingame_stack"]
+assert stack(1) == ["Idle"], stack(1)
+assert stack(2) == ["Idle", "UIF_Popup_FactoryEvent"], stack(2)
 PY
 finish

@@ -95,13 +95,26 @@ mkdir -p "$save"
 } > "$work/apart.cmds"
 "$game" --headless --load "gamedata/maps/eur/North Sea Coast_1850.mds" --script "$work/apart.cmds" --ticks 20 \
     --save "$save/apart_1850.mds" > "$work/out" 2>&1 || { fail "no game on two waters: $(tail -3 "$work/out")"; finish; }
+# The box takes every click: a right click on the map beside it leaves the
+# editor open (it used to close the editor under the box and left the box
+# over the map); once the box is answered, a right click closes the editor.
 {
     printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
-    schedule "5 9" "125 33" "$work/apart_sent.json" "$work/apart_later.json"
+    schedule "5 9" "125 33" "$work/apart_sent.json" "$work/apart_later.json" |
+        sed "s|^dump $work/apart_sent.json\$|&\\nclick 900 600 right\\nwait 2\\ndump $work/apart_clicked.json\\npress MessageBox_Dlg::Okay\\nwait 2\\ndump $work/apart_answered.json\\nclick 900 600 right\\nwait 2\\ndump $work/apart_closed.json|"
 } > "$work/apart.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/apart.txt" > "$work/out" 2>&1 ||
     fail "the run on two waters ended with $?: $(tail -5 "$work/out")"
 sent=$(ships "$work/apart_sent.json")
 echo "$sent" | grep -q '"stack": \["Idle", "UIF_Schedule"\], "box": "The vehicle cannot reach this station.", "ships": \[\[-3, null\]\]' ||
     fail "a ship took a stop it cannot reach: $sent"
+python3 - "$work" <<'PY' || fail "a right click beside the box reached the map"
+import json, sys
+d = lambda n: json.load(open("%s/apart_%s.json" % (sys.argv[1], n)))
+box = "The vehicle cannot reach this station."
+for name, stack, shown in (("clicked", ["Idle", "UIF_Schedule"], box), ("answered", ["Idle", "UIF_Schedule"], None),
+                           ("closed", ["Idle"], None)):
+    assert (d(name)["ingame_stack"], d(name)["message_box"]) == (stack, shown), (name, d(name)["ingame_stack"],
+                                                                               d(name)["message_box"])
+PY
 finish
