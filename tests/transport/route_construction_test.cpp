@@ -1302,10 +1302,10 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
     }
 }
 
-// The shipped ways of a kind of train of their own (horse track, monorail)
-// cross the pond on the bridge and through the tunnel that end in them;
-// there only the train of the way's kind may step, no other shipped kind of
-// train.
+// The shipped ways of a kind of train of their own (horse track, monorail,
+// magnetic rail) cross the pond on the bridge and through the tunnel that
+// end in them; there only the train of the way's kind may step, no other
+// shipped kind of train.
 TEST_F(RouteConstructionTest, ShippedWaysOfTheirOwnKindCarryOnlyTheirTrainsAcrossTheirSpans) {
     GetGameClock()->SetYear(2000);
     // The kinds of the shipped trains: steam, diesel, electric, monorail,
@@ -1319,6 +1319,7 @@ TEST_F(RouteConstructionTest, ShippedWaysOfTheirOwnKindCarryOnlyTheirTrainsAcros
     const Case cases[] = {
         {"horse track", 7, 22, 23, 17},
         {"monorail", 5, 24, 25, 9},
+        {"magnetic rail", 6, 26, 27, 10},
     };
     // The tiles a train of the kind may step on eastwards.
     auto steps = [](int32_t kind) {
