@@ -508,9 +508,29 @@ TEST_F(InGameScreens, EachTrackPageOpensInTheStartYearOfItsTrack) {
             ASSERT_TRUE(page) << kTrackPageButtons[i];
             EXPECT_EQ(page->GetCaption(), way->RouteName);
             EXPECT_EQ(page->IsDisabled(), uint32_t(way->StartYear) > year) << year << " " << way->RouteName;
-            if (page->IsDisabled())
-                EXPECT_FALSE(page->IsChecked()) << year << " " << way->RouteName;
+            // A page not open yet is never the one shown.
+            EXPECT_FALSE(page->IsDisabled() && page->IsChecked()) << year << " " << way->RouteName;
         }
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
+// A click on a way on the map opens the track dialog on that way's page:
+// its button alone is checked and the page's first tool lays that way.
+TEST_F(InGameScreens, TheTrackDialogOpensOnThePageOfTheWayClicked) {
+    GetGameClock()->SetYear(1990);
+    const std::vector<int32_t> rows = TrackDialogPageRows();
+    ASSERT_EQ(rows.size(), kTrackPageButtons.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SelectTrackPageForRow(rows[i]);
+        ASSERT_TRUE(PushInGameWindow("UIF_ConstructTrains"));
+        Frame();
+        Dialog* dialog = Find("UIF_ConstructTrains.uif");
+        ASSERT_TRUE(dialog);
+        for (size_t p = 0; p < kTrackPageButtons.size(); ++p)
+            EXPECT_EQ(dialog->GetControlAs<Button>(kTrackPageButtons[p])->IsChecked(), p == i)
+                << "row " << rows[i] << ", page button " << kTrackPageButtons[p];
+        EXPECT_EQ(dialog->GetControlAs<Button>(7)->GetUserValue(), rows[i]);
         CloseScreensDownTo(kIdleScreenName);
     }
 }
