@@ -322,7 +322,7 @@ int32_t SpecialTrackRowOf(int32_t value) {
     // The route row of each block of 1000 values from 5000; the magnetic
     // rail's block follows the square buildings' (11000 .. 11999).
     constexpr int32_t kFirst = 5000;
-    constexpr int32_t kRows[] = {11, 1, 4, 5, 2, 3, -1, 6};
+    constexpr int32_t kRows[] = {7, 1, 4, 5, 2, 3, -1, 6};
     if (value < kFirst || value >= kFirst + 1000 * int32_t(std::size(kRows)))
         return -1;
     return kRows[(value - kFirst) / 1000];

@@ -123,11 +123,14 @@ for page in ("horse", "electrified", "fast", "monorail", "maglev"):
     tools = [c["text"] for c in captions if 7 <= c["n"] <= 28]
     assert len(tools) == len(set(tools)), (page, tools)
     assert {"Switch", "Signal", "Path signal"} <= set(tools), (page, tools)
-# The magnetic rail page lays its own track, switches, bridge and tunnel.
-dialogs = json.load(open("%s/maglev.json" % sys.argv[1]))["button_captions"]
-maglev = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")][0]["captions"]
-offered = {c["text"] for c in maglev if 7 <= c["n"] <= 17 and c["enabled"]}
-assert {"Magnetic rail", "Switch", "Mag bridge", "Mag tunnel"} <= offered, maglev
+# The horse track and magnetic rail pages lay their own track, switches,
+# bridge and tunnel.
+for page, tools in (("horse", {"Horse track", "Switch", "Tram bridge", "Tram tunnel"}),
+                    ("maglev", {"Magnetic rail", "Switch", "Mag bridge", "Mag tunnel"})):
+    dialogs = json.load(open("%s/%s.json" % (sys.argv[1], page)))["button_captions"]
+    captions = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")][0]["captions"]
+    offered = {c["text"] for c in captions if 7 <= c["n"] <= 17 and c["enabled"]}
+    assert tools <= offered, (page, captions)
 # The road dialog's captions fit as well (its demolition tool's ran over).
 dialogs = json.load(open("%s/road.json" % sys.argv[1]))["button_captions"]
 road = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrucks")]
