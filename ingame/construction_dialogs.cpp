@@ -27,8 +27,11 @@
 
 namespace {
 
-// Track dialog: buttons 1 .. 6 choose the page, 7 .. 28 the tool.
-constexpr int32_t kTrackPages = 6, kTrackTools = 22;
+// Track dialog: buttons 1 .. 6 and 32 choose the page, 7 .. 28 the tool.
+// The magnetic rail page came after the dialog's other buttons were
+// numbered, so its button follows them.
+constexpr int32_t kTrackPages = 7, kTrackTools = 22;
+constexpr int32_t kTrackPageButtons[kTrackPages] = {1, 2, 3, 4, 5, 6, 32};
 // clang-format off
 constexpr int32_t kTrackValues[kTrackPages][kTrackTools] = {
     {7, 5007, 5000, 5001, 5002, 5003, 5004, 5005, 5006, 22, 23, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11011, 4000},
@@ -37,10 +40,12 @@ constexpr int32_t kTrackValues[kTrackPages][kTrackTools] = {
     {3, 10007, 10000, 10001, 10002, 10003, 10004, 10005, 10006, 17, 19, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11002, 4000},
     {4, 7007, 7000, 7001, 7002, 7003, 7004, 7005, 7006, 17, 19, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11003, 4000},
     {5, 8007, 8000, 8001, 8002, 8003, 8004, 8005, 8006, 24, 25, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11004, 4000},
+    {6, 12007, 12000, 12001, 12002, 12003, 12004, 12005, 12006, 26, 27, -1, -1, -1, 1003, 1004, 1005, -1, 3000, 3500, 11005, 4000},
 };
 // Road dialog: buttons 1 .. 3 choose the page, 4 .. 14 the tool. Only the
 // first page's way exists in the data; the others stay disabled.
 constexpr int32_t kRoadPages = 3, kRoadTools = 11;
+constexpr int32_t kRoadPageButtons[kRoadPages] = {1, 2, 3};
 constexpr int32_t kRoadValues[kRoadPages][kRoadTools] = {
     {8, 11, 15, -1, -1, -1, 1000, 1001, 1002, -1, 2000},
     {0, -1, -1, -1, -1, -1, 1000, 1001, 1002, -1, 2000},
@@ -51,12 +56,14 @@ constexpr int32_t kRoadValues[kRoadPages][kRoadTools] = {
 int32_t trackPage = 1, trackSelection = -1;
 int32_t roadPage = 1, roadSelection = 0;
 
+// clang-format off
 const ConstructionDialogKind kTrains{
-    "UIF_ConstructTrains", 1,          kTrackPages,    7, kTrackTools, 29, 30, 31, 4000, 4999, 12000,
-    &kTrackValues[0][0],   &trackPage, &trackSelection};
+    "UIF_ConstructTrains", 1, kTrackPages, 7, kTrackTools, 29, 30, 31, 4000, 4999, 13000,
+    &kTrackValues[0][0], kTrackPageButtons, &trackPage, &trackSelection};
 const ConstructionDialogKind kTrucks{
-    "UIF_ConstructTrucks", 2,         kRoadPages,    4, kRoadTools, 15, 16, 17, 2000, 2999, 3000,
-    &kRoadValues[0][0],    &roadPage, &roadSelection};
+    "UIF_ConstructTrucks", 2, kRoadPages, 4, kRoadTools, 15, 16, 17, 2000, 2999, 3000,
+    &kRoadValues[0][0], kRoadPageButtons, &roadPage, &roadSelection};
+// clang-format on
 
 // Texts of the dialogs' tables.
 enum TextRow : int32_t {
@@ -155,12 +162,8 @@ bool RouteToolOffered(int32_t routeType, int32_t pageRow, int32_t v, uint32_t ye
 // a piece the data has no row for, or one of a track not yet built, places
 // nothing and is not offered, nor are signals in a game without them.
 void NameTrackTool(int32_t v, bool& offered, std::string& caption) {
-    constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
-    // The route row of each block of special-track values.
-    constexpr int32_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
     std::string name;
-    if (v >= kSpecialTrackFirst && v < kSpecialTrackEnd) {
-        const int32_t group = kSpecialTrackRows[(v - kSpecialTrackFirst) / 1000];
+    if (const int32_t group = SpecialTrackRowOf(v); group >= 0) {
         if (!SpecialTracksTable::GetUIText(v % 1000, &name) || name.empty()) {
             offered = false;
             caption.clear();
@@ -325,7 +328,7 @@ void InitDialog(const ConstructionDialogKind& kind) {
     // the last offered page is taken.
     int32_t chosen = -1;
     for (int32_t p = 1; p <= kind.pageCount; ++p) {
-        Button* button = dialog->GetControlAs<Button>(p);
+        Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
         if (!button)
             continue;
         const int32_t row = ValueOf(kind, p, 0);
@@ -343,13 +346,15 @@ void InitDialog(const ConstructionDialogKind& kind) {
     }
     if (chosen < 0)
         for (int32_t p = 1; p <= kind.pageCount; ++p)
-            if (Button* button = dialog->GetControlAs<Button>(p); button && !button->IsDisabled())
+            if (Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
+                button && !button->IsDisabled())
                 chosen = p;
     *kind.page = chosen;
     // A disabled page was unchecked above; checking it again would give it
     // an enabled look.
     for (int32_t p = 1; p <= kind.pageCount; ++p)
-        if (Button* button = dialog->GetControlAs<Button>(p); button && !button->IsDisabled())
+        if (Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
+            button && !button->IsDisabled())
             button->SetChecked(p == chosen);
     for (auto [n, row] : {std::pair{kind.undoButton, kTextUndo}, std::pair{kind.okayButton, kTextOkay},
                           std::pair{kind.cancelButton, kTextCancel}})
@@ -364,7 +369,7 @@ void SelectPage(const ConstructionDialogKind& kind) {
     if (!dialog)
         return;
     for (int32_t p = 1; p <= kind.pageCount; ++p) {
-        Button* button = dialog->GetControlAs<Button>(p);
+        Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
         if (button && button->IsChecked() && !button->IsDisabled()) {
             *kind.page = p;
             break;

@@ -65,6 +65,8 @@ struct ConstructionDialogKind {
     int32_t skipFrom;
     // The page's button values; the first is the page's own way.
     const int32_t* values;
+    // The layout's button of each page, the first page's first.
+    const int32_t* pageButtons;
     int32_t* page;
     int32_t* selection;
 };

@@ -25,6 +25,7 @@
 #include "world/yearly_modifiers.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -208,10 +209,7 @@ namespace {
 
 constexpr int32_t kWaterTowerValue = 2000;
 constexpr int32_t kSignalValues[2] = {3000, 3500};
-constexpr int32_t kSpecialTrackFirst = 5000, kSpecialTrackEnd = 11000;
-constexpr int32_t kSquareBuildingEnd = 12000;
-// The route row of each block of special-track values.
-constexpr uint8_t kSpecialTrackRows[6] = {11, 1, 4, 5, 2, 3};
+constexpr int32_t kSquareBuildingFirst = 11000, kSquareBuildingEnd = 12000;
 
 bool IsStationValue(int32_t value) {
     return value >= 1000 && value < 2000;
@@ -234,15 +232,15 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
         record.signalData = kind;
         record.byteA = uint8_t(kind);
         record.stepCost = uint64_t(std::max(GetSignalPrice(int32_t(kind)), 0));
-    } else if (value >= kSpecialTrackFirst && value < kSpecialTrackEnd) {
+    } else if (const int32_t group = SpecialTrackRowOf(value); group >= 0) {
         record.kind = ConstructionKind::SpecialTrack;
         record.byteA = GetStationTool().rotation;
-        record.byteB = kSpecialTrackRows[(value - kSpecialTrackFirst) / 1000];
+        record.byteB = uint8_t(group);
         record.type = uint16_t(value % 1000);
         record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));
-    } else if (value >= kSpecialTrackEnd && value < kSquareBuildingEnd) {
+    } else if (value >= kSquareBuildingFirst && value < kSquareBuildingEnd) {
         record.kind = ConstructionKind::SquareBuilding;
-        record.byteB = uint8_t(value - kSpecialTrackEnd);
+        record.byteB = uint8_t(value - kSquareBuildingFirst);
         record.type = 0xFFFF;
     } else {
         return false;
@@ -323,6 +321,16 @@ bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) 
         return false;
     GetConstructionUndo().Push(record);
     return true;
+}
+
+int32_t SpecialTrackRowOf(int32_t value) {
+    // The route row of each block of 1000 values from 5000; the magnetic
+    // rail's block follows the square buildings' (11000 .. 11999).
+    constexpr int32_t kFirst = 5000;
+    constexpr int32_t kRows[] = {7, 1, 4, 5, 2, 3, -1, 6};
+    if (value < kFirst || value >= kFirst + 1000 * int32_t(std::size(kRows)))
+        return -1;
+    return kRows[(value - kFirst) / 1000];
 }
 
 void InstallConstructionTools() {

@@ -35,13 +35,18 @@ void RotateStationTool(int32_t key);
 
 // The map input of the track and road dialogs by their selected value:
 // 1000 to 1999 the station of row value - 1000; in the track dialog 2000
-// the water tower, 3000 and 3500 the two signals, 5000 to 10999 a switch
-// or crossing (the block of 1000 fixes the route row, the rest is the
-// special track), 11000 to 11999 a square building of kind value - 11000.
+// the water tower, 3000 and 3500 the two signals, 5000 to 10999 and 12000
+// to 12999 a switch or crossing (the block of 1000 fixes the route row, the
+// rest is the special track), 11000 to 11999 a square building of kind
+// value - 11000.
 // The hover shows the preview or the price; a left release builds it as a
 // pending piece. False when nothing was built.
 void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y);
+
+// The route row the track dialog's switch or crossing value lays its piece
+// on, -1 for a value of no such block.
+int32_t SpecialTrackRowOf(int32_t value);
 
 // Gives the track and road dialogs these tools and the space bar's turn.
 void InstallConstructionTools();

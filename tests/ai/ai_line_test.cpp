@@ -676,11 +676,11 @@ TEST_F(AILineTest, ARailLineGetsAnEngineItsTrackCarries) {
     // engine: it is the stronger one, but it needs an overhead line.
     constexpr int32_t kTankEngine = 8, kElectricEngine = 12;
     VehicleTable::GetOrCreateRow(kElectricEngine)->YearOfIntroduction = 1850;
-    // The horse tram and the monorail train on sale as well, stronger than
-    // both: the company lays neither horse track nor monorail, so it never
-    // takes them.
-    constexpr int32_t kHorseTram = 23, kMonorailTrain = 24;
-    for (int32_t other : {kHorseTram, kMonorailTrain}) {
+    // The horse tram, the monorail train and the maglev train on sale as
+    // well, stronger than both: the company lays neither horse track,
+    // monorail nor magnetic rail, so it never takes them.
+    constexpr int32_t kHorseTram = 23, kMonorailTrain = 24, kMaglevTrain = 25;
+    for (int32_t other : {kHorseTram, kMonorailTrain, kMaglevTrain}) {
         VehicleRow* row = VehicleTable::GetOrCreateRow(other);
         ASSERT_EQ(row->ConnectionType, 1) << row->Name;
         row->YearOfIntroduction = 1850;

@@ -486,19 +486,68 @@ TEST_F(InGameScreens, TheTrackDialogOffersOnlyToolsThatBuild) {
     GetUiState().DifficultySwitch = 0;
 }
 
+// The track dialog's page buttons, the first page's first: the magnetic
+// rail page's button follows the dialog's other buttons.
+const std::vector<int32_t> kTrackPageButtons = {1, 2, 3, 4, 5, 6, 32};
+
+// Each page of the track dialog opens in the start year of its kind of
+// track, not before; a page not open yet is not the one shown.
+TEST_F(InGameScreens, EachTrackPageOpensInTheStartYearOfItsTrack) {
+    const std::vector<int32_t> rows = TrackDialogPageRows();
+    ASSERT_EQ(rows.size(), kTrackPageButtons.size());
+    for (uint32_t year : {1850u, 1874u, 1875u, 1959u, 1960u, 1974u, 1975u, 1989u, 1990u}) {
+        GetGameClock()->SetYear(year);
+        ASSERT_TRUE(PushInGameWindow("UIF_ConstructTrains"));
+        Frame();
+        Dialog* dialog = Find("UIF_ConstructTrains.uif");
+        ASSERT_TRUE(dialog);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const RouteBuilderRow* way = RouteBuilderTable::Find(rows[i]);
+            ASSERT_TRUE(way);
+            const Button* page = dialog->GetControlAs<Button>(kTrackPageButtons[i]);
+            ASSERT_TRUE(page) << kTrackPageButtons[i];
+            EXPECT_EQ(page->GetCaption(), way->RouteName);
+            EXPECT_EQ(page->IsDisabled(), uint32_t(way->StartYear) > year) << year << " " << way->RouteName;
+            // A page not open yet is never the one shown.
+            EXPECT_FALSE(page->IsDisabled() && page->IsChecked()) << year << " " << way->RouteName;
+        }
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
+// A click on a way on the map opens the track dialog on that way's page:
+// its button alone is checked and the page's first tool lays that way.
+TEST_F(InGameScreens, TheTrackDialogOpensOnThePageOfTheWayClicked) {
+    GetGameClock()->SetYear(1990);
+    const std::vector<int32_t> rows = TrackDialogPageRows();
+    ASSERT_EQ(rows.size(), kTrackPageButtons.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SelectTrackPageForRow(rows[i]);
+        ASSERT_TRUE(PushInGameWindow("UIF_ConstructTrains"));
+        Frame();
+        Dialog* dialog = Find("UIF_ConstructTrains.uif");
+        ASSERT_TRUE(dialog);
+        for (size_t p = 0; p < kTrackPageButtons.size(); ++p)
+            EXPECT_EQ(dialog->GetControlAs<Button>(kTrackPageButtons[p])->IsChecked(), p == i)
+                << "row " << rows[i] << ", page button " << kTrackPageButtons[p];
+        EXPECT_EQ(dialog->GetControlAs<Button>(7)->GetUserValue(), rows[i]);
+        CloseScreensDownTo(kIdleScreenName);
+    }
+}
+
 // A track or road type not offered yet looks disabled on its page button,
 // as the tools of the page do: a click on it does nothing.
 TEST_F(InGameScreens, PageButtonsOfWaysNotOfferedYetLookDisabled) {
     GetGameClock()->SetYear(1850);
-    const std::pair<const char*, int32_t> dialogs[] = {{"UIF_ConstructTrains", 6},
-                                                       {"UIF_ConstructTrucks", 3}};
+    const std::pair<const char*, std::vector<int32_t>> dialogs[] = {
+        {"UIF_ConstructTrains", kTrackPageButtons}, {"UIF_ConstructTrucks", {1, 2, 3}}};
     for (const auto& [window, pages] : dialogs) {
         ASSERT_TRUE(PushInGameWindow(window));
         Frame();
         Dialog* dialog = Find((std::string(window) + ".uif").c_str());
         ASSERT_TRUE(dialog);
         int32_t offered = 0, withheld = 0;
-        for (int32_t n = 1; n <= pages; ++n) {
+        for (int32_t n : pages) {
             const Button* page = dialog->GetControlAs<Button>(n);
             ASSERT_TRUE(page) << window << " " << n;
             if (!page->IsDisabled()) {

@@ -419,22 +419,27 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
         bool records;
         ConstructionKind kind;
         Ground ground = Ground::Open;
+        // The route row a switch is laid on.
+        uint8_t row = 0;
     };
     const Case cases[] = {
         {"a halt from the track dialog", 1000 + kHalt, true, true, ConstructionKind::Station},
         {"a bus stop from the road dialog", 1000 + kBusStop, false, true, ConstructionKind::Station},
         {"the water tower away from track", 2000, true, false, ConstructionKind::WaterTower},
-        {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
         {"a signal on open land", 3500, true, false, ConstructionKind::Signal},
         {"a signal on the company's track", 3000, true, true, ConstructionKind::Signal, Ground::OwnTrack},
         {"a signal on a competitor's track", 3000, true, false, ConstructionKind::Signal,
          Ground::OthersTrack},
-        {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack},
+        {"a switch", 6000 + 1, true, true, ConstructionKind::SpecialTrack, Ground::Open, 1},
         {"a switch on a competitor's track", 6000 + 1, true, false, ConstructionKind::SpecialTrack,
          Ground::OthersTrack},
         {"a square building", 11000 + 2, true, true, ConstructionKind::SquareBuilding},
+        {"a switch of horse track", 5000 + 1, true, true, ConstructionKind::SpecialTrack, Ground::Open, 7},
+        {"a switch of magnetic rail", 12000 + 1, true, true, ConstructionKind::SpecialTrack, Ground::Open, 6},
+        // The values that lay nothing anywhere come last, past the coast.
+        {"the water tower's value in the road dialog", 2000, false, false, ConstructionKind::WaterTower},
         {"a route value", 5, true, false, ConstructionKind::RouteStretch},
-        {"no tool", 12000, true, false, ConstructionKind::RouteStretch},
+        {"no tool", 13000, true, false, ConstructionKind::RouteStretch},
     };
     WorldMap& map = GetWorldMap();
     int32_t x = 4;
@@ -459,6 +464,9 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
         if (c.records) {
             EXPECT_EQ(GetConstructionUndo().Back().kind, c.kind) << c.what;
             EXPECT_EQ(GetConstructionUndo().Back().player, 0) << c.what;
+            if (c.kind == ConstructionKind::SpecialTrack) {
+                EXPECT_EQ(GetConstructionUndo().Back().byteB, c.row) << c.what;
+            }
         }
     }
     GetConstructionUndo() = ConstructionUndo();

@@ -116,8 +116,8 @@ TEST_F(TrackDialogSpansTest, EachSpanAPageOffersCarriesTheTrainsOnSaleForItsTrac
         // Rows of the page's tools it withholds: its trains stop before them.
         std::vector<int32_t> withheld;
     };
-    // Horse track and monorail have spans of their own that end in their
-    // track; the railway's spans stop their trains.
+    // Horse track, monorail and magnetic rail have spans of their own that
+    // end in their track; the railway's spans stop their trains.
     const Case cases[] = {
         {1, 1900, {22, 23}, {9, 13}}, // horse track
         {2, 1900, {9, 13}, {}},       // wood track
@@ -125,6 +125,7 @@ TEST_F(TrackDialogSpansTest, EachSpanAPageOffersCarriesTheTrainsOnSaleForItsTrac
         {4, 1930, {17, 19}, {}},      // electrified track
         {5, 1980, {17, 19}, {}},      // fast track
         {6, 1980, {24, 25}, {9, 13}}, // monorail
+        {7, 1995, {26, 27}, {9, 13}}, // magnetic rail
     };
     const std::vector<int32_t> pageRows = TrackDialogPageRows();
     ASSERT_EQ(pageRows.size(), std::size(cases));

@@ -91,10 +91,10 @@ for n in ("bridge_dragged", "bridge_refused"):
 assert money("bridge_refused") == money("after_escape")
 PY
 
-# Every caption of the horse track, electrified, fast-track and monorail
-# pages, and of the road dialog, fits inside its button, measured in the
-# button's font, and names its own tool (a game in the last start year,
-# where all these ways are on sale).
+# Every caption of the horse track, electrified, fast-track, monorail and
+# magnetic rail pages, and of the road dialog, fits inside its button,
+# measured in the button's font, and names its own tool (a game in the last
+# start year, where all these ways are on sale).
 {
     start_game_lines | sed 's/^press FE_EndlessYear::Okay$/press FE_EndlessYear 8\n&/'
     printf 'wait 2\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
@@ -102,13 +102,14 @@ PY
     printf 'press UIF_ConstructTrains 4\nwait 2\ndump %s/electrified.json\n' "$work"
     printf 'press UIF_ConstructTrains 5\nwait 2\ndump %s/fast.json\n' "$work"
     printf 'press UIF_ConstructTrains 6\nwait 2\ndump %s/monorail.json\n' "$work"
+    printf 'press UIF_ConstructTrains 32\nwait 2\ndump %s/maglev.json\n' "$work"
     printf 'press UIF_PreConstruct 1\nwait 2\ndump %s/road.json\nquit\n' "$work"
 } > "$work/captions.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/captions.txt" > "$work/out" 2>&1 ||
     fail "the headless run of the later pages ended with $?: $(tail -5 "$work/out")"
 python3 - "$work" <<'PY' || fail "a caption of the construction pages runs past its button"
 import json, sys
-for page in ("horse", "electrified", "fast", "monorail"):
+for page in ("horse", "electrified", "fast", "monorail", "maglev"):
     dialogs = json.load(open("%s/%s.json" % (sys.argv[1], page)))["button_captions"]
     trains = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")]
     assert trains, (page, [d["layout"] for d in dialogs])
@@ -122,6 +123,14 @@ for page in ("horse", "electrified", "fast", "monorail"):
     tools = [c["text"] for c in captions if 7 <= c["n"] <= 28]
     assert len(tools) == len(set(tools)), (page, tools)
     assert {"Switch", "Signal", "Path signal"} <= set(tools), (page, tools)
+# The horse track and magnetic rail pages lay their own track, switches,
+# bridge and tunnel.
+for page, tools in (("horse", {"Horse track", "Switch", "Tram bridge", "Tram tunnel"}),
+                    ("maglev", {"Magnetic rail", "Switch", "Mag bridge", "Mag tunnel"})):
+    dialogs = json.load(open("%s/%s.json" % (sys.argv[1], page)))["button_captions"]
+    captions = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrains")][0]["captions"]
+    offered = {c["text"] for c in captions if 7 <= c["n"] <= 17 and c["enabled"]}
+    assert tools <= offered, (page, captions)
 # The road dialog's captions fit as well (its demolition tool's ran over).
 dialogs = json.load(open("%s/road.json" % sys.argv[1]))["button_captions"]
 road = [d for d in dialogs if d["layout"].startswith("UIF_ConstructTrucks")]

@@ -13,12 +13,12 @@
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-# The script: $1 is the folder of the dumps, $2 the track dialog's page of
-# the way (1 horse track, 2 timber track, 6 monorail), $3 the entry of the
-# rail purchase window bought (1 the first, 2 the second; 1 if not given),
-# $4 the start year's button (2 for 1850 if not given). On the first
-# prepared map the land south of the town around 54 69 is open from y 85 to
-# 97 along x 45.
+# The script: $1 is the folder of the dumps, $2 the track dialog's page
+# button of the way (1 horse track, 2 timber track, 6 monorail, 32 magnetic
+# rail), $3 the entry of the rail purchase window bought (1 the first, 2 the
+# second; 1 if not given), $4 the start year's button (2 for 1850 if not
+# given). On the first prepared map the land south of the town around 54 69
+# is open from y 85 to 97 along x 45.
 script() {
     start_game_lines | sed "s/^press FE_EndlessYear::Okay\$/press FE_EndlessYear ${4:-2}\n&/"
     printf 'wait 1\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
@@ -50,7 +50,7 @@ script() {
     printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
 }
 
-mkdir -p "$work/headless" "$work/horse" "$work/tram" "$work/monorail"
+mkdir -p "$work/headless" "$work/tram" "$work/monorail" "$work/maglev"
 script "$work/headless" 2 > "$work/headless.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/headless.txt" > "$work/out" 2>&1 ||
     fail "the headless run ended with $?: $(tail -5 "$work/out")"
@@ -81,26 +81,36 @@ assert running[0]["state"] != 7, running
 assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
 PY
 
-# On horse track the steam engine, the purchase window's first entry in
-# 1850, may not run: its schedule is refused and the player is told why.
-script "$work/horse" 1 | sed '/^wait 1500$/,$d' > "$work/horse.txt"
-echo quit >> "$work/horse.txt"
-timeout "$timeout_s" "$game" --headless --input "$work/horse.txt" > "$work/out" 2>&1 ||
-    fail "the horse track run ended with $?: $(tail -5 "$work/out")"
-python3 - "$work/horse" <<'PY' || fail "the schedule on horse track was not refused in words"
+# A train on track its kind may not run on: its schedule is refused and
+# the player is told why. On horse track the steam engine, the purchase
+# window's first entry in 1850; in 2000 (the last year button) on
+# magnetic rail the high speed unit, the window's second entry, and on
+# timber track the maglev train, its first.
+for line in "horse 1 1 2" "fast-on-maglev 32 2 8" "maglev-on-timber 2 1 8"; do
+    read -r name page entry year <<< "$line"
+    mkdir -p "$work/$name"
+    script "$work/$name" "$page" "$entry" "$year" | sed '/^wait 1500$/,$d' > "$work/$name.txt"
+    echo quit >> "$work/$name.txt"
+    timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
+        fail "the $name run ended with $?: $(tail -5 "$work/out")"
+    python3 - "$work/$name" <<'PY' || fail "the schedule of $name was not refused in words"
 import json, sys
-d = json.load(open("%s/sent.json" % sys.argv[1]))
-assert d["message_box"] == "The vehicle cannot run on this line's kind of track.", d["message_box"]
-assert [v["stops"] for v in d["vehicle_list"] if v["owner"] == 0] == [None], d["vehicle_list"]
+d = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))
+assert d("bought")["companies"][0]["vehicles"] == 1, d("bought")["companies"][0]
+assert d("sent")["message_box"] == "The vehicle cannot run on this line's kind of track.", d("sent")["message_box"]
+assert [v["stops"] for v in d("sent")["vehicle_list"] if v["owner"] == 0] == [None], d("sent")["vehicle_list"]
 PY
+done
 
 # The horse tram, the window's second entry in 1850, runs on horse track,
-# and the monorail train, its second in 1975 (the sixth year button), on
-# monorail: each is bought at its price, its schedule is taken, it runs
-# and its fares raise the money (the slow tram takes longer to earn them).
+# the monorail train, its second in 1975 (the sixth year button), on
+# monorail, and the maglev train, its first in 2000, on magnetic rail: each
+# is bought at its price, its schedule is taken, it runs and its fares
+# raise the money (the slow tram takes longer to earn them).
 script "$work/tram" 1 2 | sed 's/^wait 1500$/wait 4500/' > "$work/tram.txt"
 script "$work/monorail" 6 2 7 | sed 's/^wait 1500$/wait 4500/' > "$work/monorail.txt"
-for line in tram:23 monorail:24; do
+script "$work/maglev" 32 1 8 | sed 's/^wait 1500$/wait 4500/' > "$work/maglev.txt"
+for line in tram:23 monorail:24 maglev:25; do
     name=${line%:*}
     timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
         fail "the $name run ended with $?: $(tail -5 "$work/out")"

@@ -9,9 +9,9 @@
 # its track; the sea is drawn in water colours with no picture falling back
 # to the placeholder; detailed terrain draws a coast without placeholders,
 # black or dark seams between blocks; a level crossing shows its barriers
-# and signals show by the track; track bridges (timber, horse tram and
-# monorail) and a road bridge built from the screen show their ramps; bad
-# arguments and damaged saves are refused.
+# and signals show by the track; track bridges (timber, horse tram,
+# monorail and maglev) and a road bridge built from the screen show their
+# ramps; bad arguments and damaged saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -356,8 +356,8 @@ done
 # prepared map: in a game started in 1925 a timber track bridge over the
 # water at 86 49 and a road bridge at 86 45; in games of their own (a
 # company's track must join what it has) a horse tram bridge at 86 47 in
-# 1925 and a monorail bridge there in the last start year, both ending in
-# their own track. Each game is saved through the load and save window. At
+# 1925 and a monorail and a maglev bridge there in the last start year,
+# each ending in its own track. Each game is saved through the load and save window. At
 # the near and the far zoom no piece falls back to the placeholder, and no
 # end tile of the spans is one flat square of colour.
 # bridge_game NAME YEAR LINES: plays the construction lines in a game
@@ -385,7 +385,7 @@ bridge_game bridges 5 <(
     printf 'tile 60 60\nwait 1\ndump %s/road.json\npress UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n' "$work"
 )
 # The kind of track, the start year and the track dialog's page.
-for kind in "horse 5 1" "monorail 8 6"; do
+for kind in "horse 5 1" "monorail 8 6" "maglev 8 32"; do
     read -r name year page <<< "$kind"
     bridge_game "$name-bridge" "$year" <(
         printf 'press UIF_ConstructTrains %s\nwait 1\npress UIF_ConstructTrains 16\nwait 1\n' "$page"
@@ -394,7 +394,7 @@ for kind in "horse 5 1" "monorail 8 6"; do
         printf 'click 700 300 right\nwait 1\n'
     )
 done
-for f in track road horse monorail; do
+for f in track road horse monorail maglev; do
     grep -q '"status_text": "Construction cost: \$[1-9]' "$work/$f.json" 2> /dev/null || fail "$f: no span priced"
 done
 # The share of a tile's middle (a square as wide as the tile is high) in
@@ -412,7 +412,8 @@ for x, y in zip(cells[::2], cells[1::2]):
 " "$@"
 }
 # The spans run from 82 to 91, their ramps on the end tiles.
-for spans in "bridges 82 45 91 45 82 49 91 49" "horse-bridge 82 47 91 47" "monorail-bridge 82 47 91 47"; do
+for spans in "bridges 82 45 91 45 82 49 91 49" "horse-bridge 82 47 91 47" "monorail-bridge 82 47 91 47" \
+    "maglev-bridge 82 47 91 47"; do
     read -r name cells <<< "$spans"
     saved=$(find "$work/data-$name" -name '*.mds' 2> /dev/null | head -1)
     if [ -z "$saved" ]; then

@@ -1302,6 +1302,61 @@ TEST_F(RouteConstructionTest, ShippedRowsBridgeAPlainPlanOverWater) {
     }
 }
 
+// The shipped ways of a kind of train of their own (horse track, monorail,
+// magnetic rail) cross the pond on the bridge and through the tunnel that
+// end in them; there only the train of the way's kind may step, no other
+// shipped kind of train.
+TEST_F(RouteConstructionTest, ShippedWaysOfTheirOwnKindCarryOnlyTheirTrainsAcrossTheirSpans) {
+    GetGameClock()->SetYear(2000);
+    // The kinds of the shipped trains: steam, diesel, electric, monorail,
+    // magnetic and horse-drawn.
+    constexpr int32_t kTrainKinds[] = {5, 6, 7, 9, 10, 17};
+    struct Case {
+        const char* what;
+        uint16_t way, bridge, tunnel;
+        int32_t kind;
+    };
+    const Case cases[] = {
+        {"horse track", 7, 22, 23, 17},
+        {"monorail", 5, 24, 25, 9},
+        {"magnetic rail", 6, 26, 27, 10},
+    };
+    // The tiles a train of the kind may step on eastwards.
+    auto steps = [](int32_t kind) {
+        const RouteVehicle vehicle{kind, 0, 0};
+        RouteStepContext context{&vehicle, 0};
+        std::vector<uint32_t> open;
+        for (uint32_t x = 10; x <= 33; ++x)
+            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                open.push_back(x);
+        return open;
+    };
+    const std::vector<uint64_t> before = Cells();
+    for (const Case& c : cases) {
+        uint32_t bridge = 0, tunnel = 0;
+        ChooseSpanRows(c.way, 2000, bridge, tunnel);
+        EXPECT_EQ(bridge, c.bridge) << c.what;
+        EXPECT_EQ(tunnel, c.tunnel) << c.what;
+        for (const uint16_t flags : {uint16_t(1), uint16_t(2)}) {
+            SCOPED_TRACE(std::string(c.what) + (flags == 1 ? " on a bridge" : " through a tunnel"));
+            Run(ComputerRouteCommand(10, 10, 33, 10, c.way, flags));
+            FinishConstruction();
+            const BridgeSpan* span = SpanOnTile(21, 10);
+            ASSERT_NE(span, nullptr);
+            EXPECT_EQ(span->GetRouteType(), flags == 1 ? c.bridge : c.tunnel);
+            EXPECT_GE(steps(c.kind).size(), 14u);
+            for (const int32_t other : kTrainKinds) {
+                if (other == c.kind)
+                    continue;
+                EXPECT_EQ(steps(other), std::vector<uint32_t>{}) << "kind " << other;
+            }
+            Run(RemoveRouteCommand(10, 10, 33, 10, c.way, 0));
+            EXPECT_EQ(SpanCount(), 0u);
+        }
+    }
+    EXPECT_EQ(Cells(), before);
+}
+
 // A company's road (the plain road, the only one its dialog lays) joins and
 // crosses a town's asphalt road, and leaves the town's road paved.
 TEST_F(RouteConstructionTest, ACompanysRoadJoinsAndCrossesATownsAsphaltRoad) {
