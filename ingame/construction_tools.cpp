@@ -326,11 +326,11 @@ bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) 
 int32_t SpecialTrackRowOf(int32_t value) {
     // The route row of each block of 1000 values from 5000; the magnetic
     // rail's block follows the square buildings' (11000 .. 11999).
-    constexpr int32_t kFirst = 5000;
+    constexpr int32_t kFirstValue = 5000;
     constexpr int32_t kRows[] = {7, 1, 4, 5, 2, 3, -1, 6};
-    if (value < kFirst || value >= kFirst + 1000 * int32_t(std::size(kRows)))
+    if (value < kFirstValue || value >= kFirstValue + 1000 * int32_t(std::size(kRows)))
         return -1;
-    return kRows[(value - kFirst) / 1000];
+    return kRows[(value - kFirstValue) / 1000];
 }
 
 void InstallConstructionTools() {
