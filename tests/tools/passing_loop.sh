@@ -6,68 +6,30 @@
 # (as one of them turns off at a switch onto the free line, and while both
 # are in the loop) goes on as the one never saved.
 . "$(dirname "$0")/lib/common.sh"
-game="$(dirname "$tool")/marrowdale"
+. "$(dirname "$0")/lib/rail_loop.sh"
 
-# The shipped rail scenario's schedule: the Casemont halt built first, the
-# other halt second; the vehicle's id goes in front.
-schedule=$(sed -n 's/^15 p0 SetScheduleCommand [0-9]* //p' gamedata/scenarios/rail_train.txt)
-[ -n "$schedule" ] || { fail "no schedule in rail_train.txt"; finish; }
-
-# A halt at the east edge of Casemont and one south of it, joined by a
-# single track that parts on a switch at (60, 83) into a western line down
-# x = 60 and an eastern one down x = 61, which join again on the switch at
-# (60, 93). A signal on each line at each end of the loop, on the plain
-# track past the switches, where the signal tool can place them.
-cat > "$work/loop.cmds" <<CMDS
-5 p0 BuildStationCommand 60 80 0 3 0 0
-5 p0 BuildStationCommand 61 97 0 3 0 0
-8 p0 TrackRouteCommand 60 79 60 93 1 0 0
-8 p0 TrackRouteCommand 61 85 61 96 1 0 0
-9 p0 BuildSpecialTrackCommand 60 83 0 0 1 0
-9 p0 BuildSpecialTrackCommand 60 93 2 0 1 0
-10 p0 BuyVehicleCommand 8 0 0 1
-15 p0 SetScheduleCommand 1048577 $schedule
-20 p0 SignalCommand 60 86 1 0 0
-20 p0 SignalCommand 61 87 1 0 0
-20 p0 SignalCommand 60 91 1 0 0
-20 p0 SignalCommand 61 92 1 0 0
-21 p0 SignalCommand 60 86 0 0 0
-21 p0 SignalCommand 61 87 0 0 0
-21 p0 SignalCommand 60 91 0 0 0
-21 p0 SignalCommand 61 92 0 0 0
-1500 p0 BuyVehicleCommand 8 0 0 1
-CMDS
-
-run() { # script ticks save [load]
-    local from=(--new --generate 128 --seed 2)
-    [ -n "${4:-}" ] && from=(--load "$4")
-    "$game" --headless "${from[@]}" --script "$1" --ticks "$2" --save "$3" > "$work/run.log" 2>&1 ||
-        fail "$3: exit $? $(tail -3 "$work/run.log")"
-    grep -q '^0 commands refused$' "$work/run.log" || fail "$3: $(grep -m3 refused "$work/run.log")"
-}
+# The second switch at (60, 93) joins the two lines again.
+rail_loop_commands 93 > "$work/loop.cmds"
 
 # Both lines of the loop lead from one halt to the other.
-run "$work/loop.cmds" 1000 "$work/built.mds"
+run_loop "$work/loop.cmds" 1000 "$work/built.mds"
 for line in 60 61; do
     "$tool" route "$work/built.mds" $line 88 61 98 --mode track | grep -q "no route" &&
         fail "the line down x = $line does not lead through the loop"
 done
 
 # The second train is bought while the first runs, and given the schedule.
-run "$work/loop.cmds" 1501 "$work/bought.mds"
-second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}')
-[ -n "$second" ] || { fail "the second train was not bought"; finish; }
-echo "1505 p0 SetScheduleCommand $second $schedule" >> "$work/loop.cmds"
+buy_second_train "$work/loop.cmds"
 
 end=6500
-run "$work/loop.cmds" $end "$work/straight.mds"
+run_loop "$work/loop.cmds" $end "$work/straight.mds"
 
 # Sampled every few ticks from when both run: the head of each (vehicle,
 # state, x, y, next stop). The trains meet at the loop three times.
 step=50
 [ -n "${MD_SANITIZED:-}" ] && step=100
 for at in $(seq 1525 $step $end); do
-    run "$work/loop.cmds" $at "$work/sample.mds"
+    run_loop "$work/loop.cmds" $at "$work/sample.mds"
     "$tool" vehicle list "$work/sample.mds" |
         awk -v at=$at '{ for (i = 1; i < NF; ++i) { if ($i == "state") s = $(i + 1); if ($i == "at") { x = $(i + 1); y = $(i + 2) }
                                                     if ($i == "next") n = $(i + 2) }
@@ -96,13 +58,5 @@ trips=$(awk '{ if (($2 in last) && last[$2] != $6) ++n[$2]; last[$2] = $6 }
 # (ticks 1600 to 1640), while both are in the loop, and at the next meeting,
 # where the second train gives way to the first coming the other way
 # (ticks 3160 to 3190).
-for at in 1590 1604 1608 1620 1636 1700 1760 3160 3170 3185 3190 3220; do
-    run "$work/loop.cmds" $at "$work/first.mds"
-    # The rest of the script, its ticks counted from the save point.
-    awk -v at=$at '$1 >= at { $1 -= at; print }' "$work/loop.cmds" > "$work/rest.cmds"
-    run "$work/rest.cmds" $((end - at)) "$work/rest.mds" "$work/first.mds"
-    [ "$("$tool" game hash "$work/rest.mds")" = "$("$tool" game hash "$work/straight.mds")" ] ||
-        fail "saved at tick $at: the world differs from the one never saved:
-$(diff <("$tool" vehicle list "$work/straight.mds") <("$tool" vehicle list "$work/rest.mds"))"
-done
+same_after_saves "$work/loop.cmds" $end 1590 1604 1608 1620 1636 1700 1760 3160 3170 3185 3190 3220
 finish

@@ -1,0 +1,66 @@
+# The signalled rail line that the loop scripts play on a generated map: a
+# halt at the east edge of Casemont and one south of it, joined by timber
+# track that parts on a switch at (60, 83) into a western line down x = 60
+# and an eastern one down x = 61; the second switch stands at (60, $1). A
+# signal on each line at each end, on the plain track past the switches,
+# where the signal tool can place them. The first train is bought at once;
+# the shipped rail scenario's schedule (the Casemont halt first) is in
+# $schedule. Sourced after common.sh.
+game="$(dirname "$tool")/marrowdale"
+schedule=$(sed -n 's/^15 p0 SetScheduleCommand [0-9]* //p' gamedata/scenarios/rail_train.txt)
+[ -n "$schedule" ] || { fail "no schedule in rail_train.txt"; finish; }
+
+rail_loop_commands() { # second switch's y
+    cat <<CMDS
+5 p0 BuildStationCommand 60 80 0 3 0 0
+5 p0 BuildStationCommand 61 97 0 3 0 0
+8 p0 TrackRouteCommand 60 79 60 93 1 0 0
+8 p0 TrackRouteCommand 61 85 61 96 1 0 0
+9 p0 BuildSpecialTrackCommand 60 83 0 0 1 0
+9 p0 BuildSpecialTrackCommand 60 $1 2 0 1 0
+10 p0 BuyVehicleCommand 8 0 0 1
+15 p0 SetScheduleCommand 1048577 $schedule
+20 p0 SignalCommand 60 86 1 0 0
+20 p0 SignalCommand 61 87 1 0 0
+20 p0 SignalCommand 60 91 1 0 0
+20 p0 SignalCommand 61 92 1 0 0
+21 p0 SignalCommand 60 86 0 0 0
+21 p0 SignalCommand 61 87 0 0 0
+21 p0 SignalCommand 60 91 0 0 0
+21 p0 SignalCommand 61 92 0 0 0
+CMDS
+}
+
+run_loop() { # script ticks save [load]
+    local from=(--new --generate 128 --seed 2)
+    [ -n "${4:-}" ] && from=(--load "$4")
+    "$game" --headless "${from[@]}" --script "$1" --ticks "$2" --save "$3" > "$work/run.log" 2>&1 ||
+        fail "$3: exit $? $(tail -3 "$work/run.log")"
+    grep -q '^0 commands refused$' "$work/run.log" || fail "$3: $(grep -m3 refused "$work/run.log")"
+}
+
+# Buys the second train at tick 1500 and gives it the schedule at 1505.
+buy_second_train() { # script
+    echo "1500 p0 BuyVehicleCommand 8 0 0 1" >> "$1"
+    run_loop "$1" 1501 "$work/bought.mds"
+    local second
+    second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}')
+    [ -n "$second" ] || { fail "the second train was not bought"; finish; }
+    echo "1505 p0 SetScheduleCommand $second $schedule" >> "$1"
+}
+
+# A game saved at each tick given and loaded plays on to the end as the
+# one never saved ($work/straight.mds), by the world hash.
+same_after_saves() { # script end ticks...
+    local script=$1 end=$2 at
+    shift 2
+    for at in "$@"; do
+        run_loop "$script" "$at" "$work/first.mds"
+        # The rest of the script, its ticks counted from the save point.
+        awk -v at="$at" '$1 >= at { $1 -= at; print }' "$script" > "$work/rest.cmds"
+        run_loop "$work/rest.cmds" $((end - at)) "$work/rest.mds" "$work/first.mds"
+        [ "$("$tool" game hash "$work/rest.mds")" = "$("$tool" game hash "$work/straight.mds")" ] ||
+            fail "saved at tick $at: the world differs from the one never saved:
+$(diff <("$tool" vehicle list "$work/straight.mds") <("$tool" vehicle list "$work/rest.mds"))"
+    done
+}
