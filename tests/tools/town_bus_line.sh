@@ -15,22 +15,7 @@ play_in_sandbox
 # $1: the folder of the dumps. The stops' lanes run along x = 48 at
 # y 85-86 and 95-96; the towns' roads end at 48 83 and 48 98.
 script() {
-    start_game_lines
-    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
-    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 48 85 left\nwait 2\n'
-    printf 'key space\nwait 1\nkey space\nwait 1\ntile 47 95 left\nwait 2\n'
-    # The stops are paid for before the roads come.
-    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
-    drag 48 83 48 84
-    drag 48 87 48 94
-    drag 48 97 48 98
-    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
-    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
-    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    click_tile 48 85
-    click_tile 48 95
-    load_and_send "$1/sent.json"
+    town_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
     for i in $(seq 1 10); do
         printf 'wait 100\ndump %s/running_%s.json\n' "$1" "$i"

@@ -127,6 +127,31 @@ rail_line_lines() {
     load_and_send "$1"
 }
 
+# The first prepared map's town omnibus line, built from the screen: two
+# stops whose lanes run along x = 48 at y 85-86 and 95-96 (the second
+# turned to face the first), paid for before the roads from the towns'
+# ends at 48 83 and 48 98 through them; an omnibus bought and sent between
+# them; then a dump into the file given ($1), and with $2, a dump once the
+# roads are paid for.
+town_bus_line_lines() {
+    start_game_lines
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 48 85 left\nwait 2\n'
+    printf 'key space\nwait 1\nkey space\nwait 1\ntile 47 95 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 48 83 48 84
+    drag 48 87 48 94
+    drag 48 97 48 98
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    if [ -n "${2:-}" ]; then printf 'dump %s\n' "$2"; fi
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 48 85
+    click_tile 48 95
+    load_and_send "$1"
+}
+
 # A script line that gives the vehicle a schedule over the stations: the
 # stop count, each stop (a station, its id, its products, load point 1), no
 # kept routes, the vehicle, no settings. With --product N first, every stop
