@@ -101,6 +101,17 @@ protected:
             out.push_back(uint64_t(cell.word0) << 32 | cell.word1);
         return out;
     }
+    // The tiles of row 10 from 10 to 33 that a train of the vehicle type
+    // may step on eastwards.
+    static std::vector<uint32_t> OpenStepsEastwards(int32_t vehicleType) {
+        const RouteVehicle vehicle{vehicleType, 0, 0};
+        RouteStepContext context{&vehicle, 0};
+        std::vector<uint32_t> open;
+        for (uint32_t x = 10; x <= 33; ++x)
+            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
+                open.push_back(x);
+        return open;
+    }
     // Nothing of the company's is left; the town's road (column 40) may
     // have gone where the company's road ran along it and made it its own.
     static void ExpectNothingOfTheCompanyLeft(const std::vector<uint64_t>& before) {
@@ -1321,16 +1332,6 @@ TEST_F(RouteConstructionTest, ShippedWaysOfTheirOwnKindCarryOnlyTheirTrainsAcros
         {"monorail", 5, 24, 25, 9},
         {"magnetic rail", 6, 26, 27, 10},
     };
-    // The tiles a train of the kind may step on eastwards.
-    auto steps = [](int32_t kind) {
-        const RouteVehicle vehicle{kind, 0, 0};
-        RouteStepContext context{&vehicle, 0};
-        std::vector<uint32_t> open;
-        for (uint32_t x = 10; x <= 33; ++x)
-            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
-                open.push_back(x);
-        return open;
-    };
     const std::vector<uint64_t> before = Cells();
     for (const Case& c : cases) {
         uint32_t bridge = 0, tunnel = 0;
@@ -1344,11 +1345,11 @@ TEST_F(RouteConstructionTest, ShippedWaysOfTheirOwnKindCarryOnlyTheirTrainsAcros
             const BridgeSpan* span = SpanOnTile(21, 10);
             ASSERT_NE(span, nullptr);
             EXPECT_EQ(span->GetRouteType(), flags == 1 ? c.bridge : c.tunnel);
-            EXPECT_GE(steps(c.kind).size(), 14u);
+            EXPECT_GE(OpenStepsEastwards(c.kind).size(), 14u);
             for (const int32_t other : kTrainKinds) {
                 if (other == c.kind)
                     continue;
-                EXPECT_EQ(steps(other), std::vector<uint32_t>{}) << "kind " << other;
+                EXPECT_EQ(OpenStepsEastwards(other), std::vector<uint32_t>{}) << "kind " << other;
             }
             Run(RemoveRouteCommand(10, 10, 33, 10, c.way, 0));
             EXPECT_EQ(SpanCount(), 0u);
@@ -1460,21 +1461,12 @@ TEST_F(RouteConstructionTest, ShippedRowsTakeElectricEnginesAcrossAnElectrifiedW
         ASSERT_NE(span, nullptr);
         EXPECT_EQ(span->IsTunnel() || RouteBuilderTable::Find(span->GetRouteType())->IsBridge == 2,
                   c.flags == 2);
-        // The tiles a train may step on eastwards, for each engine: the way
-        // each side, its ramps or portals and the span's ends.
-        auto steps = [](int32_t engine) {
-            const RouteVehicle vehicle{engine, 0, 0};
-            RouteStepContext context{&vehicle, 0};
-            std::vector<uint32_t> open;
-            for (uint32_t x = 10; x <= 33; ++x)
-                if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
-                    open.push_back(x);
-            return open;
-        };
-        const std::vector<uint32_t> steam = steps(5);
+        // For each engine: the way each side, its ramps or portals and the
+        // span's ends.
+        const std::vector<uint32_t> steam = OpenStepsEastwards(5);
         EXPECT_GE(steam.size(), 14u);
         for (const int32_t electric : {7, 8})
-            EXPECT_EQ(steps(electric), c.electric ? steam : std::vector<uint32_t>{}) << electric;
+            EXPECT_EQ(OpenStepsEastwards(electric), c.electric ? steam : std::vector<uint32_t>{}) << electric;
         Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
         EXPECT_EQ(SpanCount(), 0u);
     }
@@ -1502,15 +1494,6 @@ TEST_F(RouteConstructionTest, ThePlayersElectrifiedSpanToolsCarryTheLine) {
         {"a new electrified tunnel", kElectrifiedTunnel, 15, 28, false},
         {"an old steel bridge built over", kElectrifiedBridge, 15, 28, true},
     };
-    auto steps = [](int32_t engine) {
-        const RouteVehicle vehicle{engine, 0, 0};
-        RouteStepContext context{&vehicle, 0};
-        std::vector<uint32_t> open;
-        for (uint32_t x = 10; x <= 33; ++x)
-            if (RouteStepCheck(x, 10, 2, 2, &context, kModeTrack) < kRouteCostImpossible)
-                open.push_back(x);
-        return open;
-    };
     const std::vector<uint64_t> before = Cells();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1527,9 +1510,9 @@ TEST_F(RouteConstructionTest, ThePlayersElectrifiedSpanToolsCarryTheLine) {
         const BridgeSpan* span = SpanOnTile(21, 10);
         ASSERT_NE(span, nullptr);
         EXPECT_EQ(span->GetRouteType(), c.spanRow);
-        const std::vector<uint32_t> steam = steps(5);
+        const std::vector<uint32_t> steam = OpenStepsEastwards(5);
         EXPECT_GE(steam.size(), 14u);
-        EXPECT_EQ(steps(7), steam);
+        EXPECT_EQ(OpenStepsEastwards(7), steam);
         Run(RemoveRouteCommand(10, 10, 33, 10, 1, 0));
         EXPECT_EQ(SpanCount(), 0u);
     }
