@@ -256,6 +256,21 @@ protected:
         return done;
     }
 
+    // Every peer holds the host's world, in step, with no command held back
+    // for the game's start; `check` then looks into each peer's world.
+    void ExpectPeersAlike(const std::function<void()>& check) {
+        const uint32_t hash = peers[0]->Hash();
+        for (size_t p = 0; p < peers.size(); ++p) {
+            SCOPED_TRACE(p);
+            NetPeer& peer = *peers[p];
+            EXPECT_EQ(peer.Hash(), hash);
+            EXPECT_TRUE(peer.game->Session().Carrier().InSync());
+            EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
+            WorldScope scope(peer.game->GetWorld());
+            check();
+        }
+    }
+
     // Free lots of plain land in the host's world.
     std::vector<std::pair<uint32_t, uint32_t>> HostLots(uint32_t wanted) {
         WorldScope scope(peers[0]->game->GetWorld());
@@ -600,19 +615,12 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
         EXPECT_TRUE(NameOwnNetworkCompany(*joiner.game, names[2], managers[2]));
         joiner.Play("", kTicks - least);
     }));
-    const uint32_t hash = peers[0]->Hash();
-    for (size_t p = 0; p < peers.size(); ++p) {
-        SCOPED_TRACE(p);
-        NetPeer& peer = *peers[p];
-        EXPECT_EQ(peer.Hash(), hash);
-        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
-        EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
-        WorldScope scope(peer.game->GetWorld());
+    ExpectPeersAlike([&] {
         for (uint32_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(GetPlayer(slot)->GetCompanyName(), names[slot]) << "company " << slot;
             EXPECT_EQ(GetPlayer(slot)->GetManagerName(), managers[slot]) << "company " << slot;
         }
-    }
+    });
     // A session gone, the names stay unsent and are not held.
     peers[1]->carrier->Close();
     WorldScope scope(peers[1]->game->GetWorld());
@@ -661,19 +669,12 @@ TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
     EXPECT_EQ(looks[0], std::make_pair(hostFirst ? 3u : 0u, 5u));
     EXPECT_EQ(looks[1], std::make_pair(hostFirst ? 1u : 3u, 6u));
     EXPECT_EQ(looks[2], std::make_pair(2u, 2u));
-    const uint32_t hash = peers[0]->Hash();
-    for (size_t p = 0; p < peers.size(); ++p) {
-        SCOPED_TRACE(p);
-        NetPeer& peer = *peers[p];
-        EXPECT_EQ(peer.Hash(), hash);
-        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
-        EXPECT_EQ(peer.game->Session().HeldUntilStarted(), 0u);
-        WorldScope scope(peer.game->GetWorld());
+    ExpectPeersAlike([&] {
         for (uint32_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(GetPlayer(slot)->GetColourIndex(), looks[slot].first) << "company " << slot;
             EXPECT_EQ(GetPlayer(slot)->GetGraphicNumber(), looks[slot].second) << "company " << slot;
         }
-    }
+    });
     WorldScope scope(peers[1]->game->GetWorld());
     EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 256, 0));
     EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 0, -1));
