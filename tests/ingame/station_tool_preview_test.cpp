@@ -41,12 +41,6 @@ protected:
     }
 };
 
-// A route quad's place and picture.
-using Look = std::tuple<int32_t, int32_t, int32_t, int32_t, float, float, float, float, TextureHandle>;
-Look LookOf(const RouteQuad& q) {
-    return {q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.u0, q.v0, q.u1, q.v1, q.texture};
-}
-
 TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTurn) {
     constexpr int32_t x = 10, y = 10;
     for (uint8_t turn = 0; turn < 4; ++turn) {
@@ -56,30 +50,17 @@ TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTur
         std::vector<RouteQuad>& preview = MapViewFrameOf().routePreview;
         preview.clear();
         const bool fits = PreviewStationAt(x, y);
-        std::vector<Look> shown;
+        std::vector<RouteLook> shown;
         for (const RouteQuad& q : preview) {
             EXPECT_EQ(q.colour, GetCursorColor(fits ? 0 : 1));
             shown.push_back(LookOf(q));
         }
         preview.clear();
         // The stop built there in that turn: its road as the map view draws it.
-        auto* stop = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-        ASSERT_NE(stop, nullptr);
-        stop->SetUp(0, 1u << turn, kBusStop, x, y);
-        UpdateMapTiles(*stop);
-        DrawLists lists;
-        for (int32_t by = 4; by < 20; by += 4)
-            for (int32_t bx = 4; bx < 20; bx += 4)
-                VisitBlockCells(MapViewFrameOf(), lists, bx, by);
-        std::vector<Look> built;
-        for (const RouteQuad& q : lists.routes)
-            built.push_back(LookOf(q));
+        const std::vector<RouteLook> built = BuiltStationRoad(kBusStop, 1u << turn, x, y);
         ASSERT_FALSE(built.empty());
         std::sort(shown.begin(), shown.end());
-        std::sort(built.begin(), built.end());
         EXPECT_EQ(shown, built);
-        DeleteAllMapObjects();
-        GetWorldMap().SetMapSize(kMapSize, kMapSize);
     }
     // A halt lays track, not road: no road shows with it.
     GetStationTool().row = uint32_t(kHalt);

@@ -37,17 +37,11 @@ protected:
     }
 };
 
-// A route quad's place and picture, its colour and order left out.
-using Look = std::tuple<int32_t, int32_t, int32_t, int32_t, float, float, float, float, TextureHandle>;
-Look LookOf(const RouteQuad& q) {
-    return {q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.u0, q.v0, q.u1, q.v1, q.texture};
-}
-
 TEST_F(RoadStationPreviewTest, TheStopShowsTheRoadItLaysWhereAndAsItIsDrawnOnceBuilt) {
     constexpr uint32_t kTint = 0xA0FF6060u;
     constexpr int32_t x = 10, y = 10;
     for (const int32_t kind : {kBusStop, kTruckStop, kRoadDepot}) {
-        std::vector<Look> previous;
+        std::vector<RouteLook> previous;
         for (uint32_t turn = 0; turn < 4; ++turn) {
             SCOPED_TRACE("kind " + std::to_string(kind) + ", turn " + std::to_string(turn));
             const uint32_t rotation = 1u << turn;
@@ -55,34 +49,20 @@ TEST_F(RoadStationPreviewTest, TheStopShowsTheRoadItLaysWhereAndAsItIsDrawnOnceB
             preview.clear();
             const int32_t queued = QueueRoadStationPreview(kind, rotation, x, y, kTint);
             EXPECT_EQ(queued, int32_t(preview.size()));
-            std::vector<Look> shown;
+            std::vector<RouteLook> shown;
             for (const RouteQuad& q : preview) {
                 EXPECT_EQ(q.colour, kTint);
                 shown.push_back(LookOf(q));
             }
             preview.clear();
             // The same stop built: its road as the map view draws it.
-            auto* stop = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
-            ASSERT_NE(stop, nullptr);
-            stop->SetUp(0, rotation, kind, x, y);
-            UpdateMapTiles(*stop);
-            MapViewFrame& frame = MapViewFrameOf();
-            DrawLists lists;
-            for (int32_t by = 4; by < 20; by += 4)
-                for (int32_t bx = 4; bx < 20; bx += 4)
-                    VisitBlockCells(frame, lists, bx, by);
-            std::vector<Look> built;
-            for (const RouteQuad& q : lists.routes)
-                built.push_back(LookOf(q));
+            const std::vector<RouteLook> built = BuiltStationRoad(kind, rotation, x, y);
             ASSERT_FALSE(built.empty());
             std::sort(shown.begin(), shown.end());
-            std::sort(built.begin(), built.end());
             EXPECT_EQ(shown, built);
             // Each turn lays its road elsewhere or otherwise.
             EXPECT_NE(shown, previous);
             previous = shown;
-            DeleteAllMapObjects();
-            GetWorldMap().SetMapSize(kMapSize, kMapSize);
         }
     }
     // A station of another mode lays no road.

@@ -15,14 +15,20 @@
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
 #include "transport/special_track.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
+#include "view/draw_lists.h"
+#include "view/map_view_frame.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_map.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 class ShippedViewTest : public NullEngineTest {
@@ -67,6 +73,34 @@ protected:
             Engine::ResetLayer(layer);
     }
     static const std::vector<DrawItem>& Items(int32_t layer) { return Engine::Layer(layer)->items; }
+
+    // A route quad's place and picture, its colour and order left out.
+    using RouteLook =
+        std::tuple<int32_t, int32_t, int32_t, int32_t, float, float, float, float, TextureHandle>;
+    static RouteLook LookOf(const RouteQuad& q) {
+        return {q.rect.left, q.rect.top, q.rect.right, q.rect.bottom, q.u0, q.v0, q.u1, q.v1, q.texture};
+    }
+    // The road a station of the kind built at (x, y) with the rotation bit
+    // lays, as the map view draws it, sorted; the station and its road are
+    // gone again afterwards.
+    static std::vector<RouteLook> BuiltStationRoad(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
+        std::vector<RouteLook> built;
+        auto* station = dynamic_cast<Station*>(CreateMapObject(kCategoryBuilding, kStationSubtype));
+        if (!station)
+            return built;
+        station->SetUp(0, rotation, kind, x, y);
+        UpdateMapTiles(*station);
+        DrawLists lists;
+        for (int32_t by = 4; by < 20; by += 4)
+            for (int32_t bx = 4; bx < 20; bx += 4)
+                VisitBlockCells(MapViewFrameOf(), lists, bx, by);
+        for (const RouteQuad& q : lists.routes)
+            built.push_back(LookOf(q));
+        std::sort(built.begin(), built.end());
+        DeleteAllMapObjects();
+        GetWorldMap().SetMapSize(kMapSize, kMapSize);
+        return built;
+    }
 
     Database db_;
     std::unique_ptr<World> world_;
