@@ -579,19 +579,13 @@ TEST_F(NetworkPlay, RenamesReachEveryPlayer) {
         town1 = GetCity(1)->GetName();
     }
     EXPECT_TRUE(town1 == "Clientville" || town1 == "Hostham") << town1;
-    const uint32_t hash = peers[0]->Hash();
-    for (size_t p = 0; p < peers.size(); ++p) {
-        SCOPED_TRACE(p);
-        NetPeer& peer = *peers[p];
-        EXPECT_EQ(peer.Hash(), hash);
-        EXPECT_TRUE(peer.game->Session().Carrier().InSync());
-        WorldScope scope(peer.game->GetWorld());
+    ExpectPeersAlike([&] {
         ASSERT_TRUE(GetStation(clientStation) && GetStation(hostStation));
         EXPECT_EQ(GetStation(clientStation)->GetName(), "Client Halt");
         EXPECT_EQ(GetStation(hostStation)->GetName(), hostStationName);
         EXPECT_EQ(GetCity(1)->GetName(), town1);
         EXPECT_EQ(GetCity(2)->GetName(), town2Name);
-    }
+    });
 }
 
 // Each player names its company and its manager as it takes the company,
