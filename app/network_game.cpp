@@ -265,15 +265,20 @@ bool NameOwnNetworkCompany(Game& game, const std::string& companyName, const std
     return company && manager;
 }
 
-bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign) {
+bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign, int32_t vehicleColour) {
     if (colour < 0 || colour > 255 || sign < 0 || sign > 255) {
         GameLog("network: colour %d and sign %d are not both 0 to 255; the company keeps its own", colour,
                 sign);
         return false;
     }
+    if (vehicleColour < -1 || vehicleColour >= int32_t(Player::kNoVehicleColour)) {
+        GameLog("network: vehicle colour %d is not 0 to 254; the company keeps its own", vehicleColour);
+        return false;
+    }
     WorldScope scope(game.GetWorld());
-    return PostGameCommandOnceStarted(
-        game.Session(), SetCompanyColourCommand(LocalPlayerSlot(), uint8_t(colour), uint8_t(sign)));
+    return PostGameCommandOnceStarted(game.Session(),
+                                      SetCompanyColourCommand(LocalPlayerSlot(), uint8_t(colour),
+                                                              uint8_t(sign), uint8_t(vehicleColour + 1)));
 }
 
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

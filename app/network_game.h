@@ -66,13 +66,14 @@ bool ShareNetworkWorld(Game& game, NetCarrier& carrier, const NetworkStart& star
 // empty name keeps the company's own; false, with a log line, when a name
 // a company cannot keep stays unsent or the session is not connected.
 bool NameOwnNetworkCompany(Game& game, const std::string& companyName, const std::string& managerName);
-// Gives this peer's own company the colour and sign its player chose (the
-// player's settings), posted as the names are. Every peer gives each that
-// no other company wears by then; one that another wears leaves the
-// company its own, so that two players asking for the same one differ.
-// False, with a log line, for a colour or sign past 255 (unsent) or a
-// session that is not connected.
-bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign);
+// Gives this peer's own company the colour, sign and vehicle colour its
+// player chose (the player's settings; -1 for the vehicle colour keeps the
+// company's), posted as the names are. Every peer gives each that no other
+// company wears by then; one that another wears leaves the company its own,
+// so that two players asking for the same one differ. False, with a log
+// line, for a colour or sign past 255 or a vehicle colour past 254 (unsent)
+// or a session that is not connected.
+bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign, int32_t vehicleColour = -1);
 // The host waits until every player has received the whole world, serving
 // it; false with the reason when that takes longer than the wait.
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,

@@ -8,6 +8,7 @@
 #include "data/text_tables.h"
 #include "economy/new_world.h"
 #include "engine/viewport.h"
+#include "frontend/fe_player.h"
 #include "frontend/front_end.h"
 #include "frontend/random_map.h"
 #include "frontend/screen_widgets.h"
@@ -165,6 +166,7 @@ void ApplyPlayerSettings() {
     const PlayerSettings& settings = GetUserSettings().player;
     player->SetColourIndex(uint32_t(std::max(settings.Color, 0)));
     player->SetGraphicNumber(uint8_t(std::clamp(settings.Logo, 0, 255)));
+    player->SetVehicleColour(uint8_t(AvailableVehicleColour(InstallPath(), settings.VehicleColor)));
     // Names the player never gave keep the company's own.
     if (!settings.Playername.empty())
         player->SetManagerName(settings.Playername);

@@ -96,6 +96,10 @@ std::string ColourSampleFile(const std::string& dataFolder, int32_t colour) {
     return FirstFile(dataFolder + "/gfx/vehicles", Prefix(999, 0, colour));
 }
 
+int32_t AvailableVehicleColour(const std::string& dataFolder, int32_t colour) {
+    return ColourSampleFile(dataFolder, colour).empty() ? 0 : colour;
+}
+
 FE_Player::FE_Player() {
     name = kFePlayerLayout;
     PlayerSettings& player = GetUserSettings().player;

@@ -33,5 +33,8 @@ public:
 // the colour in its name); empty when there is none.
 std::string LogoImageFile(const std::string& dataFolder, int32_t logo);
 std::string ColourSampleFile(const std::string& dataFolder, int32_t colour);
+// The vehicle colour the settings hold when the data folder has its sample,
+// as the screen offers them; else 0.
+int32_t AvailableVehicleColour(const std::string& dataFolder, int32_t colour);
 
 void RegisterPlayerHandlers(HandlerRegistry& registry);

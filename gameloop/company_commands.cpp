@@ -42,5 +42,13 @@ CommandOutcome SetCompanyColourCommand::Execute(Game&) {
         Choose(company, wanted, own->GetColourIndex(), [](const Player& p) { return p.GetColourIndex(); }));
     own->SetGraphicNumber(uint8_t(Choose(company, sign, own->GetGraphicNumber(),
                                          [](const Player& p) { return p.GetGraphicNumber(); })));
+    // After the sign: a company without a vehicle colour wears its sign's,
+    // and keeps doing so when it ends up with the one it wears.
+    if (vehicle != 0) {
+        const uint32_t worn = Choose(company, uint32_t(vehicle - 1), own->GetVehicleColour(),
+                                     [](const Player& p) { return p.GetVehicleColour(); });
+        if (worn != own->GetVehicleColour())
+            own->SetVehicleColour(uint8_t(worn));
+    }
     return CommandOutcome::Accepted();
 }

@@ -6,16 +6,18 @@
 
 #include "gameloop/game_command.h"
 
-// A company (its slot, u32) asks for a colour (u8) and a sign (u8), then
-// two bytes of padding. Only the company itself may ask. It takes each
-// that no other company wears; one that another wears leaves it its own,
-// or, when another wears that too, the first that none wears. The world
-// so stays with companies that differ.
+// A company (its slot, u32) asks for a colour (u8), a sign (u8) and a
+// vehicle colour (u8: 0 keeps the company's, n its vehicles' colour set
+// n - 1, as messages without it meant), then one byte of padding. Only the
+// company itself may ask. It takes each that no other company wears; one
+// that another wears leaves it its own, or, when another wears that too,
+// the first that none wears. The world so stays with companies that differ.
+// A script line may leave the vehicle colour out.
 class SetCompanyColourCommand final : public FixedPayloadCommand<SetCompanyColourCommand, 44, 8> {
 public:
     SetCompanyColourCommand() = default;
-    SetCompanyColourCommand(uint32_t aCompany, uint8_t aColour, uint8_t aSign)
-        : company(aCompany), colour(aColour), sign(aSign) {}
+    SetCompanyColourCommand(uint32_t aCompany, uint8_t aColour, uint8_t aSign, uint8_t aVehicle = 0)
+        : company(aCompany), colour(aColour), sign(aSign), vehicle(aVehicle) {}
 
     CommandOutcome Execute(Game& game) override;
     const char* Name() const override { return "SetCompanyColourCommand"; }
@@ -23,10 +25,13 @@ public:
         io.U32(company);
         io.U8(colour);
         io.U8(sign);
-        io.Pad(2);
+        if (!io.Setting() || io.NumbersLeft())
+            io.U8(vehicle);
+        io.Pad(1);
     }
 
     uint32_t company = 0;
     uint8_t colour = 0;
     uint8_t sign = 0;
+    uint8_t vehicle = 0;
 };

@@ -23,6 +23,9 @@ public:
     uint32_t Position() const { return Writing() ? uint32_t(out_->size()) : pos_; }
     // False once a read ran past the end of the bytes.
     bool Ok() const { return ok_; }
+    // Whether the fields are set from numbers, and numbers are left to set.
+    bool Setting() const { return numbers_ != nullptr; }
+    bool NumbersLeft() const { return numbers_ && pos_ < numbers_->size(); }
 
     void U8(uint8_t& v) { Value(v); }
     void U16(uint16_t& v) { Value(v); }

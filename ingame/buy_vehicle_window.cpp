@@ -124,7 +124,7 @@ std::string TypeIcon(int32_t type, uint32_t owner) {
     if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
         return {};
     const Player* player = GetPlayer(owner);
-    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    GraphicSets::SelectColour(VehicleColourOf(player));
     return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
 }
 

@@ -279,7 +279,7 @@ std::string NewVehiclePicture(int32_t type) {
     if (!VehicleTable::Find(type))
         return {};
     const Player* player = GetCurrentPlayer();
-    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    GraphicSets::SelectColour(VehicleColourOf(player));
     return GraphicSets::GetFilePattern(kVehicleSetKind, type, NewVehiclePictureFrame(type), 0);
 }
 

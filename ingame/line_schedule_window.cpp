@@ -270,7 +270,7 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
     if (record.count >= 2)
         return icons;
     const Player* local = GetCurrentPlayer();
-    const uint8_t colour = uint8_t(local ? local->GetGraphicNumber() : 0);
+    const uint8_t colour = VehicleColourOf(local);
     for (size_t i = 0; i < icons.size() && i < record.composition.size(); ++i)
         icons[i] = ConsistPartIcon(record.composition[i], colour);
     return icons;

@@ -372,7 +372,7 @@ std::string PoolTypeIcon(int32_t type, int32_t owner) {
     if (!GraphicSets::HasFrameFile(kScheduleWindowTypeIconKind, type, kTypeIconFrame))
         return {};
     const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
-    GraphicSets::SelectColour(uint8_t(player ? player->GetGraphicNumber() : 0));
+    GraphicSets::SelectColour(VehicleColourOf(player));
     return GraphicSets::GetFilePattern(kScheduleWindowTypeIconKind, type, kTypeIconFrame, 0);
 }
 
@@ -969,7 +969,7 @@ void UIF_Schedule::Refresh() {
     // Each part's picture in the company's colour; past the parts none.
     const std::vector<CompositionPart> parts = ConsistPartList();
     const Player* owner = GetPlayer(uint32_t(std::max(SchedulePlayerIndex(), 0)));
-    const uint8_t colour = uint8_t(owner ? owner->GetGraphicNumber() : 0);
+    const uint8_t colour = VehicleColourOf(owner);
     for (int32_t s = 0; s < 8; ++s) {
         if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s)) {
             const CompositionPart* part = size_t(s) < parts.size() ? &parts[size_t(s)] : nullptr;

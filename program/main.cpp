@@ -29,6 +29,7 @@
 #include "economy/new_world.h"
 #include "frontend/campaign.h"
 #include "frontend/endless_game.h"
+#include "frontend/fe_player.h"
 #include "frontend/front_end.h"
 #include "game/game_builder.h"
 #include "gameloop/command_script.h"
@@ -630,7 +631,8 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return failed();
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
-        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo,
+                                AvailableVehicleColour(InstallPath(), GetUserSettings().player.VehicleColor));
         StartRealTimeNetwork(game, *carrier);
         std::printf("the game starts with %u players\n", unsigned(carrier->ConnectedPlayers()));
     } else {
@@ -639,7 +641,8 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
             return backToMenu(kWorldNotReceivedRow);
         NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
                               GetUserSettings().player.Playername);
-        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo);
+        ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo,
+                                AvailableVehicleColour(InstallPath(), GetUserSettings().player.VehicleColor));
         // The map comes once the host's time runs: a command before would
         // be dropped.
         if (!AwaitNetworkStart(*carrier, error, forStart)) {

@@ -24,6 +24,7 @@
 #include "world/bridge_span.h"
 #include "world/directions.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ uint32_t DirectionIndex(uint32_t mask) {
 
 bool Moving(int32_t state) {
     return state == kStateMoving || state == kStatePassing;
+}
+
+// The colour set of the owner's vehicle pictures, as the windows show them.
+uint8_t OwnerVehicleColour(const Vehicle& v) {
+    return VehicleColourOf(v.GetOwner() >= 0 ? GetPlayer(uint32_t(v.GetOwner())) : nullptr);
 }
 
 uint32_t VehicleOwnerColour(const Vehicle& v) {
@@ -463,6 +469,7 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
             return nullptr;
         GraphicSets::SetFieldA(uint8_t(RotationIndex(heading, kCarRotations)));
         GraphicSets::SetFieldB(uint8_t(extraFrame));
+        GraphicSets::SelectColour(OwnerVehicleColour(v));
         return SpriteFetch(mode == int32_t(kModeTrack) ? kWaggonPictureKind : kTrailerPictureKind,
                            spriteNumber, frame);
     }
@@ -488,6 +495,7 @@ const TiledImage* CarSprite(const Vehicle& v, int32_t spriteNumber, int32_t kind
     GraphicSets::SetFieldA(uint8_t(r));
     if (kind == 0 || kind == 3)
         GraphicSets::SetFieldB(uint8_t(anim));
+    GraphicSets::SelectColour(OwnerVehicleColour(v));
     return SpriteFetch(kVehicleKind, spriteNumber, frame);
 }
 

@@ -25,6 +25,9 @@ constexpr uint32_t kTagDirectory = ChunkTag("objs");
 constexpr uint32_t kTagMoney = ChunkTag("plr1");
 constexpr uint32_t kTagStatistics = ChunkTag("plr2");
 constexpr uint32_t kTagNames = ChunkTag("plr3");
+// The chosen vehicle colour, a byte; stored only for a company that has one,
+// so that its absence keeps a company's looks as they were.
+constexpr uint32_t kTagVehicleColour = ChunkTag("plr4");
 constexpr uint32_t kPlayerTags[] = {kTagMoney, kTagStatistics, kTagNames};
 
 // The money block is 14 bytes: i64 money, u8 number, u8 graphic, u32 colour.
@@ -236,6 +239,19 @@ void Player::SerializeMoneyBlock() {
     colourIndex_ = 0;
 }
 
+void Player::TransferVehicleColour() {
+    if (StreamMode() == kStreamStore) {
+        Transfer(vehicleColour_);
+        return;
+    }
+    // A chunk too short for the byte leaves the company as it was.
+    if (ChunkBytesLeft() < 1)
+        return;
+    uint8_t colour = kNoVehicleColour;
+    Transfer(colour);
+    vehicleColour_ = colour;
+}
+
 void Player::SerializeChunks() {
     TransferChunks({}, {});
 }
@@ -247,9 +263,13 @@ void ComputerPlayerBase::SerializeChunks() {
 
 void Player::TransferChunks(std::span<const uint32_t> extraTags, const std::function<void(uint32_t)>& extra) {
     std::vector<uint32_t> tags(std::begin(kPlayerTags), std::end(kPlayerTags));
+    if (StreamMode() != kStreamStore || HasVehicleColour())
+        tags.push_back(kTagVehicleColour);
     tags.insert(tags.end(), extraTags.begin(), extraTags.end());
     TransferTagList(tags, [this, &extra](uint32_t tag) {
-        if (tag != kTagMoney && tag != kTagStatistics && tag != kTagNames) {
+        if (tag == kTagVehicleColour) {
+            TransferVehicleColour();
+        } else if (tag != kTagMoney && tag != kTagStatistics && tag != kTagNames) {
             if (extra)
                 extra(tag);
         } else if (tag == kTagMoney) {
@@ -362,6 +382,16 @@ ComputerPlayerBase* CreateAIPlayer(int32_t excludedNameIndex, uint32_t difficult
         ++colour;
     made->SetGraphicNumber(uint8_t(graphic));
     made->SetColourIndex(colour);
+    // Its vehicles wear its sign's colour set unless another company's
+    // vehicles already do (a player's chosen colour): then the first that
+    // none wears.
+    uint32_t vehicleColour = graphic;
+    if (used([](const Player& p) { return uint32_t(p.GetVehicleColour()); }, vehicleColour)) {
+        vehicleColour = 0;
+        while (used([](const Player& p) { return uint32_t(p.GetVehicleColour()); }, vehicleColour))
+            ++vehicleColour;
+        made->SetVehicleColour(uint8_t(vehicleColour));
+    }
     made->Pay(SaturatingAdd(GetStartMoneyForDifficulty(difficulty), SaturatingNegate(made->GetMoney())), -1,
               0);
     ComputerPlayerBase* player = made.get();

@@ -65,6 +65,16 @@ public:
     void SetGraphicNumber(uint8_t number) { graphicNumber_ = number; }
     uint32_t GetColourIndex() const { return colourIndex_; }
     void SetColourIndex(uint32_t index) { colourIndex_ = index; }
+    // The colour set (a sub-folder of the vehicle pictures) the company's
+    // vehicles are drawn from: the one chosen for it, else its sign's, as
+    // companies looked before a colour could be chosen. 255 is no colour
+    // and cannot be chosen.
+    uint8_t GetVehicleColour() const {
+        return vehicleColour_ != kNoVehicleColour ? vehicleColour_ : graphicNumber_;
+    }
+    bool HasVehicleColour() const { return vehicleColour_ != kNoVehicleColour; }
+    void SetVehicleColour(uint8_t colour) { vehicleColour_ = colour; }
+    static constexpr uint8_t kNoVehicleColour = 255;
     PlayerStatistics* GetStatistics() { return statistics_.get(); }
     const PlayerStatistics* GetStatistics() const { return statistics_.get(); }
 
@@ -76,11 +86,13 @@ protected:
 
 private:
     void SerializeMoneyBlock();
+    void TransferVehicleColour();
 
     int64_t money_ = 0;
     uint8_t playerNumber_ = 0;
     uint8_t graphicNumber_ = 0;
     uint32_t colourIndex_ = 0;
+    uint8_t vehicleColour_ = kNoVehicleColour;
     std::string companyName_ = "Unnamed Company";
     std::string managerName_ = "Henrik";
     std::unique_ptr<PlayerStatistics> statistics_;
@@ -128,6 +140,11 @@ void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(
 Player* GetCurrentPlayer();
 void SetCurrentPlayer(Player* player);
 Player* GetPlayer(uint32_t slot);
+// The colour set a company's vehicle pictures are drawn from, on the map and
+// in the windows alike; 0 without a company.
+inline uint8_t VehicleColourOf(const Player* company) {
+    return company ? company->GetVehicleColour() : 0;
+}
 // The slot of a player, 0 when it is in none.
 uint32_t GetPlayerIndex(const Player* player);
 // Occupied slots among 0-3.

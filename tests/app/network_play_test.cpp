@@ -625,36 +625,42 @@ TEST_F(NetworkPlay, CompaniesNamedAsTheyAreTakenAreNamedOnEveryPeer) {
     EXPECT_EQ(GetPlayer(1)->GetManagerName(), managers[1]);
 }
 
-// Each player asks for the colour and sign its settings hold as it takes
-// its company, and so does a player joining the running game: every peer
-// gives each company the same ones, those no other company wears, so that
-// two players asking for the same colour end in different ones. A colour
-// or sign past a byte is not sent, nor anything once the session is gone.
+// Each player asks for the colour, sign and vehicle colour its settings
+// hold as it takes its company, and so does a player joining the running
+// game: every peer gives each company the same ones, those no other company
+// wears, so that two players asking for the same colour end in different
+// ones. A colour or sign past a byte, or a vehicle colour past 254, is not
+// sent, nor anything once the session is gone.
 TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
     constexpr uint64_t kTicks = 400;
     Start(2, 3);
     ASSERT_FALSE(HasFatalFailure());
     // The new companies wear colours and signs 0 to 2.
     struct Wish {
-        int32_t colour, sign;
+        int32_t colour, sign, vehicle;
     };
-    const Wish wishes[] = {{3, 5}, {3, 6}, {9, 5}};
+    const Wish wishes[] = {{3, 5, 4}, {3, 6, 4}, {9, 5, 7}};
     for (uint32_t p = 0; p < 2; ++p) {
         SCOPED_TRACE(p);
         ASSERT_FALSE(peers[p]->game->Session().IsGameStarted());
-        EXPECT_TRUE(ColourOwnNetworkCompany(*peers[p]->game, wishes[p].colour, wishes[p].sign));
+        EXPECT_TRUE(
+            ColourOwnNetworkCompany(*peers[p]->game, wishes[p].colour, wishes[p].sign, wishes[p].vehicle));
     }
     peers[0]->Play("", kTicks);
     peers[1]->Play("", kTicks);
     ASSERT_TRUE(PlayWithLateJoiner(100, [&](NetPeer& joiner, uint64_t least) {
-        EXPECT_TRUE(ColourOwnNetworkCompany(*joiner.game, wishes[2].colour, wishes[2].sign));
+        EXPECT_TRUE(
+            ColourOwnNetworkCompany(*joiner.game, wishes[2].colour, wishes[2].sign, wishes[2].vehicle));
         joiner.Play("", kTicks - least);
     }));
     std::vector<std::pair<uint32_t, uint32_t>> looks;
+    std::vector<uint8_t> vehicles;
     {
         WorldScope scope(peers[0]->game->GetWorld());
-        for (uint32_t slot = 0; slot < 3; ++slot)
+        for (uint32_t slot = 0; slot < 3; ++slot) {
             looks.push_back({GetPlayer(slot)->GetColourIndex(), GetPlayer(slot)->GetGraphicNumber()});
+            vehicles.push_back(GetPlayer(slot)->GetVehicleColour());
+        }
     }
     // Whichever of the two asking for colour 3 came first wears it; the
     // other keeps its own. Each gets its sign, and the joiner, whose sign
@@ -663,15 +669,21 @@ TEST_F(NetworkPlay, CompaniesWearTheColoursTheirPlayersChoseAlikeOnEveryPeer) {
     EXPECT_EQ(looks[0], std::make_pair(hostFirst ? 3u : 0u, 5u));
     EXPECT_EQ(looks[1], std::make_pair(hostFirst ? 1u : 3u, 6u));
     EXPECT_EQ(looks[2], std::make_pair(2u, 2u));
+    // The first of the two asking for vehicle colour 4 wears it; the other
+    // keeps wearing its new sign's. The joiner's is no company's.
+    EXPECT_EQ(vehicles, (std::vector<uint8_t>{uint8_t(hostFirst ? 4 : 5), uint8_t(hostFirst ? 6 : 4), 7}));
     ExpectPeersAlike([&] {
         for (uint32_t slot = 0; slot < 3; ++slot) {
             EXPECT_EQ(GetPlayer(slot)->GetColourIndex(), looks[slot].first) << "company " << slot;
             EXPECT_EQ(GetPlayer(slot)->GetGraphicNumber(), looks[slot].second) << "company " << slot;
+            EXPECT_EQ(GetPlayer(slot)->GetVehicleColour(), vehicles[slot]) << "company " << slot;
         }
     });
     WorldScope scope(peers[1]->game->GetWorld());
     EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 256, 0));
     EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 0, -1));
+    EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 0, 0, 255));
+    EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 0, 0, -2));
     peers[1]->carrier->Close();
     EXPECT_FALSE(ColourOwnNetworkCompany(*peers[1]->game, 3, 3));
     EXPECT_EQ(peers[1]->game->Session().HeldUntilStarted(), 0u);

@@ -2,6 +2,7 @@
 // spins, the map list, and the chain's steps on the in-game stack over a
 // started game, as the game screen runs them.
 #include "app/game_assembly.h"
+#include "app/game_status.h"
 #include "app/in_game_hooks.h"
 #include "app/message_box.h"
 #include "data/generated/economy_tables.h"
@@ -271,6 +272,31 @@ TEST_F(EndlessSetup, OpponentsAreMadeAndTheGameRuns) {
     }
     for (uint32_t slot = 1; slot < 4; ++slot)
         ASSERT_NE(GetPlayer(slot), nullptr) << slot;
+}
+
+// A game start gives the player's company the vehicle colour of its
+// settings where the data holds its sample, as the player screen offers
+// them (eight are shipped); a colour without one is colour 0.
+TEST_F(EndlessSetup, TheStartAppliesTheSettingsVehicleColour) {
+    InstallPath() = "gamedata";
+    const PlayerSettings saved = GetUserSettings().player;
+    struct Case {
+        int32_t chosen;
+        uint8_t worn;
+    };
+    for (const Case& c : {Case{5, 5}, Case{7, 7}, Case{0, 0}, Case{8, 0}, Case{200, 0}, Case{-3, 0}}) {
+        SCOPED_TRACE(c.chosen);
+        Player* player = GetCurrentPlayer();
+        ASSERT_NE(player, nullptr);
+        player->SetVehicleColour(Player::kNoVehicleColour);
+        GetUserSettings().player.Logo = 2;
+        GetUserSettings().player.VehicleColor = c.chosen;
+        ApplyPlayerSettings();
+        EXPECT_TRUE(player->HasVehicleColour());
+        EXPECT_EQ(player->GetVehicleColour(), c.worn);
+        EXPECT_EQ(player->GetGraphicNumber(), 2);
+    }
+    GetUserSettings().player = saved;
 }
 
 TEST_F(EndlessSetup, CancelGoesBackToTheMenuOrOpensOne) {

@@ -391,4 +391,56 @@ TEST_F(CommandExecution, ACompanyChoosesItsColourAndSignWhereNoOtherWearsThem) {
     EXPECT_FALSE(fromScript.SetFields({1, 0, 256}));
 }
 
+// The colour message's fourth byte carries the vehicle colour, one more
+// than the colour set: 0, as older messages send, keeps the company's. A
+// company takes it where no other company's vehicles wear it, as colours
+// and signs.
+TEST_F(CommandExecution, ACompanyChoosesItsVehicleColourWhereNoOtherWearsIt) {
+    for (uint8_t slot = 1; slot < 3; ++slot)
+        if (!GetPlayer(slot)) {
+            ASSERT_TRUE(AddPlayer(std::make_unique<Player>(slot), false));
+        }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> payload; // company 1's message
+        int32_t before;               // company 1's chosen colour, -1 none
+        uint8_t worn;                 // what its vehicles wear after
+        bool chosen;
+    };
+    const Case cases[] = {
+        {"an older message", {1, 0, 0, 0, 1, 1, 0, 0}, -1, 1, false},
+        {"an older message keeps a choice", {1, 0, 0, 0, 1, 1, 0, 0}, 6, 6, true},
+        {"a free colour", {1, 0, 0, 0, 1, 1, 5, 0}, -1, 4, true},
+        {"colour 0, another's", {1, 0, 0, 0, 1, 1, 1, 0}, -1, 1, false},
+        {"the largest", {1, 0, 0, 0, 1, 1, 255, 0}, -1, 254, true},
+        {"its own sign's set chosen", {1, 0, 0, 0, 1, 1, 2, 0}, 7, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint32_t slot = 0; slot < 3; ++slot) {
+            GetPlayer(slot)->SetColourIndex(slot);
+            GetPlayer(slot)->SetGraphicNumber(uint8_t(slot));
+            GetPlayer(slot)->SetVehicleColour(Player::kNoVehicleColour);
+        }
+        if (c.before >= 0)
+            GetPlayer(1)->SetVehicleColour(uint8_t(c.before));
+        std::unique_ptr<GameCommand> command = CreateGameCommand(
+            SetCompanyColourCommand::kTypeId, c.payload.data(), uint32_t(c.payload.size()), 1);
+        ASSERT_TRUE(command);
+        EXPECT_TRUE(game.ExecuteCommand(*command).accepted);
+        EXPECT_EQ(GetPlayer(1)->GetVehicleColour(), c.worn);
+        EXPECT_EQ(GetPlayer(1)->HasVehicleColour(), c.chosen);
+        EXPECT_EQ(GetPlayer(0)->GetVehicleColour(), 0);
+        EXPECT_EQ(GetPlayer(2)->GetVehicleColour(), 2);
+    }
+    // A script line may leave the vehicle colour out; four numbers set it.
+    SetCompanyColourCommand fromScript;
+    ASSERT_TRUE(fromScript.SetFields({1, 2, 3}));
+    EXPECT_EQ(fromScript.vehicle, 0);
+    ASSERT_TRUE(fromScript.SetFields({1, 2, 3, 9}));
+    EXPECT_EQ(fromScript.vehicle, 9);
+    EXPECT_FALSE(fromScript.SetFields({1, 2, 3, 256}));
+    EXPECT_FALSE(fromScript.SetFields({1, 2, 3, 4, 5}));
+}
+
 } // namespace

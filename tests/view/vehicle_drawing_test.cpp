@@ -33,6 +33,7 @@
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 
 #include <gtest/gtest.h>
 
@@ -1149,9 +1150,11 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
     v.SetCar(0, {kCoal, 0, 10, -1, -1});
     const auto& motion = v.MotionRecords();
     ASSERT_EQ(motion.size(), 3u);
-    // The picture of rotation r of a kind's number and frame.
+    // The picture of rotation r of a kind's number and frame, in the
+    // owner's colour set.
     const auto picture = [](int32_t kind, int32_t number, int32_t frame, int32_t r) {
         GraphicSets::SetFieldA(uint8_t(r));
+        GraphicSets::SelectColour(VehicleColourOf(GetPlayer(kOwner)));
         const TiledImage* image = SpriteFetch(kind, number, frame);
         return image && !image->textures.empty() ? std::optional(TextureHandle(image->textures[0]))
                                                  : std::nullopt;
@@ -1312,8 +1315,10 @@ TEST_F(DrawnVehicleTest, ASingleUnitShowsItsOwnTypesPicture) {
             continue;
         std::vector<TextureHandle> own;
         for (int32_t r = 0; r < std::max(row->NrOfRotations, 1); ++r) {
+            // A vehicle without an owner, in the colour set of none.
             GraphicSets::SetFieldA(uint8_t(r));
             GraphicSets::SetFieldB(0);
+            GraphicSets::SelectColour(VehicleColourOf(nullptr));
             const TiledImage* picture = SpriteFetch(11, type, 0);
             ASSERT_TRUE(picture && !picture->textures.empty()) << "type " << type << " rotation " << r;
             own.push_back(TextureHandle(picture->textures[0]));
@@ -1431,10 +1436,11 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
         return std::pair{(item.dest.left + item.dest.right) / 2, (item.dest.top + item.dest.bottom) / 2};
     };
     // The coach trailer's pictures heading east and south: rotations 12
-    // and 0 of sixteen.
+    // and 0 of sixteen, in the colour set of no owner.
     const auto picture = [](int32_t rotation) {
         GraphicSets::SetFieldA(uint8_t(rotation));
         GraphicSets::SetFieldB(0);
+        GraphicSets::SelectColour(VehicleColourOf(nullptr));
         const TiledImage* image = SpriteFetch(kTrailerKind, kCoachTrailer, 0);
         return image && !image->textures.empty() ? std::optional(TextureHandle(image->textures[0]))
                                                  : std::nullopt;

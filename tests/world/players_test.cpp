@@ -6,7 +6,9 @@
 #include "world/random_streams.h"
 #include "world/world_warnings.h"
 
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <set>
 
 using namespace economy_fixture;
@@ -202,7 +204,14 @@ Bytes CraftedSection(const std::vector<std::pair<uint32_t, uint32_t>>& directory
     return WrapSection(w.bytes);
 }
 
-void NeutralPlayerChunks(ChunkWriter& w, int64_t money, bool oldForm, const std::string& name = "") {
+void NeutralPlayerChunks(ChunkWriter& w, int64_t money, bool oldForm, const std::string& name = "",
+                         const std::vector<uint8_t>* vehicleColour = nullptr) {
+    if (vehicleColour) {
+        w.Begin(ChunkTag("plr4"));
+        for (const uint8_t byte : *vehicleColour)
+            w.U8(byte);
+        w.End();
+    }
     w.Begin(ChunkTag("plr1"));
     w.U64(uint64_t(money));
     w.U8(0);
@@ -363,4 +372,99 @@ TEST_F(PlayersTest, NameEntriesSplitAtTheFirstSemicolonAndLongLinesAreCut) {
     PickAIName(99, name, company);
     EXPECT_EQ(name, "");
     EXPECT_EQ(company, "");
+}
+
+// A company's chosen vehicle colour survives a save and a load; one that
+// chose none stores nothing for it, as games saved before, and keeps
+// wearing its sign's colour set.
+TEST_F(PlayersTest, AChosenVehicleColourIsSavedAndNoneKeepsTheSignsLook) {
+    CreatePlayers();
+    const Bytes before = StoreSection([] { SavePlayers(); });
+    GetPlayer(0)->SetGraphicNumber(2);
+    ASSERT_NE(CreateAIPlayer(-1, 0), nullptr);
+    ASSERT_FALSE(GetPlayer(1)->HasVehicleColour());
+    const Bytes unchosen = StoreSection([] { SavePlayers(); });
+    GetPlayer(0)->SetVehicleColour(5);
+    const Bytes stored = StoreSection([] { SavePlayers(); });
+    EXPECT_GT(stored.size(), unchosen.size());
+    DeleteAllPlayers();
+    ASSERT_TRUE(LoadSection(stored, [] { EXPECT_TRUE(LoadPlayers()); }));
+    ASSERT_NE(GetPlayer(1), nullptr);
+    EXPECT_EQ(GetPlayer(0)->GetVehicleColour(), 5);
+    EXPECT_EQ(GetPlayer(0)->GetGraphicNumber(), 2);
+    EXPECT_FALSE(GetPlayer(1)->HasVehicleColour());
+    EXPECT_EQ(GetPlayer(1)->GetVehicleColour(), GetPlayer(1)->GetGraphicNumber());
+    EXPECT_EQ(StoreSection([] { SavePlayers(); }), stored);
+
+    // Without a choice the section is the one games wrote before.
+    DeleteAllPlayers();
+    CreatePlayers();
+    EXPECT_EQ(StoreSection([] { SavePlayers(); }), before);
+}
+
+// The vehicle colour's chunk as a file may hold it: the first player reads
+// what it can, and the player after it still loads.
+TEST_F(PlayersTest, TheVehicleColourChunkIsReadWithinItsBytes) {
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> chunk; // none: no chunk at all
+        bool chosen;
+        uint8_t worn;
+    };
+    const Case cases[] = {
+        {"no chunk, as older saves", std::nullopt, false, 3},
+        {"a colour", std::vector<uint8_t>{6}, true, 6},
+        {"colour 0", std::vector<uint8_t>{0}, true, 0},
+        {"an empty chunk", std::vector<uint8_t>{}, false, 3},
+        {"the byte of none", std::vector<uint8_t>{255}, false, 3},
+        {"bytes past the colour", std::vector<uint8_t>{2, 9, 9, 9}, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes =
+            CraftedSection({{0, kPlayerKindHuman}, {4, kPlayerKindGod}}, [&c](ChunkWriter& w) {
+                NeutralPlayerChunks(w, 42, false, "", c.chunk ? &*c.chunk : nullptr);
+                NeutralPlayerChunks(w, 7, false);
+            });
+        ASSERT_TRUE(LoadSection(bytes, [] { LoadPlayers(); }));
+        ASSERT_NE(GetPlayer(0), nullptr);
+        EXPECT_EQ(GetPlayer(0)->GetMoney(), 42);
+        EXPECT_EQ(GetPlayer(0)->HasVehicleColour(), c.chosen);
+        EXPECT_EQ(GetPlayer(0)->GetVehicleColour(), c.worn);
+        ASSERT_NE(GetPlayer(4), nullptr);
+        EXPECT_EQ(GetPlayer(4)->GetMoney(), 7);
+        EXPECT_FALSE(GetPlayer(4)->HasVehicleColour());
+        DeleteAllPlayers();
+    }
+}
+
+// Computer companies wear their signs' colour sets, unless the player
+// chose one of those for its own vehicles: that computer company then wears
+// the first that no company does. Every company's vehicles differ.
+TEST_F(PlayersTest, ComputerCompaniesWearVehicleColoursNoOtherCompanyWears) {
+    struct Case {
+        const char* what;
+        int32_t chosen; // -1: none
+        std::array<uint8_t, 4> worn;
+        std::array<bool, 4> chosenBy;
+    };
+    const Case cases[] = {
+        {"none chosen", -1, {0, 1, 2, 3}, {false, false, false, false}},
+        {"the first computer company's sign", 1, {1, 0, 2, 3}, {true, true, false, false}},
+        {"the last one's", 3, {3, 1, 2, 0}, {true, false, false, true}},
+        {"one past them", 6, {6, 1, 2, 3}, {true, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CreatePlayers();
+        if (c.chosen >= 0)
+            GetPlayer(0)->SetVehicleColour(uint8_t(c.chosen));
+        for (int i = 0; i < 3; ++i)
+            ASSERT_NE(CreateAIPlayer(-1, 0), nullptr);
+        for (uint32_t slot = 0; slot < 4; ++slot) {
+            EXPECT_EQ(GetPlayer(slot)->GetVehicleColour(), c.worn[slot]) << "company " << slot;
+            EXPECT_EQ(GetPlayer(slot)->HasVehicleColour(), c.chosenBy[slot]) << "company " << slot;
+        }
+        DeleteAllPlayers();
+    }
 }
