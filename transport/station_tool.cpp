@@ -10,6 +10,9 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -161,6 +164,94 @@ bool WaterAreaTile(int32_t x, int32_t y) {
            map.GetLayer1Object(ux, uy) == 0 && !StationOn(x, y);
 }
 
+// The tiles a water station makes its own water: its loading areas, its
+// connection points and its areas with a direction mask.
+std::set<std::pair<int32_t, int32_t>> StationWaterTiles(int32_t kind, uint32_t rotationBit, int32_t x,
+                                                        int32_t y) {
+    std::set<std::pair<int32_t, int32_t>> tiles;
+    const auto add = [&](const LayoutRect& rect) {
+        for (int32_t ty = rect.y; ty < rect.y + rect.h; ++ty)
+            for (int32_t tx = rect.x; tx < rect.x + rect.w; ++tx)
+                tiles.insert({tx, ty});
+    };
+    for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n) {
+        LayoutRect rect;
+        if (GetLayoutLoadArea(kind, n, rotationBit, x, y, rect))
+            add(rect);
+    }
+    for (uint32_t n = 0; n < StationLayout::kConnPoints; ++n) {
+        LayoutTile tile;
+        if (GetLayoutConnPoint(kind, n, rotationBit, x, y, tile))
+            tiles.insert({tile.x, tile.y});
+    }
+    for (uint32_t n = 0; n < StationLayout::kAreas; ++n) {
+        LayoutRect rect;
+        if (GetLayoutArea(kind, n, rotationBit, x, y, rect) && rect.mask != 0)
+            add(rect);
+    }
+    return tiles;
+}
+
+// Whether a ship may step between the two tiles beside each other, as the
+// water route search lets it: across a corner only where neither tile
+// holds a bridge or tunnel and the one it steps onto no building.
+bool ShipMayStep(int32_t fx, int32_t fy, int32_t tx, int32_t ty) {
+    if (fx == tx || fy == ty)
+        return true;
+    const WorldMap& map = GetWorldMap();
+    return map.GetLayer1Object(uint32_t(tx), uint32_t(ty)) == 0 &&
+           map.GetLayer1Object(uint32_t(fx), uint32_t(fy)) == 0 &&
+           map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == 0;
+}
+
+// Ships come in over a water station's own water: every berth must join,
+// over that water and the water of the stations beside it, a water-route
+// cell of the open water. A stage by a river, a narrow inlet or a pond is
+// built for nothing: no ship ever reaches it.
+bool BerthsReachOpenWater(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    const std::set<std::pair<int32_t, int32_t>> own = StationWaterTiles(kind, rotationBit, x, y);
+    const auto waterway = [&](int32_t tx, int32_t ty) {
+        return ToolInMap(tx, ty) && map.GetCellKind(uint32_t(tx), uint32_t(ty)) == kCellWaterway;
+    };
+    const auto stationWater = [&](int32_t tx, int32_t ty) {
+        return GetStation(map.GetCellBuilding(uint32_t(tx), uint32_t(ty))) != nullptr;
+    };
+    bool anyBerth = false;
+    for (uint32_t n = 1; n < StationLayout::kLoadPoints; ++n) {
+        LayoutTile berth;
+        if (!GetLayoutLoadPoint(kind, n, rotationBit, x, y, berth))
+            continue;
+        anyBerth = true;
+        std::set<std::pair<int32_t, int32_t>> seen{{berth.x, berth.y}};
+        std::vector<std::pair<int32_t, int32_t>> open{{berth.x, berth.y}};
+        bool reached = false;
+        while (!open.empty()) {
+            const auto [fx, fy] = open.back();
+            open.pop_back();
+            if (!own.contains({fx, fy}) && waterway(fx, fy) && !stationWater(fx, fy)) {
+                reached = true;
+                break;
+            }
+            for (int32_t dy = -1; dy <= 1; ++dy) {
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t tx = fx + dx, ty = fy + dy;
+                    if ((dx == 0 && dy == 0) || !ToolInMap(tx, ty) || seen.contains({tx, ty}))
+                        continue;
+                    const bool usable = own.contains({tx, ty}) || waterway(tx, ty);
+                    if (!usable || !ShipMayStep(fx, fy, tx, ty))
+                        continue;
+                    seen.insert({tx, ty});
+                    open.push_back({tx, ty});
+                }
+            }
+        }
+        if (!reached)
+            return false;
+    }
+    return anyBerth;
+}
+
 bool NoPartCheck(int32_t, int32_t, int32_t, int32_t) {
     return true;
 }
@@ -277,11 +368,12 @@ bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, i
     }
     case kModeWater:
         return VisitStationTiles(
-            x, y, kind, rotationBit, NoPartCheck,
-            [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
-                return AllTiles(ax, ay, w, h, WaterAreaTile);
-            },
-            true, nullptr);
+                   x, y, kind, rotationBit, NoPartCheck,
+                   [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+                       return AllTiles(ax, ay, w, h, WaterAreaTile);
+                   },
+                   true, nullptr) &&
+               BerthsReachOpenWater(kind, rotationBit, x, y);
     case kModeAir: {
         LayoutTile entry;
         const bool tiles = VisitStationTiles(

@@ -49,7 +49,8 @@ bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
 
 // The rules of the kind's mode for a station at (x, y) with the rotation
 // bit for the player, tile by tile over its whole footprint: clear ground,
-// no way across it or track of others, no other station on it; cost gains
+// no way across it or track of others, no other station on it, and for a
+// water station berths that ships can reach from open water; cost gains
 // what the tiles' clearing costs. The build command's test runs it too, so
 // that the tool offers what the command builds. Only the tool asks it of a
 // rail platform's ends (runEnds): it offers a station whose ends are clear,

@@ -28,6 +28,7 @@
 #include "tests/shipped_layouts.h"
 #include "tests/transport/transport_game.h"
 #include "transport/pathfinder.h"
+#include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_tool.h"
@@ -78,6 +79,8 @@ protected:
                 cell = WorldCell{};
                 cell.SetTerrainIndex(int32_t(x) >= kCoast ? kWater : kLand);
             }
+        // The sea's open water, where ships sail, as a game marks it.
+        MarkOpenWaterTiles();
         ASSERT_NE(GetPlayer(0), nullptr);
         if (!GetPlayer(1))
             AddPlayer(std::make_unique<Player>(1), false);
@@ -138,7 +141,13 @@ TEST_F(StationToolTest, AClickBuildsWhereTheModesTestAllowsAndPostsNothingElsewh
         {"heliport in the water", kHeliport, 52, 40, false},
         {"landing stage clicked at the coast", kLandingStage, kCoast - 1, 50, true},
         {"landing stage clicked far inland", kLandingStage, 10, 50, false},
+        {"landing stage clicked beside a pond", kLandingStage, 9, 20, false},
     };
+    // A pond inland, x = 10 to 15, y = 18 to 22: water enough for a stage,
+    // but none that ships sail.
+    for (uint32_t y = 18; y <= 22; ++y)
+        for (uint32_t x = 10; x <= 15; ++x)
+            GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = AllStations().size();

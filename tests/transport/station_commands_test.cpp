@@ -19,6 +19,7 @@
 #include "transport/station.h"
 #include "transport/station_construction.h"
 #include "transport/station_layout.h"
+#include "transport/station_tool.h"
 #include "world/catchment.h"
 #include "world/cell_rows.h"
 #include "world/directions.h"
@@ -86,14 +87,18 @@ protected:
     Game game_;
 };
 
-// The water a water station's layout asks for (area 9) at its place.
+// For a water station at its place, a sea around its buildings (area 0),
+// which stand on an island of their own, with the open water marked.
 void PaintStationWater(int32_t kind, uint32_t rotation, int32_t x, int32_t y) {
-    LayoutRect rect;
-    if (!GetLayoutArea(kind, 9, rotation, x, y, rect))
+    LayoutRect water, land;
+    if (!GetLayoutArea(kind, 9, rotation, x, y, water) || !GetLayoutArea(kind, 0, rotation, x, y, land))
         return;
-    for (int32_t ty = rect.y; ty < rect.y + rect.h; ++ty)
-        for (int32_t tx = rect.x; tx < rect.x + rect.w; ++tx)
-            GetWorldMap().CellAt(uint32_t(tx), uint32_t(ty))->SetTerrainIndex(kWater);
+    for (uint32_t ty = 0; ty < 64; ++ty)
+        for (uint32_t tx = 0; tx < 64; ++tx)
+            if (int32_t(tx) < land.x || int32_t(tx) >= land.x + land.w || int32_t(ty) < land.y ||
+                int32_t(ty) >= land.y + land.h)
+                GetWorldMap().CellAt(tx, ty)->SetTerrainIndex(kWater);
+    MarkOpenWaterTiles();
 }
 
 TEST_F(StationCommandTest, BuildAndRemoveLeaveCellsAndMoneyButForTheBookings) {
@@ -128,8 +133,10 @@ TEST_F(StationCommandTest, BuildAndRemoveLeaveCellsAndMoneyButForTheBookings) {
             EXPECT_TRUE(AllStations().empty());
             EXPECT_TRUE(SameCells(Cells(), before));
             EXPECT_EQ(player.GetMoney(), money - price - demolition);
-            for (WorldCell& cell : GetWorldMap().GetGrid())
+            for (WorldCell& cell : GetWorldMap().GetGrid()) {
+                cell = WorldCell{};
                 cell.SetTerrainIndex(kLand);
+            }
         }
     }
 }
@@ -359,6 +366,62 @@ TEST_F(StationCommandTest, AWaterStationOnAStraightCoastIsReachedFromOpenWater) 
         EXPECT_GT(SearchRouteByMode(kModeWater, c.berthX, c.berthY, 40, 31, nullptr, nullptr, -1, 0, nullptr,
                                     nullptr),
                   0u);
+        TearDown();
+    }
+}
+
+// A landing stage beside water that no ship can reach is refused by the
+// tool (the preview shows it red) and by the command alike, and costs
+// nothing; on water joined to open water both build it.
+TEST_F(StationCommandTest, ALandingStageStandsOnlyWhereShipsCanReachIt) {
+    struct Water {
+        uint32_t x1, y1, x2, y2;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Water> water;
+        bool built;
+        uint32_t openX = 0, openY = 0; // open water a ship then sails to from the berth
+    };
+    // The stage at (19, 29) turned 0: its shed on the land at x = 19, its
+    // water x = 20 to 23, y = 29 to 31, the berth at (20, 30).
+    const Case cases[] = {
+        {"open sea", {{20, 0, 63, 63}}, true, 40, 20},
+        {"lake with open water in its middle", {{20, 23, 32, 37}}, true, 26, 30},
+        {"narrow inlet off the sea", {{20, 10, 25, 43}, {0, 44, 63, 63}}, false},
+        {"river four tiles wide", {{20, 0, 23, 63}}, false},
+        {"pond of the stage's own size", {{20, 29, 23, 31}}, false},
+        {"pond of two tiles", {{20, 30, 21, 30}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        for (const Water& w : c.water)
+            for (uint32_t y = w.y1; y <= w.y2; ++y)
+                for (uint32_t x = w.x1; x <= w.x2; ++x)
+                    GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+        MarkOpenWaterTiles();
+        Player& player = *GetPlayer(0);
+        const int64_t money = player.GetMoney();
+
+        StationTool tool;
+        tool.row = 7;
+        tool.x = 19;
+        tool.y = 29;
+        EXPECT_EQ(CanPlaceStation(tool, 0), c.built);
+        EXPECT_EQ(tool.placeable, c.built ? 1u : 0u);
+
+        BuildStationCommand build(19, 29, 0, 7, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        EXPECT_EQ(AllStations().size(), c.built ? 1u : 0u);
+        const int64_t price = GetStationPrice(7, uint32_t(std::max(GetCurrentGrafikSet(7), 0)));
+        EXPECT_EQ(player.GetMoney(), c.built ? money - price : money);
+        if (c.built) {
+            EXPECT_GT(SearchRouteByMode(kModeWater, 20, 30, c.openX, c.openY, nullptr, nullptr, -1, 0,
+                                        nullptr, nullptr),
+                      0u);
+        }
         TearDown();
     }
 }
