@@ -462,6 +462,16 @@ std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year) {
     return rows;
 }
 
+std::vector<int32_t> RoadDialogPageRoutes(int32_t page, uint32_t year) {
+    std::vector<int32_t> rows;
+    if (page < 1 || page > kRoadPages)
+        return rows;
+    for (int32_t v : kRoadValues[page - 1])
+        if (v >= 1 && v < 1000 && RouteToolOffered(kTrucks.routeType, kRoadValues[page - 1][0], v, year))
+            rows.push_back(v);
+    return rows;
+}
+
 void SelectRoadPageForRow(int32_t row) {
     for (int32_t p = 1; p <= kRoadPages; ++p)
         if (row > 0 && kRoadValues[p - 1][0] == row)
