@@ -18,6 +18,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
+#include "vehicles/vehicle_types.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
@@ -200,11 +201,13 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             offered = RouteToolOffered(kind.routeType, pageRow, v, CurrentYear());
             const RouteBuilderRow* r = RouteBuilderTable::Find(v);
             caption = RouteName(v);
+            // The way's limit is a time per tile: shown as a speed in the
+            // unit the vehicles' top speeds are shown in.
             if (r)
                 tooltip =
                     FormatDatabaseText(DialogText(kind, kTextTooltip),
                                        {RouteName(pageRow), RouteName(v), FormatAmount(r->ConstructionCost),
-                                        std::to_string(r->SpeedLimit)});
+                                        FormatSpeed(float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);
             tooltip = caption;
