@@ -20,6 +20,7 @@ namespace {
 
 constexpr int32_t kByRoad = 0, kByRail = 1;
 constexpr int32_t kTrackWays = 1, kRoadWays = 2;
+// More pages than either dialog has; a page it lacks offers nothing.
 constexpr int32_t kDialogPages = 8;
 
 // The route type of the ways a vehicle runs on, 0 for ships and aircraft.
