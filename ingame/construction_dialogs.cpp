@@ -18,6 +18,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
+#include "vehicles/vehicle_types.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
@@ -200,11 +201,13 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             offered = RouteToolOffered(kind.routeType, pageRow, v, CurrentYear());
             const RouteBuilderRow* r = RouteBuilderTable::Find(v);
             caption = RouteName(v);
+            // The way's limit is a time per tile: shown as a speed in the
+            // unit the vehicles' top speeds are shown in.
             if (r)
                 tooltip =
                     FormatDatabaseText(DialogText(kind, kTextTooltip),
                                        {RouteName(pageRow), RouteName(v), FormatAmount(r->ConstructionCost),
-                                        std::to_string(r->SpeedLimit)});
+                                        FormatSpeed(float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);
             tooltip = caption;
@@ -458,6 +461,16 @@ std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year) {
         return rows;
     for (int32_t v : kTrackValues[page - 1])
         if (v >= 1 && v < 1000 && RouteToolOffered(kTrains.routeType, kTrackValues[page - 1][0], v, year))
+            rows.push_back(v);
+    return rows;
+}
+
+std::vector<int32_t> RoadDialogPageRoutes(int32_t page, uint32_t year) {
+    std::vector<int32_t> rows;
+    if (page < 1 || page > kRoadPages)
+        return rows;
+    for (int32_t v : kRoadValues[page - 1])
+        if (v >= 1 && v < 1000 && RouteToolOffered(kTrucks.routeType, kRoadValues[page - 1][0], v, year))
             rows.push_back(v);
     return rows;
 }

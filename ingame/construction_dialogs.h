@@ -30,6 +30,8 @@ std::vector<int32_t> TrackDialogPageRows();
 // The route rows page (1 .. 6) of the track dialog offers in the year, in
 // button order: its own track, and the bridge and tunnel its trains cross.
 std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year);
+// The same for the pages (1 .. 3) of the road dialog.
+std::vector<int32_t> RoadDialogPageRoutes(int32_t page, uint32_t year);
 
 // The main screen's click on a way opens the dialog on the way's page.
 void SelectTrackPageForRow(int32_t row);

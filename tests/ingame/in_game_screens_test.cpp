@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
+#include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
 #include "ui/widgets/list_box.h"
@@ -57,6 +58,7 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
+#include "world/static_object_services.h"
 #include "world/storage_hall.h"
 #include "world/world_map.h"
 
@@ -570,6 +572,53 @@ TEST_F(InGameScreens, PageButtonsOfWaysNotOfferedYetLookDisabled) {
         EXPECT_GT(withheld, 0) << window;
         CloseScreensDownTo(kIdleScreenName);
     }
+}
+
+// A way's tooltip tells its top speed as the buy window tells a vehicle's:
+// the way's time per tile as a speed in the unit of the game's region.
+TEST_F(InGameScreens, AWaysToolTipTellsItsTopSpeedInTheRegionsUnit) {
+    GetGameClock()->SetYear(1990);
+    struct Case {
+        const char* window;
+        int32_t row;
+        int32_t limit;
+        uint32_t region;
+        const char* speed;
+    };
+    const Case cases[] = {
+        {"UIF_ConstructTrains", 2, 900, 1, "57 km/h"},  {"UIF_ConstructTrains", 2, 900, 2, "34 mph"},
+        {"UIF_ConstructTrains", 4, 150, 1, "344 km/h"}, {"UIF_ConstructTrucks", 8, 500, 1, "103 km/h"},
+        {"UIF_ConstructTrucks", 8, 500, 2, "62 mph"},
+    };
+    const uint32_t region = CurrentRegion();
+    for (const Case& c : cases) {
+        RouteBuilderRow* way = RouteBuilderTable::GetOrCreateRow(c.row);
+        const int32_t shipped = way->SpeedLimit;
+        way->SpeedLimit = c.limit;
+        CurrentRegion() = c.region;
+        const bool track = std::string(c.window) == "UIF_ConstructTrains";
+        if (track)
+            SelectTrackPageForRow(c.row);
+        else
+            SelectRoadPageForRow(c.row);
+        ASSERT_TRUE(PushInGameWindow(c.window));
+        Frame();
+        Dialog* dialog = Find((std::string(c.window) + ".uif").c_str());
+        ASSERT_TRUE(dialog);
+        // The page's first tool lays the page's way.
+        const Button* tool = dialog->GetControlAs<Button>(track ? 7 : 4);
+        ASSERT_TRUE(tool);
+        EXPECT_EQ(tool->GetUserValue(), c.row);
+        const ToolTip* tip = tool->GetToolTip();
+        const std::string text = tip ? tip->GetText() : std::string();
+        const std::string line = std::string("Top speed: ") + c.speed;
+        EXPECT_TRUE(text.size() >= line.size() &&
+                    text.compare(text.size() - line.size(), line.size(), line) == 0)
+            << c.window << " row " << c.row << " region " << c.region << ": " << text;
+        CloseScreensDownTo(kIdleScreenName);
+        way->SpeedLimit = shipped;
+    }
+    CurrentRegion() = region;
 }
 
 TEST_F(InGameScreens, SimulationNewsReachesTheList) {

@@ -339,6 +339,16 @@ TEST_F(TrailPieceTest, ATrainOnAPieceTakenAwayHoldsTheTrackPutBack) {
 // modifier below 1 or none leaves the way's pace.
 TEST_F(TrailPieceTest, ATrainOnAPieceTakesItsCurveModifiersTime) {
     ASSERT_TRUE(world->crossing);
+    // The train's line and the crossing as the shipped fast track (row 4),
+    // whose limit does not hold the train back: the times below are the
+    // train's own and the piece's.
+    constexpr uint32_t kFastTrack = 4;
+    WorldMap& map = GetWorldMap();
+    for (uint32_t x = 4; x <= 50; ++x) {
+        map.SetRouteType(1, x, kCrossingY, 0);
+        map.SetRouteType(1, x, kCrossingY, kFastTrack);
+    }
+    world->crossing->SetRouteType(kFastTrack);
     VehicleRow* row = VehicleTable::FindMutable(kPieceTrain);
     ASSERT_NE(row, nullptr);
     struct Case {
