@@ -4,9 +4,10 @@
 # sent, and right after the area demolition takes the road tile 48 90
 # between the stops. The omnibus never drives onto the missing tile: it
 # stops before the gap, finds no other way and stands there; resting the
-# pointer on it, the player reads why in its tooltip. Once the road tile is
-# laid again, the omnibus finds its way, the notice is gone and it drives on
-# over the mended tile.
+# pointer on it, the player reads why in its tooltip; the road it stands on
+# cannot be demolished under it. Once the road tile is laid again, the
+# omnibus finds its way, the notice is gone and it drives on over the
+# mended tile.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -44,6 +45,10 @@ script() {
         printf 'wait 50\ndump %s/gap_%s.json\n' "$1" "$i"
     done
     look_at_stops "$1" stuck
+    # The tile the omnibus stands on is not taken from under it.
+    printf 'dump %s/standing.json\npress UIF_Panel 10\nwait 1\n' "$1"
+    drag 48 89 48 89
+    printf 'click 700 300 right\nwait 2\ndump %s/kept.json\n' "$1"
     # The tile laid again.
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
     drag 48 89 48 91
@@ -81,6 +86,10 @@ for y in stops:
     tip = d("stuck_%d" % y)["tooltip"] or ""
     assert (notice in tip) == (at == (48, y)), (y, at, tip)
 assert all(mine("stuck_%d" % y)[0].get("no_route") for y in stops), bus
+# Asked to demolish the road under the standing omnibus, the company pays
+# nothing and the omnibus stays where it is.
+assert d("kept")["money"] == d("standing")["money"], (d("kept")["money"], d("standing")["money"])
+assert tuple(mine("kept")[0]["at"]) == at, mine("kept")[0]
 # Mended: the notice goes and the omnibus drives on over the tile laid again.
 after = [mine("after_%d" % i)[0] for i in range(1, 13)]
 assert not after[-1]["no_route"], after[-1]
