@@ -2,7 +2,8 @@
 // onto the gap: it takes another way to its next stop where there is one,
 // else it stands before the gap, its owner told it finds no way, and drives
 // on once the tile is laid again; saved while standing there, the game goes
-// on as one that ran straight through.
+// on as one that ran straight through. Whether the way goes on onto a tile
+// takes the side the vehicle comes in by.
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
@@ -166,6 +167,52 @@ TEST_P(WayGapTest, AVehicleNeverDrivesOntoAMissingTileOfItsWay) {
         EXPECT_TRUE(RunToGoal(*again, kLongRun, false));
         EXPECT_FALSE(again->HasNoRouteNotice());
     });
+}
+
+struct WayAheadTest : VehicleGameTest {
+    WayAheadTest() {
+        for (int32_t m = 0; m < 4; ++m)
+            TestVehicleType(kGapType + m, "Gap test " + std::to_string(m), m, TestVehicleKind(m));
+        Fund();
+    }
+};
+
+TEST_F(WayAheadTest, TheWayGoesOnOnlyOntoATileWhoseWayReachesTheSideComeInBy) {
+    // A road running north-south on (10, 10); on (12, 10) the same road
+    // crossed by track running east-west; (14, 10) bare ground.
+    RouteNetwork net;
+    net.Run(0, 10, 9, 10, 11);
+    net.Run(0, 12, 9, 12, 11);
+    net.Run(1, 11, 10, 13, 10);
+    net.Apply();
+    struct Case {
+        const char* what;
+        int32_t mode;
+        int32_t x, y;
+        uint32_t heading;
+        bool goesOn;
+    };
+    constexpr uint32_t kNorth = 1, kEast = 2, kSouth = 4;
+    const Case cases[] = {
+        {"road entered along it", 0, 10, 10, kSouth, true},
+        {"road entered against it", 0, 10, 10, kNorth, true},
+        {"road entered from the side", 0, 10, 10, kEast, false},
+        {"crossing's road entered along it", 0, 12, 10, kSouth, true},
+        {"crossing's road entered from the track's side", 0, 12, 10, kEast, false},
+        {"crossing's track entered along it", 1, 12, 10, kEast, true},
+        {"crossing's track entered from the road's side", 1, 12, 10, kSouth, false},
+        {"road tile for a train", 1, 10, 10, kSouth, false},
+        {"bare ground by road", 0, 14, 10, kEast, false},
+        {"bare ground by track", 1, 14, 10, kEast, false},
+        {"off the map", 0, -1, 10, kEast, false},
+        {"bare ground for a ship", 2, 14, 10, kEast, true},
+        {"bare ground for an aircraft", 3, 14, 10, kEast, true},
+    };
+    for (const Case& c : cases) {
+        Vehicle* vehicle = Buy(kGapType + c.mode);
+        ASSERT_NE(vehicle, nullptr) << c.what;
+        EXPECT_EQ(vehicle->WayLeadsOnto(c.x, c.y, c.heading), c.goesOn) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, WayGapTest,
