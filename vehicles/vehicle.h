@@ -194,6 +194,11 @@ public:
     // Whether the vehicle may enter (x, y) with the heading (a direction
     // mask); may reserve a slot or a signal and records the blocker.
     bool CanAdvanceTo(int32_t x, int32_t y, uint32_t heading);
+    // Whether a road or rail vehicle's way still goes onto (x, y) for a
+    // step with the heading: the tile carries it on its route cell, a
+    // span or a building, and reaches the side the vehicle comes in by.
+    // Always true for ships and aircraft.
+    bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
     bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceWater(int32_t x, int32_t y, uint32_t heading);
@@ -498,6 +503,9 @@ private:
     // The side mask of the head's first step along the way from the entry
     // at position on; 0 when the way goes nowhere from the head.
     uint32_t FirstStepHeading(const WaypointList& route, uint32_t position) const;
+    // The way ahead is gone: the vehicle stands before the gap and plans a
+    // new way to its next stop from where it stands.
+    void ReplanBeforeGap();
     // A road vehicle whose new way turns back at its head: whether the
     // opposite lane there is held by another while its own lane is not.
     bool TurnBackLaneHeld(uint32_t heading) const;

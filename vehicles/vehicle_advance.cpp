@@ -1,6 +1,7 @@
 #include "vehicles/vehicle_advance.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
 #include "transport/special_track.h"
@@ -152,6 +153,30 @@ bool PassRailOccupant(Vehicle& train, MovingObject& occupant, int32_t x, int32_t
     return true;
 }
 
+bool Vehicle::WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const {
+    const uint32_t mode = uint32_t(GetConnectionType());
+    if (mode != kModeRoad && mode != kModeTrack)
+        return true;
+    if (!AdvanceOnMap(x, y))
+        return false;
+    // A bridge or tunnel carries the way on its span.
+    if (WaySpanAt(mode == kModeRoad ? 2 : 1, x, y))
+        return true;
+    switch (GetWorldMap().GetCellKind(uint32_t(x), uint32_t(y))) {
+    case kCellRoute: {
+        // The tile's way must still reach the side the vehicle comes in by.
+        const uint32_t entry = ((heading << 2) | (heading >> 2)) & 15;
+        return (RouteTileUsable(uint32_t(x), uint32_t(y), mode) & (entry != 0 ? entry : 15)) != 0;
+    }
+    case kCellFootprint:
+        // A station or a special-track piece: its building decides.
+        return true;
+    default:
+        // Bare ground or water.
+        return false;
+    }
+}
+
 bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading) {
     SetBlocker(0);
     if (!AdvanceOnMap(x, y))
@@ -260,6 +285,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         SetBlocker(FindVehicleAt(x, y, heading));
         return GetBlockerId() == 0;
     }
+    // Road taken up ahead ends the way: the vehicle waits before the gap.
+    if (!WayLeadsOnto(x, y, heading))
+        return false;
     const WorldMap& map = GetWorldMap();
     // Below the ground a road vehicle passes under crossings, and on a
     // bridge's deck over them.
@@ -304,14 +332,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
-    // Track taken up ahead of the train ends its way: it waits before bare
-    // ground (a bridge or tunnel carries it on its span, a station or a
-    // switch on its building's cells).
-    if (const WorldMap& map = GetWorldMap(); x >= 0 && y >= 0 && map.InMap(uint32_t(x), uint32_t(y))) {
-        const uint32_t kind = map.GetCellKind(uint32_t(x), uint32_t(y));
-        if ((kind == kCellPlain || kind == kCellDecoration) && !WaySpanAt(1, x, y))
-            return false;
-    }
+    // Track taken up ahead of the train ends its way: it waits before the gap.
+    if (!WayLeadsOnto(x, y, heading))
+        return false;
     // A train keeps off a way its kind cannot run on (an electric engine
     // off the overhead line, a monorail off its rail): it waits before it.
     if (!CanUseRouteAt(x, y, heading, 1))

@@ -307,6 +307,10 @@ void Vehicle::Movement(bool fromSecondPart) {
     int32_t x = trail_[0].x, y = trail_[0].y;
     StepTowards(mode, x, y, int32_t(target->x), int32_t(target->y));
     const uint32_t heading = DirectionBetween(trail_[0].x, trail_[0].y, x, y);
+    if (!WayLeadsOnto(x, y, heading)) {
+        ReplanBeforeGap();
+        return;
+    }
     if (!CanAdvanceTo(x, y, heading)) {
         SetState(GetState() == kStatePassing ? kStateWaitsPassing : kStateBlockedOnTrack);
         ScheduleStep(kVehicleBlockedMs);
@@ -727,6 +731,34 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     }
     block_[kNoRouteNoticeByte] = 0;
     return true;
+}
+
+void Vehicle::ReplanBeforeGap() {
+    // The old way leads over the gap; a way that still does (a stored one
+    // the network's change has not reached yet) is none either.
+    route_.reset();
+    bool found = PlanRouteToNextStop(false);
+    if (found && route_) {
+        const uint32_t position = std::min(GetRoutePosition(), route_->Count() - 1);
+        for (uint32_t i = position; i < route_->Count(); ++i) {
+            const Waypoint& w = route_->Get(i);
+            if (w.x == uint32_t(trail_[0].x) && w.y == uint32_t(trail_[0].y))
+                continue;
+            int32_t x = trail_[0].x, y = trail_[0].y;
+            StepTowards(uint32_t(GetConnectionType()), x, y, int32_t(w.x), int32_t(w.y));
+            found = WayLeadsOnto(x, y, DirectionBetween(trail_[0].x, trail_[0].y, x, y));
+            break;
+        }
+        if (!found) {
+            route_.reset();
+            if (block_[kNoRouteNoticeByte] == 0 && GetState() != kStateWaitsPlacing && owner_ >= 0)
+                block_[kNoRouteNoticeByte] = 1;
+        }
+    }
+    SetState(kStateBlockedOnTrack);
+    // With a new way it sets off at the next try, else it looks again later.
+    ScheduleStep(found ? kVehicleBlockedMs : kVehicleNoWayMs);
+    SetU32(100, uint32_t(std::min<uint64_t>(2 * uint64_t(GetSpeedLimit()), kSlowestTileTime)));
 }
 
 uint32_t Vehicle::FirstStepHeading(const WaypointList& route, uint32_t position) const {

@@ -2,17 +2,20 @@
 # A player's bus line loses a piece of its road: the town_bus_line.sh line
 # between Fenaenach and Joreustadt on the first prepared map, its omnibus
 # sent, and right after the area demolition takes the road tile 48 90
-# between the stops. The omnibus finds no way back and stands at a stop;
-# resting the pointer on it, the player reads why in its tooltip. Once the
-# road tile is laid again, the omnibus finds its way, the notice is gone and
-# it drives on between the stops.
+# between the stops. The omnibus never drives onto the missing tile: it
+# stops before the gap, finds no other way and stands there; resting the
+# pointer on it, the player reads why in its tooltip; the road it stands on
+# cannot be demolished under it. Once the road tile is laid again, the
+# omnibus finds its way, the notice is gone and it drives on over the
+# mended tile.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
-# The pointer on each tile of the stops' lanes, a dump on each.
-stop_tiles="85 86 95 96"
+# The pointer on each tile of the stops' lanes and on the tile before the
+# gap, a dump on each.
+look_tiles="85 86 89 95 96"
 look_at_stops() {
-    for y in $stop_tiles; do
+    for y in $look_tiles; do
         printf 'tile 48 %s\nwait 25\ndump %s/%s_%s.json\n' "$y" "$1" "$2" "$y"
     done
 }
@@ -24,8 +27,14 @@ script() {
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 48 90 48 90
     printf 'click 700 300 right\nwait 2\ndump %s/cut.json\n' "$1"
-    printf 'wait 800\n'
+    for i in $(seq 1 16); do
+        printf 'wait 50\ndump %s/gap_%s.json\n' "$1" "$i"
+    done
     look_at_stops "$1" stuck
+    # The tile the omnibus stands on is not taken from under it.
+    printf 'dump %s/standing.json\npress UIF_Panel 10\nwait 1\n' "$1"
+    drag 48 89 48 89
+    printf 'click 700 300 right\nwait 2\ndump %s/kept.json\n' "$1"
     # The tile laid again.
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
     drag 48 89 48 91
@@ -40,7 +49,7 @@ script "$work" > "$work/script.txt"
 timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
     fail "the run ended with $?: $(tail -5 "$work/out")"
 
-python3 - "$work" $stop_tiles <<'PY' || fail "the player was not told as expected that the omnibus finds no way"
+python3 - "$work" $look_tiles <<'PY' || fail "the omnibus did not stand before the gap as expected"
 import json, sys
 w, stops = sys.argv[1], [int(y) for y in sys.argv[2:]]
 d = lambda n: json.load(open("%s/%s.json" % (w, n)))
@@ -51,18 +60,25 @@ assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
 assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
 # Cut: the company pays for the removal of its road.
 assert d("cut")["money"] < sent["money"], (d("cut")["money"], sent["money"])
-# The omnibus stands at a stop; the pointer on it tells why, on the other
-# tiles (a stop, bare road) the notice shows nowhere.
+# Bound south from 48 85, the omnibus never reaches the missing tile: it
+# comes to stand on 48 89 before it. The pointer on it tells why, on the
+# other tiles (the stops) the notice shows nowhere.
+seen = [tuple(mine("gap_%d" % i)[0]["at"]) for i in range(1, 17)]
+assert all(x == 48 and y < 90 for x, y in seen), seen
 bus = mine("stuck_%d" % stops[0])[0]
 at = tuple(bus["at"])
-assert at in {(48, y) for y in stops}, bus
+assert at == (48, 89), bus
 for y in stops:
     tip = d("stuck_%d" % y)["tooltip"] or ""
     assert (notice in tip) == (at == (48, y)), (y, at, tip)
 assert all(mine("stuck_%d" % y)[0].get("no_route") for y in stops), bus
-# Mended: the notice goes and the omnibus drives on between the stops.
+# Asked to demolish the road under the standing omnibus, the company pays
+# nothing and the omnibus stays where it is.
+assert d("kept")["money"] == d("standing")["money"], (d("kept")["money"], d("standing")["money"])
+assert tuple(mine("kept")[0]["at"]) == at, mine("kept")[0]
+# Mended: the notice goes and the omnibus drives on over the tile laid again.
 after = [mine("after_%d" % i)[0] for i in range(1, 13)]
 assert not after[-1]["no_route"], after[-1]
-assert any(tuple(v["at"]) != at for v in after), [v["at"] for v in after]
+assert any(v["at"][0] == 48 and v["at"][1] > 90 for v in after), [v["at"] for v in after]
 PY
 finish
