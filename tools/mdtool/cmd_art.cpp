@@ -2,7 +2,8 @@
 // definitions, text colours, mouse cursors, the placeholder sprite, the
 // terrain tiles and the transition masks of detailed terrain and its
 // shores, the water textures and the
-// map overlay, the vehicles, waggons, road trailers and movers, the consist buttons' parts, the
+// map overlay, the vehicles, waggons, road trailers and movers, the consist buttons' parts (the
+// vehicles, their type icons and consist parts also in each vehicle colour's set), the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
 // halls and mountains, the stations, bridges and tunnel portals, the
