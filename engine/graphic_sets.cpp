@@ -205,8 +205,11 @@ std::string PatternFor(const std::string& kindFolder, int32_t number, int32_t va
                 break;
             }
         }
-        std::string found =
-            FindNumberFolder(colourFolder.path, colourFolder.Separator(), number, FolderUse::Inner);
+        // Without a set's folder the kind's own holds the sets' folders
+        // beside the numbers': only one holding the number's pictures is
+        // the number's (set 1's folder must not stand in for picture 1).
+        std::string found = FindNumberFolder(colourFolder.path, colourFolder.Separator(), number,
+                                             colourFolder.found ? FolderUse::Inner : FolderUse::Number);
         if (!found.empty())
             numberFolder = {found, true};
     } else {

@@ -148,7 +148,9 @@ TEST_F(GraphicSetsTest, ASetFolderNeverAnswersForTheNumberOfItsDigits) {
     WritePicture("art/099_overhead/099_0_00_00_00_line.tga", 90, 10);
     for (const Case& c :
          {Case{255, 1, 20}, Case{1, 99, 10}, Case{255, 100, 40}, Case{255, 1000, 30}, Case{255, 2, 50},
-          Case{2, 99, 60}, Case{255, 3, 80}, Case{3, 99, 70}, Case{99, 99, 90}, Case{255, 99, 90}}) {
+          Case{2, 99, 60}, Case{255, 3, 80}, Case{3, 99, 70}, Case{99, 99, 90}, Case{255, 99, 90},
+          // Set 0 has no folder here: the numbers' own pictures answer.
+          Case{0, 1, 20}, Case{0, 2, 50}, Case{0, 3, 80}}) {
         GraphicSets::SelectColour(uint8_t(c.colour)).SetFallbackLoader(nullptr);
         const TiledImage* picture = SpriteFetch(kKind, c.number, 0);
         ASSERT_NE(picture, nullptr) << c.number << " in set " << c.colour;

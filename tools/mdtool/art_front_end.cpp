@@ -1,5 +1,6 @@
 #include "tools/mdtool/art_front_end.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace mdtool::art {
@@ -69,11 +70,9 @@ void AddLogos(Pictures& out) {
 // The vehicle colours' samples (graphic set 999 of the vehicles, the
 // colour in the name): a framed patch of the colour.
 void AddColourSamples(Pictures& out) {
-    static constexpr uint32_t kColours[] = {0xFFC83028u, 0xFF2858B8u, 0xFFE0B828u, 0xFF309040u,
-                                            0xFF8048A8u, 0xFFE07820u, 0xFF606060u, 0xFFE8E8E0u};
-    for (int32_t c = 0; c < int32_t(std::size(kColours)); ++c) {
+    for (int32_t c = 0; c < kVehicleColours; ++c) {
         ArtImage image(48, 32, kDark);
-        image.FillShape(2, 2, 46, 30, kColours[c], [](float, float) { return true; });
+        image.FillShape(2, 2, 46, 30, VehicleColourSample(c), [](float, float) { return true; });
         char name[64];
         std::snprintf(name, sizeof name, "gfx/vehicles/999_0_00_%02d_00_sample.tga", c);
         out.emplace_back(name, std::move(image));
@@ -120,6 +119,13 @@ void AddCreditPages(Pictures& out) {
 }
 
 } // namespace
+
+uint32_t VehicleColourSample(int32_t colour) {
+    static constexpr uint32_t kColours[kVehicleColours] = {0xFFC83028u, 0xFF2858B8u, 0xFFE0B828u,
+                                                           0xFF309040u, 0xFF8048A8u, 0xFFE07820u,
+                                                           0xFF606060u, 0xFFE8E8E0u};
+    return kColours[size_t(std::clamp(colour, 0, kVehicleColours - 1))];
+}
 
 std::vector<std::pair<std::string, ArtImage>> PaintFrontEnd() {
     Pictures out;

@@ -14,4 +14,9 @@ namespace mdtool::art {
 // Each picture with its file name under the installation folder.
 std::vector<std::pair<std::string, ArtImage>> PaintFrontEnd();
 
+// The vehicle colours a player may choose, and each one's sample colour:
+// the company's vehicles are painted in it.
+inline constexpr int32_t kVehicleColours = 8;
+uint32_t VehicleColourSample(int32_t colour);
+
 } // namespace mdtool::art

@@ -1475,7 +1475,7 @@ TrailerLook TrailerLookOf(int32_t row) {
 
 } // namespace
 
-std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
+std::vector<std::pair<std::string, ArtImage>> PaintVehicles(uint32_t body) {
     std::vector<std::pair<std::string, ArtImage>> out;
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
         const VehicleRow* vehicle = VehicleTable::Find(row);
@@ -1485,7 +1485,7 @@ std::vector<std::pair<std::string, ArtImage>> PaintVehicles() {
         const int32_t rotations = std::clamp(vehicle->NrOfRotations, 1, 16);
         for (int32_t r = 0; r < rotations; ++r) {
             VehicleScene scene(StepOf(r, rotations));
-            PaintModel(scene, model, 0, 0, true);
+            PaintModel(scene, model, body, 0, true);
             char name[64];
             std::snprintf(name, sizeof name, "gfx/vehicles/%03d_0_00_%02d_00_vehicle.tga", row, r);
             out.emplace_back(name, scene.Finish());

@@ -20,8 +20,9 @@ inline constexpr int32_t kVehiclePictureWidth = 96, kVehiclePictureHeight = 64;
 inline constexpr int32_t kVehicleAnchorX = 48, kVehicleAnchorY = 40;
 
 // Each Vehicle row's pictures under "gfx/vehicles/", one a rotation, for
-// the rows as they are loaded.
-std::vector<std::pair<std::string, ArtImage>> PaintVehicles();
+// the rows as they are loaded; the body in `body` (0: each model's own
+// light colour, which the owner's colour tints).
+std::vector<std::pair<std::string, ArtImage>> PaintVehicles(uint32_t body = 0);
 // The waggons and road trailers are drawn in this many rotations.
 inline constexpr int32_t kCarPictureRotations = 16;
 

@@ -2,7 +2,8 @@
 // definitions, text colours, mouse cursors, the placeholder sprite, the
 // terrain tiles and the transition masks of detailed terrain and its
 // shores, the water textures and the
-// map overlay, the vehicles, waggons, road trailers and movers, the consist buttons' parts, the
+// map overlay, the vehicles, waggons, road trailers and movers, the consist buttons' parts (the
+// vehicles, their type icons and consist parts also in each vehicle colour's set), the
 // special track pieces of the folder's game data, the product icons, the
 // interface skin, the town houses, special buildings, headquarters, storage
 // halls and mountains, the stations, bridges and tunnel portals, the
@@ -51,6 +52,24 @@ constexpr const char* kFontDir = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kFontLicence = "/usr/share/doc/fonts-dejavu-core/copyright";
 
 using Files = std::map<std::string, std::vector<uint8_t>>;
+
+// Where a company picture of the colour lies: under the kind's folder in
+// the colour's set folder, inside a folder of the picture's number, so that
+// the set's folder never holds pictures named for its own digits and is
+// never taken for that number's folder ("gfx/vehicles/003_colour/012/012_...").
+std::string InColourSet(const std::string& name, int32_t colour) {
+    const size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string file = name.substr(slash == std::string::npos ? 0 : slash + 1);
+    char set[32];
+    std::snprintf(set, sizeof set, "%03d_colour/", colour);
+    return folder + set + file.substr(0, 3) + "/" + file;
+}
+
+// The name of a plain picture (colour 0) or its colour set's.
+std::string ColouredName(const std::string& name, int32_t colour) {
+    return colour == 0 ? name : InColourSet(name, colour);
+}
 
 std::vector<uint8_t> Tga(const ArtImage& image) {
     TgaWriteOptions options;
@@ -396,6 +415,10 @@ constexpr int32_t kWaggonKind = 17, kTrailerKind = 21;
 bool AddVehicles(Files& files, std::string& error) {
     for (auto& [name, image] : art::PaintVehicles())
         files[name] = Tga(image);
+    // Colour 0 is the plain pictures; each other colour has its set.
+    for (int32_t c = 1; c < art::kVehicleColours; ++c)
+        for (auto& [name, image] : art::PaintVehicles(art::VehicleColourSample(c)))
+            files[InColourSet(name, c)] = Tga(image);
     ArtImage box(48, 32);
     box.FillPolygon({{4, 14}, {24, 6}, {44, 14}, {24, 22}}, 0xFFE0E0E0u);
     box.FillPolygon({{4, 14}, {24, 22}, {24, 28}, {4, 20}}, 0xFFA0A0A0u);
@@ -478,8 +501,9 @@ bool VehicleSetFolder(std::string& folder, std::string& error) {
 
 // The icons of the vehicle types in the purchase window (kind 23, frame
 // 93): a side view by transport mode in four looks (normal, selected,
-// hover, disabled), its colour by the type's VehicleType.
-void AddVehicleIcons(Files& files, const std::string& folder) {
+// hover, disabled), its colour by the type's VehicleType, or in a colour
+// set the colour's.
+void AddVehicleIcons(Files& files, const std::string& folder, int32_t colour) {
     constexpr int32_t kSize = 24;
     constexpr float kDims[4] = {1.0f, 1.0f, 0.85f, 0.5f};
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
@@ -488,7 +512,7 @@ void AddVehicleIcons(Files& files, const std::string& folder) {
             continue;
         ArtImage icon(kSize, 4 * kSize);
         for (int32_t look = 0; look < 4; ++look) {
-            const uint32_t base = BodyColour(*vehicle);
+            const uint32_t base = colour == 0 ? BodyColour(*vehicle) : art::VehicleColourSample(colour);
             const auto dim = [&](uint32_t c) {
                 const auto part = [&](int32_t shift) {
                     return uint32_t(float((c >> shift) & 0xFF) * kDims[look]) << shift;
@@ -522,7 +546,7 @@ void AddVehicleIcons(Files& files, const std::string& folder) {
         }
         char name[64];
         std::snprintf(name, sizeof name, "/%03d_0_93_00_00_vehicle.tga", row);
-        files[folder + name] = Tga(icon);
+        files[ColouredName(folder + name, colour)] = Tga(icon);
     }
 }
 
@@ -536,8 +560,9 @@ bool ConsistSetFolder(std::string& folder, std::string& error) {
 // type): a unit part from the side, frame 0 facing ahead and frame 2 turned
 // round; rail types whose layout has parts of the second kind (a tender, a
 // rear cab) also get frames 1 and 3 for those. 32 x 24, the size of a
-// consist button, painted from the type's model in the type's colour.
-void AddConsistIcons(Files& files, const std::string& folder) {
+// consist button, painted from the type's model in the type's colour, or
+// in a colour set the colour's.
+void AddConsistIcons(Files& files, const std::string& folder, int32_t colour) {
     constexpr int32_t kW = art::kConsistIconWidth, kH = art::kConsistIconHeight;
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
         const VehicleRow* vehicle = VehicleTable::Find(row);
@@ -555,7 +580,7 @@ void AddConsistIcons(Files& files, const std::string& folder) {
             firstKind = true;
             secondKind = false;
         }
-        const uint32_t body = BodyColour(*vehicle);
+        const uint32_t body = colour == 0 ? BodyColour(*vehicle) : art::VehicleColourSample(colour);
         for (int32_t frame = 0; frame < 4; ++frame) {
             const bool second = frame % 2 == 1, turned = frame >= 2;
             if ((second ? !secondKind : !firstKind) || (turned && !rail))
@@ -563,7 +588,7 @@ void AddConsistIcons(Files& files, const std::string& folder) {
             const ArtImage icon = art::PaintConsistIcon(row, body, second, turned);
             char name[64];
             std::snprintf(name, sizeof name, "/%03d_0_%02d_00_00_consist.tga", row, frame);
-            files[folder + name] = Tga(icon);
+            files[ColouredName(folder + name, colour)] = Tga(icon);
         }
     }
     // The set's stand-in for a picture the data lacks: a grey crate.
@@ -709,12 +734,18 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     std::string vehicleSet;
     if (!VehicleSetFolder(vehicleSet, error))
         return false;
-    AddVehicleIcons(files, vehicleSet);
-    AddVehiclePictures(files, vehicleSet);
     std::string consistSet;
     if (!ConsistSetFolder(consistSet, error))
         return false;
-    AddConsistIcons(files, consistSet);
+    // Colour 0 is the plain pictures, the others the company colour sets:
+    // the type icons and consist parts the windows show. The new-model
+    // news pictures stay plain: seven sets of them would weigh as much as
+    // the map's.
+    AddVehiclePictures(files, vehicleSet);
+    for (int32_t c = 0; c < art::kVehicleColours; ++c) {
+        AddVehicleIcons(files, vehicleSet, c);
+        AddConsistIcons(files, consistSet, c);
+    }
     AddShipSpray(files);
     for (auto& [name, image] : art::PaintTerrain())
         files[name] = Tga(image);
