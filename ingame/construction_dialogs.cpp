@@ -455,24 +455,26 @@ std::vector<int32_t> TrackDialogPageRows() {
     return rows;
 }
 
-std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year) {
+namespace {
+
+// The route rows a page of the dialog offers in the year.
+std::vector<int32_t> PageRoutes(const ConstructionDialogKind& kind, int32_t page, uint32_t year) {
     std::vector<int32_t> rows;
-    if (page < 1 || page > kTrackPages)
-        return rows;
-    for (int32_t v : kTrackValues[page - 1])
-        if (v >= 1 && v < 1000 && RouteToolOffered(kTrains.routeType, kTrackValues[page - 1][0], v, year))
+    for (int32_t tool = 0; tool < kind.toolCount; ++tool)
+        if (const int32_t v = ValueOf(kind, page, tool);
+            v >= 1 && v < 1000 && RouteToolOffered(kind.routeType, ValueOf(kind, page, 0), v, year))
             rows.push_back(v);
     return rows;
 }
 
+} // namespace
+
+std::vector<int32_t> TrackDialogPageRoutes(int32_t page, uint32_t year) {
+    return PageRoutes(kTrains, page, year);
+}
+
 std::vector<int32_t> RoadDialogPageRoutes(int32_t page, uint32_t year) {
-    std::vector<int32_t> rows;
-    if (page < 1 || page > kRoadPages)
-        return rows;
-    for (int32_t v : kRoadValues[page - 1])
-        if (v >= 1 && v < 1000 && RouteToolOffered(kTrucks.routeType, kRoadValues[page - 1][0], v, year))
-            rows.push_back(v);
-    return rows;
+    return PageRoutes(kTrucks, page, year);
 }
 
 void SelectRoadPageForRow(int32_t row) {

@@ -26,6 +26,25 @@ constexpr int32_t kCarKind = 11, kCarSetKind = 23, kBusType = 0, kSets = 3;
 
 // The bus's pictures in three colour sets, each set's pictures of their own
 // width, for the map (every rotation) and for the news window (its frame).
+// The textures of the pictures drawn for a bus of the company's standing
+// on row 12.
+std::vector<uint64_t> DrawnBusTextures(int32_t company) {
+    Vehicle v;
+    v.Init(kBusType, company, 0);
+    for (int32_t x = 6; x <= 12; ++x)
+        v.SetHead(x, 12);
+    v.SetState(kStateReadyToGo);
+    for (int32_t layer = 0; layer < 6; ++layer)
+        Engine::ResetLayer(layer);
+    VehicleDrawStateOf().drawnRevision.clear();
+    DrawVehicle(v, 0);
+    std::vector<uint64_t> textures;
+    for (int32_t layer = 0; layer < 6; ++layer)
+        for (const DrawItem& item : Engine::Layer(layer)->items)
+            textures.push_back(uint64_t(item.texture));
+    return textures;
+}
+
 class VehicleColourTest : public ShippedViewTest {
 protected:
     void SetUp() override {
@@ -86,18 +105,9 @@ protected:
                 if (picture && !picture->textures.empty())
                     widths[uint64_t(TextureHandle(picture->textures[0]))] = picture->displayWidth;
             }
-        Vehicle v;
-        v.Init(kBusType, int32_t(company), 0);
-        for (int32_t x = 6; x <= 12; ++x)
-            v.SetHead(x, 12);
-        v.SetState(kStateReadyToGo);
-        ClearLayers();
-        VehicleDrawStateOf().drawnRevision.clear();
-        DrawVehicle(v, 0);
-        for (int32_t layer = 0; layer < 6; ++layer)
-            for (const DrawItem& item : Items(layer))
-                if (auto known = widths.find(uint64_t(item.texture)); known != widths.end())
-                    return known->second;
+        for (const uint64_t texture : DrawnBusTextures(int32_t(company)))
+            if (auto known = widths.find(texture); known != widths.end())
+                return known->second;
         return 0;
     }
 
@@ -263,19 +273,10 @@ TEST_F(ShippedVehicleColourTest, ACompanysBusOnTheMapIsDrawnFromItsColoursSet) {
                 ASSERT_TRUE(picture && !picture->textures.empty());
                 setOf[uint64_t(TextureHandle(picture->textures[0]))] = set;
             }
-        Vehicle v;
-        v.Init(kBusType, int32_t(GetPlayerIndex(&company)), 0);
-        for (int32_t x = 6; x <= 12; ++x)
-            v.SetHead(x, 12);
-        v.SetState(kStateReadyToGo);
-        ClearLayers();
-        VehicleDrawStateOf().drawnRevision.clear();
-        DrawVehicle(v, 0);
         std::set<int32_t> drawn;
-        for (int32_t layer = 0; layer < 6; ++layer)
-            for (const DrawItem& item : Items(layer))
-                if (auto known = setOf.find(uint64_t(item.texture)); known != setOf.end())
-                    drawn.insert(known->second);
+        for (const uint64_t texture : DrawnBusTextures(int32_t(GetPlayerIndex(&company))))
+            if (auto known = setOf.find(texture); known != setOf.end())
+                drawn.insert(known->second);
         EXPECT_EQ(drawn, std::set<int32_t>{colour});
     }
     DeleteAllPlayers();
