@@ -146,6 +146,7 @@ TEST_F(VehicleColourTest, TheChosenColourPicksTheSetOnTheMapAndInTheNewsWindow) 
 class ShippedVehicleColourTest : public ShippedViewTest {
 protected:
     static constexpr int32_t kVehicleColours = 8, kSetKind = 23, kIconFrame = 93, kConsistKind = 22;
+    static constexpr int32_t kTrailerKind = 21, kTrailerRotations = 16;
 
     // The file the lookup finds for the picture in the colour set (255:
     // none), empty when none is there.
@@ -203,6 +204,29 @@ protected:
 };
 
 TEST_F(ShippedVehicleColourTest, EveryTypeHasItsOwnPicturesInEveryColourSet) {
+    // Each picture that is missing, shared with another set or not in its
+    // colour, as "type 3 on the map rotation 2 colour 5: <file>".
+    std::vector<std::string> faults;
+    const auto check = [&](const std::string& what, int32_t kind, int32_t number, int32_t frame, int32_t r) {
+        const auto fault = [&](int32_t colour, const char* how, const std::string& found) {
+            faults.push_back(what + " rotation " + std::to_string(r) + " colour " + std::to_string(colour) +
+                             " " + how + ": " + found);
+        };
+        // Colour 0 is the plain picture, the one found without a set.
+        const std::string plain = FoundPicture(kind, number, frame, r, 255);
+        if (plain.empty())
+            fault(255, "missing", plain);
+        if (const std::string found = FoundPicture(kind, number, frame, r, 0); found != plain)
+            fault(0, "not the plain one", found);
+        std::set<std::string> seen{plain};
+        for (int32_t colour = 1; colour < kVehicleColours; ++colour) {
+            const std::string found = FoundPicture(kind, number, frame, r, colour);
+            if (found.empty() || !seen.insert(found).second)
+                fault(colour, "not its own", found);
+            else if (const int32_t hue = SampleHue(colour); hue >= 0 && ShareInHue(found, hue) < 5)
+                fault(colour, "not in the sample's hue", found);
+        }
+    };
     struct Picture {
         const char* what;
         int32_t kind, frame;
@@ -213,38 +237,28 @@ TEST_F(ShippedVehicleColourTest, EveryTypeHasItsOwnPicturesInEveryColourSet) {
         {"purchase icon", kSetKind, kIconFrame, false},
         {"consist part", kConsistKind, 0, false},
     };
-    // Each picture that is missing, shared with another set or not in its
-    // colour, as "type 3 on the map rotation 2 colour 5: <file>".
-    std::vector<std::string> faults;
     for (int32_t type = 0; type < VehicleTable::RowCount(); ++type) {
         const VehicleRow* row = VehicleTable::Find(type);
         if (!row)
             continue;
         for (const Picture& picture : pictures) {
             const int32_t rotations = picture.rotations ? std::max(row->NrOfRotations, 1) : 1;
-            for (int32_t r = 0; r < rotations; ++r) {
-                const auto fault = [&](int32_t colour, const char* how, const std::string& found) {
-                    faults.push_back("type " + std::to_string(type) + " " + picture.what + " rotation " +
-                                     std::to_string(r) + " colour " + std::to_string(colour) + " " + how +
-                                     ": " + found);
-                };
-                // Colour 0 is the plain picture, the one found without a set.
-                const std::string plain = FoundPicture(picture.kind, type, picture.frame, r, 255);
-                if (plain.empty())
-                    fault(255, "missing", plain);
-                if (const std::string found = FoundPicture(picture.kind, type, picture.frame, r, 0);
-                    found != plain)
-                    fault(0, "not the plain one", found);
-                std::set<std::string> seen{plain};
-                for (int32_t colour = 1; colour < kVehicleColours; ++colour) {
-                    const std::string found = FoundPicture(picture.kind, type, picture.frame, r, colour);
-                    if (found.empty() || !seen.insert(found).second)
-                        fault(colour, "not its own", found);
-                    else if (const int32_t hue = SampleHue(colour); hue >= 0 && ShareInHue(found, hue) < 5)
-                        fault(colour, "not in the sample's hue", found);
-                }
-            }
+            for (int32_t r = 0; r < rotations; ++r)
+                check("type " + std::to_string(type) + " " + picture.what, picture.kind, type, picture.frame,
+                      r);
         }
+    }
+    // The road trailers a company's vehicles draw, the omnibus's coach
+    // among them, empty and (where shown) loaded, in every rotation of the
+    // map's pictures.
+    for (int32_t trailer = 0; trailer < TruckTrailerTable::RowCount(); ++trailer) {
+        const TruckTrailerRow* row = TruckTrailerTable::Find(trailer);
+        if (!row)
+            continue;
+        for (int32_t frame = 0; frame < (row->ShowsLoadedState ? 2 : 1); ++frame)
+            for (int32_t r = 0; r < kTrailerRotations; ++r)
+                check("trailer " + std::to_string(trailer) + " frame " + std::to_string(frame), kTrailerKind,
+                      trailer, frame, r);
     }
     EXPECT_TRUE(faults.empty()) << faults.size()
                                 << " pictures, the first: " << (faults.empty() ? "" : faults.front());

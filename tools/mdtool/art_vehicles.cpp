@@ -1580,7 +1580,7 @@ std::vector<std::pair<std::string, ArtImage>> PaintWaggons(const std::string& fo
     return out;
 }
 
-std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder) {
+std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder, uint32_t paint) {
     std::vector<std::pair<std::string, ArtImage>> out;
     for (int32_t row = 0; row < TruckTrailerTable::RowCount(); ++row) {
         const TruckTrailerRow* trailer = TruckTrailerTable::Find(row);
@@ -1589,12 +1589,15 @@ std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& f
         for (int32_t frame = 0; frame < (trailer->ShowsLoadedState ? 2 : 1); ++frame)
             for (int32_t r = 0; r < kCarPictureRotations; ++r) {
                 VehicleScene scene(StepOf(r, kCarPictureRotations));
-                PaintTrailer(scene, TrailerLookOf(row), frame == 1);
+                PaintTrailer(scene, TrailerLookOf(row), frame == 1, paint);
                 char name[64];
                 std::snprintf(name, sizeof name, "/%03d_0_%02d_%02d_00_trailer.tga", row, frame, r);
                 out.emplace_back(folder + name, scene.Finish());
             }
     }
+    // The stand-in is the kind's, not a colour set's.
+    if (paint != 0)
+        return out;
     VehicleScene stand(StepOf(0, kCarPictureRotations));
     PaintTrailer(stand, TrailerLook::OpenGoods, false);
     out.emplace_back(folder + "/dummy.tga", stand.Finish());

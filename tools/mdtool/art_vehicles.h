@@ -48,9 +48,10 @@ uint32_t ProductColour(int32_t row);
 
 // Each Waggons row's pictures under the folder, one a rotation, empty
 // (frame 0) and, for a row that shows its load, loaded (frame 1); and the
-// folder's stand-in. The same for the TruckTrailer rows.
+// folder's stand-in. The same for the TruckTrailer rows, with their body in
+// `paint` for a colour set (whose stand-in is the folder's).
 std::vector<std::pair<std::string, ArtImage>> PaintWaggons(const std::string& folder);
-std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder);
+std::vector<std::pair<std::string, ArtImage>> PaintTrailers(const std::string& folder, uint32_t paint = 0);
 // The town cars under "gfx/privatecars/": eight rotations of each look,
 // the first look also as the folder's stand-in.
 std::vector<std::pair<std::string, ArtImage>> PaintTownCars();

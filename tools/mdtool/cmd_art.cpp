@@ -432,6 +432,11 @@ bool AddVehicles(Files& files, std::string& error) {
         files[name] = Tga(image);
     for (auto& [name, image] : art::PaintTrailers(trailers))
         files[name] = Tga(image);
+    // The trailers a company's road vehicles draw (the omnibus's coach
+    // among them) wear its colour as well; the waggons stay plain.
+    for (int32_t c = 1; c < art::kVehicleColours; ++c)
+        for (auto& [name, image] : art::PaintTrailers(trailers, art::VehicleColourSample(c)))
+            files[InColourSet(name, c)] = Tga(image);
     return true;
 }
 
