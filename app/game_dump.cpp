@@ -201,8 +201,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         out += "  \"companies\": [";
         bool first = true;
         // The companies' slots (the last is the towns' and nobody's), names,
-        // managers, colours and signs, with the income each has booked since
-        // it began.
+        // managers, colours, signs and vehicle colours, with the income each
+        // has booked since it began.
         for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
             const Player* p = slot == uint32_t(kNeutralOwner) ? nullptr : GetPlayer(slot);
             if (p == nullptr)
@@ -212,6 +212,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                    ", \"manager\": " + JsonString(p->GetManagerName()) +
                    ", \"colour\": " + std::to_string(p->GetColourIndex()) +
                    ", \"sign\": " + std::to_string(p->GetGraphicNumber()) +
+                   ", \"vehicle_colour\": " + std::to_string(p->GetVehicleColour()) +
                    ", \"money\": " + std::to_string(p->GetMoney()) +
                    ", \"vehicles\": " + std::to_string(vehicles[slot]) +
                    ", \"stations\": " + std::to_string(stations[slot]) + ", \"income\": " +

@@ -36,7 +36,7 @@ assert isinstance(d["ingame_stack"], list) and isinstance(d["dialogs"], list)
 assert d["date"]["year"] == 1850 and 1 <= d["date"]["month"] <= 12 and 1 <= d["date"]["day"] <= 31
 assert d["speed"] == 1 and d["paused"] is False
 assert d["local_player"] == 0 and d["money"] == d["companies"][0]["money"]
-assert all(set(c) == {"slot", "name", "manager", "colour", "sign", "money", "vehicles", "stations", "income"} for c in d["companies"])
+assert all(set(c) == {"slot", "name", "manager", "colour", "sign", "vehicle_colour", "money", "vehicles", "stations", "income"} for c in d["companies"])
 assert d["save_folder"] == sys.argv[2] + "/data/marrowdale/save", d["save_folder"]
 assert d["news"] == 0 and d["message_box"] is None
 PY
