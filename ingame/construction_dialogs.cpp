@@ -22,6 +22,7 @@
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
+#include "world/prices.h"
 #include "world/world_map.h"
 
 #include <string>
@@ -201,13 +202,15 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             offered = RouteToolOffered(kind.routeType, pageRow, v, CurrentYear());
             const RouteBuilderRow* r = RouteBuilderTable::Find(v);
             caption = RouteName(v);
-            // The way's limit is a time per tile: shown as a speed in the
-            // unit the vehicles' top speeds are shown in.
+            // The price a piece costs this year (the year's traffic costs,
+            // a running special event); the way's limit is a time per tile,
+            // shown as a speed in the unit the vehicles' top speeds are
+            // shown in.
             if (r)
-                tooltip =
-                    FormatDatabaseText(DialogText(kind, kTextTooltip),
-                                       {RouteName(pageRow), RouteName(v), FormatAmount(r->ConstructionCost),
-                                        FormatSpeed(float(r->SpeedLimit))});
+                tooltip = FormatDatabaseText(DialogText(kind, kTextTooltip),
+                                             {RouteName(pageRow), RouteName(v),
+                                              FormatAmount(GetRouteConstructionCost(v)),
+                                              FormatSpeed(float(r->SpeedLimit))});
         } else if (IsDemolishValue(kind, v)) {
             caption = DialogText(kind, kTextDemolish);
             tooltip = caption;

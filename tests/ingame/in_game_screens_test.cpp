@@ -575,7 +575,8 @@ TEST_F(InGameScreens, PageButtonsOfWaysNotOfferedYetLookDisabled) {
 }
 
 // A way's tooltip tells its top speed as the buy window tells a vehicle's:
-// the way's time per tile as a speed in the unit of the game's region.
+// the way's time per tile as a speed in the unit of the game's region; and
+// what a piece costs this year, not the table's price.
 TEST_F(InGameScreens, AWaysToolTipTellsItsTopSpeedInTheRegionsUnit) {
     GetGameClock()->SetYear(1990);
     struct Case {
@@ -615,6 +616,9 @@ TEST_F(InGameScreens, AWaysToolTipTellsItsTopSpeedInTheRegionsUnit) {
         EXPECT_TRUE(text.size() >= line.size() &&
                     text.compare(text.size() - line.size(), line.size(), line) == 0)
             << c.window << " row " << c.row << " region " << c.region << ": " << text;
+        // The price is this year's, not the table's.
+        EXPECT_NE(GetRouteConstructionCost(c.row), way->ConstructionCost);
+        EXPECT_NE(text.find(FormatAmount(GetRouteConstructionCost(c.row))), std::string::npos) << text;
         CloseScreensDownTo(kIdleScreenName);
         way->SpeedLimit = shipped;
     }
