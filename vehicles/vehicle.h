@@ -541,6 +541,10 @@ private:
     void UnloadTownCargo(uint32_t stop, bool mail, float& income);
     uint32_t CarCapacity(uint32_t record, bool mail) const;
     uint32_t TrainCapacity(bool mail) const;
+    // How many cars of the car list a stop's cargo fills: a train's or a
+    // road vehicle's car motion records; a ship or aircraft that carries
+    // products holds one car a load slot of its capacity.
+    uint32_t LoadedCarCount() const;
     // Unloads the first car the stop does not keep: true when one was served.
     bool UnloadOneProductCar(uint32_t stop, bool& more);
     uint32_t LoadProducts(uint32_t stop);

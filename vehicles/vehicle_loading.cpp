@@ -162,6 +162,17 @@ uint32_t Vehicle::TrainCapacity(bool mail) const {
     return uint32_t(std::min<uint64_t>(sum, INT32_MAX));
 }
 
+uint32_t Vehicle::LoadedCarCount() const {
+    uint32_t count = uint32_t(motion_.size());
+    const int32_t mode = GetConnectionType();
+    const VehicleRow* row = Row();
+    // Its hold is not made of cars: each load slot the schedule window
+    // offers it (its capacity) is a car of the list.
+    if ((mode == int32_t(kModeWater) || mode == int32_t(kModeAir)) && row && row->CanCarryProduct)
+        count = std::max(count, std::min<uint32_t>(GetCapacity(), StopRecord::kProductSlots));
+    return std::min<uint32_t>(count, uint32_t(cars_.size()));
+}
+
 float Vehicle::ComputeTrainWeight() {
     float weight = 0.0f;
     for (const CarRecord& car : cars_) {
@@ -370,7 +381,7 @@ bool Vehicle::UnloadOneProductCar(uint32_t stop, bool& more) {
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
     std::vector<bool> keptBy(used, false);
-    const uint32_t cars = std::min<uint32_t>(uint32_t(motion_.size()), uint32_t(cars_.size()));
+    const uint32_t cars = LoadedCarCount();
     for (uint32_t i = 0; i < cars; ++i) {
         CarRecord& car = cars_[i];
         if (car.product == -1 || car.product == kPassengerCargo || car.product == kMailCargo)
@@ -419,7 +430,7 @@ uint32_t Vehicle::LoadProducts(uint32_t stop) {
     Station* station = schedule_->GetStopStation(stop);
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
-    const uint32_t cars = std::min<uint32_t>(uint32_t(motion_.size()), uint32_t(cars_.size()));
+    const uint32_t cars = LoadedCarCount();
     std::vector<bool> taken(cars, false);
     const VehicleCargoHooks& hooks = GetVehicleCargoHooks();
     for (uint32_t k = 0; k < used; ++k) {
@@ -486,7 +497,7 @@ uint32_t Vehicle::ServeStop(uint32_t stop) {
     // such a car gets an empty car of that cargo.
     const int32_t* list = nullptr;
     const uint32_t used = schedule_->GetProducts(stop, &list);
-    const uint32_t cars = std::min<uint32_t>(uint32_t(motion_.size()), uint32_t(cars_.size()));
+    const uint32_t cars = LoadedCarCount();
     std::vector<CarRecord> old(cars_.begin(), cars_.begin() + cars);
     std::vector<bool> taken(cars, false);
     std::vector<CarRecord> rebuilt(cars, CarRecord{});
