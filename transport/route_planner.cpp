@@ -1594,12 +1594,21 @@ uint32_t RoutePlanner::GraphSearch(const Query& q, WaypointList& list) {
     return best;
 }
 
+bool RoutePlanner::UpToDate() const {
+    const WorldMap& map = GetWorldMap();
+    const bool changed = mode_ == kRouteModeRoad ? map.RoadNetworkChanged() : map.TrackNetworkChanged();
+    return built_ && !changed;
+}
+
+void RoutePlanner::BringUpToDate() {
+    if (!UpToDate())
+        UpdateGraph(true);
+}
+
 uint32_t RoutePlanner::FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY,
                                  WaypointList* list, RouteCostCallback costCallback, void* context) {
-    WorldMap& map = GetWorldMap();
-    const bool changed = mode_ == kRouteModeRoad ? map.RoadNetworkChanged() : map.TrackNetworkChanged();
-    if (changed || !built_)
-        UpdateGraph(true);
+    const WorldMap& map = GetWorldMap();
+    BringUpToDate();
     if (!map.InMap(fromX, fromY) || !map.InMap(toX, toY))
         return kNoRoute;
     const Query q{fromX, fromY, toX, toY, costCallback, context, list != nullptr};

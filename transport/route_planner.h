@@ -103,6 +103,11 @@ public:
     // tiles, with the nodes, ids and edges a full build would give; a full
     // build when the change is not known tile by tile.
     void UpdateGraph(bool split = true);
+    // What every query does first: brings the graph up to the map when the
+    // map marked the mode's network changed since, or none was built yet.
+    void BringUpToDate();
+    // Whether BringUpToDate would leave the graph as it is.
+    bool UpToDate() const;
     // A new node id, 0 when the graph holds kMaxRouteNodes already.
     uint32_t AddNode();
 

@@ -314,6 +314,19 @@ uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
     }
 }
 
+void BringRouteGraphUpToDate(uint32_t mode) {
+    if (mode == kModeRoad || mode == kModeTrack)
+        EnsureRoutePlanner(mode == kModeRoad ? kRouteModeRoad : kRouteModeTrack).BringUpToDate();
+}
+
+bool RouteGraphBehindMap(uint32_t mode) {
+    if (mode != kModeRoad && mode != kModeTrack)
+        return false;
+    const RoutePlanner* road = GetRoutePlanner(kRouteModeRoad);
+    const RoutePlanner* track = GetRoutePlanner(kRouteModeTrack);
+    return !road || !track || !(mode == kModeRoad ? road : track)->UpToDate();
+}
+
 uint32_t DirectAirRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY, WaypointList* list) {
     if (!list)
         return 1;

@@ -63,6 +63,15 @@ uint32_t SearchRouteByMode(uint32_t mode, uint32_t fromX, uint32_t fromY, uint32
                            WaypointList* list, const RouteVehicle* vehicle, int32_t playerSlot,
                            uint8_t excludedMask, TileCostFn extraCost, void* extraContext);
 
+// What a road or track search does before it searches: the mode's route
+// graph brought up to the map. For a caller that spares a search whose
+// answer it would not use, so that the graph and the map's change marks
+// (which a saved game holds) are as the search would have left them.
+void BringRouteGraphUpToDate(uint32_t mode);
+// Whether BringRouteGraphUpToDate would change anything (the planners not
+// made yet included).
+bool RouteGraphBehindMap(uint32_t mode);
+
 // The straight-then-diagonal line of an aircraft: from, the corner where the
 // 45-degree leg ends (when the points differ in both axes and the corner is
 // not the goal), to. Answers |dx| + |dy| (1 without a list).

@@ -130,6 +130,65 @@ bool HeldAhead(const Vehicle& train, const SignalAhead& ahead) {
     return ahead.signal && (!ahead.signal->CanReserve(ahead.heading) || MeetsOncomingTrain(train, ahead));
 }
 
+// Tiles looked at by EveryWayOnMeetsAHeldSignal before it gives up.
+constexpr uint32_t kMaxTilesLooked = 256;
+
+// Whether every way on from (x, y) on the ground, not leaving it by `back`,
+// meets as its first signal within the look-ahead one that would not let a
+// train in. A way steps onto the next tile whose track leads back to it,
+// and takes any way a tile offers but back out: every way the route
+// planner gives is among these. When they are all held, FindSignalAhead
+// finds a held signal on any way round a held block that a search could
+// give, so that the way round would be refused. False where that cannot
+// be told: a way that meets no signal within the look-ahead, one whose
+// first signal lets it in, one that reaches the goal first (where a way may
+// end), a tile with a bridge or tunnel (where the level may change), or
+// more tiles than kMaxTilesLooked.
+bool EveryWayOnMeetsAHeldSignal(int32_t x, int32_t y, uint32_t back, const Waypoint& goal) {
+    const WorldMap& map = GetWorldMap();
+    auto plainGround = [&](uint32_t tx, uint32_t ty) {
+        return map.GetLayer1Object(tx, ty) == 0 && map.GetLayer2Object(tx, ty) == 0;
+    };
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)) || !plainGround(uint32_t(x), uint32_t(y)))
+        return false;
+    struct Way {
+        uint32_t x, y;
+        // The tile's track directions; the direction it came in by, 4 at
+        // the start; the tiles gone.
+        uint32_t mask, d, steps;
+    };
+    std::vector<Way> open{
+        {uint32_t(x), uint32_t(y), RouteTileUsable(uint32_t(x), uint32_t(y), kRouteModeTrack), 4, 0}};
+    uint32_t looked = 0;
+    while (!open.empty()) {
+        const Way way = open.back();
+        open.pop_back();
+        for (uint32_t d = 0; d < 4; ++d) {
+            if (!(way.mask & DirectionMask(d)) ||
+                (way.d > 3 ? DirectionMask(d) == back : d == kDirections[way.d].opposite))
+                continue;
+            const uint32_t nx = way.x + uint32_t(kDirections[d].dx), ny = way.y + uint32_t(kDirections[d].dy);
+            if (!map.InMap(nx, ny))
+                continue;
+            const uint32_t mask = RouteTileUsable(nx, ny, kRouteModeTrack);
+            if (!(mask & OppositeDirectionMask(d)))
+                continue;
+            if (!plainGround(nx, ny) || ++looked > kMaxTilesLooked)
+                return false;
+            if (const Signal* signal = GetSignal(map.GetRouteSignal(nx, ny));
+                signal && signal->preview == 0) {
+                if (signal->CanReserve(DirectionMask(d)))
+                    return false;
+                continue;
+            }
+            if ((nx == goal.x && ny == goal.y) || way.steps + 1 >= kSignalLookAhead)
+                return false;
+            open.push_back({nx, ny, mask, d, way.steps + 1});
+        }
+    }
+    return true;
+}
+
 // The tiles a detour may not use, sorted by (y, x).
 struct BarredTiles {
     std::vector<std::pair<uint32_t, uint32_t>> tiles;
@@ -151,9 +210,7 @@ bool Vehicle::AvoidHeldBlockAhead() {
     const SignalAhead ahead = FindSignalAhead(*this);
     if (!ahead.choice || !HeldAhead(*this, ahead))
         return false;
-    BarredTiles barred{SignalBlockTiles({ahead.signal->id, uint32_t(std::countr_zero(ahead.heading))})};
-    if (barred.tiles.empty())
-        return false;
+    const SignalLink held{ahead.signal->id, uint32_t(std::countr_zero(ahead.heading))};
     // The same goal as the way it has, without the held block and without
     // turning back where it stands.
     const Waypoint goal = route_->Get(route_->Count() - 1);
@@ -168,14 +225,23 @@ bool Vehicle::AvoidHeldBlockAhead() {
     if (side > 3)
         return false;
     const uint8_t back = uint8_t(kDirections[side].oppositeMask);
-    const uint32_t through = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, nullptr,
-                                               &asking, owner_, back, nullptr, nullptr);
-    if (through == 0 || through > kMaxDetourCost)
+    // Where every way on meets a signal that would not let the train in,
+    // no way round can be taken: the searches are spared (as for a train
+    // waiting at a loop whose lines are both held), though not what they
+    // do to the route graph where they would have run (the held block has
+    // tiles to keep off).
+    if (GetTrailLevel(0) == 0 && EveryWayOnMeetsAHeldSignal(x, y, back, goal)) {
+        if (RouteGraphBehindMap(kModeTrack) && !SignalBlockTiles(held).empty())
+            BringRouteGraphUpToDate(kModeTrack);
+        return false;
+    }
+    BarredTiles barred{SignalBlockTiles(held)};
+    if (barred.tiles.empty())
         return false;
     auto route = std::make_unique<WaypointList>(10);
     const uint32_t cost = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(),
                                             &asking, owner_, back, BarredTileCost, &barred);
-    if (cost == 0 || cost > kMaxDetourCost || cost > through + through / 2 + kDetourSlack)
+    if (cost == 0 || cost > kMaxDetourCost)
         return false;
     route->RemoveDuplicates();
     if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y) ||
@@ -188,7 +254,14 @@ bool Vehicle::AvoidHeldBlockAhead() {
     route_ = std::move(route);
     SetRoutePosition(0);
     const SignalAhead next = FindSignalAhead(*this);
-    if (HeldAhead(*this, next)) {
+    // And when it is at most half as long again as the way through the
+    // held block: searched last, as the way round is mostly refused
+    // before.
+    const uint32_t through = HeldAhead(*this, next)
+                                 ? 0
+                                 : SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y,
+                                                     nullptr, &asking, owner_, back, nullptr, nullptr);
+    if (through == 0 || through > kMaxDetourCost || cost > through + through / 2 + kDetourSlack) {
         route_ = std::move(old);
         SetRoutePosition(oldPosition);
         return false;

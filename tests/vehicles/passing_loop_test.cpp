@@ -21,22 +21,45 @@ namespace {
 constexpr int32_t kLoopTrain = 924;
 constexpr uint32_t kLoopTimber = 1;
 constexpr uint32_t kLoopSouth = 4;
+constexpr uint32_t kLoopWest = 8;
 // The loop: the line down x = kWestLine parts on a switch at (kWestLine, kTopSwitch) into
 // itself and a line down x = kEastLine; the two join again on the switch at
-// (kWestLine, kBottomSwitch), past which the line goes on down x = kEastLine.
-constexpr uint32_t kWestLine = 20, kEastLine = 21, kTopSwitch = 10, kBottomSwitch = 20, kLoopGoalY = 30;
-// A signal on each line at each end of the loop, past the switches.
-constexpr uint32_t kLoopEntryY = 14, kLoopExitY = 18;
+// (kWestLine, bottom), past which the line goes on down x = kEastLine.
+constexpr uint32_t kWestLine = 20, kEastLine = 21, kTopSwitch = 10;
+// Where the ways part: the switch's tile with three ways.
+constexpr uint32_t kPartingY = kTopSwitch + 1;
+
+// Where the loop's pieces lie. A signal on each line at each end of the
+// loop, past the switches. With a way round, the western line turns west
+// below the switch, runs down x = kWestLine - westWay and comes back
+// before the bottom switch; its signals stand on its western stretches
+// just past the turns.
+struct LoopLayout {
+    uint32_t entryY = 14, exitY = 18, bottom = 20, goalY = 30;
+    uint32_t westWay = 0;
+};
+constexpr uint32_t kWayRoundTop = kTopSwitch + 3, kWayRoundBack = 17;
 
 struct LoopWorld : VehicleTestGame {
-    LoopWorld() {
+    explicit LoopWorld(const LoopLayout& aLayout = {}) : layout(aLayout) {
         InstallSpecialTracks();
         TestVehicleType(kLoopTrain, "Loop test engine", 1, 6);
         Fund();
         CreateRoutePlanners();
         RouteNetwork net;
-        net.Path(1, {{kWestLine, 2}, {kWestLine, kBottomSwitch}});
-        net.Path(1, {{kEastLine, kTopSwitch + 2}, {kEastLine, kLoopGoalY + 2}});
+        const uint32_t bottomY = layout.bottom;
+        if (layout.westWay == 0) {
+            net.Path(1, {{kWestLine, 2}, {kWestLine, bottomY}});
+        } else {
+            const uint32_t far = kWestLine - layout.westWay;
+            net.Path(1, {{kWestLine, 2},
+                         {kWestLine, kWayRoundTop},
+                         {far, kWayRoundTop},
+                         {far, kWayRoundBack},
+                         {kWestLine, kWayRoundBack},
+                         {kWestLine, bottomY}});
+        }
+        net.Path(1, {{kEastLine, kTopSwitch + 2}, {kEastLine, layout.goalY + 2}});
         net.Apply();
         WorldMap& map = GetWorldMap();
         for (uint32_t y = 0; y < map.GetHeight(); ++y)
@@ -44,13 +67,19 @@ struct LoopWorld : VehicleTestGame {
                 if (map.HasTrack(x, y))
                     map.SetRouteType(1, x, y, kLoopTimber);
         top = CreateSpecialTrack(int32_t(kWestLine), int32_t(kTopSwitch), 0, 0, kLoopTimber, 0);
-        bottom = CreateSpecialTrack(int32_t(kWestLine), int32_t(kBottomSwitch), 2, 0, kLoopTimber, 0);
+        bottom = CreateSpecialTrack(int32_t(kWestLine), int32_t(bottomY), 2, 0, kLoopTimber, 0);
         map.MarkTrackNetworkChanged();
         RebuildRoutePlannerGraph(1);
-        for (const uint32_t x : {kWestLine, kEastLine}) {
-            entry[x - kWestLine] = CreateSignal(x, kLoopEntryY, 0);
-            CreateSignal(x, kLoopExitY, 0);
+        if (layout.westWay == 0) {
+            entry[0] = CreateSignal(kWestLine, layout.entryY, 0);
+            CreateSignal(kWestLine, layout.exitY, 0);
+        } else {
+            entry[0] = CreateSignal(kWestLine - 1, kWayRoundTop, 0);
+            entryHeading[0] = kLoopWest;
+            CreateSignal(kWestLine - layout.westWay + 1, kWayRoundBack, 0);
         }
+        entry[1] = CreateSignal(kEastLine, layout.entryY, 0);
+        CreateSignal(kEastLine, layout.exitY, 0);
         RefreshSignalsIfDirty();
         SetUpScheduleStations(stops, 50, 56, 50);
     }
@@ -60,7 +89,7 @@ struct LoopWorld : VehicleTestGame {
     Vehicle* TrainAt(uint32_t x, uint32_t y) {
         auto route = std::make_unique<WaypointList>();
         Vehicle* train = Buy(kLoopTrain);
-        if (!train || SearchRouteByMode(kModeTrack, x, y, kEastLine, kLoopGoalY, route.get(), nullptr, 0, 0,
+        if (!train || SearchRouteByMode(kModeTrack, x, y, kEastLine, layout.goalY, route.get(), nullptr, 0, 0,
                                         nullptr, nullptr) == 0)
             return nullptr;
         ScheduleBetween(*train, stops);
@@ -74,19 +103,25 @@ struct LoopWorld : VehicleTestGame {
         return train;
     }
 
-    // The line (kWestLine or kEastLine) a way takes through the loop's middle.
+    // The line (kWestLine or kEastLine) a way takes through the loop.
     static uint32_t LineOf(const WaypointList& route) {
         uint32_t line = 0;
         route.VisitTiles([&](uint32_t x, uint32_t y, uint8_t, uint8_t, uint32_t) {
-            if (y == (kLoopEntryY + kLoopExitY) / 2)
-                line = x;
+            if (y > kPartingY + 1 && y < kWayRoundBack && x <= kEastLine)
+                line = x == kEastLine ? kEastLine : kWestLine;
         });
         return line;
     }
 
+    // Holds the line (kWestLine or kEastLine) beyond its entry signal, as a
+    // train let in there does.
+    bool Hold(uint32_t line) { return entry[line - kWestLine]->Reserve(entryHeading[line - kWestLine]); }
+
+    LoopLayout layout;
     SpecialTrack* top = nullptr;
     SpecialTrack* bottom = nullptr;
     Signal* entry[2] = {nullptr, nullptr};
+    uint32_t entryHeading[2] = {kLoopSouth, kLoopSouth};
     Station* stops[2] = {nullptr, nullptr};
 };
 
@@ -116,32 +151,133 @@ TEST_F(PassingLoopTest, ATrainTakesTheOtherLineOnlyWhereItCanStillChooseAndThatL
         ASSERT_TRUE(world.top && world.bottom);
         // Which line the planner takes from above the loop.
         WaypointList probe;
-        ASSERT_NE(SearchRouteByMode(kModeTrack, kWestLine, 6, kEastLine, kLoopGoalY, &probe, nullptr, 0, 0,
-                                    nullptr, nullptr),
+        ASSERT_NE(SearchRouteByMode(kModeTrack, kWestLine, 6, kEastLine, world.layout.goalY, &probe, nullptr,
+                                    0, 0, nullptr, nullptr),
                   0u);
         const uint32_t planned = LoopWorld::LineOf(probe);
         ASSERT_TRUE(planned == kWestLine || planned == kEastLine);
         const uint32_t other = planned == kWestLine ? kEastLine : kWestLine;
-        Vehicle* train =
-            world.TrainAt(c.pastSwitch ? planned : kWestLine, c.pastSwitch ? kLoopEntryY - 1 : 6);
+        const uint32_t entryY = world.layout.entryY, exitY = world.layout.exitY;
+        Vehicle* train = world.TrainAt(c.pastSwitch ? planned : kWestLine, c.pastSwitch ? entryY - 1 : 6);
         ASSERT_NE(train, nullptr);
         // The middle of a held line is reserved as by a train let in there.
         for (const auto& [line, isHeld] : {std::pair{planned, c.plannedHeld}, std::pair{other, c.otherHeld}})
             if (isHeld) {
-                ASSERT_TRUE(world.entry[line - kWestLine]->Reserve(kLoopSouth));
+                ASSERT_TRUE(world.Hold(line));
             }
-        for (uint32_t frame = 0; frame < 800 && train->Trail()[0].y < int32_t(kLoopExitY); ++frame)
+        for (uint32_t frame = 0; frame < 800 && train->Trail()[0].y < int32_t(exitY); ++frame)
             world.RunFrames(1);
         const uint32_t expected = c.takesOther ? other : planned;
         ASSERT_NE(train->GetRoute(), nullptr);
         EXPECT_EQ(LoopWorld::LineOf(*train->GetRoute()), expected);
         if (c.takesOther || !c.plannedHeld) {
             EXPECT_EQ(train->Trail()[0].x, int32_t(expected));
-            EXPECT_GE(train->Trail()[0].y, int32_t(kLoopExitY)) << "it runs through the loop";
+            EXPECT_GE(train->Trail()[0].y, int32_t(exitY)) << "it runs through the loop";
         } else {
             EXPECT_EQ(train->Trail()[0].x, int32_t(planned));
-            EXPECT_EQ(train->Trail()[0].y, int32_t(kLoopEntryY - 1)) << "it waits before its signal";
+            EXPECT_EQ(train->Trail()[0].y, int32_t(entryY - 1)) << "it waits before its signal";
             EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+        }
+    }
+}
+
+// The limits of a turn-off: the switch must lie within the look-ahead (16
+// tiles) before the held signal, and the way round may be at most half as
+// long again as the way through (and a few tiles more). The train comes
+// from above the loop, its line (the eastern one, which goes on straight)
+// held, the other free.
+TEST_F(PassingLoopTest, ATrainTurnsOffOnlyWithinTheLookAheadAndOnAWayRoundNotMuchLonger) {
+    struct Case {
+        const char* what;
+        LoopLayout layout;
+        bool takesOther;
+    };
+    // Steps from the tile where the ways part to the eastern line's entry
+    // signal: one across, then down.
+    auto entryAt = [](uint32_t steps) { return kPartingY + steps - 1; };
+    const Case cases[] = {
+        {"the signal 16 steps past the parting",
+         {entryAt(16), entryAt(16) + 4, entryAt(16) + 6, 44, 0},
+         true},
+        {"the signal 17 steps past the parting",
+         {entryAt(17), entryAt(17) + 4, entryAt(17) + 6, 44, 0},
+         false},
+        // The way through from where the train first looks is about 25
+        // tiles, so a way round may be about 45: one that goes 8 tiles out
+        // and back is 16 tiles longer than the way through (within the
+        // limit, not within a quarter again), one that goes 15 tiles out
+        // 30 (not within half again, within twice).
+        {"a way round 16 tiles longer", {14, 18, 20, 30, 8}, true},
+        {"a way round 30 tiles longer", {14, 18, 20, 30, 15}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopWorld world(c.layout);
+        ASSERT_TRUE(world.top && world.bottom);
+        WaypointList probe;
+        ASSERT_NE(SearchRouteByMode(kModeTrack, kWestLine, 6, kEastLine, c.layout.goalY, &probe, nullptr, 0,
+                                    0, nullptr, nullptr),
+                  0u);
+        ASSERT_EQ(LoopWorld::LineOf(probe), kEastLine) << "the planner takes the line that goes on straight";
+        Vehicle* train = world.TrainAt(kWestLine, 6);
+        ASSERT_NE(train, nullptr);
+        ASSERT_TRUE(world.Hold(kEastLine));
+        for (uint32_t frame = 0; frame < 1200 && train->Trail()[0].y < int32_t(c.layout.bottom); ++frame)
+            world.RunFrames(1);
+        ASSERT_NE(train->GetRoute(), nullptr);
+        if (c.takesOther) {
+            EXPECT_EQ(LoopWorld::LineOf(*train->GetRoute()), kWestLine);
+            EXPECT_GE(train->Trail()[0].y, int32_t(c.layout.bottom)) << "it runs through the loop";
+        } else {
+            EXPECT_EQ(LoopWorld::LineOf(*train->GetRoute()), kEastLine);
+            EXPECT_EQ(train->Trail()[0].x, int32_t(kEastLine));
+            EXPECT_EQ(train->Trail()[0].y, int32_t(c.layout.entryY - 1)) << "it waits before its signal";
+            EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+        }
+    }
+}
+
+// A track planner that counts the searches asked of it.
+class CountingPlanner : public RoutePlanner {
+public:
+    CountingPlanner() : RoutePlanner(kRouteModeTrack) {}
+    uint32_t FindRoute(uint32_t fromX, uint32_t fromY, uint32_t toX, uint32_t toY, WaypointList* list,
+                       RouteCostCallback callback, void* context) override {
+        ++searches;
+        return RoutePlanner::FindRoute(fromX, fromY, toX, toY, list, callback, context);
+    }
+    uint32_t searches = 0;
+};
+
+// A train that can still choose before a loop whose lines are both held
+// asks at every step on its way to the switch (and at every try where it
+// waits there) whether it can take a way round: where every way on meets
+// a held signal within the look-ahead, it is answered without a route
+// search, as any way round would be refused. With the other line free, it
+// searches and takes it.
+TEST_F(PassingLoopTest, ATrainSearchesNoWayRoundWhereEveryWayOnMeetsAHeldSignal) {
+    for (const bool otherHeld : {true, false}) {
+        SCOPED_TRACE(otherHeld ? "both lines held" : "the other line free");
+        LoopWorld world;
+        ASSERT_TRUE(world.top && world.bottom);
+        auto counting = std::make_unique<CountingPlanner>();
+        CountingPlanner& planner = *counting;
+        SetRoutePlanner(kRouteModeTrack, std::move(counting));
+        Vehicle* train = world.TrainAt(kWestLine, 6);
+        ASSERT_NE(train, nullptr);
+        ASSERT_TRUE(world.Hold(kEastLine));
+        if (otherHeld) {
+            ASSERT_TRUE(world.Hold(kWestLine));
+        }
+        planner.searches = 0;
+        // From six tiles before the switch, then waiting.
+        world.RunFrames(400);
+        if (otherHeld) {
+            EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+            EXPECT_EQ(planner.searches, 0u);
+        } else {
+            EXPECT_EQ(LoopWorld::LineOf(*train->GetRoute()), kWestLine);
+            EXPECT_GE(planner.searches, 1u);
         }
     }
 }
