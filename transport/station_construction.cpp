@@ -645,6 +645,24 @@ std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32
     return pieces;
 }
 
+uint8_t RoadStationLaneJoins(const std::vector<LayoutTile>& pieces, int32_t x, int32_t y) {
+    const auto covered = [&](int32_t tx, int32_t ty) {
+        return std::any_of(pieces.begin(), pieces.end(),
+                           [&](const LayoutTile& piece) { return piece.x == tx && piece.y == ty; });
+    };
+    uint8_t laid = 0;
+    for (const LayoutTile& piece : pieces)
+        if (piece.x == x && piece.y == y)
+            laid = uint8_t(laid | piece.mask);
+    uint8_t joins = 0;
+    for (uint32_t d = 0; d < 4; ++d) {
+        const uint8_t mask = uint8_t(1u << d);
+        if ((laid & mask) && covered(x + kDirections[d].dx, y + kDirections[d].dy))
+            joins = uint8_t(joins | mask);
+    }
+    return joins;
+}
+
 uint32_t RoadStationPieceType(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     if (!InMap(x, y))

@@ -34,6 +34,12 @@ int32_t UpdateMapTiles(Station& station);
 // direction where nothing else lays a road and the map holds none. Tiles
 // off the map are left out; other modes lay none.
 std::vector<LayoutTile> RoadStationPieces(int32_t kind, uint32_t rotation, int32_t x, int32_t y);
+// The directions in which a road station's lane runs from (x, y) on to
+// another of its tiles: those of the pieces on the tile that lead to a
+// neighbouring tile a piece also covers. The map keeps only the last
+// piece's directions on a tile, and a stop's ends point outward alone (its
+// lane's tiles would not meet); the drawing joins them by these.
+uint8_t RoadStationLaneJoins(const std::vector<LayoutTile>& pieces, int32_t x, int32_t y);
 // The road type a tile carries once a road station's piece is laid on it.
 uint32_t RoadStationPieceType(int32_t x, int32_t y);
 

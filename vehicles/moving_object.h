@@ -45,6 +45,9 @@ struct MoverPose {
     int32_t beforeX = 0, beforeY = 0;
     uint32_t stepStart = 0, nextStep = 0;
     uint8_t direction = 0, previousDirection = 0, directionBefore = 0;
+    // A town car held with its directions cleared: the way it was to leave
+    // its tile by (0 when not known).
+    uint8_t heldWayOn = 0;
     bool moved = false;
     int32_t graphicKind = -1, graphicNumber = -1;
     // A pixel offset inside the tile, at the view's base zoom.

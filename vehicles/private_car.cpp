@@ -240,6 +240,8 @@ void PrivateCar::Step() {
     // A bridge's deck is asked of the bridge in the tile's first slot.
     const uint32_t selector = TownCarOnDeck(nx, ny, current) ? 1 : 0;
     if (TilePassableForMode(uint32_t(nx), uint32_t(ny), kModeRoad, choice, selector) == 0) {
+        // Held: the way on out of its tile is kept to draw it by.
+        nextDirection_ = current;
         directions_[0] = directions_[1] = directions_[2] = 0;
         stepStart_ = nextStep_;
         nextStep_ += kWaitMs;
@@ -455,6 +457,8 @@ bool PrivateCar::GetPose(MoverPose& pose) const {
     pose.direction = directions_[0];
     pose.previousDirection = directions_[1];
     pose.directionBefore = directions_[2];
+    if (directions_[0] == 0 && directions_[1] == 0 && directions_[2] == 0)
+        pose.heldWayOn = nextDirection_;
     pose.moved = HasMoved();
     pose.graphicKind = kPrivateCarGraphicKind;
     pose.graphicNumber = carType_;

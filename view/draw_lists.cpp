@@ -9,6 +9,9 @@
 #include "engine/surfaces.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
+#include "transport/route_search.h"
+#include "transport/station.h"
+#include "transport/station_construction.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
@@ -96,6 +99,18 @@ void CollectBuilding(DrawLists& lists, const WorldMap& map, int32_t x, int32_t y
     lists.buildings.push_back(record);
 }
 
+// The directions in which a road station's lane runs on from (x, y) to its
+// other tiles: drawn with the tile's own, so that the lane shows whole
+// where the map keeps only a stop end's outward direction.
+uint32_t RoadStationLaneJoinsAt(ObjectHandle building, int32_t x, int32_t y) {
+    const auto* station = building ? dynamic_cast<const Station*>(BuildingFromId(building)) : nullptr;
+    if (!station || station->GetMode() != kModeRoad)
+        return 0;
+    return RoadStationLaneJoins(RoadStationPieces(station->GetKind(), station->GetRotation(),
+                                                  station->GetOriginX(), station->GetOriginY()),
+                                x, y);
+}
+
 void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map, int32_t x, int32_t y) {
     const uint32_t ux = uint32_t(x), uy = uint32_t(y);
     if (map.GetRouteSubKind(ux, uy) == kStationPartSubKind) {
@@ -118,10 +133,11 @@ void CollectRouteCell(MapViewFrame& frame, DrawLists& lists, const WorldMap& map
         CollectCrossing(x, y, d2 & 15, WalkOrderKey(x & ~3, y & ~3, CellInBlock(x, y)), lists.crossings);
     } else if (d2 != 0) {
         // A road station's lanes: they list it, where its strip lies over them.
-        if (map.GetCellBuilding(ux, uy))
+        const ObjectHandle building = map.GetCellBuilding(ux, uy);
+        if (building)
             CollectBuilding(lists, map, x, y);
         set = type2 ? type2->GfxIndex : 0;
-        entry = int32_t(d2 & 15);
+        entry = int32_t((d2 | RoadStationLaneJoinsAt(building, x, y)) & 15);
     } else {
         CollectBuilding(lists, map, x, y);
         set = type1 ? type1->GfxIndex : 0;

@@ -79,8 +79,9 @@ uint32_t StepDirection(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
 
 // A town car held before a tile it may not enter waits with its directions
 // cleared. It is drawn as it was before: the headings of its last steps
-// come from its tiles, the way on from its tile's road where only one leads
-// on (straight on at a junction).
+// come from its tiles, the way on is the one it was to leave by where its
+// tile's road leads on there (a turn at a junction), else the one way the
+// road leads on, else straight on.
 void FaceAsBeforeWaiting(MoverPose& pose) {
     if (pose.direction != 0 || pose.previousDirection != 0 || pose.directionBefore != 0)
         return;
@@ -93,6 +94,8 @@ void FaceAsBeforeWaiting(MoverPose& pose) {
     if (!TownCarOnDeck(pose.x, pose.y, previous))
         road = map.GetRoadDirections(uint32_t(pose.x), uint32_t(pose.y)) & 15 & ~road;
     road &= ~OppositeDirectionMask(Quarter(previous));
+    if (SingleDirection(pose.heldWayOn) && (road & pose.heldWayOn) != 0)
+        road = pose.heldWayOn;
     pose.direction = uint8_t(SingleDirection(road) ? road : previous);
     pose.previousDirection = uint8_t(previous);
     pose.directionBefore = uint8_t(before != 0 ? before : previous);

@@ -265,9 +265,11 @@ int32_t QueueStationPreviewMarks(int32_t kind, uint32_t rotationBit, int32_t x, 
 }
 
 int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, uint32_t colour) {
-    // Each tile once, with the directions its last piece leaves it.
+    // Each tile once, with the directions its last piece leaves it and, as
+    // the built station's are drawn, those its lane runs on by.
+    const std::vector<LayoutTile> pieces = RoadStationPieces(kind, rotationBit, x, y);
     std::vector<LayoutTile> tiles;
-    for (const LayoutTile& piece : RoadStationPieces(kind, rotationBit, x, y)) {
+    for (const LayoutTile& piece : pieces) {
         const auto same = std::find_if(tiles.begin(), tiles.end(), [&](const LayoutTile& tile) {
             return tile.x == piece.x && tile.y == piece.y;
         });
@@ -279,6 +281,7 @@ int32_t QueueRoadStationPreview(int32_t kind, uint32_t rotationBit, int32_t x, i
     const std::vector<RouteQuad>& queued = MapViewFrameOf().routePreview;
     const size_t before = queued.size();
     for (const LayoutTile& tile : tiles)
-        QueueRoutePreview(tile.x, tile.y, RoadStationPieceType(tile.x, tile.y), tile.mask, colour);
+        QueueRoutePreview(tile.x, tile.y, RoadStationPieceType(tile.x, tile.y),
+                          uint32_t(tile.mask | RoadStationLaneJoins(pieces, tile.x, tile.y)), colour);
     return int32_t(queued.size() - before);
 }

@@ -11,7 +11,8 @@
 # black or dark seams between blocks; a level crossing shows its barriers
 # and signals show by the track; track bridges (timber, horse tram,
 # monorail and maglev) and a road bridge built from the screen show their
-# ramps; bad arguments and damaged saves are refused.
+# ramps and the way on the tiles before them; bad arguments and damaged
+# saves are refused.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 
@@ -411,6 +412,21 @@ for x, y in zip(cells[::2], cells[1::2]):
     print(100 * sum(1 for i, j in box if rows[j][i * bpp:i * bpp + 3] == c) // len(box))
 " "$@"
 }
+# The share of a band across a tile's middle (half a tile high, as wide
+# as the tile is high) that is not green, in percent, for each "x y" cell
+# given: a way drawn there, not bare grass.
+not_green() {
+    python3 -c "$png_py
+path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
+w, ht, bpp, rows = rows_of(path)
+cells = list(map(int, sys.argv[5:]))
+for x, y in zip(cells[::2], cells[1::2]):
+    px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+    box = [(i, j) for j in range(py - h // 4, py + h // 4) for i in range(px - h // 2, px + h // 2)]
+    green = sum(1 for i, j in box if rows[j][i * bpp + 1] > max(rows[j][i * bpp], rows[j][i * bpp + 2]) + 8)
+    print(100 - 100 * green // len(box))
+" "$@"
+}
 # The spans run from 82 to 91, their ramps on the end tiles.
 for spans in "bridges 82 45 91 45 82 49 91 49" "horse-bridge 82 47 91 47" "monorail-bridge 82 47 91 47" \
     "maglev-bridge 82 47 91 47"; do
@@ -428,6 +444,12 @@ for spans in "bridges 82 45 91 45 82 49 91 49" "horse-bridge 82 47 91 47" "monor
         # shellcheck disable=SC2086 # the cells' coordinates, one word each
         for share in $(flat "$work/$name$zoom.png" 86 49 "${heights[$zoom]}" $cells); do
             [ "$share" -lt 80 ] || fail "$name zoom $zoom: an end tile is a flat square ($share% of one colour)"
+        done
+        # The tiles the drags ended on, before the ramps, carry the way up to
+        # them: drawn as road and track, not left as grass.
+        [ "$name" = bridges ] || continue
+        for share in $(not_green "$work/$name$zoom.png" 86 49 "${heights[$zoom]}" 81 45 81 49 92 49); do
+            [ "$share" -gt 50 ] || fail "$name zoom $zoom: a tile before a ramp shows no way ($share% not grass)"
         done
     done
 done

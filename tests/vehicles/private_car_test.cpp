@@ -155,6 +155,37 @@ TEST_F(PrivateCarTest, ACarWaitsBehindAHolderWithItsBlockerSet) {
     EXPECT_EQ(back->GetNextStep(), due + 500) << "it tries again 500 ms later";
 }
 
+// A car held before a tile the road search refuses waits with its
+// directions cleared; its pose keeps the way it was to leave its own tile
+// by, also when it had waited behind a holder on the tile ahead first (that
+// wait looked past the tile ahead, at a bend there turning south).
+TEST_F(PrivateCarTest, AHeldCarKeepsTheWayItWasToLeaveItsTileBy) {
+    for (uint32_t x = 5; x <= 9; ++x)
+        Map().PlaceTownRoad(x, 10, x == 5 ? 2 : 10);
+    Map().PlaceTownRoad(10, 10, 12); // from the west, on south
+    for (uint32_t y = 11; y <= 13; ++y)
+        Map().PlaceTownRoad(10, y, y == 13 ? 1 : 5);
+    PrivateCar* car = Car(9, 10);
+    ASSERT_NE(car, nullptr);
+    while (car->GetDirection() != 2) {
+        car->ReleaseReservations();
+        car->Init(1, 9, 10);
+        car->Reserve();
+    }
+    PrivateCar* holder = Car(10, 10);
+    ASSERT_NE(holder, nullptr);
+    car->Step();
+    ASSERT_EQ(car->GetBlockerId(), holder->GetId());
+    DeleteMapObject(holder->GetId());
+    Map().SetRouteType(2, 10, 10, 0);
+    car->Step();
+    ASSERT_EQ(car->GetX(), 9);
+    MoverPose pose;
+    ASSERT_TRUE(car->GetPose(pose));
+    EXPECT_EQ(pose.direction, 0) << "held with its directions cleared";
+    EXPECT_EQ(pose.heldWayOn, 2) << "east, out of its own tile";
+}
+
 TEST_F(PrivateCarTest, ACarFollowsTheCarAheadAtThatCarsPaceNotTheSlowestPace) {
     // MinimumSpeed (2000) is only the bound of the slowest pace: a car that
     // drives 400 ms a tile holds the one behind it to 400, not to 2000.

@@ -3,7 +3,7 @@
 // layout, its upgrade stages and extensions in every turn the drawing asks
 // for and its untyped track its atlas, the water tower its picture, and
 // every bridge and tunnel route type the pieces of its spans (the long deck
-// modules among them) and the ground under its ramps, the track end piece
+// modules among them) and the way on the tiles before its ramps, the track end piece
 // its buffer stop in each direction; the platforms their decorations, and
 // the strip's pictures fit the slots they take.
 #include "data/database.h"
@@ -253,6 +253,46 @@ TEST_F(DefaultStationArtTest, EveryBridgeAndTunnelHasItsPieces) {
     EXPECT_GT(spans, 1);
     EXPECT_GT(images, 0);
     EXPECT_GT(longPieces, 0);
+}
+
+// The tile at each end of a span, before its ramp or portal, carries the
+// span's ramp row as its way on the ground and is drawn from that row's
+// atlas: each cell of it shows the way, so that the road or track runs on
+// up to the ramp instead of leaving a tile of bare ground before it.
+TEST_F(DefaultStationArtTest, TheWayBeforeEachRampIsDrawn) {
+    int32_t ends = 0;
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row) {
+        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+        const RouteBuilderRow* ramp = r ? RouteBuilderTable::Find(r->RampIndex) : nullptr;
+        if (!r || r->ConstructionCost <= 0 || r->IsBridge == 0 || !ramp || ramp->GfxIndex <= 0)
+            continue;
+        SCOPED_TRACE("route type " + std::to_string(row) + ", ramp row " + std::to_string(r->RampIndex));
+        std::string path;
+        char prefix[32];
+        std::snprintf(prefix, sizeof prefix, "%03d_0_00_00_00_", ramp->GfxIndex);
+        for (const auto& entry : std::filesystem::directory_iterator("gamedata/gfx/routes"))
+            if (const std::string name = entry.path().filename().string(); name.rfind(prefix, 0) == 0)
+                path = entry.path().string();
+        ASSERT_FALSE(path.empty()) << "no atlas";
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int32_t w = 0, h = 0;
+        const std::vector<uint32_t> pixels = ReadTga(bytes.data(), bytes.size(), w, h, path);
+        ASSERT_EQ(w, 256);
+        ASSERT_EQ(h, 256);
+        // The cell of direction pattern m (1 to 15): (m - 1) mod 4, (m - 1)
+        // div 4 of the 4 x 4 grid; the straight ones and a dead end.
+        for (const int32_t mask : {4, 5, 10}) {
+            const int32_t cx = (mask - 1) % 4 * 64, cy = (mask - 1) / 4 * 64;
+            int32_t shown = 0;
+            for (int32_t y = cy; y < cy + 64; ++y)
+                for (int32_t x = cx; x < cx + 64; ++x)
+                    shown += pixels[size_t(y) * size_t(w) + size_t(x)] >> 24 ? 1 : 0;
+            EXPECT_GT(shown, 100) << "pattern " << mask << " shows " << shown << " pixels";
+        }
+        ++ends;
+    }
+    EXPECT_GT(ends, 3);
 }
 
 // The long deck module (frames 2 and 3) of every bridge's deck, along

@@ -23,6 +23,7 @@
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
 #include "vehicles/aircraft_routes.h"
+#include "vehicles/movers.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/private_car.h"
 #include "vehicles/schedule.h"
@@ -32,6 +33,7 @@
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 
@@ -1724,6 +1726,71 @@ TEST_F(DrawnVehicleTest, ATownCarUnderARoadBridgeStaysOnTheGround) {
         EXPECT_EQ(under[0].second.dest.left, plain[i][0].second.dest.left);
         EXPECT_EQ(under[0].second.dest.top, plain[i][0].second.dest.top) << "not lifted";
     }
+}
+
+// A town car that turned onto a junction and is held there before the tile
+// it turns to (one the road search does not let it onto) waits with its
+// directions cleared: it is drawn turning that way, as it stood at the end
+// of its step onto the junction, not straight on across it.
+TEST_F(DrawnVehicleTest, ATownCarHeldWhereItTurnsAtAJunctionStaysTurned) {
+    RegisterMoverClasses();
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    // The one car type on offer.
+    for (int32_t row = 0; row < PrivateCarTable::RowCount(); ++row)
+        if (PrivateCarRow* car = PrivateCarTable::FindMutable(row))
+            car->ConnectionType = row == look ? kPrivateCarConnectionType : 0;
+    PrivateCarRow* type = PrivateCarTable::FindMutable(look);
+    type->RegionCode = int32_t(CurrentRegion());
+    type->YearOfIntroduction = 0;
+    type->YearOfDiscard = 100000;
+    ClearPrivateCarTable();
+    ASSERT_TRUE(BeginPrivateCarPass(1000000));
+    // A road along row 12 from x 8 to 16 and one south from the junction at
+    // (12, 12) to y 16.
+    for (uint32_t x = 8; x <= 16; ++x)
+        GetWorldMap().PlaceTownRoad(x, 12, x == 8 ? 2 : x == 16 ? 8 : x == 12 ? 14 : 10);
+    for (uint32_t y = 13; y <= 16; ++y)
+        GetWorldMap().PlaceTownRoad(12, y, y == 16 ? 1 : 5);
+    // A car heading east from (11, 12) that turns south on the junction.
+    PrivateCar* car = nullptr;
+    for (int32_t tries = 0; tries < 200 && !car; ++tries) {
+        car = SpawnPrivateCar(1, 11, 12);
+        ASSERT_NE(car, nullptr);
+        while (car->GetDirection() != 2) {
+            car->ReleaseReservations();
+            car->Init(1, 11, 12);
+            car->Reserve();
+        }
+        car->Step();
+        uint8_t entry = 0, exit = 0;
+        int32_t x = 0, y = 0;
+        if (car->GetX() != 12 || !car->GetRouteStep(0, x, y, entry, exit) || exit != 4) {
+            DeleteMapObject(car->GetId());
+            car = nullptr;
+        }
+    }
+    ASSERT_NE(car, nullptr);
+    const auto draw = [&] {
+        ClearLayers();
+        DrawMover(*car, car->GetNextStep());
+        return Queued();
+    };
+    const auto turning = draw();
+    ASSERT_EQ(turning.size(), 1u);
+    // The road south is one the road search refuses: the car is held.
+    GetWorldMap().SetRouteType(2, 12, 13, 0);
+    car->Step();
+    ASSERT_EQ(car->GetX(), 12);
+    ASSERT_EQ(car->GetDirection(), 0) << "held with its directions cleared";
+    const auto held = draw();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].second.dest, turning[0].second.dest) << "not moved across the junction";
+    EXPECT_EQ(held[0].second.texture, turning[0].second.texture) << "still turned south";
+    DeleteMapObject(car->GetId());
 }
 
 // A town car held before a tile it may not enter waits with its directions

@@ -1,6 +1,7 @@
 #include "tools/mdtool/art_stations.h"
 
 #include "data/generated/route_tables.h"
+#include "tools/mdtool/art_tracks.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
 #include "world/small_static_objects.h"
@@ -666,7 +667,6 @@ constexpr float kDeckLift = 40.0f; // vehicles on a bridge run a tile's height u
 constexpr float kDeckHalf = 0.36f; // of a tile, across the run
 constexpr int32_t kBridgeTop = 72;
 constexpr int32_t kTunnelBelow = 24;
-constexpr int32_t kAtlasSide = 256;
 // The long deck module: its frame among a deck row's pictures and its
 // length in tiles, which its footprint gives the bridge planning.
 constexpr int32_t kLongDeckFrame = 2;
@@ -981,13 +981,14 @@ std::vector<std::pair<std::string, ArtImage>> PaintBridges() {
         const bool portal = tunnel && ramp->IsBridge == 0;
         if (tunnel && !portal)
             continue;
-        // The ground cell under a ramp or portal carries its row: the atlas
-        // of a piece row is clear, the piece's own images show the tile. A
-        // span that ends in a way of its own keeps that way's atlas.
+        // The tile at each end of a span, before its ramp or portal, carries
+        // the ramp row as its way on the ground: its atlas shows that way,
+        // road or track. A span that ends in a way of its own keeps that
+        // way's atlas.
         if (ramp->IsBridge != 0 || ramp->ConstructionCost <= 0) {
             char atlas[64];
-            std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_clear.tga", ramp->GfxIndex);
-            out.emplace_back(atlas, ArtImage(kAtlasSide, kAtlasSide));
+            std::snprintf(atlas, sizeof atlas, "gfx/routes/%03d_0_00_00_00_way.tga", ramp->GfxIndex);
+            out.emplace_back(atlas, PaintRouteAtlas(*ramp));
         }
         // Of two pictures the first is the front one, as for decks.
         const int32_t images = portal || ramp->IsBridge != 0 ? 2 : 1;

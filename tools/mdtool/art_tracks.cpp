@@ -260,6 +260,16 @@ void PaintRouteCell(Canvas& c, uint32_t mask, const RouteLook& look) {
 
 } // namespace
 
+ArtImage PaintRouteAtlas(const RouteBuilderRow& row) {
+    const RouteLook look = LookOf(row);
+    Canvas atlas(256);
+    for (uint32_t mask = 1; mask < 16; ++mask) {
+        SelectAtlasCell(atlas, int32_t(mask));
+        PaintRouteCell(atlas, mask, look);
+    }
+    return std::move(atlas.image);
+}
+
 std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases() {
     std::vector<std::pair<std::string, ArtImage>> out;
     const RouteLook plainTrack = LookOf(RouteBuilderRow{});
@@ -280,16 +290,11 @@ std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases() {
         if (!r || r->ConstructionCost <= 0 || r->IsBridge != 0 || r->GfxIndex <= 0 || r->GfxIndex > 254)
             continue;
         const RouteLook look = LookOf(*r);
-        Canvas atlas(256);
-        for (uint32_t mask = 1; mask < 16; ++mask) {
-            SelectAtlasCell(atlas, int32_t(mask));
-            PaintRouteCell(atlas, mask, look);
-        }
         char name[64];
         const bool road = r->RouteType == 2;
         std::snprintf(name, sizeof name, "gfx/routes/%03d_0_00_00_00_%s.tga", r->GfxIndex,
                       road ? "road" : "track");
-        out.emplace_back(name, std::move(atlas.image));
+        out.emplace_back(name, PaintRouteAtlas(*r));
         if (!road)
             continue;
         // Level crossings: the road straight on, the track across it.

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+struct RouteBuilderRow;
+
 namespace mdtool::art {
 
 // Each picture with its file name under the installation folder, for the
@@ -24,5 +26,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintOverheadMasts();
 // has frame 1, its level crossings with each kind of track; the untyped
 // track of a station before a route reaches it has the bed alone.
 std::vector<std::pair<std::string, ArtImage>> PaintRouteAtlases();
+// The route atlas of one route type's way on the ground, as
+// PaintRouteAtlases paints those it names: road or track by the row.
+ArtImage PaintRouteAtlas(const RouteBuilderRow& row);
 
 } // namespace mdtool::art
