@@ -6,9 +6,11 @@
 # and turns off there onto the western line: it never runs up to the gap
 # (where it used to stand with its no-route notice), and keeps making round
 # trips on the western line. A game saved around the removal and the turn-off
-# goes on as the one never saved. Then the same from the screen: the game
-# saved with the train about to leave, loaded from the main menu, and the
-# tile taken up with the demolition tool.
+# goes on as the one never saved. The same when the eastern line's middle
+# is being rebuilt as steel track: the train takes the western line while
+# the workers are at it. Then the removal from the screen: the game saved
+# with the train about to leave, loaded from the main menu, and the tile
+# taken up with the demolition tool.
 . "$(dirname "$0")/lib/common.sh"
 . "$(dirname "$0")/lib/rail_loop.sh"
 play_in_sandbox
@@ -42,21 +44,38 @@ $near"
     [ "$trips" -ge 3 ] || fail "$2: the train does not keep running ($trips changes of its next stop)"
 }
 
-cp "$work/loop.cmds" "$work/gap.cmds"
-echo "620 p0 RemoveRouteCommand 61 89 61 89 1 0" >> "$work/gap.cmds"
-end=4000
-run_loop "$work/gap.cmds" $end "$work/straight.mds"
 step=20
 [ -n "${MD_SANITIZED:-}" ] && step=60
-for at in $(seq 640 $step $end); do
-    run_loop "$work/gap.cmds" "$at" "$work/sample.mds"
-    echo "$at $(head_of "$work/sample.mds")"
-done > "$work/samples.txt"
-check_samples "$work/samples.txt" "by command"
+# The loop's commands with one more at tick 620 ($1), played to tick $2,
+# sampled from tick 640 on into $work/samples.txt.
+cut_and_sample() { # command end
+    cp "$work/loop.cmds" "$work/gap.cmds"
+    echo "620 p0 $1" >> "$work/gap.cmds"
+    run_loop "$work/gap.cmds" "$2" "$work/straight.mds"
+    for at in $(seq 640 $step "$2"); do
+        run_loop "$work/gap.cmds" "$at" "$work/sample.mds"
+        echo "$at $(head_of "$work/sample.mds")"
+    done > "$work/samples.txt"
+}
 
+cut_and_sample "RemoveRouteCommand 61 89 61 89 1 0" 4000
+check_samples "$work/samples.txt" "by command"
 # Saved before the removal, before the switch, as the train turns off
 # (its head on the switch from tick 680 to 760) and on the western line.
-same_after_saves "$work/gap.cmds" $end 600 630 700 740 750 760 900
+same_after_saves "$work/gap.cmds" 4000 600 630 700 740 750 760 900
+
+# The rebuild's workers are done at about tick 850; the train's first trip
+# south, to tick 1300, runs while they are at it (later ones may take
+# the eastern line again).
+cut_and_sample "TrackRouteCommand 61 86 61 92 2 0 0" 1300
+"$tool" route "$work/sample.mds" 61 85 61 93 --mode track | grep -q "no route" &&
+    fail "the rebuilt piece was not laid"
+near=$(awk '$3 == 61 && $4 >= 84 && $4 <= 92' "$work/samples.txt")
+[ -z "$near" ] || fail "rebuilt: the train ran on the eastern line into the works (tick state x y next):
+$near"
+awk '$3 == 60 && $4 >= 86 && $4 <= 91 { ok = 1 } END { exit !ok }' "$work/samples.txt" ||
+    fail "rebuilt: the train was not seen going south on the western line"
+same_after_saves "$work/gap.cmds" 1300 700 750 800
 
 # From the screen: the game saved at tick 600 (the train about to leave)
 # is loaded from the main menu, and the tile is taken up with the area
