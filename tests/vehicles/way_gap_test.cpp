@@ -64,8 +64,8 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
                     net.Run(uint32_t(mode), (*points)[i - 1].first, (*points)[i - 1].second,
                             (*points)[i].first, (*points)[i].second);
         net.Apply();
-        // Track is timber track, on which the route search lets trains go
-        // through switches.
+        // The track is timber track: past a junction the route search
+        // takes only track of a row the train may run on.
         WorldMap& map = GetWorldMap();
         for (uint32_t y = 0; mode == 1 && y < map.GetHeight(); ++y)
             for (uint32_t x = 0; x < map.GetWidth(); ++x)
