@@ -535,6 +535,12 @@ private:
     // there is one and the signal it then meets lets it on
     // (vehicle_branches.cpp). True when the way changed.
     bool AvoidHeldBlockAhead();
+    // A train on a tile where its way can still turn off, whose way within
+    // a look-ahead goes onto a tile it no longer leads onto (a missing
+    // piece, a piece being built): takes a way to the same goal off those
+    // tiles, without turning back, when there is one
+    // (vehicle_branches.cpp). True when the way changed.
+    bool AvoidGapAhead();
     bool ReserveGoalSlot(Station& station, uint32_t area);
     bool RouteToLoadArea(Station& station, uint32_t area);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);

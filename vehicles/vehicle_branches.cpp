@@ -2,7 +2,8 @@
 // another platform of the next stop can be reached, while the platform its
 // stop names is held: it turns off there instead of waiting before the
 // station. A train that can still choose its way before a signal whose
-// block another train holds takes another way on, where there is one.
+// block another train holds, or before a missing piece of its way, takes
+// another way on, where there is one.
 #include "transport/route_planner.h"
 #include "transport/route_search.h"
 #include "transport/signals.h"
@@ -10,6 +11,7 @@
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_motion.h"
 #include "world/directions.h"
 #include "world/world_map.h"
 
@@ -201,6 +203,86 @@ uint32_t BarredTileCost(uint32_t x, uint32_t y, uint32_t, uint32_t, void* contex
                : 0;
 }
 
+// The train's way on from its head to the goal of the way it has, without
+// turning back where it stands and, when barred is given, off those tiles:
+// its cost, 0 when there is none within kMaxDetourCost. With a list, the
+// way goes into it, and a way that does not start at the head or whose
+// first step turns back is none.
+uint32_t WayOnFromHead(const Vehicle& train, BarredTiles* barred, std::unique_ptr<WaypointList>* list) {
+    const WaypointList* way = train.GetRoute();
+    const VehicleSchedule* schedule = train.GetSchedule();
+    const uint32_t side = StraightDirectionFromMask(train.GetHeading());
+    if (!way || way->Count() == 0 || !schedule || train.Trail().empty() || side > 3)
+        return 0;
+    const Waypoint goal = way->Get(way->Count() - 1);
+    int32_t x = 0, y = 0;
+    train.GetHeadPosition(x, y);
+    RouteVehicle asking;
+    asking.vehicleType = train.GetVehicleType();
+    if (const Station* current = schedule->GetStopStation(train.GetCurrentStop()))
+        asking.currentStop = current->GetId();
+    if (const Station* next = schedule->GetStopStation(train.GetNextStop()))
+        asking.nextStop = next->GetId();
+    const uint8_t back = uint8_t(kDirections[side].oppositeMask);
+    auto route = list ? std::make_unique<WaypointList>(10) : nullptr;
+    const uint32_t cost =
+        SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(), &asking,
+                          train.GetOwner(), back, barred ? BarredTileCost : nullptr, barred);
+    if (cost == 0 || cost > kMaxDetourCost)
+        return 0;
+    if (!list)
+        return cost;
+    route->RemoveDuplicates();
+    if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y))
+        return 0;
+    int32_t nx = x, ny = y;
+    StepTowards(kModeTrack, nx, ny, int32_t(route->Get(1).x), int32_t(route->Get(1).y));
+    if (DirectionBetween(x, y, nx, ny) == back)
+        return 0;
+    *list = std::move(route);
+    return cost;
+}
+
+// How far ahead along its way a train standing where it can choose looks
+// for a missing piece of it.
+constexpr uint32_t kGapLookAhead = 64;
+
+// Whether a train on (x, y) that came in heading `heading` may leave the
+// tile by more than one way: where its way can still turn off.
+bool MayTurnOffAt(int32_t x, int32_t y, uint32_t heading) {
+    if (x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)) ||
+        !std::has_single_bit(heading & 15))
+        return false;
+    const uint32_t usable = RouteTileUsable(uint32_t(x), uint32_t(y), kRouteModeTrack);
+    const uint32_t back = ((heading << 2) | (heading >> 2)) & 15;
+    uint32_t ways = 0;
+    for (uint32_t d = 1; d <= 8; d <<= 1)
+        if (d != back && (usable & d) != 0 &&
+            RouteStepPenalty(uint32_t(x), uint32_t(y), heading, d, kRouteModeTrack) < kRouteStepForbidden)
+            ++ways;
+    return ways >= 2;
+}
+
+// The tiles within kGapLookAhead squares ahead along the train's way that
+// the way no longer leads onto (a missing piece, a piece being built),
+// sorted by (y, x); whether there is any such tile.
+bool GapTilesAhead(const Vehicle& train, BarredTiles& gaps) {
+    gaps.tiles.clear();
+    bool any = false;
+    RouteCursor cursor;
+    if (!train.StartRouteCursor(cursor))
+        return false;
+    for (uint32_t k = 0; k < kGapLookAhead && train.NextRouteTile(cursor); ++k)
+        if (!train.WayLeadsOnto(cursor.x, cursor.y, cursor.heading)) {
+            any = true;
+            if (cursor.x >= 0 && cursor.y >= 0)
+                gaps.tiles.emplace_back(uint32_t(cursor.y), uint32_t(cursor.x));
+        }
+    std::sort(gaps.tiles.begin(), gaps.tiles.end());
+    gaps.tiles.erase(std::unique(gaps.tiles.begin(), gaps.tiles.end()), gaps.tiles.end());
+    return any;
+}
+
 } // namespace
 
 bool Vehicle::AvoidHeldBlockAhead() {
@@ -211,16 +293,6 @@ bool Vehicle::AvoidHeldBlockAhead() {
     if (!ahead.choice || !HeldAhead(*this, ahead))
         return false;
     const SignalLink held{ahead.signal->id, uint32_t(std::countr_zero(ahead.heading))};
-    // The same goal as the way it has, without the held block and without
-    // turning back where it stands.
-    const Waypoint goal = route_->Get(route_->Count() - 1);
-    const int32_t x = trail_[0].x, y = trail_[0].y;
-    RouteVehicle asking;
-    asking.vehicleType = GetVehicleType();
-    if (const Station* current = schedule_->GetStopStation(GetCurrentStop()))
-        asking.currentStop = current->GetId();
-    if (const Station* next = schedule_->GetStopStation(GetNextStop()))
-        asking.nextStop = next->GetId();
     const uint32_t side = StraightDirectionFromMask(GetHeading());
     if (side > 3)
         return false;
@@ -230,38 +302,61 @@ bool Vehicle::AvoidHeldBlockAhead() {
     // waiting at a loop whose lines are both held), though not what they
     // do to the route graph where they would have run (the held block has
     // tiles to keep off).
-    if (GetTrailLevel(0) == 0 && EveryWayOnMeetsAHeldSignal(x, y, back, goal)) {
+    const Waypoint goal = route_->Get(route_->Count() - 1);
+    if (GetTrailLevel(0) == 0 && EveryWayOnMeetsAHeldSignal(trail_[0].x, trail_[0].y, back, goal)) {
         if (RouteGraphBehindMap(kModeTrack) && !SignalBlockTiles(held).empty())
             BringRouteGraphUpToDate(kModeTrack);
         return false;
     }
+    // The same goal as the way it has, without the held block and without
+    // turning back where it stands.
     BarredTiles barred{SignalBlockTiles(held)};
     if (barred.tiles.empty())
         return false;
-    auto route = std::make_unique<WaypointList>(10);
-    const uint32_t cost = SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y, route.get(),
-                                            &asking, owner_, back, BarredTileCost, &barred);
-    if (cost == 0 || cost > kMaxDetourCost)
+    std::unique_ptr<WaypointList> route;
+    const uint32_t cost = WayOnFromHead(*this, &barred, &route);
+    if (cost == 0)
         return false;
-    route->RemoveDuplicates();
-    if (route->Count() < 2 || route->Get(0).x != uint32_t(x) || route->Get(0).y != uint32_t(y) ||
-        FirstStepHeading(*route, 0) == back)
-        return false;
-    // Taken only when the signal it meets on the new way lets it on, and
-    // no train comes the other way into the block beyond it.
+    // Taken only when the signal it meets on the new way lets it on, no
+    // train comes the other way into the block beyond it, the new way
+    // leads on over no missing piece within sight, and it is at most half
+    // as long again as the way through the held block (searched last, as
+    // the way round is mostly refused before).
     std::unique_ptr<WaypointList> old = std::move(route_);
     const uint32_t oldPosition = GetRoutePosition();
     route_ = std::move(route);
     SetRoutePosition(0);
     const SignalAhead next = FindSignalAhead(*this);
-    // And when it is at most half as long again as the way through the
-    // held block: searched last, as the way round is mostly refused
-    // before.
-    const uint32_t through = HeldAhead(*this, next)
-                                 ? 0
-                                 : SearchRouteByMode(kModeTrack, uint32_t(x), uint32_t(y), goal.x, goal.y,
-                                                     nullptr, &asking, owner_, back, nullptr, nullptr);
-    if (through == 0 || through > kMaxDetourCost || cost > through + through / 2 + kDetourSlack) {
+    BarredTiles gaps;
+    const uint32_t through =
+        HeldAhead(*this, next) || GapTilesAhead(*this, gaps) ? 0 : WayOnFromHead(*this, nullptr, nullptr);
+    if (through == 0 || cost > through + through / 2 + kDetourSlack) {
+        route_ = std::move(old);
+        SetRoutePosition(oldPosition);
+        return false;
+    }
+    return true;
+}
+
+bool Vehicle::AvoidGapAhead() {
+    if (GetConnectionType() != kModeTrack || !schedule_ || !route_ || route_->Count() == 0 ||
+        GetDeadlockMode() != 0 || trail_.empty() || GetTrailLevel(0) != 0 ||
+        !MayTurnOffAt(trail_[0].x, trail_[0].y, GetHeading()))
+        return false;
+    BarredTiles gaps;
+    if (!GapTilesAhead(*this, gaps))
+        return false;
+    // The same goal as the way it has, off the tiles it can no longer go
+    // onto, without turning back where it stands.
+    std::unique_ptr<WaypointList> route;
+    if (WayOnFromHead(*this, &gaps, &route) == 0)
+        return false;
+    std::unique_ptr<WaypointList> old = std::move(route_);
+    const uint32_t oldPosition = GetRoutePosition();
+    route_ = std::move(route);
+    SetRoutePosition(0);
+    BarredTiles still;
+    if (GapTilesAhead(*this, still)) {
         route_ = std::move(old);
         SetRoutePosition(oldPosition);
         return false;

@@ -253,11 +253,14 @@ void Vehicle::Movement(bool fromSecondPart) {
             return;
         }
     }
-    // A train that would wait at a signal ahead for a block another train
-    // holds goes another way on where it still can, as on the other line
-    // of a passing loop.
-    if (mode == kModeTrack && (GetState() == kStateMoving || GetState() == kStateBlockedOnTrack))
+    // A train whose way ahead goes over a missing piece, or that would
+    // wait at a signal ahead for a block another train holds, goes another
+    // way on where it still can, as on the other line of a double track
+    // or a passing loop.
+    if (mode == kModeTrack && (GetState() == kStateMoving || GetState() == kStateBlockedOnTrack)) {
+        AvoidGapAhead();
         AvoidHeldBlockAhead();
+    }
     uint32_t position = std::min(GetRoutePosition(), route_->Count() - 1);
     const Waypoint* target = &route_->Get(position);
     if (!fromSecondPart || (trail_[0].x == int32_t(target->x) && trail_[0].y == int32_t(target->y))) {

@@ -2,10 +2,14 @@
 // onto the gap: it takes another way to its next stop where there is one,
 // else it stands before the gap, its owner told it finds no way, and drives
 // on once the tile is laid again; saved while standing there, the game goes
-// on as one that ran straight through. Whether the way goes on onto a tile
+// on as one that ran straight through. A train sees the gap from the last
+// switch before it and turns off there onto the other line, also when the
+// missing piece is one being rebuilt. Whether the way goes on onto a tile
 // takes the side the vehicle comes in by.
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "transport/build_route_planner.h"
+#include "transport/route_construction.h"
 #include "transport/route_planner.h"
 #include "transport/station.h"
 #include "vehicles/vehicle.h"
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -27,10 +32,18 @@ constexpr int32_t kGapType = 970;
 // Long enough for either vehicle to cross the map several times.
 constexpr uint32_t kLongRun = 6000;
 
+// The train's other line leaves its line this many tiles before the gap
+// and joins it again as many tiles after it.
+constexpr uint32_t kSwitchBeforeGap = 6;
+constexpr uint32_t kTimber = 1, kSteel = 2;
+
 struct GapCase {
     const char* name;
     int32_t mode;
     bool wayAround;
+    // The gap's piece is not taken up but being rebuilt (timber track
+    // upgraded): a queued build's piece that its workers have not laid yet.
+    bool rebuilt = false;
 };
 
 struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
@@ -51,12 +64,32 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
                     net.Run(uint32_t(mode), (*points)[i - 1].first, (*points)[i - 1].second,
                             (*points)[i].first, (*points)[i].second);
         net.Apply();
+        // The track is timber track: past a junction the route search
+        // takes only track of a row the train may run on.
+        WorldMap& map = GetWorldMap();
+        for (uint32_t y = 0; mode == 1 && y < map.GetHeight(); ++y)
+            for (uint32_t x = 0; x < map.GetWidth(); ++x)
+                if (map.HasTrack(x, y) && map.GetRouteTypeAt(1, x, y) == 0)
+                    map.SetRouteType(1, x, y, kTimber);
     }
 
-    // The way on the gap tile taken up, its neighbours' arms into it too.
+    // The way on the gap tile taken up, its neighbours' arms into it too;
+    // or, when the case says so, rebuilt by a queued build as steel track:
+    // the tile written as the build writes it, its change reaching the
+    // route graph only once the build is done.
     void CutGap() const {
         WorldMap& map = GetWorldMap();
         const auto [x, y] = gap;
+        if (GetParam().rebuilt) {
+            TileEditRecord piece = ReadTileEdit(x, y, 1);
+            piece.trackRow = kSteel;
+            const bool changed = map.TrackNetworkChanged();
+            WriteTileBack(piece, 1, kSteel, true, 0);
+            ASSERT_TRUE(map.GetRouteFlagA(1, x, y));
+            if (!changed)
+                map.ClearTrackNetworkChanged();
+            return;
+        }
         for (const auto& [dx, dy, arm] : {std::tuple{0, -1, 4u}, {1, 0, 8u}, {0, 1, 1u}, {-1, 0, 2u}}) {
             const uint32_t nx = x + uint32_t(dx), ny = y + uint32_t(dy);
             if (map.GetCellKind(nx, ny) != kCellRoute)
@@ -70,7 +103,15 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
         RebuildRoutePlannerGraph(uint32_t(mode));
     }
 
+    // Laid again; a piece being rebuilt is finished as its worker finishes
+    // it, and the build's change reaches the network.
     void Mend() const {
+        if (GetParam().rebuilt) {
+            WorldMap& map = GetWorldMap();
+            map.SetRouteFlagA(1, gap.first, gap.second, false);
+            map.MarkTrackNetworkChangedAtNotedTiles();
+            return;
+        }
         LayWays(GetParam().wayAround);
         RebuildRoutePlannerGraph(uint32_t(mode));
     }
@@ -91,9 +132,16 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
             gap = {(ax + bx) / 2, 40};
             loop = {{gap.first - 4, 40}, {gap.first - 4, 48}, {gap.first + 4, 48}, {gap.first + 4, 40}};
         } else {
-            // Track runs straight on from the platforms, along their row.
+            // Track runs straight on from the platforms, along their row;
+            // the other line parts from it on a switch some tiles before the
+            // gap and joins it again as far after it.
             line = {{ax, ay}, {bx, by}};
             gap = {(ax + bx) / 2, ay};
+            const uint32_t west = gap.first - kSwitchBeforeGap, east = gap.first + kSwitchBeforeGap;
+            loop = {{west, ay}, {west, ay + 6}, {east, ay + 6}, {east, ay}};
+            if (GetParam().wayAround)
+                for (uint32_t x = west + 1; x < gap.first; ++x)
+                    approach.emplace_back(x, ay);
         }
         CreateRoutePlanners();
         LayWays(GetParam().wayAround);
@@ -115,11 +163,21 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
 
     // Runs up to `frames` frames until the vehicle is served at the goal;
     // whether it was. The vehicle is never on the gap while that is cut.
+    // A train whose line has another beside it never runs up to the gap
+    // past the switch where that line parts.
     bool RunToGoal(Vehicle& vehicle, uint32_t frames, bool cut) {
         for (uint32_t f = 0; f < frames; ++f) {
             RunFrames(1);
             if (cut && OnGap(vehicle)) {
                 ADD_FAILURE() << "on the gap at frame " << f;
+                return false;
+            }
+            int32_t x = 0, y = 0;
+            vehicle.GetHeadPosition(x, y);
+            if (cut && std::find(approach.begin(), approach.end(), std::pair{uint32_t(x), uint32_t(y)}) !=
+                           approach.end()) {
+                ADD_FAILURE() << "ran on towards the gap past the switch, to " << x << "," << y
+                              << " at frame " << f;
                 return false;
             }
             const Station* under = vehicle.GetStationUnderVehicle();
@@ -132,6 +190,8 @@ struct WayGapTest : VehicleGameTest, testing::WithParamInterface<GapCase> {
 
     const int32_t mode = GetParam().mode;
     Points line, loop;
+    // A train's line from the switch before the gap up to the gap.
+    Points approach;
     std::pair<uint32_t, uint32_t> gap;
     ObjectHandle goal = 0;
 };
@@ -143,23 +203,32 @@ TEST_P(WayGapTest, AVehicleNeverDrivesOntoAMissingTileOfItsWay) {
     for (uint32_t f = 0; f < 400 && (vehicle->GetState() != kStateMoving || vehicle->StandsInStation()); ++f)
         RunFrames(1);
     ASSERT_EQ(vehicle->GetState(), kStateMoving);
+    int32_t x = 0, y = 0;
+    vehicle->GetHeadPosition(x, y);
+    if (!approach.empty()) {
+        ASSERT_LT(x, int32_t(approach.front().first) - 1) << "the train is still before the switch";
+    }
     CutGap();
+    const ObjectHandle id = vehicle->GetId();
     if (GetParam().wayAround) {
-        // It goes around the gap, no notice raised.
-        EXPECT_TRUE(RunToGoal(*vehicle, kLongRun, true));
-        EXPECT_FALSE(vehicle->HasNoRouteNotice());
+        // It goes around the gap, no notice raised; a game saved on the way
+        // goes on alike.
+        ExpectGoesOnAsUnsaved(game, [&] {
+            Vehicle* again = GetVehicle(id);
+            ASSERT_NE(again, nullptr);
+            EXPECT_TRUE(RunToGoal(*again, kLongRun, true));
+            EXPECT_FALSE(again->HasNoRouteNotice());
+        });
         return;
     }
     EXPECT_FALSE(RunToGoal(*vehicle, kLongRun, true));
     // It stands on the tile before the gap, its owner told.
-    int32_t x = 0, y = 0;
     vehicle->GetHeadPosition(x, y);
     EXPECT_EQ(std::abs(x - int32_t(gap.first)) + std::abs(y - int32_t(gap.second)), 1) << x << "," << y;
     EXPECT_EQ(vehicle->GetState(), kStateBlockedOnTrack);
     EXPECT_TRUE(vehicle->HasNoRouteNotice());
     // Laid again, the way is found, the notice goes and the vehicle comes
     // to its stop; a save taken while it stood goes on alike.
-    const ObjectHandle id = vehicle->GetId();
     ExpectGoesOnAsUnsaved(game, [&] {
         Mend();
         Vehicle* again = GetVehicle(id);
@@ -218,7 +287,10 @@ TEST_F(WayAheadTest, TheWayGoesOnOnlyOntoATileWhoseWayReachesTheSideComeInBy) {
 INSTANTIATE_TEST_SUITE_P(Ways, WayGapTest,
                          testing::Values(GapCase{"bus_without_way_around", 0, false},
                                          GapCase{"bus_with_way_around", 0, true},
-                                         GapCase{"train_without_way_around", 1, false}),
+                                         GapCase{"train_without_way_around", 1, false},
+                                         GapCase{"train_without_way_around_piece_rebuilt", 1, false, true},
+                                         GapCase{"train_with_other_line", 1, true},
+                                         GapCase{"train_with_other_line_piece_rebuilt", 1, true, true}),
                          [](const testing::TestParamInfo<GapCase>& param) {
                              return std::string(param.param.name);
                          });
