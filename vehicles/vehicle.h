@@ -200,6 +200,11 @@ public:
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
     bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading);
+    // Whether the road vehicle drives past `blocker`, a road vehicle that
+    // queues for a bay of the station this one stands in, or of the stop it
+    // is leaving (when the blocker does not go its own way): the queue moves
+    // only once those leaving the bays are out.
+    bool PassesQueueFor(ObjectHandle blocker) const;
     bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceWater(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceAir(int32_t x, int32_t y, uint32_t heading);

@@ -1,0 +1,136 @@
+// More buses than the way to a dead-end road stop holds, as a computer
+// company's line in a long game had: the buses bound for the stop queue on
+// its way in, on the tiles of a bend and, where the way crosses tracks just
+// past the stop, on the crossings; those leaving the stop get out past the
+// queue, whose vehicles wait for them to free the bay. Every bus keeps
+// serving both stops and none stands for good (they used to block each
+// other for good at a bend and in front of the crossings); saved while the
+// queue moves, the game goes on as one that ran straight through.
+#include "tests/transport/route_network.h"
+#include "tests/vehicles/vehicle_fixture.h"
+#include "transport/route_planner.h"
+#include "transport/station.h"
+#include "vehicles/vehicle.h"
+#include "world/world_map.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <ostream>
+#include <utility>
+
+namespace {
+
+constexpr int32_t kQueueBus = 968;
+// Seven buses are more than the way in to either stop holds.
+constexpr uint32_t kQueueBuses = 7;
+
+struct QueueCase {
+    const char* name;
+    // Whether the two tiles of way between the first stop's ground and its
+    // bend are crossings of track.
+    bool crossed;
+    friend void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+struct StopBehindCrossingsTest : VehicleGameTest, testing::WithParamInterface<QueueCase> {
+    StopBehindCrossingsTest() {
+        TestVehicleType(kQueueBus, "Queueing bus", 0, TestVehicleKind(0));
+        Fund();
+    }
+
+    // The two stops, their way leaving each load point southwards and
+    // bending towards the other stop on the third row past the first stop's
+    // ground, the two tiles between crossed by east-west tracks when asked;
+    // the buses scheduled between the stops. False when the set-up fails.
+    bool SetUpLine(bool crossed) {
+        Station* a = TestStationOf(0, 10, 10);
+        Station* b = TestStationOf(0, 40, 10);
+        LayoutTile pa, pb;
+        if (!a || !b || !a->GetLoadPoint(1, pa) || !b->GetLoadPoint(1, pb))
+            return false;
+        // The last row of the first stop's ground, found with the stops
+        // placed alone.
+        PlaceTestStations({a, b});
+        int32_t ground = pa.y;
+        while (StationAtTile(pa.x, ground + 1) == a)
+            ++ground;
+        const uint32_t x = uint32_t(pa.x), first = uint32_t(ground) + 1, bend = first + 2;
+        CreateRoutePlanners();
+        RouteNetwork ways;
+        ways.Path(0,
+                  {{x, uint32_t(pa.y)}, {x, bend}, {uint32_t(pb.x), bend}, {uint32_t(pb.x), uint32_t(pb.y)}});
+        for (uint32_t y = first; crossed && y < bend; ++y)
+            ways.Path(1, {{x - 4, y}, {x + 4, y}});
+        ways.Apply();
+        PlaceTestStations({a, b});
+        WorldMap& map = GetWorldMap();
+        for (uint32_t y = first; crossed && y < bend; ++y)
+            if (!map.IsTrackRoadCrossing(x, y) || !map.RegisterCrossing(x, y, 0))
+                return false;
+        if (StationAtTile(pa.x, ground) != a || StationAtTile(pa.x, ground + 1) != nullptr)
+            return false;
+        RebuildRoutePlannerGraph(0);
+        RebuildRoutePlannerGraph(1);
+        for (uint32_t i = 0; i < kQueueBuses; ++i) {
+            Vehicle* bus = Buy(kQueueBus);
+            if (!bus || !Schedule(*bus, {a, b}))
+                return false;
+        }
+        return true;
+    }
+
+    // Runs the frames, counting each bus's stops served and the longest it
+    // stood on one tile.
+    void Run(uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            RunFrames(1);
+            for (Vehicle* bus : AllVehicles()) {
+                Watch& w = watched[bus->GetId()];
+                int32_t x = 0, y = 0;
+                bus->GetHeadPosition(x, y);
+                const int32_t state = bus->GetState();
+                const bool serving = state == kStateUnloading || state == kStateLoading;
+                if (serving && !w.serving)
+                    ++w.served;
+                w.serving = serving;
+                w.standing = w.at == std::pair{x, y} ? w.standing + 1 : 0;
+                w.longest = std::max(w.longest, w.standing);
+                w.at = {x, y};
+            }
+        }
+    }
+
+    struct Watch {
+        uint32_t served = 0;
+        bool serving = false;
+        std::pair<int32_t, int32_t> at{-1, -1};
+        uint32_t standing = 0;
+        uint32_t longest = 0;
+    };
+    std::map<ObjectHandle, Watch> watched;
+};
+
+TEST_P(StopBehindCrossingsTest, TheBusesLeavingAStopGetOutPastTheQueueForIt) {
+    ASSERT_TRUE(SetUpLine(GetParam().crossed));
+    Run(8000);
+    // Saved while the queues move: the game goes on as unsaved.
+    ExpectGoesOnAsUnsaved(game, [&] { RunFrames(4000); });
+    Run(28000);
+    ASSERT_EQ(AllVehicles().size(), kQueueBuses);
+    for (Vehicle* bus : AllVehicles()) {
+        const Watch& w = watched[bus->GetId()];
+        // A round trip takes about 2,000 frames; a bus that stood for good
+        // stands from early on.
+        EXPECT_GE(w.served, 6u) << bus->GetId() << " at " << w.at.first << "," << w.at.second;
+        EXPECT_LT(w.longest, 4000u) << bus->GetId() << " at " << w.at.first << "," << w.at.second;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysIn, StopBehindCrossingsTest,
+                         testing::Values(QueueCase{"a_bend", false},
+                                         QueueCase{"crossings_before_the_bend", true}),
+                         [](const testing::TestParamInfo<QueueCase>& param) { return param.param.name; });
+
+} // namespace
