@@ -339,8 +339,8 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
 }
 
 bool Vehicle::PassesQueueFor(ObjectHandle blocker) const {
-    // The station the vehicle stands in, and the stop it has just served
-    // and is leaving: the queue for either waits for this vehicle.
+    // The station the vehicle stands in, and the stop it has served last:
+    // those standing bound for either wait for this vehicle to get by.
     if (WaitsForBayOf(blocker, GetStationUnderVehicle()))
         return true;
     if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())

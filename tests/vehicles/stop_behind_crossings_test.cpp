@@ -19,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,11 +27,21 @@ constexpr int32_t kQueueBus = 968;
 // Seven buses are more than the way in to either stop holds.
 constexpr uint32_t kQueueBuses = 7;
 
+// The way from the first stop's load point, southwards, to the second stop.
+enum class WayIn {
+    // Bending east on the third row past the first stop's ground.
+    kBend,
+    // The same, the two tiles before the bend crossed by east-west tracks.
+    kCrossingsBeforeBend,
+    // Further south, a jog east over one crossing of a north-south track
+    // between two bends, where buses going both ways meet (as a second
+    // company's seven buses stood for good in the same game).
+    kCrossingBetweenBends,
+};
+
 struct QueueCase {
     const char* name;
-    // Whether the two tiles of way between the first stop's ground and its
-    // bend are crossings of track.
-    bool crossed;
+    WayIn way;
     friend void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -40,11 +51,17 @@ struct StopBehindCrossingsTest : VehicleGameTest, testing::WithParamInterface<Qu
         Fund();
     }
 
-    // The two stops, their way leaving each load point southwards and
-    // bending towards the other stop on the third row past the first stop's
-    // ground, the two tiles between crossed by east-west tracks when asked;
-    // the buses scheduled between the stops. False when the set-up fails.
-    bool SetUpLine(bool crossed) {
+    using Points = std::vector<std::pair<uint32_t, uint32_t>>;
+
+    static void Lay(RouteNetwork& net, uint32_t mode, const Points& points) {
+        for (size_t i = 1; i < points.size(); ++i)
+            net.Run(mode, points[i - 1].first, points[i - 1].second, points[i].first, points[i].second);
+    }
+
+    // The two stops with the way of the case between them (it leaves each
+    // load point southwards), its crossings registered open; the buses
+    // scheduled between the stops. False when the set-up fails.
+    bool SetUpLine(WayIn way) {
         Station* a = TestStationOf(0, 10, 10);
         Station* b = TestStationOf(0, 40, 10);
         LayoutTile pa, pb;
@@ -56,18 +73,37 @@ struct StopBehindCrossingsTest : VehicleGameTest, testing::WithParamInterface<Qu
         int32_t ground = pa.y;
         while (StationAtTile(pa.x, ground + 1) == a)
             ++ground;
-        const uint32_t x = uint32_t(pa.x), first = uint32_t(ground) + 1, bend = first + 2;
+        const uint32_t x = uint32_t(pa.x), g = uint32_t(ground), ax = uint32_t(pa.x), ay = uint32_t(pa.y),
+                       bx = uint32_t(pb.x), by = uint32_t(pb.y);
+        Points road, crossings;
+        std::vector<Points> tracks;
+        switch (way) {
+        case WayIn::kBend:
+            road = {{ax, ay}, {x, g + 3}, {bx, g + 3}, {bx, by}};
+            break;
+        case WayIn::kCrossingsBeforeBend:
+            road = {{ax, ay}, {x, g + 3}, {bx, g + 3}, {bx, by}};
+            for (uint32_t y : {g + 1, g + 2}) {
+                tracks.push_back({{x - 4, y}, {x + 4, y}});
+                crossings.emplace_back(x, y);
+            }
+            break;
+        case WayIn::kCrossingBetweenBends:
+            road = {{ax, ay}, {x, g + 5}, {x + 2, g + 5}, {x + 2, g + 9}, {bx, g + 9}, {bx, by}};
+            tracks.push_back({{x + 1, g + 2}, {x + 1, g + 8}});
+            crossings.emplace_back(x + 1, g + 5);
+            break;
+        }
         CreateRoutePlanners();
         RouteNetwork ways;
-        ways.Path(0,
-                  {{x, uint32_t(pa.y)}, {x, bend}, {uint32_t(pb.x), bend}, {uint32_t(pb.x), uint32_t(pb.y)}});
-        for (uint32_t y = first; crossed && y < bend; ++y)
-            ways.Path(1, {{x - 4, y}, {x + 4, y}});
+        Lay(ways, 0, road);
+        for (const Points& track : tracks)
+            Lay(ways, 1, track);
         ways.Apply();
         PlaceTestStations({a, b});
         WorldMap& map = GetWorldMap();
-        for (uint32_t y = first; crossed && y < bend; ++y)
-            if (!map.IsTrackRoadCrossing(x, y) || !map.RegisterCrossing(x, y, 0))
+        for (const auto& [cx, cy] : crossings)
+            if (!map.IsTrackRoadCrossing(cx, cy) || !map.RegisterCrossing(cx, cy, 0))
                 return false;
         if (StationAtTile(pa.x, ground) != a || StationAtTile(pa.x, ground + 1) != nullptr)
             return false;
@@ -113,7 +149,7 @@ struct StopBehindCrossingsTest : VehicleGameTest, testing::WithParamInterface<Qu
 };
 
 TEST_P(StopBehindCrossingsTest, TheBusesLeavingAStopGetOutPastTheQueueForIt) {
-    ASSERT_TRUE(SetUpLine(GetParam().crossed));
+    ASSERT_TRUE(SetUpLine(GetParam().way));
     Run(8000);
     // Saved while the queues move: the game goes on as unsaved.
     ExpectGoesOnAsUnsaved(game, [&] { RunFrames(4000); });
@@ -129,8 +165,9 @@ TEST_P(StopBehindCrossingsTest, TheBusesLeavingAStopGetOutPastTheQueueForIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysIn, StopBehindCrossingsTest,
-                         testing::Values(QueueCase{"a_bend", false},
-                                         QueueCase{"crossings_before_the_bend", true}),
+                         testing::Values(QueueCase{"a_bend", WayIn::kBend},
+                                         QueueCase{"crossings_before_the_bend", WayIn::kCrossingsBeforeBend},
+                                         QueueCase{"a_crossing_between_bends", WayIn::kCrossingBetweenBends}),
                          [](const testing::TestParamInfo<QueueCase>& param) { return param.param.name; });
 
 } // namespace
