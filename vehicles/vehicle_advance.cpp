@@ -131,6 +131,21 @@ bool WaitsForBayOf(ObjectHandle id, const Station* station) {
            schedule && schedule->GetStopStation(other->GetNextStop()) == station;
 }
 
+// Whether the road vehicle `id` stands waiting to step onto the crossing
+// at (x, y), the last of a row another vehicle is about to cross from the
+// other side.
+bool WaitsToCrossAt(ObjectHandle id, int32_t x, int32_t y) {
+    MovingObject* object = GetMovingObject(id);
+    if (!object || object->GetMovingKind() != kMovingKindVehicle)
+        return false;
+    const auto* other = static_cast<const Vehicle*>(object);
+    const int32_t state = other->GetState();
+    RouteCursor cursor;
+    return other->GetConnectionType() == kModeRoad &&
+           (state == kStateBlockedOnTrack || state == kStateWaitsPassing) &&
+           other->StartRouteCursor(cursor) && other->NextRouteTile(cursor) && cursor.x == x && cursor.y == y;
+}
+
 } // namespace
 
 bool PassRailOccupant(Vehicle& train, MovingObject& occupant, int32_t x, int32_t y) {
@@ -303,16 +318,19 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         RouteCursor cursor;
         if (StartRouteCursor(cursor) && NextRouteTile(cursor)) {
             for (;;) {
+                const int32_t lastX = cursor.x, lastY = cursor.y;
                 if (!NextRouteTile(cursor))
                     return false;
                 if (!AdvanceOnMap(cursor.x, cursor.y))
                     break;
                 if (!map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y))) {
                     // Those queueing there for the bays this vehicle frees
-                    // wait for it to get out.
+                    // wait for it to get out; one waiting there to come onto
+                    // the same crossings from the other side meets it on
+                    // their other lane.
                     const ObjectHandle behind =
                         FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
-                    if (behind != 0 && !PassesQueueFor(behind))
+                    if (behind != 0 && !PassesQueueFor(behind) && !WaitsToCrossAt(behind, lastX, lastY))
                         return false;
                     break;
                 }

@@ -1,15 +1,17 @@
-// More buses than the way to a dead-end road stop holds, as a computer
-// company's line in a long game had: the buses bound for the stop queue on
-// its way in, on the tiles of a bend and, where the way crosses tracks just
-// past the stop, on the crossings; those leaving the stop get out past the
-// queue, whose vehicles wait for them to free the bay. Every bus keeps
-// serving both stops and none stands for good (they used to block each
-// other for good at a bend and in front of the crossings); saved while the
-// queue moves, the game goes on as one that ran straight through.
+// Road vehicles that used to block each other for good in long games. More
+// buses than the way to a dead-end road stop holds: the buses bound for the
+// stop queue on its way in, on the tiles of a bend and, where the way
+// crosses tracks just past the stop, on the crossings; those leaving the
+// stop get out past the queue, whose vehicles wait for them to free the
+// bay. Every bus keeps serving both stops and none stands for good; saved
+// while the queue moves, the game goes on as one that ran straight through.
+// And two buses waiting at both ends of a crossing for each other's tile
+// meet on the crossing instead.
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "transport/route_planner.h"
 #include "transport/station.h"
+#include "transport/waypoint_list.h"
 #include "vehicles/vehicle.h"
 #include "world/world_map.h"
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -162,6 +165,55 @@ TEST_P(StopBehindCrossingsTest, TheBusesLeavingAStopGetOutPastTheQueueForIt) {
         EXPECT_GE(w.served, 6u) << bus->GetId() << " at " << w.at.first << "," << w.at.second;
         EXPECT_LT(w.longest, 4000u) << bus->GetId() << " at " << w.at.first << "," << w.at.second;
     }
+}
+
+// Two buses of other lines at both ends of a crossing between two bends,
+// each bound over it towards where the other stands: each used to wait for
+// the tile behind the crossing, the other's, to clear, and both stood for
+// good. Now each sees the other waits to come onto the same crossing, and
+// they meet on its two lanes.
+TEST_F(StopBehindCrossingsTest, BusesWaitingAtBothEndsOfACrossingMeetOnIt) {
+    // A jog along row 20 from column 20 to column 22 over a north-south
+    // track at column 21.
+    CreateRoutePlanners();
+    RouteNetwork ways;
+    Lay(ways, 0, {{20, 30}, {20, 20}, {22, 20}, {22, 10}});
+    Lay(ways, 1, {{21, 14}, {21, 26}});
+    ways.Apply();
+    ASSERT_TRUE(GetWorldMap().IsTrackRoadCrossing(21, 20));
+    ASSERT_TRUE(GetWorldMap().RegisterCrossing(21, 20, 0));
+    Station* stops[2] = {nullptr, nullptr};
+    SetUpScheduleStations(stops, 50, 56, 50);
+    // A bus standing on a bend, come from `from`, bound along the points.
+    const auto busOnBend = [&](std::pair<int32_t, int32_t> from, std::pair<int32_t, int32_t> bend,
+                               const Points& way) -> Vehicle* {
+        Vehicle* bus = Buy(kQueueBus);
+        if (!bus)
+            return nullptr;
+        ScheduleBetween(*bus, stops);
+        auto route = std::make_unique<WaypointList>();
+        for (const auto& [x, y] : way)
+            route->Add(x, y);
+        bus->SetState(kStateMoving);
+        bus->SetHead(from.first, from.second);
+        bus->SetHead(bend.first, bend.second);
+        bus->SetOccupiedLength(1);
+        bus->SetRoute(std::move(route));
+        bus->SetRoutePosition(0);
+        bus->ClaimLanes();
+        bus->WakeNow();
+        return bus;
+    };
+    Vehicle* north = busOnBend({20, 21}, {20, 20}, {{22, 20}, {22, 12}});
+    Vehicle* south = busOnBend({22, 19}, {22, 20}, {{20, 20}, {20, 28}});
+    ASSERT_NE(north, nullptr);
+    ASSERT_NE(south, nullptr);
+    RunFrames(2000);
+    int32_t x = 0, y = 0;
+    north->GetHeadPosition(x, y);
+    EXPECT_EQ(std::pair(x, y), std::pair(22, 12)) << "the bus bound north";
+    south->GetHeadPosition(x, y);
+    EXPECT_EQ(std::pair(x, y), std::pair(20, 28)) << "the bus bound south";
 }
 
 INSTANTIATE_TEST_SUITE_P(WaysIn, StopBehindCrossingsTest,
