@@ -634,6 +634,7 @@ void CheckAttractionTimeouts() {
             doomed.push_back(factory->GetId());
         }
     for (ObjectHandle id : doomed) {
+        EndFactoryEvents(id);
         UnlinkBuildingFromAllStations(id);
         DeleteMapObject(id);
     }
@@ -666,6 +667,7 @@ bool CloseRandomFactory() {
         // The news names the type that closed and where it stood.
         PostFactoryNews(3, factory->GetX(), factory->GetY(), factory->GetTypeIndex());
         GetFactoryWorldState().factoryClosed = true;
+        EndFactoryEvents(factory->GetId());
         UnlinkBuildingFromAllStations(factory->GetId());
         DeleteMapObject(factory->GetId());
         UpdateProductsInUse();

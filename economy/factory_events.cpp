@@ -84,6 +84,11 @@ void ResetFactoryEvents() {
     state.limit = 0;
 }
 
+void EndFactoryEvents(uint32_t factory) {
+    std::erase_if(GetFactoryEventState().events,
+                  [factory](const FactoryEventRecord& e) { return e.factory == factory; });
+}
+
 std::vector<int32_t> GetEventProducts(const Factory& factory) {
     const int32_t kind = factory.GetFactoryTyp();
     if (kind == 6)

@@ -31,6 +31,9 @@ FactoryEventState& GetFactoryEventState();
 // The daily check, with month and year of the next tick.
 void UpdateFactoryEvents();
 void ResetFactoryEvents();
+// Ends the demand events of a factory that closes or is given up, as a
+// game loaded afterwards has none naming it.
+void EndFactoryEvents(uint32_t factory);
 // The "FSE" section in the direction of the current stream; false when the
 // stream failed.
 bool SerializeFactoryEvents();

@@ -200,6 +200,13 @@ public:
     // Always true for ships and aircraft.
     bool WayLeadsOnto(int32_t x, int32_t y, uint32_t heading) const;
     bool CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading);
+    // Whether the road vehicle drives past `blocker`, a road vehicle standing
+    // without a bay, bound for the station this one stands in, or for the
+    // stop this one has left (then only when it does not go this one's way):
+    // such a vehicle queues for the bays, or comes the other way, and waits
+    // for this one to get by, which the look-ahead at bends and crossings
+    // would otherwise keep from ever happening.
+    bool PassesQueueFor(ObjectHandle blocker) const;
     bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceWater(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceAir(int32_t x, int32_t y, uint32_t heading);

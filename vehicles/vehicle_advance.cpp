@@ -114,18 +114,36 @@ void ExtendToPlatformEnd(const Station& station, uint32_t area, WaypointList* ro
         route->Add(uint32_t(ex), uint32_t(ey));
 }
 
-// Whether the road vehicle `id` stands waiting for a bay of the station:
-// bound there, blocked and without a bay of its own yet. Such a vehicle
-// waits for the one leaving the bay and must not keep it in.
+// Whether the road vehicle `id` queues for a bay of the station: bound
+// there, standing (blocked, or waiting while another passes it) and without
+// a bay of its own yet, at the head of the queue or behind others in it.
+// Such a vehicle waits for the ones leaving the bays and must not keep them
+// in.
 bool WaitsForBayOf(ObjectHandle id, const Station* station) {
     MovingObject* object = id != 0 && station ? GetMovingObject(id) : nullptr;
     if (!object || object->GetMovingKind() != kMovingKindVehicle)
         return false;
     const auto* other = static_cast<const Vehicle*>(object);
     const VehicleSchedule* schedule = other->GetSchedule();
-    return other->GetConnectionType() == kModeRoad && other->GetState() == kStateBlockedOnTrack &&
-           other->GetReservedSlot() == 0 && schedule &&
-           schedule->GetStopStation(other->GetNextStop()) == station;
+    const int32_t state = other->GetState();
+    return other->GetConnectionType() == kModeRoad &&
+           (state == kStateBlockedOnTrack || state == kStateWaitsPassing) && other->GetReservedSlot() == 0 &&
+           schedule && schedule->GetStopStation(other->GetNextStop()) == station;
+}
+
+// Whether the road vehicle `id` stands waiting to step onto the crossing
+// at (x, y), the last of a row another vehicle is about to cross from the
+// other side.
+bool WaitsToCrossAt(ObjectHandle id, int32_t x, int32_t y) {
+    MovingObject* object = GetMovingObject(id);
+    if (!object || object->GetMovingKind() != kMovingKindVehicle)
+        return false;
+    const auto* other = static_cast<const Vehicle*>(object);
+    const int32_t state = other->GetState();
+    RouteCursor cursor;
+    return other->GetConnectionType() == kModeRoad &&
+           (state == kStateBlockedOnTrack || state == kStateWaitsPassing) &&
+           other->StartRouteCursor(cursor) && other->NextRouteTile(cursor) && cursor.x == x && cursor.y == y;
 }
 
 } // namespace
@@ -300,12 +318,19 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
         RouteCursor cursor;
         if (StartRouteCursor(cursor) && NextRouteTile(cursor)) {
             for (;;) {
+                const int32_t lastX = cursor.x, lastY = cursor.y;
                 if (!NextRouteTile(cursor))
                     return false;
                 if (!AdvanceOnMap(cursor.x, cursor.y))
                     break;
                 if (!map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y))) {
-                    if (FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level))
+                    // Those queueing there for the bays this vehicle frees
+                    // wait for it to get out; one waiting there to come onto
+                    // the same crossings from the other side meets it on
+                    // their other lane.
+                    const ObjectHandle behind =
+                        FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+                    if (behind != 0 && !PassesQueueFor(behind) && !WaitsToCrossAt(behind, lastX, lastY))
                         return false;
                     break;
                 }
@@ -319,9 +344,9 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     ObjectHandle blocker = CheckWayAhead(1);
     if (blocker == id_)
         blocker = 0;
-    // Leaving a stop, a vehicle drives past one that waits at the stop's
-    // way in for the bay this one is freeing; else each waits for the other.
-    if (blocker != 0 && WaitsForBayOf(blocker, GetStationUnderVehicle())) {
+    // Leaving a stop, a vehicle drives past those queueing for the bays it
+    // frees; else each waits for the other.
+    if (blocker != 0 && PassesQueueFor(blocker)) {
         if (auto* other = static_cast<Vehicle*>(GetMovingObject(blocker)))
             other->SetState(kStateWaitsPassing);
         SetState(kStatePassing);
@@ -329,6 +354,22 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     }
     SetBlocker(blocker);
     return blocker == 0;
+}
+
+bool Vehicle::PassesQueueFor(ObjectHandle blocker) const {
+    // The station the vehicle stands in, and the stop it has served last:
+    // those standing bound for either wait for this vehicle to get by.
+    if (WaitsForBayOf(blocker, GetStationUnderVehicle()))
+        return true;
+    if (!schedule_ || GetCurrentStop() >= schedule_->GetStopCount())
+        return false;
+    const Station* left = schedule_->GetStopStation(GetCurrentStop());
+    if (!left || left == schedule_->GetStopStation(GetNextStop()) || !WaitsForBayOf(blocker, left))
+        return false;
+    // Only one coming the other way or across is passed, never one ahead
+    // going the vehicle's own way.
+    const auto* other = static_cast<const Vehicle*>(GetMovingObject(blocker));
+    return other->GetHeading() != GetHeading();
 }
 
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {

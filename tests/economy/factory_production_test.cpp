@@ -693,6 +693,51 @@ TEST_F(FactoryKindsTest, DemandEventsRunUntilTheirDateIsReached) {
     EXPECT_EQ(GetFactoryEventState().limit, 1u);
 }
 
+// A factory that closes, or an attraction site given up, takes its demand
+// event with it: the running game keeps no event naming it, as a game
+// loaded from a save made then has none (the loader drops such events). A
+// kept one left the two counting different events against the year's
+// limit, and a long game went on otherwise once saved and loaded.
+TEST_F(FactoryKindsTest, AFactoryThatGoesTakesItsDemandEventWithIt) {
+    GlobalConstantsTable::GetOrCreateRow(0)->AttractionNoMaterialTimeLimit = 2;
+    struct Case {
+        const char* what;
+        int32_t type;
+        void (*remove)();
+    };
+    const Case cases[] = {
+        {"closed", kDeposit, [] { ASSERT_TRUE(CloseRandomFactory()); }},
+        {"given up", kAttraction,
+         [] {
+             GetGameClock()->SetYear(kFirstYear + 3);
+             CheckAttractionTimeouts();
+         }},
+    };
+    int32_t x = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Two of the type, one of them to go; each with an event.
+        const ObjectHandle first = Build(c.type, x, 40).GetId(), second = Build(c.type, x + 10, 40).GetId();
+        x += 20;
+        if (c.type == kAttraction)
+            GetFactory(second)->ReceiveUnit(kMetal);
+        FactoryEventState& state = GetFactoryEventState();
+        state.events = {{4, uint16_t(kFirstYear + 9), first}, {5, uint16_t(kFirstYear + 9), second}};
+        c.remove();
+        const ObjectHandle gone = GetFactory(first) ? second : first;
+        ASSERT_EQ(GetFactory(gone), nullptr);
+        ASSERT_EQ(state.events.size(), 1u);
+        EXPECT_NE(state.events[0].factory, gone);
+        std::vector<uint8_t> saved;
+        ASSERT_TRUE(SaveGameToMemory(game_, saved));
+        const std::vector<FactoryEventRecord> running = state.events;
+        ASSERT_TRUE(LoadGameFromMemory(game_, saved));
+        EXPECT_EQ(GetFactoryEventState().events, running);
+        GetFactoryEventState().events.clear();
+        GetGameClock()->SetYear(kFirstYear);
+    }
+}
+
 TEST(FactoryTextRows, OnlyPlainConversionsAreFilledIn) {
     struct Case {
         const char* row;
