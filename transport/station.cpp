@@ -635,6 +635,14 @@ TileRect Station::GetLayoutRect() const {
     return StationBase::GetLayoutRect();
 }
 
+bool Station::GetBuildingRect(TileRect& out) const {
+    LayoutRect rect;
+    if (!GetAreaRect(0, rect))
+        return false;
+    out = {rect.x, rect.y, rect.w, rect.h};
+    return true;
+}
+
 void Station::CollectCatchmentLinks(std::set<ObjectHandle>& out) const {
     for (const auto& [id, mask] : linkedBuildings_)
         out.insert(id);

@@ -68,6 +68,8 @@ public:
     // The catchment passes' view of the station: its links and product set.
     bool InService() const override { return !IsPlanned(); }
     TileRect GetLayoutRect() const override;
+    // Area 0 of the layout: the station's own buildings.
+    bool GetBuildingRect(TileRect& out) const override;
     void ClearNeighbourStations() override { ClearLinkedStations(); }
     void RebuildOwnMask() override { UpdateProductSet(); }
     void MergeNeighbourMasks() override { MergeLinkedStationProducts(); }

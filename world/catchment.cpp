@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <utility>
 
 void FootprintWalker::Set(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     x0_ = x0;
@@ -103,9 +105,37 @@ MapObject* BuildingOnTile(int32_t x, int32_t y) {
     return BuildingFromId(id);
 }
 
-// The station a tile belongs to: by its building cell, or for a tile
-// without one, by the area of the station found there.
-StationBase* StationOfTile(int32_t x, int32_t y) {
+// The tiles of the stations' own buildings, which no map cell names: a
+// harbour's quay lies between the factories on the land and the water that
+// names it, and a factory beside the quay is in its reach.
+class StationBuildingTiles {
+public:
+    StationBuildingTiles() {
+        for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
+            TileRect r;
+            if (!s->GetBuildingRect(r))
+                continue;
+            // A damaged layout's rectangle is kept to the map.
+            const int64_t x1 = std::min<int64_t>(int64_t(r.x) + r.width, GetWorldMap().GetWidth());
+            const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
+            for (int64_t y = std::max(r.y, 0); y < y1; ++y)
+                for (int64_t x = std::max(r.x, 0); x < x1; ++x)
+                    tiles_.emplace(std::pair{int32_t(x), int32_t(y)}, s);
+        }
+    }
+    StationBase* At(int32_t x, int32_t y) const {
+        auto it = tiles_.find({x, y});
+        return it == tiles_.end() ? nullptr : it->second;
+    }
+
+private:
+    std::map<std::pair<int32_t, int32_t>, StationBase*> tiles_;
+};
+
+// The station a tile belongs to: by its building cell, for a tile without
+// one by the station's buildings standing there, else by the area of the
+// station found there.
+StationBase* StationOfTile(int32_t x, int32_t y, const StationBuildingTiles& buildings) {
     WorldMap& map = GetWorldMap();
     uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
     if (id == 0)
@@ -114,6 +144,8 @@ StationBase* StationOfTile(int32_t x, int32_t y) {
         MapObject* building = BuildingFromId(id);
         return building ? building->AsStationBase() : nullptr;
     }
+    if (StationBase* station = buildings.At(x, y))
+        return station;
     if (!Services().stationAtTile)
         return nullptr;
     MapObject* found = Services().stationAtTile(uint32_t(x), uint32_t(y));
@@ -141,8 +173,9 @@ ObjectHandle TownFactoryOfHouse(const MapObject& house) {
 }
 
 void HighlightStationsInRing(const TileRect& footprint) {
-    WalkRing(footprint, StationRadius(), [](int32_t x, int32_t y) {
-        if (StationBase* station = StationOfTile(x, y))
+    const StationBuildingTiles buildings;
+    WalkRing(footprint, StationRadius(), [&buildings](int32_t x, int32_t y) {
+        if (StationBase* station = StationOfTile(x, y, buildings))
             station->SetHighlight(1);
     });
 }
@@ -201,9 +234,10 @@ void LinkNeighbourStations() {
     std::vector<StationBase*> stations = BuildingsOf<StationBase>(kStationSubtype);
     for (StationBase* s : stations)
         s->ClearNeighbourStations();
+    const StationBuildingTiles buildings;
     for (StationBase* s : stations) {
-        WalkRect(s->GetLayoutRect(), 1, [s](int32_t x, int32_t y) {
-            StationBase* found = StationOfTile(x, y);
+        WalkRect(s->GetLayoutRect(), 1, [s, &buildings](int32_t x, int32_t y) {
+            StationBase* found = StationOfTile(x, y, buildings);
             if (!found || found->GetOwner() != s->GetOwner())
                 return;
             s->LinkNeighbourStation(found->GetId());
@@ -219,9 +253,10 @@ void LinkFactoriesToStations() {
     if (!AnyStationStands())
         return;
     int32_t r = StationRadius();
+    const StationBuildingTiles buildings;
     for (FactoryBase* f : factories) {
-        WalkRect(FootprintOf(*f), r, [f](int32_t x, int32_t y) {
-            StationBase* station = StationOfTile(x, y);
+        WalkRect(FootprintOf(*f), r, [f, &buildings](int32_t x, int32_t y) {
+            StationBase* station = StationOfTile(x, y, buildings);
             if (station && (station->GetOwner() == f->GetOwner() || f->GetOwner() == kNeutralOwner))
                 station->AddCatchmentLink(f->GetId());
         });
@@ -233,9 +268,10 @@ void LinkStorageHallsToStations() {
     std::vector<Building*> halls = BuildingsOf<Building>(kStorageHallSubtype);
     if (halls.empty() || !AnyStationStands())
         return;
+    const StationBuildingTiles buildings;
     for (Building* hall : halls) {
-        WalkRect(FootprintOf(*hall), r, [hall](int32_t x, int32_t y) {
-            StationBase* station = StationOfTile(x, y);
+        WalkRect(FootprintOf(*hall), r, [hall, &buildings](int32_t x, int32_t y) {
+            StationBase* station = StationOfTile(x, y, buildings);
             if (station && station->GetOwner() == hall->GetOwner())
                 station->AddCatchmentLink(hall->GetId());
         });

@@ -27,6 +27,13 @@ public:
     }
     // The rectangle of the station's layout on the map.
     virtual TileRect GetLayoutRect() const { return {x_, y_, width_, height_}; }
+    // The tiles its own buildings stand on (a quay, a station house): the
+    // map names only a station's ways and water after it, yet these tiles
+    // are the station's too. False for a station without buildings.
+    virtual bool GetBuildingRect(TileRect& out) const {
+        (void)out;
+        return false;
+    }
     virtual void ClearNeighbourStations() {}
     virtual void RebuildOwnMask() {}
     virtual void MergeNeighbourMasks() {}

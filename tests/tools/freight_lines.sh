@@ -8,7 +8,12 @@
 # ironworks takes it and pays for it: the company's income and the line's
 # result rise. Then, in 1875,
 # the same by road: truck stops, the road through them and a steam lorry
-# carrying one unit of coal a trip.
+# carrying one unit of coal a trip. Then by water, on a map of islands in
+# 1865: a harbour where the station tool marks the coal pit beside its quay
+# (29 106, four tiles inland of it) and one by an ironworks (66 83), a
+# cargo barge loading coal into four slots. The harbours used to reach
+# only four tiles from their water: the pit was marked and never served,
+# and the barge sailed empty.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -68,7 +73,37 @@ road_script() {
     run_and_look "$1"
 }
 
-for way in rail road; do
+ship_script() {
+    # The map, generated for the year the cargo barge comes, taken from
+    # the saved games as the only one there.
+    local save="$work/data/marrowdale/save"
+    mkdir -p "$save"
+    rm -f "$save"/*.mds
+    "$tool" map generate --size 256 --seed 18 --year 1865 --out "$save/islands_1865.mds" > "$1/map.txt" ||
+        fail "no map of islands: $(tail -3 "$1/map.txt")"
+    printf 'wait 3\npress FE_Main::Load\nwait 1\npress FE_Load 1\npress FE_Load::Load\nwait 3\n'
+    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 3\nwait 2\n'
+    printf 'press UIF_Options 1\nwait 1\npress UIF_Options::Okay\nwait 1\n'
+    # The harbour tool finds room near the pointer, here on the first water
+    # west of the pit and of the ironworks.
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 3\nwait 2\npress UIF_ConstructAircraftsShipsAndMore 2\n'
+    printf 'wait 1\ntile 20 100\nwait 2\ndump %s/marked.json\ntile 20 100 left\nwait 2\n' "$1"
+    printf 'press UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\ntile 58 80\nwait 2\ntile 58 80 left\nwait 2\n'
+    printf 'press UIF_ConstructAircraftsShipsAndMore::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
+    # The water purchase window's first type in 1865 is the cargo barge.
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 3\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 3\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 23 102
+    click_tile 61 82
+    # Coal is the palette's first product.
+    printf 'press UIF_Schedule 18\nwait 1\npress UIF_Schedule 89\nwait 1\n'
+    printf 'press UIF_Schedule 124\nwait 1\n%.0s' 1 2 3 4
+    printf 'press UIF_Schedule 119\nwait 3\n'
+    run_and_look "$1"
+}
+
+for way in rail road ship; do
     mkdir -p "$work/$way"
     "${way}_script" "$work/$way" > "$work/$way.txt"
     timeout "$timeout_s" "$game" --headless --input "$work/$way.txt" > "$work/out" 2>&1 ||
@@ -81,7 +116,11 @@ w = sys.argv[1]
 d = lambda way, n: json.load(open("%s/%s/%s.json" % (w, way, n)))
 own = lambda way, n: d(way, n)["companies"][0]
 mine = lambda way, n: [v for v in d(way, n)["vehicle_list"] if v["owner"] == 0]
-for way, slots in (("rail", 4), ("road", 1)):
+# Where the harbour stands, the station tool marks the pit alone.
+assert len(d("ship", "marked")["marked_buildings"]) == 1, d("ship", "marked")["marked_buildings"]
+# Two harbours cost more to keep than one barge's coal brings in by May:
+# the ship's line pays, the company's money still falls.
+for way, slots, richer in (("rail", 4, True), ("road", 1, True), ("ship", 4, False)):
     built, sent, running = own(way, "built"), own(way, "sent"), own(way, "running")
     assert built["stations"] == 2, (way, built)
     # The vehicle runs its schedule: coal loaded into every slot at the pit,
@@ -91,7 +130,7 @@ for way, slots in (("rail", 4), ("road", 1)):
     assert d(way, "sent")["message_box"] is None, (way, d(way, "sent")["message_box"])
     # Delivered and paid: the only income the company has is the coal's.
     assert sent["income"] == 0 and running["income"] > 0, (way, sent, running)
-    assert running["money"] > sent["money"], (way, sent, running)
+    assert running["money"] > sent["money"] or not richer, (way, sent, running)
     assert mine(way, "running")[0]["profit"] > 0, (way, mine(way, "running"))
 PY
 finish

@@ -21,6 +21,7 @@
 #include "transport/station_layout.h"
 #include "transport/station_tool.h"
 #include "world/catchment.h"
+#include "world/catchment_parties.h"
 #include "world/cell_rows.h"
 #include "world/directions.h"
 #include "world/game_settings.h"
@@ -366,6 +367,54 @@ TEST_F(StationCommandTest, AWaterStationOnAStraightCoastIsReachedFromOpenWater) 
         EXPECT_GT(SearchRouteByMode(kModeWater, c.berthX, c.berthY, 40, 31, nullptr, nullptr, -1, 0, nullptr,
                                     nullptr),
                   0u);
+        TearDown();
+    }
+}
+
+// A water station's quay and sheds stand on land that no map cell names
+// after it; the factories the station tool marks beside them are the ones
+// the station serves: within four tiles of the buildings, on the land side
+// too (a harbour used to reach only four tiles from its water, two short of
+// the mark on the land, so a ship never got a unit of the farm beside it).
+TEST_F(StationCommandTest, AWaterStationServesTheFactoriesBesideItsBuildings) {
+    struct Case {
+        const char* what;
+        uint32_t kind;
+        int32_t originX;  // its buildings on the land at x < 20, its berths on the sea
+        int32_t reachedX; // the nearest factory's east edge: four tiles from the buildings
+    };
+    const Case cases[] = {{"landing stage", 7, 19, 15}, {"harbour", 8, 18, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype,
+                               [](int32_t) { return std::make_unique<FactoryBase>(); });
+        for (uint32_t y = 0; y < 64; ++y)
+            for (uint32_t x = 20; x < 64; ++x)
+                GetWorldMap().CellAt(x, y)->SetTerrainIndex(kWater);
+        MarkOpenWaterTiles();
+        const auto factory = [](int32_t eastEdge, int32_t y) {
+            auto* f = static_cast<Building*>(CreateMapObject(kCategoryBuilding, kFactorySubtype));
+            f->SetOwner(kNeutralOwner);
+            EXPECT_TRUE(f->Place(eastEdge - 1, y, kFactorySubtype, 2, 2, 1));
+            return f;
+        };
+        // A factory in reach, and one a tile further west: out of it.
+        Building* near = factory(c.reachedX, 30);
+        Building* far = factory(c.reachedX - 1, 32);
+        ClearAllBuildingHighlights();
+        MarkBuildingsInCatchment(c.originX, 30, int32_t(c.kind), 0);
+        EXPECT_EQ(near->GetHighlight(), 1u);
+        EXPECT_EQ(far->GetHighlight(), 0u);
+        BuildStationCommand build(uint32_t(c.originX), 30, 0, c.kind, 0, 0);
+        build.SetPlayerId(0);
+        Run(build);
+        ASSERT_EQ(AllStations().size(), 1u);
+        const Station& station = *AllStations()[0];
+        EXPECT_EQ(station.GetLinkValue(near->GetId()), Station::kLinkMade);
+        EXPECT_EQ(station.GetLinkValue(far->GetId()), 0u);
+        EXPECT_TRUE(CollectServedBuildings().count(near->GetId()));
+        RegisterMapObjectClass(kCategoryBuilding, kFactorySubtype, nullptr);
         TearDown();
     }
 }

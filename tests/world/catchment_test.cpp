@@ -11,6 +11,12 @@ namespace {
 class RecordingStation : public StationBase {
 public:
     std::set<ObjectHandle> links, neighbours;
+    // The tiles of its buildings, which no map cell names; none when empty.
+    TileRect buildings;
+    bool GetBuildingRect(TileRect& out) const override {
+        out = buildings;
+        return buildings.width > 0;
+    }
     void AddCatchmentLink(ObjectHandle id) override { links.insert(id); }
     void LinkNeighbourStation(ObjectHandle id) override { neighbours.insert(id); }
     void CollectCatchmentLinks(std::set<ObjectHandle>& out) const override {
@@ -57,6 +63,28 @@ TEST_F(CatchmentTest, FactoriesAndHallsReachStationsByOwner) {
     EXPECT_TRUE(far->links.empty());
     EXPECT_EQ(ownHall->links, std::set<ObjectHandle>{hall->GetId()});
     EXPECT_TRUE(otherHall->links.empty());
+}
+
+// A station's buildings stand on tiles that name nothing; they are the
+// station's all the same: a hall and a factory within reach of them are
+// linked, a station beside them is its neighbour, and the hall's preview
+// marks it.
+TEST_F(CatchmentTest, TheTilesOfAStationsBuildingsAreItsOwn) {
+    RecordingStation* quay = Station(60, 60, 0); // its water, named
+    quay->buildings = {56, 60, 2, 3};            // its sheds west of it
+    // Three tiles from the sheds, seven and five from the water; and one
+    // five tiles from the sheds.
+    Building* hall = Place(6, 52, 60, 2, 2, 0);
+    Building* factory = Place(1, 58, 65, 2, 2, kNeutralOwner);
+    Place(1, 50, 64, 2, 2, kNeutralOwner);
+    RecordingStation* beside = Station(55, 61, 0);
+    LinkNeighbourStations();
+    LinkFactoriesToStations();
+    LinkStorageHallsToStations();
+    EXPECT_EQ(quay->links, (std::set<ObjectHandle>{hall->GetId(), factory->GetId()}));
+    EXPECT_EQ(quay->neighbours, (std::set<ObjectHandle>{quay->GetId(), beside->GetId()}));
+    MarkStationsNearStorageHall(53, 60, 0);
+    EXPECT_EQ(quay->GetHighlight(), 1u);
 }
 
 TEST_F(CatchmentTest, LargeFootprintsAreWalkedToTheEnd) {
