@@ -35,13 +35,13 @@ bool CrossingClosed(int32_t x, int32_t y) {
            int32_t(until - CurrentGameTimeMs()) >= 0;
 }
 
-// Whether a moving object other than the vehicle holds a lane on a tile of
-// the station's load area n: a train standing there though the area has
-// no reservation bit (numbers above 31 have none).
-bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, ObjectHandle self) {
+// The first moving object other than the vehicle that holds a lane on a
+// tile of the station's load area n, 0 for none: a train standing there
+// though the area has no reservation bit (numbers above 31 have none).
+ObjectHandle LoadAreaHolder(const Station& station, uint32_t n, uint32_t mode, ObjectHandle self) {
     LayoutRect rect;
     if (!station.GetLoadAreaRect(n, rect))
-        return false;
+        return 0;
     for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
             if (!AdvanceOnMap(x, y))
@@ -49,10 +49,10 @@ bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, Obje
             for (uint32_t lane = 0; lane < 2; ++lane) {
                 const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
                 if (holder != 0 && holder != self && GetMovingObject(holder))
-                    return true;
+                    return holder;
             }
         }
-    return false;
+    return 0;
 }
 
 // The special-track piece the vehicle's trail holds at the tile, 0 for none.
@@ -272,7 +272,7 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
     auto usable = [&](uint32_t n) {
         return n >= 1 && n <= count && !station.IsLoadAreaReserved(n) &&
                !(air && station.GetBusySlot() == n) &&
-               (air || !LoadAreaHeldByOther(station, n, uint32_t(GetConnectionType()), id_));
+               (air || LoadAreaHolder(station, n, uint32_t(GetConnectionType()), id_) == 0);
     };
     // The stop's own area when it is free, else the first free one that
     // the vehicle can reach. An occupied area is never taken.
@@ -410,7 +410,13 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 if (n == 0 && schedule_)
                     n = std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1);
                 if (!ReserveGoalSlot(*station, n)) {
-                    SetBlocker(FindVehicleAt(x, y, heading, level));
+                    // The train on the platform is what this one waits for,
+                    // wherever on it that one stands, so that trains waiting
+                    // on each other there are found as a cycle.
+                    ObjectHandle blocker = FindVehicleAt(x, y, heading, level);
+                    if (blocker == 0)
+                        blocker = LoadAreaHolder(*station, n, kModeTrack, id_);
+                    SetBlocker(blocker);
                     return false;
                 }
                 ExtendToPlatformEnd(*station, GetReservedSlot(), route_.get());
