@@ -52,12 +52,7 @@ constexpr uint32_t kFirstColumn = 20, kFirstTop = 30, kLoopSpacing = 44, kLoopLe
 constexpr uint32_t kNearEntry = 3, kFarEntry = 20, kExit = kLoopLength - 2;
 // The trains, set down this far apart above their loop's top switch, are
 // three tiles long: the one waiting at a near entry signal covers the
-// switch's piece behind it, and the next stops before the piece. (A train
-// whose head stands on a piece is not held back by another train on the
-// tile ahead unless that is one of the other's occupied tiles on the same
-// piece: RailConflictBlocks compares the piece under the head with the
-// piece the other's occupied tiles hold there, and its safety tiles hold
-// none. One-tile trains queued here ran through each other.)
+// switch's piece behind it, and the next stops before the piece.
 constexpr uint32_t kTrainTiles = 3;
 constexpr uint32_t kTrainGap = 6;
 constexpr uint32_t kWarmUpTicks = 1500;

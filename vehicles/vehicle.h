@@ -230,6 +230,9 @@ public:
     void LeaveSignalBlockBehind(Signal* passed = nullptr, uint32_t heading = 0);
     // Tiles the vehicle occupies from its head, 1 to the trail's size.
     uint32_t GetOccupiedLength() const;
+    // The trail tiles whose lanes the vehicle holds: its occupied length,
+    // for a train with the safety distance behind it.
+    uint32_t GetCoveredLength() const;
     void SetOccupiedLength(uint32_t tiles);
     uint32_t GetHeading() const { return block_[29]; }
     void SetHeading(uint32_t heading) { block_[29] = uint8_t(heading); }
@@ -522,9 +525,6 @@ private:
     // lane there; the tile that drops off the covered trail is let go.
     void MoveHeadTo(int32_t x, int32_t y, uint32_t heading);
     void ReleaseLanes();
-    // The trail tiles whose lanes the vehicle holds: its occupied length,
-    // for a train with the safety distance behind it.
-    uint32_t GetCoveredLength() const;
     // Whether trail tile i repeats a tile at the same level before it.
     bool LaneSeenBefore(uint32_t i) const;
     // Whether the vehicle stands on the map and holds lanes there.

@@ -35,13 +35,13 @@ bool CrossingClosed(int32_t x, int32_t y) {
            int32_t(until - CurrentGameTimeMs()) >= 0;
 }
 
-// Whether a moving object other than the vehicle holds a lane on a tile of
-// the station's load area n: a train standing there though the area has
-// no reservation bit (numbers above 31 have none).
-bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, ObjectHandle self) {
+// The first moving object other than the vehicle that holds a lane on a
+// tile of the station's load area n, 0 for none: a train standing there
+// though the area has no reservation bit (numbers above 31 have none).
+ObjectHandle LoadAreaHolder(const Station& station, uint32_t n, uint32_t mode, ObjectHandle self) {
     LayoutRect rect;
     if (!station.GetLoadAreaRect(n, rect))
-        return false;
+        return 0;
     for (int32_t y = rect.y; y < rect.y + rect.h; ++y)
         for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
             if (!AdvanceOnMap(x, y))
@@ -49,10 +49,10 @@ bool LoadAreaHeldByOther(const Station& station, uint32_t n, uint32_t mode, Obje
             for (uint32_t lane = 0; lane < 2; ++lane) {
                 const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
                 if (holder != 0 && holder != self && GetMovingObject(holder))
-                    return true;
+                    return holder;
             }
         }
-    return false;
+    return 0;
 }
 
 // The special-track piece the vehicle's trail holds at the tile, 0 for none.
@@ -67,20 +67,65 @@ uint32_t TrailObjectAt(const Vehicle& v, int32_t x, int32_t y) {
     return objects[i];
 }
 
-// Whether another train on (x, y) keeps the train from moving there. On
-// plain track it always does; on a special-track piece only when both hold
-// the same piece there and it is no switch, or it is a switch the other
-// train runs over in the train's own direction.
-bool RailConflictBlocks(const Vehicle& train, const Vehicle& other, int32_t x, int32_t y) {
+// The trail index of a tile at a level among those whose lanes the train
+// holds (its occupied tiles and the safety distance behind them); -1 for
+// none.
+int32_t CoveredIndexAt(const Vehicle& v, int32_t x, int32_t y, uint32_t level) {
+    const auto& trail = v.Trail();
+    const auto& levels = v.TrailFlags();
+    const uint32_t covered = std::min<uint32_t>(v.GetCoveredLength(), uint32_t(trail.size()));
+    for (uint32_t i = 0; i < covered; ++i)
+        if (trail[i].x == x && trail[i].y == y && i < levels.size() && levels[i] == level)
+            return int32_t(i);
+    return -1;
+}
+
+// Whether another train on (x, y) keeps the train from moving there with
+// `heading`, `current` being the train's heading before that step. With no
+// special-track piece under the head it always does, as it does where the
+// other holds no piece on the tile (with its occupied tiles or the safety
+// distance behind them). Else only when the other holds the head's piece
+// there and that is no switch, or a switch the other runs over that tile
+// the way the train runs: entered with `current` or with `heading`.
+bool RailConflictBlocks(const Vehicle& train, const Vehicle& other, int32_t x, int32_t y, uint32_t level,
+                        uint32_t heading, uint32_t current) {
     const uint32_t own = train.TrailObjects().empty() ? 0 : train.TrailObjects()[0];
     if (own == 0)
         return true;
-    if (TrailObjectAt(other, x, y) != own)
+    const int32_t at = CoveredIndexAt(other, x, y, level);
+    const uint32_t theirs =
+        at >= 0 && size_t(at) < other.TrailObjects().size() ? other.TrailObjects()[size_t(at)] : 0;
+    if (theirs == 0)
+        return true;
+    if (theirs != own)
         return false;
     const auto* piece = dynamic_cast<const SpecialTrack*>(BuildingFromId(own));
     if (!piece || !piece->IsSwitch())
         return true;
-    return other.GetHeadingAt(x, y) == train.GetHeading();
+    const auto& trail = other.Trail();
+    const uint32_t i = uint32_t(at);
+    uint32_t theirHeading =
+        i + 1 < trail.size() ? DirectionBetween(trail[i + 1].x, trail[i + 1].y, trail[i].x, trail[i].y) : 0;
+    if (theirHeading == 0)
+        theirHeading = other.GetHeading();
+    return theirHeading == current || theirHeading == heading;
+}
+
+// Whether another train that the look-ahead meets on the train's way keeps
+// it back: judged on the first tile of the way that the other covers,
+// which may lie past the next one. Met nowhere on the way, it does.
+bool RailConflictAhead(const Vehicle& train, const Vehicle& other) {
+    constexpr uint32_t kTilesLooked = 64;
+    RouteCursor cursor;
+    if (!train.StartRouteCursor(cursor))
+        return true;
+    uint32_t before = train.GetHeading();
+    for (uint32_t k = 0; k < kTilesLooked && train.NextRouteTile(cursor); ++k) {
+        if (CoveredIndexAt(other, cursor.x, cursor.y, cursor.level) >= 0)
+            return RailConflictBlocks(train, other, cursor.x, cursor.y, cursor.level, cursor.heading, before);
+        before = cursor.heading;
+    }
+    return true;
 }
 
 // The other rail vehicle a handle names, null for none or anything else.
@@ -245,7 +290,7 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
     auto usable = [&](uint32_t n) {
         return n >= 1 && n <= count && !station.IsLoadAreaReserved(n) &&
                !(air && station.GetBusySlot() == n) &&
-               (air || !LoadAreaHeldByOther(station, n, uint32_t(GetConnectionType()), id_));
+               (air || LoadAreaHolder(station, n, uint32_t(GetConnectionType()), id_) == 0);
     };
     // The stop's own area when it is free, else the first free one that
     // the vehicle can reach. An occupied area is never taken.
@@ -389,7 +434,8 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     if (GetUiState().TrainConflicts == 1) {
         for (uint32_t lane = 0; lane < 2; ++lane)
             if (const Vehicle* other = OtherRailVehicle(GetLaneHolder(kModeTrack, x, y, lane, level), id_);
-                other && RailConflictBlocks(*this, *other, x, y) && !EasedPastHolder(*other, x, y, heading)) {
+                other && RailConflictBlocks(*this, *other, x, y, level, heading, GetHeading()) &&
+                !EasedPastHolder(*other, x, y, heading)) {
                 SetBlocker(other->GetId());
                 return false;
             }
@@ -405,7 +451,13 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 if (n == 0 && schedule_)
                     n = std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1);
                 if (!ReserveGoalSlot(*station, n)) {
-                    SetBlocker(FindVehicleAt(x, y, heading, level));
+                    // The train on the platform is what this one waits for,
+                    // wherever on it that one stands, so that trains waiting
+                    // on each other there are found as a cycle.
+                    ObjectHandle blocker = FindVehicleAt(x, y, heading, level);
+                    if (blocker == 0)
+                        blocker = LoadAreaHolder(*station, n, kModeTrack, id_);
+                    SetBlocker(blocker);
                     return false;
                 }
                 ExtendToPlatformEnd(*station, GetReservedSlot(), route_.get());
@@ -421,7 +473,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
         // piece on different paths.
         SetBlocker(CheckWayAhead(1));
         if (const Vehicle* other = OtherRailVehicle(GetBlockerId(), id_);
-            other && !RailConflictBlocks(*this, *other, x, y))
+            other && !RailConflictAhead(*this, *other))
             SetBlocker(0);
         if (GetBlockerId() != 0)
             return false;

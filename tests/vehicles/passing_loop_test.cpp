@@ -1,6 +1,7 @@
 // A train coming to a passing loop whose line it planned is held beyond the
 // loop's signal takes the other line when it can still choose, at or before
 // the switch, and that line is free; otherwise it waits at the signal.
+#include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
@@ -235,6 +236,53 @@ TEST_F(PassingLoopTest, ATrainTurnsOffOnlyWithinTheLookAheadAndOnAWayRoundNotMuc
             EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
         }
     }
+}
+
+// Two trains queued over the loop's first switch, both lines held: the
+// first runs onto the other line and waits at its signal just past the
+// switch; the second waits behind it, short of the tiles it covers (its
+// occupied ones and the safety distance behind them), whether those lie
+// on the switch or past it, and neither is let through the other.
+TEST_F(PassingLoopTest, ATrainQueuedBehindAnotherOverTheSwitchWaitsBehindIt) {
+    struct Case {
+        const char* what;
+        int32_t safety;
+        // The first train's occupied tiles.
+        uint32_t firstTiles;
+    };
+    const Case cases[] = {
+        {"its safety distance on the switch", 2, 1},
+        {"its occupied tiles on the switch's other way", 0, 3},
+        {"all of it past the switch", 0, 1},
+    };
+    VehicleConstantsRow& constants = *VehicleConstantsTable::GetOrCreateRow(0);
+    const int32_t keptSafety = constants.SafetyDistanceBetweenTrains;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constants.SafetyDistanceBetweenTrains = c.safety;
+        LoopWorld world;
+        ASSERT_TRUE(world.top && world.bottom);
+        Vehicle* first = world.TrainAt(kWestLine, 8);
+        Vehicle* second = world.TrainAt(kWestLine, 3);
+        ASSERT_TRUE(first && second);
+        first->SetOccupiedLength(c.firstTiles);
+        ASSERT_TRUE(world.Hold(kEastLine));
+        ASSERT_TRUE(world.Hold(kWestLine));
+        world.RunFrames(600);
+        EXPECT_EQ(first->Trail()[0].x, int32_t(kEastLine));
+        EXPECT_EQ(first->Trail()[0].y, int32_t(world.layout.entryY - 1)) << "the first waits at its signal";
+        for (const Vehicle* train : {first, second}) {
+            EXPECT_NE(train->GetState(), kStatePassing);
+            EXPECT_NE(train->GetState(), kStateWaitsPassing);
+        }
+        const TrailPoint head = second->Trail()[0];
+        for (uint32_t i = 0; i < first->GetCoveredLength(); ++i)
+            EXPECT_FALSE(first->Trail()[i].x == head.x && first->Trail()[i].y == head.y)
+                << "the second stands on the first's tile " << head.x << "," << head.y;
+        EXPECT_EQ(second->GetState(), kStateBlockedOnTrack);
+        EXPECT_EQ(second->GetBlockerId(), first->GetId());
+    }
+    constants.SafetyDistanceBetweenTrains = keptSafety;
 }
 
 // A track planner that counts the searches asked of it.

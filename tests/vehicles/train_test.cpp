@@ -463,6 +463,11 @@ TEST_F(TrainTest, APlatformHeldByAStandingTrainIsNeverTakenThoughItHasNoReservat
         ASSERT_FALSE(train->GetStationUnderVehicle() == b && train->GetReservedSlot() == 1) << "frame " << i;
     }
     EXPECT_FALSE(b->IsLoadAreaReserved(1));
+    // It waits for the train on the platform, wherever on it that stands, so
+    // that trains waiting on each other about a platform are found as a
+    // cycle by the deadlock resolution.
+    EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+    EXPECT_EQ(train->GetBlockerId(), other->GetId());
 }
 
 TEST_F(TrainTest, AStationJoinsAScheduleAtItsCheapestPlatformOrKeepsAWorkingOne) {

@@ -39,14 +39,20 @@ run_loop() { # script ticks save [load]
     grep -q '^0 commands refused$' "$work/run.log" || fail "$3: $(grep -m3 refused "$work/run.log")"
 }
 
+# Buys another train at the tick given and gives it the schedule five
+# ticks later.
+buy_train() { # script tick
+    echo "$2 p0 BuyVehicleCommand 8 0 0 1" >> "$1"
+    run_loop "$1" $(($2 + 1)) "$work/bought.mds"
+    local bought
+    bought=$("$tool" vehicle list "$work/bought.mds" | awk '{print $2}' | sort -n | tail -1)
+    [ -n "$bought" ] && [ "$(grep -c " $bought " "$1")" = 0 ] || { fail "no train was bought at tick $2"; finish; }
+    echo "$(($2 + 5)) p0 SetScheduleCommand $bought $schedule" >> "$1"
+}
+
 # Buys the second train at tick 1500 and gives it the schedule at 1505.
 buy_second_train() { # script
-    echo "1500 p0 BuyVehicleCommand 8 0 0 1" >> "$1"
-    run_loop "$1" 1501 "$work/bought.mds"
-    local second
-    second=$("$tool" vehicle list "$work/bought.mds" | awk '$2 != 1048577 {print $2}')
-    [ -n "$second" ] || { fail "the second train was not bought"; finish; }
-    echo "1505 p0 SetScheduleCommand $second $schedule" >> "$1"
+    buy_train "$1" 1500
 }
 
 # A game saved at each tick given and loaded plays on to the end as the

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Five trains on the line of passing_loop.sh, more than its one loop lets
+# pass without waiting: they meet head on in the loop and queue over its
+# switches, where the deadlock resolution must let them through. The line
+# never jams for good, and a game saved while trains pass each other goes
+# on as the one never saved.
+. "$(dirname "$0")/lib/common.sh"
+. "$(dirname "$0")/lib/rail_loop.sh"
+
+rail_loop_commands 93 > "$work/loop.cmds"
+for at in 1500 2500 3500 4500; do
+    buy_train "$work/loop.cmds" $at
+done
+
+end=20000
+run_loop "$work/loop.cmds" $end "$work/straight.mds"
+[ "$("$tool" vehicle list "$work/straight.mds" | wc -l)" = 5 ] || fail "five trains do not run on the line"
+
+# Where each train stands and what it does: (vehicle, state, x, y, next stop).
+trains_at() { # ticks
+    run_loop "$work/loop.cmds" "$1" "$work/sample.mds"
+    "$tool" vehicle list "$work/sample.mds" |
+        awk '{ for (i = 1; i < NF; ++i) { if ($i == "state") s = $(i + 1); if ($i == "at") { x = $(i + 1); y = $(i + 2) }
+                                          if ($i == "next") n = $(i + 2) }
+               print $2, s, x, y, n }'
+}
+# Some train gets on in each stretch of the last ticks.
+from=12500
+before=$(trains_at $from)
+for at in 15000 17500 $end; do
+    now=$(trains_at $at)
+    [ "$now" != "$before" ] || fail "no train gets on from tick $from to $at:
+$now"
+    before=$now
+    from=$at
+done
+
+# Saved as trains pass each other on the loop's eastern line, and later
+# while they wait on each other about the switches.
+same_after_saves "$work/loop.cmds" $end 4740 4750 9000 14500
+finish
