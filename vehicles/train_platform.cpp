@@ -384,9 +384,23 @@ void Vehicle::TimeCarsForStep(uint32_t delay, bool departing) {
     const uint32_t previous = U32(20);
     if (departing) {
         // Leaving a stop: every car starts its square with the head, so
-        // that the waiting ones are pulled in square by square.
+        // that the waiting ones are pulled in square by square. A car that
+        // runs with the train takes the square it now runs onto, as it does
+        // at the end of every later square: left on the one it stood on, it
+        // would lie a square back on the trail the head's step just moved,
+        // and where the train turns back at the end of a line that square
+        // is also the head's.
+        const std::vector<PlatformCar> cars = CarsOf(motion_);
+        const int32_t unit = CarLengthUnit();
         for (size_t i = 0; i < motion_.size(); ++i) {
             MotionRecord& m = motion_[i];
+            if (i < cars.size() && cars[i].mode == kCarFollowsTrail) {
+                const uint32_t at = i == 0 && cars[i].length <= unit ? 0 : TrailPosition(cars, i);
+                if (at < trail_.size()) {
+                    m[kCarX] = uint32_t(trail_[at].x);
+                    m[kCarY] = uint32_t(trail_[at].y);
+                }
+            }
             // A car behind the head on a special-track piece takes the
             // piece's time.
             const uint32_t d = i == 0 ? delay : PieceSquareTime(delay, int32_t(m[kCarX]), int32_t(m[kCarY]));

@@ -850,15 +850,35 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     const uint32_t alpha = state == kStateWaitsPassing || state == kStatePassing ? 160 : 255;
     int32_t drawn = 0;
     int32_t lengthBefore = 0;
+    uint64_t lengthThrough = 0;
     for (size_t i = 0; i < motion.size(); ++i) {
         const auto& m = motion[i];
         // The car's trail index: from the lengths before it, on to its tile.
-        int32_t kk = std::max(lengthBefore / divisor - 1, 0);
+        const auto findTile = [&](size_t from) {
+            while (from < trail.size() &&
+                   (trail[from].x != int32_t(m[kTileX]) || trail[from].y != int32_t(m[kTileY])))
+                ++from;
+            return from;
+        };
+        const size_t lowest = size_t(std::max(lengthBefore / divisor - 1, 0));
         lengthBefore += int32_t(m[kCarLength]);
-        while (size_t(kk) < trail.size() &&
-               (trail[size_t(kk)].x != int32_t(m[kTileX]) || trail[size_t(kk)].y != int32_t(m[kTileY])))
-            ++kk;
-        uint32_t k = size_t(kk) < trail.size() ? uint32_t(kk) : 0;
+        const uint32_t ownLength = std::min<uint32_t>(m[kCarLength], uint32_t(divisor) * Vehicle::kTrail);
+        lengthThrough += ownLength;
+        // A car that runs with a moving train stands on the square its own
+        // length and the cars ahead reach, or one behind it until its square
+        // ends. Where the trail folds back on itself (a train turning back
+        // at the end of its line) its tile comes up nearer the head too, on
+        // a square that is not the car's.
+        size_t kk = trail.size();
+        if (Moving(state) && m[kCarMode] == 0) {
+            const uint64_t reach = (lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
+            const size_t position =
+                i == 0 && ownLength <= uint32_t(divisor) ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
+            kk = findTile(std::max(position, lowest));
+        }
+        if (kk >= trail.size())
+            kk = findTile(lowest);
+        uint32_t k = kk < trail.size() ? uint32_t(kk) : 0;
         float p =
             Moving(state) ? WakeFraction(t, m[kStartTime], m[kEndTime]) : std::bit_cast<float>(m[kProgress]);
         const float p0 = p;

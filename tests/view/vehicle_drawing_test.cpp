@@ -1202,6 +1202,129 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
     EXPECT_EQ(cut[0].texture, *engine);
 }
 
+// A train that turns back at the end of its line: its head steps back onto
+// the square behind it, and the trail folds there. Over every frame of the
+// standstill, the step of the turn and the step after it, each car is drawn
+// once, in order from the head back: standing, each where the lengths of the
+// cars ahead put it; moving, the engine on the head's square and each coach
+// on the square its length and the cars ahead reach, none on another's.
+TEST_F(DrawnVehicleTest, ATrainTurningBackAtTheEndOfItsLineIsDrawnWholeAndInOrder) {
+    constexpr int32_t kWaggonKind = 17, kCoachRow = 0;
+    constexpr uint32_t kOwner = 4;
+    struct Case {
+        const char* what;
+        std::array<int32_t, 3> squares; // the engine's and the coaches' lengths
+    };
+    const Case cases[] = {
+        {"cars a square long", {1, 1, 1}},
+        {"a coach two squares long behind the engine", {1, 2, 1}},
+    };
+    MapViewOf().colourShown[kOwner] = 1;
+    // Every picture of the coach, so that the engine's is told from them.
+    std::vector<TextureHandle> coach;
+    for (int32_t r = 0; r < 16; ++r) {
+        GraphicSets::SetFieldA(uint8_t(r));
+        GraphicSets::SetFieldB(0);
+        GraphicSets::SelectColour(VehicleColourOf(GetPlayer(kOwner)));
+        if (const TiledImage* image = SpriteFetch(kWaggonKind, kCoachRow, 0);
+            image && !image->textures.empty())
+            coach.push_back(TextureHandle(image->textures[0]));
+    }
+    ASSERT_FALSE(coach.empty());
+    const auto isCoach = [&](TextureHandle t) {
+        return std::find(coach.begin(), coach.end(), t) != coach.end();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle v;
+        v.Init(kEngineType, int32_t(kOwner), 0);
+        // Standing at the end of the line at (12, 12), come in from the west.
+        for (int32_t x = 4; x <= 12; ++x)
+            v.SetHead(x, 12);
+        v.SetHeading(2);
+        v.SetState(kStateReadyToGo);
+        std::vector<Vehicle::MotionRecord> records;
+        for (size_t i = 0; i < c.squares.size(); ++i) {
+            Vehicle::MotionRecord m{};
+            m[0] = i == 0 ? 0 : 2;
+            m[1] = uint32_t(i == 0 ? kEngineType : kCoachRow);
+            m[4] = uint32_t(-1);
+            m[5] = uint32_t(c.squares[i] * CarLengthUnit());
+            records.push_back(m);
+        }
+        v.SetMotionRecords(records);
+        v.SpreadCarsOnTrail();
+        const auto anchor = [&](uint32_t k) {
+            const TrailPoint at = v.Trail()[k];
+            const ScreenPoint a = Viewport::GetTileAnchor(at.x, at.y);
+            return std::array<float, 2>{float(a.x), float(a.y)};
+        };
+        // The point b squares from trail point k towards point k + 1.
+        const auto along = [&](uint32_t k, float b) {
+            const auto a = anchor(k), next = anchor(k + 1);
+            return std::array<float, 2>{a[0] + (next[0] - a[0]) * b, a[1] + (next[1] - a[1]) * b};
+        };
+        std::optional<std::array<float, 2>> offset; // of a picture's middle from its car's point
+        // The cars drawn at t against their points.
+        const auto checkFrame = [&](uint32_t t, const std::string& when, auto&& pointOf) {
+            SCOPED_TRACE(when);
+            std::vector<DrawItem> cars;
+            for (const auto& [layer, item] : Draw(v, t))
+                if (layer == 1)
+                    cars.push_back(item);
+            ASSERT_EQ(cars.size(), 3u);
+            EXPECT_FALSE(isCoach(cars[0].texture)) << "the engine's picture first";
+            EXPECT_TRUE(isCoach(cars[1].texture) && isCoach(cars[2].texture));
+            for (uint32_t i = 0; i < 3; ++i) {
+                const auto at = pointOf(i);
+                const std::array<float, 2> middle{float(cars[i].dest.left + cars[i].dest.right) / 2,
+                                                  float(cars[i].dest.top + cars[i].dest.bottom) / 2};
+                if (!offset)
+                    offset = std::array<float, 2>{middle[0] - at[0], middle[1] - at[1]};
+                EXPECT_NEAR(middle[0] - at[0], (*offset)[0], 2.0f) << "car " << i;
+                EXPECT_NEAR(middle[1] - at[1], (*offset)[1], 2.0f) << "car " << i;
+            }
+        };
+        // Standing: each car's middle as far back as the cars ahead and half
+        // its own length reach, less the half square of the engine's.
+        checkFrame(0, "standing", [&](uint32_t i) {
+            float back = 0.0f;
+            for (uint32_t j = 0; j < i; ++j)
+                back += float(c.squares[j]);
+            return along(0, back + float(c.squares[i]) / 2 - 0.5f);
+        });
+        // Each step as the drive takes it: the head moves, the cars are timed
+        // for the step and brought to its start.
+        v.ScheduleStep(5000);
+        v.SetState(kStateMoving);
+        constexpr uint32_t kStep = 1000;
+        for (const auto& [x, departing] : {std::pair{11, true}, std::pair{10, false}}) {
+            v.AdvanceUnits(v.GetWakeTime() - 1);
+            v.SetHead(x, 12);
+            v.SetHeading(8);
+            v.ScheduleStep(kStep, true); // and the time per square
+            v.TimeCarsForStep(kStep, departing);
+            const uint32_t start = v.GetPreviousWake();
+            v.AdvanceUnits(start);
+            for (const uint32_t ms : {0u, 250u, 500u, 750u}) {
+                const float p = float(ms) / float(kStep);
+                checkFrame(start + ms,
+                           std::string(departing ? "the step of the turn" : "the step after") + ", p " +
+                               std::to_string(p),
+                           [&](uint32_t i) {
+                               // Between trail points k + 1 and k, k the last
+                               // square the car's length and those ahead reach.
+                               int32_t reach = 0;
+                               for (uint32_t j = 0; j <= i; ++j)
+                                   reach += c.squares[j];
+                               return along(uint32_t(reach - 1), 1.0f - p);
+                           });
+            }
+        }
+    }
+    MapViewOf().colourShown[kOwner] = 0;
+}
+
 // Road vehicles are drawn by the road's own rules, on their lane: over a
 // level crossing (a special-track piece) exactly as on plain road, coming
 // onto it, on it and leaving it, whatever the trail records of the piece.
