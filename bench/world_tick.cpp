@@ -98,8 +98,13 @@ const Mix kMixes[] = {
 // running and station costs and the start money were rebalanced (the
 // companies' money and what they can afford take another course); both
 // again when each special event came to run at most once a plan (and the
-// steel shortage up to the last years) and the biplane to cost less to run.
-constexpr uint32_t kExpectedHash[] = {2519621423u, 3568798495u};
+// steel shortage up to the last years) and the biplane to cost less to run;
+// both again when the ways' times per tile were set right, vehicles came to
+// stop before a missing piece of their way, stations to reach factories
+// beside their own buildings, road vehicles leaving a stop to pass those
+// queueing for its bays, trains to turn off at switches before held blocks
+// and gaps, and a departing train's cars to move onto their new squares.
+constexpr uint32_t kExpectedHash[] = {3884180846u, 160367154u};
 
 struct Line {
     int32_t mode = 0;
