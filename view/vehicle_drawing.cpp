@@ -875,21 +875,28 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         // length and the cars ahead reach, or one behind it until its square
         // ends. Where the trail folds back on itself (a train turning back
         // at the end of its line) its tile comes up nearer the head too, on
-        // a square that is not the car's.
+        // a square that is not the car's. A train held on its way (at a
+        // signal, or by a train it would pass) keeps its cars where their
+        // last squares took them.
         size_t kk = trail.size();
+        bool onItsSquare = false;
         // How much nearer the head than its square's point the car's middle
         // lies, in squares.
         double nearer = 0.0;
-        if (Moving(state) && m[kCarMode] == 0) {
+        if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) &&
+            m[kCarMode] == 0) {
             const uint64_t reach = (lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
             const bool head = i == 0 && ownLength <= uint32_t(divisor);
             const size_t position = head ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
             kk = findTile(std::max(position, lowest));
+            onItsSquare = kk == position;
+            if (!onItsSquare && !Moving(state))
+                kk = trail.size();
             // That square is the one the car's rear end reaches; its middle
             // lies half its length ahead of that end, as at a standstill: a
             // car longer than a square runs nearer the head than the
             // square's point, by the half squares it is longer.
-            if (!head && kk == position) {
+            if (!head && onItsSquare) {
                 const double unit = double(divisor);
                 const double middle =
                     (double(lengthThrough) - double(ownLength) / 2.0) / unit + 0.5 + firstShift;
@@ -899,8 +906,8 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         if (kk >= trail.size())
             kk = findTile(lowest);
         uint32_t k = kk < trail.size() ? uint32_t(kk) : 0;
-        float p =
-            Moving(state) ? WakeFraction(t, m[kStartTime], m[kEndTime]) : std::bit_cast<float>(m[kProgress]);
+        float p = Moving(state) || onItsSquare ? WakeFraction(t, m[kStartTime], m[kEndTime])
+                                               : std::bit_cast<float>(m[kProgress]);
         const float p0 = p;
         if (!(p == p))
             p = 1.0f;

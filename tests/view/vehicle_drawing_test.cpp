@@ -1204,11 +1204,11 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
 
 // A train setting off from a stop, on along its line or turning back at its
 // end (its head steps back onto the square behind it, and the trail folds
-// there). Over every frame of the standstill, the step off and the step
-// after it, each car is drawn once, in order from the head back, with its
-// middle as far along the trail as the lengths of the cars ahead and half
-// its own put it: a car longer than a square runs right behind the one
-// ahead, with no gap.
+// there). Over every frame of the standstill, the step off, the step after
+// it and a wait at a signal, each car is drawn once, in order from the head
+// back, with its middle as far along the trail as the lengths of the cars
+// ahead and half its own put it: a car longer than a square runs and stands
+// right behind the one ahead, with no gap.
 TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
     constexpr int32_t kWaggonKind = 17, kCoachRow = 0;
     constexpr uint32_t kOwner = 4;
@@ -1302,7 +1302,12 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
                 EXPECT_NEAR(middle[1] - at[1], (*offset)[1], 2.0f) << "car " << i;
             }
         };
-        checkFrame(0, "standing", [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
+        // Standing at the stop, and kept there by a signal ahead.
+        for (const int32_t standing : {kStateReadyToGo, kStateBlockedOnTrack}) {
+            v.SetState(standing);
+            checkFrame(0, "standing in state " + std::to_string(standing),
+                       [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
+        }
         // Each step as the drive takes it: the head moves, the cars are timed
         // for the step and brought to its start.
         v.ScheduleStep(5000);
@@ -1324,6 +1329,16 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
                                std::to_string(p),
                            [&](uint32_t i) { return along(middleOf(i, 1.0f - p)); });
             }
+        }
+        // Held at a signal at the end of that step, or waiting to pass a
+        // train: the cars stand where the step took them.
+        v.AdvanceUnits(v.GetWakeTime() - 1);
+        for (const int32_t held : {kStateBlockedOnTrack, kStateWaitsPassing}) {
+            v.SetState(held);
+            v.ScheduleStep(3000);
+            for (const uint32_t ms : {0u, 1500u})
+                checkFrame(v.GetPreviousWake() + ms, "held in state " + std::to_string(held),
+                           [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
         }
     }
     MapViewOf().colourShown[kOwner] = 0;
