@@ -851,6 +851,13 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
     int32_t drawn = 0;
     int32_t lengthBefore = 0;
     uint64_t lengthThrough = 0;
+    // A short first car stands with its middle on the head's square point
+    // whatever its length; the cars behind it are measured from that
+    // middle.
+    const uint32_t firstLength =
+        motion.empty() ? 0 : std::min<uint32_t>(motion[0][kCarLength], uint32_t(divisor) * Vehicle::kTrail);
+    const double firstShift =
+        firstLength <= uint32_t(divisor) ? 0.5 - double(firstLength) / (2.0 * double(divisor)) : 0.0;
     for (size_t i = 0; i < motion.size(); ++i) {
         const auto& m = motion[i];
         // The car's trail index: from the lengths before it, on to its tile.
@@ -868,19 +875,39 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         // length and the cars ahead reach, or one behind it until its square
         // ends. Where the trail folds back on itself (a train turning back
         // at the end of its line) its tile comes up nearer the head too, on
-        // a square that is not the car's.
+        // a square that is not the car's. A train held on its way (at a
+        // signal, or by a train it would pass) keeps its cars where their
+        // last squares took them.
         size_t kk = trail.size();
-        if (Moving(state) && m[kCarMode] == 0) {
+        bool onItsSquare = false;
+        // How much nearer the head than its square's point the car's middle
+        // lies, in squares.
+        double nearer = 0.0;
+        if ((Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing) &&
+            m[kCarMode] == 0) {
             const uint64_t reach = (lengthThrough + uint64_t(divisor) - 1) / uint64_t(divisor);
-            const size_t position =
-                i == 0 && ownLength <= uint32_t(divisor) ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
+            const bool head = i == 0 && ownLength <= uint32_t(divisor);
+            const size_t position = head ? 0 : size_t(std::max<uint64_t>(reach, 1) - 1);
             kk = findTile(std::max(position, lowest));
+            onItsSquare = kk == position;
+            if (!onItsSquare && !Moving(state))
+                kk = trail.size();
+            // That square is the one the car's rear end reaches; its middle
+            // lies half its length ahead of that end, as at a standstill: a
+            // car longer than a square runs nearer the head than the
+            // square's point, by the half squares it is longer.
+            if (!head && onItsSquare) {
+                const double unit = double(divisor);
+                const double middle =
+                    (double(lengthThrough) - double(ownLength) / 2.0) / unit + 0.5 + firstShift;
+                nearer = double(position) + 1.0 - middle;
+            }
         }
         if (kk >= trail.size())
             kk = findTile(lowest);
         uint32_t k = kk < trail.size() ? uint32_t(kk) : 0;
-        float p =
-            Moving(state) ? WakeFraction(t, m[kStartTime], m[kEndTime]) : std::bit_cast<float>(m[kProgress]);
+        float p = Moving(state) || onItsSquare ? WakeFraction(t, m[kStartTime], m[kEndTime])
+                                               : std::bit_cast<float>(m[kProgress]);
         const float p0 = p;
         if (!(p == p))
             p = 1.0f;
@@ -892,6 +919,14 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
             k = whole >= float(k) ? 0 : k - uint32_t(whole);
             if (i == 0)
                 p = 1.0f;
+        }
+        if (nearer != 0.0 && kk < trail.size()) {
+            // From the squares behind trail point 0 to the point and share.
+            const double back = std::max(double(k) + 1.0 - double(p) - nearer, 0.0);
+            const double whole = std::max(std::ceil(back) - 1.0, 0.0);
+            const double last = trail.size() >= 2 ? double(trail.size() - 2) : 0.0;
+            k = uint32_t(std::min(whole, last));
+            p = float(std::clamp(double(k) + 1.0 - back, 0.0, 1.0));
         }
         const uint32_t dMid = DirectionOf(TrailAt(trail, k + 1), TrailAt(trail, k));
         uint32_t dPrev = DirectionOf(TrailAt(trail, k + 2), TrailAt(trail, k + 1));

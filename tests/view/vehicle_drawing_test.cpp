@@ -1202,22 +1202,28 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
     EXPECT_EQ(cut[0].texture, *engine);
 }
 
-// A train that turns back at the end of its line: its head steps back onto
-// the square behind it, and the trail folds there. Over every frame of the
-// standstill, the step of the turn and the step after it, each car is drawn
-// once, in order from the head back: standing, each where the lengths of the
-// cars ahead put it; moving, the engine on the head's square and each coach
-// on the square its length and the cars ahead reach, none on another's.
-TEST_F(DrawnVehicleTest, ATrainTurningBackAtTheEndOfItsLineIsDrawnWholeAndInOrder) {
+// A train setting off from a stop, on along its line or turning back at its
+// end (its head steps back onto the square behind it, and the trail folds
+// there). Over every frame of the standstill, the step off, the step after
+// it and a wait at a signal, each car is drawn once, in order from the head
+// back, with its middle as far along the trail as the lengths of the cars
+// ahead and half its own put it: a car longer than a square runs and stands
+// right behind the one ahead, with no gap.
+TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
     constexpr int32_t kWaggonKind = 17, kCoachRow = 0;
     constexpr uint32_t kOwner = 4;
     struct Case {
         const char* what;
         std::array<int32_t, 3> squares; // the engine's and the coaches' lengths
+        bool turning;                   // back at the end of the line, else on
     };
     const Case cases[] = {
-        {"cars a square long", {1, 1, 1}},
-        {"a coach two squares long behind the engine", {1, 2, 1}},
+        {"cars a square long, turning back", {1, 1, 1}, true},
+        {"a coach two squares long behind the engine, turning back", {1, 2, 1}, true},
+        {"a coach two squares long behind the engine, going on", {1, 2, 1}, false},
+        {"a coach three squares long, going on", {1, 3, 1}, false},
+        {"an engine two squares long, going on", {2, 1, 1}, false},
+        {"an engine two squares long, turning back", {2, 1, 1}, true},
     };
     MapViewOf().colourShown[kOwner] = 1;
     // Every picture of the coach, so that the engine's is told from them.
@@ -1259,10 +1265,21 @@ TEST_F(DrawnVehicleTest, ATrainTurningBackAtTheEndOfItsLineIsDrawnWholeAndInOrde
             const ScreenPoint a = Viewport::GetTileAnchor(at.x, at.y);
             return std::array<float, 2>{float(a.x), float(a.y)};
         };
-        // The point b squares from trail point k towards point k + 1.
-        const auto along = [&](uint32_t k, float b) {
+        // The point d squares back along the trail from trail point 0.
+        const auto along = [&](float d) {
+            const uint32_t k = uint32_t(d);
+            const float b = d - float(k);
             const auto a = anchor(k), next = anchor(k + 1);
             return std::array<float, 2>{a[0] + (next[0] - a[0]) * b, a[1] + (next[1] - a[1]) * b};
+        };
+        // How far back the middle of car i lies, the head's square point
+        // being `head` back: as far as the cars ahead and half its own
+        // length reach, less the half square of the head's.
+        const auto middleOf = [&](uint32_t i, float head) {
+            float back = 0.0f;
+            for (uint32_t j = 0; j < i; ++j)
+                back += float(c.squares[j]);
+            return head + back + float(c.squares[i]) / 2 - 0.5f;
         };
         std::optional<std::array<float, 2>> offset; // of a picture's middle from its car's point
         // The cars drawn at t against their points.
@@ -1285,23 +1302,22 @@ TEST_F(DrawnVehicleTest, ATrainTurningBackAtTheEndOfItsLineIsDrawnWholeAndInOrde
                 EXPECT_NEAR(middle[1] - at[1], (*offset)[1], 2.0f) << "car " << i;
             }
         };
-        // Standing: each car's middle as far back as the cars ahead and half
-        // its own length reach, less the half square of the engine's.
-        checkFrame(0, "standing", [&](uint32_t i) {
-            float back = 0.0f;
-            for (uint32_t j = 0; j < i; ++j)
-                back += float(c.squares[j]);
-            return along(0, back + float(c.squares[i]) / 2 - 0.5f);
-        });
+        // Standing at the stop, and kept there by a signal ahead.
+        for (const int32_t standing : {kStateReadyToGo, kStateBlockedOnTrack}) {
+            v.SetState(standing);
+            checkFrame(0, "standing in state " + std::to_string(standing),
+                       [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
+        }
         // Each step as the drive takes it: the head moves, the cars are timed
         // for the step and brought to its start.
         v.ScheduleStep(5000);
         v.SetState(kStateMoving);
         constexpr uint32_t kStep = 1000;
-        for (const auto& [x, departing] : {std::pair{11, true}, std::pair{10, false}}) {
+        const int32_t way = c.turning ? -1 : 1;
+        for (const auto& [x, departing] : {std::pair{12 + way, true}, std::pair{12 + 2 * way, false}}) {
             v.AdvanceUnits(v.GetWakeTime() - 1);
             v.SetHead(x, 12);
-            v.SetHeading(8);
+            v.SetHeading(c.turning ? 8 : 2);
             v.ScheduleStep(kStep, true); // and the time per square
             v.TimeCarsForStep(kStep, departing);
             const uint32_t start = v.GetPreviousWake();
@@ -1309,17 +1325,20 @@ TEST_F(DrawnVehicleTest, ATrainTurningBackAtTheEndOfItsLineIsDrawnWholeAndInOrde
             for (const uint32_t ms : {0u, 250u, 500u, 750u}) {
                 const float p = float(ms) / float(kStep);
                 checkFrame(start + ms,
-                           std::string(departing ? "the step of the turn" : "the step after") + ", p " +
+                           std::string(departing ? "the step off" : "the step after") + ", p " +
                                std::to_string(p),
-                           [&](uint32_t i) {
-                               // Between trail points k + 1 and k, k the last
-                               // square the car's length and those ahead reach.
-                               int32_t reach = 0;
-                               for (uint32_t j = 0; j <= i; ++j)
-                                   reach += c.squares[j];
-                               return along(uint32_t(reach - 1), 1.0f - p);
-                           });
+                           [&](uint32_t i) { return along(middleOf(i, 1.0f - p)); });
             }
+        }
+        // Held at a signal at the end of that step, or waiting to pass a
+        // train: the cars stand where the step took them.
+        v.AdvanceUnits(v.GetWakeTime() - 1);
+        for (const int32_t held : {kStateBlockedOnTrack, kStateWaitsPassing}) {
+            v.SetState(held);
+            v.ScheduleStep(3000);
+            for (const uint32_t ms : {0u, 1500u})
+                checkFrame(v.GetPreviousWake() + ms, "held in state " + std::to_string(held),
+                           [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
         }
     }
     MapViewOf().colourShown[kOwner] = 0;
