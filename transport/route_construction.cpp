@@ -920,10 +920,11 @@ bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t laye
 }
 
 // A new stretch whose end piece meets, on the tile beyond it and in line
-// with it, the end of a way the company may drive on is joined to it, as a
-// drag one tile further would have joined it: both tiles get the direction
-// towards each other. A way that runs across the line or turns there, one
-// laid tentatively, and one the new way could not lie on are left apart.
+// with it, the end of a way the company may drive on (or a way that leads
+// into the end piece already) is joined to it, as a drag one tile further
+// would have joined it: both tiles get the direction towards each other. A
+// way that runs across the line or turns there, one laid tentatively, and
+// one the new way could not lie on are left apart.
 void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint32_t wayRow,
                       const PlannedTile& end, const PlannedTile& inner) {
     WorldMap& map = GetWorldMap();
@@ -941,7 +942,9 @@ void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint
         return;
     const uint32_t own = map.GetRouteDirections(layer, x, y), beyond = map.GetRouteDirections(layer, nx, ny);
     const uint32_t line = out | back;
-    if (own == 0 || beyond == 0 || (own & ~line) != 0 || (beyond & ~line) != 0 ||
+    // The way beyond either leads here already or ends in line with the
+    // stretch.
+    if (own == 0 || beyond == 0 || (own & ~line) != 0 || ((beyond & back) == 0 && (beyond & ~line) != 0) ||
         ((own & out) != 0 && (beyond & back) != 0))
         return;
     if (!WayOpenToCompany(map, nx, ny, layer, planner.player))
@@ -953,12 +956,14 @@ void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint
     context.player = int32_t(planner.player);
     if (!RouteTileAllowed(nx, ny, back, context, true) || !TunnelEntranceAllowsStep(nx, ny, back, layer))
         return;
-    map.SetRouteDirections(layer, x, y, own | out);
-    map.SetRouteDirections(layer, nx, ny, beyond | back);
     // Owned as a piece laid over the tile would be, so that taking the new
     // way away again takes the joining direction with it.
+    map.SetRouteDirections(layer, x, y, own | out);
     if (map.GetEdgeHeight(x, y, out, true) < 0)
         map.SetEdgeHeights(x, y, int32_t(planner.player), out);
+    if ((beyond & back) != 0)
+        return;
+    map.SetRouteDirections(layer, nx, ny, beyond | back);
     if (map.GetEdgeHeight(nx, ny, back, true) < 0)
         map.SetEdgeHeights(nx, ny, int32_t(planner.player), back);
 }

@@ -45,6 +45,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -756,6 +757,16 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
         Run(RemoveRouteCommand(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2),
                                std::max(s.y1, s.y2), s.row, s.mode));
         EXPECT_EQ(Cells(), before);
+    }
+    // The town's road down column 40: where it already has an arm towards
+    // the new road's end, the end is joined to it; where it only runs
+    // across the line, the road stops beside it.
+    for (const auto& [y, town, joined] : {std::tuple{34u, 5u | 8u, true}, std::tuple{36u, 5u, false}}) {
+        map.SetRoadDirections(40, y, town);
+        Run(TrackRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0, 0));
+        FinishConstruction();
+        EXPECT_EQ((map.GetRoadDirections(39, y) & 2) != 0, joined) << y;
+        EXPECT_EQ(map.GetRoadDirections(40, y), town) << y;
     }
 }
 
