@@ -535,8 +535,11 @@ void ConstructionUndo::CheckPending(const PendingTrackWorld& world) {
             // A station's track that no way reaches yet (row 0) takes the
             // way that comes to it.
             const uint32_t row = world.TrackRow(bx, by), own = world.EndRow(r.byteB);
+            // The track beyond leads into the end, or ends there in line
+            // with the stretch: building joins either.
+            const uint32_t line = (r.endDirection[e] & 5u) != 0 ? 5u : 10u;
             const bool fits =
-                (directions & r.endDirection[e]) != 0 &&
+                ((directions & r.endDirection[e]) != 0 || (directions & ~line) == 0) &&
                 (row == own || row == 0 || (world.CanCrossTrack(row) && world.CanCrossTrack(own)));
             if (fits && world.TrackOwnedBy(bx, by, player))
                 r.networkLink[e] = 1;

@@ -14,11 +14,13 @@
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
 #include "world/object_manager.h"
+#include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <span>
 #include <utility>
 #include <vector>
@@ -899,6 +901,83 @@ int64_t PlaceJunctionSignals(const std::vector<PlannedTile>& tiles) {
     return cost;
 }
 
+// A plain way cell: no building, special track or span on it.
+bool IsPlainWayCell(const WorldMap& map, uint32_t x, uint32_t y) {
+    return map.GetCellKind(x, y) == kCellRoute && map.GetCellBuilding(x, y) == 0 &&
+           !map.IsSpecialTrackAt(x, y) && map.GetLayer1Object(x, y) == 0 && map.GetLayer2Object(x, y) == 0;
+}
+
+// Whether the company's vehicles may use every direction of the tile's way
+// of the layer: each is its own, nobody's, or a company's that is gone.
+bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
+    const uint32_t mask = map.GetRouteDirections(layer, x, y);
+    for (uint32_t d = 1; d <= 8; d <<= 1) {
+        const int32_t owner = (mask & d) ? map.GetEdgeHeight(x, y, d, true) : -1;
+        if (owner >= 0 && uint32_t(owner) != player && GetPlayer(uint32_t(owner)))
+            return false;
+    }
+    return true;
+}
+
+// A new stretch whose end piece meets, on the tile beyond it and in line
+// with it, the end of a way the company may drive on (or a way that leads
+// into the end piece already) is joined to it, as a drag one tile further
+// would have joined it: both tiles get the direction towards each other. A
+// way that runs across the line or turns there, one laid tentatively, and
+// one the new way could not lie on are left apart.
+void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint32_t wayRow,
+                      const PlannedTile& end, const PlannedTile& inner) {
+    WorldMap& map = GetWorldMap();
+    const int32_t dx = int32_t(end.x) - int32_t(inner.x), dy = int32_t(end.y) - int32_t(inner.y);
+    if (std::abs(dx) + std::abs(dy) != 1)
+        return;
+    const uint32_t out = dx == 1 ? 2u : dx == -1 ? 8u : dy == 1 ? 4u : 1u;
+    const uint32_t back = ReverseDirection(uint8_t(out));
+    const int32_t bx = int32_t(end.x) + dx, by = int32_t(end.y) + dy;
+    if (bx < 0 || by < 0 || !map.InMap(uint32_t(bx), uint32_t(by)))
+        return;
+    const uint32_t x = end.x, y = end.y, nx = uint32_t(bx), ny = uint32_t(by);
+    const uint32_t layer = routeType == 1 ? 1u : 2u;
+    if (!IsPlainWayCell(map, x, y) || !IsPlainWayCell(map, nx, ny) || map.GetRouteFlagB(layer, nx, ny))
+        return;
+    const uint32_t own = map.GetRouteDirections(layer, x, y), beyond = map.GetRouteDirections(layer, nx, ny);
+    const uint32_t line = out | back;
+    // The way beyond either leads here already or ends in line with the
+    // stretch.
+    if (own == 0 || beyond == 0 || (own & ~line) != 0 || ((beyond & back) == 0 && (beyond & ~line) != 0) ||
+        ((own & out) != 0 && (beyond & back) != 0))
+        return;
+    if (!WayOpenToCompany(map, nx, ny, layer, planner.player))
+        return;
+    BuildSearchContext context = planner.context;
+    context.routeType = layer;
+    context.wayRow = wayRow;
+    context.spanRow = 0;
+    context.player = int32_t(planner.player);
+    if (!RouteTileAllowed(nx, ny, back, context, true) || !TunnelEntranceAllowsStep(nx, ny, back, layer))
+        return;
+    // Owned as a piece laid over the tile would be, so that taking the new
+    // way away again takes the joining direction with it.
+    map.SetRouteDirections(layer, x, y, own | out);
+    if (map.GetEdgeHeight(x, y, out, true) < 0)
+        map.SetEdgeHeights(x, y, int32_t(planner.player), out);
+    if ((beyond & back) != 0)
+        return;
+    map.SetRouteDirections(layer, nx, ny, beyond | back);
+    if (map.GetEdgeHeight(nx, ny, back, true) < 0)
+        map.SetEdgeHeights(nx, ny, int32_t(planner.player), back);
+}
+
+// Both ends of a stretch laid for good (not tentatively) of at least two
+// tiles.
+void JoinWaysBeyondEnds(const BuildRoutePlanner& planner, uint32_t routeType, uint32_t wayRow,
+                        const std::vector<PlannedTile>& tiles) {
+    if (planner.flagWord != 0 || tiles.size() < 2)
+        return;
+    JoinWayBeyondEnd(planner, routeType, wayRow, tiles.front(), tiles[1]);
+    JoinWayBeyondEnd(planner, routeType, wayRow, tiles.back(), tiles[tiles.size() - 2]);
+}
+
 // Lays the span of a bridge or tunnel plan (a new chain, or an existing one
 // given the new row) and marks it; its price, 0 when it cannot be laid.
 int64_t LaySpan(const BuildRoutePlanner& planner, const PlannedTile& second, const PlannedTile& last,
@@ -951,6 +1030,7 @@ int64_t BuildPlannedSpan(BuildRoutePlanner& planner, bool* built) {
         cost += PieceCost(record, tile->mask, routeType, row, planner.player);
         WriteTileBack(record, routeType, row, queued, planner.flagWord);
     }
+    JoinWaysBeyondEnds(planner, routeType, row, tiles);
     if (queued) {
         if (!trackBefore)
             map.ClearTrackNetworkChanged();
@@ -1045,6 +1125,7 @@ int64_t BuildPlannedRoute(bool* built) {
         cost += PieceCost(record, tile.mask, routeType, row, planner.player);
         WriteTileBack(record, routeType, row, queued, planner.flagWord);
     }
+    JoinWaysBeyondEnds(planner, routeType, row, tiles);
     // A road laid up to a stop's end leads into it, as a road there before
     // the stop does; a tentative piece waits until it is laid for good.
     if (routeType == 2 && planner.flagWord == 0)

@@ -240,6 +240,8 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         uint8_t row = 11;
         // Tiles along y = 10 that held track before, and its owner.
         std::vector<std::pair<uint32_t, uint8_t>> before = {};
+        // The directions of the own track at 30 10.
+        uint32_t ownTrack = 2 | 8;
     };
     using R = ConstructionUndo::Refusal;
     const std::vector<Case> cases = {
@@ -248,6 +250,10 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
         {"two stretches chained at a shared tile", {{10, 20}, {20, 30}}, false, 0, R::None},
         {"two loose stretches and nothing yet", {{10, 20}, {40, 50}}, false, 0, R::Apart},
         {"a stretch that meets the own track", {{31, 40}}, true, 0, R::None},
+        {"a stretch on from the own track's end", {{31, 40}}, true, 0, R::None, 11, {}, 8},
+        {"a stretch up to the own track across its line", {{31, 40}}, true, 0, R::NotJoined, 11, {}, 1 | 4},
+        {"a stretch up to the own track turning away", {{31, 40}}, true, 0, R::NotJoined, 11, {}, 1 | 8},
+        {"a bridge on from the own track's end", {{31, 40}}, true, 0, R::None, 9, {}, 8},
         {"a stretch away from the own track", {{50, 60}}, true, 0, R::NotJoined},
         {"a loose stretch beside own stations", {{50, 60}}, false, 1, R::NotJoined},
         {"a bridge whose ramp meets the own track", {{31, 40}}, true, 0, R::None, 9},
@@ -260,7 +266,7 @@ TEST(ConstructionUndo, PendingTrackMustJoinTheNetwork) {
     };
     for (const Case& c : cases) {
         UndoFixtureWorld world;
-        world.tracks[{30, 10}] = {2 | 8, 11, 0};
+        world.tracks[{30, 10}] = {c.ownTrack, 11, 0};
         world.ownsTrack = c.ownsTrack;
         world.railStations = c.railStations;
         for (auto [x, owner] : c.before)

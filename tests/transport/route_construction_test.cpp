@@ -41,8 +41,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -639,6 +643,130 @@ TEST_F(RouteConstructionTest, AWayLaidUpToASpanBeforeOrAfterItJoinsIt) {
                   uint32_t(to - from + 1));
         for (uint32_t i = 0; i < list.Count(); ++i)
             EXPECT_EQ(list.Get(i).y, uint32_t(c.y)) << i;
+    }
+}
+
+// A stretch laid so that its end piece lies on the tile beyond the end of a
+// way, in line with it, is joined to that way, whichever was laid first and
+// whichever way either was dragged: the two tiles lead into each other and
+// the route search runs from one to the other. A way across the line or
+// beside the end, another company's way, a way of a row that does not mix
+// and a tentative stretch are left apart. Taking the second stretch away
+// again leaves the first as it was.
+TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
+    constexpr uint16_t kHorseTrack = 7;
+    if (!GetPlayer(1)) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(1), false));
+    }
+    GetPlayer(1)->Pay(kMoney - GetPlayer(1)->GetMoney(), -1, 0);
+    struct Stretch {
+        uint16_t row;
+        int16_t x1, y1, x2, y2;
+        uint8_t player = 0;
+        uint8_t mode = 0;
+    };
+    struct Case {
+        const char* what;
+        Stretch first, second;
+        bool joined;
+    };
+    const Case cases[] = {
+        {"road on from a road's end", {kRoad, 5, 44, 10, 44}, {kRoad, 11, 44, 16, 44}, true},
+        {"road dragged up to a road's end", {kRoad, 5, 46, 10, 46}, {kRoad, 16, 46, 11, 46}, true},
+        {"road back from a road's start", {kRoad, 10, 48, 15, 48}, {kRoad, 9, 48, 4, 48}, true},
+        {"road on from a road's end along y", {kRoad, 4, 24, 4, 30}, {kRoad, 4, 31, 4, 36}, true},
+        {"a road bridge on from a road's end", {kRoad, 8, 2, 14, 2}, {kRoadBridge, 15, 2, 28, 2}, true},
+        {"a road bridge dragged up to a road's end", {kRoad, 8, 4, 14, 4}, {kRoadBridge, 28, 4, 15, 4}, true},
+        {"road on from a road bridge's end", {kRoadBridge, 15, 6, 28, 6}, {kRoad, 29, 6, 35, 6}, true},
+        {"road dragged up to a road bridge's end", {kRoadBridge, 15, 8, 28, 8}, {kRoad, 8, 8, 14, 8}, true},
+        {"road on from a road tunnel's end", {kRoadTunnel, 33, 56, 47, 56}, {kRoad, 48, 56, 54, 56}, true},
+        {"track on from a track's end", {kTimberTrack, 5, 50, 10, 50}, {kTimberTrack, 11, 50, 16, 50}, true},
+        {"a track bridge on from a track's end",
+         {kTimberTrack, 8, 10, 14, 10},
+         {kTrackBridge, 15, 10, 28, 10},
+         true},
+        {"track dragged up to a track bridge's end",
+         {kTrackBridge, 28, 12, 15, 12},
+         {kTimberTrack, 35, 12, 29, 12},
+         true},
+        {"road up to a road across the line", {kRoad, 11, 52, 11, 58}, {kRoad, 5, 55, 10, 55}, false},
+        {"road up to beside a road's end", {kRoad, 10, 61, 16, 61}, {kRoad, 5, 60, 10, 60}, false},
+        {"road up to another company's road", {kRoad, 11, 62, 16, 62, 1}, {kRoad, 5, 62, 10, 62}, false},
+        {"track up to another company's track",
+         {kTimberTrack, 11, 26, 16, 26, 1},
+         {kTimberTrack, 5, 26, 10, 26},
+         false},
+        {"horse track on from timber track",
+         {kTimberTrack, 5, 28, 10, 28},
+         {kHorseTrack, 11, 28, 16, 28},
+         false},
+        {"a tentative road on from a road", {kRoad, 5, 32, 10, 32}, {kRoad, 11, 32, 16, 32, 0, 1}, false},
+    };
+    const auto build = [this](const Stretch& s) {
+        TrackRouteCommand command(s.x1, s.y1, s.x2, s.y2, s.row, s.mode, 0);
+        command.SetPlayerId(s.player);
+        Run(command);
+        FinishConstruction();
+    };
+    const auto tilesOf = [](const Stretch& s) {
+        std::vector<std::pair<int16_t, int16_t>> tiles;
+        for (int16_t y = std::min(s.y1, s.y2); y <= std::max(s.y1, s.y2); ++y)
+            for (int16_t x = std::min(s.x1, s.x2); x <= std::max(s.x1, s.x2); ++x)
+                tiles.push_back({x, y});
+        return tiles;
+    };
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Stretch& s = c.second;
+        const uint32_t layer = RouteBuilderTable::Find(s.row)->RouteType == 1 ? 1 : 2;
+        build(c.first);
+        const std::vector<uint64_t> before = Cells();
+        const int64_t spent = Spent();
+        build(s);
+        ASSERT_NE(Cells(), before);
+        // The end of the second stretch that touches the first (b), the
+        // first's tile there (a) and the first's far end.
+        std::pair<int16_t, int16_t> a{-1, -1}, b{-1, -1};
+        for (const auto& end : {std::pair{s.x1, s.y1}, std::pair{s.x2, s.y2}})
+            for (const auto& tile : tilesOf(c.first))
+                if (std::abs(end.first - tile.first) + std::abs(end.second - tile.second) == 1) {
+                    a = tile;
+                    b = end;
+                }
+        ASSERT_NE(a.first, -1);
+        const uint8_t towardsB = b.first > a.first ? 2 : b.first < a.first ? 8 : b.second > a.second ? 4 : 1;
+        EXPECT_EQ((map.GetRouteDirections(layer, uint32_t(a.first), uint32_t(a.second)) & towardsB) != 0,
+                  c.joined);
+        EXPECT_EQ((map.GetRouteDirections(layer, uint32_t(b.first), uint32_t(b.second)) &
+                   ReverseDirection(towardsB)) != 0,
+                  c.joined);
+        // The join itself costs nothing.
+        if (s.mode == 0 && s.row == kRoad) {
+            EXPECT_EQ(Spent() - spent, int64_t(tilesOf(s).size()) * GetRouteConstructionCost(kRoad));
+        }
+        // The route search runs from the first stretch's far end to the
+        // second's, over the join.
+        const Stretch& f = c.first;
+        const auto from = f.x1 == a.first && f.y1 == a.second ? std::pair{f.x2, f.y2} : std::pair{f.x1, f.y1};
+        const auto to = s.x1 == b.first && s.y1 == b.second ? std::pair{s.x2, s.y2} : std::pair{s.x1, s.y1};
+        const uint32_t found = EnsureRoutePlanner(layer == 1 ? kRouteModeTrack : kRouteModeRoad)
+                                   .FindRoute(uint32_t(from.first), uint32_t(from.second), uint32_t(to.first),
+                                              uint32_t(to.second), nullptr, nullptr, nullptr);
+        EXPECT_EQ(found != 0, c.joined) << found;
+        Run(RemoveRouteCommand(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2),
+                               std::max(s.y1, s.y2), s.row, s.mode));
+        EXPECT_EQ(Cells(), before);
+    }
+    // The town's road down column 40: where it already has an arm towards
+    // the new road's end, the end is joined to it; where it only runs
+    // across the line, the road stops beside it.
+    for (const auto& [y, town, joined] : {std::tuple{34u, 5u | 8u, true}, std::tuple{36u, 5u, false}}) {
+        map.SetRoadDirections(40, y, town);
+        Run(TrackRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0, 0));
+        FinishConstruction();
+        EXPECT_EQ((map.GetRoadDirections(39, y) & 2) != 0, joined) << y;
+        EXPECT_EQ(map.GetRoadDirections(40, y), town) << y;
     }
 }
 

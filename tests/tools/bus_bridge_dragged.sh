@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# A bus line over a road bridge on the first prepared map, built from the
+# screen as a player builds it: a stop south of Fenaenach at 58 86 and one
+# by Roszell at 57 106 (turned with the space bar to face the first), a
+# road from the first stop's end to 58 92, a road bridge dragged across the
+# water from 58 93, the tile after that road's end, to 58 104, and the road
+# from the bridge's far end to the second stop, all confirmed together. An
+# omnibus scheduled between the stops is accepted and, once the workers are
+# done, drives to and fro between the stops over the bridge.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# $1: the folder of the dumps.
+script() {
+    start_game_lines
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 58 86 left\nwait 2\n'
+    printf 'key space\nwait 1\nkey space\nwait 1\ntile 57 106 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 58 88 58 92
+    printf 'press UIF_ConstructTrucks 5\nwait 1\n'
+    drag 58 93 58 104
+    printf 'press UIF_ConstructTrucks 4\nwait 1\n'
+    drag 58 104 58 105
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 58 86
+    click_tile 58 106
+    load_and_send "$1/sent.json"
+    printf 'press ControlBar 8\n'
+    for i in $(seq 1 40); do
+        printf 'wait 20\ndump %s/running_%s.json\n' "$1" "$i"
+    done
+    echo quit
+}
+
+script "$work" > "$work/script.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
+    fail "the run ended with $?: $(tail -5 "$work/out")"
+
+python3 - "$work" <<'PY' || fail "the omnibus did not cross the bridge dragged on from the road's end"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+own = lambda n: d(n)["companies"][0]
+built = own("built")
+assert built["stations"] == 2, built
+sent = d("sent")
+assert sent["message_box"] is None, (sent["message_box"], sent["status_text"])
+mine = lambda n: [v for v in d(n)["vehicle_list"] if v["owner"] == 0]
+assert len(mine("sent")) == 1 and mine("sent")[0]["stops"] == 2, mine("sent")
+# The omnibus drives to and fro between the stops: on the road before the
+# bridge, over the deck and at the far stop.
+seen = {tuple(v["at"]) for i in range(1, 41) for v in mine("running_%d" % i)}
+assert any(x == 58 and 88 <= y <= 92 for x, y in seen), sorted(seen)
+assert len({y for x, y in seen if x == 58 and 94 <= y <= 103}) >= 3, sorted(seen)
+assert seen & {(58, 106), (58, 107)}, sorted(seen)
+PY
+finish
