@@ -176,8 +176,9 @@ const Vehicle* WaiterBefore(const Signal& signal, uint32_t d, ObjectHandle self,
 // signal into the block the train enters at `link` or into one that is
 // held with it: the block's own entries and those of the blocks sharing
 // its track at a switch. With `free`, only one whose own signal would let
-// it in now. Of two that began to wait at the same time, the one with the
-// lower id goes first. Null for none: the train goes.
+// it in now, and that is not held back by the train itself. Of two that
+// began to wait at the same time, the one with the lower id goes first.
+// Null for none: the train goes.
 const Vehicle* LongerWaiterFor(const Vehicle& train, SignalLink link, bool free) {
     const uint32_t now = CurrentGameTimeMs();
     uint32_t id = 0, direction = 0, since = 0;
@@ -194,7 +195,8 @@ const Vehicle* LongerWaiterFor(const Vehicle& train, SignalLink link, bool free)
             return;
         uint32_t began = 0;
         const Vehicle* other = WaiterBefore(*signal, entry.direction, train.GetId(), began);
-        if (!other || (free && !signal->CanReserve(DirectionMask(entry.direction))))
+        if (!other || (free && (!signal->CanReserve(DirectionMask(entry.direction)) ||
+                                other->GetBlockerId() == train.GetId())))
             return;
         const uint32_t age = now - began;
         if (age < waited || (age == waited && other->GetId() > train.GetId()))
@@ -576,15 +578,15 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
-            // The train in the block ahead is what this one waits for, so
-            // that trains waiting at each other's signals are found as a
-            // cycle. The deadlock resolution, once no lane holds anybody
-            // back, lets a member by into the held block as well.
-            const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
             // Trains waiting for the block go in turn: one that has waited
-            // longer at any of its signals, and could go now, goes first.
-            // So does one the deadlock resolution would let this train in
-            // ahead of.
+            // longer at any of its signals, and could go now, goes first,
+            // and this train waits for it. Else the train in the block ahead
+            // is what it waits for, so that trains waiting at each other's
+            // signals are found as a cycle. The deadlock resolution, once no
+            // lane holds anybody back, lets a member by into the held block
+            // as well, though not ahead of a train that has waited longer
+            // for it (unless that keeps every member back).
+            const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
             const bool eased = GetDeadlockMode() == 3;
             if (eased ? DeadlockStepsGiveWay() : signal->CanReserve(heading))
                 if (const Vehicle* first = LongerWaiterFor(*this, link, !eased)) {
