@@ -268,6 +268,9 @@ struct LaneGrid : WorldAttachment {
     bool rebuilding = false;
     std::vector<std::unique_ptr<LaneBlock>> blocks[kModes][kLevels];
     uint32_t deadlockMode = 0;
+    // See DeadlockStepsGiveWay.
+    bool giveWay = true;
+    uint32_t gaveWay = 0;
     // The map the lanes were made for.
     const WorldMap* map = nullptr;
     // Scratch of the deadlock search, kept to avoid allocations.
@@ -388,6 +391,14 @@ uint32_t OppositeSide(uint32_t mask) {
 
 uint32_t GetDeadlockMode() {
     return CurrentWorld().Attached<LaneGrid>().deadlockMode;
+}
+
+bool DeadlockStepsGiveWay() {
+    return CurrentWorld().Attached<LaneGrid>().giveWay;
+}
+
+void NoteDeadlockGiveWay() {
+    ++CurrentWorld().Attached<LaneGrid>().gaveWay;
 }
 
 uint32_t RoadLaneLevel(int32_t x, int32_t y, uint32_t level, uint32_t heading) {
@@ -737,7 +748,16 @@ void ResolveDeadlocks() {
     if (atStation == 0) {
         {
             DeadlockModeScope scope(grid, 3);
+            grid.gaveWay = 0;
             releaseAndStepAll();
+            // Members that all gave way to trains waiting longer go now
+            // regardless: the cycle must break.
+            if (grid.gaveWay != 0 && std::find(moved.begin(), moved.end(), true) == moved.end()) {
+                grid.giveWay = false;
+                for (size_t i = 0; i < members.size(); ++i)
+                    moved[i] = StepAndMoved(members[i]);
+                grid.giveWay = true;
+            }
         }
         ReclaimLanes(members, moved);
         return;

@@ -30,6 +30,13 @@ struct RouteCursor {
 // 1 steps each member, 2 lets only holders that cross the way block, 3
 // lets nobody block. 0 otherwise.
 uint32_t GetDeadlockMode();
+// Whether a member that the deadlock resolution lets into a held signal
+// block (mode 3) still gives way to a train that has waited longer before
+// a signal into that block. It does on the first try; when that keeps
+// every member where it stood, they try again without, so that the cycle
+// always breaks. A member giving way notes it.
+bool DeadlockStepsGiveWay();
+void NoteDeadlockGiveWay();
 
 // Whether an object entering a tile with entry p and leaving with q passes
 // by a holder that enters with a and leaves with b.

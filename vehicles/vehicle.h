@@ -228,6 +228,14 @@ public:
     // last passed, or, when that one does not bound it, the block behind
     // `passed`, the signal the train passes heading `heading`.
     void LeaveSignalBlockBehind(Signal* passed = nullptr, uint32_t heading = 0);
+    // The signal a train stands waiting before (its id and the direction
+    // index it would pass it with) and the game time it began to wait
+    // there: trains waiting for the same block are let in by how long they
+    // have waited. Noting the signal it already waits at keeps the time;
+    // the record goes when the train moves on.
+    void NoteSignalWait(uint32_t signal, uint32_t direction);
+    bool GetSignalWait(uint32_t& signal, uint32_t& direction, uint32_t& since) const;
+    void ClearSignalWait();
     // Tiles the vehicle occupies from its head, 1 to the trail's size.
     uint32_t GetOccupiedLength() const;
     // The trail tiles whose lanes the vehicle holds: its occupied length,

@@ -6,10 +6,12 @@
 #include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
+#include "vehicles/moving_regions.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_motion.h"
 #include "vehicles/vehicle_trail.h"
+#include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
@@ -135,6 +137,89 @@ const Vehicle* OtherRailVehicle(ObjectHandle id, ObjectHandle self) {
         return nullptr;
     const auto* vehicle = static_cast<const Vehicle*>(object);
     return vehicle->GetConnectionType() == kModeTrack ? vehicle : nullptr;
+}
+
+// The train standing waiting to pass `signal` with direction index d into
+// its block, noted there since `since`: its head on the tile before the
+// signal, stopped, and its way going on over the signal that way. Null for
+// none. The head is looked for by where the trains stand, not by the lanes:
+// one that another passes on its tile may hold none there.
+const Vehicle* WaiterBefore(const Signal& signal, uint32_t d, ObjectHandle self, uint32_t& since) {
+    const int32_t x = int32_t(signal.x) - kDirections[d].dx, y = int32_t(signal.y) - kDirections[d].dy;
+    if (!AdvanceOnMap(x, y))
+        return nullptr;
+    const MovingRegionIndex& regions = CurrentMovingRegions();
+    const int32_t rx = x >> MovingRegionIndex::kRegionShift, ry = y >> MovingRegionIndex::kRegionShift;
+    const std::vector<MovingRegionEntry>& entries = rx < regions.RegionsWide() && ry < regions.RegionsHigh()
+                                                        ? regions.RegionSlots(rx, ry)
+                                                        : regions.OutsideSlots();
+    for (const MovingRegionEntry& entry : entries) {
+        if (entry.x != x || entry.y != y)
+            continue;
+        MovingObject* object = MovingObjectAtSlot(entry.slot);
+        const Vehicle* other = object ? OtherRailVehicle(object->GetId(), self) : nullptr;
+        uint32_t id = 0, direction = 0;
+        if (!other || !other->GetSignalWait(id, direction, since) || id != signal.id || direction != d ||
+            (other->GetState() != kStateBlockedOnTrack && other->GetState() != kStateWaitsPassing) ||
+            other->Trail().empty() || other->Trail()[0].x != x || other->Trail()[0].y != y)
+            continue;
+        RouteCursor cursor;
+        if (other->StartRouteCursor(cursor) && other->NextRouteTile(cursor) && cursor.level == 0 &&
+            cursor.x == int32_t(signal.x) && cursor.y == int32_t(signal.y) &&
+            cursor.heading == DirectionMask(d))
+            return other;
+    }
+    return nullptr;
+}
+
+// The train that has waited longest, and longer than `train`, before a
+// signal into the block the train enters at `link` or into one that is
+// held with it: the block's own entries and those of the blocks sharing
+// its track at a switch. With `free`, only one whose own signal would let
+// it in now, and that is not held back by the train itself. Of two that
+// began to wait at the same time, the one with the lower id goes first.
+// Null for none: the train goes.
+const Vehicle* LongerWaiterFor(const Vehicle& train, SignalLink link, bool free) {
+    const uint32_t now = CurrentGameTimeMs();
+    uint32_t id = 0, direction = 0, since = 0;
+    // A train arriving at the signal has waited for nothing yet.
+    const uint32_t waited =
+        train.GetSignalWait(id, direction, since) && id == link.id && direction == link.direction
+            ? now - since
+            : 0;
+    const Vehicle* first = nullptr;
+    uint32_t longest = 0;
+    auto consider = [&](SignalLink entry) {
+        const Signal* signal = GetSignal(entry.id);
+        if (!signal || signal->preview || entry.direction > 3)
+            return;
+        uint32_t began = 0;
+        const Vehicle* other = WaiterBefore(*signal, entry.direction, train.GetId(), began);
+        if (!other || (free && (!signal->CanReserve(DirectionMask(entry.direction)) ||
+                                other->GetBlockerId() == train.GetId())))
+            return;
+        const uint32_t age = now - began;
+        if (age < waited || (age == waited && other->GetId() > train.GetId()))
+            return;
+        if (!first || age > longest || (age == longest && other->GetId() < first->GetId())) {
+            first = other;
+            longest = age;
+        }
+    };
+    const Signal* signal = GetSignal(link.id);
+    if (!signal || link.direction > 3)
+        return nullptr;
+    const Signal::Direction& block = signal->directions[link.direction];
+    consider(link);
+    for (const SignalLink& end : block.bounding)
+        consider(end);
+    for (const SignalLink& shared : block.overlapping) {
+        consider(shared);
+        if (const Signal* other = GetSignal(shared.id); other && shared.direction < 4)
+            for (const SignalLink& end : other->directions[shared.direction].bounding)
+                consider(end);
+    }
+    return first;
 }
 
 // A train coming in along its platform runs on to the platform's far end,
@@ -493,13 +578,28 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     Signal* signal = level == 0 ? GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))) : nullptr;
     if (signal) {
         if (!signal->preview && std::has_single_bit(heading)) {
-            // The train in the block ahead is what this one waits for, so
-            // that trains waiting at each other's signals are found as a
-            // cycle. The deadlock resolution, once no lane holds anybody
-            // back, lets a member by into the held block as well.
+            // Trains waiting for the block go in turn: one that has waited
+            // longer at any of its signals, and could go now, goes first,
+            // and this train waits for it. Else the train in the block ahead
+            // is what it waits for, so that trains waiting at each other's
+            // signals are found as a cycle. The deadlock resolution, once no
+            // lane holds anybody back, lets a member by into the held block
+            // as well, though not ahead of a train that has waited longer
+            // for it (unless that keeps every member back).
+            const SignalLink link{signal->id, uint32_t(std::countr_zero(heading))};
+            const bool eased = GetDeadlockMode() == 3;
+            if (eased ? DeadlockStepsGiveWay() : signal->CanReserve(heading))
+                if (const Vehicle* first = LongerWaiterFor(*this, link, !eased)) {
+                    NoteSignalWait(link.id, link.direction);
+                    SetBlocker(first->GetId());
+                    if (eased)
+                        NoteDeadlockGiveWay();
+                    return false;
+                }
             if (!signal->Reserve(heading)) {
-                SetBlocker(VehicleInBlock({signal->id, uint32_t(std::countr_zero(heading))}, id_));
-                if (GetDeadlockMode() != 3)
+                NoteSignalWait(link.id, link.direction);
+                SetBlocker(VehicleInBlock(link, id_));
+                if (!eased)
                     return false;
                 SetBlocker(0);
             }

@@ -11,6 +11,7 @@
 #include "vehicles/vehicle_motion.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
+#include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -41,6 +42,12 @@ bool SeenBefore(const std::vector<TrailPoint>& trail, uint32_t i) {
 
 // The state byte that notes a platform block the train holds at its stop.
 constexpr uint32_t kPlatformBlockHeldByte = 33;
+
+// The state words of the signal a train waits before: the signal's id (0
+// for none), the direction index and the game time the wait began.
+constexpr uint32_t kWaitSignalWord = 160;
+constexpr uint32_t kWaitDirectionWord = 164;
+constexpr uint32_t kWaitSinceWord = 168;
 
 // The direction opposite to a mask of one direction bit; 0 for any other.
 uint32_t OppositeMask(uint32_t mask) {
@@ -242,6 +249,7 @@ void Vehicle::ReleaseLanes() {
 
 void Vehicle::MoveHeadTo(int32_t x, int32_t y, uint32_t heading) {
     ForgetSavedLanes();
+    ClearSignalWait();
     const uint32_t mode = uint32_t(GetConnectionType());
     const uint32_t length = GetCoveredLength();
     // The tail tile leaves the covered part unless the trail still covers it.
@@ -406,6 +414,27 @@ void Vehicle::LeaveSignalBlockBehind(Signal* passed, uint32_t heading) {
         passed->Release(back);
         GiveUpVacatedBlocks(id_, leaving, earlier, entered);
     }
+}
+
+void Vehicle::NoteSignalWait(uint32_t signal, uint32_t direction) {
+    if (signal == 0 || (U32(kWaitSignalWord) == signal && U32(kWaitDirectionWord) == direction))
+        return;
+    SetU32(kWaitSignalWord, signal);
+    SetU32(kWaitDirectionWord, direction);
+    SetU32(kWaitSinceWord, CurrentGameTimeMs());
+}
+
+bool Vehicle::GetSignalWait(uint32_t& signal, uint32_t& direction, uint32_t& since) const {
+    signal = U32(kWaitSignalWord);
+    direction = U32(kWaitDirectionWord);
+    since = U32(kWaitSinceWord);
+    return signal != 0;
+}
+
+void Vehicle::ClearSignalWait() {
+    SetU32(kWaitSignalWord, 0);
+    SetU32(kWaitDirectionWord, 0);
+    SetU32(kWaitSinceWord, 0);
 }
 
 void Vehicle::ReleaseSignalBlocks() {

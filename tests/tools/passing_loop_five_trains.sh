@@ -35,6 +35,35 @@ $now"
     from=$at
 done
 
+# Run on much longer, every train gets on: none stands waiting on one tile
+# for long while the others pass it, however trains retry for a block that
+# is given up. Sampled every $step ticks, each run going on from the last
+# one's save; prints the longest wait seen, its train, tile and end.
+longest_wait() { # first-save from to
+    local step=1000 at
+    : > "$work/none.cmds"
+    cp "$1" "$work/on.mds"
+    for ((at = $2 + step; at <= $3; at += step)); do
+        run_loop "$work/none.cmds" $step "$work/next.mds" "$work/on.mds"
+        mv "$work/next.mds" "$work/on.mds"
+        "$tool" vehicle list "$work/on.mds" |
+            awk -v t=$at '{ for (i = 1; i < NF; ++i) { if ($i == "state") s = $(i + 1); if ($i == "at") { x = $(i + 1); y = $(i + 2) }
+                                                       if ($i == "next") n = $(i + 2) }
+                            print t, $2, s, x "," y, n }'
+    done | awk '{ key = $3 " " $4 " " $5
+                  if (($3 != 7 && $3 != 10) || key != last[$2]) since[$2] = $1
+                  else if ($1 - since[$2] > longest) { longest = $1 - since[$2]; what = $2 " at " $4 " by tick " $1 }
+                  last[$2] = key }
+                END { print longest + 0, what }'
+}
+for options in "" --train-conflicts; do
+    loop_options=($options)
+    run_loop "$work/loop.cmds" $end "$work/long.mds"
+    read -r waited what < <(longest_wait "$work/long.mds" $end 60000)
+    [ "$waited" -le 12000 ] || fail "${options:-plain}: a train waits $waited ticks on one tile while others pass: $what"
+done
+loop_options=()
+
 # Saved as trains pass each other on the loop's eastern line, and later
 # while they wait on each other about the switches.
 same_after_saves "$work/loop.cmds" $end 4740 4750 9000 14500

@@ -285,6 +285,54 @@ TEST_F(PassingLoopTest, ATrainQueuedBehindAnotherOverTheSwitchWaitsBehindIt) {
     constants.SafetyDistanceBetweenTrains = keptSafety;
 }
 
+// Two trains wait at the loop's two exit signals for the line on past the
+// bottom switch, which a third holds. Once it is given up, the train that
+// came to wait first goes on, whichever of the two tries first: the other
+// gives way to it and waits on.
+TEST_F(PassingLoopTest, TrainsWaitingAtTheSignalsOfOneBlockGoInTheOrderTheyCame) {
+    struct Case {
+        const char* what;
+        uint32_t firstLine;
+        bool firstTriesFirst;
+    };
+    const Case cases[] = {
+        {"the western first, trying first", kWestLine, true},
+        {"the western first, the other trying first", kWestLine, false},
+        {"the eastern first, trying first", kEastLine, true},
+        {"the eastern first, the other trying first", kEastLine, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopWorld world;
+        ASSERT_TRUE(world.top && world.bottom);
+        const WorldMap& map = GetWorldMap();
+        // The two lines' blocks share the track past the switch: a train
+        // let in at either holds both.
+        Signal* exits[2] = {GetSignal(map.GetRouteSignal(kWestLine, world.layout.exitY)),
+                            GetSignal(map.GetRouteSignal(kEastLine, world.layout.exitY))};
+        ASSERT_TRUE(exits[0] && exits[1]);
+        ASSERT_TRUE(exits[0]->Reserve(kLoopSouth));
+        const int32_t waitY = int32_t(world.layout.exitY) - 1;
+        Vehicle* first = world.TrainAt(c.firstLine, world.layout.exitY - 2);
+        ASSERT_NE(first, nullptr);
+        world.RunFrames(60);
+        Vehicle* second = world.TrainAt(kWestLine + kEastLine - c.firstLine, world.layout.exitY - 2);
+        ASSERT_NE(second, nullptr);
+        world.RunFrames(60);
+        for (const Vehicle* train : {first, second}) {
+            ASSERT_EQ(train->Trail()[0].y, waitY);
+            ASSERT_EQ(train->GetState(), kStateBlockedOnTrack);
+        }
+        for (Signal* exit : exits)
+            exit->Release(kLoopSouth);
+        (c.firstTriesFirst ? first : second)->WakeNow();
+        world.RunFrames(60);
+        EXPECT_GT(first->Trail()[0].y, waitY) << "the first to wait goes on";
+        EXPECT_EQ(second->Trail()[0].y, waitY) << "the second waits on";
+        EXPECT_EQ(second->GetState(), kStateBlockedOnTrack);
+    }
+}
+
 // A track planner that counts the searches asked of it.
 class CountingPlanner : public RoutePlanner {
 public:

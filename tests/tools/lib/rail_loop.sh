@@ -31,8 +31,11 @@ rail_loop_commands() { # second switch's y
 CMDS
 }
 
+# Options for the new games run_loop starts, such as --train-conflicts.
+loop_options=()
+
 run_loop() { # script ticks save [load]
-    local from=(--new --generate 128 --seed 2)
+    local from=(--new --generate 128 --seed 2 "${loop_options[@]}")
     [ -n "${4:-}" ] && from=(--load "$4")
     "$game" --headless "${from[@]}" --script "$1" --ticks "$2" --save "$3" > "$work/run.log" 2>&1 ||
         fail "$3: exit $? $(tail -3 "$work/run.log")"
