@@ -207,6 +207,9 @@ public:
     // for this one to get by, which the look-ahead at bends and crossings
     // would otherwise keep from ever happening.
     bool PassesQueueFor(ObjectHandle blocker) const;
+    // The vehicle that holds a tile of the road vehicle's way through the
+    // station, or the first tile past it; 0 when that way is clear.
+    ObjectHandle WayThroughStopHeldBy(const Station& station);
     bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceWater(int32_t x, int32_t y, uint32_t heading);
     bool CanAdvanceAir(int32_t x, int32_t y, uint32_t heading);

@@ -411,10 +411,15 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
                            GetRoutePosition() + 1 >= route_->Count();
         const bool standing = GetStationUnderVehicle() == station;
         if (station != goal && !atEnd) {
-            // Passing through a station that is not the goal.
-            uint32_t n = 0;
-            if (station->FindLoadAreaContaining(x, y, n) && !standing)
-                return true;
+            // Passing through a station that is not the goal: the vehicle
+            // drives over its bays without taking one, and only when its
+            // way through the stop and the tile past it are clear. It must
+            // neither run onto a vehicle standing in a bay nor stand in one
+            // itself, where it would keep the stop's own vehicles out.
+            if (!standing) {
+                SetBlocker(WayThroughStopHeldBy(*station));
+                return GetBlockerId() == 0;
+            }
             SetBlocker(FindVehicleAt(x, y, heading));
             return GetBlockerId() == 0;
         }
@@ -484,6 +489,22 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
     }
     SetBlocker(blocker);
     return blocker == 0;
+}
+
+ObjectHandle Vehicle::WayThroughStopHeldBy(const Station& station) {
+    RouteCursor cursor;
+    if (!StartRouteCursor(cursor))
+        return 0;
+    constexpr uint32_t kLongestWayThroughStop = 8;
+    for (uint32_t k = 0; k < kLongestWayThroughStop && NextRouteTile(cursor); ++k) {
+        if (!AdvanceOnMap(cursor.x, cursor.y))
+            return 0;
+        if (const ObjectHandle holder = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level))
+            return holder;
+        if (StationAtTile(cursor.x, cursor.y) != &station)
+            return 0;
+    }
+    return 0;
 }
 
 bool Vehicle::PassesQueueFor(ObjectHandle blocker) const {
