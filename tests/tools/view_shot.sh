@@ -42,6 +42,10 @@ from pictures import read_rows
 def rows_of(path):
     w, ht, rows = read_rows(path)
     return w, ht, 4, rows
+# The screen point of the middle of tile (x, y) in a shot of w by ht
+# centred on tile (cx, cy), tiles h pixels high.
+def tile_middle(w, ht, cx, cy, h, x, y):
+    return w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
 '
 
 # The colour of the middle of a map cell in a shot centred on cell (cx, cy)
@@ -52,8 +56,7 @@ path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
 w, ht, bpp, rows = rows_of(path)
 cells = list(map(int, sys.argv[5:]))
 for x, y in zip(cells[::2], cells[1::2]):
-    dx, dy = x - cx, y - cy
-    px, py = w // 2 + (dx - dy) * 3 * h // 2, ht // 2 + (dx + dy) * h // 2 + h // 2
+    px, py = tile_middle(w, ht, cx, cy, h, x, y)
     print(*rows[py][px * bpp:px * bpp + 3])
 " "$@"
 }
@@ -77,7 +80,7 @@ differing_in_cell() {
     python3 -c "$png_py
 (w, ht, bpp, a), b = rows_of(sys.argv[1]), rows_of(sys.argv[2])[3]
 cx, cy, h, x, y = map(int, sys.argv[3:8])
-mx, my = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+mx, my = tile_middle(w, ht, cx, cy, h, x, y)
 print(sum(1 for py in range(my - h // 2, my + h // 2) for px in range(mx - 3 * h // 2, mx + 3 * h // 2)
           if any(abs(a[py][px * bpp + i] - b[py][px * bpp + i]) > 2 for i in range(3))))
 " "$@"
@@ -338,7 +341,7 @@ reds() {
     python3 -c "$png_py
 path, cx, cy, h, x, y = sys.argv[1], *map(int, sys.argv[2:7])
 w, ht, bpp, rows = rows_of(path)
-px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+px, py = tile_middle(w, ht, cx, cy, h, x, y)
 print(sum(1 for j in range(max(py - 3 * h, 0), min(py + h, ht)) for i in range(max(px - 2 * h, 0), min(px + 2 * h, w))
           if rows[j][i * bpp] >= 170 and rows[j][i * bpp + 1] <= 90 and rows[j][i * bpp + 2] <= 90))
 " "$@"
@@ -406,7 +409,7 @@ path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
 w, ht, bpp, rows = rows_of(path)
 cells = list(map(int, sys.argv[5:]))
 for x, y in zip(cells[::2], cells[1::2]):
-    px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+    px, py = tile_middle(w, ht, cx, cy, h, x, y)
     c = rows[py][px * bpp:px * bpp + 3]
     box = [(i, j) for j in range(py - h // 2, py + h // 2) for i in range(px - h // 2, px + h // 2)]
     print(100 * sum(1 for i, j in box if rows[j][i * bpp:i * bpp + 3] == c) // len(box))
@@ -421,7 +424,7 @@ path, cx, cy, h = sys.argv[1], *map(int, sys.argv[2:5])
 w, ht, bpp, rows = rows_of(path)
 cells = list(map(int, sys.argv[5:]))
 for x, y in zip(cells[::2], cells[1::2]):
-    px, py = w // 2 + (x - cx - y + cy) * 3 * h // 2, ht // 2 + (x - cx + y - cy) * h // 2 + h // 2
+    px, py = tile_middle(w, ht, cx, cy, h, x, y)
     box = [(i, j) for j in range(py - h // 4, py + h // 4) for i in range(px - h // 2, px + h // 2)]
     green = sum(1 for i, j in box if rows[j][i * bpp + 1] > max(rows[j][i * bpp], rows[j][i * bpp + 2]) + 8)
     print(100 - 100 * green // len(box))
