@@ -364,6 +364,18 @@ struct Scene {
         Engine::PresentFrame();
         device->Finish();
     }
+    // Frames until the standing vehicles are kept in the picture. The game
+    // does not run while the scene is drawn, so every vehicle stands; the
+    // view keeps a moving object only once it has stood a while, and the
+    // frames before that would mix a start-up share into the figures.
+    void SettleMovers() {
+        for (uint32_t i = 0; i <= kMoverStillFrames; ++i) {
+            if (kind == DeviceKind::Gl)
+                PresentedFrame();
+            else
+                RenderMapFrame();
+        }
+    }
     // The middle of the lines: at the farthest zoom every line is in sight.
     void ChooseCentre() {
         int64_t sx = 0, sy = 0;
@@ -546,6 +558,7 @@ void BM_ScrollVsFull(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
+    s.SettleMovers();
     double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1, step = 0;
     const int32_t run = std::max<int32_t>(1, int32_t(state.range(1)));
@@ -583,6 +596,7 @@ void BM_GlScrollVsFull(benchmark::State& state) {
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
+    s.SettleMovers();
     s.device->ResetStats();
     double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1, step = 0;

@@ -896,17 +896,11 @@ StillPiece PieceOf(const DrawItem& it, const EngineRect& r) {
     return p;
 }
 
-// How many frames a moving object's piece must stand as it is before it is
-// kept: about a second, well past the frames between the steps of the
-// slowest vehicle at the farthest zoom, so that one that moves is never
-// kept and drawn again between its steps.
-constexpr uint32_t kStillFrames = 60;
-
 // How many frames a moving object's piece out of sight is remembered.
 constexpr uint32_t kForgetFrames = 600;
 
 // Notes a moving object's piece seen this frame and answers whether it has
-// stood as it is for kStillFrames frames.
+// stood as it is for kMoverStillFrames frames.
 bool StoodStill(MapViewFrame& f, const StillPiece& p) {
     MapViewFrame::MoverAge seen;
     seen.hash = p.Hash(-f.moverShiftX, -f.moverShiftY);
@@ -921,7 +915,7 @@ bool StoodStill(MapViewFrame& f, const StillPiece& p) {
             break;
         }
     f.moverAgesNext.push_back(seen);
-    return f.moverFrame - seen.since >= kStillFrames;
+    return f.moverFrame - seen.since >= kMoverStillFrames;
 }
 
 // Starts a frame's count of the moving objects' pieces; the view scrolled

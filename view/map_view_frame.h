@@ -194,6 +194,12 @@ public:
 
 MapViewFrame& MapViewFrameOf(World& world = CurrentWorld());
 
+// How many frames a moving object's piece must stand as it is before the
+// kept picture takes it: about a second, well past the frames between the
+// steps of the slowest vehicle at the farthest zoom, so that one that moves
+// is never kept and drawn again between its steps.
+constexpr uint32_t kMoverStillFrames = 60;
+
 // The requests of the rest of the program; served by the next frame.
 void RequestFullRedraw();
 void RequestPartialRedraw();
