@@ -54,6 +54,13 @@ public:
     }
     // Slots of the objects on no region of the grid.
     const std::vector<MovingRegionEntry>& OutsideSlots() const { return outside_; }
+    // The list that holds the objects on tile (x, y), among others.
+    const std::vector<MovingRegionEntry>& SlotsNearTile(int32_t x, int32_t y) const {
+        if (x < 0 || y < 0)
+            return outside_;
+        const int32_t rx = x >> kRegionShift, ry = y >> kRegionShift;
+        return rx < wide_ && ry < high_ ? RegionSlots(rx, ry) : outside_;
+    }
 
 private:
     static constexpr uint32_t kNotListed = UINT32_MAX;

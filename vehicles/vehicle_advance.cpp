@@ -148,12 +148,7 @@ const Vehicle* WaiterBefore(const Signal& signal, uint32_t d, ObjectHandle self,
     const int32_t x = int32_t(signal.x) - kDirections[d].dx, y = int32_t(signal.y) - kDirections[d].dy;
     if (!AdvanceOnMap(x, y))
         return nullptr;
-    const MovingRegionIndex& regions = CurrentMovingRegions();
-    const int32_t rx = x >> MovingRegionIndex::kRegionShift, ry = y >> MovingRegionIndex::kRegionShift;
-    const std::vector<MovingRegionEntry>& entries = rx < regions.RegionsWide() && ry < regions.RegionsHigh()
-                                                        ? regions.RegionSlots(rx, ry)
-                                                        : regions.OutsideSlots();
-    for (const MovingRegionEntry& entry : entries) {
+    for (const MovingRegionEntry& entry : CurrentMovingRegions().SlotsNearTile(x, y)) {
         if (entry.x != x || entry.y != y)
             continue;
         MovingObject* object = MovingObjectAtSlot(entry.slot);
