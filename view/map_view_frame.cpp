@@ -943,7 +943,12 @@ void EndMoverAges(MapViewFrame& f, const EngineRect& view) {
 }
 
 // The screen boxes the animated water may cover this frame: each listed
-// block's rectangle widened by the farthest its corners move.
+// block's shape in bands, widened by the farthest its corners move (a
+// block's water, whole or tile by tile, lies within its moved corners), so
+// that the sprites beside the water's edge within the block's rectangle
+// stay in the kept picture. The bands, eight or so to a block, lie on rows
+// fixed to the map as the overlay holes' cells do: a scroll moves them with
+// the picture.
 void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
     const MapViewState& v = MapViewOf();
     if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0 || v.waterDetail == 0)
@@ -956,8 +961,35 @@ void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
     }
     const int32_t rx = std::isfinite(reachX) ? int32_t(std::min(reachX, 1e6f)) + 2 : 1000000;
     const int32_t ry = std::isfinite(reachY) ? int32_t(std::min(reachY, 1e6f)) + 2 : 1000000;
-    for (const BlockRecord* b : f.waterList)
-        out.push_back({b->rect.left - rx, b->rect.top - ry, b->rect.right + rx, b->rect.bottom + ry});
+    const int32_t gridY = Viewport::GetOrigin().y;
+    for (const BlockRecord* b : f.waterList) {
+        const std::array<ScreenPoint, 4> corners = {MapToScreen(b->x, b->y), MapToScreen(b->x + kBlock, b->y),
+                                                    MapToScreen(b->x + kBlock, b->y + kBlock),
+                                                    MapToScreen(b->x, b->y + kBlock)};
+        const int32_t height = b->rect.bottom - b->rect.top;
+        constexpr int32_t kRow = 8, kBands = 8;
+        const int32_t band = std::max(kRow, (height / kBands + kRow - 1) / kRow * kRow);
+        if (rx >= 1000000 || ry >= 1000000)
+            out.push_back({b->rect.left - rx, b->rect.top - ry, b->rect.right + rx, b->rect.bottom + ry});
+        else
+            ShapeBands(corners, rx, ry, band, gridY, out);
+    }
+}
+
+// Whether the diamond drawn in rectangle d (its corners on the middles of
+// the sides) comes within two pixels of rectangle r: a block's terrain is
+// that diamond, and a strip along the view's edge passes the corners of
+// many blocks' rectangles without meeting their terrain.
+bool DiamondMeets(const EngineRect& d, const EngineRect& r) {
+    if (!Meets(d, r))
+        return false;
+    const int64_t cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
+    const int64_t hw = std::max<int64_t>({cx - d.left, d.right - cx, 1});
+    const int64_t hh = std::max<int64_t>({cy - d.top, d.bottom - cy, 1});
+    const int64_t dx = cx < r.left ? r.left - cx : cx > r.right ? cx - r.right : 0;
+    const int64_t dy = cy < r.top ? r.top - cy : cy > r.bottom ? cy - r.bottom : 0;
+    constexpr int64_t kSpare = 2;
+    return dx * hh + dy * hw < hw * hh + kSpare * (hw + hh);
 }
 
 // The terrain of the blocks under a rectangle of the view, clipped to it.
@@ -968,7 +1000,7 @@ void DrawTerrainIn(MapViewFrame& f, const EngineRect& clip, const EngineRect& vi
     }
     TerrainImageSet& images = *f.terrainImages;
     const auto draw = [&](const BlockRecord& b) {
-        if (!Meets(b.rect, clip))
+        if (!DiamondMeets(b.rect, clip))
             return;
         DrawTerrainBlock(f, b, images);
         // A block under several rectangles counts once.
@@ -1039,8 +1071,14 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     std::vector<EngineRect> overlayHoles;
     if (overlay) {
         const ScreenPoint origin = Viewport::GetOrigin();
-        overlayHoles = DisjointCover(onTop, view, 16, origin.x, origin.y);
+        // Past a number of holes, coarser cells join them (a long coast in
+        // sight), and past that the overlay is drawn each frame everywhere.
         constexpr size_t kMostHoles = 64;
+        for (int32_t cell = 16; cell <= 64; cell *= 2) {
+            overlayHoles = DisjointCover(onTop, view, cell, origin.x, origin.y);
+            if (overlayHoles.size() <= kMostHoles)
+                break;
+        }
         if (overlayHoles.size() > kMostHoles)
             overlayHoles = {view};
         for (const EngineRect& r : overlayHoles)
@@ -1343,6 +1381,47 @@ int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<E
     else if (dy < 0)
         out[size_t(count++)] = {view.left, std::max(view.bottom + dy, view.top), view.right, view.bottom};
     return count;
+}
+
+void ShapeBands(const std::array<ScreenPoint, 4>& corners, int32_t rx, int32_t ry, int32_t band,
+                int32_t gridY, std::vector<EngineRect>& out) {
+    if (band < 1)
+        return;
+    int64_t top = INT64_MAX, bottom = INT64_MIN;
+    for (const ScreenPoint& p : corners) {
+        top = std::min<int64_t>(top, p.y);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    // The shape's least and greatest x between two heights: at its corners
+    // between them and where its sides cross them.
+    const auto extent = [&corners](double y0, double y1, double& lo, double& hi) {
+        lo = INFINITY, hi = -INFINITY;
+        for (size_t i = 0; i < 4; ++i) {
+            const ScreenPoint& p = corners[i];
+            const ScreenPoint& q = corners[(i + 1) % 4];
+            if (p.y >= y0 && p.y <= y1) {
+                lo = std::min(lo, double(p.x));
+                hi = std::max(hi, double(p.x));
+            }
+            for (const double y : {y0, y1})
+                if ((p.y < y && q.y > y) || (q.y < y && p.y > y)) {
+                    const double x = p.x + (q.x - p.x) * (y - p.y) / double(q.y - p.y);
+                    lo = std::min(lo, x);
+                    hi = std::max(hi, x);
+                }
+        }
+    };
+    const int64_t from = top - ry, to = bottom + ry + 1;
+    // The first band's row through gridY at or above the top.
+    const int64_t phase = ((from - gridY) % band + band) % band;
+    for (int64_t y = from - phase; y < to; y += band) {
+        double lo = 0, hi = 0;
+        extent(double(y - ry), double(y + band + ry), lo, hi);
+        if (lo > hi)
+            continue;
+        out.push_back({int32_t(std::floor(lo)) - rx, int32_t(std::max(y, from)),
+                       int32_t(std::ceil(hi)) + rx + 1, int32_t(std::min(y + band, to))});
+    }
 }
 
 uint32_t SeasonBlendAlpha(uint32_t day, uint32_t days, int32_t season, int32_t nextSeason) {

@@ -222,6 +222,12 @@ void SetToolPreviewDrawing(std::function<void()> draw);
 // The strips a scroll by (dx, dy) uncovers in a viewport rectangle, the
 // horizontal one first; their count.
 int32_t DirtyStrips(const EngineRect& view, int32_t dx, int32_t dy, std::array<EngineRect, 2>& out);
+// Rectangles covering a convex four-cornered shape on the screen widened
+// by (rx, ry) on every side: one for each band of `band` pixels on rows
+// through gridY, as wide as the widened shape within the band. Appended to
+// out.
+void ShapeBands(const std::array<ScreenPoint, 4>& corners, int32_t rx, int32_t ry, int32_t band,
+                int32_t gridY, std::vector<EngineRect>& out);
 // The blend alpha of day `day` of a month of `days` days: day x 255 / days
 // when the month's season differs from the next month's, else 0; 0 for a
 // month of no days.

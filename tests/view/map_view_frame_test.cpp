@@ -309,6 +309,61 @@ TEST_F(MapViewFrameTest, DirtyStripsOfAScroll) {
     }
 }
 
+// The bands over a shape on the screen hold every pixel the shape moved
+// by up to the reach may touch, start on the rows through the grid's line,
+// and leave out much of a diamond's rectangle.
+TEST(ShapeBandsTest, BandsHoldTheShapeWidenedByItsReach) {
+    struct Case {
+        const char* name;
+        std::array<ScreenPoint, 4> corners;
+        int32_t rx, ry, band, gridY;
+    };
+    const Case cases[] = {
+        {"a block's diamond", {{{64, 0}, {128, 32}, {64, 64}, {0, 32}}}, 0, 0, 16, 0},
+        {"waving, grid off its top", {{{64, 0}, {128, 32}, {64, 64}, {0, 32}}}, 5, 7, 16, 5},
+        {"nearer, past the corner", {{{-30, -41}, {98, 23}, {-30, 87}, {-158, 23}}}, 3, 3, 32, -7},
+        {"a speck", {{{10, 10}, {11, 10}, {11, 11}, {10, 11}}}, 2, 2, 16, 3},
+        {"skewed", {{{0, 0}, {60, 5}, {70, 40}, {-5, 30}}}, 1, 4, 16, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<EngineRect> bands;
+        ShapeBands(c.corners, c.rx, c.ry, c.band, c.gridY, bands);
+        ASSERT_FALSE(bands.empty());
+        for (size_t i = 1; i < bands.size(); ++i) {
+            EXPECT_EQ(((bands[i].top - c.gridY) % c.band + c.band) % c.band, 0);
+            EXPECT_EQ(bands[i].top, bands[i - 1].bottom);
+        }
+        // Points of the shape (its corners' blends), moved to the reach's
+        // corners, each in a band.
+        const auto held = [&bands](double x, double y) {
+            const int32_t px = int32_t(std::floor(x)), py = int32_t(std::floor(y));
+            return std::any_of(bands.begin(), bands.end(), [&](const EngineRect& b) {
+                return px >= b.left && px < b.right && py >= b.top && py < b.bottom;
+            });
+        };
+        const auto& k = c.corners;
+        for (int32_t i = 0; i <= 16; ++i)
+            for (int32_t j = 0; j <= 16; ++j) {
+                const double s = i / 16.0, t = j / 16.0;
+                const double x =
+                    (k[0].x * (1 - s) + k[1].x * s) * (1 - t) + (k[3].x * (1 - s) + k[2].x * s) * t;
+                const double y =
+                    (k[0].y * (1 - s) + k[1].y * s) * (1 - t) + (k[3].y * (1 - s) + k[2].y * s) * t;
+                for (const int32_t ox : {-c.rx, 0, c.rx})
+                    for (const int32_t oy : {-c.ry, 0, c.ry})
+                        ASSERT_TRUE(held(x + ox, y + oy)) << x + ox << "," << y + oy;
+            }
+    }
+    // A diamond 128 x 64 in bands of 8 covers well under its rectangle.
+    std::vector<EngineRect> bands;
+    ShapeBands({{{64, 0}, {128, 32}, {64, 64}, {0, 32}}}, 0, 0, 8, 0, bands);
+    int64_t area = 0;
+    for (const EngineRect& b : bands)
+        area += int64_t(b.right - b.left) * (b.bottom - b.top);
+    EXPECT_LT(area, 128 * 64 * 7 / 10);
+}
+
 TEST_F(MapViewFrameTest, SeasonBlend) {
     EXPECT_EQ(SeasonBlendAlpha(15, 30, 1, 2), 15u * 255 / 30);
     EXPECT_EQ(SeasonBlendAlpha(30, 30, 1, 2), 255u);
@@ -351,6 +406,18 @@ TEST_F(MapViewFrameTest, BlockWalkCoversTheViewInScreenOrder) {
     }
 }
 
+// Whether the terrain of a block with rectangle d (the diamond in it) has a
+// pixel in the area: one whose centre the diamond holds.
+bool TerrainShowsIn(const EngineRect& d, const EngineRect& area) {
+    const double cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
+    const double hw = (d.right - d.left) / 2.0, hh = (d.bottom - d.top) / 2.0;
+    for (int32_t y = std::max(d.top, area.top); y < std::min(d.bottom, area.bottom); ++y)
+        for (int32_t x = std::max(d.left, area.left); x < std::min(d.right, area.right); ++x)
+            if (std::fabs(x + 0.5 - cx) / hw + std::fabs(y + 0.5 - cy) / hh <= 1.0)
+                return true;
+    return false;
+}
+
 TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     MapViewFrame& f = MapViewFrameOf();
     const size_t all = WalkBlocks(64, 64).size();
@@ -368,18 +435,17 @@ TEST_F(MapViewFrameTest, FullRedrawThenKeptPictureThenScrollStrips) {
     EXPECT_EQ(CountStarting(calls, "Copy back"), 1u);
     EXPECT_EQ(CountStarting(calls, "Copy spare"), 0u);
 
-    // A scroll redraws only the blocks under the uncovered strips.
+    // A scroll redraws only the blocks under the uncovered strips (within
+    // two pixels of them).
     RequestScroll(40, -20);
     size_t underStrips = 0;
     for (auto [x, y] : WalkBlocks(64, 64)) {
         const EngineRect r = BlockRect(x, y);
-        const auto meets = [&r](EngineRect d) {
-            return r.left < d.right && d.left < r.right && r.top < d.bottom && d.top < r.bottom;
-        };
-        underStrips += meets({0, 0, 40, 768}) || meets({0, 748, 1024, 768}) ? 1 : 0;
+        underStrips += TerrainShowsIn(r, {0, 0, 42, 768}) || TerrainShowsIn(r, {0, 746, 1024, 768}) ? 1 : 0;
     }
     calls = Frame();
-    EXPECT_EQ(f.terrainBlocksDrawn, underStrips);
+    EXPECT_GT(f.terrainBlocksDrawn, 0u);
+    EXPECT_LE(f.terrainBlocksDrawn, underStrips);
     EXPECT_LT(f.terrainBlocksDrawn, all);
     EXPECT_EQ(f.dirtyCount, 2);
     EXPECT_EQ(f.dirty[0], (EngineRect{0, 0, 40, 768}));
@@ -898,6 +964,19 @@ protected:
         Viewport::SetOrigin({o.x + dx, o.y + dy});
         RequestScroll(dx, dy);
     }
+    // Still water, neither waving nor drifting, so that frames compare, and
+    // a map overlay over the map.
+    void StillWaterUnderAnOverlay() {
+        MapViewState& v = MapViewOf();
+        v.waterDetail = 1;
+        for (WaterAnimation& w : v.water) {
+            w.amplitudeX = w.amplitudeY = 0.0f;
+            w.shiftAU = w.shiftAV = w.shiftBU = w.shiftBV = 0.0f;
+        }
+        const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(64 * 64, 0x80FFFFFFu), 64, 64);
+        std::ofstream(root / "overlays" / "200_0_00_00_00_grid.tga", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
 };
 
 // After each scroll the moved lists must equal those a whole walk of the
@@ -1010,18 +1089,21 @@ TEST_F(MapViewScrollTest, ScrollDrawsTerrainClippedToTheStrips) {
     RequestScroll(16, 0);
     Frame();
     EXPECT_GT(MapViewFrameOf().blocksVisited, 20u);
-    // A zoom asks for a whole redraw: every block again.
+    // A zoom asks for a whole redraw: every block in sight again.
     Viewport::SetZoomLevel(10);
     RequestFullRedraw();
     Scroll(8, 0);
     Frame();
-    EXPECT_EQ(MapViewFrameOf().terrainBlocksDrawn, WalkBlocks(64, 64).size());
+    size_t inSight = 0;
+    for (auto [x, y] : WalkBlocks(64, 64))
+        inSight += TerrainShowsIn(BlockRect(x, y), Viewport::GetRect()) ? 1 : 0;
+    EXPECT_GE(MapViewFrameOf().terrainBlocksDrawn, inSight);
 }
 
-// A scroll frame draws the terrain of every kept block that meets an
-// uncovered strip: none missed at a strip's edge or a map corner. (More
-// only where a still piece came or went with the scroll where the picture
-// was kept: there it is drawn again with what lies under it.)
+// A scroll frame draws the terrain of every kept block whose terrain shows
+// in an uncovered strip: none missed at a strip's edge or a map corner.
+// (More only where a still piece came or went with the scroll where the
+// picture was kept: there it is drawn again with what lies under it.)
 TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
     MapViewOf().detailedTerrain = 1;
     MapViewFrame& f = MapViewFrameOf();
@@ -1035,13 +1117,13 @@ TEST_F(MapViewScrollTest, StripTerrainIsEveryBlockUnderTheStrips) {
         Frame();
         std::array<EngineRect, 2> strips{};
         const int32_t count = DirtyStrips(view, dx, dy, strips);
-        const auto meets = [](const EngineRect& a, const EngineRect& b) {
-            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-        };
         uint32_t expected = 0;
         for (const auto* blocks : {&f.landBlocks, &f.waterBlocks})
             for (const BlockRecord& b : *blocks)
-                expected += meets(b.rect, strips[0]) || (count == 2 && meets(b.rect, strips[1])) ? 1 : 0;
+                expected +=
+                    TerrainShowsIn(b.rect, strips[0]) || (count == 2 && TerrainShowsIn(b.rect, strips[1]))
+                        ? 1
+                        : 0;
         EXPECT_GT(expected, 0u) << dx << "," << dy;
         EXPECT_GE(f.terrainBlocksDrawn, expected) << dx << "," << dy;
     }
@@ -1359,16 +1441,7 @@ TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
 // only the strips it uncovered, and shows what a whole redraw shows, pixel
 // for pixel.
 TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
-    // Still water, neither waving nor drifting, so that frames compare.
-    MapViewState& v = MapViewOf();
-    v.waterDetail = 1;
-    for (WaterAnimation& w : v.water) {
-        w.amplitudeX = w.amplitudeY = 0.0f;
-        w.shiftAU = w.shiftAV = w.shiftBU = w.shiftBV = 0.0f;
-    }
-    const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(64 * 64, 0x80FFFFFFu), 64, 64);
-    std::ofstream(root / "overlays" / "200_0_00_00_00_grid.tga", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    StillWaterUnderAnOverlay();
     PaintedView painter(device);
     ASSERT_TRUE(painter.Start());
     // The shore of the sea at x 40 across the middle of the view.
@@ -1403,6 +1476,82 @@ TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
         RequestFullRedraw();
         withPreview(x);
         EXPECT_EQ(DifferingPixels(steady, painter.Back()), 0u) << "preview at " << x;
+    }
+}
+
+// The water drawn each frame is its blocks' shape, not their rectangles: a
+// sprite beside the water within its block's rectangle stays in the kept
+// picture once it stood a while; one over the water is drawn each frame.
+TEST_F(MapViewScrollTest, SpritesBesideTheWaterInItsBlocksRectangleAreKept) {
+    MapViewState& v = MapViewOf();
+    v.waterDetail = 1;
+    for (WaterAnimation& w : v.water)
+        w.amplitudeX = w.amplitudeY = 2.0f;
+    Viewport::CenterOn(40, 27);
+    const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
+    ASSERT_NE(look, 0u);
+    // The sea's block at (40, 20): a sprite in its rectangle's top left
+    // corner, off the water, and one over its middle.
+    const ScreenPoint top = MapToScreen(40, 20), left = MapToScreen(40, 24), middle = MapToScreen(42, 22);
+    const EngineRect beside{left.x + 1, top.y + 1, left.x + 5, top.y + 5};
+    const EngineRect over{middle.x - 2, middle.y - 2, middle.x + 2, middle.y + 2};
+    const EngineRect block = BlockRect(40, 20);
+    ASSERT_TRUE(beside.left >= block.left && beside.top >= block.top && beside.right <= block.right &&
+                beside.bottom <= block.bottom);
+    const auto frame = [&] {
+        SetToolPreviewDrawing([&] {
+            Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, beside, {39 * 4, 21 * 4, 39 * 4 + 3, 21 * 4 + 3},
+                                      0, 1, 1, 0, 0);
+            Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, over, {42 * 4, 22 * 4, 42 * 4 + 3, 22 * 4 + 3}, 0,
+                                      1, 1, 0, 0);
+        });
+        RenderMapFrame();
+    };
+    RequestFullRedraw();
+    for (uint32_t i = 0; i <= kMoverStillFrames + 1; ++i)
+        frame();
+    const DrawLayer& l = *Engine::Layer(1);
+    const std::vector<uint8_t>& kept = MapViewFrameOf().keptItems[1];
+    int32_t found = 0;
+    for (size_t i = l.staticCount; i < l.items.size() && i < kept.size(); ++i) {
+        if (l.items[i].texture != look)
+            continue;
+        ++found;
+        if (l.items[i].x1 == 39 * 4)
+            EXPECT_NE(kept[i], 0) << "beside the water";
+        else
+            EXPECT_EQ(kept[i], 0) << "over the water";
+    }
+    EXPECT_EQ(found, 2);
+}
+
+// Water in many places in sight (a ragged coast) brings more holes in the
+// overlay than its cells of 16 pixels allow: coarser cells join them
+// rather than the overlay being drawn each frame over the whole view, and
+// the picture stays what a whole redraw shows after a scroll.
+TEST_F(MapViewScrollTest, ARaggedCoastJoinsTheOverlaysHolesInCoarserCells) {
+    StillWaterUnderAnOverlay();
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x)
+            SetCell(x, y, x / 4 % 2 == 0 && y / 4 % 2 == 0 ? 2 : 1);
+    PaintedView painter(device);
+    ASSERT_TRUE(painter.Start());
+    Viewport::SetZoomLevel(0);
+    Viewport::CenterOn(32, 32);
+    RequestFullRedraw();
+    RenderMapFrame();
+    const MapViewFrame& f = MapViewFrameOf();
+    const EngineRect view = Viewport::GetRect();
+    ASSERT_FALSE(f.keptOverlayHoles.empty());
+    EXPECT_LE(f.keptOverlayHoles.size(), 64u);
+    EXPECT_NE(f.keptOverlayHoles, std::vector<EngineRect>{view});
+    for (auto [dx, dy] : {std::pair{8, 8}, std::pair{-16, 8}}) {
+        Scroll(dx, dy);
+        RenderMapFrame();
+        const std::vector<uint64_t> scrolled = painter.Back();
+        RequestFullRedraw();
+        RenderMapFrame();
+        EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
     }
 }
 

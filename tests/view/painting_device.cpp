@@ -52,9 +52,26 @@ bool PaintingDevice::Draw(plat::Primitive prim, const plat::RenderVertex* v, int
             id = Mix(id, p.color);
             l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
         }
-        Paint(0,
-              {int32_t(std::floor(l)), int32_t(std::floor(t)), int32_t(std::ceil(r)), int32_t(std::ceil(b))},
-              [id](uint64_t old) { return Mix(old, id); });
+        const plat::DeviceRect box{int32_t(std::floor(l)), int32_t(std::floor(t)), int32_t(std::ceil(r)) + 1,
+                                   int32_t(std::ceil(b)) + 1};
+        if (corners.size() != 3) {
+            Paint(0, box, [id](uint64_t old) { return Mix(old, id); });
+            return;
+        }
+        // A triangle reaches the pixels whose centres it holds, its edges
+        // included; a flat one none.
+        const plat::RenderVertex &p0 = v[corners[0]], &p1 = v[corners[1]], &p2 = v[corners[2]];
+        const auto edge = [](const plat::RenderVertex& a, const plat::RenderVertex& c, double x, double y) {
+            return (double(c.x) - a.x) * (y - a.y) - (double(c.y) - a.y) * (x - a.x);
+        };
+        if (edge(p0, p1, p2.x, p2.y) == 0.0)
+            return;
+        Paint(0, box, [&](uint64_t old, int32_t x, int32_t y) {
+            const double cx = x + 0.5, cy = y + 0.5;
+            const double e0 = edge(p0, p1, cx, cy), e1 = edge(p1, p2, cx, cy), e2 = edge(p2, p0, cx, cy);
+            const bool in = (e0 >= 0 && e1 >= 0 && e2 >= 0) || (e0 <= 0 && e1 <= 0 && e2 <= 0);
+            return in ? Mix(old, id) : old;
+        });
     };
     if (prim == plat::Primitive::TriangleList)
         for (int32_t k = 0; k + 2 < n; k += 3)

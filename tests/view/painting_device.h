@@ -12,7 +12,7 @@
 
 // A stand-in for the graphics card over the Null device: each pixel of the
 // two targets holds a running hash of what reached it (fills, copies, blits,
-// and every triangle whose bounding box covers it, by its textures and its
+// and every triangle that holds its centre, by its textures and its
 // vertices taken relative to the view's origin). Two pictures with equal
 // hashes were drawn with the same calls in the same order at every pixel,
 // whichever frame drew each part of them and wherever the view then stood.
