@@ -99,6 +99,13 @@ struct LastSort {
     std::vector<SortKey> keys;
     std::vector<uint32_t> order;
     bool valid = false;
+    // The order after the layer's mend, with the items' screen rectangles
+    // and the mend it came from: kept while the sort is and the items
+    // moved together.
+    std::vector<uint32_t> mended;
+    std::vector<EngineRect> dests;
+    void (*mend)(DrawLayer&) = nullptr;
+    bool mendValid = false;
 };
 
 std::array<LastSort, kDrawLayerCount>& LastSorts() {
@@ -574,19 +581,58 @@ bool SortLayer(int32_t layer) {
         last.keys.swap(sc.keys);
         last.order.swap(sc.order);
         last.valid = true;
+        last.mendValid = false;
     }
     l->order.clear();
     l->order.reserve(last.order.size());
-    for (const uint32_t slot : last.order) {
-        const uint32_t i = last.kept[slot];
-        DrawItem& it = items[i];
-        if (l->sortsHidden && CulledByClip(it, clip))
-            continue;
-        it.placed = 1;
-        l->order.push_back(i);
+    if (l->orderMend && l->sortsHidden) {
+        // A layer that sorts out of sight is mended whole, before the cull:
+        // the mend then comes out as it did while the sort does and the
+        // items moved together (a scroll), and is kept.
+        bool again = !last.mendValid || last.mend != l->orderMend || last.dests.size() != last.kept.size();
+        int32_t dx = 0, dy = 0;
+        for (size_t k = 0; k < last.kept.size() && !again; ++k) {
+            const EngineRect& d = items[last.kept[k]].dest;
+            const EngineRect& e = last.dests[k];
+            if (k == 0)
+                dx = d.left - e.left, dy = d.top - e.top;
+            again = d.left - e.left != dx || d.right - e.right != dx || d.top - e.top != dy ||
+                    d.bottom - e.bottom != dy;
+        }
+        if (again) {
+            for (const uint32_t slot : last.order)
+                l->order.push_back(last.kept[slot]);
+            l->orderMend(*l);
+            last.mended = l->order;
+            last.dests.resize(last.kept.size());
+            for (size_t k = 0; k < last.kept.size(); ++k)
+                last.dests[k] = items[last.kept[k]].dest;
+            last.mend = l->orderMend;
+            last.mendValid = true;
+            l->order.clear();
+        } else {
+            for (size_t k = 0; k < last.kept.size(); ++k)
+                last.dests[k] = items[last.kept[k]].dest;
+        }
+        for (const uint32_t i : last.mended) {
+            DrawItem& it = items[i];
+            if (CulledByClip(it, clip))
+                continue;
+            it.placed = 1;
+            l->order.push_back(i);
+        }
+    } else {
+        for (const uint32_t slot : last.order) {
+            const uint32_t i = last.kept[slot];
+            DrawItem& it = items[i];
+            if (l->sortsHidden && CulledByClip(it, clip))
+                continue;
+            it.placed = 1;
+            l->order.push_back(i);
+        }
+        if (l->orderMend)
+            l->orderMend(*l);
     }
-    if (l->orderMend)
-        l->orderMend(*l);
     if (layer == 0) {
         EngineState& st = State();
         st.sortTimeMs = float(ElapsedTime(ReadTimestamp(), start)) / 1000.0f;

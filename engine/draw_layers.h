@@ -184,7 +184,10 @@ void MarkStaticItems(int32_t layer);
 void SetLayerSortsHidden(int32_t layer, bool on);
 // A pass run over the layer's order after each sort (null for none): it
 // may move items within the order, never add or drop one. Kept when the
-// layer is emptied.
+// layer is emptied. On a layer that sorts out of sight it runs over the
+// whole order before the cull, and its result is kept while the sort's is
+// and the items' screen rectangles moved together: it must depend on their
+// sort fields and their places relative to each other alone.
 void SetLayerOrderMend(int32_t layer, void (*mend)(DrawLayer&));
 // Forgets every layer's kept static order (a new scene).
 void ForgetStaticOrders();

@@ -1,7 +1,6 @@
 #include "view/mover_depth.h"
 
 #include "engine/draw_layers.h"
-#include "engine/viewport.h"
 #include "world/map_object.h"
 
 #include <algorithm>
@@ -186,6 +185,5 @@ void MendMoverDepth(DrawLayer& l, const EngineRect* within) {
 }
 
 void MendMapMoverDepth(DrawLayer& l) {
-    const EngineRect view = Viewport::GetRect();
-    MendMoverDepth(l, &view);
+    MendMoverDepth(l, nullptr);
 }

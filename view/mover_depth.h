@@ -32,5 +32,7 @@ int32_t FootprintSide(const DrawItem& a, const DrawItem& b);
 // keep their order. Only pictures that reach into `within` (when given)
 // are looked at: the map's layers hold the sprites out of sight too.
 void MendMoverDepth(DrawLayer& layer, const EngineRect* within);
-// The map view's mend of its layers: within the view.
+// The map view's mend of its layers: over every listed sprite, in sight or
+// not, so that a scroll keeps the order (the engine keeps the result while
+// the sort's stands).
 void MendMapMoverDepth(DrawLayer& layer);

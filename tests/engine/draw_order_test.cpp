@@ -406,6 +406,63 @@ TEST_F(DepthSortTest, SortsOncePerFrameAndCullsOffScreenSprites) {
     EXPECT_TRUE(Engine::SortLayer(0));
 }
 
+// On a layer that sorts out of sight the mend runs over the whole order
+// and its result is kept while the sort comes back the same and the items
+// moved together (a scroll); an item moved among the others, or another
+// mend, runs it again.
+TEST_F(DepthSortTest, TheMendOfALayerSortingOutOfSightIsKeptWhileItsItemsMoveTogether) {
+    TextureHandle tex = MakeTexture(8, 8);
+    static int32_t runs = 0;
+    static size_t seen = 0;
+    runs = 0;
+    const auto reverse = [](DrawLayer& l) {
+        ++runs;
+        seen = l.order.size();
+        std::reverse(l.order.begin(), l.order.end());
+    };
+    const auto queue = [&](int32_t dx, int32_t dy, int32_t far) {
+        Engine::ResetLayer(0);
+        Engine::SetLayerSortsHidden(0, true);
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {dx, dy, dx + 10, dy + 10}, {0, 0, 1, 1}, 1, 1, 0, 0, 0));
+        ASSERT_TRUE(
+            Engine::QueueSprite(0, tex, {dx + 2, dy + 2, dx + 12, dy + 12}, {4, 4, 5, 5}, 2, 1, 0, 0, 0));
+        // Out of sight: mended with the others, then culled.
+        ASSERT_TRUE(Engine::QueueSprite(0, tex, {dx + far, dy + far, dx + far + 10, dy + far + 10},
+                                        {8, 8, 9, 9}, 3, 1, 0, 0, 0));
+    };
+    Engine::SetLayerOrderMend(0, reverse);
+    struct Step {
+        const char* name;
+        int32_t dx, dy, far;
+        int32_t runs;
+    };
+    const Step steps[] = {
+        {"first", 0, 0, 5000, 1},
+        {"again", 0, 0, 5000, 1},
+        {"scrolled", 7, -3, 5000, 1},
+        {"one moved among them", 7, -3, 6000, 2},
+    };
+    std::vector<uint32_t> first;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        queue(step.dx, step.dy, step.far);
+        ASSERT_TRUE(Engine::SortLayer(0));
+        EXPECT_EQ(runs, step.runs);
+        EXPECT_EQ(seen, 3u);
+        if (first.empty())
+            first = Engine::Layer(0)->order;
+        EXPECT_EQ(Engine::Layer(0)->order, first);
+        EXPECT_EQ(first.size(), 2u);
+    }
+    const auto keep = [](DrawLayer&) { ++runs; };
+    Engine::SetLayerOrderMend(0, keep);
+    queue(7, -3, 6000);
+    ASSERT_TRUE(Engine::SortLayer(0));
+    EXPECT_EQ(runs, 3);
+    Engine::SetLayerOrderMend(0, nullptr);
+    Engine::SetLayerSortsHidden(0, false);
+}
+
 // A layer's order mend runs over the order after each sort, on either
 // path of the sort, and stays with the layer when it is emptied; without
 // one the order is the sort's.
