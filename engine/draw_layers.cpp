@@ -501,6 +501,37 @@ size_t SortWithStatics(int32_t layer, DrawLayer& l) {
     return l.order.size();
 }
 
+// A layer that sorts out of sight is mended whole, before the cull: the
+// mend then comes out as it did while the sort does and the items moved
+// together (a scroll), so last.mended is kept and mended again only when
+// that fails or the mend is another.
+void KeepMendedOrder(DrawLayer& l, LastSort& last) {
+    const std::vector<DrawItem>& items = l.items;
+    bool again = !last.mendValid || last.mend != l.orderMend || last.dests.size() != last.kept.size();
+    int32_t dx = 0, dy = 0;
+    for (size_t k = 0; k < last.kept.size() && !again; ++k) {
+        const EngineRect& d = items[last.kept[k]].dest;
+        const EngineRect& e = last.dests[k];
+        if (k == 0)
+            dx = d.left - e.left, dy = d.top - e.top;
+        again = d.left - e.left != dx || d.right - e.right != dx || d.top - e.top != dy ||
+                d.bottom - e.bottom != dy;
+    }
+    if (again) {
+        l.order.clear();
+        for (const uint32_t slot : last.order)
+            l.order.push_back(last.kept[slot]);
+        l.orderMend(l);
+        last.mended = l.order;
+        l.order.clear();
+        last.mend = l.orderMend;
+        last.mendValid = true;
+    }
+    last.dests.resize(last.kept.size());
+    for (size_t k = 0; k < last.kept.size(); ++k)
+        last.dests[k] = items[last.kept[k]].dest;
+}
+
 } // namespace
 
 bool SortLayer(int32_t layer) {
@@ -586,34 +617,7 @@ bool SortLayer(int32_t layer) {
     l->order.clear();
     l->order.reserve(last.order.size());
     if (l->orderMend && l->sortsHidden) {
-        // A layer that sorts out of sight is mended whole, before the cull:
-        // the mend then comes out as it did while the sort does and the
-        // items moved together (a scroll), and is kept.
-        bool again = !last.mendValid || last.mend != l->orderMend || last.dests.size() != last.kept.size();
-        int32_t dx = 0, dy = 0;
-        for (size_t k = 0; k < last.kept.size() && !again; ++k) {
-            const EngineRect& d = items[last.kept[k]].dest;
-            const EngineRect& e = last.dests[k];
-            if (k == 0)
-                dx = d.left - e.left, dy = d.top - e.top;
-            again = d.left - e.left != dx || d.right - e.right != dx || d.top - e.top != dy ||
-                    d.bottom - e.bottom != dy;
-        }
-        if (again) {
-            for (const uint32_t slot : last.order)
-                l->order.push_back(last.kept[slot]);
-            l->orderMend(*l);
-            last.mended = l->order;
-            last.dests.resize(last.kept.size());
-            for (size_t k = 0; k < last.kept.size(); ++k)
-                last.dests[k] = items[last.kept[k]].dest;
-            last.mend = l->orderMend;
-            last.mendValid = true;
-            l->order.clear();
-        } else {
-            for (size_t k = 0; k < last.kept.size(); ++k)
-                last.dests[k] = items[last.kept[k]].dest;
-        }
+        KeepMendedOrder(*l, last);
         for (const uint32_t i : last.mended) {
             DrawItem& it = items[i];
             if (CulledByClip(it, clip))
