@@ -827,8 +827,22 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     OfferBuildingSounds(f.lists, f.lastAmbientCheck != lastTick, soundOn);
     if (drawDirect)
         DrawSpray(sprayNow);
+    // The movers of the listed blocks: a scroll that brings no block in or
+    // takes none out leaves them, and so the layers' sort, as they were.
+    int32_t tw = 0, th = 0;
+    Viewport::GetTileSize(tw, th);
+    const EngineRect area = ListedArea(Viewport::GetRect(), tw, th);
+    MoverTiles listed;
+    listed.bounds = {area.left - kBlock * tw, area.top - kBlock * th, area.right + kBlock * tw,
+                     area.bottom + kBlock * th};
+    listed.holds = [&f](int32_t x, int32_t y) {
+        if (x < 0 || y < 0 || x >= f.blocksPerRow * kBlock)
+            return false;
+        const size_t at = BlockIndex(f, x, y);
+        return at < f.presentBlocks.size() && f.presentBlocks[at] != 0;
+    };
     const GameClock* clock = GetGameClock();
-    DrawMovingObjects(clock ? clock->GetCurrentTime() : 0);
+    DrawMovingObjects(clock ? clock->GetCurrentTime() : 0, &listed);
     DrawScreenEffects(plat::Clock::Millis());
     DrawGimmicks(clock ? clock->GetCurrentTime() : 0);
     if (f.toolPreview) {

@@ -1124,7 +1124,7 @@ int32_t FloorDiv(int64_t a, int64_t b) {
 
 } // namespace
 
-int32_t DrawMovingObjects(uint32_t t) {
+int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
     VehicleDrawState& d = VehicleDrawStateOf();
     d.imagesDrawn = 0;
     const EngineRect view = Viewport::GetRect();
@@ -1143,21 +1143,22 @@ int32_t DrawMovingObjects(uint32_t t) {
     std::vector<ObjectHandle>& near = CurrentWorld().Attached<NearMoversScratch>().ids;
     near.clear();
     // By the tiles the index has for them: it follows every move.
-    const auto take = [&](const std::vector<MovingRegionEntry>& entries) {
+    const auto take = [&](const std::vector<MovingRegionEntry>& entries, const auto& taken) {
         for (const MovingRegionEntry& e : entries)
-            if (nearView(e.x, e.y))
+            if (taken(e.x, e.y))
                 near.push_back(MakeObjectHandle(kCategoryMoving, e.slot));
     };
     const MovingRegionIndex& regions = CurrentMovingRegions();
-    take(regions.OutsideSlots());
-    // The bounds of x - y and x + y of the tiles near the view, a tile wider
-    // on each side than the test above needs.
+    take(regions.OutsideSlots(), nearView);
+    // The bounds of x - y and x + y of the tiles near the searched area, a
+    // tile wider on each side than the test above needs.
+    const EngineRect area = tiles ? tiles->bounds : view;
     int32_t uMin = INT32_MIN, uMax = INT32_MAX, vMin = INT32_MIN, vMax = INT32_MAX;
     if (tw > 0 && th > 0) {
-        uMin = FloorDiv(2 * int64_t(view.left - origin.x) - 5 * int64_t(tw) - 2, tw) - 1;
-        uMax = FloorDiv(2 * int64_t(view.right - origin.x) + 5 * int64_t(tw) + 2, tw) + 2;
-        vMin = FloorDiv(2 * int64_t(view.top - origin.y) - 10 * int64_t(th) - 2, th) - 1;
-        vMax = FloorDiv(2 * int64_t(view.bottom - origin.y) + 8 * int64_t(th) + 2, th) + 2;
+        uMin = FloorDiv(2 * int64_t(area.left - origin.x) - 5 * int64_t(tw) - 2, tw) - 1;
+        uMax = FloorDiv(2 * int64_t(area.right - origin.x) + 5 * int64_t(tw) + 2, tw) + 2;
+        vMin = FloorDiv(2 * int64_t(area.top - origin.y) - 10 * int64_t(th) - 2, th) - 1;
+        vMax = FloorDiv(2 * int64_t(area.bottom - origin.y) + 8 * int64_t(th) + 2, th) + 2;
     }
     constexpr int32_t kSide = MovingRegionIndex::kRegionSide;
     int32_t rxFirst = 0, rxLast = regions.RegionsWide() - 1, ryFirst = 0, ryLast = regions.RegionsHigh() - 1;
@@ -1174,7 +1175,10 @@ int32_t DrawMovingObjects(uint32_t t) {
             // Regions in the corners of the box lie wholly off the band.
             if (x1 - y0 < uMin || x0 - y1 > uMax || x1 + y1 < vMin || x0 + y0 > vMax)
                 continue;
-            take(regions.RegionSlots(rx, ry));
+            if (tiles)
+                take(regions.RegionSlots(rx, ry), tiles->holds);
+            else
+                take(regions.RegionSlots(rx, ry), nearView);
         }
     std::sort(near.begin(), near.end());
     for (ObjectHandle id : near) {

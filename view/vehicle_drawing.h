@@ -13,6 +13,7 @@
 #include "world/world.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <span>
 #include <vector>
@@ -321,6 +322,16 @@ int32_t DrawMover(const MovingObject& object, uint32_t t);
 // Nothing when it is not on the map (states 0, 1, below 0) or was drawn in
 // this draw stamp (one viewport pass of the map view) already.
 int32_t DrawVehicle(Vehicle& vehicle, uint32_t t);
+// The map tiles a frame takes its movers from instead of those near the
+// view: the tiles `holds` accepts, all of them within `bounds` (screen).
+// The map view takes the tiles of the blocks it lists, so the set changes
+// only as blocks do, not with every pixel of a scroll.
+struct MoverTiles {
+    EngineRect bounds;
+    std::function<bool(int32_t x, int32_t y)> holds;
+};
+
 // Every moving object of the current world that can be drawn, vehicles and
-// movers; images queued.
-int32_t DrawMovingObjects(uint32_t t);
+// movers; images queued. Those on the map are taken from `tiles` when
+// given; those off it, always by their nearness to the view.
+int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles = nullptr);

@@ -1823,6 +1823,55 @@ TEST_F(MapViewFrameTest, MoversThatMovedOrWentAreDrawnAsAFullLookFindsThem) {
     DeleteAllMapObjects();
 }
 
+// A frame of the map asks the movers of the blocks it lists (those whose
+// rectangle meets the view widened as the listing widens it), every one in
+// sight among them: a scroll that moves no block in or out asks the same
+// ones, so the layers' sort of the last frame serves again.
+TEST_F(MapViewScrollTest, AFramesMoversAreThoseOfTheBlocksItLists) {
+    RegisterMapObjectClass(kCategoryMoving, kMovingKindWalker,
+                           [](int32_t) { return std::make_unique<PoseProbe>(); });
+    DeleteAllMapObjects();
+    for (int32_t y = 0; y < 64; y += 2)
+        for (int32_t x = 1; x < 64; x += 3)
+            CreateMapObject(kCategoryMoving, kMovingKindWalker)->SetPosition(x, y);
+    Viewport::SetZoomLevel(7);
+    Viewport::CenterOn(32, 32);
+    RequestFullRedraw();
+    RenderMapFrame();
+    int32_t tw = 0, th = 0;
+    Viewport::GetTileSize(tw, th);
+    const auto meets = [](const EngineRect& a, const EngineRect& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    // Scrolls of a few pixels back and forth, and on far enough that blocks
+    // come and go.
+    const std::pair<int32_t, int32_t> scrolls[] = {{0, 0}, {3, 2},   {-3, -2}, {3, 2},   {-3, -2}, {5, 0},
+                                                   {0, 7}, {-9, -4}, {40, 0},  {0, -40}, {-40, 40}};
+    for (auto [dx, dy] : scrolls) {
+        Scroll(dx, dy);
+        PoseProbe::Asked().clear();
+        RenderMapFrame();
+        const EngineRect view = Viewport::GetRect();
+        const EngineRect area = ListedArea(view, tw, th);
+        std::vector<ObjectHandle> expected;
+        int32_t inSight = 0;
+        for (uint32_t slot = 0; slot < MovingObjectSlotCount(); ++slot)
+            if (const MovingObject* mover = MovingObjectAtSlot(slot)) {
+                const int32_t x = mover->GetX(), y = mover->GetY();
+                const bool listed = meets(BlockRect(x / 4 * 4, y / 4 * 4), area);
+                if (listed)
+                    expected.push_back(mover->GetId());
+                if (meets(Viewport::TileBounds(x, y), view)) {
+                    ++inSight;
+                    EXPECT_TRUE(listed) << "in sight at " << x << "," << y;
+                }
+            }
+        ASSERT_GT(inSight, 20) << dx << "," << dy;
+        EXPECT_EQ(PoseProbe::Asked(), expected) << "after " << dx << "," << dy;
+    }
+    DeleteAllMapObjects();
+}
+
 // After a scroll the buildings of many cells are put back in walk order by
 // the block each was first met in, whatever order they were listed in:
 // one out of place, or every one (the blocks a scroll up brings in go
