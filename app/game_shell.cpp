@@ -21,6 +21,7 @@
 #include "engine/font_manager.h"
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
+#include "engine/screen.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
 #include "files/debug_log.h"
@@ -493,6 +494,9 @@ bool GameShell::StartGameData() {
         return false;
     }
     engineStarted_ = true;
+    // A device that keeps no margins around the screen draws the strips of
+    // every scroll.
+    Engine::SetPictureMargin(kMapPictureMargin);
     // The engine's statistics line is for its developers: the game starts
     // without it.
     *Engine::StatsOverlayFlag() = 0;

@@ -9,6 +9,7 @@
 #include "engine/frame.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
+#include "engine/screen.h"
 #include "engine/state_blocks.h"
 #include "engine/surfaces.h"
 #include "engine/view_hooks.h"
@@ -198,6 +199,7 @@ int RunWorldView(int argc, char** argv) {
         std::fprintf(stderr, "marrowdale: the engine did not start\n");
         return 1;
     }
+    Engine::SetPictureMargin(kMapPictureMargin);
     // The map view's tables (the terrain's variations among them) once the
     // engine runs.
     InitMapViewTables();

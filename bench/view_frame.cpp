@@ -263,6 +263,9 @@ struct Scene {
             Fail("the render device cannot be started");
             return;
         }
+        // The margins around the screen the game asks for (the GL device
+        // keeps them).
+        Engine::SetPictureMargin(kMapPictureMargin);
         scope.emplace(game.GetWorld());
         EngineRect rect{0, 0, width, height};
         Viewport::SetMainRect(rect);

@@ -814,6 +814,9 @@ bool DrawSpriteOrder(DrawLayer* l, const uint32_t* const order, const size_t cou
         if (skip && skip[order[k]])
             continue;
         const DrawItem& it = items[order[k]];
+        // The order may hold items beyond the clip (sorted for a larger one).
+        if (CulledByClip(it, st.clip))
+            continue;
         const bool sprite = it.mode == kItemSprite || it.mode == kItemSpriteUV || it.mode == kItemSpriteF;
         Surface* s = sprite ? TextureSurface(it.texture) : nullptr;
         if (s && it.mode == kItemSpriteUV && s->atlasPage &&

@@ -54,20 +54,51 @@ uint64_t TimeSinceInput() {
     return us > 0 ? uint64_t(us) / 1000 : 0;
 }
 
+EngineRect PictureRect() {
+    const EngineState& s = State();
+    const int32_t W = s.mode.width, H = s.mode.height;
+    if (!s.device)
+        return {0, 0, W, H};
+    const int32_t m = s.device->PictureMargin();
+    const plat::DevicePoint o = s.device->ScreenOrigin();
+    return {-o.x, -o.y, W + 2 * m - o.x, H + 2 * m - o.y};
+}
+
+bool SetPictureMargin(int32_t margin) {
+    EngineState& s = State();
+    if (!s.device || !s.device->SetPictureMargin(margin))
+        return false;
+    s.clip = {0, 0, s.mode.width, s.mode.height};
+    return s.device->SetClip(ToDevice(s.clip));
+}
+
+bool CentreScreen() {
+    EngineState& s = State();
+    if (!s.device)
+        return false;
+    const int32_t m = s.device->PictureMargin();
+    if (s.device->ScreenOrigin() == plat::DevicePoint{m, m})
+        return true;
+    FlushQuads();
+    return s.device->SetScreenOrigin({m, m}) && s.device->SetClip(ToDevice(s.clip));
+}
+
 bool SetClipRect(const EngineRect* r) {
     EngineState& s = State();
-    const int32_t W = s.mode.width, H = s.mode.height;
-    int32_t x = 0, y = 0, w = W, h = H;
+    // The screen, or a rectangle cut to the whole picture (the map view
+    // draws its margins too).
+    int32_t x = 0, y = 0, w = s.mode.width, h = s.mode.height;
     if (r) {
+        const EngineRect p = PictureRect();
         x = r->left, y = r->top;
         w = std::max(0, r->right - r->left);
         h = std::max(0, r->bottom - r->top);
-        x = x >= W ? W - 1 : std::max(x, 0);
-        y = y >= H ? H - 1 : std::max(y, 0);
-        if (x + w > W)
-            w = W - x;
-        if (y + h > H)
-            h = H - y;
+        x = x >= p.right ? p.right - 1 : std::max(x, p.left);
+        y = y >= p.bottom ? p.bottom - 1 : std::max(y, p.top);
+        if (x + w > p.right)
+            w = p.right - x;
+        if (y + h > p.bottom)
+            h = p.bottom - y;
     }
     FlushQuads();
     s.clip = {x, y, x + w, y + h};
@@ -114,7 +145,7 @@ bool SaveBackBuffer() {
     EngineState& s = State();
     if (!s.device || !s.started)
         return false;
-    const EngineRect whole{0, 0, s.mode.width, s.mode.height};
+    const EngineRect whole = PictureRect();
     return SaveBackBufferRects(&whole, 1);
 }
 
@@ -124,14 +155,13 @@ bool SaveBackBufferRects(const EngineRect* rects, int32_t count) {
         return false;
     FlushQuads();
     End2D();
-    const plat::DeviceRect whole{0, 0, s.mode.width, s.mode.height};
+    const EngineRect p = PictureRect();
     plat::DeviceRect keep = ToDevice(s.clip);
-    s.device->SetClip(whole);
+    s.device->SetClip(ToDevice(p));
     bool ok = true;
     for (int32_t i = 0; i < count && rects; ++i) {
-        const plat::DeviceRect r{std::max(rects[i].left, 0), std::max(rects[i].top, 0),
-                                 std::min(rects[i].right, s.mode.width),
-                                 std::min(rects[i].bottom, s.mode.height)};
+        const plat::DeviceRect r{std::max(rects[i].left, p.left), std::max(rects[i].top, p.top),
+                                 std::min(rects[i].right, p.right), std::min(rects[i].bottom, p.bottom)};
         if (r.left < r.right && r.top < r.bottom)
             ok = s.device->Copy(plat::RenderTarget::Spare, {r.left, r.top}, plat::RenderTarget::BackBuffer,
                                 r) &&
@@ -151,7 +181,12 @@ bool ClearTargetRects(const EngineRect* rects, int32_t count) {
     FlushQuads();
     bool ok = true;
     if (!rects) {
-        ok = s.device->Fill(plat::RenderTarget::BackBuffer, {0, 0, s.mode.width, s.mode.height}, 0xFF000000);
+        // All of it, the margins too, whatever the clip.
+        const EngineRect p = PictureRect();
+        const bool clipped = !(s.clip == p);
+        ok = (!clipped || s.device->SetClip(ToDevice(p))) &&
+             s.device->Fill(plat::RenderTarget::BackBuffer, ToDevice(p), 0xFF000000);
+        ok = (!clipped || s.device->SetClip(ToDevice(s.clip))) && ok;
     } else {
         for (int32_t i = 0; i < count; ++i)
             ok = s.device->Fill(plat::RenderTarget::BackBuffer, ToDevice(rects[i]), 0xFF000000) && ok;
@@ -161,39 +196,58 @@ bool ClearTargetRects(const EngineRect* rects, int32_t count) {
     return true;
 }
 
-bool ScrollScreen(int32_t dx, int32_t dy) {
+bool ScrollScreen(int32_t dx, int32_t dy, PointI32* keptShift) {
     EngineState& s = State();
     if (!s.device || !s.started)
         return false;
-    const int32_t W = s.mode.width, H = s.mode.height;
-    // A scroll past the screen's size keeps nothing: the clears cover it.
+    FlushQuads();
+    // Within the margins the picture stays where it is and the screen shows
+    // another part of it; past them the picture moves on that axis, most of
+    // the margins then ahead of the screen in the direction it went.
+    const int32_t m = s.device->PictureMargin();
+    const plat::DevicePoint o = s.device->ScreenOrigin();
+    const auto place = [m](int32_t at) { return at < 0 ? 2 * m - m / 2 : at > 2 * m ? m / 2 : at; };
+    const int64_t ox = int64_t(o.x) - dx, oy = int64_t(o.y) - dy;
+    const plat::DevicePoint shown{place(int32_t(std::clamp<int64_t>(ox, -1, 2 * m + 1))),
+                                  place(int32_t(std::clamp<int64_t>(oy, -1, 2 * m + 1)))};
+    if (!(shown == o) && !s.device->SetScreenOrigin(shown)) {
+        ReportError(EngineResult::kFail, 8120);
+        return false;
+    }
+    // How far the picture moves on the device.
+    dx = int32_t(std::clamp<int64_t>(shown.x - ox, INT32_MIN, INT32_MAX));
+    dy = int32_t(std::clamp<int64_t>(shown.y - oy, INT32_MIN, INT32_MAX));
+    if (keptShift)
+        *keptShift = {dx, dy};
+    const EngineRect p = PictureRect();
+    const int32_t W = p.right - p.left, H = p.bottom - p.top;
+    // A scroll past the picture's size keeps nothing: the clears cover it.
     dx = std::clamp(dx, -W, W);
     dy = std::clamp(dy, -H, H);
     const bool nothingKept = dx == W || dx == -W || dy == H || dy == -H;
-    EngineRect source{0, 0, W, H};
+    EngineRect source = p;
     EngineRect clears[2];
     int32_t clearCount = 0;
-    EngineRect row{0, 0, W, H};
+    EngineRect row = p;
     if (dx > 0) {
-        source.right = W - dx;
-        clears[clearCount++] = {0, 0, dx, H};
-        row.left = dx;
+        source.right = p.right - dx;
+        clears[clearCount++] = {p.left, p.top, p.left + dx, p.bottom};
+        row.left = p.left + dx;
     } else if (dx < 0) {
-        source.left = -dx;
-        clears[clearCount++] = {W + dx, 0, W, H};
-        row.right = W + dx;
+        source.left = p.left - dx;
+        clears[clearCount++] = {p.right + dx, p.top, p.right, p.bottom};
+        row.right = p.right + dx;
     }
     if (dy > 0) {
-        source.bottom = H - dy;
-        row.bottom = dy;
+        source.bottom = p.bottom - dy;
+        row.bottom = p.top + dy;
         clears[clearCount++] = row;
     } else if (dy < 0) {
-        source.top = -dy;
-        row.top = H + dy;
+        source.top = p.top - dy;
+        row.top = p.bottom + dy;
         clears[clearCount++] = row;
     }
-    FlushQuads();
-    const plat::DeviceRect whole{0, 0, W, H};
+    const plat::DeviceRect whole = ToDevice(p);
     plat::DeviceRect keep = ToDevice(s.clip);
     s.device->SetClip(whole);
     // The kept picture moves with the view (a device may only move where

@@ -30,7 +30,8 @@ void NoteInput();
 // Milliseconds since the last input, or since start before any.
 uint64_t TimeSinceInput();
 
-// Sets the clip to the rectangle cut to the screen, or to the whole screen.
+// Sets the clip to the rectangle cut to the whole picture (the screen and
+// its margins), or to the whole screen.
 bool SetClipRect(const EngineRect* r);
 bool IsRectVisible(const EngineRect& r);
 // Cuts a blit of the source rectangle to the point so that it lies on the
@@ -42,9 +43,24 @@ bool SaveBackBuffer();
 // Copies only these rectangles of the back buffer into the spare surface
 // (where the kept picture changed in place).
 bool SaveBackBufferRects(const EngineRect* rects, int32_t count);
-// Moves the kept picture of the spare surface by (dx, dy), copies what is
-// kept of it into the back buffer and clears the strips it uncovers there.
-bool ScrollScreen(int32_t dx, int32_t dy);
+// The view's content moved by (dx, dy) on the screen. Where the device keeps
+// margins and the screen stays within them, the screen shows another part
+// of the kept picture; past them the kept picture of the spare surface
+// moves on that axis (three quarters of the margins then ahead of the
+// screen in the direction it went). What is kept of it is copied into the
+// back buffer in place and the strips it uncovers there are cleared.
+// keptShift receives how far the kept picture moved against the whole
+// picture (0, 0 within the margins; (dx, dy) without margins).
+bool ScrollScreen(int32_t dx, int32_t dy, PointI32* keptShift = nullptr);
+// The whole picture the device keeps, in screen coordinates: the screen and
+// the margins around it.
+EngineRect PictureRect();
+// Puts the screen back in the middle of the picture, for a frame drawn
+// whole (the same picture wherever the screen stood before).
+bool CentreScreen();
+// Asks the device for margins of `margin` pixels around the screen (both
+// targets cleared, the clip the screen); false where it keeps none.
+bool SetPictureMargin(int32_t margin);
 // Fills a rectangle of the back buffer with a colour in the display format.
 bool FillRect(uint32_t colour, const EngineRect& r);
 // Clears rectangles of the back buffer (or all of it) to black.

@@ -133,6 +133,14 @@ GammaRamp GammaRamp::Identity() {
     return ramp;
 }
 
+bool RenderDevice::SetPictureMargin(int32_t margin) {
+    return margin == 0;
+}
+
+bool RenderDevice::SetScreenOrigin(DevicePoint origin) {
+    return origin.x == 0 && origin.y == 0;
+}
+
 bool RenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
     const int32_t w = Mode().width, h = Mode().height;
     if (dx <= -w || dx >= w || dy <= -h || dy >= h || (dx == 0 && dy == 0))

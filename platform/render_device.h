@@ -172,6 +172,17 @@ public:
     // cleared to black; textures survive. Drawing needs a mode.
     virtual bool SetMode(const VideoMode& mode) = 0;
     virtual const VideoMode& Mode() const = 0;
+    // A picture larger than the screen by `margin` pixels on each side (both
+    // targets), of which the screen shows the part whose top-left corner
+    // lies at the screen origin (0 to 2 * margin each way; the middle after
+    // SetMode or SetPictureMargin, which clears both targets). Coordinates
+    // given to the device stay the screen's: they reach from -origin to the
+    // screen's size plus 2 * margin - origin. A device without margins
+    // refuses any but 0.
+    virtual bool SetPictureMargin(int32_t margin);
+    virtual int32_t PictureMargin() const { return 0; }
+    virtual bool SetScreenOrigin(DevicePoint origin);
+    virtual DevicePoint ScreenOrigin() const { return {}; }
 
     // Textures. The device keeps a CPU copy of every texture in its format,
     // zeroed at creation; Lock gives it, Unlock sends the changed rows on.

@@ -335,10 +335,24 @@ void DrawDirtyTerrain(MapViewFrame& f, const EngineRect& view) {
     Engine::SetClipRect(&view);
 }
 
+// The view with what the kept picture holds around it: a pass over the kept
+// still layer lists and keeps the margins the device keeps around the
+// screen too, so that a scroll within them finds them drawn.
+EngineRect KeptArea(const MapViewFrame& f) {
+    const EngineRect view = Viewport::GetRect();
+    if (!f.stillPass)
+        return view;
+    const EngineRect p = Engine::PictureRect();
+    int32_t w = 0, h = 0;
+    Engine::GetScreenSize(&w, &h);
+    return {view.left + p.left, view.top + p.top, view.right + p.right - w, view.bottom + p.bottom - h};
+}
+
 void KeepListedView(MapViewFrame& f, bool kept) {
     f.listsKept = kept;
     f.listedOrigin = Viewport::GetOrigin();
     f.listedView = Viewport::GetRect();
+    f.listedArea = KeptArea(f);
     Viewport::GetTileSize(f.listedTileWidth, f.listedTileHeight);
     f.listedMapWidth = f.mapWidth;
     f.listedMapHeight = f.mapHeight;
@@ -365,7 +379,7 @@ void RedrawDirtyRegion(MapViewFrame& f) {
     const WorldMap& map = GetWorldMap();
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
-    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, ListedArea(Viewport::GetRect(), tw, th))) {
+    for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, ListedArea(KeptArea(f), tw, th))) {
         ListBlock(f, map, MakeBlock(map, x, y));
         f.presentBlocks[BlockIndex(f, x, y)] = 1;
         VisitBlockCells(f, f.lists, x, y);
@@ -396,15 +410,20 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     Viewport::GetTileSize(tw, th);
     const int32_t season = f.season, nextSeason = f.nextSeason;
     SetSeasons(f);
+    const EngineRect kept = KeptArea(f);
     if (!f.listsKept || origin.x != f.listedOrigin.x + dx || origin.y != f.listedOrigin.y + dy ||
-        !(view == f.listedView) || tw != f.listedTileWidth || th != f.listedTileHeight ||
-        f.mapWidth != f.listedMapWidth || f.mapHeight != f.listedMapHeight ||
+        !(view == f.listedView) || kept.right - kept.left != f.listedArea.right - f.listedArea.left ||
+        kept.bottom - kept.top != f.listedArea.bottom - f.listedArea.top || tw != f.listedTileWidth ||
+        th != f.listedTileHeight || f.mapWidth != f.listedMapWidth || f.mapHeight != f.listedMapHeight ||
         f.listedTrees != MapViewOf().showTrees || season != f.season || nextSeason != f.nextSeason)
         return false;
     ShiftDrawLists(f.lists, dx, dy);
-    // The listed area before the scroll, in the new picture's coordinates.
-    const EngineRect area = ListedArea(view, tw, th);
-    const EngineRect before{area.left + dx, area.top + dy, area.right + dx, area.bottom + dy};
+    // The listed area before the scroll, in the new picture's coordinates
+    // (where the kept picture did not move against the whole picture, the
+    // same).
+    const EngineRect area = ListedArea(kept, tw, th);
+    const EngineRect last = ListedArea(f.listedArea, tw, th);
+    const EngineRect before{last.left + dx, last.top + dy, last.right + dx, last.bottom + dy};
     for (std::vector<BlockRecord>* blocks : {&f.landBlocks, &f.waterBlocks}) {
         size_t out = 0;
         for (BlockRecord& b : *blocks) {
@@ -420,7 +439,7 @@ bool ScrollDrawLists(MapViewFrame& f, int32_t dx, int32_t dy) {
     // The blocks that met no part of the listed area before.
     std::vector<std::pair<int32_t, int32_t>> fresh;
     std::array<EngineRect, 2> strips{};
-    const int32_t count = DirtyStrips(area, dx, dy, strips);
+    const int32_t count = DirtyStrips(area, before.left - area.left, before.top - area.top, strips);
     const BlockProjection blocks;
     for (int32_t i = 0; i < count; ++i) {
         for (auto [x, y] : WalkBlocksIn(f.mapWidth, f.mapHeight, strips[size_t(i)])) {
@@ -831,7 +850,7 @@ void QueueFrameSprites(MapViewFrame& f, bool drawDirect, uint32_t sprayNow) {
     // takes none out leaves them, and so the layers' sort, as they were.
     int32_t tw = 0, th = 0;
     Viewport::GetTileSize(tw, th);
-    const EngineRect area = ListedArea(Viewport::GetRect(), tw, th);
+    const EngineRect area = ListedArea(KeptArea(f), tw, th);
     MoverTiles listed;
     listed.bounds = {area.left - kBlock * tw, area.top - kBlock * th, area.right + kBlock * tw,
                      area.bottom + kBlock * th};
@@ -1042,8 +1061,17 @@ void DrawTerrainIn(MapViewFrame& f, const EngineRect& clip, const EngineRect& vi
 // and where a kept piece came, went or changed its look or order. `whole`
 // draws it all again.
 void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std::array<EngineRect, 2>& strips,
-                     int32_t dx, int32_t dy) {
+                     int32_t dx, int32_t dy, int32_t keptDx, int32_t keptDy) {
+    // What is drawn each frame is drawn in the view; the kept picture is
+    // kept over the margins around it too.
     const EngineRect view = Viewport::GetRect();
+    const EngineRect kept = KeptArea(f);
+    // The holes drawn each frame are worked out over all the kept picture
+    // may hold wherever the screen stands in it, so that they are the same
+    // for a scrolled frame and a whole one of the same view.
+    const int32_t margins = std::max(kept.right - kept.left - (view.right - view.left), 0);
+    const EngineRect reach{view.left - margins, view.top - margins, view.right + margins,
+                           view.bottom + margins};
     const uint32_t sprayNow = plat::Clock::Millis();
     QueueFrameSprites(f, false, sprayNow);
     if (int32_t(MapViewOf().waterDetail) != f.lastWaterDetail) {
@@ -1052,7 +1080,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     }
     // What is drawn each frame under the sprites.
     CoverGrid& under = f.stillCover;
-    under.Reset(view);
+    under.Reset(kept);
     std::vector<EngineRect>& boxes = f.stillBoxes;
     boxes.clear();
     WaterBoxes(f, boxes);
@@ -1089,12 +1117,12 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         // sight), and past that the overlay is drawn each frame everywhere.
         constexpr size_t kMostHoles = 64;
         for (int32_t cell = 16; cell <= 64; cell *= 2) {
-            overlayHoles = DisjointCover(onTop, view, cell, origin.x, origin.y);
+            overlayHoles = DisjointCover(onTop, reach, cell, origin.x, origin.y);
             if (overlayHoles.size() <= kMostHoles)
                 break;
         }
         if (overlayHoles.size() > kMostHoles)
-            overlayHoles = {view};
+            overlayHoles = {reach};
         for (const EngineRect& r : overlayHoles)
             under.Add(r);
     }
@@ -1117,6 +1145,8 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         p.extra = {q.u0, q.v0, q.u1, q.v1};
         pieces.push_back(p);
     }
+    // The layers' order holds what the clip shows: the margins too.
+    Engine::SetClipRect(&kept);
     for (int32_t layer = 0; layer < kMapLayers; ++layer) {
         Engine::EnsureLayerSorted(layer);
         DrawLayer& l = *Engine::Layer(layer);
@@ -1127,10 +1157,10 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         for (uint32_t i : l.order) {
             const DrawItem& it = l.items[i];
             if (!KeepableItem(it)) {
-                under.Add(ItemRect(it, view));
+                under.Add(ItemRect(it, kept));
                 continue;
             }
-            const StillPiece p = PieceOf(it, ItemRect(it, view));
+            const StillPiece p = PieceOf(it, ItemRect(it, kept));
             keptRects[i] = p.rect;
             const bool still = i < l.staticCount || StoodStill(f, p);
             if (!still || under.Meets(p.rect)) {
@@ -1141,7 +1171,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             pieces.push_back(p);
         }
     }
-    EndMoverAges(f, view);
+    EndMoverAges(f, kept);
     // Where the kept picture is drawn again: the uncovered strips (cleared
     // by the scroll; the second without the corner the first covers) and
     // where the kept pieces changed, cleared here. A frame that began
@@ -1171,20 +1201,21 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     f.keptOverlayHoles = overlayHoles;
     if (whole || !f.stillKept || !sameOverlay) {
         f.still.Keep(pieces);
-        cover.push_back(view);
+        cover.push_back(kept);
         clear = f.keptCopied;
     } else {
         std::vector<EngineRect> changed = holesChanged;
-        f.still.Diff(pieces, dx, dy, view, changed);
+        f.still.Diff(pieces, dx, dy, kept, changed);
         const auto inside = [](const EngineRect& r, const EngineRect& s) {
             return r.left >= s.left && r.top >= s.top && r.right <= s.right && r.bottom <= s.bottom;
         };
         for (EngineRect& r : changed)
-            r = {std::max(r.left, view.left), std::max(r.top, view.top), std::min(r.right, view.right),
-                 std::min(r.bottom, view.bottom)};
+            r = {std::max(r.left, kept.left), std::max(r.top, kept.top), std::min(r.right, kept.right),
+                 std::min(r.bottom, kept.bottom)};
         // A change wholly outside the picture kept from before lies in the
         // strips, which are drawn again anyway.
-        const EngineRect before{view.left + dx, view.top + dy, view.right + dx, view.bottom + dy};
+        const EngineRect before{kept.left + keptDx, kept.top + keptDy, kept.right + keptDx,
+                                kept.bottom + keptDy};
         std::erase_if(changed, [&](const EngineRect& r) {
             return r.left >= r.right || r.top >= r.bottom || (stripCount > 0 && inside(r, strips[0])) ||
                    (stripCount > 1 && inside(r, strips[1])) || (stripCount > 0 && !Meets(r, before));
@@ -1200,7 +1231,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             }
         } else {
             changed.insert(changed.end(), strips.begin(), strips.begin() + stripCount);
-            cover = DisjointCover(changed, view, 16);
+            cover = DisjointCover(changed, kept, 16);
             clear = true;
             // Past many places each block under several of them would be
             // drawn again for each: the whole view costs less. (A scroll
@@ -1208,7 +1239,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             // depth order puts elsewhere among their neighbours.)
             constexpr size_t kMostPlaces = 64;
             if (cover.size() > kMostPlaces)
-                cover = {view};
+                cover = {kept};
             // Places near each other are drawn as one where that adds at
             // most a square of 64 pixels: each place costs a round of calls.
             constexpr int64_t kJoinSlack = 64 * 64;
@@ -1234,19 +1265,19 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
             items.clear();
     }
     constexpr int32_t kCell = 64;
-    const int32_t gw = n == 0 ? 0 : std::max(0, (view.right - view.left + kCell - 1) / kCell);
-    const int32_t gh = n == 0 ? 0 : std::max(0, (view.bottom - view.top + kCell - 1) / kCell);
+    const int32_t gw = n == 0 ? 0 : std::max(0, (kept.right - kept.left + kCell - 1) / kCell);
+    const int32_t gh = n == 0 ? 0 : std::max(0, (kept.bottom - kept.top + kCell - 1) / kCell);
     std::vector<std::vector<uint32_t>>& cells = f.coverCells;
     cells.resize(size_t(gw) * size_t(gh));
     for (std::vector<uint32_t>& cell : cells)
         cell.clear();
     const auto forCells = [&](const EngineRect& r, auto&& visit) {
-        const int32_t l = std::max(r.left, view.left), t = std::max(r.top, view.top);
-        const int32_t rr = std::min(r.right, view.right), b = std::min(r.bottom, view.bottom);
+        const int32_t l = std::max(r.left, kept.left), t = std::max(r.top, kept.top);
+        const int32_t rr = std::min(r.right, kept.right), b = std::min(r.bottom, kept.bottom);
         if (l >= rr || t >= b || cells.empty())
             return;
-        for (int32_t cy = (t - view.top) / kCell; cy <= (b - 1 - view.top) / kCell; ++cy)
-            for (int32_t cx = (l - view.left) / kCell; cx <= (rr - 1 - view.left) / kCell; ++cx)
+        for (int32_t cy = (t - kept.top) / kCell; cy <= (b - 1 - kept.top) / kCell; ++cy)
+            for (int32_t cx = (l - kept.left) / kCell; cx <= (rr - 1 - kept.left) / kCell; ++cx)
                 visit(cells[size_t(cy) * size_t(gw) + size_t(cx)]);
     };
     for (uint32_t k = 0; k < n; ++k)
@@ -1280,7 +1311,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         Engine::SetClipRect(&c);
         if (clear)
             Engine::FillRect(0xFF000000u, c);
-        DrawTerrainIn(f, c, view);
+        DrawTerrainIn(f, c, kept);
         DrawRouteQuads(routesIn[k]);
         if (overlay) {
             for (const EngineRect& part : CoverWithout(c, overlayHoles)) {
@@ -1294,8 +1325,9 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         Engine::FlushQuads();
     }
     Engine::SetClipRect(&view);
-    // Unmoved, the kept picture changed only where it was drawn again.
-    if (!whole && f.stillKept && dx == 0 && dy == 0)
+    // Unmoved on the device, the kept picture changed only where it was
+    // drawn again.
+    if (!whole && f.stillKept && keptDx == 0 && keptDy == 0)
         Engine::SaveBackBufferRects(cover.data(), int32_t(cover.size()));
     else if (!cover.empty())
         Engine::SaveBackBuffer();
@@ -1566,12 +1598,17 @@ void RenderViewport(int32_t n) {
     if (Viewport::GetActiveCount() == 1) {
         const bool whole = v.fullRedraw != 0 || !f.keptCopied;
         const int32_t shiftX = f.scrollPending ? f.scrollDx : 0, shiftY = f.scrollPending ? f.scrollDy : 0;
+        // The kept picture's strips: those the scroll uncovered of it, none
+        // while the screen stays within the margins around it.
+        const EngineRect kept = KeptArea(f);
+        const int32_t keptX = f.stillPass ? f.keptShiftX : shiftX,
+                      keptY = f.stillPass ? f.keptShiftY : shiftY;
         if (v.fullRedraw) {
             f.dirtyCount = 1;
-            f.dirty[0] = view;
+            f.dirty[0] = kept;
             RedrawDirtyRegion(f);
         } else if (f.scrollPending && (f.scrollDx != 0 || f.scrollDy != 0)) {
-            f.dirtyCount = DirtyStrips(view, f.scrollDx, f.scrollDy, f.dirty);
+            f.dirtyCount = DirtyStrips(kept, keptX, keptY, f.dirty);
             // A rebuild asked for as well needs the whole walk.
             if (v.partialRedraw || v.objectRedraw || !ScrollDrawLists(f, f.scrollDx, f.scrollDy))
                 RedrawDirtyRegion(f);
@@ -1581,7 +1618,7 @@ void RenderViewport(int32_t n) {
         if (f.stillPass) {
             const int32_t strips = whole ? 0 : f.dirtyCount;
             ClearRequests(f);
-            StillLayerFrame(f, whole, strips, f.dirty, shiftX, shiftY);
+            StillLayerFrame(f, whole, strips, f.dirty, shiftX, shiftY, keptX, keptY);
             return;
         }
         DrawWaterPass(f);
@@ -1684,8 +1721,13 @@ void RenderMapFrame() {
     if (f.scrollMovedFurther)
         v.RequestFullRedraw();
     f.keptCopied = !v.fullRedraw && Viewport::GetCurrent() == 0;
+    PointI32 keptShift{f.scrollPending ? f.scrollDx : 0, f.scrollPending ? f.scrollDy : 0};
     if (f.keptCopied)
-        Engine::ScrollScreen(f.scrollPending ? f.scrollDx : 0, f.scrollPending ? f.scrollDy : 0);
+        Engine::ScrollScreen(keptShift.x, keptShift.y, &keptShift);
+    else
+        Engine::CentreScreen();
+    f.keptShiftX = keptShift.x;
+    f.keptShiftY = keptShift.y;
     if (GameClock* clock = GetGameClock()) {
         const GameDate date = clock->GetDate();
         if (date.day != f.lastDay) {

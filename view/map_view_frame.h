@@ -1,8 +1,10 @@
 // The map view's frame: once per frame every active viewport is drawn. The
 // static picture (terrain blocks, water) is kept in the engine's spare
-// surface between frames; a frame copies it back shifted by the scroll
-// since the last one and draws again only the strips the scroll uncovered,
-// or everything after a full-redraw request. Blocks of 4 x 4 tiles are
+// surface between frames, with margins around the screen where the device
+// keeps them; a frame copies it back shifted by the scroll since the last
+// one (or shows another part of it, within the margins) and draws again
+// only the strips the scroll uncovered, or everything after a full-redraw
+// request. Blocks of 4 x 4 tiles are
 // walked in screen order; each fills the block lists that the per-frame
 // passes (water, tile marks, the map overlay) draw from.
 #pragma once
@@ -67,6 +69,10 @@ public:
     uint8_t scrollPending = 0;
     int32_t scrollDx = 0, scrollDy = 0;
     uint8_t scrollMovedFurther = 0;
+    // How far this frame's scroll moved the kept picture against the whole
+    // picture the device keeps (none while the screen stays within its
+    // margins).
+    int32_t keptShiftX = 0, keptShiftY = 0;
 
     // The dirty rectangles of the viewport being drawn: 0 means every block.
     int32_t dirtyCount = 0;
@@ -138,6 +144,7 @@ public:
     bool listsKept = false;
     ScreenPoint listedOrigin{};
     EngineRect listedView{};
+    EngineRect listedArea{}; // the view with the margins it was listed for
     int32_t listedTileWidth = 0, listedTileHeight = 0;
     int32_t listedMapWidth = 0, listedMapHeight = 0;
     uint8_t listedTrees = 0;
@@ -199,6 +206,12 @@ MapViewFrame& MapViewFrameOf(World& world = CurrentWorld());
 // steps of the slowest vehicle at the farthest zoom, so that one that moves
 // is never kept and drawn again between its steps.
 constexpr uint32_t kMoverStillFrames = 60;
+
+// The margin the map view asks the device to keep around the screen: the
+// kept picture holds it too, so that a scroll of less than it on from the
+// middle draws no strips, and the picture moves (its strips drawn) only
+// past it.
+constexpr int32_t kMapPictureMargin = 32;
 
 // The requests of the rest of the program; served by the next frame.
 void RequestFullRedraw();

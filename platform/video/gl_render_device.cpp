@@ -22,11 +22,12 @@ layout(location = 1) in vec4 aColor;
 layout(location = 2) in vec2 aUv1;
 layout(location = 3) in vec2 aUv2;
 uniform vec2 uSize;
+uniform vec2 uShift;
 out vec4 vColor;
 out vec2 vUv1;
 out vec2 vUv2;
 void main() {
-    vec2 p = (aPos.xy + 0.5) / uSize * 2.0 - 1.0;
+    vec2 p = (aPos.xy + uShift + 0.5) / uSize * 2.0 - 1.0;
     gl_Position = vec4(p, 0.0, 1.0);
     vColor = aColor;
     vUv1 = aUv1;
@@ -107,11 +108,12 @@ void main() {
 )";
 
 const char* kPresentVs = R"(#version 330 core
+uniform vec4 uShown;
 out vec2 vUv;
 void main() {
     vec2 p = vec2(gl_VertexID == 1 || gl_VertexID == 3 ? 1.0 : 0.0, gl_VertexID >= 2 ? 1.0 : 0.0);
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-    vUv = vec2(p.x, 1.0 - p.y);
+    vUv = uShown.xy + vec2(p.x, 1.0 - p.y) * uShown.zw;
 }
 )";
 
@@ -177,6 +179,7 @@ GLenum PrimitiveOf(Primitive p) {
 }
 
 constexpr int32_t kMaxSide = 16384;
+constexpr int32_t kMaxMargin = 512;
 // The side of the tiles by which the device remembers where the back
 // buffer may differ from the spare picture.
 constexpr int32_t kTile = 32;
@@ -409,39 +412,69 @@ bool GlRenderDevice::SetMode(const VideoMode& mode) {
         return Fail("SetMode: only 16 and 32 bits");
     if (!window_.SetMode(mode.width, mode.height, mode.fullScreen))
         return Fail("SetMode: " + window_.Error());
+    mode_ = mode;
+    hasMode_ = MakeTargets();
+    // The window may have changed: the next presentation sets the swap
+    // interval again.
+    swapIntervalSet_ = false;
+    return hasMode_ && CheckGl("SetMode");
+}
+
+bool GlRenderDevice::SetPictureMargin(int32_t margin) {
+    if (margin < 0 || margin > kMaxMargin)
+        return Fail("SetPictureMargin: bad margin");
+    margin_ = margin;
+    if (!hasMode_)
+        return true;
+    hasMode_ = MakeTargets();
+    return hasMode_ && CheckGl("SetPictureMargin");
+}
+
+bool GlRenderDevice::SetScreenOrigin(DevicePoint origin) {
+    if (origin.x < 0 || origin.y < 0 || origin.x > 2 * margin_ || origin.y > 2 * margin_)
+        return Fail("SetScreenOrigin: outside the picture");
+    // The clip stays where it was on the screen.
+    clip_ = Intersect({clip_.left - shown_.x + origin.x, clip_.top - shown_.y + origin.y,
+                       clip_.right - shown_.x + origin.x, clip_.bottom - shown_.y + origin.y},
+                      {0, 0, pw_, ph_});
+    shown_ = origin;
+    stateDirty_ = true;
+    return true;
+}
+
+bool GlRenderDevice::MakeTargets() {
     DeleteTargets();
+    const VideoMode& mode = mode_;
+    pw_ = mode.width + 2 * margin_;
+    ph_ = mode.height + 2 * margin_;
     const GLenum internal = mode.bitDepth == 16 ? GL_RGB565 : GL_RGBA8;
     GLuint* fbos[3] = {&backFbo_, &spareFbo_, &tempFbo_};
     GLuint* texs[3] = {&backTex_, &spareTex_, &tempTex_};
     for (int i = 0; i < 3; ++i) {
         glGenTextures(1, texs[i]);
         glBindTexture(GL_TEXTURE_2D, *texs[i]);
-        glTexStorage2D(GL_TEXTURE_2D, 1, internal, mode.width, mode.height);
+        glTexStorage2D(GL_TEXTURE_2D, 1, internal, pw_, ph_);
         glGenFramebuffers(1, fbos[i]);
         glBindFramebuffer(GL_FRAMEBUFFER, *fbos[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texs[i], 0);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             DeleteTargets();
-            hasMode_ = false;
-            return Fail("SetMode: the render target is not complete");
+            return Fail("the render target is not complete");
         }
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    mode_ = mode;
-    hasMode_ = true;
-    clip_ = {0, 0, mode.width, mode.height};
+    // The screen in the middle of the picture, the clip over it.
+    shown_ = {margin_, margin_};
+    clip_ = {margin_, margin_, margin_ + mode.width, margin_ + mode.height};
     // Both targets are black: they differ nowhere.
     spareOrigin_ = {};
-    tilesWide_ = (mode.width + kTile - 1) / kTile;
-    tilesHigh_ = (mode.height + kTile - 1) / kTile;
+    tilesWide_ = (pw_ + kTile - 1) / kTile;
+    tilesHigh_ = (ph_ + kTile - 1) / kTile;
     differ_.assign(static_cast<size_t>(tilesWide_) * static_cast<size_t>(tilesHigh_), 0);
     stateDirty_ = true;
-    // The window may have changed: the next presentation sets the swap
-    // interval again.
-    swapIntervalSet_ = false;
-    return CheckGl("SetMode");
+    return true;
 }
 
 GlRenderDevice::Texture* GlRenderDevice::Find(TextureId id) {
@@ -582,22 +615,23 @@ bool GlRenderDevice::BindTexture(int stage, TextureId id) {
 bool GlRenderDevice::SetClip(const DeviceRect& rect) {
     if (!hasMode_)
         return Fail("SetClip: no mode");
+    const DeviceRect in = InPicture(rect);
     DeviceRect r;
-    r.left = std::clamp(rect.left, 0, mode_.width);
-    r.top = std::clamp(rect.top, 0, mode_.height);
-    r.right = std::clamp(rect.right, r.left, mode_.width);
-    r.bottom = std::clamp(rect.bottom, r.top, mode_.height);
+    r.left = std::clamp(in.left, 0, pw_);
+    r.top = std::clamp(in.top, 0, ph_);
+    r.right = std::clamp(in.right, r.left, pw_);
+    r.bottom = std::clamp(in.bottom, r.top, ph_);
     clip_ = r;
     return true;
 }
 
 DeviceRect GlRenderDevice::Limit(RenderTarget t) const {
-    return t == RenderTarget::BackBuffer ? clip_ : DeviceRect{0, 0, mode_.width, mode_.height};
+    return t == RenderTarget::BackBuffer ? clip_ : DeviceRect{0, 0, pw_, ph_};
 }
 
 void GlRenderDevice::BindTarget(RenderTarget target) {
     glBindFramebuffer(GL_FRAMEBUFFER, TargetFbo(target));
-    glViewport(0, 0, mode_.width, mode_.height);
+    glViewport(0, 0, pw_, ph_);
 }
 
 GlRenderDevice::Program* GlRenderDevice::DrawProgram() {
@@ -633,7 +667,8 @@ bool GlRenderDevice::ApplyGlState() {
     if (program == nullptr)
         return false;
     glUseProgram(program->name);
-    glUniform2f(program->U("uSize"), static_cast<float>(mode_.width), static_cast<float>(mode_.height));
+    glUniform2f(program->U("uSize"), static_cast<float>(pw_), static_cast<float>(ph_));
+    glUniform2f(program->U("uShift"), static_cast<float>(shown_.x), static_cast<float>(shown_.y));
     const RenderState& s = state_;
     if (s.blendEnable) {
         glEnable(GL_BLEND);
@@ -687,9 +722,10 @@ bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t 
     }
     constexpr float kFar = 1 << 20;
     if (minX > -kFar && minY > -kFar && maxX < kFar && maxY < kFar)
-        MarkDiffer(Intersect(
-            clip_, {static_cast<int32_t>(std::floor(minX)) - 1, static_cast<int32_t>(std::floor(minY)) - 1,
-                    static_cast<int32_t>(std::ceil(maxX)) + 2, static_cast<int32_t>(std::ceil(maxY)) + 2}));
+        MarkDiffer(Intersect(clip_, InPicture({static_cast<int32_t>(std::floor(minX)) - 1,
+                                               static_cast<int32_t>(std::floor(minY)) - 1,
+                                               static_cast<int32_t>(std::ceil(maxX)) + 2,
+                                               static_cast<int32_t>(std::ceil(maxY)) + 2})));
     else
         MarkDiffer(clip_);
     if (indices != nullptr) {
@@ -748,9 +784,10 @@ size_t GlRenderDevice::StreamIndices(const uint16_t* indices, int32_t count) {
     return offset;
 }
 
-bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_t argb) {
+bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& screenRect, uint32_t argb) {
     if (!hasMode_)
         return Fail("Fill: no mode");
+    const DeviceRect rect = InPicture(screenRect);
     const DeviceRect lim = Limit(target);
     const int32_t l = std::max(rect.left, lim.left), t = std::max(rect.top, lim.top);
     const int32_t r = std::min(rect.right, lim.right), b = std::min(rect.bottom, lim.bottom);
@@ -765,20 +802,20 @@ bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_t 
     glClearColor(static_cast<float>((argb >> 16) & 0xFF) / 255.0f,
                  static_cast<float>((argb >> 8) & 0xFF) / 255.0f, static_cast<float>(argb & 0xFF) / 255.0f,
                  1.0f);
-    ForRingPieces({l, t, r, b}, Origin(target), mode_.width, mode_.height,
-                  [](const DeviceRect& piece, DevicePoint stored) {
-                      glScissor(stored.x, stored.y, piece.Width(), piece.Height());
-                      glClear(GL_COLOR_BUFFER_BIT);
-                  });
+    ForRingPieces({l, t, r, b}, Origin(target), pw_, ph_, [](const DeviceRect& piece, DevicePoint stored) {
+        glScissor(stored.x, stored.y, piece.Width(), piece.Height());
+        glClear(GL_COLOR_BUFFER_BIT);
+    });
     MarkDiffer({l, t, r, b});
     return CheckGl("Fill");
 }
 
-bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, const DeviceRect& from) {
+bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint screenAt, RenderTarget src, const DeviceRect& from) {
     if (!hasMode_)
         return Fail("Copy: no mode");
-    DeviceRect f = from;
-    if (!ClipCopyRect(at, f, mode_.width, mode_.height, Limit(dst)))
+    DevicePoint at{screenAt.x + shown_.x, screenAt.y + shown_.y};
+    DeviceRect f = InPicture(from);
+    if (!ClipCopyRect(at, f, pw_, ph_, Limit(dst)))
         return true;
     glDisable(GL_SCISSOR_TEST);
     if (src != dst && at.x == f.left && at.y == f.top) {
@@ -812,7 +849,7 @@ bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, co
 
 void GlRenderDevice::CopyPieces(DevicePoint readOrigin, const DeviceRect& from, DevicePoint drawOrigin,
                                 DevicePoint at) {
-    const int32_t w = mode_.width, h = mode_.height;
+    const int32_t w = pw_, h = ph_;
     ForRingPieces(from, readOrigin, w, h, [&](const DeviceRect& part, DevicePoint read) {
         const DeviceRect to{at.x + part.left - from.left, at.y + part.top - from.top,
                             at.x + part.right - from.left, at.y + part.bottom - from.top};
@@ -832,7 +869,7 @@ bool GlRenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0)
         return true;
     // The picture stays where it is stored; it starts elsewhere.
-    const int32_t w = mode_.width, h = mode_.height;
+    const int32_t w = pw_, h = ph_;
     spareOrigin_.x = ((spareOrigin_.x - dx % w) % w + w) % w;
     spareOrigin_.y = ((spareOrigin_.y - dy % h) % h + h) % h;
     MarkDiffer({0, 0, w, h});
@@ -842,7 +879,7 @@ bool GlRenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
 void GlRenderDevice::UnrollSpare() {
     if (spareOrigin_.x == 0 && spareOrigin_.y == 0)
         return;
-    const DeviceRect whole{0, 0, mode_.width, mode_.height};
+    const DeviceRect whole{0, 0, pw_, ph_};
     glDisable(GL_SCISSOR_TEST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, spareFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, tempFbo_);
@@ -856,7 +893,7 @@ void GlRenderDevice::UnrollSpare() {
 }
 
 void GlRenderDevice::MarkDiffer(const DeviceRect& r) {
-    const DeviceRect c = Intersect(r, {0, 0, mode_.width, mode_.height});
+    const DeviceRect c = Intersect(r, {0, 0, pw_, ph_});
     if (c.right <= c.left || c.bottom <= c.top)
         return;
     for (int32_t ty = c.top / kTile; ty <= (c.bottom - 1) / kTile; ++ty)
@@ -869,8 +906,8 @@ void GlRenderDevice::MarkSame(const DeviceRect& r) {
     // ends with the picture).
     const int32_t tx0 = std::max(r.left, 0) / kTile + (std::max(r.left, 0) % kTile != 0 ? 1 : 0);
     const int32_t ty0 = std::max(r.top, 0) / kTile + (std::max(r.top, 0) % kTile != 0 ? 1 : 0);
-    const int32_t tx1 = r.right >= mode_.width ? tilesWide_ : r.right / kTile;
-    const int32_t ty1 = r.bottom >= mode_.height ? tilesHigh_ : r.bottom / kTile;
+    const int32_t tx1 = r.right >= pw_ ? tilesWide_ : r.right / kTile;
+    const int32_t ty1 = r.bottom >= ph_ ? tilesHigh_ : r.bottom / kTile;
     for (int32_t ty = ty0; ty < ty1; ++ty)
         for (int32_t tx = tx0; tx < tx1; ++tx)
             differ_[static_cast<size_t>(ty * tilesWide_ + tx)] = 0;
@@ -878,7 +915,7 @@ void GlRenderDevice::MarkSame(const DeviceRect& r) {
 
 void GlRenderDevice::DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out) const {
     out.clear();
-    const DeviceRect c = Intersect(r, {0, 0, mode_.width, mode_.height});
+    const DeviceRect c = Intersect(r, {0, 0, pw_, ph_});
     if (c.right <= c.left || c.bottom <= c.top)
         return;
     // Runs of differing tiles along each row of tiles, a run joined to the
@@ -917,13 +954,14 @@ void GlRenderDevice::DifferIn(const DeviceRect& r, std::vector<DeviceRect>& out)
         run = Intersect(run, c);
 }
 
-bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, const DeviceRect& from,
+bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint screenAt, TextureId src, const DeviceRect& from,
                           bool useKey) {
     if (!hasMode_)
         return Fail("Blit: no mode");
     Texture* t = Find(src);
     if (t == nullptr)
         return Fail("Blit: unknown texture");
+    DevicePoint at{screenAt.x + shown_.x, screenAt.y + shown_.y};
     DeviceRect f = from;
     if (!ClipCopyRect(at, f, t->view.width, t->view.height, Limit(dst)))
         return true;
@@ -941,7 +979,8 @@ bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, const
     MarkDiffer({at.x, at.y, at.x + f.Width(), at.y + f.Height()});
     BindTarget(dst);
     glUseProgram(blit_.name);
-    glUniform2f(blit_.U("uSize"), static_cast<float>(mode_.width), static_cast<float>(mode_.height));
+    glUniform2f(blit_.U("uSize"), static_cast<float>(pw_), static_cast<float>(ph_));
+    glUniform2f(blit_.U("uShift"), 0.0f, 0.0f);
     glUniform1i(blit_.U("uUseKey"), useKey && t->keyed ? 1 : 0);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
@@ -985,14 +1024,18 @@ bool GlRenderDevice::Present(bool vsync) {
         // stands, turned upright for the window: far cheaper than drawing
         // it on a software rasteriser.
         glBindFramebuffer(GL_READ_FRAMEBUFFER, backFbo_);
-        glBlitFramebuffer(0, 0, mode_.width, mode_.height, pic.left, h - pic.top, pic.right, h - pic.bottom,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(shown_.x, shown_.y, shown_.x + mode_.width, shown_.y + mode_.height, pic.left,
+                          h - pic.top, pic.right, h - pic.bottom, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     } else {
         glViewport(pic.left, h - pic.bottom, pic.Width(), pic.Height());
         // Through an identity ramp the lookups change nothing: the plain
         // program samples the picture alike and leaves them out.
         Program& present = identityGamma_ ? presentPlain_ : present_;
         glUseProgram(present.name);
+        glUniform4f(present.U("uShown"), static_cast<float>(shown_.x) / static_cast<float>(pw_),
+                    static_cast<float>(shown_.y) / static_cast<float>(ph_),
+                    static_cast<float>(mode_.width) / static_cast<float>(pw_),
+                    static_cast<float>(mode_.height) / static_cast<float>(ph_));
         // Scaled, the filtered values fall between the levels.
         if (mode_.bitDepth == 16 && exact)
             glUniform3f(present.U("uLevels"), 31.0f, 63.0f, 31.0f);
@@ -1030,11 +1073,13 @@ bool GlRenderDevice::SetGamma(const GammaRamp& ramp) {
     return true;
 }
 
-bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& rect, std::vector<uint32_t>& argb) {
+bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& screenRect,
+                                std::vector<uint32_t>& argb) {
     if (!hasMode_)
         return Fail("ReadPixels: no mode");
-    if (rect.left < 0 || rect.top < 0 || rect.right > mode_.width || rect.bottom > mode_.height ||
-        rect.Width() < 1 || rect.Height() < 1)
+    const DeviceRect rect = InPicture(screenRect);
+    if (rect.left < 0 || rect.top < 0 || rect.right > pw_ || rect.bottom > ph_ || rect.Width() < 1 ||
+        rect.Height() < 1)
         return Fail("ReadPixels: rectangle outside the target");
     const size_t n = static_cast<size_t>(rect.Width()) * rect.Height();
     if (target == RenderTarget::Spare)

@@ -5,6 +5,9 @@
 // back buffer is presented scaled into the window through the gamma ramp
 // (copied as it stands when it fills the window unscaled and the ramp is
 // the identity; drawn without the lookups when only the ramp is).
+// Both may be larger than the screen by a margin on each side; the screen
+// shows a part of them, and coordinates given to the device are the
+// screen's, moved onto the picture here.
 // The spare picture is kept as a ring: a scroll moves where it starts, and
 // the device remembers, by tiles, where the back buffer may differ from it,
 // so that a copy between the two in place moves only those tiles.
@@ -42,6 +45,10 @@ public:
 
     bool SetMode(const VideoMode& mode) override;
     const VideoMode& Mode() const override { return mode_; }
+    bool SetPictureMargin(int32_t margin) override;
+    int32_t PictureMargin() const override { return margin_; }
+    bool SetScreenOrigin(DevicePoint origin) override;
+    DevicePoint ScreenOrigin() const override { return shown_; }
 
     TextureId CreateTexture(int32_t width, int32_t height, PixelFormat format) override;
     void DestroyTexture(TextureId id) override;
@@ -98,6 +105,13 @@ private:
     // with LastError() when it cannot be built.
     Program* DrawProgram();
     void DeleteTargets();
+    // The back buffer, the spare and the temporary target at the picture's
+    // size, black, with the screen in the middle of them.
+    bool MakeTargets();
+    // A rectangle of the screen where it lies on the picture.
+    DeviceRect InPicture(const DeviceRect& r) const {
+        return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
+    }
     void BindTarget(RenderTarget target);
     bool ApplyGlState();
     GLuint TargetFbo(RenderTarget t) const { return t == RenderTarget::BackBuffer ? backFbo_ : spareFbo_; }
@@ -129,6 +143,9 @@ private:
     RenderCaps caps_;
     VideoMode mode_{};
     bool hasMode_ = false;
+    int32_t margin_ = 0;
+    int32_t pw_ = 0, ph_ = 0; // the targets' size: the screen and the margins
+    DevicePoint shown_{};     // where the screen's top-left corner lies on them
     std::string lastError_;
     std::map<TextureId, Texture> textures_;
     TextureId nextId_ = 1;

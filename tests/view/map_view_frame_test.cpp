@@ -4,6 +4,7 @@
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
+#include "engine/screen.h"
 #include "engine/surfaces.h"
 #include "engine/tga_writer.h"
 #include "engine/tiled_image.h"
@@ -1157,12 +1158,14 @@ TEST_F(MapViewScrollTest, ScrolledFrameDrawsAsAFullFrame) {
     }
 }
 
-// The scroll fixture's map drawn whole through a painting device, near
-// enough that the map fills the view to its edges; the fixture's device
-// again when it goes, however the test ends.
+// The scroll fixture's map drawn whole through a painting device that keeps
+// the game's margins around the screen (or the margins given), near enough
+// that the map fills the view to its edges; the fixture's device again when
+// it goes, however the test ends.
 class PaintedView {
 public:
-    explicit PaintedView(plat::NullRenderDevice& device) : device_(device), painter_(device) {}
+    explicit PaintedView(plat::NullRenderDevice& device, int32_t margin = kMapPictureMargin)
+        : device_(device), painter_(device), margin_(margin) {}
     ~PaintedView() {
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();
@@ -1170,7 +1173,8 @@ public:
     }
     bool Start() {
         Engine::ReleaseEngine();
-        if (!Engine::EngineInit(&painter_, {}, DisplayMode{1024, 768, 16, 60, 0}))
+        if (!Engine::EngineInit(&painter_, {}, DisplayMode{1024, 768, 16, 60, 0}) ||
+            !Engine::SetPictureMargin(margin_))
             return false;
         EngineRect rect{0, 0, 1024, 768};
         Viewport::SetActive(0, true, &rect);
@@ -1180,11 +1184,13 @@ public:
         RenderMapFrame();
         return true;
     }
-    const std::vector<uint64_t>& Back() const { return painter_.Back(); }
+    // What the screen shows.
+    std::vector<uint64_t> Back() const { return painter_.Shown(); }
 
 private:
     plat::NullRenderDevice& device_;
     PaintingDevice painter_;
+    int32_t margin_;
 };
 
 // What a scroll frame, and a steady frame after it, show equals what a
@@ -1195,122 +1201,126 @@ private:
 // without a request, and after scrolls that keep nothing of the picture.
 TEST_F(MapViewScrollTest, ScrolledPictureEqualsAWholeRedrawPixelForPixel) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
-    PaintedView painter(device);
-    ASSERT_TRUE(painter.Start());
-    ASSERT_GT(MapViewFrameOf().terrainBlocksDrawn, 0u);
-    ASSERT_FALSE(MapViewFrameOf().lists.buildings.empty());
-    const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
-    ASSERT_NE(look, 0u);
-    // Movers drawn after the still sprites, about the mountain at (26, 37)
-    // (4 x 4 tiles): behind it (a vehicle behind a house, partly hidden by
-    // it), in front of it and beside it, one moved each step; and one on
-    // the vehicles' layer, over the still sprites wherever it stands.
-    const auto frame = [look](int32_t step) {
-        SetToolPreviewDrawing([look, step] {
-            // The last comes from behind the tree at (36, 40) and goes away
-            // again.
-            for (auto [x, y] : {std::pair{25 + step % 3, 36},
-                                {27, 41 + step % 2},
-                                {31, 38 - step % 4},
-                                step % 2 ? std::pair{44, 10} : std::pair{36, 41}}) {
-                EngineRect r = Viewport::TileBounds(x, y);
-                r.top -= 2 * (r.bottom - r.top);
-                Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3}, 0, 1,
+    // On a device without margins around the screen, and with the game's.
+    for (const int32_t margin : {0, kMapPictureMargin}) {
+        SCOPED_TRACE(margin);
+        PaintedView painter(device, margin);
+        ASSERT_TRUE(painter.Start());
+        ASSERT_GT(MapViewFrameOf().terrainBlocksDrawn, 0u);
+        ASSERT_FALSE(MapViewFrameOf().lists.buildings.empty());
+        const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
+        ASSERT_NE(look, 0u);
+        // Movers drawn after the still sprites, about the mountain at (26, 37)
+        // (4 x 4 tiles): behind it (a vehicle behind a house, partly hidden by
+        // it), in front of it and beside it, one moved each step; and one on
+        // the vehicles' layer, over the still sprites wherever it stands.
+        const auto frame = [look](int32_t step) {
+            SetToolPreviewDrawing([look, step] {
+                // The last comes from behind the tree at (36, 40) and goes away
+                // again.
+                for (auto [x, y] : {std::pair{25 + step % 3, 36},
+                                    {27, 41 + step % 2},
+                                    {31, 38 - step % 4},
+                                    step % 2 ? std::pair{44, 10} : std::pair{36, 41}}) {
+                    EngineRect r = Viewport::TileBounds(x, y);
+                    r.top -= 2 * (r.bottom - r.top);
+                    Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, r, {x * 4, y * 4, x * 4 + 3, y * 4 + 3},
+                                              0, 1, 1, 0, 0);
+                }
+                const int32_t x = 24 + step % 5, y = 38;
+                const EngineRect r = Viewport::TileBounds(x, y);
+                Engine::QueueSpriteTinted(2, look, 0x80FFFFFFu, r, {x * 4, y * 4, x * 4 + 4, y * 4 + 4}, 0, 1,
                                           1, 0, 0);
+            });
+            RenderMapFrame();
+        };
+        // Also scrolls within the margin of listed blocks below and beside the
+        // view, and ones past it.
+        const std::pair<int32_t, int32_t> scrolls[] = {
+            {8, 0},    {0, -8},    {-8, 8}, {37, -21}, {-96, 72},  {96, -72}, {1, 1},
+            {300, 40}, {-1200, 0}, {5, -3}, {0, -120}, {-40, -64}, {0, -400}, {-250, 180}};
+        // The world changes in sight, and asks the view to list its objects
+        // again: a tree in the middle of the view is cut down, and one planted
+        // on free land near it.
+        const auto changeInSight = [] {
+            const EngineRect view = Viewport::GetRect();
+            const EngineRect middle{view.left + 200, view.top + 150, view.right - 200, view.bottom - 150};
+            WorldMap& map = GetWorldMap();
+            for (const TreeRecord& t : MapViewFrameOf().lists.trees)
+                if (t.rect.left >= middle.left && t.rect.right <= middle.right && t.rect.top >= middle.top &&
+                    t.rect.bottom <= middle.bottom) {
+                    map.RemoveDecorationAt(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));
+                    break;
+                }
+            const MapCell c =
+                Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
+            bool planted = false;
+            for (int32_t y = c.y - 4; y <= c.y + 4 && !planted; ++y)
+                for (int32_t x = c.x - 4; x <= c.x + 4 && !planted; ++x)
+                    if (x > 0 && y > 0 && x < 40 && x != 21 && y % 6 != 0 && (x % 5 != 1 || y % 3 != 1) &&
+                        map.GetBuildingAt(uint32_t(x), uint32_t(y)) == 0 &&
+                        map.IsDecorationFree(uint32_t(x), uint32_t(y)))
+                        planted = map.PlaceDecoration(uint32_t(x), uint32_t(y), 3, 0);
+            EXPECT_TRUE(planted);
+            RequestObjectRedraw();
+        };
+        int32_t step = 0;
+        uint32_t moversDrawn = 0;
+        for (auto [dx, dy] : scrolls) {
+            if (++step == 5) {
+                // A mountain in sight takes another picture without a request.
+                for (const BuildingRecord& b : MapViewFrameOf().lists.buildings)
+                    if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)))
+                        m->SetHighlight(1);
             }
-            const int32_t x = 24 + step % 5, y = 38;
-            const EngineRect r = Viewport::TileBounds(x, y);
-            Engine::QueueSpriteTinted(2, look, 0x80FFFFFFu, r, {x * 4, y * 4, x * 4 + 4, y * 4 + 4}, 0, 1, 1,
-                                      0, 0);
-        });
-        RenderMapFrame();
-    };
-    // Also scrolls within the margin of listed blocks below and beside the
-    // view, and ones past it.
-    const std::pair<int32_t, int32_t> scrolls[] = {{8, 0},    {0, -8},    {-8, 8},   {37, -21},  {-96, 72},
-                                                   {96, -72}, {1, 1},     {300, 40}, {-1200, 0}, {5, -3},
-                                                   {0, -120}, {-40, -64}, {0, -400}, {-250, 180}};
-    // The world changes in sight, and asks the view to list its objects
-    // again: a tree in the middle of the view is cut down, and one planted
-    // on free land near it.
-    const auto changeInSight = [] {
-        const EngineRect view = Viewport::GetRect();
-        const EngineRect middle{view.left + 200, view.top + 150, view.right - 200, view.bottom - 150};
-        WorldMap& map = GetWorldMap();
-        for (const TreeRecord& t : MapViewFrameOf().lists.trees)
-            if (t.rect.left >= middle.left && t.rect.right <= middle.right && t.rect.top >= middle.top &&
-                t.rect.bottom <= middle.bottom) {
-                map.RemoveDecorationAt(uint32_t(t.footprint.left / 4), uint32_t(t.footprint.top / 4));
-                break;
+            // The world changes with a scroll, and while the view stands still.
+            if (step == 3 || step == 10)
+                changeInSight();
+            Scroll(dx, dy);
+            frame(step);
+            const std::vector<uint64_t> scrolled = painter.Back();
+            moversDrawn += uint32_t(Engine::Layer(1)->items.size() - Engine::Layer(1)->staticCount);
+            const bool changedSince = step == 6 || step == 12;
+            if (changedSince)
+                changeInSight();
+            frame(step);
+            const std::vector<uint64_t> steady = painter.Back();
+            RequestFullRedraw();
+            frame(step);
+            const std::vector<uint64_t> full = painter.Back();
+            // A whole picture drawn without keeping anything: every still piece
+            // drawn in its order among the movers.
+            MapViewFrameOf().keepStillLayer = false;
+            RequestFullRedraw();
+            frame(step);
+            const std::vector<uint64_t> whole = painter.Back();
+            MapViewFrameOf().keepStillLayer = true;
+            EXPECT_EQ(DifferingPixels(full, whole), 0u) << dx << "," << dy;
+            if (!changedSince) {
+                EXPECT_EQ(DifferingPixels(scrolled, full), 0u) << dx << "," << dy;
             }
-        const MapCell c =
-            Viewport::ScreenToCell({(view.left + view.right) / 2, (view.top + view.bottom) / 2});
-        bool planted = false;
-        for (int32_t y = c.y - 4; y <= c.y + 4 && !planted; ++y)
-            for (int32_t x = c.x - 4; x <= c.x + 4 && !planted; ++x)
-                if (x > 0 && y > 0 && x < 40 && x != 21 && y % 6 != 0 && (x % 5 != 1 || y % 3 != 1) &&
-                    map.GetBuildingAt(uint32_t(x), uint32_t(y)) == 0 &&
-                    map.IsDecorationFree(uint32_t(x), uint32_t(y)))
-                    planted = map.PlaceDecoration(uint32_t(x), uint32_t(y), 3, 0);
-        EXPECT_TRUE(planted);
-        RequestObjectRedraw();
-    };
-    int32_t step = 0;
-    uint32_t moversDrawn = 0;
-    for (auto [dx, dy] : scrolls) {
-        if (++step == 5) {
-            // A mountain in sight takes another picture without a request.
-            for (const BuildingRecord& b : MapViewFrameOf().lists.buildings)
-                if (auto* m = dynamic_cast<Mountain*>(BuildingFromId(b.building)))
-                    m->SetHighlight(1);
+            EXPECT_EQ(DifferingPixels(steady, full), 0u) << dx << "," << dy;
+            // The movers move on while the view stands still: what was left
+            // out of the kept picture behind them comes back, what they now
+            // pass behind is left out.
+            RequestFullRedraw();
+            frame(step);
+            frame(step + 1);
+            const std::vector<uint64_t> moved = painter.Back();
+            // And the next frame starts from the picture kept after that one.
+            frame(step + 1);
+            const std::vector<uint64_t> movedSteady = painter.Back();
+            MapViewFrameOf().keepStillLayer = false;
+            RequestFullRedraw();
+            frame(step + 1);
+            MapViewFrameOf().keepStillLayer = true;
+            EXPECT_EQ(DifferingPixels(moved, painter.Back()), 0u) << dx << "," << dy;
+            EXPECT_EQ(DifferingPixels(movedSteady, painter.Back()), 0u) << dx << "," << dy;
+            RequestFullRedraw();
+            frame(step);
         }
-        // The world changes with a scroll, and while the view stands still.
-        if (step == 3 || step == 10)
-            changeInSight();
-        Scroll(dx, dy);
-        frame(step);
-        const std::vector<uint64_t> scrolled = painter.Back();
-        moversDrawn += uint32_t(Engine::Layer(1)->items.size() - Engine::Layer(1)->staticCount);
-        const bool changedSince = step == 6 || step == 12;
-        if (changedSince)
-            changeInSight();
-        frame(step);
-        const std::vector<uint64_t> steady = painter.Back();
-        RequestFullRedraw();
-        frame(step);
-        const std::vector<uint64_t> full = painter.Back();
-        // A whole picture drawn without keeping anything: every still piece
-        // drawn in its order among the movers.
-        MapViewFrameOf().keepStillLayer = false;
-        RequestFullRedraw();
-        frame(step);
-        const std::vector<uint64_t> whole = painter.Back();
-        MapViewFrameOf().keepStillLayer = true;
-        EXPECT_EQ(DifferingPixels(full, whole), 0u) << dx << "," << dy;
-        if (!changedSince) {
-            EXPECT_EQ(DifferingPixels(scrolled, full), 0u) << dx << "," << dy;
-        }
-        EXPECT_EQ(DifferingPixels(steady, full), 0u) << dx << "," << dy;
-        // The movers move on while the view stands still: what was left
-        // out of the kept picture behind them comes back, what they now
-        // pass behind is left out.
-        RequestFullRedraw();
-        frame(step);
-        frame(step + 1);
-        const std::vector<uint64_t> moved = painter.Back();
-        // And the next frame starts from the picture kept after that one.
-        frame(step + 1);
-        const std::vector<uint64_t> movedSteady = painter.Back();
-        MapViewFrameOf().keepStillLayer = false;
-        RequestFullRedraw();
-        frame(step + 1);
-        MapViewFrameOf().keepStillLayer = true;
-        EXPECT_EQ(DifferingPixels(moved, painter.Back()), 0u) << dx << "," << dy;
-        EXPECT_EQ(DifferingPixels(movedSteady, painter.Back()), 0u) << dx << "," << dy;
-        RequestFullRedraw();
-        frame(step);
+        EXPECT_GT(moversDrawn, 0u);
     }
-    EXPECT_GT(moversDrawn, 0u);
 }
 
 // Movers that stand still for a while are kept in the picture like the
@@ -1435,6 +1445,52 @@ TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
     }
 }
 
+// The pixels of the strips the last frame's scroll uncovered of the kept
+// picture (none while the screen stayed within the margins around it).
+uint32_t KeptStripPixels() {
+    const MapViewFrame& f = MapViewFrameOf();
+    const EngineRect p = Engine::PictureRect();
+    const int32_t w = p.right - p.left, h = p.bottom - p.top;
+    const int32_t dx = std::min(std::abs(f.keptShiftX), w), dy = std::min(std::abs(f.keptShiftY), h);
+    return uint32_t(dx * h + dy * (w - dx));
+}
+
+// With margins kept around the screen, a scroll that leaves the screen
+// within them draws nothing of the kept picture again and lists no block;
+// one past them moves the picture on that axis, most of the margins then
+// ahead of the screen, and draws the strips it uncovered of the whole
+// picture. The picture stays what a whole redraw shows.
+TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
+    MapViewOf().waterDetail = 0; // the waves follow the real clock
+    PaintedView painter(device);
+    ASSERT_TRUE(painter.Start());
+    static_assert(kMapPictureMargin == 32, "the steps below place the screen in margins of 32");
+    const MapViewFrame& f = MapViewFrameOf();
+    // The screen starts in the middle of the picture, at 32, 32.
+    const std::pair<int32_t, int32_t> moves[] = {{8, 0}, {24, -8}, {-8, 8}, {16, 0}, {-40, -40}, {-50, 0}};
+    // Where the screen stands after each (x, y), and how far the picture
+    // moved.
+    const std::array<int32_t, 4> expected[] = {{24, 32, 0, 0},  {0, 40, 0, 0},      {8, 32, 0, 0},
+                                               {48, 32, 56, 0}, {16, 16, -72, -56}, {16, 16, -50, 0}};
+    for (size_t k = 0; k < std::size(moves); ++k) {
+        const auto [dx, dy] = moves[k];
+        Scroll(dx, dy);
+        RenderMapFrame();
+        const EngineRect p = Engine::PictureRect();
+        EXPECT_EQ((std::array<int32_t, 4>{-p.left, -p.top, f.keptShiftX, f.keptShiftY}), expected[k])
+            << dx << "," << dy;
+        EXPECT_EQ(f.keptPixelsDrawn, KeptStripPixels()) << dx << "," << dy;
+        if (f.keptShiftX == 0 && f.keptShiftY == 0) {
+            EXPECT_EQ(f.keptPixelsDrawn, 0u) << dx << "," << dy;
+            EXPECT_EQ(f.blocksVisited, 0u) << dx << "," << dy;
+        }
+    }
+    const std::vector<uint64_t> scrolled = painter.Back();
+    RequestFullRedraw();
+    RenderMapFrame();
+    EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u);
+}
+
 // The map overlay lies over the water, which is drawn each frame: the kept
 // picture leaves it out there, in holes rounded to cells fixed to the map.
 // A small scroll moves the holes with the picture, so the frame draws again
@@ -1442,40 +1498,41 @@ TEST_F(MapViewScrollTest, SmallScrollDrawsOnlyTheUncoveredStrips) {
 // for pixel.
 TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
     StillWaterUnderAnOverlay();
-    PaintedView painter(device);
-    ASSERT_TRUE(painter.Start());
-    // The shore of the sea at x 40 across the middle of the view.
-    Viewport::CenterOn(40, 27);
-    RequestFullRedraw();
-    RenderMapFrame();
-    const MapViewFrame& f = MapViewFrameOf();
-    ASSERT_NE(f.keptOverlay, 0u);
-    ASSERT_FALSE(f.keptOverlayHoles.empty());
-    const EngineRect view = Viewport::GetRect();
-    const int32_t w = view.right - view.left, h = view.bottom - view.top;
-    const std::pair<int32_t, int32_t> scrolls[] = {{8, 8}, {-8, -8}, {8, 0}, {0, -8}, {-5, 3}, {24, -16}};
-    for (auto [dx, dy] : scrolls) {
-        Scroll(dx, dy);
-        RenderMapFrame();
-        const std::vector<uint64_t> scrolled = painter.Back();
-        const uint32_t strips = uint32_t(std::abs(dx) * h + std::abs(dy) * (w - std::abs(dx)));
-        EXPECT_EQ(f.keptPixelsDrawn, strips) << dx << "," << dy;
+    // On a device without margins around the screen, and with the game's.
+    for (const int32_t margin : {0, kMapPictureMargin}) {
+        SCOPED_TRACE(margin);
+        PaintedView painter(device, margin);
+        ASSERT_TRUE(painter.Start());
+        // The shore of the sea at x 40 across the middle of the view.
+        Viewport::CenterOn(40, 27);
         RequestFullRedraw();
         RenderMapFrame();
-        EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
-    }
-    // A route's preview is drawn each frame too, the overlay over it: where
-    // it stood and where it stands now are drawn again as it moves.
-    const auto withPreview = [](int32_t x) {
-        SetToolPreviewDrawing([x] { QueueRoutePreview(x, 27, 2, 10, 0xFFFFFFFFu); });
-        RenderMapFrame();
-    };
-    for (int32_t x = 34; x < 38; ++x) {
-        withPreview(x);
-        const std::vector<uint64_t> steady = painter.Back();
-        RequestFullRedraw();
-        withPreview(x);
-        EXPECT_EQ(DifferingPixels(steady, painter.Back()), 0u) << "preview at " << x;
+        const MapViewFrame& f = MapViewFrameOf();
+        ASSERT_NE(f.keptOverlay, 0u);
+        ASSERT_FALSE(f.keptOverlayHoles.empty());
+        const std::pair<int32_t, int32_t> scrolls[] = {{8, 8}, {-8, -8}, {8, 0}, {0, -8}, {-5, 3}, {24, -16}};
+        for (auto [dx, dy] : scrolls) {
+            Scroll(dx, dy);
+            RenderMapFrame();
+            const std::vector<uint64_t> scrolled = painter.Back();
+            EXPECT_EQ(f.keptPixelsDrawn, KeptStripPixels()) << dx << "," << dy;
+            RequestFullRedraw();
+            RenderMapFrame();
+            EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u) << dx << "," << dy;
+        }
+        // A route's preview is drawn each frame too, the overlay over it: where
+        // it stood and where it stands now are drawn again as it moves.
+        const auto withPreview = [](int32_t x) {
+            SetToolPreviewDrawing([x] { QueueRoutePreview(x, 27, 2, 10, 0xFFFFFFFFu); });
+            RenderMapFrame();
+        };
+        for (int32_t x = 34; x < 38; ++x) {
+            withPreview(x);
+            const std::vector<uint64_t> steady = painter.Back();
+            RequestFullRedraw();
+            withPreview(x);
+            EXPECT_EQ(DifferingPixels(steady, painter.Back()), 0u) << "preview at " << x;
+        }
     }
 }
 

@@ -13,14 +13,41 @@ void PaintingDevice::Paint(size_t target, const plat::DeviceRect& r, F f) {
     if (target == 0)
         limit = clip_;
     std::vector<uint64_t>& p = targets_[target];
-    for (int32_t y = std::max(r.top, limit.top); y < std::min(r.bottom, limit.bottom); ++y)
-        for (int32_t x = std::max(r.left, limit.left); x < std::min(r.right, limit.right); ++x) {
+    const int32_t ox = origin_.x, oy = origin_.y;
+    for (int32_t y = std::max(r.top + oy, limit.top); y < std::min(r.bottom + oy, limit.bottom); ++y)
+        for (int32_t x = std::max(r.left + ox, limit.left); x < std::min(r.right + ox, limit.right); ++x) {
             uint64_t& px = p[size_t(y) * size_t(w_) + size_t(x)];
             if constexpr (std::is_invocable_v<F, uint64_t, int32_t, int32_t>)
-                px = f(px, x, y);
+                px = f(px, x - ox, y - oy);
             else
                 px = f(px);
         }
+}
+
+std::vector<uint64_t> PaintingDevice::Shown() const {
+    const int32_t w = inner_.Mode().width, h = inner_.Mode().height;
+    std::vector<uint64_t> out;
+    out.reserve(size_t(w) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            out.push_back(targets_[0][size_t(y + origin_.y) * size_t(w_) + size_t(x + origin_.x)]);
+    return out;
+}
+
+bool PaintingDevice::ScrollSpare(int32_t dx, int32_t dy) {
+    if (!inner_.ScrollSpare(dx, dy))
+        return false;
+    if (dx == 0 && dy == 0)
+        return true;
+    const std::vector<uint64_t> source = targets_[1];
+    for (int32_t y = 0; y < h_; ++y)
+        for (int32_t x = 0; x < w_; ++x) {
+            const int32_t sx = x - dx, sy = y - dy;
+            if (sx >= 0 && sy >= 0 && sx < w_ && sy < h_)
+                targets_[1][size_t(y) * size_t(w_) + size_t(x)] =
+                    source[size_t(sy) * size_t(w_) + size_t(sx)];
+        }
+    return true;
 }
 
 bool PaintingDevice::Draw(plat::Primitive prim, const plat::RenderVertex* v, int32_t count,
@@ -103,7 +130,7 @@ bool PaintingDevice::Copy(plat::RenderTarget dst, plat::DevicePoint at, plat::Re
     const int32_t dx = at.x - from.left, dy = at.y - from.top;
     const plat::DeviceRect to{at.x, at.y, at.x + from.Width(), at.y + from.Height()};
     Paint(Index(dst), to, [&](uint64_t old, int32_t x, int32_t y) {
-        const int32_t sx = x - dx, sy = y - dy;
+        const int32_t sx = x - dx + origin_.x, sy = y - dy + origin_.y;
         return sx >= 0 && sy >= 0 && sx < w_ && sy < h_ ? source[size_t(sy) * size_t(w_) + size_t(sx)] : old;
     });
     return true;

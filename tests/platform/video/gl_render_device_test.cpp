@@ -47,6 +47,15 @@ protected:
         return px.empty() ? 0 : px[0];
     }
 
+    // The off-screen driver draws into a single-buffered surface, so the
+    // presented picture can be read back from the window's framebuffer.
+    static uint32_t WindowPixel(int x, int y) {
+        uint8_t px[4] = {};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+        return 0xFF000000u | uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
+    }
+
     TextureId SolidTexture(uint32_t argb, int w = 4, int h = 4) {
         const TextureId id = dev->CreateTexture(w, h, PixelFormat::Argb8888);
         std::vector<uint32_t> px(static_cast<size_t>(w) * h, argb);
@@ -462,19 +471,11 @@ TEST_F(GlDeviceTest, LongDrawsWrapTheStreamingBuffers) {
 }
 
 TEST_F(GlDeviceTest, PresentShowsThePictureThroughTheGammaRamp) {
-    // The off-screen driver draws into a single-buffered surface, so the
-    // presented picture can be read back from the window's framebuffer.
-    auto windowPixel = [](int x, int y) {
-        uint8_t px[4] = {};
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        glReadPixels(x, kH - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
-        return 0xFF000000u | uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2];
-    };
     ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x000000));
     ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {0, 0, 10, 10}, 0xFF8000));
     ASSERT_TRUE(dev->Present(false));
-    EXPECT_TRUE(Near(windowPixel(5, 5), 0xFF8000, 3));
-    EXPECT_TRUE(Near(windowPixel(15, 15), 0x000000, 3));
+    EXPECT_TRUE(Near(WindowPixel(5, 5), 0xFF8000, 3));
+    EXPECT_TRUE(Near(WindowPixel(15, 15), 0x000000, 3));
 
     GammaRamp inverted;
     for (int i = 0; i < 256; ++i) {
@@ -483,8 +484,8 @@ TEST_F(GlDeviceTest, PresentShowsThePictureThroughTheGammaRamp) {
     }
     ASSERT_TRUE(dev->SetGamma(inverted));
     ASSERT_TRUE(dev->Present(false));
-    EXPECT_TRUE(Near(windowPixel(5, 5), 0x007F00, 3));
-    EXPECT_TRUE(Near(windowPixel(15, 15), 0xFFFF00, 3));
+    EXPECT_TRUE(Near(WindowPixel(5, 5), 0x007F00, 3));
+    EXPECT_TRUE(Near(WindowPixel(15, 15), 0xFFFF00, 3));
 }
 
 // Every level of each 16-bit channel reaches the window alike through an
@@ -538,6 +539,58 @@ TEST_F(GlDeviceTest, PresentShowsEveryLevelAlikeWithAndWithoutTheRampLookups) {
             else
                 EXPECT_EQ(l, p);
         }
+}
+
+// With margins around the screen the device keeps a larger picture: what
+// is drawn, filled and copied beyond the screen stays there, and moving the
+// screen's origin in the picture brings it into sight (read back and
+// presented) without drawing it again. Margins and origins it cannot keep
+// are refused.
+TEST_F(GlDeviceTest, MarginsAroundTheScreenKeepWhatIsDrawnThere) {
+    EXPECT_FALSE(dev->SetPictureMargin(-1));
+    ASSERT_TRUE(dev->SetPictureMargin(16)) << dev->LastError();
+    EXPECT_EQ(dev->PictureMargin(), 16);
+    EXPECT_EQ(dev->ScreenOrigin(), (DevicePoint{16, 16}));
+    EXPECT_FALSE(dev->SetScreenOrigin({33, 0}));
+    EXPECT_FALSE(dev->SetScreenOrigin({0, -1}));
+    const DeviceRect picture{-16, -16, kW + 16, kH + 16};
+    ASSERT_TRUE(dev->SetClip(picture));
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, picture, 0x000000));
+    // Red in the top left margin, green drawn in the right one, blue on the
+    // screen.
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {-10, -10, -2, -2}, 0xFF0000));
+    const TextureId green = SolidTexture(0xFF00FF00);
+    ASSERT_TRUE(dev->BindTexture(0, green));
+    RenderState st;
+    st.textureMode = 1;
+    ASSERT_TRUE(dev->ApplyState(st));
+    DrawQuad(Quad(float(kW + 2), 4, float(kW + 10), 12));
+    ASSERT_TRUE(dev->Fill(RenderTarget::BackBuffer, {20, 20, 30, 30}, 0x0000FF));
+    ASSERT_TRUE(
+        dev->Copy(RenderTarget::Spare, {picture.left, picture.top}, RenderTarget::BackBuffer, picture));
+    ASSERT_TRUE(dev->Present(false));
+    EXPECT_TRUE(Near(WindowPixel(25, 25), 0x0000FF, 3));
+    EXPECT_TRUE(Near(WindowPixel(0, 0), 0x000000, 3));
+    EXPECT_TRUE(Near(WindowPixel(kW - 1, 8), 0x000000, 3));
+
+    // The screen 10 pixels up and left in the picture: the red in sight,
+    // everything 10 pixels further right and down.
+    ASSERT_TRUE(dev->SetScreenOrigin({6, 6}));
+    EXPECT_TRUE(Near(Pixel(3, 3), 0xFF0000));
+    EXPECT_TRUE(Near(Pixel(35, 35), 0x0000FF));
+    ASSERT_TRUE(dev->Present(false));
+    EXPECT_TRUE(Near(WindowPixel(3, 3), 0xFF0000, 3));
+    EXPECT_TRUE(Near(WindowPixel(35, 35), 0x0000FF, 3));
+    // At the far right: the green in sight, in both targets.
+    ASSERT_TRUE(dev->SetScreenOrigin({32, 16}));
+    EXPECT_TRUE(Near(Pixel(kW - 10, 8), 0x00FF00));
+    std::vector<uint32_t> spare;
+    ASSERT_TRUE(dev->ReadPixels(RenderTarget::Spare, {kW - 10, 8, kW - 9, 9}, spare));
+    EXPECT_TRUE(Near(spare[0], 0x00FF00));
+    ASSERT_TRUE(dev->Present(false));
+    EXPECT_TRUE(Near(WindowPixel(kW - 10, 8), 0x00FF00, 3));
+    // Nothing is read beyond the picture.
+    EXPECT_FALSE(dev->ReadPixels(RenderTarget::BackBuffer, {kW, 0, kW + 17, 1}, spare));
 }
 
 TEST_F(GlDeviceTest, ClipLimitsDrawsAndRefusedCallsReportWhy) {
