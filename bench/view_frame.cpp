@@ -20,8 +20,12 @@
 // calls beside the texture and state changes, and the buildings, trees, route pieces and vehicle images
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
-// and waited for; it is skipped where no GL context can be made. Its run
-// of 0 does not scroll: the frame's fixed share of a full one.
+// and waited for, with the margins the game keeps around the screen: 20
+// scroll frames one after another, then a full redraw (which puts the
+// screen back in the middle of the picture), so that the margins run out
+// now and then as they do for a player; it is skipped where no GL context
+// can be made. Its run of 0 does not scroll: the frame's fixed share of a
+// full one.
 // InterfaceFrame adds the in-game interface over the same scene (the
 // control bar, the panel, the news list, the minimap window and three more
 // windows) and times a steady frame with it and without it: ui_ms is the
@@ -601,32 +605,38 @@ void BM_GlScrollVsFull(benchmark::State& state) {
     s.Zoom(int32_t(state.range(0)));
     s.SettleMovers();
     s.device->ResetStats();
+    // Each round: scroll frames one after another (as a player scrolls, so
+    // that the kept picture's margins run out and it moves now and then),
+    // then a full redraw.
+    constexpr int32_t kScrollFrames = 20;
     double scroll = 0, full = 0, redrawn = 0;
     int32_t sign = 1, step = 0;
     const int32_t run = std::max<int32_t>(1, int32_t(state.range(1)));
     for (auto _ : state) {
-        const double t0 = WallSeconds();
-        // Back and forth, or on in one direction for a run of frames; a run
-        // of 0 times a frame that does not scroll.
-        if (state.range(1) != 0)
-            ScrollBy(8 * sign, 8 * sign);
-        if (++step % run == 0)
-            sign = -sign;
-        s.PresentedFrame();
+        for (int32_t i = 0; i < kScrollFrames; ++i) {
+            const double t0 = WallSeconds();
+            // Back and forth, or on in one direction for a run of frames; a
+            // run of 0 times a frame that does not scroll.
+            if (state.range(1) != 0)
+                ScrollBy(8 * sign, 8 * sign);
+            if (++step % run == 0)
+                sign = -sign;
+            s.PresentedFrame();
+            scroll += WallSeconds() - t0;
+            redrawn += KeptShareDrawn();
+        }
         const double t1 = WallSeconds();
-        redrawn += KeptShareDrawn();
         RequestFullRedraw();
         s.PresentedFrame();
-        const double t2 = WallSeconds();
-        scroll += t1 - t0;
-        full += t2 - t1;
+        full += WallSeconds() - t1;
     }
-    state.counters["scroll_ms"] = benchmark::Counter(scroll * 1000, benchmark::Counter::kAvgIterations);
+    const double frames = double(state.iterations()) * kScrollFrames;
+    state.counters["scroll_ms"] = frames > 0 ? scroll * 1000 / frames : 0;
     state.counters["full_ms"] = benchmark::Counter(full * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["vs_full_frame"] = full > 0 ? scroll / full : 0;
-    state.counters["kept_redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
+    state.counters["vs_full_frame"] = full > 0 ? scroll / kScrollFrames / full : 0;
+    state.counters["kept_redrawn"] = frames > 0 ? redrawn / frames : 0;
     state.counters["draw_calls"] =
-        benchmark::Counter(double(s.device->Stats().drawCalls), benchmark::Counter::kAvgIterations);
+        frames > 0 ? double(s.device->Stats().drawCalls) / (frames + double(state.iterations())) : 0;
 }
 
 // The in-game interface over the scene, opened once: the map screen with
