@@ -142,11 +142,15 @@ bool RenderDevice::SetScreenOrigin(DevicePoint origin) {
 }
 
 bool RenderDevice::ScrollSpare(int32_t dx, int32_t dy) {
-    const int32_t w = Mode().width, h = Mode().height;
+    // The whole picture, the margins too, in screen coordinates.
+    const int32_t m = PictureMargin();
+    const DevicePoint o = ScreenOrigin();
+    const int32_t w = Mode().width + 2 * m, h = Mode().height + 2 * m, l = -o.x, t = -o.y;
     if (dx <= -w || dx >= w || dy <= -h || dy >= h || (dx == 0 && dy == 0))
         return true;
-    return Copy(RenderTarget::Spare, {std::max(dx, 0), std::max(dy, 0)}, RenderTarget::Spare,
-                {std::max(-dx, 0), std::max(-dy, 0), w - std::max(dx, 0), h - std::max(dy, 0)});
+    return Copy(
+        RenderTarget::Spare, {l + std::max(dx, 0), t + std::max(dy, 0)}, RenderTarget::Spare,
+        {l + std::max(-dx, 0), t + std::max(-dy, 0), l + w - std::max(dx, 0), t + h - std::max(dy, 0)});
 }
 
 bool RenderDevice::UploadTexture(TextureId id, const void* pixels, int32_t pitch) {

@@ -4,9 +4,9 @@
 // keeps them; a frame copies it back shifted by the scroll since the last
 // one (or shows another part of it, within the margins) and draws again
 // only the strips the scroll uncovered, or everything after a full-redraw
-// request. Blocks of 4 x 4 tiles are
-// walked in screen order; each fills the block lists that the per-frame
-// passes (water, tile marks, the map overlay) draw from.
+// request. Blocks of 4 x 4 tiles are walked in screen order; each fills the
+// block lists that the per-frame passes (water, tile marks, the map
+// overlay) draw from.
 #pragma once
 
 #include "engine/engine_state.h"

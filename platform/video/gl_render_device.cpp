@@ -813,7 +813,7 @@ bool GlRenderDevice::Fill(RenderTarget target, const DeviceRect& screenRect, uin
 bool GlRenderDevice::Copy(RenderTarget dst, DevicePoint screenAt, RenderTarget src, const DeviceRect& from) {
     if (!hasMode_)
         return Fail("Copy: no mode");
-    DevicePoint at{screenAt.x + shown_.x, screenAt.y + shown_.y};
+    DevicePoint at = InPicture(screenAt);
     DeviceRect f = InPicture(from);
     if (!ClipCopyRect(at, f, pw_, ph_, Limit(dst)))
         return true;
@@ -961,7 +961,7 @@ bool GlRenderDevice::Blit(RenderTarget dst, DevicePoint screenAt, TextureId src,
     Texture* t = Find(src);
     if (t == nullptr)
         return Fail("Blit: unknown texture");
-    DevicePoint at{screenAt.x + shown_.x, screenAt.y + shown_.y};
+    DevicePoint at = InPicture(screenAt);
     DeviceRect f = from;
     if (!ClipCopyRect(at, f, t->view.width, t->view.height, Limit(dst)))
         return true;

@@ -112,6 +112,7 @@ private:
     DeviceRect InPicture(const DeviceRect& r) const {
         return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
     }
+    DevicePoint InPicture(DevicePoint p) const { return {p.x + shown_.x, p.y + shown_.y}; }
     void BindTarget(RenderTarget target);
     bool ApplyGlState();
     GLuint TargetFbo(RenderTarget t) const { return t == RenderTarget::BackBuffer ? backFbo_ : spareFbo_; }

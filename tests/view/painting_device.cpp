@@ -34,22 +34,6 @@ std::vector<uint64_t> PaintingDevice::Shown() const {
     return out;
 }
 
-bool PaintingDevice::ScrollSpare(int32_t dx, int32_t dy) {
-    if (!inner_.ScrollSpare(dx, dy))
-        return false;
-    if (dx == 0 && dy == 0)
-        return true;
-    const std::vector<uint64_t> source = targets_[1];
-    for (int32_t y = 0; y < h_; ++y)
-        for (int32_t x = 0; x < w_; ++x) {
-            const int32_t sx = x - dx, sy = y - dy;
-            if (sx >= 0 && sy >= 0 && sx < w_ && sy < h_)
-                targets_[1][size_t(y) * size_t(w_) + size_t(x)] =
-                    source[size_t(sy) * size_t(w_) + size_t(sx)];
-        }
-    return true;
-}
-
 bool PaintingDevice::Draw(plat::Primitive prim, const plat::RenderVertex* v, int32_t count,
                           const uint16_t* indices, int32_t indexCount) {
     if (!inner_.Draw(prim, v, count, indices, indexCount))

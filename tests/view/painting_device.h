@@ -54,7 +54,6 @@ public:
         return true;
     }
     plat::DevicePoint ScreenOrigin() const override { return origin_; }
-    bool ScrollSpare(int32_t dx, int32_t dy) override;
     plat::TextureId CreateTexture(int32_t w, int32_t h, plat::PixelFormat f) override {
         return inner_.CreateTexture(w, h, f);
     }
