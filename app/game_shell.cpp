@@ -556,7 +556,7 @@ bool GameShell::StartBackgroundGame() {
     ViewHooks hooks;
     hooks.mapWidth = [] { return int32_t(GetWorldMap().GetWidth()); };
     hooks.mapHeight = [] { return int32_t(GetWorldMap().GetHeight()); };
-    hooks.requestFullRedraw = [] { RequestFullRedraw(); };
+    hooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
     hooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
     hooks.mousePosition = [this](int32_t& x, int32_t& y) {
         const plat::DevicePoint p = mainWindow_.Mouse();

@@ -211,7 +211,7 @@ int RunWorldView(int argc, char** argv) {
     ViewHooks viewHooks;
     viewHooks.mapWidth = [] { return int32_t(GetWorldMap().GetWidth()); };
     viewHooks.mapHeight = [] { return int32_t(GetWorldMap().GetHeight()); };
-    viewHooks.requestFullRedraw = [] { RequestFullRedraw(); };
+    viewHooks.requestFullRedraw = [] { RequestMovedViewRedraw(); };
     viewHooks.requestScroll = [](int32_t dx, int32_t dy) { RequestScroll(dx, dy); };
     viewHooks.mousePosition = [&](int32_t& x, int32_t& y) { x = mouse.x, y = mouse.y; };
     viewHooks.cursorPosition = viewHooks.mousePosition;

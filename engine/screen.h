@@ -56,7 +56,7 @@ bool ScrollScreen(int32_t dx, int32_t dy, PointI32* keptShift = nullptr);
 // the margins around it.
 EngineRect PictureRect();
 // Puts the screen back in the middle of the picture, for a frame drawn
-// whole (the same picture wherever the screen stood before).
+// whole of a view that moved: margins all round.
 bool CentreScreen();
 // Asks the device for margins of `margin` pixels around the screen (both
 // targets cleared, the clip the screen); false where it keeps none.

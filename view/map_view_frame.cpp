@@ -936,9 +936,9 @@ constexpr uint32_t kForgetFrames = 600;
 // stood as it is for kMoverStillFrames frames.
 bool StoodStill(MapViewFrame& f, const StillPiece& p) {
     MapViewFrame::MoverAge seen;
-    seen.hash = p.Hash(-f.moverShiftX, -f.moverShiftY);
-    seen.rect = {p.rect.left - f.moverShiftX, p.rect.top - f.moverShiftY, p.rect.right - f.moverShiftX,
-                 p.rect.bottom - f.moverShiftY};
+    const ScreenPoint o = f.moverOrigin;
+    seen.hash = p.Hash(-o.x, -o.y);
+    seen.rect = {p.rect.left - o.x, p.rect.top - o.y, p.rect.right - o.x, p.rect.bottom - o.y};
     seen.since = seen.seen = f.moverFrame;
     auto at = std::lower_bound(f.moverAges.begin(), f.moverAges.end(), seen);
     for (; at != f.moverAges.end() && at->hash == seen.hash; ++at)
@@ -951,12 +951,12 @@ bool StoodStill(MapViewFrame& f, const StillPiece& p) {
     return f.moverFrame - seen.since >= kMoverStillFrames;
 }
 
-// Starts a frame's count of the moving objects' pieces; the view scrolled
-// by dx, dy since the last.
-void BeginMoverAges(MapViewFrame& f, int32_t dx, int32_t dy) {
+// Starts a frame's count of the moving objects' pieces, taken where they
+// stand from the view's origin: a view that jumps away and back (centred
+// on a place, zoomed) finds them as one scrolled there does.
+void BeginMoverAges(MapViewFrame& f) {
     ++f.moverFrame;
-    f.moverShiftX += dx;
-    f.moverShiftY += dy;
+    f.moverOrigin = Viewport::GetOrigin();
     f.moverAgesNext.clear();
 }
 
@@ -966,8 +966,8 @@ void EndMoverAges(MapViewFrame& f, const EngineRect& view) {
     for (const MapViewFrame::MoverAge& a : f.moverAges) {
         if (a.seen == f.moverFrame || f.moverFrame - a.seen > kForgetFrames)
             continue;
-        const EngineRect r{a.rect.left + f.moverShiftX, a.rect.top + f.moverShiftY,
-                           a.rect.right + f.moverShiftX, a.rect.bottom + f.moverShiftY};
+        const ScreenPoint o = f.moverOrigin;
+        const EngineRect r{a.rect.left + o.x, a.rect.top + o.y, a.rect.right + o.x, a.rect.bottom + o.y};
         if (!Meets(r, view))
             f.moverAgesNext.push_back(a);
     }
@@ -975,13 +975,49 @@ void EndMoverAges(MapViewFrame& f, const EngineRect& view) {
     f.moverAges.swap(f.moverAgesNext);
 }
 
+// The tiles of a shore block the water pass draws (those with water at one
+// of their corners), as the map rectangle round them within the block:
+// false when it draws none.
+bool ShoreTilesDrawn(const BlockRecord& b, int32_t& i0, int32_t& j0, int32_t& i1, int32_t& j1) {
+    constexpr int32_t kSide = kBlock + 1;
+    i0 = j0 = kBlock;
+    i1 = j1 = 0;
+    for (int32_t j = 0; j < kBlock; ++j)
+        for (int32_t i = 0; i < kBlock; ++i) {
+            const size_t g = size_t(j * kSide + i);
+            if (b.shoreFades[g] > 0 || b.shoreFades[g + 1] > 0 || b.shoreFades[g + kSide] > 0 ||
+                b.shoreFades[g + kSide + 1] > 0) {
+                i0 = std::min(i0, i), j0 = std::min(j0, j);
+                i1 = std::max(i1, i + 1), j1 = std::max(j1, j + 1);
+            }
+        }
+    return i0 < i1;
+}
+
+// A water block's boxes: its shape in bands (of a shore block, the shape
+// round its tiles with water alone), widened by the farthest its corners
+// move, rx and ry (a tile's corners lie where the block's moved corners put
+// them).
+void BlockWaterBoxes(const BlockRecord& b, int32_t rx, int32_t ry, int32_t band, int32_t gridY,
+                     std::vector<EngineRect>& out) {
+    int32_t i0 = 0, j0 = 0, i1 = kBlock, j1 = kBlock;
+    if (!b.open && !ShoreTilesDrawn(b, i0, j0, i1, j1))
+        return;
+    if (rx >= 1000000 || ry >= 1000000) {
+        out.push_back({b.rect.left - rx, b.rect.top - ry, b.rect.right + rx, b.rect.bottom + ry});
+        return;
+    }
+    const std::array<ScreenPoint, 4> corners = {
+        MapToScreen(b.x + i0, b.y + j0), MapToScreen(b.x + i1, b.y + j0), MapToScreen(b.x + i1, b.y + j1),
+        MapToScreen(b.x + i0, b.y + j1)};
+    ShapeBands(corners, rx, ry, band, gridY, out);
+}
+
 // The screen boxes the animated water may cover this frame: each listed
-// block's shape in bands, widened by the farthest its corners move (a
-// block's water, whole or tile by tile, lies within its moved corners), so
-// that the sprites beside the water's edge within the block's rectangle
-// stay in the kept picture. The bands, eight or so to a block, lie on rows
-// fixed to the map as the overlay holes' cells do: a scroll moves them with
-// the picture.
+// block's, so that the sprites beside the water's edge within the block's
+// rectangle stay in the kept picture. The bands, eight or so to a block,
+// lie on rows fixed to the map as the overlay holes' cells do: a scroll
+// moves them with the picture.
 void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
     const MapViewState& v = MapViewOf();
     if (f.graphicsVariant == 2 || InterfaceStateOf().WaterSetting() == 0 || v.waterDetail == 0)
@@ -996,16 +1032,10 @@ void WaterBoxes(const MapViewFrame& f, std::vector<EngineRect>& out) {
     const int32_t ry = std::isfinite(reachY) ? int32_t(std::min(reachY, 1e6f)) + 2 : 1000000;
     const int32_t gridY = Viewport::GetOrigin().y;
     for (const BlockRecord* b : f.waterList) {
-        const std::array<ScreenPoint, 4> corners = {MapToScreen(b->x, b->y), MapToScreen(b->x + kBlock, b->y),
-                                                    MapToScreen(b->x + kBlock, b->y + kBlock),
-                                                    MapToScreen(b->x, b->y + kBlock)};
         const int32_t height = b->rect.bottom - b->rect.top;
         constexpr int32_t kRow = 8, kBands = 8;
         const int32_t band = std::max(kRow, (height / kBands + kRow - 1) / kRow * kRow);
-        if (rx >= 1000000 || ry >= 1000000)
-            out.push_back({b->rect.left - rx, b->rect.top - ry, b->rect.right + rx, b->rect.bottom + ry});
-        else
-            ShapeBands(corners, rx, ry, band, gridY, out);
+        BlockWaterBoxes(*b, rx, ry, band, gridY, out);
     }
 }
 
@@ -1134,7 +1164,7 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     // stood still a while) is kept unless it meets something drawn each
     // frame before it.
     std::vector<StillPiece>& pieces = f.stillPieces;
-    BeginMoverAges(f, dx, dy);
+    BeginMoverAges(f);
     pieces.clear();
     for (const RouteQuad& q : keptRoutes) {
         StillPiece p;
@@ -1370,6 +1400,10 @@ MapViewFrame& MapViewFrameOf(World& world) {
 }
 
 void RequestFullRedraw() {
+    MapViewOf().RequestFullRedraw();
+}
+void RequestMovedViewRedraw() {
+    MapViewFrameOf().viewMoved = 1;
     MapViewOf().RequestFullRedraw();
 }
 void RequestPartialRedraw() {
@@ -1710,6 +1744,19 @@ void SkipCursorInfoOnce() {
     MapViewOf().cursorInfoArmed = 0;
 }
 
+// Whether the one viewport shows the view its lists were walked for, as
+// it stood then: a frame drawn whole then keeps the picture where it
+// stands, so that it draws what the scrolled frame before drew (the same
+// blocks listed); any other puts the screen in the middle of the picture.
+bool ShowsTheListedView(const MapViewFrame& f) {
+    if (!f.listsKept || Viewport::GetCurrent() != 0 || Viewport::GetActiveCount() != 1 || f.scrollPending)
+        return false;
+    int32_t tw = 0, th = 0;
+    Viewport::GetTileSize(tw, th);
+    return Viewport::GetOrigin() == f.listedOrigin && Viewport::GetRect() == f.listedView &&
+           tw == f.listedTileWidth && th == f.listedTileHeight;
+}
+
 void RenderMapFrame() {
     MapViewFrame& f = MapViewFrameOf();
     MapViewState& v = MapViewOf();
@@ -1724,8 +1771,9 @@ void RenderMapFrame() {
     PointI32 keptShift{f.scrollPending ? f.scrollDx : 0, f.scrollPending ? f.scrollDy : 0};
     if (f.keptCopied)
         Engine::ScrollScreen(keptShift.x, keptShift.y, &keptShift);
-    else
+    else if (f.viewMoved || !ShowsTheListedView(f))
         Engine::CentreScreen();
+    f.viewMoved = 0;
     f.keptShiftX = keptShift.x;
     f.keptShiftY = keptShift.y;
     if (GameClock* clock = GetGameClock()) {

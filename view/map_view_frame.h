@@ -69,6 +69,7 @@ public:
     uint8_t scrollPending = 0;
     int32_t scrollDx = 0, scrollDy = 0;
     uint8_t scrollMovedFurther = 0;
+    uint8_t viewMoved = 1; // the next whole frame puts the screen in the middle
     // How far this frame's scroll moved the kept picture against the whole
     // picture the device keeps (none while the screen stays within its
     // margins).
@@ -177,13 +178,13 @@ public:
     // that a view scrolled to and fro keeps it when it comes back.
     struct MoverAge {
         uint64_t hash = 0;
-        EngineRect rect;              // where the map stands in the view when seen
+        EngineRect rect;              // less the view's origin: fixed to the map
         uint32_t since = 0, seen = 0; // frames
         bool operator<(const MoverAge& o) const { return hash < o.hash; }
     };
     std::vector<MoverAge> moverAges, moverAgesNext;
     uint32_t moverFrame = 0;
-    int32_t moverShiftX = 0, moverShiftY = 0; // the scrolls added up
+    ScreenPoint moverOrigin{}; // the view's origin this frame
     // Where the kept picture is drawn again: the kept route quads and items
     // under each place, and the places by cell of the view.
     std::vector<std::vector<RouteQuad>> coverRoutes;
@@ -215,6 +216,10 @@ constexpr int32_t kMapPictureMargin = 32;
 
 // The requests of the rest of the program; served by the next frame.
 void RequestFullRedraw();
+// The same after the view jumped, zoomed or lost a viewport: the screen goes
+// back to the middle of the kept picture. (Another whole redraw keeps the
+// picture where it stands, so that it draws what the frame before drew.)
+void RequestMovedViewRedraw();
 void RequestPartialRedraw();
 void RequestObjectRedraw();
 // Ignored unless viewport 0 is current and a delta is non-zero; the first

@@ -1398,6 +1398,17 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     frame();
     EXPECT_EQ(moversKept(), standing);
     EXPECT_EQ(differingFromWhole(), 0u);
+    // So too after a jump away (a click on the minimap) and a scroll back.
+    const ScreenPoint at = Viewport::GetOrigin();
+    for (int32_t away : {16, 1200}) {
+        Viewport::SetOrigin({at.x - away, at.y});
+        RequestFullRedraw();
+        frame();
+        Scroll(away, 0);
+        frame();
+        EXPECT_EQ(moversKept(), standing) << away;
+        EXPECT_EQ(differingFromWhole(), 0u) << away;
+    }
     // The last moves on: drawn each frame from its new place, the others
     // stay kept; and once it stands still long enough it is kept again.
     for (int32_t i = 0; i < 80; ++i)
@@ -1459,7 +1470,8 @@ uint32_t KeptStripPixels() {
 // within them draws nothing of the kept picture again and lists no block;
 // one past them moves the picture on that axis, most of the margins then
 // ahead of the screen, and draws the strips it uncovered of the whole
-// picture. The picture stays what a whole redraw shows.
+// picture. The picture stays what a whole redraw shows, which keeps the
+// screen where it stands unless the view jumped.
 TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
     PaintedView painter(device);
@@ -1486,9 +1498,16 @@ TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
         }
     }
     const std::vector<uint64_t> scrolled = painter.Back();
+    // A whole redraw of the same view leaves the screen where it stands;
+    // one after the view jumped (even to where it was) puts it in the middle.
+    const EngineRect before = Engine::PictureRect();
     RequestFullRedraw();
     RenderMapFrame();
     EXPECT_EQ(DifferingPixels(scrolled, painter.Back()), 0u);
+    EXPECT_EQ(Engine::PictureRect(), before);
+    RequestMovedViewRedraw();
+    RenderMapFrame();
+    EXPECT_EQ(Engine::PictureRect(), (EngineRect{-32, -32, 1024 + 32, 768 + 32}));
 }
 
 // The map overlay lies over the water, which is drawn each frame: the kept
@@ -1538,48 +1557,82 @@ TEST_F(MapViewScrollTest, TheOverlaysHolesOverTheWaterMoveWithAScroll) {
 
 // The water drawn each frame is its blocks' shape, not their rectangles: a
 // sprite beside the water within its block's rectangle stays in the kept
-// picture once it stood a while; one over the water is drawn each frame.
+// picture once it stood a while; one over the water is drawn each frame. A
+// block on the shore draws its tiles by the water alone: a sprite over its
+// land tiles is kept too.
 TEST_F(MapViewScrollTest, SpritesBesideTheWaterInItsBlocksRectangleAreKept) {
-    MapViewState& v = MapViewOf();
-    v.waterDetail = 1;
-    for (WaterAnimation& w : v.water)
-        w.amplitudeX = w.amplitudeY = 2.0f;
-    Viewport::CenterOn(40, 27);
+    // The block at (40, 28) on the shore: water at its top corner alone.
+    SetCell(40, 28, 2);
+    for (auto [x, y] : {std::pair{44, 28}, std::pair{40, 32}, std::pair{44, 32}})
+        SetCell(uint32_t(x), uint32_t(y), 1);
     const TextureHandle look = MakeTexture(16, 16, [](int32_t, int32_t) { return 0xFF8080FFu; });
     ASSERT_NE(look, 0u);
-    // The sea's block at (40, 20): a sprite in its rectangle's top left
-    // corner, off the water, and one over its middle.
-    const ScreenPoint top = MapToScreen(40, 20), left = MapToScreen(40, 24), middle = MapToScreen(42, 22);
-    const EngineRect beside{left.x + 1, top.y + 1, left.x + 5, top.y + 5};
-    const EngineRect over{middle.x - 2, middle.y - 2, middle.x + 2, middle.y + 2};
-    const EngineRect block = BlockRect(40, 20);
-    ASSERT_TRUE(beside.left >= block.left && beside.top >= block.top && beside.right <= block.right &&
-                beside.bottom <= block.bottom);
-    const auto frame = [&] {
-        SetToolPreviewDrawing([&] {
-            Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, beside, {39 * 4, 21 * 4, 39 * 4 + 3, 21 * 4 + 3},
-                                      0, 1, 1, 0, 0);
-            Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu, over, {42 * 4, 22 * 4, 42 * 4 + 3, 22 * 4 + 3}, 0,
-                                      1, 1, 0, 0);
-        });
-        RenderMapFrame();
-    };
-    RequestFullRedraw();
-    for (uint32_t i = 0; i <= kMoverStillFrames + 1; ++i)
-        frame();
-    const DrawLayer& l = *Engine::Layer(1);
-    const std::vector<uint8_t>& kept = MapViewFrameOf().keptItems[1];
-    int32_t found = 0;
-    for (size_t i = l.staticCount; i < l.items.size() && i < kept.size(); ++i) {
-        if (l.items[i].texture != look)
-            continue;
-        ++found;
-        if (l.items[i].x1 == 39 * 4)
-            EXPECT_NE(kept[i], 0) << "beside the water";
-        else
-            EXPECT_EQ(kept[i], 0) << "over the water";
+    // Waves, and then still water on the painting device, where the picture
+    // must also be what a whole redraw without keeping anything shows.
+    for (const bool painted : {false, true}) {
+        SCOPED_TRACE(painted);
+        MapViewState& v = MapViewOf();
+        v.waterDetail = 1;
+        for (WaterAnimation& w : v.water)
+            w.amplitudeX = w.amplitudeY = 2.0f;
+        std::optional<PaintedView> painter;
+        if (painted) {
+            StillWaterUnderAnOverlay();
+            v.viewToggle = 0; // the kept picture draws the overlay in other pieces
+            painter.emplace(device);
+            ASSERT_TRUE(painter->Start());
+        }
+        Viewport::CenterOn(40, 27);
+        // A small sprite about a screen point, standing on a map cell.
+        struct Case {
+            const char* what;
+            ScreenPoint at;
+            int32_t x, y;
+            bool kept;
+        };
+        const ScreenPoint top = MapToScreen(40, 20), left = MapToScreen(40, 24);
+        const Case cases[] = {
+            // The sea's block at (40, 20): its rectangle's top left corner,
+            // and its middle.
+            {"beside the water", {left.x + 3, top.y + 3}, 39, 21, true},
+            {"over the water", MapToScreen(42, 22), 42, 22, false},
+            {"over the shore's land", MapToScreen(43, 31), 43, 31, true},
+            {"over the shore's water", MapToScreen(40, 28), 40, 28, false},
+        };
+        const auto frame = [&] {
+            SetToolPreviewDrawing([&] {
+                for (const Case& c : cases)
+                    Engine::QueueSpriteTinted(1, look, 0xFFFFFFFFu,
+                                              {c.at.x - 2, c.at.y - 2, c.at.x + 2, c.at.y + 2},
+                                              {c.x * 4, c.y * 4, c.x * 4 + 3, c.y * 4 + 3}, 0, 1, 1, 0, 0);
+            });
+            RenderMapFrame();
+        };
+        RequestFullRedraw();
+        for (uint32_t i = 0; i <= kMoverStillFrames + 1; ++i)
+            frame();
+        const DrawLayer& l = *Engine::Layer(1);
+        const std::vector<uint8_t>& kept = MapViewFrameOf().keptItems[1];
+        int32_t found = 0;
+        for (size_t i = l.staticCount; i < l.items.size() && i < kept.size(); ++i) {
+            if (l.items[i].texture != look)
+                continue;
+            for (const Case& c : cases)
+                if (l.items[i].x1 == c.x * 4 && l.items[i].y1 == c.y * 4) {
+                    ++found;
+                    EXPECT_EQ(kept[i] != 0, c.kept) << c.what;
+                }
+        }
+        EXPECT_EQ(found, int32_t(std::size(cases)));
+        if (painter) {
+            const std::vector<uint64_t> shown = painter->Back();
+            MapViewFrameOf().keepStillLayer = false;
+            RequestFullRedraw();
+            frame();
+            MapViewFrameOf().keepStillLayer = true;
+            EXPECT_EQ(DifferingPixels(shown, painter->Back()), 0u);
+        }
     }
-    EXPECT_EQ(found, 2);
 }
 
 // Water in many places in sight (a ragged coast) brings more holes in the
