@@ -21,8 +21,8 @@
 // drawn. GlScrollVsFull makes the same comparison on the GL device (Mesa's
 // software rasteriser under SDL's off-screen driver), each frame presented
 // and waited for, with the margins the game keeps around the screen: 20
-// scroll frames one after another, then a full redraw (which puts the
-// screen back in the middle of the picture), so that the margins run out
+// scroll frames one after another, then a full redraw (of the same view,
+// which keeps the picture where it stands), so that the margins run out
 // now and then as they do for a player; it is skipped where no GL context
 // can be made. Its run of 0 does not scroll: the frame's fixed share of a
 // full one.
