@@ -447,13 +447,21 @@ bool GlRenderDevice::MakeTargets() {
     const VideoMode& mode = mode_;
     pw_ = mode.width + 2 * margin_;
     ph_ = mode.height + 2 * margin_;
-    const GLenum internal = mode.bitDepth == 16 ? GL_RGB565 : GL_RGBA8;
     GLuint* fbos[3] = {&backFbo_, &spareFbo_, &tempFbo_};
     GLuint* texs[3] = {&backTex_, &spareTex_, &tempTex_};
     for (int i = 0; i < 3; ++i) {
         glGenTextures(1, texs[i]);
         glBindTexture(GL_TEXTURE_2D, *texs[i]);
-        glTexStorage2D(GL_TEXTURE_2D, 1, internal, pw_, ph_);
+        if (mode.bitDepth == 16) {
+            glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGB565, pw_, ph_);
+        } else {
+            // Unsized and given in the window's own byte order, so that a
+            // driver may store it as the window does: presenting is then a
+            // copy rather than a conversion on a software rasteriser.
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pw_, ph_, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV,
+                         nullptr);
+        }
         glGenFramebuffers(1, fbos[i]);
         glBindFramebuffer(GL_FRAMEBUFFER, *fbos[i]);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, *texs[i], 0);

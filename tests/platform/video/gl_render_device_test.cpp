@@ -315,36 +315,48 @@ TEST_F(GlDeviceTest, AdjacentDiamondTilesLeaveNoSeamAndNoOverlap) {
     }
 }
 
+// At either depth; at 32 bits the picture is also shown in the window as it
+// stands, every pixel exact.
 TEST_F(GlDeviceTest, FillsCopiesAndKeyedBlitsAgreeWithTheNullDevice) {
-    NullRenderDevice null;
-    ASSERT_TRUE(null.SetMode(dev->Mode()));
-    const uint16_t sprite[6] = {0xF81F, 0x07E0, 0x001F, 0xFFFF, 0xF81F, 0x8410};
-    for (RenderDevice* d : {static_cast<RenderDevice*>(dev.get()), static_cast<RenderDevice*>(&null)}) {
-        SCOPED_TRACE(d->Name());
-        ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x123456));
-        ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {10, 10, 50, 30}, 0xFFC080));
-        ASSERT_TRUE(d->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
-        ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
-        ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {16, -8}, RenderTarget::Spare, {0, 0, kW, kH}));
-        ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {5, 5}, RenderTarget::BackBuffer, {0, 0, 40, 40}));
-        const TextureId tex = d->CreateTexture(3, 2, PixelFormat::Rgb565);
-        ASSERT_TRUE(d->UploadTexture(tex, sprite, 6));
-        ASSERT_TRUE(d->SetColorKey(tex, true, 0xF81F));
-        ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {60, 40}, tex, {0, 0, 3, 2}, true));
-        ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {70, 40}, tex, {0, 0, 3, 2}, false));
-        ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {kW - 2, kH - 1}, tex, {0, 0, 3, 2}, false));
-        ASSERT_TRUE(d->SetClip({0, 0, 100, 50}));
-        ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {90, 45, 120, 60}, 0xFFFFFF));
+    for (const int32_t depth : {16, 32}) {
+        SCOPED_TRACE(testing::Message() << depth << " bits");
+        ASSERT_TRUE(dev->SetMode({kW, kH, depth, 60, false})) << dev->LastError();
+        NullRenderDevice null;
+        ASSERT_TRUE(null.SetMode(dev->Mode()));
+        const uint16_t sprite[6] = {0xF81F, 0x07E0, 0x001F, 0xFFFF, 0xF81F, 0x8410};
+        for (RenderDevice* d : {static_cast<RenderDevice*>(dev.get()), static_cast<RenderDevice*>(&null)}) {
+            SCOPED_TRACE(d->Name());
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0x123456));
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {10, 10, 50, 30}, 0xFFC080));
+            ASSERT_TRUE(d->Copy(RenderTarget::Spare, {0, 0}, RenderTarget::BackBuffer, {0, 0, kW, kH}));
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {0, 0, kW, kH}, 0));
+            ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {16, -8}, RenderTarget::Spare, {0, 0, kW, kH}));
+            ASSERT_TRUE(d->Copy(RenderTarget::BackBuffer, {5, 5}, RenderTarget::BackBuffer, {0, 0, 40, 40}));
+            const TextureId tex = d->CreateTexture(3, 2, PixelFormat::Rgb565);
+            ASSERT_TRUE(d->UploadTexture(tex, sprite, 6));
+            ASSERT_TRUE(d->SetColorKey(tex, true, 0xF81F));
+            ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {60, 40}, tex, {0, 0, 3, 2}, true));
+            ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {70, 40}, tex, {0, 0, 3, 2}, false));
+            ASSERT_TRUE(d->Blit(RenderTarget::BackBuffer, {kW - 2, kH - 1}, tex, {0, 0, 3, 2}, false));
+            ASSERT_TRUE(d->SetClip({0, 0, 100, 50}));
+            ASSERT_TRUE(d->Fill(RenderTarget::BackBuffer, {90, 45, 120, 60}, 0xFFFFFF));
+        }
+        std::vector<uint32_t> gl, nul;
+        ASSERT_TRUE(dev->ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, gl));
+        ASSERT_TRUE(null.ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, nul));
+        int differ = 0;
+        for (size_t i = 0; i < gl.size(); ++i)
+            if (gl[i] != nul[i] && differ++ < 5)
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << std::hex << " gl " << gl[i]
+                              << " null " << nul[i];
+        EXPECT_EQ(differ, 0);
+        if (depth == 32) {
+            ASSERT_TRUE(dev->Present(false));
+            for (const auto& [x, y] :
+                 {std::pair{0, 0}, {20, 15}, {61, 40}, {72, 41}, {95, 47}, {kW - 1, kH - 1}})
+                EXPECT_EQ(WindowPixel(x, y), gl[size_t(y * kW + x)] | 0xFF000000u) << x << "," << y;
+        }
     }
-    std::vector<uint32_t> gl, nul;
-    ASSERT_TRUE(dev->ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, gl));
-    ASSERT_TRUE(null.ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, nul));
-    int differ = 0;
-    for (size_t i = 0; i < gl.size(); ++i)
-        if (gl[i] != nul[i] && differ++ < 5)
-            ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << std::hex << " gl " << gl[i] << " null "
-                          << nul[i];
-    EXPECT_EQ(differ, 0);
 }
 
 // The kept picture scrolled again and again (its start wrapping round the
