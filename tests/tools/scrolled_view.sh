@@ -9,25 +9,32 @@
 # the GL rasteriser interpolates a texture drawn at another place of the
 # screen a little differently, which may move a few pixels' colours by a
 # level at each blended layer. The control bar's zoom buttons then draw
-# the view anew at each level. Needs a virtual display.
+# the view anew at each level. The scroll is played again in a 32-bit mode,
+# whose picture keeps every 8-bit level. Needs a virtual display.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 pictures_wanted scrolled_view || exit 77
 suppress_display_leaks
 
-{
+# The game started and paused, the view centred, scrolled away and back,
+# and centred again, its pictures in the folder given.
+scroll_lines() {
     start_game_lines
     # Time for the towns' cars to drive out, then the pause.
     printf 'press ControlBar 8\nwait 150\npress ControlBar 4\nwait 2\n'
-    printf 'tile 44 64\nwait 3\nscreenshot %s/whole.png\n' "$work"
+    printf 'tile 44 64\nwait 3\nscreenshot %s/whole.png\n' "$1"
     # The cars stand still long enough to be kept.
     printf 'wait 70\n'
     for key in right right right right right right down down down down \
         left left left left left left up up up up; do
         printf 'key %s\nwait 1\n' "$key"
     done
-    printf 'wait 3\nscreenshot %s/scrolled.png\n' "$work"
-    printf 'tile 44 64\nwait 3\nscreenshot %s/again.png\ndump %s/again.json\n' "$work" "$work"
+    printf 'wait 3\nscreenshot %s/scrolled.png\n' "$1"
+    printf 'tile 44 64\nwait 3\nscreenshot %s/again.png\ndump %s/again.json\n' "$1" "$1"
+}
+
+{
+    scroll_lines "$work"
     # The control bar's zoom buttons, in and out: the view is drawn anew
     # at each level, with that level's pictures.
     printf 'press ControlBar 9\nwait 3\nscreenshot %s/in.png\ndump %s/in.json\n' "$work" "$work"
@@ -39,35 +46,57 @@ suppress_display_leaks
 } > "$work/script.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --mode 1024x768 --data gamedata \
     --input "$work/script.txt" > "$work/out" 2>&1 || { fail "the run ended with $?: $(tail -5 "$work/out")"; finish; }
+mkdir -p "$work/deep"
+{ scroll_lines "$work/deep"; printf 'quit\n'; } > "$work/deep/script.txt"
+timeout "$timeout_s" "$on_display" "$game" --windowed --mode 1024x768x32 --data gamedata \
+    --input "$work/deep/script.txt" > "$work/deep/out" 2>&1 ||
+    { fail "the 32-bit run ended with $?: $(tail -5 "$work/deep/out")"; finish; }
 
-python_pictures "$work" <<'PY' || fail "the scrolled picture is not the whole redraw's"
+for depth in 16 32; do
+    folder="$work"
+    [ "$depth" = 32 ] && folder="$work/deep"
+    python_pictures "$folder" "$depth" <<'PY' || fail "at $depth bits the scrolled picture is not the whole redraw's, or lacks the depth's levels"
 import sys
 from pictures import read_rows
-work = sys.argv[1]
+work, depth = sys.argv[1], int(sys.argv[2])
 whole, scrolled, again = (read_rows("%s/%s.png" % (work, n)) for n in ("whole", "scrolled", "again"))
-# Paused, nothing on this view changes from frame to frame: two whole
-# redraws are alike at every pixel.
-assert whole == again, "two whole redraws of the paused view differ"
-assert whole[:2] == scrolled[:2], (whole[:2], scrolled[:2])
-# The picture's levels of red, green and blue (a 16-bit mode's).
+assert whole[:2] == scrolled[:2] == again[:2], (whole[:2], scrolled[:2], again[:2])
+# The picture's levels of red, green and blue: a 16-bit mode's, or every
+# byte at 32 bits.
+steps = (31, 63, 31) if depth == 16 else (255, 255, 255)
 def levels(row, x):
-    return (round(row[x] * 31 / 255), round(row[x + 1] * 63 / 255), round(row[x + 2] * 31 / 255))
-rounded = far = 0
-for y, (a, b) in enumerate(zip(whole[2], scrolled[2])):
-    if a == b:
-        continue
-    for x in range(0, len(a), 4):
-        la, lb = levels(a, x), levels(b, x)
-        if la != lb:
-            rounded += 1
-            # A rounding step at each of the blended layers, no more.
-            if max(abs(i - j) for i, j in zip(la, lb)) > 2:
-                far += 1
-                if far <= 5:
-                    print("pixel", x // 4, y, tuple(a[x:x + 3]), tuple(b[x:x + 3]))
-assert far == 0, "%d pixels differ by more than rounding" % far
-assert rounded * 1000 < whole[0] * whole[1], "%d pixels differ" % rounded
+    return tuple(round(row[x + c] * steps[c] / 255) for c in range(3))
+def agree(first, second, what):
+    rounded = far = 0
+    for y, (a, b) in enumerate(zip(first[2], second[2])):
+        if a == b:
+            continue
+        for x in range(0, len(a), 4):
+            la, lb = levels(a, x), levels(b, x)
+            if la != lb:
+                rounded += 1
+                # A rounding step at each of the blended layers, no more.
+                if max(abs(i - j) for i, j in zip(la, lb)) > 2:
+                    far += 1
+                    if far <= 5:
+                        print(what, "pixel", x // 4, y, tuple(a[x:x + 3]), tuple(b[x:x + 3]))
+    assert far == 0, "%s: %d pixels differ by more than rounding" % (what, far)
+    assert rounded * 1000 < first[0] * first[1], "%s: %d pixels differ" % (what, rounded)
+# Paused, nothing on this view changes from frame to frame: two whole
+# redraws are alike at every pixel at 16 bits. At 32 bits a pixel or two
+# of theirs may differ by a level, which 16 bits round away.
+if depth == 16:
+    assert whole == again, "two whole redraws of the paused view differ"
+else:
+    agree(whole, again, "two whole redraws")
+    # The picture keeps more levels than a 16-bit mode's 32 of red and 64
+    # of green.
+    reds = {row[x] for row in whole[2] for x in range(0, len(row), 4)}
+    greens = {row[x + 1] for row in whole[2] for x in range(0, len(row), 4)}
+    assert len(reds) > 40 and len(greens) > 80, (len(reds), len(greens))
+agree(whole, scrolled, "scrolled and whole")
 PY
+done
 
 python_pictures "$work" <<'PY' || fail "the control bar's zoom buttons do not draw the view at the new level"
 import json, sys
