@@ -488,7 +488,10 @@ void DrawWaterPass(MapViewFrame& f) {
     }
     if (v.waterDetail == 0)
         return;
-    const uint64_t now = Engine::ReadTimestamp();
+    // The waves follow the program's clock, which in a headless run moves
+    // only from frame to frame: its pictures come out alike however fast
+    // it runs.
+    const uint64_t now = plat::Clock::Millis();
     struct Phase {
         float u1 = 0, v1 = 0, u2 = 0, v2 = 0, a1 = 0, a2 = 0;
     };
@@ -502,7 +505,7 @@ void DrawWaterPass(MapViewFrame& f) {
         const double p1 = 1e6 * double(w.periodA), p2 = 1e6 * double(w.periodB);
         double e[4];
         for (size_t t = 0; t < 4; ++t) {
-            e[t] = double(Engine::ElapsedTime(now, timers[t]));
+            e[t] = 1000.0 * double(int64_t(now - timers[t]));
             if (e[t] < 0) {
                 timers[t] = now;
                 e[t] = 0;

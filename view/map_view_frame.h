@@ -130,8 +130,8 @@ public:
     DrawLists lists;
     // The water detail of the last water pass; -1 before the first.
     int32_t lastWaterDetail = -1;
-    // Water timers: start stamps of the two texture layers and two waves
-    // of each record.
+    // Water timers: start times (the program clock's milliseconds) of the
+    // two texture layers and two waves of each record.
     std::array<std::array<uint64_t, 4>, 8> waterTimers{};
 
     // The real time of the last check for the trees' ambient sound.

@@ -12,6 +12,7 @@
 #include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
+#include "platform/clock.h"
 #include "platform/null_render_device.h"
 #include "tests/view/null_engine_world.h"
 #include "tests/view/painting_device.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -41,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -1192,6 +1195,31 @@ private:
     PaintingDevice painter_;
     int32_t margin_;
 };
+
+// The waves and the drifting layers follow the program's clock: on the fake
+// clock of a headless run, frames drawn at one time are alike however much
+// real time passes between them, and the water moves on with the clock.
+TEST_F(MapViewScrollTest, WaterMovesWithTheProgramClock) {
+    struct FakeClock {
+        FakeClock() { plat::Clock::UseFake(5000); }
+        ~FakeClock() { plat::Clock::UseReal(); }
+    } clock;
+    MapViewOf().waterDetail = 1;
+    PaintedView painter(device, kMapPictureMargin);
+    ASSERT_TRUE(painter.Start());
+    // The view over the lake's shore.
+    Viewport::CenterOn(44, 27);
+    RequestFullRedraw();
+    RenderMapFrame();
+    ASSERT_GT(MapViewFrameOf().waterBlocksDrawn, 0u);
+    const std::vector<uint64_t> first = painter.Back();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RenderMapFrame();
+    EXPECT_EQ(DifferingPixels(first, painter.Back()), 0u);
+    plat::Clock::Advance(1500);
+    RenderMapFrame();
+    EXPECT_GT(DifferingPixels(first, painter.Back()), 0u);
+}
 
 // What a scroll frame, and a steady frame after it, show equals what a
 // whole redraw of the same view shows, pixel for pixel: the kept picture
