@@ -83,12 +83,12 @@ def agree(first, second, what):
     assert far == 0, "%s: %d pixels differ by more than rounding" % (what, far)
     assert rounded * 1000 < first[0] * first[1], "%s: %d pixels differ" % (what, rounded)
 # Paused, nothing on this view changes from frame to frame: two whole
-# redraws are alike at every pixel at 16 bits. At 32 bits a pixel or two
-# of theirs may differ by a level, which 16 bits round away.
-if depth == 16:
-    assert whole == again, "two whole redraws of the paused view differ"
-else:
-    agree(whole, again, "two whole redraws")
+# redraws agree but for rounding: a sprite drawn from its atlas page in one
+# and from its own texture (or another place of a page) in the other has a
+# pixel or two of its edges filtered a level apart, which a 16-bit picture
+# mostly rounds away. (Drawn without the pages, the two are alike.)
+agree(whole, again, "two whole redraws")
+if depth == 32:
     # The picture keeps more levels than a 16-bit mode's 32 of red and 64
     # of green.
     reds = {row[x] for row in whole[2] for x in range(0, len(row), 4)}
