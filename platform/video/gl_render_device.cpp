@@ -719,23 +719,7 @@ bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t 
     const GLint first = StreamVertices(vertices, vertexCount);
     if (first < 0)
         return Fail("Draw: too many vertices");
-    // What the draw may touch: its vertices' bounds with a pixel to spare,
-    // within the clip.
-    float minX = vertices[0].x, maxX = minX, minY = vertices[0].y, maxY = minY;
-    for (int32_t i = 1; i < vertexCount; ++i) {
-        minX = std::min(minX, vertices[i].x);
-        maxX = std::max(maxX, vertices[i].x);
-        minY = std::min(minY, vertices[i].y);
-        maxY = std::max(maxY, vertices[i].y);
-    }
-    constexpr float kFar = 1 << 20;
-    if (minX > -kFar && minY > -kFar && maxX < kFar && maxY < kFar)
-        MarkDiffer(Intersect(clip_, InPicture({static_cast<int32_t>(std::floor(minX)) - 1,
-                                               static_cast<int32_t>(std::floor(minY)) - 1,
-                                               static_cast<int32_t>(std::ceil(maxX)) + 2,
-                                               static_cast<int32_t>(std::ceil(maxY)) + 2})));
-    else
-        MarkDiffer(clip_);
+    MarkDrawn(prim, vertices, vertexCount, indices, indexCount);
     if (indices != nullptr) {
         const size_t offset = StreamIndices(indices, indexCount);
         if (offset == SIZE_MAX)
@@ -898,6 +882,60 @@ void GlRenderDevice::UnrollSpare() {
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     spareOrigin_ = {};
+}
+
+DeviceRect GlRenderDevice::DrawnBounds(const RenderVertex* const* corners, int32_t count) const {
+    float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
+    for (int32_t i = 1; i < count; ++i) {
+        minX = std::min(minX, corners[i]->x);
+        maxX = std::max(maxX, corners[i]->x);
+        minY = std::min(minY, corners[i]->y);
+        maxY = std::max(maxY, corners[i]->y);
+    }
+    constexpr float kFar = 1 << 20;
+    if (!(minX > -kFar && minY > -kFar && maxX < kFar && maxY < kFar))
+        return clip_;
+    // A pixel to spare on every side.
+    return Intersect(
+        clip_,
+        InPicture({static_cast<int32_t>(std::floor(minX)) - 1, static_cast<int32_t>(std::floor(minY)) - 1,
+                   static_cast<int32_t>(std::ceil(maxX)) + 2, static_cast<int32_t>(std::ceil(maxY)) + 2}));
+}
+
+void GlRenderDevice::MarkDrawn(Primitive prim, const RenderVertex* vertices, int32_t vertexCount,
+                               const uint16_t* indices, int32_t indexCount) {
+    std::vector<const RenderVertex*>& corners = drawnCorners_;
+    corners.clear();
+    if (indices != nullptr)
+        for (int32_t i = 0; i < indexCount; ++i)
+            corners.push_back(vertices + indices[i]);
+    else
+        for (int32_t i = 0; i < vertexCount; ++i)
+            corners.push_back(vertices + i);
+    const DeviceRect all = DrawnBounds(corners.data(), int32_t(corners.size()));
+    // A list of triangles far apart (sprites across the screen, the water's
+    // blocks) marks each one's tiles, so that the next frame restores the
+    // kept picture only there; where every tile of the bounds differs
+    // already (a picture drawn whole), the bounds do.
+    if (prim != Primitive::TriangleList || AllDiffer(all)) {
+        MarkDiffer(all);
+        return;
+    }
+    for (size_t t = 0; t + 3 <= corners.size(); t += 3)
+        MarkDiffer(DrawnBounds(corners.data() + t, 3));
+}
+
+bool GlRenderDevice::AllDiffer(const DeviceRect& r) const {
+    const DeviceRect c = Intersect(r, {0, 0, pw_, ph_});
+    if (c.right <= c.left || c.bottom <= c.top)
+        return true;
+    const int32_t tx0 = c.left / kTile, tx1 = (c.right - 1) / kTile + 1;
+    for (int32_t ty = c.top / kTile; ty <= (c.bottom - 1) / kTile; ++ty) {
+        const uint8_t* row = differ_.data() + ty * tilesWide_;
+        if (std::memchr(row + tx0, 0, size_t(tx1 - tx0)) != nullptr)
+            return false;
+    }
+    return true;
 }
 
 void GlRenderDevice::MarkDiffer(const DeviceRect& r) {

@@ -447,11 +447,24 @@ TEST_F(GlDeviceTest, CopiesInPlaceCarryWhatWasDrawnSinceTheLastOne) {
     for (const auto& p : drawn)
         EXPECT_EQ(Pixel(p.x, p.y), p.colour) << p.x << "," << p.y;
     EXPECT_EQ(Pixel(100, 30), 0xFF0000FFu);
-    // Drawn over and brought back: the quad is gone again.
-    DrawQuad(Quad(100.5f, 30.5f, 101.5f, 31.5f, 0xFFFFFF00));
-    ASSERT_EQ(Pixel(101, 31), 0xFFFFFF00u);
+    // Drawn over and brought back: the quads are gone again. Two far apart
+    // in one batch of triangles, as the engine sends sprites, and one as a
+    // list of triangles without indices.
+    std::vector<RenderVertex> batch;
+    for (const auto& q : {Quad(100.5f, 30.5f, 101.5f, 31.5f, 0xFFFFFF00),
+                          Quad(kW - 40.5f, kH - 20.5f, kW - 39.5f, kH - 19.5f, 0xFFFFFF00)})
+        batch.insert(batch.end(), q.begin(), q.end());
+    const uint16_t indices[] = {0, 1, 2, 3, 2, 1, 4, 5, 6, 7, 6, 5};
+    ASSERT_TRUE(dev->Draw(Primitive::TriangleList, batch.data(), 8, indices, 12)) << dev->LastError();
+    const auto alone = Quad(5.5f, kH - 10.5f, 6.5f, kH - 9.5f, 0xFFFFFF00);
+    const RenderVertex list[] = {alone[0], alone[1], alone[2], alone[3], alone[2], alone[1]};
+    ASSERT_TRUE(dev->Draw(Primitive::TriangleList, list, 6, nullptr, 0)) << dev->LastError();
+    const std::pair<int, int> over[] = {{101, 31}, {kW - 40, kH - 20}, {6, kH - 10}};
+    for (auto [x, y] : over)
+        ASSERT_EQ(Pixel(x, y), 0xFFFFFF00u) << x << "," << y;
     ASSERT_TRUE(dev->Copy(RenderTarget::BackBuffer, {0, 0}, RenderTarget::Spare, {0, 0, kW, kH}));
-    EXPECT_EQ(Pixel(101, 31), 0xFF0000FFu);
+    for (auto [x, y] : over)
+        EXPECT_EQ(Pixel(x, y), 0xFF0000FFu) << x << "," << y;
 }
 
 TEST_F(GlDeviceTest, LongDrawsWrapTheStreamingBuffers) {
