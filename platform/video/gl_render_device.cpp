@@ -884,13 +884,17 @@ void GlRenderDevice::UnrollSpare() {
     spareOrigin_ = {};
 }
 
-DeviceRect GlRenderDevice::DrawnBounds(const RenderVertex* const* corners, int32_t count) const {
-    float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
+DeviceRect GlRenderDevice::DrawnBounds(const RenderVertex* vertices, const uint16_t* indices, int32_t first,
+                                       int32_t count) const {
+    const auto at = [&](int32_t i) -> const RenderVertex& {
+        return vertices[indices != nullptr ? indices[first + i] : first + i];
+    };
+    float minX = at(0).x, maxX = minX, minY = at(0).y, maxY = minY;
     for (int32_t i = 1; i < count; ++i) {
-        minX = std::min(minX, corners[i]->x);
-        maxX = std::max(maxX, corners[i]->x);
-        minY = std::min(minY, corners[i]->y);
-        maxY = std::max(maxY, corners[i]->y);
+        minX = std::min(minX, at(i).x);
+        maxX = std::max(maxX, at(i).x);
+        minY = std::min(minY, at(i).y);
+        maxY = std::max(maxY, at(i).y);
     }
     constexpr float kFar = 1 << 20;
     if (!(minX > -kFar && minY > -kFar && maxX < kFar && maxY < kFar))
@@ -904,15 +908,8 @@ DeviceRect GlRenderDevice::DrawnBounds(const RenderVertex* const* corners, int32
 
 void GlRenderDevice::MarkDrawn(Primitive prim, const RenderVertex* vertices, int32_t vertexCount,
                                const uint16_t* indices, int32_t indexCount) {
-    std::vector<const RenderVertex*>& corners = drawnCorners_;
-    corners.clear();
-    if (indices != nullptr)
-        for (int32_t i = 0; i < indexCount; ++i)
-            corners.push_back(vertices + indices[i]);
-    else
-        for (int32_t i = 0; i < vertexCount; ++i)
-            corners.push_back(vertices + i);
-    const DeviceRect all = DrawnBounds(corners.data(), int32_t(corners.size()));
+    const int32_t corners = indices != nullptr ? indexCount : vertexCount;
+    const DeviceRect all = DrawnBounds(vertices, indices, 0, corners);
     // A list of triangles far apart (sprites across the screen, the water's
     // blocks) marks each one's tiles, so that the next frame restores the
     // kept picture only there; where every tile of the bounds differs
@@ -921,8 +918,8 @@ void GlRenderDevice::MarkDrawn(Primitive prim, const RenderVertex* vertices, int
         MarkDiffer(all);
         return;
     }
-    for (size_t t = 0; t + 3 <= corners.size(); t += 3)
-        MarkDiffer(DrawnBounds(corners.data() + t, 3));
+    for (int32_t t = 0; t + 3 <= corners; t += 3)
+        MarkDiffer(DrawnBounds(vertices, indices, t, 3));
 }
 
 bool GlRenderDevice::AllDiffer(const DeviceRect& r) const {

@@ -134,8 +134,10 @@ private:
     // Makes the spare picture start at 0, 0 again (for the rare calls that
     // read or draw it other than by copies).
     void UnrollSpare();
-    // What a draw's corners may touch, within the clip.
-    DeviceRect DrawnBounds(const RenderVertex* const* corners, int32_t count) const;
+    // What `count` of a draw's corners from `first` on may touch, within
+    // the clip; the corners are the vertices, or those the indices name.
+    DeviceRect DrawnBounds(const RenderVertex* vertices, const uint16_t* indices, int32_t first,
+                           int32_t count) const;
     // The tiles where the back buffer may differ from the spare picture:
     // those a draw may have touched, or a rectangle's.
     void MarkDrawn(Primitive prim, const RenderVertex* vertices, int32_t vertexCount, const uint16_t* indices,
@@ -177,9 +179,8 @@ private:
 
     DevicePoint spareOrigin_{};
     int32_t tilesWide_ = 0, tilesHigh_ = 0;
-    std::vector<uint8_t> differ_;                   // by tile, row by row
-    std::vector<DeviceRect> runs_;                  // DifferIn's scratch
-    std::vector<const RenderVertex*> drawnCorners_; // MarkDrawn's scratch
+    std::vector<uint8_t> differ_;  // by tile, row by row
+    std::vector<DeviceRect> runs_; // DifferIn's scratch
 };
 
 } // namespace plat
