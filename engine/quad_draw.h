@@ -74,11 +74,6 @@ bool BindTwoAndApply(const Surface* first, const Surface* second, int32_t stateB
 constexpr int32_t SpriteStateBlock(int32_t blend, int32_t filter, uint32_t colour) {
     return StateBlockIndex(std::clamp(blend, 0, 4), 1, filter ? 1 : 0, 1, colour != 0xFFFFFFFF ? 1 : 0, 0);
 }
-// The same with wrap addressing, for textures whose coordinates run past
-// the image (scrolling patterns).
-constexpr int32_t WrappedSpriteStateBlock(int32_t blend, int32_t filter, uint32_t colour) {
-    return StateBlockIndex(std::clamp(blend, 0, 4), 1, filter ? 1 : 0, 1, colour != 0xFFFFFFFF ? 1 : 0, 1);
-}
 
 bool DrawQuadOriented(const EngineRect& r, int32_t stage, int32_t orientation, uint32_t colour = 0xFFFFFFFF);
 bool DrawQuadTwoStages(const EngineRect& r, int32_t orientation, uint32_t colour = 0xFFFFFFFF);

@@ -229,6 +229,10 @@ bool NullRenderDevice::SetClip(const DeviceRect& rect) {
 
 bool NullRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t vertexCount,
                             const uint16_t* indices, int32_t indexCount) {
+    // One list for each recorded draw, empty for one without vertices.
+    if (recording_)
+        drawnVertices_.emplace_back(vertices,
+                                    vertices + (vertices != nullptr ? std::max(vertexCount, 0) : 0));
     if (!Begin("Draw", [&] {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%s v=%d i=%d", PrimitiveName(prim), vertexCount,

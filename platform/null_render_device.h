@@ -25,7 +25,12 @@ public:
     // caller rather than this device's stand-in for the graphics card.
     void SetTargetPixels(bool on) { targetPixels_ = on; }
     const std::vector<std::string>& Calls() const { return calls_; }
-    void ClearCalls() { calls_.clear(); }
+    // The vertices of each recorded draw, in the order of the draws.
+    const std::vector<std::vector<RenderVertex>>& DrawnVertices() const { return drawnVertices_; }
+    void ClearCalls() {
+        calls_.clear();
+        drawnVertices_.clear();
+    }
     // The next `count` calls of the named method (e.g. "ApplyState") fail.
     void FailNext(const std::string& method, int count = 1) { failures_[method] += count; }
     const GammaRamp& Gamma() const { return gamma_; }
@@ -111,6 +116,7 @@ private:
     bool recording_ = false;
     bool targetPixels_ = true;
     std::vector<std::string> calls_;
+    std::vector<std::vector<RenderVertex>> drawnVertices_;
     std::map<std::string, int> failures_;
     // Indexed by id (ids are never reused), so a bind is one array read.
     std::vector<std::unique_ptr<Texture>> textures_;

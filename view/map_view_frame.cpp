@@ -551,8 +551,10 @@ void DrawWaterPass(MapViewFrame& f) {
         }
     }
     constexpr int32_t kSide = kBlock + 1; // tile corners along a block's side
-    // One layer of one block.
-    const auto drawLayer = [&](const BlockRecord* b, int layer) {
+    // One block in one draw: the colour of the first texture on its own
+    // coordinates and, for two-texture water, the alpha of the second on
+    // its own, each shifted by its layer's drift.
+    const auto drawBlock = [&](const BlockRecord* b) {
         const size_t current = size_t(b->waterAnimation - 1);
         const Kind& kind = kinds[current];
         // The screen point of a map point, moved by its waves.
@@ -567,49 +569,55 @@ void DrawWaterPass(MapViewFrame& f) {
                                    vertex(b->x + kBlock, b->y, b->vertexRecords[1]),
                                    vertex(b->x, b->y + kBlock, b->vertexRecords[2]),
                                    vertex(b->x + kBlock, b->y + kBlock, b->vertexRecords[3])};
-        // A quarter of the texture per tile: a block spans it once.
-        const float u = layer == 0 ? ph.u1 : ph.u2, w = layer == 0 ? ph.v1 : ph.v2;
-        const uint32_t layerColour =
-            layer == 0 ? kind.colour : (kind.colour & 0x00FFFFFFu) | ((kind.colour >> 25) << 24);
-        const Surface* surface = Engine::TextureSurface(layer == 0 ? kind.first : kind.second);
-        if (!surface)
+        const Surface* first = Engine::TextureSurface(kind.first);
+        const Surface* second = kind.second ? Engine::TextureSurface(kind.second) : nullptr;
+        if (!first)
             return;
-        // The layers scroll by up to a whole texture: the pattern repeats.
+        // Blended, alpha-tested, filtered, wrapped: the layers scroll by up
+        // to a whole texture and the pattern repeats.
+        const auto bind = [&](int32_t tint) {
+            const int32_t block = Engine::StateBlockIndex(1, 1, 1, second ? 2 : 1, tint, 1);
+            return second ? Engine::BindTwoAndApply(first, second, block)
+                          : Engine::BindAndApply(first, block);
+        };
+        // A tile corner at (di, dj) quarters of the texture from the
+        // block's first: a block spans each texture once.
+        const auto place = [&ph](EngineVertex& p, PointF at, int32_t di, int32_t dj, uint32_t colour) {
+            const float s = float(di) / kBlock, t = float(dj) / kBlock;
+            p.x = at.x, p.y = at.y, p.z = 0.0f, p.rhw = 1.0f;
+            p.color = colour;
+            p.u1 = ph.u1 + s, p.v1 = ph.v1 + t;
+            p.u2 = ph.u2 + s, p.v2 = ph.v2 + t;
+        };
         if (b->open) {
-            const PointF uv[4] = {{u, w}, {u + 1.0f, w}, {u, w + 1.0f}, {u + 1.0f, w + 1.0f}};
-            if (Engine::BindAndApply(surface, Engine::WrappedSpriteStateBlock(1, 1, layerColour)))
-                Engine::DrawQuadCorners(corners, uv, layerColour);
+            if (!bind(kind.colour != 0xFFFFFFFFu ? 1 : 0))
+                return;
+            EngineVertex q[4];
+            for (int32_t c = 0; c < 4; ++c)
+                place(q[c], corners[c], (c & 1) * kBlock, (c >> 1) * kBlock, kind.colour);
+            Engine::DrawQuads(q, 1);
             return;
         }
         // A block on the shore: tile by tile, fading out towards its land
         // corners where the terrain below draws the shore, instead of
         // covering the land of the whole block. The vertices' alpha
         // always counts (tinted), whatever the record's colour.
-        constexpr int32_t kBlend = 1, kAlphaTest = 1, kFilter = 1, kOneTexture = 1, kTinted = 1, kWrap = 1;
-        if (!Engine::BindAndApply(
-                surface, Engine::StateBlockIndex(kBlend, kAlphaTest, kFilter, kOneTexture, kTinted, kWrap)))
+        if (!bind(1))
             return;
-        // The tile corners of a shore block, on the straight edges of the
-        // block's moved corners, where the whole quads beside it meet it.
-        std::array<PointF, kSide * kSide> grid;
-        for (int32_t dj = 0; dj < kSide; ++dj)
-            for (int32_t di = 0; di < kSide; ++di) {
-                const float s = float(di) / kBlock, t = float(dj) / kBlock;
-                grid[size_t(dj * kSide + di)] = {(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
-                                                     (corners[2].x * (1 - s) + corners[3].x * s) * t,
-                                                 (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
-                                                     (corners[2].y * (1 - s) + corners[3].y * s) * t};
-            }
-        // Each tile corner once: its place, texture point and alpha.
+        // Each tile corner once, on the straight edges of the block's moved
+        // corners, where the whole quads beside it meet it.
         std::array<EngineVertex, kSide * kSide> points;
         for (int32_t dj = 0; dj < kSide; ++dj)
             for (int32_t di = 0; di < kSide; ++di) {
                 const size_t g = size_t(dj * kSide + di);
-                EngineVertex& p = points[g];
-                p.x = grid[g].x, p.y = grid[g].y, p.z = 0.0f, p.rhw = 1.0f;
-                p.u1 = u + float(di) / kBlock, p.v1 = w + float(dj) / kBlock;
-                p.color =
-                    ShoreWaterAlpha(b->shoreFades[g], layerColour >> 24) << 24 | (layerColour & 0x00FFFFFFu);
+                const float s = float(di) / kBlock, t = float(dj) / kBlock;
+                const PointF at{(corners[0].x * (1 - s) + corners[1].x * s) * (1 - t) +
+                                    (corners[2].x * (1 - s) + corners[3].x * s) * t,
+                                (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
+                                    (corners[2].y * (1 - s) + corners[3].y * s) * t};
+                place(points[g], at, di, dj,
+                      ShoreWaterAlpha(b->shoreFades[g], kind.colour >> 24) << 24 |
+                          (kind.colour & 0x00FFFFFFu));
             }
         // The block's tiles go to the batch at once, as one by one.
         std::vector<EngineVertex>& quads = f.waterQuads;
@@ -624,27 +632,23 @@ void DrawWaterPass(MapViewFrame& f) {
                      24) == 0)
                     continue;
                 EngineVertex* q = quads.data() + 4 * count++;
-                for (int c = 0; c < 4; ++c) {
+                for (int c = 0; c < 4; ++c)
                     q[c] = points[at[c]];
-                    q[c].u2 = float(c & 1), q[c].v2 = float(c >> 1);
-                }
             }
         if (count > 0)
             Engine::DrawQuads(quads.data(), count);
     };
-    // Blocks never overlap one another: each layer goes over all of them
-    // before the next, the open blocks and those on the shore (drawn in
-    // two ways) apart, so that the draws of one layer and way batch.
+    // Blocks never overlap one another: the open blocks and those on the
+    // shore (drawn in two ways) go apart, so that the draws of one way
+    // batch.
     const auto drawn = [&kinds](const BlockRecord* b) {
         const int32_t k = b->waterAnimation;
         return k > 0 && k <= int32_t(kWaterAnimationCount) && kinds[size_t(k - 1)].first != 0;
     };
-    for (int layer = 0; layer < (twoTextures ? 2 : 1); ++layer)
-        for (const bool open : {true, false})
-            for (const BlockRecord* b : f.waterList)
-                if (drawn(b) && b->open == open &&
-                    (layer == 0 || kinds[size_t(b->waterAnimation - 1)].second))
-                    drawLayer(b, layer);
+    for (const bool open : {true, false})
+        for (const BlockRecord* b : f.waterList)
+            if (drawn(b) && b->open == open)
+                drawBlock(b);
     for (const BlockRecord* b : f.waterList)
         if (drawn(b))
             ++f.waterBlocksDrawn;

@@ -845,6 +845,67 @@ TEST_F(MapViewFramePicturesTest, AnimatedWaterRepeatsItsTexture) {
     EXPECT_EQ(clamped, 0u);
 }
 
+// Two-texture water is one quad a block, as one-texture water is: the first
+// texture's colour on the first coordinates and the second's alpha on the
+// second, each set shifted by its own layer's drift.
+TEST_F(MapViewFramePicturesTest, TwoTextureWaterDrawsEachBlockOnceWithBothLayers) {
+    for (const char* name : {"overlays/300_0_00_00_00_water.tga", "overlays/300_0_01_00_00_water.tga"}) {
+        const std::vector<uint8_t> bytes = WriteTga(std::vector<uint32_t>(64 * 64, 0x80FFFFFFu), 64, 64);
+        std::ofstream(root / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    struct FakeClock {
+        // Half of both periods after the timers started.
+        FakeClock() { plat::Clock::UseFake(9500); }
+        ~FakeClock() { plat::Clock::UseReal(); }
+    } clock;
+    MapViewOf().waterDetail = 2;
+    WaterAnimation& w = MapViewOf().water[1]; // water animation type 2
+    w.periodA = w.periodB = 19;
+    w.shiftAU = 0.5f, w.shiftAV = 0.0f;
+    w.shiftBU = 0.0f, w.shiftBV = -0.5f;
+    const PointF first{0.25f, 0.0f}, second{0.0f, -0.25f};
+    for (uint32_t y = 24; y < 64; ++y)
+        for (uint32_t x = 24; x < 64; ++x)
+            SetCell(x, y, 2); // open water to the map's edges
+    RequestFullRedraw();
+    Frame();
+    const std::vector<std::string> calls = Frame();
+    const auto& drawn = device.DrawnVertices();
+    uint32_t quads = 0, oneTexture = 0;
+    int32_t mode = 0;
+    size_t draw = 0;
+    for (const std::string& c : calls) {
+        if (c.rfind("ApplyState", 0) == 0) {
+            mode = c.find("mode=2") != std::string::npos ? 2 : c.find("mode=1") != std::string::npos ? 1 : 0;
+            if (mode == 2) {
+                EXPECT_NE(c.find("wrap=1"), std::string::npos) << c;
+            }
+        } else if (c.rfind("Draw", 0) == 0) {
+            ASSERT_LT(draw, drawn.size());
+            const std::vector<plat::RenderVertex>& vertices = drawn[draw++];
+            if (mode != 2) {
+                oneTexture += uint32_t(vertices.size());
+                continue;
+            }
+            quads += uint32_t(vertices.size() / 4);
+            for (const plat::RenderVertex& v : vertices) {
+                // A corner of the block: 0 or 1 texture from the shift, the
+                // same corner on both sets.
+                const float u = v.u1 - first.x, t = v.v1 - first.y;
+                EXPECT_TRUE(std::fabs(u) < 1e-4f || std::fabs(u - 1) < 1e-4f) << v.u1;
+                EXPECT_TRUE(std::fabs(t) < 1e-4f || std::fabs(t - 1) < 1e-4f) << v.v1;
+                EXPECT_NEAR(v.u2 - second.x, u, 1e-4f);
+                EXPECT_NEAR(v.v2 - second.y, t, 1e-4f);
+            }
+        }
+    }
+    const uint32_t blocks = MapViewFrameOf().waterBlocksDrawn;
+    ASSERT_GT(blocks, 0u);
+    EXPECT_EQ(quads, blocks);
+    EXPECT_EQ(oneTexture, 0u);
+}
+
 // The water pass keeps each water block's shore from the walk that listed
 // it: land made beside the lake shows as shore after the redraw the edit
 // asks for, whichever it is, as in a view that never saw the open water.

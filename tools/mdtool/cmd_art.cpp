@@ -230,9 +230,10 @@ uint32_t Lit(uint32_t base, float light, uint32_t alpha) {
 }
 
 // The animated water's textures (graphic set 300 of the overlay kind):
-// frame 0 the first layer, frame 1 the second (drawn at half alpha over
-// it), frame 2 the single layer. Squares of wrapping noise, so that the
-// texture shifts of the animation show no seam.
+// frame 0 the colour of two-texture water, frame 1 its alpha (white, so
+// that a tint takes the first's colour alone), frame 2 the single layer.
+// Squares of wrapping noise, so that the texture shifts of the animation
+// show no seam.
 ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain) {
     constexpr int32_t kSize = 64;
     ArtImage tile(kSize, kSize);
@@ -244,12 +245,24 @@ ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain)
     return tile;
 }
 
-// The first and the single layer let the sea's terrain show through a
-// little, so that where the animation stops (blocks whose first cell is
-// land, the shore) the water goes on in nearly the same colour.
+// White, its alpha the noise around `alpha`.
+ArtImage WaterAlphaTexture(uint32_t seed, uint32_t alpha, float grain) {
+    constexpr int32_t kSize = 64;
+    ArtImage tile(kSize, kSize);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x) {
+            const float a = float(alpha) * (1.0f + grain * (art::WrappingNoise(x, y, kSize, 8, seed) - 0.5f));
+            tile.Set(x, y, uint32_t(std::clamp(a, 0.0f, 255.0f)) << 24 | 0x00FFFFFFu);
+        }
+    return tile;
+}
+
+// The water lets the sea's terrain show through a little, so that where
+// the animation stops (blocks whose first cell is land, the shore) the
+// water goes on in nearly the same colour.
 void AddWater(Files& files) {
-    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF2A5E94u, 11, 0xA0, 0.5f));
-    files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterTexture(0xFF6A9ECCu, 12, 0x80, 0.8f));
+    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF4074A8u, 11, 0xFF, 0.5f));
+    files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterAlphaTexture(12, 0xB8, 0.5f));
     files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xA0, 0.6f));
 }
 
