@@ -580,10 +580,9 @@ void DrawWaterPass(MapViewFrame& f) {
             return second ? Engine::BindTwoAndApply(first, second, block)
                           : Engine::BindAndApply(first, block);
         };
-        // A tile corner at (di, dj) quarters of the texture from the
-        // block's first: a block spans each texture once.
-        const auto place = [&ph](EngineVertex& p, PointF at, int32_t di, int32_t dj, uint32_t colour) {
-            const float s = float(di) / kBlock, t = float(dj) / kBlock;
+        // A corner s, t of the way across the block (a block spans each
+        // texture once) at the screen point `at`.
+        const auto place = [&ph](EngineVertex& p, PointF at, float s, float t, uint32_t colour) {
             p.x = at.x, p.y = at.y, p.z = 0.0f, p.rhw = 1.0f;
             p.color = colour;
             p.u1 = ph.u1 + s, p.v1 = ph.v1 + t;
@@ -594,7 +593,7 @@ void DrawWaterPass(MapViewFrame& f) {
                 return;
             EngineVertex q[4];
             for (int32_t c = 0; c < 4; ++c)
-                place(q[c], corners[c], (c & 1) * kBlock, (c >> 1) * kBlock, kind.colour);
+                place(q[c], corners[c], float(c & 1), float(c >> 1), kind.colour);
             Engine::DrawQuads(q, 1);
             return;
         }
@@ -615,7 +614,7 @@ void DrawWaterPass(MapViewFrame& f) {
                                     (corners[2].x * (1 - s) + corners[3].x * s) * t,
                                 (corners[0].y * (1 - s) + corners[1].y * s) * (1 - t) +
                                     (corners[2].y * (1 - s) + corners[3].y * s) * t};
-                place(points[g], at, di, dj,
+                place(points[g], at, s, t,
                       ShoreWaterAlpha(b->shoreFades[g], kind.colour >> 24) << 24 |
                           (kind.colour & 0x00FFFFFFu));
             }

@@ -233,27 +233,14 @@ uint32_t Lit(uint32_t base, float light, uint32_t alpha) {
 // frame 0 the colour of two-texture water, frame 1 its alpha (white, so
 // that a tint takes the first's colour alone), frame 2 the single layer.
 // Squares of wrapping noise, so that the texture shifts of the animation
-// show no seam.
-ArtImage WaterTexture(uint32_t base, uint32_t seed, uint32_t alpha, float grain) {
+// show no seam: each texel painted from its light factor, 1 +- grain / 2.
+template <typename Paint>
+ArtImage WaterTexture(uint32_t seed, float grain, Paint paint) {
     constexpr int32_t kSize = 64;
     ArtImage tile(kSize, kSize);
     for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
-            const float light = 1.0f + grain * (art::WrappingNoise(x, y, kSize, 8, seed) - 0.5f);
-            tile.Set(x, y, Lit(base, light, alpha));
-        }
-    return tile;
-}
-
-// White, its alpha the noise around `alpha`.
-ArtImage WaterAlphaTexture(uint32_t seed, uint32_t alpha, float grain) {
-    constexpr int32_t kSize = 64;
-    ArtImage tile(kSize, kSize);
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x) {
-            const float a = float(alpha) * (1.0f + grain * (art::WrappingNoise(x, y, kSize, 8, seed) - 0.5f));
-            tile.Set(x, y, uint32_t(std::clamp(a, 0.0f, 255.0f)) << 24 | 0x00FFFFFFu);
-        }
+        for (int32_t x = 0; x < kSize; ++x)
+            tile.Set(x, y, paint(1.0f + grain * (art::WrappingNoise(x, y, kSize, 8, seed) - 0.5f)));
     return tile;
 }
 
@@ -261,9 +248,13 @@ ArtImage WaterAlphaTexture(uint32_t seed, uint32_t alpha, float grain) {
 // the animation stops (blocks whose first cell is land, the shore) the
 // water goes on in nearly the same colour.
 void AddWater(Files& files) {
-    files["gfx/300_0_00_00_00_water.tga"] = Tga(WaterTexture(0xFF4074A8u, 11, 0xFF, 0.5f));
-    files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterAlphaTexture(12, 0xB8, 0.5f));
-    files["gfx/300_0_02_00_00_water.tga"] = Tga(WaterTexture(0xFF2F6499u, 13, 0xA0, 0.6f));
+    files["gfx/300_0_00_00_00_water.tga"] =
+        Tga(WaterTexture(11, 0.5f, [](float light) { return Lit(0xFF4074A8u, light, 0xFF); }));
+    files["gfx/300_0_01_00_00_water.tga"] = Tga(WaterTexture(12, 0.5f, [](float light) {
+        return uint32_t(std::clamp(float(0xB8) * light, 0.0f, 255.0f)) << 24 | 0x00FFFFFFu;
+    }));
+    files["gfx/300_0_02_00_00_water.tga"] =
+        Tga(WaterTexture(13, 0.6f, [](float light) { return Lit(0xFF2F6499u, light, 0xA0); }));
 }
 
 // The map overlay (graphic set 200 of the overlay kind, frame 0): laid
