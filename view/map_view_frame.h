@@ -211,8 +211,10 @@ constexpr uint32_t kMoverStillFrames = 60;
 // The margin the map view asks the device to keep around the screen: the
 // kept picture holds it too, so that a scroll of less than it on from the
 // middle draws no strips, and the picture moves (its strips drawn) only
-// past it.
-constexpr int32_t kMapPictureMargin = 32;
+// past it. A move costs the same sort and copies however far it goes: a
+// wider margin moves it less often as a player scrolls, for a little more
+// to draw in a whole picture.
+constexpr int32_t kMapPictureMargin = 64;
 
 // The requests of the rest of the program; served by the next frame.
 void RequestFullRedraw();

@@ -1500,18 +1500,21 @@ TEST_F(MapViewScrollTest, MoversStandingStillAreKeptUntilTheyMove) {
     }
     // The last moves on: drawn each frame from its new place, the others
     // stay kept; and once it stands still long enough it is kept again.
+    // (The view stands elsewhere now: one more may lie in the margins.)
     for (int32_t i = 0; i < 80; ++i)
         frame();
+    const uint32_t settled = moversKept();
+    EXPECT_EQ(settled & standing, standing);
     ++moved;
     frame();
-    EXPECT_EQ(moversKept(), standing & ~4u);
+    EXPECT_EQ(moversKept(), settled & ~4u);
     EXPECT_EQ(differingFromWhole(), 0u);
     ++moved;
     frame();
     EXPECT_EQ(differingFromWhole(), 0u);
     for (int32_t i = 0; i < 80; ++i)
         frame();
-    EXPECT_EQ(moversKept(), standing);
+    EXPECT_EQ(moversKept(), settled);
 }
 
 // A small scroll draws again only the strips it uncovered, whichever edge
@@ -1565,14 +1568,14 @@ TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
     MapViewOf().waterDetail = 0; // the waves follow the real clock
     PaintedView painter(device);
     ASSERT_TRUE(painter.Start());
-    static_assert(kMapPictureMargin == 32, "the steps below place the screen in margins of 32");
+    static_assert(kMapPictureMargin == 64, "the steps below place the screen in margins of 64");
     const MapViewFrame& f = MapViewFrameOf();
-    // The screen starts in the middle of the picture, at 32, 32.
-    const std::pair<int32_t, int32_t> moves[] = {{8, 0}, {24, -8}, {-8, 8}, {16, 0}, {-40, -40}, {-50, 0}};
+    // The screen starts in the middle of the picture, at 64, 64.
+    const std::pair<int32_t, int32_t> moves[] = {{8, 0}, {48, -8}, {-8, 8}, {24, 0}, {-72, -72}, {-100, 0}};
     // Where the screen stands after each (x, y), and how far the picture
     // moved.
-    const std::array<int32_t, 4> expected[] = {{24, 32, 0, 0},  {0, 40, 0, 0},      {8, 32, 0, 0},
-                                               {48, 32, 56, 0}, {16, 16, -72, -56}, {16, 16, -50, 0}};
+    const std::array<int32_t, 4> expected[] = {{56, 64, 0, 0},   {8, 72, 0, 0},        {16, 64, 0, 0},
+                                               {96, 64, 104, 0}, {32, 32, -136, -104}, {32, 32, -100, 0}};
     for (size_t k = 0; k < std::size(moves); ++k) {
         const auto [dx, dy] = moves[k];
         Scroll(dx, dy);
@@ -1596,7 +1599,7 @@ TEST_F(MapViewScrollTest, AScrollWithinTheMarginsDrawsNothingOfTheKeptPicture) {
     EXPECT_EQ(Engine::PictureRect(), before);
     RequestMovedViewRedraw();
     RenderMapFrame();
-    EXPECT_EQ(Engine::PictureRect(), (EngineRect{-32, -32, 1024 + 32, 768 + 32}));
+    EXPECT_EQ(Engine::PictureRect(), (EngineRect{-64, -64, 1024 + 64, 768 + 64}));
 }
 
 // The map overlay lies over the water, which is drawn each frame: the kept
