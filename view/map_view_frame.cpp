@@ -502,10 +502,11 @@ void DrawWaterPass(MapViewFrame& f) {
         const WaterAnimation w = v.water[i].Sanitised();
         records[i] = w;
         auto& timers = f.waterTimers[i];
-        const double p1 = 1e6 * double(w.periodA), p2 = 1e6 * double(w.periodB);
+        // Periods and elapsed times in milliseconds.
+        const double p1 = 1000.0 * double(w.periodA), p2 = 1000.0 * double(w.periodB);
         double e[4];
         for (size_t t = 0; t < 4; ++t) {
-            e[t] = 1000.0 * double(int64_t(now - timers[t]));
+            e[t] = double(int64_t(now - timers[t]));
             if (e[t] < 0) {
                 timers[t] = now;
                 e[t] = 0;
