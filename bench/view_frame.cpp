@@ -6,7 +6,9 @@
 // the most buildings, in a 1280 x 1024 view over the lines (1024 x 768 on
 // the GL device) at the nearest and the farthest zoom. The game runs a
 // minute on the fake clock first, so that the buses leave their stations as
-// far as the roads take them. Measured: a full redraw (the block walk,
+// far as the roads take them. Except in RunningFrame, the game stands still
+// while frames are timed, as a paused one does: the moving objects' queued
+// pictures serve again until a whole redraw. Measured: a full redraw (the block walk,
 // terrain, the draw lists), a scroll frame that redraws only the uncovered
 // strips, a steady frame over the kept picture, and a steady frame while
 // the game runs (the buses moving between frames); beside a plain

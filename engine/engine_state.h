@@ -107,6 +107,9 @@ struct EngineState {
     std::array<Surface*, kTextureTableSize> textures{};
     std::array<uint32_t, kTextureTableSize> freeLink{};
     uint32_t freeHead = 1;
+    // Counts the handles freed or given another surface: a sprite queued
+    // with a handle may be queued again while this stands still.
+    uint64_t texturesFreed = 0;
 
     // The device and the engine's own surfaces (display-mode set-up).
     plat::RenderDevice* device = nullptr;

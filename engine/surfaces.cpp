@@ -280,6 +280,7 @@ bool FreeTextureHandle(TextureHandle handle, Surface* replacement, bool /*delete
     EngineState& s = State();
     if (handle == 0 || handle >= kTextureTableSize)
         return false;
+    ++s.texturesFreed;
     if (Surface* surface = s.textures[handle]) {
         BackupRecord backup;
         if (GetBackupRecord(surface, &backup) && backup.systemCopy)

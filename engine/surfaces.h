@@ -53,6 +53,10 @@ inline Surface* TextureSurface(TextureHandle handle) {
 inline bool IsValidTexture(TextureHandle handle) {
     return TextureSurface(handle) != nullptr;
 }
+// How many handles were freed or given another surface so far.
+inline uint64_t TexturesFreed() {
+    return State().texturesFreed;
+}
 // Releases the surface of the entry (and its backup copy) and puts the
 // entry first on the free list, or stores the replacement in it.
 bool FreeTextureHandle(TextureHandle handle, Surface* replacement, bool deleteSwapFile);

@@ -135,6 +135,7 @@ CommandOutcome Game::ExecuteCommand(GameCommand& command) {
     const uint8_t slot = command.GetPlayerId();
     const Player* issuer = GetPlayer(slot);
     const int64_t moneyBefore = issuer ? issuer->GetMoney() : 0;
+    ++world_->changes;
     CommandOutcome outcome = command.Execute(*this);
     RelinkTownsIfHousesChanged();
     // The cost is what left the issuer's money; a command that replaced the
@@ -175,6 +176,7 @@ void Game::UpdateWorld() {
 }
 
 void Game::RunTick() {
+    ++world_->changes;
     uint32_t t = clock_->GetTime();
     // Every minute of game time the peers of a network game compare their
     // worlds; a local game has no peer to compare with. A check the session

@@ -53,6 +53,7 @@ void MovingRegionIndex::Grow(int32_t wide, int32_t high) {
 }
 
 void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
+    ++changes_;
     if (slot >= kObjectIndexMask)
         return;
     const uint32_t list = ListOf(x, y);
@@ -77,6 +78,7 @@ void MovingRegionIndex::Place(uint32_t slot, int32_t x, int32_t y) {
 }
 
 void MovingRegionIndex::Remove(uint32_t slot) {
+    ++changes_;
     if (slot >= listOfSlot_.size() || listOfSlot_[slot] == kNotListed)
         return;
     std::vector<MovingRegionEntry>& entries = List(listOfSlot_[slot]);
@@ -87,10 +89,12 @@ void MovingRegionIndex::Remove(uint32_t slot) {
 }
 
 void MovingRegionIndex::Enlist(MovingObject& object) {
+    ++changes_;
     newcomers_.push_back(&object);
 }
 
 void MovingRegionIndex::Withdraw(MovingObject& object) {
+    ++changes_;
     for (size_t i = newcomers_.size(); i-- > 0;)
         if (newcomers_[i] == &object)
             newcomers_.erase(newcomers_.begin() + std::ptrdiff_t(i));

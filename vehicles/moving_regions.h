@@ -34,7 +34,10 @@ public:
     void Place(uint32_t slot, int32_t x, int32_t y);
     void Remove(uint32_t slot);
     // Forgets everything; the next look enters every object anew.
-    void Invalidate() { valid_ = false; }
+    void Invalidate() {
+        valid_ = false;
+        ++changes_;
+    }
 
     // An object made whose slot is not known until the object manager gives
     // it an id; it is entered at the next look.
@@ -52,6 +55,9 @@ public:
     const std::vector<MovingRegionEntry>& RegionSlots(int32_t rx, int32_t ry) const {
         return regions_[size_t(ry) * size_t(wide_) + size_t(rx)];
     }
+    // Counts the objects entered, moved and taken out: what the view queued
+    // for them may serve again while it stands still.
+    uint64_t Changes() const { return changes_; }
     // Slots of the objects on no region of the grid.
     const std::vector<MovingRegionEntry>& OutsideSlots() const { return outside_; }
     // The list that holds the objects on tile (x, y), among others.
@@ -83,6 +89,7 @@ private:
     std::vector<uint32_t> listOfSlot_;
     std::vector<MovingObject*> newcomers_;
     bool valid_ = true;
+    uint64_t changes_ = 0;
 };
 
 // The region index of the current world, brought up to date.

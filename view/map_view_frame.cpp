@@ -1629,6 +1629,10 @@ void RenderViewport(int32_t n) {
     f.zoomScale = Viewport::GetZoomScale();
     f.dirtyCount = 0;
     const EngineRect view = Viewport::GetRect();
+    // A redraw asked for (a switch of the view, a new day) draws the moving
+    // objects anew too.
+    if (v.fullRedraw || v.objectRedraw || v.partialRedraw)
+        ForgetMoverReplay();
     // Viewport 0 alone keeps its still layer; any other pass leaves the
     // kept picture to be drawn again whole.
     f.stillPass = f.keepStillLayer && Viewport::GetActiveCount() == 1 && n == 0;

@@ -4,6 +4,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
+#include "engine/surfaces.h"
 #include "engine/tiled_image.h"
 #include "engine/viewport.h"
 #include "platform/clock.h"
@@ -1118,6 +1119,60 @@ struct NearMoversScratch : WorldAttachment {
     std::vector<ObjectHandle> ids;
 };
 
+// What each moving object near the view queued in the last frame, taken
+// again (moved with the view) while nothing it is drawn from changed: the
+// world (no tick ran, no command was carried out, no object entered, moved
+// or left), its clock, the zoom, the switches and the texture table. A
+// paused game scrolled over draws its traffic without placing every car
+// anew.
+struct MoverReplay : WorldAttachment {
+    struct Key {
+        uint64_t changes = 0, moves = 0, texturesFreed = 0;
+        uint32_t time = 0;
+        int32_t tileWidth = 0, tileHeight = 0, variant = 0;
+        uint32_t zoomBits = 0;
+        bool labels = false, smoke = false;
+        bool operator==(const Key&) const = default;
+    };
+    struct Record {
+        ObjectHandle id = 0;
+        uint32_t first = 0, count = 0; // its items
+        int32_t images = 0;
+        bool again = false; // every item is placed by its screen rectangle alone
+        bool operator<(ObjectHandle other) const { return id < other; }
+    };
+    bool valid = false;
+    Key key;
+    ScreenPoint origin{};
+    // Sorted by id; the items at the origin above, each with its layer.
+    std::vector<Record> records, nextRecords;
+    std::vector<DrawItem> items, nextItems;
+    std::vector<uint8_t> layers, nextLayers;
+};
+
+MoverReplay::Key ReplayKey(uint32_t t, const MovingRegionIndex& regions) {
+    const VehicleDrawState& d = VehicleDrawStateOf();
+    MoverReplay::Key k;
+    k.changes = CurrentWorld().changes;
+    k.moves = regions.Changes();
+    k.texturesFreed = Engine::TexturesFreed();
+    k.time = t;
+    Viewport::GetTileSize(k.tileWidth, k.tileHeight);
+    k.variant = Viewport::GetZoomGraphicsVariant();
+    k.zoomBits = std::bit_cast<uint32_t>(Viewport::GetZoomScale());
+    k.labels = d.labels;
+    k.smoke = d.smoke;
+    return k;
+}
+
+// Whether an item can be taken again by moving its screen rectangle: the
+// sprite kinds without data of their own.
+bool MovesWithView(const DrawItem& it) {
+    const bool kind = it.mode == kItemSprite || it.mode == kItemSpriteF || it.mode == kItemSpriteUV ||
+                      it.mode == kItemRotated || it.mode == kItemTwoTextures;
+    return kind && it.data == nullptr && it.systemFont == nullptr;
+}
+
 int32_t FloorDiv(int64_t a, int64_t b) {
     return int32_t(a >= 0 ? a / b : -((-a + b - 1) / b));
 }
@@ -1181,15 +1236,69 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
                 take(regions.RegionSlots(rx, ry), nearView);
         }
     std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    MoverReplay& replay = CurrentWorld().Attached<MoverReplay>();
+    const MoverReplay::Key key = ReplayKey(t, regions);
+    const bool again = replay.valid && replay.key == key;
+    const ScreenPoint shift{origin.x - replay.origin.x, origin.y - replay.origin.y};
+    replay.nextRecords.clear();
+    replay.nextItems.clear();
+    replay.nextLayers.clear();
+    std::array<size_t, kDrawLayerCount> before{};
     for (ObjectHandle id : near) {
         MovingObject* object = GetMovingObject(id);
         if (!object)
             continue;
-        // Only vehicles are of the vehicle kind (as the lanes rely on too).
-        if (object->GetMovingKind() != kMovingKindVehicle)
-            d.imagesDrawn += uint32_t(DrawMover(*object, t));
-        else
-            d.imagesDrawn += uint32_t(DrawVehicle(*static_cast<Vehicle*>(object), t));
+        MoverReplay::Record next;
+        next.id = id;
+        next.first = uint32_t(replay.nextItems.size());
+        const auto found = std::lower_bound(replay.records.begin(), replay.records.end(), id);
+        if (again && found != replay.records.end() && found->id == id && found->again) {
+            for (uint32_t i = found->first; i < found->first + found->count; ++i) {
+                DrawItem it = replay.items[i];
+                it.dest = {it.dest.left + shift.x, it.dest.top + shift.y, it.dest.right + shift.x,
+                           it.dest.bottom + shift.y};
+                if (it.mode == kItemSpriteF)
+                    it.destF = {it.destF[0] + float(shift.x), it.destF[1] + float(shift.y),
+                                it.destF[2] + float(shift.x), it.destF[3] + float(shift.y)};
+                Engine::Layer(replay.layers[i])->items.push_back(it);
+                replay.nextItems.push_back(it);
+                replay.nextLayers.push_back(replay.layers[i]);
+            }
+            next.count = found->count;
+            next.images = found->images;
+            next.again = true;
+        } else {
+            for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
+                before[size_t(layer)] = Engine::Layer(layer)->items.size();
+            // Only vehicles are of the vehicle kind (as the lanes rely on too).
+            if (object->GetMovingKind() != kMovingKindVehicle)
+                next.images = DrawMover(*object, t);
+            else
+                next.images = DrawVehicle(*static_cast<Vehicle*>(object), t);
+            next.again = true;
+            for (int32_t layer = 0; layer < kDrawLayerCount; ++layer) {
+                const std::vector<DrawItem>& items = Engine::Layer(layer)->items;
+                for (size_t i = before[size_t(layer)]; i < items.size(); ++i) {
+                    next.again = next.again && MovesWithView(items[i]);
+                    replay.nextItems.push_back(items[i]);
+                    replay.nextLayers.push_back(uint8_t(layer));
+                }
+            }
+            next.count = uint32_t(replay.nextItems.size()) - next.first;
+        }
+        d.imagesDrawn += uint32_t(next.images);
+        replay.nextRecords.push_back(next);
     }
+    replay.records.swap(replay.nextRecords);
+    replay.items.swap(replay.nextItems);
+    replay.layers.swap(replay.nextLayers);
+    replay.valid = true;
+    replay.key = key;
+    replay.origin = origin;
     return int32_t(d.imagesDrawn);
+}
+
+void ForgetMoverReplay() {
+    CurrentWorld().Attached<MoverReplay>().valid = false;
 }

@@ -334,4 +334,9 @@ struct MoverTiles {
 // Every moving object of the current world that can be drawn, vehicles and
 // movers; images queued. Those on the map are taken from `tiles` when
 // given; those off it, always by their nearness to the view.
+// What each object queued is taken again, moved with the view, while the
+// world, its clock, the zoom, the switches and the textures stand as they
+// were for the last call.
 int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles = nullptr);
+// The next DrawMovingObjects draws every object anew (a whole redraw).
+void ForgetMoverReplay();

@@ -5,6 +5,8 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 
+#include <algorithm>
+
 namespace world_detail {
 
 thread_local constinit World* tCurrentWorld = nullptr;
@@ -109,6 +111,8 @@ void World::SwapContents(World& other) {
     swap(localPlayerSlot, other.localPlayerSlot);
     swap(region, other.region);
     swap(uiState, other.uiState);
+    // Both worlds changed.
+    changes = other.changes = std::max(changes, other.changes) + 1;
     swap(generatorCounters, other.generatorCounters);
     swap(postedDecorations, other.postedDecorations);
 }

@@ -98,6 +98,10 @@ public:
 
     // The running game's region and its in-game settings.
     uint32_t region = 1;
+    // Counts the ticks run and the commands carried out: while it and the
+    // game clock stand still, nothing a player sees of the world changed
+    // (the view keeps what it queued for the moving objects). Not saved.
+    uint64_t changes = 0;
     UiState uiState;
 
     // The island pass's counters of the last generator run.

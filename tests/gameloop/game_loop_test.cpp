@@ -154,6 +154,22 @@ TEST_F(GameLoop, AStoppedSessionRunsNoTickButStillExecutesCommands) {
     EXPECT_EQ(static_cast<LocalSession&>(game.Session()).QueuedMessages(), 0u);
 }
 
+// The world counts a change for each tick and each command, and none for a
+// frame that runs neither (a stopped session, as a paused game's view sees it).
+TEST_F(GameLoop, TicksAndCommandsEachCountAsAChangeOfTheWorld) {
+    const uint64_t start = game.GetWorld().changes;
+    Clock().Advance(25);
+    game.Step();
+    EXPECT_EQ(game.GetWorld().changes, start + 1);
+    game.Session().StopSession();
+    Clock().Advance(500);
+    game.Step();
+    EXPECT_EQ(game.GetWorld().changes, start + 1);
+    game.Post(DemolishStationCommand(1));
+    game.Step();
+    EXPECT_EQ(game.GetWorld().changes, start + 2);
+}
+
 TEST_F(GameLoop, ADecidedMissionAddsItsNewsOnce) {
     ASSERT_TRUE(game.Goals().Add({GoalState::Open, GoalKind::Deadline, 1900}));
     Clock().Advance(200);

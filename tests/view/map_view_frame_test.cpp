@@ -2052,6 +2052,8 @@ TEST_F(MapViewScrollTest, AFramesMoversAreThoseOfTheBlocksItLists) {
     for (auto [dx, dy] : scrolls) {
         Scroll(dx, dy);
         PoseProbe::Asked().clear();
+        // Every listed mover drawn anew, so that each is asked.
+        ForgetMoverReplay();
         RenderMapFrame();
         const EngineRect view = Viewport::GetRect();
         const EngineRect area = ListedArea(view, tw, th);
@@ -2070,6 +2072,34 @@ TEST_F(MapViewScrollTest, AFramesMoversAreThoseOfTheBlocksItLists) {
             }
         ASSERT_GT(inSight, 20) << dx << "," << dy;
         EXPECT_EQ(PoseProbe::Asked(), expected) << "after " << dx << "," << dy;
+    }
+    DeleteAllMapObjects();
+}
+
+// A frame over a world that stands still asks none of its movers again;
+// a redraw asked for (a switch of the view such as the company colours, a
+// new day, a rebuild) asks every one anew.
+TEST_F(MapViewScrollTest, ARedrawAskedForDrawsTheMoversAnew) {
+    RegisterMapObjectClass(kCategoryMoving, kMovingKindWalker,
+                           [](int32_t) { return std::make_unique<PoseProbe>(); });
+    DeleteAllMapObjects();
+    for (int32_t i = 0; i < 10; ++i)
+        CreateMapObject(kCategoryMoving, kMovingKindWalker)->SetPosition(28 + i, 30 + i / 2);
+    const std::pair<const char*, void (*)()> requests[] = {
+        {"company colours", [] { MapViewOf().SetPlayerColourShown(0, !MapViewOf().colourShown[0]); }},
+        {"partial", [] { RequestPartialRedraw(); }},
+        {"objects", [] { RequestObjectRedraw(); }},
+        {"full", [] { RequestFullRedraw(); }},
+    };
+    for (auto [what, request] : requests) {
+        RenderMapFrame();
+        PoseProbe::Asked().clear();
+        RenderMapFrame();
+        EXPECT_TRUE(PoseProbe::Asked().empty()) << what;
+        request();
+        RenderMapFrame();
+        EXPECT_EQ(PoseProbe::Asked().size(), 10u) << what;
+        PoseProbe::Asked().clear();
     }
     DeleteAllMapObjects();
 }

@@ -12,6 +12,7 @@
 #include "engine/draw_layers.h"
 #include "engine/graphic_sets.h"
 #include "engine/quad_draw.h"
+#include "engine/surfaces.h"
 #include "engine/tiled_image.h"
 #include "engine/view_hooks.h"
 #include "engine/viewport.h"
@@ -43,6 +44,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1979,6 +1981,106 @@ TEST_F(DrawnVehicleTest, AWaitingTownCarKeepsItsPlaceAndHeading) {
         EXPECT_EQ(waiting[0].first, driving[0].first);
         EXPECT_EQ(waiting[0].second.dest, driving[0].second.dest) << "not moved aside";
         EXPECT_EQ(waiting[0].second.texture, driving[0].second.texture) << "not turned";
+    }
+}
+
+// A town car posed for the drawing that counts how often it is asked.
+class CountedTownCar : public PosedTownCar {
+public:
+    bool GetPose(MoverPose& out) const override {
+        ++Asked();
+        return PosedTownCar::GetPose(out);
+    }
+    static int32_t& Asked() {
+        static int32_t asked = 0;
+        return asked;
+    }
+};
+
+// While the world, its clock, the zoom and the switches stand still, the
+// moving objects near the view are queued again as they were (moved with
+// the view) without being placed anew, and what is queued is what a fresh
+// drawing queues; each kind of change draws them anew.
+TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromChanged) {
+    int32_t look = -1;
+    for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
+        if (PrivateCarTable::Find(row) && SpriteFetch(kPrivateCarSpriteKind, row, 0))
+            look = row;
+    ASSERT_GE(look, 0);
+    RegisterMapObjectClass(kCategoryMoving, kPrivateCarSubtype,
+                           [](int32_t) { return std::make_unique<CountedTownCar>(); });
+    // Cars halfway along their steps east and south about the view's middle.
+    std::vector<CountedTownCar*> cars;
+    for (int32_t i = 0; i < 6; ++i) {
+        auto* car = dynamic_cast<CountedTownCar*>(CreateMapObject(kCategoryMoving, kPrivateCarSubtype));
+        ASSERT_NE(car, nullptr);
+        MoverPose& pose = car->pose;
+        const bool east = i % 2 == 0;
+        pose.x = 9 + i, pose.y = 10 + i / 2;
+        pose.previousX = pose.beforeX = east ? pose.x - 1 : pose.x;
+        pose.previousY = pose.beforeY = east ? pose.y : pose.y - 1;
+        pose.direction = pose.previousDirection = pose.directionBefore = east ? 2 : 4;
+        pose.moved = true;
+        pose.stepStart = 1000;
+        pose.nextStep = 2000;
+        pose.graphicKind = kPrivateCarGraphicKind;
+        pose.graphicNumber = look;
+        car->SetPosition(pose.x, pose.y);
+        cars.push_back(car);
+    }
+    const auto frame = [](uint32_t t) {
+        ClearLayers();
+        CountedTownCar::Asked() = 0;
+        DrawMovingObjects(t);
+        return Queued();
+    };
+    const auto same = [](const std::vector<std::pair<int32_t, DrawItem>>& a,
+                         const std::vector<std::pair<int32_t, DrawItem>>& b) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const DrawItem &x = a[i].second, &y = b[i].second;
+            if (a[i].first != b[i].first || !(x.dest == y.dest) || x.destF != y.destF || x.x1 != y.x1 ||
+                x.y1 != y.y1 || x.x2 != y.x2 || x.y2 != y.y2 || x.mode != y.mode ||
+                x.stateBlock != y.stateBlock || x.flags != y.flags || x.colour != y.colour ||
+                x.orderKey != y.orderKey || x.texture != y.texture || x.param1 != y.param1 ||
+                x.params != y.params)
+                return false;
+        }
+        return true;
+    };
+    constexpr int32_t kCars = 6;
+    uint32_t t = 1500;
+    struct Case {
+        const char* change;
+        std::function<void()> make;
+        bool drawnAnew;
+    };
+    const ScreenPoint origin = Viewport::GetOrigin();
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"a scroll",
+         [&] {
+             Viewport::SetOrigin({origin.x + 37, origin.y - 21});
+         },
+         false},
+        {"the clock", [&] { t += 100; }, true},
+        {"a tick or a command", [] { ++CurrentWorld().changes; }, true},
+        {"a car moved", [&] { cars[3]->SetPosition(cars[3]->GetX() + 1, cars[3]->GetY()); }, true},
+        {"the zoom", [] { Viewport::SetZoomLevel(9); }, true},
+        {"the labels", [] { VehicleDrawStateOf().labels = !VehicleDrawStateOf().labels; }, true},
+        {"a texture freed", [this] { Engine::DeleteTexture(MakeTexture(4, 4)); }, true},
+        {"a whole redraw", [] { ForgetMoverReplay(); }, true},
+    };
+    for (const Case& c : cases) {
+        frame(t);
+        c.make();
+        const auto again = frame(t);
+        EXPECT_EQ(CountedTownCar::Asked(), c.drawnAnew ? kCars : 0) << c.change;
+        EXPECT_FALSE(again.empty()) << c.change;
+        ForgetMoverReplay();
+        EXPECT_TRUE(same(again, frame(t))) << c.change;
+        EXPECT_EQ(CountedTownCar::Asked(), kCars) << c.change;
     }
 }
 
