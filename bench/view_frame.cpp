@@ -269,9 +269,11 @@ struct Scene {
             Fail("the render device cannot be started");
             return;
         }
-        // The margins around the screen the game asks for (the GL device
-        // keeps them).
-        Engine::SetPictureMargin(kMapPictureMargin);
+        // The margins around the screen the game asks for.
+        if (!Engine::SetPictureMargin(kMapPictureMargin)) {
+            Fail("the render device keeps no margins around the screen");
+            return;
+        }
         scope.emplace(game.GetWorld());
         EngineRect rect{0, 0, width, height};
         Viewport::SetMainRect(rect);

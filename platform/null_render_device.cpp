@@ -9,6 +9,7 @@ namespace plat {
 namespace {
 
 constexpr int32_t kMaxTextureSide = 16384;
+constexpr int32_t kMaxMargin = 512;
 
 std::string RectText(const DeviceRect& r) {
     char buf[64];
@@ -95,11 +96,44 @@ bool NullRenderDevice::SetMode(const VideoMode& mode) {
         return Fail("SetMode: only 16 and 32 bits");
     mode_ = mode;
     hasMode_ = true;
-    const size_t n = static_cast<size_t>(mode.width) * mode.height;
+    MakePicture();
+    return true;
+}
+
+void NullRenderDevice::MakePicture() {
+    pw_ = mode_.width + 2 * margin_;
+    ph_ = mode_.height + 2 * margin_;
+    const size_t n = static_cast<size_t>(pw_) * static_cast<size_t>(ph_);
     back_.assign(n, 0xFF000000u);
     spare_.assign(n, 0xFF000000u);
     backUniform_ = spareUniform_ = {true, 0xFF000000u};
-    clip_ = {0, 0, mode.width, mode.height};
+    shown_ = {margin_, margin_};
+    clip_ = {0, 0, mode_.width, mode_.height};
+}
+
+bool NullRenderDevice::SetPictureMargin(int32_t margin) {
+    if (!Begin("SetPictureMargin", [&] { return std::to_string(margin); }))
+        return false;
+    if (margin < 0 || margin > kMaxMargin)
+        return Fail("SetPictureMargin: bad margin");
+    margin_ = margin;
+    if (hasMode_)
+        MakePicture();
+    return true;
+}
+
+bool NullRenderDevice::SetScreenOrigin(DevicePoint origin) {
+    if (!Begin("SetScreenOrigin", [&] { return std::to_string(origin.x) + "," + std::to_string(origin.y); }))
+        return false;
+    if (origin.x < 0 || origin.y < 0 || origin.x > 2 * margin_ || origin.y > 2 * margin_)
+        return Fail("SetScreenOrigin: outside the picture");
+    shown_ = origin;
+    // The clip stays where it was on the screen, within the picture.
+    const DeviceRect p = PictureBounds();
+    clip_.left = std::clamp(clip_.left, p.left, p.right);
+    clip_.top = std::clamp(clip_.top, p.top, p.bottom);
+    clip_.right = std::clamp(clip_.right, clip_.left, p.right);
+    clip_.bottom = std::clamp(clip_.bottom, clip_.top, p.bottom);
     return true;
 }
 
@@ -218,11 +252,12 @@ bool NullRenderDevice::SetClip(const DeviceRect& rect) {
         return false;
     if (!hasMode_)
         return Fail("SetClip: no mode");
+    const DeviceRect p = PictureBounds();
     DeviceRect r;
-    r.left = std::clamp(rect.left, 0, mode_.width);
-    r.top = std::clamp(rect.top, 0, mode_.height);
-    r.right = std::clamp(rect.right, r.left, mode_.width);
-    r.bottom = std::clamp(rect.bottom, r.top, mode_.height);
+    r.left = std::clamp(rect.left, p.left, p.right);
+    r.top = std::clamp(rect.top, p.top, p.bottom);
+    r.right = std::clamp(rect.right, r.left, p.right);
+    r.bottom = std::clamp(rect.bottom, r.top, p.bottom);
     clip_ = r;
     return true;
 }
@@ -262,15 +297,14 @@ bool NullRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_
         return false;
     if (!hasMode_)
         return Fail("Fill: no mode");
-    const DeviceRect lim =
-        target == RenderTarget::BackBuffer ? clip_ : DeviceRect{0, 0, mode_.width, mode_.height};
-    const int32_t l = std::max(rect.left, lim.left), t = std::max(rect.top, lim.top);
-    const int32_t r = std::min(rect.right, lim.right), b = std::min(rect.bottom, lim.bottom);
+    const DeviceRect lim = ToPicture(LimitOf(target)), at = ToPicture(rect);
+    const int32_t l = std::max(at.left, lim.left), t = std::max(at.top, lim.top);
+    const int32_t r = std::min(at.right, lim.right), b = std::min(at.bottom, lim.bottom);
     const uint32_t v = Quantise(argb | 0xFF000000u);
     if (l >= r || t >= b)
         return true;
     Uniform& u = UniformOf(target);
-    const bool whole = l == 0 && t == 0 && r == mode_.width && b == mode_.height;
+    const bool whole = l == 0 && t == 0 && r == pw_ && b == ph_;
     if (whole && u.known && u.value == v)
         return true;
     u = {whole, v};
@@ -278,7 +312,7 @@ bool NullRenderDevice::Fill(RenderTarget target, const DeviceRect& rect, uint32_
         return true;
     auto& px = Pixels(target);
     for (int32_t y = t; y < b; ++y) {
-        uint32_t* row = px.data() + static_cast<size_t>(y) * mode_.width;
+        uint32_t* row = px.data() + static_cast<size_t>(y) * static_cast<size_t>(pw_);
         std::fill(row + l, row + r, v);
     }
     return true;
@@ -294,10 +328,9 @@ bool NullRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, 
         return false;
     if (!hasMode_)
         return Fail("Copy: no mode");
-    DeviceRect f = from;
-    const DeviceRect lim =
-        dst == RenderTarget::BackBuffer ? clip_ : DeviceRect{0, 0, mode_.width, mode_.height};
-    if (!ClipCopyRect(at, f, mode_.width, mode_.height, lim))
+    DeviceRect f = ToPicture(from);
+    DevicePoint to = ToPicture(at);
+    if (!ClipCopyRect(to, f, pw_, ph_, ToPicture(LimitOf(dst))))
         return true;
     // Row by row; within one target the rows go in the order that reads
     // each source row before it is overwritten, and memmove takes care of
@@ -307,11 +340,11 @@ bool NullRenderDevice::Copy(RenderTarget dst, DevicePoint at, RenderTarget src, 
         return true;
     const uint32_t* s = Pixels(src).data();
     uint32_t* d = Pixels(dst).data();
-    const size_t w = static_cast<size_t>(mode_.width), bytes = static_cast<size_t>(f.Width()) * 4;
-    const bool upward = at.y <= f.top;
+    const size_t w = static_cast<size_t>(pw_), bytes = static_cast<size_t>(f.Width()) * 4;
+    const bool upward = to.y <= f.top;
     for (int32_t k = 0; k < f.Height(); ++k) {
         const int32_t row = upward ? k : f.Height() - 1 - k;
-        std::memmove(d + static_cast<size_t>(at.y + row) * w + static_cast<size_t>(at.x),
+        std::memmove(d + static_cast<size_t>(to.y + row) * w + static_cast<size_t>(to.x),
                      s + static_cast<size_t>(f.top + row) * w + static_cast<size_t>(f.left), bytes);
     }
     return true;
@@ -332,9 +365,8 @@ bool NullRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, con
     if (t == nullptr)
         return Fail("Blit: unknown texture");
     DeviceRect f = from;
-    const DeviceRect lim =
-        dst == RenderTarget::BackBuffer ? clip_ : DeviceRect{0, 0, mode_.width, mode_.height};
-    if (!ClipCopyRect(at, f, t->view.width, t->view.height, lim))
+    DevicePoint to = ToPicture(at);
+    if (!ClipCopyRect(to, f, t->view.width, t->view.height, ToPicture(LimitOf(dst))))
         return true;
     const int bpp = BytesPerPixel(t->view.format);
     UniformOf(dst).known = false;
@@ -348,7 +380,7 @@ bool NullRenderDevice::Blit(RenderTarget dst, DevicePoint at, TextureId src, con
             std::memcpy(&p, row + static_cast<size_t>(f.left + x) * bpp, static_cast<size_t>(bpp));
             if (useKey && t->keyed && p == t->key)
                 continue;
-            d[static_cast<size_t>(at.y + y) * mode_.width + at.x + x] =
+            d[static_cast<size_t>(to.y + y) * static_cast<size_t>(pw_) + static_cast<size_t>(to.x + x)] =
                 Quantise(NativeToArgb(t->view.format, p) | 0xFF000000u);
         }
     }
@@ -377,15 +409,17 @@ bool NullRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& rect, s
         return false;
     if (!hasMode_)
         return Fail("ReadPixels: no mode");
-    if (rect.left < 0 || rect.top < 0 || rect.right > mode_.width || rect.bottom > mode_.height ||
+    const DeviceRect p = PictureBounds();
+    if (rect.left < p.left || rect.top < p.top || rect.right > p.right || rect.bottom > p.bottom ||
         rect.Width() < 1 || rect.Height() < 1)
         return Fail("ReadPixels: rectangle outside the target");
     const auto& px = Pixels(target);
+    const DeviceRect r = ToPicture(rect);
     argb.clear();
-    argb.reserve(static_cast<size_t>(rect.Width()) * rect.Height());
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-        for (int32_t x = rect.left; x < rect.right; ++x)
-            argb.push_back(px[static_cast<size_t>(y) * mode_.width + x]);
+    argb.reserve(static_cast<size_t>(r.Width()) * static_cast<size_t>(r.Height()));
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x)
+            argb.push_back(px[static_cast<size_t>(y) * static_cast<size_t>(pw_) + static_cast<size_t>(x)]);
     return true;
 }
 

@@ -1,7 +1,8 @@
 // A render device without a screen: it keeps every texture's CPU copy and
 // the two targets as plain pixel arrays (fills, copies and blits land there,
-// draws are only counted), and can record each call as a line of text so
-// tests can check what the engine sent, in order.
+// draws are only counted), the margins around the screen as the other
+// devices keep them, and can record each call as a line of text so tests
+// can check what the engine sent, in order.
 #pragma once
 
 #include "platform/render_device.h"
@@ -45,6 +46,10 @@ public:
 
     bool SetMode(const VideoMode& mode) override;
     const VideoMode& Mode() const override { return mode_; }
+    bool SetPictureMargin(int32_t margin) override;
+    int32_t PictureMargin() const override { return margin_; }
+    bool SetScreenOrigin(DevicePoint origin) override;
+    DevicePoint ScreenOrigin() const override { return shown_; }
 
     TextureId CreateTexture(int32_t width, int32_t height, PixelFormat format) override;
     void DestroyTexture(TextureId id) override;
@@ -108,6 +113,20 @@ private:
         return target == RenderTarget::BackBuffer ? backUniform_ : spareUniform_;
     }
     uint32_t Quantise(uint32_t argb) const;
+    // Both targets cleared to black, the picture's size from the mode and
+    // the margin, the screen in its middle.
+    void MakePicture();
+    // The whole picture in screen coordinates, and the limit of what a
+    // fill, copy or blit into the target may change.
+    DeviceRect PictureBounds() const { return {-shown_.x, -shown_.y, pw_ - shown_.x, ph_ - shown_.y}; }
+    DeviceRect LimitOf(RenderTarget target) const {
+        return target == RenderTarget::BackBuffer ? clip_ : PictureBounds();
+    }
+    // A place in the target's pixel arrays from screen coordinates.
+    DevicePoint ToPicture(DevicePoint p) const { return {p.x + shown_.x, p.y + shown_.y}; }
+    DeviceRect ToPicture(const DeviceRect& r) const {
+        return {r.left + shown_.x, r.top + shown_.y, r.right + shown_.x, r.bottom + shown_.y};
+    }
 
     RenderCaps caps_;
     VideoMode mode_{};
@@ -124,7 +143,10 @@ private:
     TextureId nextId_ = 1;
     RenderState state_;
     TextureId bound_[kTextureStages] = {};
-    DeviceRect clip_;
+    DeviceRect clip_; // in screen coordinates
+    int32_t margin_ = 0;
+    DevicePoint shown_{};     // where the screen's top-left corner lies in the picture
+    int32_t pw_ = 0, ph_ = 0; // the picture's size
     GammaRamp gamma_ = GammaRamp::Identity();
     std::vector<uint32_t> back_, spare_;
     Uniform backUniform_, spareUniform_;

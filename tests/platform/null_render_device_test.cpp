@@ -199,6 +199,72 @@ TEST_F(NullDeviceTest, RecordsCallsInOrderAndInjectsFailures) {
     EXPECT_FALSE(dev.Draw(Primitive::TriangleList, quad, 4, bad, 3));
 }
 
+// With margins around the screen the device keeps a larger picture: what
+// is filled, copied and blitted beyond the screen stays there, and moving
+// the screen's origin in the picture brings it into sight; the whole-fill
+// shortcut sees the whole picture. Margins and origins it cannot keep are
+// refused and change nothing.
+TEST_F(NullDeviceTest, MarginsAroundTheScreenKeepWhatLiesThere) {
+    EXPECT_FALSE(dev.SetPictureMargin(-1));
+    EXPECT_FALSE(dev.SetPictureMargin(513));
+    ASSERT_TRUE(dev.SetPictureMargin(8));
+    EXPECT_EQ(dev.PictureMargin(), 8);
+    EXPECT_EQ(dev.ScreenOrigin(), (DevicePoint{8, 8}));
+    EXPECT_EQ(dev.Clip(), (DeviceRect{0, 0, 64, 32}));
+    EXPECT_FALSE(dev.SetScreenOrigin({17, 0}));
+    EXPECT_FALSE(dev.SetScreenOrigin({0, -1}));
+    EXPECT_EQ(dev.ScreenOrigin(), (DevicePoint{8, 8}));
+    const DeviceRect picture{-8, -8, 72, 40};
+    // The clip reaches no further than the picture.
+    ASSERT_TRUE(dev.SetClip({-20, -20, 100, 100}));
+    EXPECT_EQ(dev.Clip(), picture);
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, picture, 0x000000));
+    // Red in the top left margin, green blitted into the right one, blue on
+    // the screen; all of it copied to the spare target.
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, {-6, -6, -2, -2}, 0xFF0000));
+    const TextureId id = dev.CreateTexture(2, 1, PixelFormat::Rgb565);
+    const uint16_t green[2] = {0x07E0, 0x07E0};
+    ASSERT_TRUE(dev.UploadTexture(id, green, 4));
+    ASSERT_TRUE(dev.Blit(RenderTarget::BackBuffer, {68, 4}, id, {0, 0, 2, 1}, false));
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, {20, 20, 30, 30}, 0x0000FF));
+    ASSERT_TRUE(
+        dev.Copy(RenderTarget::Spare, {picture.left, picture.top}, RenderTarget::BackBuffer, picture));
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, -4, -4), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 25, 25), 0xFF0000FFu);
+
+    // The screen 6 pixels up and left in the picture: the red in sight,
+    // everything 6 pixels further right and down; the clip stays where it
+    // was on the screen, within the picture.
+    ASSERT_TRUE(dev.SetClip({0, 0, 64, 32}));
+    ASSERT_TRUE(dev.SetScreenOrigin({2, 2}));
+    EXPECT_EQ(dev.Clip(), (DeviceRect{0, 0, 64, 32}));
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 2, 2), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 31, 31), 0xFF0000FFu);
+    // At the far right: the green in sight, in both targets.
+    ASSERT_TRUE(dev.SetScreenOrigin({16, 8}));
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 60, 4), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(RenderTarget::Spare, 61, 4), 0xFF00FF00u);
+    EXPECT_EQ(dev.Clip(), (DeviceRect{0, 0, 64, 32}));
+    // Nothing is read beyond the picture.
+    const DeviceRect shifted{-16, -8, 64, 40};
+    std::vector<uint32_t> px;
+    EXPECT_FALSE(dev.ReadPixels(RenderTarget::BackBuffer, {0, 0, 65, 1}, px));
+    EXPECT_TRUE(dev.ReadPixels(RenderTarget::BackBuffer, shifted, px));
+    // A whole fill covers the margins too, and is not skipped after a fill
+    // of the screen alone.
+    ASSERT_TRUE(dev.SetClip(shifted));
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, shifted, 0x00FF00));
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, {0, 0, 64, 32}, 0xFF0000));
+    ASSERT_TRUE(dev.Fill(RenderTarget::BackBuffer, shifted, 0x00FF00));
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 10, 10), 0xFF00FF00u);
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 63, 39), 0xFF00FF00u);
+    // A new margin clears the picture and puts the screen in its middle.
+    ASSERT_TRUE(dev.SetPictureMargin(0));
+    EXPECT_EQ(dev.ScreenOrigin(), (DevicePoint{0, 0}));
+    EXPECT_EQ(Pixel(RenderTarget::BackBuffer, 10, 10), 0xFF000000u);
+    EXPECT_FALSE(dev.ReadPixels(RenderTarget::BackBuffer, {-1, 0, 1, 1}, px));
+}
+
 TEST_F(NullDeviceTest, ReadPixelsRefusesRectanglesOutsideTheTarget) {
     std::vector<uint32_t> px;
     EXPECT_FALSE(dev.ReadPixels(RenderTarget::BackBuffer, {-1, 0, 4, 4}, px));
