@@ -1150,16 +1150,41 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
     std::vector<EngineRect> overlayHoles;
     if (overlay) {
         const ScreenPoint origin = Viewport::GetOrigin();
-        // Past a number of holes, coarser cells join them (a long coast in
-        // sight), and past that the overlay is drawn each frame everywhere.
-        constexpr size_t kMostHoles = 64;
-        for (int32_t cell = 16; cell <= 64; cell *= 2) {
-            overlayHoles = DisjointCover(onTop, reach, cell, origin.x, origin.y);
-            if (overlayHoles.size() <= kMostHoles)
-                break;
+        // The holes are fixed to the map as what lies on top is: those of
+        // the last frame serve while it and the area reached lie where they
+        // lay on the map.
+        const auto fixed = [&origin](const EngineRect& r) {
+            return EngineRect{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+        };
+        MapViewFrame::OverlayHoles& last = f.overlayHoles;
+        bool same = last.valid && last.onTop.size() == onTop.size() && last.reach == fixed(reach);
+        for (size_t i = 0; same && i < onTop.size(); ++i)
+            same = last.onTop[i] == fixed(onTop[i]);
+        if (same) {
+            overlayHoles = last.holes;
+            for (EngineRect& r : overlayHoles)
+                r = {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+        } else {
+            // Past a number of holes, coarser cells join them (a long coast
+            // in sight), and past that the overlay is drawn each frame
+            // everywhere.
+            constexpr size_t kMostHoles = 64;
+            for (int32_t cell = 16; cell <= 64; cell *= 2) {
+                overlayHoles = DisjointCover(onTop, reach, cell, origin.x, origin.y);
+                if (overlayHoles.size() <= kMostHoles)
+                    break;
+            }
+            if (overlayHoles.size() > kMostHoles)
+                overlayHoles = {reach};
+            last.valid = true;
+            last.reach = fixed(reach);
+            last.onTop.clear();
+            for (const EngineRect& r : onTop)
+                last.onTop.push_back(fixed(r));
+            last.holes.clear();
+            for (const EngineRect& r : overlayHoles)
+                last.holes.push_back(fixed(r));
         }
-        if (overlayHoles.size() > kMostHoles)
-            overlayHoles = {reach};
         for (const EngineRect& r : overlayHoles)
             under.Add(r);
     }

@@ -168,6 +168,14 @@ public:
     // is left out of there, drawn each frame.
     TextureHandle keptOverlay = 0;
     std::vector<EngineRect> keptOverlayHoles;
+    // The last holes worked out and what they were worked out from, less
+    // the view's origin (fixed to the map).
+    struct OverlayHoles {
+        bool valid = false;
+        std::vector<EngineRect> onTop, holes;
+        EngineRect reach{};
+    };
+    OverlayHoles overlayHoles;
     std::array<std::vector<uint8_t>, 6> keptItems;
     std::array<std::vector<EngineRect>, 6> keptItemRects; // where each kept item lies
     // The moving objects' pieces seen standing (by hash, taken where they
