@@ -6,9 +6,10 @@
 // the most buildings, in a 1280 x 1024 view over the lines (1024 x 768 on
 // the GL device) at the nearest and the farthest zoom. The game runs a
 // minute on the fake clock first, so that the buses leave their stations as
-// far as the roads take them. Except in RunningFrame, the game stands still
-// while frames are timed, as a paused one does: the moving objects' queued
-// pictures serve again until a whole redraw. Measured: a full redraw (the block walk,
+// far as the roads take them. Except in RunningFrame and PausedFrame, the
+// game is not stepped while frames are timed: its time stands, as a paused
+// game's does, and the moving objects' queued pictures serve again until a
+// whole redraw (PausedFrame steps the paused game between frames). Measured: a full redraw (the block walk,
 // terrain, the draw lists), a scroll frame that redraws only the uncovered
 // strips, a steady frame over the kept picture, and a steady frame while
 // the game runs (the buses moving between frames); beside a plain
@@ -506,13 +507,17 @@ void BM_SteadyFrame(benchmark::State& state) {
 }
 
 // Steady frames while the game runs: the buses move between frames, as
-// in play; only the frame is timed.
-void BM_RunningFrame(benchmark::State& state) {
+// in play; only the frame is timed. With a speed of 0, the frames of the
+// paused game: its loop still runs a tick each frame, but the game time
+// stands.
+void GameFrames(benchmark::State& state, float speed) {
     Scene* scene = Ready(state);
     if (!scene)
         return;
     Scene& s = *scene;
     s.Zoom(int32_t(state.range(0)));
+    const float before = s.game.Clock().GetSpeed();
+    s.game.Clock().SetSpeed(speed);
     s.device->ResetStats();
     for (auto _ : state) {
         state.PauseTiming();
@@ -521,7 +526,14 @@ void BM_RunningFrame(benchmark::State& state) {
         state.ResumeTiming();
         RenderMapFrame();
     }
+    s.game.Clock().SetSpeed(before);
     Report(state, s, s.device->Stats().drawCalls);
+}
+void BM_RunningFrame(benchmark::State& state) {
+    GameFrames(state, 1.0f);
+}
+void BM_PausedFrame(benchmark::State& state) {
+    GameFrames(state, 0.0f);
 }
 
 // The same terrain quads drawn straight from a prepared list of rectangles
@@ -761,6 +773,7 @@ BENCHMARK(BM_GlScrollVsFull)
 // Last: the game it runs is not the one the others measure, and a scene of
 // its own is made for it.
 BENCHMARK(BM_RunningFrame)->Arg(0)->Arg(14);
+BENCHMARK(BM_PausedFrame)->Arg(0)->Arg(14);
 
 } // namespace
 

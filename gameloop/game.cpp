@@ -176,8 +176,11 @@ void Game::UpdateWorld() {
 }
 
 void Game::RunTick() {
-    ++world_->changes;
     uint32_t t = clock_->GetTime();
+    // A tick of a paused game, whose time stands, changes nothing by the
+    // time; what it does change is counted where it happens.
+    if (t != times_.tickTime)
+        ++world_->changes;
     // Every minute of game time the peers of a network game compare their
     // worlds; a local game has no peer to compare with. A check the session
     // does not take (the game not started, not connected) is dropped.
@@ -255,6 +258,7 @@ void Game::RunTick() {
 }
 
 void Game::RunDateStep() {
+    ++world_->changes;
     uint32_t yearBefore = clock_->GetCurrentYear();
     uint32_t period = clock_->GetPeriod();
     uint32_t month = clock_->GetMonth();

@@ -208,9 +208,10 @@ void UpdateMovingObjects(uint32_t now) {
         MovingObject* object = MovingObjectAtSlot(slot);
         if (!object)
             wakes.Set(slot, MovingWakeTable::kNoObject);
-        else if (object->IsAwake(now))
+        else if (object->IsAwake(now)) {
+            wakes.regions.NoteUpdate();
             object->Update(now);
-        else
+        } else
             wakes.Set(slot, object->GetNextWake());
     }
     RemoveFinishedMovingObjects();

@@ -55,9 +55,11 @@ public:
     const std::vector<MovingRegionEntry>& RegionSlots(int32_t rx, int32_t ry) const {
         return regions_[size_t(ry) * size_t(wide_) + size_t(rx)];
     }
-    // Counts the objects entered, moved and taken out: what the view queued
-    // for them may serve again while it stands still.
+    // Counts the objects entered, moved, taken out and given their timed
+    // update: what the view queued for them may serve again while it stands
+    // still.
     uint64_t Changes() const { return changes_; }
+    void NoteUpdate() { ++changes_; }
     // Slots of the objects on no region of the grid.
     const std::vector<MovingRegionEntry>& OutsideSlots() const { return outside_; }
     // The list that holds the objects on tile (x, y), among others.

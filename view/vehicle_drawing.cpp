@@ -1121,10 +1121,10 @@ struct NearMoversScratch : WorldAttachment {
 
 // What each moving object near the view queued in the last frame, taken
 // again (moved with the view) while nothing it is drawn from changed: the
-// world (no tick ran, no command was carried out, no object entered, moved
-// or left), its clock, the zoom, the switches and the texture table. A
-// paused game scrolled over draws its traffic without placing every car
-// anew.
+// world (no command, no date step, no tick that found the time moved), the
+// moving objects (none entered, moved, updated or taken out), the game
+// clock, the zoom, the switches and the texture table. A paused game
+// scrolled over draws its traffic without placing every car anew.
 struct MoverReplay : WorldAttachment {
     struct Key {
         uint64_t changes = 0, moves = 0, texturesFreed = 0;

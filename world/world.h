@@ -98,9 +98,10 @@ public:
 
     // The running game's region and its in-game settings.
     uint32_t region = 1;
-    // Counts the ticks run and the commands carried out: while it and the
-    // game clock stand still, nothing a player sees of the world changed
-    // (the view keeps what it queued for the moving objects). Not saved.
+    // Counts the commands carried out, the date steps and the ticks that
+    // found the game time moved: while it, the game clock and the moving
+    // objects stand still, nothing a player sees of them changed (the view
+    // keeps what it queued for them). Not saved.
     uint64_t changes = 0;
     UiState uiState;
 

@@ -154,16 +154,20 @@ TEST_F(GameLoop, AStoppedSessionRunsNoTickButStillExecutesCommands) {
     EXPECT_EQ(static_cast<LocalSession&>(game.Session()).QueuedMessages(), 0u);
 }
 
-// The world counts a change for each tick and each command, and none for a
-// frame that runs neither (a stopped session, as a paused game's view sees it).
-TEST_F(GameLoop, TicksAndCommandsEachCountAsAChangeOfTheWorld) {
+// The world counts a change for each tick that finds the game time moved
+// and for each command; a paused game's ticks, whose time stands, count
+// none.
+TEST_F(GameLoop, TimedTicksAndCommandsCountAsChangesOfTheWorld) {
     const uint64_t start = game.GetWorld().changes;
     Clock().Advance(25);
     game.Step();
     EXPECT_EQ(game.GetWorld().changes, start + 1);
-    game.Session().StopSession();
-    Clock().Advance(500);
-    game.Step();
+    Clock().SetSpeed(0.0f);
+    for (int frame = 0; frame < 3; ++frame) {
+        Clock().Advance(25);
+        game.Step();
+    }
+    EXPECT_EQ(world.Count("vehicles"), 4);
     EXPECT_EQ(game.GetWorld().changes, start + 1);
     game.Post(DemolishStationCommand(1));
     game.Step();

@@ -2067,6 +2067,7 @@ TEST_F(DrawnVehicleTest, MoversAreQueuedAgainOnlyWhileNothingTheyAreDrawnFromCha
         {"the clock", [&] { t += 100; }, true},
         {"a tick or a command", [] { ++CurrentWorld().changes; }, true},
         {"a car moved", [&] { cars[3]->SetPosition(cars[3]->GetX() + 1, cars[3]->GetY()); }, true},
+        {"a tick woke the cars", [&] { UpdateMovingObjects(t); }, true},
         {"the zoom", [] { Viewport::SetZoomLevel(9); }, true},
         {"the labels", [] { VehicleDrawStateOf().labels = !VehicleDrawStateOf().labels; }, true},
         {"a texture freed", [this] { Engine::DeleteTexture(MakeTexture(4, 4)); }, true},
