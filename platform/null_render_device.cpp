@@ -129,12 +129,18 @@ bool NullRenderDevice::SetScreenOrigin(DevicePoint origin) {
         return Fail("SetScreenOrigin: outside the picture");
     shown_ = origin;
     // The clip stays where it was on the screen, within the picture.
-    const DeviceRect p = PictureBounds();
-    clip_.left = std::clamp(clip_.left, p.left, p.right);
-    clip_.top = std::clamp(clip_.top, p.top, p.bottom);
-    clip_.right = std::clamp(clip_.right, clip_.left, p.right);
-    clip_.bottom = std::clamp(clip_.bottom, clip_.top, p.bottom);
+    clip_ = WithinPicture(clip_);
     return true;
+}
+
+DeviceRect NullRenderDevice::WithinPicture(const DeviceRect& rect) const {
+    const DeviceRect p = PictureBounds();
+    DeviceRect r;
+    r.left = std::clamp(rect.left, p.left, p.right);
+    r.top = std::clamp(rect.top, p.top, p.bottom);
+    r.right = std::clamp(rect.right, r.left, p.right);
+    r.bottom = std::clamp(rect.bottom, r.top, p.bottom);
+    return r;
 }
 
 TextureId NullRenderDevice::CreateTexture(int32_t width, int32_t height, PixelFormat format) {
@@ -252,13 +258,7 @@ bool NullRenderDevice::SetClip(const DeviceRect& rect) {
         return false;
     if (!hasMode_)
         return Fail("SetClip: no mode");
-    const DeviceRect p = PictureBounds();
-    DeviceRect r;
-    r.left = std::clamp(rect.left, p.left, p.right);
-    r.top = std::clamp(rect.top, p.top, p.bottom);
-    r.right = std::clamp(rect.right, r.left, p.right);
-    r.bottom = std::clamp(rect.bottom, r.top, p.bottom);
-    clip_ = r;
+    clip_ = WithinPicture(rect);
     return true;
 }
 

@@ -119,6 +119,8 @@ private:
     // The whole picture in screen coordinates, and the limit of what a
     // fill, copy or blit into the target may change.
     DeviceRect PictureBounds() const { return {-shown_.x, -shown_.y, pw_ - shown_.x, ph_ - shown_.y}; }
+    // The rectangle cut to the picture (empty where it lies outside).
+    DeviceRect WithinPicture(const DeviceRect& rect) const;
     DeviceRect LimitOf(RenderTarget target) const {
         return target == RenderTarget::BackBuffer ? clip_ : PictureBounds();
     }

@@ -1153,17 +1153,18 @@ void StillLayerFrame(MapViewFrame& f, bool whole, int32_t stripCount, const std:
         // The holes are fixed to the map as what lies on top is: those of
         // the last frame serve while it and the area reached lie where they
         // lay on the map.
-        const auto fixed = [&origin](const EngineRect& r) {
-            return EngineRect{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+        const auto by = [](const EngineRect& r, int32_t x, int32_t y) {
+            return EngineRect{r.left + x, r.top + y, r.right + x, r.bottom + y};
         };
+        const auto fixed = [&](const EngineRect& r) { return by(r, -origin.x, -origin.y); };
         MapViewFrame::OverlayHoles& last = f.overlayHoles;
         bool same = last.valid && last.onTop.size() == onTop.size() && last.reach == fixed(reach);
         for (size_t i = 0; same && i < onTop.size(); ++i)
             same = last.onTop[i] == fixed(onTop[i]);
         if (same) {
-            overlayHoles = last.holes;
-            for (EngineRect& r : overlayHoles)
-                r = {r.left + origin.x, r.top + origin.y, r.right + origin.x, r.bottom + origin.y};
+            overlayHoles.clear();
+            for (const EngineRect& r : last.holes)
+                overlayHoles.push_back(by(r, origin.x, origin.y));
         } else {
             // Past a number of holes, coarser cells join them (a long coast
             // in sight), and past that the overlay is drawn each frame
