@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -63,6 +64,20 @@ std::optional<std::string> IniFile::Get(std::string_view section, std::string_vi
         if (SameName(e.section, section) && SameName(e.key, key))
             return e.value;
     return std::nullopt;
+}
+
+std::vector<std::string> IniFile::SectionNames() const {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (const Entry& e : entries_) {
+        std::string folded = e.section;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        if (seen.insert(std::move(folded)).second)
+            names.push_back(e.section);
+    }
+    return names;
 }
 
 int32_t LeadingNumber(std::string_view text) {

@@ -24,6 +24,9 @@ public:
     // digits; 0 without any), clamped to 32 bits; `fallback` only when the
     // key is missing.
     int32_t GetInt(std::string_view section, std::string_view key, int32_t fallback) const;
+    // The names of the sections that hold a key, each once (as first
+    // written), in the order of the file.
+    std::vector<std::string> SectionNames() const;
 
 private:
     struct Entry {

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -26,59 +27,6 @@ std::string InstallationPath(const std::string& installFolder, const std::string
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string path = JoinHostPath(installFolder, relative);
     return ResolveHostPath(path).value_or(path);
-}
-
-bool ApplyArchiveStep(const std::string& installFolder, const char* archiveName, const UpdateStep& step,
-                      const UpdateStepProgress& progress, std::string& error) {
-    const std::string dataPath = InstallationPath(installFolder, archiveName);
-    PackArchive archive;
-    if (!archive.Open(dataPath, 1, 2)) {
-        error = dataPath + ": " + archive.LastError();
-        return false;
-    }
-    const std::string folder = InstallationPath(installFolder, step.file);
-    archive.SetRootFolder(folder);
-    if (!archive.ScanFolder()) {
-        error = folder + ": " + archive.LastError();
-        archive.Close();
-        return false;
-    }
-    archive.SetBuildProgress([&progress](int32_t index, int32_t count, const char*) {
-        if (count > 0)
-            progress(std::clamp(index * 100 / count, 0, 100));
-    });
-    if (!archive.RefreshFromFolder()) {
-        error = dataPath + ": " + archive.LastError();
-        return false;
-    }
-    progress(100);
-    return true;
-}
-
-bool ApplyDatabaseStep(const std::string& installFolder, const UpdateStep& step,
-                       const UpdateStepProgress& progress, std::string& error) {
-    progress(1);
-    const std::string databasePath = InstallationPath(installFolder, "config/MDConfig.gen");
-    Database database;
-    database.Init();
-    if (!database.ReadFile(databasePath)) {
-        error = databasePath + ": " + database.ReadError();
-        return false;
-    }
-    progress(33);
-    const std::string updatePath = InstallationPath(installFolder, step.file);
-    if (!database.ReadFile(updatePath)) {
-        // The game's database stays as it was.
-        error = updatePath + ": " + database.ReadError();
-        return false;
-    }
-    progress(66);
-    if (!database.WriteFile(databasePath, KindSelector::All)) {
-        error = databasePath + ": cannot be written";
-        return false;
-    }
-    progress(100);
-    return true;
 }
 
 // The lines the worker hands to the showing thread.
@@ -124,15 +72,25 @@ private:
 UpdatePlan ReadUpdatePlan(const IniFile& ini) {
     UpdatePlan plan;
     plan.title = ini.Get("UPDATEINFO", "Name").value_or(std::string()).substr(0, kMaxTitle);
+    auto refuse = [&plan](std::string reason) {
+        plan.steps.clear();
+        plan.error = std::move(reason);
+        return plan;
+    };
+    int32_t count = 0;
     for (int32_t n = 1;; ++n) {
         const std::string section = "Step" + std::to_string(n);
         const std::optional<std::string> description = ini.Get(section, "Desc");
         const std::optional<std::string> type = ini.Get(section, "Type");
-        if (!description || !type)
-            break;
         const std::optional<std::string> file = ini.Get(section, "File");
-        if (!file)
+        if (!description && !type && !file)
             break;
+        if (n > kMaxUpdateSteps)
+            return refuse("the update has more than " + std::to_string(kMaxUpdateSteps) + " steps");
+        for (const auto& [key, value] : {std::pair{"Desc", &description}, {"Type", &type}, {"File", &file}})
+            if (!*value)
+                return refuse(section + " has no " + key);
+        count = n;
         UpdateStep step{UpdateStepType::Cfg, *description, *file};
         if (*type == "gfx")
             step.type = UpdateStepType::Gfx;
@@ -140,10 +98,27 @@ UpdatePlan ReadUpdatePlan(const IniFile& ini) {
             step.type = UpdateStepType::Uif;
         else if (*type == "cfg")
             step.type = UpdateStepType::Cfg;
+        else if (*type == "txt")
+            continue; // nothing to do
         else
-            continue; // "txt" has nothing to do; other types are unknown
+            return refuse(section + " has the unknown Type \"" + type->substr(0, 40) + "\"");
         plan.steps.push_back(std::move(step));
     }
+    // A step numbered past the first gap would be dropped without a word.
+    for (const std::string& name : ini.SectionNames()) {
+        if (name.size() <= 4 || !EqualsFolded(std::string_view(name).substr(0, 4), "step"))
+            continue;
+        const std::string_view digits = std::string_view(name).substr(4);
+        if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const bool numbered = digits.front() != '0' && digits.size() <= 3 && LeadingNumber(digits) <= count;
+        if (!numbered)
+            return refuse("the update has a section " + name.substr(0, 40) + " but no Step" +
+                          std::to_string(count + 1));
+    }
+    if (plan.steps.empty())
+        return refuse(count == 0 ? "the update names no steps"
+                                 : "the update has no step that installs anything");
     return plan;
 }
 
@@ -153,17 +128,181 @@ int32_t UpdateTotalPercent(int32_t index, int32_t count, int32_t percent) {
     return index * 100 / count + percent / count;
 }
 
-bool ApplyUpdateStep(const std::string& installFolder, const UpdateStep& step,
-                     const UpdateStepProgress& progress, std::string& error) {
+std::optional<std::string> UpdateFilePath(const std::string& installFolder, const std::string& name,
+                                          std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const fs::path root = fs::canonical(installFolder, failed);
+    if (failed) {
+        error = installFolder + ": the installation folder cannot be found";
+        return std::nullopt;
+    }
+    std::string relative = name;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::string joined = JoinHostPath(installFolder, relative);
+    const std::optional<std::string> found = ResolveHostPath(joined);
+    const fs::path real = found ? fs::canonical(*found, failed) : fs::path();
+    if (!found || failed) {
+        error = joined + ": not found";
+        return std::nullopt;
+    }
+    // Inside means below the root, name by name, once every link is
+    // followed: "../install2" shares the root's letters but not its folder.
+    const fs::path inside = real.lexically_relative(root);
+    if (inside.empty() || inside == "." || *inside.begin() == "..") {
+        error = "\"" + name + "\" lies outside the installation " + root.string() + "; the update is refused";
+        return std::nullopt;
+    }
+    return real.string();
+}
+
+UpdateStaging::UpdateStaging(std::string installFolder) : installFolder_(std::move(installFolder)) {}
+
+UpdateStaging::~UpdateStaging() {
+    RemoveStaged();
+}
+
+void UpdateStaging::RemoveStaged() {
+    for (const auto& [name, staged] : archives_) {
+        plat::RemoveFile(staged.stagedData);
+        plat::RemoveFile(staged.stagedIndex);
+    }
+    archives_.clear();
+    database_.reset();
+}
+
+bool UpdateStaging::Prepare(const UpdateStep& step, const UpdateStepProgress& progress, std::string& error) {
     switch (step.type) {
     case UpdateStepType::Gfx:
-        return ApplyArchiveStep(installFolder, "gfx/gfx.pkq", step, progress, error);
+        return PrepareArchive("gfx/gfx.pkq", step, progress, error);
     case UpdateStepType::Uif:
-        return ApplyArchiveStep(installFolder, "uif/uif.pkq", step, progress, error);
+        return PrepareArchive("uif/uif.pkq", step, progress, error);
     case UpdateStepType::Cfg:
-        return ApplyDatabaseStep(installFolder, step, progress, error);
+        return PrepareDatabase(step, progress, error);
     }
     return false;
+}
+
+bool UpdateStaging::PrepareArchive(const char* archiveName, const UpdateStep& step,
+                                   const UpdateStepProgress& progress, std::string& error) {
+    namespace fs = std::filesystem;
+    const std::optional<std::string> folder = UpdateFilePath(installFolder_, step.file, error);
+    if (!folder)
+        return false;
+    auto known = std::find_if(archives_.begin(), archives_.end(),
+                              [archiveName](const auto& entry) { return entry.first == archiveName; });
+    if (known == archives_.end()) {
+        // The archive's data and index are copied beside themselves (links
+        // followed, so that the renames replace what the links lead to);
+        // the copies take the step.
+        StagedArchive staged;
+        const std::string dataPath = InstallationPath(installFolder_, archiveName);
+        const std::string indexPath = PackIndexPath(dataPath);
+        std::error_code failed;
+        staged.data = fs::canonical(dataPath, failed).string();
+        if (!failed)
+            staged.index = fs::canonical(indexPath, failed).string();
+        if (failed) {
+            error = dataPath + ": the archive cannot be found";
+            return false;
+        }
+        const fs::path data(staged.data);
+        staged.stagedData = (data.parent_path() / (data.stem().string() + "-update.pkq")).string();
+        staged.stagedIndex = PackIndexPath(staged.stagedData);
+        for (const auto& [from, to] :
+             {std::pair{&staged.data, &staged.stagedData}, {&staged.index, &staged.stagedIndex}}) {
+            fs::remove(*to, failed);
+            if (!fs::copy_file(*from, *to, failed)) {
+                plat::RemoveFile(staged.stagedData);
+                plat::RemoveFile(staged.stagedIndex);
+                error = *to + ": cannot be written (" + failed.message() + ")";
+                return false;
+            }
+        }
+        archives_.emplace_back(archiveName, std::move(staged));
+        known = archives_.end() - 1;
+    }
+    const StagedArchive& staged = known->second;
+    PackArchive archive;
+    if (!archive.Open(staged.stagedData, 1, 2)) {
+        error = staged.data + ": " + archive.LastError();
+        return false;
+    }
+    archive.SetRootFolder(*folder);
+    if (!archive.ScanFolder()) {
+        error = *folder + ": " + archive.LastError();
+        archive.Close();
+        return false;
+    }
+    archive.SetBuildProgress([&progress](int32_t index, int32_t count, const char*) {
+        if (count > 0)
+            progress(std::clamp(index * 100 / count, 0, 100));
+    });
+    if (!archive.RefreshFromFolder()) {
+        error = staged.data + ": " + archive.LastError();
+        return false;
+    }
+    progress(100);
+    return true;
+}
+
+bool UpdateStaging::PrepareDatabase(const UpdateStep& step, const UpdateStepProgress& progress,
+                                    std::string& error) {
+    progress(1);
+    const std::optional<std::string> updatePath = UpdateFilePath(installFolder_, step.file, error);
+    if (!updatePath)
+        return false;
+    if (!database_) {
+        databasePath_ = InstallationPath(installFolder_, "config/MDConfig.gen");
+        auto database = std::make_unique<Database>();
+        database->Init();
+        if (!database->ReadFile(databasePath_)) {
+            error = databasePath_ + ": " + database->ReadError();
+            return false;
+        }
+        database_ = std::move(database);
+    }
+    progress(33);
+    // A file that fails part way leaves values changed: the update is then
+    // refused whole and the prepared database dropped.
+    if (!database_->ReadFile(*updatePath)) {
+        error = *updatePath + ": " + database_->ReadError();
+        return false;
+    }
+    progress(100);
+    return true;
+}
+
+bool UpdateStaging::Commit(std::string& error) {
+    std::string text;
+    if (database_ && !database_->Write(text, KindSelector::All)) {
+        error = databasePath_ + ": the merged database cannot be written";
+        return false;
+    }
+    plat::AtomicFileWriter databaseFile(databasePath_);
+    if (database_ && !(databaseFile.Open() && databaseFile.Write(text))) {
+        error = databaseFile.Error().empty() ? databasePath_ + ": cannot be written" : databaseFile.Error();
+        return false;
+    }
+    // Each archive's data goes first: it only grew where the old index
+    // names nothing, so the old index still reads it.
+    for (const auto& [name, staged] : archives_)
+        for (const auto& [from, to] :
+             {std::pair{&staged.stagedData, &staged.data}, {&staged.stagedIndex, &staged.index}}) {
+            std::error_code failed;
+            std::filesystem::rename(*from, *to, failed);
+            if (failed) {
+                error = *to + ": cannot be replaced (" + failed.message() + ")";
+                return false;
+            }
+        }
+    archives_.clear();
+    if (database_ && !databaseFile.Commit()) {
+        error = databaseFile.Error().empty() ? databasePath_ + ": cannot be written" : databaseFile.Error();
+        return false;
+    }
+    database_.reset();
+    return true;
 }
 
 int RunUpdateInstaller(const UpdateRun& run) {
@@ -194,10 +333,17 @@ int RunUpdateInstaller(const UpdateRun& run) {
     const UpdatePlan plan = ReadUpdatePlan(ini);
     if (!plan.title.empty())
         std::fprintf(run.out, "%s\n", plan.title.c_str());
+    if (!plan.error.empty()) {
+        std::fprintf(run.out, "marrowdale: %s: %s; nothing was installed\n", run.iniName.c_str(),
+                     plan.error.c_str());
+        return 2;
+    }
 
     ProgressLines lines;
     int32_t failed = 0;
+    std::string commitError;
     std::thread worker([&] {
+        UpdateStaging staging(run.installFolder);
         const int32_t count = int32_t(plan.steps.size());
         for (int32_t i = 0; i < count; ++i) {
             const UpdateStep& step = plan.steps[size_t(i)];
@@ -214,17 +360,24 @@ int RunUpdateInstaller(const UpdateRun& run) {
                 lines.Post("  step " + std::to_string(percent) + "%  total " + std::to_string(total) + "%");
             };
             std::string reason;
-            if (!ApplyUpdateStep(run.installFolder, step, report, reason)) {
+            if (!staging.Prepare(step, report, reason)) {
                 ++failed;
                 lines.Post("  failed: " + reason);
             }
         }
+        if (failed == 0 && !staging.Commit(commitError))
+            lines.Post("  failed: " + commitError);
         lines.Finish();
     });
     lines.ShowUntilDone(run.out);
     worker.join();
     if (failed > 0) {
-        std::fprintf(run.out, "marrowdale: %d of %zu update steps failed\n", failed, plan.steps.size());
+        std::fprintf(run.out, "marrowdale: %d of %zu update steps failed; nothing was installed\n", failed,
+                     plan.steps.size());
+        return 2;
+    }
+    if (!commitError.empty()) {
+        std::fprintf(run.out, "marrowdale: the update could not be installed whole\n");
         return 2;
     }
     std::fprintf(run.out, "marrowdale: the update is installed\n");

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as an update ini: the steps it names are read
-// without fault, each of a known type, and the title stays bounded.
+// without fault, each of a known type, bounded in number, none when the
+// update is refused, and the title stays bounded.
 #include "app/ini_file.h"
 #include "app/update_installer.h"
 
@@ -13,6 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ini.Parse(std::string_view(reinterpret_cast<const char*>(data), size));
     const UpdatePlan plan = ReadUpdatePlan(ini);
     if (plan.title.size() > 512)
+        std::abort();
+    if ((!plan.error.empty() && !plan.steps.empty()) || (plan.error.empty() && plan.steps.empty()) ||
+        plan.steps.size() > size_t(kMaxUpdateSteps))
         std::abort();
     for (const UpdateStep& step : plan.steps)
         if (step.type != UpdateStepType::Gfx && step.type != UpdateStepType::Uif &&

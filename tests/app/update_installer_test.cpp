@@ -1,8 +1,9 @@
 // The update installer on a scratch installation: which steps an update ini
-// names, a database update merged into the game's database (and nothing
-// written when either file cannot be read), an archive refreshed from a
-// folder of newer images, a failing step that neither stops the next nor
-// passes for success, and no update while the game runs.
+// names and the updates refused whole, a database update merged into the
+// game's database (and nothing written when either file cannot be read), an
+// archive refreshed from a folder of newer images, an update installed whole
+// or not at all, step files outside the installation refused, and no update
+// while the game runs.
 #include "app/update_installer.h"
 #include "app_fixture.h"
 #include "data/database.h"
@@ -10,6 +11,7 @@
 #include "platform/file.h"
 #include "platform/instance_lock.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -41,6 +43,17 @@ std::string SoundtrackUpdate(const std::string& pause) {
     if (row != std::string::npos)
         block.replace(row + 12, 5, pause);
     return block;
+}
+
+// Every file and link below a folder but the update's ini, relative to it,
+// in order.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename() != "update.ini")
+            names.push_back(entry.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 int64_t SoundtrackPause(const std::string& databasePath) {
@@ -86,33 +99,61 @@ protected:
     std::string shown_;
 };
 
-TEST(UpdatePlan, StepsAreReadInOrderUntilOneIsIncomplete) {
+TEST(UpdatePlan, StepsAreReadInOrderAndAnUpdateThatInstallsNothingIsRefused) {
     struct Case {
         const char* what;
-        const char* ini;
+        std::string ini;
         std::vector<UpdateStepType> steps;
         const char* title;
+        const char* error; // a part of the reason; "" when accepted
     };
+    std::string many;
+    for (int n = 1; n <= kMaxUpdateSteps + 1; ++n)
+        many += "[Step" + std::to_string(n) + "]\nDesc=d\nType=cfg\nFile=c\n";
     const Case cases[] = {
         {"three kinds",
          "[UPDATEINFO]\nName=Spring update\n[Step1]\nDesc=a\nType=gfx\nFile=g\n"
          "[Step2]\nDesc=b\nType=uif\nFile=u\n[Step3]\nDesc=c\nType=cfg\nFile=c.gen\n",
          {UpdateStepType::Gfx, UpdateStepType::Uif, UpdateStepType::Cfg},
-         "Spring update"},
-        {"a gap ends the list",
+         "Spring update",
+         ""},
+        {"texts have nothing to do",
+         "[Step1]\nDesc=a\nType=txt\nFile=t\n[Step2]\nDesc=c\nType=cfg\nFile=c\n",
+         {UpdateStepType::Cfg},
+         "",
+         ""},
+        {"a gap in the numbering",
          "[Step1]\nDesc=a\nType=cfg\nFile=c\n[Step3]\nDesc=c\nType=cfg\nFile=c\n",
-         {UpdateStepType::Cfg},
-         ""},
-        {"texts and unknown or capital types are skipped",
-         "[Step1]\nDesc=a\nType=txt\nFile=t\n[Step2]\nDesc=b\nType=CFG\nFile=c\n"
-         "[Step3]\nDesc=c\nType=cfg\nFile=c\n",
-         {UpdateStepType::Cfg},
-         ""},
-        {"a step without its file ends the list",
-         "[Step1]\nDesc=a\nType=cfg\nFile=c\n[Step2]\nDesc=b\nType=gfx\n[Step3]\nDesc=c\nType=cfg\nFile=c\n",
-         {UpdateStepType::Cfg},
-         ""},
-        {"no steps", "[UPDATEINFO]\nName=Nothing\n", {}, "Nothing"},
+         {},
+         "",
+         "a section Step3 but no Step2"},
+        {"a step numbered from zero",
+         "[Step1]\nDesc=a\nType=cfg\nFile=c\n[step01]\nDesc=c\nType=cfg\nFile=c\n",
+         {},
+         "",
+         "step01"},
+        {"a type in capitals",
+         "[Step1]\nDesc=b\nType=CFG\nFile=c\n",
+         {},
+         "",
+         "Step1 has the unknown Type \"CFG\""},
+        {"a step without its file",
+         "[Step1]\nDesc=a\nType=cfg\nFile=c\n[Step2]\nDesc=b\nType=gfx\n",
+         {},
+         "",
+         "Step2 has no File"},
+        {"a step without its type", "[Step1]\nDesc=a\nFile=c\n", {}, "", "Step1 has no Type"},
+        {"only the title", "[UPDATEINFO]\nName=Nothing\n", {}, "Nothing", "names no steps"},
+        {"an empty file", "", {}, "", "names no steps"},
+        {"binary bytes",
+         std::string("\x7f"
+                     "ELF\x02\x01\x00\xff[\x01=\x02\n",
+                     13),
+         {},
+         "",
+         "names no steps"},
+        {"only texts", "[Step1]\nDesc=a\nType=txt\nFile=t\n", {}, "", "no step that installs anything"},
+        {"too many steps", many, {}, "", "more than 64 steps"},
     };
     for (const Case& c : cases) {
         IniFile ini;
@@ -123,6 +164,11 @@ TEST(UpdatePlan, StepsAreReadInOrderUntilOneIsIncomplete) {
             types.push_back(step.type);
         EXPECT_EQ(types, c.steps) << c.what;
         EXPECT_EQ(plan.title, c.title) << c.what;
+        if (*c.error) {
+            EXPECT_NE(plan.error.find(c.error), std::string::npos) << c.what << ": " << plan.error;
+        } else {
+            EXPECT_EQ(plan.error, "") << c.what;
+        }
     }
 }
 
@@ -176,7 +222,7 @@ TEST_F(UpdateInstallerTest, AnUnreadableFileLeavesTheDatabaseAsItWas) {
     EXPECT_EQ(ReadText(database), cut);
 }
 
-TEST_F(UpdateInstallerTest, AnArchiveTakesTheFolderNewerFilesAndAFailedStepDoesNotStopTheNext) {
+TEST_F(UpdateInstallerTest, AnUpdateIsInstalledWholeOrNotAtAll) {
     WriteText(install_ + "/images/a.tga", "old picture");
     fs::create_directories(install_ + "/gfx");
     PackArchive builder;
@@ -185,21 +231,86 @@ TEST_F(UpdateInstallerTest, AnArchiveTakesTheFolderNewerFilesAndAFailedStepDoesN
     ASSERT_TRUE(builder.BuildPackArchive(install_ + "/gfx/gfx.pkq")) << builder.LastError();
     WriteText(install_ + "/newimages/b.tga", "new picture");
     WriteText(install_ + "/music.gen", SoundtrackUpdate("45000"));
-    // No "uif/uif.pkq" in this installation: that step fails, the others run.
-    EXPECT_EQ(Run("[Step1]\nDesc=Pictures\nType=gfx\nFile=newimages\n"
-                  "[Step2]\nDesc=Layouts\nType=uif\nFile=newimages\n"
-                  "[Step3]\nDesc=Music\nType=cfg\nFile=music.gen\n"),
-              2)
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const std::string databaseBefore = ReadText(database);
+    const std::string dataBefore = ReadText(install_ + "/gfx/gfx.pkq");
+    const std::string indexBefore = ReadText(install_ + "/gfx/gfx.ind");
+    const std::vector<std::string> filesBefore = FilesBelow(install_);
+    // No "uif/uif.pkq" in this installation: that step fails, the others
+    // are prepared and shown, and nothing is installed.
+    const std::string update = "[Step1]\nDesc=Pictures\nType=gfx\nFile=newimages\n"
+                               "[Step2]\nDesc=Music\nType=cfg\nFile=music.gen\n";
+    EXPECT_EQ(Run(update + "[Step3]\nDesc=Layouts\nType=uif\nFile=newimages\n"), 2) << shown_;
+    EXPECT_NE(shown_.find("[3/3] Layouts\n  failed"), std::string::npos) << shown_;
+    EXPECT_NE(shown_.find("1 of 3 update steps failed; nothing was installed"), std::string::npos) << shown_;
+    EXPECT_EQ(ReadText(database), databaseBefore);
+    EXPECT_EQ(ReadText(install_ + "/gfx/gfx.pkq"), dataBefore);
+    EXPECT_EQ(ReadText(install_ + "/gfx/gfx.ind"), indexBefore);
+    // No prepared copy stays behind.
+    EXPECT_EQ(FilesBelow(install_), filesBefore);
+
+    // A database step that fails after an archive step.
+    EXPECT_EQ(
+        Run("[Step1]\nDesc=Pictures\nType=gfx\nFile=newimages\n[Step2]\nDesc=x\nType=cfg\nFile=none.gen\n"),
+        2)
         << shown_;
+    EXPECT_EQ(ReadText(install_ + "/gfx/gfx.ind"), indexBefore);
+    EXPECT_EQ(FilesBelow(install_), filesBefore);
+
+    // The same update without the failing step is installed whole.
+    EXPECT_EQ(Run(update), 1) << shown_;
     PackArchive archive;
     ASSERT_TRUE(archive.Open(install_ + "/gfx/gfx.pkq", 1, 2)) << archive.LastError();
     std::vector<std::string> names;
     for (const PackEntry& entry : archive.Entries())
         names.push_back(entry.name);
     EXPECT_EQ(names, (std::vector<std::string>{"a.tga", "b.tga"}));
-    EXPECT_EQ(SoundtrackPause(install_ + "/config/MDConfig.gen"), 45000);
-    EXPECT_NE(shown_.find("[2/3] Layouts\n  failed"), std::string::npos) << shown_;
-    EXPECT_NE(shown_.find("1 of 3 update steps failed"), std::string::npos) << shown_;
+    EXPECT_EQ(SoundtrackPause(database), 45000);
+    EXPECT_EQ(FilesBelow(install_), filesBefore);
+}
+
+TEST_F(UpdateInstallerTest, AStepFileOutsideTheInstallationIsRefused) {
+    const std::string database = install_ + "/config/MDConfig.gen";
+    const std::string before = ReadText(database);
+    // A sibling folder whose name begins as the installation's.
+    const std::string outside = home_.Path() + "/install2";
+    WriteText(outside + "/music.gen", SoundtrackUpdate("45000"));
+    WriteText(outside + "/secret.tga", "not for the archive");
+    fs::create_directories(install_ + "/uif");
+    WriteText(install_ + "/layouts/a.uif", "layout");
+    PackArchive builder;
+    builder.SetRootFolder(install_ + "/layouts");
+    ASSERT_TRUE(builder.ScanFolder());
+    ASSERT_TRUE(builder.BuildPackArchive(install_ + "/uif/uif.pkq")) << builder.LastError();
+    const std::string archiveBefore = ReadText(install_ + "/uif/uif.ind");
+    fs::create_symlink(outside, install_ + "/linked");
+    fs::create_symlink(outside + "/music.gen", install_ + "/music.gen");
+    const std::vector<std::string> filesBefore = FilesBelow(install_);
+    const char* files[] = {"../install2/music.gen",
+                           "..\\install2\\music.gen",
+                           "config/../../install2/music.gen",
+                           "linked/music.gen",
+                           "music.gen",
+                           "LINKED\\MUSIC.GEN"};
+    for (const char* file : files) {
+        // A good step first: the whole update is refused.
+        EXPECT_EQ(Run(std::string(
+                          "[Step1]\nDesc=Layouts\nType=uif\nFile=layouts\n[Step2]\nDesc=x\nType=cfg\nFile=") +
+                      file + "\n"),
+                  2)
+            << file;
+        EXPECT_NE(shown_.find("lies outside the installation"), std::string::npos) << file << ": " << shown_;
+        EXPECT_EQ(ReadText(database), before) << file;
+        EXPECT_EQ(ReadText(install_ + "/uif/uif.ind"), archiveBefore) << file;
+    }
+    const char* folders[] = {"..", "../install2", "..\\install2", "linked", ".", "layouts/.."};
+    for (const char* folder : folders) {
+        EXPECT_EQ(Run(std::string("[Step1]\nDesc=x\nType=uif\nFile=") + folder + "\n"), 2) << folder;
+        EXPECT_NE(shown_.find("lies outside the installation"), std::string::npos)
+            << folder << ": " << shown_;
+        EXPECT_EQ(ReadText(install_ + "/uif/uif.ind"), archiveBefore) << folder;
+    }
+    EXPECT_EQ(FilesBelow(install_), filesBefore);
 }
 
 TEST_F(UpdateInstallerTest, NothingIsInstalledWhileTheGameRuns) {
@@ -224,7 +335,8 @@ TEST_F(UpdateInstallerTest, AMissingIniIsReportedAndAnEmptyOneEndsAtOnce) {
     std::FILE* out = std::tmpfile();
     EXPECT_EQ(RunUpdateInstaller({install_, "missing.ini", 0, out, {}}), 2);
     std::fclose(out);
-    EXPECT_EQ(Run("[UPDATEINFO]\nName=Empty\n"), 1) << shown_;
+    EXPECT_EQ(Run("[UPDATEINFO]\nName=Empty\n"), 2) << shown_;
+    EXPECT_NE(shown_.find("names no steps; nothing was installed"), std::string::npos) << shown_;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The game's update switch: "-u FILE" as its first words applies the update
 # the ini in the installation folder describes and ends, 1 when it was
-# installed, 2 when a step failed; the progress shows on standard error.
+# installed, 2 when a step failed or the update was refused (nothing is then
+# installed); the progress shows on standard error.
 . "$(dirname "$0")/lib/common.sh"
 game="$(dirname "$tool")/marrowdale"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" \
@@ -31,4 +32,30 @@ status=$?
 [ $status -eq 2 ] || fail "a failed update ended with $status"
 grep -q "failed" "$work/err" || fail "the failure was not shown: $(cat "$work/err")"
 cmp -s "$work/before.gen" "$install/config/MDConfig.gen" || fail "a failed update changed the database"
+
+# A step's file outside the installation, through ".." or a link: refused,
+# with a good step before it, and nothing changes.
+mkdir -p "$work/outside"
+cp "$install/patch/music.gen" "$work/outside/music.gen"
+ln -s "$work/outside" "$install/linked"
+# (Only the first has a step before it: each step after the first waits
+# two seconds for the reader.)
+good='[Step1]\nDesc=Good\nType=cfg\nFile=patch/music.gen\n[Step2]'
+for file in '..\\outside\\music.gen' '../outside/music.gen' 'linked/music.gen'; do
+    printf "$good"'\nDesc=Out\nType=cfg\nFile=%s\n' "$file" > "$install/out.ini"
+    good='[Step1]'
+    "$game" -u out.ini --data "$install" > "$work/out" 2> "$work/err"
+    status=$?
+    [ $status -eq 2 ] || fail "$file: the update ended with $status"
+    grep -q "lies outside the installation" "$work/err" || fail "$file: not refused: $(cat "$work/err")"
+    grep -q "nothing was installed" "$work/err" || fail "$file: not said: $(cat "$work/err")"
+    cmp -s "$work/before.gen" "$install/config/MDConfig.gen" || fail "$file: the database changed"
+done
+
+# An update that installs nothing says so.
+printf '[UPDATEINFO]\nName=Empty\n' > "$install/empty.ini"
+"$game" -u empty.ini --data "$install" > "$work/out" 2> "$work/err"
+status=$?
+[ $status -eq 2 ] || fail "an empty update ended with $status"
+grep -q "names no steps; nothing was installed" "$work/err" || fail "an empty update: $(cat "$work/err")"
 finish
