@@ -6,6 +6,7 @@
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
 #include "gameloop/loopback_carrier.h"
+#include "platform/endian.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -83,10 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto client = LoopbackCarrier::Join(*host, 1, refusal);
     Check(client != nullptr);
     host->Host()->SetSynchronisation(true);
+    // The host's own check of time 0: a client's check of that time that
+    // differs from it drops the client, never the host's verdict.
+    std::vector<uint8_t> own(kNetCheckSize, 0);
+    plat::StoreLE16(own.data() + 6, kNetTypeCheck);
+    host->Send(own.data(), uint32_t(own.size()));
     client->SendRaw(m.data(), n);
     host->Pump();
     client->Pump();
     Check(host->ConnectedPlayers() == (client->IsConnected() ? 2 : 1));
+    Check(host->Host()->InSync());
     std::vector<uint8_t> buffer(kMaxGameMessageSize);
     uint32_t got = uint32_t(buffer.size()), sender = 0;
     while (host->ReceiveNetMessage(buffer.data(), got, sender) != NetReceive::Empty)

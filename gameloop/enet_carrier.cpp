@@ -179,7 +179,9 @@ void EnetCarrier::Pump() {
                     Host()->Left(player);
                 }
             } else if (event.peer == hostPeer_) {
-                LoseSession(event.word >= 1 && event.word <= 5 ? event.word : uint32_t(NetRefusal::Other));
+                LoseSession(event.word >= 1 && event.word <= uint32_t(NetRefusal::OutOfSync)
+                                ? event.word
+                                : uint32_t(NetRefusal::Other));
             }
             break;
         case plat::NetEventType::None:

@@ -96,6 +96,8 @@ public:
     // of players connected, this one included.
     virtual uint16_t LocalPlayerId() const { return 0; }
     virtual uint16_t ConnectedPlayers() const { return 1; }
+    // The reason the host gave for ending or refusing the link (0: none).
+    virtual uint32_t EndReason() const { return 0; }
 
     // The host's speed factor as its time records give it (a host keeps
     // its own), and the in-sync state the referee last reported.

@@ -79,6 +79,12 @@ std::unique_ptr<LoopbackCarrier> LoopbackCarrier::Join(LoopbackCarrier& host, ui
 }
 
 bool LoopbackCarrier::SendToHost(const uint8_t* bytes, uint32_t size) {
+    if (sendFilter_) {
+        std::vector<uint8_t> message(bytes, bytes + size);
+        sendFilter_(message);
+        SendRaw(message.data(), uint32_t(message.size()));
+        return true;
+    }
     SendRaw(bytes, size);
     return true;
 }

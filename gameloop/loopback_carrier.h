@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 struct LoopbackWire;
 
@@ -30,6 +31,10 @@ public:
     // Hands the host bytes as this peer, unchecked: a peer that breaks the
     // rules, for tests.
     void SendRaw(const uint8_t* bytes, uint32_t size);
+    // Changes every message this peer's game sends before the host gets it:
+    // a peer that lies, for tests.
+    using SendFilter = std::function<void(std::vector<uint8_t>& message)>;
+    void SetSendFilter(SendFilter filter) { sendFilter_ = std::move(filter); }
 
 protected:
     bool SendToHost(const uint8_t* bytes, uint32_t size) override;
@@ -39,5 +44,6 @@ private:
     void Serve();
 
     std::shared_ptr<LoopbackWire> wire_;
+    SendFilter sendFilter_;
     friend struct LoopbackWire;
 };

@@ -61,8 +61,7 @@ public:
     // changes; the host keeps its own as player 0's.
     void SetPlayerName(const std::string& name);
     const std::string& PlayerName() const { return playerName_; }
-    // The reason the host gave for ending or refusing the link (0: none).
-    uint32_t EndReason() const { return endReason_; }
+    uint32_t EndReason() const override { return endReason_; }
     // Bytes this peer sent and received.
     uint64_t BytesSent() const { return bytesSent_; }
     uint64_t BytesReceived() const { return bytesReceived_; }

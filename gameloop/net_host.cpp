@@ -301,16 +301,24 @@ void NetHostServices::Referee(uint16_t player, const NetCheckWords& check) {
                 unsigned(player));
         return;
     }
-    // Two checks that differ are enough for the verdict: it does not wait
-    // for a player that is slow to send its own, or never sends it.
-    bool equal = true;
-    for (uint16_t p = 0; p < kNetMaxPlayers; ++p)
-        if ((playerMask_ & (1u << p)) && filed[p] && !SameWorld(*filed[p], check))
-            equal = false;
     filed[player] = check;
-    if (!equal) {
-        GameLog("network: the players' worlds differ at game time %u", check.gameTime);
-        inSync_ = false;
+    // The host's own world is the one the game goes on with: a peer whose
+    // check differs from it is the one out of sync, told so and dropped,
+    // and the peers that agree play on. No other player's check is waited
+    // for, nor can a peer's false check stop the others' game.
+    if (filed[0]) {
+        const NetCheckWords reference = *filed[0];
+        std::vector<uint16_t> differing;
+        for (uint16_t p = 1; p < kNetMaxPlayers; ++p)
+            if ((playerMask_ & (1u << p)) && filed[p] && !SameWorld(*filed[p], reference))
+                differing.push_back(p);
+        // Dropping judges the checks again, which may let `filed` go.
+        for (uint16_t p : differing) {
+            GameLog("network: player %u dropped: its world differs from the host's at game time %u",
+                    unsigned(p), check.gameTime);
+            Left(p);
+            drop_(p, uint32_t(NetRefusal::OutOfSync));
+        }
     }
     JudgeCompleteChecks();
     while (checks_.size() > kMaxFiledChecks)

@@ -39,6 +39,8 @@ const char* NetRefusalText(NetRefusal reason) {
         return "the game has all its players";
     case NetRefusal::Closed:
         return "the game has started and takes no more players";
+    case NetRefusal::OutOfSync:
+        return "this game's world is out of sync with the host's";
     case NetRefusal::Other:
         break;
     }

@@ -54,6 +54,8 @@ enum class NetRefusal : uint32_t {
     Full = 3,
     Closed = 4,
     Other = 5,
+    // Ends the link of a player whose world no longer equals the host's.
+    OutOfSync = 6,
 };
 
 // The refusal as the refused player reads it.

@@ -5,6 +5,7 @@
 #include "files/chunk_transfer.h"
 #include "gameloop/game_log.h"
 #include "gameloop/net_game_clock.h"
+#include "gameloop/net_messages.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
 
@@ -277,6 +278,11 @@ std::unique_ptr<GameCommand> NetSession::NextReceivedCommand(const PlayerSlots& 
         uint32_t kind = size >= 4 ? plat::LoadLE32(messageBuffer_.data()) : 0;
         if (code == ReceiveCode::Notice) {
             if (kind == uint32_t(NetNotice::SessionLost)) {
+                // The host dropped this game because its world differs.
+                if (Carrier().EndReason() == uint32_t(NetRefusal::OutOfSync) && Carrier().InSync()) {
+                    Carrier().SetInSync(false);
+                    TellPlayer("Out of Sync.");
+                }
                 TellPlayer(TextTables::GetFE(kSessionLostText));
                 SetConnected(false);
             } else if (kind == uint32_t(NetNotice::PlayerLeft) && IsConnected()) {

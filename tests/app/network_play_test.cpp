@@ -1,7 +1,8 @@
 // Network play in one process: a host and a client, each a whole game over
 // the in-process carrier, play their own companies' commands and end on
 // the same world, the one that a game playing both scripts alone reaches;
-// a world changed on one peer only is reported out of sync on every peer.
+// a peer whose world differs from the host's, or who sends false checks, is
+// dropped as out of sync while the others play on.
 #include "app/network_game.h"
 #include "data/text_tables.h"
 #include "economy/city.h"
@@ -18,6 +19,7 @@
 #include "gameloop/rename_commands.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
+#include "platform/endian.h"
 #include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
@@ -194,21 +196,31 @@ protected:
         StartNetworkTime(*host.game, *host.carrier);
     }
 
+    // Peers (bit n: peers[n]) that the host may drop: once dropped they
+    // are left out of PlayAll.
+    uint32_t droppable = 0;
+    bool Dropped(size_t p) const { return (droppable >> p & 1) && peers[p]->ticker->Lost(); }
+
     // Steps every peer in turn until all are done; `each` runs before every
     // round with the least number of ticks any peer has run.
     void PlayAll(const std::function<void(uint64_t)>& each = {}) {
         for (int rounds = 0; rounds < 400000; ++rounds) {
             bool done = true;
             uint64_t least = UINT64_MAX;
-            for (auto& peer : peers) {
-                least = std::min(least, peer->ticker->TicksRun());
-                done = done && peer->ticker->Done();
+            for (size_t p = 0; p < peers.size(); ++p) {
+                if (Dropped(p))
+                    continue;
+                least = std::min(least, peers[p]->ticker->TicksRun());
+                done = done && peers[p]->ticker->Done();
             }
             if (done)
                 return;
             if (each)
                 each(least);
-            for (auto& peer : peers) {
+            for (size_t p = 0; p < peers.size(); ++p) {
+                if (Dropped(p))
+                    continue;
+                NetPeer* peer = peers[p].get();
                 ASSERT_FALSE(peer->ticker->Lost());
                 if (!peer->ticker->Done())
                     peer->ticker->Step();
@@ -505,24 +517,56 @@ TEST_F(NetworkPlay, AClientWithTheWorldWaitsForTheHostsTimeToRun) {
     EXPECT_NE(error.find("ended the session"), std::string::npos) << error;
 }
 
-TEST_F(NetworkPlay, AWorldChangedOnOnePeerIsOutOfSyncOnEveryPeer) {
+// A peer whose world differs from the host's is told it is out of sync and
+// dropped, whether its world changed or it sends false checks in its own
+// name; the host and the peers that agree with it play on in sync.
+TEST_F(NetworkPlay, APeerOutOfSyncWithTheHostIsDroppedAndTheOthersPlayOn) {
     // Past the check of game time 60000 ms.
     constexpr uint64_t kTicks = 60000 / 25 + 10;
-    Start(2, 2);
-    peers[0]->Play("", kTicks);
-    peers[1]->Play("", kTicks);
-    bool changed = false;
-    PlayAll([&](uint64_t least) {
-        if (least >= 100 && !changed) {
-            changed = true;
-            WorldScope scope(peers[1]->game->GetWorld());
-            GetPlayer(1)->Pay(1, -1, 0);
+    for (const bool lies : {false, true}) {
+        SCOPED_TRACE(lies ? "a peer sending false checks" : "a peer whose world changed");
+        Start(3, 3);
+        ASSERT_FALSE(HasFatalFailure());
+        for (auto& peer : peers)
+            peer->Play("", kTicks);
+        NetPeer& rogue = *peers[2];
+        droppable = 1u << 2;
+        uint32_t falseChecks = 0;
+        if (lies)
+            rogue.carrier->SetSendFilter([&falseChecks](std::vector<uint8_t>& message) {
+                if (NetMessageType(message.data(), uint32_t(message.size())) != kNetTypeCheck)
+                    return;
+                // Random words, but the game time and the sequence number.
+                uint32_t state = 0x9E3779B9u + falseChecks++;
+                for (uint32_t w = 0; w < kNetCheckComparedWords; ++w) {
+                    const uint32_t at = 8 + 4 * w;
+                    state = state * 1664525u + 1013904223u;
+                    if (at != kNetCheckTimeOffset && at != kNetCheckSequenceOffset)
+                        plat::StoreLE32(message.data() + at, state);
+                }
+            });
+        bool changed = false;
+        PlayAll([&](uint64_t least) {
+            if (!lies && least >= 100 && !changed) {
+                changed = true;
+                WorldScope scope(rogue.game->GetWorld());
+                GetPlayer(2)->Pay(1, -1, 0);
+            }
+        });
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(rogue.ticker->Lost());
+        EXPECT_EQ(rogue.carrier->EndReason(), uint32_t(NetRefusal::OutOfSync));
+        EXPECT_NE(std::find(rogue.told.begin(), rogue.told.end(), "Out of Sync."), rogue.told.end());
+        EXPECT_EQ(peers[0]->carrier->Host()->PlayerCount(), 2);
+        for (size_t p = 0; p < 2; ++p) {
+            EXPECT_TRUE(peers[p]->game->Session().Carrier().InSync()) << p;
+            EXPECT_FALSE(peers[p]->ticker->Lost()) << p;
+            EXPECT_EQ(peers[p]->ticker->TicksRun(), kTicks) << p;
+            const std::vector<std::string> lines = peers[p]->game->StatsLines();
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "In Sync."), lines.end()) << p;
         }
-    });
-    for (auto& peer : peers) {
-        EXPECT_FALSE(peer->game->Session().Carrier().InSync());
-        const std::vector<std::string> lines = peer->game->StatsLines();
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Out of Sync."), lines.end());
+        EXPECT_EQ(peers[0]->Hash(), peers[1]->Hash());
+        droppable = 0;
     }
 }
 

@@ -443,52 +443,60 @@ TEST(NetHost, APlayerJoiningTheRunningGameHoldsTheTimeUntilLetIn) {
     EXPECT_EQ(ReadNetTime(game[0].data(), uint32_t(game[0].size()))->allowedTime, 50u);
 }
 
-TEST(NetHost, RefereeJudgesOnceEveryPlayersCheckHasArrived) {
+// The host's world is the one the game goes on with: a client whose check
+// differs from the host's is told it is out of sync and dropped, whichever
+// of the two checks comes first, and the host stays in sync.
+TEST(NetHost, AClientWhoseCheckDiffersFromTheHostsIsDroppedAsOutOfSync) {
     struct Case {
         const char* what;
         uint32_t clientSeed, clientSequence;
         const char* clientCompany;
-        bool inSync;
+        bool clientFirst;
+        bool dropped;
     };
     const Case cases[] = {
-        {"equal worlds", 100, 7, "Host Co", true},
-        {"names and texts may differ", 100, 7, "Client Co", true},
-        {"a process's own check count may differ", 100, 3, "Host Co", true},
-        {"one compared word differs", 101, 7, "Host Co", false},
+        {"equal worlds", 100, 7, "Host Co", false, false},
+        {"names and texts may differ", 100, 7, "Client Co", false, false},
+        {"a process's own check count may differ", 100, 3, "Host Co", true, false},
+        {"one compared word differs", 101, 7, "Host Co", false, true},
+        {"one compared word differs, the client's check first", 101, 7, "Host Co", true, true},
     };
     for (const Case& c : cases) {
+        NetQuietLog log;
         LoopbackSession s;
         LoopbackCarrier& a = s.Join();
         NetHostServices& host = *s.host->Host();
         host.SetStartGameTime(120000);
         host.SetSynchronisation(true);
         s.host->Pump();
-        ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
-        if (!c.inSync) {
-            // The host's check alone decides nothing.
-            ASSERT_TRUE(Send(*s.host, Check(0, 120000, 5, 8, "x")));
-            EXPECT_TRUE(host.InSync()) << c.what;
+        if (c.clientFirst) {
+            ASSERT_TRUE(Send(a, Check(1, 60000, c.clientSeed, c.clientSequence, c.clientCompany)));
         }
-        ASSERT_TRUE(Send(a, Check(1, 60000, c.clientSeed, c.clientSequence, c.clientCompany)));
         s.host->Pump();
-        EXPECT_EQ(host.InSync(), c.inSync) << c.what;
+        // A check of another time decides nothing.
+        ASSERT_TRUE(Send(*s.host, Check(0, 120000, 5, 8, "x")));
+        ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
+        if (!c.clientFirst) {
+            ASSERT_TRUE(Send(a, Check(1, 60000, c.clientSeed, c.clientSequence, c.clientCompany)));
+        }
+        s.host->Pump();
+        EXPECT_TRUE(host.InSync()) << c.what;
+        EXPECT_EQ(host.PlayerCount(), c.dropped ? 1 : 2) << c.what;
         s.now += 200;
         s.host->Pump();
-        std::vector<std::vector<uint8_t>> game = LoopbackSession::Game(a);
-        ASSERT_FALSE(game.empty());
-        auto record = ReadNetTime(game.back().data(), uint32_t(game.back().size()));
-        ASSERT_TRUE(record) << c.what;
-        EXPECT_EQ(record->inSync, c.inSync ? 1u : 0u) << c.what << ": the verdict travels with the time";
-        for (auto& m : game)
+        a.Pump();
+        EXPECT_EQ(a.IsConnected(), !c.dropped) << c.what;
+        EXPECT_EQ(a.EndReason(), c.dropped ? uint32_t(NetRefusal::OutOfSync) : 0u) << c.what;
+        for (auto& m : LoopbackSession::Game(a))
             EXPECT_NE(NetMessageType(m.data(), uint32_t(m.size())), kNetTypeCheck)
                 << "checks stay on the host";
     }
 }
 
-// Two worlds that differ are told at once, whatever a third player does:
-// it may never send its own check, or fill the referee's table with checks
-// of times no game has reached.
-TEST(NetHost, TwoDifferingChecksAreJudgedWithoutWaitingForAThirdPlayer) {
+// A player whose checks are false is dropped at once, whatever a third
+// player does: it may never send its own check, or fill the referee's
+// table with checks of times no game has reached; the others play on.
+TEST(NetHost, AFalseCheckIsJudgedWithoutWaitingForAThirdPlayer) {
     struct Case {
         const char* what;
         std::vector<uint32_t> rogueTimes;
@@ -515,8 +523,9 @@ TEST(NetHost, TwoDifferingChecksAreJudgedWithoutWaitingForAThirdPlayer) {
         ASSERT_TRUE(Send(*s.host, Check(0, 60000, 100, 7, "Host Co")));
         ASSERT_TRUE(Send(a, Check(1, 60000, 101, 7, "Client Co")));
         s.host->Pump();
-        EXPECT_FALSE(host.InSync()) << c.what;
-        EXPECT_EQ(host.PlayerCount(), 3) << c.what << ": it is not dropped for it";
+        EXPECT_TRUE(host.InSync()) << c.what;
+        EXPECT_EQ(host.PlayerCount(), 2) << c.what << ": the false one is dropped, the silent one is not";
+        EXPECT_EQ(host.PlayerMask(), 0b101u) << c.what;
     }
 }
 
