@@ -12,13 +12,19 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace {
 
 constexpr const char* kFileName = "GameStatus.xml";
 // A settings file is small; anything larger is not one.
 constexpr uint64_t kMaxFileSize = uint64_t(4) << 20;
+// A damaged file's elements read one by one: a real file has a few dozen.
+constexpr size_t kMaxSalvagedElements = 4096;
+// The most damaged files kept beside each other.
+constexpr uint32_t kMaxSetAside = 1000;
 
 // The leading decimal number of a text as the C library's conversion reads
 // it (blanks, a sign, digits, stopping at the first other character; 0
@@ -267,6 +273,12 @@ bool& KeepUnreadFile() {
     return keep;
 }
 
+// What the player is to be told in the menu about the file read at start.
+std::string& PendingNotice() {
+    static std::string notice;
+    return notice;
+}
+
 } // namespace
 
 UserSettings& GetUserSettings() {
@@ -309,8 +321,36 @@ bool ReadGameStatusText(const std::string& text, UserSettings& settings, Highsco
     return true;
 }
 
+void SalvageGameStatusText(std::string_view text, UserSettings& settings, HighscoreTable& table) {
+    size_t tried = 0;
+    for (size_t open = text.find('<'); open != std::string_view::npos && tried < kMaxSalvagedElements;
+         open = text.find('<', open + 1)) {
+        const size_t close = text.find_first_of("<>", open + 1);
+        if (close == std::string_view::npos)
+            break;
+        if (text[close] != '>' || text[close - 1] != '/')
+            continue;
+        ++tried;
+        // Each element alone, in a document of its own: a bad byte, a cut
+        // or a stray quote costs that element only.
+        const std::string document =
+            "<GameStatus>" + std::string(text.substr(open, close + 1 - open)) + "</GameStatus>";
+        UserSettings newSettings = settings;
+        HighscoreTable newTable = table;
+        StatusReader one(newSettings, newTable);
+        XmlReader reader;
+        if (!reader.CreateParser())
+            return;
+        reader.SetTarget([&one](const XmlNode& node) { one.Element(node); });
+        if (!reader.ParseBuffer(document.data(), document.size()))
+            continue;
+        settings = std::move(newSettings);
+        table = std::move(newTable);
+    }
+}
+
 GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& settings, HighscoreTable& table,
-                                  std::string& error) {
+                                  std::string& error, std::string* keptAs) {
     if (!plat::PathExists(path))
         return GameStatusRead::Missing;
     std::string text;
@@ -322,13 +362,37 @@ GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& setting
     const bool readWhole = plat::ReadWholeFile(path, text, kMaxFileSize, &error);
     if (readWhole && ReadGameStatusText(text, settings, table, error))
         return GameStatusRead::Read;
-    // A file too large or damaged: kept aside for the player.
+    // A file too large or damaged: what can be read of its beginning is
+    // kept, and the file itself set aside for the player under a name no
+    // earlier damaged file holds.
+    if (!readWhole) {
+        text.clear();
+        plat::File file;
+        if (file.Open(path, plat::File::Mode::Read)) {
+            text.resize(size_t(kMaxFileSize));
+            text.resize(file.Read(text.data(), text.size()));
+        }
+    }
+    SalvageGameStatusText(text, settings, table);
+    std::string aside;
+    for (uint32_t n = 1; n <= kMaxSetAside && aside.empty(); ++n) {
+        const std::string name = path + ".bad" + (n == 1 ? "" : std::to_string(n));
+        plat::PathInfo existing;
+        if (!plat::GetPathInfo(name, existing, false))
+            aside = name;
+    }
+    if (aside.empty()) {
+        error += "; it cannot be set aside: every name for it is taken";
+        return GameStatusRead::Unreadable;
+    }
     std::error_code renameError;
-    std::filesystem::rename(path, path + ".bad", renameError);
+    std::filesystem::rename(path, aside, renameError);
     if (renameError) {
         error += "; it cannot be set aside: " + renameError.message();
         return GameStatusRead::Unreadable;
     }
+    if (keptAs)
+        *keptAs = aside;
     return GameStatusRead::SetAside;
 }
 
@@ -370,9 +434,9 @@ std::optional<DisplaySettings> PeekSavedDisplay(const std::string& installFolder
 void ReadGameStatus(const std::string& installFolder) {
     SeedGameStatus(installFolder);
     const std::string path = GameStatusPath();
-    std::string error;
+    std::string error, keptAs;
     KeepUnreadFile() = false;
-    switch (ReadGameStatusFile(path, GetUserSettings(), Highscores(), error)) {
+    switch (ReadGameStatusFile(path, GetUserSettings(), Highscores(), error, &keptAs)) {
     case GameStatusRead::Read:
     case GameStatusRead::Missing:
         break;
@@ -381,10 +445,17 @@ void ReadGameStatus(const std::string& installFolder) {
         KeepUnreadFile() = true;
         break;
     case GameStatusRead::SetAside:
-        GameLog("%s: %s; it is kept as %s.bad and the settings start anew", path.c_str(), error.c_str(),
-                path.c_str());
+        GameLog("%s: %s; what could be read of it is kept, the file itself as %s", path.c_str(),
+                error.c_str(), keptAs.c_str());
+        PendingNotice() = "The settings file was damaged: what could be read of it is kept. The damaged file "
+                          "lies at " +
+                          keptAs + ".";
         break;
     }
+}
+
+std::string TakeGameStatusNotice() {
+    return std::exchange(PendingNotice(), std::string());
 }
 
 bool WriteGameStatus() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct DisplaySettings {
     int32_t ScreenHeight = 768;
@@ -72,13 +73,20 @@ bool WriteGameStatusFile(const std::string& path, const UserSettings& settings, 
 bool ReadGameStatusText(const std::string& text, UserSettings& settings, HighscoreTable& table,
                         std::string& error);
 
+// Reads each element of a damaged document alone, taking those that parse
+// (each setting and each high score checked on its own) and skipping the
+// rest.
+void SalvageGameStatusText(std::string_view text, UserSettings& settings, HighscoreTable& table);
+
 enum class GameStatusRead { Read, Missing, Unreadable, SetAside };
 // Reads the file. A missing file changes nothing; one that does not parse
-// or cannot be read whole is renamed "<path>.bad", so that the next write
-// does not replace the player's data unseen; anything else in its place
-// (a folder, say) is left alone.
+// or cannot be read whole gives what can be read of it (of its first 4 MiB)
+// and is renamed "<path>.bad" (or ".bad2", ".bad3", ...: an older damaged
+// file is never replaced), so that the next write does not replace the
+// player's data unseen; `keptAs`, when given, receives its new name.
+// Anything else in its place (a folder, say) is left alone.
 GameStatusRead ReadGameStatusFile(const std::string& path, UserSettings& settings, HighscoreTable& table,
-                                  std::string& error);
+                                  std::string& error, std::string* keptAs = nullptr);
 
 // The program's file: "GameStatus.xml" in the user's settings folder.
 std::string GameStatusPath();
@@ -87,8 +95,12 @@ std::string GameStatusPath();
 bool SeedGameStatus(const std::string& installFolder);
 // Start-up: seeds the file from the installation folder, then reads it
 // into the program's settings and high-score table, logging what failed.
-// A file that could be neither read nor set aside is never written over.
+// A file that could be neither read nor set aside is never written over;
+// one set aside leaves a notice for the player.
 void ReadGameStatus(const std::string& installFolder);
+// The notice for the player about a damaged file set aside at start-up,
+// once: empty when there is none (or it was taken).
+std::string TakeGameStatusNotice();
 // The display settings the program's file keeps (or, before it is made,
 // the installation's copy), read without touching the program's settings:
 // the window opens before the settings are read. None without a file that

@@ -1,5 +1,6 @@
 #include "frontend/fe_main.h"
 
+#include "app/game_status.h"
 #include "app/message_box.h"
 #include "app/save_files.h"
 #include "app/shell_hooks.h"
@@ -57,6 +58,10 @@ bool FE_Main::Enter() {
     DialogManager& manager = DialogManager::Program();
     if (manager.LoadLayout(kFeMainLayout))
         manager.OpenDialog(kFeMainLayout);
+    // A settings file found damaged at start-up is told once, over the
+    // menu.
+    if (const std::string notice = TakeGameStatusNotice(); !notice.empty())
+        ShowMessageBox(notice, true);
     return Screen::Enter();
 }
 

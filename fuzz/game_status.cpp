@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as the user's settings file and checks that every
-// value kept lies in its range and that a failed read changed nothing.
+// value kept lies in its range and that a failed read changed nothing; a
+// failed read's salvage, element by element, keeps the ranges too.
 #include "app/game_status.h"
 
 #include <cmath>
@@ -18,6 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadGameStatusText(std::string(reinterpret_cast<const char*>(data), size), settings, table, error);
     if (!read && (!(settings == before) || table.Entries() != tableBefore.Entries()))
         __builtin_trap();
+    if (!read)
+        SalvageGameStatusText(std::string_view(reinterpret_cast<const char*>(data), size), settings, table);
     const DisplaySettings& d = settings.display;
     if (!(d.Gamma >= kMinGamma && d.Gamma <= kMaxGamma) ||
         !(d.SoundVolume >= 0.0f && d.SoundVolume <= 1.0f) || d.MusicVolume < 0 ||

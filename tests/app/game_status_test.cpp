@@ -215,43 +215,69 @@ TEST_F(GameStatusTest, MissionsWithoutTheThirdSet) {
     EXPECT_EQ(settings.missionProgress, (std::array<int32_t, 3>{3, -1, -1}));
 }
 
-TEST_F(GameStatusTest, FileThatDoesNotParseIsSetAside) {
-    const std::vector<std::string> damaged = {
-        "",
-        "<GameStatus><PlayerSettings Playername=\"a\"b\"/></GameStatus>",
-        "<GameStatus><DisplaySettings Gamma=\"2\"/>",
-        "not xml at all",
+// A damaged file gives each element that reads alone and is set aside
+// under a name no earlier damaged file holds.
+TEST_F(GameStatusTest, ADamagedFileKeepsWhatCanBeReadAndIsSetAsideBesideTheOlderOnes) {
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string name;  // the player's name afterwards
+        float gamma;       // the gamma afterwards
+        std::string score; // the first high score's name afterwards
     };
-    for (const std::string& text : damaged) {
-        std::filesystem::remove(File() + ".bad");
-        ASSERT_TRUE(plat::WriteFileAtomically(File(), text));
+    const std::string score = "<Highscore Position=\"0\" Points=\"5\" Time=\"1\" Name=\"Ann\"/>";
+    const Case cases[] = {
+        {"empty", "", "kept", 1.0f, "Nobody"},
+        {"not xml at all", "not xml at all", "kept", 1.0f, "Nobody"},
+        {"a stray quote in one name",
+         "<GameStatus><PlayerSettings Playername=\"a\"b\"/><DisplaySettings Gamma=\"1.5\"/></GameStatus>",
+         "kept", 1.5f, "Nobody"},
+        {"cut", "<GameStatus><DisplaySettings Gamma=\"2\"/>" + score + "<PlayerSettings Playername=\"Cu",
+         "kept", 2.0f, "Ann"},
+        {"a bad byte in a name",
+         "<GameStatus><PlayerSettings Playername=\"B\xff\"/>" + score + "</GameStatus>", "kept", 1.0f, "Ann"},
+        {"a NUL",
+         "<GameStatus><PlayerSettings Playername=\"N" + std::string(1, '\0') + "\"/>" + score +
+             "<PlayerSettings Playername=\"Zed\"/>",
+         "Zed", 1.0f, "Ann"},
+    };
+    std::vector<std::string> kept;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::WriteFileAtomically(File(), c.text)) << c.what;
         UserSettings in;
         in.player.Playername = "kept";
         HighscoreTable back;
         back.Reset(7);
-        std::string error;
-        EXPECT_EQ(ReadGameStatusFile(File(), in, back, error), GameStatusRead::SetAside) << text;
+        std::string error, keptAs;
+        EXPECT_EQ(ReadGameStatusFile(File(), in, back, error, &keptAs), GameStatusRead::SetAside) << c.what;
         EXPECT_FALSE(error.empty());
-        // Nothing of the damaged file was taken, not even its first elements.
-        EXPECT_EQ(in.player.Playername, "kept") << text;
-        EXPECT_EQ(in.display, DisplaySettings{}) << text;
+        EXPECT_EQ(in.player.Playername, c.name) << c.what;
+        EXPECT_EQ(in.display.Gamma, c.gamma) << c.what;
+        EXPECT_EQ(back.Name(0), c.score) << c.what;
         EXPECT_EQ(back.Count(), kHighscoreCount);
-        EXPECT_FALSE(plat::PathExists(File())) << text;
-        EXPECT_EQ(Read(File() + ".bad"), text);
+        EXPECT_FALSE(plat::PathExists(File())) << c.what;
+        EXPECT_EQ(keptAs, File() + ".bad" + (kept.empty() ? "" : std::to_string(kept.size() + 1))) << c.what;
+        kept.push_back(c.text);
+        // Every damaged file so far is still there as it was.
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_EQ(Read(File() + ".bad" + (i == 0 ? "" : std::to_string(i + 1))), kept[i]) << c.what;
 
-        // The next write makes a new file beside the kept one.
+        // The next write makes a new file beside the kept ones.
         ASSERT_TRUE(WriteGameStatusFile(File(), in, back, error));
-        EXPECT_EQ(Read(File() + ".bad"), text);
         EXPECT_EQ(ReadGameStatusFile(File(), in, back, error), GameStatusRead::Read);
+        std::filesystem::remove(File());
     }
 }
 
 TEST_F(GameStatusTest, OversizedFileIsSetAsideAndAFolderNeverReplaced) {
-    const std::string huge(5 << 20, ' ');
+    std::string huge = "<GameStatus><PlayerSettings Playername=\"Big\"/>";
+    huge.resize(5 << 20, ' ');
     ASSERT_TRUE(plat::WriteFileAtomically(File(), huge));
     std::string error;
     EXPECT_EQ(ReadGameStatusFile(File(), settings, table, error), GameStatusRead::SetAside);
     EXPECT_EQ(Read(File() + ".bad").size(), huge.size());
+    // Its beginning is read.
+    EXPECT_EQ(settings.player.Playername, "Big");
 
     // A folder where the file goes is left alone, and the shutdown does not
     // write over it.
