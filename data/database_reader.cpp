@@ -447,9 +447,14 @@ bool Database::ReadFile(const std::string& path, const ProgressCallback& progres
 
 bool Database::ReadWholeText(std::string_view text, const ProgressCallback& progress) {
     // A last number or name that runs to the text's end may have lost its
-    // tail: such a text is not read at all.
+    // tail: such a text is not read at all. A comment ends at the end of the
+    // text as at a line end, and a closed quote is whole.
     const char last = text.empty() ? ' ' : text.back();
-    if (last != '"' && !TextScanner::IsSpace(last)) {
+    const size_t lineEnd = text.find_last_of('\n');
+    const size_t lineStart = lineEnd == std::string_view::npos ? 0 : lineEnd + 1;
+    const size_t lineFirst = text.find_first_not_of(" \t\r\v\f", lineStart);
+    const bool inComment = lineFirst != std::string_view::npos && text[lineFirst] == '#';
+    if (last != '"' && !TextScanner::IsSpace(last) && !inComment) {
         readError_ = "the file ends inside a value, it is cut short";
         return false;
     }

@@ -1,5 +1,7 @@
 // Reads arbitrary bytes as a database text file into the schema's tables.
-// A text that reads must write, read back and write again to the same bytes.
+// A text that reads must write, read back and write again to the same bytes;
+// a text the whole-file reader takes (which also refuses texts cut short)
+// reads as well.
 #include "data/database.h"
 
 #include <cstddef>
@@ -8,10 +10,17 @@
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Database whole;
+    whole.Init();
+    const bool readWhole = whole.ReadWholeText(text);
     Database db;
     db.Init();
-    if (!db.Read(std::string_view(reinterpret_cast<const char*>(data), size)))
+    if (!db.Read(text)) {
+        if (readWhole)
+            __builtin_trap();
         return 0;
+    }
 
     std::string first;
     if (!db.Write(first, KindSelector::All))

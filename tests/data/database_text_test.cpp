@@ -378,6 +378,47 @@ TEST_F(DatabaseTextTest, EveryCutOfAFileReadsWithoutHarm) {
     }
 }
 
+// What counts as a file cut short: the last thing in it, with and without a
+// last line end, and a real cut inside it. The writer ends every file with
+// a line end, but a comment ends at the end of the file as at a line end
+// and a closed quote is whole; a number that runs to the end may have lost
+// digits.
+TEST_F(DatabaseTextTest, TheLastLineDecidesWhatIsCutShort) {
+    const std::string file(kFile);
+    const std::string value = file + "Alpha 0 1 1 0\nCount\nMASTER_VALUE\n0 0 100\n\"\"\n0 12.5";
+    const std::string cell = file + "Alpha 0 1 1 1\nCount\nMASTER_VALUE\n0 0 100\n\"\"\n0 12.5\n"
+                                    "Grid MASTER_TABLE\n4 \"g\"\n0 2 1 7 8";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool read;
+    };
+    const Case cases[] = {
+        {"a string with a line end", file, true},
+        {"a string without", file.substr(0, file.size() - 1), true},
+        {"a string cut inside", file.substr(0, file.size() - 2), false},
+        {"a string cut after its opening quote", file.substr(0, file.size() - 3), false},
+        {"a comment with a line end", file + "# the end\n", true},
+        {"a comment without", file + "# the end", true},
+        {"an indented comment without", file + "  \t# the end", true},
+        {"a value with a line end", value + "\n", true},
+        {"a value without", value, false},
+        {"a value cut inside", value.substr(0, value.size() - 2), false},
+        {"a value cut before it", value.substr(0, value.size() - 4), false},
+        {"a table cell with a line end", cell + "\n", true},
+        {"a table cell without", cell, false},
+        {"a table cell cut before it", cell.substr(0, cell.size() - 1), false},
+    };
+    for (const Case& c : cases) {
+        Database read;
+        read.InitFromSchema(schema.Rows());
+        EXPECT_EQ(read.ReadWholeText(c.text), c.read) << c.what << ": " << read.ReadError();
+        if (!c.read) {
+            EXPECT_FALSE(read.ReadError().empty()) << c.what;
+        }
+    }
+}
+
 // The names, types, indexes and comments of flag columns c<first> to
 // c<last - 1> in a block's header.
 std::string FlagColumns(int first, int last) {
