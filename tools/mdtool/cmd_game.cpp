@@ -1,21 +1,24 @@
 // mdtool game hash: a checksum of a saved game's world state, for comparing
-// runs.
+// runs. The save is read through the game's own load first: one the game
+// refuses has no hash, and the reason is said.
 #include "files/packed_save.h"
 #include "gameloop/saved_game.h"
 #include "platform/file.h"
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/tool_game.h"
 
 #include <cstdio>
 
 namespace mdtool {
 namespace {
 
-constexpr const char* kGameUsage = "game hash FILE.mds|FILE.mdp";
+constexpr const char* kGameUsage = "game hash FILE.mds|FILE.mdp [--data FOLDER]";
 
 int GameCommand(const Args& args) {
-    if (args.size() != 2 || args[0] != "hash")
+    if ((args.size() != 2 && !(args.size() == 4 && args[2] == "--data")) || args[0] != "hash")
         return Usage(kGameUsage);
     const std::string& path = args[1];
+    const std::string data = args.size() == 4 ? args[3] : "gamedata";
     std::vector<uint8_t> bytes;
     std::string readError;
     if (!plat::ReadWholeFile(path, bytes, kMaxSaveFileSize, &readError))
@@ -31,6 +34,19 @@ int GameCommand(const Args& args) {
     std::string reason;
     if (!HashSavedGame(bytes, hash, reason))
         return Fail(path + ": " + reason);
+    ToolGame tool;
+    if (!LoadToolGameData(data))
+        return 1;
+    StartGame(tool.game, 0);
+    std::string logged;
+    GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
+        if (logged.empty())
+            logged = line;
+    });
+    const bool loaded = LoadGameFromMemory(tool.game, bytes);
+    SetGameLogSink(previous);
+    if (!loaded)
+        return Fail(path + ": the game refuses it: " + (logged.empty() ? "it cannot be loaded" : logged));
     std::printf("%08x\n", hash);
     return 0;
 }
