@@ -37,16 +37,9 @@ int GameCommand(const Args& args) {
     ToolGame tool;
     if (!LoadToolGameData(data))
         return 1;
-    StartGame(tool.game, 0);
-    std::string logged;
-    GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
-        if (logged.empty())
-            logged = line;
-    });
-    const bool loaded = LoadGameFromMemory(tool.game, bytes);
-    SetGameLogSink(previous);
-    if (!loaded)
-        return Fail(path + ": the game refuses it: " + (logged.empty() ? "it cannot be loaded" : logged));
+    const auto load = [&bytes](Game& game) { return LoadGameFromMemory(game, bytes); };
+    if (!LoadSavedGameLogged(tool, load, path + ": the game refuses it: ", path + ": the game refuses it"))
+        return 1;
     std::printf("%08x\n", hash);
     return 0;
 }

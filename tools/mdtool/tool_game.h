@@ -50,20 +50,31 @@ inline bool LoadToolGameData(const std::string& data) {
     return false;
 }
 
-// Loads a saved game into the tool's game; false, after one line saying
-// why, when it cannot be loaded.
-inline bool LoadSavedGame(ToolGame& tool, const std::string& path) {
+// Runs a load of a saved game into the tool's game; false, after one line
+// (`prefix` and the game's first log line, or `otherwise`) saying why, when
+// it fails.
+template <class Load>
+bool LoadSavedGameLogged(ToolGame& tool, Load&& load, const std::string& prefix,
+                         const std::string& otherwise) {
     StartGame(tool.game, 0);
     std::string logged;
     GameLogSink previous = SetGameLogSink([&logged](const std::string& line) {
         if (logged.empty())
             logged = line;
     });
-    const bool loaded = LoadGame(tool.game, path);
+    const bool loaded = load(tool.game);
     SetGameLogSink(previous);
     if (!loaded)
-        Fail(logged.empty() ? path + ": a saved game that cannot be loaded" : logged);
+        Fail(logged.empty() ? otherwise : prefix + logged);
     return loaded;
+}
+
+// Loads a saved game into the tool's game; false, after one line saying
+// why, when it cannot be loaded.
+inline bool LoadSavedGame(ToolGame& tool, const std::string& path) {
+    return LoadSavedGameLogged(
+        tool, [&path](Game& game) { return LoadGame(game, path); }, "",
+        path + ": a saved game that cannot be loaded");
 }
 
 // Whether the plain chunk file at path is laid out as a saved game (its
