@@ -10,7 +10,7 @@
 # mission without its database file show a message and leave the player on
 # the mission screen. A mission game saved decided shows its result when
 # loaded from the main menu. The shipped missions are the rows of MissionControl,
-# each with its goals; the first is lost when left alone and won by a
+# each with its goals, which its briefing quotes; the first is lost when left alone and won by a
 # second omnibus on its line, the second won by an omnibus line of two
 # between its two towns, the third lost when left alone and won by an
 # omnibus line and a post van between its two towns. Under a virtual
@@ -49,6 +49,17 @@ for n in 0 1 2; do
     # Australia 4: lists 0, 1 and 2).
     region=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" RegionCode)
     case $region in 2) list=0 ;; 1) list=1 ;; 4) list=2 ;; *) list= ;; esac
+    # Its briefing, English and German, quotes its goals and no other
+    # numbers: each number written in it is a goal's value, and each goal
+    # with a value is written in it.
+    goals=$(echo "$out" | awk '$1 == "goal" && $2 != "factories" && $2 != "town" {print $4}' | sort -u | tr '\n' ' ')
+    for side in 1 2; do
+        quoted=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" Text |
+            awk -F'"' -v side=$side '{print $(2 * side)}' | grep -oE '[0-9]{1,3}( [0-9]{3})+|[0-9]+' |
+            tr -d ' ' | sort -u | tr '\n' ' ')
+        [ -n "$goals" ] && [ "$quoted" = "$goals" ] ||
+            fail "mission $n: its briefing ($side) quotes '$quoted', its goals are '$goals'"
+    done
     towns=$("$tool" town list "$save" | sed -n 's/^town [0-9]* \(.*\) at [0-9]* [0-9]* population .*/\1/p')
     [ -n "$list" ] && [ -n "$towns" ] || fail "mission $n: region '$region', towns '$towns'"
     while read -r town; do
