@@ -77,6 +77,28 @@ done
 "$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
 [ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
 
+# A mission's row written from its goals: a new row of the database made
+# with its region, next mission, titles and a briefing that words each goal;
+# a region the campaign has not and a save that is no mission are refused,
+# the database file left as it was.
+cp gamedata/config/MDConfig.gen "$work/brief.gen"
+"$tool" mission set gamedata/missions/01_TwoTowns.mds "$work/brief.mds" --number 5 --goal deadline 1860 \
+    --goal money 1234567 --goal town all --goal income-total 80000 > /dev/null || fail "mission set for the briefing"
+"$tool" mission brief "$work/brief.mds" "$work/brief.gen" --region 4 --next 6 --title "T" "T de" \
+    --lead "Lead." "Vorwort." || fail "mission brief: exit $?"
+text=$("$tool" db get "$work/brief.gen" MissionControl 5 Text)
+[ "$text" = '"Lead.\n\nYour goals: reach 1 234 567 in cash, serve every town of the map and earn an income of 80 000 in all before the end of 1860."  "Vorwort.\n\nDeine Ziele: erreiche 1 234 567 in bar, bediene jede Stadt der Karte und erziele insgesamt Einnahmen von 80 000 vor Ende 1860."' ] ||
+    fail "the briefing written: $text"
+[ "$("$tool" db get "$work/brief.gen" MissionControl 5 RegionCode)" = 4 ] &&
+    [ "$("$tool" db get "$work/brief.gen" MissionControl 5 NextID)" = 6 ] || fail "the row's region or next mission"
+cp "$work/brief.gen" "$work/brief_before.gen"
+for bad in "$work/brief.mds --region 3" "gamedata/maps/usa/Prairie_1850.mds --region 2"; do
+    set -- $bad
+    "$tool" mission brief "$1" "$work/brief.gen" "$2" "$3" --next -1 --title a b --lead c d > /dev/null 2>&1 &&
+        fail "mission brief took $bad"
+done
+cmp -s "$work/brief.gen" "$work/brief_before.gen" || fail "a refused mission brief changed the database file"
+
 # A station's number in a saved game (by where it stands) as the four bytes
 # a schedule stop names it by.
 stop_bytes() {

@@ -135,8 +135,8 @@ std::pair<std::string, std::string> GoalSentences(const MissionGoals& goals) {
         const std::string amount = Grouped(int64_t(goal.value));
         switch (goal.kind) {
         case GoalKind::Money:
-            en.push_back("have " + amount + " in cash");
-            de.push_back("habe " + amount + " in bar");
+            en.push_back("reach " + amount + " in cash");
+            de.push_back("erreiche " + amount + " in bar");
             break;
         case GoalKind::Deadline:
             deadlineEn = " before the end of " + std::to_string(goal.value);
