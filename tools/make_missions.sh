@@ -4,11 +4,16 @@
 # already running, made into mission NN with its goals by `mdtool mission
 # set`) and its own database file "NN_Name.gen", which holds only the values
 # the mission changes over the shipped database (none but a comment when it
-# changes nothing; the game wants the file all the same).
-# Usage: tools/make_missions.sh BUILD_DIR [OUT_DIR]
+# changes nothing; the game wants the file all the same); and each mission's
+# row of MissionControl in the shipped database (DB, gamedata's by default):
+# its region, the next mission, its title and its briefing, a lead written
+# here and then the goals as `mdtool mission brief` words them from the
+# saved mission, so that the briefing quotes no other numbers than its goals.
+# Usage: tools/make_missions.sh BUILD_DIR [OUT_DIR [DB]]
 set -euo pipefail
 build=${1:?usage: make_missions.sh BUILD_DIR [OUT_DIR]}
 out=${2:-gamedata/missions}
+db=${3:-gamedata/config/MDConfig.gen}
 game="$build/marrowdale"
 tool="$build/mdtool"
 work=$(mktemp -d)
@@ -34,7 +39,8 @@ overlay() {
 # 0 (USA): the valley's bus line runs a month: a stop in each town and the
 # road scenario's omnibus between them, its schedule sent to these stops.
 # Its one omnibus leaves travellers behind: left alone the company holds
-# about 200,000 at the end of 1851, with a second omnibus on the line 223,000.
+# about 185,000 at the end of 1851, with a second omnibus on the line
+# 195,000 by November and 201,000 by the end of the year.
 printf '%s\n' '5 p0 BuildStationCommand 96 38 0 0 0 0' '5 p0 BuildStationCommand 103 66 0 0 0 0' \
     '10 p0 BuyVehicleCommand 0 0 0 1' > "$work/stops.txt"
 "$game" --headless --load "$work/usa.mds" --script "$work/stops.txt" --ticks 14 --save "$work/stops.mds" > /dev/null
@@ -50,8 +56,12 @@ sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$o
     > "$work/send.txt"
 "$game" --headless --load "$work/stops.mds" --script "$work/send.txt" --ticks 2986 --save "$work/00.mds" > /dev/null
 "$tool" mission set "$work/00.mds" "$out/00_ValleyOmnibus.mds" --number 0 \
-    --goal deadline 1851 --goal money 210000
+    --goal deadline 1851 --goal money 195000
 no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
+"$tool" mission brief "$out/00_ValleyOmnibus.mds" "$db" --region 2 --next 1 \
+    --title "Valley Omnibus" "Tal-Omnibus" \
+    --lead "Welcome to the valley! The company you take over runs one omnibus between two towns, and it leaves travellers behind. Put more vehicles on the line. Open the goal list from the info menu to see how far you are." \
+    "Willkommen im Tal! Die Firma, die du uebernimmst, faehrt einen Omnibus zwischen zwei Staedten, und er laesst Fahrgaeste stehen. Setze mehr Fahrzeuge auf der Linie ein. Die Zielliste im Info-Menue zeigt, wie weit du bist."
 
 # 1 (USA): the same valley untouched; a year's passengers are to be carried
 # (two omnibuses between the two towns carry them within the year).
@@ -60,6 +70,10 @@ no_overlay "$out/00_ValleyOmnibus.gen" "Valley Omnibus: the shipped rules."
     --goal deadline 1852 --goal passengers 600
 overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
     "Two Towns, One Road: a town counts as served from five passengers on."
+"$tool" mission brief "$out/01_TwoTowns.mds" "$db" --region 2 --next -1 \
+    --title "Two Towns, One Road" "Zwei Staedte, eine Strasse" \
+    --lead "The valley's towns wait for their first coach. Build stations in both towns, buy vehicles and give them a schedule." \
+    "Die Staedte des Tals warten auf ihre erste Kutsche. Baue Haltestellen in beiden Staedten, kaufe Fahrzeuge und gib ihnen einen Fahrplan."
 
 # 2 (Europe): another map; a year's income is to be earned: two omnibuses
 # between its two towns earn about 58,000 in their first full year, with a
@@ -68,3 +82,7 @@ overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
     --goal deadline 1852 --goal income-year 64000
 no_overlay "$out/02_MarshLine.gen" "The Marsh Line: the shipped rules."
+"$tool" mission brief "$out/02_MarshLine.mds" "$db" --region 1 --next -1 \
+    --title "The Marsh Line" "Die Marschlinie" \
+    --lead "In the marshes of the north the roads are poor and the people many. Keep the company afloat." \
+    "In den Marschen des Nordens sind die Strassen schlecht und die Menschen zahlreich. Halte die Firma ueber Wasser."

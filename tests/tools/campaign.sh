@@ -10,7 +10,7 @@
 # mission without its database file show a message and leave the player on
 # the mission screen. A mission game saved decided shows its result when
 # loaded from the main menu. The shipped missions are the rows of MissionControl,
-# each with its goals; the first is lost when left alone and won by a
+# each with its goals, which its briefing quotes; the first is lost when left alone and won by a
 # second omnibus on its line, the second won by an omnibus line of two
 # between its two towns, the third lost when left alone and won by an
 # omnibus line and a post van between its two towns. Under a virtual
@@ -49,6 +49,17 @@ for n in 0 1 2; do
     # Australia 4: lists 0, 1 and 2).
     region=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" RegionCode)
     case $region in 2) list=0 ;; 1) list=1 ;; 4) list=2 ;; *) list= ;; esac
+    # Its briefing, English and German, quotes its goals and no other
+    # numbers: each number written in it is a goal's value, and each goal
+    # with a value is written in it.
+    goals=$(echo "$out" | awk '$1 == "goal" && $2 != "factories" && $2 != "town" {print $4}' | sort -u | tr '\n' ' ')
+    for side in 1 2; do
+        quoted=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" Text |
+            awk -F'"' -v side=$side '{print $(2 * side)}' | grep -oE '[0-9]{1,3}( [0-9]{3})+|[0-9]+' |
+            tr -d ' ' | sort -u | tr '\n' ' ')
+        [ -n "$goals" ] && [ "$quoted" = "$goals" ] ||
+            fail "mission $n: its briefing ($side) quotes '$quoted', its goals are '$goals'"
+    done
     towns=$("$tool" town list "$save" | sed -n 's/^town [0-9]* \(.*\) at [0-9]* [0-9]* population .*/\1/p')
     [ -n "$list" ] && [ -n "$towns" ] || fail "mission $n: region '$region', towns '$towns'"
     while read -r town; do
@@ -65,6 +76,28 @@ for bad in "--goal nonsense 5" "--goal deadline -4" "--goal town 4294967296" "--
 done
 "$tool" mission set "$work/none.mds" "$work/bad.mds" --number 1 > /dev/null 2>&1 && fail "mission set read a missing save"
 [ ! -e "$work/bad.mds" ] || fail "a refused mission set wrote a file"
+
+# A mission's row written from its goals: a new row of the database made
+# with its region, next mission, titles and a briefing that words each goal;
+# a region the campaign has not and a save that is no mission are refused,
+# the database file left as it was.
+cp gamedata/config/MDConfig.gen "$work/brief.gen"
+"$tool" mission set gamedata/missions/01_TwoTowns.mds "$work/brief.mds" --number 5 --goal deadline 1860 \
+    --goal money 1234567 --goal town all --goal income-total 80000 > /dev/null || fail "mission set for the briefing"
+"$tool" mission brief "$work/brief.mds" "$work/brief.gen" --region 4 --next 6 --title "T" "T de" \
+    --lead "Lead." "Vorwort." || fail "mission brief: exit $?"
+text=$("$tool" db get "$work/brief.gen" MissionControl 5 Text)
+[ "$text" = '"Lead.\n\nYour goals: reach 1 234 567 in cash, serve every town of the map and earn an income of 80 000 in all before the end of 1860."  "Vorwort.\n\nDeine Ziele: erreiche 1 234 567 in bar, bediene jede Stadt der Karte und erziele insgesamt Einnahmen von 80 000 vor Ende 1860."' ] ||
+    fail "the briefing written: $text"
+[ "$("$tool" db get "$work/brief.gen" MissionControl 5 RegionCode)" = 4 ] &&
+    [ "$("$tool" db get "$work/brief.gen" MissionControl 5 NextID)" = 6 ] || fail "the row's region or next mission"
+cp "$work/brief.gen" "$work/brief_before.gen"
+for bad in "$work/brief.mds --region 3" "gamedata/maps/usa/Prairie_1850.mds --region 2"; do
+    set -- $bad
+    "$tool" mission brief "$1" "$work/brief.gen" "$2" "$3" --next -1 --title a b --lead c d > /dev/null 2>&1 &&
+        fail "mission brief took $bad"
+done
+cmp -s "$work/brief.gen" "$work/brief_before.gen" || fail "a refused mission brief changed the database file"
 
 # A station's number in a saved game (by where it stands) as the four bytes
 # a schedule stop names it by.

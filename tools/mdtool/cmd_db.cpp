@@ -1,6 +1,7 @@
 // mdtool db: the game database and its text file: the schema's size, a
 // file read and written back whole, and one cell as the file shows it.
 #include "tools/mdtool/command.h"
+#include "tools/mdtool/db_read.h"
 
 #include "data/database.h"
 
@@ -38,28 +39,11 @@ int Schema(const Args& args) {
     return 0;
 }
 
-// Reads a database file into the schema's database; on failure, reports
-// the reason in one line and returns false.
-bool ReadInto(Database& db, const std::string& path) {
-    std::ostringstream log;
-    db.SetLog(&log);
-    bool read = db.ReadFile(path);
-    db.SetLog(nullptr);
-    if (read)
-        return true;
-    std::string reason = log.str();
-    reason = reason.substr(0, reason.find("\nABORTING!"));
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
-        reason.pop_back();
-    Fail(path + ": not a readable database file" + (reason.empty() ? "" : " (" + reason + ")"));
-    return false;
-}
-
 int Roundtrip(const Args& args) {
     if (args.size() != 3)
         return Usage(kDbUsage);
     Database& db = GetDatabase();
-    if (!ReadInto(db, args[1]))
+    if (!ReadDatabaseInto(db, args[1]))
         return 1;
     if (!db.WriteFile(args[2], KindSelector::All))
         return Fail(args[2] + ": cannot be written");
@@ -78,7 +62,7 @@ int Get(const Args& args) {
         return Fail("not a row number: " + rowText);
 
     Database& db = GetDatabase();
-    if (!ReadInto(db, args[1]))
+    if (!ReadDatabaseInto(db, args[1]))
         return 1;
     const DatabaseTable* table = db.FindTable(tableName);
     if (!table)
@@ -110,6 +94,23 @@ int RunDb(const Args& args) {
 }
 
 } // namespace
+
+// Reads a database file into the schema's database; on failure, reports
+// the reason in one line and returns false.
+bool ReadDatabaseInto(Database& db, const std::string& path) {
+    std::ostringstream log;
+    db.SetLog(&log);
+    bool read = db.ReadFile(path);
+    db.SetLog(nullptr);
+    if (read)
+        return true;
+    std::string reason = log.str();
+    reason = reason.substr(0, reason.find("\nABORTING!"));
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+        reason.pop_back();
+    Fail(path + ": not a readable database file" + (reason.empty() ? "" : " (" + reason + ")"));
+    return false;
+}
 
 MDTOOL_COMMAND("db", kDbUsage, RunDb);
 

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The shipped economy's balance as `mdtool balance` plays it: the standard
+# bus line pays back its vehicle in 6 to 12 months, the standard rail line
+# its whole cost in 1 to 3 years, the stations' upkeep is a real part of
+# each line's costs, and the computer companies keep most of their money
+# through their first year on the prepared maps.
+. "$(dirname "$0")/lib/common.sh"
+
+out=$("$tool" balance 2> /dev/null) || { fail "mdtool balance: exit $?"; finish; }
+figure() { echo "$out" | sed -n "$1" | head -1; }
+bus=$(figure 's/^bus line: pays back its vehicle in \([0-9.]*\) months$/\1/p')
+rail=$(figure 's/^rail line: pays back its whole cost in \([0-9.]*\) years$/\1/p')
+awk -v v="${bus:-0}" 'BEGIN {exit !(v >= 6 && v <= 12)}' || fail "the bus pays back its vehicle in '$bus' months:
+$out"
+awk -v v="${rail:-0}" 'BEGIN {exit !(v >= 1 && v <= 3)}' || fail "the rail line pays back in '$rail' years:
+$out"
+# Upkeep: at least a quarter of each line's running costs and upkeep.
+for line in bus rail; do
+    share=$(figure "s/^$line line: upkeep [0-9.]* % of income, \([0-9.]*\) % of costs$/\1/p")
+    awk -v v="${share:-0}" 'BEGIN {exit !(v >= 25)}' || fail "the $line line's upkeep is $share % of its costs"
+done
+# The computer companies: six prepared maps, three companies each; together
+# they keep more than half their money, and none falls below two fifths.
+echo "$out" | awk '/^computer company / {
+        n++; sub(/.*\(/, ""); sub(/ %\).*/, ""); sum += $1; if ($1 < 40) low++ }
+    END {exit !(n == 18 && sum / n > 60 && low == 0)}' ||
+    fail "the computer companies lose too much in their first year:
+$(echo "$out" | grep '^computer')"
+finish
