@@ -4,7 +4,8 @@
 # each button's picture beside its caption, and each named picture lies in
 # the game data. Under a virtual display the buttons of the open dialogs
 # draw more than the plain skin: most of each button's pixels differ from
-# the colours of the skin's faces and rims.
+# the colours of the skin's faces and rims. The campaign's and the endless
+# game's region screens show a picture of each region on its button.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -118,5 +119,33 @@ for shot, layout in (("track", "UIF_ConstructTrains"), ("electrified", "UIF_Cons
         if other * (20 if r - l > 80 else 3) < len(pts):
             plain.append((button["n"], button["icon"], other, len(pts)))
     assert not plain, (shot, plain)
+PY
+# The region screens: three pictures each, named in the dump and drawn.
+{
+    printf 'wait 2\npress FE_Main::Campaign\nwait 2\ndump %s/campaign.json\nscreenshot %s/campaign.png\n' "$work" "$work"
+    printf 'key escape\nwait 2\npress FE_Main::EndlessGame\nwait 2\n'
+    printf 'dump %s/endless.json\nscreenshot %s/endless.png\nquit\n' "$work" "$work"
+} > "$work/regions.txt"
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/regions.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game of the region screens ended with $?: $(tail -5 "$work/out")"
+python_pictures "$work" <<'PY' || fail "the region screens do not show the regions' pictures"
+import json, sys
+from pictures import read_rows
+w = sys.argv[1]
+for name, layout in (("campaign", "FE_SelectCountryCampain"), ("endless", "FE_SelectCountryEndless")):
+    groups = json.load(open("%s/%s.json" % (w, name)))["button_captions"]
+    buttons = [g for g in groups if g["layout"].startswith(layout)][0]["captions"]
+    icons = {b["n"]: b["icon"] for b in buttons if b["icon"]}
+    assert icons == {2: "region_america.tga", 3: "region_europe.tga", 4: "region_australia.tga"}, (name, icons)
+    width, height, rows = read_rows("%s/%s.png" % (w, name))
+    # The screen's dialog is centred; each region button at x 60 .. 104 of
+    # it shows land (green) and sea (blue).
+    ox, oy = (width - 560) // 2, (height - 420) // 2
+    for top in (110, 170, 230) if name == "campaign" else (98, 138, 178):
+        pts = [(ox + x, oy + y) for y in range(top + 6, top + 20) for x in range(64, 100)]
+        px = [rows[y][4 * x:4 * x + 3] for x, y in pts]
+        green = sum(1 for r, g, b in px if g > r + 30 and g > b + 10)
+        blue = sum(1 for r, g, b in px if b > r + 40 and b > g + 10)
+        assert green > len(pts) // 4 and blue > len(pts) // 20, (name, top, green, blue, len(pts))
 PY
 finish

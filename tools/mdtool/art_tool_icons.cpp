@@ -1,6 +1,7 @@
 #include "tools/mdtool/art_tool_icons.h"
 
 #include "data/generated/route_tables.h"
+#include "frontend/region_pictures.h"
 #include "ingame/tool_icons.h"
 
 #include <algorithm>
@@ -704,6 +705,57 @@ ArtImage PaintPanelIcon(int32_t n) {
     return m.image;
 }
 
+// A region's land on its sea, as the region screens show it: outlines
+// in a 44 x 24 frame with a clear rim for the button's look.
+ArtImage PaintRegion(int32_t region) {
+    ArtImage image(kIconW, kIconH);
+    image.FillPolygon({{2, 2}, {42, 2}, {42, 22}, {2, 22}}, kWater);
+    const auto land = [&image](const std::vector<Point>& shape) {
+        image.FillPolygon(shape, 0xFF2E5A24u);
+        std::vector<Point> inner;
+        for (const Point& p : shape)
+            inner.push_back({p.x, p.y - 0.6f});
+        image.FillPolygon(inner, kGrass);
+    };
+    switch (region) {
+    case 0: // North America, with Alaska, Florida and Mexico
+        land({{3, 5},   {9, 3},   {16, 3},  {25, 3},  {33, 4},  {40, 5},  {38, 8},  {35, 10},
+              {36, 13}, {33, 15}, {31, 16}, {32, 21}, {30, 21}, {28, 17}, {24, 17}, {22, 21},
+              {19, 20}, {16, 17}, {12, 15}, {9, 11},  {8, 8},   {5, 8}});
+        land({{33, 3}, {38, 2.5f}, {39, 4}, {35, 4.5f}});
+        break;
+    case 1: // Europe: the mainland, Scandinavia, Britain, Iberia and Italy
+        land({{11, 14},
+              {16, 12},
+              {21, 11},
+              {27, 10},
+              {34, 8},
+              {41, 9},
+              {41, 17},
+              {36, 18},
+              {33, 21},
+              {30, 19},
+              {27, 21},
+              {25, 18},
+              {21, 17},
+              {17, 16},
+              {16, 21},
+              {9, 21},
+              {8, 17}});
+        land({{20, 10}, {23, 5}, {28, 3}, {33, 3}, {32, 6}, {29, 6}, {27, 9}, {24, 10}});
+        land({{12, 6}, {15, 5}, {16, 9}, {14, 12}, {11, 11}});
+        land({{8, 8}, {10, 8}, {10, 10}, {8, 10}});
+        break;
+    default: // Australia and Tasmania
+        land({{6, 11},  {10, 8},  {15, 7},  {18, 5},  {21, 6},  {23, 4},  {26, 7},
+              {28, 3},  {31, 7},  {35, 10}, {38, 13}, {37, 17}, {34, 19}, {29, 19},
+              {26, 17}, {22, 16}, {18, 17}, {13, 18}, {8, 18},  {6, 15}});
+        land({{30, 20.5f}, {33, 20.5f}, {32, 21.8f}, {30.5f, 21.8f}});
+        break;
+    }
+    return image;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, ArtImage>> PaintToolIcons() {
@@ -743,6 +795,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintToolIcons() {
     add(ToolIcons::Bar(19), PaintBarIcon(19, 48));
     for (int32_t n = 1; n <= 11; ++n)
         add(ToolIcons::Panel(n), PaintPanelIcon(n));
+    for (int32_t region = 0; region < 3; ++region)
+        add(RegionPictures::kNames[region], PaintRegion(region));
     for (ToolIcons::Action action :
          {ToolIcons::Action::Undo, ToolIcons::Action::Okay, ToolIcons::Action::Cancel})
         for (int32_t width : {90, 120})
