@@ -109,20 +109,22 @@ namespace {
 
 // The captions of the dialog's buttons, each with its button's number and
 // width and the caption's width in the button's font, so that a check can
-// see a caption that runs past its button.
+// see a caption that runs past its button, and the button's own picture
+// (empty for none); a button with a picture and no caption is listed too.
 std::string ButtonCaptions(const Dialog& dialog) {
     std::string out = "[";
     UiPainter& painter = DialogManager::Program().Painter();
     for (int32_t n = 0; n < dialog.GetControlCount(); ++n) {
         const Button* button = dialog.GetControlAs<Button>(n);
-        if (!button || button->GetCaption().empty())
+        if (!button || (button->GetCaption().empty() && button->GetIconImage().empty()))
             continue;
         const UifLayoutRecord& record = button->GetLayoutRecord();
         out += std::string(out.size() > 1 ? ", " : "") + "{\"n\": " + std::to_string(n) +
                ", \"text\": " + JsonString(button->GetCaption()) +
                ", \"width\": " + std::to_string(record.Rect.Width()) +
                ", \"text_width\": " + std::to_string(painter.TextWidth(record.Font, button->GetCaption())) +
-               ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") + "}";
+               ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") +
+               ", \"icon\": " + JsonString(button->GetIconImage()) + "}";
     }
     return out + "]";
 }

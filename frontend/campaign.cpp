@@ -8,6 +8,7 @@
 #include "economy/city.h"
 #include "frontend/endless_game.h"
 #include "frontend/front_end.h"
+#include "frontend/region_pictures.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
@@ -112,6 +113,7 @@ void FE_SelectCountryCampain::Init(UifControl*) {
     if (!dialog)
         return;
     CheckRegionButton();
+    RegionPictures::Show(dialog);
     const int32_t widgets[] = {1, 5, 6, 7};
     for (int32_t i = 0; i < 4; ++i)
         if (Text* text = dialog->GetControlAs<Text>(widgets[i]))

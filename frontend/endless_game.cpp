@@ -11,6 +11,7 @@
 #include "frontend/fe_player.h"
 #include "frontend/front_end.h"
 #include "frontend/random_map.h"
+#include "frontend/region_pictures.h"
 #include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
@@ -224,6 +225,7 @@ void FE_SelectCountryEndless::Init(UifControl*) {
         CheckQuiet(dialog, 3);
     else if (EndlessRegion == 4)
         CheckQuiet(dialog, 4);
+    RegionPictures::Show(dialog);
     const int32_t widgets[] = {1, 5, 6, 7};
     for (int32_t i = 0; i < 4; ++i)
         SetTextWidget(dialog, widgets[i], ScreenText<FE_SelectCountryEndlessTable>(i));

@@ -12,6 +12,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
+#include "ingame/tool_icons.h"
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
@@ -26,6 +27,7 @@
 #include "world/world_map.h"
 
 #include <string>
+#include <tuple>
 
 namespace {
 
@@ -124,6 +126,10 @@ std::string DialogText(const ConstructionDialogKind& kind, int32_t row) {
     else
         UIF_ConstructTrucksTable::GetUIText(row, &text);
     return text;
+}
+
+ToolIcons::Dialog IconDialog(const ConstructionDialogKind& kind) {
+    return kind.routeType == 1 ? ToolIcons::Dialog::Track : ToolIcons::Dialog::Road;
 }
 
 Dialog* DialogOf(const ConstructionDialogKind& kind) {
@@ -229,6 +235,7 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
         button->SetUserValue(v);
         button->SetText(caption);
         button->SetToolTip(tooltip);
+        ToolIcons::Show(button, caption.empty() ? std::string() : ToolIcons::ForValue(IconDialog(kind), v));
         if (!offered) {
             button->Uncheck();
             button->Disable();
@@ -342,6 +349,7 @@ void InitDialog(const ConstructionDialogKind& kind) {
         const std::string wayName = row > 0 ? RouteName(row) : std::string();
         button->SetText(wayName);
         button->SetToolTip(wayName);
+        ToolIcons::Show(button, row > 0 ? ToolIcons::Route(row) : std::string());
         if (!IsRouteTypeAvailable(row, kind.routeType, CurrentYear())) {
             button->Uncheck();
             button->Disable();
@@ -362,10 +370,13 @@ void InitDialog(const ConstructionDialogKind& kind) {
         if (Button* button = dialog->GetControlAs<Button>(kind.pageButtons[p - 1]);
             button && !button->IsDisabled())
             button->SetChecked(p == chosen);
-    for (auto [n, row] : {std::pair{kind.undoButton, kTextUndo}, std::pair{kind.okayButton, kTextOkay},
-                          std::pair{kind.cancelButton, kTextCancel}})
-        if (Button* button = dialog->GetControlAs<Button>(n))
+    for (auto [n, row, action] : {std::tuple{kind.undoButton, kTextUndo, ToolIcons::Action::Undo},
+                                  std::tuple{kind.okayButton, kTextOkay, ToolIcons::Action::Okay},
+                                  std::tuple{kind.cancelButton, kTextCancel, ToolIcons::Action::Cancel}})
+        if (Button* button = dialog->GetControlAs<Button>(n)) {
             button->SetText(DialogText(kind, row));
+            ToolIcons::ShowAction(button, action);
+        }
     RefreshLayout(kind, dialog);
     ReadSelection(kind);
 }

@@ -10,6 +10,7 @@
 #include "ingame/minimap_window.h"
 #include "ingame/mission_dialogs.h"
 #include "ingame/player_info.h"
+#include "ingame/tool_icons.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -293,6 +294,9 @@ void ControlBar::Init(UifControl*) {
     if (!dialog)
         return;
     PlaceAtBottom();
+    for (int32_t n = kBarPause; n < dialog->GetControlCount(); ++n)
+        if (Button* button = BarButton(dialog, n))
+            ToolIcons::Show(button, ToolIcons::Bar(n));
     // The zoom buttons repeat while held.
     for (int32_t n : {int32_t(kBarZoomIn), int32_t(kBarZoomOut)}) {
         if (Button* button = BarButton(dialog, n)) {

@@ -12,6 +12,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/pre_menus.h"
+#include "ingame/tool_icons.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/dialog_manager.h"
@@ -25,6 +26,7 @@
 #include "world/world_map.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -245,11 +247,13 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
         if (!station) {
             button->SetUserValue(-1);
             button->SetText("");
+            ToolIcons::Show(button, {});
             button->Disable();
             continue;
         }
         button->SetUserValue(row);
         button->SetText(station->Name);
+        ToolIcons::Show(button, ToolIcons::Station(row));
         const std::string price =
             FormatAmount(GetStationPrice(row, uint32_t(std::max(GetCurrentGrafikSet(row), 0))));
         button->SetToolTipText(FillFormat(OtherDialogText(kTextStationTip), station->Name) + "\n" + price);
@@ -259,12 +263,16 @@ void UIF_ConstructAircraftsShipsAndMore::Init(UifControl* control) {
         demolish->Uncheck();
         demolish->SetUserValue(kDemolishValue);
         demolish->SetText("X");
+        ToolIcons::Show(demolish, ToolIcons::Demolish(ToolIcons::Dialog::Other));
         demolish->SetToolTipText(OtherDialogText(kTextDemolish));
     }
-    for (const auto& [n, row] : {std::pair{kUndoButton, kTextUndo}, std::pair{kOkayButton, kTextOkay},
-                                 std::pair{kCancelButton, kTextCancel}})
-        if (Button* button = dialog->GetControlAs<Button>(n))
+    for (const auto& [n, row, action] : {std::tuple{kUndoButton, kTextUndo, ToolIcons::Action::Undo},
+                                         std::tuple{kOkayButton, kTextOkay, ToolIcons::Action::Okay},
+                                         std::tuple{kCancelButton, kTextCancel, ToolIcons::Action::Cancel}})
+        if (Button* button = dialog->GetControlAs<Button>(n)) {
             button->SetText(OtherDialogText(row));
+            ToolIcons::ShowAction(button, action);
+        }
     // The first station of the page is chosen.
     int32_t chosen = -1;
     if (Button* first = dialog->GetControlAs<Button>(1); first && rows[0] >= 0) {

@@ -3,6 +3,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
+#include "ingame/tool_icons.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -61,6 +62,8 @@ void UIF_Panel::Init(UifControl*) {
         return;
     const UiRect rect = dialog->GetRect();
     dialog->MoveTo(0, manager.GetUiScreenRect().Height() - rect.Height() - kPanelBottomGap);
+    for (int32_t n = 1; n <= kPanelButtonCount; ++n)
+        ToolIcons::Show(PanelButton(dialog, n), ToolIcons::Panel(n));
 }
 
 void UIF_Panel::Selected(UifControl*) {

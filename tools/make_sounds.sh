@@ -41,22 +41,60 @@ effect bell 2.5 sine 330 synth 2.5 sine mix 396 synth 2.5 sine mix 660 fade l 0.
 effect chime 1.2 sine 784 synth 1.2 sine mix 1176 fade l 0.005 1.2 1.15 vol 0.5
 effect murmur 2 brownnoise band 500 300 tremolo 3 60 fade 0.3 2 0.5 vol 0.8
 
-# Music: plucked notes, one melody per soundtrack row, as 32 kbit/s MP3.
-tune() {
-    local out="$1" beat="$2"
-    shift 2
-    local work
+# Music: one piece per soundtrack row, over a minute each, as 32 kbit/s
+# MP3: a plucked melody over a bass that plays each bar's chord root. A
+# piece is written as sections of notes (one a beat, "-" a rest) and the
+# order they are played in; the bass line holds one root a bar of four
+# beats, section by section like the melody.
+note() {
+    local file="$1" length="$2" pitch="$3" volume="$4"
+    if [ "$pitch" = "-" ]; then
+        sox -R -n -r 22050 -b 16 -c 1 "$file" trim 0 "$length"
+    else
+        sox -R -n -r 22050 -b 16 -c 1 "$file" synth "$length" pluck "$pitch" vol "$volume"
+    fi
+}
+# piece OUT BEAT ORDER: the sections are the arrays melody_<name> and
+# bass_<name> for each name in ORDER.
+piece() {
+    local out="$1" beat="$2" order="$3"
+    local work bar
     work=$(mktemp -d)
-    local parts=() i=0 note
-    for note in "$@"; do
-        sox -R -n -r 22050 -b 16 -c 1 "$work/$i.wav" synth "$beat" pluck "$note" vol 0.6
-        parts+=("$work/$i.wav")
-        i=$((i + 1))
+    bar=$(awk "BEGIN { print $beat * 4 }")
+    local tops=() bottoms=() i=0 name pitch
+    for name in $order; do
+        local -n melody="melody_$name" bass="bass_$name"
+        for pitch in "${melody[@]}"; do
+            note "$work/m$i.wav" "$beat" "$pitch" 0.55
+            tops+=("$work/m$i.wav")
+            i=$((i + 1))
+        done
+        for pitch in "${bass[@]}"; do
+            note "$work/b$i.wav" "$bar" "$pitch" 0.45
+            bottoms+=("$work/b$i.wav")
+            i=$((i + 1))
+        done
     done
-    sox -R "${parts[@]}" -C 32 "$out"
+    sox -R "${tops[@]}" "$work/top.wav"
+    sox -R "${bottoms[@]}" "$work/bottom.wav"
+    sox -R -m "$work/top.wav" "$work/bottom.wav" -C 32 "$out" fade 0 -0 2
     rm -rf "$work"
 }
-tune "$root/soundtrack/0/early_days.mp3" 0.4 \
-    C4 E4 G4 E4 F4 A4 C5 A4 G4 E4 C4 E4 D4 F4 G4 G4 C4 E4 G4 C5 B4 G4 E4 C4
-tune "$root/soundtrack/1/modern_times.mp3" 0.3 \
-    A3 C4 E4 A4 G4 E4 C4 E4 F3 A3 C4 F4 E4 C4 A3 C4 G3 B3 D4 G4 F4 D4 B3 G3 A3 E4 A4 A4
+
+# The early days: a waltzing tune in C at a steady walk.
+melody_a=(C4 E4 G4 E4 F4 A4 C5 A4 G4 E4 C4 E4 D4 F4 G4 - C4 E4 G4 C5 B4 G4 E4 C4 D4 F4 A4 F4 G4 B4 C5 -)
+bass_a=(C2 F2 C2 G2 C2 G2 D2 C2)
+melody_b=(A4 C5 E5 C5 A4 G4 F4 E4 F4 A4 C5 A4 G4 - E4 - D4 F4 A4 F4 E4 G4 C5 G4 F4 D4 B3 D4 C4 - C4 -)
+bass_b=(A2 A2 F2 C2 D2 C2 G2 C2)
+melody_c=(E4 E4 G4 G4 A4 A4 G4 - F4 F4 E4 E4 D4 D4 C4 - G4 G4 F4 F4 E4 E4 D4 - G4 G4 F4 F4 E4 E4 D4 -)
+bass_c=(C2 F2 F2 C2 C2 G2 C2 G2)
+piece "$root/soundtrack/0/early_days.mp3" 0.4 "a a b a c b a"
+
+# Modern times: a quicker tune in A minor.
+melody_d=(A3 C4 E4 A4 G4 E4 C4 E4 F3 A3 C4 F4 E4 C4 A3 C4 G3 B3 D4 G4 F4 D4 B3 G3 A3 E4 A4 - A4 - - -)
+bass_d=(A2 A2 F2 F2 G2 G2 A2 A2)
+melody_e=(C5 B4 A4 G4 A4 - E4 - F4 G4 A4 C5 B4 - G4 - A4 G4 F4 E4 F4 - D4 - E4 F4 G4 B4 A4 - - -)
+bass_e=(A2 E2 F2 G2 D2 D2 E2 A2)
+melody_f=(E4 A4 E4 A4 C5 A4 E4 - D4 G4 D4 G4 B4 G4 D4 - C4 F4 C4 F4 A4 F4 C4 - B3 E4 G4 B4 E5 - - -)
+bass_f=(A2 A2 G2 G2 F2 F2 E2 E2)
+piece "$root/soundtrack/1/modern_times.mp3" 0.3 "d e d f e f d e d"

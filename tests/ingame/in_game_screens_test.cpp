@@ -559,14 +559,19 @@ TEST_F(InGameScreens, PageButtonsOfWaysNotOfferedYetLookDisabled) {
             ++withheld;
             EXPECT_FALSE(page->IsChecked()) << window << " " << n;
             EXPECT_EQ(page->GetState(), 3) << window << " " << n;
-            // Its name, where it has one, in the disabled caption colour.
+            // Its way's picture, where it has a way, faded as the disabled
+            // tools' are; its name stays as the caption the picture stands for.
             if (page->GetCaption().empty())
                 continue;
             const auto& drawn = dialogs_.painter.drawn;
-            const auto caption = std::find_if(drawn.begin(), drawn.end(),
-                                              [page](const auto& d) { return d.what == page->GetCaption(); });
-            ASSERT_NE(caption, drawn.end()) << window << " " << n;
-            EXPECT_EQ(caption->colour & 0xFFFFFFu, page->GetTextColour(3) & 0xFFFFFFu) << window << " " << n;
+            const auto picture = std::find_if(
+                drawn.begin(), drawn.end(), [page](const auto& d) { return d.what == page->GetIconImage(); });
+            ASSERT_NE(picture, drawn.end()) << window << " " << n;
+            EXPECT_EQ(picture->colour >> 24, 0x40u) << window << " " << n;
+            EXPECT_EQ(std::count_if(drawn.begin(), drawn.end(),
+                                    [page](const auto& d) { return d.what == page->GetCaption(); }),
+                      0)
+                << window << " " << n;
         }
         EXPECT_GT(offered, 0) << window;
         EXPECT_GT(withheld, 0) << window;

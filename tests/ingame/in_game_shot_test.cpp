@@ -144,16 +144,19 @@ TEST_F(InGameShot, BarsShowTheirImagesAndCaptions) {
     EXPECT_LT(Black(barRect), barRect.Width() * barRect.Height() / 50);
     EXPECT_LT(Black(panelRect), panelRect.Width() * panelRect.Height() / 50);
     EXPECT_GT(Near(barRect, kPanelColour), barRect.Width() * barRect.Height() / 4);
-    // Every panel button shows its face and its caption.
+    // Every panel button shows its face and, over it, the picture that
+    // stands for its caption.
     for (int32_t n = 1; n <= 11; ++n) {
         auto* button = panel->GetControlAs<Button>(n);
         ASSERT_TRUE(button);
         ASSERT_FALSE(button->GetCaption().empty()) << "panel button " << n;
+        ASSERT_FALSE(button->GetIconImage().empty()) << "panel button " << n;
         const UiRect face = button->GetLayoutRecord().Rect;
-        EXPECT_GT(Near(face, kFaceColour), face.Width() * face.Height() / 4) << "panel button " << n;
-        EXPECT_GT(Lit(face), 5) << "caption of panel button " << n;
+        const int32_t area = face.Width() * face.Height();
+        EXPECT_GT(Near(face, kFaceColour), area / 4) << "panel button " << n;
+        EXPECT_LT(Near(face, kFaceColour), area * 9 / 10) << "picture of panel button " << n;
     }
-    // The speed buttons' captions and the date.
+    // The speed buttons' marks and the date.
     for (int32_t n = kBarPause; n <= kBarSpeed8; ++n)
         EXPECT_GT(Lit(bar->GetControl(n)->GetLayoutRecord().Rect), 5) << "speed button " << n;
     EXPECT_GT(Lit(bar->GetControl(kBarDate)->GetLayoutRecord().Rect), 10) << "the date";

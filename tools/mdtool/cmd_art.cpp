@@ -9,7 +9,7 @@
 // halls and mountains, the stations, bridges and tunnel portals, the
 // factories with their fences, signs, company icons and the map's effects,
 // the signals and the barriers of level crossings, the main menu's logos,
-// colour samples and credits pages)
+// colour samples and credits pages, the construction dialogs' tool icons)
 // into
 // an installation folder, or checks that the folder holds exactly what it
 // would paint.
@@ -20,6 +20,7 @@
 #include "tools/mdtool/art_skin.h"
 #include "tools/mdtool/art_stations.h"
 #include "tools/mdtool/art_terrain.h"
+#include "tools/mdtool/art_tool_icons.h"
 #include "tools/mdtool/art_town.h"
 #include "tools/mdtool/art_tracks.h"
 #include "tools/mdtool/art_vehicles.h"
@@ -761,6 +762,8 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     AddWater(files);
     AddMapOverlay(files);
     for (const auto& [name, image] : art::PaintInterfaceSkin())
+        files[name] = Tga(image);
+    for (const auto& [name, image] : art::PaintToolIcons())
         files[name] = Tga(image);
     for (const auto& [name, image] : art::PaintWorks())
         files[name] = Tga(image);

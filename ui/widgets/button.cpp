@@ -359,13 +359,14 @@ void Button::Draw(int32_t layer) {
             painter.DrawImageFrame(layer, record_.Image, frames_, state_, target, colour);
         }
     }
-    if (!icon_.empty() && iconShown_) {
+    const bool iconDrawn = !icon_.empty() && iconShown_;
+    if (iconDrawn) {
         UiRect target = r;
         target.bottom = std::min(target.bottom, target.top + r.Width());
         painter.DrawImageFrame(layer, icon_, iconFrames_ < 1 ? 1 : iconFrames_, 0, target,
                                disabled_ ? colour_ & 0x40FFFFFF : colour_);
     }
-    if (!caption_.empty()) {
+    if (!caption_.empty() && !(iconDrawn && iconReplacesCaption_)) {
         const int32_t width = painter.TextWidth(record_.Font, caption_);
         const int32_t height = painter.TextHeight(record_.Font);
         const int32_t top = r.top + r.Height() / 2 - height / 2;

@@ -62,6 +62,9 @@ public:
         iconFrames_ = frames;
     }
     void PlaceIcon(UiPoint at);
+    // A picture that stands for the caption: the caption is kept (its
+    // tooltip, the dump) but not drawn over the picture.
+    void SetIconReplacesCaption(bool on) { iconReplacesCaption_ = on; }
     void ShowIcon() { iconShown_ = true; }
     void HideIcon() { iconShown_ = false; }
     const std::string& GetFaceImage() const { return record_.Image; }
@@ -103,6 +106,7 @@ private:
     int32_t textHeight_ = 0;
     UiRect iconRect_;
     bool iconShown_ = true;
+    bool iconReplacesCaption_ = false;
     UiRect textRect_;
     UifControl* combo_ = nullptr;
     std::string icon_;
