@@ -107,6 +107,12 @@ std::string JsonString(std::string_view text) {
 
 namespace {
 
+// Whether the button is drawn pressed: a checked toggle, check box or radio
+// button, or one held down now.
+bool ButtonDown(const Button& button) {
+    return button.IsChecked() || button.GetState() == 1 || button.GetState() == 5;
+}
+
 // The captions of the dialog's buttons, each with its button's number and
 // width and the caption's width in the button's font, so that a check can
 // see a caption that runs past its button.
@@ -122,7 +128,8 @@ std::string ButtonCaptions(const Dialog& dialog) {
                ", \"text\": " + JsonString(button->GetCaption()) +
                ", \"width\": " + std::to_string(record.Rect.Width()) +
                ", \"text_width\": " + std::to_string(painter.TextWidth(record.Font, button->GetCaption())) +
-               ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") + "}";
+               ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") +
+               ", \"down\": " + (ButtonDown(*button) ? "true" : "false") + "}";
     }
     return out + "]";
 }

@@ -67,6 +67,11 @@ PendingMarks& Pending() {
     return marks;
 }
 
+bool OnOwnPendingStation(int32_t x, int32_t y, int32_t player) {
+    const Station* station = x >= 0 && y >= 0 ? StationAtTile(x, y) : nullptr;
+    return station && station->IsUnderConstruction() && station->GetOwner() == player;
+}
+
 template <typename Command>
 bool Post(Game& game, const StationTool& tool, uint32_t provisional, int32_t player) {
     Command command(tool.x, tool.y, tool.rotation, tool.row, provisional, 0);
@@ -100,6 +105,13 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     const int32_t player = CurrentPlayerIndex();
     const bool placeable = TestAt(tool, x, y, player);
     tool.placeable = placeable ? 1 : 0;
+    // Over the player's own pending station (the one just placed) nothing
+    // is to be placed: the status line keeps the pending work's price
+    // rather than say that a station does not fit where one stands.
+    if (!placeable && OnOwnPendingStation(x, y, player)) {
+        SetConstructionCostPreview(0);
+        return false;
+    }
     // The station's pictures at the cursor, in the cursor colour of a
     // station that fits or of one that does not; a station made only to
     // be drawn, never entered in the world. One that fits nowhere near is
@@ -343,8 +355,11 @@ void InstallConstructionTools() {
     };
     hooks.step = [](int32_t value, const MapToolInput& input) {
         const Screen* top = ScreenStack::InGame().Top();
-        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased)
+        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased) {
+            // Off the map no piece is priced: the line shows the pending work.
+            SetConstructionCostPreview(0);
             return;
+        }
         const bool trackDialog = top->name == "UIF_ConstructTrains";
         if (input.leftReleased)
             BuildConstructionAt(value, trackDialog, input.cellX, input.cellY);
