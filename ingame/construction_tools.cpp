@@ -18,6 +18,7 @@
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/catchment.h"
+#include "world/data_text.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -32,8 +33,12 @@
 namespace {
 
 constexpr int32_t kSpaceKey = 32;
-// "The station does not fit here."
+// "The station does not fit here.", then the same with the space bar's
+// turn, with and without what is in the way, and those obstacles.
 constexpr int32_t kBlockedText = 3451;
+constexpr int32_t kBlockedByText = 3452;
+constexpr int32_t kBlockedTurnText = 3453;
+constexpr int32_t kFirstObstacleText = 3454;
 
 int32_t CurrentPlayerIndex() {
     const Player* player = GetCurrentPlayer();
@@ -65,6 +70,23 @@ struct PendingMarks {
 PendingMarks& Pending() {
     static PendingMarks marks;
     return marks;
+}
+
+// The status line of a station that does not fit at the tool's place: a
+// road station names what is in the way, and a station that turns says
+// that the space bar turns it.
+std::string BlockedLine(const StationTool& tool) {
+    const int32_t row = int32_t(std::min<uint32_t>(tool.row, INT32_MAX));
+    if (StationRotationCount(row) < 2)
+        return TextTables::GetIT1(kBlockedText);
+    const RoadStopObstacle obstacle =
+        ModeOf(tool.row) == kModeRoad
+            ? FindRoadStopObstacle(row, 1u << (tool.rotation & 3u), int32_t(tool.x), int32_t(tool.y))
+            : RoadStopObstacle::None;
+    if (obstacle == RoadStopObstacle::None)
+        return TextTables::GetIT1(kBlockedTurnText);
+    return FillFormat(TextTables::GetIT1(kBlockedByText),
+                      TextTables::GetIT1(kFirstObstacleText + int32_t(obstacle) - 1));
 }
 
 bool OnOwnPendingStation(int32_t x, int32_t y, int32_t player) {
@@ -133,7 +155,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
                                 GetCursorColor(placeable ? 0 : 1));
     }
     if (!placeable) {
-        ControlBar::SetStatusText(TextTables::GetIT1(kBlockedText));
+        ControlBar::SetStatusText(BlockedLine(tool));
         SetConstructionCostPreview(0);
         return false;
     }

@@ -4,11 +4,12 @@
 # Pause pressed and 1x released (the dump gives each button's pressed
 # state), after a second P the other way round. A bus stop placed from the
 # road dialog is pending, and the status line over it does not say that the
-# station does not fit; Escape then drops it, closes the dialog with its
-# strip and clears the line; Escape with nothing pending, from the road and
-# the harbour dialog, goes back to the map as well, and over the bare map
-# to the main menu. On a new profile the company takes the names that the
-# Player screen shows.
+# station does not fit, while over a town street it says that a road is in
+# the way and that Space turns the stop; Escape then drops it, closes the
+# dialog with its strip and clears the line; Escape with nothing pending,
+# from the road and the harbour dialog, goes back to the map as well, and
+# over the bare map to the main menu. On a new profile the company takes the
+# names that the Player screen shows.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -31,6 +32,10 @@ script() {
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\npress UIF_ConstructTrucks 10\nwait 1\n'
     printf 'tile 48 85 left\nwait 4\n'
     snap "$1" placed
+    # Over a town street the stop does not fit: the line says why and how
+    # it turns.
+    printf 'tile 48 63\nwait 3\n'
+    snap "$1" street
     printf 'key escape\nwait 3\n'
     snap "$1" escaped
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
@@ -66,6 +71,9 @@ if placed["ingame_stack"][-1] != "UIF_ConstructTrucks" or stations("placed") != 
     bad.append(("no stop pending", placed["ingame_stack"], stations("placed")))
 if "does not fit" in placed["status_text"] or not placed["status_text"]:
     bad.append(("status line over the placed stop", placed["status_text"]))
+street = d("street")["status_text"]
+if street != "The station does not fit here: a road is in the way. Space turns it.":
+    bad.append(("status line over a street", street))
 for name in ("escaped", "road_escaped", "harbour_escaped"):
     e = d(name)
     if e["ingame_stack"] != ["Idle"] or e["status_text"] or stations(name) != 0:
