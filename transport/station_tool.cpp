@@ -436,7 +436,7 @@ RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_
         if (map.TouchesTunnelEntrance(ux, uy))
             return RoadStopObstacle::TunnelEntrance;
         if (!ToolAreaFree(tx, ty, 1, 1, cost))
-            return RoadStopObstacle::Building;
+            return RoadStopObstacle::Ground;
         return RoadStopObstacle::None;
     };
     const bool clear = VisitStationTiles(

@@ -71,7 +71,8 @@ enum class RoadStopObstacle : uint8_t {
     Road,
     Track,
     Water,
-    Building,
+    // A building that may not be cleared, or ground that takes none.
+    Ground,
     Station,
     TunnelEntrance,
 };
