@@ -107,6 +107,12 @@ std::string JsonString(std::string_view text) {
 
 namespace {
 
+// Whether the button is drawn pressed: a checked toggle, check box or radio
+// button, or one held down now.
+bool ButtonDown(const Button& button) {
+    return button.IsChecked() || button.GetState() == 1 || button.GetState() == 5;
+}
+
 // The captions of the dialog's buttons, each with its button's number and
 // width and the caption's width in the button's font, so that a check can
 // see a caption that runs past its button, and the button's own picture
@@ -124,7 +130,8 @@ std::string ButtonCaptions(const Dialog& dialog) {
                ", \"width\": " + std::to_string(record.Rect.Width()) +
                ", \"text_width\": " + std::to_string(painter.TextWidth(record.Font, button->GetCaption())) +
                ", \"enabled\": " + (button->IsDisabled() ? "false" : "true") +
-               ", \"icon\": " + JsonString(button->GetIconImage()) + "}";
+               ", \"icon\": " + JsonString(button->GetIconImage()) +
+               ", \"down\": " + (ButtonDown(*button) ? "true" : "false") + "}";
     }
     return out + "]";
 }

@@ -174,6 +174,8 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
     // one a frame; Escape when it is released.
     if (e.key != plat::vk::kEscape)
         keys_.push_back(e);
+    else if (!e.repeat)
+        escapeDown_ = MapScreenOnTop() ? EscapeDown::OverMap : EscapeDown::OverWindow;
     if (game_ == nullptr || IsFrontEndOnTop() || IsTextBeingTyped())
         return;
     const int32_t key = e.key;
@@ -207,6 +209,11 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
         gameKey(key);
 }
 
+bool MainWindow::MapScreenOnTop() {
+    const Screen* top = ScreenStack::InGame().Top();
+    return top != nullptr && top->name == kIdleScreenName;
+}
+
 void MainWindow::KeyUp(const plat::InputEvent& e) {
     arrowsHeld_ &= uint8_t(~ArrowOf(e.key));
     if (e.key != plat::vk::kEscape)
@@ -215,13 +222,17 @@ void MainWindow::KeyUp(const plat::InputEvent& e) {
     // back to the main menu, else goes to the top window (its Cancel). One
     // of these only: the press that closes a window, and so uncovers the
     // map screen, does not leave the game for the main menu as well.
+    // A press that began over a window (a construction dialog closes as
+    // the key goes down) does not leave the map it uncovered either.
+    const bool beganOverWindow = escapeDown_ == EscapeDown::OverWindow;
+    escapeDown_ = EscapeDown::None;
     if (game_ != nullptr) {
         ShellHooks& hooks = ProgramShellHooks();
         if (hooks.closeMessageBox && hooks.closeMessageBox())
             return;
-        const Screen* top = ScreenStack::InGame().Top();
-        if (top != nullptr && top->name == kIdleScreenName && hooks.returnToMainMenu) {
-            hooks.returnToMainMenu(*game_);
+        if (MapScreenOnTop() && hooks.returnToMainMenu) {
+            if (!beganOverWindow)
+                hooks.returnToMainMenu(*game_);
             return;
         }
     }

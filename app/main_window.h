@@ -60,6 +60,7 @@ private:
     void KeyUp(const plat::InputEvent& event);
     void Focus(bool focused);
     void SpeedCommand(int32_t key);
+    static bool MapScreenOnTop();
 
     Game* game_ = nullptr;
     bool closeRequested_ = false;
@@ -71,5 +72,8 @@ private:
     bool rightDown_ = false, rightReleased_ = false;
     uint8_t arrowsHeld_ = 0;
     std::deque<plat::InputEvent> keys_;
+    // Where the Escape key went down: over the bare map or over a window.
+    enum class EscapeDown : uint8_t { None, OverMap, OverWindow };
+    EscapeDown escapeDown_ = EscapeDown::None;
     std::array<Bookmark, 10> bookmarks_{};
 };

@@ -164,11 +164,12 @@ void ApplyPlayerSettings() {
     Player* player = GetCurrentPlayer();
     if (!player)
         return;
-    const PlayerSettings& settings = GetUserSettings().player;
+    // Names the player never gave are those the Player screen shows.
+    const PlayerSettings& settings = NamedPlayerSettings();
     player->SetColourIndex(uint32_t(std::max(settings.Color, 0)));
     player->SetGraphicNumber(uint8_t(std::clamp(settings.Logo, 0, 255)));
     player->SetVehicleColour(uint8_t(AvailableVehicleColour(InstallPath(), settings.VehicleColor)));
-    // Names the player never gave keep the company's own.
+    // Without texts for them the company keeps its own.
     if (!settings.Playername.empty())
         player->SetManagerName(settings.Playername);
     if (!settings.CompanyName.empty())

@@ -100,13 +100,18 @@ int32_t AvailableVehicleColour(const std::string& dataFolder, int32_t colour) {
     return ColourSampleFile(dataFolder, colour).empty() ? 0 : colour;
 }
 
-FE_Player::FE_Player() {
-    name = kFePlayerLayout;
+const PlayerSettings& NamedPlayerSettings() {
     PlayerSettings& player = GetUserSettings().player;
     if (player.Playername.empty())
         player.Playername = PlayerScreenText(5);
     if (player.CompanyName.empty())
         player.CompanyName = PlayerScreenText(6);
+    return player;
+}
+
+FE_Player::FE_Player() {
+    name = kFePlayerLayout;
+    NamedPlayerSettings();
 }
 
 bool FE_Player::Enter() {

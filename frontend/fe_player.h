@@ -4,6 +4,7 @@
 // until Okay.
 #pragma once
 
+#include "app/game_status.h"
 #include "ui/screen_stack.h"
 
 #include <cstdint>
@@ -36,5 +37,10 @@ std::string ColourSampleFile(const std::string& dataFolder, int32_t colour);
 // The vehicle colour the settings hold when the data folder has its sample,
 // as the screen offers them; else 0.
 int32_t AvailableVehicleColour(const std::string& dataFolder, int32_t colour);
+
+// The player's settings with the names the screen shows: a name never
+// given is the screen's default one, kept from then on. Every game start
+// gives the company these names, so that it is called what the screen says.
+const PlayerSettings& NamedPlayerSettings();
 
 void RegisterPlayerHandlers(HandlerRegistry& registry);

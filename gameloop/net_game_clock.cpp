@@ -107,14 +107,19 @@ bool NetGameClock::Serialize() {
     speed_ = speed;
     if (!loading)
         return true;
-    realStart_ = Now();
-    baseTime_ = currentTime_;
     if (NetSession* session = Session()) {
-        session->SetNetTime(currentTime_);
         // The tick whose time is the saved time runs next, as it would have
-        // in the game that was saved.
-        session->SetTickCounter(currentTime_ / NetSession::kTickMs + 1);
+        // in the game that was saved. A game saved alone stands between two
+        // ticks of this clock: it goes on from the first tick at or after
+        // its time, never before it, where the loop and the world already
+        // stand.
+        const uint64_t tick = (uint64_t(currentTime_) + kTickMs - 1) / kTickMs;
+        session->SetTickCounter(uint32_t(tick + 1));
+        currentTime_ = TimeOfTick(tick + 1);
+        session->SetNetTime(currentTime_);
         session->ContinueDateStepsAt(session->GetTickCounter());
     }
+    realStart_ = Now();
+    baseTime_ = currentTime_;
     return true;
 }

@@ -50,6 +50,19 @@ AdditionalOptionsScreen::~AdditionalOptionsScreen() {
     lastOption = -1;
 }
 
+bool AdditionalOptionsScreen::Enter() {
+    const bool entered = InGameWindow::Enter();
+    if (Dialog* dialog = Menu(); dialog && !dialog->IsVisible()) {
+        dialog->Show();
+        // Uncovered, the menu may start the same window again.
+        lastOption = -1;
+        for (int32_t n = 1; n <= kOptionCount; ++n)
+            if (Button* button = MenuButton(dialog, n))
+                button->Uncheck();
+    }
+    return entered;
+}
+
 int32_t UIF_AdditionalOptions::LastOption() {
     return lastOption;
 }
@@ -106,7 +119,10 @@ void UIF_AdditionalOptions::Selected(UifControl*) {
     // One window started from the menu at a time.
     CloseScreensDownTo(kScreenName);
     if (option <= kOptionSound) {
-        PushInGameWindow(kOptionWindows[size_t(option)]);
+        // The window takes the menu's place: the menu stands hidden under it
+        // (the window closes it with itself) and shows again if uncovered.
+        if (PushInGameWindow(kOptionWindows[size_t(option)]))
+            dialog->Hide();
         return;
     }
     if (option == kOptionRetire) {

@@ -36,6 +36,8 @@ class AdditionalOptionsScreen : public InGameWindow {
 public:
     AdditionalOptionsScreen() : InGameWindow("UIF_AdditionalOptions") {}
     ~AdditionalOptionsScreen() override;
+    // Shows the menu again when a window it started no longer covers it.
+    bool Enter() override;
 };
 
 // The main menu over the running game, as the front end opens it (the map

@@ -612,8 +612,10 @@ void UIF_ConstructTrains::SelectConstuction(UifControl*) {
 void UIF_ConstructTrains::Okay(UifControl*) {
     ::Okay(kTrains);
 }
-void UIF_ConstructTrains::Cancel(UifControl*) {
+void UIF_ConstructTrains::Cancel(UifControl* control) {
     UndoAllPending();
+    if (!control)
+        LeaveConstructionDialog(kTrains.name);
 }
 void UIF_ConstructTrains::Undo(UifControl*) {
     UndoNewest();
@@ -633,8 +635,10 @@ void UIF_ConstructTrucks::SelectConstuction(UifControl*) {
 void UIF_ConstructTrucks::Okay(UifControl*) {
     ::Okay(kTrucks);
 }
-void UIF_ConstructTrucks::Cancel(UifControl*) {
+void UIF_ConstructTrucks::Cancel(UifControl* control) {
     UndoAllPending();
+    if (!control)
+        LeaveConstructionDialog(kTrucks.name);
 }
 void UIF_ConstructTrucks::Undo(UifControl*) {
     UndoNewest();
@@ -660,6 +664,16 @@ const HandlerEntry kTrucksHandlers[] = {
 };
 
 } // namespace
+
+void LeaveConstructionDialog(std::string_view name) {
+    ScreenStack& stack = ScreenStack::InGame();
+    if (const Screen* top = stack.Top(); !top || top->name != name)
+        return;
+    // The dialog and the construction strip it was chosen from go, back to
+    // the bare map; the dialog's end takes what is pending and its price.
+    CloseScreensDownTo(kIdleScreenName);
+    UIF_Panel::ReleaseActiveButton();
+}
 
 void CancelConstructionByEscape(int32_t key) {
     if (uint32_t(key) != kUiKeyEscape)

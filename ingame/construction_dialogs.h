@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class UifControl;
@@ -110,10 +111,16 @@ public:
 };
 
 // Escape pressed over the game: while a construction dialog is the top
-// window it drops the pending construction as the dialog's Cancel does,
-// also when another window (the control bar, the panel) took the focus
-// after the last build. A shown message box keeps Escape for itself.
+// window it drops the pending construction and leaves the dialog, as the
+// dialog's own Escape does, also when another window (the control bar, the
+// panel) took the focus after the last build. A shown message box keeps
+// Escape for itself.
 void CancelConstructionByEscape(int32_t key);
+// Escape's end of a construction dialog (its Cancel handler called without
+// a button): when the named dialog is the top window it closes, with the
+// construction strip under it, back to the bare map. Its Cancel button only
+// drops the pending work.
+void LeaveConstructionDialog(std::string_view name);
 
 // The area demolition's tool, and its frame while its panel entry is
 // active.

@@ -18,6 +18,7 @@
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
 #include "world/catchment.h"
+#include "world/data_text.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
@@ -32,8 +33,12 @@
 namespace {
 
 constexpr int32_t kSpaceKey = 32;
-// "The station does not fit here."
+// "The station does not fit here.", then the same with the space bar's
+// turn, with and without what is in the way, and those obstacles.
 constexpr int32_t kBlockedText = 3451;
+constexpr int32_t kBlockedByText = 3452;
+constexpr int32_t kBlockedTurnText = 3453;
+constexpr int32_t kFirstObstacleText = 3454;
 
 int32_t CurrentPlayerIndex() {
     const Player* player = GetCurrentPlayer();
@@ -65,6 +70,28 @@ struct PendingMarks {
 PendingMarks& Pending() {
     static PendingMarks marks;
     return marks;
+}
+
+// The status line of a station that does not fit at the tool's place: a
+// road station names what is in the way, and a station that turns says
+// that the space bar turns it.
+std::string BlockedLine(const StationTool& tool) {
+    const int32_t row = int32_t(std::min<uint32_t>(tool.row, INT32_MAX));
+    if (StationRotationCount(row) < 2)
+        return TextTables::GetIT1(kBlockedText);
+    const RoadStopObstacle obstacle =
+        ModeOf(tool.row) == kModeRoad
+            ? FindRoadStopObstacle(row, 1u << (tool.rotation & 3u), int32_t(tool.x), int32_t(tool.y))
+            : RoadStopObstacle::None;
+    if (obstacle == RoadStopObstacle::None)
+        return TextTables::GetIT1(kBlockedTurnText);
+    return FillFormat(TextTables::GetIT1(kBlockedByText),
+                      TextTables::GetIT1(kFirstObstacleText + int32_t(obstacle) - 1));
+}
+
+bool OnOwnPendingStation(int32_t x, int32_t y, int32_t player) {
+    const Station* station = x >= 0 && y >= 0 ? StationAtTile(x, y) : nullptr;
+    return station && station->IsUnderConstruction() && station->GetOwner() == player;
 }
 
 template <typename Command>
@@ -100,6 +127,13 @@ bool PreviewStationAt(int32_t x, int32_t y) {
     const int32_t player = CurrentPlayerIndex();
     const bool placeable = TestAt(tool, x, y, player);
     tool.placeable = placeable ? 1 : 0;
+    // Over the player's own pending station (the one just placed) nothing
+    // is to be placed: the status line keeps the pending work's price
+    // rather than say that a station does not fit where one stands.
+    if (!placeable && OnOwnPendingStation(x, y, player)) {
+        SetConstructionCostPreview(0);
+        return false;
+    }
     // The station's pictures at the cursor, in the cursor colour of a
     // station that fits or of one that does not; a station made only to
     // be drawn, never entered in the world. One that fits nowhere near is
@@ -121,7 +155,7 @@ bool PreviewStationAt(int32_t x, int32_t y) {
                                 GetCursorColor(placeable ? 0 : 1));
     }
     if (!placeable) {
-        ControlBar::SetStatusText(TextTables::GetIT1(kBlockedText));
+        ControlBar::SetStatusText(BlockedLine(tool));
         SetConstructionCostPreview(0);
         return false;
     }
@@ -343,8 +377,11 @@ void InstallConstructionTools() {
     };
     hooks.step = [](int32_t value, const MapToolInput& input) {
         const Screen* top = ScreenStack::InGame().Top();
-        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased)
+        if (!top || input.overDialog || input.cellX < 0 || input.cellY < 0 || input.rightReleased) {
+            // Off the map no piece is priced: the line shows the pending work.
+            SetConstructionCostPreview(0);
             return;
+        }
         const bool trackDialog = top->name == "UIF_ConstructTrains";
         if (input.leftReleased)
             BuildConstructionAt(value, trackDialog, input.cellX, input.cellY);

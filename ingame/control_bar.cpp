@@ -322,7 +322,12 @@ void ControlBar::Update(UifControl*) {
     // The company's emblem in its colour.
     static CompanyEmblemView emblem;
     emblem.Show(dialog->GetControlAs<View>(kBarEmblem), player);
-    // A network game's speed is the host's and may change at any time.
-    if (Game* game = InGameGame(); game && NetworkGame(*game) && ShownSpeed(*game) != shownSpeed)
+    // The speed may change beside the bar: the keys (P, + and -), a window
+    // that holds the clock, a network game's host. The bar follows; a pause
+    // made so is ended by its Pause button at the speed it stopped.
+    if (Game* game = InGameGame(); game && ShownSpeed(*game) != shownSpeed) {
+        if (ShownSpeed(*game) == 0.0f && shownSpeed > 0.0f)
+            rememberedSpeed = shownSpeed;
         Refresh(kRefreshSpeed);
+    }
 }

@@ -7,6 +7,7 @@
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/station_commands.h"
+#include "ingame/construction_dialogs.h"
 #include "ingame/construction_tools.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
@@ -180,6 +181,7 @@ UIF_ConstructAircraftsShipsAndMore::~UIF_ConstructAircraftsShipsAndMore() {
     UndoAll();
     SelectedConstructionValue(kName) = -1;
     SetConstructionCostPreview(0);
+    ControlBar::ClearStatusText();
     EndStationToolMarks();
 }
 
@@ -311,9 +313,11 @@ void UIF_ConstructAircraftsShipsAndMore::Okay(UifControl* control) {
     RefreshOtherPending(true);
 }
 
-void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl*) {
+void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl* control) {
     UndoAll();
     RefreshOtherPending(true);
+    if (!control)
+        LeaveConstructionDialog(kName);
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {

@@ -629,8 +629,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         if (!ShareNetworkWorld(game, *carrier, net, error, forPlayers) ||
             !DeliverNetworkWorld(*carrier, net, error, forPlayers))
             return failed();
-        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
-                              GetUserSettings().player.Playername);
+        NameOwnNetworkCompany(game, NamedPlayerSettings().CompanyName, NamedPlayerSettings().Playername);
         ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo,
                                 AvailableVehicleColour(InstallPath(), GetUserSettings().player.VehicleColor));
         StartRealTimeNetwork(game, *carrier);
@@ -639,8 +638,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         StartGame(game, 0);
         if (!ReceiveNetworkWorld(game, *carrier, error, forWorld))
             return backToMenu(kWorldNotReceivedRow);
-        NameOwnNetworkCompany(game, GetUserSettings().player.CompanyName,
-                              GetUserSettings().player.Playername);
+        NameOwnNetworkCompany(game, NamedPlayerSettings().CompanyName, NamedPlayerSettings().Playername);
         ColourOwnNetworkCompany(game, GetUserSettings().player.Color, GetUserSettings().player.Logo,
                                 AvailableVehicleColour(InstallPath(), GetUserSettings().player.VehicleColor));
         // The map comes once the host's time runs: a command before would

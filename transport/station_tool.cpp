@@ -416,6 +416,46 @@ bool CanPlaceStation(StationTool& tool, int32_t player) {
     return ok;
 }
 
+RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    RoadStopObstacle found = RoadStopObstacle::None;
+    // The land rule of LandTile, one reason at a time.
+    const auto tileObstacle = [&](int32_t tx, int32_t ty) {
+        if (!ToolInMap(tx, ty))
+            return RoadStopObstacle::MapEdge;
+        const uint32_t ux = uint32_t(tx), uy = uint32_t(ty);
+        int32_t cost = 0;
+        if (StationOn(tx, ty))
+            return RoadStopObstacle::Station;
+        if (map.HasRoad(ux, uy))
+            return RoadStopObstacle::Road;
+        if (map.HasTrack(ux, uy))
+            return RoadStopObstacle::Track;
+        if (map.IsWater(ux, uy))
+            return RoadStopObstacle::Water;
+        if (map.TouchesTunnelEntrance(ux, uy))
+            return RoadStopObstacle::TunnelEntrance;
+        if (!ToolAreaFree(tx, ty, 1, 1, cost))
+            return RoadStopObstacle::Ground;
+        return RoadStopObstacle::None;
+    };
+    const bool clear = VisitStationTiles(
+        x, y, kind, rotationBit, NoPartCheck,
+        [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+            return AllTiles(ax, ay, w, h, [&](int32_t tx, int32_t ty) {
+                found = tileObstacle(tx, ty);
+                return found == RoadStopObstacle::None;
+            });
+        },
+        true, nullptr);
+    if (!clear)
+        return found;
+    LayoutTile entry;
+    if (GetLayoutPoint(kind, 0, rotationBit, x, y, entry) && !RoadEntranceApart(entry))
+        return RoadStopObstacle::Station;
+    return RoadStopObstacle::None;
+}
+
 bool FindWaterStationSpot(StationTool& tool, int32_t x, int32_t y, int32_t player) {
     const StationTool saved = tool;
     for (int32_t r = 0; r <= 4; ++r) {

@@ -63,6 +63,24 @@ bool StationModeFits(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y, i
 // placeable and the clearing cost.
 bool CanPlaceStation(StationTool& tool, int32_t player);
 
+// What keeps a road station from its place, as the player is told: its
+// ground must be clear land, off every way and apart from other stations.
+enum class RoadStopObstacle : uint8_t {
+    None,
+    MapEdge,
+    Road,
+    Track,
+    Water,
+    // A building that may not be cleared, or ground that takes none.
+    Ground,
+    Station,
+    TunnelEntrance,
+};
+// The first obstacle on the footprint of a road station of the row at
+// (x, y) with the rotation bit, in the order the placement test meets them;
+// None where the ground is clear (another rule may still refuse).
+RoadStopObstacle FindRoadStopObstacle(int32_t kind, uint32_t rotationBit, int32_t x, int32_t y);
+
 // Tries the cells up to four squares around (x, y), column by column, each
 // with the four rotations from the tool's own: the first harbour place that
 // fits is left in the tool. Nothing fits: the tool keeps its place, false.

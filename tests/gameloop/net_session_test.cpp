@@ -7,6 +7,7 @@
 #include "gameloop/net_game_clock.h"
 #include "gameloop/new_game.h"
 #include "gameloop/out_of_sync_check.h"
+#include "gameloop/saved_game.h"
 #include "gameloop/session.h"
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
@@ -708,6 +709,45 @@ TEST(TwoNetworkGames, EachRunsOnItsOwnClockAndTheirChecksAgree) {
     ASSERT_EQ(first.SentChecks().size(), 3u);
     ASSERT_EQ(second.SentChecks().size(), 3u);
     EXPECT_FALSE(first.SentChecks()[2].Compare(second.SentChecks()[2]));
+}
+
+// A game saved alone stands at the time of its last frame, between two ticks
+// of a network game: hosted, it goes on from the first tick at or after
+// that time, where its loop already stands, and the load takes it.
+TEST(HostedLocalGame, ASaveBetweenTwoTicksLoadsAndRunsOnFromTheNextTick) {
+    QuietLog log;
+    FakeRealTime realTime;
+    Game local;
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(local);
+    StartGame(local, 11);
+    for (int frame = 0; frame < 40; ++frame) {
+        local.AdvanceFrame(19);
+        local.Step();
+    }
+    const uint32_t saved = local.Clock().GetTime();
+    ASSERT_NE(saved % NetSession::kTickMs, 0u);
+    ASSERT_EQ(local.Times().tickTime, saved);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(SaveGameToMemory(local, bytes));
+
+    // Into a network game, as the host takes it up.
+    ScriptedCarrier::Script script;
+    script.host = true;
+    Game host;
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(host);
+    host.CreateNetworkSession(std::make_unique<ScriptedCarrier>(script));
+    ASSERT_TRUE(LoadGameFromMemory(host, bytes)) << (log.lines.empty() ? "" : log.lines.back());
+    const uint32_t next = (saved / NetSession::kTickMs + 1) * NetSession::kTickMs;
+    EXPECT_EQ(host.Clock().GetTime(), next);
+    EXPECT_EQ(host.Session().GetTickCounter(), next / NetSession::kTickMs + 1);
+    EXPECT_EQ(host.Session().GetNetTime(), next);
+    EXPECT_EQ(host.Times().tickTime, saved);
+    // The hosted game saves a file that loads alone.
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(SaveGameToMemory(host, again));
+    Game alone;
+    GameBuilder().Through(GameLayer::WorldModel).Assemble(alone);
+    EXPECT_TRUE(LoadGameFromMemory(alone, again)) << (log.lines.empty() ? "" : log.lines.back());
 }
 
 TEST(LocalGameCheck, ALocalGameMakesNoCheckAndDrawsNoValueForOne) {

@@ -40,6 +40,7 @@
 #include "platform/clock.h"
 #include "transport/route_construction.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/edit.h"
@@ -1371,9 +1372,9 @@ TEST_F(InfoWindows, BalanceSheetAndCompanyWindowNameTheCompanyAlike) {
     }
 }
 
-// Escape over a construction dialog drops its pending work as Cancel does,
-// also when another window has the focus; a shown message box keeps Escape
-// for itself.
+// Escape over a construction dialog drops its pending work as Cancel does
+// and goes back to the map, also when another window has the focus; a shown
+// message box keeps Escape for itself. The Cancel button only drops the work.
 TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
     struct Case {
         const char* window;
@@ -1387,11 +1388,22 @@ TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
         {"UIF_ConstructTrains", true, false},
     };
     ShellHooks& hooks = ProgramShellHooks();
+    ConstructionSlots planned;
+    planned.laid = 0;
+    planned.stepCost = planned.runningTotal = 500;
     for (const Case& c : cases) {
         Open(c.window);
-        ConstructionSlots planned;
-        planned.laid = 0;
-        planned.stepCost = planned.runningTotal = 500;
+        // The Cancel button (a handler called with its button) keeps the dialog.
+        GetConstructionUndo().Push(planned);
+        Dialog* dialog = Find((std::string(c.window) + ".uif").c_str());
+        ASSERT_NE(dialog, nullptr) << c.window;
+        Button* button = nullptr;
+        for (int32_t n = 0; n < dialog->GetControlCount() && !button; ++n)
+            button = dialog->GetControlAs<Button>(n);
+        ASSERT_NE(button, nullptr) << c.window;
+        HandlerRegistry::Program().Find(c.window, "Cancel")(button);
+        EXPECT_TRUE(GetConstructionUndo().IsEmpty()) << c.window;
+        EXPECT_EQ(StackNames().back(), c.window);
         GetConstructionUndo().Push(planned);
         // The control bar takes the focus, as a click on it does.
         DialogManager::Program().OpenDialog("ControlBar.uif");
@@ -1400,7 +1412,7 @@ TEST_F(InfoWindows, EscapeDropsPendingConstructionUnlessAMessageBoxIsShown) {
         };
         hooks.gameKey(kUiKeyEscape);
         EXPECT_EQ(GetConstructionUndo().IsEmpty(), c.dropped) << c.window << " box " << c.messageBox;
-        EXPECT_EQ(StackNames().back(), c.window);
+        EXPECT_EQ(StackNames().back(), c.dropped ? kIdleScreenName : c.window) << c.window;
         hooks.messageBoxText = nullptr;
         GetConstructionUndo().UndoAll();
         CloseScreensDownTo(kIdleScreenName);

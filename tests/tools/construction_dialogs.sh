@@ -4,9 +4,10 @@
 # another lay a provisional track, Undo takes it back with the money
 # untouched, and laid again and confirmed it costs the company money. The
 # same for a road through the road dialog, which the area demolition then
-# clears. Escape drops pending track as Cancel does. Under a virtual display the
-# dialogs are drawn over the map, the planned track shows while it is
-# dragged and the laid track after the second click.
+# clears. Escape drops pending track as Cancel does and leaves the dialog
+# for the map. Under a virtual display the dialogs are drawn over the map,
+# the planned track shows while it is dragged and the laid track after the
+# second click.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -32,12 +33,13 @@ script() {
     printf 'press UIF_Panel 10\nwait 1\n'
     drag 78 45 94 47
     printf 'dump %s/cleared.json\nclick 700 300 right\nwait 2\ndump %s/area_left.json\n' "$1" "$1"
-    # Escape drops the pending track, even after a click on the control bar
-    # took the focus from the dialog: only the six tiles laid after it are
-    # paid for.
+    # Escape drops the pending track and leaves the dialog, even after a
+    # click on the control bar took the focus from it: only the six tiles
+    # laid after it, from the dialog opened again, are paid for.
     printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
     drag 92 42 100 42
     printf 'click 20 740\nwait 2\nkey escape\nwait 2\ndump %s/escaped.json\n' "$1"
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
     drag 80 42 74 42
     printf 'press UIF_ConstructTrains::Okay\nwait 2\ndump %s/after_escape.json\n' "$1"
     # A bridge dragged across the strait west of 75 90, longer than a bridge
@@ -75,7 +77,7 @@ assert money("closed") == money("road_built")
 cleared = money("closed") - money("cleared")
 assert 0 < cleared < road, (cleared, road)
 assert money("area_left") == money("cleared")
-assert stack("escaped") == ["Idle", "UIF_PreConstruct", "UIF_ConstructTrains"], stack("escaped")
+assert stack("escaped") == ["Idle"], stack("escaped")
 short = money("area_left") - money("after_escape")
 assert 6 * 250 <= short < 6 * 400, short
 # The horse track page, open first, offers the bridge that carries horse

@@ -6,8 +6,8 @@
 # first Escape closes the pop-up and the next one leaves for the main menu;
 # a pop-up opened from the news list gives the list back. The road dialog
 # has no close box: Escape drops its pending road, and a road begun with one
-# click, as its Cancel does and leaves it open. The retirement summary's
-# Escape ends the game as its Okay.
+# click, as its Cancel does, and goes back to the map with the dialog's
+# strip. The retirement summary's Escape ends the game as its Okay.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -43,11 +43,12 @@ new_vehicle|news 11 -1 -1 9|UIF_Popup_NewVehicle::Okay'
     # The road dialog: thirteen tiles pending, Escape, a road begun at 100 46,
     # Escape, then seven laid from 80 46 and confirmed are all that is paid
     # (the begun road would have taken the first of those clicks as its end).
-    printf 'dump %s/road_start.json\npress UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n' "$work"
+    road='press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf "dump %s/road_start.json\n$road" "$work"
     drag 80 46 92 46
-    printf 'key escape\nwait 3\ndump %s/road_escape.json\n' "$work"
+    printf "key escape\nwait 3\ndump %s/road_escape.json\n$road" "$work"
     click_tile 100 46
-    printf 'key escape\nwait 3\n'
+    printf "key escape\nwait 3\n$road"
     drag 80 46 86 46
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\ndump %s/road_built.json\n' "$work"
     printf 'click 700 300 right\nwait 2\n'
@@ -95,8 +96,8 @@ for name, button in zip(names, buttons):
 assert not bad, bad
 assert d("factory_event_escape")["view_centre"] == [40, 60], d("factory_event_escape")["view_centre"]
 
-road = ["Idle", "UIF_PreConstruct", "UIF_ConstructTrucks"]
-assert stack("road_escape") == road, stack("road_escape")
+assert stack("road_escape") == ["Idle"], stack("road_escape")
+assert not d("road_escape")["status_text"], d("road_escape")["status_text"]
 paid = d("road_start")["money"] - d("road_built")["money"]
 assert 7 * 250 <= paid < 7 * 450, paid
 

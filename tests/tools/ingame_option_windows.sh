@@ -96,7 +96,7 @@ ls "$work/leave/marrowdale/save/" | grep -qx 'lastsave_1850\.mds' ||
     fail "no last game was kept: $(ls "$work/leave/marrowdale/save/")"
 grep -q '"ingame_stack": \["Idle"' "$work/menu.json" || fail "the menu stays: $(cat "$work/menu.json")"
 status="$work/config/marrowdale/GameStatus.xml"
-grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Henrik"/>' "$status" ||
+grep -q '<Highscore Position="0" Points="0" Time="[0-9]*" Name="Player"/>' "$status" ||
     fail "the retired company is not first in the high scores: $(grep -m 2 Highscore "$status")"
 
 if ! pictures_wanted ingame_option_windows; then
@@ -144,11 +144,9 @@ def share(rows, rect, colour):
     near = sum(1 for x, y in samples if all(abs(a - b) <= 8 for a, b in zip(rows[y][4 * x:4 * x + 3], colour)))
     return near / len(samples)
 panel = (0x2E, 0x3A, 0x48)
-# Each window in its shot: its rectangle (x = 96, or 48 for the menu,
-# whose left part shows beside the window above it; the bottom 60 above
-# the screen's), where the window's face shows instead of the map.
+# Each window in its shot: its rectangle (x = 96; the bottom 60 above the
+# screen's), where the window's face shows instead of the map.
 windows = [
-    ("loadsave.png", (48, 768 - 60 - 196, 96, 768 - 60)),
     ("loadsave.png", (96, 768 - 60 - 384, 96 + 440, 768 - 60)),
     ("sound.png", (96, 768 - 60 - 190, 96 + 320, 768 - 60)),
     ("retire.png", (96, 768 - 60 - 320, 96 + 420, 768 - 60)),
@@ -161,6 +159,12 @@ for name, rect in windows:
     # Beside the window the map stays.
     right = (rect[2] + 20, rect[1], rect[2] + 200, rect[1] + 80)
     assert share(shots[name], right, panel) < 0.2, "%s: the window is wider than its place" % name
+# The menu (x = 48) stands hidden under the window it opened: none of it
+# shows beside the window.
+menu = (48, 768 - 60 - 196, 96, 768 - 60)
+for name in ("loadsave.png", "sound.png"):
+    before, after = share(shots["map.png"], menu, panel), share(shots[name], menu, panel)
+    assert after - before < 0.1, "%s: the menu shows beside the window (%.2f, %.2f before)" % (name, after, before)
 # The first row of the load and save window's list names the save of the
 # headless run; the second row is empty.
 def light(rows, rect):

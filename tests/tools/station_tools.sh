@@ -101,7 +101,7 @@ assert own("cancelled") == own("paid"), (own("cancelled"), own("paid"))
 # road dialog's: each pending until Okay pays for it.
 rail_pending, rail_paid, road_paid = own("rail_pending"), own("rail_paid"), own("road_paid")
 # Over the town, where a halt does not fit, the status line says so.
-assert d("rail_blocked")["status_text"] == "The station does not fit here.", d("rail_blocked")["status_text"]
+assert d("rail_blocked")["status_text"] == "The station does not fit here. Space turns it.", d("rail_blocked")["status_text"]
 assert rail_pending["stations"] == 2 and rail_pending["money"] == own("paid")["money"], rail_pending
 assert rail_paid["stations"] == 2 and rail_paid["money"] < rail_pending["money"], rail_paid
 assert road_paid["stations"] == 3 and road_paid["money"] < rail_paid["money"], road_paid

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -531,6 +532,52 @@ TEST_F(StationCommandTest, AnEntranceWithoutAMaskGetsARoadAcrossTheStation) {
 // the roads its two ends lead onto turn into the stop, so that vehicles
 // reach it from them and not only leave it, and demolishing the stop
 // gives the roads back as they were.
+// A road stop needs clear land: the first thing in the way of its ground is
+// named, as the tool tells the player; on clear land it fits.
+TEST_F(StationCommandTest, WhatKeepsARoadStopFromItsPlaceIsNamed) {
+    LayoutRect rect;
+    ASSERT_TRUE(StationRect(0, 1, 20, 20, rect));
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        std::function<void()> lay;
+        RoadStopObstacle expected;
+    };
+    const Case cases[] = {
+        {"clear land", 20, 20, [] {}, RoadStopObstacle::None},
+        {"a street across it", 20, 20,
+         [&] {
+             for (int32_t x = rect.x - 2; x < rect.x + rect.w + 2; ++x)
+                 GetWorldMap().PlaceTownRoad(uint32_t(x), uint32_t(rect.y), 2 | 8);
+         },
+         RoadStopObstacle::Road},
+        {"water under it", 20, 20,
+         [&] {
+             for (int32_t y = rect.y - 1; y <= rect.y + rect.h; ++y)
+                 for (int32_t x = rect.x - 1; x <= rect.x + rect.w; ++x)
+                     GetWorldMap().CellAt(uint32_t(x), uint32_t(y))->SetTerrainIndex(kWater);
+         },
+         RoadStopObstacle::Water},
+        {"past the map's edge", 63, 63, [] {}, RoadStopObstacle::MapEdge},
+        {"another stop on it", 20, 20,
+         [&] {
+             BuildStationCommand other(uint32_t(rect.x), uint32_t(rect.y), 0, 0, 0, 0);
+             other.SetPlayerId(0);
+             ASSERT_TRUE(game_.Post(other));
+             game_.DrainCommands();
+         },
+         RoadStopObstacle::Station},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        c.lay();
+        EXPECT_EQ(FindRoadStopObstacle(0, 1, c.x, c.y), c.expected);
+        int64_t cost = 0;
+        EXPECT_EQ(StationModeFits(0, 1, c.x, c.y, 0, true, cost), c.expected == RoadStopObstacle::None);
+    }
+}
+
 TEST_F(StationCommandTest, ABusStopJoinsTheRoadsItsEndsLeadOnto) {
     WorldMap& map = GetWorldMap();
     for (uint8_t rotation = 0; rotation < 4; ++rotation) {
