@@ -120,9 +120,14 @@ void InstallGameCrashReport(const std::string& folder, const std::string& versio
     setup.programName = name.empty() ? "Unknown" : name;
     if (const char* user = std::getenv("USER"); user != nullptr && user[0] != 0)
         setup.userName = user;
-    uint32_t checksum = 0;
-    if (setup.programPath != "Unknown")
-        FileChecksum(setup.programPath, checksum);
+    // The program file does not change while it runs: its checksum is
+    // computed once a process (it takes a good part of the start).
+    static const uint32_t checksum = [&setup] {
+        uint32_t sum = 0;
+        if (setup.programPath != "Unknown")
+            FileChecksum(setup.programPath, sum);
+        return sum;
+    }();
     char line[256];
     std::snprintf(line, sizeof line, "MARROWDALE %s %lu. \r\n", version.c_str(),
                   static_cast<unsigned long>(checksum));

@@ -1,6 +1,7 @@
 #include "app/game_dump.h"
 
 #include "app/shell_hooks.h"
+#include "engine/frame.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/saved_game.h"
@@ -10,10 +11,14 @@
 #include "transport/station.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
+#include "ui/mouse_input.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "view/map_view_frame.h"
+#include "view/map_view_state.h"
+#include "view/vehicle_drawing.h"
 #include "world/game_clock.h"
 #include "world/map_object.h"
 #include "world/object_manager.h"
@@ -24,6 +29,25 @@
 #include <vector>
 
 namespace {
+
+// The view's switches that the key table turns: the shell's own, then the
+// in-game screens' (the control bar's toggles, the minimap).
+std::string DumpViewSwitches() {
+    const auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
+    const MapViewState& view = MapViewOf();
+    std::string out = "{\"zoom\": " + std::to_string(Viewport::GetZoomLevel()) +
+                      ", \"water\": " + flag(view.waterDetail != 0) +
+                      ", \"overlay\": " + std::to_string(view.viewToggle) +
+                      ", \"cell_marker\": " + flag(view.cursorMarkerShown != 0) +
+                      ", \"block_overlay\": " + std::to_string(*GetDirtyOverlayMode()) +
+                      ", \"stats_line\": " + flag(*Engine::StatsOverlayFlag() != 0) +
+                      ", \"smoke\": " + flag(VehicleDrawStateOf().smoke) +
+                      ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible());
+    if (const auto& more = ProgramShellHooks().displayState)
+        if (const std::string members = more(); !members.empty())
+            out += ", " + members;
+    return out + "}";
+}
 
 // The filled load slots of all the schedule's stops.
 uint32_t FilledLoadSlots(const VehicleSchedule* schedule) {
@@ -195,6 +219,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             out += "  \"network\": null,\n";
         }
         WorldScope scope(game->GetWorld());
+        out += "  \"view\": " + DumpViewSwitches() + ",\n";
         const Player* local = GetCurrentPlayer();
         const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
         out += "  \"local_player\": " + (local ? std::to_string(localSlot) : std::string("null")) + ",\n";

@@ -13,6 +13,7 @@
 #include "app/text_settings.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
+#include "data/text_tables.h"
 #include "data/xlat_texts.h"
 #include "economy/game_data_check.h"
 #include "engine/demo_scene.h"
@@ -66,6 +67,8 @@ namespace {
 // A frame of the headless game and of a script moves the game time on by
 // this much; the window's game runs on the real clock.
 constexpr uint32_t kHeadlessFrameMs = 25;
+// The interface text of the window's title.
+constexpr int32_t kWindowTitleText = 1136;
 // The window's frames are paced to about this length.
 constexpr uint32_t kFrameMs = 16;
 
@@ -191,6 +194,45 @@ bool GameShell::WaitFrame(const std::string& text, int32_t percent) {
     return true;
 }
 
+void GameShell::ProgressFrame(bool firstFrame) {
+    if (!window_ || !engineStarted_)
+        return;
+    // Drawn at most once a frame's time: the operation reports far more
+    // often than a screen can show.
+    const uint64_t now = plat::Clock::Timestamp();
+    if (progressSince_ == 0)
+        progressSince_ = now;
+    if (!firstFrame && now - lastProgressFrame_ < uint64_t(kFrameMs) * 1000000u)
+        return;
+    lastProgressFrame_ = now;
+    MusicPlayer();
+    // Keys, mouse and wheel given meanwhile are lost; the rest (closing
+    // the window, the focus) waits for the loop.
+    using Type = plat::InputEvent::Type;
+    std::vector<plat::InputEvent> kept;
+    plat::InputEvent event;
+    while (window_->Poll(event))
+        if (event.type == Type::Quit || event.type == Type::Focus)
+            kept.push_back(event);
+    for (const plat::InputEvent& e : kept)
+        window_->PushInput(e);
+    DialogManager& manager = DialogManager::Program();
+    Engine::BeginFrame();
+    if (firstFrame)
+        RequestFullRedraw();
+    manager.UpdateDialogs();
+    manager.DrawDialogs();
+    // A lost display is left to the loop's next frame.
+    if (Engine::CheckModeChange() != 0)
+        return;
+    if (!Engine::PresentFrame())
+        RequestFullRedraw();
+    // After a "during" line the script goes on in the operation's frames
+    // (pictures of a long generation); else it waits for the operation's end.
+    if (scriptDuringOperation_)
+        PlayScriptDuringProgress();
+}
+
 bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth) {
     return runningShell != nullptr && runningShell->SwitchDisplayMode(width, height, depth);
 }
@@ -251,6 +293,11 @@ int GameShell::Run() {
             std::fprintf(stderr, "marrowdale: stopped by a signal; shutting down\n");
             break;
         }
+        // An operation's progress frames ended with the last frame; a
+        // "during" line held for it alone.
+        if (progressSince_ != 0)
+            scriptDuringOperation_ = false;
+        progressSince_ = 0;
         if (!PlayScript())
             break;
         plat::InputEvent event;
@@ -355,9 +402,9 @@ bool GameShell::StartUp() {
     case plat::InstanceLock::Result::Acquired:
         break;
     case plat::InstanceLock::Result::HeldElsewhere:
-        std::printf("marrowdale: the game is already running\n");
+        std::fprintf(stderr, "marrowdale: the game is already running\n");
         lock_.reset();
-        Stop(0);
+        Stop(1);
         return false;
     case plat::InstanceLock::Result::Failed:
         std::fprintf(stderr, "marrowdale: the single-instance lock cannot be taken: %s\n",
@@ -365,6 +412,7 @@ bool GameShell::StartUp() {
         Stop(1);
         return false;
     }
+    // The crash report names the version MD.ini gave.
     InstallGameCrashReport(folders_.StateFolder(), settings_.version);
     // The developer log with the command line's categories, in the state
     // folder; the game's log lines go to the terminal.
@@ -383,8 +431,6 @@ bool GameShell::StartUp() {
     // The start configuration and the game data were read by the check.
     const std::string& data = options_.data;
     std::string text;
-    // The crash report names the version MD.ini gave.
-    InstallGameCrashReport(folders_.StateFolder(), settings_.version);
     if (plat::ReadWholeFile(data + "/start.ini", text, 1 << 20))
         ReadStartIni(text);
     for (const std::string& folder : {folders_.ConfigFolder(), folders_.SaveFolder()}) {
@@ -451,16 +497,20 @@ bool GameShell::StartUp() {
 bool GameShell::OpenDisplay() {
     std::string error;
     window_ = std::make_unique<plat::Window>();
+    // The title is the game's own text; the program's name without it.
+    std::string title = TextTables::GetIT1(kWindowTitleText);
+    if (title.empty() || title == kMissingInterfaceText)
+        title = "Marrowdale";
     if (options_.headless) {
         plat::PreferDummyVideo();
-        if (!window_->OpenWithoutGl("Marrowdale", mode_.width, mode_.height)) {
+        if (!window_->OpenWithoutGl(title, mode_.width, mode_.height)) {
             std::fprintf(stderr, "marrowdale: %s\n", window_->Error().c_str());
             return false;
         }
         device_ = std::make_unique<plat::NullRenderDevice>();
     } else {
         const bool fullScreen = options_.words.fullScreen && !options_.windowed;
-        if (!window_->Open("Marrowdale", mode_.width, mode_.height, fullScreen, false)) {
+        if (!window_->Open(title, mode_.width, mode_.height, fullScreen, false)) {
             std::fprintf(stderr, "marrowdale: %s\n", window_->Error().c_str());
             return false;
         }
@@ -494,6 +544,7 @@ bool GameShell::StartGameData() {
         return false;
     }
     engineStarted_ = true;
+    SetProgressFrameDrawer([this](bool firstFrame) { ProgressFrame(firstFrame); });
     // A device that keeps no margins around the screen draws the strips of
     // every scroll.
     Engine::SetPictureMargin(kMapPictureMargin);
@@ -650,6 +701,7 @@ void GameShell::ShutDown() {
     }
     audio_.reset();
     systemFonts_.reset();
+    SetProgressFrameDrawer(nullptr);
     if (engineStarted_) {
         GraphicSets::ReleaseAll();
         Engine::ReleaseEngine();
@@ -697,6 +749,29 @@ bool GameShell::PlayScript() {
     if (next_ >= script_.size())
         return true;
     return RunScriptLine(script_[next_++]);
+}
+
+void GameShell::PlayScriptDuringProgress() {
+    // Keys are given as a player gives them, and lost with the rest of the
+    // input; clicks and the quit wait for the operation's end, since they
+    // aim at the screens that follow it.
+    if (pendingRelease_) {
+        if (pendingRelease_->type != plat::InputEvent::Type::KeyUp)
+            return;
+        Push(*pendingRelease_);
+        pendingRelease_.reset();
+        return;
+    }
+    if (waiting_ > 0) {
+        --waiting_;
+        return;
+    }
+    if (next_ >= script_.size())
+        return;
+    using Kind = InputLine::Kind;
+    const Kind kind = script_[next_].kind;
+    if (kind == Kind::Wait || kind == Kind::Screenshot || kind == Kind::Dump || kind == Kind::Key)
+        RunScriptLine(script_[next_++]);
 }
 
 bool GameShell::RunScriptLine(const InputLine& line) {
@@ -815,6 +890,9 @@ bool GameShell::RunScriptLine(const InputLine& line) {
     case InputLine::Kind::Quit:
         e.type = Type::Quit;
         Push(e);
+        break;
+    case InputLine::Kind::During:
+        scriptDuringOperation_ = true;
         break;
     }
     return true;

@@ -66,6 +66,11 @@ public:
     const XdgFolders& Folders() const { return folders_; }
     // A frame of the wait before the game starts (see ShowProgramWaitFrame).
     bool WaitFrame(const std::string& text, int32_t percent);
+    // A frame of the progress screen while a long operation (generation,
+    // loading, saving) runs inside a frame: the input meanwhile is dropped
+    // and the dialogs are drawn; after a script's "during" line its waits,
+    // keys, screenshots and dumps go on meanwhile.
+    void ProgressFrame(bool firstFrame);
 
     // The instance lock's file name under the runtime folder.
     static const char kInstanceLockName[];
@@ -78,6 +83,8 @@ private:
     bool StartGameData();
     bool StartBackgroundGame();
     bool PlayScript();
+    // The script's lines that give no input, played by a progress frame.
+    void PlayScriptDuringProgress();
     bool RunScriptLine(const InputLine& line);
     bool Push(const plat::InputEvent& event);
     // Where a click presses the widget of a press line; false, and why, when
@@ -121,6 +128,13 @@ private:
     uint32_t lastWaitFrame_ = 0;
     bool waitDrawn_ = false;
     bool waitStopped_ = false;
+    // When the last progress frame was drawn, and when the first of the
+    // running operation was (monotonic nanoseconds; 0: none runs).
+    uint64_t lastProgressFrame_ = 0;
+    uint64_t progressSince_ = 0;
+    // A "during" line asked the script to go on in the next operation's
+    // progress frames.
+    bool scriptDuringOperation_ = false;
 
     // The input script and where it stands.
     std::vector<InputLine> script_;

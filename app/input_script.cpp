@@ -172,6 +172,12 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             if (n != 2 || w[1].empty())
                 return bad(verb + " takes a file");
             l.text = w[1];
+        } else if (verb == "during") {
+            // Waits, keys, screenshots and dumps that follow play while the
+            // next long operation (a generation, a load) runs.
+            l.kind = InputLine::Kind::During;
+            if (n != 1)
+                return bad("during takes nothing");
         } else if (verb == "quit") {
             l.kind = InputLine::Kind::Quit;
             if (n != 1)

@@ -26,6 +26,7 @@ struct InputLine {
         Screenshot, // text = file
         Dump,       // text = file
         Quit,
+        During, // the next long operation plays the script in its progress frames
     };
     Kind kind = Kind::Wait;
     int32_t a = 0, b = 0, c = 0, d = 0;

@@ -6,14 +6,19 @@
 #include "engine/viewport.h"
 #include "gameloop/game.h"
 #include "gameloop/session.h"
+#include "transport/signals.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
 #include "ui/mouse_input.h"
 #include "ui/screen_stack.h"
 #include "ui/ui_input.h"
+#include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
 #include "view/sound_system.h"
+#include "view/vehicle_drawing.h"
+#include "world/player.h"
+#include "world/world.h"
 
 namespace {
 
@@ -36,6 +41,57 @@ UiRect ScreenRect() {
 }
 
 } // namespace
+
+namespace {
+
+using plat::kAlt;
+using plat::kCtrl;
+using plat::kShift;
+constexpr int32_t F(int32_t n) {
+    return plat::vk::kF1 + n - 1;
+}
+
+constexpr KeyBinding kKeyTable[] = {
+    {F(4), kAlt, KeyCommand::CloseTop},
+    {F(2), kShift, KeyCommand::ZoomClosest},
+    {F(3), kShift, KeyCommand::ZoomDefault},
+    {F(4), kShift, KeyCommand::ZoomFarthest},
+    {'A', 0, KeyCommand::WaterDetail},
+    {F(2), 0, KeyCommand::Buildings},
+    {F(3), 0, KeyCommand::Trees},
+    {F(4), 0, KeyCommand::Signs},
+    {'W', 0, KeyCommand::MapOverlay},
+    {F(8), 0, KeyCommand::LoadIcons},
+    {F(11), 0, KeyCommand::PlayerColours},
+    {'U', kCtrl | kShift, KeyCommand::SoftwareCursor},
+    {'M', 0, KeyCommand::MiniMap},
+    {'M', kShift, KeyCommand::LargeMiniMap},
+    {'C', kAlt, KeyCommand::CellMarker},
+    {'I', 0, KeyCommand::CellMarker},
+    {'G', kCtrl | kShift, KeyCommand::MoneyUp, true},
+    {'G', kCtrl | kAlt | kShift, KeyCommand::MoneyDown, true},
+    {'Y', kCtrl | kShift, KeyCommand::NextYear, true},
+    {F(9), kCtrl, KeyCommand::BlockOverlay},
+    {'V', 0, KeyCommand::VehicleSmoke},
+    {'W', kCtrl | kAlt, KeyCommand::MissionWon, true},
+    {'L', kCtrl | kAlt, KeyCommand::MissionLost, true},
+    {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
+    {F(11), kShift, KeyCommand::StatsLine},
+};
+
+} // namespace
+
+std::span<const KeyBinding> KeyTable() {
+    return kKeyTable;
+}
+
+const KeyBinding* FindKeyBinding(int32_t key, uint16_t modifiers) {
+    modifiers &= kShift | kCtrl | kAlt;
+    for (const KeyBinding& b : kKeyTable)
+        if (b.key == key && b.modifiers == modifiers)
+            return &b;
+    return nullptr;
+}
 
 MainWindow::MainWindow() = default;
 MainWindow::~MainWindow() = default;
@@ -121,13 +177,6 @@ void MainWindow::Focus(bool focused) {
     }
 }
 
-void MainWindow::ToggleStatsOverlay() {
-    uint8_t* stats = Engine::StatsOverlayFlag();
-    *stats = *stats ? 0 : 1;
-    uint8_t* blocks = GetDirtyOverlayMode();
-    *blocks = uint8_t((*blocks + 1) % 3);
-}
-
 void MainWindow::SpeedCommand(int32_t key) {
     // In a network game the host's keys set every player's speed, as its
     // control bar does; a player who is not the host has no say.
@@ -159,14 +208,85 @@ void MainWindow::SpeedCommand(int32_t key) {
         } else {
             set(pausedSpeed_ > 0.0f ? pausedSpeed_ : 1.0f);
         }
-    } else if (key == plat::vk::kF1 + 11) {
+    } else if (key == F(12)) {
         set(1.0f);
     }
 }
 
-void MainWindow::ToggleCellInfo() {
-    uint8_t& shown = MapViewOf().cursorMarkerShown;
-    shown = shown != 0 ? 0 : 1;
+void MainWindow::RunKeyCommand(KeyCommand command) {
+    const auto flip = [](uint8_t& flag) { flag = flag != 0 ? 0 : 1; };
+    switch (command) {
+    case KeyCommand::CloseTop:
+        closeRequested_ = true;
+        return;
+    case KeyCommand::ZoomClosest:
+        Viewport::Zoom(4);
+        return;
+    case KeyCommand::ZoomDefault:
+        Viewport::Zoom(2);
+        return;
+    case KeyCommand::ZoomFarthest:
+        Viewport::Zoom(3);
+        return;
+    case KeyCommand::WaterDetail: {
+        // The map view's switch and the interface state's, which a save keeps.
+        InterfaceState& ui = InterfaceStateOf();
+        const bool on = ui.WaterSetting() == 0;
+        ui.SetWaterSetting(on ? 1 : 0);
+        MapViewOf().waterDetail = on ? 2 : 0;
+        RequestFullRedraw();
+        return;
+    }
+    case KeyCommand::MapOverlay:
+        ToggleMapOverlay();
+        RequestFullRedraw();
+        return;
+    case KeyCommand::SoftwareCursor: {
+        softwareCursor_ = !softwareCursor_;
+        MouseInput& mouse = MouseInput::Program();
+        if (softwareCursor_ != mouse.IsCursorVisible())
+            mouse.ToggleCursorVisible();
+        return;
+    }
+    case KeyCommand::CellMarker:
+        flip(MapViewOf().cursorMarkerShown);
+        return;
+    case KeyCommand::MoneyUp:
+    case KeyCommand::MoneyDown:
+        if (Player* local = GetCurrentPlayer())
+            local->Earn(command == KeyCommand::MoneyUp ? 1000000 : -100000, -1, 0);
+        return;
+    case KeyCommand::BlockOverlay: {
+        // The statistics line stays off while the overlay steps.
+        *Engine::StatsOverlayFlag() = 0;
+        uint8_t* blocks = GetDirtyOverlayMode();
+        *blocks = uint8_t((*blocks + 1) % 3);
+        RequestFullRedraw();
+        return;
+    }
+    case KeyCommand::StatsLine: {
+        uint8_t* stats = Engine::StatsOverlayFlag();
+        *stats = *stats ? 0 : 1;
+        return;
+    }
+    case KeyCommand::VehicleSmoke: {
+        bool& smoke = VehicleDrawStateOf().smoke;
+        smoke = !smoke;
+        return;
+    }
+    case KeyCommand::SignalsChanged:
+        MarkSignalsDirty();
+        return;
+    case KeyCommand::NextYear:
+        game_->SkipYear();
+        break;
+    default:
+        break;
+    }
+    // What the in-game screens carry out (the control bar's toggles, the
+    // minimap, the mission's result).
+    if (const auto& hook = ProgramShellHooks().keyCommand)
+        hook(uint8_t(command), *game_);
 }
 
 void MainWindow::KeyDown(const plat::InputEvent& e) {
@@ -197,13 +317,15 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
             Viewport::CenterOn(mark.x, mark.y);
             RequestFullRedraw();
         }
-    } else if (key == plat::vk::kAdd || key == plat::vk::kSubtract || key == 'P' ||
-               key == plat::vk::kF1 + 11) {
+    } else if (key == plat::vk::kAdd || key == plat::vk::kSubtract || key == 'P' || key == F(12)) {
         SpeedCommand(key);
-    } else if (key == kStatsOverlayKey) {
-        ToggleStatsOverlay();
-    } else if (key == 'I' && (e.modifiers & (plat::kCtrl | plat::kAlt)) == 0) {
-        ToggleCellInfo();
+    } else if (const KeyBinding* binding = FindKeyBinding(key, e.modifiers)) {
+        // The world's own commands stay out of a network game: each peer
+        // would change its world alone.
+        if (!binding->gameCommand || !game_->Session().IsNetworkGame()) {
+            WorldScope scope(game_->GetWorld());
+            RunKeyCommand(binding->command);
+        }
     }
     if (const auto& gameKey = ProgramShellHooks().gameKey)
         gameKey(key);

@@ -10,8 +10,49 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <span>
 
 class Game;
+
+// The key table's commands besides scrolling, zoom by page keys, camera
+// bookmarks and speed.
+enum class KeyCommand : uint8_t {
+    CloseTop,       // Alt+F4
+    ZoomClosest,    // Shift+F2
+    ZoomDefault,    // Shift+F3
+    ZoomFarthest,   // Shift+F4
+    WaterDetail,    // A: the water's animation and second texture
+    Buildings,      // F2
+    Trees,          // F3
+    Signs,          // F4
+    MapOverlay,     // W
+    LoadIcons,      // F8
+    PlayerColours,  // F11
+    SoftwareCursor, // Ctrl+Shift+U
+    MiniMap,        // M
+    LargeMiniMap,   // Shift+M
+    CellMarker,     // Alt+C (and I): the marker of the cell under the mouse
+    MoneyUp,        // Ctrl+Shift+G, developer
+    MoneyDown,      // Ctrl+Alt+Shift+G, developer
+    NextYear,       // Ctrl+Shift+Y, developer
+    BlockOverlay,   // Ctrl+F9, developer
+    VehicleSmoke,   // V: engines' smoke and ships' spray
+    MissionWon,     // Ctrl+Alt+W, developer
+    MissionLost,    // Ctrl+Alt+L, developer
+    SignalsChanged, // Ctrl+Shift+S
+    StatsLine,      // Shift+F11, developer: the engine's statistics line
+};
+
+struct KeyBinding {
+    int32_t key = 0;
+    uint16_t modifiers = 0; // plat::kShift | kCtrl | kAlt, exactly
+    KeyCommand command = KeyCommand::CloseTop;
+    // Changes the world: not taken in a network game.
+    bool gameCommand = false;
+};
+std::span<const KeyBinding> KeyTable();
+// The binding of a key with exactly these modifiers, or null.
+const KeyBinding* FindKeyBinding(int32_t key, uint16_t modifiers);
 
 class MainWindow {
 public:
@@ -48,12 +89,10 @@ public:
     };
     const std::array<Bookmark, 10>& Bookmarks() const { return bookmarks_; }
 
-    // F11 shows the engine's statistics line and steps the map view's block
-    // overlay through its three modes.
-    static constexpr int32_t kStatsOverlayKey = plat::vk::kF1 + 10;
-    void ToggleStatsOverlay();
-    // Key I: the marker of the map cell under the mouse shows or goes.
-    static void ToggleCellInfo();
+    // Carries out a command of the key table on the game.
+    void RunKeyCommand(KeyCommand command);
+    // The software cursor's switch of Ctrl+Shift+U.
+    bool SoftwareCursorOn() const { return softwareCursor_; }
 
 private:
     void KeyDown(const plat::InputEvent& event);
@@ -76,4 +115,5 @@ private:
     enum class EscapeDown : uint8_t { None, OverMap, OverWindow };
     EscapeDown escapeDown_ = EscapeDown::None;
     std::array<Bookmark, 10> bookmarks_{};
+    bool softwareCursor_ = true;
 };

@@ -29,6 +29,11 @@ struct ShellHooks {
     // A key pressed over the running game (the construction tools turn
     // their station with the space bar).
     std::function<void(int32_t key)> gameKey;
+    // A command of the main window's key table that the in-game screens
+    // carry out (a KeyCommand), and what they show of the view's switches
+    // for the dump: a JSON object's members, or empty.
+    std::function<void(uint8_t command, Game&)> keyCommand;
+    std::function<std::string()> displayState;
     // The player's settings and progress: read at start-up, written at the
     // end of the program.
     std::function<void()> readSettings;

@@ -38,11 +38,9 @@ std::string XdgFolders::StateHome() const {
 }
 
 std::string XdgFolders::RuntimeDir() const {
-    std::error_code error;
-    std::string temp = std::filesystem::temp_directory_path(error).string();
-    if (error || temp.empty())
-        temp = "/tmp";
-    return Absolute("XDG_RUNTIME_DIR", temp);
+    // Without a runtime folder the lock stays in the player's own state
+    // folder: a shared one such as /tmp lets another user hold it.
+    return Absolute("XDG_RUNTIME_DIR", StateFolder() + "/run");
 }
 
 bool MakeFolders(const std::string& path, std::string* error) {

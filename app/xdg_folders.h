@@ -17,7 +17,7 @@ public:
 
     // The base folders: $XDG_CONFIG_HOME or ~/.config, $XDG_DATA_HOME or
     // ~/.local/share, $XDG_STATE_HOME or ~/.local/state, $XDG_RUNTIME_DIR or
-    // the system's temporary folder.
+    // "run" in the game's state folder (never a folder shared with others).
     std::string ConfigHome() const;
     std::string DataHome() const;
     std::string StateHome() const;

@@ -257,6 +257,17 @@ void Game::RunTick() {
     }
 }
 
+void Game::SkipYear() {
+    if (FrameClock* clock = GetFrameClock())
+        clock->SetTickCount(clock->GetTickCount() + kCalendarTicksPerYear);
+    else if (world_->clock)
+        world_->clock->AddTicks(uint32_t(kCalendarTicksPerYear));
+    else
+        return;
+    ++world_->changes;
+    autosaveDue_ = true;
+}
+
 void Game::RunDateStep() {
     ++world_->changes;
     uint32_t yearBefore = clock_->GetCurrentYear();

@@ -133,6 +133,10 @@ public:
     std::optional<LoopTimes>& SavedTimes() { return savedTimes_; }
     Profiler& GetProfiler() { return profiler_; }
     AutosaveSettings& Autosave() { return autosave_; }
+    // A developer's shortcut: the calendar jumps a year (the days between
+    // are not played) and the year's autosave follows at the end of the
+    // next tick.
+    void SkipYear();
 
     // The map's size in tiles: the world map's, or the size a new game or a
     // load set without one.

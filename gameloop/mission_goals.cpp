@@ -72,6 +72,13 @@ std::optional<MissionGoal> MissionGoals::Find(GoalKind kind) const {
     return std::nullopt;
 }
 
+void MissionGoals::Decide(MissionOutcome outcome) {
+    if (decided_ || outcome == MissionOutcome::None)
+        return;
+    decided_ = 1;
+    outcome_ = outcome;
+}
+
 void MissionGoals::Check(const MissionWorld& world) {
     if (decided_ || goals_.empty())
         return;

@@ -62,6 +62,10 @@ public:
     // Loading fails on damaged records and leaves the goals cleared.
     bool Serialize();
 
+    // Decides the mission as given, whatever its goals say (a developer's
+    // shortcut); nothing once it is decided.
+    void Decide(MissionOutcome outcome);
+
     bool Decided() const { return decided_ != 0; }
     MissionOutcome Outcome() const { return outcome_; }
     const std::vector<MissionGoal>& Goals() const { return goals_; }

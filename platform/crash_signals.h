@@ -44,7 +44,9 @@ bool ShutdownRequested();
 uint32_t ExceptionCodeOf(int signal, int code);
 
 // The report for a signal, written to an open descriptor as the handler
-// writes it (tests call it on a pipe or file).
-void WriteCrashReport(int fd, int signal, int code, const void* faultAddress, const void* context);
+// writes it (tests call it on a pipe or file). A sender's process and user
+// ids (not 0) name a signal that another process sent.
+void WriteCrashReport(int fd, int signal, int code, const void* faultAddress, const void* context,
+                      long senderPid = 0, long senderUid = 0);
 
 } // namespace plat

@@ -43,6 +43,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
+#include "ingame/key_commands.h"
 #include "ingame/news_list.h"
 #include "ingame/world_tooltip.h"
 #include "platform/clock.h"
@@ -514,6 +515,7 @@ bool MakeWorld(Game& game, const Options& o) {
 // message box, the player's settings file and the news count of the dump.
 void InstallProgramScreens() {
     InstallInGameScreens();
+    InstallKeyCommands();
     InstallFrontEnd();
     InstallEndlessGameScreens();
     InstallCampaign(HandlerRegistry::Program());

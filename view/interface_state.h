@@ -77,6 +77,7 @@ public:
     uint32_t CompanyColours() const { return U32(controlBar, 48); }
     void SetCompanyColours(uint32_t v) { SetU32(controlBar, 48, v); }
     uint32_t WaterSetting() const { return U32(controlBar, 56); }
+    void SetWaterSetting(uint32_t v) { SetU32(controlBar, 56, v); }
 
     // "gST1": word 0 is the game's difficulty, word 2 its region (1, 2 or
     // 4), words 3 and 4 its mission and mission difficulty (kNoSetupValue

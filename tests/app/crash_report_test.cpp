@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,61 @@ TEST(CrashReport, WritesItsLinesAndTheModules) {
     // Back to the default handlers for the rest of the tests.
     for (int s : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT, SIGINT, SIGTERM})
         std::signal(s, SIG_DFL);
+}
+
+// A crash forced in a child process: the report names the fault and its
+// module, and carries the bytes at the faulting instruction and the stack.
+// A signal sent from outside is named as such, not as a fault.
+TEST(CrashReport, AForcedCrashAndASentSignal) {
+    // Forked, not run again: the child writes into this run's folder.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    std::string folder = (std::filesystem::temp_directory_path() / "md-crash-forced-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string log = folder + "/errorlog.txt";
+    EXPECT_EXIT(
+        {
+            InstallGameCrashReport(folder, "0.04");
+            volatile int* nowhere = nullptr;
+            *nowhere = 7;
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    std::string text;
+    ASSERT_TRUE(plat::ReadWholeFile(log, text));
+    EXPECT_NE(text.find("caused an Access Violation in module app_tests at 0000:"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Write to location 00000000 caused an access violation.\r\n"), std::string::npos);
+    // The bytes of the store that faulted: at least one, in hex.
+    const size_t bytes = text.find("Bytes at CS:EIP:\r\n");
+    ASSERT_NE(bytes, std::string::npos) << text;
+    EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(text[bytes + 18]))) << text.substr(bytes, 80);
+    // The stack: lines of an address and eight words.
+    const size_t stack = text.find("\r\nStack dump:\r\n");
+    ASSERT_NE(stack, std::string::npos) << text;
+    const std::string first = text.substr(stack + 15, text.find("\r\n", stack + 15) - (stack + 15));
+    EXPECT_EQ(std::count(first.begin(), first.end(), ' '), 8) << first;
+    EXPECT_NE(first.find(": "), std::string::npos) << first;
+    EXPECT_EQ(text.find("Exception encountered during stack dump"), std::string::npos);
+
+    // kill -SEGV from outside: no access violation, the sender named.
+    std::filesystem::remove(log);
+    EXPECT_EXIT(
+        {
+            InstallGameCrashReport(folder, "0.04");
+            if (::fork() == 0) {
+                ::kill(::getppid(), SIGSEGV);
+                ::_exit(0);
+            }
+            for (;;)
+                ::pause();
+        },
+        testing::KilledBySignal(SIGSEGV), "");
+    ASSERT_TRUE(plat::ReadWholeFile(log, text));
+    EXPECT_NE(text.find("app_tests received signal 11 (SIGSEGV) sent by another process, "),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("access violation"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Access Violation"), std::string::npos) << text;
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

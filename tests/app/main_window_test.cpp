@@ -7,8 +7,11 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/session.h"
+#include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
+#include "view/vehicle_drawing.h"
+#include "world/player.h"
 #include "world/world.h"
 
 #include <gtest/gtest.h>
@@ -147,27 +150,114 @@ TEST(MainWindowNetwork, OnlyTheHostsSpeedKeysSetTheSharedSpeed) {
     EXPECT_EQ(hostCarrier.Host()->Speed(), 4.0f);
 }
 
-TEST_F(MainWindowTest, TheStatisticsKeyStepsTheBlockOverlay) {
-    *Engine::StatsOverlayFlag() = 0;
-    *GetDirtyOverlayMode() = 0;
-    const uint8_t expected[][2] = {{1, 1}, {0, 2}, {1, 0}, {0, 1}};
-    for (const auto& e : expected) {
-        window.Handle(Key(MainWindow::kStatsOverlayKey));
-        EXPECT_EQ(*Engine::StatsOverlayFlag(), e[0]);
-        EXPECT_EQ(*GetDirtyOverlayMode(), e[1]);
-    }
-    *Engine::StatsOverlayFlag() = 0;
-    *GetDirtyOverlayMode() = 0;
+plat::InputEvent KeyWith(int32_t key, uint16_t modifiers) {
+    plat::InputEvent e = Key(key);
+    e.modifiers = modifiers;
+    return e;
 }
 
-// Key I shows the marker of the cell under the mouse and hides it again.
-TEST_F(MainWindowTest, CellInfoKeyTogglesTheCursorMarker) {
+// Each key of the table with its modifiers reaches its own command, and
+// only with exactly those modifiers.
+TEST(KeyTable, KeysFindTheirCommands) {
+    using plat::kAlt;
+    using plat::kCtrl;
+    using plat::kShift;
+    const int32_t f1 = plat::vk::kF1;
+    struct Case {
+        int32_t key;
+        uint16_t modifiers;
+        KeyCommand command;
+    };
+    const Case cases[] = {
+        {f1 + 3, kAlt, KeyCommand::CloseTop},
+        {f1 + 1, kShift, KeyCommand::ZoomClosest},
+        {f1 + 2, kShift, KeyCommand::ZoomDefault},
+        {f1 + 3, kShift, KeyCommand::ZoomFarthest},
+        {'A', 0, KeyCommand::WaterDetail},
+        {f1 + 1, 0, KeyCommand::Buildings},
+        {f1 + 2, 0, KeyCommand::Trees},
+        {f1 + 3, 0, KeyCommand::Signs},
+        {'W', 0, KeyCommand::MapOverlay},
+        {f1 + 7, 0, KeyCommand::LoadIcons},
+        {f1 + 10, 0, KeyCommand::PlayerColours},
+        {'U', kCtrl | kShift, KeyCommand::SoftwareCursor},
+        {'M', 0, KeyCommand::MiniMap},
+        {'M', kShift, KeyCommand::LargeMiniMap},
+        {'C', kAlt, KeyCommand::CellMarker},
+        {'G', kCtrl | kShift, KeyCommand::MoneyUp},
+        {'G', kCtrl | kAlt | kShift, KeyCommand::MoneyDown},
+        {'Y', kCtrl | kShift, KeyCommand::NextYear},
+        {f1 + 8, kCtrl, KeyCommand::BlockOverlay},
+        {'V', 0, KeyCommand::VehicleSmoke},
+        {'W', kCtrl | kAlt, KeyCommand::MissionWon},
+        {'L', kCtrl | kAlt, KeyCommand::MissionLost},
+        {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
+        {f1 + 10, kShift, KeyCommand::StatsLine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.key << " with " << c.modifiers);
+        const KeyBinding* binding = FindKeyBinding(c.key, c.modifiers);
+        ASSERT_NE(binding, nullptr);
+        EXPECT_EQ(binding->command, c.command);
+    }
+    // Other modifiers, or none, are another key.
+    EXPECT_EQ(FindKeyBinding('G', kCtrl), nullptr);
+    EXPECT_EQ(FindKeyBinding('G', 0), nullptr);
+    EXPECT_EQ(FindKeyBinding(f1 + 8, 0), nullptr);
+    EXPECT_EQ(FindKeyBinding('A', kCtrl), nullptr);
+}
+
+// The shell's own commands change what the dump and the picture show.
+TEST_F(MainWindowTest, TheShellsKeyCommands) {
     WorldScope scope(game.Get().GetWorld());
-    const uint8_t before = MapViewOf().cursorMarkerShown;
+    *Engine::StatsOverlayFlag() = 1;
+    *GetDirtyOverlayMode() = 0;
+    // Ctrl+F9 steps the block overlay with the statistics line off.
+    for (const uint8_t mode : {1, 2, 0}) {
+        window.Handle(KeyWith(plat::vk::kF1 + 8, plat::kCtrl));
+        EXPECT_EQ(*GetDirtyOverlayMode(), mode);
+        EXPECT_EQ(*Engine::StatsOverlayFlag(), 0);
+    }
+    window.Handle(KeyWith(plat::vk::kF1 + 10, plat::kShift));
+    EXPECT_EQ(*Engine::StatsOverlayFlag(), 1);
+    window.Handle(KeyWith(plat::vk::kF1 + 10, plat::kShift));
+    EXPECT_EQ(*Engine::StatsOverlayFlag(), 0);
+    // Alt+C and I: the cell marker.
+    const uint8_t marker = MapViewOf().cursorMarkerShown;
+    window.Handle(KeyWith('C', plat::kAlt));
+    EXPECT_NE(MapViewOf().cursorMarkerShown, marker);
     window.Handle(Key('I'));
-    EXPECT_NE(MapViewOf().cursorMarkerShown, before);
-    window.Handle(Key('I'));
-    EXPECT_EQ(MapViewOf().cursorMarkerShown, before);
+    EXPECT_EQ(MapViewOf().cursorMarkerShown, marker);
+    // W: the overlay in the view and the interface state alike.
+    const uint32_t overlay = MapViewOf().viewToggle;
+    window.Handle(Key('W'));
+    EXPECT_NE(MapViewOf().viewToggle, overlay);
+    EXPECT_EQ(InterfaceStateOf().OverlaySetting(), MapViewOf().viewToggle);
+    // A: the water's detail, 0 or 2, kept in the interface state.
+    const bool water = MapViewOf().waterDetail != 0;
+    window.Handle(Key('A'));
+    EXPECT_EQ(MapViewOf().waterDetail, water ? 0 : 2);
+    EXPECT_EQ(InterfaceStateOf().WaterSetting(), water ? 0u : 1u);
+    // V: the engines' smoke.
+    const bool smoke = VehicleDrawStateOf().smoke;
+    window.Handle(Key('V'));
+    EXPECT_NE(VehicleDrawStateOf().smoke, smoke);
+    window.Handle(Key('V'));
+    // Money and the year.
+    Player* local = GetCurrentPlayer();
+    ASSERT_NE(local, nullptr);
+    const int64_t money = local->GetMoney();
+    window.Handle(KeyWith('G', plat::kCtrl | plat::kShift));
+    EXPECT_EQ(local->GetMoney(), money + 1000000);
+    window.Handle(KeyWith('G', plat::kCtrl | plat::kAlt | plat::kShift));
+    EXPECT_EQ(local->GetMoney(), money + 900000);
+    const uint32_t year = game.Get().Clock().GetCurrentYear();
+    window.Handle(KeyWith('Y', plat::kCtrl | plat::kShift));
+    EXPECT_EQ(game.Get().Clock().GetCurrentYear(), year + 1);
+    // Alt+F4 closes as the window's close button does.
+    window.Handle(KeyWith(plat::vk::kF1 + 3, plat::kAlt));
+    EXPECT_TRUE(window.CloseRequested());
+    *GetDirtyOverlayMode() = 0;
 }
 
 TEST_F(MainWindowTest, TheCloseRequestIsKept) {

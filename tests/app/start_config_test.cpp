@@ -404,10 +404,21 @@ TEST(XdgFolders, VariablesAndDefaults) {
         EXPECT_EQ(xdg.StateFolder(), c.state);
         EXPECT_EQ(xdg.SaveFolder(), c.save);
     }
-    const XdgFolders runtime([](const char* name) -> const char* {
-        return std::string_view(name) == "XDG_RUNTIME_DIR" ? "relative/run" : nullptr;
+    // The lock's folder: the runtime folder when it is absolute, else one
+    // of the player's own, never the shared temporary folder.
+    const XdgFolders relative([](const char* name) -> const char* {
+        const std::string_view n(name);
+        return n == "XDG_RUNTIME_DIR" ? "relative/run" : n == "HOME" ? "/h" : nullptr;
     });
-    EXPECT_EQ(runtime.RuntimeDir().front(), '/');
+    EXPECT_EQ(relative.RuntimeDir(), "/h/.local/state/marrowdale/run");
+    const XdgFolders unset([](const char* name) -> const char* {
+        return std::string_view(name) == "XDG_STATE_HOME" ? "/s" : nullptr;
+    });
+    EXPECT_EQ(unset.RuntimeDir(), "/s/marrowdale/run");
+    const XdgFolders set([](const char* name) -> const char* {
+        return std::string_view(name) == "XDG_RUNTIME_DIR" ? "/run/user/1000/" : nullptr;
+    });
+    EXPECT_EQ(set.RuntimeDir(), "/run/user/1000");
 }
 
 } // namespace

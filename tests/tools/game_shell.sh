@@ -3,7 +3,8 @@
 # a script waits, presses a key, dumps the state and quits (exit 0, the
 # JSON checked); --help; bad scripts and options; missing game data; a press or tile that finds
 # nothing ends with 3; a second start while the first runs says so and ends
-# with 0, the first runs on and stops normally on SIGTERM; a crash signal
+# with 1, the first runs on (without XDG_RUNTIME_DIR the lock stays in the
+# player's state folder) and stops normally on SIGTERM; a crash signal
 # appends the report to errorlog.txt, a second crash a second report. Under
 # a virtual display a screenshot shows the map, not an empty black window.
 . "$(dirname "$0")/lib/common.sh"
@@ -42,6 +43,10 @@ assert d["news"] == 0 and d["message_box"] is None
 PY
 [ -d "$work/data/marrowdale/save" ] || fail "the save folder was not made"
 
+# Without a runtime folder the lock lies in the player's own state folder.
+env -u XDG_RUNTIME_DIR "$game" --headless --frames 1 > /dev/null 2>&1 || fail "a start without XDG_RUNTIME_DIR failed"
+ls "$work/state/marrowdale/run/"*.lock > /dev/null 2>&1 || fail "the lock is not in the state folder: $(ls -R "$work/state")"
+
 # Without the game data the start says so and fails.
 mkdir -p "$work/nodata"
 "$game" --headless --data "$work/nodata" --frames 1 > /dev/null 2> "$work/err"
@@ -78,16 +83,18 @@ await_start() {
     return 1
 }
 
-# Single instance: the second start says so and ends with 0 while the first
-# runs on; SIGTERM then stops the first through the normal shutdown.
+# Single instance: the second start says so on standard error and ends
+# with 1 while the first runs on; SIGTERM then stops the first through the
+# normal shutdown.
 printf 'wait 1\ndump %s/first.json\nwait 1000000\n' "$work" > "$work/first.txt"
 "$game" --headless --input "$work/first.txt" > /dev/null 2>&1 &
 first=$!
 if await_start "$work/first.json" "$first"; then
-    out=$(timeout "$timeout_s" "$game" --headless --input "$work/play.txt" 2>&1)
+    out=$(timeout "$timeout_s" "$game" --headless --input "$work/play.txt" 2> "$work/second.err")
     status=$?
-    [ $status -eq 0 ] || fail "the second instance ended with $status"
-    echo "$out" | grep -q 'already running' || fail "the second instance did not say so: $out"
+    [ $status -eq 1 ] || fail "the second instance ended with $status"
+    [ -z "$out" ] || fail "the second instance wrote to standard output: $out"
+    grep -q 'already running' "$work/second.err" || fail "the second instance did not say so: $(cat "$work/second.err")"
     kill -0 "$first" 2> /dev/null || fail "the first instance did not run on"
     kill -TERM "$first"
     wait "$first"
@@ -118,7 +125,10 @@ for run in 1 2; do
     [ "$reports" = "$run" ] || fail "after crash $run errorlog.txt holds ${reports:-no} reports"
 done
 if [ -f "$log" ]; then
-    grep -q 'marrowdale caused an Access Violation in module marrowdale' "$log" || fail "no exception line: $(head -c 600 "$log")"
+    # The signal came from the test, not from a fault of the game.
+    grep -q 'marrowdale received signal 11 (SIGSEGV) sent by another process' "$log" || fail "no sender line: $(head -c 600 "$log")"
+    grep -q 'Access Violation' "$log" && fail "a signal from outside is reported as an access violation"
+    grep -q '^Stack dump:' "$log" || fail "no stack dump"
     grep -q '^MARROWDALE 0.04 [0-9]*\. ' "$log" || fail "no version line"
     grep -q 'Module list: names, addresses, sizes, time stamps and file times:' "$log" || fail "no module list"
     grep -q '/marrowdale, loaded at 0x' "$log" || fail "the module list lacks the program"
