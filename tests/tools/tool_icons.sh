@@ -5,7 +5,8 @@
 # the game data. Under a virtual display the buttons of the open dialogs
 # draw more than the plain skin: most of each button's pixels differ from
 # the colours of the skin's faces and rims. The campaign's and the endless
-# game's region screens show a picture of each region on its button.
+# game's region screens show a picture of each region on its button, and
+# the mission difficulty's long buttons are drawn with thin rims.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -121,10 +122,13 @@ for shot, layout in (("track", "UIF_ConstructTrains"), ("electrified", "UIF_Cons
     assert not plain, (shot, plain)
 PY
 # The region screens: three pictures each, named in the dump and drawn.
+# Then the first mission's difficulty choice, whose long buttons have rims
+# as thin as the small ones'.
 {
-    printf 'wait 2\npress FE_Main::Campaign\nwait 2\ndump %s/campaign.json\nscreenshot %s/campaign.png\n' "$work" "$work"
-    printf 'key escape\nwait 2\npress FE_Main::EndlessGame\nwait 2\n'
-    printf 'dump %s/endless.json\nscreenshot %s/endless.png\nquit\n' "$work" "$work"
+    printf 'wait 2\npress FE_Main::EndlessGame\nwait 2\ndump %s/endless.json\nscreenshot %s/endless.png\n' "$work" "$work"
+    printf 'key escape\nwait 2\npress FE_Main::Campaign\nwait 2\ndump %s/campaign.json\nscreenshot %s/campaign.png\n' "$work" "$work"
+    printf 'press FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 5\n'
+    printf 'press UIF_MissionBriefing::Okay\nwait 3\nscreenshot %s/difficulty.png\nquit\n' "$work"
 } > "$work/regions.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/regions.txt" \
     > "$work/out" 2>&1 || fail "the windowed game of the region screens ended with $?: $(tail -5 "$work/out")"
@@ -147,5 +151,15 @@ for name, layout in (("campaign", "FE_SelectCountryCampain"), ("endless", "FE_Se
         green = sum(1 for r, g, b in px if g > r + 30 and g > b + 10)
         blue = sum(1 for r, g, b in px if b > r + 40 and b > g + 10)
         assert green > len(pts) // 4 and blue > len(pts) // 20, (name, top, green, blue, len(pts))
+# The difficulty buttons (x 100 .. 460 of the dialog): two pixels in from
+# their left and right ends the face already shows, as in their middle.
+width, height, rows = read_rows("%s/difficulty.png" % w)
+ox, oy = (width - 560) // 2, (height - 420) // 2
+for top in (100, 150, 200):
+    y = oy + top + 8
+    face = rows[y][4 * (ox + 140):4 * (ox + 140) + 3]
+    for x in (102, 103, 104, 455, 456, 457):
+        p = rows[y][4 * (ox + x):4 * (ox + x) + 3]
+        assert sum(abs(a - b) for a, b in zip(p, face)) < 12, (top, x, list(p), list(face))
 PY
 finish
