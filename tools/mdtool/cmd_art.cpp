@@ -32,6 +32,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/tga_writer.h"
+#include "ingame/tool_icons.h"
 #include "platform/file.h"
 #include "vehicles/vehicle_types.h"
 
@@ -567,6 +568,26 @@ void AddVehicleIcons(Files& files, const std::string& folder, int32_t colour) {
     }
 }
 
+// The pre-menus' vehicle groups: the first type of each group, from the
+// side as its consist button shows it, on a button-sized picture.
+void AddGroupIcons(Files& files) {
+    struct GroupOf {
+        int32_t connection, vehicleType; // -1: any
+    };
+    static constexpr GroupOf kGroups[6] = {{0, -1}, {1, -1}, {2, -1}, {3, 16}, {3, 14}, {3, 15}};
+    for (int32_t b = 0; b < 6; ++b)
+        for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+            const VehicleRow* vehicle = VehicleTable::Find(row);
+            if (!vehicle || vehicle->ConnectionType != kGroups[b].connection ||
+                (kGroups[b].vehicleType >= 0 && vehicle->VehicleType != kGroups[b].vehicleType))
+                continue;
+            ArtImage icon(44, 24);
+            icon.Paste(art::PaintConsistIcon(row, BodyColour(*vehicle), false, false), 6, 0);
+            files["gfx_uif/" + ToolIcons::Group(b)] = Tga(icon);
+            break;
+        }
+}
+
 // The folder of the consist parts' graphic set (kind 22).
 constexpr int32_t kConsistSetKind = 22;
 bool ConsistSetFolder(std::string& folder, std::string& error) {
@@ -759,6 +780,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     // news pictures stay plain: seven sets of them would weigh as much as
     // the map's.
     AddVehiclePictures(files, vehicleSet);
+    AddGroupIcons(files);
     for (int32_t c = 0; c < art::kVehicleColours; ++c) {
         AddVehicleIcons(files, vehicleSet, c);
         AddConsistIcons(files, consistSet, c);
