@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every button of the track, road and other-construction dialogs, of the
-# control bar and of the panel shows a picture of its own: the dump names
-# each button's picture beside its caption, and each named picture lies in
-# the game data. Under a virtual display the buttons of the open dialogs
+# construction pre-menu, the control bar and the panel shows a picture of
+# its own: the dump names each button's picture beside its caption, and
+# each named picture lies in the game data. Under a virtual display the buttons of the open dialogs
 # draw more than the plain skin: most of each button's pixels differ from
 # the colours of the skin's faces and rims. The campaign's and the endless
 # game's region screens show a picture of each region on its button, and
@@ -37,7 +37,7 @@ for name, layout in wanted.items():
     seen = set()
     for g in groups:
         kind = g["layout"].split(".")[0]
-        if kind not in (layout, "ControlBar", "UIF_Panel"):
+        if kind not in (layout, "ControlBar", "UIF_Panel", "UIF_PreConstruct"):
             continue
         seen.add(kind)
         buttons = g["captions"]
@@ -53,7 +53,12 @@ for name, layout in wanted.items():
         first, last = {"UIF_ConstructTrucks": (4, 14), "UIF_ConstructAircraftsShipsAndMore": (1, 5)}.get(kind, (0, -1))
         tools = [b["icon"] for b in buttons if b["enabled"] and first <= b["n"] <= last]
         assert len(tools) == len(set(tools)), (name, kind, tools)
-    assert seen == {layout, "ControlBar", "UIF_Panel"}, (name, seen)
+    assert {layout, "ControlBar", "UIF_Panel"} <= seen, (name, seen)
+# The construction pre-menu beside the dialogs: its eight choices each
+# with a picture.
+groups = json.load(open("%s/track.json" % work))["button_captions"]
+pre = [g for g in groups if g["layout"].startswith("UIF_PreConstruct")][0]["captions"]
+assert sorted(b["n"] for b in pre if b["icon"]) == list(range(1, 9)), pre
 # The track dialog: its way, bridge, tunnel, switch, signals and stations,
 # each by its own picture.
 groups = json.load(open("%s/electrified.json" % work))["button_captions"]
