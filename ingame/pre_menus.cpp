@@ -6,6 +6,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/panel.h"
+#include "ingame/tool_icons.h"
 #include "ingame/update_station.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
@@ -121,6 +122,7 @@ void RefreshGroupButtons(Dialog* dialog, const Member& member) {
         Button* button = dialog->GetControlAs<Button>(member.firstGroupButton + b);
         if (!button)
             continue;
+        ToolIcons::Show(button, ToolIcons::Group(b));
         const bool offered = flags[kByteOfButton[b]] &&
                              (!stations || StationFamilyHasActions(member.targets[size_t(b)].choice.mode));
         offered ? button->Enable() : button->Disable();
@@ -220,6 +222,8 @@ void PreMenuWindow::Init(UifControl* control) {
     } else if (name == "UIF_PreConstruct") {
         // The headquarters tool, in a free game for a company without one.
         const bool hasHq = GetPlayerHeadquarter(GetPlayerIndex(GetCurrentPlayer())) != nullptr;
+        ToolIcons::Show(dialog->GetControlAs<Button>(7), ToolIcons::StorageHall());
+        ToolIcons::Show(dialog->GetControlAs<Button>(8), ToolIcons::Headquarters());
         if (Button* hq = dialog->GetControlAs<Button>(8); hq && (hasHq || InMission()))
             hq->Disable();
         if (ConstructionRouteMode >= 1 && ConstructionRouteMode <= 8) {

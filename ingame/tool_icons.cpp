@@ -60,6 +60,18 @@ std::string ActionIcon(Action action, int32_t width) {
     return name;
 }
 
+std::string Group(int32_t b) {
+    return Numbered("group_%d.tga", b);
+}
+
+std::string StorageHall() {
+    return "tool_storage_hall.tga";
+}
+
+std::string Headquarters() {
+    return "tool_headquarters.tga";
+}
+
 std::string Bar(int32_t n) {
     return Numbered("bar_%02d.tga", n);
 }

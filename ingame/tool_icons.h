@@ -30,6 +30,13 @@ std::string SquareBuilding();
 enum class Action { Undo, Okay, Cancel };
 std::string ActionIcon(Action action, int32_t width);
 
+// The pictures of the pre-menus' six vehicle groups (road, rail, water,
+// helicopters, aircraft, airships) and of the construction pre-menu's
+// storage hall and headquarters.
+std::string Group(int32_t b);
+std::string StorageHall();
+std::string Headquarters();
+
 // The pictures of the control bar's button n and of the panel's.
 std::string Bar(int32_t n);
 std::string Panel(int32_t n);

@@ -233,7 +233,8 @@ for name in ("bare", "charts"):
     _, _, rows = read_rows("%s/%s.png" % (w, name))
     pts = grid(0, 400, 48, 706, 6, 9, margin=2)
     n = sum(1 for x, y in pts if panel_like(rows, x, y))
-    assert n > len(pts) * 9 // 10, "%s: the panel shows in %d of %d samples" % (name, n, len(pts))
+    # The buttons' pictures cover a part of their faces.
+    assert n > len(pts) * 7 // 10, "%s: the panel shows in %d of %d samples" % (name, n, len(pts))
     # Beside it the map, above the balance pre-menu that opens at x 48.
     beside = sum(1 for y in range(400, 600, 9) if panel_like(rows, 52, y))
     assert beside < 3, "%s: the panel is wider than its column" % name

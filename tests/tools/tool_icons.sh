@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Every button of the track, road and other-construction dialogs, of the
-# control bar and of the panel shows a picture of its own: the dump names
-# each button's picture beside its caption, and each named picture lies in
-# the game data. Under a virtual display the buttons of the open dialogs
+# construction pre-menu, the control bar and the panel shows a picture of
+# its own: the dump names each button's picture beside its caption, and
+# each named picture lies in the game data. Under a virtual display the buttons of the open dialogs
 # draw more than the plain skin: most of each button's pixels differ from
 # the colours of the skin's faces and rims. The campaign's and the endless
-# game's region screens show a picture of each region on its button.
+# game's region screens show a picture of each region on its button, and
+# the mission difficulty's long buttons are drawn with thin rims.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -36,7 +37,7 @@ for name, layout in wanted.items():
     seen = set()
     for g in groups:
         kind = g["layout"].split(".")[0]
-        if kind not in (layout, "ControlBar", "UIF_Panel"):
+        if kind not in (layout, "ControlBar", "UIF_Panel", "UIF_PreConstruct"):
             continue
         seen.add(kind)
         buttons = g["captions"]
@@ -52,7 +53,12 @@ for name, layout in wanted.items():
         first, last = {"UIF_ConstructTrucks": (4, 14), "UIF_ConstructAircraftsShipsAndMore": (1, 5)}.get(kind, (0, -1))
         tools = [b["icon"] for b in buttons if b["enabled"] and first <= b["n"] <= last]
         assert len(tools) == len(set(tools)), (name, kind, tools)
-    assert seen == {layout, "ControlBar", "UIF_Panel"}, (name, seen)
+    assert {layout, "ControlBar", "UIF_Panel"} <= seen, (name, seen)
+# The construction pre-menu beside the dialogs: its eight choices each
+# with a picture.
+groups = json.load(open("%s/track.json" % work))["button_captions"]
+pre = [g for g in groups if g["layout"].startswith("UIF_PreConstruct")][0]["captions"]
+assert sorted(b["n"] for b in pre if b["icon"]) == list(range(1, 9)), pre
 # The track dialog: its way, bridge, tunnel, switch, signals and stations,
 # each by its own picture.
 groups = json.load(open("%s/electrified.json" % work))["button_captions"]
@@ -121,10 +127,13 @@ for shot, layout in (("track", "UIF_ConstructTrains"), ("electrified", "UIF_Cons
     assert not plain, (shot, plain)
 PY
 # The region screens: three pictures each, named in the dump and drawn.
+# Then the first mission's difficulty choice, whose long buttons have rims
+# as thin as the small ones'.
 {
-    printf 'wait 2\npress FE_Main::Campaign\nwait 2\ndump %s/campaign.json\nscreenshot %s/campaign.png\n' "$work" "$work"
-    printf 'key escape\nwait 2\npress FE_Main::EndlessGame\nwait 2\n'
-    printf 'dump %s/endless.json\nscreenshot %s/endless.png\nquit\n' "$work" "$work"
+    printf 'wait 2\npress FE_Main::EndlessGame\nwait 2\ndump %s/endless.json\nscreenshot %s/endless.png\n' "$work" "$work"
+    printf 'key escape\nwait 2\npress FE_Main::Campaign\nwait 2\ndump %s/campaign.json\nscreenshot %s/campaign.png\n' "$work" "$work"
+    printf 'press FE_SelectCountryCampain::Okay\nwait 2\npress FE_Campaign 1\nwait 1\npress FE_Campaign::Load\nwait 5\n'
+    printf 'press UIF_MissionBriefing::Okay\nwait 3\nscreenshot %s/difficulty.png\nquit\n' "$work"
 } > "$work/regions.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/regions.txt" \
     > "$work/out" 2>&1 || fail "the windowed game of the region screens ended with $?: $(tail -5 "$work/out")"
@@ -147,5 +156,15 @@ for name, layout in (("campaign", "FE_SelectCountryCampain"), ("endless", "FE_Se
         green = sum(1 for r, g, b in px if g > r + 30 and g > b + 10)
         blue = sum(1 for r, g, b in px if b > r + 40 and b > g + 10)
         assert green > len(pts) // 4 and blue > len(pts) // 20, (name, top, green, blue, len(pts))
+# The difficulty buttons (x 100 .. 460 of the dialog): two pixels in from
+# their left and right ends the face already shows, as in their middle.
+width, height, rows = read_rows("%s/difficulty.png" % w)
+ox, oy = (width - 560) // 2, (height - 420) // 2
+for top in (100, 150, 200):
+    y = oy + top + 8
+    face = rows[y][4 * (ox + 140):4 * (ox + 140) + 3]
+    for x in (102, 103, 104, 455, 456, 457):
+        p = rows[y][4 * (ox + x):4 * (ox + x) + 3]
+        assert sum(abs(a - b) for a, b in zip(p, face)) < 12, (top, x, list(p), list(face))
 PY
 finish

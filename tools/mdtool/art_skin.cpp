@@ -1,5 +1,7 @@
 #include "tools/mdtool/art_skin.h"
 
+#include <tuple>
+
 namespace mdtool::art {
 namespace {
 
@@ -239,14 +241,19 @@ std::vector<std::pair<std::string, ArtImage>> PaintInterfaceSkin() {
     }
     // Toggle faces in the eight looks of a check box; the checked looks
     // carry a gold rim.
-    ArtImage toggle(44, 8 * 24);
+    // The wide one is for choices as long as the mission difficulties',
+    // whose rims a stretched small face would draw as broad strips.
     const uint32_t toggleFills[8] = {kFace,        kFacePressed, kFaceHover, kFaceOff,
                                      kFacePressed, kFacePressed, kFaceHover, kFaceOff};
-    for (int32_t n = 0; n < 8; ++n) {
-        const bool on = checks[n];
-        Box(toggle, n, 24, toggleFills[n], on ? kGold : kPanelLight, on ? kGold : kPanelDark);
+    for (const auto& [name, w, h] :
+         {std::tuple{"ui_toggle.tga", 44, 24}, std::tuple{"ui_toggle_wide.tga", 360, 30}}) {
+        ArtImage toggle(w, 8 * h);
+        for (int32_t n = 0; n < 8; ++n) {
+            const bool on = checks[n];
+            Box(toggle, n, h, toggleFills[n], on ? kGold : kPanelLight, on ? kGold : kPanelDark);
+        }
+        add(name, std::move(toggle));
     }
-    add("ui_toggle.tga", std::move(toggle));
     return images;
 }
 

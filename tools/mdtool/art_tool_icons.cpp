@@ -424,6 +424,32 @@ ArtImage PaintSquareBuilding() {
     return t.image;
 }
 
+// A storage hall: a long shed with a wide door, beside a road.
+ArtImage PaintStorageHall() {
+    Tile t;
+    t.Base(kGrass);
+    PaintWay(t, {{-0.5f, 0.35f}, {0.5f, 0.35f}}, WayLook::Asphalt);
+    t.Box(-0.45f, -0.45f, 0.35f, 0.12f, 0, 9, 0xFF20A0A0u);
+    t.Roof(-0.45f, -0.45f, 0.35f, 0.12f, 9, 4, 0xFF707880u);
+    t.image.FillPolygon(
+        {t.At(-0.25f, 0.12f, 0), t.At(0.15f, 0.12f, 0), t.At(0.15f, 0.12f, 7), t.At(-0.25f, 0.12f, 7)},
+        0xFF303840u);
+    return t.image;
+}
+
+// The company's headquarters: a tall building with its flag.
+ArtImage PaintHeadquarters() {
+    Tile t;
+    t.Base(kGrass);
+    t.Box(-0.3f, -0.3f, 0.3f, 0.3f, 0, 13, 0xFFE0C020u);
+    for (float z : {4.0f, 8.0f, 12.0f})
+        t.Line(0.3f, -0.25f, 0.3f, 0.25f, z - 1.5f, 1.0f, 0xFF405060u);
+    t.Pole(-0.1f, -0.1f, 13, 20, 1.0f, 0xFF707880u);
+    const Point top = t.At(-0.1f, -0.1f, 20);
+    t.image.FillPolygon({top, {top.x + 7, top.y + 1.5f}, {top.x, top.y + 3.5f}}, kRed);
+    return t.image;
+}
+
 // What the tool takes away, struck out in red.
 ArtImage PaintDemolish(ToolIcons::Dialog dialog, int32_t width, int32_t height) {
     Tile t(width, height);
@@ -789,6 +815,8 @@ std::vector<std::pair<std::string, ArtImage>> PaintToolIcons() {
     add(ToolIcons::Signal(0), PaintSignalIcon(0));
     add(ToolIcons::Signal(1), PaintSignalIcon(1));
     add(ToolIcons::SquareBuilding(), PaintSquareBuilding());
+    add(ToolIcons::StorageHall(), PaintStorageHall());
+    add(ToolIcons::Headquarters(), PaintHeadquarters());
     // The control bar's buttons 4 to 17 and its exit button, the panel's 1 to 11.
     for (int32_t n = 4; n <= 17; ++n)
         add(ToolIcons::Bar(n), PaintBarIcon(n, kIconW));

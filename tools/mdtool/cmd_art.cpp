@@ -32,6 +32,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/tga_writer.h"
+#include "ingame/tool_icons.h"
 #include "platform/file.h"
 #include "vehicles/vehicle_types.h"
 
@@ -509,55 +510,82 @@ bool VehicleSetFolder(std::string& folder, std::string& error) {
     return OwnKindFolder(kVehicleSetKind, "vehicle pictures", folder, error);
 }
 
-// The icons of the vehicle types in the purchase window (kind 23, frame
-// 93): a side view by transport mode in four looks (normal, selected,
-// hover, disabled), its colour by the type's VehicleType, or in a colour
-// set the colour's.
+// The picture scaled to w x h: each pixel the average of 4 x 4 samples of
+// the source, the colours weighted by their alpha.
+ArtImage Scaled(const ArtImage& source, int32_t w, int32_t h) {
+    ArtImage out(w, h);
+    const float sx = float(source.Width()) / float(w), sy = float(source.Height()) / float(h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            float sum[4] = {0, 0, 0, 0};
+            for (int32_t j = 0; j < 4; ++j)
+                for (int32_t i = 0; i < 4; ++i) {
+                    const uint32_t c = source.At(
+                        std::min(int32_t((float(x) + (float(i) + 0.5f) / 4) * sx), source.Width() - 1),
+                        std::min(int32_t((float(y) + (float(j) + 0.5f) / 4) * sy), source.Height() - 1));
+                    const float a = float(c >> 24);
+                    sum[3] += a;
+                    for (int32_t k = 0; k < 3; ++k)
+                        sum[k] += float((c >> (8 * k)) & 0xFF) * a;
+                }
+            if (sum[3] <= 0)
+                continue;
+            uint32_t px = uint32_t(sum[3] / 16 + 0.5f) << 24;
+            for (int32_t k = 0; k < 3; ++k)
+                px |= uint32_t(std::clamp(sum[k] / sum[3] + 0.5f, 0.0f, 255.0f)) << (8 * k);
+            out.Set(x, y, px);
+        }
+    return out;
+}
+
+// The icons of the vehicle types in the purchase and schedule windows'
+// lists (kind 23, frame 93): the type's own model from the side, as its
+// consist button shows it, in four looks (normal, selected, hover,
+// disabled), its colour by the type's VehicleType, or in a colour set the
+// colour's.
 void AddVehicleIcons(Files& files, const std::string& folder, int32_t colour) {
     constexpr int32_t kSize = 24;
-    constexpr float kDims[4] = {1.0f, 1.0f, 0.85f, 0.5f};
+    constexpr uint32_t kDims[4] = {100, 100, 85, 50};
     for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
         const VehicleRow* vehicle = VehicleTable::Find(row);
         if (!vehicle)
             continue;
+        const uint32_t base = colour == 0 ? BodyColour(*vehicle) : art::VehicleColourSample(colour);
+        // The side view keeps its proportions: 32 x 24 to 24 x 18, standing
+        // on the icon's lower part.
+        const ArtImage side = Scaled(art::PaintConsistIcon(row, base, false, false), kSize, kSize * 3 / 4);
         ArtImage icon(kSize, 4 * kSize);
-        for (int32_t look = 0; look < 4; ++look) {
-            const uint32_t base = colour == 0 ? BodyColour(*vehicle) : art::VehicleColourSample(colour);
-            const auto dim = [&](uint32_t c) {
-                const auto part = [&](int32_t shift) {
-                    return uint32_t(float((c >> shift) & 0xFF) * kDims[look]) << shift;
-                };
-                return 0xFF000000u | part(16) | part(8) | part(0);
-            };
-            const float t = float(look * kSize);
-            const uint32_t body = dim(base), dark = dim(0xFF202020u);
-            switch (vehicle->ConnectionType) {
-            case 0: // a coach on four wheels
-                icon.FillPolygon({{2, t + 6}, {22, t + 6}, {22, t + 17}, {2, t + 17}}, body);
-                icon.FillStroke({6, t + 19}, {6.5f, t + 19}, 4.0f, dark);
-                icon.FillStroke({18, t + 19}, {18.5f, t + 19}, 4.0f, dark);
-                break;
-            case 1: // an engine with its cab and chimney
-                icon.FillPolygon({{2, t + 10}, {16, t + 10}, {16, t + 18}, {2, t + 18}}, body);
-                icon.FillPolygon({{15, t + 5}, {22, t + 5}, {22, t + 18}, {15, t + 18}}, body);
-                icon.FillPolygon({{4, t + 5}, {7, t + 5}, {7, t + 10}, {4, t + 10}}, dark);
-                icon.FillStroke({2, t + 20}, {22, t + 20}, 2.0f, dark);
-                break;
-            case 2: // a hull with its superstructure
-                icon.FillPolygon({{1, t + 13}, {23, t + 13}, {19, t + 20}, {5, t + 20}}, body);
-                icon.FillPolygon({{8, t + 7}, {16, t + 7}, {16, t + 13}, {8, t + 13}}, dark);
-                break;
-            default: // an aircraft from above
-                icon.FillStroke({3, t + 12}, {21, t + 12}, 4.0f, body);
-                icon.FillPolygon({{10, t + 3}, {14, t + 3}, {14, t + 21}, {10, t + 21}}, body);
-                icon.FillStroke({4, t + 8}, {4, t + 16}, 2.0f, dark);
-                break;
-            }
-        }
+        for (int32_t look = 0; look < 4; ++look)
+            for (int32_t y = 0; y < side.Height(); ++y)
+                for (int32_t x = 0; x < kSize; ++x) {
+                    const uint32_t c = side.At(x, y);
+                    icon.Set(x, look * kSize + kSize / 8 + y,
+                             (c & 0xFF000000u) | (Shade(c, kDims[look]) & 0xFFFFFFu));
+                }
         char name[64];
         std::snprintf(name, sizeof name, "/%03d_0_93_00_00_vehicle.tga", row);
         files[ColouredName(folder + name, colour)] = Tga(icon);
     }
+}
+
+// The pre-menus' vehicle groups: the first type of each group, from the
+// side as its consist button shows it, on a button-sized picture.
+void AddGroupIcons(Files& files) {
+    struct GroupOf {
+        int32_t connection, vehicleType; // -1: any
+    };
+    static constexpr GroupOf kGroups[6] = {{0, -1}, {1, -1}, {2, -1}, {3, 16}, {3, 14}, {3, 15}};
+    for (int32_t b = 0; b < 6; ++b)
+        for (int32_t row = 0; row < VehicleTable::RowCount(); ++row) {
+            const VehicleRow* vehicle = VehicleTable::Find(row);
+            if (!vehicle || vehicle->ConnectionType != kGroups[b].connection ||
+                (kGroups[b].vehicleType >= 0 && vehicle->VehicleType != kGroups[b].vehicleType))
+                continue;
+            ArtImage icon(44, 24);
+            icon.Paste(art::PaintConsistIcon(row, BodyColour(*vehicle), false, false), 6, 0);
+            files["gfx_uif/" + ToolIcons::Group(b)] = Tga(icon);
+            break;
+        }
 }
 
 // The folder of the consist parts' graphic set (kind 22).
@@ -752,6 +780,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
     // news pictures stay plain: seven sets of them would weigh as much as
     // the map's.
     AddVehiclePictures(files, vehicleSet);
+    AddGroupIcons(files);
     for (int32_t c = 0; c < art::kVehicleColours; ++c) {
         AddVehicleIcons(files, vehicleSet, c);
         AddConsistIcons(files, consistSet, c);
