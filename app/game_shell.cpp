@@ -220,7 +220,9 @@ void GameShell::ProgressFrame(bool firstFrame) {
     Engine::BeginFrame();
     if (firstFrame)
         RequestFullRedraw();
-    manager.UpdateDialogs();
+    // Drawn only: the handler that started the operation is still running,
+    // so the dialogs it closed are destroyed by the loop's next frame, and no
+    // input reaches a dialog meanwhile.
     manager.DrawDialogs();
     // A lost display is left to the loop's next frame.
     if (Engine::CheckModeChange() != 0)
