@@ -82,7 +82,63 @@ overlay "$out/01_TwoTowns.gen" MinimumPassengersForConnection 9 5 \
 "$tool" mission set "$work/02.mds" "$out/02_MarshLine.mds" --number 2 \
     --goal deadline 1852 --goal income-year 64000
 no_overlay "$out/02_MarshLine.gen" "The Marsh Line: the shipped rules."
-"$tool" mission brief "$out/02_MarshLine.mds" "$db" --region 1 --next -1 \
+"$tool" mission brief "$out/02_MarshLine.mds" "$db" --region 1 --next 3 \
     --title "The Marsh Line" "Die Marschlinie" \
     --lead "In the marshes of the north the roads are poor and the people many. Keep the company afloat." \
     "In den Marschen des Nordens sind die Strassen schlecht und die Menschen zahlreich. Halte die Firma ueber Wasser."
+
+# The missions after these, Europe's up to row 7 and Australia's from row 8
+# to 13: each on a map of its region made by the generator from its seed,
+# whose two towns the roads join, a month into 1850 with nothing built. Two
+# omnibuses between stops in the two towns (the campaign check names them)
+# carry some 1,000 to 1,500 passengers and earn 26,000 to 47,000 a year;
+# the goals ask for about three quarters of that before the end of 1851, and
+# a company that does nothing keeps its 200,000 and reaches none of them.
+# Arguments: row, region, seed, next row, file name, goals, the titles and
+# the leads in English and German.
+line_mission() {
+    local row=$1 region=$2 seed=$3 next=$4 name=$5 goals=$6 title=$7 title_de=$8 lead=$9 lead_de=${10}
+    local file
+    file=$(printf '%02d_%s' "$row" "$name")
+    "$tool" map generate --size 128 --seed "$seed" --region "$region" --out "$work/$file.map.mds" > /dev/null
+    "$game" --headless --load "$work/$file.map.mds" --ticks 1 --save "$work/$file.mds" > /dev/null
+    # shellcheck disable=SC2086
+    "$tool" mission set "$work/$file.mds" "$out/$file.mds" --number "$row" --goal deadline 1851 $goals
+    no_overlay "$out/$file.gen" "$title: the shipped rules."
+    "$tool" mission brief "$out/$file.mds" "$db" --region "$region" --next "$next" \
+        --title "$title" "$title_de" --lead "$lead" "$lead_de"
+}
+
+line_mission 3 1 90 4 AcrossTheHeath "--goal passengers 900" "Across the Heath" "Ueber die Heide" \
+    "Two market towns share a road across the heath, but no coach runs on it. Open the first line between them." \
+    "Zwei Marktstaedte teilen eine Strasse ueber die Heide, doch keine Kutsche faehrt darauf. Eroeffne die erste Linie zwischen ihnen."
+line_mission 4 1 156 5 MillRoad "--goal income-year 25000" "The Mill Road" "Die Muehlenstrasse" \
+    "The millers' road joins two towns whose people want to visit each other. Earn well from their journeys." \
+    "Die Muehlenstrasse verbindet zwei Staedte, deren Leute einander besuchen wollen. Verdiene gut an ihren Reisen."
+line_mission 5 1 212 6 BankersTrust "--goal money 205000" "The Bankers' Trust" "Das Vertrauen der Bank" \
+    "The bank lends to companies whose cash grows. Show it that a coach line pays." \
+    "Die Bank leiht Firmen, deren Kasse waechst. Zeige ihr, dass sich eine Kutschlinie lohnt."
+line_mission 6 1 378 7 MarketDay "--goal passengers 1200 --goal income-year 40000" "Market Day" "Markttag" \
+    "On market days the whole county travels between its two towns. Carry them, and make it pay." \
+    "An Markttagen reist die ganze Grafschaft zwischen ihren zwei Staedten. Befoerdere sie, und verdiene daran."
+line_mission 7 1 416 -1 GrandTour "--goal income-total 55000" "The Grand Tour" "Die grosse Reise" \
+    "The last task in Europe: a line that runs for two years and earns its keep." \
+    "Die letzte Aufgabe in Europa: eine Linie, die zwei Jahre faehrt und sich bezahlt macht."
+line_mission 8 4 12 9 DustyTrack "--goal passengers 750" "The Dusty Track" "Die staubige Piste" \
+    "Far from the coast two settlements wait for a coach. Bring them together." \
+    "Fern der Kueste warten zwei Siedlungen auf eine Kutsche. Bring sie zusammen."
+line_mission 9 4 35 10 SettlersCoach "--goal income-year 22000" "The Settlers' Coach" "Die Siedlerkutsche" \
+    "The settlers travel between their two towns on foot. Sell them a seat." \
+    "Die Siedler gehen zu Fuss zwischen ihren zwei Staedten. Verkaufe ihnen einen Sitzplatz."
+line_mission 10 4 57 11 GoldFever "--goal income-total 60000" "Gold Fever" "Goldfieber" \
+    "Gold was found near the towns, and everyone is on the move. Earn from the rush." \
+    "Bei den Staedten wurde Gold gefunden, und alle sind unterwegs. Verdiene am Ansturm."
+line_mission 11 4 31 12 SheepCountry "--goal passengers 800 --goal income-year 25000" "Sheep Country" "Schafland" \
+    "Shearers travel from town to town with the seasons. Carry them and make it pay." \
+    "Schafscherer ziehen mit den Jahreszeiten von Stadt zu Stadt. Befoerdere sie, und verdiene daran."
+line_mission 12 4 66 13 LongHaul "--goal income-total 40000" "The Long Haul" "Die lange Strecke" \
+    "Two towns far apart, and a road between them. Keep a line running." \
+    "Zwei weit getrennte Staedte und eine Strasse dazwischen. Halte eine Linie am Laufen."
+line_mission 13 4 96 -1 OutbackEmpire "--goal money 203000" "Outback Empire" "Reich im Outback" \
+    "The last task of the campaign: grow the company's cash with a line of your own." \
+    "Die letzte Aufgabe des Feldzugs: lass die Kasse der Firma mit einer eigenen Linie wachsen."

@@ -35,9 +35,21 @@ PY
 
 # The shipped missions: mission N in the save of row N, a deadline and a
 # further goal, all open, its towns named as its region names them, and a
-# database file beside each.
-for n in 0 1 2; do
-    save=$(ls gamedata/missions/0${n}_*.mds 2> /dev/null | head -1)
+# database file beside each. Those after the third are won and lost by
+# campaign_missions.sh.
+# Rows 0 and 1 are the United States', 2 to 7 Europe's and 8 to 13
+# Australia's, as far as the campaign screen's unlocking reaches; each row's
+# next mission lies in its region.
+"$tool" db get gamedata/config/MDConfig.gen MissionControl 14 RegionCode > /dev/null 2>&1 &&
+    fail "MissionControl has rows past the campaign's 13"
+for n in $(seq 0 13); do
+    case $n in 0 | 1) want=2 ;; [2-7]) want=1 ;; *) want=4 ;; esac
+    got=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" RegionCode)
+    [ "$got" = "$want" ] || fail "mission $n is of region '$got', not $want"
+    next=$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$n" NextID)
+    [ "$next" = -1 ] || [ "$("$tool" db get gamedata/config/MDConfig.gen MissionControl "$next" RegionCode)" = "$want" ] ||
+        fail "mission $n leads to mission $next of another region"
+    save=$(ls gamedata/missions/"$(printf %02d "$n")"_*.mds 2> /dev/null | head -1)
     [ -n "$save" ] || { fail "mission $n has no saved game"; continue; }
     [ -f "${save%.mds}.gen" ] || fail "mission $n has no database file"
     out=$("$tool" mission "$save") || { fail "mdtool mission $save: $out"; continue; }
@@ -98,22 +110,6 @@ for bad in "$work/brief.mds --region 3" "gamedata/maps/usa/Prairie_1850.mds --re
         fail "mission brief took $bad"
 done
 cmp -s "$work/brief.gen" "$work/brief_before.gen" || fail "a refused mission brief changed the database file"
-
-# A station's number in a saved game (by where it stands) as the four bytes
-# a schedule stop names it by.
-stop_bytes() {
-    local id
-    id=$("$tool" station list "$1" | awk -v x="$2" -v y="$3" '$1 == "station" && $6 == x && $7 == y {print $2}')
-    id=${id:-0}
-    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
-}
-# The road scenario's schedule for vehicle $1 between the stops of a saved
-# game $2 at ($3, $4) and ($5, $6), as a script line of the first tick.
-send_line() {
-    sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$1"' \1 /p' \
-        gamedata/scenarios/road_bus.txt |
-        sed "s/ 25 1 8 0 / $(stop_bytes "$2" "$3" "$4") /; s/ 48 0 8 0 / $(stop_bytes "$2" "$5" "$6") /"
-}
 
 # The first mission's goal wants the player: left alone to the end of its
 # deadline year the mission is lost; a second omnibus bought and sent on the

@@ -6,14 +6,14 @@
 
 db=gamedata/config/MDConfig.gen
 
-# Route 1 costs 400 scaled by the traffic modifier: 1.005 in 1850; in 1930
+# Route 1 costs 250 scaled by the traffic modifier: 1.005 in 1850; in 1930
 # 1 + 50 x 0.5 % + 31 x 1 % = 1.56. A bridge follows its own modifier.
 while read -r kind row year expected; do
     got=$("$tool" price "$db" "$kind" "$row" $year) || fail "price $kind $row $year: exit $?"
     [ "$got" = "$expected" ] || fail "price $kind $row $year: $got, expected $expected"
 done <<'CASES'
-route 1 1850 402
-route 1 1930 624
+route 1 1850 251
+route 1 1930 390
 route 9 1900 1959
 water-tower-costs 0 1850 60
 vehicle 99 1850 0

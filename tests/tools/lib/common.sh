@@ -12,6 +12,23 @@ fail() {
     failures=$((failures + 1))
 }
 
+# A station's number in a saved game (by where it stands) as the four bytes
+# a schedule stop names it by.
+stop_bytes() {
+    local id
+    id=$("$tool" station list "$1" | awk -v x="$2" -v y="$3" '$1 == "station" && $6 == x && $7 == y {print $2}')
+    id=${id:-0}
+    echo "$((id & 255)) $(((id >> 8) & 255)) $(((id >> 16) & 255)) $(((id >> 24) & 255))"
+}
+
+# The road scenario's schedule for vehicle $1 between the stops of a saved
+# game $2 at ($3, $4) and ($5, $6), as a script line of the first tick.
+send_line() {
+    sed -n 's/^15 p0 SetScheduleCommand 1048577 \(.*\)$/1 p0 SetScheduleCommand '"$1"' \1 /p' \
+        gamedata/scenarios/road_bus.txt |
+        sed "s/ 25 1 8 0 / $(stop_bytes "$2" "$3" "$4") /; s/ 48 0 8 0 / $(stop_bytes "$2" "$5" "$6") /"
+}
+
 finish() {
     if [ "$failures" -ne 0 ]; then
         echo "$failures failure(s)" >&2
