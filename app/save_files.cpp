@@ -205,6 +205,13 @@ bool IsSafeSaveName(const std::string& name) {
     return true;
 }
 
+std::string TrimSaveName(const std::string& typed) {
+    const size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return typed.substr(first, typed.find_last_not_of(" \t") + 1 - first);
+}
+
 bool ValidateSaveName(const std::string& name, std::string& message) {
     for (char c : std::string_view(kForbiddenSaveCharacters)) {
         if (name.find(c) != std::string::npos) {
@@ -242,8 +249,9 @@ bool IsWriteProtected(const std::string& path) {
     return plat::GetPathInfo(path, info) && !info.ownerMayWrite;
 }
 
-bool WriteSaveFile(const std::string& folder, const std::string& typed, uint32_t year,
+bool WriteSaveFile(const std::string& folder, const std::string& typedName, uint32_t year,
                    const std::vector<std::string>& entries, const SaveWriter& write, std::string& file) {
+    const std::string typed = TrimSaveName(typedName);
     const std::string old = ResolveSaveName(typed, entries);
     file = typed;
     FormatYearSuffix(file, year);

@@ -70,6 +70,9 @@ inline constexpr size_t kMaxSaveNameLength = 50;
 // not "." or "..", none of the nine characters, no control characters and
 // not longer than a typed name and its suffix.
 bool IsSafeSaveName(const std::string& name);
+// A typed name without the blanks (spaces, tabs) around it: " x " saves as
+// "x", and a name of blanks alone is empty, which no save takes.
+std::string TrimSaveName(const std::string& typed);
 // Whether a new save may take the name; false with the message to show.
 bool ValidateSaveName(const std::string& name, std::string& message);
 // The file name a typed name stands for: the first entry whose name part
@@ -84,8 +87,8 @@ using SaveWriter = std::function<bool(const std::string& path)>;
 // Saves under the typed name and the year in the folder: the new file is
 // written whole before anything is removed; only then is the entry that
 // the name stood for (an older year's file) deleted. False, with every
-// file as it was, when the name is not safe or the write failed; file
-// gets the new file's name.
+// file as it was, when the name is not safe (or empty once trimmed, see
+// TrimSaveName) or the write failed; file gets the new file's name.
 bool WriteSaveFile(const std::string& folder, const std::string& typed, uint32_t year,
                    const std::vector<std::string>& entries, const SaveWriter& write, std::string& file);
 enum class DeleteResult { Deleted, Missing, WriteProtected, Refused, Failed };

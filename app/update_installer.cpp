@@ -19,6 +19,8 @@ namespace {
 // The longest title taken from the ini.
 constexpr size_t kMaxTitle = 512;
 constexpr uint64_t kMaxIniSize = 1 << 20;
+// The most entries of a step's folder looked at for links.
+constexpr size_t kMaxFolderEntries = 1 << 20;
 
 // A path below the installation folder, written with either separator; an
 // existing file is found in any letter case.
@@ -27,6 +29,14 @@ std::string InstallationPath(const std::string& installFolder, const std::string
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::string path = JoinHostPath(installFolder, relative);
     return ResolveHostPath(path).value_or(path);
+}
+
+// Below the folder, name by name, once every link is followed:
+// "../install2" shares the folder's letters but is not below it, nor is the
+// folder itself.
+bool BelowFolder(const std::filesystem::path& real, const std::filesystem::path& folder) {
+    const std::filesystem::path inside = real.lexically_relative(folder);
+    return !inside.empty() && inside != "." && *inside.begin() != "..";
 }
 
 // The lines the worker hands to the showing thread.
@@ -146,12 +156,29 @@ std::optional<std::string> UpdateFilePath(const std::string& installFolder, cons
         error = joined + ": not found";
         return std::nullopt;
     }
-    // Inside means below the root, name by name, once every link is
-    // followed: "../install2" shares the root's letters but not its folder.
-    const fs::path inside = real.lexically_relative(root);
-    if (inside.empty() || inside == "." || *inside.begin() == "..") {
+    if (!BelowFolder(real, root)) {
         error = "\"" + name + "\" lies outside the installation " + root.string() + "; the update is refused";
         return std::nullopt;
+    }
+    // A folder's files are packed through their links too: none may lead
+    // out of the installation.
+    if (fs::is_directory(real, failed)) {
+        fs::recursive_directory_iterator it(real, failed), end;
+        for (size_t seen = 0; !failed && it != end && seen < kMaxFolderEntries;
+             it.increment(failed), ++seen) {
+            if (!it->is_symlink(failed))
+                continue;
+            const fs::path target = fs::canonical(it->path(), failed);
+            if (failed) {
+                failed.clear();
+                continue;
+            }
+            if (!BelowFolder(target, root)) {
+                error = it->path().string() + " in \"" + name + "\" links outside the installation " +
+                        root.string() + "; the update is refused";
+                return std::nullopt;
+            }
+        }
     }
     return real.string();
 }

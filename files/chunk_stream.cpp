@@ -441,6 +441,21 @@ uint32_t PeekChunkTag() {
     return tag;
 }
 
+std::optional<uint32_t> PeekChunkWord(uint32_t offset) {
+    if (!Live() || !Loading() || offset > UINT32_MAX - 4 || Left() < offset + 4)
+        return std::nullopt;
+    SaveStream& stream = *Current().stream;
+    if (const uint8_t* bytes = stream.WindowBytes(offset + 4))
+        return plat::LoadLE32(bytes + offset);
+    const uint32_t position = stream.Position();
+    uint32_t word = 0;
+    const bool read = stream.Seek(position + offset, SeekOrigin::Start) == position + offset &&
+                      stream.TransferU32(word) == 4;
+    if (stream.Seek(position, SeekOrigin::Start) != position)
+        Fail("the data cannot be read again at byte %u", position);
+    return read ? std::optional<uint32_t>(word) : std::nullopt;
+}
+
 const uint8_t* TakeStoredField(uint32_t tag, uint32_t size) {
     if (!Live() || !Loading() || Current().chunks.Empty() || size > UINT32_MAX - 28)
         return nullptr;

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,9 @@ uint32_t ChunkBytesLeft();
 // Loading: the tag of the next chunk in the innermost chunk, without moving;
 // 0 when there is none (or while storing).
 uint32_t PeekChunkTag();
+// Loading: the u32 `offset` bytes ahead in the innermost chunk, without
+// moving; none when the chunk ends before it (or while storing).
+std::optional<uint32_t> PeekChunkWord(uint32_t offset);
 
 // Raw bytes, without a length, clamped to the chunk. Returns the bytes moved.
 uint32_t TransferInChunk(void* buffer, uint32_t count);

@@ -66,9 +66,11 @@ Edit* NameField() {
     return dialog ? dialog->GetControlAs<Edit>(kLoadSaveName) : nullptr;
 }
 
+// The name in the field without the blanks around it: empty (nothing is
+// saved) for a name of blanks alone.
 std::string TypedSaveName() {
     Edit* field = NameField();
-    return field ? field->GetText() : std::string();
+    return field ? TrimSaveName(field->GetText()) : std::string();
 }
 
 void ClearSelectionAndName() {

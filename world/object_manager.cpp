@@ -419,6 +419,10 @@ void LoadRecordList(std::vector<ObjectRecord>& records) {
     }
 }
 
+// Where a saved object's base chunk ("gob1": header, the field's size,
+// then id, category, subtype, ...) holds the object's id.
+constexpr uint32_t kBaseChunkIdAt = 12;
+
 bool RefuseObjects(std::string reason) {
     ReportWorldError("object section refused: " + reason);
     DeleteAllMapObjects();
@@ -556,12 +560,21 @@ bool LoadMapObjects(bool checkRecords) {
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get()) {
-                if (checkRecords && !StreamFailed() && PeekChunkTag() == 0 &&
+                if (checkRecords && !StreamFailed() &&
                     std::binary_search(listed.begin(), listed.end(), object->GetId())) {
-                    char text[96];
-                    std::snprintf(text, sizeof text, "the records of object 0x%X are missing",
-                                  object->GetId());
-                    return RefuseObjects(text);
+                    // A listed object's records begin with its own base
+                    // chunk, which names it: records of another object in
+                    // their place would load it blank (a vehicle standing
+                    // dead at 0, 0) and the next save would keep it so.
+                    const uint32_t tag = PeekChunkTag();
+                    const std::optional<uint32_t> named = PeekChunkWord(kBaseChunkIdAt);
+                    if (tag == 0 || (tag == ChunkTag("gob1") && named && *named != object->GetId())) {
+                        char text[128];
+                        std::snprintf(text, sizeof text, "the records of object 0x%X are missing%s",
+                                      object->GetId(),
+                                      tag == 0 ? "" : " (another object's stand in their place)");
+                        return RefuseObjects(text);
+                    }
                 }
                 object->Load();
             }

@@ -182,6 +182,31 @@ TEST_F(SaveFilesTest, TypedNamesResolveToListedEntries) {
     EXPECT_EQ(ResolveSaveName("x.mds", entries), "x.mds");
 }
 
+// The blanks around a typed name are not part of it; a name of blanks alone
+// is no name, and nothing is written for it.
+TEST_F(SaveFilesTest, TypedNamesAreTrimmedAndABlankNameIsRefused) {
+    const struct {
+        std::string typed, file; // file empty: refused
+    } cases[] = {{" ", ""},
+                 {"\t  \t", ""},
+                 {"", ""},
+                 {"  Harbour ", "Harbour_1850.mds"},
+                 {"Old  Harbour\t", "Old  Harbour_1850.mds"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TrimSaveName(c.typed) + (c.file.empty() ? "" : "_1850.mds"), c.file)
+            << "[" << c.typed << "]";
+        std::string file;
+        EXPECT_EQ(WriteSaveFile(folder, c.typed, 1850, ListSaveEntries(folder), Writer(true), file),
+                  !c.file.empty())
+            << "[" << c.typed << "]";
+        EXPECT_EQ(Files(), c.file.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.file})
+            << "[" << c.typed << "]";
+        for (const std::string& entry : ListSaveEntries(folder))
+            EXPECT_EQ(DeleteSaveFile(folder, DropLastFiveChars(entry), ListSaveEntries(folder)),
+                      DeleteResult::Deleted);
+    }
+}
+
 // A typed name may hold ".mds": its save still ends in the extension after
 // the year, so that it lists under its name, is found by it, loads by its
 // entry, and is replaced and deleted as any other.

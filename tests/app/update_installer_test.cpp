@@ -285,6 +285,9 @@ TEST_F(UpdateInstallerTest, AStepFileOutsideTheInstallationIsRefused) {
     const std::string archiveBefore = ReadText(install_ + "/uif/uif.ind");
     fs::create_symlink(outside, install_ + "/linked");
     fs::create_symlink(outside + "/music.gen", install_ + "/music.gen");
+    // A folder inside whose file links lead out.
+    WriteText(install_ + "/leaky/a.uif", "layout");
+    fs::create_symlink(outside + "/secret.tga", install_ + "/leaky/secret.tga");
     const std::vector<std::string> filesBefore = FilesBelow(install_);
     const char* files[] = {"../install2/music.gen",
                            "..\\install2\\music.gen",
@@ -303,11 +306,10 @@ TEST_F(UpdateInstallerTest, AStepFileOutsideTheInstallationIsRefused) {
         EXPECT_EQ(ReadText(database), before) << file;
         EXPECT_EQ(ReadText(install_ + "/uif/uif.ind"), archiveBefore) << file;
     }
-    const char* folders[] = {"..", "../install2", "..\\install2", "linked", ".", "layouts/.."};
+    const char* folders[] = {"..", "../install2", "..\\install2", "linked", ".", "layouts/..", "leaky"};
     for (const char* folder : folders) {
         EXPECT_EQ(Run(std::string("[Step1]\nDesc=x\nType=uif\nFile=") + folder + "\n"), 2) << folder;
-        EXPECT_NE(shown_.find("lies outside the installation"), std::string::npos)
-            << folder << ": " << shown_;
+        EXPECT_NE(shown_.find("outside the installation"), std::string::npos) << folder << ": " << shown_;
         EXPECT_EQ(ReadText(install_ + "/uif/uif.ind"), archiveBefore) << folder;
     }
     EXPECT_EQ(FilesBelow(install_), filesBefore);

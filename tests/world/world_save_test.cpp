@@ -500,7 +500,8 @@ TEST_F(WorldSaveTest, ObjectsOffTheMapAreRefused) {
 
 // An object section whose directory and record sets disagree, made from
 // real saves with every size consistent: one listing two objects with the
-// records of one, and one listing one with the records of two.
+// records of one, one listing one with the records of two, and one whose
+// first object's records are the second's.
 TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
     const uint32_t first = (1u << 19) | 1, second = (1u << 19) | 2;
     auto save = [] {
@@ -564,12 +565,34 @@ TEST_F(WorldSaveTest, ObjectSectionWithRecordsMissingOrToSpareIsRefused) {
     DeleteAllMapObjects();
 
     EXPECT_FALSE(load(craft(both, bothSection, bothSection.directory, oneSection.records)));
-    EXPECT_NE(LastWorldError().find("the records of object 0x80002 are missing"), std::string::npos)
+    // The first object finds the second's records where its own should be.
+    EXPECT_NE(LastWorldError().find("the records of object 0x80001 are missing"), std::string::npos)
         << LastWorldError();
     EXPECT_EQ(MapObjectFromId(first), nullptr);
     DeleteAllMapObjects();
     EXPECT_FALSE(load(craft(both, bothSection, oneSection.directory, bothSection.records)));
-    EXPECT_NE(LastWorldError().find("beyond those of the 1 listed"), std::string::npos) << LastWorldError();
+    EXPECT_NE(LastWorldError().find("the records of object 0x80002 are missing (another object's"),
+              std::string::npos)
+        << LastWorldError();
+    DeleteAllMapObjects();
+
+    // As many record sets as listed objects, but the first object's are a
+    // copy of the second's: it would load blank (a vehicle dead at 0, 0).
+    // Each set begins with its base chunk, which names its object.
+    const Bytes& records = bothSection.records;
+    ASSERT_EQ(plat::LoadLE32(records.data()), ChunkTag("gob1"));
+    size_t secondAt = 0;
+    for (size_t at = 0; at + 8 <= records.size(); at += plat::LoadLE32(records.data() + at + 4))
+        if (at > 0 && plat::LoadLE32(records.data() + at) == ChunkTag("gob1"))
+            secondAt = at;
+    ASSERT_GT(secondAt, 0u);
+    Bytes twice(records.begin() + std::ptrdiff_t(secondAt), records.end());
+    twice.insert(twice.end(), records.begin() + std::ptrdiff_t(secondAt), records.end());
+    EXPECT_FALSE(load(craft(both, bothSection, bothSection.directory, twice)));
+    EXPECT_NE(LastWorldError().find("the records of object 0x80001 are missing (another object's"),
+              std::string::npos)
+        << LastWorldError();
+    EXPECT_EQ(MapObjectFromId(first), nullptr);
     DeleteAllMapObjects();
 }
 
