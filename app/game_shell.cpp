@@ -414,6 +414,8 @@ bool GameShell::StartUp() {
     }
     // The crash report names the version MD.ini gave.
     InstallGameCrashReport(folders_.StateFolder(), settings_.version);
+    // So do the saves the game writes.
+    SetSaveHeaderText(settings_.saveHeader);
     // The developer log with the command line's categories, in the state
     // folder; the game's log lines go to the terminal.
     DebugLog& log = GetDebugLog();
