@@ -220,9 +220,8 @@ void GameShell::ProgressFrame(bool firstFrame) {
     Engine::BeginFrame();
     if (firstFrame)
         RequestFullRedraw();
-    // Drawn only: the handler that started the operation is still running,
-    // so the dialogs it closed are destroyed by the loop's next frame, and no
-    // input reaches a dialog meanwhile.
+    // The dialogs are drawn as they stand, not updated: the operation may
+    // have the world half replaced, which their updates would read.
     manager.DrawDialogs();
     // A lost display is left to the loop's next frame.
     if (Engine::CheckModeChange() != 0)
@@ -247,6 +246,9 @@ bool GameShell::SwitchDisplayMode(int32_t width, int32_t height, int32_t depth) 
     if (!options_.headless)
         window_->SetMode(width, height, options_.words.fullScreen && !options_.windowed);
     window_->SetLogicalSize(width, height);
+    // The sprites were made for the old depth.
+    if (depth != mode_.depth)
+        GraphicSets::FlushSpriteCache();
     mode_.width = width;
     mode_.height = height;
     mode_.depth = depth;
@@ -416,6 +418,8 @@ bool GameShell::StartUp() {
     }
     // The crash report names the version MD.ini gave.
     InstallGameCrashReport(folders_.StateFolder(), settings_.version);
+    // So do the saves the game writes.
+    SetSaveHeaderText(settings_.saveHeader);
     // The developer log with the command line's categories, in the state
     // folder; the game's log lines go to the terminal.
     DebugLog& log = GetDebugLog();
@@ -667,9 +671,14 @@ void GameShell::RunFrame() {
     MusicPlayer();
     UpdateSoundView();
     RefreshSoundPositions();
-    // The map frame.
+    // The map frame, unless the display was lost: then the world goes on
+    // and the next frame draws the whole map.
     ScrollViewByMouse();
-    RenderMapFrame();
+    const bool displayLost = Engine::CheckModeChange() != 0;
+    if (displayLost)
+        RequestFullRedraw();
+    else
+        RenderMapFrame();
     // The world update.
     if (!realClock_)
         game->AdvanceFrame(kHeadlessFrameMs);
@@ -677,9 +686,12 @@ void GameShell::RunFrame() {
     // The in-game screens: their stack, the minimap and the control bar.
     if (ProgramInGameHooks().step)
         ProgramInGameHooks().step(*game);
-    // The frame is shown.
+    // The frame is shown, on a display that is still there.
+    if (displayLost || Engine::CheckModeChange() != 0)
+        return;
     manager.DrawDialogs();
-    Engine::PresentFrame();
+    if (!Engine::PresentFrame())
+        RequestFullRedraw();
 }
 
 void GameShell::ShutDown() {

@@ -72,6 +72,9 @@ constexpr KeyBinding kKeyTable[] = {
     {'G', kCtrl | kAlt | kShift, KeyCommand::MoneyDown, true},
     {'Y', kCtrl | kShift, KeyCommand::NextYear, true},
     {F(9), kCtrl, KeyCommand::BlockOverlay},
+    // F9 alone as well: the key that scripts and players without the
+    // modifiers reach (it was F11's before the company colours took it).
+    {F(9), 0, KeyCommand::BlockOverlay},
     {'V', 0, KeyCommand::VehicleSmoke},
     {'W', kCtrl | kAlt, KeyCommand::MissionWon, true},
     {'L', kCtrl | kAlt, KeyCommand::MissionLost, true},

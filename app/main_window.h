@@ -35,7 +35,7 @@ enum class KeyCommand : uint8_t {
     MoneyUp,        // Ctrl+Shift+G, developer
     MoneyDown,      // Ctrl+Alt+Shift+G, developer
     NextYear,       // Ctrl+Shift+Y, developer
-    BlockOverlay,   // Ctrl+F9, developer
+    BlockOverlay,   // Ctrl+F9 (and F9), developer
     VehicleSmoke,   // V: engines' smoke and ships' spray
     MissionWon,     // Ctrl+Alt+W, developer
     MissionLost,    // Ctrl+Alt+L, developer

@@ -532,6 +532,10 @@ void Init() {
     ResetRequest();
 }
 
+void FlushSpriteCache() {
+    ReleaseAll();
+}
+
 void ReleaseAll() {
     SpriteCaches& caches = Caches();
     for (auto& [key, entry] : caches.sprites) {

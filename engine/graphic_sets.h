@@ -101,6 +101,8 @@ void SetStamp(uint32_t interval);
 void Init();
 // Releases every cached sprite and empties the sprite cache.
 void ReleaseAll();
+// The same when the colour depth changes: the pictures are made anew for it.
+void FlushSpriteCache();
 void ClearNamesAndCursors();
 
 // Cache sizes, for statistics and tests.

@@ -9,6 +9,7 @@
 #include "frontend/front_end.h"
 #include "gameloop/game.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/load_save_window.h"
@@ -61,10 +62,21 @@ std::string WithExtension(const std::string& title) {
 
 } // namespace
 
-std::string LoadRowText(const std::string& entry) {
+std::string LoadRowText(const std::string& entry, SaveKind kind) {
     // The rows read as those of the in-game load and save window.
-    return FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry), GetSaveFileDate(entry),
-                             GetSaveFileTime(entry));
+    return FormatSaveRowText(DropLastFiveChars(entry), LastFourChars(entry), GetSaveFileDate(entry, kind),
+                             GetSaveFileTime(entry, kind));
+}
+
+SaveKind LoadScreenSaveKind() {
+    // A network session lists and loads the network games' folder.
+    Game* game = InGameGame();
+    return game != nullptr && game->Session().IsNetworkGame() ? SaveKind::Network : SaveKind::Local;
+}
+
+std::string& CurrentGamePath() {
+    static std::string path;
+    return path;
 }
 
 bool FE_Load::Enter() {
@@ -85,9 +97,10 @@ void FE_Load::Init(UifControl*) {
         // A long name is cut at the row's end, the date and year before it shown.
         list->SetCutToWidth(true);
         list->Clear();
-        for (const std::string& entry : ListSaveEntries(SaveFolder())) {
+        const SaveKind kind = LoadScreenSaveKind();
+        for (const std::string& entry : ListSaveEntries(SaveFolder(kind))) {
             ListRowTexts row;
-            row.text = LoadRowText(entry);
+            row.text = LoadRowText(entry, kind);
             row.text2 = entry;
             list->AddRow(row);
         }
@@ -102,16 +115,19 @@ void FE_Load::Load(UifControl*) {
     if (!game || entry.empty())
         return;
     std::string file = WithExtension(entry);
+    const SaveKind kind = LoadScreenSaveKind();
     // An autosave row whose file has gone (the autosave moved on a year)
     // loads the autosave there is; a row whose file is there loads that one.
     const std::string& autosave = GetCachedAutosaveName();
     if (!autosave.empty() && file.find(autosave) != std::string::npos &&
-        !plat::PathExists(SaveFilePath(SaveFolder(), file))) {
-        const std::string found = FindFirstSaveFile();
+        !plat::PathExists(SaveFilePath(SaveFolder(kind), file))) {
+        const std::string found = FindFirstSaveFile(kind);
         if (!found.empty())
             file = found;
     }
-    const std::string path = SaveFilePath(SaveFolder(), file);
+    const std::string path = SaveFilePath(SaveFolder(kind), file);
+    // The game last loaded, whether or not this load succeeds.
+    CurrentGamePath() = path;
     OpenProgressScreen(GetLoadSaveDlgText(1) + " " + DropLastFiveChars(entry) + "...");
     HideFrontEndDialog();
     HideControlBarAndPanel();
@@ -137,7 +153,7 @@ void FE_Load::Delete(UifControl*) {
     if (entry.empty() || DropLastFiveChars(entry).empty())
         return;
     const std::string shown = DropLastFiveChars(entry);
-    const std::string path = SaveFilePath(SaveFolder(), WithExtension(entry));
+    const std::string path = SaveFilePath(SaveFolder(LoadScreenSaveKind()), WithExtension(entry));
     if (!IsSafeSaveName(WithExtension(entry)) || !plat::PathExists(path))
         return;
     if (IsWriteProtected(path)) {

@@ -2,6 +2,7 @@
 // after the reserved ones; loading one starts it, deleting one asks first.
 #pragma once
 
+#include "app/save_files.h"
 #include "ui/screen_stack.h"
 
 #include <string>
@@ -31,6 +32,11 @@ public:
 
 // The row text of a list entry (its file title): the shown name, the year
 // and the file's date and time through the load and save window's text 0.
-std::string LoadRowText(const std::string& entry);
+std::string LoadRowText(const std::string& entry, SaveKind kind = SaveKind::Local);
+// The folder the screen shows: the network games' ("mpsave") while a
+// network session runs, else the player's own ("save").
+SaveKind LoadScreenSaveKind();
+// The path of the game the screen loaded last.
+std::string& CurrentGamePath();
 
 void RegisterLoadScreenHandlers(HandlerRegistry& registry);

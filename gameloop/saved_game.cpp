@@ -251,6 +251,12 @@ std::string LoadedTimesProblem(Game& game) {
     return {};
 }
 
+// The header text of the saves written (see SetSaveHeaderText).
+std::string& HeaderText() {
+    static std::string text(kSaveHeaderText);
+    return text;
+}
+
 // Why the last load of sections failed, for the one line that reports it.
 std::string loadProblem;
 
@@ -329,9 +335,9 @@ bool ReadHead(std::span<const uint8_t> bytes, HeadOutline& head, std::string& re
         return false;
     }
     uint32_t textSize = plat::LoadLE32(fields.data() + 8);
-    if (textSize != kSaveHeaderText.size() + 1 || fields.size() - 12 < textSize ||
-        std::string_view(reinterpret_cast<const char*>(fields.data() + 12), textSize - 1) !=
-            kSaveHeaderText ||
+    if (textSize == 0 || fields.size() - 12 < textSize ||
+        !IsSaveHeaderText(
+            std::string_view(reinterpret_cast<const char*>(fields.data() + 12), textSize - 1)) ||
         fields[12 + textSize - 1] != 0) {
         reason = "the header's text is not that of a saved game";
         return false;
@@ -483,7 +489,7 @@ private:
 
 bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
     WorldScope world(game.GetWorld());
-    std::string header(kSaveHeaderText);
+    std::string header(SaveHeaderText());
     uint32_t version = kSaveStreamVersion;
     bytes.clear();
     bytes.reserve(ExpectedSaveBytes(game));
@@ -505,6 +511,25 @@ bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
 }
 
 } // namespace
+
+void SetSaveHeaderText(std::string text) {
+    HeaderText() = std::move(text);
+}
+
+const std::string& SaveHeaderText() {
+    return HeaderText();
+}
+
+bool IsSaveHeaderText(std::string_view text) {
+    // "MRD - Version", one or two blanks and a version of digits and dots.
+    constexpr std::string_view kStart = "MRD - Version ";
+    if (text.size() > 64 || !text.starts_with(kStart))
+        return false;
+    text.remove_prefix(kStart.size());
+    if (text.starts_with(' '))
+        text.remove_prefix(1);
+    return !text.empty() && text.find_first_not_of("0123456789.") == std::string_view::npos;
+}
 
 bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
     if (!WriteSaveImage(game, bytes))
@@ -551,7 +576,7 @@ bool KeepGameParts(Game& game, bool withClock, KeptGameParts& kept) {
     kept.mapWidth = game.MapWidth();
     kept.mapHeight = game.MapHeight();
     SaveStreamScope scope;
-    std::string header(kSaveHeaderText);
+    std::string header(SaveHeaderText());
     uint32_t version = kSaveStreamVersion;
     if (!BeginSaveStream(OpenMemoryWriteStream(kept.bytes), header, version))
         return false;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Game;
@@ -28,6 +29,14 @@ bool LoadGame(Game& game, const std::string& path, bool packed = false);
 using SaveProgress = std::function<void(int32_t percent)>;
 bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
 bool LoadGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed = false);
+
+// The text the header of every save written from now on carries: the
+// start configuration's version ("MRD - Version  0.04" and so on); the
+// default until one is set. A load takes any text of the same beginning,
+// so that the saves of every version stay readable.
+void SetSaveHeaderText(std::string text);
+const std::string& SaveHeaderText();
+bool IsSaveHeaderText(std::string_view text);
 
 // Runs after every load that put a game in place (the front end brings a
 // campaign mission's own rules back with it); none by default.

@@ -188,6 +188,7 @@ TEST(KeyTable, KeysFindTheirCommands) {
         {'G', kCtrl | kAlt | kShift, KeyCommand::MoneyDown},
         {'Y', kCtrl | kShift, KeyCommand::NextYear},
         {f1 + 8, kCtrl, KeyCommand::BlockOverlay},
+        {f1 + 8, 0, KeyCommand::BlockOverlay},
         {'V', 0, KeyCommand::VehicleSmoke},
         {'W', kCtrl | kAlt, KeyCommand::MissionWon},
         {'L', kCtrl | kAlt, KeyCommand::MissionLost},
@@ -203,7 +204,7 @@ TEST(KeyTable, KeysFindTheirCommands) {
     // Other modifiers, or none, are another key.
     EXPECT_EQ(FindKeyBinding('G', kCtrl), nullptr);
     EXPECT_EQ(FindKeyBinding('G', 0), nullptr);
-    EXPECT_EQ(FindKeyBinding(f1 + 8, 0), nullptr);
+    EXPECT_EQ(FindKeyBinding(f1 + 8, kShift), nullptr);
     EXPECT_EQ(FindKeyBinding('A', kCtrl), nullptr);
 }
 

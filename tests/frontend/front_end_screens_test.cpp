@@ -275,6 +275,25 @@ TEST_F(FrontEndScreens, LoadingASaveStartsItWithNoFrontEndLeft) {
     Frame();
     EXPECT_EQ(StackNames(), Stack({"Idle"}));
     EXPECT_EQ(game_.Random().State(), saved);
+    // The path of the game last loaded is kept.
+    EXPECT_EQ(CurrentGamePath(), SaveFolder() + "/mine_1850.mds");
+    EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Local);
+}
+
+// While a network session runs the load screen lists the network games'
+// folder, not the player's own.
+TEST_F(FrontEndScreens, ANetworkSessionListsTheNetworkGamesFolder) {
+    Save("mine_1850.mds");
+    fs::create_directories(SaveFolder(SaveKind::Network));
+    std::ofstream(SaveFolder(SaveKind::Network) + "/shared_1851.mds", std::ios::binary) << "a network game";
+    game_.CreateNetworkSession(LoopbackCarrier::HostSession(1, [] { return 0u; }));
+    EXPECT_EQ(LoadScreenSaveKind(), SaveKind::Network);
+    Open(&FE_Main::Load);
+    ListBox* list = Find("FE_Load")->GetControlAs<ListBox>(1);
+    ASSERT_EQ(list->GetRowCount(), 1);
+    ListRowTexts row;
+    ASSERT_TRUE(list->GetRow(0, row));
+    EXPECT_EQ(row.text2, "shared_1851");
 }
 
 // The load screen's rows read as the in-game window's: the file's date and

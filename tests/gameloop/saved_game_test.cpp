@@ -82,6 +82,30 @@ TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
 
 // A load takes over the grid storage of the world it replaced before:
 // nothing of the cells that storage held shows in the game loaded next.
+// The header carries the version the start configuration names; the saves
+// of another version, and the default one, load all the same.
+TEST_F(SavedGame, TheHeaderCarriesTheConfiguredVersion) {
+    const std::vector<uint8_t> plain = Bytes(game);
+    SetSaveHeaderText("MRD - Version  0.05");
+    const std::vector<uint8_t> configured = Bytes(game);
+    SetSaveHeaderText(std::string(kSaveHeaderText));
+    const std::string text(configured.begin() + 20, configured.begin() + 39);
+    EXPECT_EQ(text, "MRD - Version  0.05");
+    for (const std::vector<uint8_t>* bytes : {&plain, &configured}) {
+        std::string reason;
+        EXPECT_TRUE(CheckSavedGame(*bytes, reason)) << reason;
+        Game other;
+        EXPECT_TRUE(LoadGameFromMemory(other, *bytes));
+    }
+    // A text of another kind is no saved game.
+    std::vector<uint8_t> foreign = plain;
+    foreign[20] = 'X';
+    std::string reason;
+    EXPECT_FALSE(CheckSavedGame(foreign, reason));
+    EXPECT_FALSE(IsSaveHeaderText("MRD - Version  0.04 and more"));
+    EXPECT_FALSE(IsSaveHeaderText("MRD - Version " + std::string(60, '1')));
+}
+
 TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
     const std::vector<uint8_t> saved = Bytes(game);
     Game running;

@@ -158,6 +158,8 @@ timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
 # menu's captions show all the same.
 mkdir -p "$work/cpdata"
 for f in gamedata/*; do ln -s "$(pwd)/$f" "$work/cpdata/"; done
+# (the link to the shipped MD.ini goes first: the file is written in its place)
+rm -f "$work/cpdata/MD.ini"
 printf '[LANGUAGE]\nCodePage=1252\n' > "$work/cpdata/MD.ini"
 printf '%s\n' 'wait 3' "screenshot $work/menu_cp.png" 'quit' > "$work/shot_cp.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --data "$work/cpdata" \

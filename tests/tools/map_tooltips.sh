@@ -35,15 +35,15 @@ dump $work/house.json
 tile 1 1
 wait 25
 dump $work/bare.json
-key f11
+key f9
 tile 33 58
 wait 25
 dump $work/farm_debug.json
 tile 44 110
 wait 25
 dump $work/house_debug.json
-key f11
-key f11
+key f9
+key f9
 tile 1 1
 wait 2
 press UIF_Panel 8
@@ -161,6 +161,8 @@ mkdir -p "$data"
 for entry in gamedata/*; do
     ln -s "$PWD/$entry" "$data/$(basename "$entry")"
 done
+# (the link to the shipped MD.ini goes first: the file is written in its place)
+rm -f "$data/MD.ini"
 printf '[LANGUAGE]\nCountry=f\n' > "$data/MD.ini"
 for language in default f; do
     folder=gamedata
