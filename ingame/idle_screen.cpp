@@ -57,14 +57,6 @@ IdleScreenHooks& GetIdleScreenHooks() {
     return hooks;
 }
 
-bool IsFrontEndScreenOnTop() {
-    const Screen* top = Top();
-    if (!top)
-        return false;
-    return top->name.find("FE_") != std::string::npos || top->name == "UIF_MissionBriefing" ||
-           top->name == "UIF_mission_difficulty";
-}
-
 bool IdleScreen::Step() {
     ControlBar::ClearStatusText();
     UpdateWorldToolTip();

@@ -63,8 +63,6 @@ IdleScreenHooks& GetIdleScreenHooks();
 
 // Once per frame after the world update.
 void UpdateInGameScreens();
-// Whether a front-end screen (or the mission start's briefing) is on top.
-bool IsFrontEndScreenOnTop();
 // Opens the window of a news item's kind (when that window exists).
 void ShowEventPopup(const NewsItem& item);
 // The ticker's step: one pop-up at most while "Idle" is on top.
