@@ -624,10 +624,9 @@ bool GameShell::StartBackgroundGame() {
     hooks.isRightButtonReleased = [this] { return mainWindow_.RightReleased(); };
     hooks.isMouseOverDialog = [] { return DialogManager::Program().IsMouseOverDialog(); };
     hooks.hasTopScreen = [] { return ScreenStack::InGame().Top() != nullptr; };
-    hooks.isFrontEndScreenOnTop = [] {
-        const Screen* top = ScreenStack::InGame().Top();
-        return top != nullptr && top->name.rfind("FE_", 0) == 0;
-    };
+    hooks.isFrontEndScreenOnTop = [] { return IsFrontEndScreenOnTop(); };
+    // The border scroll shows its direction in the pointer.
+    hooks.setMouseCursorShape = [](int32_t shape) { MouseInput::Program().SetCursorShape(shape); };
     SetViewHooks(hooks);
     const EngineRect rect{0, 0, mode_.width, mode_.height};
     Viewport::SetActive(0, true, &rect);
@@ -798,6 +797,7 @@ bool GameShell::RunScriptLine(const InputLine& line) {
         made.y = y;
         made.button = button;
         made.clicks = 1;
+        made.modifiers = line.held;
         return made;
     };
     const auto click = [&](int32_t x, int32_t y, int32_t button) {
@@ -824,12 +824,14 @@ bool GameShell::RunScriptLine(const InputLine& line) {
     case InputLine::Kind::Wheel:
         e.type = Type::Wheel;
         e.wheel = line.a;
+        e.modifiers = line.held;
         e.x = mouse.x;
         e.y = mouse.y;
         Push(e);
         break;
     case InputLine::Kind::Key:
         e.type = Type::KeyDown;
+        e.modifiers = line.held;
         e.key = line.a;
         Push(e);
         e.type = Type::KeyUp;

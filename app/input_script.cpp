@@ -54,6 +54,24 @@ int32_t ButtonCode(const std::string& s) {
 
 constexpr int32_t kLargestCoordinate = 65535;
 
+// The words after a line's fixed ones: a button (when `button` is given)
+// and the keys held, "shift" and "ctrl", each at most once, in any order.
+bool Trailing(const std::vector<std::string>& w, size_t from, int32_t* button, uint16_t& held) {
+    for (size_t i = from; i < w.size(); ++i) {
+        const uint16_t key = w[i] == "shift" ? plat::kShift : w[i] == "ctrl" ? plat::kCtrl : 0;
+        if (key != 0) {
+            if (held & key)
+                return false;
+            held = uint16_t(held | key);
+        } else if (button && *button == 0 && ButtonCode(w[i]) != 0) {
+            *button = ButtonCode(w[i]);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t ScriptKeyCode(std::string_view name) {
@@ -121,26 +139,27 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
                 return bad("wait takes a number of frames");
         } else if (verb == "mouse") {
             l.kind = InputLine::Kind::Mouse;
-            if (n != 3 || !point(1))
-                return bad("mouse takes X Y");
+            if (n < 3 || !point(1) || !Trailing(w, 3, nullptr, l.held))
+                return bad("mouse takes X Y [shift] [ctrl]");
         } else if (verb == "down" || verb == "up") {
             l.kind = verb == "down" ? InputLine::Kind::Down : InputLine::Kind::Up;
-            if (n != 2 || (l.a = ButtonCode(w[1])) == 0)
-                return bad(verb + " takes left or right");
+            if (n < 2 || (l.a = ButtonCode(w[1])) == 0 || !Trailing(w, 2, nullptr, l.held))
+                return bad(verb + " takes left or right [shift] [ctrl]");
         } else if (verb == "click") {
             l.kind = InputLine::Kind::Click;
-            l.c = 1;
-            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = ButtonCode(w[3])) == 0))
-                return bad("click takes X Y [left|right]");
+            if (n < 3 || !point(1) || !Trailing(w, 3, &l.c, l.held))
+                return bad("click takes X Y [left|right] [shift] [ctrl]");
+            if (l.c == 0)
+                l.c = 1;
         } else if (verb == "wheel") {
             l.kind = InputLine::Kind::Wheel;
             if (n != 2 || !Int(w[1], l.a, -100, 100) || l.a == 0)
                 return bad("wheel takes a number of steps from -100 to 100, not 0");
         } else if (verb == "key") {
             l.kind = InputLine::Kind::Key;
-            if (n != 2 || (l.a = ScriptKeyCode(w[1])) == 0)
+            if (n < 2 || (l.a = ScriptKeyCode(w[1])) == 0 || !Trailing(w, 2, nullptr, l.held))
                 return bad("key takes a key name (escape, enter, space, tab, shift, ctrl, up, down, left, "
-                           "right, delete, backspace, f1..f12, a..z, 0..9)");
+                           "right, delete, backspace, f1..f12, a..z, 0..9) and [shift] [ctrl]");
         } else if (verb == "text") {
             l.kind = InputLine::Kind::Text;
             if (n != 2)
@@ -159,8 +178,8 @@ bool ParseInputScript(std::string_view text, std::vector<InputLine>& lines, std:
             }
         } else if (verb == "tile") {
             l.kind = InputLine::Kind::Tile;
-            if ((n != 3 && n != 4) || !point(1) || (n == 4 && (l.c = ButtonCode(w[3])) == 0))
-                return bad("tile takes X Y [left|right]");
+            if (n < 3 || !point(1) || !Trailing(w, 3, &l.c, l.held))
+                return bad("tile takes X Y [left|right] [shift] [ctrl]");
         } else if (verb == "news") {
             // The game hears of an event as the simulation tells it.
             l.kind = InputLine::Kind::News;

@@ -1,5 +1,6 @@
 // Input scripts: a test's or a demonstration's input to the running game,
-// one line a step ("wait 10", "click 512 384", "key escape", "press
+// one line a step ("wait 10", "click 512 384", "click 512 384 shift",
+// "key escape", "press
 // FE_Main::EndlessGame", "dump out.json", "news 1 40 52 3", ...). The player of a script puts
 // its events into the platform's event queue, so that the game takes them
 // as a player's own.
@@ -30,6 +31,9 @@ struct InputLine {
     };
     Kind kind = Kind::Wait;
     int32_t a = 0, b = 0, c = 0, d = 0;
+    // The keys held through the line's events (plat::kShift, plat::kCtrl):
+    // "click X Y shift", "tile X Y left shift", "key a ctrl".
+    uint16_t held = 0;
     std::string text;
     // press LAYOUT N: set when the widget is named by its number.
     bool byNumber = false;

@@ -22,11 +22,6 @@
 
 namespace {
 
-bool IsFrontEndOnTop() {
-    const Screen* top = ScreenStack::InGame().Top();
-    return top != nullptr && top->name.rfind("FE_", 0) == 0;
-}
-
 // The key table is off while a dialog's text field takes typed text, so that
 // typing a name neither pauses the game nor moves the view.
 bool IsTextBeingTyped() {
@@ -126,7 +121,7 @@ void MainWindow::Handle(const plat::InputEvent& e) {
     case Type::Wheel:
         RecordUiInput(e, manager, mouse, ScreenRect());
         // The wheel zooms the map, not over a dialog or a front-end screen.
-        if (game_ != nullptr && !IsFrontEndOnTop() && !manager.IsMouseOverDialog())
+        if (game_ != nullptr && !IsFrontEndScreenOnTop() && !manager.IsMouseOverDialog())
             Viewport::Zoom(e.wheel > 0 ? 0 : 1);
         break;
     case Type::KeyDown:
@@ -299,7 +294,7 @@ void MainWindow::KeyDown(const plat::InputEvent& e) {
         keys_.push_back(e);
     else if (!e.repeat)
         escapeDown_ = MapScreenOnTop() ? EscapeDown::OverMap : EscapeDown::OverWindow;
-    if (game_ == nullptr || IsFrontEndOnTop() || IsTextBeingTyped())
+    if (game_ == nullptr || IsFrontEndScreenOnTop() || IsTextBeingTyped())
         return;
     const int32_t key = e.key;
     const bool shift = (e.modifiers & plat::kShift) != 0;

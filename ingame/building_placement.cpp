@@ -61,11 +61,7 @@ bool Affordable(int32_t player, int64_t price) {
 // line.
 int32_t Preview(int32_t x, int32_t y, bool fits, SpriteRef look, int64_t price) {
     const bool placeable = fits && Affordable(LocalPlayer(), price);
-    if (x >= 0 && y >= 0)
-        SetToolPreviewDrawing([x, y, placeable, look] {
-            QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(placeable ? 0 : 1), kBlendPlain,
-                    ObjectDepthKey(0, 1));
-        });
+    ShowBuildingPreview(look, x, y, placeable);
     SetConstructionCostPreview(fits ? float(price) : 0.0f);
     if (fits)
         ControlBar::SetStatusText(FillFormat(TextTables::GetIT1(kBuildingPriceText), FormatAmount(price)));
@@ -82,6 +78,14 @@ SpriteRef HeadquarterLook() {
 }
 
 } // namespace
+
+void ShowBuildingPreview(const SpriteRef& look, int32_t x, int32_t y, bool placeable) {
+    if (x >= 0 && y >= 0)
+        SetToolPreviewDrawing([x, y, placeable, look] {
+            QueueAt(FetchSpriteRef(look), x, y, 0, GetCursorColor(placeable ? 0 : 1), kBlendPlain,
+                    ObjectDepthKey(0, 1));
+        });
+}
 
 bool CanPlaceStorageHall(int32_t x, int32_t y, int32_t player) {
     uint32_t width = 1, height = 1;

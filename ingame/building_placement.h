@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SpriteRef;
+
 // Whether the building fits with its corner at the cell for the company
 // slot: the slot has a company, the footprint lies on free buildable land,
 // and for the headquarters the company has none yet.
@@ -20,3 +22,6 @@ int32_t PlaceHeadquarterAt(int32_t x, int32_t y);
 // This frame's preview at the cell: 1 when the building fits.
 int32_t PreviewStorageHallAt(int32_t x, int32_t y);
 int32_t PreviewHeadquarterAt(int32_t x, int32_t y);
+// This frame's picture of a building at the cell, in the cursor colour of
+// a fit or a misfit (the other construction tools show theirs this way).
+void ShowBuildingPreview(const SpriteRef& look, int32_t x, int32_t y, bool placeable);

@@ -200,9 +200,8 @@ std::vector<uint32_t> CollectPool() {
         if (!row || vehicle->GetState() != kStateIdle || row->ConnectionType != buy.mode ||
             (buy.filter != -1 && row->VehicleType != buy.filter))
             continue;
-        keyed.push_back(
-            {{vehicle->GetTypeIndex(), int32_t(vehicle->GetBuyValue()), vehicle->GetPurchaseYear()},
-             vehicle->GetId()});
+        keyed.push_back({{vehicle->GetTypeIndex(), vehicle->GetLoadVariant(), vehicle->GetPurchaseYear()},
+                         vehicle->GetId()});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return ComparePoolVehicles(a.first, b.first); });
@@ -299,7 +298,7 @@ void UIF_BuyVehicle::ShowDetails(bool isGroup, int32_t poolVehicleId) {
         variant = buy.offered[size_t(buy.selectedOffered)].variant;
     } else if (vehicle) {
         type = vehicle->GetTypeIndex();
-        variant = int32_t(vehicle->GetBuyValue());
+        variant = vehicle->GetLoadVariant();
     }
     const VehicleRow* v = VehicleTable::Find(type);
     if (!v)
@@ -354,7 +353,7 @@ bool UIF_BuyVehicle::Step() {
         variant = buy.offered[size_t(buy.selectedOffered)].variant;
     } else if (const Vehicle* vehicle = PoolVehicle(buy.selectedPoolVehicle)) {
         type = vehicle->GetTypeIndex();
-        variant = int32_t(vehicle->GetBuyValue());
+        variant = vehicle->GetLoadVariant();
     }
     // With nothing shown the strip is emptied, not left as it was.
     for (int32_t r = 0; r < kStripRows; ++r) {

@@ -4,6 +4,7 @@
 #include "data/number_format.h"
 #include "engine/draw_layers.h"
 #include "ingame/event_popups.h"
+#include "ui/amounts.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
@@ -43,23 +44,6 @@ void SetChartText(Dialog* dialog, int32_t n, const std::string& text) {
 
 } // namespace
 
-int64_t RoundUpToPowerOfTen(int64_t v) {
-    if (v < 1000)
-        return v;
-    int64_t step = 1000;
-    while (step < 1000000000 && v >= step * 10)
-        step *= 10;
-    const int64_t steps = v / step + (v % step != 0 ? 1 : 0);
-    return steps > INT64_MAX / step ? INT64_MAX : steps * step;
-}
-
-int64_t RoundDownToPowerOfTen(int64_t v) {
-    if (v >= 0)
-        return v;
-    const int64_t magnitude = v == INT64_MIN ? INT64_MAX : -v;
-    return -RoundUpToPowerOfTen(magnitude);
-}
-
 ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_t top, int32_t right,
                           int32_t bottom, int64_t (*value)(uint32_t, uint32_t, const void*),
                           const void* context) {
@@ -79,8 +63,11 @@ ChartPicture ComputeChart(uint32_t start, uint32_t current, int32_t left, int32_
             least = std::min(least, series[i][k]);
         }
     }
-    picture.maximum = std::max<int64_t>(RoundUpToPowerOfTen(most), 100);
-    picture.minimum = RoundDownToPowerOfTen(least);
+    // The limits rounded away from zero to their leading digit.
+    RoundUpAmount(most);
+    RoundDownAmount(least);
+    picture.maximum = std::max<int64_t>(most, 100);
+    picture.minimum = least;
     // A small negative minimum is kept below zero, so that the line stays
     // inside the frame.
     if (least < 0 && picture.minimum > -100)

@@ -10,11 +10,6 @@
 
 class UifControl;
 
-// 12,345 becomes 20,000; values up to 999 stay.
-int64_t RoundUpToPowerOfTen(int64_t v);
-// The same on a negative value's magnitude: -12,345 becomes -20,000.
-int64_t RoundDownToPowerOfTen(int64_t v);
-
 // What one drawing of the chart shows for two series of yearly values
 // (oldest first) in a frame.
 struct ChartPicture {

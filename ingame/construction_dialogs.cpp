@@ -16,10 +16,12 @@
 #include "transport/build_route_planner.h"
 #include "transport/construction_rules.h"
 #include "transport/route_construction.h"
+#include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/widgets/button.h"
 #include "vehicles/vehicle_types.h"
+#include "view/text_queue.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
@@ -224,7 +226,16 @@ void RefreshLayout(const ConstructionDialogKind& kind, Dialog* dialog) {
             const StationRow* s = StationTable::Find(v - 1000);
             offered = s != nullptr;
             caption = s ? s->Name : std::string();
-            tooltip = caption;
+            // The kind of stop, its price in the look it is built in this
+            // year, and the page's way and speed.
+            const RouteBuilderRow* page = RouteBuilderTable::Find(pageRow);
+            if (s)
+                tooltip =
+                    FormatDatabaseText(DialogText(kind, kTextTooltip),
+                                       {RouteName(pageRow), GetTerminalToolTip(kind.routeType == 1 ? 1 : 0),
+                                        FormatAmount(GetStationPrice(
+                                            v - 1000, uint32_t(std::max(GetCurrentGrafikSet(v - 1000), 0)))),
+                                        page ? FormatSpeed(float(page->SpeedLimit)) : std::string()});
         } else if (v >= 0) {
             // Tools of other parts: offered while they are installed.
             offered = bool(GetConstructionToolHooks().select);
@@ -418,6 +429,11 @@ void UndoNewest() {
     undo.ReapplyAll();
 }
 
+// A cell the demolish tools take, in red.
+void MarkDemolishedCell(int32_t x, int32_t y) {
+    QueueCellMarker(x, y, 0xFF2020u);
+}
+
 MapToolInput FrameInput() {
     DialogManager& manager = DialogManager::Program();
     const MouseInput& mouse = manager.Mouse();
@@ -549,6 +565,8 @@ bool ConstructionDialog::Step() {
     const bool routeValue = value >= 1 && value < 1000;
     if (routeValue || IsDemolishValue(kind_, value)) {
         tool.Step(input, GameMapToolPlanner(), undo, PostToGame);
+        if (!input.overDialog)
+            tool.MarkCells(input, MarkDemolishedCell);
         if (tool.GetState() == 1 && input.cellX >= 0) {
             cost = tool.PreviewCost();
             if (routeValue)
@@ -709,6 +727,8 @@ void AreaDemolitionStep() {
         ControlBar::ClearStatusText();
         return;
     }
+    if (!input.overDialog)
+        tool.MarkCells(input, MarkDemolishedCell);
     if (tool.GetState() == 1)
         ControlBar::SetStatusText(DemolitionLine(kTrains, tool.PreviewCost()));
 }

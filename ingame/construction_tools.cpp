@@ -6,6 +6,7 @@
 #include "gameloop/game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
+#include "ingame/building_placement.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_undo.h"
 #include "ingame/control_bar.h"
@@ -17,11 +18,14 @@
 #include "view/map_view_frame.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
+#include "view/special_track_drawing.h"
+#include "view/text_queue.h"
 #include "world/catchment.h"
 #include "world/data_text.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/prices.h"
+#include "world/small_static_objects.h"
 #include "world/world_map.h"
 #include "world/yearly_modifiers.h"
 
@@ -244,6 +248,8 @@ namespace {
 constexpr int32_t kWaterTowerValue = 2000;
 constexpr int32_t kSignalValues[2] = {3000, 3500};
 constexpr int32_t kSquareBuildingFirst = 11000, kSquareBuildingEnd = 12000;
+// The graphic sets of the water tower's and the square buildings' pictures.
+constexpr int32_t kWaterTowerSet = 10, kSquareBuildingSet = 8;
 
 bool IsStationValue(int32_t value) {
     return value >= 1000 && value < 2000;
@@ -301,6 +307,37 @@ bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
     }
 }
 
+// The piece at the cursor as it would be built, in the cursor colour of a
+// fit or a misfit: the water tower's and the square building's pictures,
+// the switch or crossing laid over the track; a signal marks its cell.
+void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
+    const int32_t x = int32_t(record.x), y = int32_t(record.y);
+    const uint32_t colour = GetCursorColor(fits ? 0 : 1);
+    switch (record.kind) {
+    case ConstructionKind::WaterTower:
+        ShowBuildingPreview({kWaterTowerSet, WaterTower::kGraphicNumber, 0}, x, y, fits);
+        break;
+    case ConstructionKind::SquareBuilding: {
+        SpriteRef look{kSquareBuildingSet, TrackEndPiece::kGraphicNumber, 0};
+        look.nameFieldA = record.byteA;
+        look.nameFieldB = record.byteB;
+        ShowBuildingPreview(look, x, y, fits);
+        break;
+    }
+    case ConstructionKind::SpecialTrack:
+        SetToolPreviewDrawing([record, x, y, colour] {
+            DrawSpecialTrackPicture(record.type, record.byteA, record.byteB, x, y, colour,
+                                    ObjectDepthKey(0, 1));
+        });
+        break;
+    case ConstructionKind::Signal:
+        QueueCellMarker(x, y, colour);
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace
 
 void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {
@@ -310,9 +347,11 @@ void PreviewConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y
         return;
     }
     ConstructionSlots record;
-    if (trackDialog && TrackToolRecord(value, x, y, record))
-        SetConstructionCostPreview(
-            TrackToolPieceFits(record, std::max(CurrentPlayerIndex(), 0)) ? float(record.stepCost) : 0.0f);
+    if (!trackDialog || !TrackToolRecord(value, x, y, record))
+        return;
+    const bool fits = TrackToolPieceFits(record, std::max(CurrentPlayerIndex(), 0));
+    SetConstructionCostPreview(fits ? float(record.stepCost) : 0.0f);
+    ShowTrackToolPiece(record, fits);
 }
 
 bool BuildConstructionAt(int32_t value, bool trackDialog, int32_t x, int32_t y) {

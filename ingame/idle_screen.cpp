@@ -1,6 +1,7 @@
 #include "ingame/idle_screen.h"
 
 #include "data/generated/route_tables.h"
+#include "engine/draw_layers.h"
 #include "engine/viewport.h"
 #include "ingame/construction_dialogs.h"
 #include "ingame/construction_tools.h"
@@ -10,10 +11,12 @@
 #include "ingame/panel.h"
 #include "ingame/world_tooltip.h"
 #include "transport/station.h"
+#include "transport/station_tool.h"
 #include "ui/dialog_manager.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
 #include "world/catchment_parties.h"
+#include "world/headquarter.h"
 #include "world/object_manager.h"
 #include "world/player.h"
 #include "world/special_track.h"
@@ -55,14 +58,6 @@ Screen* Top() {
 IdleScreenHooks& GetIdleScreenHooks() {
     static IdleScreenHooks hooks;
     return hooks;
-}
-
-bool IsFrontEndScreenOnTop() {
-    const Screen* top = Top();
-    if (!top)
-        return false;
-    return top->name.find("FE_") != std::string::npos || top->name == "UIF_MissionBriefing" ||
-           top->name == "UIF_mission_difficulty";
 }
 
 bool IdleScreen::Step() {
@@ -115,10 +110,60 @@ void IdleScreen::OnMouseUp(const void* event) {
     UIF_Panel::PressButton(kPanelConstruction);
 }
 
+uint32_t PickDrawnCode(bool passOverOthersOnTop) {
+    const UiPoint at = DialogManager::Program().Mouse().GetMousePos();
+    for (const int32_t layer : {2, 1, 0}) {
+        const uint32_t code = Engine::PickItemAt(layer, {at.x, at.y});
+        if (code == 0 || (passOverOthersOnTop && layer == 2 && (code & kPickClassMask) != kPickMoving))
+            continue;
+        return code;
+    }
+    return 0;
+}
+
+namespace {
+
+// The object of a picked code of the class; null for another class, an
+// index below 1 or an object that is gone.
+MapObject* ObjectOfCode(uint32_t code, uint32_t pickClass, int32_t category) {
+    if ((code & kPickClassMask) != pickClass || (code >> 4) < 1)
+        return nullptr;
+    MapObject* object = MapObjectFromId(code >> 4);
+    return object && object->GetCategory() == category ? object : nullptr;
+}
+
+// The building whose route cell the cell is; null where a station meets
+// its way there (a click there opens the way's construction dialog).
+MapObject* RouteCellBuilding(int32_t x, int32_t y) {
+    MapObject* building = BuildingFromId(GetWorldMap().GetCellBuilding(uint32_t(x), uint32_t(y)));
+    if (const Station* station = GetStation(building ? building->GetId() : 0);
+        station && station->GetConnectionMaskAt(x, y) != 0)
+        return nullptr;
+    return building;
+}
+
+// The building on the cell's footprint, else the route cell's.
+MapObject* BuildingOfCell(int32_t x, int32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
+        return nullptr;
+    if (const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y))) {
+        MapObject* building = MapObjectFromId(id);
+        return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
+    }
+    return RouteCellBuilding(x, y);
+}
+
+} // namespace
+
 MapObject* PickMovingObject(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
+    // The picture drawn under the pointer first: a train on a bridge over
+    // the cell, or one in front of a tall building.
+    if (const uint32_t code = PickDrawnCode(true))
+        return ObjectOfCode(code, kPickMoving, kCategoryMoving);
     // The vehicles hold the lanes of the tiles they stand on, by transport
     // mode; on the road those on a bridge's deck, drawn over the road
     // beneath, come first.
@@ -154,18 +199,48 @@ MapObject* PickBuilding(int32_t x, int32_t y) {
     const WorldMap& map = GetWorldMap();
     if (x < 0 || y < 0 || !map.InMap(uint32_t(x), uint32_t(y)))
         return nullptr;
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    if (const uint32_t id = map.GetBuildingAt(ux, uy)) {
-        MapObject* building = MapObjectFromId(id);
-        return building && building->GetCategory() == kCategoryBuilding ? building : nullptr;
+    // A building drawn under the pointer (one behind a tall one included);
+    // another object drawn there leaves the cell's own to the route.
+    if (const uint32_t code = PickDrawnCode(false)) {
+        if (MapObject* building = ObjectOfCode(code, kPickBuilding, kCategoryBuilding))
+            return building;
+        return RouteCellBuilding(x, y);
     }
-    MapObject* building = BuildingFromId(map.GetCellBuilding(ux, uy));
-    // Where a station meets its way the pointer is on the way: a click
-    // there opens the way's construction dialog.
-    if (const Station* station = GetStation(building ? building->GetId() : 0);
-        station && station->GetConnectionMaskAt(x, y) != 0)
+    return BuildingOfCell(x, y);
+}
+
+namespace {
+
+// The building for the station upgrade dialog's pickers: one drawn on the
+// ground layer under the pointer when it is of the subtype, else one drawn
+// on the top layer, else the cell's; null when the ground layer shows an
+// object of another class.
+MapObject* PickUpgradeBuilding(int32_t subtype) {
+    const MapCell cell = Viewport::GetCursorCell();
+    const UiPoint at = DialogManager::Program().Mouse().GetMousePos();
+    const uint32_t ground = Engine::PickItemAt(0, {at.x, at.y});
+    if (ground != 0 && (ground & kPickClassMask) != kPickBuilding)
         return nullptr;
-    return building;
+    MapObject* building = ObjectOfCode(ground, kPickBuilding, kCategoryBuilding);
+    if (!building || building->GetSubtype() != subtype)
+        building = ObjectOfCode(Engine::PickItemAt(2, {at.x, at.y}), kPickBuilding, kCategoryBuilding);
+    return building ? building : BuildingOfCell(cell.x, cell.y);
+}
+
+} // namespace
+
+Station* PickStationAtCursor() {
+    MapObject* building = PickUpgradeBuilding(kStationSubtype);
+    if (building && building->GetSubtype() == kStationSubtype)
+        return GetStation(building->GetId());
+    const MapCell cell = Viewport::GetCursorCell();
+    return cell.x >= 0 && cell.y >= 0 ? StationCoveringTile(cell.x, cell.y) : nullptr;
+}
+
+Headquarter* PickHeadquartersAtCursor() {
+    MapObject* building = PickUpgradeBuilding(Headquarter::kSubtype);
+    return building && building->GetSubtype() == Headquarter::kSubtype ? dynamic_cast<Headquarter*>(building)
+                                                                       : nullptr;
 }
 
 bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {

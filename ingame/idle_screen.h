@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 
+class Headquarter;
 class MapObject;
+class Station;
 struct NewsItem;
 
 // What the top screen's mouse operations get.
@@ -63,8 +65,6 @@ IdleScreenHooks& GetIdleScreenHooks();
 
 // Once per frame after the world update.
 void UpdateInGameScreens();
-// Whether a front-end screen (or the mission start's briefing) is on top.
-bool IsFrontEndScreenOnTop();
 // Opens the window of a news item's kind (when that window exists).
 void ShowEventPopup(const NewsItem& item);
 // The ticker's step: one pop-up at most while "Idle" is on top.
@@ -81,8 +81,24 @@ extern uint32_t StationToRename;
 // footprint covers the cell, else the building a route or water cell
 // belongs to (a station's platform, a harbour's water) unless a station
 // meets its way there. Null for none or a cell off the map.
+// The picture drawn under the mouse pointer comes first: its code names
+// the object (PickDrawnCode); the cell decides where nothing is drawn.
 MapObject* PickMovingObject(int32_t x, int32_t y);
 MapObject* PickBuilding(int32_t x, int32_t y);
+
+// The code of the picture drawn under the mouse pointer: draw layers 2, 1
+// and 0 are asked in turn, the first opaque picture's code taken (its
+// object's id above the low four bits, its class in them); 0 for none.
+// With passOverOthersOnTop a code of layer 2 that is no moving object's is
+// passed over.
+inline constexpr uint32_t kPickClassMask = 15, kPickBuilding = 1, kPickMoving = 3;
+uint32_t PickDrawnCode(bool passOverOthersOnTop);
+// The station upgrade dialog's pickers: the building drawn on the ground
+// layer under the pointer, else on the top layer, else the cell's, when it
+// is a station (else the station at or beside the cursor cell) or a
+// headquarters; null for none.
+Station* PickStationAtCursor();
+Headquarter* PickHeadquartersAtCursor();
 
 // The map clicks that OnMouseUp tries in turn; true when the click is
 // taken.

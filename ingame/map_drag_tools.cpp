@@ -238,6 +238,24 @@ MapToolEvent MapDragTool::Step(const MapToolInput& input, MapToolPlanner& planne
     return result;
 }
 
+void MapDragTool::MarkCells(const MapToolInput& input,
+                            const std::function<void(int32_t x, int32_t y)>& mark) const {
+    if ((!demolish_ && !area_) || input.cellX < 0 || input.cellY < 0)
+        return;
+    int32_t x1 = input.cellX, y1 = input.cellY, x2 = x1, y2 = y1;
+    if (state_ == 1 && startX_ >= 0 && startY_ >= 0) {
+        x1 = std::min(startX_, input.cellX);
+        x2 = std::max(startX_, input.cellX);
+        y1 = std::min(startY_, input.cellY);
+        y2 = std::max(startY_, input.cellY);
+    }
+    if (int64_t(x2 - x1 + 1) * int64_t(y2 - y1 + 1) > kMaxMarkedCells)
+        return;
+    for (int32_t y = y1; y <= y2; ++y)
+        for (int32_t x = x1; x <= x2; ++x)
+            mark(x, y);
+}
+
 void MapDragTool::Preview(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo) {
     endX_ = input.cellX;
     endY_ = input.cellY;

@@ -101,6 +101,12 @@ public:
     // Whether the last click ended the drag on a plan that cannot be built:
     // until the next drag starts, the tool says why.
     bool Refused() const { return refused_; }
+    // The cells the demolish and area tools will take, for the map's
+    // markers: the rectangle from the start cell to the cursor cell while
+    // started, the cursor cell alone while idle; none for the route tool, off
+    // the map, or past kMaxMarkedCells.
+    void MarkCells(const MapToolInput& input, const std::function<void(int32_t x, int32_t y)>& mark) const;
+    static constexpr int64_t kMaxMarkedCells = 1 << 16;
 
 private:
     void Preview(const MapToolInput& input, MapToolPlanner& planner, ConstructionUndo& undo);

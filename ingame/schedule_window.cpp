@@ -1057,6 +1057,22 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     uint32_t area = 0;
     if (!station->FindLoadAreaContaining(x, y, area))
         area = 0;
+    // A vehicle on the map must fit the station where it was clicked; one
+    // from the pool is placed later.
+    const int32_t kind = vehicle->GetVehicleType();
+    if (vehicle->GetState() >= 1 && !station->CanServe(area, kind)) {
+        ShowMessageBox(GetScheduleUIText(3), true);
+        return;
+    }
+    // Behind a station stop the new one must join the route.
+    const uint32_t count = editor.working->GetStopCount();
+    const bool afterStation = count > 0 && editor.working->StationStopNumber(count - 1) >= 0;
+    const uint32_t position = editor.selectedStop >= 0 ? uint32_t(editor.selectedStop) + 1 : count;
+    if (!station->HasLoadAreaForVehicle(kind) ||
+        (afterStation && !editor.working->LinkNewStop(position, *station, x, y, editor.vehicle))) {
+        ShowMessageBox(GetScheduleUIText(1), true);
+        return;
+    }
     UnmarkScheduleStations(*editor.working);
     AddStationStop(editor, *station, area, shift);
     MarkScheduleStations(*editor.working);

@@ -184,7 +184,7 @@ std::string StationExtensionTip(int32_t n) {
     return WithLineBreaks(row->Name) + "\n" + WithLineBreaks(row->Description);
 }
 
-std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int32_t y) {
+std::string StationActionToolTip(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
     std::string tip = UpdateStationText(kUpdateStationTextTitle) + "\n";
     const auto able = [&tip](const std::string& what, int64_t cost) {
@@ -193,9 +193,8 @@ std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int3
     };
     const auto unable = [&tip] { return tip + UpdateStationText(kTextUnable); };
     if (family == kHeadquartersFamily) {
-        const uint32_t under = x >= 0 && y >= 0 ? GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) : 0;
         const Headquarter* own = player >= 0 ? GetPlayerHeadquarter(uint32_t(player)) : nullptr;
-        if (!own || under != own->GetId())
+        if (!own || PickHeadquartersAtCursor() != own)
             return unable();
         const int32_t part = action - kRestyleAction;
         if (part < 1 || part > kHeadquartersParts)
@@ -207,7 +206,7 @@ std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int3
         const HeadquarterRow* row = HeadquarterTable::Find(part);
         return able(row ? WithLineBreaks(row->Name) : std::to_string(part), GetHeadquarterPrice(part));
     }
-    const Station* station = StationCoveringTile(x, y);
+    const Station* station = PickStationAtCursor();
     if (!station || station->GetOwner() != player || action < 0 ||
         !StationRowInFamily(station->GetKind(), family))
         return unable();
@@ -252,21 +251,20 @@ bool StationRowInFamily(int32_t row, int32_t family) {
     }
 }
 
-bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y) {
+bool ApplyStationAction(int32_t family, int32_t action) {
     const int32_t player = UpdateStationPlayerIndex();
     if (player < 0 || action < 0)
         return false;
     if (family == kHeadquartersFamily) {
         const int32_t part = action - kRestyleAction;
         const Headquarter* own = GetPlayerHeadquarter(uint32_t(player));
-        const uint32_t under = x >= 0 && y >= 0 ? GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) : 0;
-        if (!own || under != own->GetId() || part < 1 || part > kHeadquartersParts ||
+        if (!own || PickHeadquartersAtCursor() != own || part < 1 || part > kHeadquartersParts ||
             own->HasFlag(uint32_t(part)))
             return false;
         PostForPlayer(UpdateStationCommand(uint32_t(part)), player);
         return true;
     }
-    const Station* station = StationCoveringTile(x, y);
+    const Station* station = PickStationAtCursor();
     if (!station || station->GetOwner() != player || !StationRowInFamily(station->GetKind(), family))
         return false;
     if (action == kRestyleAction) {
@@ -308,8 +306,7 @@ bool UIF_UpdateStation::Step() {
                          GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y));
     const bool family = Family() == kHeadquartersFamily;
     const bool overObject =
-        overMap && (family ? GetWorldMap().GetBuildingAt(uint32_t(cell.x), uint32_t(cell.y)) != 0
-                           : StationCoveringTile(cell.x, cell.y) != nullptr);
+        overMap && (family ? PickHeadquartersAtCursor() != nullptr : PickStationAtCursor() != nullptr);
     if (!overObject) {
         if (toolTip_)
             toolTip_->Hide();
@@ -320,8 +317,7 @@ bool UIF_UpdateStation::Step() {
         toolTip_->SetDelay(500);
     }
     const std::string image = kToolTipImage;
-    toolTip_->SetText(nullptr, StationActionToolTip(Family(), CheckedAction(), cell.x, cell.y), &image,
-                      0xFFFFFFFFu);
+    toolTip_->SetText(nullptr, StationActionToolTip(Family(), CheckedAction()), &image, 0xFFFFFFFFu);
     const UiPoint mouse = manager.Mouse().GetMousePos();
     toolTip_->UpdateHover(true, mouse);
     manager.QueueToolTip(toolTip_.get());
@@ -341,7 +337,7 @@ void UIF_UpdateStation::OnMouseUp(const void* event) {
     if (cell.x < 0 || cell.y < 0 || !GetWorldMap().InMap(uint32_t(cell.x), uint32_t(cell.y)))
         return;
     selectedAction = CheckedAction();
-    ApplyStationAction(Family(), selectedAction, cell.x, cell.y);
+    ApplyStationAction(Family(), selectedAction);
 }
 
 void UIF_UpdateStation::Init(UifControl* control) {

@@ -35,16 +35,16 @@ std::string HeadquartersExtensionTip(int32_t n);
 // The tooltip of a station extension: its name and its description.
 std::string StationExtensionTip(int32_t n);
 
-// The map's tooltip for the station (the headquarters, in its family) at
-// the cell: what the action would do there and what it costs, or that it
-// is not possible there (another company's, not of the family, nothing
-// possible).
-std::string StationActionToolTip(int32_t family, int32_t action, int32_t x, int32_t y);
+// The map's tooltip for the station (the headquarters, in its family)
+// under the pointer (PickStationAtCursor, PickHeadquartersAtCursor): what
+// the action would do there and what it costs, or that it is not possible
+// there (another company's, not of the family, nothing possible).
+std::string StationActionToolTip(int32_t family, int32_t action);
 
-// What a click with the action on the station at the cell posts for the
-// current player; false when nothing (not the player's station, not of
-// the family, nothing possible).
-bool ApplyStationAction(int32_t family, int32_t action, int32_t x, int32_t y);
+// What a click with the action on the station (the headquarters) under the
+// pointer posts for the current player; false when nothing (not the
+// player's station, not of the family, nothing possible).
+bool ApplyStationAction(int32_t family, int32_t action);
 
 class UIF_UpdateStation : public InGameWindow {
 public:

@@ -5,6 +5,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
+#include "ui/amounts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,7 +87,10 @@ VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, in
     line(Formatted(75, FormatNumber(v->TractivePower)));
     out.bars[1] = InRange(float(v->TractivePower), r[1], 100.0f);
     line(Formatted(74, FormatSpeed(float(v->TravelTimeMsPerSquare))));
-    out.bars[2] = InRange(BarSpeed(float(v->TravelTimeMsPerSquare)), r[2], 100.0f);
+    // Whole speeds, as the group's speed range counts them: else the fastest
+    // type's bar would pass the range's end. No time shows no speed.
+    out.bars[2] = InRange(float(std::max<int64_t>(SpeedFromTravelTime(float(v->TravelTimeMsPerSquare)), 0)),
+                          r[2], 100.0f);
     const float curve = InRange(v->CurveSpeedModifier, r[3], 0.0f);
     line(GetBuyVehicleText(Level(20, 100.0f - curve)));
     out.bars[3] = 100.0f - curve;
@@ -139,10 +143,4 @@ bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b) {
         return a.variant != b.variant ? a.variant < b.variant : a.purchaseYear < b.purchaseYear;
     const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
     return ya != yb ? ya > yb : a.type > b.type;
-}
-
-float BarSpeed(float travelTimeMsPerSquare) {
-    // Whole speeds, as the group's speed range counts them: else the
-    // fastest type's bar would pass the range's end.
-    return travelTimeMsPerSquare > 0.0f ? std::floor(31000.0f / travelTimeMsPerSquare) : 0.0f;
 }

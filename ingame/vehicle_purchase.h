@@ -40,10 +40,6 @@ struct PoolKey {
 // the higher type index first on equal years.
 bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b);
 
-// The speed a bar shows for a travel time per square: 31000 / time in
-// whole units, 0 for a time of 0 or less.
-float BarSpeed(float travelTimeMsPerSquare);
-
 // The texts of the purchase window's table, "\\n" made a line break.
 std::string GetBuyVehicleText(int32_t row);
 

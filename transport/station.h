@@ -228,6 +228,13 @@ public:
     // load point must carry the column the type needs.
     bool SuitsVehicle(uint32_t n, int32_t vehicleType) const;
     bool SuitsVehicleAtAnyLoadArea(int32_t vehicleType) const;
+    // Whether the station can take a vehicle of the type at loading area n
+    // (0: at any of its areas): on track, where the platform's track
+    // carries it, or where no way has reached the platform yet; other
+    // stations take every vehicle of their mode.
+    bool CanServe(uint32_t n, int32_t vehicleType) const;
+    // Whether some loading area of the station can take the vehicle.
+    bool HasLoadAreaForVehicle(int32_t vehicleType) const;
     // The loading area nearest by route to (x, y) for the player: n is kept
     // when it has a route, else made the cheapest (the lowest number of
     // equal costs). False, n unchanged, when none has a route.

@@ -99,6 +99,29 @@ bool Station::SuitsVehicleAtAnyLoadArea(int32_t vehicleType) const {
     return false;
 }
 
+bool Station::CanServe(uint32_t n, int32_t vehicleType) const {
+    if (GetMode() != kModeTrack)
+        return true;
+    if (n < 1 || n > LoadAreaCount())
+        return HasLoadAreaForVehicle(vehicleType);
+    // A platform no way has reached yet lies on station track, which takes
+    // the kind of the way laid to it.
+    LayoutTile tile;
+    if (GetLoadPoint(n, tile) && tile.x >= 0 && tile.y >= 0 &&
+        GetWorldMap().GetRouteTypeAt(1, uint32_t(tile.x), uint32_t(tile.y)) == 0)
+        return true;
+    return SuitsVehicle(n, vehicleType);
+}
+
+bool Station::HasLoadAreaForVehicle(int32_t vehicleType) const {
+    if (GetMode() != kModeTrack)
+        return true;
+    for (uint32_t n = 1; n <= LoadAreaCount(); ++n)
+        if (CanServe(n, vehicleType))
+            return true;
+    return false;
+}
+
 bool Station::ChooseLoadAreaByRoute(uint32_t& n, int32_t x, int32_t y, const RouteVehicle* vehicle) const {
     if (x < 0 || y < 0)
         return false;

@@ -72,3 +72,11 @@ ScreenStack& ScreenStack::InGame() {
     static ScreenStack stack;
     return stack;
 }
+
+bool IsFrontEndScreenOnTop() {
+    const Screen* top = ScreenStack::InGame().Top();
+    if (!top)
+        return false;
+    return top->name.starts_with("FE_") || top->name == "UIF_MissionBriefing" ||
+           top->name == "UIF_mission_difficulty";
+}

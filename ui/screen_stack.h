@@ -78,3 +78,9 @@ public:
 private:
     std::deque<std::unique_ptr<Screen>> screens_;
 };
+
+// Whether a window that keeps the map from the player's input is on top of
+// the in-game stack: a front-end screen ("FE_..."), or a mission's briefing
+// or difficulty choice. The map's clicks, tooltips, wheel zoom, border
+// scroll and game keys go by this one rule.
+bool IsFrontEndScreenOnTop();

@@ -230,6 +230,12 @@ public:
     // else true, and a point of 0 or one that reaches none is replaced by
     // the cheapest (the first of equal ones).
     bool ChooseLoadPointForStation(const Station& station, uint32_t& point, ObjectHandle vehicle) const;
+    // Whether a stop at the station, clicked at (x, y) and put at record
+    // `position`, can take its place in the route: on track the clicked
+    // platform (else any) carries the vehicle. The way between the stops
+    // may still be missing: confirming the schedule tests it.
+    bool LinkNewStop(uint32_t position, const Station& station, int32_t x, int32_t y,
+                     ObjectHandle vehicle) const;
 
     // Whether both schedules hold the same stops, routes and vehicles.
     bool IsEqual(const VehicleSchedule* other) const;

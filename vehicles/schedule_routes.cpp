@@ -50,6 +50,19 @@ uint32_t VehicleSchedule::RouteCostFromStation(const Station& station, uint32_t 
     return uint32_t(std::min<uint64_t>(sum, UINT32_MAX));
 }
 
+bool VehicleSchedule::LinkNewStop(uint32_t /*position*/, const Station& station, int32_t x, int32_t y,
+                                  ObjectHandle vehicle) const {
+    const uint32_t mode = station.GetMode() < 0 ? mode_ : uint32_t(station.GetMode());
+    if (mode != kModeTrack)
+        return true;
+    // On track the stop's route starts at a platform the vehicle runs on:
+    // the clicked one, else any. The way to it may still be missing (the
+    // schedule is confirmed once it is built).
+    const Vehicle* v = ::GetVehicle(vehicle);
+    const int32_t kind = v ? v->GetVehicleType() : 0;
+    return station.CanServe(station.FindLoadAreaAt(x, y), kind);
+}
+
 bool VehicleSchedule::ChooseLoadPointForStation(const Station& station, uint32_t& point,
                                                 ObjectHandle vehicle) const {
     const uint32_t mode = station.GetMode() < 0 ? mode_ : uint32_t(station.GetMode());

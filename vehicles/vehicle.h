@@ -140,8 +140,10 @@ public:
     // The loading area held at the current stop, 1 to 64; 0 for none.
     void SetReservedSlot(uint32_t slot) { SetU32(16, slot <= 64 ? slot : 0); }
     // The row of the type's list of carried products the vehicle was
-    // bought with.
-    int32_t GetLoadVariant() const { return int32_t(U32(96)); }
+    // bought with: the buy command's line, kept in one field that every
+    // screen and the replacement of worn trains read.
+    int32_t GetLoadVariant() const { return int32_t(U32(208)); }
+    void SetLoadVariant(int32_t variant) { SetU32(208, uint32_t(variant)); }
     uint32_t GetNumber() const { return U32(112); }
     uint32_t GetPurchaseYear() const { return U32(108); }
     float GetCondition() const { return F32(72); }
@@ -150,8 +152,6 @@ public:
         if (i < kUnits)
             SetU32(128 + 4 * i, id);
     }
-    uint32_t GetBuyValue() const { return U32(208); }
-    void SetBuyValue(uint32_t v) { SetU32(208, v); }
     const std::array<uint8_t, kBlockBytes>& Block() const { return block_; }
     const WaypointList* GetRoute() const { return route_.get(); }
     void SetRoute(std::unique_ptr<WaypointList> route) { route_ = std::move(route); }

@@ -153,7 +153,7 @@ void Vehicle::ReplaceTrain() {
     struct Replacement {
         bool present = false;
         int32_t type = 0;
-        uint32_t line = 0;
+        int32_t variant = 0;
         Vehicle* reused = nullptr;
         int64_t price = 0;
     };
@@ -167,9 +167,9 @@ void Vehicle::ReplaceTrain() {
         Replacement& r = units[i];
         r.present = true;
         r.type = unit->GetTypeIndex();
-        r.line = unit->GetBuyValue();
+        r.variant = unit->GetLoadVariant();
         for (Vehicle*& v : idle)
-            if (v && v->GetTypeIndex() == r.type && v->GetBuyValue() == r.line) {
+            if (v && v->GetTypeIndex() == r.type && v->GetLoadVariant() == r.variant) {
                 r.reused = v;
                 v = nullptr;
                 break;
@@ -199,7 +199,7 @@ void Vehicle::ReplaceTrain() {
             if (!vehicle)
                 continue;
             vehicle->Init(r.type, owner_, 0);
-            vehicle->SetBuyValue(r.line);
+            vehicle->SetLoadVariant(r.variant);
             const VehicleRow* row = VehicleTable::Find(r.type);
             owner->Pay(-r.price, kAccountVehiclePurchase,
                        uint32_t(std::max(row ? row->ConnectionType : 0, 0)));

@@ -310,7 +310,7 @@ std::vector<ObjectHandle> Vehicle::FindSimilarVehicles() const {
     std::vector<ObjectHandle> out;
     for (Vehicle* other : AllVehicles()) {
         if (other == this || other->GetMovingKind() != GetMovingKind() || other->GetOwner() != GetOwner() ||
-            other->GetTypeIndex() != GetTypeIndex() || other->U32(96) != U32(96))
+            other->GetTypeIndex() != GetTypeIndex() || other->GetLoadVariant() != GetLoadVariant())
             continue;
         const bool same = schedule_ ? schedule_->IsEqual(other->schedule_) : other->schedule_ == nullptr;
         if (same)

@@ -435,7 +435,8 @@ int32_t DrawMapBuilding(const Building& building) {
     const uint32_t key = DepthKey(building.GetId(), 1);
     int32_t n = 0;
     if (MapViewOf().showBuildings)
-        n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendPlain, key)
+        n += QueueAt(FetchSpriteRef(building.GetGraphic()), x, y, 0, OwnerColour(building), kBlendPlain, key,
+                     1, key)
                  ? 1
                  : 0;
     if (subtype == kStorageHallSubtype && dynamic_cast<const StorageHall*>(&building)) {
@@ -481,8 +482,9 @@ int32_t DrawMapBuildingKept(const Building& building, KeptBuildingLook& kept, bo
         kept.placedFor = {};
         DrawLayer* layer = Engine::Layer(1);
         const size_t before = layer->items.size();
-        kept.queued = QueueAt(kept.image, x, y, 0, colour, kBlendPlain, DepthKey(id, 1)) &&
-                      layer->items.size() == before + 1;
+        kept.queued =
+            QueueAt(kept.image, x, y, 0, colour, kBlendPlain, DepthKey(id, 1), 1, DepthKey(id, 1)) &&
+            layer->items.size() == before + 1;
         if (kept.queued)
             kept.item = layer->items.back();
         return kept.queued ? 1 : 0;

@@ -165,7 +165,7 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
         GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
         GraphicSets::SetFieldA(uint8_t(turn));
         n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, frame), tile.x, tile.y, 0, colour, kTinted,
-                     key, ground ? kGroundLayer : kObjectLayer)
+                     key, ground ? kGroundLayer : kObjectLayer, key)
                  ? 1
                  : 0;
     }
@@ -181,7 +181,7 @@ int32_t DrawStationParts(const Building& building, uint32_t ownerColour, bool bu
             GraphicSets::SelectColour(uint8_t(s.GetGraphicStage()));
             GraphicSets::SetFieldA(uint8_t(rotation));
             n += QueueAt(SpriteFetch(kStationKind, row->GrafikIndex, int32_t(id)), tile.x, tile.y, 0, colour,
-                         kTinted, key, kObjectLayer)
+                         kTinted, key, kObjectLayer, key)
                      ? 1
                      : 0;
         });

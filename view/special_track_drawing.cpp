@@ -35,10 +35,6 @@ const TiledImage* TypePicture(int32_t type, int32_t rotation, int32_t set) {
     return SpriteFetch(kSpecialTrackSpriteKind, kSpecialTrackSpriteNumber, type);
 }
 
-const TiledImage* PiecePicture(const SpecialTrack& piece, int32_t set) {
-    return TypePicture(piece.GetType(), piece.GetRotation(), set);
-}
-
 } // namespace
 
 bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, uint32_t& width,
@@ -70,19 +66,21 @@ uint32_t SpecialTrackColour(const SpecialTrack& piece) {
 }
 
 int32_t DrawSpecialTrack(const SpecialTrack& piece) {
-    const int32_t x = piece.GetX(), y = piece.GetY();
-    const uint32_t colour = SpecialTrackColour(piece);
-    const uint32_t key = ObjectDepthKey(piece.GetId(), 1);
+    return DrawSpecialTrackPicture(piece.GetType(), piece.GetRotation(), piece.GetRouteType(), piece.GetX(),
+                                   piece.GetY(), SpecialTrackColour(piece), ObjectDepthKey(piece.GetId(), 1));
+}
+
+int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeType, int32_t x, int32_t y,
+                                uint32_t colour, uint32_t key) {
     int32_t n = 0;
-    const int32_t routeType = piece.GetRouteType();
-    n += QueueAt(PiecePicture(piece, SpecialTrackGraphicSet(routeType)), x, y, 0, colour,
+    n += QueueAt(TypePicture(type, rotation, SpecialTrackGraphicSet(routeType)), x, y, 0, colour,
                  kSpecialTrackDrawingBlendPlain, key, kSpecialTrackLayer)
              ? 1
              : 0;
     const RouteBuilderRow* row = RouteBuilderTable::Find(routeType);
     if (row && row->OverheadLine)
-        n += QueueAt(PiecePicture(piece, kOverheadLineSet), x, y, 0, colour, kSpecialTrackDrawingBlendPlain,
-                     key, kOverheadLineLayer)
+        n += QueueAt(TypePicture(type, rotation, kOverheadLineSet), x, y, 0, colour,
+                     kSpecialTrackDrawingBlendPlain, key, kOverheadLineLayer)
                  ? 1
                  : 0;
     return n;

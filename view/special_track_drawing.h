@@ -32,5 +32,10 @@ bool SpecialTrackPictureFootprint(int32_t type, int32_t rotation, int32_t set, u
 void InstallSpecialTrackPictures();
 // Queues a piece's pictures; the number queued.
 int32_t DrawSpecialTrack(const SpecialTrack& piece);
+// Queues the pictures of a piece of the type, rotation and route type at
+// (x, y) in the colour, with the depth key; the number queued. The
+// construction tool shows the piece it would lay this way.
+int32_t DrawSpecialTrackPicture(int32_t type, int32_t rotation, int32_t routeType, int32_t x, int32_t y,
+                                uint32_t colour, uint32_t key);
 // Every piece on the map, once per frame; the number of pictures queued.
 int32_t DrawAllSpecialTracks();

@@ -16,6 +16,15 @@ TextureHandle TextFirstTexture(const TiledImage* image) {
     return image && !image->textures.empty() ? TextureHandle(image->textures[0]) : TextureHandle(0);
 }
 
+// The cursor's frame of a cell over tile (x + 1, y + 1), in a mode and tint.
+void QueueCellFrame(int32_t x, int32_t y, uint32_t mode, uint32_t colour, uint32_t alpha) {
+    GraphicSets::SetFallbackLoader(nullptr);
+    const TiledImage* marker = GraphicSets::FetchByName("cursor_sb2_cursor.tga", 1);
+    if (!marker)
+        return;
+    QueueScreenText(marker->ScreenRectAt({x + 1, y + 1}), marker, 0, mode, colour, alpha);
+}
+
 bool DrawQueueItem(const TextQueueItem& item) {
     const uint32_t tinted = item.alpha | item.colour;
     if (item.image && item.quad) {
@@ -101,11 +110,11 @@ void QueueScreenString(int32_t x, int32_t y, const std::string& text, int32_t fo
 }
 
 void QueueCursorMarker(int32_t x, int32_t y) {
-    GraphicSets::SetFallbackLoader(nullptr);
-    const TiledImage* marker = GraphicSets::FetchByName("cursor_sb2_cursor.tga", 1);
-    if (!marker)
-        return;
-    QueueScreenText(marker->ScreenRectAt({x + 1, y + 1}), marker, 0, 0, 0, 0);
+    QueueCellFrame(x, y, 0, 0, 0);
+}
+
+void QueueCellMarker(int32_t x, int32_t y, uint32_t colour) {
+    QueueCellFrame(x, y, 1, colour & 0xFFFFFFu, GetTextAlpha());
 }
 
 void QueueCatchmentMarker(int32_t x, int32_t y) {

@@ -50,6 +50,9 @@ void QueueScreenQuad(const EngineRect& rect, const EngineRect& textureRect, cons
 void QueueScreenString(int32_t x, int32_t y, const std::string& text, int32_t font, uint32_t colour);
 // The cursor marker over tile (x + 1, y + 1).
 void QueueCursorMarker(int32_t x, int32_t y);
+// A cell a tool will take: the cursor marker's frame over tile (x, y),
+// blinking in the colour (its low 24 bits).
+void QueueCellMarker(int32_t x, int32_t y, uint32_t colour);
 // The catchment marker over tile (x, y): the marker sign, blinking in the
 // third cursor colour.
 void QueueCatchmentMarker(int32_t x, int32_t y);

@@ -529,11 +529,12 @@ bool QueueCarAt(const Vehicle& v, const TiledImage& image, const EngineRect& scr
     // A colour other than white tints the picture under the same blend.
     const int32_t blend = kVehicleDrawingBlendPlain;
     const TextureHandle texture = TextureHandle(image.textures[0]);
+    // The picture names its vehicle (the key's code) for a click on it.
+    const uint32_t code = v.GetId() << 4 | 3u;
     if (degrees != 0.0f)
-        return Engine::QueueSpriteRotated(layer, texture, colour, screen, sort, 0, degrees, blend, 1,
-                                          v.GetId() << 4 | 3u, flags);
-    return Engine::QueueSpriteTinted(layer, texture, colour, screen, sort, 0, blend, 1, v.GetId() << 4 | 3u,
-                                     flags);
+        return Engine::QueueSpriteRotated(layer, texture, colour, screen, sort, code, degrees, blend, 1, code,
+                                          flags);
+    return Engine::QueueSpriteTinted(layer, texture, colour, screen, sort, code, blend, 1, code, flags);
 }
 
 // Queues one car's picture centred on its place, in the colour (its alpha

@@ -252,6 +252,12 @@ DevicePoint Window::FromLogical(int32_t x, int32_t y) const {
 bool Window::PushInput(const InputEvent& e) {
     SDL_Event ev{};
     const Uint32 windowId = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    // The keys held with the event are the keyboard's state when it is
+    // polled, as for a player's own: the events that follow carry them
+    // until an event with other keys held is put in.
+    SDL_SetModState(static_cast<SDL_Keymod>(((e.modifiers & kShift) ? KMOD_LSHIFT : 0) |
+                                            ((e.modifiers & kCtrl) ? KMOD_LCTRL : 0) |
+                                            ((e.modifiers & kAlt) ? KMOD_LALT : 0)));
     switch (e.type) {
     case InputEvent::Type::Quit:
         ev.type = SDL_QUIT;

@@ -97,7 +97,9 @@ public:
     bool Poll(InputEvent& event);
     // Puts an event into the platform's queue as the system would, so that
     // Poll delivers it like a real one; false when the queue refused it.
-    // Mouse positions are logical; Quit is the window's close request.
+    // Mouse positions are logical; Quit is the window's close request. The
+    // event's modifiers become the keyboard's: the keys held when it and
+    // the events after it are polled.
     bool PushInput(const InputEvent& event);
     // The last mouse position in logical pixels (kept from the events).
     DevicePoint Cursor() const { return cursor_; }

@@ -25,7 +25,12 @@ TEST(InputScript, ReadsEveryKindOfLine) {
                          "tile 7 9\n"
                          "screenshot a.png\n"
                          "dump b.json\n"
-                         "quit\n";
+                         "quit\n"
+                         "click 5 6 shift\n"
+                         "tile 7 9 left shift\n"
+                         "click 5 6 ctrl right shift\n"
+                         "key a ctrl\n"
+                         "mouse 1 1 shift\n";
     std::vector<InputLine> lines;
     std::string error;
     ASSERT_TRUE(ParseInputScript(script, lines, error)) << error;
@@ -35,6 +40,7 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         std::string text;
         bool byNumber;
         int32_t line;
+        uint16_t held = 0;
     };
     const Expected expected[] = {
         {Kind::Wait, 5, 0, 0, "", false, 2},
@@ -53,6 +59,11 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         {Kind::Screenshot, 0, 0, 0, "a.png", false, 16},
         {Kind::Dump, 0, 0, 0, "b.json", false, 17},
         {Kind::Quit, 0, 0, 0, "", false, 18},
+        {Kind::Click, 5, 6, 1, "", false, 19, plat::kShift},
+        {Kind::Tile, 7, 9, 1, "", false, 20, plat::kShift},
+        {Kind::Click, 5, 6, 3, "", false, 21, plat::kShift | plat::kCtrl},
+        {Kind::Key, 'A', 0, 0, "", false, 22, plat::kCtrl},
+        {Kind::Mouse, 1, 1, 0, "", false, 23, plat::kShift},
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -64,16 +75,43 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         EXPECT_EQ(lines[i].text, expected[i].text);
         EXPECT_EQ(lines[i].byNumber, expected[i].byNumber);
         EXPECT_EQ(lines[i].line, expected[i].line);
+        EXPECT_EQ(lines[i].held, expected[i].held);
     }
 }
 
 TEST(InputScript, RefusesBadLinesNamingThem) {
     const char* bad[] = {
-        "wait",        "wait -1",        "wait x",      "mouse 1",    "mouse 1 2 3", "mouse -1 5",
-        "down middle", "click 1 2 up",   "wheel 0",     "wheel 1000", "key enterr",  "key f13",
-        "key F1",      "text",           "text \"open", "text a b",   "press",       "press Handler",
-        "press ::x",   "press Layout x", "tile 1",      "screenshot", "dump",        "quit now",
-        "jump 3",      "press \"\" 2",
+        "wait",
+        "wait -1",
+        "wait x",
+        "mouse 1",
+        "mouse 1 2 3",
+        "mouse -1 5",
+        "down middle",
+        "click 1 2 up",
+        "wheel 0",
+        "wheel 1000",
+        "key enterr",
+        "key f13",
+        "key F1",
+        "text",
+        "text \"open",
+        "text a b",
+        "press",
+        "press Handler",
+        "press ::x",
+        "press Layout x",
+        "tile 1",
+        "screenshot",
+        "dump",
+        "quit now",
+        "jump 3",
+        "press \"\" 2",
+        "click 1 2 shift shift",
+        "click 1 2 left right",
+        "tile 1 2 alt",
+        "key a left",
+        "down left left",
     };
     for (const char* line : bad) {
         std::vector<InputLine> lines;

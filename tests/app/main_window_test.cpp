@@ -7,6 +7,7 @@
 #include "gameloop/loopback_carrier.h"
 #include "gameloop/new_game.h"
 #include "gameloop/session.h"
+#include "ui/screen_stack.h"
 #include "view/interface_state.h"
 #include "view/map_view_frame.h"
 #include "view/map_view_state.h"
@@ -104,6 +105,25 @@ TEST_F(MainWindowTest, SpeedKeysLeaveAHeldClock) {
     ProgramShellHooks().clockHeld = nullptr;
     window.Handle(Key('P'));
     EXPECT_EQ(Speed(), 1.0f);
+}
+
+// Under a mission's briefing or difficulty choice, as under the front end,
+// the game's keys leave the running game alone; over the map screen they
+// act.
+TEST_F(MainWindowTest, GameKeysRestUnderTheMissionsStartWindows) {
+    ScreenStack& stack = ScreenStack::InGame();
+    for (const char* name : {"FE_Main", "UIF_MissionBriefing", "UIF_mission_difficulty", kIdleScreenName}) {
+        SCOPED_TRACE(name);
+        stack.Clear();
+        auto screen = std::make_unique<Screen>();
+        screen->name = name;
+        stack.PushScreen(std::move(screen));
+        const bool acts = std::string(name) == kIdleScreenName;
+        game.Get().Clock().SetSpeed(1.0f);
+        window.Handle(Key(plat::vk::kAdd));
+        EXPECT_EQ(Speed(), acts ? 2.0f : 1.0f);
+    }
+    stack.Clear();
 }
 
 // In a network game the host's speed keys set the speed its time records

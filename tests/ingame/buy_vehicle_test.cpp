@@ -158,8 +158,6 @@ TEST_F(VehicleTables, CapacityByModeKindAndProduct) {
     EXPECT_EQ(GetTypeCapacity(6, 0, kPassengers), 2 * 9)
         << "without the region's coach, the product's trailer";
     CurrentRegion() = 1;
-    EXPECT_EQ(BarSpeed(0.0f), 0.0f) << "a type with no travel time shows no speed instead of dividing by 0";
-    EXPECT_EQ(BarSpeed(500.0f), 62.0f);
 }
 
 TEST_F(VehicleTables, DetailsPlaceEachValueInItsRangeAndShowAmountsInFull) {

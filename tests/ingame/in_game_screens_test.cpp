@@ -39,6 +39,7 @@
 #include "ingame/pre_menus.h"
 #include "platform/clock.h"
 #include "transport/route_construction.h"
+#include "transport/station.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/tooltip.h"
@@ -625,6 +626,18 @@ TEST_F(InGameScreens, AWaysToolTipTellsItsTopSpeedInTheRegionsUnit) {
         // The price is this year's, not the table's.
         EXPECT_NE(GetRouteConstructionCost(c.row), way->ConstructionCost);
         EXPECT_NE(text.find(FormatAmount(GetRouteConstructionCost(c.row))), std::string::npos) << text;
+        // A station tool tells the kind of stop, its price and the page's
+        // way and speed in the same row of the window's texts.
+        const Button* station = dialog->GetControlAs<Button>(track ? 21 : 10);
+        ASSERT_TRUE(station && station->GetToolTip());
+        const int32_t stationRow = station->GetUserValue() - 1000;
+        ASSERT_TRUE(StationTable::Find(stationRow)) << station->GetUserValue();
+        const std::string stationTip = station->GetToolTip()->GetText();
+        for (const std::string& part :
+             {GetTerminalToolTip(track ? 1 : 0), RouteBuilderTable::Find(c.row)->RouteName, line,
+              FormatAmount(
+                  GetStationPrice(stationRow, uint32_t(std::max(GetCurrentGrafikSet(stationRow), 0))))})
+            EXPECT_NE(stationTip.find(part), std::string::npos) << part << " in " << stationTip;
         CloseScreensDownTo(kIdleScreenName);
         way->SpeedLimit = shipped;
     }

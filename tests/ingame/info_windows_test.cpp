@@ -74,17 +74,6 @@ TEST_F(CompanyPurchaseRules, OnlyAfterTwentyYearsAndForAnotherExistingCompany) {
     }
 }
 
-TEST(Charts, AxisLimitsRoundToTheHighestDigit) {
-    const std::pair<int64_t, int64_t> up[] = {{0, 0},         {999, 999},         {1000, 1000},
-                                              {12345, 20000}, {1234567, 2000000}, {9999999999, 10000000000}};
-    for (const auto& [v, rounded] : up)
-        EXPECT_EQ(RoundUpToPowerOfTen(v), rounded) << v;
-    EXPECT_EQ(RoundDownToPowerOfTen(-12345), -20000);
-    EXPECT_EQ(RoundDownToPowerOfTen(-50), -50);
-    EXPECT_EQ(RoundDownToPowerOfTen(std::numeric_limits<int64_t>::min()),
-              -std::numeric_limits<int64_t>::max());
-}
-
 struct Series {
     int64_t (*pick)(uint32_t year, uint32_t i);
 };

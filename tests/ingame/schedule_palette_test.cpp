@@ -8,9 +8,11 @@
 #include "../shipped_layouts.h"
 #include "../ui/ui_driver.h"
 #include "app/in_game_hooks.h"
+#include "app/message_box.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "economy/factory_types.h"
+#include "engine/viewport.h"
 #include "files/file_location_hooks.h"
 #include "files/virtual_file_system.h"
 #include "game/game_builder.h"
@@ -19,16 +21,21 @@
 #include "gameloop/new_game.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/idle_screen.h"
 #include "ingame/in_game_screens.h"
 #include "ingame/in_game_windows.h"
+#include "ingame/panel.h"
 #include "ingame/pre_menus.h"
 #include "ingame/schedule_editor.h"
 #include "ingame/schedule_window.h"
 #include "platform/clock.h"
+#include "platform/video/window.h"
 #include "transport/station.h"
 #include "ui/dialog_manager.h"
+#include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
 #include "ui/tooltip.h"
+#include "ui/ui_input.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/tree_list_box.h"
@@ -40,6 +47,7 @@
 #include "world/player.h"
 #include "world/prices.h"
 #include "world/world_map.h"
+#include "world/world_services.h"
 
 #include <gtest/gtest.h>
 
@@ -112,16 +120,26 @@ protected:
     void Frame() {
         dialogs_.Frame([this] { ProgramInGameHooks().step(game_); });
     }
+    // The shipped products, every one of them in use.
+    static void UseShippedProducts() {
+        ClearProductTable();
+        ClearProductFlags();
+        ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
+        for (size_t row = 0; row < ProductTable::Rows().size(); ++row)
+            if (ProductTable::Rows()[row])
+                SetProductFlag(uint32_t(row));
+    }
 
     void Run(const GameCommand& command) {
         ASSERT_TRUE(game_.Post(command));
         game_.DrainCommands();
     }
 
-    // Buys one vehicle of the type for the player; its id, 0 when none came.
-    ObjectHandle Buy(int32_t type) {
+    // Buys one vehicle of the type and load variant for the player; its id,
+    // 0 when none came.
+    ObjectHandle Buy(int32_t type, uint32_t variant = 0) {
         const std::vector<Vehicle*> before = AllVehicles();
-        BuyVehicleCommand buy(uint32_t(type), 0, 1, 0);
+        BuyVehicleCommand buy(uint32_t(type), variant, 1, 0);
         buy.SetPlayerId(0);
         Run(buy);
         for (const Vehicle* v : AllVehicles())
@@ -364,6 +382,168 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
 
 } // namespace
 
+// The propeller airliner carries passengers in its first load variant and
+// mail in its second. Bought for mail, it is the mail variant in the pool
+// and in the editor's palette.
+TEST_F(SchedulePaletteTest, AVehicleBoughtForItsSecondLoadVariantIsThatVariantInTheEditor) {
+    UseShippedProducts();
+    BuildStationCommand stop(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
+    stop.SetPlayerId(0);
+    Run(stop);
+    BuildStorageHallCommand hall(25, 20, 0);
+    hall.SetPlayerId(0);
+    Run(hall);
+    ASSERT_EQ(AllStations().size(), 1u);
+
+    constexpr int32_t kAirliner = 19, kMail = 999;
+    const ObjectHandle mail = Buy(kAirliner, 1);
+    const ObjectHandle passengers = Buy(kAirliner, 0);
+    ASSERT_TRUE(mail && passengers);
+    EXPECT_EQ(GetVehicle(mail)->GetLoadVariant(), 1);
+    OpenEditor(3, 0);
+    EXPECT_EQ(Pool(), (std::vector<ObjectHandle>{passengers, mail})) << "sorted by variant";
+    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 1)), mail);
+    EXPECT_EQ(UIF_Schedule::PoolVehicle(UIF_Schedule::FindPoolEntry(kAirliner, 0)), passengers);
+
+    // Taken into the consist, it offers mail alone at the stop.
+    EditorState().working->InsertStationStop(0, AllStations()[0]->GetId(), 0, 1);
+    UIF_Schedule::SetConsistSlot(0, UIF_Schedule::FindPoolEntry(kAirliner, 1));
+    ASSERT_EQ(EditorState().consist[0], mail);
+    Window()->GetControlAs<ListBox>(10)->SetSelection(0);
+    UIF_Schedule::SelectStation(nullptr);
+    Frame();
+    EXPECT_EQ(Tip(0), GetProductName(kMail));
+    EXPECT_EQ(Tip(1), "");
+}
+
+// A click on a station takes it as a stop only where the vehicle runs: on
+// wood track an electric engine is refused, with the text for a station it
+// cannot use from the pool and the text for one it cannot serve once on
+// the map, and a steam engine is taken; a platform no way has reached yet
+// takes either.
+TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
+    RegisterMessageBoxHandlers(HandlerRegistry::Program());
+    BuildStationCommand halt(20, 20, 0, uint32_t(kPaletteHalt), 0, 0);
+    halt.SetPlayerId(0);
+    Run(halt);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const Station& station = *AllStations()[0];
+    LayoutTile platform;
+    ASSERT_TRUE(station.GetLoadPoint(1, platform));
+    constexpr int32_t kElectricEngine = 12;
+    constexpr uint32_t kStationTrack = 0, kWoodTrack = 1;
+    const ObjectHandle electric = Buy(kElectricEngine), steam = Buy(kTankEngine);
+    ASSERT_TRUE(electric && steam);
+
+    struct Case {
+        const char* name;
+        ObjectHandle vehicle;
+        bool onMap;
+        uint32_t track;
+        int32_t text; // -1: taken
+    } cases[] = {
+        {"electric, in the pool", electric, false, kWoodTrack, 1},
+        {"electric, on the map", electric, true, kWoodTrack, 3},
+        {"steam", steam, false, kWoodTrack, -1},
+        {"electric, no way laid yet", electric, true, kStationTrack, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetWorldMap().SetRouteType(1, uint32_t(platform.x), uint32_t(platform.y), c.track);
+        GetVehicle(c.vehicle)->SetState(c.onMap ? kStateWaitsPlacing : kStateIdle);
+        OpenEditor(1, 0, {c.vehicle});
+        UIF_Schedule::ClickCell(platform.x, platform.y, false);
+        const std::optional<std::string> box = OpenMessageBoxText();
+        if (c.text < 0) {
+            EXPECT_FALSE(box) << *box;
+            EXPECT_EQ(EditorState().working->GetStopCount(), 1u);
+        } else {
+            ASSERT_TRUE(box);
+            EXPECT_FALSE(box->empty());
+            EXPECT_EQ(*box, GetScheduleUIText(c.text));
+            EXPECT_EQ(EditorState().working->GetStopCount(), 0u);
+            CloseMessageBoxWithoutAnswer();
+        }
+        GetVehicle(c.vehicle)->SetState(kStateIdle);
+        ScreenStack::InGame().CloseTopScreen();
+        Frame();
+        ResetEditorState();
+    }
+}
+
+// A left click on a station on the map, the keys held as the window's
+// events carry them: the company's own station starts a schedule for it,
+// with Shift held its renaming; another company's station takes the click
+// and opens nothing.
+TEST_F(SchedulePaletteTest, AClickOnAStationOpensWhatItsOwnerAndShiftSay) {
+    for (uint32_t x : {20u, 40u}) {
+        BuildStationCommand stop(x, 20, 0, 0, 0, 0);
+        stop.SetPlayerId(0);
+        Run(stop);
+    }
+    ASSERT_EQ(AllStations().size(), 2u);
+    Station* own = AllStations()[0];
+    Station* foreign = AllStations()[1];
+    if (own->GetOriginX() > foreign->GetOriginX())
+        std::swap(own, foreign);
+    foreign->SetOwner(1);
+    // A cell of the station's own ground, not where it meets its road.
+    const auto ground = [](const Station& station) {
+        TileRect rect;
+        EXPECT_TRUE(station.GetBuildingRect(rect));
+        for (int32_t y = rect.y; y < rect.y + rect.height; ++y)
+            for (int32_t x = rect.x; x < rect.x + rect.width; ++x)
+                if (GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)) == station.GetId() &&
+                    station.GetConnectionMaskAt(x, y) == 0)
+                    return MapCell{x, y};
+        return MapCell{-1, -1};
+    };
+    struct Case {
+        const char* name;
+        const Station* station;
+        uint16_t held;
+        const char* opens; // null: nothing
+    } cases[] = {
+        {"own", own, 0, "UIF_Schedule"},
+        {"own, Shift", own, plat::kShift, "UIF_NewStationName"},
+        {"another company's", foreign, 0, nullptr},
+        {"another company's, Shift", foreign, plat::kShift, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseScreensDownTo(kIdleScreenName);
+        UIF_Panel::ReleaseActiveButton();
+        StationToRename = 0;
+        Frame();
+        const MapCell cell = ground(*c.station);
+        ASSERT_GE(cell.x, 0);
+        Viewport::SetCursorCell(cell.x, cell.y);
+        for (const auto type : {plat::InputEvent::Type::MouseMove, plat::InputEvent::Type::MouseDown,
+                                plat::InputEvent::Type::MouseUp}) {
+            plat::InputEvent event;
+            event.type = type;
+            event.x = 500;
+            event.y = 200;
+            event.button = type == plat::InputEvent::Type::MouseMove ? 0 : 1;
+            event.clicks = 1;
+            event.modifiers = c.held;
+            RecordUiInput(event, DialogManager::Program(), dialogs_.mouse, UiDriver::kScreen);
+            if (type != plat::InputEvent::Type::MouseMove)
+                Frame();
+        }
+        const std::vector<std::string> names = ScreenStack::InGame().Names();
+        if (c.opens) {
+            EXPECT_EQ(names.back(), c.opens);
+        } else {
+            EXPECT_EQ(names.back(), kIdleScreenName);
+        }
+        EXPECT_EQ(StationToRename, c.held && c.opens ? c.station->GetId() : 0u);
+    }
+    CloseScreensDownTo(kIdleScreenName);
+    ResetEditorState();
+    Viewport::ClearCursorCell();
+}
+
 // The schedule buttons as a player presses them for each kind of road
 // vehicle of the shipped data, on two stops that offer every product: the
 // first slot of the first stop, the palette's first product and Take
@@ -372,13 +552,7 @@ TEST_F(SchedulePaletteTest, ConsistButtonsShowEachPartsPicture) {
 // along the line, the same at both stops; a lorry's is a product it
 // carries, loaded where it was put.
 TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
-    // The shipped products, every one of them in use.
-    ClearProductTable();
-    ClearProductFlags();
-    ASSERT_TRUE(GetDatabase().ApplyAllTables(KindSelector::All));
-    for (size_t row = 0; row < ProductTable::Rows().size(); ++row)
-        if (ProductTable::Rows()[row])
-            SetProductFlag(uint32_t(row));
+    UseShippedProducts();
     for (uint32_t x : {20u, 40u}) {
         BuildStationCommand stop(x, 20, 0, 0, 0, 0);
         stop.SetPlayerId(0);

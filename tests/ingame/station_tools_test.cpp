@@ -8,6 +8,7 @@
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "data/number_format.h"
+#include "engine/viewport.h"
 #include "game/game_builder.h"
 #include "gameloop/building_commands.h"
 #include "gameloop/game.h"
@@ -690,8 +691,11 @@ TEST_F(StationUpgradeTest, AClickOfTheUpgradeDialogActsOnlyOnTheCompanysStationO
         {"no action", 0, -1, ox, oy, false},
         {"the own halt enlarged", 0, kUpgradeFirstPath, ox, oy, true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ApplyStationAction(c.family, c.action, c.x, c.y), c.posts) << c.what;
+    for (const Case& c : cases) {
+        Viewport::SetCursorCell(c.x, c.y);
+        EXPECT_EQ(ApplyStationAction(c.family, c.action), c.posts) << c.what;
+    }
+    Viewport::ClearCursorCell();
     const uint32_t id = own->GetId();
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kStation);
@@ -798,11 +802,13 @@ TEST_F(StationUpgradeTest, TheMapTooltipTellsWhatTheActionCostsOrThatItIsNotPoss
         {"no station under the pointer", 0, kUpgradeFirstPath, 5, 5, unable},
     };
     for (const Case& c : cases) {
-        const std::string tip = StationActionToolTip(c.family, c.action, c.x, c.y);
+        Viewport::SetCursorCell(c.x, c.y);
+        const std::string tip = StationActionToolTip(c.family, c.action);
         EXPECT_TRUE(tip.size() >= c.ends.size() &&
                     tip.compare(tip.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
             << c.what << ": " << tip;
     }
+    Viewport::ClearCursorCell();
 }
 
 // Over the company's headquarters the map tooltip of an extension tells
@@ -816,12 +822,14 @@ TEST_F(StationUpgradeTest, TheMapTooltipOverTheHeadquartersTellsTheExtensionsPri
     ASSERT_NE(GetPlayerHeadquarter(0), nullptr);
     for (int32_t part = 1; part <= 4; ++part) {
         ASSERT_NE(GetHeadquarterPrice(part), GetHeadquarterBaseCosts(part)) << part;
-        const std::string tip = StationActionToolTip(kHeadquartersFamily, kRestyleAction + part, 10, 44);
+        Viewport::SetCursorCell(10, 44);
+        const std::string tip = StationActionToolTip(kHeadquartersFamily, kRestyleAction + part);
         const std::string price = FormatAmount(GetHeadquarterPrice(part));
         EXPECT_TRUE(tip.size() >= price.size() &&
                     tip.compare(tip.size() - price.size(), price.size(), price) == 0)
             << part << ": " << tip;
     }
+    Viewport::ClearCursorCell();
 }
 
 } // namespace

@@ -14,10 +14,8 @@ play_in_sandbox
 # 40 76 (the road leaves it at 40 78) and at 50 72.
 script() {
     start_game_lines
-    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
-    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 40 76 left\nwait 2\n'
-    printf 'tile 50 72 left\nwait 2\n'
-    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/stops.json\n' "$1"
+    town_bus_stops_lines
+    printf 'click 700 300 right\nwait 1\ndump %s/stops.json\n' "$1"
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'

@@ -46,6 +46,7 @@ script() {
     printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
     click_tile 45 85
     click_tile 45 92
+    printf 'dump %s/clicked.json\n' "$1"
     load_and_send "$1/sent.json"
     printf 'wait 1500\ndump %s/running.json\nquit\n' "$1"
 }
@@ -81,15 +82,16 @@ assert running[0]["state"] != 7, running
 assert own("running")["money"] > own("sent")["money"], (own("sent"), own("running"))
 PY
 
-# A train on track its kind may not run on: its schedule is refused and
-# the player is told why. On horse track the steam engine, the purchase
-# window's first entry in 1850; in 2000 (the last year button) on
-# magnetic rail the high speed unit, the window's second entry, and on
-# timber track the maglev train, its first.
+# A train on track its kind may not run on: the schedule editor refuses
+# the halts on that track as they are clicked, and the player is told why.
+# On horse track the steam engine, the purchase window's first entry in
+# 1850; in 2000 (the last year button) on magnetic rail the high speed
+# unit, the window's second entry, and on timber track the maglev train,
+# its first.
 for line in "horse 1 1 2" "fast-on-maglev 32 2 8" "maglev-on-timber 2 1 8"; do
     read -r name page entry year <<< "$line"
     mkdir -p "$work/$name"
-    script "$work/$name" "$page" "$entry" "$year" | sed '/^wait 1500$/,$d' > "$work/$name.txt"
+    script "$work/$name" "$page" "$entry" "$year" | sed '/^press UIF_Schedule 18$/,$d' > "$work/$name.txt"
     echo quit >> "$work/$name.txt"
     timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
         fail "the $name run ended with $?: $(tail -5 "$work/out")"
@@ -97,8 +99,10 @@ for line in "horse 1 1 2" "fast-on-maglev 32 2 8" "maglev-on-timber 2 1 8"; do
 import json, sys
 d = lambda n: json.load(open("%s/%s.json" % (sys.argv[1], n)))
 assert d("bought")["companies"][0]["vehicles"] == 1, d("bought")["companies"][0]
-assert d("sent")["message_box"] == "The vehicle cannot run on this line's kind of track.", d("sent")["message_box"]
-assert [v["stops"] for v in d("sent")["vehicle_list"] if v["owner"] == 0] == [None], d("sent")["vehicle_list"]
+clicked = d("clicked")
+assert clicked["message_box"] == "The vehicle cannot reach this station.", clicked["message_box"]
+assert clicked["ingame_stack"][-1] == "UIF_Schedule", clicked["ingame_stack"]
+assert [v["stops"] for v in clicked["vehicle_list"] if v["owner"] == 0] == [None], clicked["vehicle_list"]
 PY
 done
 

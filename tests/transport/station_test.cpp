@@ -10,6 +10,7 @@
 #include "gameloop/loop_clock.h"
 #include "tests/world/object_section.h"
 #include "transport/route_search.h"
+#include "transport/station_tool.h"
 #include "transport/text_format.h"
 #include "transport/transport_log.h"
 #include "world/object_manager.h"
@@ -775,4 +776,20 @@ TEST_F(StationTest, TheInfoTextMarksTheWholeGroup) {
     EXPECT_FALSE(marked.count({9, 50})) << "a station outside the group";
     EXPECT_EQ(factory->GetHighlight(), 1u);
     Services().queueCatchmentMarker = nullptr;
+}
+
+// The station tool turns a station through its row's rotations: a row that
+// names none (or a negative number) stands in its one position instead of
+// dividing by zero, and no row turns more than four ways.
+TEST_F(StationTest, AStationRowTurnsThroughItsRotationsAndOneWithoutAnyStandsStill) {
+    StationRow* row = StationTable::GetOrCreateRow(0);
+    ASSERT_NE(row, nullptr);
+    const int32_t shipped = row->NrOfRotations;
+    const std::pair<int32_t, uint32_t> cases[] = {{0, 1}, {-3, 1}, {1, 1}, {2, 2}, {4, 4}, {9, 4}};
+    for (const auto& [rotations, count] : cases) {
+        row->NrOfRotations = rotations;
+        EXPECT_EQ(StationRotationCount(0), count) << rotations;
+    }
+    row->NrOfRotations = shipped;
+    EXPECT_EQ(StationRotationCount(100000), 1u) << "no such row";
 }

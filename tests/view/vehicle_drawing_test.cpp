@@ -1709,6 +1709,40 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     }
 }
 
+// A bus on the deck of a road bridge is drawn above the water it stands
+// over: its picture names it, so that a click on the picture (where the
+// ground below is another tile) picks it.
+TEST_F(DrawnVehicleTest, ABusOnABridgeIsPickedWhereItsPictureIs) {
+    ASSERT_TRUE(LayRoadBridge());
+    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
+                           [](int32_t) { return std::make_unique<Vehicle>(); });
+    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
+    ASSERT_NE(v, nullptr);
+    ASSERT_NE(v->GetId(), 0u);
+    Lay(*v, kBusType, 12);
+    v->SetState(kStateMoving);
+    v->ScheduleStep(1000, false);
+    const auto drawn = Draw(*v, v->GetPreviousWake() + 500);
+    ASSERT_FALSE(drawn.empty());
+    const auto& [layer, bus] = drawn[0];
+    ASSERT_EQ(layer, 2) << "lifted onto the deck";
+    ASSERT_TRUE(Engine::SortLayer(layer));
+    const uint32_t code = v->GetId() << 4 | 3u;
+    // The top of the ground tiles the bus's picture covers.
+    const int32_t groundTop = std::min(Viewport::TileBounds(11, 12).top, Viewport::TileBounds(12, 12).top);
+    int32_t picked = 0, aboveItsTile = 0;
+    for (int32_t y = bus.dest.top; y < bus.dest.bottom; ++y)
+        for (int32_t x = bus.dest.left; x < bus.dest.right; ++x)
+            if (Engine::PickItemAt(layer, {x, y}) == code) {
+                ++picked;
+                aboveItsTile += y < groundTop ? 1 : 0;
+            }
+    EXPECT_GT(picked, 0);
+    EXPECT_GT(aboveItsTile, 0) << "the picture stands above the ground tiles of its trail";
+    EXPECT_EQ(Engine::PickItemAt(layer, {bus.dest.left - 1, bus.dest.top - 1}), 0u);
+}
+
 // A bus and its trailer on a road crossing under the road bridge
 // (LayRoadBridge) southwards stay on the ground: coming up to the deck's
 // row, under it and past it, each is drawn where it is without the bridge,

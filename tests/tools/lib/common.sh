@@ -47,6 +47,17 @@ start_game_lines() {
         'wait 2'
 }
 
+# Script lines of a started game (start_game_lines first): two bus stops
+# beside the town roads of the first prepared map, at 40 76 (the road
+# leaves it at 40 78) and at 50 72, placed and paid for; the road dialog
+# stays open.
+town_bus_stops_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 40 76 left\nwait 2\n'
+    printf 'tile 50 72 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\n'
+}
+
 # Whether a check takes its screenshots under a virtual display: not where
 # xvfb-run is missing, and not under the sanitizers, where the windowed run
 # costs minutes (the GL driver and the display server run instrumented) and

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Clicks on the map as a player makes them, with the keys held: a click on
+# one's own bus stop starts a schedule for it, with Shift held it opens the
+# renaming window; a steam engine's schedule refuses a halt on horse track
+# with the editor's text. Under a virtual display the tools show what they
+# will take or build: the demolish tool dragged over a rectangle marks its
+# cells, and the water tower tool shows the tower at the cursor.
+. "$(dirname "$0")/lib/common.sh"
+play_in_sandbox
+
+# $1: the folder of the dumps. Of the town's bus stops (town_bus_stops_lines)
+# 40 77 is the first one's ground, away from where it meets the road (a
+# click there opens the road's construction). Horse track runs from 45 87
+# to 45 95 on the open land south of the town, with a halt at 45 93 on it.
+script() {
+    start_game_lines
+    town_bus_stops_lines
+    printf 'click 700 300 right\nwait 2\ndump %s/idle.json\n' "$1"
+    printf 'tile 40 77 left\nwait 2\ndump %s/plain.json\nclick 700 300 right\nwait 2\n' "$1"
+    printf 'tile 40 77 left shift\nwait 2\ndump %s/shift.json\nclick 700 300 right\nwait 2\n' "$1"
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\n'
+    printf 'press UIF_ConstructTrains 1\nwait 1\npress UIF_ConstructTrains 7\nwait 1\n'
+    drag 45 87 45 95
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\n'
+    printf 'press UIF_ConstructTrains 21\nwait 1\ntile 45 93 left\nwait 2\n'
+    printf 'press UIF_ConstructTrains::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 2\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 2\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 45 92
+    printf 'dump %s/refused.json\nquit\n' "$1"
+}
+
+mkdir -p "$work/dumps"
+script "$work/dumps" > "$work/script.txt"
+timeout "$timeout_s" "$game" --headless --data gamedata --input "$work/script.txt" > "$work/out" 2>&1 ||
+    fail "the run ended with $?: $(tail -5 "$work/out")"
+
+python3 - "$work/dumps" <<'PY' || fail "the clicks did not open what a player expects"
+import json, sys
+w = sys.argv[1]
+d = lambda n: json.load(open("%s/%s.json" % (w, n)))
+assert d("idle")["ingame_stack"] == ["Idle"], d("idle")["ingame_stack"]
+assert d("plain")["ingame_stack"][-1] == "UIF_Schedule", d("plain")["ingame_stack"]
+assert d("shift")["ingame_stack"][-1] == "UIF_NewStationName", d("shift")["ingame_stack"]
+refused = d("refused")
+assert refused["ingame_stack"][-1] == "UIF_Schedule", refused["ingame_stack"]
+assert refused["message_box"] == "The vehicle cannot reach this station.", refused["message_box"]
+PY
+
+if ! pictures_wanted map_clicks_and_tool_marks; then
+    finish
+fi
+suppress_display_leaks
+# The track dialog's wood track page: button 24 the water tower, 28 the
+# demolish tool. The pictures are taken at the same view (centred on the
+# last tile named), before and after the tool is chosen or the drag begun.
+{
+    start_game_lines
+    cat <<SCRIPT
+press UIF_Panel 4
+wait 1
+press UIF_PreConstruct 2
+wait 2
+press UIF_ConstructTrains 2
+wait 1
+tile 95 40
+wait 2
+screenshot $work/no_tool.png
+press UIF_ConstructTrains 24
+wait 1
+tile 95 40
+wait 2
+screenshot $work/tower.png
+press UIF_ConstructTrains 28
+wait 1
+tile 95 40
+wait 2
+screenshot $work/demolish_idle.png
+tile 91 36 left
+wait 2
+tile 95 40
+wait 2
+screenshot $work/demolish_drag.png
+quit
+SCRIPT
+} > "$work/shots.txt"
+timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shots.txt" \
+    > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+python_pictures "$work" <<'PY' || fail "the screenshots do not show the tools' pictures and marks"
+import sys
+from pictures import changed, grid, read_rows
+w = sys.argv[1]
+shot = lambda n: read_rows("%s/%s.png" % (w, n))[2]
+# The tower stands at the cursor, in the middle of the view.
+pts = grid(462, 334, 562, 414, 11, 9)
+moved = changed(shot("tower"), shot("no_tool"), pts)
+assert moved > len(pts) // 8, "no tower at the cursor: %d of %d samples changed" % (moved, len(pts))
+# The drag from 91 36 marks the cells up and to the left of the cursor (the
+# cell 95 40), each in red; idle, the tool marks the cursor's cell alone.
+def reds(rows, x0, y0, x1, y1):
+    n = 0
+    for y in range(y0, y1):
+        row = rows[y]
+        for x in range(x0, x1):
+            r, g, b = row[4 * x], row[4 * x + 1], row[4 * x + 2]
+            n += r > g + 60 and r > b + 60
+    return n
+drag, idle = shot("demolish_drag"), shot("demolish_idle")
+area = (300, 200, 724, 430)
+assert reds(drag, *area) > 3 * max(reds(idle, *area), 20), "the rectangle shows no marks: %d red pixels, %d idle" % (
+    reds(drag, *area), reds(idle, *area))
+assert reds(idle, 462, 334, 562, 434) > 0, "the idle tool marks no cell under the cursor"
+PY
+finish
