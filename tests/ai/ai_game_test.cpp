@@ -455,3 +455,30 @@ TEST_F(AILineSearchTest, ALineWhoseTrialFailedIsNotTriedAgainThatYear) {
 }
 
 } // namespace
+
+// A company lays the road and the track built in the year it chooses them
+// (when it starts, and at each fleet review): the steel track once it is
+// built, the wooden one before.
+TEST(AIGameTest, ACompanyBuildsWithTheWaysOfTheYear) {
+    struct Case {
+        uint32_t year, rail;
+    } cases[] = {{1850, 1}, {1874, 1}, {1875, 2}, {1900, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        Game game;
+        ASSERT_TRUE(StartComputerGame(game, 1, 1, 64, c.year));
+        const auto* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai, nullptr);
+        const RouteBuilderRow* rail = RouteBuilderTable::Find(int32_t(ai->GetRailRouteType()));
+        const RouteBuilderRow* road = RouteBuilderTable::Find(int32_t(ai->GetRoadRouteType()));
+        ASSERT_NE(rail, nullptr);
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(ai->GetRailRouteType(), c.rail);
+        EXPECT_LE(rail->StartYear, int32_t(c.year));
+        EXPECT_EQ(rail->RouteType, 1);
+        EXPECT_EQ(road->RouteType, 2);
+        EXPECT_EQ(road->IsBridge, 0);
+        ResetWorld(game);
+    }
+    InstallPath() = ".";
+}
