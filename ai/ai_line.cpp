@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 
 namespace {
 
@@ -202,17 +203,25 @@ int64_t AIPlayer::StationCost(int32_t kind) const {
 }
 
 void AIPlayer::ChooseRouteTypes() {
-    roadRouteType_ = 0;
-    railRouteType_ = 0;
-    for (int32_t row = 1; row < RouteBuilderTable::RowCount(); ++row) {
-        const RouteBuilderRow* r = RouteBuilderTable::Find(row);
-        if (!r || r->IsBridge != 0)
-            continue;
-        if (r->RouteType == 2 && roadRouteType_ == 0)
-            roadRouteType_ = uint32_t(row);
-        if (r->RouteType == 1 && railRouteType_ == 0)
-            railRouteType_ = uint32_t(row);
-    }
+    // The ways the company builds with: of its preferred rows the first
+    // that is a way of the kind (no span) and is built this year; data
+    // without them gives the first such row of the table.
+    const int32_t year = game_ ? int32_t(game_->Clock().GetCurrentYear()) : INT32_MAX;
+    auto choose = [year](std::initializer_list<int32_t> preferred, int32_t routeType) -> uint32_t {
+        auto usable = [&](int32_t row) {
+            const RouteBuilderRow* r = RouteBuilderTable::Find(row);
+            return r && r->IsBridge == 0 && r->RouteType == routeType && r->StartYear <= year;
+        };
+        for (int32_t row : preferred)
+            if (usable(row))
+                return uint32_t(row);
+        for (int32_t row = 1; row < RouteBuilderTable::RowCount(); ++row)
+            if (usable(row))
+                return uint32_t(row);
+        return 0;
+    };
+    roadRouteType_ = choose({7, 9, 8}, 2);
+    railRouteType_ = choose({2, 1, 11}, 1);
 }
 
 void AIPlayer::RebuildFactoryIndex() {

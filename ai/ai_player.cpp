@@ -294,9 +294,11 @@ bool AIPlayer::StateIdle() {
             local = std::max(local, owned[slot]);
     const uint32_t difficulty = Difficulty();
     const uint32_t limit = difficulty == 0 ? local / 2 : difficulty == 2 ? local * 2 : local;
-    // A company always has room for its first two lines, so that a game
-    // whose local player has not built yet still sees its opponents start.
-    if (std::max<uint32_t>(limit, 4) <= own) {
+    // Measured against the player alone, a company would not start before
+    // the player builds, and a player who builds little would keep it at
+    // a line or two for good. So it always has room for two lines beyond
+    // the stations its lines earn at: it grows while its lines earn.
+    if (std::max<uint32_t>(limit, 4 + EarningStations()) <= own) {
         WaitMonths(1, kIdle);
         return false;
     }
@@ -310,6 +312,21 @@ bool AIPlayer::StateIdle() {
         RebuildFactoryIndex();
     state_ = kTakeMode;
     return true;
+}
+
+uint32_t AIPlayer::EarningStations() const {
+    const uint32_t self = GetPlayerIndex(this);
+    std::vector<uint32_t> earning;
+    for (const Vehicle* v : AllVehicles()) {
+        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+        if (!schedule || (schedule->GetPeriodIncome(0) <= 0 && schedule->GetPeriodIncome(1) <= 0))
+            continue;
+        for (uint32_t i = 0; i < schedule->GetStopCount(); ++i)
+            if (const Station* station = schedule->GetStopStation(i))
+                earning.push_back(station->GetId());
+    }
+    std::sort(earning.begin(), earning.end());
+    return uint32_t(std::unique(earning.begin(), earning.end()) - earning.begin());
 }
 
 void AIPlayer::EndLine() {

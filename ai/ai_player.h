@@ -138,6 +138,8 @@ public:
     // The number of vehicles the line being planned gets.
     uint32_t GetVehicleCount() const { return vehicleCount_; }
     uint32_t GetNextMode() const { return nextMode_; }
+    uint32_t GetRoadRouteType() const { return roadRouteType_; }
+    uint32_t GetRailRouteType() const { return railRouteType_; }
     const std::vector<uint32_t>& GetRenewList() const { return renewList_; }
     const std::vector<uint32_t>& GetReplaceList() const { return replaceList_; }
     // The fleet review: vehicles past the company's operating times.
@@ -173,6 +175,7 @@ private:
     void WaitForVehicles();
     void SellVehicles();
     void TakeDownUnusedStations();
+    // The road and track rows the company builds with, as built this year.
     void ChooseRouteTypes();
     // Chooses the line's vehicle type; false when none on sale carries the
     // line's product. convertible: engines that need track the company's
@@ -237,6 +240,9 @@ private:
     const Station* OwnStationNear(const int32_t (&area)[4]) const;
     uint32_t WaitingVehicle() const;
     void EndLine();
+    // The company's stations at which one of its lines has earned in the
+    // running or the last period.
+    uint32_t EarningStations() const;
     uint32_t Difficulty() const;
     // What a station of the mode's kind costs with the extensions the
     // company builds with it.

@@ -27,6 +27,7 @@
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "view/interface_state.h"
 #include "view/object_drawing.h"
 
@@ -72,6 +73,13 @@ void InstallInGameScreens() {
     InstallOptionWindows();
     // The event, information, options, minimap, charts and pre-menu windows.
     InstallInfoWindows();
+    // A broken vehicle is scrapped once a special event's window in a game
+    // on one machine is closed.
+    ScrapHoldHook() = [] {
+        Game* game = InGameGame();
+        return (!game || !game->Session().IsNetworkGame()) &&
+               DialogManager::Program().FindDialog("UIF_Popup_SpecialEvent.uif") != nullptr;
+    };
     InstallScheduleWindows();
     InstallLineScheduleWindow();
     // The track and road construction dialogs.

@@ -2,8 +2,8 @@
 # Plays headless games of two years on a generated map with three computer
 # companies, one month at a time, and checks what each company achieved:
 # at least two stations, a vehicle, stops that earned money (cargo was
-# carried), and at least one company with more money at the end than after
-# its first line stood.
+# carried) within the first year and over both, and at least one company
+# with more money at the end than after its first line stood.
 #   tools/computer_companies_goal.sh [BUILD_DIR] [SIZE] [SEEDS...]
 set -u
 build=${1:-build}
@@ -23,6 +23,17 @@ for seed in $seeds; do
     out=$("$game" --headless --data gamedata --new --seed "$seed" --generate "$size" --opponents 3 \
         --ticks "$month" --save "$work/g.mds" 2>/dev/null) || { echo "seed $seed: exit $?"; failed=1; continue; }
     for m in $(seq 2 24); do
+        if [ "$m" = 13 ]; then
+            year1=$("$tool" company "$work/g.mds")
+            for slot in 1 2 3; do
+                earned=$(echo "$year1" | awk -v s="$slot" '$1=="player"{p=($2==s)} p && /stop results/{print $4+$6+$8+$10}')
+                echo "seed $seed company $slot: stops earned ${earned:-0} in the first year"
+                if [ "${earned:-0}" -le 0 ]; then
+                    echo "seed $seed company $slot: goal missed (nothing delivered in the first year)"
+                    failed=1
+                fi
+            done
+        fi
         for slot in 1 2 3; do
             line=$(echo "$out" | grep "^computer company $slot ")
             stations=$(echo "$line" | sed -n 's/.*, \([0-9]*\) stations.*/\1/p')

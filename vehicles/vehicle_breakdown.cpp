@@ -41,6 +41,11 @@ void SetBreakdownNewsHook(BreakdownNewsHook hook) {
     NewsHook() = std::move(hook);
 }
 
+std::function<bool()>& ScrapHoldHook() {
+    static std::function<bool()> hook;
+    return hook;
+}
+
 ScrapAnimationHook& ScrapAnimationOf(World& world) {
     return world.Attached<ScrapAnimationHook>();
 }

@@ -24,6 +24,13 @@ struct ScrapAnimationHook : WorldAttachment {
 };
 ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
 
+// Whether the scrapping of broken vehicles waits for now: while a special
+// event's window is open in a game on one machine, a broken vehicle is
+// scrapped kScrapHoldMs later. The in-game screen installs it (process-wide,
+// as the windows are); without it nothing waits.
+inline constexpr uint32_t kScrapHoldMs = 5000;
+std::function<bool()>& ScrapHoldHook();
+
 // The game option that re-buys a train scrapped after a breakdown: its
 // units are taken from the owner's idle vehicles of the same kind, or
 // bought anew, and run its schedule. Set from the options window and kept

@@ -11,6 +11,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_breakdown.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -173,7 +174,12 @@ void Vehicle::Update(uint32_t now) {
             return;
         }
         if (current == kStateBroken) {
-            // Broken for good: it is scrapped, counted off and leaves the map.
+            // Broken for good: it is scrapped, counted off and leaves the
+            // map; not while the player reads of a special event.
+            if (const auto& held = ScrapHoldHook(); held && held()) {
+                ScheduleStep(kScrapHoldMs);
+                return;
+            }
             Scrap();
             return;
         }

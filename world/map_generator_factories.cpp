@@ -9,6 +9,7 @@
 #include "world/random_streams.h"
 #include "world/world_warnings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,11 @@ int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     float dx = float(x0 - x1), dy = float(y0 - y1);
     return int32_t(std::sqrt(dx * dx + dy * dy));
 }
+
+// A further member of a line is drawn within the line's reach of the one
+// placed last when fewer than one in this many sites drawn over the whole
+// map would lie there.
+constexpr uint64_t kNearDrawRatio = 50;
 
 // The rows of FactoryLines this game draws its lines from.
 std::vector<int32_t> ChooseLines(uint32_t regionCode, int32_t lineTypes) {
@@ -99,8 +105,24 @@ void PlaceFactoryLines(const MapGeneratorProgress& progress) {
                     givenUp = true;
                     break;
                 }
-                request.x = int32_t(RuntimeRandom() % s.MapWidth);
-                request.y = int32_t(RuntimeRandom() % s.MapHeight);
+                const int32_t reach =
+                    std::clamp(line.MaximumDistance, int32_t(0), int32_t(std::max(s.MapWidth, s.MapHeight)));
+                const uint64_t span = uint64_t(2 * reach + 1);
+                if (placed.empty() || span * span * kNearDrawRatio >= uint64_t(s.MapWidth) * s.MapHeight) {
+                    request.x = int32_t(RuntimeRandom() % s.MapWidth);
+                    request.y = int32_t(RuntimeRandom() % s.MapHeight);
+                } else {
+                    // On a large map hardly a site drawn over the whole map
+                    // lies within the line's reach of the member placed
+                    // last, and hardly a line would be completed: a further
+                    // member is drawn within that reach instead.
+                    const FactoryRequest& last = placed.back();
+                    request.x = last.x - reach + int32_t(RuntimeRandom() % span);
+                    request.y = last.y - reach + int32_t(RuntimeRandom() % span);
+                    if (request.x < 0 || request.y < 0 || request.x >= int32_t(s.MapWidth) ||
+                        request.y >= int32_t(s.MapHeight))
+                        continue;
+                }
                 if (hooks.factoryPlacingTest &&
                     !hooks.factoryPlacingTest(request.x, request.y, factory->PlacingTyp))
                     continue;

@@ -455,3 +455,134 @@ TEST_F(AILineSearchTest, ALineWhoseTrialFailedIsNotTriedAgainThatYear) {
 }
 
 } // namespace
+
+// A company lays the road and the track built in the year it chooses them
+// (when it starts, and at each fleet review): the steel track once it is
+// built, the wooden one before.
+TEST(AIGameTest, ACompanyBuildsWithTheWaysOfTheYear) {
+    struct Case {
+        uint32_t year, rail;
+    } cases[] = {{1850, 1}, {1874, 1}, {1875, 2}, {1900, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.year);
+        Game game;
+        ASSERT_TRUE(StartComputerGame(game, 1, 1, 64, c.year));
+        const auto* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        ASSERT_NE(ai, nullptr);
+        const RouteBuilderRow* rail = RouteBuilderTable::Find(int32_t(ai->GetRailRouteType()));
+        const RouteBuilderRow* road = RouteBuilderTable::Find(int32_t(ai->GetRoadRouteType()));
+        ASSERT_NE(rail, nullptr);
+        ASSERT_NE(road, nullptr);
+        EXPECT_EQ(ai->GetRailRouteType(), c.rail);
+        EXPECT_LE(rail->StartYear, int32_t(c.year));
+        EXPECT_EQ(rail->RouteType, 1);
+        EXPECT_EQ(road->RouteType, 2);
+        EXPECT_EQ(road->IsBridge, 0);
+        ResetWorld(game);
+    }
+    InstallPath() = ".";
+}
+
+// The shipped towns stay below the 6000 inhabitants a passenger or mail
+// line needs: here every house holds five times its people, so that a
+// company finds two large towns and runs its road line between them. It
+// keeps the bus stops apart, loads at both stops, records the line and
+// does not plan it twice.
+TEST(AIGameTest, ACompanyRunsARoadLineBetweenTwoLargeTowns) {
+    Game game;
+    ASSERT_TRUE(StartComputerGame(game, 3, 3, 256));
+    for (int32_t r = 0; r < LivingBuildingTable::RowCount(); ++r)
+        if (LivingBuildingRow* row = LivingBuildingTable::GetOrCreateRow(r))
+            for (uint32_t level = 0; level < row->Population.RowCount(); ++level)
+                row->Population.SetCell(0, level, row->Population.CellOr(0, level, 0.0f) * 5.0f);
+    CountAllTownInhabitants();
+    // Only towns to connect.
+    FactoryLinesTable::Clear();
+    uint32_t large = 0;
+    for (int32_t i = 1; i <= GetCityCount(); ++i)
+        large += GetCity(i) && GetCity(i)->GetPopulation() >= 6000 ? 1 : 0;
+    ASSERT_GE(large, 2u);
+    // A month for the town centres to send passengers and mail.
+    for (uint32_t frame = 0; frame < 3000; ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+    }
+    auto* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+    ASSERT_NE(ai, nullptr);
+    const Vehicle* bus = nullptr;
+    bool plannedSeen = false;
+    for (uint32_t frame = 0; frame < kFramesPerYear && !bus; ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+        if (ai->GetLineCandidates().size() >= 2 && ai->GetState() > AIPlayer::kFindLine)
+            plannedSeen = plannedSeen || (AIPlayer::IsPlannedByAnyAI(ai->GetLineCandidates()[0]) &&
+                                          AIPlayer::IsPlannedByAnyAI(ai->GetLineCandidates()[1]));
+        for (const Vehicle* vehicle : AllVehicles())
+            if (vehicle->GetOwner() == 1 && vehicle->GetSchedule() &&
+                vehicle->GetSchedule()->GetStationStopCount() >= 2)
+                bus = vehicle;
+    }
+    ASSERT_NE(bus, nullptr);
+    EXPECT_TRUE(plannedSeen);
+    EXPECT_EQ(bus->GetConnectionType(), 0);
+    const VehicleSchedule* schedule = bus->GetSchedule();
+    const int32_t product = schedule->GetProduct(0, 0);
+    EXPECT_TRUE(product == kProductPassengers || product == kProductMail) << product;
+    // Passengers and mail come back: both stops load them.
+    const int32_t* back = nullptr;
+    ASSERT_GT(schedule->GetProducts(uint32_t(schedule->StationStopIndex(1)), &back), 0u);
+    EXPECT_EQ(back[0], product);
+    // The stops stand at least twice the station radius apart.
+    const Station* ends[2] = {schedule->GetStationOfStop(0), schedule->GetStationOfStop(1)};
+    ASSERT_NE(ends[0], nullptr);
+    ASSERT_NE(ends[1], nullptr);
+    const GlobalConstantsRow* constants = GlobalConstantsTable::Find(0);
+    const int32_t radius = constants ? int32_t(constants->StationRadius) : 4;
+    EXPECT_GT(std::abs(ends[0]->GetOriginX() - ends[1]->GetOriginX()) +
+                  std::abs(ends[0]->GetOriginY() - ends[1]->GetOriginY()),
+              2 * radius);
+    // The line is recorded once its road stands, and is not planned again.
+    for (uint32_t frame = 0; frame < 3000 && ai->GetBuiltLines().empty(); ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+    }
+    ASSERT_EQ(ai->GetBuiltLines().size(), 1u);
+    // And it earns.
+    const uint32_t busId = bus->GetId();
+    auto earned = [busId] {
+        const auto* v = dynamic_cast<const Vehicle*>(MovingObjectFromId(busId));
+        return v && v->GetSchedule() &&
+               (v->GetSchedule()->GetPeriodIncome(0) > 0 || v->GetSchedule()->GetPeriodIncome(1) > 0);
+    };
+    for (uint32_t frame = 0; frame < kFramesPerYear && !earned(); ++frame) {
+        game.AdvanceFrame(25);
+        game.Step();
+    }
+    EXPECT_TRUE(earned());
+    const AIBuiltLine line = ai->GetBuiltLines()[0];
+    EXPECT_EQ(line.product, product);
+    // The same two stops planned again, either way round, with the line's
+    // product: the line stands already. Another product may run beside it.
+    struct Case {
+        uint32_t from, to;
+        int32_t product;
+        bool refused;
+    };
+    const int32_t other = product == kProductPassengers ? kProductMail : kProductPassengers;
+    const Case cases[] = {{line.source, line.destination, product, true},
+                          {line.destination, line.source, product, true},
+                          {line.source, line.destination, other, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        ai->SetMode(0);
+        ai->SetProduct(c.product);
+        ai->Plan(1).stationId = c.from;
+        ai->Plan(2).stationId = c.to;
+        ai->SetState(AIPlayer::kDestinationSite);
+        ai->Step();
+        EXPECT_EQ(ai->GetState(),
+                  c.refused ? uint32_t(AIPlayer::kLineDone) : uint32_t(AIPlayer::kFreeLoadAreas));
+    }
+    ResetWorld(game);
+    InstallPath() = ".";
+}

@@ -8,6 +8,8 @@
 #include "gameloop/route_commands.h"
 #include "tests/world/economy_fixture.h"
 #include "transport/station.h"
+#include "vehicles/schedule.h"
+#include "vehicles/vehicle.h"
 #include "world/game_settings.h"
 #include "world/object_manager.h"
 #include "world/player.h"
@@ -62,6 +64,26 @@ protected:
         return added && AI(slot);
     }
     static AIPlayer* AI(uint32_t slot) { return dynamic_cast<AIPlayer*>(GetPlayer(slot)); }
+    // An empty world with the human player in slot 0 and a company in
+    // slot 1.
+    static AIPlayer* CompanyBesideAPlayer() {
+        DeleteAllMapObjects();
+        DeleteAllPlayers();
+        if (!AddPlayer(std::make_unique<Player>(0), true))
+            return nullptr;
+        AIPlayer* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        return ai && GetPlayerIndex(ai) == 1 ? ai : nullptr;
+    }
+    // Stations of the owner (only counted, nowhere on the map).
+    static std::vector<uint32_t> AddStations(int32_t owner, uint32_t count) {
+        std::vector<uint32_t> ids;
+        for (uint32_t n = 0; n < count; ++n)
+            if (MapObject* station = CreateMapObject(kCategoryBuilding, kStationSubtype)) {
+                station->SetOwner(owner);
+                ids.push_back(station->GetId());
+            }
+        return ids;
+    }
 
     std::unique_ptr<Game> game_;
 };
@@ -186,21 +208,13 @@ TEST_F(AIPlayerTest, TheStationLimitIsTheSameOnEveryPeer) {
     const uint32_t difficulty = GetUiState().MissionDifficulty;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DeleteAllMapObjects();
-        DeleteAllPlayers();
         // Slot 0 and slot 2 human, the company in slot 1.
-        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(0), true));
-        AIPlayer* ai = dynamic_cast<AIPlayer*>(CreateAIPlayer(-1, 1));
+        AIPlayer* ai = CompanyBesideAPlayer();
         ASSERT_NE(ai, nullptr);
-        ASSERT_EQ(GetPlayerIndex(ai), 1u);
         ASSERT_TRUE(AddPlayer(std::make_unique<Player>(2), false));
         const std::pair<int32_t, uint32_t> owned[] = {{0, c.firstHuman}, {2, c.secondHuman}, {1, c.own}};
         for (const auto& [owner, count] : owned)
-            for (uint32_t n = 0; n < count; ++n) {
-                MapObject* station = CreateMapObject(kCategoryBuilding, kStationSubtype);
-                ASSERT_NE(station, nullptr);
-                station->SetOwner(owner);
-            }
+            ASSERT_EQ(AddStations(owner, count).size(), count);
         GetUiState().MissionDifficulty = c.difficulty;
         for (uint32_t local : {0u, 2u}) {
             SCOPED_TRACE(local);
@@ -211,6 +225,48 @@ TEST_F(AIPlayerTest, TheStationLimitIsTheSameOnEveryPeer) {
         }
     }
     GetUiState().MissionDifficulty = difficulty;
+}
+
+// Beyond the player's stations a company has room for two lines more than
+// the stations its lines earn at: it grows while its lines earn, and stops
+// at two lines that earn nothing.
+TEST_F(AIPlayerTest, BeyondThePlayersStationsACompanyGrowsWhileItsLinesEarn) {
+    struct Case {
+        const char* what;
+        uint32_t own;
+        int32_t income;
+        bool lastPeriod;
+        bool builds;
+    };
+    const Case cases[] = {
+        {"two lines that earn nothing", 4, 0, false, false},
+        {"a line earning in the running period", 4, 500, false, true},
+        {"a line that earned in the period before", 4, 500, true, true},
+        {"two lines beyond the one that earns", 6, 500, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AIPlayer* ai = CompanyBesideAPlayer();
+        ASSERT_NE(ai, nullptr);
+        const std::vector<uint32_t> stations = AddStations(1, c.own);
+        ASSERT_EQ(stations.size(), c.own);
+        // One vehicle of the company runs between its first two stations.
+        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        ASSERT_NE(v, nullptr);
+        v->Init(0, 1, 0);
+        VehicleSchedule form(true, v->GetId());
+        form.SetMode(1);
+        form.InsertStationStop(0, stations[0], v->GetId(), 1);
+        form.InsertStationStop(1, stations[1], v->GetId(), 1);
+        v->SetSchedule(&form);
+        ASSERT_NE(v->GetSchedule(), nullptr);
+        v->GetSchedule()->AddIncome(c.income);
+        if (c.lastPeriod)
+            v->GetSchedule()->RollIncomePeriod();
+        ai->SetState(AIPlayer::kIdle);
+        ai->Step();
+        EXPECT_EQ(ai->GetState(), c.builds ? uint32_t(AIPlayer::kTakeMode) : uint32_t(AIPlayer::kWait));
+    }
 }
 
 TEST_F(AIPlayerTest, ThePlanSurvivesASaveAndLoad) {

@@ -350,6 +350,11 @@ TEST_F(TrackConversion, ACompanyConvertsItsLineForABetterEngineWhenItCanAndMay) 
         SCOPED_TRACE(c.what);
         TearDown();
         SetUp();
+        // The steel track comes later here: the company lays timber track,
+        // as it chooses again at its fleet review.
+        RouteBuilderTable::GetOrCreateRow(2)->StartYear = 3000;
+        ai_->ReviewFleet();
+        ASSERT_EQ(ai_->GetRailRouteType(), kTimberTrack);
         ai_->Pay(50000000 - ai_->GetMoney(), 0, 0);
         ai_->SetMode(1);
         ai_->SetProduct(4);

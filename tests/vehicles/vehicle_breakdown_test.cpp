@@ -244,6 +244,28 @@ TEST_F(BreakdownTest, AVehicleWokenBrokenIsScrappedAndCountedOff) {
     EXPECT_EQ(GetVehicle(id), nullptr);
 }
 
+// While a special event's window is open the scrapping waits and is tried
+// again 5000 ms later; once it is closed the vehicle is scrapped.
+TEST_F(BreakdownTest, AVehicleWokenBrokenWaitsWhileTheScrappingIsHeld) {
+    Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
+    ASSERT_NE(bus, nullptr);
+    const ObjectHandle id = bus->GetId();
+    bool held = true;
+    ScrapHoldHook() = [&held] { return held; };
+    bus->SetState(kStateBroken);
+    bus->WakeNow();
+    const uint32_t now = bus->GetNextWake();
+    UpdateMovingObjects(now);
+    ASSERT_NE(GetVehicle(id), nullptr);
+    EXPECT_EQ(bus->GetState(), kStateBroken);
+    EXPECT_EQ(bus->GetNextWake(), now + kScrapHoldMs);
+    held = false;
+    UpdateMovingObjects(bus->GetNextWake());
+    UpdateMovingObjects(bus->GetNextWake() + 1);
+    EXPECT_EQ(GetVehicle(id), nullptr);
+    ScrapHoldHook() = nullptr;
+}
+
 // With re-buying on, a train scrapped after a breakdown is made again for
 // its owner: from an idle vehicle of the same type and line when there is
 // one, else bought; the new lead runs a new copy of the old schedule.

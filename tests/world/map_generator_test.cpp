@@ -14,6 +14,7 @@
 #include "world/random_streams.h"
 #include "world/world_warnings.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -420,6 +421,31 @@ TEST_F(GeneratorPassesTest, FactoryLinesOfTheRegionArePosted) {
     for (size_t i = 0; i < posted_.size(); i += 2) {
         EXPECT_EQ(posted_[i].type, 1);
         EXPECT_EQ(posted_[i + 1].type, 3);
+    }
+}
+
+// On a large map a line's further member is sought within the line's reach
+// of the one placed before it: drawn over the whole map, hardly one site in
+// a thousand would lie there, and the map would get next to no lines.
+TEST_F(GeneratorPassesTest, OnALargeMapALinesMembersAreSoughtWithinItsReach) {
+    GetMapGeneratorSettings().GenerateTowns = 0;
+    GetMapGeneratorSettings().MapWidth = GetMapGeneratorSettings().MapHeight = 2048;
+    EditorTable::GetOrCreateRow(0)->NrOfFactoryLines = 25; // 2048 x 25 / 512: 100 lines
+    AddFactoryType(1, 1850);
+    AddFactoryType(3, 1850);
+    AddLine(0, {1, 3}, 1);
+    FactoryLinesRow* line = FactoryLinesTable::GetOrCreateRow(0);
+    line->MinimumDistance = 8;
+    line->MaximumDistance = 48;
+    GenerateMap({});
+    ASSERT_EQ(posted_.size(), 200u);
+    for (size_t i = 0; i < posted_.size(); i += 2) {
+        const float dx = float(posted_[i].x - posted_[i + 1].x), dy = float(posted_[i].y - posted_[i + 1].y);
+        const int32_t d = int32_t(std::sqrt(dx * dx + dy * dy));
+        EXPECT_GE(d, 8);
+        EXPECT_LE(d, 48);
+        EXPECT_LT(posted_[i + 1].x, 2048);
+        EXPECT_LT(posted_[i + 1].y, 2048);
     }
 }
 
