@@ -3,7 +3,8 @@
 // a file in the temporary folder. Beside each, in the same run, the least
 // the same file costs: its bytes stored (or loaded) through the chunk
 // stream as one field and written to (or read from) the same file; the
-// counter x_reference is the game's time over that reference's.
+// counter x_reference is the game's time over that reference's. The peaks
+// of memory while a game loads and while it saves are measured apart.
 #include "economy/new_world.h"
 #include "files/chunk_stream.h"
 #include "files/file_stream.h"
@@ -254,6 +255,33 @@ void BM_LoadGamePeak(benchmark::State& state) {
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadGamePeak)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Peak memory of saving the running game: how far the process's resident
+// peak rises above the running game while the save runs, against the
+// saved game's size (the peak reset before each save, as above).
+void BM_SaveGamePeak(benchmark::State& state) {
+    BenchWorld& w = World();
+    if (!w.MakeGame(uint32_t(state.range(0)))) {
+        state.SkipWithError("the default game data cannot make a map");
+        return;
+    }
+    const std::string path = SavePath(state.range(0), "save-peak");
+    double running = 0, peak = 0;
+    for (auto _ : state) {
+        running = StatusMegabytes("VmRSS");
+        std::ofstream("/proc/self/clear_refs") << "5";
+        if (!SaveGame(w.game, path))
+            state.SkipWithError("the save failed");
+        peak = StatusMegabytes("VmHWM");
+    }
+    const double fileMegabytes =
+        std::filesystem::exists(path) ? double(std::filesystem::file_size(path)) / (1024.0 * 1024.0) : 0;
+    state.counters["file_MB"] = fileMegabytes;
+    state.counters["running_MB"] = running;
+    state.counters["above_running_MB"] = peak - running;
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_SaveGamePeak)->Arg(2048)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -120,6 +120,9 @@ void InstallGeneratorHooks(Game& game) {
         case GeneratedWorldStep::CreateRoutePlanners:
             CreateRoutePlanners();
             break;
+        case GeneratedWorldStep::InitGimmickTileLists:
+            game.Hooks().RebuildPresentationLists();
+            break;
         case GeneratedWorldStep::RebuildRoutePlannerGraphs:
             RebuildRoutePlannerGraph(kRouteModeRoad);
             RebuildRoutePlannerGraph(kRouteModeTrack);

@@ -3,6 +3,7 @@
 #include "files/crc32.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -26,7 +27,7 @@ bool FileWriteStream::Flush(uint32_t position) {
     plat::File& file = writer_.Stream();
     if (!failed_ && runLength_ > 0 &&
         (!file.Seek(WindowPosition()) || !file.WriteExact(buffer_.data(), runLength_)))
-        failed_ = true;
+        NoteWriteFailure();
     runLength_ = 0;
     SetWindow(buffer_.data(), buffer_.data() + buffer_.size(), position);
     return !failed_;
@@ -50,7 +51,7 @@ uint32_t FileWriteStream::TransferBeyondWindow(void* buffer, uint32_t count) {
             uint32_t position = Position();
             plat::File& file = writer_.Stream();
             if (!file.Seek(position) || !file.WriteExact(bytes + done, left)) {
-                failed_ = true;
+                NoteWriteFailure();
                 return done;
             }
             end_ = std::max(end_, position + left);
@@ -87,12 +88,45 @@ uint32_t FileWriteStream::Size() const {
     return end_;
 }
 
-bool FileWriteStream::Close() {
-    if (!Flush(Position())) {
-        writer_.Abandon();
+bool FileWriteStream::ChecksumFrom(uint32_t from, uint32_t& crc) {
+    const uint32_t position = Position();
+    if (!Flush(position))
         return false;
+    plat::File file;
+    if (!file.Open(writer_.TemporaryPath(), plat::File::Mode::Read) || !file.Seek(from))
+        return false;
+    std::vector<uint8_t> piece(std::min<uint32_t>(kBufferSize, end_ > from ? end_ - from : 0));
+    crc = 0;
+    for (uint32_t at = from; at < end_;) {
+        const uint32_t n = std::min<uint32_t>(uint32_t(piece.size()), end_ - at);
+        if (!file.ReadExact(piece.data(), n))
+            return false;
+        crc = Crc32(std::span<const uint8_t>(piece.data(), n), crc);
+        at += n;
     }
-    return writer_.Commit();
+    return true;
+}
+
+void FileWriteStream::NoteWriteFailure() {
+    if (!failed_ && writeError_.empty())
+        writeError_ = writer_.TargetPath() + ": " + std::strerror(errno);
+    failed_ = true;
+    if (errorSink_)
+        *errorSink_ = Error();
+}
+
+std::string FileWriteStream::Error() const {
+    return writeError_.empty() ? writer_.Error() : writeError_;
+}
+
+bool FileWriteStream::Close() {
+    const bool ok = Flush(Position()) && writer_.Commit();
+    if (!ok) {
+        writer_.Abandon();
+        if (errorSink_)
+            *errorSink_ = Error();
+    }
+    return ok;
 }
 
 FileReadStream::FileReadStream() : SaveStream(kStreamLoad) {}

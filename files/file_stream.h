@@ -23,6 +23,19 @@ public:
     uint32_t Size() const override;
     bool Close() override;
 
+    // The CRC-32 of the bytes stored from position from to the end, read
+    // back from the file in pieces; the stream keeps its place. False when
+    // the file cannot be read back or the stream failed.
+    bool ChecksumFrom(uint32_t from, uint32_t& crc);
+    // Close drops the file, as after a failure.
+    void Abandon() { failed_ = true; }
+    // Why the file could not be created, written or replaced, naming it;
+    // empty while nothing failed.
+    std::string Error() const;
+    // Where a failed Close leaves Error(), as the stream may be gone by
+    // then; it must outlive the stream.
+    void ReportErrorTo(std::string* sink) { errorSink_ = sink; }
+
 protected:
     uint32_t TransferBeyondWindow(void* buffer, uint32_t count) override;
 
@@ -30,6 +43,8 @@ private:
     // Writes the buffered run to the file and starts an empty one at position.
     bool Flush(uint32_t position);
     void NoteRun() const;
+    // Marks the stream failed, keeping the system's reason.
+    void NoteWriteFailure();
 
     plat::AtomicFileWriter writer_;
     // One run of the file's bytes, starting at the window's position.
@@ -39,6 +54,9 @@ private:
     // The end of the bytes stored, in the file or in the run.
     mutable uint32_t end_ = 0;
     bool failed_ = false;
+    // The system's reason for the first write that failed.
+    std::string writeError_;
+    std::string* errorSink_ = nullptr;
 };
 
 // The CRC-32 of a file's bytes from a position to its end, folded in by a

@@ -161,6 +161,11 @@ void GameWorldHooks::DeleteAllSchedules() {
         ::DeleteAllSchedules();
 }
 
+void GameWorldHooks::RebuildPresentationLists() {
+    if (presentation_)
+        RebuildPresentationTileLists();
+}
+
 void GameWorldHooks::UpdateCities(uint32_t t) {
     if (Has(GameLayer::Towns))
         ::UpdateCities(t);

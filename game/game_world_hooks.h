@@ -40,6 +40,7 @@ public:
     void RebuildDerivedState() override;
     void EndSpecialEvents() override;
     void DeleteAllSchedules() override;
+    void RebuildPresentationLists() override;
     void UpdateCities(uint32_t t) override;
     uint32_t GetTownCursor() const override;
     bool SetTownCursor(uint32_t cursor) override;

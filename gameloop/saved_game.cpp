@@ -487,27 +487,111 @@ private:
     float speed_;
 };
 
-bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
+// Writes the header chunk and the sections to the stream. afterHeader runs
+// once the header is written and beforeClose after the last section, with
+// whether every section was stored, each on the open stream (a file written
+// as it is made puts its checksum field in place so, or drops the file). A
+// section that fails is told here; when the stream or either step fails,
+// streamProblem says why for the caller to tell.
+bool WriteSaveStream(Game& game, std::unique_ptr<SaveStream> stream, const std::function<bool()>& afterHeader,
+                     const std::function<bool(bool sectionsStored)>& beforeClose,
+                     std::string& streamProblem) {
     WorldScope world(game.GetWorld());
     std::string header(SaveHeaderText());
     uint32_t version = kSaveStreamVersion;
-    bytes.clear();
-    bytes.reserve(ExpectedSaveBytes(game));
-    bool ok = BeginSaveStream(std::make_unique<MemoryWriteStream>(bytes), header, version);
+    bool ok = BeginSaveStream(std::move(stream), header, version) && (!afterHeader || afterHeader());
+    bool sectionsOk = true;
     std::optional<SavePause> pause;
-    for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
+    for (size_t i = 0; i < kSaveSectionCount && ok && sectionsOk; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        ok = SerializeSection(game, i);
+        sectionsOk = SerializeSection(game, i);
         EndChunk();
         if (SaveSection(i) == SaveSection::Time)
             pause.emplace(game);
-        if (ok)
+        if (sectionsOk)
             ReportProgress(std::min<int32_t>(10 * int32_t(i + 1), 100));
     }
-    if (!ok || StreamFailed())
-        GameLog("saving the game failed: %s", StreamFailed() ? StreamError().c_str() : "a section failed");
-    return CloseStream() && ok;
+    if (!sectionsOk && !StreamFailed())
+        GameLog("saving the game failed: a section failed");
+    const bool streamBad = StreamFailed();
+    const bool stepped = ok && !streamBad && (!beforeClose || beforeClose(sectionsOk));
+    const std::string problem = streamBad ? StreamError() : "the data could not be stored";
+    const bool closed = CloseStream();
+    if (!ok || streamBad || (sectionsOk && (!stepped || !closed)))
+        streamProblem = problem;
+    return stepped && closed && sectionsOk;
+}
+
+bool WriteSaveImage(Game& game, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    bytes.reserve(ExpectedSaveBytes(game));
+    std::string problem;
+    if (WriteSaveStream(game, std::make_unique<MemoryWriteStream>(bytes), nullptr, nullptr, problem))
+        return true;
+    if (!problem.empty())
+        GameLog("saving the game failed: %s", problem.c_str());
+    return false;
+}
+
+// The checksum field behind the header's text: its size, then the CRC-32
+// of the sections.
+void StoreChecksumField(uint8_t field[8], uint32_t crc) {
+    plat::StoreLE32(field, 4);
+    plat::StoreLE32(field + 4, crc);
+}
+
+// Saves the game straight to its file, section by section, with the bytes
+// SaveGameToMemory makes: the header chunk grows by the checksum field,
+// written as 0 first and, once the sections stand in the file, filled in
+// from them as read back. The game's image is never whole in memory.
+bool SaveGameToFile(Game& game, const std::string& path) {
+    auto file = std::make_unique<FileWriteStream>(path);
+    FileWriteStream& out = *file;
+    std::string error;
+    out.ReportErrorTo(&error);
+    if (!out.Open()) {
+        error = out.Error();
+        GameLog("the saved game cannot be written: %s", error.empty() ? path.c_str() : error.c_str());
+        return false;
+    }
+    uint32_t sectionsFrom = 0;
+    // A rewrite of bytes already stored, keeping the stream's place.
+    const auto rewrite = [&out](uint32_t at, const uint8_t* bytes, uint32_t count) {
+        const uint32_t end = out.Position();
+        return out.Seek(at, SeekOrigin::Start) == at &&
+               out.Transfer(const_cast<uint8_t*>(bytes), count) == count &&
+               out.Seek(end, SeekOrigin::Start) == end;
+    };
+    const auto afterHeader = [&]() {
+        const uint32_t headSize = out.Position();
+        uint8_t field[8];
+        StoreChecksumField(field, 0);
+        if (out.Transfer(field, 8) != 8)
+            return false;
+        sectionsFrom = headSize + 8;
+        uint8_t size[4];
+        plat::StoreLE32(size, sectionsFrom);
+        return rewrite(4, size, 4);
+    };
+    const auto beforeClose = [&](bool sectionsStored) {
+        uint32_t crc = 0;
+        if (!sectionsStored || !out.ChecksumFrom(sectionsFrom, crc)) {
+            out.Abandon();
+            return false;
+        }
+        uint8_t field[8];
+        StoreChecksumField(field, crc);
+        return rewrite(sectionsFrom - 4, field + 4, 4);
+    };
+    std::string problem;
+    if (WriteSaveStream(game, std::move(file), afterHeader, beforeClose, problem))
+        return true;
+    // The stream is gone: its reason came through the sink. A device, a
+    // folder that cannot be written, a full disk.
+    if (!problem.empty())
+        GameLog("the saved game cannot be written: %s", error.empty() ? path.c_str() : error.c_str());
+    return false;
 }
 
 } // namespace
@@ -538,8 +622,7 @@ bool SaveGameToMemory(Game& game, std::vector<uint8_t>& bytes) {
     // readers that do not know it skip it.
     uint32_t headSize = plat::LoadLE32(bytes.data() + 4);
     uint8_t field[8];
-    plat::StoreLE32(field, 4);
-    plat::StoreLE32(field + 4, Crc32(std::span<const uint8_t>(bytes).subspan(headSize)));
+    StoreChecksumField(field, Crc32(std::span<const uint8_t>(bytes).subspan(headSize)));
     bytes.insert(bytes.begin() + headSize, field, field + 8);
     plat::StoreLE32(bytes.data() + 4, headSize + 8);
     return true;
@@ -705,17 +788,18 @@ bool LoadGame(Game& game, const std::string& path, bool packed) {
 
 bool SaveGame(Game& game, const std::string& path, const SaveProgress& progress, bool packed) {
     ProgressScope reporting(progress);
+    if (!packed)
+        return SaveGameToFile(game, path);
+    // A packed file is packed from the whole image.
     std::vector<uint8_t> bytes;
     if (!SaveGameToMemory(game, bytes))
         return false;
-    if (packed) {
-        std::vector<uint8_t> file;
-        if (!PackSaveImage(bytes, file)) {
-            GameLog("%s: the saved game cannot be packed", path.c_str());
-            return false;
-        }
-        bytes = std::move(file);
+    std::vector<uint8_t> file;
+    if (!PackSaveImage(bytes, file)) {
+        GameLog("%s: the saved game cannot be packed", path.c_str());
+        return false;
     }
+    bytes = std::move(file);
     plat::AtomicFileWriter writer(path);
     if (!writer.Open() || !writer.Write(bytes.data(), bytes.size()) || !writer.Commit()) {
         // The writer's reason names the file: a device, a folder that

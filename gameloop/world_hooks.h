@@ -36,6 +36,9 @@ public:
     virtual void RebuildDerivedState() {}
     virtual void EndSpecialEvents() {}
     virtual void DeleteAllSchedules() {}
+    // The presentation's lists drawn from the map (the landscape extras'
+    // spawn tiles), built anew once a generated map stands.
+    virtual void RebuildPresentationLists() {}
 
     // Towns, for the game time t (called once per 200 ms of game time).
     virtual void UpdateCities(uint32_t) {}

@@ -21,6 +21,15 @@ constexpr int32_t kExtrasLayer = 1;
 constexpr int32_t kExtrasBlend = 1;
 constexpr int32_t kScreenLayer = 6;
 constexpr int32_t kScreenStep = 40; // the base tile height
+// The travellers' searches: tiles expanded per search and frame, and the
+// tiles one search may hold, per tile of map width plus height (at least
+// kSearchLeastTiles). A way across the map is some (width + height) long; a
+// search that holds many times that is flooding a region its goal is not
+// in, and gives up rather than take a large map's whole land, and its
+// memory, a frame at a time.
+constexpr uint32_t kSearchNodesPerFrame = 32;
+constexpr uint32_t kSearchTilesPerSide = 8;
+constexpr uint32_t kSearchLeastTiles = 4096;
 constexpr int32_t kDx[4] = {0, -1, 0, 1};
 constexpr int32_t kDy[4] = {1, 0, -1, 0};
 
@@ -76,6 +85,25 @@ std::array<int32_t, 4> TurnOrder(ExtrasRandom& random, int32_t turnProbability) 
     const bool turn = random.Percent(turnProbability);
     const int32_t s = (random.Next() >> 31) ? 1 : -1;
     return turn ? std::array<int32_t, 4>{s, -s, 0, 2} : std::array<int32_t, 4>{0, s, -s, 2};
+}
+
+// The land test of a category's extras, whatever stands on the tile.
+bool LandTestOf(const WorldMap& map, int32_t x, int32_t y, const GimmickCategoryRow* category) {
+    if (!InMap(map, x, y))
+        return false;
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+    const uint32_t wanted = category && category->Movement == 2 ? kCellDecoration : kCellPlain;
+    if (map.GetCellKind(ux, uy) != wanted)
+        return false;
+    if (map.IsWater(ux, uy))
+        return false;
+    for (int d = 0; d < 4; ++d)
+        if (InMap(map, x + kDx[d], y + kDy[d]) && map.IsWater(uint32_t(x + kDx[d]), uint32_t(y + kDy[d])))
+            return false;
+    if (map.GetBuildingAt(ux, uy) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
+        map.GetLayer1Object(ux, uy) || map.GetLayer2Object(ux, uy))
+        return false;
+    return MatchesRestrictions(category, int32_t(map.GetTerrainIndex(ux, uy)));
 }
 
 // The water a traveller sails: open water or a free waterway, wherever its
@@ -138,19 +166,13 @@ GimmickState* SearchOwner(void* context) {
 bool SearchWalkable(int32_t x, int32_t y, void* context) {
     const GimmickState* s = SearchOwner(context);
     const WorldMap& map = GetWorldMap();
-    return s->MovementOf(s->searchType) != 0 ? PathWaterTest(map, x, y)
-                                             : GimmickLandTest(map, x, y, s->searchType, false);
+    return s->searchMovement != 0 ? PathWaterTest(map, x, y) : LandTestOf(map, x, y, s->searchCategory);
 }
 
-// 1 straight on, more for a turn the type does not like; a turn chance
-// above 100 percent costs no less than a step.
+// 1 straight on, more for a turn the type does not like (fixed when the
+// search starts).
 uint32_t SearchTurnCost(bool turning, void* context) {
-    const GimmickState* s = SearchOwner(context);
-    const GimmickRow* row = GimmickTable::Find(s->searchType);
-    if (!turning)
-        return 1;
-    const int32_t turn = std::clamp(row ? row->TurnProbability : 0, 0, 100);
-    return uint32_t(std::max(2 - turn / 100, 1));
+    return turning ? SearchOwner(context)->searchTurnCost : 1;
 }
 
 } // namespace
@@ -202,8 +224,10 @@ GimmickState::GimmickState() = default;
 
 void GimmickState::MakeSearches() {
     for (auto& search : searches)
-        if (!search)
+        if (!search) {
             search = std::make_unique<PathSearch>(SearchWalkable, SearchTurnCost, this);
+            search->SetNodesPerStep(kSearchNodesPerFrame);
+        }
 }
 
 GimmickState::~GimmickState() = default;
@@ -584,25 +608,9 @@ void PathGimmick::Draw(uint32_t now) {
 }
 
 bool GimmickLandTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree) {
-    if (!InMap(map, x, y))
-        return false;
-    const GimmickState& state = GimmicksOf();
-    const GimmickCategoryRow* category = state.CategoryOf(type);
-    const uint32_t ux = uint32_t(x), uy = uint32_t(y);
-    const uint32_t wanted = category && category->Movement == 2 ? kCellDecoration : kCellPlain;
-    if (map.GetCellKind(ux, uy) != wanted)
-        return false;
     if (needFree && GimmicksOf().marks.Occupancy(map, x, y) != 0)
         return false;
-    if (map.IsWater(ux, uy))
-        return false;
-    for (int d = 0; d < 4; ++d)
-        if (InMap(map, x + kDx[d], y + kDy[d]) && map.IsWater(uint32_t(x + kDx[d]), uint32_t(y + kDy[d])))
-            return false;
-    if (map.GetBuildingAt(ux, uy) || map.HasRoad(ux, uy) || map.HasTrack(ux, uy) ||
-        map.GetLayer1Object(ux, uy) || map.GetLayer2Object(ux, uy))
-        return false;
-    return MatchesRestrictions(category, int32_t(map.GetTerrainIndex(ux, uy)));
+    return LandTestOf(map, x, y, GimmicksOf().CategoryOf(type));
 }
 
 bool GimmickWaterTest(const WorldMap& map, int32_t x, int32_t y, int32_t type, bool needFree) {
@@ -732,9 +740,16 @@ bool StartTravellerSearch(GimmickState& s, int32_t type, int32_t movement) {
     const BlockPos b = blocks[s.random.Next() % blocks.size()];
     const TilePoint via{b.x * 4, b.y * 4};
     s.searchType = type;
+    s.searchMovement = movement;
+    s.searchCategory = s.CategoryOf(type);
+    const GimmickRow* row = GimmickTable::Find(type);
+    // A turn chance above 100 percent costs no less than a step.
+    s.searchTurnCost = uint32_t(std::max(2 - std::clamp(row ? row->TurnProbability : 0, 0, 100) / 100, 1));
     s.MakeSearches();
-    const bool ok = s.searches[0]->Start(start.x, start.y, via.x, via.y, s.width, s.height) &&
-                    s.searches[1]->Start(via.x, via.y, end.x, end.y, s.width, s.height);
+    const uint32_t tiles =
+        std::max(kSearchLeastTiles, kSearchTilesPerSide * (uint32_t(s.width) + uint32_t(s.height)));
+    const bool ok = s.searches[0]->Start(start.x, start.y, via.x, via.y, s.width, s.height, tiles) &&
+                    s.searches[1]->Start(via.x, via.y, end.x, end.y, s.width, s.height, tiles);
     if (!ok)
         s.StopSearches();
     return ok;

@@ -210,6 +210,10 @@ public:
     // a tile on the way, and from there to its end edge (none until needed).
     std::array<std::unique_ptr<PathSearch>, 2> searches;
     int32_t searchType = -1;
+    // What the searches' tests ask of the type, fixed when they start.
+    int32_t searchMovement = 0;
+    const GimmickCategoryRow* searchCategory = nullptr;
+    uint32_t searchTurnCost = 1;
 
     GimmickState();
     ~GimmickState() override;

@@ -2,6 +2,7 @@
 
 #include "transport/pathfinder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -34,8 +35,13 @@ PathSearch::PathSearch(WalkableFn walkable, TurnCostFn turnCost, void* context)
 
 PathSearch::~PathSearch() = default;
 
+void PathSearch::SetNodesPerStep(uint32_t nodes) {
+    search_->SetNodesPerCall(std::max(nodes, 1u));
+}
+
 bool PathSearch::Start(int32_t startX, int32_t startY, int32_t goalX, int32_t goalY, int32_t width,
-                       int32_t height) {
+                       int32_t height, uint32_t maxTiles) {
+    maxTiles_ = maxTiles;
     if (width <= 0 || height <= 0 ||
         search_->Setup({startX, startY}, {goalX, goalY}, {0, 0, width - 1, height - 1}, 4) !=
             Pathfinder::kReady) {
@@ -47,9 +53,14 @@ bool PathSearch::Start(int32_t startX, int32_t startY, int32_t goalX, int32_t go
 
 int32_t PathSearch::Step() {
     const int32_t state = search_->GetState();
-    if (state == Pathfinder::kReady || state == Pathfinder::kSearching)
-        return search_->Search(false);
-    return state;
+    if (state != Pathfinder::kReady && state != Pathfinder::kSearching)
+        return state;
+    const int32_t next = search_->Search(false);
+    if (next == Pathfinder::kSearching && search_->RecordCount() > maxTiles_) {
+        search_->SetState(Pathfinder::kNoPath);
+        return Pathfinder::kNoPath;
+    }
+    return next;
 }
 
 int32_t PathSearch::State() const {

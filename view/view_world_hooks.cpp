@@ -187,6 +187,10 @@ void UpdatePresentationGimmicks(uint32_t t) {
     ::UpdateGimmicks(t, in);
 }
 
+void RebuildPresentationTileLists() {
+    InitGimmickTileLists();
+}
+
 void UpdatePresentationSurf() {
     UpdateSpray(plat::Clock::Millis());
 }

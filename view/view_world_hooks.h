@@ -27,4 +27,7 @@ TilePoint StartViewTile(const WorldMap& map);
 void ResetPresentation();
 void UpdatePresentationEffects();
 void UpdatePresentationGimmicks(uint32_t t);
+// The landscape extras' spawn tiles, from the map as it stands (a map just
+// generated).
+void RebuildPresentationTileLists();
 void UpdatePresentationSurf();

@@ -12,6 +12,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "tests/economy/shipped_game.h"
+#include "view/gimmicks.h"
 #include "view/screen_effects.h"
 #include "view/spray.h"
 #include "world/game_clock.h"
@@ -134,6 +135,36 @@ TEST_F(InstalledHooks, EveryHookIsSetInANewALoadedAndAGeneratedGame) {
     options.seed = 3;
     ASSERT_TRUE(GenerateNewWorld(game, options));
     EXPECT_EQ(EmptyHooks(game.GetWorld()), std::vector<std::string>()) << "generated game";
+}
+
+// A shown game's landscape extras take their spawn tiles from the map just
+// generated, not from the map the game had before.
+TEST_F(InstalledHooks, AGeneratedMapGivesTheExtrasItsOwnTiles) {
+    Game game;
+    ASSERT_TRUE(StartShippedGame(game, GameBuilder().WithView()));
+    WorldScope scope(game.GetWorld());
+    NewWorldOptions options;
+    options.settings.MapWidth = 96;
+    options.settings.MapHeight = 64;
+    options.seed = 3;
+    ASSERT_TRUE(GenerateNewWorld(game, options));
+    const GimmickState& s = GimmicksOf();
+    EXPECT_EQ(s.width, 96);
+    EXPECT_EQ(s.height, 64);
+    const auto blocks = [](const std::vector<BlockPos>& list) {
+        std::vector<std::pair<int, int>> out;
+        for (const BlockPos& b : list)
+            out.emplace_back(b.x, b.y);
+        return out;
+    };
+    const auto landBlocks = blocks(s.landBlocks), waterBlocks = blocks(s.waterBlocks);
+    const size_t landEdges = s.landEdges.size(), waterEdges = s.waterEdges.size();
+    InitGimmickTileLists();
+    EXPECT_EQ(blocks(s.landBlocks), landBlocks);
+    EXPECT_EQ(blocks(s.waterBlocks), waterBlocks);
+    EXPECT_EQ(s.landEdges.size(), landEdges);
+    EXPECT_EQ(s.waterEdges.size(), waterEdges);
+    EXPECT_EQ(landBlocks.size() + waterBlocks.size(), size_t(24 * 16));
 }
 
 // A running cost booked at a tile (a water tower's month) rises from the

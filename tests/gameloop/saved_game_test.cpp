@@ -80,8 +80,6 @@ TEST_F(SavedGame, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(other.Times().lastTownUpdate, game.Times().lastTownUpdate);
 }
 
-// A load takes over the grid storage of the world it replaced before:
-// nothing of the cells that storage held shows in the game loaded next.
 // The header carries the version the start configuration names; the saves
 // of another version, and the default one, load all the same.
 TEST_F(SavedGame, TheHeaderCarriesTheConfiguredVersion) {
@@ -106,6 +104,32 @@ TEST_F(SavedGame, TheHeaderCarriesTheConfiguredVersion) {
     EXPECT_FALSE(IsSaveHeaderText("MRD - Version " + std::string(60, '1')));
 }
 
+// A game saved to its file, as it is made, holds the bytes of the same game
+// saved to memory, also on a map whose cells pass the file's buffer many
+// times over (the chunks' sizes and the checksum are written back into
+// bytes already in the file); it loads.
+TEST_F(SavedGame, AFileHoldsTheBytesOfTheGameSavedToMemory) {
+    ScratchFolder folder;
+    Game large;
+    StartGame(large, 77);
+    NewGameInit(large, 512, 512);
+    Run(large, 50);
+    for (Game* g : {&game, &large}) {
+        const std::string path = folder / "game.mds";
+        ASSERT_TRUE(SaveGame(*g, path));
+        std::vector<uint8_t> file;
+        std::string error;
+        ASSERT_TRUE(plat::ReadWholeFile(path, file, uint64_t(1) << 26, &error)) << error;
+        EXPECT_TRUE(file == Bytes(*g)) << file.size();
+        Game loaded;
+        EXPECT_TRUE(LoadGame(loaded, path));
+        EXPECT_TRUE(Bytes(loaded) == file);
+    }
+    EXPECT_TRUE(log.empty());
+}
+
+// A load takes over the grid storage of the world it replaced before:
+// nothing of the cells that storage held shows in the game loaded next.
 TEST_F(SavedGame, ALoadKeepsNoCellOfTheWorldItReplaced) {
     const std::vector<uint8_t> saved = Bytes(game);
     Game running;

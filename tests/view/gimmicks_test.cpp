@@ -7,6 +7,7 @@
 #include "tests/view/shipped_view_fixture.h"
 #include "tests/world/world_fixture.h"
 #include "view/gimmicks.h"
+#include "view/path_search.h"
 
 #include <cmath>
 #include <limits>
@@ -535,6 +536,78 @@ TEST_F(DrawnGimmicksTest, ClearTexelsOfEveryExtraLeaveTheMap) {
         shown += pictures > 0;
     }
     EXPECT_GE(shown, 8);
+}
+
+// The travellers' tile search: a goal walled off gives up once the search
+// holds its bound of tiles, a few slices later rather than after the whole
+// region; a way through a gap is found within the bound.
+// A 200 x 200 field split by a wall at x = 100, open where y = gap.
+struct WalledField {
+    int32_t gap = -1;
+};
+
+bool WalledFieldWalkable(int32_t x, int32_t, void* context) {
+    (void)context;
+    return x != 100;
+}
+
+bool WalledFieldWithGap(int32_t x, int32_t y, void* context) {
+    return x != 100 || y == static_cast<const WalledField*>(context)->gap;
+}
+
+uint32_t WalledFieldTurnCost(bool turning, void*) {
+    return turning ? 2 : 1;
+}
+
+// Steps until the search ends; the slices taken.
+int32_t RunWalledSearch(PathSearch& search, int32_t& state) {
+    int32_t slices = 0;
+    do {
+        state = search.Step();
+        ++slices;
+    } while (state >= 0 && state != PathSearch::kFound && slices < 100000);
+    return slices;
+}
+
+TEST(PathSearchTest, AWalledOffGoalGivesUpAtTheBound) {
+    WalledField field;
+    struct Case {
+        uint32_t maxTiles;
+        int32_t mostSlices;
+    };
+    // The land on the start's side is 100 x 200 tiles: unbounded, the search
+    // takes it all (some 20000 tiles, 16 a slice).
+    for (const Case c : {Case{1000, 80}, Case{4000, 300}, Case{100000, 1400}}) {
+        PathSearch search(WalledFieldWalkable, WalledFieldTurnCost, &field);
+        search.SetNodesPerStep(16);
+        ASSERT_TRUE(search.Start(10, 10, 190, 10, 200, 200, c.maxTiles));
+        int32_t state = 0;
+        const int32_t slices = RunWalledSearch(search, state);
+        EXPECT_LT(state, 0) << c.maxTiles;
+        EXPECT_LE(slices, c.mostSlices) << c.maxTiles;
+        EXPECT_GT(slices, c.mostSlices / 4) << c.maxTiles;
+        search.Stop();
+        EXPECT_EQ(search.State(), PathSearch::kIdle);
+    }
+}
+
+TEST(PathSearchTest, AWayThroughAGapIsFoundWithinTheBound) {
+    WalledField field;
+    field.gap = 40;
+    PathSearch search(WalledFieldWithGap, WalledFieldTurnCost, &field);
+    search.SetNodesPerStep(16);
+    ASSERT_TRUE(search.Start(10, 10, 190, 10, 200, 200, 20000));
+    int32_t state = 0;
+    RunWalledSearch(search, state);
+    ASSERT_EQ(state, PathSearch::kFound);
+    const auto path = search.Path();
+    ASSERT_FALSE(path.empty());
+    EXPECT_EQ(path.front(), std::make_pair(190, 10));
+    EXPECT_EQ(path.back(), std::make_pair(10, 10));
+    bool throughGap = false;
+    for (const auto& [x, y] : path)
+        throughGap = throughGap || (x == 100 && y == 40);
+    EXPECT_TRUE(throughGap);
 }
 
 } // namespace

@@ -1,0 +1,195 @@
+// A shown game (the presentation's per-frame updates run, the landscape
+// extras among them) on a generated world, headless, one tick per frame:
+// - BM_NewAgainstLoaded: ms per game day of the world just generated and of
+//   the same world saved and loaded, over the same game days, in pairs one
+//   after another (the processor's time); the freshly generated world is the loaded one's
+//   reference (x_new is loaded over new, medians of the pairs).
+// - BM_MemoryOverYears: the resident memory of a loaded game after one and
+//   after ten game years, without computer companies and with three (who
+//   buy and run vehicles); the ratio should stay near 1. It plays ten game
+//   years: minutes on the largest map, so the tests run it on a small one.
+#include "economy/new_world.h"
+#include "game/game_builder.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/new_game.h"
+#include "gameloop/saved_game.h"
+#include "platform/clock.h"
+#include "vehicles/vehicle.h"
+#include "view/installed_pictures.h"
+#include "world/game_clock.h"
+#include "world/game_settings.h"
+#include "world/player.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kTicksPerDay = double(kTicksPerYear) / 365.0;
+
+std::string YearsSavePath(int64_t size, const char* what) {
+    return (std::filesystem::temp_directory_path() / ("md-bench-years-" + std::to_string(::getpid()) + "-" +
+                                                      std::to_string(size) + "-" + what + ".mds"))
+        .string();
+}
+
+// Resident megabytes of the process now ("VmRSS"); 0 when unknown.
+double ResidentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        unsigned long long kilobytes = 0;
+        if (line.rfind("VmRSS:", 0) == 0 && std::sscanf(line.c_str() + 6, "%llu", &kilobytes) == 1)
+            return double(kilobytes) / 1024.0;
+    }
+    return 0;
+}
+
+double ProcessorMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+struct ShownGame {
+    Game game;
+    bool ready = false;
+
+    ShownGame() {
+        SetGameLogSink([](const std::string&) {});
+        plat::Clock::UseFake(0);
+        InstallPath() = "gamedata";
+        ready = LoadGameTexts("gamedata", false);
+        GameBuilder().WithView().WithPictures().Assemble(game);
+        StartGame(game, 1);
+    }
+
+    bool Generate(uint32_t side) {
+        NewWorldOptions options;
+        options.settings.MapWidth = options.settings.MapHeight = side;
+        options.seed = 4242;
+        if (!ready || !GenerateNewWorld(game, options))
+            return false;
+        Frames(100);
+        return true;
+    }
+
+    void Frames(uint64_t count) {
+        for (uint64_t i = 0; i < count; ++i) {
+            game.AdvanceFrame(25);
+            game.Step();
+        }
+    }
+
+    uint64_t Ticks() {
+        WorldScope scope(game.GetWorld());
+        const GameClock* clock = GetGameClock();
+        return clock ? clock->GetTicks() : 0;
+    }
+
+    // Milliseconds of the processor's time per game day over the given
+    // game days: the processor's rather than the wall's, as other programs
+    // share the machine.
+    double MsPerDay(uint32_t days) {
+        const uint64_t first = Ticks();
+        const double start = ProcessorMs();
+        Frames(uint64_t(double(days) * kTicksPerDay));
+        const double ms = ProcessorMs() - start;
+        const uint64_t ticks = Ticks() - first;
+        return ticks ? ms * kTicksPerDay / double(ticks) : 0.0;
+    }
+};
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void BM_NewAgainstLoaded(benchmark::State& state) {
+    ShownGame shown;
+    const uint32_t side = uint32_t(state.range(0));
+    const uint32_t days = uint32_t(state.range(1));
+    const std::string path = YearsSavePath(side, "loaded");
+    std::vector<double> fresh, loaded;
+    for (auto _ : state) {
+        if (!shown.Generate(side) || !SaveGame(shown.game, path)) {
+            state.SkipWithError("the default game data cannot make and save a map");
+            break;
+        }
+        fresh.push_back(shown.MsPerDay(days));
+        if (!LoadGame(shown.game, path)) {
+            state.SkipWithError("the load failed");
+            break;
+        }
+        loaded.push_back(shown.MsPerDay(days));
+    }
+    std::filesystem::remove(path);
+    const double n = Median(fresh), l = Median(loaded);
+    state.counters["new_ms_per_day"] = n;
+    state.counters["loaded_ms_per_day"] = l;
+    state.counters["x_new"] = n > 0 ? l / n : 0;
+    state.counters["MB"] = ResidentMegabytes();
+}
+BENCHMARK(BM_NewAgainstLoaded)
+    ->ArgNames({"size", "days"})
+    ->Args({128, 5})
+    ->Args({512, 30})
+    ->Args({2048, 30})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond);
+
+void BM_MemoryOverYears(benchmark::State& state) {
+    ShownGame shown;
+    const uint32_t side = uint32_t(state.range(0));
+    const int64_t companies = state.range(1);
+    const uint64_t years = uint64_t(state.range(2));
+    const std::string path = YearsSavePath(side, "years");
+    double afterOne = 0, afterAll = 0;
+    size_t vehicles = 0;
+    for (auto _ : state) {
+        if (!shown.Generate(side) || !SaveGame(shown.game, path) || !LoadGame(shown.game, path)) {
+            state.SkipWithError("the default game data cannot make, save and load a map");
+            break;
+        }
+        {
+            WorldScope scope(shown.game.GetWorld());
+            for (int64_t i = 0; i < companies; ++i)
+                CreateAIPlayer(-1, 1);
+        }
+        shown.Frames(kTicksPerYear);
+        afterOne = ResidentMegabytes();
+        shown.Frames(kTicksPerYear * (years - 1));
+        afterAll = ResidentMegabytes();
+        WorldScope scope(shown.game.GetWorld());
+        vehicles = AllVehicles().size();
+    }
+    std::filesystem::remove(path);
+    state.counters["companies"] = double(companies);
+    state.counters["vehicles"] = double(vehicles);
+    state.counters["MB_after_1_year"] = afterOne;
+    state.counters["MB_after_last_year"] = afterAll;
+    state.counters["x_1_year"] = afterOne > 0 ? afterAll / afterOne : 0;
+}
+BENCHMARK(BM_MemoryOverYears)
+    ->ArgNames({"size", "companies", "years"})
+    ->Args({128, 0, 2})
+    ->Args({2048, 0, 10})
+    ->Args({2048, 3, 10})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
