@@ -240,12 +240,15 @@ bool LoadMissionDatabase() {
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
         if (missionDatabaseRead)
-            ReloadGameDatabase(InstallPath(), std::string());
+            LoadGameTexts(InstallPath(), true);
         missionDatabaseRead = false;
         return false;
     }
+    // The shipped database, then the mission's rules over it; rules that do
+    // not read leave the shipped database in place.
     missionDatabaseRead = true;
-    if (!ReloadGameDatabase(InstallPath(), file)) {
+    if (!LoadGameTexts(InstallPath(), true) || !LoadRegionTexts(InstallPath(), file, false)) {
+        LoadGameTexts(InstallPath(), true);
         missionDatabaseRead = false;
         return false;
     }

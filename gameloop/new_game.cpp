@@ -110,33 +110,3 @@ bool LoadGameTexts(const std::string& baseFolder, bool reload) {
 bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload) {
     return LoadTexts(baseFolder, databasePath, false, reload);
 }
-
-bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overlay) {
-    Database& database = GetDatabase();
-    XlatTexts& texts = GetXlatTexts();
-    const std::string databasePath = baseFolder + "/config/MDConfig.gen";
-    if (!database.ReadFile(databasePath)) {
-        GameLog("%s: the game database cannot be read: %s", databasePath.c_str(),
-                database.ReadError().c_str());
-        return false;
-    }
-    bool ok = true;
-    if (!overlay.empty() && !database.ReadFile(overlay)) {
-        GameLog("%s: the database file cannot be read: %s", overlay.c_str(), database.ReadError().c_str());
-        // What the file replaced before it failed goes back.
-        database.ReadFile(databasePath);
-        ok = false;
-    }
-    std::string text, error;
-    const std::string textPath = baseFolder + "/config/ingame.txt";
-    if (plat::ReadWholeFile(textPath, text, kMaxDatabaseFileSize, &error)) {
-        texts.Clear();
-        texts.Load(text);
-        texts.SetLetter(GameLanguageLetter());
-    } else {
-        GameLog("%s: the interface texts %s", textPath.c_str(), error.c_str());
-    }
-    database.ApplyTable("Root", KindSelector::All);
-    database.ApplyAllTables(KindSelector::All);
-    return ok;
-}

@@ -30,15 +30,9 @@ void StartGame(Game& game, uint32_t seed);
 // and a "station_config.txt" or "config/city_config.txt" that is damaged or
 // lacks what the tables name, fail with GameDataFault set.
 bool LoadGameTexts(const std::string& baseFolder, bool reload);
-// Reads the game database of the base folder again over the tables in
-// use, then, when overlay names one, a further database file over it (a
-// campaign mission's own rules: the values it holds replace the shipped
-// ones), then the interface texts, and applies the tables. A failed
-// overlay leaves the shipped database in place. False, with a log line,
-// when a file cannot be read.
-bool ReloadGameDatabase(const std::string& baseFolder, const std::string& overlay);
 // The same with a region's database at databasePath (its "Root" table is
-// not applied): the campaign's choice of a region reads it.
+// not applied); without reload it is read over the tables in use, so that
+// the values it holds replace those (a campaign mission's own rules).
 bool LoadRegionTexts(const std::string& baseFolder, const std::string& databasePath, bool reload);
 // Why the last LoadGameTexts or LoadRegionTexts refused the game data, naming the file; empty
 // when it did not (the interface texts alone may still have failed). A game
