@@ -793,3 +793,43 @@ TEST_F(StationTest, AStationRowTurnsThroughItsRotationsAndOneWithoutAnyStandsSti
     row->NrOfRotations = shipped;
     EXPECT_EQ(StationRotationCount(100000), 1u) << "no such row";
 }
+
+// The station tool walks each layout area, platform and point of a
+// station once, the third and the fifth area too (whose second walk would
+// charge the clearing under them twice): for every shipped row with either
+// area, at each rotation.
+TEST_F(StationTest, TheStationToolWalksEachAreaOnce) {
+    int32_t rowsWithThem = 0;
+    for (int32_t row = 0; row < StationTable::RowCount(); ++row) {
+        if (!StationTable::Find(row))
+            continue;
+        for (const uint32_t rotation : {1u, 2u, 4u, 8u}) {
+            size_t pieces = 0;
+            bool third = false;
+            LayoutRect rect;
+            LayoutTile tile;
+            for (uint32_t n = 0; n < StationLayout::kAreas; ++n)
+                if (GetLayoutArea(row, n, rotation, 20, 20, rect)) {
+                    ++pieces;
+                    third = third || n == 3 || n == 5;
+                }
+            if (!third)
+                continue;
+            rowsWithThem += rotation == 1u ? 1 : 0;
+            for (uint32_t n = 1; n < StationLayout::kLoadAreas; ++n)
+                pieces += GetLayoutLoadArea(row, n, rotation, 20, 20, rect) ? 1 : 0;
+            for (uint32_t n = 0; n < StationLayout::kPoints; ++n)
+                pieces += GetLayoutPoint(row, n, rotation, 20, 20, tile) ? 1 : 0;
+            size_t walked = 0;
+            ASSERT_TRUE(VisitStationTiles(
+                20, 20, row, rotation, nullptr,
+                [&](int32_t, int32_t, int32_t, int32_t, uint8_t) {
+                    ++walked;
+                    return true;
+                },
+                true, nullptr, false));
+            EXPECT_EQ(walked, pieces) << "row " << row << " rotation " << rotation;
+        }
+    }
+    EXPECT_GT(rowsWithThem, 0) << "no shipped station has a third or fifth area";
+}
