@@ -128,20 +128,6 @@ void Close(const char* layout, bool centre) {
 
 } // namespace
 
-std::string WithLineBreaks(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out.push_back('\n');
-            ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 EventPopupTexts SpecialEventTexts(const NewsItem& item) {
     EventPopupTexts texts;
     SpecialEventsTable::GetHeadline(item.subject, &texts.headline);

@@ -5,14 +5,13 @@
 // brings the news list back when the window was opened from there.
 #pragma once
 
+#include "world/data_text.h"
+
 #include <string>
 #include <string_view>
 
 class UifControl;
 struct NewsItem;
-
-// Every "\n" written out in a database text becomes a line break.
-std::string WithLineBreaks(std::string_view text);
 
 // The headline and the text that a window shows for an item; both empty for
 // a kind the window has no rows for, the text empty when what it names is

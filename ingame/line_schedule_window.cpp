@@ -19,6 +19,7 @@
 #include "vehicles/schedule.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
+#include "world/data_text.h"
 #include "world/player.h"
 
 #include <algorithm>
@@ -279,9 +280,7 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
 std::string GetLineScheduleText(int32_t row) {
     std::string text;
     UIF_LineScheduleTable::GetUIText(row, &text);
-    for (size_t at = text.find("\\n"); at != std::string::npos; at = text.find("\\n", at))
-        text.replace(at, 2, "\n");
-    return text;
+    return WithLineBreaks(text);
 }
 
 std::string LineAmountsText(const LineRecord& record) {

@@ -1,6 +1,6 @@
 #include "world/data_text.h"
 
-std::string WithLineBreaks(std::string text) {
+std::string WithLineBreaks(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {

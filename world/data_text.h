@@ -3,8 +3,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
-std::string WithLineBreaks(std::string text);
+// Every "\n" written out in a database text becomes a line break: the one
+// reader of the windows', tooltips' and messages' texts.
+std::string WithLineBreaks(std::string_view text);
 // The first conversion of a format ("%s", "%d", ...) takes the value; any
 // further one is dropped and "%%" is a percent sign, so a text from the
 // data can never read past its argument.

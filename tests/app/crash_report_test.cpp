@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -104,7 +105,9 @@ TEST(CrashReport, AForcedCrashAndASentSignal) {
     EXPECT_EXIT(
         {
             InstallGameCrashReport(folder, "0.04");
-            volatile int* nowhere = nullptr;
+            // An address no program maps (not null, which the undefined
+            // behaviour checker would catch first).
+            volatile int* nowhere = reinterpret_cast<volatile int*>(uintptr_t(16));
             *nowhere = 7;
         },
         testing::KilledBySignal(SIGSEGV), "");
@@ -112,7 +115,7 @@ TEST(CrashReport, AForcedCrashAndASentSignal) {
     ASSERT_TRUE(plat::ReadWholeFile(log, text));
     EXPECT_NE(text.find("caused an Access Violation in module app_tests at 0000:"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("Write to location 00000000 caused an access violation.\r\n"), std::string::npos);
+    EXPECT_NE(text.find("Write to location 00000010 caused an access violation.\r\n"), std::string::npos);
     // The bytes of the store that faulted: at least one, in hex.
     const size_t bytes = text.find("Bytes at CS:EIP:\r\n");
     ASSERT_NE(bytes, std::string::npos) << text;
