@@ -1,6 +1,7 @@
 #include "app/world_view.h"
 
 #include "app/arrow_keys.h"
+#include "app/view_script.h"
 #include "data/text_tables.h"
 #include "economy/new_world.h"
 #include "engine/demo_scene.h"
@@ -30,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,56 +40,10 @@ namespace {
 constexpr uint32_t kWorldViewFrameMs = 40;
 constexpr int32_t kMiniMapSide = 192;
 
-struct ScriptedInput {
-    uint64_t frame = 0;
-    std::string what;
-    int32_t a = 0, b = 0;
-};
-
-int32_t KeyNamed(const std::string& name) {
-    if (name == "left")
-        return plat::vk::kLeft;
-    if (name == "right")
-        return plat::vk::kRight;
-    if (name == "up")
-        return plat::vk::kUp;
-    if (name == "down")
-        return plat::vk::kDown;
-    return 0;
-}
-
-// The lines of a scripted input file, in frame order as written; false with
-// the line's number for a line it does not know.
-bool ReadScriptedInput(const std::string& path, std::vector<ScriptedInput>& out, std::string& error) {
+// The view's input script read from its file.
+bool ReadViewScript(const std::string& path, std::vector<ViewInput>& out, std::string& error) {
     std::string text;
-    if (!plat::ReadWholeFile(path, text, 1 << 20, &error))
-        return false;
-    std::istringstream lines(text);
-    std::string line;
-    for (int n = 1; std::getline(lines, line); ++n) {
-        std::istringstream in(line);
-        ScriptedInput e;
-        if (!(in >> e.frame))
-            continue; // blank lines
-        in >> e.what;
-        bool ok = true;
-        if (e.what == "key") {
-            std::string name;
-            ok = bool(in >> name) && (e.a = KeyNamed(name)) != 0;
-        } else if (e.what == "mouse") {
-            ok = bool(in >> e.a >> e.b);
-        } else if (e.what == "wheel") {
-            ok = bool(in >> e.a);
-        } else {
-            ok = e.what == "quit";
-        }
-        if (!ok) {
-            error = "line " + std::to_string(n) + " is not an input event: " + line;
-            return false;
-        }
-        out.push_back(e);
-    }
-    return true;
+    return plat::ReadWholeFile(path, text, kMaxInputScriptSize, &error) && ParseViewScript(text, out, error);
 }
 
 bool ParseCount(const char* text, uint64_t& value) {
@@ -152,9 +106,9 @@ int RunWorldView(int argc, char** argv) {
     }
     if (load.empty() == (size == 0))
         return usage();
-    std::vector<ScriptedInput> input;
+    std::vector<ViewInput> input;
     std::string error;
-    if (!inputPath.empty() && !ReadScriptedInput(inputPath, input, error)) {
+    if (!inputPath.empty() && !ReadViewScript(inputPath, input, error)) {
         std::fprintf(stderr, "marrowdale: %s: %s\n", inputPath.c_str(), error.c_str());
         return 1;
     }
@@ -252,18 +206,18 @@ int RunWorldView(int argc, char** argv) {
             events.push_back(e);
         // A scripted event counts as the platform's own.
         for (; next < input.size() && input[next].frame <= frame; ++next) {
-            const ScriptedInput& s = input[next];
+            const ViewInput& s = input[next];
             plat::InputEvent made;
-            if (s.what == "key") {
+            if (s.kind == InputLine::Kind::Key) {
                 made.type = plat::InputEvent::Type::KeyDown;
                 made.key = s.a;
                 events.push_back(made);
                 made.type = plat::InputEvent::Type::KeyUp;
-            } else if (s.what == "mouse") {
+            } else if (s.kind == InputLine::Kind::Mouse) {
                 made.type = plat::InputEvent::Type::MouseMove;
                 made.x = s.a;
                 made.y = s.b;
-            } else if (s.what == "wheel") {
+            } else if (s.kind == InputLine::Kind::Wheel) {
                 made.type = plat::InputEvent::Type::Wheel;
                 made.wheel = s.a;
             } else {
@@ -278,7 +232,8 @@ int RunWorldView(int argc, char** argv) {
                 break;
             case plat::InputEvent::Type::MouseMove:
                 mouse = {ev.x, ev.y};
-                if (next > 0 && input[next - 1].frame == frame && input[next - 1].what == "mouse")
+                if (next > 0 && input[next - 1].frame == frame &&
+                    input[next - 1].kind == InputLine::Kind::Mouse)
                     report("mouse", frame);
                 break;
             case plat::InputEvent::Type::MouseDown:

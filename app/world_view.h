@@ -5,8 +5,8 @@
 #pragma once
 
 // Options: --load FILE | --generate SIZE [--seed S]; --frames N (stop after
-// N frames); --data FOLDER; --input FILE (a test's scripted input: lines
-// "FRAME key left|right|up|down", "FRAME mouse X Y", "FRAME wheel N",
-// "FRAME quit"); --save FILE (the game after the last frame). Answers the
-// exit status.
+// N frames); --data FOLDER; --input FILE (a test's scripted input, an input
+// script of "wait N", "key NAME", "mouse X Y", "wheel N" and "quit" lines,
+// see view_script.h); --save FILE (the game after the last frame). Answers
+// the exit status.
 int RunWorldView(int argc, char** argv);

@@ -3,6 +3,15 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+// Whether c is one of the set's characters; a NUL in a text never is.
+bool OneOf(const char* set, char c) {
+    return c != '\0' && std::strchr(set, c) != nullptr;
+}
+
+} // namespace
+
 std::string FormatDataText(std::string_view format, std::initializer_list<std::string_view> values) {
     const std::vector<std::string_view> args(values);
     size_t next = 0;
@@ -21,9 +30,9 @@ std::string FormatDataText(std::string_view format, std::initializer_list<std::s
         }
         // Flags, width, precision and length, then the conversion letter.
         size_t j = i + 1;
-        while (j < format.size() && std::strchr("-+ #0123456789.*hlLqjzt", format[j]) != nullptr)
+        while (j < format.size() && OneOf("-+ #0123456789.*hlLqjzt", format[j]))
             ++j;
-        if (j >= format.size() || std::strchr("diouxXeEfFgGaAcspn", format[j]) == nullptr) {
+        if (j >= format.size() || !OneOf("diouxXeEfFgGaAcspn", format[j])) {
             // Not a conversion: the text stands as written.
             out.append(format.substr(i, j - i));
             i = j - 1;

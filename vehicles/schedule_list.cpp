@@ -172,9 +172,20 @@ bool LoadSchedules() {
             GameLog("saved game: schedule %u cannot be read", id);
             return false;
         }
-        // The slot is the id, whatever the record says.
-        schedule->SetId(int32_t(id));
+        // A listed schedule's records name it: records of another in its
+        // place (a copy, a list that skips one) would run its vehicles on
+        // the wrong stops.
+        if (schedule->GetId() != int32_t(id)) {
+            GameLog("saved game: the records listed as schedule %u are schedule %d's", id, schedule->GetId());
+            return false;
+        }
         entries[id] = std::move(schedule);
+    }
+    if (ChunkBytesLeft() > 0) {
+        GameLog(
+            "saved game: the schedules' section holds %u bytes of records beyond its %zu listed schedules",
+            ChunkBytesLeft(), ids.size());
+        return false;
     }
     ScheduleList& list = List();
     list.entries = std::move(entries);

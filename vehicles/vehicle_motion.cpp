@@ -621,7 +621,13 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     const uint32_t nextStop = GetNextStop();
     Station* next = schedule_->GetStopStation(nextStop);
     Station* current = schedule_->GetStopStation(GetCurrentStop());
-    if (!next || next == current)
+    // A schedule left with one stop (its other station demolished): a
+    // vehicle out on the way goes back to that stop; one standing there has
+    // nowhere to go.
+    const bool backToOnlyStop = next && next == current && !fromStop &&
+                                schedule_->GetStationStopCount() == 1 &&
+                                GetConnectionType() != int32_t(kModeAir);
+    if (!next || (next == current && !backToOnlyStop))
         return noRoute();
     const uint32_t mode = uint32_t(GetConnectionType());
     if (mode == kModeAir) {
@@ -663,7 +669,7 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
                                       owner_, route);
         if (route.Count() == 0 && withHead)
             route.Add(uint32_t(trail_[0].x), uint32_t(trail_[0].y));
-        if (from >= 0 && to >= 0) {
+        if (from >= 0 && to >= 0 && !backToOnlyStop) {
             // The stored routes are checked first; leaving a stop the way
             // follows them, from elsewhere it joins them where it can.
             if (schedule_->GetKeepsRoutes())

@@ -1,4 +1,5 @@
 #include "app/input_script.h"
+#include "app/view_script.h"
 #include "platform/video/window.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,46 @@ TEST(InputScript, KeyNamesReachTheWindowsKeyTable) {
         const int32_t key = ScriptKeyCode(name);
         ASSERT_NE(key, 0) << name;
         EXPECT_EQ(plat::VirtualKeyOf(plat::SdlKeyOf(key)), key) << name;
+    }
+}
+
+// The view's script is an input script: its waits stamp the events after
+// them with their frame, and a line the view cannot play is refused by its
+// number.
+TEST(InputScript, TheViewPlaysWaitsKeysMouseWheelAndQuit) {
+    std::vector<ViewInput> events;
+    std::string error;
+    ASSERT_TRUE(ParseViewScript("wait 2\nkey right\nwait 3\nmouse 0 384\n# back\nwait 11\nmouse 512 384\n"
+                                "wheel 1\nquit\n",
+                                events, error))
+        << error;
+    const ViewInput expected[] = {{2, Kind::Key, plat::vk::kRight, 0},
+                                  {5, Kind::Mouse, 0, 384},
+                                  {16, Kind::Mouse, 512, 384},
+                                  {16, Kind::Wheel, 1, 0},
+                                  {16, Kind::Quit, 0, 0}};
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(events[i].frame, expected[i].frame) << i;
+        EXPECT_EQ(events[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(events[i].a, expected[i].a) << i;
+        EXPECT_EQ(events[i].b, expected[i].b) << i;
+    }
+
+    const struct {
+        const char* script;
+        const char* error;
+    } kBad[] = {
+        {"wait 1\nclick 5 5\n", "line 2: the view takes"},
+        {"dump a.json\n", "line 1: the view takes"},
+        {"1 jump\n", "line 1: unknown line"},
+        {"2 key right\n", "line 1: unknown line"}, // the frame-stamped lines of old
+    };
+    for (const auto& bad : kBad) {
+        error.clear();
+        EXPECT_FALSE(ParseViewScript(bad.script, events, error)) << bad.script;
+        EXPECT_NE(error.find(bad.error), std::string::npos) << bad.script << ": " << error;
+        EXPECT_TRUE(events.empty()) << bad.script;
     }
 }
 

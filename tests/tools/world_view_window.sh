@@ -14,10 +14,14 @@ suppress_display_leaks
 # Frame 2: the right arrow; frames 5 to 14: the mouse at the left border;
 # frame 16: back to the middle; frame 18: the wheel.
 cat > "$work/input.txt" <<'EOF'
-2 key right
-5 mouse 0 384
-16 mouse 512 384
-18 wheel 1
+wait 2
+key right
+wait 3
+mouse 0 384
+wait 11
+mouse 512 384
+wait 2
+wheel 1
 EOF
 out=$(timeout 60 "$on_display" "$game" --view --generate 64 --seed 5 --frames 24 \
     --input "$work/input.txt" 2>"$work/err") || { fail "the view did not end cleanly: $? $(cat "$work/err")"; finish; }
@@ -43,7 +47,7 @@ back=$(echo "$out" | awk '$2 == "16" && $3 == "mouse:" { print $5, $6; exit }')
 
 "$game" --view --frames 3 > /dev/null 2>&1
 [ $? -eq 2 ] || fail "a view without a world is not a usage error"
-printf '1 jump\n' > "$work/bad.txt"
+printf 'wait 1\njump\n' > "$work/bad.txt"
 "$game" --view --generate 64 --input "$work/bad.txt" > /dev/null 2>&1
 [ $? -eq 1 ] || fail "a bad input script is not refused"
 finish

@@ -366,6 +366,8 @@ TEST_F(StationTest, InfoTextFillsDataFormatsSafely) {
     EXPECT_EQ(FormatDataText("%s and %d%% of %5.2f%n%s", {"a", "1"}), "a and 1% of ");
     EXPECT_EQ(FormatDataText("100%", {"x"}), "100%");
     EXPECT_EQ(FormatDataText("%y%s", {"x"}), "%yx");
+    // A NUL in an edited text is a character, not a conversion.
+    EXPECT_EQ(FormatDataText(std::string_view("%\0s|%5\0d", 8), {"x"}), std::string_view("%\0s|%5\0d", 8));
 }
 
 TEST_F(StationTest, LookupsOnTheLayout) {

@@ -415,6 +415,35 @@ TEST_F(ScheduleBranchesTest, ATrainKeepsToItsStopsWhenAStationOfItsScheduleIsDem
     }
 }
 
+// A train bound for the other station of its two when that station is
+// demolished: left with one stop, it goes back to it rather than stand out
+// on the line for good, and stands there with the owner told it has no way.
+TEST_F(ScheduleBranchesTest, ATrainWhoseOtherStationGoesReturnsToItsOnlyStopAndSaysItHasNoWay) {
+    ASSERT_TRUE(SetUpTrack(false));
+    Vehicle* train = RunTrain({a, b});
+    ASSERT_NE(train, nullptr);
+    ASSERT_TRUE(RunUntilAt(train, a, 2000));
+    for (uint32_t i = 0; i < 400 && (train->GetStationUnderVehicle() || train->Trail()[0].x < 14); ++i)
+        RunFrames(1);
+    ASSERT_EQ(train->GetStationUnderVehicle(), nullptr);
+    DemolishStationCommand demolish(b->GetId());
+    game.Post(demolish);
+    game.DrainCommands();
+    ASSERT_EQ(train->GetSchedule()->GetStationStopCount(), 1u);
+    // Before, it stood where it was, 8 tiles out, without a way.
+    bool served = false;
+    for (uint32_t i = 0; i < 2000 && !served; ++i) {
+        RunFrames(1);
+        served = train->GetStationUnderVehicle() == a &&
+                 (train->GetState() == kStateUnloading || train->GetState() == kStateLoading);
+    }
+    EXPECT_TRUE(served);
+    RunFrames(600);
+    EXPECT_EQ(train->GetStationUnderVehicle(), a);
+    EXPECT_EQ(train->GetState(), kStateBlockedOnTrack);
+    EXPECT_TRUE(train->HasNoRouteNotice());
+}
+
 TEST_F(ScheduleBranchesTest, AStationIsNotDemolishedWhileATrainStandsAtItsPlatform) {
     ASSERT_TRUE(SetUpTrack(false));
     Vehicle* train = RunTrain({a, b});

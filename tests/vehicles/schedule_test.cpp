@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 #include <vector>
 
@@ -330,6 +332,42 @@ TEST_F(ScheduleTest, DamagedSectionsAreRefusedAndKeepTheList) {
         EXPECT_FALSE(log.empty()) << c.what;
         EXPECT_EQ(GetScheduleCount(), 3u) << c.what;
         EXPECT_EQ(GetSchedule(0)->GetName(), "East line") << c.what;
+    }
+
+    // The list and the record sets disagree: the second listed id (2) is not
+    // its records', or records follow the listed ones.
+    struct Mismatch {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> damage;
+        const char* logged;
+    };
+    const Mismatch mismatches[] = {
+        {"a listed id whose records are another's",
+         [&](std::vector<uint8_t>& b) { plat::StoreLE32(b.data() + content + 20, 3u); }, "are schedule 2's"},
+        {"records beyond the listed ones",
+         [&](std::vector<uint8_t>& b) {
+             // The section's size counts its own tag and size.
+             const size_t end = header + plat::LoadLE32(b.data() + header + 4);
+             ASSERT_LE(end, b.size());
+             const std::vector<uint8_t> records(b.begin() + std::ptrdiff_t(content + 24),
+                                                b.begin() + std::ptrdiff_t(end));
+             b.insert(b.begin() + std::ptrdiff_t(end), records.begin(), records.end());
+             plat::StoreLE32(b.data() + header + 4,
+                             plat::LoadLE32(b.data() + header + 4) + uint32_t(records.size()));
+         },
+         "records beyond its"},
+    };
+    for (const Mismatch& m : mismatches) {
+        std::vector<uint8_t> bytes = good;
+        m.damage(bytes);
+        log.clear();
+        EXPECT_FALSE(LoadSection(bytes)) << m.what;
+        bool named = false;
+        for (const std::string& line : log)
+            named = named || line.find(m.logged) != std::string::npos;
+        EXPECT_TRUE(named) << m.what << ": " << (log.empty() ? std::string() : log.back());
+        EXPECT_EQ(GetScheduleCount(), 3u) << m.what;
+        EXPECT_EQ(GetSchedule(0)->GetName(), "East line") << m.what;
     }
 }
 
