@@ -4,6 +4,7 @@
 #include "gameloop/game_log.h"
 #include "platform/endian.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -198,48 +199,69 @@ bool NetCarrier::DownloadBlock(uint32_t id, uint32_t size, std::vector<uint8_t>&
         return false;
     // Without a size the block ends with its first short piece.
     const bool sized = size != 0;
+    const uint32_t end = sized ? size : kNetMaxBlockSize;
     std::vector<uint8_t> data;
     uint32_t position = 0;
+    // Pieces are asked for ahead of the one awaited, so that the link is
+    // never idle for a round trip; the host answers them in order. Without
+    // a size, the requests past the block's end go unanswered.
+    uint32_t asked = 0;
     // A host that does not answer within this long has gone.
     constexpr uint32_t kPieceWaitMs = 10000;
+    uint32_t waited = 0;
+    pieces_.clear();
     for (;;) {
-        pieces_.clear();
-        const std::vector<uint8_t> request = WriteNetBlockRequest(uint8_t(localPlayer_), {id, position});
-        if (!Send(request.data(), uint32_t(request.size())))
-            return false;
-        for (uint32_t waited = 0; pieces_.empty(); ++waited) {
-            Pump();
-            if (!connected_)
+        while (asked < end && asked - position < kPiecesInFlight * kNetBlockPieceData) {
+            const std::vector<uint8_t> request = WriteNetBlockRequest(uint8_t(localPlayer_), {id, asked});
+            if (!Send(request.data(), uint32_t(request.size())))
                 return false;
-            if (!pieces_.empty())
-                break;
-            const uint32_t percent = sized ? uint32_t(uint64_t(position) * 100 / size) : 0;
-            if ((progress && !progress(percent)) || waited >= kPieceWaitMs)
+            asked += kNetBlockPieceData;
+        }
+        Pump();
+        if (!connected_)
+            return false;
+        bool took = false;
+        while (!pieces_.empty()) {
+            const NetBlockPiece piece = std::move(pieces_.front());
+            pieces_.pop_front();
+            // A piece already taken (the answer to an earlier request of the
+            // same piece) is passed over.
+            if (piece.offset < position)
+                continue;
+            // The piece must be the next one asked for and fit the block; of
+            // a sized block every piece is whole but the last.
+            const uint32_t room = end - position;
+            const bool fits =
+                sized ? piece.data.size() == std::min(room, kNetBlockPieceData) : piece.data.size() <= room;
+            if (piece.offset != position || !fits) {
+                GameLog("network: a block piece at %u of %zu bytes does not fit the block at %u",
+                        piece.offset, piece.data.size(), position);
                 return false;
-            Wait(1);
+            }
+            data.insert(data.end(), piece.data.begin(), piece.data.end());
+            position += uint32_t(piece.data.size());
+            if (position == end || (!sized && piece.data.size() < kNetBlockPieceData)) {
+                if (progress)
+                    progress(100);
+                block = std::move(data);
+                return true;
+            }
+            // Pieces that come at once still let the waiting player be
+            // shown the progress and stop.
+            if (progress && !progress(sized ? uint32_t(uint64_t(position) * 100 / size) : 0))
+                return false;
+            took = true;
         }
-        const NetBlockPiece piece = std::move(pieces_.front());
-        pieces_.pop_front();
-        // The piece must be the one asked for and fit the block.
-        const uint32_t room = sized ? size - position : kNetMaxBlockSize - position;
-        if (piece.offset != position || piece.data.size() > room || (sized && piece.data.empty())) {
-            GameLog("network: a block piece at %u of %zu bytes does not fit the block at %u", piece.offset,
-                    piece.data.size(), position);
-            return false;
+        if (took) {
+            waited = 0;
+            continue;
         }
-        data.insert(data.end(), piece.data.begin(), piece.data.end());
-        position += uint32_t(piece.data.size());
-        if (sized ? position == size : piece.data.size() < kNetBlockPieceData)
-            break;
-        // Pieces that come at once still let the waiting player be shown
-        // the progress and stop.
-        if (progress && !progress(sized ? uint32_t(uint64_t(position) * 100 / size) : 0))
+        const uint32_t percent = sized ? uint32_t(uint64_t(position) * 100 / size) : 0;
+        if ((progress && !progress(percent)) || waited >= kPieceWaitMs)
             return false;
+        Wait(1);
+        ++waited;
     }
-    if (progress)
-        progress(100);
-    block = std::move(data);
-    return true;
 }
 
 bool NetCarrier::RequestPlayerFlag(uint32_t bit, bool on) {

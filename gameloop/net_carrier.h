@@ -49,6 +49,8 @@ public:
     // Messages for the game that arrive meanwhile stay queued.
     bool DownloadBlock(uint32_t id, uint32_t size, std::vector<uint8_t>& block,
                        const std::function<bool(uint32_t percent)>& progress = {});
+    // The requests a download keeps ahead of the piece it awaits.
+    static constexpr uint32_t kPiecesInFlight = 64;
     // Asks the host to set or clear bit n of this player's flags.
     bool RequestPlayerFlag(uint32_t bit, bool on);
     // Bit n of the player's byte in the flags word (players 0 and 1 only).

@@ -234,6 +234,10 @@ void NetHostServices::Receive(uint16_t player, const uint8_t* bytes, uint32_t si
                     ++piecesServed_;
                     return SendTo(player, WriteNetBlockPiece(*block, request->offset));
                 }
+                // A peer that does not know the block's size asks ahead
+                // past its end: nothing to send, nothing wrong.
+                if (block)
+                    return;
             }
             break;
         default:

@@ -575,6 +575,35 @@ TEST(NetHost, BlockServerHandsAJoiningPeerTheWholeBlock) {
     EXPECT_EQ(got, saved);
 }
 
+TEST(NetHost, BlocksOfEverySizeArriveWholeWithManyPiecesAsked) {
+    NetQuietLog log;
+    LoopbackSession s;
+    NetHostServices& host = *s.host->Host();
+    LoopbackCarrier& a = s.Join();
+    constexpr uint32_t kPiece = kNetBlockPieceData;
+    constexpr uint32_t kWindow = NetCarrier::kPiecesInFlight;
+    // Around the piece and the window of requests: empty, whole pieces (the
+    // end then comes as an empty piece), one byte past, more than a window.
+    for (uint32_t size :
+         {0u, 1u, kPiece, 2 * kPiece, 2 * kPiece + 1, kWindow * kPiece, (kWindow + 3) * kPiece + 5}) {
+        std::vector<uint8_t> saved(size);
+        for (size_t i = 0; i < saved.size(); ++i)
+            saved[i] = uint8_t(i * 13 + size);
+        ASSERT_TRUE(host.StoreBlock(1, saved));
+        std::vector<uint8_t> got;
+        ASSERT_TRUE(a.DownloadBlock(1, 0, got)) << size << " bytes, size unknown";
+        EXPECT_EQ(got, saved) << size;
+        EXPECT_TRUE(host.BlockDelivered(1, 1)) << size;
+        if (size > 0) {
+            got.clear();
+            ASSERT_TRUE(a.DownloadBlock(1, size, got)) << size << " bytes, size known";
+            EXPECT_EQ(got, saved) << size;
+        }
+        EXPECT_TRUE(a.IsConnected()) << size << ": requests past the end are no fault";
+    }
+    EXPECT_EQ(LoopbackSession::Game(a).size(), 0u) << "nothing for the game";
+}
+
 TEST(NetHost, PlayerFlagsAreSetOnlyForTheAskingPlayer) {
     NetQuietLog log;
     LoopbackSession s;
