@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 class BridgeSpan;
@@ -317,6 +318,26 @@ inline constexpr int32_t kMoverRotations = 4;
 // time t; the number queued (0 for a mover that is not to be seen, such as
 // a car that holds no lane or stands on a bridge across its way).
 int32_t DrawMover(const MovingObject& object, uint32_t t);
+
+// One line of a vehicle's load label: a cargo kind its cars are for, how
+// many of those cars carry something and how many there are.
+struct LoadCount {
+    int32_t product = -1;
+    int32_t loaded = 0;
+    int32_t cars = 0;
+    bool operator==(const LoadCount&) const = default;
+};
+// By cargo kind, in the order the car list first names them; cars for no
+// kind are left out (a vehicle without any has no label).
+std::vector<LoadCount> CountLoads(const Vehicle& v);
+// The text beside a kind's icon: "loaded/cars".
+std::string LoadLabelText(const LoadCount& count);
+// The font of the load labels.
+inline constexpr int32_t kLoadLabelFont = 1;
+// Queues the load label of a road vehicle, ship or aircraft centred above
+// its picture (`sprite`, screen): a line per cargo kind, the product's icon
+// with the text beside it, the first kind lowest. The number of lines.
+int32_t QueueLoadLabel(const Vehicle& v, const EngineRect& sprite);
 
 // Queues the images of one vehicle for game time t; the number queued.
 // Nothing when it is not on the map (states 0, 1, below 0) or was drawn in
