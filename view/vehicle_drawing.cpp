@@ -686,6 +686,53 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
     }
 }
 
+// The flash over an electric engine, the unit the smoke counter has come
+// to: while the train moves it turns on and off at random times, and while
+// on it is drawn over the car's middle at the smoke position of the car's
+// direction of travel, grey by the train's condition, one layer over the
+// car. `share` is the part of the train's step that has passed. The number
+// queued.
+int32_t QueueFlash(const Vehicle& v, uint32_t t, float share, uint32_t moveMask, const EngineRect& screen,
+                   const CarLayering& as) {
+    VehicleDrawState& d = VehicleDrawStateOf();
+    const ObjectHandle unitId = d.unitCounter > 0 ? v.GetUnit(uint32_t(d.unitCounter)) : v.GetId();
+    const Vehicle* unit = unitId == v.GetId() ? &v
+                          : unitId            ? dynamic_cast<const Vehicle*>(GetMovingObject(unitId))
+                                              : nullptr;
+    if (!unit || !Moving(v.GetState()) || moveMask == 0 ||
+        std::find(std::begin(kElectricEngineTypes), std::end(kElectricEngineTypes), unit->GetVehicleType()) ==
+            std::end(kElectricEngineTypes))
+        return 0;
+    bool& on = d.flashOn[v.GetId()];
+    uint32_t& next = d.nextFlash[unitId];
+    if (next < t) {
+        on = !on;
+        next = t + RandomTable() % kFlashInterval;
+    }
+    const VehicleRow* unitRow = unit->Row();
+    if (!on || !unitRow || unitRow->SmokePosition.RowCount() == 0)
+        return 0;
+    const uint32_t grey = uint32_t(std::clamp(int32_t(std::lround(double(v.GetCondition()) * 2.55)), 0, 255));
+    GraphicSets::SetFieldB(uint8_t(std::min(int32_t(share * 8.0f), 7)));
+    const TiledImage* image = SpriteFetch(kSmokePictureKind, kSmokePictureNumber, unitRow->SmokeType);
+    GraphicSets::SetFieldB(0);
+    if (!Drawable(image))
+        return 0;
+    const VehicleRow* own = v.Row();
+    const uint32_t row = DirectionIndex(moveMask);
+    const float ox = own ? own->SmokePosition.CellOr(0, row, -1.0f) : -1.0f,
+                oy = own ? own->SmokePosition.CellOr(1, row, -1.0f) : -1.0f;
+    const float s = Viewport::GetZoomScale();
+    const int32_t left = int32_t(float(screen.left + screen.right) * 0.5f + ox * s),
+                  top = int32_t(float(screen.top + screen.bottom) * 0.5f + oy * s);
+    const EngineRect rect{left, top, left + image->zoomedWidth, top + image->zoomedHeight};
+    return Engine::QueueSpriteTinted(as.layer + 1, TextureHandle(image->textures[0]),
+                                     0xFF000000u | grey * 0x10101u, rect, as.sort, 0,
+                                     kVehicleDrawingBlendPlain, 1, 0, as.flags)
+               ? 1
+               : 0;
+}
+
 // Whether a road vehicle is drawn on the far lane of its trail tile k: of
 // the lanes the simulation keeps there (only peeked at: drawing holds
 // none), it holds the one of the other way and not its own, and its own is
@@ -858,6 +905,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor : 4;
     const uint8_t own = BlockByte(v, 124);
     const uint32_t alpha = state == kStateWaitsPassing || state == kStatePassing ? 160 : 255;
+    const float share = Moving(state) ? WakeFraction(t, BlockU32(v, 20), BlockU32(v, 24)) : 1.0f;
     int32_t drawn = 0;
     int32_t lengthBefore = 0;
     uint64_t lengthThrough = 0;
@@ -1013,8 +1061,10 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(k) != 2 &&
             v.GetTrailLevel(k + 1) != 2 && Drawable(image))
             drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
-        if (kind == 0 || kind == 3)
+        if (kind == 0 || kind == 3) {
             EmitSmoke(v, t, number, mode, c, 0);
+            drawn += QueueFlash(v, t, share, c.moveMask, screen, drawnAs);
+        }
     }
     return drawn;
 }

@@ -59,6 +59,11 @@ public:
     // The label switch: train cars show the product they carry for the
     // current stop while it is on.
     bool labels = false;
+    // The flash over electric engines: on or off per vehicle, and the game
+    // time each unit next turns it, kept here rather than in the vehicles so
+    // that drawing leaves the saved game as it was.
+    std::map<ObjectHandle, bool> flashOn;
+    std::map<ObjectHandle, uint32_t> nextFlash;
     // Counts the units handled while one vehicle is drawn (-1 before it).
     int32_t unitCounter = -1;
     // Images and puffs of the last DrawMovingObjects, for statistics and tests.
@@ -248,6 +253,12 @@ struct SmokeInputs {
 bool SmokeDue(const SmokeInputs& in);
 // The grey of a puff for an engine's condition: 255 when new, darker worn.
 uint32_t SmokeGrey(float condition);
+
+// The vehicle types of the electric engines, over which a flash shows
+// now and then while they move.
+inline constexpr int32_t kElectricEngineTypes[] = {7, 8};
+// The longest time in game ms between two turns of the flash.
+inline constexpr uint32_t kFlashInterval = 2500;
 
 // The graphic-set kind and number of the engines' smoke pictures (the
 // frame is the unit type's SmokeType, field B the step of eight).

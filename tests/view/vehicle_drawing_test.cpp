@@ -1219,6 +1219,78 @@ TEST_F(DrawnVehicleTest, LoadLabelsAreQueuedAgainWithTheirVehicle) {
     TextQueueOf().items.clear();
 }
 
+// Over an electric engine of a moving train a flash turns on and off at
+// random game times: while on it is drawn one layer over the car, grey by
+// the train's condition, at the smoke position of the car's direction off
+// the picture's middle. A standing train or another engine has none, and
+// the drawing keeps the flash to itself: the vehicle's saved state stays
+// as it was.
+TEST_F(DrawnVehicleTest, AnElectricEngineFlashesWhileItMoves) {
+    VehicleRow* row = VehicleTable::FindMutable(kEngineType);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GT(row->SmokePosition.RowCount(), 0u);
+    struct Case {
+        const char* what;
+        int32_t vehicleType;
+        int32_t state;
+        uint32_t nextFlash; // the unit's next turn of the flash
+        bool wasOn, on;
+        size_t flashes;
+    };
+    const Case cases[] = {
+        {"turned on", kElectricEngineTypes[0], kStateMoving, 0, false, true, 1},
+        {"the other electric type", kElectricEngineTypes[1], kStateMoving, 0, false, true, 1},
+        {"on until its time", kElectricEngineTypes[0], kStateMoving, 5000, true, true, 1},
+        {"turned off", kElectricEngineTypes[0], kStateMoving, 0, true, false, 0},
+        {"standing", kElectricEngineTypes[0], kStateReadyToGo, 0, true, true, 0},
+        {"not electric", 5, kStateMoving, 0, true, true, 0},
+    };
+    const int32_t saved = row->VehicleType;
+    for (const Case& c : cases) {
+        row->VehicleType = c.vehicleType;
+        Vehicle v;
+        Lay(v, kEngineType, 12);
+        v.SetState(c.state);
+        v.SetCondition(40.0f);
+        Vehicle::MotionRecord m{};
+        m[1] = uint32_t(kEngineType);
+        m[4] = uint32_t(-1);
+        m[5] = uint32_t(CarLengthUnit());
+        m[9] = 12, m[10] = 12;
+        m[11] = std::bit_cast<uint32_t>(0.5f);
+        v.SetMotionRecords({m});
+        VehicleDrawState& d = VehicleDrawStateOf();
+        d.flashOn[v.GetId()] = c.wasOn;
+        d.nextFlash[v.GetId()] = c.nextFlash;
+        const auto block = v.Block();
+        const auto drawn = Draw(v, 3000);
+        EXPECT_EQ(v.Block(), block) << c.what;
+        EXPECT_EQ(d.flashOn[v.GetId()], c.on) << c.what;
+        const DrawItem* car = nullptr;
+        std::vector<const DrawItem*> flashes;
+        for (const auto& [layer, item] : drawn)
+            if (layer == 1)
+                car = &item;
+            else if (layer == 2 && item.orderKey == 0)
+                flashes.push_back(&item);
+        ASSERT_NE(car, nullptr) << c.what;
+        ASSERT_EQ(flashes.size(), c.flashes) << c.what;
+        if (flashes.empty())
+            continue;
+        EXPECT_GT(d.nextFlash[v.GetId()], c.nextFlash == 0 ? 2999u : 4999u) << c.what;
+        EXPECT_EQ(flashes[0]->colour, 0xFF666666u) << c.what << ": grey by the condition";
+        // Heading east (row 1 of the smoke positions) from the middle.
+        const float s = Viewport::GetZoomScale();
+        const int32_t middleX = (car->dest.left + car->dest.right) / 2,
+                      middleY = (car->dest.top + car->dest.bottom) / 2;
+        EXPECT_NEAR(flashes[0]->dest.left, middleX + row->SmokePosition.CellOr(0, 1, 0.0f) * s, 1.0f)
+            << c.what;
+        EXPECT_NEAR(flashes[0]->dest.top, middleY + row->SmokePosition.CellOr(1, 1, 0.0f) * s, 1.0f)
+            << c.what;
+    }
+    row->VehicleType = saved;
+}
+
 // A train shows every car of its consist, one behind the other, in its
 // owner's colour: the engine in its type's picture, each waggon in the
 // waggon pictures (their own graphic kind) of its row in sixteen
