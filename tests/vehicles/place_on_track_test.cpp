@@ -573,6 +573,25 @@ TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
     EXPECT_EQ(behind->GetBlockerId(), bus->GetId());
     DeleteMapObject(behind->GetId());
 
+    // A car in a cycle of waiting with the bus is taken off the road by the
+    // deadlock resolution, and the bus tries its step again at once.
+    PrivateCar* caught = carFacing(8, kEast);
+    ASSERT_NE(caught, nullptr);
+    caught->Step();
+    ASSERT_EQ(caught->GetBlockerId(), bus->GetId());
+    const ObjectHandle caughtId = caught->GetId();
+    const uint32_t cars = PrivateCarCount(1);
+    bus->SetBlocker(caughtId);
+    ResolveDeadlocks();
+    EXPECT_EQ(GetMovingObject(caughtId), nullptr);
+    EXPECT_EQ(PrivateCarCount(1), cars - 1);
+    EXPECT_NE(bus->GetBlockerId(), caughtId) << "the bus took its step, no longer held by the car";
+    bus->ReleaseReservations();
+    bus->SetHead(8, 10);
+    bus->SetHead(9, 10);
+    bus->ClaimLanes();
+    bus->SetRoutePosition(1);
+
     // A car ahead of the bus, bound east, holds the bus back; one coming
     // the other way is passed.
     struct Case {
