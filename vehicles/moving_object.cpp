@@ -711,10 +711,15 @@ void ResolveDeadlocks() {
     if (!FindBlockerCycle(grid))
         return;
     std::vector<ObjectHandle>& members = grid.cycle;
-    // A town car in the cycle is taken off the road. The members then try
-    // their steps again, from the one that waited for the car back round
-    // the cycle to the one the car waited for.
-    for (size_t c = 0; c < members.size(); ++c) {
+    // A town car in a cycle with a company's vehicle is taken off the road.
+    // The members then try their steps again, from the one that waited for
+    // the car back round the cycle to the one the car waited for. Cycles of
+    // town cars alone are stepped apart below, as they always were.
+    const bool withVehicle = std::any_of(members.begin(), members.end(), [](ObjectHandle id) {
+        const MovingObject* m = GetMovingObject(id);
+        return m && m->GetMovingKind() == kMovingKindVehicle;
+    });
+    for (size_t c = 0; withVehicle && c < members.size(); ++c) {
         MovingObject* car = GetMovingObject(members[c]);
         if (!car || car->GetMovingKind() != kMovingKindCar)
             continue;
