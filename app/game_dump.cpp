@@ -42,6 +42,7 @@ std::string DumpViewSwitches() {
                       ", \"block_overlay\": " + std::to_string(*GetDirtyOverlayMode()) +
                       ", \"stats_line\": " + flag(*Engine::StatsOverlayFlag() != 0) +
                       ", \"smoke\": " + flag(VehicleDrawStateOf().smoke) +
+                      ", \"vehicle_labels\": " + flag(VehicleDrawStateOf().labels) +
                       ", \"cursor_shown\": " + flag(MouseInput::Program().IsCursorVisible());
     if (const auto& more = ProgramShellHooks().displayState)
         if (const std::string members = more(); !members.empty())

@@ -30,6 +30,7 @@
 #include "vehicles/vehicle_breakdown.h"
 #include "view/interface_state.h"
 #include "view/object_drawing.h"
+#include "view/vehicle_drawing.h"
 
 namespace {
 
@@ -165,11 +166,12 @@ void StepInGameScreens(Game&) {
     UpdateInGameScreens();
     StepInfoWindows();
     ControlBar::Update();
-    // The map shows the town name signs and the company icons as the
-    // control bar's toggles say.
+    // The map shows the town name signs, the company icons and what the
+    // vehicles carry as the control bar's toggles say.
     const DisplayToggles& toggles = GetDisplayToggles();
     ObjectDrawSwitchesOf().signs = toggles.showSigns != 0;
     ObjectDrawSwitchesOf().playerIcons = toggles.showPlayerIcons != 0;
+    VehicleDrawStateOf().labels = toggles.showLoadIcons != 0;
 }
 
 void LeaveInGameScreens(Game& game) {

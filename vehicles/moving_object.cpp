@@ -711,8 +711,29 @@ void ResolveDeadlocks() {
     if (!FindBlockerCycle(grid))
         return;
     std::vector<ObjectHandle>& members = grid.cycle;
-    // Private cars in the cycle are theirs to remove (they have no lanes
-    // here); the vehicles of the cycle try to step one by one first.
+    // A town car in a cycle with a company's vehicle is taken off the road.
+    // The members then try their steps again, from the one that waited for
+    // the car back round the cycle to the one the car waited for. Cycles of
+    // town cars alone are stepped apart below, as they always were.
+    const bool withVehicle = std::any_of(members.begin(), members.end(), [](ObjectHandle id) {
+        const MovingObject* m = GetMovingObject(id);
+        return m && m->GetMovingKind() == kMovingKindVehicle;
+    });
+    for (size_t c = 0; withVehicle && c < members.size(); ++c) {
+        MovingObject* car = GetMovingObject(members[c]);
+        if (!car || car->GetMovingKind() != kMovingKindCar)
+            continue;
+        const std::vector<ObjectHandle> cycle = members;
+        DeleteMapObject(cycle[c]);
+        const size_t n = cycle.size();
+        for (size_t k = 1; k < n; ++k)
+            if (MovingObject* member = GetMovingObject(cycle[(c + n - k) % n])) {
+                member->WakeNow();
+                member->Step();
+            }
+        return;
+    }
+    // The vehicles of the cycle try to step one by one first.
     uint32_t passes = 0;
     {
         DeadlockModeScope scope(grid, 1);

@@ -635,21 +635,27 @@ bool Vehicle::CanAdvanceWater(int32_t x, int32_t y, uint32_t heading) {
         if (!ReserveGoalSlot(*station, wanted))
             return false;
     }
-    // Ships meeting on open water pass each other: only a broken ship, or
-    // one ahead bound the same way, holds this one back.
+    // Ships on open water pass each other, whichever way each is bound:
+    // only a broken ship holds this one back. One already passing or
+    // waiting to is passed as it is; any other goes on passing (or waits
+    // to, when it stands), and so does this ship.
     const ObjectHandle holder = FindVehicleAt(x, y, heading);
-    MovingObject* occupant = holder ? GetMovingObject(holder) : nullptr;
+    MovingObject* occupant = holder && holder != id_ ? GetMovingObject(holder) : nullptr;
     auto* other = occupant && occupant->GetMovingKind() == kMovingKindVehicle
                       ? static_cast<Vehicle*>(occupant)
                       : nullptr;
-    if (!holder || (other && other->GetConnectionType() == kModeWater && other->GetState() != kStateBroken &&
-                    other->GetHeadingAt(x, y) != heading && PassRailOccupant(*this, *other, x, y))) {
-        if (holder)
-            SetState(kStatePassing);
+    if (!holder || holder == id_)
         return true;
+    if (!other || other->GetConnectionType() != kModeWater || other->GetState() == kStateBroken) {
+        SetBlocker(holder);
+        return false;
     }
-    SetBlocker(holder);
-    return false;
+    const int32_t state = other->GetState();
+    if (state == kStatePassing || state == kStateWaitsPassing)
+        return true;
+    other->SetState(state == kStateMoving ? kStatePassing : kStateWaitsPassing);
+    SetState(kStatePassing);
+    return true;
 }
 
 void Vehicle::CloseCrossingsAhead() {

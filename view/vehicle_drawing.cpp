@@ -3,6 +3,7 @@
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "engine/draw_layers.h"
+#include "engine/font_manager.h"
 #include "engine/graphic_sets.h"
 #include "engine/surfaces.h"
 #include "engine/tiled_image.h"
@@ -21,6 +22,7 @@
 #include "view/map_view_state.h"
 #include "view/random_table.h"
 #include "view/screen_effects.h"
+#include "view/text_queue.h"
 #include "view/vehicle_spray.h"
 #include "world/bridge_span.h"
 #include "world/directions.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <span>
@@ -576,6 +579,14 @@ constexpr float kIconRise = 30.0f;
 constexpr int32_t kVehicleDrawingIconKind = 6, kIconFrame = 90;
 constexpr int32_t kMarkerKind = 5;
 
+// The factor the cargo icons are drawn at: `IconSizeMultiplier`, 1 when
+// it is not a sensible size.
+float IconScale(const VehicleConstantsRow* constants) {
+    return constants && constants->IconSizeMultiplier > 0.0f && constants->IconSizeMultiplier < 16.0f
+               ? constants->IconSizeMultiplier
+               : 1.0f;
+}
+
 // The product a car shows for the current stop over its picture, and a
 // marker under it for an order other than 0; both in the car's sort
 // rectangle, above its layer, picked as the car. The number queued.
@@ -590,10 +601,7 @@ int32_t QueueCargoIcons(const Vehicle& v, uint32_t slot, const EngineRect& car, 
     float rise = kIconRise + (constants ? float(constants->IconHeightOffset) : 0.0f);
     if (waiting)
         rise -= 30.0f;
-    const float size =
-        constants && constants->IconSizeMultiplier > 0.0f && constants->IconSizeMultiplier < 16.0f
-            ? constants->IconSizeMultiplier
-            : 1.0f;
+    const float size = IconScale(constants);
     const int32_t middle = car.left + (car.right - car.left) / 2;
     const int32_t base = car.top + (car.bottom - car.top) / 2 - int32_t(rise * s);
     int32_t queued = 0;
@@ -676,6 +684,53 @@ void EmitSmoke(const Vehicle& v, uint32_t t, int32_t spriteNumber, int32_t carMo
                                                       std::min<uint32_t>(life, 4000), plat::Clock::Millis()));
         ++d.puffsMade;
     }
+}
+
+// The flash over an electric engine, the unit the smoke counter has come
+// to: while the train moves it turns on and off at random times, and while
+// on it is drawn over the car's middle at the smoke position of the car's
+// direction of travel, grey by the train's condition, one layer over the
+// car. `share` is the part of the train's step that has passed. The number
+// queued.
+int32_t QueueFlash(const Vehicle& v, uint32_t t, float share, uint32_t moveMask, const EngineRect& screen,
+                   const CarLayering& as) {
+    VehicleDrawState& d = VehicleDrawStateOf();
+    const ObjectHandle unitId = d.unitCounter > 0 ? v.GetUnit(uint32_t(d.unitCounter)) : v.GetId();
+    const Vehicle* unit = unitId == v.GetId() ? &v
+                          : unitId            ? dynamic_cast<const Vehicle*>(GetMovingObject(unitId))
+                                              : nullptr;
+    if (!unit || !Moving(v.GetState()) || moveMask == 0 ||
+        std::find(std::begin(kElectricEngineTypes), std::end(kElectricEngineTypes), unit->GetVehicleType()) ==
+            std::end(kElectricEngineTypes))
+        return 0;
+    bool& on = d.flashOn[v.GetId()];
+    uint32_t& next = d.nextFlash[unitId];
+    if (next < t) {
+        on = !on;
+        next = t + RandomTable() % kFlashInterval;
+    }
+    const VehicleRow* unitRow = unit->Row();
+    if (!on || !unitRow || unitRow->SmokePosition.RowCount() == 0)
+        return 0;
+    const uint32_t grey = uint32_t(std::clamp(int32_t(std::lround(double(v.GetCondition()) * 2.55)), 0, 255));
+    GraphicSets::SetFieldB(uint8_t(std::min(int32_t(share * 8.0f), 7)));
+    const TiledImage* image = SpriteFetch(kSmokePictureKind, kSmokePictureNumber, unitRow->SmokeType);
+    GraphicSets::SetFieldB(0);
+    if (!Drawable(image))
+        return 0;
+    const VehicleRow* own = v.Row();
+    const uint32_t row = DirectionIndex(moveMask);
+    const float ox = own ? own->SmokePosition.CellOr(0, row, -1.0f) : -1.0f,
+                oy = own ? own->SmokePosition.CellOr(1, row, -1.0f) : -1.0f;
+    const float s = Viewport::GetZoomScale();
+    const int32_t left = int32_t(float(screen.left + screen.right) * 0.5f + ox * s),
+                  top = int32_t(float(screen.top + screen.bottom) * 0.5f + oy * s);
+    const EngineRect rect{left, top, left + image->zoomedWidth, top + image->zoomedHeight};
+    return Engine::QueueSpriteTinted(as.layer + 1, TextureHandle(image->textures[0]),
+                                     0xFF000000u | grey * 0x10101u, rect, as.sort, 0,
+                                     kVehicleDrawingBlendPlain, 1, 0, as.flags)
+               ? 1
+               : 0;
 }
 
 // Whether a road vehicle is drawn on the far lane of its trail tile k: of
@@ -850,6 +905,7 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         constants && constants->VehicleFieldDivisor > 0 ? constants->VehicleFieldDivisor : 4;
     const uint8_t own = BlockByte(v, 124);
     const uint32_t alpha = state == kStateWaitsPassing || state == kStatePassing ? 160 : 255;
+    const float share = Moving(state) ? WakeFraction(t, BlockU32(v, 20), BlockU32(v, 24)) : 1.0f;
     int32_t drawn = 0;
     int32_t lengthBefore = 0;
     uint64_t lengthThrough = 0;
@@ -1005,13 +1061,66 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(k) != 2 &&
             v.GetTrailLevel(k + 1) != 2 && Drawable(image))
             drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
-        if (kind == 0 || kind == 3)
+        if (kind == 0 || kind == 3) {
             EmitSmoke(v, t, number, mode, c, 0);
+            drawn += QueueFlash(v, t, share, c.moveMask, screen, drawnAs);
+        }
     }
     return drawn;
 }
 
 } // namespace
+
+std::vector<LoadCount> CountLoads(const Vehicle& v) {
+    std::vector<LoadCount> out;
+    for (const CarRecord& car : v.Cars()) {
+        if (car.product < 0)
+            continue;
+        auto it = std::find_if(out.begin(), out.end(),
+                               [&](const LoadCount& c) { return c.product == car.product; });
+        if (it == out.end())
+            it = out.insert(out.end(), LoadCount{car.product, 0, 0});
+        ++it->cars;
+        if (car.amount > 0)
+            ++it->loaded;
+    }
+    return out;
+}
+
+std::string LoadLabelText(const LoadCount& count) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld/%ld", long(count.loaded), long(count.cars));
+    return text;
+}
+
+int32_t QueueLoadLabel(const Vehicle& v, const EngineRect& sprite) {
+    const std::vector<LoadCount> counts = CountLoads(v);
+    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
+    const float size = IconScale(constants);
+    const int32_t middle = sprite.left + (sprite.right - sprite.left) / 2;
+    const int32_t textHeight = FontManager::GetTextHeight(kLoadLabelFont);
+    constexpr int32_t kGap = 2;
+    int32_t bottom = sprite.top - kGap;
+    int32_t lines = 0;
+    for (const LoadCount& count : counts) {
+        const TiledImage* icon = SpriteFetch(kVehicleDrawingIconKind, count.product, kIconFrame);
+        const int32_t w = Drawable(icon) ? int32_t(float(icon->zoomedWidth) * size) : 0,
+                      h = Drawable(icon) ? int32_t(float(icon->zoomedHeight) * size) : 0;
+        const std::string text = LoadLabelText(count);
+        const int32_t textWidth = FontManager::GetTextWidth(kLoadLabelFont, text);
+        const int32_t lineHeight = std::max(h, textHeight);
+        const int32_t left = middle - (w + kGap + textWidth) / 2;
+        if (w > 0)
+            QueueScreenText({left, bottom - lineHeight + (lineHeight - h) / 2, left + w,
+                             bottom - lineHeight + (lineHeight - h) / 2 + h},
+                            icon, 0, 0, 0, 0);
+        QueueScreenString(left + w + kGap, bottom - lineHeight + (lineHeight - textHeight) / 2, text,
+                          kLoadLabelFont, 0xFFFFFFFFu);
+        bottom -= lineHeight + kGap;
+        ++lines;
+    }
+    return lines;
+}
 
 int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     const int32_t state = v.GetState();
@@ -1106,6 +1215,13 @@ int32_t DrawVehicle(Vehicle& v, uint32_t t) {
     }
     if (mode == 0)
         drawn += DrawRoadFollowers(v, share, alpha, divisor, constants);
+    // While the labels are on, what the cars carry stands above the picture.
+    if (drawn > 0 && d.labels && Drawable(image)) {
+        CarPlace shown = c;
+        if (lift > 0.0f)
+            shown.y = PlaceFrom(c.y, -lift);
+        QueueLoadLabel(v, CarScreenRect(*image, shown, scale));
+    }
     EmitSmoke(v, t, v.GetTypeIndex(), 0, c, mode == 2 ? 2 : 0);
     if (mode == 2)
         EmitShipSpray(v, t, c.x, c.y, c.heading);
@@ -1137,7 +1253,8 @@ struct MoverReplay : WorldAttachment {
     };
     struct Record {
         ObjectHandle id = 0;
-        uint32_t first = 0, count = 0; // its items
+        uint32_t first = 0, count = 0;         // its items
+        uint32_t textFirst = 0, textCount = 0; // its labels on the screen text queue
         int32_t images = 0;
         bool again = false; // every item is placed by its screen rectangle alone
         bool operator<(ObjectHandle other) const { return id < other; }
@@ -1149,6 +1266,7 @@ struct MoverReplay : WorldAttachment {
     std::vector<Record> records, nextRecords;
     std::vector<DrawItem> items, nextItems;
     std::vector<uint8_t> layers, nextLayers;
+    std::vector<TextQueueItem> texts, nextTexts;
 };
 
 MoverReplay::Key ReplayKey(uint32_t t, const MovingRegionIndex& regions) {
@@ -1245,6 +1363,8 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
     replay.nextRecords.clear();
     replay.nextItems.clear();
     replay.nextLayers.clear();
+    replay.nextTexts.clear();
+    std::vector<TextQueueItem>& texts = TextQueueOf().items;
     std::array<size_t, kDrawLayerCount> before{};
     for (ObjectHandle id : near) {
         MovingObject* object = GetMovingObject(id);
@@ -1253,6 +1373,7 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
         MoverReplay::Record next;
         next.id = id;
         next.first = uint32_t(replay.nextItems.size());
+        next.textFirst = uint32_t(replay.nextTexts.size());
         const auto found = std::lower_bound(replay.records.begin(), replay.records.end(), id);
         if (again && found != replay.records.end() && found->id == id && found->again) {
             for (uint32_t i = found->first; i < found->first + found->count; ++i) {
@@ -1266,12 +1387,21 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
                 replay.nextItems.push_back(it);
                 replay.nextLayers.push_back(replay.layers[i]);
             }
+            for (uint32_t i = found->textFirst; i < found->textFirst + found->textCount; ++i) {
+                TextQueueItem text = replay.texts[i];
+                text.rect = {text.rect.left + shift.x, text.rect.top + shift.y, text.rect.right + shift.x,
+                             text.rect.bottom + shift.y};
+                texts.push_back(text);
+                replay.nextTexts.push_back(std::move(text));
+            }
             next.count = found->count;
+            next.textCount = found->textCount;
             next.images = found->images;
             next.again = true;
         } else {
             for (int32_t layer = 0; layer < kDrawLayerCount; ++layer)
                 before[size_t(layer)] = Engine::Layer(layer)->items.size();
+            const size_t textsBefore = texts.size();
             // Only vehicles are of the vehicle kind (as the lanes rely on too).
             if (object->GetMovingKind() != kMovingKindVehicle)
                 next.images = DrawMover(*object, t);
@@ -1287,6 +1417,9 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
                 }
             }
             next.count = uint32_t(replay.nextItems.size()) - next.first;
+            replay.nextTexts.insert(replay.nextTexts.end(), texts.begin() + std::ptrdiff_t(textsBefore),
+                                    texts.end());
+            next.textCount = uint32_t(texts.size() - textsBefore);
         }
         d.imagesDrawn += uint32_t(next.images);
         replay.nextRecords.push_back(next);
@@ -1294,6 +1427,7 @@ int32_t DrawMovingObjects(uint32_t t, const MoverTiles* tiles) {
     replay.records.swap(replay.nextRecords);
     replay.items.swap(replay.nextItems);
     replay.layers.swap(replay.nextLayers);
+    replay.texts.swap(replay.nextTexts);
     replay.valid = true;
     replay.key = key;
     replay.origin = origin;

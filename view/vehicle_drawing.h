@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
 #include <vector>
 
 class BridgeSpan;
@@ -58,6 +59,11 @@ public:
     // The label switch: train cars show the product they carry for the
     // current stop while it is on.
     bool labels = false;
+    // The flash over electric engines: on or off per vehicle, and the game
+    // time each unit next turns it, kept here rather than in the vehicles so
+    // that drawing leaves the saved game as it was.
+    std::map<ObjectHandle, bool> flashOn;
+    std::map<ObjectHandle, uint32_t> nextFlash;
     // Counts the units handled while one vehicle is drawn (-1 before it).
     int32_t unitCounter = -1;
     // Images and puffs of the last DrawMovingObjects, for statistics and tests.
@@ -248,6 +254,12 @@ bool SmokeDue(const SmokeInputs& in);
 // The grey of a puff for an engine's condition: 255 when new, darker worn.
 uint32_t SmokeGrey(float condition);
 
+// The vehicle types of the electric engines, over which a flash shows
+// now and then while they move.
+inline constexpr int32_t kElectricEngineTypes[] = {7, 8};
+// The longest time in game ms between two turns of the flash.
+inline constexpr uint32_t kFlashInterval = 2500;
+
 // The graphic-set kind and number of the engines' smoke pictures (the
 // frame is the unit type's SmokeType, field B the step of eight).
 inline constexpr int32_t kSmokePictureKind = 7;
@@ -317,6 +329,26 @@ inline constexpr int32_t kMoverRotations = 4;
 // time t; the number queued (0 for a mover that is not to be seen, such as
 // a car that holds no lane or stands on a bridge across its way).
 int32_t DrawMover(const MovingObject& object, uint32_t t);
+
+// One line of a vehicle's load label: a cargo kind its cars are for, how
+// many of those cars carry something and how many there are.
+struct LoadCount {
+    int32_t product = -1;
+    int32_t loaded = 0;
+    int32_t cars = 0;
+    bool operator==(const LoadCount&) const = default;
+};
+// By cargo kind, in the order the car list first names them; cars for no
+// kind are left out (a vehicle without any has no label).
+std::vector<LoadCount> CountLoads(const Vehicle& v);
+// The text beside a kind's icon: "loaded/cars".
+std::string LoadLabelText(const LoadCount& count);
+// The font of the load labels.
+inline constexpr int32_t kLoadLabelFont = 1;
+// Queues the load label of a road vehicle, ship or aircraft centred above
+// its picture (`sprite`, screen): a line per cargo kind, the product's icon
+// with the text beside it, the first kind lowest. The number of lines.
+int32_t QueueLoadLabel(const Vehicle& v, const EngineRect& sprite);
 
 // Queues the images of one vehicle for game time t; the number queued.
 // Nothing when it is not on the map (states 0, 1, below 0) or was drawn in

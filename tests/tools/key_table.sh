@@ -11,6 +11,7 @@ keys="f2 view.buildings
 f3 view.trees
 f4 view.signs
 f8 view.load_icons
+f8 view.vehicle_labels
 f11 view.player_colours
 m view.minimap
 w view.overlay

@@ -469,8 +469,10 @@ TEST_F(PlaceOnTrackTest, ATrainLaidAgainAtItsPlatformHoldsTheSignalInFrontWhereT
 
 namespace {
 
-// Two ships meeting on open water pass each other; a broken ship, or one
-// ahead bound the same way, holds the other back.
+// Two ships meeting on open water pass each other, whichever way each is
+// bound; only a broken ship holds the other back. A ship that is passing
+// already is passed as it is; any other is set passing (waiting to, when
+// it stands) and so is the ship that comes.
 TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
     constexpr int32_t kPassingShip = 976;
     TestVehicleType(kPassingShip, "Passing ship", 2, 1);
@@ -480,13 +482,19 @@ TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
         int32_t otherState;
         bool moves;
         int32_t otherAfter;
+        int32_t after; // the coming ship's state
     };
     const Case cases[] = {
-        {"meeting a moving ship", kEast, kStateMoving, true, kStatePassing},
-        {"meeting a ship that waits", kEast, kStateBlockedOnTrack, true, kStateWaitsPassing},
-        {"meeting a ship already passing", kEast, kStatePassing, true, kStatePassing},
-        {"meeting a broken ship", kEast, kStateBroken, false, kStateBroken},
-        {"behind a ship bound the same way", kWest, kStateMoving, false, kStateMoving},
+        {"meeting a moving ship", kEast, kStateMoving, true, kStatePassing, kStatePassing},
+        {"meeting a ship that waits", kEast, kStateBlockedOnTrack, true, kStateWaitsPassing, kStatePassing},
+        {"meeting a ship already passing", kEast, kStatePassing, true, kStatePassing, kStateMoving},
+        {"meeting a ship waiting to pass", kEast, kStateWaitsPassing, true, kStateWaitsPassing, kStateMoving},
+        {"meeting a ship standing in a harbour bay", kEast, kStateReadyToGo, true, kStateWaitsPassing,
+         kStatePassing},
+        {"meeting a broken ship", kEast, kStateBroken, false, kStateBroken, kStateMoving},
+        {"behind a ship bound the same way", kWest, kStateMoving, true, kStatePassing, kStatePassing},
+        {"behind a standing ship bound the same way", kWest, kStateBlockedOnTrack, true, kStateWaitsPassing,
+         kStatePassing},
     };
     for (const Case& c : cases) {
         Vehicle* ship = NewTestVehicle(kPassingShip, 0);
@@ -505,7 +513,7 @@ TEST_F(PlaceOnTrackTest, ShipsMeetingOnTheWaterPassEachOther) {
         }
         EXPECT_EQ(ship->CanAdvanceTo(20, 30, kWest), c.moves) << c.what;
         EXPECT_EQ(ship->GetBlockerId(), c.moves ? 0u : other->GetId()) << c.what;
-        EXPECT_EQ(ship->GetState(), c.moves ? kStatePassing : kStateMoving) << c.what;
+        EXPECT_EQ(ship->GetState(), c.after) << c.what;
         EXPECT_EQ(other->GetState(), c.otherAfter) << c.what;
         for (Vehicle* v : {ship, other}) {
             v->ReleaseReservations();
@@ -564,6 +572,25 @@ TEST_F(PlaceOnTrackTest, BusesAndTownCarsWaitBehindEachOther) {
     EXPECT_EQ(behind->GetX(), 8);
     EXPECT_EQ(behind->GetBlockerId(), bus->GetId());
     DeleteMapObject(behind->GetId());
+
+    // A car in a cycle of waiting with the bus is taken off the road by the
+    // deadlock resolution, and the bus tries its step again at once.
+    PrivateCar* caught = carFacing(8, kEast);
+    ASSERT_NE(caught, nullptr);
+    caught->Step();
+    ASSERT_EQ(caught->GetBlockerId(), bus->GetId());
+    const ObjectHandle caughtId = caught->GetId();
+    const uint32_t cars = PrivateCarCount(1);
+    bus->SetBlocker(caughtId);
+    ResolveDeadlocks();
+    EXPECT_EQ(GetMovingObject(caughtId), nullptr);
+    EXPECT_EQ(PrivateCarCount(1), cars - 1);
+    EXPECT_NE(bus->GetBlockerId(), caughtId) << "the bus took its step, no longer held by the car";
+    bus->ReleaseReservations();
+    bus->SetHead(8, 10);
+    bus->SetHead(9, 10);
+    bus->ClaimLanes();
+    bus->SetRoutePosition(1);
 
     // A car ahead of the bus, bound east, holds the bus back; one coming
     // the other way is passed.

@@ -31,6 +31,7 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "view/map_view_state.h"
+#include "view/text_queue.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
 #include "world/game_clock.h"
@@ -1120,6 +1121,174 @@ TEST_F(DrawnVehicleTest, TrainCarsShowTheirCargo) {
             }
         }
     }
+}
+
+// While the labels are on, a road vehicle shows above its picture a line
+// per cargo kind its cars are for: the product's icon with "loaded/cars"
+// beside it, in the order the car list names the kinds, the first lowest.
+// Cars for no kind count for nothing; without any kind, or with the labels
+// off, there is no label.
+TEST_F(DrawnVehicleTest, TheLoadLabelCountsLoadedCarsPerKind) {
+    constexpr int32_t kMail = 1;
+    struct Case {
+        const char* what;
+        bool labels;
+        std::vector<std::pair<int32_t, int32_t>> cars; // product, amount
+        std::vector<std::string> texts;
+        std::vector<int32_t> icons; // the products, line by line
+    };
+    const Case cases[] = {
+        {"labels off", false, {{kCoal, 5}}, {}, {}},
+        {"one kind, all loaded", true, {{kCoal, 5}, {kCoal, 1}}, {"2/2"}, {kCoal}},
+        {"one kind, one of three loaded", true, {{kCoal, 0}, {kCoal, 7}, {kCoal, 0}}, {"1/3"}, {kCoal}},
+        {"two kinds in car-list order",
+         true,
+         {{kMail, 0}, {kCoal, 3}, {kMail, 2}},
+         {"1/2", "1/1"},
+         {kMail, kCoal}},
+        {"cars for no kind are left out", true, {{-1, 4}, {kCoal, 0}}, {"0/1"}, {kCoal}},
+        {"no kind: no label", true, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        Vehicle v;
+        Lay(v, kBusType, 12);
+        for (size_t i = 0; i < c.cars.size(); ++i)
+            v.SetCar(uint32_t(i), {c.cars[i].first, 0, c.cars[i].second, -1, -1});
+        VehicleDrawStateOf().labels = c.labels;
+        TextQueueOf().items.clear();
+        const auto drawn = Draw(v, 0);
+        ASSERT_FALSE(drawn.empty()) << c.what;
+        const EngineRect bus = drawn[0].second.dest;
+        std::vector<std::string> texts;
+        std::vector<const TextQueueItem*> icons;
+        for (const TextQueueItem& item : TextQueueOf().items) {
+            if (item.image)
+                icons.push_back(&item);
+            else
+                texts.push_back(item.text);
+            EXPECT_LE(item.rect.bottom, bus.top) << c.what << ": above the picture";
+        }
+        EXPECT_EQ(texts, c.texts) << c.what;
+        ASSERT_EQ(icons.size(), c.icons.size()) << c.what;
+        for (size_t i = 0; i < icons.size(); ++i) {
+            EXPECT_EQ(icons[i]->image, SpriteFetch(6, c.icons[i], 90)) << c.what << " line " << i;
+            if (i > 0) {
+                EXPECT_LE(icons[i]->rect.bottom, icons[i - 1]->rect.top) << c.what << ": stacked upwards";
+            }
+        }
+    }
+    VehicleDrawStateOf().labels = false;
+    TextQueueOf().items.clear();
+}
+
+// A frame that queues the vehicles of the last one again (nothing they
+// are drawn from changed, the view scrolled) queues their load labels
+// again too, moved with the view.
+TEST_F(DrawnVehicleTest, LoadLabelsAreQueuedAgainWithTheirVehicle) {
+    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
+                           [](int32_t) { return std::make_unique<Vehicle>(); });
+    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
+    ASSERT_NE(v, nullptr);
+    Lay(*v, kBusType, 12);
+    v->SetCar(0, {kCoal, 0, 3, -1, -1});
+    v->SetCar(1, {kCoal, 0, 0, -1, -1});
+    VehicleDrawStateOf().labels = true;
+    const auto frame = [] {
+        ClearLayers();
+        TextQueueOf().items.clear();
+        DrawMovingObjects(1000);
+        return TextQueueOf().items;
+    };
+    ForgetMoverReplay();
+    const auto first = frame();
+    ASSERT_EQ(first.size(), 2u) << "the icon and its text";
+    const ScreenPoint origin = Viewport::GetOrigin();
+    Viewport::SetOrigin({origin.x + 37, origin.y - 21});
+    const auto again = frame();
+    ASSERT_EQ(again.size(), first.size());
+    for (size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(again[i].rect.left, first[i].rect.left + 37) << i;
+        EXPECT_EQ(again[i].rect.top, first[i].rect.top - 21) << i;
+        EXPECT_EQ(again[i].text, first[i].text) << i;
+        EXPECT_EQ(again[i].image, first[i].image) << i;
+    }
+    EXPECT_EQ(again[1].text, "1/2");
+    Viewport::SetOrigin(origin);
+    VehicleDrawStateOf().labels = false;
+    TextQueueOf().items.clear();
+}
+
+// Over an electric engine of a moving train a flash turns on and off at
+// random game times: while on it is drawn one layer over the car, grey by
+// the train's condition, at the smoke position of the car's direction off
+// the picture's middle. A standing train or another engine has none, and
+// the drawing keeps the flash to itself: the vehicle's saved state stays
+// as it was.
+TEST_F(DrawnVehicleTest, AnElectricEngineFlashesWhileItMoves) {
+    VehicleRow* row = VehicleTable::FindMutable(kEngineType);
+    ASSERT_NE(row, nullptr);
+    ASSERT_GT(row->SmokePosition.RowCount(), 0u);
+    struct Case {
+        const char* what;
+        int32_t vehicleType;
+        int32_t state;
+        uint32_t nextFlash; // the unit's next turn of the flash
+        bool wasOn, on;
+        size_t flashes;
+    };
+    const Case cases[] = {
+        {"turned on", kElectricEngineTypes[0], kStateMoving, 0, false, true, 1},
+        {"the other electric type", kElectricEngineTypes[1], kStateMoving, 0, false, true, 1},
+        {"on until its time", kElectricEngineTypes[0], kStateMoving, 5000, true, true, 1},
+        {"turned off", kElectricEngineTypes[0], kStateMoving, 0, true, false, 0},
+        {"standing", kElectricEngineTypes[0], kStateReadyToGo, 0, true, true, 0},
+        {"not electric", 5, kStateMoving, 0, true, true, 0},
+    };
+    const int32_t saved = row->VehicleType;
+    for (const Case& c : cases) {
+        row->VehicleType = c.vehicleType;
+        Vehicle v;
+        Lay(v, kEngineType, 12);
+        v.SetState(c.state);
+        v.SetCondition(40.0f);
+        Vehicle::MotionRecord m{};
+        m[1] = uint32_t(kEngineType);
+        m[4] = uint32_t(-1);
+        m[5] = uint32_t(CarLengthUnit());
+        m[9] = 12, m[10] = 12;
+        m[11] = std::bit_cast<uint32_t>(0.5f);
+        v.SetMotionRecords({m});
+        VehicleDrawState& d = VehicleDrawStateOf();
+        d.flashOn[v.GetId()] = c.wasOn;
+        d.nextFlash[v.GetId()] = c.nextFlash;
+        const auto block = v.Block();
+        const auto drawn = Draw(v, 3000);
+        EXPECT_EQ(v.Block(), block) << c.what;
+        EXPECT_EQ(d.flashOn[v.GetId()], c.on) << c.what;
+        const DrawItem* car = nullptr;
+        std::vector<const DrawItem*> flashes;
+        for (const auto& [layer, item] : drawn)
+            if (layer == 1)
+                car = &item;
+            else if (layer == 2 && item.orderKey == 0)
+                flashes.push_back(&item);
+        ASSERT_NE(car, nullptr) << c.what;
+        ASSERT_EQ(flashes.size(), c.flashes) << c.what;
+        if (flashes.empty())
+            continue;
+        EXPECT_GT(d.nextFlash[v.GetId()], c.nextFlash == 0 ? 2999u : 4999u) << c.what;
+        EXPECT_EQ(flashes[0]->colour, 0xFF666666u) << c.what << ": grey by the condition";
+        // Heading east (row 1 of the smoke positions) from the middle.
+        const float s = Viewport::GetZoomScale();
+        const int32_t middleX = (car->dest.left + car->dest.right) / 2,
+                      middleY = (car->dest.top + car->dest.bottom) / 2;
+        EXPECT_NEAR(flashes[0]->dest.left, middleX + row->SmokePosition.CellOr(0, 1, 0.0f) * s, 1.0f)
+            << c.what;
+        EXPECT_NEAR(flashes[0]->dest.top, middleY + row->SmokePosition.CellOr(1, 1, 0.0f) * s, 1.0f)
+            << c.what;
+    }
+    row->VehicleType = saved;
 }
 
 // A train shows every car of its consist, one behind the other, in its
