@@ -18,6 +18,7 @@
 #include "view/map_view_frame.h"
 #include "view/object_drawing.h"
 #include "view/object_drawing_parts.h"
+#include "view/signal_drawing.h"
 #include "view/special_track_drawing.h"
 #include "view/text_queue.h"
 #include "world/catchment.h"
@@ -309,7 +310,7 @@ bool TrackToolPieceFits(const ConstructionSlots& record, int32_t player) {
 
 // The piece at the cursor as it would be built, in the cursor colour of a
 // fit or a misfit: the water tower's and the square building's pictures,
-// the switch or crossing laid over the track; a signal marks its cell.
+// the switch or crossing laid over the track, the signal on its track.
 void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
     const int32_t x = int32_t(record.x), y = int32_t(record.y);
     const uint32_t colour = GetCursorColor(fits ? 0 : 1);
@@ -330,9 +331,19 @@ void ShowTrackToolPiece(const ConstructionSlots& record, bool fits) {
                                     ObjectDepthKey(0, 1));
         });
         break;
-    case ConstructionKind::Signal:
+    case ConstructionKind::Signal: {
+        // The signal stands on straight track only: there its picture, and
+        // the cell's marker everywhere.
         QueueCellMarker(x, y, colour);
+        const WorldMap& map = GetWorldMap();
+        const uint32_t pattern =
+            map.InMap(record.x, record.y) ? map.GetTrackDirections(record.x, record.y) : 0;
+        const int32_t kind = int32_t(record.signalData);
+        const uint8_t style = CurrentSignalStyle();
+        SetToolPreviewDrawing(
+            [=] { DrawSignalPicture(kind, style, x, y, pattern, kSignalLampsClear, colour); });
         break;
+    }
     default:
         break;
     }

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 uint8_t WorldInputEnabled = 1;
 uint8_t FromNewsList = 0;
@@ -247,6 +248,18 @@ bool HandleVehicleClick(int32_t x, int32_t y, bool shift) {
     MapObject* picked = PickMovingObject(x, y);
     if (!picked)
         return false;
+    // Every vehicle holding a lane of the cell hears the click, once.
+    std::vector<uint32_t> told;
+    for (uint32_t mode = 0; mode < kLaneModes; ++mode)
+        for (const uint32_t level : {0u, kLaneLevelDeck})
+            for (uint32_t lane = 0; lane < 2; ++lane) {
+                const uint32_t id = PeekLaneHolder(mode, x, y, lane, level);
+                const Vehicle* holder = id ? GetVehicle(id) : nullptr;
+                if (holder && std::find(told.begin(), told.end(), id) == told.end()) {
+                    told.push_back(id);
+                    holder->OnClicked();
+                }
+            }
     const auto* vehicle = dynamic_cast<const Vehicle*>(picked);
     if (!vehicle || !IsOwn(*vehicle) || vehicle->GetState() == kVehicleStateNoSchedule ||
         !vehicle->GetSchedule())

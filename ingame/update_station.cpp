@@ -3,6 +3,7 @@
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "data/text_tables.h"
 #include "engine/viewport.h"
@@ -19,6 +20,7 @@
 #include "ui/handler_registry.h"
 #include "ui/tooltip.h"
 #include "ui/widgets/button.h"
+#include "vehicles/vehicle_types.h"
 #include "world/data_text.h"
 #include "world/headquarter.h"
 #include "world/headquarter_registry.h"
@@ -102,7 +104,8 @@ std::vector<int32_t> FamilyExtensions(int32_t family) {
         const ValueTable& table = station->PossibleExtentions;
         for (uint32_t c = 0; c < table.ColumnCount(); ++c) {
             const int32_t n = table.IntCell(c, 0);
-            if (n >= 0 && std::find(found.begin(), found.end(), n) == found.end())
+            if (n >= 0 && StationExtensionOffered(family, n) &&
+                std::find(found.begin(), found.end(), n) == found.end())
                 found.push_back(n);
         }
     }
@@ -162,6 +165,19 @@ void PostForPlayer(Command command, int32_t player) {
 }
 
 } // namespace
+
+bool StationExtensionOffered(int32_t family, int32_t n) {
+    const StationExtentionRow* row = StationExtentionTable::Find(n);
+    if (family != 200 || !row || row->Type < 0 || row->Type > 30 || (1u << row->Type) != 8u)
+        return true;
+    std::vector<OfferedVehicleType> offered;
+    ListAvailableVehicleTypes(kModeRoad, -1, offered);
+    return std::any_of(offered.begin(), offered.end(), [](const OfferedVehicleType& entry) {
+        const VehicleRow* vehicle = VehicleTable::Find(entry.type);
+        const int32_t kind = vehicle ? vehicle->VehicleType : -1;
+        return kind == 2 || kind == 3 || kind == 4 || kind == 18;
+    });
+}
 
 bool StationFamilyHasActions(int32_t family) {
     return FamilyHasPath(family, 0) || FamilyHasPath(family, 1) || !FamilyExtensions(family).empty() ||

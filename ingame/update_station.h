@@ -25,6 +25,11 @@ inline constexpr int32_t kHeadquartersFamily = 1000;
 // 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
 bool StationRowInFamily(int32_t row, int32_t family);
 
+// Whether extension n is offered to the family: a road stop's extension of
+// type 3 (bit 8) only while a road vehicle of kind 2, 3, 4 or 18 is on
+// sale; every other one always.
+bool StationExtensionOffered(int32_t family, int32_t n);
+
 // Whether the upgrade window has anything to offer for a family of stations
 // this year: a larger row, an extension or a newer look.
 bool StationFamilyHasActions(int32_t family);

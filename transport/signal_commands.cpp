@@ -19,10 +19,6 @@ namespace {
 
 constexpr uint32_t kSignalDetail = 1;
 
-uint8_t CurrentStyle() {
-    return YearAtLeast1950() ? 1 : 0;
-}
-
 // Whether every track piece of the tile is the player's or nobody's.
 bool TrackPiecesOfPlayer(uint32_t x, uint32_t y, int32_t player) {
     const WorldMap& map = GetWorldMap();
@@ -69,7 +65,7 @@ CommandOutcome ExecuteSignal(const SignalCommand& command) {
         const bool fits = CanPlaceSignal(command.x, command.y, kind);
         if (fits) {
             if (signal) {
-                signal->style = CurrentStyle();
+                signal->style = CurrentSignalStyle();
                 signal->kind = kind;
             } else {
                 signal = CreateSignal(command.x, command.y, kind);
@@ -123,6 +119,10 @@ CommandOutcome ExecuteRemoveSignal(const RemoveSignalCommand& command) {
 }
 
 } // namespace
+
+uint8_t CurrentSignalStyle() {
+    return YearAtLeast1950() ? 1 : 0;
+}
 
 bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player) {
     return GetWorldMap().InMap(x, y) && SignalPlaceOfPlayer(x, y, player) && CanPlaceSignal(x, y, kind);
@@ -210,7 +210,7 @@ bool CanPlaceSignal(uint32_t x, uint32_t y, int32_t kind) {
     if (!map.InMap(x, y))
         return false;
     const Signal* signal = GetSignal(map.GetRouteSignal(x, y));
-    if (signal && (signal->preview || (signal->kind == kind && signal->style == CurrentStyle())))
+    if (signal && (signal->preview || (signal->kind == kind && signal->style == CurrentSignalStyle())))
         return false;
     if (map.GetCellKind(x, y) == kCellFootprint)
         return signal && kind == 0;

@@ -25,6 +25,8 @@ bool CanPlaceSpecialTrack(int32_t x, int32_t y, uint8_t rotation, uint8_t type, 
 // Whether the player's commands would place a signal of the kind at (x, y),
 // or a special-track piece of the type and rotation there: the tools price
 // and lay a piece only where its command takes it.
+// The look of a signal put up now: 0 before 1950, 1 from then on.
+uint8_t CurrentSignalStyle();
 bool SignalFitsForPlayer(uint32_t x, uint32_t y, int32_t kind, int32_t player);
 bool SpecialTrackFitsForPlayer(int32_t x, int32_t y, uint8_t rotation, uint8_t type, int32_t player);
 

@@ -62,6 +62,22 @@ uint32_t AllowedTrack(uint8_t mask) {
     return mask;
 }
 
+} // namespace
+
+bool StationTrackRowFits(uint32_t& stationRow, uint32_t tileRow) {
+    if (stationRow == 0) {
+        stationRow = tileRow;
+        return true;
+    }
+    if (tileRow == stationRow)
+        return true;
+    const RouteBuilderRow* a = RouteBuilderTable::Find(int32_t(tileRow));
+    const RouteBuilderRow* b = RouteBuilderTable::Find(int32_t(stationRow));
+    return a && b && a->CanCrossTrack && b->CanCrossTrack;
+}
+
+namespace {
+
 // The rail test, tile by tile over every area.
 class RailTest {
 public:
@@ -93,15 +109,8 @@ private:
     // that may cross), the player's own, no tunnel mouth, along the axis.
     bool TrackFits(uint32_t x, uint32_t y, uint8_t mask) {
         const WorldMap& map = GetWorldMap();
-        const uint32_t row = map.GetRouteTypeAt(1, x, y);
-        if (trackRow_ == 0) {
-            trackRow_ = row;
-        } else if (row != trackRow_) {
-            const RouteBuilderRow* a = RouteBuilderTable::Find(int32_t(row));
-            const RouteBuilderRow* b = RouteBuilderTable::Find(int32_t(trackRow_));
-            if (!a || !b || !a->CanCrossTrack || !b->CanCrossTrack)
-                return false;
-        }
+        if (!StationTrackRowFits(trackRow_, map.GetRouteTypeAt(1, x, y)))
+            return false;
         const uint32_t directions = map.GetTrackDirections(x, y);
         for (uint32_t d : kStraightDirections) {
             if ((directions & d) == 0)

@@ -47,6 +47,11 @@ bool VisitStationTiles(int32_t x, int32_t y, int32_t row, uint32_t rotationBit,
                        const StationPartVisitor& parts, const StationAreaVisitor& areas, bool skipSignalCost,
                        int64_t* signalCost, bool runEnds = true);
 
+// The rule for track already under a rail station: one RouteBuilder row
+// for the whole station, or rows that may both cross. stationRow is the row
+// met first (0 before any); false when the tile's row cannot join it.
+bool StationTrackRowFits(uint32_t& stationRow, uint32_t tileRow);
+
 // The rules of the kind's mode for a station at (x, y) with the rotation
 // bit for the player, tile by tile over its whole footprint: clear ground,
 // no way across it or track of others, no other station on it, and for a

@@ -43,8 +43,10 @@ bool UpgradeAreaFree(int32_t x, int32_t y, int32_t& cost) {
 
 // A tile of the larger footprint: the station's own tiles always pass,
 // another station never, a foreign building when it may be cleared; ways
-// and water by the station's mode.
-bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player) {
+// and water by the station's mode; track under a rail station is the
+// player's own and of one row with the rest (or rows that may cross).
+bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int32_t player,
+                 uint32_t& trackRow) {
     if (!UpgradeInMap(x, y))
         return false;
     const WorldMap& map = GetWorldMap();
@@ -67,6 +69,8 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
             return false;
         if (!map.HasTrack(ux, uy))
             return map.GetBuildingAt(ux, uy) != 0 || map.CanPlaceRouteTile(ux, uy, mask);
+        if (!StationTrackRowFits(trackRow, map.GetRouteTypeAt(1, ux, uy)))
+            return false;
         for (uint32_t d : {1u, 2u, 4u, 8u}) {
             const int32_t owner = (map.GetTrackDirections(ux, uy) & d) != 0
                                       ? map.GetEdgeHeight(ux, uy, d, false)
@@ -163,7 +167,7 @@ CommandOutcome ExecuteRestyle(const StationRestyleCommand& command) {
     if (!player->CanAfford(cost))
         return CommandOutcome::CannotAfford(cost);
     station->SetGraphicStage(graphicSet);
-    if (station->GetMode() == kModeTrack)
+    if (station->GetMode() == kModeTrack && RestyleRewritesTrack() == 1)
         UpdateMapTiles(*station);
     player->Pay(-cost, kAccountStations, uint32_t(station->GetKind()));
     ConstructionChanged() = true;
@@ -171,6 +175,11 @@ CommandOutcome ExecuteRestyle(const StationRestyleCommand& command) {
 }
 
 } // namespace
+
+uint8_t& RestyleRewritesTrack() {
+    static uint8_t rewrite = 1;
+    return rewrite;
+}
 
 int32_t GetStationUpgradeIndex(int32_t row, uint32_t path) {
     const StationRow* station = StationTable::Find(row);
@@ -233,12 +242,13 @@ bool CanUpgradeStation(const StationUpgradeRequest& request, int32_t player, int
         *originX = x;
     if (originY)
         *originY = y;
+    uint32_t trackRow = 0;
     return VisitStationTiles(
         x, y, request.targetRow, station->GetRotation(), nullptr,
         [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t mask) {
             for (int32_t ty = ay; ty < ay + h; ++ty)
                 for (int32_t tx = ax; tx < ax + w; ++tx)
-                    if (!UpgradeTile(*station, tx, ty, mask, player))
+                    if (!UpgradeTile(*station, tx, ty, mask, player, trackRow))
                         return false;
             return true;
         },

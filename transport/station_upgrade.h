@@ -33,5 +33,9 @@ int64_t GetStationUpgradeCost(const StationUpgradeRequest& request);
 // What bringing the station to a graphic set costs.
 int64_t GetStationRestyleCost(const Station& station, int32_t graphicSet);
 
+// Whether a restyled rail station rewrites its cells (1) or keeps them as
+// they are until the next rebuild (0).
+uint8_t& RestyleRewritesTrack();
+
 // Makes the game's upgrade and restyle commands act on its world.
 void InstallStationUpgradeCommands(Game& game);

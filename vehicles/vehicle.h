@@ -484,6 +484,10 @@ public:
     // The developer text with raw values (vehicle_texts.cpp).
     void DebugDump(std::string& out) const override;
 
+    // A click on the vehicle on the map: it answers with its type's sound
+    // where it stands (presentation only).
+    void OnClicked() const;
+
 private:
     uint32_t U32(uint32_t at) const;
     void SetU32(uint32_t at, uint32_t v);

@@ -382,6 +382,10 @@ void Vehicle::PlayStartSound() const {
     // Not again for each try of a blocked vehicle, nor for a ship turning.
     if (state == kStateBlockedOnTrack || (GetConnectionType() == kModeWater && state == kStateTurning))
         return;
+    OnClicked();
+}
+
+void Vehicle::OnClicked() const {
     // The type's own sound row; 0 (or none) is silent, as for every map
     // sound event.
     const VehicleRow* row = Row();

@@ -129,6 +129,14 @@ int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings) {
     return n;
 }
 
+bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32_t pattern, int32_t lamps,
+                       uint32_t colour) {
+    if (SignalField(pattern) < 0)
+        return false;
+    const TiledImage* image = Picture(kSignalSet, SignalFrame(kind, style), SignalField(pattern), lamps);
+    return QueueAt(image, x, y, SignalPart(pattern), colour, kSignalDrawingBlendPlain, ObjectDepthKey(0, 1));
+}
+
 int32_t DrawSignalList(const std::vector<SignalRecord>& signals) {
     const WorldMap& map = GetWorldMap();
     int32_t n = 0;
@@ -136,11 +144,9 @@ int32_t DrawSignalList(const std::vector<SignalRecord>& signals) {
         const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(r.x), uint32_t(r.y)));
         if (!signal)
             continue;
-        const TiledImage* image = Picture(kSignalSet, SignalFrame(signal->kind, signal->style),
-                                          SignalField(r.pattern), SignalLampField(signal->id, r.pattern));
         const uint32_t colour = signal->preview ? GetRouteUnderConstructionColor() : kSignalDrawingUntinted;
-        n += QueueAt(image, r.x, r.y, SignalPart(r.pattern), colour, kSignalDrawingBlendPlain,
-                     ObjectDepthKey(0, 1))
+        n += DrawSignalPicture(signal->kind, signal->style, r.x, r.y, r.pattern,
+                               SignalLampField(signal->id, r.pattern), colour)
                  ? 1
                  : 0;
     }

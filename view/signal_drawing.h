@@ -79,6 +79,13 @@ int32_t CollectSignal(const WorldMap& map, int32_t x, int32_t y, uint32_t patter
 bool CrossingClosedNow(int32_t x, int32_t y);
 // Queues each barrier, open or closed, as one sprite; the number queued.
 int32_t DrawCrossingList(const std::vector<CrossingRecord>& crossings);
+// The lamp field of a signal with both lamps green.
+inline constexpr int32_t kSignalLampsClear = 0;
+// Queues the picture of a signal of the kind and style on straight track
+// of pattern p (5 or 10) at (x, y) with the lamp field, tinted by colour;
+// false for any other pattern or a missing picture.
+bool DrawSignalPicture(int32_t kind, uint8_t style, int32_t x, int32_t y, uint32_t pattern, int32_t lamps,
+                       uint32_t colour);
 // Queues each signal's picture for its state (a previewed one in the
 // colour of routes under construction); the number queued.
 int32_t DrawSignalList(const std::vector<SignalRecord>& signals);

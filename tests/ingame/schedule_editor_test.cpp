@@ -3,6 +3,7 @@
 // the stop rows' figures, the marks on the map, the command Okay sends (a
 // schedule too large for a message is refused), the consist rules, and the
 // line schedule window's lines with their whole amounts.
+#include "data/generated/vehicle_tables.h"
 #include "ingame/idle_screen.h"
 #include "ingame/line_schedule_window.h"
 #include "ingame/schedule_editor.h"
@@ -12,6 +13,7 @@
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
+#include "vehicles/vehicle_motion.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,14 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
     auto& edit = GetIdleScreenHooks().editVehicleSchedule;
     const auto installed = edit;
     edit = [&opened](uint32_t id, bool) { opened.push_back(id); };
+    // The clicked vehicle answers with its type's sound, once a click.
+    VehicleRow* row = VehicleTable::GetOrCreateRow(bus->GetVehicleType());
+    const int32_t soundIndex = row->SoundIndex;
+    row->SoundIndex = 7;
+    std::vector<uint32_t> heard;
+    VehicleStartSoundHook& sound = VehicleStartSoundOf();
+    sound.on = [] { return true; };
+    sound.play = [&heard](uint32_t event, int32_t, int32_t) { heard.push_back(event); };
     // Each mode on the ground, and the road on a deck.
     for (const auto& [mode, level] : {std::pair{0u, 0u}, std::pair{1u, 0u}, std::pair{2u, 0u},
                                       std::pair{3u, 0u}, std::pair{0u, kLaneLevelDeck}}) {
@@ -276,19 +286,26 @@ TEST_F(ScheduleEditorTest, AClickOnAVehicleOnTheMapOpensItsSchedule) {
             SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level) + " lane " +
                          std::to_string(lane));
             opened.clear();
+            heard.clear();
             SetLaneHolder(mode, 20, 20, lane, bus->GetId(), level);
             EXPECT_EQ(PickMovingObject(20, 20), bus);
             EXPECT_TRUE(HandleVehicleClick(20, 20, false));
             EXPECT_EQ(opened, std::vector<uint32_t>{bus->GetId()});
+            EXPECT_EQ(heard, std::vector<uint32_t>{7});
             SetLaneHolder(mode, 20, 20, lane, 0, level);
         }
     }
     opened.clear();
+    heard.clear();
     EXPECT_EQ(PickMovingObject(20, 20), nullptr);
     EXPECT_FALSE(HandleVehicleClick(20, 20, false));
     EXPECT_EQ(PickMovingObject(-1, 20), nullptr);
     EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(heard.empty());
     edit = installed;
+    sound.on = nullptr;
+    sound.play = nullptr;
+    row->SoundIndex = soundIndex;
 }
 
 // Aircraft hold no lanes: the map finds a plane by the tile its head

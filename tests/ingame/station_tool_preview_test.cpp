@@ -9,6 +9,7 @@
 #include "transport/station_tool.h"
 #include "view/draw_lists.h"
 #include "view/map_view_frame.h"
+#include "world/world_map.h"
 #include "world/yearly_modifiers.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,37 @@ TEST_F(StationToolPreviewTest, ABusStopAtTheCursorShowsTheRoadItWillLayInEachTur
     GetStationTool().row = uint32_t(kHalt);
     PreviewStationAt(x, y);
     EXPECT_TRUE(MapViewFrameOf().routePreview.empty());
+}
+
+} // namespace
+
+namespace {
+
+// The signal tool shows the signal itself at the cursor where it would
+// stand, on straight track along either axis; on a curve, where no signal
+// stands, it marks the cell alone.
+TEST_F(StationToolPreviewTest, TheSignalToolShowsTheSignalOnStraightTrack) {
+    WorldMap& map = GetWorldMap();
+    const struct {
+        uint32_t pattern;
+        bool picture;
+    } cases[] = {{5, true}, {10, true}, {3, false}};
+    for (const auto& c : cases)
+        for (const int32_t value : {3000, 3500}) {
+            SCOPED_TRACE("pattern " + std::to_string(c.pattern) + " value " + std::to_string(value));
+            map.SetRouteKindAndClear(12, 12, 1);
+            map.SetRouteType(1, 12, 12, 2);
+            map.SetTrackDirections(12, 12, c.pattern);
+            MapViewFrameOf().toolPreview = nullptr;
+            ClearLayers();
+            PreviewConstructionAt(value, true, 12, 12);
+            ASSERT_TRUE(MapViewFrameOf().toolPreview);
+            MapViewFrameOf().toolPreview();
+            MapViewFrameOf().toolPreview = nullptr;
+            EXPECT_EQ(Items(1).size(), c.picture ? 1u : 0u);
+            for (const DrawItem& item : Items(1))
+                EXPECT_TRUE(item.colour == GetCursorColor(0) || item.colour == GetCursorColor(1));
+        }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
+#include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "engine/viewport.h"
 #include "game/game_builder.h"
@@ -35,6 +36,7 @@
 #include "transport/station_tool.h"
 #include "transport/station_upgrade.h"
 #include "ui/screen_stack.h"
+#include "vehicles/vehicle_types.h"
 #include "view/screen_effects.h"
 #include "world/cell_rows.h"
 #include "world/headquarter_registry.h"
@@ -113,11 +115,13 @@ protected:
         return nullptr;
     }
 
-    // A tile near its origin where a click finds the station.
-    static bool TileOf(const Station& station, int32_t& x, int32_t& y) {
+    // A tile near its origin where a click finds the station (and that
+    // carries track, when asked).
+    static bool TileOf(const Station& station, int32_t& x, int32_t& y, bool withTrack = false) {
         for (y = station.GetOriginY() - 4; y <= station.GetOriginY() + 4; ++y)
             for (x = station.GetOriginX() - 4; x <= station.GetOriginX() + 4; ++x)
-                if (StationOnTile(x, y) == &station)
+                if (StationOnTile(x, y) == &station &&
+                    (!withTrack || GetWorldMap().GetTrackDirections(uint32_t(x), uint32_t(y)) != 0))
                     return true;
         return false;
     }
@@ -700,6 +704,117 @@ TEST_F(StationUpgradeTest, AClickOfTheUpgradeDialogActsOnlyOnTheCompanysStationO
     game_.DrainCommands();
     EXPECT_EQ(GetStation(id)->GetKind(), kStation);
     EXPECT_EQ(GetStation(theirs->GetId())->GetKind(), kHalt);
+}
+
+TEST_F(StationUpgradeTest, TrackUnderTheLargerStationIsOfOneRowOrOfRowsThatMayCross) {
+    SetTrainLimit(-1);
+    Station* halt = Build(kHalt, 20, 20);
+    ASSERT_NE(halt, nullptr);
+    const uint32_t id = halt->GetId();
+    int32_t x = 0, y = 0;
+    ASSERT_TRUE(CanUpgradeStation({id, kStation}, 0, &x, &y));
+    // Two free tiles of the larger footprint, outside the halt.
+    WorldMap& map = GetWorldMap();
+    std::vector<std::pair<uint32_t, uint32_t>> free;
+    VisitStationTiles(
+        x, y, kStation, halt->GetRotation(), nullptr,
+        [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t) {
+            for (int32_t ty = ay; ty < ay + h; ++ty)
+                for (int32_t tx = ax; tx < ax + w; ++tx)
+                    if (free.size() < 2 && !StationOnTile(tx, ty) &&
+                        map.GetBuildingAt(uint32_t(tx), uint32_t(ty)) == 0 &&
+                        std::find(free.begin(), free.end(), std::make_pair(uint32_t(tx), uint32_t(ty))) ==
+                            free.end())
+                        free.push_back({uint32_t(tx), uint32_t(ty)});
+            return true;
+        },
+        true, nullptr);
+    ASSERT_EQ(free.size(), 2u);
+    constexpr int32_t kRowA = 1, kRowB = 2;
+    const uint8_t savedA = RouteBuilderTable::GetOrCreateRow(kRowA)->CanCrossTrack;
+    const uint8_t savedB = RouteBuilderTable::GetOrCreateRow(kRowB)->CanCrossTrack;
+    struct Case {
+        const char* what;
+        uint32_t secondRow;
+        uint8_t crossA, crossB;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"one row", kRowA, 0, 0, true},
+        {"two rows that may cross", kRowB, 1, 1, true},
+        {"two rows, one of which may not cross", kRowB, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        RouteBuilderTable::GetOrCreateRow(kRowA)->CanCrossTrack = c.crossA;
+        RouteBuilderTable::GetOrCreateRow(kRowB)->CanCrossTrack = c.crossB;
+        const uint32_t rows[2] = {uint32_t(kRowA), c.secondRow};
+        for (size_t i = 0; i < 2; ++i) {
+            const auto [tx, ty] = free[i];
+            map.SetRouteKind(tx, ty, 1);
+            map.SetRouteType(1, tx, ty, rows[i]);
+            map.SetTrackDirections(tx, ty, 5);
+            map.SetEdgeHeights(tx, ty, 0, 5);
+        }
+        EXPECT_EQ(CanUpgradeStation({id, kStation}, 0), c.allowed) << c.what;
+    }
+    RouteBuilderTable::GetOrCreateRow(kRowA)->CanCrossTrack = savedA;
+    RouteBuilderTable::GetOrCreateRow(kRowB)->CanCrossTrack = savedB;
+}
+
+TEST_F(StationUpgradeTest, ARestyleRewritesTheRailStationsCellsOnlyWhenAskedTo) {
+    Station* halt = Build(kHalt, 20, 20);
+    ASSERT_NE(halt, nullptr);
+    const uint32_t id = halt->GetId();
+    int32_t tx = -1, ty = -1;
+    WorldMap& map = GetWorldMap();
+    ASSERT_TRUE(TileOf(*halt, tx, ty, true));
+    const uint32_t directions = map.GetTrackDirections(uint32_t(tx), uint32_t(ty));
+    for (const uint8_t rewrite : {uint8_t(0), uint8_t(1)}) {
+        RestyleRewritesTrack() = rewrite;
+        map.SetTrackDirections(uint32_t(tx), uint32_t(ty), 0);
+        StationRestyleCommand restyle(id, uint32_t(GetStation(id)->GetGraphicStage() + 1));
+        restyle.SetPlayerId(0);
+        ASSERT_TRUE(game_.Post(restyle));
+        game_.DrainCommands();
+        EXPECT_EQ(map.GetTrackDirections(uint32_t(tx), uint32_t(ty)), rewrite ? directions : 0u)
+            << int(rewrite);
+    }
+    RestyleRewritesTrack() = 1;
+}
+
+TEST_F(StationToolTest, ARoadStopsVehicleExtensionIsOfferedOnlyWhileSuchAVehicleIsOnSale) {
+    constexpr int32_t kVehicleExtension = 90, kPlainExtension = 91;
+    StationExtentionTable::GetOrCreateRow(kVehicleExtension)->Type = 3;
+    StationExtentionTable::GetOrCreateRow(kPlainExtension)->Type = 1;
+    std::vector<OfferedVehicleType> offered;
+    ListAvailableVehicleTypes(kModeRoad, -1, offered);
+    ASSERT_FALSE(offered.empty());
+    std::vector<std::pair<int32_t, int32_t>> saved;
+    for (const OfferedVehicleType& entry : offered)
+        saved.push_back({entry.type, VehicleTable::Find(entry.type)->VehicleType});
+    struct Case {
+        const char* what;
+        int32_t kind;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"no such kind on sale", 1, false},
+        {"kind 2", 2, true},
+        {"kind 3", 3, true},
+        {"kind 4", 4, true},
+        {"kind 18", 18, true},
+        {"kind 5", 5, false},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [type, kind] : saved)
+            VehicleTable::GetOrCreateRow(type)->VehicleType = c.kind;
+        EXPECT_EQ(StationExtensionOffered(200, kVehicleExtension), c.offered) << c.what;
+        EXPECT_TRUE(StationExtensionOffered(200, kPlainExtension)) << c.what;
+        // Only the road family filters.
+        EXPECT_TRUE(StationExtensionOffered(0, kVehicleExtension)) << c.what;
+    }
+    for (const auto& [type, kind] : saved)
+        VehicleTable::GetOrCreateRow(type)->VehicleType = kind;
 }
 
 TEST_F(StationToolTest, TheAreaDemolitionFindsOnlyTheCompanysBuildingsOnce) {

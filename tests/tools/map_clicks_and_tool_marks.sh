@@ -4,7 +4,8 @@
 # renaming window; a steam engine's schedule refuses a halt on horse track
 # with the editor's text. Under a virtual display the tools show what they
 # will take or build: the demolish tool dragged over a rectangle marks its
-# cells, and the water tower tool shows the tower at the cursor.
+# cells, the water tower tool shows the tower at the cursor and the signal
+# tool the signal on the track under it.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 
@@ -55,15 +56,14 @@ suppress_display_leaks
 # The track dialog's wood track page: button 24 the water tower, 28 the
 # demolish tool. The pictures are taken at the same view (centred on the
 # last tile named), before and after the tool is chosen or the drag begun.
+# Signals are on in this game, so the track dialog offers them.
+wood_track_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 2\nwait 2\npress UIF_ConstructTrains 2\nwait 1\n'
+}
 {
-    start_game_lines
+    start_game_lines | sed 's/^press FE_EndlessDifficulty::Okay$/press FE_EndlessDifficulty 8\n&/'
+    wood_track_lines
     cat <<SCRIPT
-press UIF_Panel 4
-wait 1
-press UIF_PreConstruct 2
-wait 2
-press UIF_ConstructTrains 2
-wait 1
 tile 95 40
 wait 2
 screenshot $work/no_tool.png
@@ -82,6 +82,23 @@ wait 2
 tile 95 40
 wait 2
 screenshot $work/demolish_drag.png
+click 700 300 right
+wait 1
+SCRIPT
+    wood_track_lines
+    printf 'press UIF_ConstructTrains 7\nwait 1\n'
+    drag 45 87 45 95
+    cat <<SCRIPT
+press UIF_ConstructTrains::Okay
+wait 2
+tile 45 91
+wait 2
+screenshot $work/track.png
+press UIF_ConstructTrains 25
+wait 1
+tile 45 91
+wait 2
+screenshot $work/signal.png
 quit
 SCRIPT
 } > "$work/shots.txt"
@@ -111,5 +128,10 @@ area = (300, 200, 724, 430)
 assert reds(drag, *area) > 3 * max(reds(idle, *area), 20), "the rectangle shows no marks: %d red pixels, %d idle" % (
     reds(drag, *area), reds(idle, *area))
 assert reds(idle, 462, 334, 562, 434) > 0, "the idle tool marks no cell under the cursor"
+# The signal tool over the straight track shows the signal standing there:
+# its mast and lamps rise above the cell's marker, right of the cursor.
+pts = grid(546, 362, 570, 388, 7, 7)
+moved = changed(shot("signal"), shot("track"), pts)
+assert moved >= 3, "no signal at the cursor: %d of %d samples changed" % (moved, len(pts))
 PY
 finish
