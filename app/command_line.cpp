@@ -35,6 +35,7 @@ const char kShellUsage[] =
     "  -host              host a network game on --port (default 5555) for --players N (1 to 4,\n"
     "                     the host included); each player gets a company, slot 0 the host's\n"
     "  -client HOST       join the network game of HOST; the host hands over its world\n"
+    "                     (an empty HOST, \"\": the first host found on the local network)\n"
     "                     (in the window the host's time runs with real time at the speed its\n"
     "                     control bar and speed keys set; with --headless and no --input, as the\n"
     "                     host's turns allow)\n"

@@ -4,6 +4,7 @@
 #include "engine/frame.h"
 #include "engine/viewport.h"
 #include "gameloop/game.h"
+#include "gameloop/net_carrier.h"
 #include "gameloop/saved_game.h"
 #include "gameloop/session.h"
 #include "platform/utf8.h"
@@ -189,7 +190,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         const uint64_t monthTicks = kCalendarTicksPerYear / 12;
         const uint64_t intoMonth = ticks % kCalendarTicksPerYear - month * monthTicks;
         const uint32_t day = uint32_t(1 + intoMonth * DaysInMonth(month, year) / monthTicks);
-        char buffer[160];
+        char buffer[192];
         std::snprintf(buffer, sizeof buffer, "  \"date\": {\"year\": %u, \"month\": %u, \"day\": %u},\n",
                       year, month + 1, day);
         out += buffer;
@@ -206,15 +207,18 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             uint32_t hash = 0;
             std::string reason;
             const bool hashed = SaveGameToMemory(*game, saved) && HashSavedGame(saved, hash, reason);
+            // The player flags the host sent (players 0 and 1, a byte each).
+            const auto* carrier = dynamic_cast<const NetCarrier*>(&session.Carrier());
+            const uint16_t flags = carrier ? carrier->PlayerFlags() : 0;
             char hashText[16] = "null";
             if (hashed)
                 std::snprintf(hashText, sizeof hashText, "\"%08x\"", hash);
             std::snprintf(buffer, sizeof buffer,
                           "  \"network\": {\"host\": %s, \"player\": %u, \"players\": %u, \"tick\": %u, "
-                          "\"in_sync\": %s, \"world_hash\": %s},\n",
+                          "\"in_sync\": %s, \"world_hash\": %s, \"flags\": %u},\n",
                           session.IsHost() ? "true" : "false", unsigned(session.Carrier().LocalPlayerId()),
                           unsigned(session.Carrier().ConnectedPlayers()), session.GetTickCounter(),
-                          session.Carrier().InSync() ? "true" : "false", hashText);
+                          session.Carrier().InSync() ? "true" : "false", hashText, unsigned(flags));
             out += buffer;
         } else {
             out += "  \"network\": null,\n";

@@ -40,6 +40,7 @@
 #include "platform/null_audio.h"
 #include "platform/null_render_device.h"
 #include "platform/video/png_encode.h"
+#include "platform/video/splash_window.h"
 #include "platform/video/window.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
@@ -464,10 +465,21 @@ bool GameShell::StartUp() {
         return false;
     }
     mode_ = ChooseDisplayMode(options_, settings_, saved, offered);
+    // The normal start (not the developer's -fe) shows the start picture
+    // while the window and the game data come up; no wait is added for it.
+    if (!options_.headless && options_.words.fullScreen) {
+        splash_ = std::make_unique<plat::SplashWindow>();
+        if (splash_->Open(data + "/" + kSplashFile, kSplashWidth, kSplashHeight))
+            GameLog("the start picture %s is shown", kSplashFile);
+        else
+            splash_.reset();
+    }
     if (!OpenDisplay()) {
         Stop(1);
         return false;
     }
+    if (splash_)
+        splash_->Raise();
     // No frames: the window was the end (the start's reference measure).
     if (options_.frames == 0u) {
         Stop(0);
@@ -497,6 +509,7 @@ bool GameShell::StartUp() {
     }
     mainWindow_.SetGame(GetGame());
     ScreenStack::Application().PushScreen(std::make_unique<GameScreen>(*this));
+    splash_.reset();
     return true;
 }
 

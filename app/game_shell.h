@@ -29,6 +29,7 @@ namespace plat {
 class Audio;
 class InstanceLock;
 class RenderDevice;
+class SplashWindow;
 class Window;
 } // namespace plat
 
@@ -74,6 +75,9 @@ public:
 
     // The instance lock's file name under the runtime folder.
     static const char kInstanceLockName[];
+    // The start picture in the installation folder and its window's size.
+    static constexpr char kSplashFile[] = "start.bmp";
+    static constexpr int32_t kSplashWidth = 380, kSplashHeight = 500;
 
 private:
     void Stop(int exitCode);
@@ -104,6 +108,9 @@ private:
     DisplayModeRecord mode_;
     std::unique_ptr<plat::InstanceLock> lock_;
     std::unique_ptr<plat::Window> window_;
+    // The start picture, shown from before the window opens until the
+    // first game stands.
+    std::unique_ptr<plat::SplashWindow> splash_;
     // The interface's mouse reaches the window through it while it is open.
     std::unique_ptr<WindowCursorHost> cursorHost_;
     std::unique_ptr<plat::RenderDevice> device_;

@@ -5,6 +5,7 @@
 #include "gameloop/game.h"
 #include "gameloop/game_command.h"
 #include "gameloop/game_log.h"
+#include "gameloop/net_host_search.h"
 #include "gameloop/net_ticker.h"
 #include "gameloop/new_game.h"
 #include "gameloop/rename_commands.h"
@@ -174,11 +175,53 @@ uint32_t NetworkVersionWord() {
     return NetVersionWord("MRD - Version 0.04");
 }
 
+bool FindNetworkHost(NetworkStart& start, std::string& error, const NetworkWaitStep& step) {
+    using SteadyClock = std::chrono::steady_clock;
+    const auto began = SteadyClock::now();
+    const auto elapsedMs = [&began] {
+        return uint32_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - began).count());
+    };
+    NetHostSearch search;
+    // The query goes out again every second: a datagram may be lost.
+    constexpr uint32_t kRequeryMs = 1000;
+    uint32_t sentMs = 0;
+    if (!search.Start("", start.port, NetworkVersionWord(), 0, error))
+        return false;
+    while (elapsedMs() < start.waitMs) {
+        search.Refresh(elapsedMs(), 20);
+        if (!search.Hosts().empty()) {
+            const NetFoundHost& found = search.Hosts().front();
+            GameLog("network: found the host %s:%u (%s, %u of %u players)", found.address.c_str(),
+                    unsigned(found.port), found.sessionName.c_str(), unsigned(found.players),
+                    unsigned(found.maxPlayers));
+            start.server = found.address;
+            start.port = found.port;
+            return true;
+        }
+        if (step && !step(0, 100)) {
+            error = kNetworkWaitStopped;
+            return false;
+        }
+        if (elapsedMs() - sentMs >= kRequeryMs) {
+            sentMs = elapsedMs();
+            if (!search.Start("", start.port, NetworkVersionWord(), sentMs, error))
+                return false;
+        }
+    }
+    error = "no host answered on the local network";
+    return false;
+}
+
 EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error) {
     std::unique_ptr<EnetCarrier> carrier =
         EnetCarrier::HostSession("", start.port, NetworkVersionWord(), error);
     if (!carrier)
         return nullptr;
+    carrier->Host()->SetFlagHook([](uint32_t player, uint32_t bit, bool on) {
+        GameLog("network: player %u %s flag %u%s", unsigned(player), on ? "set" : "cleared", unsigned(bit),
+                bit == kNetworkWorldHeldFlag && on ? " (holds the world)" : "");
+    });
     carrier->SetPlayerName(start.playerName);
     // Players beyond those awaited may join the running game while a
     // company waits for them.
@@ -328,6 +371,8 @@ bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error, co
         return false;
     }
     TakeCompany(carrier.LocalPlayerId());
+    if (!carrier.RequestPlayerFlag(kNetworkWorldHeldFlag, true))
+        GameLog("network: the host was not told that this player holds the world");
     return true;
 }
 

@@ -39,6 +39,14 @@ using NetworkWaitStep = std::function<bool(uint32_t have, uint32_t want)>;
 // The word a joining game must show the host: its version's.
 uint32_t NetworkVersionWord();
 
+// A client given no host (an empty name) looks for one on the local network
+// at the start's port and takes the first that answers (its address and
+// game port); false with the reason when none does within the wait.
+bool FindNetworkHost(NetworkStart& start, std::string& error, const NetworkWaitStep& step = {});
+// The bit of its flags a player sets once it holds the host's world; the
+// host logs each change of a player's flags.
+constexpr uint32_t kNetworkWorldHeldFlag = 0;
+
 // Opens the host's session on its port and makes the game's session a
 // network one over it (before the game starts). None with the reason.
 EnetCarrier* HostNetworkSession(Game& game, const NetworkStart& start, std::string& error);
@@ -78,7 +86,8 @@ bool ColourOwnNetworkCompany(Game& game, int32_t colour, int32_t sign, int32_t v
 // it; false with the reason when that takes longer than the wait.
 bool DeliverNetworkWorld(NetCarrier& carrier, const NetworkStart& start, std::string& error,
                          const NetworkWaitStep& step = {});
-// A client: receives the host's world and takes its own company.
+// A client: receives the host's world, takes its own company and tells the
+// host it holds the world (kNetworkWorldHeldFlag).
 bool ReceiveNetworkWorld(Game& game, NetCarrier& carrier, std::string& error,
                          const NetworkWaitStep& step = {});
 // A client holding the world waits for the host's time to start the game

@@ -552,6 +552,8 @@ NetworkStart NetworkStartOf(const Options& o) {
 constexpr int32_t kFirstRefusalRow = 3;
 constexpr int32_t kNoAnswerRow = 8;
 constexpr int32_t kWorldNotReceivedRow = 9;
+// The row a client shows while it looks for a host on the local network.
+constexpr int32_t kSearchRow = 10;
 
 int32_t JoinFailureTextRow(NetRefusal refusal) {
     if (refusal == NetRefusal::None)
@@ -585,11 +587,17 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     const NetworkWaitStep forStart = [&waitText](uint32_t, uint32_t) {
         return ShowProgramWaitFrame(waitText(0), 100);
     };
-    const NetworkStart net = NetworkStartOf(o);
+    const NetworkWaitStep forHost = [&waitText](uint32_t, uint32_t) {
+        return ShowProgramWaitFrame(waitText(kSearchRow), 0);
+    };
+    NetworkStart net = NetworkStartOf(o);
     std::string error;
     NetRefusal refusal = NetRefusal::None;
-    EnetCarrier* carrier = o.host ? HostNetworkSession(game, net, error)
-                                  : JoinNetworkSession(game, net, error, forWorld, &refusal);
+    // A client given no host looks for one on the local network first.
+    const bool found = o.host || !net.server.empty() || FindNetworkHost(net, error, forHost);
+    EnetCarrier* carrier = !found   ? nullptr
+                           : o.host ? HostNetworkSession(game, net, error)
+                                    : JoinNetworkSession(game, net, error, forWorld, &refusal);
     const auto failed = [&error] {
         CloseProgressScreen();
         std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
@@ -621,7 +629,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     if (o.host)
         std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
     else
-        std::printf("joined %s as player %u\n", o.server.c_str(), carrier->LocalPlayerId());
+        std::printf("joined %s as player %u\n", net.server.c_str(), carrier->LocalPlayerId());
     std::fflush(stdout);
     if (o.host) {
         if (!MakeWorld(game, o))
@@ -761,7 +769,7 @@ int main(int argc, char** argv) {
     // The session's texts (the host lost, a player gone) reach the player.
     game.SetMessageSink(
         [](const std::string& text) { std::fprintf(stderr, "marrowdale: %s\n", text.c_str()); });
-    const NetworkStart net = NetworkStartOf(o);
+    NetworkStart net = NetworkStartOf(o);
     EnetCarrier* carrier = nullptr;
     // An interrupt (Ctrl-C, SIGTERM) ends a network game's waits and play
     // at the next step, and the session is left properly, so that the
@@ -775,6 +783,8 @@ int main(int argc, char** argv) {
     if (o.multiplayer) {
         plat::InstallShutdownSignals();
         std::string error;
+        if (!o.host && net.server.empty() && !FindNetworkHost(net, error, untilInterrupted))
+            return networkFailure(error);
         carrier = o.host ? HostNetworkSession(game, net, error)
                          : JoinNetworkSession(game, net, error, untilInterrupted);
         if (!carrier)
@@ -782,7 +792,7 @@ int main(int argc, char** argv) {
         if (o.host)
             std::printf("hosting on port %u, waiting for %u players\n", carrier->LocalPort(), o.players);
         else
-            std::printf("joined %s as player %u\n", o.server.c_str(), carrier->LocalPlayerId());
+            std::printf("joined %s as player %u\n", net.server.c_str(), carrier->LocalPlayerId());
         std::fflush(stdout);
     }
     if (o.multiplayer && !o.host) {

@@ -135,7 +135,8 @@ if [ -f "$log" ]; then
     [ "$(head -c 8 "$log" | od -An -c | tr -d ' ')" = '\r\n\r\n\r\n\r\n' ] || fail "the report does not open with four line breaks"
 fi
 
-# Under a virtual display: the screenshot of a loaded game shows the map
+# Under a virtual display: the start picture is shown, and the screenshot of
+# a loaded game shows the map
 # (not an empty black window) and the view scrolled by the arrow key.
 if ! command -v xvfb-run > /dev/null; then
     echo "game_shell: xvfb-run is missing; the screenshot is not checked"
@@ -150,6 +151,34 @@ printf 'wait 3\npress FE_Main::Load\nwait 2\npress FE_Load 1\npress FE_Load::Loa
     "$work" "$work" > "$work/shot.txt"
 timeout "$timeout_s" "$on_display" "$game" --windowed --input "$work/shot.txt" \
     > "$work/out" 2>&1 || fail "the windowed game ended with $?: $(tail -5 "$work/out")"
+# The normal start shows the start picture centred on the screen while the
+# window and the game data come up: the virtual display's own screen (Xvfb
+# keeps it in a file) is watched from before the game starts.
+grep -q "the start picture start.bmp is shown" "$work/out" || fail "no start picture: $(tail -5 "$work/out")"
+mkdir -p "$work/fb"
+cat > "$work/watch.py" <<'PY'
+import os, struct, sys, time
+screen, end = sys.argv[1] + "/Xvfb_screen0", time.time() + float(sys.argv[2])
+open(sys.argv[1] + "/watching", "w").close()
+while time.time() < end:
+    if os.path.exists(screen):
+        d = open(screen, "rb").read()
+        header, w, h, line, colours = (struct.unpack(">I", d[o:o + 4])[0] for o in (0, 16, 20, 48, 76))
+        x0, y0 = (w - 380) // 2, (h - 500) // 2
+        def rgb(x, y):
+            p = header + colours * 12 + (y0 + y) * line + (x0 + x) * 4
+            return (d[p + 2] << 16) | (d[p + 1] << 8) | d[p]
+        # The frame, the engine's front and its lamp.
+        if (rgb(1, 1), rgb(190, 340), rgb(190, 364)) == (0xF8F8F0, 0xB03028, 0xF8F0C0):
+            sys.exit(0)
+    time.sleep(0.002)
+sys.exit(1)
+PY
+printf 'wait 2\nquit\n' > "$work/splash.txt"
+timeout "$timeout_s" "$on_display" -s "-screen 0 1024x768x24 -fbdir $work/fb" bash -c \
+    'python3 "$1" "$2" "$3" & watcher=$!; until [ -e "$2/watching" ]; do sleep 0.01; done
+     "${@:4}" > /dev/null 2>&1; wait $watcher' _ "$work/watch.py" "$work/fb" \
+    "$timeout_s" "$game" --windowed --input "$work/splash.txt" || fail "the start picture was not seen on the screen"
 python_pictures "$work/a.png" "$work/b.png" <<'PY' || fail "the screenshots are not pictures of the map"
 import sys
 from pictures import changed, dark, read_rows

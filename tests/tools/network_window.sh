@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Network play in the game's window (driven headless by input scripts, on
-# the real clock): a host and a client open the map, the host's time runs
+# the real clock): a host and a client (which finds its host on the local
+# network and tells it once it holds the world) open the map, the host's time runs
 # with real time, the host's pause button stops every player at the same
 # tick with the same world, each company and its manager bear the names
 # its player's settings give them and the company wears the colour and sign
@@ -139,7 +140,9 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$port" ] || fail "the host named no port: $(cat "$work/host.out")"
-env $(env_of client) timeout "$timeout_s" "$game" --headless --input "$work/client.txt" -client 127.0.0.1 \
+# The client names no host: it finds this one on the local network at its
+# port.
+env $(env_of client) timeout "$timeout_s" "$game" --headless --input "$work/client.txt" -client "" \
     --port "$port" -playername "Second" --data "$data" > "$work/client.out" 2>&1 ||
     fail "client: exit $? $(cat "$work/client.out")"
 wait $host || fail "host: exit $? $(cat "$work/host.out")"
@@ -155,6 +158,7 @@ for d, slot in ((host, 0), (client, 1)):
     net = d["network"]
     assert net["host"] == (slot == 0) and net["player"] == slot and net["players"] == 2, net
     assert net["in_sync"] is True, net
+    assert net["flags"] & 0x100, ("the client told the host it holds the world", net)
     assert d["speed"] == 0 and d["paused"] is True, ("the host's pause reaches every player", d["speed"])
     assert [c["name"] for c in d["companies"]] == ["Alder Lines", "Birch Lines"], d["companies"]
     assert [c["manager"] for c in d["companies"]] == ["Alder Moor", "Birch Moor"], d["companies"]
@@ -167,6 +171,10 @@ assert host["network"]["world_hash"] == client["network"]["world_hash"], (host["
 assert client["message_box"] == "Do you really want to leave Marrowdale?", client["message_box"]
 assert host["message_box"] is None, host["message_box"]
 PY
+
+grep -q "found the host" "$work/client.out" || fail "the client did not search for its host: $(cat "$work/client.out")"
+grep -q "player 1 set flag 0 (holds the world)" "$work/host.out" ||
+    fail "the host did not hear that the client holds the world: $(cat "$work/host.out")"
 
 # The client's window closed: its host was told at once, not when the
 # player fell silent.

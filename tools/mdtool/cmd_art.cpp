@@ -18,6 +18,7 @@
 #include "tools/mdtool/art_image.h"
 #include "tools/mdtool/art_signals.h"
 #include "tools/mdtool/art_skin.h"
+#include "tools/mdtool/art_splash.h"
 #include "tools/mdtool/art_stations.h"
 #include "tools/mdtool/art_terrain.h"
 #include "tools/mdtool/art_tool_icons.h"
@@ -798,6 +799,7 @@ bool Paint(Files& files, const std::string& dir, std::string& error) {
         files[name] = Tga(image);
     for (const auto& [name, image] : art::PaintFrontEnd())
         files[name] = Tga(image);
+    files["start.bmp"] = art::WriteBmp(art::PaintSplash());
     for (const auto& [name, bytes] : files)
         if (bytes.empty()) {
             error = "could not encode " + name;
