@@ -260,8 +260,10 @@ TEST_F(BreakdownTest, AVehicleWokenBrokenWaitsWhileTheScrappingIsHeld) {
     EXPECT_EQ(bus->GetState(), kStateBroken);
     EXPECT_EQ(bus->GetNextWake(), now + kScrapHoldMs);
     held = false;
-    UpdateMovingObjects(bus->GetNextWake());
-    UpdateMovingObjects(bus->GetNextWake() + 1);
+    // The first update scraps the bus: its wake is read before.
+    const uint32_t retry = bus->GetNextWake();
+    UpdateMovingObjects(retry);
+    UpdateMovingObjects(retry + 1);
     EXPECT_EQ(GetVehicle(id), nullptr);
     ScrapHoldHook() = nullptr;
 }
