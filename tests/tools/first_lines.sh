@@ -88,7 +88,12 @@ PY
 # 1850; in 2000 (the last year button) on magnetic rail the high speed
 # unit, the window's second entry, and on timber track the maglev train,
 # its first.
-for line in "horse 1 1 2" "fast-on-maglev 32 2 8" "maglev-on-timber 2 1 8"; do
+# Under the sanitizers one case of each kind is played, which reaches the
+# same code many times slower.
+refused=("horse 1 1 2" "fast-on-maglev 32 2 8" "maglev-on-timber 2 1 8")
+kinds=(tram:23 monorail:24 maglev:25)
+[ -n "${MD_SANITIZED:-}" ] && refused=("${refused[0]}") && kinds=(maglev:25)
+for line in "${refused[@]}"; do
     read -r name page entry year <<< "$line"
     mkdir -p "$work/$name"
     script "$work/$name" "$page" "$entry" "$year" | sed '/^press UIF_Schedule 18$/,$d' > "$work/$name.txt"
@@ -114,7 +119,7 @@ done
 script "$work/tram" 1 2 | sed 's/^wait 1500$/wait 4500/' > "$work/tram.txt"
 script "$work/monorail" 6 2 7 | sed 's/^wait 1500$/wait 4500/' > "$work/monorail.txt"
 script "$work/maglev" 32 1 8 | sed 's/^wait 1500$/wait 4500/' > "$work/maglev.txt"
-for line in tram:23 monorail:24 maglev:25; do
+for line in "${kinds[@]}"; do
     name=${line%:*}
     timeout "$timeout_s" "$game" --headless --input "$work/$name.txt" > "$work/out" 2>&1 ||
         fail "the $name run ended with $?: $(tail -5 "$work/out")"

@@ -28,13 +28,13 @@ run_loop "$work/loop.cmds" $end "$work/straight.mds"
 # state, x, y, next stop). The trains meet at the loop three times.
 step=50
 [ -n "${MD_SANITIZED:-}" ] && step=100
-for at in $(seq 1525 $step $end); do
-    run_loop "$work/loop.cmds" $at "$work/sample.mds"
-    "$tool" vehicle list "$work/sample.mds" |
-        awk -v at=$at '{ for (i = 1; i < NF; ++i) { if ($i == "state") s = $(i + 1); if ($i == "at") { x = $(i + 1); y = $(i + 2) }
+heads() { # tick save
+    "$tool" vehicle list "$2" |
+        awk -v at="$1" '{ for (i = 1; i < NF; ++i) { if ($i == "state") s = $(i + 1); if ($i == "at") { x = $(i + 1); y = $(i + 2) }
                                                     if ($i == "next") n = $(i + 2) }
                          print at, $2, s, x, y, n }'
-done > "$work/samples.txt"
+}
+play_samples "$work/loop.cmds" 1525 $step $end heads > "$work/samples.txt"
 
 # Never passing through each other (states 10 and 11), never on one tile.
 passing=$(awk '$3 == 10 || $3 == 11' "$work/samples.txt")

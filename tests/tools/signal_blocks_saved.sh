@@ -39,10 +39,10 @@ run_loop "$work/loop.cmds" $end "$work/straight.mds"
 # of the loop both ways, so they meet on it, each at a signal held by the
 # other, and the deadlock resolution lets them by. Each train's next stop
 # changes at every halt it reaches: at least two round trips each.
-for at in $(seq 1600 250 $end); do
-    run_loop "$work/loop.cmds" $at "$work/sample.mds"
-    "$tool" vehicle list "$work/sample.mds" | awk '{ for (i = 1; i < NF; ++i) if ($i == "next") print $2, $(i + 2) }'
-done > "$work/stops.txt"
+next_stops() { # tick save
+    "$tool" vehicle list "$2" | awk '{ for (i = 1; i < NF; ++i) if ($i == "next") print $2, $(i + 2) }'
+}
+play_samples "$work/loop.cmds" 1600 250 $end next_stops > "$work/stops.txt"
 trips=$(awk '{ if (($1 in last) && last[$1] != $2) ++n[$1]; last[$1] = $2 }
              END { for (v in n) if (n[v] >= 4) ++ok; print ok + 0 }' "$work/stops.txt")
 [ "$trips" = 2 ] || fail "the two trains do not both keep running (vehicle, next stop every 250 ticks from 1600):

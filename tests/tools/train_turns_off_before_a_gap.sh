@@ -52,10 +52,10 @@ cut_and_sample() { # command end
     cp "$work/loop.cmds" "$work/gap.cmds"
     echo "620 p0 $1" >> "$work/gap.cmds"
     run_loop "$work/gap.cmds" "$2" "$work/straight.mds"
-    for at in $(seq 640 $step "$2"); do
-        run_loop "$work/gap.cmds" "$at" "$work/sample.mds"
-        echo "$at $(head_of "$work/sample.mds")"
-    done > "$work/samples.txt"
+    play_samples "$work/gap.cmds" 640 $step "$2" sample_head > "$work/samples.txt"
+}
+sample_head() { # tick save
+    echo "$1 $(head_of "$2")"
 }
 
 cut_and_sample "RemoveRouteCommand 61 89 61 89 1 0" 4000

@@ -58,6 +58,27 @@ buy_second_train() { # script
     buy_train "$1" 1500
 }
 
+# The game of $1 played to tick $2, then on from save to save every $3
+# ticks up to $4 ($1 has no commands after $2): $5 is called with each
+# sample's tick and saved game. One game carried across the saves rather
+# than one replayed from the start per sample; it must end on the world
+# never saved ($work/straight.mds, played to $4).
+play_samples() { # script first step end callback
+    local script=$1 at=$2 step=$3 end=$4 callback=$5
+    [ -z "$(awk -v at="$at" '$1 > at' "$script")" ] || fail "$script has commands after tick $at"
+    : > "$work/no.cmds"
+    run_loop "$script" "$at" "$work/sample.mds"
+    while :; do
+        "$callback" "$at" "$work/sample.mds"
+        [ $((at + step)) -le "$end" ] || break
+        run_loop "$work/no.cmds" "$step" "$work/next.mds" "$work/sample.mds"
+        mv "$work/next.mds" "$work/sample.mds"
+        at=$((at + step))
+    done
+    [ "$at" != "$end" ] || [ "$("$tool" game hash "$work/sample.mds")" = "$("$tool" game hash "$work/straight.mds")" ] ||
+        fail "saved every $step ticks from tick $2: the world differs from the one never saved"
+}
+
 # A game saved at each tick given and loaded plays on to the end as the
 # one never saved ($work/straight.mds), by the world hash.
 same_after_saves() { # script end ticks...
