@@ -246,6 +246,10 @@ bool CanUpgradeStation(const StationUpgradeRequest& request, int32_t player, int
     return VisitStationTiles(
         x, y, request.targetRow, station->GetRotation(), nullptr,
         [&](int32_t ax, int32_t ay, int32_t w, int32_t h, uint8_t mask) {
+            // Open buildable land under a rail area passes at once.
+            if (station->GetMode() == kModeTrack && ax >= 0 && ay >= 0 && w >= 0 && h >= 0 &&
+                GetWorldMap().PlaceFootprint(uint32_t(ax), uint32_t(ay), 0, uint32_t(w), uint32_t(h), 1))
+                return true;
             for (int32_t ty = ay; ty < ay + h; ++ty)
                 for (int32_t tx = ax; tx < ax + w; ++tx)
                     if (!UpgradeTile(*station, tx, ty, mask, player, trackRow))
