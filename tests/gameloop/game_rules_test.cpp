@@ -3,6 +3,8 @@
 // an older save, and changed by their command alone.
 #include "files/chunk_stream.h"
 #include "files/crc32.h"
+#include "files/packed_save.h"
+#include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/game_rules.h"
@@ -10,6 +12,7 @@
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/endian.h"
+#include "platform/file.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +252,28 @@ TEST_F(GameRules, AnOlderSaveGivesTheRulesOfItsInterfaceBlocks) {
         ASSERT_TRUE(LoadGameFromMemory(again, Bytes(loaded)));
         EXPECT_TRUE(RulesOf(again.GetWorld()) == c.rules);
     }
+}
+
+// A small game saved before the session section carried the rules, by the
+// headless game with the difficulty switch and train conflicts on: it
+// loads with them, and saved again carries them in the session section.
+TEST_F(GameRules, AGameSavedBeforeTheRulesChunkLoadsWithItsRules) {
+    const std::string path = "tests/gameloop/fixtures/older_rules.mdp";
+    std::vector<uint8_t> file, older;
+    ASSERT_TRUE(plat::ReadWholeFile(path, file));
+    ASSERT_TRUE(UnpackSaveImage(file, older));
+    ASSERT_EQ(SessionChunk(older, ChunkTag("rule")).size, 0u) << "a file of the older layout";
+    // Every layer but the view, whose sections this game leaves empty, with
+    // the pictures the program has.
+    std::unique_ptr<Game> loaded = GameBuilder().WithPictures().Build();
+    ASSERT_TRUE(LoadGame(*loaded, path, true));
+    const UiState rules = Rules(1, 0, kNone, kNone, 0, 1, 1, 0);
+    EXPECT_TRUE(RulesOf(loaded->GetWorld()) == rules);
+    const std::vector<uint8_t> again = Bytes(*loaded);
+    EXPECT_NE(SessionChunk(again, ChunkTag("rule")).size, 0u);
+    std::unique_ptr<Game> reloaded = GameBuilder().WithPictures().Build();
+    ASSERT_TRUE(LoadGameFromMemory(*reloaded, again));
+    EXPECT_TRUE(RulesOf(reloaded->GetWorld()) == rules);
 }
 
 // The command sets the rules of its mask, on the host's word alone and only
