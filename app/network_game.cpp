@@ -45,7 +45,8 @@ void TakeCompany(uint16_t slot) {
 
 // The world block: the tick of the session's last date step (u32), which a
 // saved game does not hold, the game's re-buy switch (u32, 0 or 1), which
-// is an option of the running game and not saved, then the saved game.
+// the saved game's rules hold too (older peers read it here), then the
+// saved game.
 constexpr uint32_t kWorldBlockHeader = 8;
 
 bool MakeWorldBlock(Game& game, std::vector<uint8_t>& block) {
@@ -55,7 +56,7 @@ bool MakeWorldBlock(Game& game, std::vector<uint8_t>& block) {
     const uint32_t lastStepTick = game.Session().GetLastDateStepTick();
     block.assign(kWorldBlockHeader, 0);
     plat::StoreLE32(block.data(), lastStepTick);
-    plat::StoreLE32(block.data() + 4, VehicleReplacementOf(game.GetWorld()).reBuy != 0 ? 1 : 0);
+    plat::StoreLE32(block.data() + 4, RulesOf(game.GetWorld()).ReBuy != 0 ? 1 : 0);
     block.insert(block.end(), saved.begin(), saved.end());
     return true;
 }
@@ -70,7 +71,7 @@ bool LoadWorldBlock(Game& game, const std::vector<uint8_t>& block) {
     }
     if (!LoadGameFromMemory(game, std::span<const uint8_t>(block).subspan(kWorldBlockHeader)))
         return false;
-    VehicleReplacementOf(game.GetWorld()).reBuy = uint8_t(reBuy);
+    RulesOf(game.GetWorld()).ReBuy = uint8_t(reBuy);
     // The date steps fall on the same ticks as on the host.
     NetSession& session = game.Session();
     const uint32_t ticks = session.GetTickCounter();
@@ -120,10 +121,10 @@ void GiveStartMoney(Player& company) {
 // Every player starts alike: a loaded game's unlimited money (the single
 // player's cheat) would hold each peer's own company's money on that peer
 // only, and a human company that has not played yet (a prepared map's)
-// gets the start money the others get.
+// gets the start money the others get. The host shapes the world so before
+// it shares it, while no command can run yet.
 void EvenTheStart(World& world) {
-    GetUiState().UnlimitedMoney = 0;
-    InterfaceStateOf(world).setup[InterfaceState::kSetupUnlimitedMoneyByte] = 0;
+    RulesOf(world).UnlimitedMoney = 0;
     for (uint32_t slot = 0; slot < kNetMaxPlayers; ++slot)
         if (Player* company = GetPlayer(slot);
             company && company->IsHumanPlayer() && HasBookedNothing(*company))

@@ -3,6 +3,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "economy/factory.h"
+#include "world/game_settings.h"
 #include "world/world.h"
 
 namespace {
@@ -193,20 +194,10 @@ FactoryWorldState& GetFactoryWorldState() {
     return CurrentWorld().Attached<FactoryWorldPart>().state;
 }
 
-FactoryDemandModeHooks& GetFactoryDemandModeHooks() {
-    static FactoryDemandModeHooks hooks;
-    return hooks;
-}
-
 int32_t GetFactoryDifficulty() {
-    const FactoryDemandModeHooks& hooks = GetFactoryDemandModeHooks();
-    return hooks.get ? hooks.get() : GetFactoryWorldState().difficulty;
+    return int32_t(GetUiState().Difficulty);
 }
 
 void SetFactoryDifficulty(int32_t level) {
-    const FactoryDemandModeHooks& hooks = GetFactoryDemandModeHooks();
-    if (hooks.set)
-        hooks.set(level);
-    else
-        GetFactoryWorldState().difficulty = level;
+    GetUiState().Difficulty = uint32_t(level);
 }

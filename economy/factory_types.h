@@ -63,21 +63,12 @@ inline int32_t TruncToInt(float v) {
 // How many factories of the type stand in the current world.
 uint32_t GetFactoryCountOfType(int32_t type);
 
-// The current world's factory settings and event state.
+// The current world's factory event state.
 struct FactoryWorldState {
-    // The row of DifficultyProductionModifier (0, 1 or 2).
-    int32_t difficulty = 1;
     // Set when a factory was closed at random.
     bool factoryClosed = false;
 };
 FactoryWorldState& GetFactoryWorldState();
-// The factory demand mode (the level above): kept with the game's set-up
-// values where the presentation installs these hooks, else in the world's
-// factory state.
-struct FactoryDemandModeHooks {
-    std::function<int32_t()> get;
-    std::function<void(int32_t)> set;
-};
-FactoryDemandModeHooks& GetFactoryDemandModeHooks();
+// The factory demand mode: the game's difficulty, one of its rules.
 int32_t GetFactoryDifficulty();
 void SetFactoryDifficulty(int32_t level);

@@ -10,6 +10,7 @@
 #include "frontend/front_end.h"
 #include "frontend/region_pictures.h"
 #include "gameloop/game.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "ingame/control_bar.h"
@@ -235,8 +236,12 @@ bool LoadMissionDatabase() {
     // A mission plays in its campaign region (its vehicles and buildings);
     // a game without one plays in the region its saved set-up names.
     if (const int32_t region = MissionRegion(mission);
-        region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia)
-        CurrentRegion() = uint32_t(region);
+        (region == kRegionEurope || region == kRegionUsa || region == kRegionAustralia) &&
+        uint32_t(region) != GetUiState().Region) {
+        UiState rules = GetUiState();
+        rules.Region = uint32_t(region);
+        SetUpGameRules(rules, kRuleRegion);
+    }
     if (file.empty()) {
         // No mission's rules: the shipped database, when a mission's were read.
         if (missionDatabaseRead)
@@ -286,7 +291,12 @@ bool StartCampaignMission(int32_t mission) {
     manager.ClearUiKeyInput();
     manager.Mouse().ConsumeMouseEvents();
     RequestFullRedraw();
-    GetUiState().MissionDifficulty = InterfaceState::kNoSetupValue;
+    // The mission's difficulty is chosen anew (its briefing asks for it),
+    // and re-buying starts off.
+    UiState rules = GetUiState();
+    rules.MissionDifficulty = InterfaceState::kNoSetupValue;
+    rules.ReBuy = 0;
+    SetUpGameRules(rules, kRuleMissionDifficulty | kRuleReBuy);
     BeginCampaignMission();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "app/game_status.h"
 #include "app/message_box.h"
+#include "app/network_game.h"
 #include "app/progress_screen.h"
 #include "app/save_files.h"
 #include "data/generated/interface_tables.h"
@@ -15,7 +16,9 @@
 #include "frontend/screen_widgets.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/saved_game.h"
+#include "gameloop/session.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
@@ -64,10 +67,6 @@ constexpr int32_t kYearButtons = 7;
 
 // Offsets in the game-settings block ("gST1").
 constexpr size_t kStartYearOffset = 4;
-constexpr size_t kMissionOffset = 12;
-constexpr size_t kMissionDifficultyOffset = 16;
-constexpr size_t kCheatOffset = InterfaceState::kSetupUnlimitedMoneyByte;
-constexpr size_t kSignalOffset = 21;
 
 void SetSpeed(float speed) {
     if (Game* game = InGameGame())
@@ -130,59 +129,68 @@ std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32
 
 GameSettingsBlock GetGameSettingsBlock() {
     const InterfaceState& ui = InterfaceStateOf();
+    const UiState& rules = GetUiState();
     GameSettingsBlock block;
-    block.difficulty = ui.FactoryDemandMode();
+    block.difficulty = rules.Difficulty;
     block.startYear = InterfaceState::U32(ui.setup, kStartYearOffset);
-    // The running game's region, which the set-up word takes on saving.
-    block.region = CurrentRegion();
-    block.mission = InterfaceState::I32(ui.setup, kMissionOffset);
-    block.missionDifficulty = InterfaceState::I32(ui.setup, kMissionDifficultyOffset);
-    block.cheat = ui.setup[kCheatOffset];
-    block.signal = ui.setup[kSignalOffset];
+    block.region = rules.Region;
+    block.mission = int32_t(rules.CurrentMission);
+    block.missionDifficulty = int32_t(rules.MissionDifficulty);
+    block.cheat = rules.UnlimitedMoney;
+    block.signal = rules.DifficultySwitch;
     return block;
 }
 
 void SetGameSettingsBlock(const GameSettingsBlock& block) {
-    InterfaceState& ui = InterfaceStateOf();
-    ui.SetDifficulty(block.difficulty);
-    InterfaceState::SetU32(ui.setup, kStartYearOffset, block.startYear);
-    InterfaceState::SetU32(ui.setup, InterfaceState::kRegionOffset, block.region);
-    InterfaceState::SetU32(ui.setup, kMissionOffset, uint32_t(block.mission));
-    InterfaceState::SetU32(ui.setup, kMissionDifficultyOffset, uint32_t(block.missionDifficulty));
-    ui.setup[kCheatOffset] = block.cheat;
-    ui.setup[kSignalOffset] = block.signal;
-    UiState& settings = GetUiState();
-    settings.UnlimitedMoney = block.cheat != 0 ? 1 : 0;
-    settings.DifficultySwitch = block.signal != 0 ? 1 : 0;
-    settings.CurrentMission = uint32_t(block.mission);
-    settings.MissionDifficulty = uint32_t(block.missionDifficulty);
+    InterfaceState::SetU32(InterfaceStateOf().setup, kStartYearOffset, block.startYear);
+    UiState rules = GetUiState();
+    rules.Difficulty = block.difficulty;
+    rules.UnlimitedMoney = block.cheat != 0 ? 1 : 0;
+    rules.DifficultySwitch = block.signal != 0 ? 1 : 0;
+    rules.CurrentMission = uint32_t(block.mission);
+    rules.MissionDifficulty = uint32_t(block.missionDifficulty);
     if (block.region == 1 || block.region == 2 || block.region == 4)
-        CurrentRegion() = block.region;
+        rules.Region = block.region;
+    SetUpGameRules(rules, kRuleDifficulty | kRuleUnlimitedMoney | kRuleDifficultySwitch | kRuleMission |
+                              kRuleMissionDifficulty | kRuleRegion);
+}
+
+bool SetUpGameRules(const UiState& rules, uint32_t changed) {
+    Game* game = InGameGame();
+    if (!game || !game->Post(SetGameRulesCommand(rules, changed)))
+        return false;
+    // The set-up's next steps (the start money, say) read them.
+    if (!game->Session().IsNetworkGame())
+        game->DrainCommands();
+    return RulesOf(game->GetWorld()) == rules;
 }
 
 void ApplyPlayerSettings() {
-    Player* player = GetCurrentPlayer();
-    if (!player)
+    Game* game = InGameGame();
+    if (!game || !GetCurrentPlayer())
         return;
-    // Names the player never gave are those the Player screen shows.
+    // Names the player never gave are those the Player screen shows. The
+    // company's look and names are the world's: their commands change them
+    // (one that another company wears is left to it), at once in a local
+    // game, where the set-up goes on from them.
     const PlayerSettings& settings = NamedPlayerSettings();
-    player->SetColourIndex(uint32_t(std::max(settings.Color, 0)));
-    player->SetGraphicNumber(uint8_t(std::clamp(settings.Logo, 0, 255)));
-    player->SetVehicleColour(uint8_t(AvailableVehicleColour(InstallPath(), settings.VehicleColor)));
+    ColourOwnNetworkCompany(*game, std::clamp(settings.Color, 0, 255), std::clamp(settings.Logo, 0, 255),
+                            AvailableVehicleColour(InstallPath(), settings.VehicleColor));
     // Without texts for them the company keeps its own.
-    if (!settings.Playername.empty())
-        player->SetManagerName(settings.Playername);
-    if (!settings.CompanyName.empty())
-        player->SetCompanyName(settings.CompanyName);
+    NameOwnNetworkCompany(*game, settings.CompanyName, settings.Playername);
+    if (!game->Session().IsNetworkGame())
+        game->DrainCommands();
 }
 
 void BeginEndlessSetup() {
     ScreenStack::InGame().PushScreen(std::make_unique<FE_EndlessYear>());
     ApplyPlayerSettings();
     InitUiStateDefaults();
-    GameSettingsBlock block = GetGameSettingsBlock();
-    block.mission = -1;
-    SetGameSettingsBlock(block);
+    // An endless game, without re-buying whatever the game before had.
+    UiState rules = GetUiState();
+    rules.CurrentMission = InterfaceState::kNoSetupValue;
+    rules.ReBuy = 0;
+    SetUpGameRules(rules, kRuleMission | kRuleReBuy);
     SetSpeed(0.0f);
     ControlBar::Refresh(kRefreshSpeed);
 }
@@ -431,10 +439,6 @@ void FE_EndlessDifficulty::Okay(UifControl*) {
             player->Pay(
                 SaturatingAdd(EndlessStartMoney(block.difficulty), SaturatingNegate(player->GetMoney())), -1,
                 0);
-    if (block.signal != 0)
-        for (Station* station : AllStations())
-            if (station->GetMode() == 1)
-                UpdateMapTiles(*station);
     UIF_Panel::ReleaseActiveButton();
     ReplaceChainScreen(kDifficulty, std::make_unique<FE_EndlessOpponent>());
 }

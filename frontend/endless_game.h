@@ -12,6 +12,7 @@
 #include <vector>
 
 class HandlerRegistry;
+struct UiState;
 class UifControl;
 
 // The choices, kept for the whole process. Region codes: 1 Europe, 2 USA,
@@ -109,10 +110,10 @@ std::string ShownMapName(const std::string& title);
 // The titles of the prepared maps of a region in the list's order.
 std::vector<std::string> ListEndlessMaps(const std::string& installFolder, int32_t region);
 
-// The game-settings block of the interface state (block "gST1"): the
-// difficulty, the start year, the region, the mission (-1 none) and the
-// cheat and signal bytes. The cheat and signal bytes also set the world's
-// unlimited money and difficulty switch.
+// The game's set-up as the front end chooses it: the start year of the
+// interface state's set-up block and the game's rules (the difficulty,
+// the region, the mission (-1 none) and its difficulty, unlimited money and
+// the difficulty switch), which setting changes by their command.
 struct GameSettingsBlock {
     uint32_t difficulty = 0;
     uint32_t startYear = 1850;
@@ -124,6 +125,10 @@ struct GameSettingsBlock {
 };
 GameSettingsBlock GetGameSettingsBlock();
 void SetGameSettingsBlock(const GameSettingsBlock& block);
+// Sets the shown game's rules of the mask (GameRuleBit) by their command,
+// run at once in a local game (the set-up's next steps read them). False
+// when there is no game, or the command was refused.
+bool SetUpGameRules(const UiState& rules, uint32_t changed);
 
 // The player's settings (names, colour, logo) given to the current company.
 void ApplyPlayerSettings();

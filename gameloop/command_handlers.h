@@ -7,6 +7,9 @@
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
 #include "gameloop/vehicle_commands.h"
+#include "world/game_settings.h"
+
+class Game;
 
 struct CommandHandlers {
     RouteCommandHandlers route;
@@ -16,4 +19,8 @@ struct CommandHandlers {
     // Whether a company may buy another, and at what price; the company
     // window installs it. Without it every purchase is refused.
     CompanyPurchaseTest companyPurchase = nullptr;
+    // What follows a change of the game's rules in the layers that keep
+    // their effects (the rail stations' cells under the difficulty
+    // switch); before holds the rules as they were.
+    void (*rulesChanged)(Game& game, const UiState& before) = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/company_commands.h"
 #include "gameloop/game_log.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/rename_commands.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -67,6 +68,7 @@ constexpr Maker kMakers[kLastCommandTypeId + 1] = {
     Make<PlaceDecorationCommand>,
     Make<RemoveDecorationCommand>,
     Make<SetCompanyColourCommand>,
+    Make<SetGameRulesCommand>,
 };
 
 } // namespace

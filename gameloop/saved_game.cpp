@@ -9,6 +9,7 @@
 #include "files/packed_save.h"
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/save_names.h"
 #include "platform/endian.h"
@@ -46,6 +47,9 @@ constexpr uint32_t kRandomTag = ChunkTag("rand");
 // random streams, in one sized field.
 constexpr uint32_t kContinuationTag = ChunkTag("cont");
 constexpr uint32_t kContinuationBytes = 32;
+// The game's rules (see game_rules.h), counted in the world's hash as the
+// interface section is not.
+constexpr uint32_t kRulesTag = ChunkTag("rule");
 
 // The progress callback of the save or load under way, or none: after each
 // section it hears ten percent more, at most 90 while loading, whose end
@@ -154,6 +158,10 @@ bool SerializeSessionSection(Game& game) {
         BeginChunk(tag);
         ok = StoreContinuation(game) && ok;
         EndChunk();
+        tag = kRulesTag;
+        BeginChunk(tag);
+        ok = SaveGameRules(RulesOf(game.GetWorld())) && ok;
+        EndChunk();
         return ok;
     }
     // Each chunk takes 8 bytes at least, so the walk ends within the section.
@@ -166,6 +174,9 @@ bool SerializeSessionSection(Game& game) {
             game.Random().SetSeed(state);
         } else if (tag == kContinuationTag) {
             ok = LoadContinuation(game);
+        } else if (tag == kRulesTag) {
+            // Over those an older save kept in the interface section.
+            ok = LoadGameRules(RulesOf(game.GetWorld()));
         }
         EndChunk();
         if (tag == 0 || !ok)
@@ -201,6 +212,10 @@ bool SerializeSection(Game& game, size_t index) {
         return SerializeSessionSection(game);
     case SaveSection::Mission:
         return game.Goals().Serialize();
+    case SaveSection::UiState:
+        // Without the interface state a load still takes the rules that
+        // older saves kept there only.
+        return StreamMode() != kStreamLoad || LoadRulesFromInterfaceSection(RulesOf(game.GetWorld()));
     default:
         // Sections of parts that are not built yet stay empty.
         return true;

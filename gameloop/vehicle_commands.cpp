@@ -82,7 +82,6 @@ CommandOutcome SetVehicleReBuyCommand::Execute(Game& game) {
     if (GetPlayerId() != 0)
         return CommandOutcome::Refused("only the host's company sets re-buying, not company %u",
                                        unsigned(GetPlayerId()));
-    if (game.Handlers().vehicle.setReBuy)
-        return game.Handlers().vehicle.setReBuy(game, *this);
-    return RefuseUnavailable("re-buying");
+    RulesOf(game.GetWorld()).ReBuy = uint8_t(on);
+    return CommandOutcome::Accepted();
 }

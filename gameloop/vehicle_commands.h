@@ -138,7 +138,6 @@ struct VehicleCommandHandlers {
     CommandOutcome (*deleteSchedule)(const DeleteScheduleCommand& command) = nullptr;
     CommandOutcome (*buyPlayer)(Game& game, const BuyPlayerCommand& command) = nullptr;
     CommandOutcome (*replacePlayer)(Game& game, const ReplacePlayerCommand& command) = nullptr;
-    CommandOutcome (*setReBuy)(Game& game, const SetVehicleReBuyCommand& command) = nullptr;
 };
 
 // Whether a company may buy another, and at what price (a game's

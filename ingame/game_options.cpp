@@ -11,10 +11,10 @@
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
-#include "vehicles/vehicle_breakdown.h"
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
+#include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
 
@@ -100,7 +100,7 @@ void UIF_Options::Init(UifControl*) {
     if (Game* game = InGameGame()) {
         s.autosave = game->Autosave().enabled ? 1 : 0;
         s.seasons = InterfaceStateOf(game->GetWorld()).SeasonSetting() == 1 ? 1 : 0;
-        s.reBuy = VehicleReplacementOf(game->GetWorld()).reBuy;
+        s.reBuy = RulesOf(game->GetWorld()).ReBuy;
     }
     optionsCopy = {s.newsPopups, s.autosave, uint8_t(s.seasons != 0), uint8_t(s.clouds != 0), s.reBuy};
     for (int32_t i = 0; i < 5; ++i)
@@ -142,11 +142,10 @@ void UIF_Options::Okay(UifControl*) {
     s.autosave = optionsCopy[1];
     if (Game* game = InGameGame()) {
         game->Autosave().enabled = s.autosave != 0;
-        // A network game changes it for every player at once, by a command
-        // that each runs in the same tick.
-        if (!game->Session().IsNetworkGame())
-            VehicleReplacementOf(game->GetWorld()).reBuy = s.reBuy;
-        else if (VehicleReplacementOf(game->GetWorld()).reBuy != s.reBuy && game->Session().IsHost())
+        // A rule of the game: a command changes it, in a network game for
+        // every player at once in the same tick.
+        const bool mayChange = !game->Session().IsNetworkGame() || game->Session().IsHost();
+        if (mayChange && RulesOf(game->GetWorld()).ReBuy != s.reBuy)
             game->Post(SetVehicleReBuyCommand(s.reBuy));
     }
     if (s.seasons != optionsCopy[2])

@@ -12,6 +12,7 @@
 #include "economy/city.h"
 #include "economy/factory.h"
 #include "gameloop/game.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/save_names.h"
 #include "ingame/control_bar.h"
 #include "ingame/idle_screen.h"
@@ -404,10 +405,17 @@ void UIF_mission_difficulty::SelectSignal(UifControl*) {
 }
 
 void UIF_mission_difficulty::Okay(UifControl*) {
-    // The game's difficulty and the mission's: medium and hard wear the
-    // vehicles.
-    InterfaceStateOf().SetDifficulty(uint32_t(chosenDifficulty));
-    GetUiState().MissionDifficulty = uint32_t(chosenDifficulty);
+    // The game's difficulty and the mission's (medium and hard wear the
+    // vehicles) and the difficulty switch are rules of the game: a command
+    // sets them, and with the switch the rail stations' signals.
+    if (Game* game = InGameGame()) {
+        UiState rules = RulesOf(game->GetWorld());
+        rules.Difficulty = uint32_t(chosenDifficulty);
+        rules.MissionDifficulty = uint32_t(chosenDifficulty);
+        rules.DifficultySwitch = signalOption != 0 ? 1 : 0;
+        game->Post(
+            SetGameRulesCommand(rules, kRuleDifficulty | kRuleMissionDifficulty | kRuleDifficultySwitch));
+    }
     if (UIF_mission_difficulty* window = TopWindow<UIF_mission_difficulty>(kDifficulty))
         window->pause_.Restore();
     CloseMissionWindow(kDifficulty);
@@ -419,12 +427,6 @@ void UIF_mission_difficulty::Okay(UifControl*) {
     if (Game* game = InGameGame())
         game->Clock().SetSpeed(1.0f);
     ControlBar::Refresh(kRefreshSpeed);
-    GetUiState().DifficultySwitch = signalOption;
-    if (signalOption)
-        for (Station* station : AllStations())
-            if (const StationRow* row = StationTable::Find(station->GetKind());
-                row && row->ConnectionType == 1)
-                UpdateMapTiles(*station);
 }
 
 void UIF_mission_difficulty::Cancel(UifControl*) {

@@ -1059,7 +1059,19 @@ void NoteStationWaysChanged(ObjectHandle station) {
     NoteStationChanged(station);
 }
 
+void RewriteRailStationsUnderSwitch(Game& game, const UiState& before) {
+    // Stations built under the difficulty switch carry its signals at their
+    // track ends; those built before take them when it comes on.
+    if (before.DifficultySwitch != 0 || RulesOf(game.GetWorld()).DifficultySwitch == 0)
+        return;
+    WorldScope scope(game.GetWorld());
+    for (Station* station : AllStations())
+        if (station->GetMode() == kModeTrack)
+            UpdateMapTiles(*station);
+}
+
 void InstallStationCommands(Game& game) {
+    game.Handlers().rulesChanged = RewriteRailStationsUnderSwitch;
     StationCommandHandlers& handlers = game.Handlers().station;
     handlers.build = ExecuteBuild;
     handlers.demolish = ExecuteDemolish;

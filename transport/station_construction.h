@@ -11,6 +11,7 @@
 #include <vector>
 
 class Game;
+struct UiState;
 
 // Money accounts of the construction commands.
 inline constexpr int32_t kAccountDemolition = 4;
@@ -27,6 +28,9 @@ bool CanPlaceStation(int32_t kind, uint32_t rotation, int32_t x, int32_t y, int3
 // airfield cells naming the station. Returns the demolition cost of what
 // had to be cleared.
 int32_t UpdateMapTiles(Station& station);
+// After a change of the game's rules: when the difficulty switch came on,
+// every rail station written into the map cells again.
+void RewriteRailStationsUnderSwitch(Game& game, const UiState& before);
 // The road pieces that a road station of the kind built at (x, y) with the
 // rotation bit lays on the map, in the order UpdateMapTiles lays them (a
 // later piece on a tile takes the place of an earlier one's directions):

@@ -12,6 +12,7 @@
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle.h"
 #include "world/game_clock.h"
+#include "world/game_settings.h"
 #include "world/headquarter_registry.h"
 #include "world/money.h"
 #include "world/object_manager.h"
@@ -48,10 +49,6 @@ std::function<bool()>& ScrapHoldHook() {
 
 ScrapAnimationHook& ScrapAnimationOf(World& world) {
     return world.Attached<ScrapAnimationHook>();
-}
-
-VehicleReplacement& VehicleReplacementOf(World& world) {
-    return world.Attached<VehicleReplacement>();
 }
 
 bool Vehicle::CheckBreakdown() {
@@ -136,7 +133,7 @@ void Vehicle::Scrap() {
         statistics->Book(GetVehicleType(), -1);
     SetState(kStateReadyToBeRemoved);
     ReleaseReservations();
-    if (scrappedNow && VehicleReplacementOf().reBuy == 1)
+    if (scrappedNow && GetUiState().ReBuy == 1)
         ReplaceTrain();
     schedule_ = nullptr;
     route_.reset();

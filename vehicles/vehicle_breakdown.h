@@ -30,12 +30,3 @@ ScrapAnimationHook& ScrapAnimationOf(World& world = CurrentWorld());
 // as the windows are); without it nothing waits.
 inline constexpr uint32_t kScrapHoldMs = 5000;
 std::function<bool()>& ScrapHoldHook();
-
-// The game option that re-buys a train scrapped after a breakdown: its
-// units are taken from the owner's idle vehicles of the same kind, or
-// bought anew, and run its schedule. Set from the options window and kept
-// with the saved game, as the game's other switches are.
-struct VehicleReplacement : WorldAttachment {
-    uint8_t reBuy = 0;
-};
-VehicleReplacement& VehicleReplacementOf(World& world = CurrentWorld());

@@ -270,11 +270,6 @@ CommandOutcome ExecuteReplacePlayer(Game& game, const ReplacePlayerCommand& comm
     return CommandOutcome::Accepted();
 }
 
-CommandOutcome ExecuteSetReBuy(Game& game, const SetVehicleReBuyCommand& command) {
-    VehicleReplacementOf(game.GetWorld()).reBuy = uint8_t(command.on);
-    return CommandOutcome::Accepted();
-}
-
 } // namespace
 
 void InstallVehicleCommands(Game& game) {
@@ -285,5 +280,4 @@ void InstallVehicleCommands(Game& game) {
     handlers.deleteSchedule = ExecuteDeleteSchedule;
     handlers.buyPlayer = ExecuteBuyPlayer;
     handlers.replacePlayer = ExecuteReplacePlayer;
-    handlers.setReBuy = ExecuteSetReBuy;
 }

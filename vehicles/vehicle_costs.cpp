@@ -118,7 +118,7 @@ float SumTractivePower(const Vehicle& vehicle, bool weighted) {
 
 bool IsWearEnabled() {
     const UiState& state = GetUiState();
-    return state.VehicleWear != 0 && state.MissionDifficulty != 0;
+    return state.Difficulty != 0 && state.MissionDifficulty != 0;
 }
 
 float Vehicle::GetAccelerationFactor() const {

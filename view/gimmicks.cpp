@@ -685,7 +685,7 @@ bool CanSpawnGimmick(int32_t type, const GimmickInputs& in) {
     auto& appearances = GimmickAppearances();
     if (size_t(type) >= appearances.size())
         appearances.resize(size_t(type) + 1, 0);
-    if ((uint32_t(row->RegionCode) & CurrentWorld().region) == 0)
+    if ((uint32_t(row->RegionCode) & CurrentWorld().uiState.Region) == 0)
         return false;
     const double limit = double(s.width + s.height) * NonNegative(category->AppearanceFactor);
     const int64_t max = limit < 2147483647.0 ? int64_t(limit) : 2147483647;

@@ -1,7 +1,7 @@
 #include "view/interface_state.h"
 
 #include "files/chunk_stream.h"
-#include "vehicles/vehicle_breakdown.h"
+#include "gameloop/game_rules.h"
 #include "vehicles/vehicle_types.h"
 #include "view/map_view_state.h"
 #include "world/game_settings.h"
@@ -17,12 +17,8 @@ constexpr uint32_t kControlBarTag = ChunkTag("gIc1");
 constexpr uint32_t kSetupTag = ChunkTag("gST1");
 constexpr uint32_t kMiniMapTag = ChunkTag("gmm1");
 constexpr uint32_t kSoundTag = ChunkTag("gSFX");
-// The game's own switches, kept in the world's settings: byte 0 the
-// difficulty switch, byte 1 the train-conflict setting, byte 2 the re-buying
-// of vehicles scrapped after a breakdown, the rest 0. A save without the
-// chunk is a game with every switch off.
+// The game's switches, a copy of the world's rules (game_rules.h).
 constexpr uint32_t kGameSwitchesTag = ChunkTag("gGS1");
-constexpr uint32_t kGameSwitchesBytes = 4;
 
 constexpr int32_t kLargestZoomLevel = 14;
 
@@ -103,25 +99,15 @@ void InterfaceState::SetSoundSwitches(uint32_t music, uint32_t ambient, uint32_t
     SetU32(sound, 8, vehicles);
 }
 
-void InterfaceState::SetDifficulty(uint32_t difficulty) {
-    SetU32(setup, kDifficultyOffset, difficulty);
-    GetUiState().VehicleWear = difficulty;
-}
-
 bool InterfaceState::Serialize() {
     static constexpr uint32_t kTags[] = {kWindowTag,  kControlBarTag, kSetupTag,
                                          kMiniMapTag, kSoundTag,      kGameSwitchesTag};
-    UiState& settings = GetUiState();
-    if (StreamMode() == kStreamLoad) {
-        settings.DifficultySwitch = 0;
-        settings.TrainConflicts = 0;
-        settings.VehicleWear = 0;
-        VehicleReplacementOf().reBuy = 0;
-        settings.CurrentMission = kNoSetupValue;
-        CurrentRegion() = 1;
-        settings.MissionDifficulty = kNoSetupValue;
-    }
-    TransferTagList(kTags, [this, &settings](uint32_t tag) {
+    // The rules as a save of the world holds them; the session section's
+    // copy, read after this one, takes over where the file has it.
+    UiState& rules = GetUiState();
+    if (StreamMode() == kStreamLoad)
+        rules = UiState{};
+    TransferTagList(kTags, [this, &rules](uint32_t tag) {
         switch (tag) {
         case kWindowTag:
             TransferSized(window.data(), kWindowBytes);
@@ -129,24 +115,15 @@ bool InterfaceState::Serialize() {
         case kControlBarTag:
             TransferSized(controlBar.data(), kControlBarBytes);
             break;
-        case kSetupTag:
-            // The set-up block carries the game's mission and its difficulty.
-            if (StreamMode() != kStreamLoad) {
-                SetU32(setup, kRegionOffset, CurrentRegion());
-                SetU32(setup, kMissionOffset, settings.CurrentMission);
-                SetU32(setup, kMissionDifficultyOffset, settings.MissionDifficulty);
-            }
+        case kSetupTag: {
+            static_assert(kSetupBytes == kSetupBlockBytes);
+            if (StreamMode() != kStreamLoad)
+                WriteRulesToSetupBlock(rules, setup);
             TransferSized(setup.data(), kSetupBytes);
-            if (StreamMode() == kStreamLoad) {
-                // A region the game has no pictures and vehicles for is
-                // Europe's.
-                const uint32_t region = U32(setup, kRegionOffset);
-                CurrentRegion() = region == 1 || region == 2 || region == 4 ? region : 1;
-                settings.VehicleWear = U32(setup, kDifficultyOffset);
-                settings.CurrentMission = U32(setup, kMissionOffset);
-                settings.MissionDifficulty = U32(setup, kMissionDifficultyOffset);
-            }
+            if (StreamMode() == kStreamLoad)
+                ReadRulesFromSetupBlock(setup, rules);
             break;
+        }
         case kMiniMapTag:
             TransferSized(miniMap.data(), kMiniMapBytes);
             break;
@@ -154,26 +131,19 @@ bool InterfaceState::Serialize() {
             TransferSized(sound.data(), kSoundBytes);
             break;
         case kGameSwitchesTag: {
-            VehicleReplacement& replacement = VehicleReplacementOf();
-            uint8_t switches[kGameSwitchesBytes] = {settings.DifficultySwitch != 0 ? uint8_t(1) : uint8_t(0),
-                                                    settings.TrainConflicts != 0 ? uint8_t(1) : uint8_t(0),
-                                                    replacement.reBuy != 0 ? uint8_t(1) : uint8_t(0)};
-            TransferSized(switches, kGameSwitchesBytes);
-            settings.DifficultySwitch = switches[0] != 0 ? 1 : 0;
-            settings.TrainConflicts = switches[1] != 0 ? 1 : 0;
-            replacement.reBuy = switches[2] != 0 ? 1 : 0;
+            uint8_t switches[kRuleSwitchBytes] = {};
+            WriteRulesToSwitches(rules, switches);
+            TransferSized(switches, kRuleSwitchBytes);
+            if (StreamMode() == kStreamLoad)
+                ReadRulesFromSwitches(switches, rules);
             break;
         }
         default:
             break;
         }
     });
-    if (StreamMode() == kStreamLoad) {
+    if (StreamMode() == kStreamLoad)
         SetOwnerFlag(4, 1);
-        // The set-up's unlimited-money byte is the world's setting again, so
-        // that a game started with it keeps it when loaded.
-        settings.UnlimitedMoney = setup[kSetupUnlimitedMoneyByte] != 0 ? 1 : 0;
-    }
     return !StreamFailed();
 }
 
@@ -217,9 +187,6 @@ void RefreshVehicleGroupsAndControlBar(World& world) {
 
 void InitUiStateDefaults(World& world) {
     InterfaceStateOf(world).ResetKeepingSetup();
-    // A new game starts without re-buying, whatever the game played before
-    // it in this world had.
-    VehicleReplacementOf(world).reBuy = 0;
     RefreshVehicleGroupsAndControlBar(world);
     RequestMiniMapFromState();
 }

@@ -3,10 +3,10 @@
 // state, dialog positions, the view's origin and zoom), "gIc1" (the control
 // bar's toggles), "gST1" (game set-up values), "gmm1" (the minimap dialog
 // and its owner flags) and "gSFX" (the sound switches); plus unsaved working
-// values reset with them. The section also carries the game's difficulty
-// switch and train-conflict setting of the world's settings, in a chunk
-// "gGS1" of its own. Blocks are little-endian byte images, padding
-// kept as it stands; the named accessors read and write their fields.
+// values reset with them. The set-up block and a chunk "gGS1" of switches
+// also carry the world's rules (gameloop/game_rules.h), as older saves held
+// them. Blocks are little-endian byte images, padding kept as it stands;
+// the named accessors read and write their fields.
 #pragma once
 
 #include "world/world.h"
@@ -46,7 +46,8 @@ public:
 
     // Stores or loads the five chunks and the game switches' on the current
     // chunk stream, each block chosen by the tag read, in any order; a short
-    // block fills only its first bytes, a long one is cut. Loading then sets
+    // block fills only its first bytes, a long one is cut. Loading sets the
+    // current world's rules from them (defaults for what is missing), then
     // player 4's owner flag. False when the stream failed.
     bool Serialize();
 
@@ -81,16 +82,11 @@ public:
 
     // "gST1": word 0 is the game's difficulty, word 2 its region (1, 2 or
     // 4), words 3 and 4 its mission and mission difficulty (kNoSetupValue
-    // for none); saving takes the last three from the world's settings and
-    // loading gives them back to them.
+    // for none), byte 20 unlimited money and byte 21 the difficulty switch:
+    // saving takes them from the world's rules and loading gives them back.
     static constexpr uint32_t kDifficultyOffset = 0, kRegionOffset = 8, kMissionOffset = 12,
                               kMissionDifficultyOffset = 16;
     static constexpr uint32_t kNoSetupValue = 0xFFFFFFFFu;
-    // The difficulty is also the factories' demand mode; with a mission
-    // difficulty other than 0 (none counts), one other than 0 makes
-    // vehicles wear.
-    uint32_t FactoryDemandMode() const { return U32(setup, kDifficultyOffset); }
-    void SetDifficulty(uint32_t difficulty);
     uint32_t SetupYear() const { return U32(setup, 4); }
     // The region: 1 (Europe) shows European units.
     uint32_t UnitSystem() const { return U32(setup, kRegionOffset); }
@@ -160,8 +156,8 @@ std::function<void(uint32_t)>& ControlBarRefreshHook();
 // game started or loaded).
 void RefreshVehicleGroupsAndControlBar(World& world = CurrentWorld());
 // A game's start from the front end: every block but the set-up values to
-// its default and re-buying off, then the vehicle groups and the control
-// bar, and the minimap window asked to follow the state.
+// its default, then the vehicle groups and the control bar, and the minimap
+// window asked to follow the state.
 void InitUiStateDefaults(World& world = CurrentWorld());
 // The minimap window opened or closed, at its size, as the interface state
 // says, once the game is shown: asked for when a game starts or is loaded.

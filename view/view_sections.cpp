@@ -1,7 +1,6 @@
 #include "view/view_sections.h"
 
 #include "data/column_hooks.h"
-#include "economy/factory_types.h"
 #include "engine/engine_state.h"
 #include "engine/viewport.h"
 #include "files/chunk_stream.h"
@@ -57,9 +56,6 @@ void InstallViewSections(Game& game) {
     game.SetSectionSerializer(SaveSection::UiState, SerializeInterfaceSection);
     game.SetSectionSerializer(SaveSection::MiniMap, SerializeMiniMapSection);
     InstallSpecialTrackPictures();
-    // The factories read their demand mode from the game's set-up values.
-    GetFactoryDemandModeHooks() = {[] { return int32_t(InterfaceStateOf().FactoryDemandMode()); },
-                                   [](int32_t mode) { InterfaceStateOf().SetDifficulty(uint32_t(mode)); }};
     ColumnHooks& hooks = GetColumnHooks();
     hooks.miniMapColorsChanged = [] {
         InvalidateMiniMapColours();
@@ -81,7 +77,6 @@ void InstallViewSections(Game& game) {
 void UninstallViewSections(Game& game) {
     for (SaveSection s : {SaveSection::MapView, SaveSection::UiState, SaveSection::MiniMap})
         game.SetSectionSerializer(s, nullptr);
-    GetFactoryDemandModeHooks() = {};
     GetColumnHooks().miniMapColorsChanged = nullptr;
     GetColumnHooks().playerColorsChanged = nullptr;
     GetColumnHooks().setSprayCurve = nullptr;

@@ -6,6 +6,10 @@ UiState& GetUiState() {
     return CurrentWorld().uiState;
 }
 
+UiState& RulesOf(World& world) {
+    return world.uiState;
+}
+
 void ResetUiState() {
     CurrentWorld().uiState = UiState{};
 }

@@ -7,5 +7,5 @@ StaticObjectServices& StaticServices() {
 }
 
 uint32_t& CurrentRegion() {
-    return CurrentWorld().region;
+    return CurrentWorld().uiState.Region;
 }

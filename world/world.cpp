@@ -86,8 +86,6 @@ void World::InheritUnsaved(const World& running) {
     houseRandom = running.houseRandom;
     clock = running.clock ? running.clock->Clone() : nullptr;
     localPlayerSlot = running.localPlayerSlot;
-    region = running.region;
-    uiState = running.uiState;
     generatorCounters = running.generatorCounters;
     postedDecorations = running.postedDecorations;
 }
@@ -109,7 +107,6 @@ void World::SwapContents(World& other) {
     swap(specialEventHooks, other.specialEventHooks);
     swap(movingObjectQuery, other.movingObjectQuery);
     swap(localPlayerSlot, other.localPlayerSlot);
-    swap(region, other.region);
     swap(uiState, other.uiState);
     // Both worlds changed.
     changes = other.changes = std::max(changes, other.changes) + 1;

@@ -96,14 +96,13 @@ public:
     // of its commands); 4, the neutral slot, until a game starts.
     uint8_t localPlayerSlot = 4;
 
-    // The running game's region and its in-game settings.
-    uint32_t region = 1;
+    // The game's rules; saved with it.
+    UiState uiState;
     // Counts the commands carried out, the date steps and the ticks that
     // found the game time moved: while it, the game clock and the moving
     // objects stand still, nothing a player sees of them changed (the view
     // keeps what it queued for them). Not saved.
     uint64_t changes = 0;
-    UiState uiState;
 
     // The island pass's counters of the last generator run.
     MapGeneratorCounters generatorCounters;
@@ -145,8 +144,9 @@ public:
     void AdoptHooks(const World& other);
     // Starts a world built for a load from what a saved game does not
     // hold, or may lack, of the running one: its hooks, random streams,
-    // clock (a copy of the same kind), region and in-game settings, the
-    // generator's counters and the posted decorations.
+    // clock (a copy of the same kind), the generator's counters and the
+    // posted decorations. The rules start at their defaults, for the saved
+    // game to set.
     void InheritUnsaved(const World& running);
     // Exchanges everything two worlds hold; each world keeps its address,
     // so that what refers to a game's world stays valid across a load.

@@ -20,6 +20,7 @@
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "tests/app/network_pair.h"
 #include "tests/shipped_game_test.h"
 #include "tests/shipped_layouts.h"
 #include "transport/station.h"
@@ -478,17 +479,9 @@ TEST_F(NetworkPlay, AClientWithTheWorldWaitsForTheHostsTimeToRun) {
         NetPeer client;
         NetRefusal refusal;
         client.Adopt(LoopbackCarrier::Join(*host.carrier, NetworkVersionWord(), refusal));
-        NetworkStart start;
-        start.host = true;
-        start.players = 2;
-        start.waitMs = 1000;
         std::string error;
-        ASSERT_TRUE(ShareNetworkWorld(*host.game, *host.carrier, start, error)) << error;
-        {
-            WorldScope scope(client.game->GetWorld());
-            StartGame(*client.game, 0);
-        }
-        ASSERT_TRUE(ReceiveNetworkWorld(*client.game, *client.carrier, error)) << error;
+        ASSERT_TRUE(ShareWithOneClient(*host.game, *host.carrier, *client.game, *client.carrier, error))
+            << error;
         uint32_t steps = 0;
         const bool started = AwaitNetworkStart(*client.carrier, error, [&](uint32_t have, uint32_t) {
             EXPECT_EQ(have, 2u);
@@ -748,7 +741,7 @@ TEST_F(NetworkPlay, AClientJoiningTheRunningGameReceivesItAndStaysInStep) {
     for (auto& peer : peers) {
         EXPECT_EQ(peer->Hash(), hash);
         EXPECT_TRUE(peer->game->Session().Carrier().InSync());
-        EXPECT_EQ(VehicleReplacementOf(peer->game->GetWorld()).reBuy, 1);
+        EXPECT_EQ(RulesOf(peer->game->GetWorld()).ReBuy, 1);
     }
     EXPECT_EQ(peers[1]->runner->RefusedCount(), 1u);
 }

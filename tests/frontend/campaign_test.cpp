@@ -6,6 +6,9 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "frontend/campaign.h"
+#include "gameloop/game.h"
+#include "gameloop/new_game.h"
+#include "ingame/in_game_windows.h"
 #include "ingame/mission_dialogs.h"
 #include "view/interface_state.h"
 #include "world/game_settings.h"
@@ -190,9 +193,13 @@ TEST_F(MissionDatabase, ADamagedOrMissingFileLeavesTheShippedRules) {
 
 // A mission plays in its own region, whatever region its game was loaded
 // with; a game without a mission keeps the region its load gave it (the
-// saved set-up's), not the last mission's.
+// saved set-up's), not the last mission's. The region is a rule of the
+// shown game, which its command changes.
 TEST_F(MissionDatabase, AMissionPlaysInItsRegionAndAGameWithoutOneInItsOwn) {
-    const uint32_t savedRegion = CurrentRegion();
+    Game game;
+    StartGame(game, 1);
+    WorldScope scope(game.GetWorld());
+    SetInGameGame(&game);
     MissionControlTable::GetOrCreateRow(6)->RegionCode = kRegionUsa;
     MissionControlTable::GetOrCreateRow(7)->RegionCode = kRegionEurope;
     struct Step {
@@ -213,7 +220,7 @@ TEST_F(MissionDatabase, AMissionPlaysInItsRegionAndAGameWithoutOneInItsOwn) {
     }
     GetUiState().CurrentMission = 0xFFFFFFFFu;
     LoadMissionDatabase();
-    CurrentRegion() = savedRegion;
+    SetInGameGame(nullptr);
 }
 
 } // namespace

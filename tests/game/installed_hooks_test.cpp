@@ -92,7 +92,6 @@ std::vector<std::string> EmptyHandlers(const CommandHandlers& h) {
         {"deleteSchedule", h.vehicle.deleteSchedule != nullptr},
         {"buyPlayer", h.vehicle.buyPlayer != nullptr},
         {"replacePlayer", h.vehicle.replacePlayer != nullptr},
-        {"setReBuy", h.vehicle.setReBuy != nullptr},
         {"companyPurchase", h.companyPurchase != nullptr},
     };
     std::vector<std::string> empty;

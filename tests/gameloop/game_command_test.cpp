@@ -80,6 +80,7 @@ uint32_t PayloadSize(uint16_t type) {
     case 25:
     case 26:
     case 27:
+    case 45:
         return 24;
     case 34:
         return 0;
@@ -95,10 +96,10 @@ uint32_t PayloadSize(uint16_t type) {
 }
 
 bool HasCommand(uint16_t type) {
-    return type >= 1 && type <= 44 && !(type == 12 || (type >= 15 && type <= 19));
+    return type >= 1 && type <= 45 && !(type == 12 || (type >= 15 && type <= 19));
 }
 
-TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyFour) {
+TEST(GameCommandFactory, KnowsExactlyTheTypeIdsOneToFortyFive) {
     for (uint32_t type = 0; type <= 0xFFFF; ++type) {
         std::unique_ptr<GameCommand> command = CreateGameCommand(uint16_t(type));
         ASSERT_EQ(command != nullptr, HasCommand(uint16_t(type))) << type;
@@ -217,7 +218,7 @@ TEST(GameCommandMessage, MalformedMessagesAreDroppedWithALogLine) {
         {"header cut short", {0, 0, 0, 0, 0, 0, 3}},
         {"type 0", Message(0, 0, {})},
         {"type 12", Message(12, 0, std::vector<uint8_t>(296))},
-        {"type 45", Message(45, 0, {})},
+        {"type 46", Message(46, 0, {})},
         {"payload short by one", Message(2, 0, std::vector<uint8_t>(23))},
         {"payload long by one", Message(3, 0, std::vector<uint8_t>(5))},
         {"schedule without its vehicle id", Message(5, 0, {1, 2, 3})},

@@ -880,13 +880,13 @@ TEST_F(InfoWindows, NetworkReBuyIsTheHostsCommand) {
         SCOPED_TRACE(host ? "host" : "client");
         game_.CreateNetworkSession(host ? std::move(hosted) : std::move(joined));
         game_.Session().SetGameStarted(true);
-        VehicleReplacementOf(game_.GetWorld()).reBuy = 0;
+        RulesOf(game_.GetWorld()).ReBuy = 0;
         Open("UIF_Options");
         EXPECT_EQ(Box("UIF_Options.uif", 5)->IsDisabled(), !host);
         Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
         UIF_Options::Okay(nullptr);
         Frame();
-        EXPECT_EQ(VehicleReplacementOf(game_.GetWorld()).reBuy, 0) << "not until the command runs";
+        EXPECT_EQ(RulesOf(game_.GetWorld()).ReBuy, 0) << "not until the command runs";
     }
     // The host's command reached the players.
     std::vector<uint8_t> buffer(kMaxGameMessageSize);
@@ -968,7 +968,7 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
             Choose("UIF_Options.uif", 3, &UIF_Options::CheckSeason, on);
         Choose("UIF_Options.uif", 1, &UIF_Options::CheckNews, false);
         Choose("UIF_Options.uif", 5, &UIF_Options::CheckReBuy, true);
-        VehicleReplacementOf(game_.GetWorld()).reBuy = 0;
+        RulesOf(game_.GetWorld()).ReBuy = 0;
         MapViewOf().fullRedraw = 0;
         c.okay ? UIF_Options::Okay(nullptr) : UIF_Options::Cancel(nullptr);
         Frame();
@@ -977,8 +977,11 @@ TEST_F(InfoWindows, OptionsApplyTheirCopyOnlyOnOkay) {
         EXPECT_EQ(ui.SeasonSetting(), c.seasons);
         EXPECT_EQ(MapViewOf().fullRedraw != 0, c.redraw);
         EXPECT_EQ(GameOptions().newsPopups, c.okay ? 0 : 1);
-        // Re-buying is the running game's: its vehicles read it.
-        EXPECT_EQ(VehicleReplacementOf(game_.GetWorld()).reBuy, c.okay ? 1 : 0);
+        // Re-buying is a rule of the running game: its command, run with the
+        // game's next update, sets it in a local game too.
+        EXPECT_EQ(RulesOf(game_.GetWorld()).ReBuy, 0);
+        game_.DrainCommands();
+        EXPECT_EQ(RulesOf(game_.GetWorld()).ReBuy, c.okay ? 1 : 0);
         EXPECT_EQ(StackNames(), std::vector<std::string>{"Idle"});
         EXPECT_EQ(Find("UIF_Options.uif"), nullptr);
     }

@@ -3,6 +3,7 @@
 // windows hold, given back however a window goes.
 #include "../shipped_data.h"
 #include "data/number_format.h"
+#include "economy/factory_types.h"
 #include "game/game_builder.h"
 #include "gameloop/game.h"
 #include "gameloop/new_game.h"
@@ -146,6 +147,7 @@ TEST_F(MissionPause, TheBriefingFromTheNewsListDoesNotPause) {
 
 // The choice is the game's difficulty as well as the mission's: medium and
 // hard wear the vehicles, as the window says, and ask more of factories.
+// They are rules of the game, which its command sets.
 TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) {
     struct Case {
         void (*choose)(UifControl*);
@@ -157,9 +159,13 @@ TEST_F(MissionPause, TheChosenDifficultyIsTheGamesAndWearsTheVehiclesAboveEasy) 
                           {UIF_mission_difficulty::Medium, 1, true}};
     for (const Case& c : cases) {
         c.choose(nullptr);
+        GetUiState().MissionDifficulty = InterfaceState::kNoSetupValue;
         UIF_mission_difficulty::Okay(nullptr);
+        EXPECT_EQ(GetUiState().MissionDifficulty, InterfaceState::kNoSetupValue)
+            << "not until the command runs";
+        game_.DrainCommands();
         EXPECT_EQ(GetUiState().MissionDifficulty, c.difficulty);
-        EXPECT_EQ(InterfaceStateOf().FactoryDemandMode(), c.difficulty);
+        EXPECT_EQ(GetFactoryDifficulty(), int32_t(c.difficulty));
         EXPECT_EQ(IsWearEnabled(), c.wear) << c.difficulty;
     }
     UIF_mission_difficulty::Easy(nullptr);

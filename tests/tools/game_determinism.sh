@@ -94,29 +94,30 @@ ha=$("$tool" game hash "$work/bus-a.mds")
 # processes, and the run saved and loaded after the line was dropped but
 # before its stations' demolition and the bus's breakdown, give the same
 # world.
-# Sets the difficulty word of a saved game's set-up (the front end's
-# endless game chooses it; the headless game starts at easy) and makes the
-# checksum fit again.
+# Sets the difficulty of a saved game's rules (the front end's endless game
+# chooses it; the headless game starts at easy) and makes the checksum fit
+# again.
 set_difficulty() {
     python3 - "$@" <<'PY'
 import struct, sys, zlib
 data = bytearray(open(sys.argv[1], "rb").read())
 head = struct.unpack_from("<I", data, 4)[0]
 pos = head
-# The interface section "gsta" is the eighth; its set-up chunk "gST1"
-# holds a sized value whose first word is the difficulty.
-for _ in range(7):
+# The session section "GC" is the tenth; after the session's four sized
+# values its chunk "rule" holds a sized value whose second word is the
+# difficulty.
+for _ in range(9):
     pos += struct.unpack_from("<I", data, pos + 4)[0]
-at, end = pos + 8, pos + struct.unpack_from("<I", data, pos + 4)[0]
+at, end = pos + 8 + 4 * 8, pos + struct.unpack_from("<I", data, pos + 4)[0]
 while at < end:
     tag, length = struct.unpack_from("<II", data, at)
-    if tag == 0x67535431:
-        struct.pack_into("<I", data, at + 12, int(sys.argv[3]))
+    if tag == 0x72756C65:
+        struct.pack_into("<I", data, at + 16, int(sys.argv[3]))
         struct.pack_into("<I", data, head - 4, zlib.crc32(bytes(data[head:])))
         open(sys.argv[2], "wb").write(bytes(data))
         sys.exit(0)
     at += length
-sys.exit("no chunk gST1")
+sys.exit("no chunk rule")
 PY
 }
 late() { "$game" --headless "$@" > /dev/null 2>&1; }

@@ -5,6 +5,7 @@
 #include "gameloop/building_commands.h"
 #include "gameloop/command_script.h"
 #include "gameloop/game.h"
+#include "gameloop/game_rules.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
 #include "gameloop/station_commands.h"
@@ -1017,6 +1018,38 @@ TEST_F(StationCommandTest, PlatformEndSignalsComeAndGoWithTheStation) {
     Run(demolish);
     EXPECT_TRUE(signals().empty());
     GetUiState().DifficultySwitch = 0;
+}
+
+// A station built before the signal switch came on takes its platform end
+// signals when a command of the game's rules switches it on; a later change
+// of the rules with the switch still on adds none.
+TEST_F(StationCommandTest, TheSwitchComingOnGivesEarlierStationsTheirSignals) {
+    BuildStationCommand build(20, 20, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const auto signalCount = [] {
+        uint32_t n = 0;
+        for (uint32_t id = 1; id <= SignalSlotCount(); ++id)
+            n += GetSignal(id) ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(signalCount(), 0u);
+    UiState rules = GetUiState();
+    rules.DifficultySwitch = 1;
+    SetGameRulesCommand on(rules, kRuleDifficultySwitch);
+    on.SetPlayerId(0);
+    Run(on);
+    ASSERT_EQ(GetUiState().DifficultySwitch, 1);
+    const uint32_t platforms = AllStations()[0]->LoadAreaCount();
+    ASSERT_GT(platforms, 0u);
+    EXPECT_EQ(signalCount(), 2 * platforms);
+    rules.TrainConflicts = 1;
+    SetGameRulesCommand again(rules, kAllGameRules);
+    again.SetPlayerId(0);
+    Run(again);
+    EXPECT_EQ(signalCount(), 2 * platforms);
+    GetUiState() = UiState{};
 }
 
 // One piece of station track written into a cell: what it costs and what

@@ -7,6 +7,7 @@
 #include "vehicles/moving_object.h"
 #include "vehicles/schedule_list.h"
 #include "vehicles/vehicle_breakdown.h"
+#include "world/game_settings.h"
 #include "world/player_statistics.h"
 #include "world/prices.h"
 
@@ -301,7 +302,7 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
     PlayerStatistics* statistics = owner->GetStatistics();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        VehicleReplacementOf().reBuy = c.reBuy;
+        GetUiState().ReBuy = c.reBuy;
         Vehicle* bus = Line({kPassengerCargo}, {kPassengerCargo});
         ASSERT_NE(bus, nullptr);
         ObjectHandle spare = 0;
@@ -377,7 +378,7 @@ TEST_F(BreakdownTest, ReBuyingReplacesATrainScrappedAfterABreakdown) {
         DeleteAllMapObjects();
         DeleteAllSchedules();
     }
-    VehicleReplacementOf().reBuy = 0;
+    GetUiState().ReBuy = 0;
     constants->BreakDownTreshold = savedThreshold;
 }
 
@@ -410,7 +411,7 @@ TEST_F(BreakdownTest, ReBuyingAfterABreakdownNeedsTheMoneyForTheUnitsBought) {
     VehicleConstantsRow* constants = VehicleConstantsTable::GetOrCreateRow(0);
     const int32_t savedThreshold = constants->BreakDownTreshold;
     constants->BreakDownTreshold = 50;
-    VehicleReplacementOf().reBuy = 1;
+    GetUiState().ReBuy = 1;
     Player* owner = GetPlayer(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,6 +452,6 @@ TEST_F(BreakdownTest, ReBuyingAfterABreakdownNeedsTheMoneyForTheUnitsBought) {
         DeleteAllMapObjects();
         DeleteAllSchedules();
     }
-    VehicleReplacementOf().reBuy = 0;
+    GetUiState().ReBuy = 0;
     constants->BreakDownTreshold = savedThreshold;
 }

@@ -86,7 +86,7 @@ TEST_F(VehicleCostsTest, BreakdownRiskAndDataDivisors) {
 
 TEST_F(VehicleCostsTest, WearAndWaterStayInRange) {
     Vehicle* v = Make(kCostsEngine);
-    GetUiState().VehicleWear = 1;
+    GetUiState().Difficulty = 1;
     GetUiState().MissionDifficulty = 1;
     VehicleTable::FindMutable(kCostsEngine)->DetoriationPerSquare = 7.0f;
     for (int i = 0; i < 40; ++i)
@@ -99,7 +99,7 @@ TEST_F(VehicleCostsTest, WearAndWaterStayInRange) {
     EXPECT_LE(v->GetWater(), 100.0f);
     EXPECT_GT(v->GetWater(), 0.0f);
     // Without the wear setting nothing wears.
-    GetUiState().VehicleWear = 0;
+    GetUiState().Difficulty = 0;
     v->SetCondition(80.0f);
     v->OnSquareTravelled();
     EXPECT_FLOAT_EQ(v->GetCondition(), 80.0f);

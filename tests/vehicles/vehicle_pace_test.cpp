@@ -111,7 +111,7 @@ TEST_F(VehiclePaceTest, ASpeedIsShownInTheRegionsUnit) {
 }
 
 TEST_F(VehiclePaceTest, EveryUnitWearsAndCountsEachSquareItMoves) {
-    GetUiState().VehicleWear = 1;
+    GetUiState().Difficulty = 1;
     GetUiState().MissionDifficulty = 1;
     Vehicle* train = world->TrainAt(kPaceTrain, 20);
     Vehicle* waggon = world->Buy(kPaceWaggon);

@@ -128,7 +128,7 @@ TEST_F(InterfaceStateTest, LoadIsDrivenByTheTagsRead) {
     ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
     EXPECT_EQ(loaded.MusicOn(), 0u);
     EXPECT_EQ(loaded.SetupYear(), 1900u);
-    EXPECT_EQ(loaded.FactoryDemandMode(), 0xFFFFFFFFu);
+    EXPECT_EQ(GetUiState().Difficulty, 0xFFFFFFFFu);
     EXPECT_EQ(loaded.setup[23], 0xFF);
     // The set-up's unlimited money is the world's again.
     EXPECT_EQ(GetUiState().UnlimitedMoney, 1);
@@ -200,13 +200,13 @@ TEST_F(InterfaceStateTest, TheGamesDifficultyWearsVehiclesAndGoesWithTheSave) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         InterfaceState& ui = InterfaceStateOf();
-        ui.SetDifficulty(c.difficulty);
+        GetUiState().Difficulty = c.difficulty;
         GetUiState().MissionDifficulty = c.missionDifficulty;
         EXPECT_EQ(IsWearEnabled(), c.wear);
         const std::vector<uint8_t> bytes = c.setup ? StoreStream([&] { EXPECT_TRUE(ui.Serialize()); })
                                                    : StoreStream([] { StoreEndChunk(); });
         // The running game's settings are not what the file brings.
-        ui.SetDifficulty(c.difficulty == 0 ? 2 : 0);
+        GetUiState().Difficulty = c.difficulty == 0 ? 2 : 0;
         GetUiState().MissionDifficulty = 1;
         InterfaceState loaded;
         ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
@@ -274,7 +274,7 @@ TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
         {"a chunk too short to hold re-buying", {0, 1}, 0, 1, 0},
         {"an older file without the chunk", {}, 0, 0, 0},
     };
-    VehicleReplacement& replacement = VehicleReplacementOf();
+    UiState& rules = GetUiState();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<uint8_t> bytes = StoreStream([&] {
@@ -284,31 +284,31 @@ TEST_F(InterfaceStateTest, TheTrainConflictAndReBuySettingsGoWithTheSave) {
         });
         GetUiState().DifficultySwitch = 1;
         GetUiState().TrainConflicts = 1;
-        replacement.reBuy = 1;
+        rules.ReBuy = 1;
         InterfaceState loaded;
         ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
         EXPECT_EQ(GetUiState().DifficultySwitch, c.difficulty);
         EXPECT_EQ(GetUiState().TrainConflicts, c.conflicts);
-        EXPECT_EQ(replacement.reBuy, c.reBuy);
+        EXPECT_EQ(rules.ReBuy, c.reBuy);
     }
     // Stored as they stand, and read back, independently of each other.
     for (uint8_t on : {0, 1}) {
         GetUiState().TrainConflicts = on;
         GetUiState().DifficultySwitch = uint8_t(1 - on);
-        replacement.reBuy = uint8_t(1 - on);
+        rules.ReBuy = uint8_t(1 - on);
         const std::vector<uint8_t> bytes = StoreStream([&] { EXPECT_TRUE(InterfaceStateOf().Serialize()); });
         GetUiState().TrainConflicts = uint8_t(1 - on);
         GetUiState().DifficultySwitch = on;
-        replacement.reBuy = on;
+        rules.ReBuy = on;
         InterfaceState loaded;
         ASSERT_TRUE(LoadStream(bytes, [&] { EXPECT_TRUE(loaded.Serialize()); }));
         EXPECT_EQ(GetUiState().TrainConflicts, on);
         EXPECT_EQ(GetUiState().DifficultySwitch, uint8_t(1 - on));
-        EXPECT_EQ(replacement.reBuy, uint8_t(1 - on));
+        EXPECT_EQ(rules.ReBuy, uint8_t(1 - on));
     }
     GetUiState().TrainConflicts = 0;
     GetUiState().DifficultySwitch = 0;
-    replacement.reBuy = 0;
+    rules.ReBuy = 0;
 }
 
 TEST_F(InterfaceStateTest, AppliedToTheMapViewWithAClampedZoom) {
@@ -407,13 +407,11 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     InterfaceState::SetU32(ui.setup, 4, 1901);
     InterfaceState::SetU32(ui.controlBar, 24, 0);
     ui.SetMiniMapOpen(false);
-    VehicleReplacementOf().reBuy = 1;
     std::vector<uint32_t> refreshed;
     ControlBarRefreshHook() = [&refreshed](uint32_t mask) { refreshed.push_back(mask); };
     InitUiStateDefaults();
     ControlBarRefreshHook() = nullptr;
-    EXPECT_EQ(VehicleReplacementOf().reBuy, 0) << "the last game's re-buying is not the new one's";
-    EXPECT_EQ(ui.FactoryDemandMode(), 2u);
+    EXPECT_EQ(InterfaceState::U32(ui.setup, 0), 2u);
     EXPECT_EQ(ui.SetupYear(), 1901u);
     EXPECT_EQ(ui.ShowTrees(), 1u);
     EXPECT_EQ(ui.MiniMapOpen(), 1);
@@ -421,25 +419,6 @@ TEST_F(InterfaceStateTest, DefaultsForAStartKeepTheSetUp) {
     EXPECT_EQ(refreshed, std::vector<uint32_t>{0xFFu});
     VehicleTable::Clear();
     CurrentRegion() = region;
-}
-
-// With the view's sections installed, the factories' demand mode is the
-// set-up block's first word, both ways.
-TEST_F(InterfaceStateTest, FactoriesReadTheirDemandModeFromTheSetUp) {
-    Game game;
-    InstallViewSections(game);
-    InterfaceState& ui = InterfaceStateOf();
-    for (uint32_t mode : {0u, 1u, 2u}) {
-        InterfaceState::SetU32(ui.setup, 0, mode);
-        EXPECT_EQ(GetFactoryDifficulty(), int32_t(mode));
-    }
-    SetFactoryDifficulty(1);
-    EXPECT_EQ(ui.FactoryDemandMode(), 1u);
-    UninstallViewSections(game);
-    // Without them the world's own factory state holds it.
-    SetFactoryDifficulty(2);
-    EXPECT_EQ(GetFactoryDifficulty(), 2);
-    EXPECT_EQ(ui.FactoryDemandMode(), 1u);
 }
 
 } // namespace

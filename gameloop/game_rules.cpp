@@ -1,0 +1,164 @@
+#include "gameloop/game_rules.h"
+
+#include "files/chunk_stream.h"
+#include "gameloop/command_handlers.h"
+#include "gameloop/game.h"
+#include "gameloop/game_log.h"
+#include "gameloop/payload_io.h"
+#include "platform/endian.h"
+
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kNoRuleValue = 0xFFFFFFFFu;
+
+// The interface section's tags in the order its blocks are saved.
+constexpr uint32_t kRulesSetupTag = ChunkTag("gST1");
+constexpr uint32_t kRulesSwitchesTag = ChunkTag("gGS1");
+constexpr uint32_t kInterfaceSectionTags[] = {ChunkTag("gUI1"), ChunkTag("gIc1"), kRulesSetupTag,
+                                              ChunkTag("gmm1"), ChunkTag("gSFX"), kRulesSwitchesTag};
+
+constexpr uint32_t kSetupDifficultyOffset = 0, kSetupRegionOffset = 8, kSetupMissionOffset = 12,
+                   kSetupMissionDifficultyOffset = 16, kSetupUnlimitedMoneyByte = 20, kSetupSignalByte = 21;
+
+bool IsRegionCode(uint32_t region) {
+    return region == 1 || region == 2 || region == 4;
+}
+
+uint8_t OneOrZero(uint8_t value) {
+    return value != 0 ? 1 : 0;
+}
+
+} // namespace
+
+void TransferGameRules(PayloadIo& io, UiState& rules) {
+    io.U32(rules.Region);
+    io.U32(rules.Difficulty);
+    io.U32(rules.CurrentMission);
+    io.U32(rules.MissionDifficulty);
+    io.U8(rules.UnlimitedMoney);
+    io.U8(rules.DifficultySwitch);
+    io.U8(rules.TrainConflicts);
+    io.U8(rules.ReBuy);
+}
+
+const char* GameRulesFault(const UiState& rules) {
+    if (!IsRegionCode(rules.Region))
+        return "the region is not 1, 2 or 4";
+    for (uint8_t flag : {rules.UnlimitedMoney, rules.DifficultySwitch, rules.TrainConflicts, rules.ReBuy})
+        if (flag > 1)
+            return "a switch is neither 0 nor 1";
+    return nullptr;
+}
+
+bool SaveGameRules(const UiState& rules) {
+    std::vector<uint8_t> bytes;
+    PayloadIo io(bytes);
+    UiState copy = rules;
+    TransferGameRules(io, copy);
+    return TransferSized(bytes.data(), uint32_t(bytes.size())) == 4 + kGameRulesBytes;
+}
+
+bool LoadGameRules(UiState& rules) {
+    uint8_t bytes[kGameRulesBytes] = {};
+    if (TransferSized(bytes, kGameRulesBytes) != 4 + kGameRulesBytes) {
+        GameLog("saved game: the game's rules are cut short");
+        return false;
+    }
+    UiState loaded = rules;
+    PayloadIo io(bytes, kGameRulesBytes);
+    TransferGameRules(io, loaded);
+    if (const char* fault = GameRulesFault(loaded)) {
+        GameLog("saved game: the game's rules cannot hold: %s", fault);
+        return false;
+    }
+    rules = loaded;
+    return true;
+}
+
+void WriteRulesToSetupBlock(const UiState& rules, std::span<uint8_t, kSetupBlockBytes> setup) {
+    plat::StoreLE32(setup.data() + kSetupDifficultyOffset, rules.Difficulty);
+    plat::StoreLE32(setup.data() + kSetupRegionOffset, rules.Region);
+    plat::StoreLE32(setup.data() + kSetupMissionOffset, rules.CurrentMission);
+    plat::StoreLE32(setup.data() + kSetupMissionDifficultyOffset, rules.MissionDifficulty);
+    setup[kSetupUnlimitedMoneyByte] = OneOrZero(rules.UnlimitedMoney);
+    setup[kSetupSignalByte] = OneOrZero(rules.DifficultySwitch);
+}
+
+void ReadRulesFromSetupBlock(std::span<const uint8_t, kSetupBlockBytes> setup, UiState& rules) {
+    const uint32_t region = plat::LoadLE32(setup.data() + kSetupRegionOffset);
+    rules.Region = IsRegionCode(region) ? region : 1;
+    rules.Difficulty = plat::LoadLE32(setup.data() + kSetupDifficultyOffset);
+    rules.CurrentMission = plat::LoadLE32(setup.data() + kSetupMissionOffset);
+    rules.MissionDifficulty = plat::LoadLE32(setup.data() + kSetupMissionDifficultyOffset);
+    rules.UnlimitedMoney = OneOrZero(setup[kSetupUnlimitedMoneyByte]);
+}
+
+void WriteRulesToSwitches(const UiState& rules, std::span<uint8_t, kRuleSwitchBytes> switches) {
+    switches[0] = OneOrZero(rules.DifficultySwitch);
+    switches[1] = OneOrZero(rules.TrainConflicts);
+    switches[2] = OneOrZero(rules.ReBuy);
+    switches[3] = 0;
+}
+
+void ReadRulesFromSwitches(std::span<const uint8_t, kRuleSwitchBytes> switches, UiState& rules) {
+    rules.DifficultySwitch = OneOrZero(switches[0]);
+    rules.TrainConflicts = OneOrZero(switches[1]);
+    rules.ReBuy = OneOrZero(switches[2]);
+}
+
+bool LoadRulesFromInterfaceSection(UiState& rules) {
+    TransferTagList(kInterfaceSectionTags, [&rules](uint32_t tag) {
+        if (tag == kRulesSetupTag) {
+            uint8_t setup[kSetupBlockBytes] = {};
+            WriteRulesToSetupBlock(rules, setup);
+            TransferSized(setup, kSetupBlockBytes);
+            ReadRulesFromSetupBlock(setup, rules);
+        } else if (tag == kRulesSwitchesTag) {
+            uint8_t switches[kRuleSwitchBytes] = {};
+            WriteRulesToSwitches(rules, switches);
+            TransferSized(switches, kRuleSwitchBytes);
+            ReadRulesFromSwitches(switches, rules);
+        }
+    });
+    return !StreamFailed();
+}
+
+CommandOutcome SetGameRulesCommand::Execute(Game& game) {
+    if (GetPlayerId() != 0)
+        return CommandOutcome::Refused("only the host's company sets the game's rules, not company %u",
+                                       unsigned(GetPlayerId()));
+    if (changed & ~kAllGameRules)
+        return CommandOutcome::Refused("the rules' mask 0x%x names rules that are not", changed);
+    UiState& held = RulesOf(game.GetWorld());
+    UiState next = held;
+    const auto take = [&](uint32_t bit, auto UiState::*rule) {
+        if (changed & bit)
+            next.*rule = rules.*rule;
+    };
+    take(kRuleRegion, &UiState::Region);
+    take(kRuleDifficulty, &UiState::Difficulty);
+    take(kRuleMission, &UiState::CurrentMission);
+    take(kRuleMissionDifficulty, &UiState::MissionDifficulty);
+    take(kRuleUnlimitedMoney, &UiState::UnlimitedMoney);
+    take(kRuleDifficultySwitch, &UiState::DifficultySwitch);
+    take(kRuleTrainConflicts, &UiState::TrainConflicts);
+    take(kRuleReBuy, &UiState::ReBuy);
+    if (const char* fault = GameRulesFault(next))
+        return CommandOutcome::Refused("the game's rules cannot hold: %s", fault);
+    // Older saves may hold other values, which a game keeps; a player picks
+    // one of the three.
+    if ((changed & kRuleDifficulty) && next.Difficulty > 2)
+        return CommandOutcome::Refused("the difficulty %u is above 2", next.Difficulty);
+    if ((changed & kRuleMissionDifficulty) && next.MissionDifficulty > 2 &&
+        next.MissionDifficulty != kNoRuleValue)
+        return CommandOutcome::Refused("the mission difficulty %u is above 2", next.MissionDifficulty);
+    if ((changed & kRuleUnlimitedMoney) && next.UnlimitedMoney != 0 && game.Session().IsNetworkGame())
+        return CommandOutcome::Refused("unlimited money is not for a network game");
+    const UiState before = held;
+    held = next;
+    if (game.Handlers().rulesChanged)
+        game.Handlers().rulesChanged(game, before);
+    return CommandOutcome::Accepted();
+}
