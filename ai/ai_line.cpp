@@ -1109,7 +1109,12 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     // The plan is checked under the same tests: without them the check
     // could take a bridge from a planned platform's end where the search
     // did not, and then refuse the way's turn on that bridge's ramp.
-    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit)
+    // A way that winds to more than twice the distance of its ends (and a
+    // station radius more) runs around water or others' track: it costs
+    // more than the line earns, and its trains take twice as long.
+    const int64_t winding = 2 * int64_t(Manhattan(ax, ay, bx, by)) + StationRadiusConstant();
+    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit ||
+        int64_t(steps) > winding)
         cost = kNoWay;
     RemovePlannedStationPredicate(TrialStationAt, &footprints);
     RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);

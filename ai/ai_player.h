@@ -133,7 +133,8 @@ public:
     bool Step();
     // Plans the way between the end tiles of two station plans within the
     // company's reach, without building it: its price (0 when it stands
-    // whole already), kNoWay for no way.
+    // whole already), kNoWay for no way or for one that winds to more than
+    // twice the distance of its ends and a station radius.
     // layFirst: the tiles of a way the line lays before this one (a
     // feeder), which a track way keeps clear of but for its own ends;
     // tiles: the planned way's tiles, empty for no way.

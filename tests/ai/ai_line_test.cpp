@@ -1017,3 +1017,33 @@ TEST_F(AILineTest, ATrialLeavesTheWorldAsItWas) {
     ai_->SetState(AIPlayer::kBuildLine);
     EXPECT_EQ(hash(), before);
 }
+
+// A wall of buildings across the way between the two stops, open only at
+// a gap some tiles aside: a way around a near gap is priced, one that must
+// wind to more than twice the distance of its ends (and a station radius)
+// is refused, though the company's reach would take it.
+TEST_F(AILineTest, AWayThatWindsToTwiceItsDistanceIsRefused) {
+    row_->MaxLengthOfWay = 1000;
+    GlobalConstantsTable::GetOrCreateRow(0)->StationRadius = 4;
+    // A road stop's way ends at its entrance.
+    LayoutTile a, b;
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(1).x), int32_t(ai_->Plan(1).y), a));
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(2).x), int32_t(ai_->Plan(2).y), b));
+    const int32_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    const int32_t wallX = (ax + bx) / 2, middleY = (ay + by) / 2;
+    const int32_t distance = std::abs(bx - ax) + std::abs(by - ay);
+    struct Case {
+        int32_t gapAside;
+        bool priced;
+    };
+    const Case cases[] = {{0, true}, {6, true}, {distance, false}};
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gapAside);
+        for (int32_t y = 1; y + 1 < int32_t(map.GetHeight()); ++y)
+            map.SetCellKindAt(uint32_t(wallX), uint32_t(y),
+                              y == middleY + c.gapAside ? kCellPlain : kCellFootprint);
+        const int64_t cost = ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2));
+        EXPECT_EQ(cost != kNoWay, c.priced) << cost;
+    }
+}
