@@ -1109,12 +1109,7 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     // The plan is checked under the same tests: without them the check
     // could take a bridge from a planned platform's end where the search
     // did not, and then refuse the way's turn on that bridge's ramp.
-    // A way that winds to more than twice the distance of its ends (and a
-    // station radius more) runs around water or others' track: it costs
-    // more than the line earns, and its trains take twice as long.
-    const int64_t winding = 2 * int64_t(Manhattan(ax, ay, bx, by)) + StationRadiusConstant();
-    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit ||
-        int64_t(steps) > winding)
+    if (cost < 0 || steps == 0 || !ValidatePlannedRoute() || int64_t(steps) > limit)
         cost = kNoWay;
     RemovePlannedStationPredicate(TrialStationAt, &footprints);
     RemoveBuildTilePredicate(TrialFootprintBlocks, &footprints);
@@ -1124,6 +1119,18 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     SetRoutePlannerFlag(flag);
     SetRoutePlannerPlayer(player);
     return cost;
+}
+
+bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const {
+    const int32_t self = int32_t(GetPlayerIndex(this));
+    bool shared = false;
+    for (const Station* station : AllStations())
+        shared = shared || (station->GetOwner() != self &&
+                            station->GetLinkedBuildings().count(ObjectHandle(from.objectId)) != 0);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!shared || !EndTile(from, ax, ay) || !EndTile(to, bx, by))
+        return false;
+    return int64_t(steps) > 2 * int64_t(Manhattan(ax, ay, bx, by)) + StationRadiusConstant();
 }
 
 bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
@@ -1266,12 +1273,14 @@ void AIPlayer::BuildLine() {
         if (i != reuseEnd_)
             station(trial[i]);
     if (ok) {
-        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles);
+        std::vector<PlannedTile> way;
+        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles, &way);
         // Track that stands whole between the two stations carries the
         // company's trains already: one more train there would meet them
         // head-on on its single track. A road takes further vehicles.
         ok = route > 0 || (route == 0 && mode_ != 1);
         cost += std::max<int64_t>(route, 0);
+        ok = ok && !WindsToASharedSource(trial[1], trial[2], way.size());
     }
     keeper.Restore();
     map.SetMarkedRect(marked[0], marked[1], marked[2], marked[3]);

@@ -133,8 +133,7 @@ public:
     bool Step();
     // Plans the way between the end tiles of two station plans within the
     // company's reach, without building it: its price (0 when it stands
-    // whole already), kNoWay for no way or for one that winds to more than
-    // twice the distance of its ends and a station radius.
+    // whole already), kNoWay for no way.
     // layFirst: the tiles of a way the line lays before this one (a
     // feeder), which a track way keeps clear of but for its own ends;
     // tiles: the planned way's tiles, empty for no way.
@@ -240,6 +239,11 @@ private:
     // road, the loading point of its loading area on track.
     bool EndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const;
     uint32_t RouteRow() const;
+    // Whether the line's source is served by another company's station
+    // already and its way of the steps winds to more than twice the
+    // distance of its ends and a station radius: around the others' track
+    // it costs more than the share of the goods it gets earns.
+    bool WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const;
     bool PostUpgrade(AIStationPlan& plan);
     bool CanRaise(const Station& station) const;
     int64_t TrialStation(AIStationPlan& plan, bool& ok);

@@ -1019,31 +1019,53 @@ TEST_F(AILineTest, ATrialLeavesTheWorldAsItWas) {
 }
 
 // A wall of buildings across the way between the two stops, open only at
-// a gap some tiles aside: a way around a near gap is priced, one that must
-// wind to more than twice the distance of its ends (and a station radius)
-// is refused, though the company's reach would take it.
-TEST_F(AILineTest, AWayThatWindsToTwiceItsDistanceIsRefused) {
+// a gap some tiles aside. A line whose source another company's station
+// serves already gets a share of its goods only: a way to it that winds
+// to more than twice the distance of its ends (and a station radius) is
+// refused, one around a near gap is built; a source no other company
+// serves is worth the long way.
+TEST_F(AILineTest, AWayThatWindsToASharedSourceIsRefused) {
     row_->MaxLengthOfWay = 1000;
     GlobalConstantsTable::GetOrCreateRow(0)->StationRadius = 4;
+    // The other company's stop, far from the line, serving the source.
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    const int32_t other = self == 0 ? 1 : 0;
+    if (!GetPlayer(uint32_t(other))) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(other)), false));
+    }
+    AIStationPlan site;
+    ASSERT_TRUE(FindSite(10, 10, site));
+    BuildStationCommand25 build(site.x, site.y, 0, uint32_t(kBusStop), 0, 0);
+    build.SetPlayerId(uint8_t(other));
+    ASSERT_TRUE(game_.ExecuteCommand(build).accepted);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const std::vector<Factory*> factories = AllFactories();
+    ASSERT_FALSE(factories.empty());
+    const uint32_t source = factories[0]->GetId();
     // A road stop's way ends at its entrance.
     LayoutTile a, b;
     ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(1).x), int32_t(ai_->Plan(1).y), a));
     ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(2).x), int32_t(ai_->Plan(2).y), b));
-    const int32_t ax = a.x, ay = a.y, bx = b.x, by = b.y;
-    const int32_t wallX = (ax + bx) / 2, middleY = (ay + by) / 2;
-    const int32_t distance = std::abs(bx - ax) + std::abs(by - ay);
+    const int32_t wallX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+    const int32_t distance = std::abs(b.x - a.x) + std::abs(b.y - a.y);
     struct Case {
         int32_t gapAside;
-        bool priced;
+        bool shared, built;
     };
-    const Case cases[] = {{0, true}, {6, true}, {distance, false}};
+    const Case cases[] = {{0, true, true}, {6, true, true}, {distance, true, false}, {distance, false, true}};
     WorldMap& map = GetWorldMap();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.gapAside);
+        SCOPED_TRACE(std::to_string(c.gapAside) + (c.shared ? " shared" : " not shared"));
         for (int32_t y = 1; y + 1 < int32_t(map.GetHeight()); ++y)
             map.SetCellKindAt(uint32_t(wallX), uint32_t(y),
                               y == middleY + c.gapAside ? kCellPlain : kCellFootprint);
-        const int64_t cost = ai_->PlanRoute(ai_->Plan(1), ai_->Plan(2));
-        EXPECT_EQ(cost != kNoWay, c.priced) << cost;
+        if (c.shared)
+            AllStations()[0]->LinkBuilding(source);
+        else
+            AllStations()[0]->UnlinkBuilding(source);
+        ai_->Plan(1).objectId = source;
+        Trial(10000000, true);
+        EXPECT_EQ(ai_->GetState(),
+                  c.built ? uint32_t(AIPlayer::kUpgradeStations) : uint32_t(AIPlayer::kLineDone));
     }
 }
