@@ -25,6 +25,7 @@
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
 #include "world/catchment.h"
+#include "world/map_cell_keeper.h"
 #include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/world_map.h"
@@ -840,34 +841,12 @@ bool AIPlayer::ConnectionPointsFree(const AIStationPlan& plan) const {
     return true;
 }
 
-bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway) {
-    int32_t area[4];
-    if (!GetFactoryArea(plan.objectId, area))
-        return false;
-    if (const Station* near = OwnStationNear(area)) {
-        TakeStation(plan, *near);
-        plan.stationId = 0;
-        for (MapObject* building : CollectBuildingsInCatchment(near->GetOriginX(), near->GetOriginY(),
-                                                               near->GetKind(), near->GetRotationIndex()))
-            if (building->GetId() == plan.objectId) {
-                plan.stationId = near->GetId();
-                return true;
-            }
-    }
+std::vector<AIStationSite> AIPlayer::CandidateSites(const int32_t area[4]) const {
+    std::vector<AIStationSite> sites;
     const int32_t kind = StationKindOf(mode_);
-    if (kind < 0) {
-        EndLine();
-        return false;
-    }
     const int32_t r = StationRadiusConstant() - 1;
     const WorldMap& map = GetWorldMap();
     const int32_t w = int32_t(map.GetWidth()), h = int32_t(map.GetHeight());
-    struct Site {
-        int32_t x, y;
-        uint32_t rotation;
-        int32_t distance;
-    };
-    std::vector<Site> sites;
     const int32_t hx = (area[2] - area[0]) / 2, hy = (area[3] - area[1]) / 2;
     const int32_t ax0 = area[0], ay0 = area[1], ax1 = area[2], ay1 = area[3];
     for (uint32_t rotation = 0; rotation < 4; ++rotation) {
@@ -896,8 +875,37 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
         }
         for (int32_t y = std::max(y0, 0); y <= std::min(y1, h - 1); ++y)
             for (int32_t x = std::max(x0, 0); x <= std::min(x1, w - 1); ++x)
-                sites.push_back({x, y, rotation, Manhattan(x, y, refX, refY)});
+                sites.push_back({x, y, rotation, kind});
     }
+    return sites;
+}
+
+bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway) {
+    int32_t area[4];
+    if (!GetFactoryArea(plan.objectId, area))
+        return false;
+    if (const Station* near = OwnStationNear(area)) {
+        TakeStation(plan, *near);
+        plan.stationId = 0;
+        for (MapObject* building : CollectBuildingsInCatchment(near->GetOriginX(), near->GetOriginY(),
+                                                               near->GetKind(), near->GetRotationIndex()))
+            if (building->GetId() == plan.objectId) {
+                plan.stationId = near->GetId();
+                return true;
+            }
+    }
+    const int32_t kind = StationKindOf(mode_);
+    if (kind < 0) {
+        EndLine();
+        return false;
+    }
+    struct Site {
+        AIStationSite site;
+        int32_t distance;
+    };
+    std::vector<Site> sites;
+    for (const AIStationSite& site : CandidateSites(area))
+        sites.push_back({site, Manhattan(site.x, site.y, refX, refY)});
     std::stable_sort(sites.begin(), sites.end(),
                      [](const Site& a, const Site& b) { return a.distance < b.distance; });
     const int32_t self = int32_t(GetPlayerIndex(this));
@@ -905,7 +913,7 @@ bool AIPlayer::FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, 
     // besides, since a big town has thousands of candidates.
     for (uint32_t tries = 0; !sites.empty() && tries < kMaxSiteTries; ++tries) {
         const uint32_t i = ChooseBySkill(uint32_t(sites.size()));
-        const Site site = sites[i];
+        const AIStationSite site = sites[i].site;
         sites.erase(sites.begin() + i);
         AIStationPlan candidate = plan;
         candidate.x = uint32_t(site.x);
@@ -1060,13 +1068,9 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
         if (plan->stationId != 0 || !StationRect(int32_t(plan->kind), RotationMask(*plan), int32_t(plan->x),
                                                  int32_t(plan->y), f.whole))
             continue;
-        int32_t ex = 0, ey = 0;
-        EndTile(*plan, ex, ey);
-        f.open = {ex, ey, 1, 1};
+        const bool loadArea = TrialOpenRect(*plan, f.open);
         f.station[0] = f.whole;
-        if (mode_ == 1 &&
-            GetLayoutLoadArea(int32_t(plan->kind), std::max<uint32_t>(plan->loadArea, 1), RotationMask(*plan),
-                              int32_t(plan->x), int32_t(plan->y), f.open)) {
+        if (loadArea) {
             // The platform's track runs on one tile beyond each end of the
             // loading area, fixed along the platform: a way leaves it only
             // straight on, so the sides are closed along those tiles too.
@@ -1117,6 +1121,18 @@ int64_t AIPlayer::PlanRoute(const AIStationPlan& from, const AIStationPlan& to,
     return cost;
 }
 
+bool AIPlayer::WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const {
+    const int32_t self = int32_t(GetPlayerIndex(this));
+    bool shared = false;
+    for (const Station* station : AllStations())
+        shared = shared || (station->GetOwner() != self &&
+                            station->GetLinkedBuildings().count(ObjectHandle(from.objectId)) != 0);
+    int32_t ax = 0, ay = 0, bx = 0, by = 0;
+    if (!shared || !EndTile(from, ax, ay) || !EndTile(to, bx, by))
+        return false;
+    return int64_t(steps) > 2 * int64_t(Manhattan(ax, ay, bx, by)) + StationRadiusConstant();
+}
+
 bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
     const Station* station = GetStation(plan.stationId);
     if (!station)
@@ -1138,6 +1154,55 @@ bool AIPlayer::PostUpgrade(AIStationPlan& plan) {
 bool AIPlayer::CanRaise(const Station& station) const {
     const int32_t next = GetStationUpgradeIndex(station.GetKind(), 0);
     return next >= 0 && CanUpgradeStation({station.GetId(), next}, int32_t(GetPlayerIndex(this)));
+}
+
+bool AIPlayer::TrialOpenRect(const AIStationPlan& plan, LayoutRect& open) const {
+    int32_t ex = 0, ey = 0;
+    EndTile(plan, ex, ey);
+    open = {ex, ey, 1, 1};
+    LayoutRect area;
+    if (mode_ != 1 || !GetLayoutLoadArea(int32_t(plan.kind), std::max<uint32_t>(plan.loadArea, 1),
+                                         RotationMask(plan), int32_t(plan.x), int32_t(plan.y), area))
+        return false;
+    open = area;
+    return true;
+}
+
+void AIPlayer::ClearTrialSite(const AIStationPlan& plan, MapCellKeeper& keeper) {
+    LayoutRect site;
+    if (!StationRect(int32_t(plan.kind), RotationMask(plan), int32_t(plan.x), int32_t(plan.y), site))
+        return;
+    WorldMap& map = GetWorldMap();
+    // The connection updates of the ways next to the site reach one tile
+    // beyond them.
+    keeper.KeepRect(site.x - 2, site.y - 2, site.x + site.w + 2, site.y + site.h + 2);
+    map.SetMarkedRect(site.x, site.y, site.x + site.w, site.y + site.h);
+    LayoutRect open;
+    TrialOpenRect(plan, open);
+    std::vector<std::array<uint32_t, 2>> reset;
+    for (int32_t y = std::max(site.y, 0); y < site.y + site.h; ++y)
+        for (int32_t x = std::max(site.x, 0); x < site.x + site.w; ++x) {
+            const uint32_t ux = uint32_t(x), uy = uint32_t(y);
+            if (!map.InMap(ux, uy))
+                continue;
+            if (map.GetCellKind(ux, uy) == kCellDecoration) {
+                map.RemoveDecorationAt(ux, uy);
+            } else if (map.GetCellKind(ux, uy) == kCellRoute && !Inside(open, ux, uy)) {
+                map.SetRouteKindAndClear(ux, uy, 0);
+                reset.push_back({ux, uy});
+            }
+        }
+    // The ways that led onto a reset tile end before it now.
+    for (const auto& [x, y] : reset)
+        for (uint32_t d = 0; d < 4; ++d) {
+            const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+            if (!map.InMap(nx, ny) || map.GetCellKind(nx, ny) != kCellRoute)
+                continue;
+            if (map.GetTrackDirections(nx, ny) != 0)
+                map.UpdateTrackConnections(nx, ny);
+            if (map.GetRoadDirections(nx, ny) != 0)
+                map.UpdateRoadConnections(nx, ny);
+        }
 }
 
 int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
@@ -1174,18 +1239,30 @@ int64_t AIPlayer::TrialStation(AIStationPlan& plan, bool& ok) {
 }
 
 void AIPlayer::BuildLine() {
-    // The trial: the stations priced where they would stand and the way
-    // between them planned and priced, but nothing built. The map is not
-    // touched, so there is nothing to take back afterwards.
+    // The trial: the new stations' sites cleared as building them would
+    // clear them, the stations priced where they would stand and the way
+    // between them planned and priced, but nothing built. Afterwards the
+    // map is put back as it was: the kept cells restored, and the change
+    // log, once deleted, places the removed decorations again.
+    WorldMap& map = GetWorldMap();
+    MapChangeLog* log = map.CreateMapChangeLog();
+    MapCellKeeper keeper(map);
+    int32_t marked[4] = {};
+    map.GetMarkedRect(marked[0], marked[1], marked[2], marked[3]);
     int64_t cost = 0;
     bool ok = true;
     std::vector<PlannedTile> feederTiles;
     // The plans as the line would find them: a reused station grown.
     AIStationPlan trial[3] = {stationPlan_[0], stationPlan_[1], stationPlan_[2]};
+    auto station = [&](AIStationPlan& plan) {
+        cost += TrialStation(plan, ok);
+        if (ok && plan.stationId == 0)
+            ClearTrialSite(plan, keeper);
+    };
     if (reuseEnd_ == 1 || reuseEnd_ == 2) {
-        cost += TrialStation(trial[0], ok);
+        station(trial[0]);
         if (ok)
-            cost += TrialStation(trial[reuseEnd_], ok);
+            station(trial[reuseEnd_]);
         if (ok) {
             const int64_t feeder = PlanRoute(trial[0], trial[reuseEnd_], nullptr, &feederTiles);
             ok = feeder != kNoWay;
@@ -1194,15 +1271,20 @@ void AIPlayer::BuildLine() {
     }
     for (uint32_t i = 1; i <= 2 && ok; ++i)
         if (i != reuseEnd_)
-            cost += TrialStation(trial[i], ok);
+            station(trial[i]);
     if (ok) {
-        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles);
+        std::vector<PlannedTile> way;
+        const int64_t route = PlanRoute(trial[1], trial[2], &feederTiles, &way);
         // Track that stands whole between the two stations carries the
         // company's trains already: one more train there would meet them
         // head-on on its single track. A road takes further vehicles.
         ok = route > 0 || (route == 0 && mode_ != 1);
         cost += std::max<int64_t>(route, 0);
+        ok = ok && !WindsToASharedSource(trial[1], trial[2], way.size());
     }
+    keeper.Restore();
+    map.SetMarkedRect(marked[0], marked[1], marked[2], marked[3]);
+    map.DeleteMapChangeLog(log);
     const AIPlayerRow* row = AIPlayerTable::Find(int32_t(aiRow_));
     // A company that may invest nothing invests as if it had no limit.
     const float invest = row && row->MaxInvestOfCapital > 0 ? float(row->MaxInvestOfCapital) : 100.0f;

@@ -1,9 +1,10 @@
 // A computer company: a player whose work is a state machine that picks a
 // connection, plans and builds its stations and route, buys vehicles and
 // gives them a schedule, one line at a time. Only one computer company
-// works at a time (the turn); every change it makes to the world is a game
-// command posted under its own player id, while it reads the world
-// directly.
+// works at a time (the turn); every lasting change it makes to the world is
+// a game command posted under its own player id, while it reads the world
+// directly (its trial of a line changes the map for a moment and puts it
+// back).
 #pragma once
 
 #include "world/player.h"
@@ -22,6 +23,7 @@ struct VehicleRow;
 struct FactoryLinesRow;
 struct TrackConversionResult;
 struct PlannedTile;
+struct LayoutRect;
 class VehicleSchedule;
 
 // A station the company plans or reuses. Plan 0 is an existing station a
@@ -40,6 +42,13 @@ struct AIStationPlan {
 };
 
 // A road line the company finished.
+// A place a station of the kind could stand on, with its rotation.
+struct AIStationSite {
+    int32_t x = 0, y = 0;
+    uint32_t rotation = 0;
+    int32_t kind = 0;
+};
+
 struct AIBuiltLine {
     uint32_t source = 0;
     uint32_t destination = 0;
@@ -132,6 +141,10 @@ public:
                       const std::vector<PlannedTile>* layFirst = nullptr,
                       std::vector<PlannedTile>* tiles = nullptr);
     AIStationPlan& Plan(uint32_t i) { return stationPlan_[i % 3]; }
+    // The sites a station of the mode's kind is tried on around an area
+    // (x0, y0, x1, y1 inclusive): per rotation a scan rectangle by the
+    // area's sides, clamped to the map, rows of y outer and x inner.
+    std::vector<AIStationSite> CandidateSites(const int32_t area[4]) const;
     void SetMode(uint32_t mode) { mode_ = mode; }
     void SetProduct(int32_t product) { product_ = product; }
     uint32_t GetVehicleType() const { return vehicleType_; }
@@ -226,9 +239,23 @@ private:
     // road, the loading point of its loading area on track.
     bool EndTile(const AIStationPlan& plan, int32_t& x, int32_t& y) const;
     uint32_t RouteRow() const;
+    // Whether the line's source is served by another company's station
+    // already and its way of the steps winds to more than twice the
+    // distance of its ends and a station radius: around the others' track
+    // it costs more than the share of the goods it gets earns.
+    bool WindsToASharedSource(const AIStationPlan& from, const AIStationPlan& to, size_t steps) const;
     bool PostUpgrade(AIStationPlan& plan);
     bool CanRaise(const Station& station) const;
     int64_t TrialStation(AIStationPlan& plan, bool& ok);
+    // The tiles of a planned station a way may reach as once it stands: its
+    // entrance on the road, its loading area on track (then true).
+    bool TrialOpenRect(const AIStationPlan& plan, LayoutRect& open) const;
+    // Clears a new station's site for the trial as building it would: the
+    // site marked, its decorations removed (into the open change log) and
+    // the ways on it reset but for the tiles a way reaches it on, with the
+    // connections of the ways next to it updated. The keeper takes every
+    // cell this changes.
+    void ClearTrialSite(const AIStationPlan& plan, class MapCellKeeper& keeper);
     void PostRoute(AIStationPlan& from, AIStationPlan& to);
     uint32_t LoadUnits() const;
     // A line given up once its construction was posted: the new track its

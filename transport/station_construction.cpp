@@ -23,6 +23,7 @@
 #include "world/world.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <utility>
 
@@ -1024,6 +1025,7 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
     const int32_t margin = mode == kModeWater ? kWaterMargin : kEndMargin;
     WorldMap& map = GetWorldMap();
     const LayoutRect around{rect.x - margin, rect.y - margin, rect.w + 2 * margin, rect.h + 2 * margin, 0};
+    std::vector<std::array<int32_t, 2>> cleared;
     ForTiles(around, [&](int32_t x, int32_t y) {
         if (!InMap(x, y) || map.GetCellBuilding(uint32_t(x), uint32_t(y)) != stationId)
             return;
@@ -1031,6 +1033,7 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
         if (const Signal* signal = GetSignal(map.GetRouteSignal(uint32_t(x), uint32_t(y))))
             DeleteSignal(signal->id);
         map.ResetCell(uint32_t(x), uint32_t(y));
+        cleared.push_back({x, y});
     });
     DeleteMapObject(stationId);
     if (mode == kModeWater) {
@@ -1044,7 +1047,18 @@ void RemoveStation(ObjectHandle stationId, bool withEffect) {
                 !map.TouchesTunnelEntrance(uint32_t(x), uint32_t(y)))
                 map.UpdateRoadConnections(uint32_t(x), uint32_t(y));
         });
+        return;
     }
+    if (mode != kModeTrack)
+        return;
+    // The tracks that led into the station end before it now. A special
+    // track keeps its directions in its own object.
+    for (const auto& [x, y] : cleared)
+        for (uint32_t d = 0; d < 4; ++d) {
+            const uint32_t nx = uint32_t(x + kDirections[d].dx), ny = uint32_t(y + kDirections[d].dy);
+            if (map.HasTrack(nx, ny) && !map.IsSpecialTrackAt(nx, ny) && !map.TouchesTunnelEntrance(nx, ny))
+                map.UpdateTrackConnections(nx, ny);
+        }
 }
 
 bool& ConstructionChanged() {

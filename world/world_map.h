@@ -242,6 +242,10 @@ public:
     MapChangeLog* CreateMapChangeLog();
     void DeleteMapChangeLog(MapChangeLog* log);
     void SetMarkedRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // The marked rectangle as last set (all zeros before the first).
+    void GetMarkedRect(int32_t& left, int32_t& top, int32_t& right, int32_t& bottom) const {
+        left = marked_.left, top = marked_.top, right = marked_.right, bottom = marked_.bottom;
+    }
 
     // Route tiles.
     void SetRouteKind(uint32_t x, uint32_t y, uint32_t sub);
@@ -270,6 +274,7 @@ public:
     }
 
 private:
+    friend class MapCellKeeper;
     // GetEdgeHeight where a piece or a special track may answer.
     int32_t GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
 

@@ -10,6 +10,7 @@
 #include "gameloop/game_log.h"
 #include "gameloop/new_game.h"
 #include "gameloop/route_commands.h"
+#include "gameloop/saved_game.h"
 #include "gameloop/station_commands.h"
 #include "platform/clock.h"
 #include "tests/ai/computer_game.h"
@@ -928,5 +929,143 @@ TEST_F(AILineTest, AStationSiteNeedsARunOutTheCompanysTrainsCanUse) {
                 *map.CellAt(x, y) = saved;
             }
         }
+    }
+}
+
+// The sites a bus stop (2 x 2) is tried on around an area: one scan
+// rectangle per rotation by the area's sides, with the station radius 4
+// (R = 3) around it, clamped to the map (128 x 128), rows of y outer.
+TEST_F(AILineTest, BusStopSitesAreScannedByTheAreasSidesPerRotation) {
+    GlobalConstantsTable::GetOrCreateRow(0)->StationRadius = 4;
+    ai_->SetMode(0);
+    struct Case {
+        const char* what;
+        int32_t area[4];
+        int32_t bounds[4][4]; // per rotation: x from, x to, y from, y to
+    };
+    const Case cases[] = {
+        // hx = 2, hy = 1: rotation 0 keeps to the west half, 1 to the north
+        // half, 2 to the east half, 3 to the south half.
+        {"an area in the open",
+         {40, 50, 45, 53},
+         {{35, 43, 45, 57}, {35, 49, 45, 52}, {41, 49, 45, 57}, {35, 49, 50, 57}}},
+        {"an area in the north-west corner",
+         {0, 0, 1, 1},
+         {{0, 1, 0, 5}, {0, 5, 0, 1}, {0, 5, 0, 5}, {0, 5, 0, 5}}},
+        {"an area in the south-east corner",
+         {125, 124, 127, 127},
+         {{120, 127, 119, 127}, {120, 127, 119, 126}, {124, 127, 119, 127}, {120, 127, 124, 127}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<AIStationSite> sites = ai_->CandidateSites(c.area);
+        for (uint32_t r = 0; r < 4; ++r) {
+            SCOPED_TRACE(r);
+            std::vector<AIStationSite> turned;
+            for (const AIStationSite& s : sites)
+                if (s.rotation == r)
+                    turned.push_back(s);
+            const int32_t* b = c.bounds[r];
+            ASSERT_EQ(turned.size(), size_t((b[1] - b[0] + 1) * (b[3] - b[2] + 1)));
+            for (size_t i = 0; i < turned.size(); ++i) {
+                EXPECT_EQ(turned[i].x, b[0] + int32_t(i) % (b[1] - b[0] + 1));
+                EXPECT_EQ(turned[i].y, b[2] + int32_t(i) / (b[1] - b[0] + 1));
+                EXPECT_EQ(turned[i].kind, kBusStop);
+            }
+        }
+        // The rotations follow each other in order.
+        EXPECT_TRUE(
+            std::is_sorted(sites.begin(), sites.end(), [](const AIStationSite& a, const AIStationSite& b) {
+                return a.rotation < b.rotation;
+            }));
+    }
+}
+
+// A trial clears a new station's site as building it would, and puts the
+// world back afterwards: the decoration it took off the site comes back
+// through the game's own command, and the saved game is the one before.
+TEST_F(AILineTest, ATrialLeavesTheWorldAsItWas) {
+    row_->MaxLengthOfWay = 1000;
+    LayoutRect site;
+    const AIStationPlan& plan = ai_->Plan(2);
+    ASSERT_TRUE(StationRect(kBusStop, 1, int32_t(plan.x), int32_t(plan.y), site));
+    WorldMap& map = GetWorldMap();
+    uint32_t dx = 0, dy = 0;
+    for (int32_t y = site.y; y < site.y + site.h && dx == 0; ++y)
+        for (int32_t x = site.x; x < site.x + site.w && dx == 0; ++x)
+            if (map.PlaceDecoration(uint32_t(x), uint32_t(y), 1, 0))
+                dx = uint32_t(x), dy = uint32_t(y);
+    ASSERT_NE(dx, 0u);
+    ai_->Pay(10000000, 0, 0);
+    ai_->SetIgnoreMoney(true);
+    ai_->SetMode(0);
+    ai_->SetState(AIPlayer::kBuildLine);
+    auto hash = [&] {
+        std::vector<uint8_t> bytes;
+        uint32_t h = 0;
+        std::string reason;
+        EXPECT_TRUE(SaveGameToMemory(game_, bytes));
+        EXPECT_TRUE(HashSavedGame(bytes, h, reason)) << reason;
+        return h;
+    };
+    const uint32_t before = hash();
+    ai_->Step();
+    ASSERT_EQ(ai_->GetState(), uint32_t(AIPlayer::kUpgradeStations));
+    EXPECT_EQ(map.GetCellKind(dx, dy), uint32_t(kCellPlain)) << "the site was cleared";
+    game_.DrainCommands();
+    EXPECT_EQ(map.GetCellKind(dx, dy), uint32_t(kCellDecoration));
+    ai_->SetState(AIPlayer::kBuildLine);
+    EXPECT_EQ(hash(), before);
+}
+
+// A wall of buildings across the way between the two stops, open only at
+// a gap some tiles aside. A line whose source another company's station
+// serves already gets a share of its goods only: a way to it that winds
+// to more than twice the distance of its ends (and a station radius) is
+// refused, one around a near gap is built; a source no other company
+// serves is worth the long way.
+TEST_F(AILineTest, AWayThatWindsToASharedSourceIsRefused) {
+    row_->MaxLengthOfWay = 1000;
+    GlobalConstantsTable::GetOrCreateRow(0)->StationRadius = 4;
+    // The other company's stop, far from the line, serving the source.
+    const int32_t self = int32_t(GetPlayerIndex(ai_));
+    const int32_t other = self == 0 ? 1 : 0;
+    if (!GetPlayer(uint32_t(other))) {
+        ASSERT_TRUE(AddPlayer(std::make_unique<Player>(uint8_t(other)), false));
+    }
+    AIStationPlan site;
+    ASSERT_TRUE(FindSite(10, 10, site));
+    BuildStationCommand25 build(site.x, site.y, 0, uint32_t(kBusStop), 0, 0);
+    build.SetPlayerId(uint8_t(other));
+    ASSERT_TRUE(game_.ExecuteCommand(build).accepted);
+    ASSERT_EQ(AllStations().size(), 1u);
+    const std::vector<Factory*> factories = AllFactories();
+    ASSERT_FALSE(factories.empty());
+    const uint32_t source = factories[0]->GetId();
+    // A road stop's way ends at its entrance.
+    LayoutTile a, b;
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(1).x), int32_t(ai_->Plan(1).y), a));
+    ASSERT_TRUE(GetLayoutPoint(kBusStop, 0, 1, int32_t(ai_->Plan(2).x), int32_t(ai_->Plan(2).y), b));
+    const int32_t wallX = (a.x + b.x) / 2, middleY = (a.y + b.y) / 2;
+    const int32_t distance = std::abs(b.x - a.x) + std::abs(b.y - a.y);
+    struct Case {
+        int32_t gapAside;
+        bool shared, built;
+    };
+    const Case cases[] = {{0, true, true}, {6, true, true}, {distance, true, false}, {distance, false, true}};
+    WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.gapAside) + (c.shared ? " shared" : " not shared"));
+        for (int32_t y = 1; y + 1 < int32_t(map.GetHeight()); ++y)
+            map.SetCellKindAt(uint32_t(wallX), uint32_t(y),
+                              y == middleY + c.gapAside ? kCellPlain : kCellFootprint);
+        if (c.shared)
+            AllStations()[0]->LinkBuilding(source);
+        else
+            AllStations()[0]->UnlinkBuilding(source);
+        ai_->Plan(1).objectId = source;
+        Trial(10000000, true);
+        EXPECT_EQ(ai_->GetState(),
+                  c.built ? uint32_t(AIPlayer::kUpgradeStations) : uint32_t(AIPlayer::kLineDone));
     }
 }

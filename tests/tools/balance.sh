@@ -20,9 +20,9 @@ for line in bus rail; do
     awk -v v="${share:-0}" 'BEGIN {exit !(v >= 25)}' || fail "the $line line's upkeep is $share % of its costs"
 done
 # The computer companies: six prepared maps, three companies each; together
-# they keep more than half their money, and none falls below two fifths.
+# they keep more than three fifths of their money, and each at least half.
 echo "$out" | awk '/^computer company / {
-        n++; sub(/.*\(/, ""); sub(/ %\).*/, ""); sum += $1; if ($1 < 40) low++ }
+        n++; sub(/.*\(/, ""); sub(/ %\).*/, ""); sum += $1; if ($1 < 50) low++ }
     END {exit !(n == 18 && sum / n > 60 && low == 0)}' ||
     fail "the computer companies lose too much in their first year:
 $(echo "$out" | grep '^computer')"

@@ -965,6 +965,36 @@ TEST_F(StationCommandTest, DemolitionChargesThePlatformTrackWithTheStation) {
     EXPECT_EQ(player.GetMoney(), money - demolition);
 }
 
+// A junction in front of a platform's end loses its branch into the
+// station when the station is taken down, and keeps the line it joined.
+TEST_F(StationCommandTest, ATrackJunctionBeforeAStationLosesItsBranchWithTheStation) {
+    BuildStationCommand build(20, 20, 0, 4, 0, 0);
+    build.SetPlayerId(0);
+    Run(build);
+    ASSERT_EQ(AllStations().size(), 1u);
+    Station& station = *AllStations()[0];
+    LayoutRect rect;
+    ASSERT_TRUE(station.GetLoadAreaRect(1, rect));
+    WorldMap& map = GetWorldMap();
+    // Rotation 0 runs the platforms along y: the end piece at y + h, the
+    // junction one tile further, on a line running east and west.
+    const uint32_t x = uint32_t(rect.x), y = uint32_t(rect.y + rect.h + 1);
+    ASSERT_EQ(map.GetCellBuilding(x, y - 1), station.GetId());
+    ASSERT_EQ(map.GetTrackDirections(x, y - 1) & 4, 4u);
+    for (uint32_t tx = x - 3; tx <= x + 3; ++tx) {
+        map.SetRouteKindAndClear(tx, y, 1);
+        map.SetRouteType(1, tx, y, 1);
+        map.SetTrackDirections(tx, y, tx == x ? 11 : 10);
+    }
+    DemolishStationCommand demolish(station.GetId());
+    demolish.SetPlayerId(0);
+    Run(demolish);
+    ASSERT_TRUE(AllStations().empty());
+    EXPECT_EQ(map.GetTrackDirections(x, y), 10u);
+    EXPECT_EQ(map.GetTrackDirections(x - 1, y), 10u);
+    EXPECT_EQ(map.GetTrackDirections(x + 1, y), 10u);
+}
+
 // With the signal switch on, both ends of every platform get one signal
 // (a preview's take no part in the blocks until it is built), a rewrite of
 // the cells adds none, and the signals go with the station.

@@ -1,7 +1,12 @@
 #include "world/world_map.h"
 
+#include "world/map_cell_keeper.h"
+#include "world/world_services.h"
+
 #include "world/span_piece.h"
 #include "world_fixture.h"
+
+#include <cstring>
 
 namespace {
 
@@ -135,6 +140,84 @@ TEST_F(RouteTilesTest, UpdatesLeaveOtherKindsAlone) {
     Map().UpdateRoadConnections(5, 5);
     Map().UpdateTrackConnections(5, 5);
     EXPECT_EQ(Map().GetBuildingAt(5, 5), 0x80001u);
+}
+
+// Everything the map saves of its cells: the grid, the route rows with
+// their free list, and the crossings.
+struct MapPicture {
+    std::vector<WorldCell> grid;
+    std::vector<RouteCell> routes;
+    uint32_t freeRoute = 0;
+    std::vector<CrossingEntry> crossings;
+};
+
+MapPicture TakeMapPicture() {
+    WorldMap& map = GetWorldMap();
+    CellRows& rows = map.Rows();
+    return {map.GetGrid(), rows.route.RowsForLoad(), rows.route.FreeHead(), map.CrossingList()};
+}
+
+bool SameMapPicture(const MapPicture& a, const MapPicture& b) {
+    return a.grid.size() == b.grid.size() &&
+           std::memcmp(a.grid.data(), b.grid.data(), a.grid.size() * sizeof(WorldCell)) == 0 &&
+           a.routes.size() == b.routes.size() &&
+           std::memcmp(a.routes.data(), b.routes.data(), a.routes.size() * sizeof(RouteCell)) == 0 &&
+           a.freeRoute == b.freeRoute && a.crossings.size() == b.crossings.size();
+}
+
+// A site cleared the way a trial clears it (decorations into a change
+// log, ways reset, the ways next to it reconnected, a crossing's track
+// led through) comes back cell for cell, route rows and free list
+// included; the removed decoration comes back through the log.
+TEST_F(RouteTilesTest, AClearedSiteComesBackAsItWas) {
+    for (uint32_t x = 4; x <= 20; ++x)
+        LayTrack(x, 10, 10);
+    // A crossing next to the site, its track running into the site and on
+    // to the south.
+    Map().SetRouteKindAndClear(13, 11, 3);
+    Map().SetRouteType(1, 13, 11, 1);
+    Map().SetTrackDirections(13, 11, 5);
+    LayTrack(13, 12, 5);
+    Map().SetRoadDirections(13, 11, 10);
+    Map().PlaceTownRoad(12, 11, 2);
+    Map().PlaceTownRoad(14, 11, 8);
+    Services().decorationSize = [](uint32_t number, uint32_t) { return number == 5 ? 2u : 1u; };
+    ASSERT_TRUE(Map().PlaceDecoration(14, 8, 5, 3)); // 2 x 2, half on the site
+    const MapPicture before = TakeMapPicture();
+
+    MapChangeLog* log = Map().CreateMapChangeLog();
+    {
+        MapCellKeeper keeper(Map());
+        keeper.KeepRect(8, 6, 18, 14);
+        for (uint32_t y = 8; y < 11; ++y)
+            for (uint32_t x = 10; x < 16; ++x) {
+                Map().RemoveDecorationAt(x, y);
+                if (Map().GetCellKind(x, y) == kCellRoute)
+                    Map().SetRouteKindAndClear(x, y, 0);
+            }
+        Map().UpdateTrackConnections(9, 10);
+        Map().UpdateTrackConnections(16, 10);
+        Map().UpdateTrackConnections(13, 11);
+        Map().PlaceTownRoad(11, 12, 5);
+        ASSERT_EQ(Map().GetTrackDirections(9, 10), 10u) << "a single end stays straight";
+        ASSERT_EQ(Map().GetCellKind(13, 10), uint32_t(kCellRoute)) << "the crossing's track led through";
+        ASSERT_FALSE(SameMapPicture(before, TakeMapPicture()));
+        keeper.Restore();
+    }
+    ASSERT_EQ(log->Records().size(), 1u);
+    EXPECT_EQ(Map().GetCellKind(15, 9), uint32_t(kCellPlain)) << "left to the log";
+    Map().DeleteMapChangeLog(log);
+    for (const DecorationRecord& r : TakePostedDecorations())
+        EXPECT_TRUE(Map().PlaceDecoration(r.x, r.y, r.number, r.frame));
+    EXPECT_TRUE(SameMapPicture(before, TakeMapPicture()));
+}
+
+TEST_F(RouteTilesTest, TilesOutsideTheMapAreNotKept) {
+    MapCellKeeper keeper(Map());
+    keeper.KeepRect(-3, -3, 2, 2);
+    keeper.KeepRect(62, 62, 70, 70);
+    keeper.Keep(64, 0);
+    EXPECT_EQ(keeper.KeptCount(), 8u);
 }
 
 } // namespace
