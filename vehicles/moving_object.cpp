@@ -1,6 +1,7 @@
 #include "vehicles/moving_object.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "gameloop/game_log.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/editor_notifications.h"
@@ -735,6 +736,8 @@ void ResolveDeadlocks() {
         if (!car || car->GetMovingKind() != kMovingKindCar)
             continue;
         const std::vector<ObjectHandle> cycle = members;
+        GameLog("deadlock: the town car at %d %d is taken off the road, freeing a cycle of %zu", car->GetX(),
+                car->GetY(), cycle.size());
         DeleteMapObject(cycle[c]);
         const size_t n = cycle.size();
         for (size_t k = 1; k < n; ++k)

@@ -31,7 +31,7 @@ $(cat "$work/seen")"
 # Each comes down at both heliports.
 for id in 1048577 1048578; do
     for pad in "49 113" "88 83"; do
-        grep -q "^[0-9]* $id \(3\|17\) $pad$" "$work/seen" || fail "helicopter $id never came down at $pad"
+        grep -q "^[0-9]* $id \(3\|17\) $pad " "$work/seen" || fail "helicopter $id never came down at $pad"
     done
 done
 finish

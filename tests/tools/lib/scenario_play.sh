@@ -53,14 +53,19 @@ scenario_start() { # data folder, seed, command script, ticks
 }
 
 # Plays $work/leg.mds on in legs of the ticks, saving after each; prints
-# each vehicle of the type at each leg's end: leg, id, state, x, y.
+# each vehicle of the type at each leg's end: leg, id, state, x, y, the
+# stop it heads for.
 scenario_legs() { # data folder, legs, ticks, vehicle type
     local leg
     for leg in $(seq 1 "$2"); do
         "$game" --headless --data "$1" --load "$work/leg.mds" --ticks "$3" --save "$work/leg.mds" \
             > /dev/null 2>&1 || { fail "leg $leg: exit $?"; return; }
-        "$tool" vehicle list "$work/leg.mds" |
-            awk -v leg="$leg" -v type="$4" '$4 == type {print leg, $2, $10, $13, $14}'
+        "$tool" vehicle list "$work/leg.mds" | awk -v leg="$leg" -v type="$4" '$4 == type {
+            for (i = 1; i < NF; i++) {
+                if ($i == "at") { x = $(i + 1); y = $(i + 2) }
+                if ($i == "next" && $(i + 1) == "stop") next_stop = $(i + 2)
+            }
+            print leg, $2, $10, x, y, next_stop }'
     done
 }
 
