@@ -1,7 +1,8 @@
 // A train coming into its next station takes the way its station's layout
 // gives the platform, where that way starts on the tile it comes in by, and
 // searches one otherwise. Looking ahead over a junction, a train stops at
-// another station whose platform on its way is taken.
+// another station whose platform on its way is taken. Trains waiting for
+// each other at stations are set passing by the deadlock resolution.
 #include "data/generated/route_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
@@ -10,6 +11,7 @@
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "transport/station_layout.h"
+#include "vehicles/moving_object.h"
 #include "vehicles/vehicle.h"
 #include "world/object_manager.h"
 #include "world/world_map.h"
@@ -160,6 +162,42 @@ TEST_F(StationArrivalTest, ALookAheadOverAJunctionEndsAtTheNextStationsPlatform)
         DeleteMapObject(train->GetId());
         if (standing)
             DeleteMapObject(standing->GetId());
+    }
+}
+
+// Two trains that wait for each other: where both stand at stations, the
+// deadlock resolution sets the ones it leaves waiting on the track to
+// passing; out on the line it leaves them as they are.
+TEST_F(StationArrivalTest, TrainsLeftWaitingInACycleAtStationsPass) {
+    Station* north = Halt(10, 10);
+    Station* south = Halt(20, 10);
+    PlaceTestStations({north, south});
+    struct Case {
+        const char* what;
+        int32_t y;
+        int32_t after;
+    };
+    const Case cases[] = {
+        {"both at a station", 12, kStatePassing},
+        {"both out on the line", 30, kStateBlockedOnTrack},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Vehicle* trains[2] = {Buy(kArrivalTrain), Buy(kArrivalTrain)};
+        for (int32_t i = 0; i < 2; ++i) {
+            ASSERT_TRUE(trains[i] && Schedule(*trains[i], {i == 0 ? north : south, i == 0 ? south : north}));
+            const int32_t x = PlatformX(i == 0 ? *north : *south);
+            trains[i]->SetHead(x, c.y - 1);
+            trains[i]->SetHead(x, c.y);
+            trains[i]->SetState(kStateBlockedOnTrack);
+        }
+        trains[0]->SetBlocker(trains[1]->GetId());
+        trains[1]->SetBlocker(trains[0]->GetId());
+        ResolveDeadlocks();
+        for (Vehicle* train : trains)
+            EXPECT_EQ(train->GetState(), c.after);
+        for (Vehicle* train : trains)
+            DeleteMapObject(train->GetId());
     }
 }
 
