@@ -755,7 +755,8 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
 void Vehicle::RefreshRoute() {
     const uint32_t mode = uint32_t(GetConnectionType());
     const int32_t state = GetState();
-    if ((mode != kModeRoad && mode != kModeTrack) || !route_ || !schedule_)
+    // One without a way has none to refresh: it plans when it sets off.
+    if ((mode != kModeRoad && mode != kModeTrack) || !route_ || route_->Count() == 0 || !schedule_)
         return;
     // At its stop it plans its way when it leaves; coming in, it keeps the
     // way to the slot it holds.
