@@ -1,5 +1,6 @@
 // The game loop's log: one line per refused message, failed load or save,
-// written to standard error, or to a sink that tests and tools install.
+// and town car taken off the road to free a deadlock, written to standard
+// error, or to a sink that tests and tools install.
 #pragma once
 
 #include <functional>

@@ -250,17 +250,59 @@ bool Vehicle::CanAdvanceAir(int32_t x, int32_t y, uint32_t heading) {
         SetReservedSlot(0);
     }
 
-    // Airships keep apart from every other aircraft.
-    if (GetVehicleType() == kAirshipType)
-        for (Vehicle* other : AllVehicles()) {
-            if (other == this || other->GetState() <= kStateDead || other->GetConnectionType() != kModeAir)
-                continue;
-            int32_t ox = 0, oy = 0;
-            other->GetHeadPosition(ox, oy);
-            if (ox == x && oy == y) {
-                SetBlocker(other->GetId());
-                return false;
+    // Airships and helicopters keep apart from aircraft flying their way.
+    const int32_t type = GetVehicleType();
+    if (type != kAirshipType && type != kHelicopterType)
+        return true;
+    RouteCursor cursor;
+    uint32_t exit = 0;
+    if (StartRouteCursor(cursor) && NextRouteTile(cursor) && cursor.x == x && cursor.y == y &&
+        NextRouteTile(cursor))
+        exit = cursor.heading;
+    const ObjectHandle found = FindAircraftOnCell(x, y, heading, exit);
+    auto* other = static_cast<Vehicle*>(GetMovingObject(found));
+    if (!other)
+        return true;
+    if (type == kHelicopterType) {
+        // A helicopter keeps off the tile of the other's head: the tile as
+        // far beyond (x, y) on its own way as the other is long, less one.
+        int32_t ax = x, ay = y;
+        if (StartRouteCursor(cursor) && NextRouteTile(cursor) && cursor.x == x && cursor.y == y)
+            for (uint32_t k = 1; k < other->GetOccupiedLength() && NextRouteTile(cursor); ++k) {
+                ax = cursor.x;
+                ay = cursor.y;
             }
-        }
+        int32_t ox = 0, oy = 0;
+        other->GetHeadPosition(ox, oy);
+        if (ax != ox || ay != oy)
+            return true;
+    }
+    SetBlocker(found);
+    return false;
     return true;
+}
+
+ObjectHandle Vehicle::FindAircraftOnCell(int32_t x, int32_t y, uint32_t entry, uint32_t exit) const {
+    for (Vehicle* other : AllVehicles()) {
+        if (other == this || other->GetConnectionType() != kModeAir || other->GetState() < kStateMoving ||
+            !other->route_ || other->route_->Count() == 0 || other->GetRouteValue() != 0)
+            continue;
+        // On a tile the other occupies, flying in the way this one enters or
+        // leaves it.
+        const std::vector<TrailPoint>& trail = other->trail_;
+        const uint32_t length = std::min<uint32_t>(other->GetOccupiedLength(), uint32_t(trail.size()));
+        bool on = false;
+        for (uint32_t i = 0; i < length && !on; ++i)
+            on = trail[i].x == x && trail[i].y == y;
+        if (!on)
+            continue;
+        const uint32_t head = other->GetHeading();
+        const uint32_t came = trail.size() > 1 && (trail[1].x != trail[0].x || trail[1].y != trail[0].y)
+                                  ? DirectionBetween(uint32_t(trail[1].x), uint32_t(trail[1].y),
+                                                     uint32_t(trail[0].x), uint32_t(trail[0].y))
+                                  : head;
+        if (came == entry || (exit != 0 && head == exit))
+            return other->GetId();
+    }
+    return 0;
 }

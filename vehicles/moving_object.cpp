@@ -1,6 +1,7 @@
 #include "vehicles/moving_object.h"
 
 #include "data/generated/vehicle_tables.h"
+#include "gameloop/game_log.h"
 #include "transport/route_search.h"
 #include "transport/station.h"
 #include "vehicles/editor_notifications.h"
@@ -565,8 +566,7 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
         return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
     const uint32_t mode = uint32_t(GetConnectionType());
     const WorldMap& map = GetWorldMap();
-    uint32_t budget = 1;
-    bool extended = false;
+    WayAheadBudget budget(extra);
     for (uint32_t k = 1;; ++k) {
         // A tile below the ground is no junction of the way above it, nor
         // is a deck one of the road beneath it.
@@ -576,24 +576,36 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
         const bool crossing = onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
         const bool junction =
             onMap && (crossing || (mode < 3 && GetRouteNodeId(uint32_t(cursor.x), uint32_t(cursor.y), mode)));
-        const ObjectHandle blocker = FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
-        if (extended || !junction) {
-            if (blocker)
-                return blocker;
-            if (--budget == 0)
-                return 0;
-            extended = true;
-        } else {
-            budget = std::max<uint32_t>(extra, 1);
-            if (blocker) {
-                MovingObject* other = GetMovingObject(blocker);
-                if (k == 1 || (other && other->GetBlockerId() != 0))
-                    return blocker;
-            }
-        }
+        ObjectHandle found = 0;
+        if (budget.Ends(k, junction, false, FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level),
+                        found))
+            return found;
         if (!NextRouteTile(cursor))
             return 0;
     }
+}
+
+bool WayAheadBudget::Ends(uint32_t k, bool junction, bool seen, ObjectHandle blocker, ObjectHandle& found) {
+    found = 0;
+    if (extended_ || !junction) {
+        if (blocker) {
+            found = blocker;
+            return true;
+        }
+        if (--budget_ == 0)
+            return true;
+        extended_ = true;
+        return false;
+    }
+    budget_ = std::max<uint32_t>(extra_, 1);
+    if (blocker) {
+        const MovingObject* other = GetMovingObject(blocker);
+        if (k == 1 || seen || (other && other->GetBlockerId() != 0)) {
+            found = blocker;
+            return true;
+        }
+    }
+    return false;
 }
 
 // ---- Deadlocks ----
@@ -724,6 +736,8 @@ void ResolveDeadlocks() {
         if (!car || car->GetMovingKind() != kMovingKindCar)
             continue;
         const std::vector<ObjectHandle> cycle = members;
+        GameLog("deadlock: the town car at %d %d is taken off the road, freeing a cycle of %zu", car->GetX(),
+                car->GetY(), cycle.size());
         DeleteMapObject(cycle[c]);
         const size_t n = cycle.size();
         for (size_t k = 1; k < n; ++k)
@@ -787,9 +801,32 @@ void ResolveDeadlocks() {
     if (atStation == members.size()) {
         releaseAndStepAll();
         ReclaimLanes(members, moved);
+        // Trains that waited on the track or to be passed now pass, and
+        // every member on its way looks for its way anew from where it is.
+        for (ObjectHandle id : members) {
+            MovingObject* object = GetMovingObject(id);
+            if (!object || object->GetMovingKind() != kMovingKindVehicle)
+                continue;
+            auto* vehicle = static_cast<Vehicle*>(object);
+            const int32_t state = vehicle->GetState();
+            if (vehicle->GetConnectionType() == kModeTrack &&
+                (state == kStateBlockedOnTrack || state == kStateWaitsPassing))
+                vehicle->SetState(kStatePassing);
+            if (state > kStateWaitsPlacing && state != kStateBroken && state != kStateReadyToBeRemoved)
+                vehicle->RefreshRoute();
+        }
         return;
     }
-    // Some stand at a station: they let the others by, one at a time.
+    // Some stand at a station. Ships find their own way out: the first of
+    // them at a station in the cycle being a ship, nothing is done.
+    for (ObjectHandle id : members)
+        if (AtStation(id)) {
+            if (const MovingObject* first = GetMovingObject(id);
+                first && first->GetConnectionType() == kModeWater)
+                return;
+            break;
+        }
+    // The others let the members they block by, one at a time.
     for (ObjectHandle stander : members) {
         if (!AtStation(stander))
             continue;

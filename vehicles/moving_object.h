@@ -144,6 +144,23 @@ private:
     bool newcomer_ = false;
 };
 
+// How far a look-ahead along a route walks: past every junction tile and
+// then `extra` tiles more. A blocker on a junction tile ends it only on the
+// first tile ahead, after a tile that lets it see on (seen), or when that
+// blocker waits itself; elsewhere any blocker ends it.
+class WayAheadBudget {
+public:
+    explicit WayAheadBudget(uint32_t extra) : extra_(extra) {}
+    // Whether the walk ends at tile k (from 1); `found` is the blocker it
+    // ends with, 0 for none.
+    bool Ends(uint32_t k, bool junction, bool seen, ObjectHandle blocker, ObjectHandle& found);
+
+private:
+    uint32_t extra_;
+    uint32_t budget_ = 1;
+    bool extended_ = false;
+};
+
 // Whether the deadlock resolution's eased steps let an object moving with
 // `heading` onto (x, y) go past the holder there, as they do in the
 // reservation test: all holders in mode 3, those along its line in mode 2,

@@ -181,6 +181,10 @@ public:
     bool Place();
     // The way to the next stop; false when there is none.
     bool PlanRouteToNextStop(bool fromStop);
+    // A road vehicle or train out on its way looks for its way to the next
+    // stop anew from where it stands, keeping the old one when it finds
+    // none; one at its stop, or coming in to its slot, keeps its way.
+    void RefreshRoute();
     // An extra test a tile must pass to take part of the trail.
     using TilePredicate = std::function<bool(int32_t x, int32_t y)>;
     // Lays the trail from the head at (x, y) backwards against the
@@ -211,8 +215,20 @@ public:
     // station, or the first tile past it; 0 when that way is clear.
     ObjectHandle WayThroughStopHeldBy(const Station& station);
     bool CanAdvanceRail(int32_t x, int32_t y, uint32_t heading);
+    // The trains' look-ahead along the route (CheckWayAhead's steps), which
+    // knows stations: another station's tile ahead ends it with the train
+    // on that platform, the station the train stands in is looked past as
+    // a junction; tracks crossing at right angles are no junction.
+    ObjectHandle CheckRailWayAhead(uint32_t extra);
     bool CanAdvanceWater(int32_t x, int32_t y, uint32_t heading);
+    // The object holding (x, y) in the vehicle's mode other than itself,
+    // unless the tile is the last one that object occupies; 0 for none.
+    ObjectHandle FindVehicleOnCell(int32_t x, int32_t y) const;
     bool CanAdvanceAir(int32_t x, int32_t y, uint32_t heading);
+    // Another aircraft in flight (state 2 or above, off the runway's
+    // marked waypoints) that occupies (x, y) and flies the way an aircraft
+    // enters it (entry) or leaves it (exit, 0 when not known); 0 for none.
+    ObjectHandle FindAircraftOnCell(int32_t x, int32_t y, uint32_t entry, uint32_t exit) const;
     // An aircraft's way to its next airport's approach, from its stand by
     // the stand's take-off route when it leaves a stop.
     bool PlanAirRoute(bool fromStop);
@@ -563,8 +579,13 @@ private:
     // tiles, without turning back, when there is one
     // (vehicle_branches.cpp). True when the way changed.
     bool AvoidGapAhead();
-    bool ReserveGoalSlot(Station& station, uint32_t area);
-    bool RouteToLoadArea(Station& station, uint32_t area);
+    // Arriving onto the station's tile (x, y): a free load area, the wanted
+    // one first, and the way into it.
+    bool ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y);
+    // The way into load area n: the layout's ROUTE n - 1 where it starts on
+    // (x, y) and ends in the area (a train takes it as its whole way, the
+    // others in place of their way's last point); else a searched one.
+    bool RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y);
     uint32_t LoadTownCargo(uint32_t stop, bool mail);
     void UnloadTownCargo(uint32_t stop, bool mail, float& income);
     uint32_t CarCapacity(uint32_t record, bool mail) const;

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 namespace {
 
@@ -338,10 +339,41 @@ bool Vehicle::CanAdvanceTo(int32_t x, int32_t y, uint32_t heading) {
     }
 }
 
-bool Vehicle::RouteToLoadArea(Station& station, uint32_t area) {
+bool Vehicle::RouteToLoadArea(Station& station, uint32_t area, int32_t x, int32_t y) {
     LayoutTile point;
     if (!station.GetLoadPoint(area, point))
         return false;
+    // The layout's way into the area, where it starts on the tile entered
+    // or on the next one straight on, and ends in the area.
+    WaypointList layout;
+    LayoutRect rect;
+    if (area >= 1 &&
+        AppendLayoutRoute(station.GetKind(), area - 1, station.GetRotation(), station.GetOriginX(),
+                          station.GetOriginY(), layout) &&
+        layout.Count() > 0 && station.GetLoadAreaRect(area, rect)) {
+        const Waypoint& first = layout.Get(0);
+        const Waypoint& end = layout.Get(layout.Count() - 1);
+        const bool onTile = first.x == uint32_t(x) && first.y == uint32_t(y);
+        const int32_t dx = int32_t(first.x) - x, dy = int32_t(first.y) - y;
+        const bool straightOn =
+            std::abs(dx) + std::abs(dy) == 1 &&
+            DirectionBetween(uint32_t(trail_[0].x), uint32_t(trail_[0].y), uint32_t(x), uint32_t(y)) ==
+                DirectionBetween(uint32_t(x), uint32_t(y), first.x, first.y);
+        if ((onTile || straightOn) && int32_t(end.x) >= rect.x && int32_t(end.x) < rect.x + rect.w &&
+            int32_t(end.y) >= rect.y && int32_t(end.y) < rect.y + rect.h) {
+            if (GetConnectionType() == kModeTrack || !route_ || route_->Count() == 0) {
+                // A train takes it as its whole way, from the tile entered.
+                route_ = std::make_unique<WaypointList>(10);
+                route_->Append(layout);
+                SetRoutePosition(onTile && route_->Count() > 1 ? 1 : 0);
+            } else {
+                route_->DropLast(1);
+                route_->Append(layout);
+                SetRoutePosition(std::min(GetRoutePosition(), route_->Count() - 1));
+            }
+            return true;
+        }
+    }
     if (route_ && route_->Count() > 0) {
         const Waypoint& last = route_->Get(route_->Count() - 1);
         if (int32_t(last.x) == point.x && int32_t(last.y) == point.y)
@@ -362,7 +394,7 @@ bool Vehicle::RouteToLoadArea(Station& station, uint32_t area) {
     return true;
 }
 
-bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
+bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area, int32_t x, int32_t y) {
     if (GetReservedSlot() != 0 && station.HasVehicle(id_))
         return true;
     const uint32_t count = station.LoadAreaCount();
@@ -375,10 +407,10 @@ bool Vehicle::ReserveGoalSlot(Station& station, uint32_t area) {
     // The stop's own area when it is free, else the first free one that
     // the vehicle can reach. An occupied area is never taken.
     uint32_t chosen = 0;
-    if (usable(area) && RouteToLoadArea(station, area))
+    if (usable(area) && RouteToLoadArea(station, area, x, y))
         chosen = area;
     for (uint32_t n = 1; chosen == 0 && n <= std::min(count, kVehicleAdvanceMaxReservedArea); ++n)
-        if (n != area && usable(n) && RouteToLoadArea(station, n))
+        if (n != area && usable(n) && RouteToLoadArea(station, n, x, y))
             chosen = n;
     if (chosen == 0)
         return false;
@@ -422,7 +454,7 @@ bool Vehicle::CanAdvanceRoad(int32_t x, int32_t y, uint32_t heading) {
             // Arrival: a free bay of the goal first, then a clear way in.
             const uint32_t wanted =
                 schedule_ ? std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1) : 1;
-            if (!ReserveGoalSlot(*station, wanted))
+            if (!ReserveGoalSlot(*station, wanted, x, y))
                 return false;
             SetBlocker(CheckWayAhead(1));
             return GetBlockerId() == 0;
@@ -518,6 +550,48 @@ bool Vehicle::PassesQueueFor(ObjectHandle blocker) const {
     return other->GetHeading() != GetHeading();
 }
 
+ObjectHandle Vehicle::CheckRailWayAhead(uint32_t extra) {
+    RouteCursor cursor;
+    if (!StartRouteCursor(cursor) || !NextRouteTile(cursor))
+        return 0;
+    if (GetDeadlockMode() != 0)
+        return FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level);
+    const Station* own = GetStationUnderVehicle();
+    WayAheadBudget budget(extra);
+    bool stationSeen = false;
+    for (uint32_t k = 1;; ++k) {
+        const bool onMap = cursor.level == 0 && AdvanceOnMap(cursor.x, cursor.y);
+        const uint32_t x = uint32_t(cursor.x), y = uint32_t(cursor.y);
+        // Where tracks cross at right angles (usable every way) no way
+        // parts: that is no junction.
+        bool junction =
+            onMap && GetRouteNodeId(x, y, kModeTrack) != 0 && RouteTileUsable(x, y, kModeTrack) != 15;
+        if (Station* station = onMap ? StationAtTile(cursor.x, cursor.y) : nullptr;
+            station && station->GetMode() == kModeTrack) {
+            // Another station's platform ahead ends the look: the train
+            // standing on it holds it (the way onto the station's ground
+            // before its platforms is looked past). The station the train
+            // stands in counts as a junction, looked past as far as after a
+            // crossing.
+            if (station != own) {
+                if (const uint32_t n = station->FindLoadAreaAtOrEnd(cursor.x, cursor.y); n != 0) {
+                    const ObjectHandle holder = station->IsLoadAreaOccupied(n);
+                    return holder == id_ ? 0 : holder;
+                }
+            } else {
+                junction = true;
+                stationSeen = true;
+            }
+        }
+        ObjectHandle found = 0;
+        if (budget.Ends(k, junction, stationSeen,
+                        FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level), found))
+            return found;
+        if (!NextRouteTile(cursor))
+            return 0;
+    }
+}
+
 bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     // Track taken up ahead of the train ends its way: it waits before the gap.
     if (!WayLeadsOnto(x, y, heading))
@@ -551,7 +625,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
                 uint32_t n = station->FindLoadAreaAtOrEnd(x, y);
                 if (n == 0 && schedule_)
                     n = std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1);
-                if (!ReserveGoalSlot(*station, n)) {
+                if (!ReserveGoalSlot(*station, n, x, y)) {
                     // The train on the platform is what this one waits for,
                     // wherever on it that one stands, so that trains waiting
                     // on each other there are found as a cycle.
@@ -572,7 +646,7 @@ bool Vehicle::CanAdvanceRail(int32_t x, int32_t y, uint32_t heading) {
     } else {
         // A train ahead blocks, unless the two only share a special-track
         // piece on different paths.
-        SetBlocker(CheckWayAhead(1));
+        SetBlocker(CheckRailWayAhead(1));
         if (const Vehicle* other = OtherRailVehicle(GetBlockerId(), id_);
             other && !RailConflictAhead(*this, *other))
             SetBlocker(0);
@@ -632,8 +706,21 @@ bool Vehicle::CanAdvanceWater(int32_t x, int32_t y, uint32_t heading) {
         // A harbour bay is taken before the ship comes in.
         const uint32_t wanted =
             schedule_ ? std::max<uint32_t>(schedule_->GetStopLoadPoint(GetNextStop()), 1) : 1;
-        if (!ReserveGoalSlot(*station, wanted))
+        if (!ReserveGoalSlot(*station, wanted, x, y))
             return false;
+    }
+    // A ship whose way comes onto this tile this way as far ahead of its
+    // head as it is long (less one) keeps this one behind it.
+    if (Vehicle* ahead = static_cast<Vehicle*>(GetMovingObject(FindVehicleOnCell(x, y)));
+        ahead && ahead->GetConnectionType() == kModeWater) {
+        RouteCursor cursor;
+        bool reached = ahead->StartRouteCursor(cursor);
+        for (uint32_t k = 1; reached && k < ahead->GetOccupiedLength(); ++k)
+            reached = ahead->NextRouteTile(cursor);
+        if (reached && cursor.x == x && cursor.y == y && cursor.heading == heading) {
+            SetBlocker(ahead->GetId());
+            return false;
+        }
     }
     // Ships on open water pass each other, whichever way each is bound:
     // only a broken ship holds this one back. One already passing or
@@ -656,6 +743,28 @@ bool Vehicle::CanAdvanceWater(int32_t x, int32_t y, uint32_t heading) {
     other->SetState(state == kStateMoving ? kStatePassing : kStateWaitsPassing);
     SetState(kStatePassing);
     return true;
+}
+
+ObjectHandle Vehicle::FindVehicleOnCell(int32_t x, int32_t y) const {
+    const uint32_t mode = uint32_t(GetConnectionType());
+    for (uint32_t lane = 0; lane < 2; ++lane) {
+        const ObjectHandle holder = GetLaneHolder(mode, x, y, lane);
+        if (holder == 0 || holder == id_)
+            continue;
+        const MovingObject* object = GetMovingObject(holder);
+        if (!object || object->GetMovingKind() != kMovingKindVehicle)
+            return holder;
+        // One whose last tile this is leaves it.
+        const auto* other = static_cast<const Vehicle*>(object);
+        const std::vector<TrailPoint>& trail = other->Trail();
+        const uint32_t length = std::min<uint32_t>(other->GetOccupiedLength(), uint32_t(trail.size()));
+        uint32_t i = 0;
+        while (i < length && (trail[i].x != x || trail[i].y != y))
+            ++i;
+        if (length == 0 || i != length - 1)
+            return holder;
+    }
+    return 0;
 }
 
 void Vehicle::CloseCrossingsAhead() {

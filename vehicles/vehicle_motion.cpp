@@ -752,6 +752,40 @@ bool Vehicle::PlanRouteToNextStop(bool fromStop) {
     return true;
 }
 
+void Vehicle::RefreshRoute() {
+    const uint32_t mode = uint32_t(GetConnectionType());
+    const int32_t state = GetState();
+    // One without a way has none to refresh: it plans when it sets off.
+    if ((mode != kModeRoad && mode != kModeTrack) || !route_ || route_->Count() == 0 || !schedule_)
+        return;
+    // At its stop it plans its way when it leaves; coming in, it keeps the
+    // way to the slot it holds.
+    switch (state) {
+    case kStateArrives:
+    case kStateUnloading:
+    case kStateReadyToGo:
+    case kStateWaitingInStation:
+    case kStateTankingWater:
+    case kStateLoading:
+    case kStateTankingWaterInStation:
+        return;
+    default:
+        break;
+    }
+    Station* goal = schedule_->GetStopStation(GetNextStop());
+    if (GetReservedSlot() != 0 && goal && GetStationUnderVehicle() == goal)
+        return;
+    // None found: the old way stays, and so does the notice it had.
+    const WaypointList kept = *route_;
+    const uint32_t position = GetRoutePosition();
+    const uint8_t notice = block_[kNoRouteNoticeByte];
+    if (!PlanRouteToNextStop(false)) {
+        route_ = std::make_unique<WaypointList>(kept);
+        SetRoutePosition(position);
+        block_[kNoRouteNoticeByte] = notice;
+    }
+}
+
 void Vehicle::ReplanBeforeGap() {
     // The old way leads over the gap; a way that still does (a stored one
     // the network's change has not reached yet) is none either.

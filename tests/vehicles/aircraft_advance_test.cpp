@@ -38,10 +38,13 @@ namespace {
 constexpr int32_t kPlane = 910;
 constexpr int32_t kAirship = 911;
 constexpr int32_t kHelicopter = 912;
+// An aircraft of none of the three kinds.
+constexpr int32_t kOtherAircraft = 913;
 
 struct AircraftTest : VehicleGameTest {
     AircraftTest() {
-        for (auto [type, kind] : {std::pair{kPlane, 14}, {kAirship, 15}, {kHelicopter, 16}})
+        for (auto [type, kind] :
+             {std::pair{kPlane, 14}, {kAirship, 15}, {kHelicopter, 16}, {kOtherAircraft, 13}})
             TestVehicleType(type, "Test aircraft " + std::to_string(kind), kModeAir, kind);
         Fund();
     }
@@ -193,6 +196,48 @@ TEST_F(AircraftTest, AnAirshipCallsAtBothAirshipPortsOfItsSchedule) {
         EXPECT_TRUE(RunUntil(
             6000, [&] { return v->GetState() == kStateLoading && v->GetStationUnderVehicle() == goal; }))
             << "state " << v->GetState() << " at the port of " << goal->GetOriginX();
+}
+
+// Two helicopters on one line between heliports of one pad each, the far
+// pad taken for a while: the first waits before it, and the one behind
+// waits behind the first rather than fly onto its tile; once the pad is
+// free both call at each heliport in turn, never on one tile.
+TEST_F(AircraftTest, TwoHelicoptersBoundForOnePadNeverShareATile) {
+    Station* a = Airport(11, 10, 10);
+    Station* b = Airport(11, 30, 22);
+    b->SetLoadAreaReserved(1, true);
+    Vehicle* first = BuyFor(kHelicopter, {a, b});
+    Vehicle* second = BuyFor(kHelicopter, {a, b});
+    ASSERT_TRUE(first && second);
+    const Vehicle* both[] = {first, second};
+    std::vector<ObjectHandle> served[2];
+    int32_t last[2] = {kStateDead, kStateDead};
+    bool queued = false;
+    for (uint32_t frame = 0; frame < 12000; ++frame) {
+        if (frame == 3000)
+            b->SetLoadAreaReserved(1, false);
+        RunFrames(1);
+        int32_t at[2][2] = {};
+        for (size_t i = 0; i < 2; ++i) {
+            both[i]->GetHeadPosition(at[i][0], at[i][1]);
+            const int32_t state = both[i]->GetState();
+            if (state == kStateLoading && last[i] != kStateLoading)
+                if (Station* under = both[i]->GetStationUnderVehicle())
+                    served[i].push_back(under->GetId());
+            last[i] = state;
+        }
+        const bool flying = first->GetState() >= kStateMoving && second->GetState() >= kStateMoving;
+        ASSERT_FALSE(flying && at[0][0] == at[1][0] && at[0][1] == at[1][1])
+            << "both on " << at[0][0] << " " << at[0][1] << " at frame " << frame;
+        queued = queued || (flying && (second->GetBlockerId() == first->GetId() ||
+                                       first->GetBlockerId() == second->GetId()));
+    }
+    EXPECT_TRUE(queued) << "the one behind never caught up";
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_GE(served[i].size(), 3u) << "helicopter " << i;
+        for (size_t k = 1; k < served[i].size(); ++k)
+            EXPECT_NE(served[i][k], served[i][k - 1]) << "helicopter " << i << " at " << k;
+    }
 }
 
 TEST_F(AircraftTest, AHoldingAircraftCutsItsWayBackInsteadOfGrowingIt) {
@@ -350,20 +395,25 @@ TEST_F(AircraftTest, AGameSavedWhileAPlaneHoldsGoesOnAsOneRunThrough) {
 
 } // namespace
 
-// Out on its way, an aircraft that flies onto a tile where another one
-// heads the same way slows to four times its time per square; a plane
-// does not.
-TEST_F(AircraftTest, AnAircraftFlyingOntoAnotherOfItsHeadingTakesFourTimesItsTime) {
+// Out on its way, an aircraft meets another that flies its way with its
+// head on the tile ahead: a helicopter or an airship keeps off that tile
+// and waits for it; a plain aircraft flies onto it and slows to four times
+// its time per square there, a plane keeps its pace. One crossing its way
+// keeps nobody off.
+TEST_F(AircraftTest, AnAircraftMeetingAnotherOfItsHeadingKeepsOffOrSlowsByItsKind) {
     struct Case {
         const char* what;
         int32_t type;
         uint32_t otherHeading;
+        bool enters;
         uint32_t factor;
     };
     const Case cases[] = {
-        {"helicopter behind one of its heading", kHelicopter, 2, 4},
-        {"the other heads elsewhere", kHelicopter, 4, 1},
-        {"a plane is not held up", kPlane, 2, 1},
+        {"a helicopter keeps off", kHelicopter, 2, false, 0},
+        {"an airship keeps off", kAirship, 2, false, 0},
+        {"a helicopter crossing the other's way flies on", kHelicopter, 4, true, 1},
+        {"a plain aircraft flies onto the tile and slows", kOtherAircraft, 2, true, 4},
+        {"a plane is not held up", kPlane, 2, true, 1},
     };
     Station* home = Airport(9, 10, 10);
     Station* goal = Airport(9, 40, 40);
@@ -380,7 +430,14 @@ TEST_F(AircraftTest, AnAircraftFlyingOntoAnotherOfItsHeadingTakesFourTimesItsTim
         v->SetHead(19, 25);
         v->SetHead(20, 25);
         v->SetState(kStateMoving);
-        // The other one already stands on the tile ahead.
+        // The other one's head already stands on the tile ahead, come from
+        // the west or the north by its heading.
+        auto otherWay = std::make_unique<WaypointList>();
+        otherWay->Add(21, 25);
+        otherWay->Add(c.otherHeading == 2 ? 30 : 21, c.otherHeading == 2 ? 25 : 35);
+        other->SetRoute(std::move(otherWay));
+        other->SetRoutePosition(1);
+        other->SetHead(c.otherHeading == 2 ? 20 : 21, c.otherHeading == 2 ? 25 : 24);
         other->SetHead(21, 25);
         other->SetHeading(c.otherHeading);
         other->SetState(kStateMoving);
@@ -388,8 +445,13 @@ TEST_F(AircraftTest, AnAircraftFlyingOntoAnotherOfItsHeadingTakesFourTimesItsTim
         v->Step();
         int32_t x = 0, y = 0;
         v->GetHeadPosition(x, y);
-        ASSERT_EQ(x, 21);
-        EXPECT_EQ(v->GetTimePerTile(), c.factor * v->GetSpeedLimit());
+        if (c.enters) {
+            ASSERT_EQ(x, 21);
+            EXPECT_EQ(v->GetTimePerTile(), c.factor * v->GetSpeedLimit());
+        } else {
+            EXPECT_EQ(x, 20);
+            EXPECT_EQ(v->GetBlockerId(), other->GetId());
+        }
         DeleteMapObject(v->GetId());
         DeleteMapObject(other->GetId());
     }

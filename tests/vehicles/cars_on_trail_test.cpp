@@ -6,6 +6,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
+#include "tests/vehicles/vehicle_setup.h"
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/train_platform.h"
@@ -179,10 +180,7 @@ TEST_F(CarsOnTrailTest, EveryRuleCountsCarsInTheDatabasesUnit) {
 TEST_F(CarsOnTrailTest, ATrainLaidOnTheTrackSpreadsItsCarsBehindTheHead) {
     SetDivisor(4);
     // Track of a route type that trains run on, from x 5 to 40 on row 30.
-    int32_t trackRow = -1;
-    for (int32_t row = 0; row < RouteBuilderTable::RowCount() && trackRow < 0; ++row)
-        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
-            trackRow = row;
+    const int32_t trackRow = FirstTrackRouteRow();
     ASSERT_GE(trackRow, 0);
     RouteNetwork net;
     net.Path(1, {{5, 30}, {40, 30}});

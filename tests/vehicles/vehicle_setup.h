@@ -65,6 +65,14 @@ inline VehicleRow* TestVehicleType(int32_t row, const std::string& name, int32_t
     return r;
 }
 
+// The first route type that lays track; -1 for none.
+inline int32_t FirstTrackRouteRow() {
+    for (int32_t row = 0; row < RouteBuilderTable::RowCount(); ++row)
+        if (const RouteBuilderRow* r = RouteBuilderTable::Find(row); r && r->RouteType == 1)
+            return row;
+    return -1;
+}
+
 // A vehicle of the type for the owner, made directly (not bought); null
 // when none can be made.
 inline Vehicle* NewTestVehicle(int32_t type, int32_t owner) {
