@@ -819,13 +819,16 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
     }
     // The town's road down column 40, whether it already has an arm
     // towards the new road's end or only runs across the line, is joined:
-    // a street the company's road comes up to beside gets a junction.
+    // a street the company's road comes up to beside gets a junction. The
+    // company's road taken away again leaves the street as it was.
     for (const auto& [y, town] : {std::pair{34u, 5u | 8u}, std::pair{36u, 5u}}) {
         map.SetRoadDirections(40, y, town);
         Run(TrackRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0, 0));
         FinishConstruction();
         EXPECT_NE(map.GetRoadDirections(39, y) & 2, 0u) << y;
         EXPECT_EQ(map.GetRoadDirections(40, y), 5u | 8u) << y;
+        Run(RemoveRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0));
+        EXPECT_EQ(map.GetRoadDirections(40, y), town) << y;
     }
 }
 
