@@ -919,12 +919,14 @@ bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t laye
     return true;
 }
 
-// A new stretch whose end piece meets, on the tile beyond it and in line
-// with it, the end of a way the company may drive on (or a way that leads
-// into the end piece already) is joined to it, as a drag one tile further
-// would have joined it: both tiles get the direction towards each other. A
-// way that runs across the line or turns there, one laid tentatively, and
-// one the new way could not lie on are left apart.
+// A new stretch whose end piece meets, on the tile beyond it, a way the
+// company may drive on is joined to it, as a drag one tile further would
+// have joined it: both tiles get the direction towards each other. A road
+// joins a road there whichever way that road runs (a corner or a
+// junction); a track joins only the end of a track in line with it (or one
+// leading into the end piece already), since across the line it would make
+// a crossing, not a join. A way laid tentatively and one the new way could
+// not lie on are left apart.
 void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint32_t wayRow,
                       const PlannedTile& end, const PlannedTile& inner) {
     WorldMap& map = GetWorldMap();
@@ -942,9 +944,10 @@ void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint
         return;
     const uint32_t own = map.GetRouteDirections(layer, x, y), beyond = map.GetRouteDirections(layer, nx, ny);
     const uint32_t line = out | back;
-    // The way beyond either leads here already or ends in line with the
+    // A track beyond either leads here already or ends in line with the
     // stretch.
-    if (own == 0 || beyond == 0 || (own & ~line) != 0 || ((beyond & back) == 0 && (beyond & ~line) != 0) ||
+    if (own == 0 || beyond == 0 || (own & ~line) != 0 ||
+        (layer == 1 && (beyond & back) == 0 && (beyond & ~line) != 0) ||
         ((own & out) != 0 && (beyond & back) != 0))
         return;
     if (!WayOpenToCompany(map, nx, ny, layer, planner.player))

@@ -507,11 +507,49 @@ void RevertRouteLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t mo
     }
 }
 
+namespace {
+
+// A road taken back leaves no arm of the company's leading into the ground
+// where it lay: the arm a neighbour got when the road was joined to it goes
+// too. A station keeps its own road's ends, a level crossing its shape. (A
+// track's end is left straight, as any demolition leaves it.)
+void TakeJoiningArms(const std::vector<PathStep>& route, const std::vector<uint32_t>& takenAt,
+                     uint32_t player) {
+    WorldMap& map = GetWorldMap();
+    std::set<uint64_t> onRoute;
+    for (const PathStep& step : route)
+        onRoute.insert(TileKey(step.x, step.y));
+    for (size_t i = 0; i < route.size(); ++i)
+        for (uint32_t d = 1; d <= 8; d <<= 1) {
+            if (!(takenAt[i] & d))
+                continue;
+            int32_t dx = 0, dy = 0;
+            OffsetOfDirection(uint8_t(d), dx, dy);
+            const uint32_t nx = uint32_t(int32_t(route[i].x) + dx), ny = uint32_t(int32_t(route[i].y) + dy);
+            const uint32_t back = ReverseDirection(uint8_t(d));
+            if (!map.InMap(nx, ny) || onRoute.count(TileKey(nx, ny)) ||
+                map.GetCellKind(nx, ny) != kCellRoute || IsCrossing(map, nx, ny) ||
+                GetStation(map.GetCellBuilding(nx, ny)) || map.GetLayer1Object(nx, ny) != 0 ||
+                map.GetLayer2Object(nx, ny) != 0 || !(map.GetRoadDirections(nx, ny) & back) ||
+                map.GetEdgeHeight(nx, ny, back, true) != int32_t(player))
+                continue;
+            TileEditRecord record = ReadTileEdit(nx, ny, 2);
+            record.mask &= ~back;
+            record.owner[std::countr_zero(back)] = kNoDirectionOwner;
+            if (record.mask == 0)
+                record.sub = 0;
+            WriteTileBack(record, 2, record.roadRow, false, 0);
+        }
+}
+
+} // namespace
+
 void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint32_t mode) {
     if (mode != 1 && mode != 2)
         return;
     WorldMap& map = GetWorldMap();
     const uint32_t layer = DemolitionLayerOf(mode);
+    std::vector<uint32_t> takenAt(route.size(), 0);
     uint32_t previousBack = 0;
     for (size_t i = 0; i < route.size(); ++i) {
         const PathStep& step = route[i];
@@ -558,9 +596,12 @@ void RemoveBuiltRoute(const std::vector<PathStep>& route, uint32_t player, uint3
             if (taken & (1u << d))
                 record.owner[d] = kNoDirectionOwner;
         record.mask &= ~taken;
+        takenAt[i] = taken;
         // A crossing keeps the other way.
         if (record.mask == 0)
             record.sub = record.sub == 3 ? (mode == 1 ? 2 : 1) : 0;
         WriteTileBack(record, mode, layer == 1 ? record.trackRow : record.roadRow, false, 0);
     }
+    if (mode == 2)
+        TakeJoiningArms(route, takenAt, player);
 }

@@ -486,7 +486,8 @@ ObjectHandle MovingObject::RoadCarAt(int32_t x, int32_t y, uint32_t heading) con
     return 0;
 }
 
-ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level) {
+ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level,
+                                         uint32_t exit) {
     LaneGrid& grid = Lanes();
     const uint32_t mode = uint32_t(GetConnectionType());
     // Heading along a road bridge, a road vehicle meets those on its deck;
@@ -507,9 +508,13 @@ ObjectHandle MovingObject::FindVehicleAt(int32_t x, int32_t y, uint32_t heading,
         }
         if (holder == this)
             continue;
-        // The lane's own holder is the answer (not the other lane's).
-        const uint32_t h = holder->GetHeadingAt(x, y);
-        if (!PassesBy(h, h, heading, heading) || mode != 0)
+        // The lane's own holder is the answer (not the other lane's). On a
+        // road one in the other lane is passed by when the two go past each
+        // other, judged by where each comes in and goes out: on a bend too.
+        const bool passes = mode == 0 && lane != LaneForHeading(mode, heading) &&
+                            PassesBy(holder->GetHeadingAt(x, y), holder->GetExitHeadingAt(x, y), heading,
+                                     exit != 0 ? exit : heading);
+        if (!passes)
             result = id;
         if (holder->GetMovingKind() == kMovingKindVehicle && holder->IsDeadForLanes()) {
             at.Set(0);
@@ -576,12 +581,18 @@ ObjectHandle MovingObject::CheckWayAhead(uint32_t extra) {
         const bool crossing = onMap && map.IsTrackRoadCrossing(uint32_t(cursor.x), uint32_t(cursor.y));
         const bool junction =
             onMap && (crossing || (mode < 3 && GetRouteNodeId(uint32_t(cursor.x), uint32_t(cursor.y), mode)));
+        // The tile after it tells how the object leaves this one.
+        RouteCursor after = cursor;
+        const bool more = NextRouteTile(after);
         ObjectHandle found = 0;
-        if (budget.Ends(k, junction, false, FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level),
-                        found))
+        if (budget.Ends(
+                k, junction, false,
+                FindVehicleAt(cursor.x, cursor.y, cursor.heading, cursor.level, more ? after.heading : 0),
+                found))
             return found;
-        if (!NextRouteTile(cursor))
+        if (!more)
             return 0;
+        cursor = after;
     }
 }
 

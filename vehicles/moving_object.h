@@ -107,6 +107,9 @@ public:
     // The heading (direction mask) with which the object stands on its
     // occupied tile (x, y); 0 when it does not stand there.
     virtual uint32_t GetHeadingAt(int32_t x, int32_t y) const { return (void)x, (void)y, 0; }
+    // The heading with which it leaves that tile: on a bend another than it
+    // came in with; its entry heading when it does not know.
+    virtual uint32_t GetExitHeadingAt(int32_t x, int32_t y) const { return GetHeadingAt(x, y); }
     // Moves the cursor to the next tile of the object's route ahead; false
     // when the route has no further tile. A cursor starts at the head.
     virtual bool NextRouteTile(RouteCursor& cursor) const { return (void)cursor, false; }
@@ -114,9 +117,10 @@ public:
     virtual bool StartRouteCursor(RouteCursor& cursor) const { return (void)cursor, false; }
 
     // The holder of a lane of (x, y) at the level in the object's transport
-    // mode that this object, entering with the heading, would hit; 0 for
-    // none. Lanes of objects that are gone or dead are cleared on the way.
-    ObjectHandle FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level = 0);
+    // mode that this object, entering with the heading (and leaving with
+    // `exit`, 0 for straight on), would hit; 0 for none. Lanes of objects
+    // that are gone or dead are cleared on the way.
+    ObjectHandle FindVehicleAt(int32_t x, int32_t y, uint32_t heading, uint32_t level = 0, uint32_t exit = 0);
     // A town's car on the road tile (x, y) that this object, entering with
     // the heading, would hit; 0 for none.
     ObjectHandle RoadCarAt(int32_t x, int32_t y, uint32_t heading) const;

@@ -283,6 +283,7 @@ public:
     bool HeldLanesDiffer(std::vector<uint8_t>& held) const;
     bool IsDeadForLanes() const override { return GetState() < 0; }
     uint32_t GetHeadingAt(int32_t x, int32_t y) const override;
+    uint32_t GetExitHeadingAt(int32_t x, int32_t y) const override;
     bool StartRouteCursor(RouteCursor& cursor) const override;
     bool NextRouteTile(RouteCursor& cursor) const override;
     // Economics, consist limits and stop queries (vehicle_costs.cpp,

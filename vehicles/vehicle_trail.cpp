@@ -305,6 +305,25 @@ uint32_t Vehicle::GetHeadingAt(int32_t x, int32_t y) const {
     return 0;
 }
 
+uint32_t Vehicle::GetExitHeadingAt(int32_t x, int32_t y) const {
+    const uint32_t length = std::min<uint32_t>(GetOccupiedLength(), uint32_t(trail_.size()));
+    for (uint32_t i = 0; i < length; ++i) {
+        if (trail_[i].x != x || trail_[i].y != y)
+            continue;
+        // Towards the tile ahead of it on the trail; from the head, towards
+        // the next tile of the route.
+        if (i > 0) {
+            const uint32_t d = DirectionBetween(trail_[i].x, trail_[i].y, trail_[i - 1].x, trail_[i - 1].y);
+            return d != 0 ? d : EntryHeading(trail_, i, block_[29]);
+        }
+        RouteCursor cursor;
+        if (StartRouteCursor(cursor) && NextRouteTile(cursor) && cursor.heading != 0)
+            return cursor.heading;
+        return EntryHeading(trail_, 0, block_[29]);
+    }
+    return 0;
+}
+
 bool Vehicle::StartRouteCursor(RouteCursor& cursor) const {
     if (!route_ || route_->Count() == 0)
         return false;

@@ -490,6 +490,51 @@ TEST_F(RouteConstructionTest, AComputerRoadGivenUpIsTakenUpAgain) {
     }
 }
 
+// A computer road given up takes the joins it made with it: the company's
+// road or the town's street it was joined to, in line at an end or from
+// the side, is left as it was, with no arm leading into the ground where
+// the new road lay.
+TEST_F(RouteConstructionTest, AComputerWayGivenUpTakesItsJoinsWithIt) {
+    struct Case {
+        const char* what;
+        uint16_t row;
+        int16_t x1, y1, x2, y2;     // the company's way
+        int16_t cx1, cy1, cx2, cy2; // the computer way
+        uint32_t ax, ay, towards;   // the company's tile at the join, the arm towards the new way
+    };
+    const Case cases[] = {
+        {"a road on from a road's end", kRoad, 5, 20, 10, 20, 11, 20, 17, 20, 10, 20, 2},
+        {"a road up to a road's end", kRoad, 5, 24, 10, 24, 17, 24, 11, 24, 10, 24, 2},
+        {"a road up to the side of a road", kRoad, 30, 10, 30, 16, 24, 13, 29, 13, 30, 13, 8},
+        {"a road up to the side of a town's street", kRoad, -1, 0, -1, 0, 33, 14, 39, 14, 40, 14, 8},
+    };
+    const WorldMap& map = GetWorldMap();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<uint64_t> empty = Cells();
+        if (c.x1 >= 0) {
+            Run(TrackRouteCommand(c.x1, c.y1, c.x2, c.y2, c.row, 0, 0));
+            FinishConstruction();
+        }
+        const std::vector<uint64_t> before = Cells();
+        const uint32_t layer = RouteBuilderTable::Find(c.row)->RouteType == 1 ? 1 : 2;
+        const uint32_t had = map.GetRouteDirections(layer, c.ax, c.ay);
+        const uint32_t owned = map.GetEdgeHeightMatchMask(c.ax, c.ay, 0);
+        Run(ComputerRouteCommand(c.cx1, c.cy1, c.cx2, c.cy2, c.row, 0));
+        FinishConstruction();
+        ASSERT_NE(map.GetRouteDirections(layer, c.ax, c.ay) & c.towards, 0u);
+        TakeBackLaidRuns(0);
+        EXPECT_EQ(map.GetRouteDirections(layer, c.ax, c.ay), had);
+        EXPECT_EQ(map.GetEdgeHeightMatchMask(c.ax, c.ay, 0), owned);
+        EXPECT_EQ(Cells(), before);
+        if (c.x1 >= 0) {
+            Run(RemoveRouteCommand(std::min(c.x1, c.x2), std::min(c.y1, c.y2), std::max(c.x1, c.x2),
+                                   std::max(c.y1, c.y2), c.row, 0));
+        }
+        EXPECT_EQ(Cells(), empty);
+    }
+}
+
 // A bridge or tunnel drag that cannot be built says why: its ends, its
 // length, its ramps or what lies under it.
 TEST_F(RouteConstructionTest, ARefusedSpanPlanSaysWhy) {
@@ -649,10 +694,12 @@ TEST_F(RouteConstructionTest, AWayLaidUpToASpanBeforeOrAfterItJoinsIt) {
 // A stretch laid so that its end piece lies on the tile beyond the end of a
 // way, in line with it, is joined to that way, whichever was laid first and
 // whichever way either was dragged: the two tiles lead into each other and
-// the route search runs from one to the other. A way across the line or
-// beside the end, another company's way, a way of a row that does not mix
-// and a tentative stretch are left apart. Taking the second stretch away
-// again leaves the first as it was.
+// the route search runs from one to the other. A road also joins a road
+// running across the line there (a junction) or ending across it (a
+// corner). A track across the line, a way beside the end, another
+// company's way, a way of a row that does not mix and a tentative stretch
+// are left apart. Taking the second stretch away again leaves the first as
+// it was.
 TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
     constexpr uint16_t kHorseTrack = 7;
     if (!GetPlayer(1)) {
@@ -689,7 +736,13 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
          {kTrackBridge, 28, 12, 15, 12},
          {kTimberTrack, 35, 12, 29, 12},
          true},
-        {"road up to a road across the line", {kRoad, 11, 52, 11, 58}, {kRoad, 5, 55, 10, 55}, false},
+        {"road up to a road across the line", {kRoad, 11, 52, 11, 58}, {kRoad, 5, 55, 10, 55}, true},
+        {"road up to a road's end across the line", {kRoad, 12, 36, 12, 42}, {kRoad, 5, 42, 11, 42}, true},
+        {"road dragged up to a road across the line", {kRoad, 30, 52, 30, 58}, {kRoad, 36, 54, 31, 54}, true},
+        {"track up to a track across the line",
+         {kTimberTrack, 50, 20, 50, 26},
+         {kTimberTrack, 44, 23, 49, 23},
+         false},
         {"road up to beside a road's end", {kRoad, 10, 61, 16, 61}, {kRoad, 5, 60, 10, 60}, false},
         {"road up to another company's road", {kRoad, 11, 62, 16, 62, 1}, {kRoad, 5, 62, 10, 62}, false},
         {"track up to another company's track",
@@ -723,8 +776,6 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
         build(c.first);
         const std::vector<uint64_t> before = Cells();
         const int64_t spent = Spent();
-        build(s);
-        ASSERT_NE(Cells(), before);
         // The end of the second stretch that touches the first (b), the
         // first's tile there (a) and the first's far end.
         std::pair<int16_t, int16_t> a{-1, -1}, b{-1, -1};
@@ -735,6 +786,9 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
                     b = end;
                 }
         ASSERT_NE(a.first, -1);
+        const uint32_t aHad = map.GetRouteDirections(layer, uint32_t(a.first), uint32_t(a.second));
+        build(s);
+        ASSERT_NE(Cells(), before);
         const uint8_t towardsB = b.first > a.first ? 2 : b.first < a.first ? 8 : b.second > a.second ? 4 : 1;
         EXPECT_EQ((map.GetRouteDirections(layer, uint32_t(a.first), uint32_t(a.second)) & towardsB) != 0,
                   c.joined);
@@ -757,15 +811,23 @@ TEST_F(RouteConstructionTest, AStretchEndingOnTheTileBeyondAWaysEndJoinsIt) {
         Run(RemoveRouteCommand(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2),
                                std::max(s.y1, s.y2), s.row, s.mode));
         EXPECT_EQ(Cells(), before);
+        // A road keeps no arm into the ground where the stretch lay (a
+        // track's end is made straight, as a demolition leaves it).
+        if (layer == 2) {
+            EXPECT_EQ(map.GetRouteDirections(layer, uint32_t(a.first), uint32_t(a.second)), aHad);
+        }
     }
-    // The town's road down column 40: where it already has an arm towards
-    // the new road's end, the end is joined to it; where it only runs
-    // across the line, the road stops beside it.
-    for (const auto& [y, town, joined] : {std::tuple{34u, 5u | 8u, true}, std::tuple{36u, 5u, false}}) {
+    // The town's road down column 40, whether it already has an arm
+    // towards the new road's end or only runs across the line, is joined:
+    // a street the company's road comes up to beside gets a junction. The
+    // company's road taken away again leaves the street as it was.
+    for (const auto& [y, town] : {std::pair{34u, 5u | 8u}, std::pair{36u, 5u}}) {
         map.SetRoadDirections(40, y, town);
         Run(TrackRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0, 0));
         FinishConstruction();
-        EXPECT_EQ((map.GetRoadDirections(39, y) & 2) != 0, joined) << y;
+        EXPECT_NE(map.GetRoadDirections(39, y) & 2, 0u) << y;
+        EXPECT_EQ(map.GetRoadDirections(40, y), 5u | 8u) << y;
+        Run(RemoveRouteCommand(33, int16_t(y), 39, int16_t(y), kRoad, 0));
         EXPECT_EQ(map.GetRoadDirections(40, y), town) << y;
     }
 }
