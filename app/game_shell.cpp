@@ -1034,17 +1034,7 @@ bool GameShell::WriteDump(const std::string& path) {
     return out.Open() && out.Write(text) && out.Commit();
 }
 
-int RunGameProgram(const std::vector<std::string>& args, GameShell::GameStart start) {
-    ShellOptions options;
-    std::string error;
-    if (!ParseShellOptions(args, options, error)) {
-        std::fprintf(stderr, "marrowdale: %s\n%s", error.c_str(), kShellUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kShellUsage, stdout);
-        return 0;
-    }
+int RunGameProgram(ShellOptions options, GameShell::GameStart start) {
     if (options.words.network && !start) {
         std::fprintf(stderr, "marrowdale: network games are not available in this build\n");
         return 1;
