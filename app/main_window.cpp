@@ -75,6 +75,7 @@ constexpr KeyBinding kKeyTable[] = {
     {'L', kCtrl | kAlt, KeyCommand::MissionLost, true},
     {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
     {F(11), kShift, KeyCommand::StatsLine},
+    {'V', kCtrl | kAlt, KeyCommand::VictoryEditor, true},
 };
 
 } // namespace

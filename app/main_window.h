@@ -41,6 +41,7 @@ enum class KeyCommand : uint8_t {
     MissionLost,    // Ctrl+Alt+L, developer
     SignalsChanged, // Ctrl+Shift+S
     StatsLine,      // Shift+F11, developer: the engine's statistics line
+    VictoryEditor,  // Ctrl+Alt+V, developer: the mission's victory conditions
 };
 
 struct KeyBinding {
