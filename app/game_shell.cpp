@@ -542,6 +542,7 @@ bool GameShell::OpenDisplay() {
     window_->SetLogicalSize(mode_.width, mode_.height);
     cursorHost_ = std::make_unique<WindowCursorHost>(*window_);
     MouseInput::Program().SetCursorHost(cursorHost_.get());
+    mainWindow_.SyncCursor();
     return true;
 }
 
@@ -615,6 +616,8 @@ bool GameShell::StartBackgroundGame() {
         if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
             StartGame(game, seed);
     }
+    // Each game start shows the cursor the main window's switch chooses.
+    mainWindow_.SyncCursor();
     // The game found its station layouts or town rules damaged (read
     // through the installation's file system, or changed since the check).
     if (!GameDataFault().empty()) {

@@ -155,6 +155,10 @@ void MainWindow::EndFrame() {
     rightReleased_ = false;
 }
 
+void MainWindow::SyncCursor() {
+    MouseInput::Program().SyncCursorVisible(softwareCursor_);
+}
+
 void MainWindow::Focus(bool focused) {
     // Only a change counts: a second loss in a row would remember the
     // stopped clock, and a gain without a loss would start a paused one.
@@ -240,13 +244,10 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         ToggleMapOverlay();
         RequestFullRedraw();
         return;
-    case KeyCommand::SoftwareCursor: {
+    case KeyCommand::SoftwareCursor:
         softwareCursor_ = !softwareCursor_;
-        MouseInput& mouse = MouseInput::Program();
-        if (softwareCursor_ != mouse.IsCursorVisible())
-            mouse.ToggleCursorVisible();
+        SyncCursor();
         return;
-    }
     case KeyCommand::CellMarker:
         flip(MapViewOf().cursorMarkerShown);
         return;

@@ -94,6 +94,10 @@ public:
     void RunKeyCommand(KeyCommand command);
     // The software cursor's switch of Ctrl+Shift+U.
     bool SoftwareCursorOn() const { return softwareCursor_; }
+    // Shows the cursor the switch chooses (on: the platform's, off: the
+    // engine's image): at set-up, at each game start and when the switch
+    // changes.
+    void SyncCursor();
 
 private:
     void KeyDown(const plat::InputEvent& event);
