@@ -2,6 +2,7 @@
 
 #include "engine/graphic_sets.h"
 #include "ingame/schedule_editor.h"
+#include "ingame/vehicle_tree_rows.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
@@ -15,12 +16,7 @@
 
 namespace {
 
-// The pool tree's rows: a group per vehicle type with its vehicles below.
-constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
-constexpr const char* kPoolOpened = "00_opened.tga";
-constexpr const char* kPoolClosed = "00_closed.tga";
-constexpr int32_t kPoolGroupBase = 100000, kPoolFiller = -1, kPoolRowsAtLeast = 6;
-constexpr int32_t kPoolTypeIconKind = 23, kPoolTypeIconFrame = 93;
+constexpr int32_t kPoolRowsAtLeast = 6;
 
 // The pool of bought vehicles not yet on the map, by id, with those the
 // consist or a clone target holds marked in use: the tree's items carry
@@ -35,31 +31,6 @@ std::vector<std::vector<uint32_t>> poolCounts;
 // The type and load variant last taken from the pool (-1 none): the pool
 // tree selects the next free one of them.
 int32_t takenType = -1, takenVariant = -1;
-
-// The type's icon in its owner's colour; empty where the data has none.
-std::string PoolTypeIcon(int32_t type, int32_t owner) {
-    if (!GraphicSets::HasFrameFile(kPoolTypeIconKind, type, kPoolTypeIconFrame))
-        return {};
-    const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
-    GraphicSets::SelectColour(VehicleColourOf(player));
-    return GraphicSets::GetFilePattern(kPoolTypeIconKind, type, kPoolTypeIconFrame, 0);
-}
-
-std::unique_ptr<TreeListItem> NewPoolItem(int32_t id, TreeListItem* parent, bool group,
-                                          const std::string& icon) {
-    auto item = std::make_unique<TreeListItem>();
-    item->id = id;
-    item->parent = parent;
-    item->iconRect = {0, 0, 24, 24};
-    item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
-    item->hasChildren = group;
-    item->iconExpanded = item->iconCollapsed = icon;
-    if (group) {
-        item->iconExpanded = kPoolOpened;
-        item->iconCollapsed = kPoolClosed;
-    }
-    return item;
-}
 
 } // namespace
 
@@ -83,7 +54,7 @@ uint32_t PoolCount(int32_t type, int32_t variant) {
 int32_t PoolIndexOf(const TreeListItem* item) {
     if (item && !item->children.empty())
         item = item->children.front().get();
-    if (!item || item->id < 0 || item->id >= kPoolGroupBase || size_t(item->id) >= pool.size())
+    if (!item || item->id < 0 || item->id >= kVehicleTreeGroupBase || size_t(item->id) >= pool.size())
         return -1;
     return item->id;
 }
@@ -171,14 +142,14 @@ void UIF_Schedule::BuildVehiclePoolTree() {
             continue;
         const Vehicle* vehicle = GetVehicle(pool[i].vehicle);
         const int32_t type = vehicle->GetTypeIndex();
-        const std::string icon = PoolTypeIcon(type, vehicle->GetOwner());
+        const std::string icon = VehicleTypeIcon(type, vehicle->GetOwner());
         if (!group || type != groupType) {
-            auto header = NewPoolItem(type + kPoolGroupBase, nullptr, true, icon);
+            auto header = NewVehicleTreeRow(type + kVehicleTreeGroupBase, nullptr, true, icon);
             header->toolTip = GetVehicleTypeName(type);
             group = tree->AddItem(std::move(header));
             groupType = type;
         }
-        auto child = NewPoolItem(int32_t(i), group, false, icon);
+        auto child = NewVehicleTreeRow(int32_t(i), group, false, icon);
         child->text = GetVehicleTypeName(type) + " " + std::to_string(vehicle->GetNumber());
         TreeListItem* added = tree->AddItem(std::move(child));
         group->text = std::to_string(group->children.size());
@@ -193,7 +164,7 @@ void UIF_Schedule::BuildVehiclePoolTree() {
     for (int32_t row = 0; tree->GetItemAtRow(row); ++row)
         ++rows;
     for (; rows < kPoolRowsAtLeast; ++rows)
-        tree->AddItem(NewPoolItem(kPoolFiller, nullptr, false, std::string()));
+        tree->AddItem(NewVehicleTreeRow(kVehicleTreeFiller, nullptr, false, std::string()));
     if (!toSelect && std::any_of(pool.begin(), pool.end(), [](const PoolEntry& e) { return !e.inUse; }))
         toSelect = tree->GetItemAtRow(0);
     if (toSelect) {

@@ -3,6 +3,7 @@
 #include "economy/factory_types.h"
 #include "engine/graphic_sets.h"
 #include "ingame/schedule_editor.h"
+#include "ingame/vehicle_tree_rows.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/list_box.h"
 #include "vehicles/schedule.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr int32_t kProductIconKind = 6, kProductIconFrame = 90;
 constexpr int32_t kSlotRows = 3;
 // The load-slot list: one row per usable slot; its scroll position is the
 // first slot column the three rows show.
@@ -48,13 +48,6 @@ int32_t shownCapacity = -1;
 std::string ShortName(int32_t product) {
     const std::string name = GetProductName(product);
     return name.substr(0, 3);
-}
-
-// The picture of a product (or shared load), empty where the data has none.
-std::string ProductIcon(int32_t product) {
-    if (product < 0 || !GraphicSets::HasFrameFile(kProductIconKind, product, kProductIconFrame))
-        return {};
-    return GraphicSets::GetFilePattern(kProductIconKind, product, kProductIconFrame, 0);
 }
 
 uint32_t SlotCapacity() {
@@ -114,7 +107,7 @@ void RefreshProductPalette() {
             continue;
         const int32_t i = paletteRow * kPaletteColumns + k;
         const bool filled = size_t(i) < palette.size();
-        const std::string icon = filled ? ProductIcon(palette[size_t(i)]) : std::string();
+        const std::string icon = filled ? ProductPicture(palette[size_t(i)]) : std::string();
         button->SetIcon(icon, 1);
         button->SetText(filled && icon.empty() ? ShortName(palette[size_t(i)]) : std::string());
         button->SetToolTipText(filled ? GetProductName(palette[size_t(i)]) : std::string());
@@ -141,7 +134,7 @@ void RefreshLoadSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r
         }
         button->Show();
         const int32_t value = hasStop ? slots[size_t(slot)] : -1;
-        const std::string icon = ProductIcon(value);
+        const std::string icon = ProductPicture(value);
         button->SetIcon(icon, 1);
         // Without a picture the product shows by a tint.
         button->SetColourMask(value >= 0 && icon.empty() ? kSlotTints[size_t(value) % std::size(kSlotTints)]
