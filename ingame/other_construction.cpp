@@ -75,10 +75,6 @@ Dialog* TheDialog(UifControl* control = nullptr) {
     return DialogManager::Program().FindDialog(kOtherConstructionLayout);
 }
 
-bool StackEmpty() {
-    return GetConstructionUndo().IsEmpty();
-}
-
 uint64_t RunningTotal() {
     return GetConstructionUndo().PendingCost();
 }
@@ -89,34 +85,18 @@ bool RowOfPage(const StationRow& row, int32_t page) {
     return row.ConnectionType == kModeAir && row.SupportedVehicleType == kPageVehicleType[page];
 }
 
-void SetEnabled(Dialog& dialog, int32_t n, bool on) {
-    if (Button* button = dialog.GetControlAs<Button>(n))
-        on ? button->Enable() : button->Disable();
-}
-
 // Okay follows the money; Demolish only while nothing is pending, Undo,
 // Okay and Cancel only while something is.
 void RefreshOtherPending(bool force) {
     Dialog* dialog = TheDialog();
     if (!dialog)
         return;
-    const bool empty = StackEmpty();
-    if (!empty) {
-        const Player* player = GetCurrentPlayer();
-        const bool affordable =
-            player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
-        SetEnabled(*dialog, kOkayButton, affordable);
-        if (!affordable)
-            emptyMemory = -1;
-    }
-    if (!force && emptyMemory == int32_t(empty))
-        return;
-    emptyMemory = int32_t(empty);
-    SetEnabled(*dialog, kDemolishButton, empty);
-    SetEnabled(*dialog, kUndoButton, !empty);
-    SetEnabled(*dialog, kCancelButton, !empty);
-    if (empty)
-        SetEnabled(*dialog, kOkayButton, false);
+    const Player* player = GetCurrentPlayer();
+    const bool affordable =
+        player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
+    RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
+                              CanConfirmConstruction(GetConstructionUndo(), false, affordable), emptyMemory,
+                              force);
 }
 
 void ChooseStation(int32_t page, int32_t value) {
@@ -321,9 +301,7 @@ void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl* control) {
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
-    ConstructionUndo& stack = GetConstructionUndo();
-    stack.Unwind(1, false);
-    stack.ReapplyAll();
+    GetConstructionUndo().UndoNewest();
     RefreshOtherPending(true);
 }
 
