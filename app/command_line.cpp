@@ -409,6 +409,28 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& l, std:
     }
     return true;
 }
+bool TakeSharedOption(const std::vector<std::string>& args, size_t& i,
+                      std::initializer_list<std::string_view> shared, CommandLine& line, std::string& error) {
+    error.clear();
+    if (i >= args.size() || std::find(shared.begin(), shared.end(), args[i]) == shared.end())
+        return false;
+    const OptionEntry* entry = FindOption(args[i]);
+    if (!entry || !entry->apply)
+        return false;
+    std::string value;
+    if (entry->value) {
+        if (i + 1 >= args.size()) {
+            error = args[i] + " needs a value";
+            return false;
+        }
+        value = args[i + 1];
+    }
+    if (!entry->apply(line, value, error))
+        return false;
+    i += entry->value ? 1 : 0;
+    return true;
+}
+
 const std::string& CommandLineUsage() {
     static const std::string usage = [] {
         std::string text =

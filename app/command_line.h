@@ -10,6 +10,7 @@
 #include "gameloop/new_game.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,6 +120,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& line, s
 // A word from the command line as a message shows it: bytes outside
 // printable ASCII as \xNN, cut to a line.
 std::string ShownArgument(std::string_view word);
+
+// For a tool that shares options with the program (mdtool's --data and
+// --seed): when args[i] is one of `shared`, reads it and its value through
+// the options table into `line`, steps i onto its last word and answers
+// true. False when args[i] is none of them (error empty) or its value is
+// refused (error says why).
+bool TakeSharedOption(const std::vector<std::string>& args, size_t& i,
+                      std::initializer_list<std::string_view> shared, CommandLine& line, std::string& error);
 
 // The usage of --help, its options' lines made from the options table.
 const std::string& CommandLineUsage();

@@ -244,6 +244,33 @@ TEST(CommandLine, TableOfRunsAndRefusals) {
     EXPECT_EQ(error, "unknown option '--\\x1B[2J'");
 }
 
+// A tool reads the options it shares with the program through the same
+// table: the same values, the same refusals; others are left to it.
+TEST(CommandLine, ToolTakesSharedOptionsThroughTheTable) {
+    const std::vector<std::string> args = {"--seed", "7",      "--data", "d",     "--ticks",
+                                           "5",      "--seed", "x",      "--seed"};
+    CommandLine line;
+    std::string error;
+    size_t i = 0;
+    ASSERT_TRUE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error)) << error;
+    EXPECT_EQ(i, 1u);
+    EXPECT_TRUE(line.seeded);
+    EXPECT_EQ(line.seed, 7u);
+    i = 2;
+    ASSERT_TRUE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error)) << error;
+    EXPECT_EQ(line.shell.data, "d");
+    i = 4;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error));
+    EXPECT_TRUE(error.empty()) << "an option the tool does not share is its own";
+    EXPECT_EQ(i, 4u);
+    i = 6;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed"}, line, error));
+    EXPECT_EQ(error, "--seed takes a whole number from 0 to 4294967295, not 'x'");
+    i = 8;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed"}, line, error));
+    EXPECT_EQ(error, "--seed needs a value");
+}
+
 TEST(CommandLine, UsageListsEveryOptionOfTheTable) {
     const std::string& usage = CommandLineUsage();
     for (const char* option :
