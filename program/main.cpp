@@ -56,12 +56,9 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {

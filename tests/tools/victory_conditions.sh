@@ -5,7 +5,8 @@
 # signed income, reached at once) and Okay write the goals in the editor's
 # order, which the saved game holds and `mdtool mission` lists. Opened
 # again it shows those goals; a value that is not a number keeps it open and the goals as they
-# were; every box cleared and Okay leaves the game without goals.
+# were; every box cleared and Okay leaves the game without goals, and a
+# mission number typed makes the game that mission.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
 saves="$work/data/marrowdale/save"
@@ -31,9 +32,10 @@ save_as() {
         $editor $editor "$work"
     printf 'press %s::Cancel\nwait 2\n' $editor
     save_as Kept
-    # Every box cleared.
+    # Every box cleared, and the game made mission 4.
     printf 'key v ctrl alt\nwait 2\n'
     for box in 2 5 13 16; do printf 'press %s %s\n' $editor $box; done
+    printf 'press %s 23\nkey backspace\nkey backspace\ntext "4"\nwait 5\n' $editor
     printf 'press %s::Okay\nwait 2\n' $editor
     save_as Cleared
     printf 'quit\n'
@@ -64,5 +66,5 @@ got=$("$tool" mission "$saves/Goals_1850.mds")
 got=$("$tool" mission "$saves/Kept_1850.mds")
 [ "$got" = "$want" ] || fail "a refused value changed the goals: $(echo "$got" | tr '\n' ' ')"
 got=$("$tool" mission "$saves/Cleared_1850.mds")
-[ "$got" = "$(printf 'mission none\noutcome open')" ] || fail "the cleared goals: $(echo "$got" | tr '\n' ' ')"
+[ "$got" = "$(printf 'mission 4\noutcome open')" ] || fail "the cleared goals: $(echo "$got" | tr '\n' ' ')"
 finish
