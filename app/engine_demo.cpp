@@ -4,6 +4,7 @@
 // + and - keys, until the window is closed or Escape is pressed.
 #include "app/engine_demo.h"
 #include "app/arrow_keys.h"
+#include "app/command_line.h"
 #include "engine/demo_scene.h"
 #include "engine/display_mode.h"
 #include "engine/engine_services.h"
@@ -15,23 +16,17 @@
 #include "platform/video/ttf_text_renderer.h"
 #include "platform/video/window.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
-int RunEngineDemo(int argc, char** argv) {
-    std::string data = "gamedata";
-    bool fullScreen = false;
-    int32_t frames = -1; // run until closed
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
-            data = argv[++i];
-        else if (std::strcmp(argv[i], "--fullscreen") == 0)
-            fullScreen = true;
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::atoi(argv[++i]);
-    }
+int RunEngineDemo(const CommandLine& line) {
+    const std::string& data = line.shell.data;
+    const bool fullScreen = line.fullScreen;
+    // Until closed, without --frames.
+    int32_t frames = line.shell.frames ? int32_t(std::min<uint64_t>(*line.shell.frames, INT32_MAX)) : -1;
     std::string error;
     if (!Engine::DemoScene::MountInstallation(data, error)) {
         std::fprintf(stderr, "engine demo: %s\n", error.c_str());

@@ -542,6 +542,7 @@ bool GameShell::OpenDisplay() {
     window_->SetLogicalSize(mode_.width, mode_.height);
     cursorHost_ = std::make_unique<WindowCursorHost>(*window_);
     MouseInput::Program().SetCursorHost(cursorHost_.get());
+    mainWindow_.SyncCursor();
     return true;
 }
 
@@ -615,6 +616,8 @@ bool GameShell::StartBackgroundGame() {
         if (!LoadBackgroundGame(game, options_.data, plat::Clock::Timestamp()))
             StartGame(game, seed);
     }
+    // Each game start shows the cursor the main window's switch chooses.
+    mainWindow_.SyncCursor();
     // The game found its station layouts or town rules damaged (read
     // through the installation's file system, or changed since the check).
     if (!GameDataFault().empty()) {
@@ -1034,17 +1037,7 @@ bool GameShell::WriteDump(const std::string& path) {
     return out.Open() && out.Write(text) && out.Commit();
 }
 
-int RunGameProgram(const std::vector<std::string>& args, GameShell::GameStart start) {
-    ShellOptions options;
-    std::string error;
-    if (!ParseShellOptions(args, options, error)) {
-        std::fprintf(stderr, "marrowdale: %s\n%s", error.c_str(), kShellUsage);
-        return 2;
-    }
-    if (options.help) {
-        std::fputs(kShellUsage, stdout);
-        return 0;
-    }
+int RunGameProgram(ShellOptions options, GameShell::GameStart start) {
     if (options.words.network && !start) {
         std::fprintf(stderr, "marrowdale: network games are not available in this build\n");
         return 1;

@@ -160,8 +160,8 @@ bool ShowProgramWaitFrame(const std::string& text, int32_t percent);
 // The running program's SwitchDisplayMode; false while no program runs.
 bool SwitchProgramDisplayMode(int32_t width, int32_t height, int32_t depth);
 
-// The program started without a headless mode or a demo: parses the
-// options, runs the game and answers the exit status (2 for bad options).
-// With a start, the game it starts is played (the network game of
-// "-host" or "-client"), headless on the real clock as well.
-int RunGameProgram(const std::vector<std::string>& args, GameShell::GameStart start = {});
+// The program started without a headless mode or a demo: runs the game
+// with the command line's options and answers the exit status. With a
+// start, the game it starts is played (the network game of "-host" or
+// "-client"), headless on the real clock as well.
+int RunGameProgram(ShellOptions options, GameShell::GameStart start = {});

@@ -55,10 +55,14 @@ int32_t ButtonCode(const std::string& s) {
 constexpr int32_t kLargestCoordinate = 65535;
 
 // The words after a line's fixed ones: a button (when `button` is given)
-// and the keys held, "shift" and "ctrl", each at most once, in any order.
+// and the keys held, "shift", "ctrl" and "alt", each at most once, in any
+// order.
 bool Trailing(const std::vector<std::string>& w, size_t from, int32_t* button, uint16_t& held) {
     for (size_t i = from; i < w.size(); ++i) {
-        const uint16_t key = w[i] == "shift" ? plat::kShift : w[i] == "ctrl" ? plat::kCtrl : 0;
+        const uint16_t key = w[i] == "shift"  ? plat::kShift
+                             : w[i] == "ctrl" ? plat::kCtrl
+                             : w[i] == "alt"  ? plat::kAlt
+                                              : 0;
         if (key != 0) {
             if (held & key)
                 return false;

@@ -31,8 +31,8 @@ struct InputLine {
     };
     Kind kind = Kind::Wait;
     int32_t a = 0, b = 0, c = 0, d = 0;
-    // The keys held through the line's events (plat::kShift, plat::kCtrl):
-    // "click X Y shift", "tile X Y left shift", "key a ctrl".
+    // The keys held through the line's events (plat::kShift, plat::kCtrl,
+    // plat::kAlt): "click X Y shift", "tile X Y left shift", "key a ctrl alt".
     uint16_t held = 0;
     std::string text;
     // press LAYOUT N: set when the widget is named by its number.

@@ -75,6 +75,7 @@ constexpr KeyBinding kKeyTable[] = {
     {'L', kCtrl | kAlt, KeyCommand::MissionLost, true},
     {'S', kCtrl | kShift, KeyCommand::SignalsChanged},
     {F(11), kShift, KeyCommand::StatsLine},
+    {'V', kCtrl | kAlt, KeyCommand::VictoryEditor, true},
 };
 
 } // namespace
@@ -152,6 +153,10 @@ void MainWindow::EndFrame() {
     MouseInput::Program().ConsumeMouseEvents();
     DialogManager::Program().ClearUiKeyInput();
     rightReleased_ = false;
+}
+
+void MainWindow::SyncCursor() {
+    MouseInput::Program().SyncCursorVisible(softwareCursor_);
 }
 
 void MainWindow::Focus(bool focused) {
@@ -239,13 +244,10 @@ void MainWindow::RunKeyCommand(KeyCommand command) {
         ToggleMapOverlay();
         RequestFullRedraw();
         return;
-    case KeyCommand::SoftwareCursor: {
+    case KeyCommand::SoftwareCursor:
         softwareCursor_ = !softwareCursor_;
-        MouseInput& mouse = MouseInput::Program();
-        if (softwareCursor_ != mouse.IsCursorVisible())
-            mouse.ToggleCursorVisible();
+        SyncCursor();
         return;
-    }
     case KeyCommand::CellMarker:
         flip(MapViewOf().cursorMarkerShown);
         return;

@@ -41,6 +41,7 @@ enum class KeyCommand : uint8_t {
     MissionLost,    // Ctrl+Alt+L, developer
     SignalsChanged, // Ctrl+Shift+S
     StatsLine,      // Shift+F11, developer: the engine's statistics line
+    VictoryEditor,  // Ctrl+Alt+V, developer: the mission's victory conditions
 };
 
 struct KeyBinding {
@@ -93,6 +94,10 @@ public:
     void RunKeyCommand(KeyCommand command);
     // The software cursor's switch of Ctrl+Shift+U.
     bool SoftwareCursorOn() const { return softwareCursor_; }
+    // Shows the cursor the switch chooses (on: the platform's, off: the
+    // engine's image): at set-up, at each game start and when the switch
+    // changes.
+    void SyncCursor();
 
 private:
     void KeyDown(const plat::InputEvent& event);

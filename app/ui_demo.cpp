@@ -3,6 +3,7 @@
 // (typed text goes to the edit field), with the interface's click sounds,
 // until the window is closed or the dialog's Cancel runs.
 #include "app/ui_demo.h"
+#include "app/command_line.h"
 #include "data/database.h"
 #include "data/file_locations.h"
 #include "data/generated/economy_tables.h"
@@ -25,6 +26,7 @@
 #include "ui/widgets/tree_list_box.h"
 #include "view/sound_system.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -94,18 +96,11 @@ bool ReadGameTables(const std::string& data) {
 
 } // namespace
 
-int RunUiDemo(int argc, char** argv) {
-    std::string data = "gamedata";
-    bool fullScreen = false;
-    int32_t frames = -1; // run until closed
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data") == 0 && i + 1 < argc)
-            data = argv[++i];
-        else if (std::strcmp(argv[i], "--fullscreen") == 0)
-            fullScreen = true;
-        else if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            frames = std::atoi(argv[++i]);
-    }
+int RunUiDemo(const CommandLine& line) {
+    const std::string& data = line.shell.data;
+    const bool fullScreen = line.fullScreen;
+    // Until closed, without --frames.
+    int32_t frames = line.shell.frames ? int32_t(std::min<uint64_t>(*line.shell.frames, INT32_MAX)) : -1;
     std::string error;
     if (!Engine::DemoScene::MountInstallation(data, error) || !VfsAddVirtualDir("uif", "uif")) {
         std::fprintf(stderr, "ui demo: %s\n", error.c_str());

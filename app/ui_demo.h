@@ -1,5 +1,7 @@
 // The interface's demonstration dialog in a window: `marrowdale --ui-demo`.
 #pragma once
 
+struct CommandLine;
+
 // Options: --data FOLDER, --fullscreen, --frames N. Answers the exit status.
-int RunUiDemo(int argc, char** argv);
+int RunUiDemo(const CommandLine& line);

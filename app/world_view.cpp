@@ -1,6 +1,7 @@
 #include "app/world_view.h"
 
 #include "app/arrow_keys.h"
+#include "app/command_line.h"
 #include "app/view_script.h"
 #include "data/text_tables.h"
 #include "economy/new_world.h"
@@ -46,12 +47,6 @@ bool ReadViewScript(const std::string& path, std::vector<ViewInput>& out, std::s
     return plat::ReadWholeFile(path, text, kMaxInputScriptSize, &error) && ParseViewScript(text, out, error);
 }
 
-bool ParseCount(const char* text, uint64_t& value) {
-    const std::string_view s(text);
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return ec == std::errc() && end == s.data() + s.size();
-}
-
 // The minimap's small picture in the top right corner of the window.
 void DrawMiniMap(int32_t width) {
     MiniMap& miniMap = MiniMapOf();
@@ -69,43 +64,16 @@ void DrawMiniMap(int32_t width) {
 
 } // namespace
 
-int RunWorldView(int argc, char** argv) {
-    std::string data = "gamedata", load, inputPath, save;
-    uint64_t size = 0, seed = 1, frames = 0;
-    bool bounded = false;
-    const auto usage = [] {
-        std::fputs("usage: marrowdale --view (--load FILE | --generate SIZE [--seed S]) [--frames N] "
-                   "[--data FOLDER] [--input FILE] [--save FILE]\n",
-                   stderr);
-        return 2;
-    };
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool more = i + 1 < argc;
-        if (a == "--data" && more)
-            data = argv[++i];
-        else if (a == "--load" && more)
-            load = argv[++i];
-        else if (a == "--input" && more)
-            inputPath = argv[++i];
-        else if (a == "--save" && more)
-            save = argv[++i];
-        else if (a == "--generate" && more) {
-            if (!ParseCount(argv[++i], size) || size < 16 || size > 4096 || size % 2 != 0)
-                return usage();
-        } else if (a == "--seed" && more) {
-            if (!ParseCount(argv[++i], seed) || seed > 0xFFFFFFFFu)
-                return usage();
-        } else if (a == "--frames" && more) {
-            if (!ParseCount(argv[++i], frames))
-                return usage();
-            bounded = true;
-        } else {
-            return usage();
-        }
-    }
-    if (load.empty() == (size == 0))
-        return usage();
+int RunWorldView(const CommandLine& line) {
+    const std::string& data = line.shell.data;
+    const std::string& load = line.load;
+    const std::string& inputPath = line.shell.input;
+    const std::string& save = line.save;
+    const uint32_t size = line.size;
+    // Without --seed the generated world is that of seed 1.
+    const uint32_t seed = line.seeded ? line.seed : 1;
+    const bool bounded = line.shell.frames.has_value();
+    const uint64_t frames = line.shell.frames.value_or(0);
     std::vector<ViewInput> input;
     std::string error;
     if (!inputPath.empty() && !ReadViewScript(inputPath, input, error)) {

@@ -4,9 +4,11 @@
 // wheel or + and -, the minimap in the top right corner.
 #pragma once
 
+struct CommandLine;
+
 // Options: --load FILE | --generate SIZE [--seed S]; --frames N (stop after
 // N frames); --data FOLDER; --input FILE (a test's scripted input, an input
 // script of "wait N", "key NAME", "mouse X Y", "wheel N" and "quit" lines,
 // see view_script.h); --save FILE (the game after the last frame). Answers
 // the exit status.
-int RunWorldView(int argc, char** argv);
+int RunWorldView(const CommandLine& line);

@@ -26,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const StartWords words = ReadStartWords(args);
     if (words.serverName.size() > 20 || words.playerName.size() > 64 || (words.host && !words.network))
         std::abort();
-    ShellOptions options;
+    CommandLine line;
     std::string error;
-    if (!ParseShellOptions(args, options, error) && error.empty())
+    const bool accepted = ParseCommandLine(args, line, error);
+    if (accepted == !error.empty())
         std::abort();
+    // Whatever the words, a refusal's line holds no control byte.
+    for (const char c : error)
+        if (static_cast<unsigned char>(c) < 0x20)
+            std::abort();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "engine/graphic_sets.h"
 #include "gameloop/game.h"
 #include "ingame/panel.h"
+#include "ingame/player_info.h"
 #include "ui/dialog_manager.h"
 #include "ui/screen_stack.h"
 #include "ui/widgets/button.h"
@@ -14,6 +15,8 @@
 #include "world/data_text.h"
 #include "world/player.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace {
@@ -22,7 +25,6 @@ constexpr const char* kBalanceSheetWindowLayout = "UIF_Bilanz.uif";
 constexpr int32_t kTabCount = 4;
 constexpr int32_t kLogoKind = 12;
 constexpr int32_t kLogoFrame = 92;
-constexpr uint32_t kCompanySlots = 4;
 
 // The selected tab, then the player slot of tabs 1 to 4.
 std::array<int32_t, 5> tabs = {-1, -1, -1, -1, -1};
@@ -103,13 +105,10 @@ void UIF_Bilanz::Init(UifControl*) {
     const Player* local = GetCurrentPlayer();
     const uint32_t localSlot = local ? GetPlayerIndex(local) : 0;
     tabs[0] = 0;
-    tabs[1] = int32_t(localSlot);
-    size_t next = 2;
-    for (uint32_t k = 1; k < kCompanySlots; ++k) {
-        const uint32_t slot = (localSlot + k) % kCompanySlots;
-        if (GetPlayer(slot))
-            tabs[next++] = int32_t(slot);
-    }
+    // The local company's tab first, then the others in turn after it, as
+    // the company information's buttons.
+    const std::array<int32_t, 4> slots = PlayerInfoButtonSlots(localSlot);
+    std::copy(slots.begin(), slots.end(), tabs.begin() + 1);
     for (int32_t t = 0; t < kTabCount; ++t) {
         auto* button = dialog->GetControlAs<Button>(kBilanzFirstTab + t);
         if (!button)

@@ -1,5 +1,7 @@
 #include "ingame/buy_vehicle_window.h"
 
+#include "ingame/vehicle_tree_rows.h"
+
 #include "app/text_format.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -32,12 +34,7 @@ constexpr const char* kBuyVehicleWindowLayout = "UIF_BuyVehicle.uif";
 constexpr int32_t kTypeName = 2, kDescription = 13, kProducts = 14, kFirstStripIcon = 18,
                   kFirstStripText = 31;
 constexpr int32_t kStripRows = 13, kBuy = 45, kTypes = 47, kPool = 51;
-constexpr int32_t kGroupIdBase = 100000, kFiller = -1, kPoolRowsAtLeast = 8;
-constexpr const char* kBuyVehicleWindowRowImage = "treelistbox_bg.tga";
-constexpr const char* kOpened = "00_opened.tga";
-constexpr const char* kClosed = "00_closed.tga";
-// Graphic kinds and frames of the type and product icons.
-constexpr int32_t kTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6, kProductIconFrame = 90;
+constexpr int32_t kGroupIdBase = kVehicleTreeGroupBase, kFiller = kVehicleTreeFiller, kPoolRowsAtLeast = 8;
 
 struct BuyState {
     int32_t mode = 0;
@@ -119,34 +116,6 @@ void AddProductRow(int32_t product) {
         list->AddRow(ListRowTexts{});
 }
 
-// The type's icon in its owner's colour; empty where the data has none.
-std::string TypeIcon(int32_t type, uint32_t owner) {
-    if (!GraphicSets::HasFrameFile(kTypeIconKind, type, kTypeIconFrame))
-        return {};
-    const Player* player = GetPlayer(owner);
-    GraphicSets::SelectColour(VehicleColourOf(player));
-    return GraphicSets::GetFilePattern(kTypeIconKind, type, kTypeIconFrame, 0);
-}
-
-// A tree item: a group shows the open and closed marks, any other item the
-// type's icon.
-std::unique_ptr<TreeListItem> NewItem(int32_t id, TreeListItem* parent, bool group,
-                                      const std::string& icon = {}) {
-    auto item = std::make_unique<TreeListItem>();
-    item->id = id;
-    item->parent = parent;
-    item->iconRect = {0, 0, 24, 24};
-    item->backgroundCollapsed = item->backgroundExpanded = kBuyVehicleWindowRowImage;
-    if (group) {
-        item->hasChildren = true;
-        item->iconExpanded = kOpened;
-        item->iconCollapsed = kClosed;
-    } else {
-        item->iconExpanded = item->iconCollapsed = icon;
-    }
-    return item;
-}
-
 void FillTypeList() {
     BuyState& buy = Buy();
     buy.offered.clear();
@@ -164,15 +133,15 @@ void FillTypeList() {
         for (const OfferedTreeNode& node : GroupOfferedTypes(buy.offered)) {
             const OfferedEntry& e = buy.offered[size_t(node.id)];
             const std::string name = GetVehicleTypeName(e.type);
-            const std::string icon = TypeIcon(e.type, LocalIndex());
-            auto item = NewItem(node.id, nullptr, !node.children.empty(), icon);
+            const std::string icon = VehicleTypeIcon(e.type, int32_t(LocalIndex()));
+            auto item = NewVehicleTreeRow(node.id, nullptr, !node.children.empty(), icon);
             // The name shows in the row; the price with it.
             const std::string price = FormatAmount(GetVehiclePrice(e.type, LocalIndex()));
             item->text = name + "  " + price;
             item->toolTip = name + "\n" + FormatDatabaseText(GetBuyVehicleText(62), {price});
             TreeListItem* added = tree->AddItem(std::move(item));
             for (int32_t child : node.children) {
-                auto sub = NewItem(child, added, false, icon);
+                auto sub = NewVehicleTreeRow(child, added, false, icon);
                 sub->text = FormatNumber(buy.offered[size_t(child)].variant + 1);
                 sub->toolTip = name;
                 tree->AddItem(std::move(sub));
@@ -363,10 +332,7 @@ bool UIF_BuyVehicle::Step() {
             const int32_t p = buy.productRows[row];
             if (icon) {
                 icon->SetToolTip(GetProductName(p));
-                icon->SetIcon(GraphicSets::HasFrameFile(kProductIconKind, p, kProductIconFrame)
-                                  ? GraphicSets::GetFilePattern(kProductIconKind, p, kProductIconFrame, 0)
-                                  : std::string(),
-                              1);
+                icon->SetIcon(ProductPicture(p), 1);
             }
             SetText(kFirstStripText + r, std::to_string(GetTypeCapacity(type, variant, p)));
         } else {
@@ -408,12 +374,12 @@ void UIF_BuyVehicle::FillVehicleTree() {
             continue;
         const int32_t t = vehicle->GetTypeIndex();
         if (t != previousType || !group) {
-            auto header = NewItem(t + kGroupIdBase, nullptr, true);
+            auto header = NewVehicleTreeRow(t + kGroupIdBase, nullptr, true);
             header->toolTip = GetVehicleTypeName(t);
             group = tree->AddItem(std::move(header));
             previousType = t;
         }
-        auto child = NewItem(int32_t(i), group, false, TypeIcon(t, uint32_t(vehicle->GetOwner())));
+        auto child = NewVehicleTreeRow(int32_t(i), group, false, VehicleTypeIcon(t, vehicle->GetOwner()));
         child->text = GetVehicleTypeName(t);
         child->toolTip =
             child->text + "\n" +
@@ -423,7 +389,7 @@ void UIF_BuyVehicle::FillVehicleTree() {
         group->text = GetVehicleTypeName(t) + " (" + std::to_string(group->children.size()) + ")";
     }
     while (tree->GetRowCount() < kPoolRowsAtLeast)
-        tree->AddItem(NewItem(kFiller, nullptr, false));
+        tree->AddItem(NewVehicleTreeRow(kFiller, nullptr, false));
     // A shown vehicle that has left the pool (sold, put into service or
     // gone) is shown no longer.
     const bool shownGone =

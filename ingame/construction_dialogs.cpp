@@ -308,39 +308,20 @@ std::string RouteRefusalLine(const ConstructionDialogKind& kind, SpanRefusal ref
 }
 
 // Okay only with affordable, valid pending work; demolition only without
-// pending work, Undo, Okay and Cancel only with it.
-void RefreshPending(const ConstructionDialogKind& kind, uint8_t& emptyMemory, bool force) {
+// pending work, Undo and Cancel only with it.
+void RefreshPending(const ConstructionDialogKind& kind, int32_t& emptyMemory, bool force) {
     Dialog* dialog = DialogOf(kind);
     if (!dialog)
         return;
     ConstructionUndo& undo = GetConstructionUndo();
-    const bool canConfirm = CanConfirmConstruction(undo, kind.routeType == 1, CanPay(undo.PendingCost()));
-    const uint8_t empty = undo.IsEmpty() ? 1 : 0;
-    if (empty != emptyMemory || force) {
-        emptyMemory = empty;
-        for (int32_t t = 0; t < kind.toolCount; ++t) {
-            Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
-            if (button && IsDemolishValue(kind, button->GetUserValue())) {
-                if (empty)
-                    button->Enable();
-                else
-                    button->Disable();
-            }
-        }
-        for (int32_t n : {kind.undoButton, kind.cancelButton})
-            if (Button* button = dialog->GetControlAs<Button>(n)) {
-                if (empty)
-                    button->Disable();
-                else
-                    button->Enable();
-            }
-    }
-    if (Button* okay = dialog->GetControlAs<Button>(kind.okayButton)) {
-        if (canConfirm)
-            okay->Enable();
-        else
-            okay->Disable();
-    }
+    PendingWorkButtons buttons{kind.okayButton, kind.undoButton, kind.cancelButton, {}};
+    for (int32_t t = 0; t < kind.toolCount; ++t)
+        if (const Button* button = dialog->GetControlAs<Button>(kind.firstTool + t);
+            button && IsDemolishValue(kind, button->GetUserValue()))
+            buttons.demolish.push_back(kind.firstTool + t);
+    RefreshPendingWorkButtons(*dialog, buttons,
+                              CanConfirmConstruction(undo, kind.routeType == 1, CanPay(undo.PendingCost())),
+                              emptyMemory, force);
 }
 
 void InitDialog(const ConstructionDialogKind& kind) {
@@ -421,12 +402,6 @@ void Okay(const ConstructionDialogKind& kind) {
 void UndoAllPending() {
     GetConstructionUndo().UndoAll();
     ConstructionDragTool().SetState(0);
-}
-
-void UndoNewest() {
-    ConstructionUndo& undo = GetConstructionUndo();
-    undo.Unwind(1, false);
-    undo.ReapplyAll();
 }
 
 // A cell the demolish tools take, in red.
@@ -515,6 +490,23 @@ void SelectRoadPageForRow(int32_t row) {
 
 bool CanConfirmConstruction(const ConstructionUndo& undo, bool needsValid, bool canAfford) {
     return !undo.IsEmpty() && (!needsValid || undo.Valid()) && canAfford;
+}
+
+void RefreshPendingWorkButtons(Dialog& dialog, const PendingWorkButtons& buttons, bool canConfirm,
+                               int32_t& shownEmpty, bool force) {
+    const auto enable = [&dialog](int32_t n, bool on) {
+        if (Button* button = dialog.GetControlAs<Button>(n))
+            on ? button->Enable() : button->Disable();
+    };
+    const bool empty = GetConstructionUndo().IsEmpty();
+    if (force || shownEmpty != int32_t(empty)) {
+        shownEmpty = int32_t(empty);
+        for (int32_t n : buttons.demolish)
+            enable(n, empty);
+        enable(buttons.undo, !empty);
+        enable(buttons.cancel, !empty);
+    }
+    enable(buttons.okay, canConfirm);
 }
 
 ConstructionToolHooks& GetConstructionToolHooks() {
@@ -618,7 +610,7 @@ UIF_ConstructTrucks::UIF_ConstructTrucks() : ConstructionDialog(kTrucks) {}
 
 void UIF_ConstructTrains::Init(UifControl*) {
     InitDialog(kTrains);
-    uint8_t memory = 2;
+    int32_t memory = -1;
     RefreshPending(kTrains, memory, true);
 }
 void UIF_ConstructTrains::SelectTrackType(UifControl*) {
@@ -636,12 +628,12 @@ void UIF_ConstructTrains::Cancel(UifControl* control) {
         LeaveConstructionDialog(kTrains.name);
 }
 void UIF_ConstructTrains::Undo(UifControl*) {
-    UndoNewest();
+    GetConstructionUndo().UndoNewest();
 }
 
 void UIF_ConstructTrucks::Init(UifControl*) {
     InitDialog(kTrucks);
-    uint8_t memory = 2;
+    int32_t memory = -1;
     RefreshPending(kTrucks, memory, true);
 }
 void UIF_ConstructTrucks::SelectRoadType(UifControl*) {
@@ -659,7 +651,7 @@ void UIF_ConstructTrucks::Cancel(UifControl* control) {
         LeaveConstructionDialog(kTrucks.name);
 }
 void UIF_ConstructTrucks::Undo(UifControl*) {
-    UndoNewest();
+    GetConstructionUndo().UndoNewest();
 }
 
 namespace {

@@ -17,6 +17,7 @@
 
 class UifControl;
 class ConstructionUndo;
+class Dialog;
 
 // Whether a route builder row lays a way of the route type (1 track, 2
 // road) that is offered in the year.
@@ -41,6 +42,18 @@ void SelectRoadPageForRow(int32_t row);
 // Whether Okay may commit the pending pieces: some are pending, they pass
 // the track check (when the dialog asks for it) and the company can pay.
 bool CanConfirmConstruction(const ConstructionUndo& undo, bool needsValid, bool canAfford);
+
+// The buttons of a construction dialog that follow its pending work.
+struct PendingWorkButtons {
+    int32_t okay = -1, undo = -1, cancel = -1;
+    std::vector<int32_t> demolish;
+};
+// Okay while the pending work may be confirmed; the demolition tools only
+// without pending work, Undo and Cancel only with it. `shownEmpty` keeps
+// whether the work was empty when last shown (-1 for never): those change
+// only when it changes, or with `force`.
+void RefreshPendingWorkButtons(Dialog& dialog, const PendingWorkButtons& buttons, bool canConfirm,
+                               int32_t& shownEmpty, bool force);
 
 // The tools that other parts provide (stations, special track, signals,
 // water tower, square buildings): told the chosen value, and once a frame
@@ -85,7 +98,7 @@ public:
 
 protected:
     const ConstructionDialogKind& kind_;
-    uint8_t emptyMemory_ = 2;
+    int32_t emptyMemory_ = -1;
 };
 
 class UIF_ConstructTrains : public ConstructionDialog {

@@ -124,6 +124,12 @@ public:
     void Unwind(size_t n, bool commit);
     void UndoAll() { Unwind(records_.size(), false); }
     void CommitAll() { Unwind(records_.size(), true); }
+    // The player's Undo: the newest record undone, then the others' builds
+    // posted again, since undoing a piece may take a shared cell from them.
+    void UndoNewest() {
+        Unwind(1, false);
+        ReapplyAll();
+    }
     // Posts every record's provisional build again, oldest first.
     void ReapplyAll();
     // Takes every record's construction out of the world, newest first,

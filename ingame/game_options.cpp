@@ -4,10 +4,10 @@
 #include "gameloop/game.h"
 #include "gameloop/session.h"
 #include "gameloop/vehicle_commands.h"
+#include "ingame/additional_options.h"
 #include "ingame/idle_screen.h"
 #include "ingame/in_game_windows.h"
 #include "ingame/minimap_window.h"
-#include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/text.h"
@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kOptions = "UIF_Options.uif";
 constexpr const char* kMinimap = "UIF_Minimap.uif";
-constexpr const char* kAdditional = "UIF_AdditionalOptions.uif";
 
 std::array<uint8_t, 5> optionsCopy{};
 UIF_Minimap::Copy minimapCopy;
@@ -57,20 +56,6 @@ std::string MinimapText(int32_t row) {
     std::string text;
     UIF_MinimapTable::GetUIText(row, &text);
     return text;
-}
-
-// Closes the window and the additional-options menu under it, with their
-// screens.
-void CloseWithMenu(const char* layout) {
-    UIF_Panel::ReleaseActiveButton();
-    DialogManager& manager = DialogManager::Program();
-    ScreenStack& stack = ScreenStack::InGame();
-    manager.CloseDialog(layout);
-    stack.CloseTopScreen();
-    if (Screen* top = stack.Top(); top && top->name + ".uif" == kAdditional) {
-        manager.CloseDialog(kAdditional);
-        stack.CloseTopScreen();
-    }
 }
 
 } // namespace
@@ -134,7 +119,7 @@ void UIF_Options::CheckReBuy(UifControl*) {
 void UIF_Options::Okay(UifControl*) {
     if (!Find(kOptions))
         return;
-    CloseWithMenu(kOptions);
+    CloseWindowAndOptionsMenu("UIF_Options");
     GameOptionSettings& s = GameOptions();
     s.clouds = optionsCopy[3];
     s.newsPopups = optionsCopy[0];
@@ -159,7 +144,7 @@ void UIF_Options::Okay(UifControl*) {
 
 void UIF_Options::Cancel(UifControl*) {
     if (Find(kOptions))
-        CloseWithMenu(kOptions);
+        CloseWindowAndOptionsMenu("UIF_Options");
 }
 
 UIF_Minimap::Copy& UIF_Minimap::WorkingCopy() {
@@ -234,10 +219,10 @@ void UIF_Minimap::Okay(UifControl*) {
         miniMap.Reset();
         miniMap.InvalidateAll();
     }
-    CloseWithMenu(kMinimap);
+    CloseWindowAndOptionsMenu("UIF_Minimap");
 }
 
 void UIF_Minimap::Cancel(UifControl*) {
     if (Find(kMinimap))
-        CloseWithMenu(kMinimap);
+        CloseWindowAndOptionsMenu("UIF_Minimap");
 }

@@ -24,6 +24,7 @@
 #include "ingame/panel.h"
 #include "ingame/schedule_window.h"
 #include "ingame/update_station.h"
+#include "ingame/victory_conditions.h"
 #include "ui/dialog_manager.h"
 #include "ui/handler_registry.h"
 #include "ui/screen_stack.h"
@@ -86,6 +87,8 @@ void InstallInGameScreens() {
     // The track and road construction dialogs.
     InstallConstructionDialogs();
     RegisterMissionDialogs(registry);
+    // The developer's editor of the mission's victory conditions.
+    InstallVictoryConditionEditor();
     // The construction dialogs' station and building tools.
     InstallConstructionTools();
     InstallOtherConstruction();

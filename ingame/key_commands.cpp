@@ -6,6 +6,7 @@
 #include "ingame/control_bar.h"
 #include "ingame/minimap_window.h"
 #include "ingame/mission_dialogs.h"
+#include "ingame/victory_conditions.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
 
@@ -62,6 +63,9 @@ void RunCommand(uint8_t command, Game& game) {
         break;
     case KeyCommand::MissionLost:
         DecideMission(game, MissionOutcome::Lost);
+        break;
+    case KeyCommand::VictoryEditor:
+        OpenVictoryConditionEditor();
         break;
     default:
         break;

@@ -6,9 +6,9 @@
 #include "gameloop/game.h"
 #include "gameloop/game_log.h"
 #include "gameloop/session.h"
+#include "ingame/additional_options.h"
 #include "ingame/control_bar.h"
 #include "ingame/in_game_windows.h"
-#include "ingame/panel.h"
 #include "platform/file.h"
 #include "platform/file_system.h"
 #include "ui/dialog_manager.h"
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr const char* kLoadSaveWindowLayout = "UIF_LoadSaveDlg.uif";
-constexpr const char* kMenuLayout = "UIF_AdditionalOptions.uif";
 constexpr const char* kMessageBoxLayout = "MessageBox_Dlg";
 constexpr const char* kLoadSaveWindowRowImage = "BuildingSchedule_listbox.tga";
 
@@ -175,14 +174,7 @@ void CloseWindow(bool consumeInput) {
         manager.ClearUiKeyInput();
         manager.Mouse().ConsumeMouseEvents();
     }
-    ScreenStack& stack = ScreenStack::InGame();
-    manager.CloseDialog(kLoadSaveWindowLayout);
-    if (stack.Top() && stack.Top()->name == "UIF_LoadSaveDlg")
-        stack.CloseTopScreen();
-    manager.CloseDialog(kMenuLayout);
-    if (stack.Top() && stack.Top()->name == "UIF_AdditionalOptions")
-        stack.CloseTopScreen();
-    UIF_Panel::ReleaseActiveButton();
+    CloseWindowAndOptionsMenu("UIF_LoadSaveDlg");
 }
 
 // Writes the game under the typed name; the file that the name stood for

@@ -14,6 +14,7 @@
 #include "ingame/idle_screen.h"
 #include "ingame/pre_menus.h"
 #include "ingame/tool_icons.h"
+#include "ingame/update_station.h"
 #include "transport/station.h"
 #include "transport/station_tool.h"
 #include "ui/dialog_manager.h"
@@ -49,8 +50,8 @@ constexpr int32_t kTextOkay = 6;
 constexpr int32_t kTextCancel = 7;
 // The status line's running total.
 constexpr int32_t kTotalText = 3450;
-// The air stations' vehicle types of pages 1 to 3.
-constexpr int32_t kPageVehicleType[kPages] = {-1, 16, 15, 14};
+// The station family of each page: harbours, then the three airport kinds.
+constexpr int32_t kPageFamily[kPages] = {250, 300, 350, 400};
 
 std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
 // Whether the stack was empty when the buttons were last set; -1 unknown.
@@ -75,23 +76,8 @@ Dialog* TheDialog(UifControl* control = nullptr) {
     return DialogManager::Program().FindDialog(kOtherConstructionLayout);
 }
 
-bool StackEmpty() {
-    return GetConstructionUndo().IsEmpty();
-}
-
 uint64_t RunningTotal() {
     return GetConstructionUndo().PendingCost();
-}
-
-bool RowOfPage(const StationRow& row, int32_t page) {
-    if (page == 0)
-        return row.ConnectionType == kModeWater;
-    return row.ConnectionType == kModeAir && row.SupportedVehicleType == kPageVehicleType[page];
-}
-
-void SetEnabled(Dialog& dialog, int32_t n, bool on) {
-    if (Button* button = dialog.GetControlAs<Button>(n))
-        on ? button->Enable() : button->Disable();
 }
 
 // Okay follows the money; Demolish only while nothing is pending, Undo,
@@ -100,23 +86,12 @@ void RefreshOtherPending(bool force) {
     Dialog* dialog = TheDialog();
     if (!dialog)
         return;
-    const bool empty = StackEmpty();
-    if (!empty) {
-        const Player* player = GetCurrentPlayer();
-        const bool affordable =
-            player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
-        SetEnabled(*dialog, kOkayButton, affordable);
-        if (!affordable)
-            emptyMemory = -1;
-    }
-    if (!force && emptyMemory == int32_t(empty))
-        return;
-    emptyMemory = int32_t(empty);
-    SetEnabled(*dialog, kDemolishButton, empty);
-    SetEnabled(*dialog, kUndoButton, !empty);
-    SetEnabled(*dialog, kCancelButton, !empty);
-    if (empty)
-        SetEnabled(*dialog, kOkayButton, false);
+    const Player* player = GetCurrentPlayer();
+    const bool affordable =
+        player && player->CanAfford(int64_t(std::min<uint64_t>(RunningTotal(), INT64_MAX)));
+    RefreshPendingWorkButtons(*dialog, {kOkayButton, kUndoButton, kCancelButton, {kDemolishButton}},
+                              CanConfirmConstruction(GetConstructionUndo(), false, affordable), emptyMemory,
+                              force);
 }
 
 void ChooseStation(int32_t page, int32_t value) {
@@ -148,7 +123,7 @@ std::array<int32_t, 4> OtherConstructionRows(int32_t page) {
     size_t n = 0;
     for (int32_t r = 0; r < int32_t(StationTable::RowCount()) && n < rows.size(); ++r) {
         const StationRow* row = StationTable::Find(r);
-        if (row && RowOfPage(*row, page) && row->StartingYear <= year)
+        if (row && StationInFamily(*row, kPageFamily[page]) && row->StartingYear <= year)
             rows[n++] = r;
     }
     return rows;
@@ -159,7 +134,7 @@ bool DemolishStationOfPage(int32_t page, int32_t x, int32_t y) {
     const StationRow* row = station ? StationTable::Find(station->GetKind()) : nullptr;
     const Player* player = GetCurrentPlayer();
     Game* game = InGameGame();
-    if (!row || !player || !game || page < 0 || page >= kPages || !RowOfPage(*row, page))
+    if (!row || !player || !game || page < 0 || page >= kPages || !StationInFamily(*row, kPageFamily[page]))
         return false;
     // Only the player's own station: a competitor's harbour or airport is
     // not for this player to take down.
@@ -321,9 +296,7 @@ void UIF_ConstructAircraftsShipsAndMore::Cancel(UifControl* control) {
 }
 
 void UIF_ConstructAircraftsShipsAndMore::Undo(UifControl*) {
-    ConstructionUndo& stack = GetConstructionUndo();
-    stack.Unwind(1, false);
-    stack.ReapplyAll();
+    GetConstructionUndo().UndoNewest();
     RefreshOtherPending(true);
 }
 

@@ -1,5 +1,7 @@
 #include "ingame/schedule_window.h"
 
+#include "ingame/schedule_window_parts.h"
+
 #include "app/message_box.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -46,8 +48,8 @@
 namespace {
 
 constexpr const char* kScheduleWindowLayout = "UIF_Schedule.uif";
-constexpr int32_t kScheduleWindowName = 1, kFirstConsistButton = 2, kStops = 10, kPool = 81, kConfirm = 119,
-                  kClone = 122, kPutBack = 123, kTakeFromPool = 124;
+constexpr int32_t kScheduleWindowName = 1, kFirstConsistButton = 2, kStops = 10, kPool = kSchedulePoolTree,
+                  kConfirm = 119, kClone = 122, kPutBack = 123, kTakeFromPool = 124;
 // The tooltip texts of Return and Take, by mode: they move vehicles between
 // the pool and the consist, or products into and out of the load slots.
 constexpr const char* kConsistTips[2] = {"48", "49"};
@@ -61,39 +63,12 @@ constexpr int32_t kWaitBoxes[kRows] = {35, 56, 77};
 constexpr int32_t kWaitValues[kRows] = {270, 320, 370};
 constexpr int32_t kDeleteValues[kRows] = {292, 342, 392};
 constexpr uint32_t kWaitFlags[3] = {1, 2, 4};
-// The pool tree's rows: a group per vehicle type with its vehicles below.
-constexpr const char* kPoolRowImage = "treelistbox_bg.tga";
-constexpr const char* kPoolOpened = "00_opened.tga";
-constexpr const char* kPoolClosed = "00_closed.tga";
-constexpr int32_t kPoolGroupBase = 100000, kPoolFiller = -1, kPoolRowsAtLeast = 6;
-constexpr int32_t kScheduleWindowTypeIconKind = 23, kTypeIconFrame = 93, kProductIconKind = 6,
-                  kProductIconFrame = 90;
-// The load-slot list: one row per usable slot; its scroll position is the
-// first slot column the three rows show.
-constexpr int32_t kSlotList = 14;
-constexpr int32_t kSlotButtons = kShownSlots;
-constexpr int32_t kFirstSlotButton[kRows] = {18, 39, 60};
-constexpr int32_t kSlotValues[kRows] = {250, 300, 350};
-constexpr uint32_t kSlotTints[] = {0xFFFFC040u, 0xFF60D060u, 0xFF60A0FFu,
-                                   0xFFFF6060u, 0xFFD080FFu, 0xFFFFFF80u};
-constexpr int32_t kFirstPaletteButton = 89, kPaletteButtons = 30, kPaletteColumns = 5;
-// The palette list: one row per five products; its scroll position is the
-// first palette row the buttons show. Its scroll bar shows with the palette.
-constexpr int32_t kPaletteList = 85, kPaletteBar = 127;
+// The palette's buttons and its scroll bar show in product mode.
+constexpr int32_t kModePaletteFirst = 89, kModePaletteCount = 30, kModePaletteBar = 127;
 // Shown in consist mode only: the pool tree and its scroll bar.
 constexpr int32_t kConsistControls[] = {81, 82};
 constexpr int32_t kScheduleWindowPanelSchedules = 3;
 
-// The pool of bought vehicles not yet on the map, by id, with those the
-// consist or a clone target holds marked in use: the tree's items carry
-// the index into it.
-struct PoolEntry {
-    ObjectHandle vehicle = 0;
-    uint8_t inUse = 0;
-};
-std::vector<PoolEntry> pool;
-// The free pool vehicles by type index and load variant.
-std::vector<std::vector<uint32_t>> poolCounts;
 // Set while a Clone's command is on its way, with the vehicle it is for.
 bool clonePending = false;
 ObjectHandle cloneVehicle = 0;
@@ -101,20 +76,6 @@ int32_t selectedSlot = 0;
 int32_t scheduleWindowShownFirstRow = -1;
 // Consist mode (the pool) or product mode (the palette and load slots).
 bool consistMode = true;
-// The palette's products, the selected one (index, -1 none) and the
-// selected load slot (-1 none).
-std::vector<int32_t> palette;
-int32_t paletteRow = 0;
-int32_t selectedProduct = -1;
-int32_t selectedLoadSlot = -1;
-uint32_t capacity = 0;
-// The first slot column shown, and the capacity the slot list was filled
-// for (-1 before).
-int32_t slotColumn = 0;
-int32_t shownCapacity = -1;
-// The type and load variant last taken from the pool (-1 none): the pool
-// tree selects the next free one of them.
-int32_t takenType = -1, takenVariant = -1;
 // The track network's change flag as the editor saw it last, to test the
 // routes again once new track is in.
 bool trackChangeSeen = false;
@@ -123,18 +84,7 @@ uint32_t legFrame = 0;
 uint32_t legFrameTime = 0;
 
 Dialog* TheSchedule() {
-    return DialogManager::Program().FindDialog(kScheduleWindowLayout);
-}
-
-template <class T>
-T* ScheduleControl(int32_t id) {
-    Dialog* dialog = TheSchedule();
-    return dialog ? dialog->GetControlAs<T>(id) : nullptr;
-}
-
-int32_t SchedulePlayerIndex() {
-    const Player* current = GetCurrentPlayer();
-    return current ? int32_t(GetPlayerIndex(current)) : -1;
+    return ScheduleDialog();
 }
 
 std::vector<int32_t> ConsistTypes() {
@@ -207,78 +157,7 @@ void RemoveMemberAt(Array& members, size_t position) {
     members[7] = 0;
 }
 
-// Marks the pool entry of a vehicle in use or free; a vehicle not in the
-// pool is left alone.
-void MarkPoolVehicle(ObjectHandle id, bool inUse) {
-    for (PoolEntry& entry : pool)
-        if (id && entry.vehicle == id)
-            entry.inUse = inUse ? 1 : 0;
-}
-
-uint32_t PoolCount(int32_t type, int32_t variant) {
-    if (type < 0 || variant < 0 || size_t(type) >= poolCounts.size() ||
-        size_t(variant) >= poolCounts[size_t(type)].size())
-        return 0;
-    return poolCounts[size_t(type)][size_t(variant)];
-}
-
-uint32_t SlotCapacity() {
-    std::vector<std::pair<uint32_t, int32_t>> members;
-    for (ObjectHandle id : EditorState().consist) {
-        const Vehicle* vehicle = id ? GetVehicle(id) : nullptr;
-        if (!vehicle)
-            break;
-        members.emplace_back(vehicle->GetCapacity(), vehicle->GetVehicleType());
-    }
-    const VehicleSchedule* schedule = EditorState().working.get();
-    return ComputeSlotCapacity(schedule ? schedule->GetMode() : 0, members);
-}
-
-// The products the schedule's stations offer that the leading vehicle can
-// carry, in the product list's order.
-void BuildProductPalette() {
-    palette.clear();
-    auto* list = ScheduleControl<ListBox>(kPaletteList);
-    if (list)
-        list->Clear();
-    const VehicleSchedule* schedule = EditorState().working.get();
-    if (!schedule)
-        return;
-    std::bitset<kProductSetBits> offered;
-    for (uint32_t i = 0; i < schedule->GetStopCount(); ++i)
-        if (const Station* station = schedule->GetStopStation(i))
-            offered |= station->GetProductSet();
-    ProductSet carried;
-    carried.set();
-    if (const Vehicle* lead = EditorState().consist[0] ? GetVehicle(EditorState().consist[0]) : nullptr)
-        carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
-    for (int32_t product : GetProductList())
-        if (product >= 0 && uint32_t(product) < kProductSetBits && TestProductFlag(uint32_t(product)) &&
-            offered.test(size_t(product)) && carried.test(size_t(product))) {
-            if (list && palette.size() % kPaletteColumns == 0)
-                list->AddRow(ListRowTexts());
-            palette.push_back(product);
-        }
-    if (selectedProduct >= int32_t(palette.size()))
-        selectedProduct = -1;
-    if (list) {
-        list->SetFirstVisibleRow(paletteRow);
-        paletteRow = list->GetFirstVisibleRow();
-    }
-}
-
-// A product's short text on a small button.
-std::string ShortName(int32_t product) {
-    const std::string name = GetProductName(product);
-    return name.substr(0, 3);
-}
-
-// The picture of a product (or shared load), empty where the data has none.
-std::string ProductIcon(int32_t product) {
-    if (product < 0 || !GraphicSets::HasFrameFile(kProductIconKind, product, kProductIconFrame))
-        return {};
-    return GraphicSets::GetFilePattern(kProductIconKind, product, kProductIconFrame, 0);
-}
+} // namespace
 
 bool LeadCouplesOnlyWithItsType() {
     const ObjectHandle lead = EditorState().consist[0];
@@ -290,7 +169,7 @@ bool ShiftHeld() {
     return (DialogManager::Program().Mouse().KeyFlags() & MouseInput::kShiftFlag) != 0;
 }
 
-void SetEditorMode(bool consist) {
+void SetScheduleEditorMode(bool consist) {
     Dialog* dialog = TheSchedule();
     consistMode = consist;
     if (!dialog)
@@ -298,10 +177,10 @@ void SetEditorMode(bool consist) {
     for (int32_t id : kConsistControls)
         if (UifControl* control = dialog->GetControl(id))
             consist ? control->Show() : control->Hide();
-    for (int32_t k = 0; k < kPaletteButtons; ++k)
-        if (UifControl* control = dialog->GetControl(kFirstPaletteButton + k))
+    for (int32_t k = 0; k < kModePaletteCount; ++k)
+        if (UifControl* control = dialog->GetControl(kModePaletteFirst + k))
             consist ? control->Hide() : control->Show();
-    if (UifControl* bar = dialog->GetControl(kPaletteBar))
+    if (UifControl* bar = dialog->GetControl(kModePaletteBar))
         consist ? bar->Hide() : bar->Show();
     const char* const* tips = consist ? kConsistTips : kProductTips;
     if (UifControl* putBack = dialog->GetControl(kPutBack))
@@ -309,8 +188,7 @@ void SetEditorMode(bool consist) {
     if (UifControl* take = dialog->GetControl(kTakeFromPool))
         take->SetToolTipText(tips[1]);
     if (consist) {
-        selectedProduct = -1;
-        selectedLoadSlot = -1;
+        ForgetProductChoice();
     } else {
         for (int32_t s = 0; s < 8; ++s)
             if (auto* button = dialog->GetControlAs<Button>(kFirstConsistButton + s))
@@ -318,205 +196,17 @@ void SetEditorMode(bool consist) {
     }
 }
 
-void RefreshProductPalette() {
-    Dialog* dialog = TheSchedule();
-    if (!dialog)
-        return;
-    for (int32_t k = 0; k < kPaletteButtons; ++k) {
-        auto* button = dialog->GetControlAs<Button>(kFirstPaletteButton + k);
-        if (!button)
-            continue;
-        const int32_t i = paletteRow * kPaletteColumns + k;
-        const bool filled = size_t(i) < palette.size();
-        const std::string icon = filled ? ProductIcon(palette[size_t(i)]) : std::string();
-        button->SetIcon(icon, 1);
-        button->SetText(filled && icon.empty() ? ShortName(palette[size_t(i)]) : std::string());
-        button->SetToolTipText(filled ? GetProductName(palette[size_t(i)]) : std::string());
-        button->SetChecked(i == selectedProduct);
-    }
+Dialog* ScheduleDialog() {
+    return DialogManager::Program().FindDialog(kScheduleWindowLayout);
 }
 
-// The stop's load slot buttons: the capacity's slots shown, the filled ones
-// named after their product.
-// The stop's load slot buttons: the 16 slots from the first shown column
-// on, as far as the capacity goes; a filled one shows its product's
-// picture, an empty one its number.
-void RefreshSlots(Dialog* dialog, const VehicleSchedule& schedule, int32_t r, uint32_t stop) {
-    const bool hasStop = stop < schedule.GetStopCount();
-    const LoadSlots slots = hasStop ? GetStopSlots(schedule, stop) : LoadSlots{};
-    for (int32_t j = 0; j < kSlotButtons; ++j) {
-        auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
-        if (!button)
-            continue;
-        const int32_t slot = slotColumn + j;
-        if (slot >= int32_t(std::min(capacity, kLoadSlots))) {
-            button->Hide();
-            continue;
-        }
-        button->Show();
-        const int32_t value = hasStop ? slots[size_t(slot)] : -1;
-        const std::string icon = ProductIcon(value);
-        button->SetIcon(icon, 1);
-        // Without a picture the product shows by a tint.
-        button->SetColourMask(value >= 0 && icon.empty() ? kSlotTints[size_t(value) % std::size(kSlotTints)]
-                                                         : 0xFFFFFFFFu);
-        button->SetText(value >= 0 ? std::string() : std::to_string(slot + 1));
-        button->SetToolTipText(value >= 0 ? GetProductName(value) : std::string());
-        button->SetChecked(!consistMode && hasStop && int32_t(stop) == EditorState().selectedStop &&
-                           slot == selectedLoadSlot);
-    }
+int32_t SchedulePlayerIndex() {
+    const Player* current = GetCurrentPlayer();
+    return current ? int32_t(GetPlayerIndex(current)) : -1;
 }
 
-// The type's icon in its owner's colour; empty where the data has none.
-std::string PoolTypeIcon(int32_t type, int32_t owner) {
-    if (!GraphicSets::HasFrameFile(kScheduleWindowTypeIconKind, type, kTypeIconFrame))
-        return {};
-    const Player* player = owner >= 0 ? GetPlayer(uint32_t(owner)) : nullptr;
-    GraphicSets::SelectColour(VehicleColourOf(player));
-    return GraphicSets::GetFilePattern(kScheduleWindowTypeIconKind, type, kTypeIconFrame, 0);
-}
-
-std::unique_ptr<TreeListItem> NewPoolItem(int32_t id, TreeListItem* parent, bool group,
-                                          const std::string& icon) {
-    auto item = std::make_unique<TreeListItem>();
-    item->id = id;
-    item->parent = parent;
-    item->iconRect = {0, 0, 24, 24};
-    item->backgroundCollapsed = item->backgroundExpanded = kPoolRowImage;
-    item->hasChildren = group;
-    item->iconExpanded = item->iconCollapsed = icon;
-    if (group) {
-        item->iconExpanded = kPoolOpened;
-        item->iconCollapsed = kPoolClosed;
-    }
-    return item;
-}
-
-// The pool index a tree item stands for: a group for its first vehicle;
-// -1 for a filler or nothing.
-int32_t PoolIndexOf(const TreeListItem* item) {
-    if (item && !item->children.empty())
-        item = item->children.front().get();
-    if (!item || item->id < 0 || item->id >= kPoolGroupBase || size_t(item->id) >= pool.size())
-        return -1;
-    return item->id;
-}
-
-// The vehicle of a pool entry, null when it has gone.
-const Vehicle* PoolEntryVehicle(int32_t index) {
-    return index >= 0 && size_t(index) < pool.size() ? GetVehicle(pool[size_t(index)].vehicle) : nullptr;
-}
-
-int32_t LoadVariantOf(const Vehicle& vehicle) {
-    return vehicle.GetLoadVariant();
-}
-
-} // namespace
-
-// The company's bought vehicles that may join the consist, as a tree: a
-// group per vehicle type and under it its free vehicles, by type, load
-// variant and purchase year; at least six rows.
-void UIF_Schedule::BuildVehiclePoolTree() {
-    ScheduleEditorState& editor = EditorState();
-    std::vector<ObjectHandle> used(editor.consist.begin(), editor.consist.end());
-    for (const auto& target : editor.cloneTargets)
-        used.insert(used.end(), target.consist.begin(), target.consist.begin() + 8);
-    pool.clear();
-    poolCounts.clear();
-    const int32_t owner = SchedulePlayerIndex();
-    const int32_t mode = editor.working ? int32_t(editor.working->GetMode()) : -1;
-    const int32_t restriction = editor.working ? editor.working->GetSupportedVehicleType() : 0;
-    const Vehicle* editorVehicle = EditorVehicle();
-    const VehicleRow* editorRow = editorVehicle ? editorVehicle->Row() : nullptr;
-    for (const Vehicle* vehicle : AllVehicles()) {
-        const VehicleRow* row = vehicle->Row();
-        if (!row || vehicle->GetOwner() != owner || vehicle->GetState() != kStateIdle ||
-            row->ConnectionType != mode)
-            continue;
-        if (restriction != 0 && row->VehicleType != restriction)
-            continue;
-        if (editorRow && mode == 1 && !AreVehicleKindsCompatible(row->VehicleType, editorRow->VehicleType))
-            continue;
-        const ObjectHandle id = vehicle->GetId();
-        pool.push_back({id, uint8_t(std::find(used.begin(), used.end(), id) != used.end() ? 1 : 0)});
-    }
-    std::stable_sort(pool.begin(), pool.end(), [](const PoolEntry& a, const PoolEntry& b) {
-        const Vehicle *va = GetVehicle(a.vehicle), *vb = GetVehicle(b.vehicle);
-        if (va->GetTypeIndex() != vb->GetTypeIndex())
-            return va->GetTypeIndex() < vb->GetTypeIndex();
-        if (LoadVariantOf(*va) != LoadVariantOf(*vb))
-            return LoadVariantOf(*va) < LoadVariantOf(*vb);
-        return va->GetPurchaseYear() < vb->GetPurchaseYear();
-    });
-    for (const PoolEntry& entry : pool) {
-        const Vehicle* vehicle = GetVehicle(entry.vehicle);
-        if (entry.inUse || vehicle->GetTypeIndex() < 0 || LoadVariantOf(*vehicle) < 0)
-            continue;
-        if (size_t(vehicle->GetTypeIndex()) >= poolCounts.size())
-            poolCounts.resize(size_t(vehicle->GetTypeIndex()) + 1);
-        auto& variants = poolCounts[size_t(vehicle->GetTypeIndex())];
-        if (size_t(LoadVariantOf(*vehicle)) >= variants.size())
-            variants.resize(size_t(LoadVariantOf(*vehicle)) + 1);
-        ++variants[size_t(LoadVariantOf(*vehicle))];
-    }
-    auto* tree = ScheduleControl<TreeListBox>(kPool);
-    if (!tree)
-        return;
-    tree->Clear();
-    tree->SetDrawMode(0);
-    TreeListItem* group = nullptr;
-    int32_t groupType = -1;
-    TreeListItem* toSelect = nullptr;
-    const int32_t next = takenType >= 0 ? FindPoolEntry(takenType, takenVariant) : -1;
-    for (size_t i = 0; i < pool.size(); ++i) {
-        if (pool[i].inUse)
-            continue;
-        const Vehicle* vehicle = GetVehicle(pool[i].vehicle);
-        const int32_t type = vehicle->GetTypeIndex();
-        const std::string icon = PoolTypeIcon(type, vehicle->GetOwner());
-        if (!group || type != groupType) {
-            auto header = NewPoolItem(type + kPoolGroupBase, nullptr, true, icon);
-            header->toolTip = GetVehicleTypeName(type);
-            group = tree->AddItem(std::move(header));
-            groupType = type;
-        }
-        auto child = NewPoolItem(int32_t(i), group, false, icon);
-        child->text = GetVehicleTypeName(type) + " " + std::to_string(vehicle->GetNumber());
-        TreeListItem* added = tree->AddItem(std::move(child));
-        group->text = std::to_string(group->children.size());
-        // The next free vehicle of the kind taken last comes up selected.
-        if (int32_t(i) == next) {
-            group->expanded = true;
-            toSelect = added;
-        }
-    }
-    // The rows shown: the groups, and the vehicles of an opened one.
-    int32_t rows = 0;
-    for (int32_t row = 0; tree->GetItemAtRow(row); ++row)
-        ++rows;
-    for (; rows < kPoolRowsAtLeast; ++rows)
-        tree->AddItem(NewPoolItem(kPoolFiller, nullptr, false, std::string()));
-    if (!toSelect && std::any_of(pool.begin(), pool.end(), [](const PoolEntry& e) { return !e.inUse; }))
-        toSelect = tree->GetItemAtRow(0);
-    if (toSelect) {
-        tree->SelectItem(toSelect);
-        const int32_t row = tree->GetRowOfItem(toSelect);
-        if (row >= 0 &&
-            (row < tree->GetFirstVisibleRow() || row >= tree->GetFirstVisibleRow() + tree->GetPageRows()))
-            tree->SetFirstVisibleRow(row);
-    }
-}
-
-int32_t UIF_Schedule::FindPoolEntry(int32_t type, int32_t variant) {
-    for (size_t i = 0; i < pool.size(); ++i)
-        if (const Vehicle* v = GetVehicle(pool[i].vehicle);
-            v && !pool[i].inUse && v->GetTypeIndex() == type && LoadVariantOf(*v) == variant)
-            return int32_t(i);
-    return -1;
-}
-
-ObjectHandle UIF_Schedule::PoolVehicle(int32_t poolIndex) {
-    return poolIndex >= 0 && size_t(poolIndex) < pool.size() ? pool[size_t(poolIndex)].vehicle : 0;
+bool ScheduleConsistMode() {
+    return consistMode;
 }
 
 namespace {
@@ -527,7 +217,7 @@ bool CanCloneConsist() {
     std::map<std::pair<int32_t, int32_t>, uint32_t> needed;
     for (ObjectHandle id : EditorState().consist)
         if (const Vehicle* v = id ? GetVehicle(id) : nullptr)
-            ++needed[{v->GetTypeIndex(), LoadVariantOf(*v)}];
+            ++needed[{v->GetTypeIndex(), v->GetLoadVariant()}];
     if (needed.empty())
         return false;
     for (const auto& [kind, count] : needed)
@@ -549,7 +239,7 @@ bool CanTakeFromPool() {
     const Vehicle* v = PoolEntryVehicle(PoolIndexOf(item));
     if (!v)
         return true;
-    return PoolCount(v->GetTypeIndex(), LoadVariantOf(*v)) >= editor.cloneTargets.size() + 1;
+    return PoolCount(v->GetTypeIndex(), v->GetLoadVariant()) >= editor.cloneTargets.size() + 1;
 }
 
 // Whether every load slot of every stop holds something the leading
@@ -559,7 +249,7 @@ bool ProductsFitConsist() {
     const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
     if (!editor.working || !lead)
         return true;
-    const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), LoadVariantOf(*lead));
+    const ProductSet carried = GetTransportableProducts(lead->GetTypeIndex(), lead->GetLoadVariant());
     for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
         for (int32_t value : GetStopSlots(*editor.working, i))
             if (value >= 0 && value != kSharedLoads[0] && value != kSharedLoads[1] &&
@@ -679,23 +369,19 @@ void UIF_Schedule::SetConsistSlot(int32_t slot, int32_t poolIndex) {
         }
     } else {
         const Vehicle* vehicle = PoolEntryVehicle(poolIndex);
-        if (!vehicle || pool[size_t(poolIndex)].inUse || vehicle->GetState() != kStateIdle)
-            return;
-        const int32_t type = vehicle->GetTypeIndex(), variant = LoadVariantOf(*vehicle);
         // Appending goes to the first empty slot; a full consist takes no more.
         const size_t place = member >= 0 ? size_t(member) : size_t(ConsistSize());
-        if (place >= 8)
+        if (!vehicle || vehicle->GetState() != kStateIdle || place >= 8 || !TakePoolEntry(poolIndex))
             return;
+        const int32_t type = vehicle->GetTypeIndex(), variant = vehicle->GetLoadVariant();
         MarkPoolVehicle(editor.consist[place], false);
         editor.consist[place] = vehicle->GetId();
-        pool[size_t(poolIndex)].inUse = 1;
         for (auto& target : editor.cloneTargets) {
             const int32_t index = FindPoolEntry(type, variant);
-            if (index < 0)
+            if (index < 0 || !TakePoolEntry(index))
                 continue;
             MarkPoolVehicle(target.consist[place], false);
-            target.consist[place] = pool[size_t(index)].vehicle;
-            pool[size_t(index)].inUse = 1;
+            target.consist[place] = PoolVehicle(index);
         }
         if (ProductsFitConsist())
             BuildProductPalette();
@@ -761,11 +447,12 @@ void UIF_Schedule::OnScheduleCommandExecuted() {
         const Vehicle* old = editor.consist[i] ? GetVehicle(editor.consist[i]) : nullptr;
         if (!old)
             continue;
-        const int32_t index = FindPoolEntry(old->GetTypeIndex(), LoadVariantOf(*old));
+        const int32_t index = FindPoolEntry(old->GetTypeIndex(), old->GetLoadVariant());
         if (index < 0)
             continue;
-        editor.consist[i] = pool[size_t(index)].vehicle;
-        pool[size_t(index)].inUse = 1;
+        if (!TakePoolEntry(index))
+            continue;
+        editor.consist[i] = PoolVehicle(index);
         if (first) {
             editor.vehicle = editor.consist[i];
             next->SetVehicle(editor.consist[i]);
@@ -813,10 +500,8 @@ UIF_Schedule::~UIF_Schedule() {
     if (VehicleSchedule* schedule = GetWorkingSchedule())
         UnmarkScheduleStations(*schedule);
     ResetEditorState();
-    pool.clear();
-    poolCounts.clear();
+    ForgetPool();
     clonePending = false;
-    takenType = takenVariant = -1;
 }
 
 void UIF_Schedule::SetWorkingSchedule(std::unique_ptr<VehicleSchedule> schedule) {
@@ -835,17 +520,7 @@ bool UIF_Schedule::Step() {
     ScheduleEditorState& editor = EditorState();
     if (auto* take = ScheduleControl<Button>(kTakeFromPool))
         CanTakeFromPool() ? take->Enable() : take->Disable();
-    if (auto* list = ScheduleControl<ListBox>(kPaletteList);
-        list && list->GetFirstVisibleRow() != paletteRow) {
-        paletteRow = list->GetFirstVisibleRow();
-        RefreshProductPalette();
-    }
-    if (auto* slots = ScheduleControl<ListBox>(kSlotList);
-        slots && slots->GetFirstVisibleRow() != slotColumn) {
-        slotColumn = slots->GetFirstVisibleRow();
-        slotColumn = ClampSlotColumn(slotColumn, capacity);
-        Refresh();
-    }
+    StepProducts();
     // A schedule refused for want of track is tested again once the track
     // network has been rebuilt after a change.
     if (editor.working && editor.working->GetMode() == kModeTrack) {
@@ -887,18 +562,14 @@ void UIF_Schedule::Init(UifControl*) {
         for (uint32_t i = 0; i < editor.working->GetStopCount(); ++i)
             stops->AddRow(ListRowTexts());
     }
-    selectedProduct = selectedLoadSlot = -1;
-    slotColumn = 0;
-    paletteRow = 0;
-    shownCapacity = -1;
-    takenType = takenVariant = -1;
+    RememberTakenFromPool(-1, -1);
     if (EditorVehicle())
         editor.working->RebuildRoutes(editor.vehicle);
-    capacity = SlotCapacity();
+    ResetProductChoices();
     BuildVehiclePoolTree();
     BuildProductPalette();
     consistMode = false;
-    SetEditorMode(true);
+    SetScheduleEditorMode(true);
     MarkScheduleStations(*editor.working);
     Refresh();
     UpdateConfirmButtons(true);
@@ -924,34 +595,7 @@ void UIF_Schedule::Refresh() {
         editor.firstRow = stops->GetFirstVisibleRow();
     }
     scheduleWindowShownFirstRow = editor.firstRow;
-    const uint32_t newCapacity = SlotCapacity();
-    if (newCapacity < capacity)
-        ClearSlotsFrom(*editor.working, newCapacity);
-    capacity = newCapacity;
-    // One row of the slot list per usable slot: it scrolls the columns.
-    if (int32_t(capacity) != shownCapacity) {
-        if (auto* slots = dialog->GetControlAs<ListBox>(kSlotList)) {
-            slots->Clear();
-            for (uint32_t k = 0; k < std::min(capacity, kLoadSlots); ++k)
-                slots->AddRow(ListRowTexts());
-        }
-        shownCapacity = int32_t(capacity);
-    }
-    slotColumn = ClampSlotColumn(slotColumn, capacity);
-    if (auto* slots = dialog->GetControlAs<ListBox>(kSlotList);
-        slots && slots->GetFirstVisibleRow() != slotColumn)
-        slots->SetFirstVisibleRow(slotColumn);
-    // A consist that couples only with its own type carries the shared load
-    // in every slot.
-    if (const Vehicle* lead = editor.consist[0] ? GetVehicle(editor.consist[0]) : nullptr;
-        lead && lead->Row() && lead->Row()->CanMultiTraktion == 2) {
-        for (uint32_t i = 0; i < schedule.GetStopCount(); ++i) {
-            LoadSlots slots;
-            slots.fill(-1);
-            std::fill(slots.begin(), slots.begin() + capacity, kSharedLoads[0]);
-            SetStopSlots(*editor.working, i, slots);
-        }
-    }
+    RefreshSlotCapacity(*dialog, *editor.working);
     const std::vector<int32_t> types = ConsistTypes();
     for (int32_t r = 0; r < kRows; ++r) {
         const uint32_t i = uint32_t(editor.firstRow + r);
@@ -963,7 +607,7 @@ void UIF_Schedule::Refresh() {
         for (int32_t j = 0; j < 3; ++j)
             if (auto* box = dialog->GetControlAs<Button>(kWaitBoxes[r] + j))
                 box->SetChecked((flags & (1u << j)) != 0);
-        RefreshSlots(dialog, schedule, r, i);
+        RefreshLoadSlots(dialog, schedule, r, i);
     }
     RefreshProductPalette();
     // Each part's picture in the company's colour; past the parts none.
@@ -1186,47 +830,9 @@ void UIF_Schedule::SelectStation(UifControl*) {
     const int32_t row = stops->GetSelection();
     if (row >= 0 && row < int32_t(editor.working->GetStopCount())) {
         editor.selectedStop = row;
-        selectedLoadSlot = 0;
+        SelectFirstLoadSlot();
         if (!LeadCouplesOnlyWithItsType())
-            SetEditorMode(false);
-    }
-    Refresh();
-}
-
-void UIF_Schedule::SelectProduct(UifControl*) {
-    for (int32_t k = 0; k < kPaletteButtons; ++k) {
-        auto* button = ScheduleControl<Button>(kFirstPaletteButton + k);
-        if (!button || !button->IsChecked())
-            continue;
-        const int32_t i = paletteRow * kPaletteColumns + k;
-        if (size_t(i) < palette.size())
-            selectedProduct = i;
-        else
-            button->SetChecked(false);
-        break;
-    }
-    RefreshProductPalette();
-}
-
-void UIF_Schedule::SelectProductSlot(UifControl* control) {
-    ScheduleEditorState& editor = EditorState();
-    Dialog* dialog = TheSchedule();
-    if (!control || !dialog || !editor.working || LeadCouplesOnlyWithItsType())
-        return;
-    for (int32_t r = 0; r < kRows; ++r) {
-        if (control->GetLayoutValue() != kSlotValues[r])
-            continue;
-        const int32_t stop = editor.firstRow + r;
-        if (stop >= int32_t(editor.working->GetStopCount()))
-            break;
-        for (int32_t j = 0; j < kSlotButtons; ++j)
-            if (auto* button = dialog->GetControlAs<Button>(kFirstSlotButton[r] + j);
-                button && button->IsChecked()) {
-                editor.selectedStop = stop;
-                selectedLoadSlot = slotColumn + j;
-                SetEditorMode(false);
-                break;
-            }
+            SetScheduleEditorMode(false);
     }
     Refresh();
 }
@@ -1259,7 +865,7 @@ void UIF_Schedule::SetWaitState(UifControl* control) {
 }
 
 void UIF_Schedule::SelectVehicle(UifControl*) {
-    SetEditorMode(true);
+    SetScheduleEditorMode(true);
     for (int32_t s = 0; s < 8; ++s)
         if (auto* button = ScheduleControl<Button>(kFirstConsistButton + s); button && button->IsChecked()) {
             selectedSlot = s;
@@ -1273,15 +879,7 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
     if (!consistMode) {
         // Product mode: the selected product into the selected slot, and on
         // to the next slot so that presses fill slots in turn.
-        if (!editor.working || editor.selectedStop < 0 || selectedProduct < 0 ||
-            size_t(selectedProduct) >= palette.size() || selectedLoadSlot < 0 ||
-            uint32_t(selectedLoadSlot) >= capacity)
-            return;
-        SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot),
-                       palette[size_t(selectedProduct)], ShiftHeld());
-        // On to the next slot, scrolling the columns along, so that presses
-        // fill the slots in turn.
-        AdvanceLoadSlot(selectedLoadSlot, slotColumn, capacity);
+        PutSelectedProduct(ShiftHeld());
         Refresh();
         return;
     }
@@ -1293,17 +891,13 @@ void UIF_Schedule::GetResourceFromPool(UifControl*) {
     if (!CanPlaceInConsist(ConsistTypes(), selectedSlot, vehicle->GetTypeIndex(),
                            int32_t(ConsistParts().size())))
         return;
-    takenType = vehicle->GetTypeIndex();
-    takenVariant = LoadVariantOf(*vehicle);
+    RememberTakenFromPool(vehicle->GetTypeIndex(), vehicle->GetLoadVariant());
     SetConsistSlot(selectedSlot, index);
 }
 
 void UIF_Schedule::RestoreResourceToPool(UifControl*) {
-    ScheduleEditorState& editor = EditorState();
     if (!consistMode) {
-        if (editor.working && editor.selectedStop >= 0 && selectedLoadSlot >= 0)
-            SetSlotProduct(*editor.working, uint32_t(editor.selectedStop), uint32_t(selectedLoadSlot), -1,
-                           ShiftHeld());
+        TakeSelectedProduct(ShiftHeld());
         Refresh();
         return;
     }

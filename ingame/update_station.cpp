@@ -245,26 +245,28 @@ std::string StationActionToolTip(int32_t family, int32_t action) {
     return able(GetStationExtentionName(action), GetStationExtentionPrice(action));
 }
 
-bool StationRowInFamily(int32_t row, int32_t family) {
-    const StationRow* station = StationTable::Find(row);
-    if (!station)
-        return false;
+bool StationInFamily(const StationRow& station, int32_t family) {
     switch (family) {
     case 0:
-        return station->ConnectionType == kModeTrack;
+        return station.ConnectionType == kModeTrack;
     case 200:
-        return station->ConnectionType == kModeRoad;
+        return station.ConnectionType == kModeRoad;
     case 250:
-        return station->ConnectionType == kModeWater;
+        return station.ConnectionType == kModeWater;
     case 300:
-        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 16;
+        return station.ConnectionType == kModeAir && station.SupportedVehicleType == 16;
     case 350:
-        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 15;
+        return station.ConnectionType == kModeAir && station.SupportedVehicleType == 15;
     case 400:
-        return station->ConnectionType == kModeAir && station->SupportedVehicleType == 14;
+        return station.ConnectionType == kModeAir && station.SupportedVehicleType == 14;
     default:
         return false;
     }
+}
+
+bool StationRowInFamily(int32_t row, int32_t family) {
+    const StationRow* station = StationTable::Find(row);
+    return station && StationInFamily(*station, family);
 }
 
 bool ApplyStationAction(int32_t family, int32_t action) {

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+struct StationRow;
+
 class ToolTip;
 class UifControl;
 
@@ -24,6 +26,7 @@ inline constexpr int32_t kHeadquartersFamily = 1000;
 // Whether a Station row belongs to a family: 0 rail, 200 road, 250 water,
 // 300, 350 and 400 the air stations of vehicle types 16, 15 and 14.
 bool StationRowInFamily(int32_t row, int32_t family);
+bool StationInFamily(const StationRow& station, int32_t family);
 
 // Whether extension n is offered to the family: a road stop's extension of
 // type 3 (bit 8) only while a road vehicle of kind 2, 3, 4 or 18 is on

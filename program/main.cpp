@@ -56,265 +56,12 @@
 #include "world/object_manager.h"
 #include "world/player.h"
 
-#include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
-
-// A frame moves the game time at most a minute on, so that the clock comes
-// to its largest value only after many frames, the loop's catch-up of one
-// frame stays short, and the platform's millisecond timer never wraps
-// within one frame.
-constexpr uint32_t kLargestFrameMs = 60000;
-
-struct Options {
-    bool newGame = false;
-    std::string load;
-    std::string map;
-    uint32_t size = kNewGameMapSize;
-    // --generate: the map comes from the map generator.
-    bool generate = false;
-    bool seeded = false;
-    uint32_t seed = 0;
-    // The new game's difficulty switch: curve pieces keep clear of track.
-    bool difficultySwitch = false;
-    bool trainConflicts = false;
-    // Computer companies a new game starts with, 0 to 3.
-    uint32_t opponents = 0;
-    uint64_t ticks = 0;
-    uint32_t frameMs = 25;
-    std::string script;
-    std::string save;
-    std::string autosaveBase;
-    // The folder of the game's data: config/MDConfig.gen and config/ingame.txt.
-    std::string data = "gamedata";
-    // Start-up switches kept for the screens.
-    bool frontEnd = false;
-    bool multiplayer = false;
-    std::string playerName;
-    // Network play: -host, or -client with the host's name or address.
-    bool host = false;
-    std::string server;
-    uint16_t port = kDefaultNetPort;
-    uint32_t players = 1;
-    uint32_t companies = 0;
-    uint32_t waitSeconds = 60;
-    bool headless = false;
-    // Options of the game in its window, handed on to it.
-    std::vector<std::string> shellArgs;
-    // A network game plays in the window unless --headless asks for the
-    // game without one (with --input: the window's game driven headless).
-    bool Windowed() const { return multiplayer && (!headless || !shellArgs.empty()); }
-};
-
-template <typename T>
-bool ParseNumber(const char* text, T& value) {
-    std::string_view s(text);
-    auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return error == std::errc() && end == s.data() + s.size();
-}
-
-// Set when an option's value was refused with its own message, which the
-// usage would only bury.
-bool valueRefused = false;
-
-// A word from the command line as a message shows it: bytes outside
-// printable ASCII as \xNN, cut to a line.
-std::string Shown(std::string_view word) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (size_t i = 0; i < word.size() && i < 60; ++i) {
-        const unsigned char c = static_cast<unsigned char>(word[i]);
-        if (c >= 0x20 && c < 0x7F)
-            out += char(c);
-        else
-            out += std::string{'\\', 'x', kHex[c >> 4], kHex[c & 15]};
-    }
-    return word.size() > 60 ? out + "..." : out;
-}
-
-bool ParseOptions(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        auto value = [&](const char*& out) {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "marrowdale: %s needs a value\n", argv[i]);
-                valueRefused = true;
-                return false;
-            }
-            out = argv[++i];
-            return true;
-        };
-        const char* v = nullptr;
-        // A value that is not a number of the option's kind: one line naming
-        // both (a missing value is reported by value()).
-        auto badNumber = [&](const char* option, const char* kind) {
-            if (v)
-                std::fprintf(stderr, "marrowdale: %s takes %s, not '%s'\n", option, kind, Shown(v).c_str());
-            valueRefused = true;
-            return false;
-        };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--input" || a == "--frames" || a == "--mode") {
-            if (!value(v))
-                return false;
-            o.shellArgs.insert(o.shellArgs.end(), {std::string(a), v});
-        } else if (a == "--windowed") {
-            o.shellArgs.emplace_back(a);
-        } else if (a == "--new") {
-            o.newGame = true;
-        } else if (a == "--load") {
-            if (!value(v))
-                return false;
-            o.load = v;
-        } else if (a == "--map") {
-            if (!value(v))
-                return false;
-            o.map = v;
-        } else if (a == "--generate") {
-            if (!value(v) || !ParseNumber(v, o.size) || o.size < 2 || o.size > kLargestMapSide ||
-                o.size % 2) {
-                std::fprintf(stderr, "marrowdale: --generate takes an even size from 2 to %u\n",
-                             kLargestMapSide);
-                valueRefused = true;
-                return false;
-            }
-            o.generate = true;
-        } else if (a == "--seed") {
-            if (!value(v) || !ParseNumber(v, o.seed))
-                return badNumber("--seed", "a whole number from 0 to 4294967295");
-            o.seeded = true;
-        } else if (a == "--difficulty-switch") {
-            o.difficultySwitch = true;
-        } else if (a == "--train-conflicts") {
-            o.trainConflicts = true;
-        } else if (a == "--opponents") {
-            if (!value(v) || !ParseNumber(v, o.opponents) || o.opponents > 3)
-                return badNumber("--opponents", "a number of computer companies from 0 to 3");
-        } else if (a == "--ticks") {
-            if (!value(v) || !ParseNumber(v, o.ticks))
-                return badNumber("--ticks", "a whole number of frames");
-        } else if (a == "--frame-ms") {
-            if (!value(v))
-                return false;
-            if (!ParseNumber(v, o.frameMs) || o.frameMs == 0 || o.frameMs > kLargestFrameMs) {
-                std::fprintf(stderr, "marrowdale: --frame-ms takes 1 to %u ms of game time\n",
-                             kLargestFrameMs);
-                return false;
-            }
-        } else if (a == "--script") {
-            if (!value(v))
-                return false;
-            o.script = v;
-        } else if (a == "--save") {
-            if (!value(v))
-                return false;
-            if (!*v) {
-                std::fprintf(stderr, "marrowdale: --save needs a file name, not an empty one\n");
-                valueRefused = true;
-                return false;
-            }
-            o.save = v;
-        } else if (a == "--autosave") {
-            if (!value(v))
-                return false;
-            o.autosaveBase = v;
-        } else if (a == "--data") {
-            if (!value(v))
-                return false;
-            o.data = v;
-        } else if (a == "-fe") {
-            o.frontEnd = true;
-        } else if (a == "-host") {
-            o.multiplayer = true;
-            o.host = true;
-        } else if (a == "-client") {
-            if (!value(v))
-                return false;
-            o.multiplayer = true;
-            o.server = v;
-        } else if (a == "--port") {
-            // 0: a free port of the system's choice (the host says which).
-            if (!value(v) || !ParseNumber(v, o.port))
-                return badNumber("--port", "a port from 0 to 65535");
-        } else if (a == "--players") {
-            if (!value(v) || !ParseNumber(v, o.players) || o.players < 1 || o.players > 4)
-                return badNumber("--players", "a number of players from 1 to 4, the host included");
-        } else if (a == "--wait") {
-            if (!value(v) || !ParseNumber(v, o.waitSeconds) || o.waitSeconds == 0 || o.waitSeconds > 3600)
-                return badNumber("--wait", "1 to 3600 seconds");
-        } else if (a == "--companies") {
-            if (!value(v) || !ParseNumber(v, o.companies) || o.companies > 4)
-                return badNumber("--companies", "a number of companies from 0 to 4");
-        } else if (a == "-playername") {
-            if (!value(v))
-                return false;
-            o.playerName = v;
-        } else if (a == "-debug_msg_filter") {
-            uint32_t filter = 0;
-            if (!value(v) || !ParseNumber(v, filter))
-                return badNumber("-debug_msg_filter", "a whole number");
-        } else {
-            std::fprintf(stderr, "marrowdale: unknown option '%s'\n", Shown(argv[i]).c_str());
-            return false;
-        }
-    }
-    if (o.multiplayer && o.host && !o.server.empty()) {
-        std::fprintf(stderr, "marrowdale: give either -host or -client HOST\n");
-        return false;
-    }
-    if (!o.multiplayer && !o.shellArgs.empty()) {
-        std::fprintf(stderr, "marrowdale: --input, --frames, --mode and --windowed go with the game in its "
-                             "window, not with --new or --load\n");
-        valueRefused = true;
-        return false;
-    }
-    if (o.Windowed() && (o.ticks != 0 || !o.script.empty() || !o.save.empty() || !o.autosaveBase.empty())) {
-        std::fprintf(stderr, "marrowdale: --ticks, --script, --save and --autosave go with the network game "
-                             "without a window (--headless)\n");
-        valueRefused = true;
-        return false;
-    }
-    if (o.multiplayer && !o.host) {
-        // A client receives its world from the host.
-        if (o.newGame || !o.load.empty() || o.generate || !o.map.empty() || o.opponents != 0 || o.seeded ||
-            o.difficultySwitch || o.trainConflicts) {
-            std::fprintf(
-                stderr,
-                "marrowdale: -client receives the host's game: no --new, --load or choice of a new world\n");
-            return false;
-        }
-        return true;
-    }
-    if (o.newGame == !o.load.empty()) {
-        std::fprintf(stderr, "marrowdale: give either --new or --load FILE\n");
-        return false;
-    }
-    if (o.difficultySwitch && !o.newGame) {
-        std::fprintf(stderr,
-                     "marrowdale: --difficulty-switch goes with --new (a loaded game keeps its own)\n");
-        return false;
-    }
-    if (o.trainConflicts && !o.newGame) {
-        std::fprintf(stderr, "marrowdale: --train-conflicts goes with --new (a loaded game keeps its own)\n");
-        return false;
-    }
-    if (o.opponents != 0 && !o.newGame) {
-        std::fprintf(stderr, "marrowdale: --opponents goes with --new (a loaded game keeps its companies)\n");
-        return false;
-    }
-    if (!o.map.empty() && (!o.newGame || o.generate)) {
-        std::fprintf(stderr, "marrowdale: --map goes with --new and without --generate\n");
-        return false;
-    }
-    return true;
-}
 
 // The game's log on stderr, its flood held back: a script of a million
 // refused commands shows the first lines and then how many more there were.
@@ -436,35 +183,9 @@ void PrintSummary(Game& game, uint64_t frames) {
     }
 }
 
-// Whether the arguments ask for the headless game of --new or --load rather
-// than the game in its window.
-bool AsksForHeadlessGame(int argc, char** argv) {
-    static const char* const kHeadlessOptions[] = {"--new",
-                                                   "--load",
-                                                   "--ticks",
-                                                   "--script",
-                                                   "--save",
-                                                   "--autosave",
-                                                   "--map",
-                                                   "--generate",
-                                                   "--seed",
-                                                   "--frame-ms",
-                                                   "--difficulty-switch",
-                                                   "--train-conflicts",
-                                                   "--opponents"};
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "-host") == 0 || std::strcmp(argv[i], "-client") == 0)
-            return true;
-    for (int i = 1; i < argc; ++i)
-        for (const char* option : kHeadlessOptions)
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-    return false;
-}
-
 // The host's world: a new one as the options choose it, or a saved game
 // (which replaces a running one, as the front end's load does).
-bool MakeWorld(Game& game, const Options& o) {
+bool MakeWorld(Game& game, const CommandLine& o) {
     if (o.newGame) {
         // Without a seed the game starts from the moment, as a player expects.
         uint32_t seed = o.seeded ? o.seed : uint32_t(plat::Clock::Timestamp() % 12345);
@@ -533,7 +254,7 @@ void InstallProgramScreens() {
 }
 
 // What the command line asks of the network session.
-NetworkStart NetworkStartOf(const Options& o) {
+NetworkStart NetworkStartOf(const CommandLine& o) {
     NetworkStart net;
     net.host = o.host;
     net.server = o.server;
@@ -564,7 +285,7 @@ int32_t JoinFailureTextRow(NetRefusal refusal) {
 // The network game in the window: the shell's game hosts or joins the
 // session before the first frame; the host's time then runs with real
 // time at the speed the host's control bar sets.
-bool StartWindowedNetworkGame(Game& game, const Options& o) {
+bool StartWindowedNetworkGame(Game& game, const CommandLine& o) {
     // The session's texts (the host lost, a player gone, out of sync) reach
     // the player in the message box.
     game.SetMessageSink([](const std::string& text) {
@@ -617,7 +338,7 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
         if (!game.IsStarted())
             StartGame(game, 0);
         game.Session().StartSession();
-        if (!LoadBackgroundGame(game, o.data, plat::Clock::Timestamp()))
+        if (!LoadBackgroundGame(game, o.shell.data, plat::Clock::Timestamp()))
             GameLog("the front end's game did not load; the empty game stays");
         MainMenuPending = 0;
         SetMessageBoxCallback([] { MainMenuPending = 1; });
@@ -665,62 +386,14 @@ bool StartWindowedNetworkGame(Game& game, const Options& o) {
     return true;
 }
 
-int RunWindowedNetworkGame(const Options& o) {
+int RunWindowedNetworkGame(const CommandLine& o) {
     InstallProgramScreens();
-    std::vector<std::string> args = o.shellArgs;
-    args.insert(args.end(), {"--data", o.data});
-    if (o.headless)
-        args.emplace_back("--headless");
-    if (o.host)
-        args.emplace_back("-host");
-    else
-        args.insert(args.end(), {"-client", o.server});
-    if (!o.playerName.empty())
-        args.insert(args.end(), {"-playername", o.playerName});
-    return RunGameProgram(args, [&o](Game& game) { return StartWindowedNetworkGame(game, o); });
+    return RunGameProgram(o.shell, [&o](Game& game) { return StartWindowedNetworkGame(game, o); });
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kShellUsage, stdout);
-            return 0;
-        }
-    // "-u FILE" as the first words installs an update and ends.
-    if (argc > 2 && std::strcmp(argv[1], "-u") == 0) {
-        UpdateRun run;
-        run.iniName = argv[2];
-        run.installFolder = "gamedata";
-        if (argc > 4 && std::strcmp(argv[3], "--data") == 0)
-            run.installFolder = argv[4];
-        const XdgFolders folders;
-        MakeFolders(folders.RuntimeDir());
-        run.lockPath = folders.RuntimeDir() + "/" + GameShell::kInstanceLockName;
-        return RunUpdateInstaller(run);
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--engine-demo") == 0)
-        return RunEngineDemo(argc - 1, argv + 1);
-    if (argc > 1 && std::strcmp(argv[1], "--ui-demo") == 0)
-        return RunUiDemo(argc - 1, argv + 1);
-    if (argc > 1 && std::strcmp(argv[1], "--view") == 0)
-        return RunWorldView(argc - 1, argv + 1);
-    // Every game of the program, shown or headless, lets its computer
-    // companies convert their lines' track.
-    InstallComputerTrackConversion();
-    if (!AsksForHeadlessGame(argc, argv)) {
-        InstallProgramScreens();
-        return RunGameProgram(std::vector<std::string>(argv + 1, argv + argc));
-    }
-    Options o;
-    if (!ParseOptions(argc, argv, o)) {
-        if (!valueRefused)
-            std::fputs(kShellUsage, stderr);
-        return 2;
-    }
-    if (o.Windowed())
-        return RunWindowedNetworkGame(o);
+// A game of --new or --load played headless for --ticks frames, or a
+// network game without a window; saved at the end with --save.
+int RunGameWithoutWindow(const CommandLine& o) {
     LogFloodGate logGate;
     // The save's place is tried before the run, so that a long run does not
     // end in a save that cannot be written; folders made for the try are
@@ -741,20 +414,20 @@ int main(int argc, char** argv) {
     if (!o.script.empty()) {
         std::string text, error;
         if (!plat::ReadWholeFile(o.script, text, kMaxCommandScriptSize, &error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", Shown(o.script).c_str(), error.c_str());
+            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
             return 1;
         }
         if (!ParseCommandScript(text, script, error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", Shown(o.script).c_str(), error.c_str());
+            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
             return 1;
         }
     }
 
     // The headless game runs without the texts, so their failure is only
     // reported; damaged game data (its line shown by the log) stops it.
-    LoadGameTexts(o.data, false);
+    LoadGameTexts(o.shell.data, false);
     std::string dataFault = GameDataFault();
-    if (dataFault.empty() && !CheckGameDataFiles(o.data, dataFault))
+    if (dataFault.empty() && !CheckGameDataFiles(o.shell.data, dataFault))
         std::fprintf(stderr, "%s\n", dataFault.c_str());
     if (!dataFault.empty())
         return 1;
@@ -763,7 +436,7 @@ int main(int argc, char** argv) {
     // nothing but its inputs.
     plat::Clock::UseFake(0);
     // Islands and town names are looked for in the data folder.
-    InstallPath() = o.data;
+    InstallPath() = o.shell.data;
     Game game;
     GameBuilder().WithView().WithPictures().Assemble(game);
     // The session's texts (the host lost, a player gone) reach the player.
@@ -832,7 +505,7 @@ int main(int argc, char** argv) {
         plat::ReadWholeFile(o.script, text, kMaxCommandScriptSize, &error);
         script.clear();
         if (!ParseCommandScript(text, script, error)) {
-            std::fprintf(stderr, "marrowdale: %s: %s\n", Shown(o.script).c_str(), error.c_str());
+            std::fprintf(stderr, "marrowdale: %s: %s\n", ShownArgument(o.script).c_str(), error.c_str());
             return 1;
         }
     }
@@ -875,4 +548,52 @@ int main(int argc, char** argv) {
         std::printf("saved to %s\n", o.save.c_str());
     }
     return 0;
+}
+
+// Installs an update and ends.
+int RunUpdate(const CommandLine& o) {
+    UpdateRun run;
+    run.iniName = o.updateIni;
+    run.installFolder = o.shell.data;
+    const XdgFolders folders;
+    MakeFolders(folders.RuntimeDir());
+    run.lockPath = folders.RuntimeDir() + "/" + GameShell::kInstanceLockName;
+    return RunUpdateInstaller(run);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CommandLine line;
+    std::string error;
+    if (!ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), line, error)) {
+        std::fprintf(stderr, "marrowdale: %s\n", error.c_str());
+        if (line.showUsage)
+            std::fputs(CommandLineUsage().c_str(), stderr);
+        return 2;
+    }
+    switch (line.run) {
+    case ProgramRun::Help:
+        std::fputs(CommandLineUsage().c_str(), stdout);
+        return 0;
+    case ProgramRun::Update:
+        return RunUpdate(line);
+    case ProgramRun::EngineDemo:
+        return RunEngineDemo(line);
+    case ProgramRun::UiDemo:
+        return RunUiDemo(line);
+    case ProgramRun::View:
+        return RunWorldView(line);
+    case ProgramRun::Game:
+    case ProgramRun::GameRun:
+        break;
+    }
+    // Every game of the program, shown or headless, lets its computer
+    // companies convert their lines' track.
+    InstallComputerTrackConversion();
+    if (line.run == ProgramRun::Game) {
+        InstallProgramScreens();
+        return RunGameProgram(line.shell);
+    }
+    return line.Windowed() ? RunWindowedNetworkGame(line) : RunGameWithoutWindow(line);
 }

@@ -95,6 +95,10 @@ bool MouseInput::ToggleCursorVisible() {
     return cursorVisible_;
 }
 
+bool MouseInput::SyncCursorVisible(bool platformCursor) {
+    return platformCursor == cursorVisible_ ? cursorVisible_ : ToggleCursorVisible();
+}
+
 int32_t MouseInput::GetCursorOffset() const {
     return cursorVisible_ ? kSystemCursorOffset : engineCursor_.frameWidth;
 }

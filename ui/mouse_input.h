@@ -79,6 +79,10 @@ public:
     int32_t CursorShape() const { return shape_; }
     // Switches between the platform's cursor and the engine's image.
     bool ToggleCursorVisible();
+    // Toggles only when the cursor shown is not the one wanted (true: the
+    // platform's), so that a caller that runs again (each game start) keeps
+    // the choice instead of flipping it; returns the flag.
+    bool SyncCursorVisible(bool platformCursor);
     bool IsCursorVisible() const { return cursorVisible_; }
     int32_t GetCursorOffset() const;
     void ClipCursor(const UiRect& rect) {

@@ -31,7 +31,8 @@ TEST(InputScript, ReadsEveryKindOfLine) {
                          "tile 7 9 left shift\n"
                          "click 5 6 ctrl right shift\n"
                          "key a ctrl\n"
-                         "mouse 1 1 shift\n";
+                         "mouse 1 1 shift\n"
+                         "key v alt ctrl\n";
     std::vector<InputLine> lines;
     std::string error;
     ASSERT_TRUE(ParseInputScript(script, lines, error)) << error;
@@ -65,6 +66,7 @@ TEST(InputScript, ReadsEveryKindOfLine) {
         {Kind::Click, 5, 6, 3, "", false, 21, plat::kShift | plat::kCtrl},
         {Kind::Key, 'A', 0, 0, "", false, 22, plat::kCtrl},
         {Kind::Mouse, 1, 1, 0, "", false, 23, plat::kShift},
+        {Kind::Key, 'V', 0, 0, "", false, 24, plat::kCtrl | plat::kAlt},
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -110,7 +112,8 @@ TEST(InputScript, RefusesBadLinesNamingThem) {
         "press \"\" 2",
         "click 1 2 shift shift",
         "click 1 2 left right",
-        "tile 1 2 alt",
+        "tile 1 2 meta",
+        "key v alt alt",
         "key a left",
         "down left left",
     };

@@ -97,13 +97,15 @@ TEST(StartWords, TableOfCommandLines) {
     }
 }
 
-TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
-    ShellOptions o;
+TEST(CommandLine, ParsesTheWindowsOptionsAndRefusesBadOnes) {
+    CommandLine line;
     std::string error;
-    ASSERT_TRUE(ParseShellOptions({"--headless", "--data", "d", "--input", "s.txt", "--frames", "30",
-                                   "--mode", "1280x1024", "--windowed", "-fe"},
-                                  o, error))
+    ASSERT_TRUE(ParseCommandLine({"--headless", "--data", "d", "--input", "s.txt", "--frames", "30", "--mode",
+                                  "1280x1024", "--windowed", "-fe"},
+                                 line, error))
         << error;
+    const ShellOptions& o = line.shell;
+    EXPECT_EQ(line.run, ProgramRun::Game);
     EXPECT_TRUE(o.headless);
     EXPECT_EQ(o.data, "d");
     EXPECT_EQ(o.input, "s.txt");
@@ -111,9 +113,10 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
     ASSERT_TRUE(o.mode);
     EXPECT_EQ(*o.mode, (DisplayModeRecord{1280, 1024, 16, 0, 1}));
     EXPECT_TRUE(o.windowed);
-    ShellOptions smallest;
-    ASSERT_TRUE(ParseShellOptions({"--mode", "1024x768x32"}, smallest, error)) << error;
-    EXPECT_EQ(*smallest.mode, (DisplayModeRecord{1024, 768, 32, 0, 1}));
+    EXPECT_FALSE(o.words.startImmediately);
+    CommandLine smallest;
+    ASSERT_TRUE(ParseCommandLine({"--mode", "1024x768x32"}, smallest, error)) << error;
+    EXPECT_EQ(*smallest.shell.mode, (DisplayModeRecord{1024, 768, 32, 0, 1}));
 
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},
@@ -130,23 +133,150 @@ TEST(ShellOptions, ParsesOptionsAndRefusesBadOnes) {
         {"--data"},
     };
     for (const auto& args : bad) {
-        ShellOptions refused;
+        CommandLine refused;
         SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
-        EXPECT_FALSE(ParseShellOptions(args, refused, error));
+        EXPECT_FALSE(ParseCommandLine(args, refused, error));
         EXPECT_FALSE(error.empty());
     }
     // The mask's word elsewhere is taken with its value and not counted.
-    ShellOptions late;
-    ASSERT_TRUE(ParseShellOptions({"--headless", "-debug_msg_filter", "5"}, late, error)) << error;
-    EXPECT_EQ(late.words.debugMask, 0);
-    EXPECT_TRUE(late.headless);
-    ShellOptions help;
-    EXPECT_TRUE(ParseShellOptions({"--help"}, help, error));
-    EXPECT_TRUE(help.help);
+    CommandLine late;
+    ASSERT_TRUE(ParseCommandLine({"--headless", "-debug_msg_filter", "5"}, late, error)) << error;
+    EXPECT_EQ(late.shell.words.debugMask, 0);
+    EXPECT_TRUE(late.shell.headless);
     // The update switch alone starts the game; "-u" elsewhere is no option.
-    ShellOptions update;
-    EXPECT_TRUE(ParseShellOptions({"-u"}, update, error)) << error;
-    EXPECT_FALSE(ParseShellOptions({"--headless", "-u"}, update, error));
+    CommandLine update;
+    EXPECT_TRUE(ParseCommandLine({"-u"}, update, error)) << error;
+    EXPECT_EQ(update.run, ProgramRun::Game);
+    EXPECT_FALSE(ParseCommandLine({"--headless", "-u"}, update, error));
+}
+
+// Each line goes to its run, or is refused with a line that names what is
+// wrong; an unknown or misplaced option also shows the usage, a refused
+// value does not.
+struct LineCase {
+    const char* name;
+    std::vector<std::string> args;
+    bool accepted;
+    ProgramRun run;
+    const char* error; // part of the refusal
+    bool usage;
+};
+
+TEST(CommandLine, TableOfRunsAndRefusals) {
+    const LineCase cases[] = {
+        {"nothing: the game", {}, true, ProgramRun::Game, "", false},
+        {"--help anywhere", {"--view", "--bogus", "--help"}, true, ProgramRun::Help, "", false},
+        {"a new game",
+         {"--headless", "--new", "--generate", "64", "--ticks", "10"},
+         true,
+         ProgramRun::GameRun,
+         "",
+         false},
+        {"a load", {"--load", "a.mds", "--save", "b.mds"}, true, ProgramRun::GameRun, "", false},
+        {"a host in the window", {"-host", "--new", "--windowed"}, true, ProgramRun::GameRun, "", false},
+        {"a client", {"-client", "", "--headless"}, true, ProgramRun::GameRun, "", false},
+        {"the view", {"--view", "--generate", "64", "--frames", "3"}, true, ProgramRun::View, "", false},
+        {"a demo", {"--ui-demo", "--fullscreen", "--frames", "2"}, true, ProgramRun::UiDemo, "", false},
+        {"an update", {"-u", "up.ini", "--data", "d"}, true, ProgramRun::Update, "", false},
+        {"a missing value", {"--new", "--ticks"}, false, ProgramRun::GameRun, "--ticks needs a value", false},
+        {"a bad number", {"--new", "--ticks", "1x"}, false, ProgramRun::GameRun, "--ticks takes", false},
+        {"an odd map", {"--new", "--generate", "63"}, false, ProgramRun::GameRun, "even size", false},
+        {"an empty save", {"--new", "--save", ""}, false, ProgramRun::GameRun, "an empty one", false},
+        {"a window option with --new",
+         {"--new", "--input", "x"},
+         false,
+         ProgramRun::GameRun,
+         "go with the game in its window",
+         false},
+        {"neither --new nor --load",
+         {"--ticks", "5"},
+         false,
+         ProgramRun::GameRun,
+         "either --new or --load",
+         false},
+        {"a client choosing a world",
+         {"-client", "h", "--new"},
+         false,
+         ProgramRun::GameRun,
+         "receives the host's game",
+         false},
+        {"the view without a world",
+         {"--view", "--frames", "3"},
+         false,
+         ProgramRun::View,
+         "--load FILE or --generate",
+         true},
+        {"a game option in the view",
+         {"--view", "--generate", "64", "--ticks", "3"},
+         false,
+         ProgramRun::View,
+         "--ticks does not go with --view",
+         true},
+        {"a run word not first",
+         {"--headless", "--view"},
+         false,
+         ProgramRun::Game,
+         "--view comes first",
+         true},
+        {"a demo option in the game",
+         {"--fullscreen"},
+         false,
+         ProgramRun::Game,
+         "does not go with the game",
+         true},
+        {"an unknown word shown safely", {"--\x1b"}, false, ProgramRun::Game, "unknown option", true},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandLine line;
+        std::string error;
+        EXPECT_EQ(ParseCommandLine(c.args, line, error), c.accepted) << error;
+        EXPECT_EQ(line.run, c.run);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        if (!c.accepted) {
+            EXPECT_EQ(line.showUsage, c.usage);
+        }
+    }
+    // A control byte of an unknown word reaches the terminal as \xNN.
+    CommandLine line;
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine({"--\x1b[2J"}, line, error));
+    EXPECT_EQ(error, "unknown option '--\\x1B[2J'");
+}
+
+// A tool reads the options it shares with the program through the same
+// table: the same values, the same refusals; others are left to it.
+TEST(CommandLine, ToolTakesSharedOptionsThroughTheTable) {
+    const std::vector<std::string> args = {"--seed", "7",      "--data", "d",     "--ticks",
+                                           "5",      "--seed", "x",      "--seed"};
+    CommandLine line;
+    std::string error;
+    size_t i = 0;
+    ASSERT_TRUE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error)) << error;
+    EXPECT_EQ(i, 1u);
+    EXPECT_TRUE(line.seeded);
+    EXPECT_EQ(line.seed, 7u);
+    i = 2;
+    ASSERT_TRUE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error)) << error;
+    EXPECT_EQ(line.shell.data, "d");
+    i = 4;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed", "--data"}, line, error));
+    EXPECT_TRUE(error.empty()) << "an option the tool does not share is its own";
+    EXPECT_EQ(i, 4u);
+    i = 6;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed"}, line, error));
+    EXPECT_EQ(error, "--seed takes a whole number from 0 to 4294967295, not 'x'");
+    i = 8;
+    EXPECT_FALSE(TakeSharedOption(args, i, {"--seed"}, line, error));
+    EXPECT_EQ(error, "--seed needs a value");
+}
+
+TEST(CommandLine, UsageListsEveryOptionOfTheTable) {
+    const std::string& usage = CommandLineUsage();
+    for (const char* option :
+         {"--headless", "--data FOLDER", "--input FILE", "--ticks N", "--script FILE.cmds", "-client HOST",
+          "--fullscreen", "-u UPDATE.ini", "--help"})
+        EXPECT_NE(usage.find(std::string("\n  ") + option + " "), std::string::npos) << option;
 }
 
 // The modes a display offers: these sizes at 16 and 32 bits, 60 Hz.

@@ -13,22 +13,7 @@ play_in_sandbox
 # $1: the folder of the dumps.
 script() {
     start_game_lines
-    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
-    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 58 86 left\nwait 2\n'
-    printf 'key space\nwait 1\nkey space\nwait 1\ntile 57 106 left\nwait 2\n'
-    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
-    drag 58 88 58 92
-    printf 'press UIF_ConstructTrucks 5\nwait 1\n'
-    drag 58 93 58 104
-    printf 'press UIF_ConstructTrucks 4\nwait 1\n'
-    drag 58 104 58 105
-    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
-    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
-    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
-    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
-    click_tile 58 86
-    click_tile 58 106
-    load_and_send "$1/sent.json"
+    bridge_bus_line_lines "$1/sent.json" "$1/built.json"
     printf 'press ControlBar 8\n'
     for i in $(seq 1 40); do
         printf 'wait 20\ndump %s/running_%s.json\n' "$1" "$i"

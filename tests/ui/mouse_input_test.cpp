@@ -85,4 +85,33 @@ TEST(MouseInput, CursorShapesAndTheEngineCursor) {
     EXPECT_EQ(mouse.GetCursorOffset(), 20);
 }
 
+// A sync shows the wanted cursor whatever came before, and running it
+// again (each game start) changes nothing, where a plain toggle would flip
+// the cursor every time.
+TEST(MouseInput, SyncShowsTheWantedCursorOnce) {
+    struct Case {
+        const char* name;
+        bool startVisible, wanted;
+        std::vector<bool> shown; // the host's show calls of two syncs
+    };
+    const Case cases[] = {
+        {"platform cursor kept", true, true, {}},
+        {"to the engine's image", true, false, {false}},
+        {"engine image kept", false, false, {}},
+        {"back to the platform cursor", false, true, {true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MouseInput mouse;
+        if (!c.startVisible)
+            mouse.ToggleCursorVisible();
+        RecordingCursorHost host;
+        mouse.SetCursorHost(&host);
+        EXPECT_EQ(mouse.SyncCursorVisible(c.wanted), c.wanted);
+        EXPECT_EQ(mouse.SyncCursorVisible(c.wanted), c.wanted);
+        EXPECT_EQ(mouse.IsCursorVisible(), c.wanted);
+        EXPECT_EQ(host.shown, c.shown);
+    }
+}
+
 } // namespace

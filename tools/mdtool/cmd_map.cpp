@@ -1,6 +1,8 @@
 // mdtool map: a generated world saved as a game, and a small top-down
 // picture of a saved game's map.
 #include "tools/mdtool/command.h"
+
+#include "app/command_line.h"
 #include "tools/mdtool/png_encode.h"
 #include "tools/mdtool/tool_game.h"
 
@@ -44,10 +46,17 @@ bool ParseNumber(const std::string& text, T& value) {
 int Generate(const Args& args) {
     NewWorldOptions options;
     MapGeneratorSettings& s = options.settings;
-    std::string out, data = "gamedata";
-    bool sized = false, seeded = false;
+    std::string out;
+    bool sized = false;
+    // --seed and --data as the game reads them.
+    CommandLine shared;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
+        std::string refused;
+        if (TakeSharedOption(args, i, {"--seed", "--data"}, shared, refused))
+            continue;
+        if (!refused.empty())
+            return Fail(refused);
         if (a == "--no-overlap") {
             s.OverlapIslands = 0;
             continue;
@@ -61,9 +70,6 @@ int Generate(const Args& args) {
             ok = ParseNumber(v, s.MapWidth);
             s.MapHeight = s.MapWidth;
             sized = true;
-        } else if (a == "--seed") {
-            ok = ParseNumber(v, options.seed);
-            seeded = true;
         } else if (a == "--region") {
             ok =
                 ParseNumber(v, s.RegionCode) && (s.RegionCode == 1 || s.RegionCode == 2 || s.RegionCode == 4);
@@ -86,8 +92,6 @@ int Generate(const Args& args) {
             ok = ParseNumber(v, s.MaxIslandOverlap) && s.MaxIslandOverlap >= 0 && s.MaxIslandOverlap <= 100;
         } else if (a == "--year") {
             ok = ParseNumber(v, options.startYear) && options.startYear >= 1850 && options.startYear <= 2100;
-        } else if (a == "--data") {
-            data = v;
         } else if (a == "--out") {
             out = v;
         } else {
@@ -96,8 +100,10 @@ int Generate(const Args& args) {
         if (!ok)
             return Fail(a + " " + v + ": not a usable value");
     }
-    if (!sized || !seeded || out.empty())
+    if (!sized || !shared.seeded || out.empty())
         return Usage(kMapUsage);
+    options.seed = shared.seed;
+    const std::string& data = shared.shell.data;
     if (s.MapWidth < 2 || s.MapWidth > kMaxMapSize || s.MapWidth % 2)
         return Fail("--size takes an even number from 2 to " + std::to_string(kMaxMapSize));
 

@@ -2,6 +2,8 @@
 // off-screen on the GL device (or on the recording Null device), and writes
 // the picture as a PNG.
 #include "tools/mdtool/command.h"
+
+#include "app/command_line.h"
 #include "tools/mdtool/png_encode.h"
 #include "tools/mdtool/tool_game.h"
 
@@ -49,9 +51,17 @@ struct ShotOptions {
 };
 
 bool ParseShot(const Args& args, ShotOptions& o) {
+    // --data as the game reads it.
+    CommandLine shared;
+    shared.shell.data = o.data;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool more = i + 1 < args.size();
+        std::string refused;
+        if (TakeSharedOption(args, i, {"--data"}, shared, refused))
+            continue;
+        if (!refused.empty())
+            return false;
         if (a == "--gl" || a == "--null")
             o.gl = a == "--gl";
         else if (a == "--objects")
@@ -60,8 +70,6 @@ bool ParseShot(const Args& args, ShotOptions& o) {
             o.atlas = false;
         else if (a == "--out" && more)
             o.out = args[++i];
-        else if (a == "--data" && more)
-            o.data = args[++i];
         else if (a == "--zoom" && more) {
             if (std::sscanf(args[++i].c_str(), "%d", &o.zoom) != 1 || o.zoom < 0 ||
                 o.zoom >= Viewport::ZoomLevelCount())
@@ -79,6 +87,7 @@ bool ParseShot(const Args& args, ShotOptions& o) {
         else
             return false;
     }
+    o.data = shared.shell.data;
     return !o.save.empty() && !o.out.empty();
 }
 

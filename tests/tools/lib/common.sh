@@ -180,6 +180,34 @@ town_bus_line_lines() {
     load_and_send "$1"
 }
 
+# Script lines of a bus line over a road bridge on the first prepared map,
+# built from the screen as a player builds it (start_game_lines first): a
+# stop south of Fenaenach at 58 86 and one by Roszell at 57 106 (turned
+# with the space bar to face the first), a road from the first stop's end to
+# 58 92, a road bridge dragged across the water from 58 93 to 58 104 and the
+# road on to the second stop, all confirmed together; an omnibus bought and
+# sent between the stops; a dump into the file given ($1) once it is sent,
+# and with $2, one once the line is built.
+bridge_bus_line_lines() {
+    printf 'press UIF_Panel 4\nwait 1\npress UIF_PreConstruct 1\nwait 2\n'
+    printf 'press UIF_ConstructTrucks 10\nwait 1\ntile 58 86 left\nwait 2\n'
+    printf 'key space\nwait 1\nkey space\nwait 1\ntile 57 106 left\nwait 2\n'
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\npress UIF_ConstructTrucks 4\nwait 1\n'
+    drag 58 88 58 92
+    printf 'press UIF_ConstructTrucks 5\nwait 1\n'
+    drag 58 93 58 104
+    printf 'press UIF_ConstructTrucks 4\nwait 1\n'
+    drag 58 104 58 105
+    printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\n'
+    if [ -n "${2:-}" ]; then printf 'dump %s\n' "$2"; fi
+    printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
+    printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\nwait 1\nclick 700 300 right\nwait 1\n'
+    printf 'press UIF_Panel 3\nwait 1\npress UIF_PreSchedule 1\nwait 1\npress UIF_Schedule 124\nwait 1\n'
+    click_tile 58 86
+    click_tile 58 106
+    load_and_send "$1"
+}
+
 # A script line that gives the vehicle a schedule over the stations: the
 # stop count, each stop (a station, its id, its products, load point 1), no
 # kept routes, the vehicle, no settings. With --product N first, every stop
