@@ -5,9 +5,20 @@
 // over the same tiles' passability; both are timed in CPU time and the run
 // reports "vs_reference", the planner's time over the search's. The two
 // paths must have the same number of steps.
+//
+// The plain search is not the planner's kind of search: the planner runs
+// the pathfinder's A* (its open list, its records, its costs for turns),
+// which alone takes some ten times the plain search here. So the run also
+// times that same A* over the prepared passability ("search_ms",
+// "vs_search_reference": the planner over it): the planner's work beyond it
+// is the construction rules that each step is asked, read from the map
+// (the ground, ways, bridge and tunnel pieces, portals and stations beside
+// the tile, the build hooks); what one search call reads of a tile more
+// than once is kept for the call.
 #include "data/generated/route_tables.h"
 #include "data/generated/terrain_tables.h"
 #include "transport/build_route_planner.h"
+#include "transport/path_costs.h"
 #include "world/game_clock.h"
 #include "world/world.h"
 #include "world/world_map.h"
@@ -55,6 +66,31 @@ uint32_t BreadthFirst(const std::vector<uint8_t>& open, uint32_t from, uint32_t 
     return 0;
 }
 
+// The same search without the construction rules: the planner's
+// pathfinder with its costs and estimate, each step checked against the
+// prepared passability of the tiles.
+struct SearchReference {
+    const std::vector<uint8_t>* open = nullptr;
+    Pathfinder finder;
+
+    static bool Passable(const PathStep& to, const PathStep*, void* context) {
+        return (*static_cast<SearchReference*>(context)->open)[size_t(to.y) * kSize + to.x] != 0;
+    }
+
+    explicit SearchReference(const std::vector<uint8_t>& tiles) : open(&tiles) {
+        finder.SetStepCheck(Passable).SetStepCost(TurnStepCost).SetHeuristic(ManhattanDistance).SetFlags(0);
+        finder.SetContext(this);
+    }
+
+    // Steps of the path found, 0 for none.
+    uint32_t Plan(PathPoint from, PathPoint to) {
+        if (finder.Setup(from, to, {0, 0, int32_t(kSize) - 1, int32_t(kSize) - 1}, 4) != Pathfinder::kReady ||
+            finder.SearchToCompletion() != Pathfinder::kGoalReached)
+            return 0;
+        return uint32_t(finder.GetPath().size()) - 1;
+    }
+};
+
 double CpuSeconds() {
     return double(std::clock()) / CLOCKS_PER_SEC;
 }
@@ -81,7 +117,8 @@ void BM_BuildPlannerAcrossWalls(benchmark::State& state) {
     }
     SetRoutePlannerPlayer(0);
     std::vector<uint32_t> dist;
-    double planner = 0, reference = 0;
+    SearchReference search(open);
+    double planner = 0, reference = 0, searchReference = 0;
     size_t tiles = 0;
     for (auto _ : state) {
         double t0 = CpuSeconds();
@@ -90,9 +127,12 @@ void BM_BuildPlannerAcrossWalls(benchmark::State& state) {
         tiles = PlannedRouteTiles().size();
         const uint32_t steps = BreadthFirst(open, 128 * kSize + 2, 128 * kSize + 250, dist);
         double t2 = CpuSeconds();
+        const uint32_t searched = search.Plan({2, 128}, {250, 128});
+        double t3 = CpuSeconds();
         planner += t1 - t0;
         reference += t2 - t1;
-        if (tiles == 0 || steps + 1 != tiles) {
+        searchReference += t3 - t2;
+        if (tiles == 0 || steps + 1 != tiles || searched != steps) {
             state.SkipWithError("the planner's path is not a shortest one");
             break;
         }
@@ -100,7 +140,10 @@ void BM_BuildPlannerAcrossWalls(benchmark::State& state) {
     state.counters["tiles"] = double(tiles);
     state.counters["planner_ms"] = benchmark::Counter(planner * 1000, benchmark::Counter::kAvgIterations);
     state.counters["reference_ms"] = benchmark::Counter(reference * 1000, benchmark::Counter::kAvgIterations);
+    state.counters["search_ms"] =
+        benchmark::Counter(searchReference * 1000, benchmark::Counter::kAvgIterations);
     state.counters["vs_reference"] = reference > 0 ? planner / reference : 0;
+    state.counters["vs_search_reference"] = searchReference > 0 ? planner / searchReference : 0;
 }
 BENCHMARK(BM_BuildPlannerAcrossWalls)->Unit(benchmark::kMillisecond);
 

@@ -1,6 +1,14 @@
 // The chunk stream storing and loading a 32 MiB section, half of it objects
 // made of small fields in their tag lists, half of it big blocks, beside a
 // plain memcpy of the same bytes.
+//
+// BM_PackedSaveAndLoad once measured 1.5 times its figure of four days
+// before. The build of 12 December and today's, run in turns pinned to one
+// core, take 672 and 692 ms (medians of five) for 14.03 and 14.21 billion
+// instructions (the later checksum's table); in those same runs single
+// figures of 1117 and 1286 ms came from the machine's load. With its two
+// iterations one slow one moves the figure that much: compare medians of
+// several runs made at the same time.
 #include "files/chunk_stream.h"
 #include "files/chunk_transfer.h"
 #include "files/file_stream.h"

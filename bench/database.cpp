@@ -2,6 +2,14 @@
 // text of about 5 MB that covers every table and column of the schema,
 // against a baseline that only splits the same text into tokens and
 // converts its numbers.
+//
+// BM_Write once measured 2.5 times its figure of four days before. The
+// writer's code has not changed since it was written; the build of 12
+// December and today's, run in turns pinned to one core, write in the same
+// time (medians of five: 23.7 and 23.4 ms) with the same instructions
+// (490 million each). The write fills a 5 MB text, so it slows most when
+// other work on the machine competes for the memory: compare it only with
+// a run made at the same time.
 #include "data/database.h"
 #include "data/text_scanner.h"
 

@@ -3,6 +3,14 @@
 // plain loop that rolls the counters and adds a month's output of as many
 // plain records. Their ratio is the cost of the factories' rules and
 // lookups over the bare arithmetic.
+//
+// The month once measured 1.6 times its figure of four days before; of
+// that, 16 % more instructions were the code's (3.30 to 3.83 million a
+// month), the rest the machine's load. A factory had become a sound source
+// as well, and a cast to a factory then walked both its bases, a hundred
+// times a month for each attraction's town centres; GetFactory compares
+// the type first. Now 2.26 million, 149 against 210 us four days before
+// (medians of five, in turns, pinned to one core).
 #include "data/generated/economy_tables.h"
 #include "economy/factory.h"
 #include "game/game_builder.h"

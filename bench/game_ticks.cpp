@@ -3,6 +3,24 @@
 // generated from the default game data with its towns and factories,
 // without and with three computer companies (with the worst tick, which a
 // company's planning must not stretch).
+//
+// BM_GameTicksGenerated once measured 1.7 times its figure of four days
+// before. Its iterations are timed, so two builds play different spans of
+// game time; over the same 40 000 ticks the build of 12 December takes 2.56
+// and today's 3.93 billion instructions (+54 %) (80 000 ticks of the
+// headless game on the same map take 0.9 and 1.55 s, where the landscape
+// extras that new games now run as loaded ones do add their share). The
+// growth is in what the town traffic and towns came to do since, not in
+// one slow place:
+//   town cars' steps      +1.03 billion: every lane and speed lookup asks
+//                         whether the tile carries a road bridge's deck
+//                         (0.51 billion in those lookups alone), since the
+//                         cars keep to the deck or the road beneath
+//                         (15 December);
+//   town cars' spawning   +0.36 billion: cars start from the road sites of
+//                         the town's grid, each site tested (13 December);
+//   towns' population     +0.19 billion: counted again at each house built,
+//                         raised or removed (13 December).
 #include "economy/city.h"
 #include "economy/new_world.h"
 #include "game/game_builder.h"

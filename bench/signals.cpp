@@ -3,6 +3,12 @@
 // breadth-first walk over (tile, direction) on flat arrays that stops at the
 // same signal tiles and starts from the same places, timed in turns in the
 // same run ("vs_reference": the recomputation's time over the plain walks').
+// The plain walks read prepared arrays; the recomputation must read each
+// tile's track, bridges, tunnels, special pieces and signal from the map, so
+// "vs_map_reference" sets it beside the same walks reading the map's track
+// and signals as they go. Beyond the walks the recomputation also walks the
+// counting signals' blocks on through signals of kind 1 and links the
+// blocks that share tiles, which neither reference does.
 #include "transport/signals.h"
 #include "tests/transport/route_network.h"
 #include "world/game_clock.h"
@@ -69,16 +75,28 @@ Scene& GetScene(uint32_t signals) {
 }
 
 // The plain walks: from every signal in every direction its track offers,
-// over the tiles up to the next signals.
+// over the tiles up to the next signals. The tiles' track and signals come
+// from the prepared arrays or, with `fromMap`, from the map as the walks
+// reach them, as the recomputation must read them.
+template <bool fromMap>
 uint64_t ReferenceWalks(const Scene& scene, std::vector<uint32_t>& stamp, uint32_t& current) {
+    const WorldMap& map = GetWorldMap();
+    const auto maskAt = [&](uint32_t tile) {
+        return fromMap ? map.GetTrackDirections(tile % scene.size, tile / scene.size) : scene.masks[tile];
+    };
+    const auto signalAt = [&](uint32_t tile) {
+        return fromMap ? map.GetRouteSignal(tile % scene.size, tile / scene.size) != 0
+                       : scene.signalTile[tile] != 0;
+    };
     uint64_t visited = 0;
     std::deque<std::pair<uint32_t, uint32_t>> open;
     static const int32_t dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
     for (uint32_t start = 0; start < scene.signalTile.size(); ++start) {
         if (!scene.signalTile[start])
             continue;
+        const uint32_t startMask = maskAt(start);
         for (uint32_t d = 0; d < 4; ++d) {
-            if (!(scene.masks[start] & (1u << d)))
+            if (!(startMask & (1u << d)))
                 continue;
             ++current;
             open.clear();
@@ -92,14 +110,17 @@ uint64_t ReferenceWalks(const Scene& scene, std::vector<uint32_t>& stamp, uint32
                     continue;
                 const uint32_t next = uint32_t(ny) * scene.size + uint32_t(nx);
                 uint32_t& word = stamp[next * 4 + td];
-                if (word == current || next == start || !(scene.masks[next] & (1u << ((td + 2) & 3))))
+                if (word == current || next == start)
+                    continue;
+                const uint32_t mask = maskAt(next);
+                if (!(mask & (1u << ((td + 2) & 3))))
                     continue;
                 word = current;
                 ++visited;
-                if (scene.signalTile[next])
+                if (signalAt(next))
                     continue;
                 for (uint32_t nd = 0; nd < 4; ++nd)
-                    if (nd != ((td + 2) & 3) && (scene.masks[next] & (1u << nd)))
+                    if (nd != ((td + 2) & 3) && (mask & (1u << nd)))
                         open.emplace_back(next, nd);
             }
         }
@@ -113,22 +134,26 @@ void RecomputeBlocks(benchmark::State& state) {
     WorldScope scope(*scene.world);
     std::vector<uint32_t> stamp(size_t(scene.size) * scene.size * 4, 0);
     uint32_t current = 0;
-    double recompute = 0, reference = 0;
+    double recompute = 0, reference = 0, mapReference = 0;
     uint64_t tiles = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         RecomputeSignalBlocks();
         const auto t1 = Clock::now();
-        tiles = ReferenceWalks(scene, stamp, current);
+        tiles = ReferenceWalks<false>(scene, stamp, current);
         const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(ReferenceWalks<true>(scene, stamp, current));
+        const auto t3 = Clock::now();
         recompute += std::chrono::duration<double, std::milli>(t1 - t0).count();
         reference += std::chrono::duration<double, std::milli>(t2 - t1).count();
+        mapReference += std::chrono::duration<double, std::milli>(t3 - t2).count();
         benchmark::DoNotOptimize(tiles);
     }
     const double n = double(state.iterations());
     state.counters["recompute_ms"] = recompute / n;
     state.counters["reference_ms"] = reference / n;
     state.counters["vs_reference"] = reference > 0 ? recompute / reference : 0;
+    state.counters["vs_map_reference"] = mapReference > 0 ? recompute / mapReference : 0;
     state.counters["walked_tiles"] = double(tiles);
     state.counters["signals"] = scene.placed;
     state.counters["map_side"] = scene.size;

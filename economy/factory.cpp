@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace {
 
@@ -46,7 +47,12 @@ std::vector<Factory*> AllFactories() {
 }
 
 Factory* GetFactory(ObjectHandle id) {
-    return dynamic_cast<Factory*>(BuildingFromId(id));
+    MapObject* object = BuildingFromId(id);
+    // A factory is asked for by the hundred each month (an attraction's
+    // town centres): spare it the cast's walk over its two bases.
+    if (object && typeid(*object) == typeid(Factory))
+        return static_cast<Factory*>(object);
+    return dynamic_cast<Factory*>(object);
 }
 
 Factory::Factory() = default;

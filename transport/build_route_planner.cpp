@@ -203,6 +203,23 @@ bool SetUpPlan(BuildRoutePlanner& planner, int32_t fromX, int32_t fromY, int32_t
     return true;
 }
 
+// Lends the planner's search its memo for the length of one call: the map
+// stays as it is during the call, not between calls.
+class SearchCallMemo {
+public:
+    explicit SearchCallMemo(BuildRoutePlanner& planner) : planner_(planner) {
+        const WorldMap& map = GetWorldMap();
+        planner_.memo.NextCall(map.GetWidth(), map.GetHeight());
+        planner_.context.memo = &planner_.memo;
+    }
+    ~SearchCallMemo() { planner_.context.memo = nullptr; }
+    SearchCallMemo(const SearchCallMemo&) = delete;
+    SearchCallMemo& operator=(const SearchCallMemo&) = delete;
+
+private:
+    BuildRoutePlanner& planner_;
+};
+
 } // namespace
 
 BuildRoutePlanner::BuildRoutePlanner() : pathfinder(std::make_unique<Pathfinder>()) {
@@ -238,6 +255,7 @@ void SetRoutePlannerSignals(uint8_t value) {
 int64_t PlanRouteWithPathfinder(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row,
                                 uint32_t flags) {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const SearchCallMemo memo(planner);
     if (!SetUpPlan(planner, fromX, fromY, toX, toY, row, flags))
         return 0;
     if (planner.spanRow == 0)
@@ -249,6 +267,7 @@ int64_t ContinuePlannedRoute() {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
     if (planner.plannedType == 0)
         return 0;
+    const SearchCallMemo memo(planner);
     if (planner.spanRow == 0 && (planner.pathfinder->GetState() == Pathfinder::kSearching ||
                                  planner.pathfinder->GetState() == Pathfinder::kReady))
         planner.pathfinder->Search(false);
@@ -258,6 +277,7 @@ int64_t ContinuePlannedRoute() {
 int64_t PlanRouteToCompletion(int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, uint32_t row,
                               uint32_t flags) {
     BuildRoutePlanner& planner = GetBuildRoutePlanner();
+    const SearchCallMemo memo(planner);
     if (!SetUpPlan(planner, fromX, fromY, toX, toY, row, flags))
         return 0;
     if (planner.spanRow == 0)
@@ -494,6 +514,7 @@ bool ValidatePlannedRoute() {
     if (planner.flagWord == 0)
         return true;
     // The map may have changed since the plan: every step must still pass.
+    const SearchCallMemo memo(planner);
     return pathfinder.ValidatePath() == Pathfinder::kGoalReached;
 }
 

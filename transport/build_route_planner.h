@@ -78,6 +78,9 @@ public:
     PathPoint from;
     PathPoint to;
     BuildSearchContext context;
+    // What one call of the search reads of the tiles (context.memo points
+    // at it during the call).
+    BuildTileMemo memo;
     std::unique_ptr<Pathfinder> pathfinder;
     // A span plan's tiles, from the higher coordinate of its axis to the
     // lower, each with the mask of its piece.

@@ -351,6 +351,77 @@ bool IsFreeGround(uint32_t x, uint32_t y) {
     return terrain && !terrain->IsWater && terrain->CanBuildRoute && !StationOrPlannedAt(x, y);
 }
 
+void BuildTileMemo::NextCall(uint32_t width, uint32_t height) {
+    const size_t tiles = size_t(width) * height;
+    if (words_.size() != tiles || width_ != width) {
+        words_.assign(tiles, 0);
+        width_ = width;
+        call_ = 0;
+    }
+    if (++call_ > 255) {
+        std::fill(words_.begin(), words_.end(), uint16_t(0));
+        call_ = 1;
+    }
+}
+
+uint16_t& BuildTileMemo::Word(uint32_t x, uint32_t y) {
+    uint16_t& word = words_[size_t(y) * width_ + x];
+    if ((word >> 8) != call_)
+        word = uint16_t(call_ << 8);
+    return word;
+}
+
+bool BuildTileMemo::HoldsPiece(uint32_t x, uint32_t y) {
+    const WorldMap& map = GetWorldMap();
+    if (!map.InMap(x, y))
+        return false;
+    uint16_t& word = Word(x, y);
+    if (!(word & kPieceKnown))
+        word = uint16_t(word | kPieceKnown |
+                        (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0 ? kPiece : 0));
+    return (word & kPiece) != 0;
+}
+
+bool BuildTileMemo::PortalBeside(uint32_t x, uint32_t y) {
+    uint16_t& word = Word(x, y);
+    if (!(word & kPortalKnown)) {
+        const WorldMap& map = GetWorldMap();
+        bool portal = false;
+        for (uint32_t d = 0; d < 4 && !portal; ++d) {
+            const uint32_t nx = x + uint32_t(kDirections[d].dx), ny = y + uint32_t(kDirections[d].dy);
+            if (!HoldsPiece(nx, ny))
+                continue;
+            for (const uint32_t id : {map.GetLayer1Object(nx, ny), map.GetLayer2Object(nx, ny)}) {
+                const BridgeSpan* span = GetBridgeSpan(id);
+                portal = portal ||
+                         (span && span->IsTunnel() && span->IsTunnelEntranceAt(int32_t(nx), int32_t(ny)));
+            }
+        }
+        word = uint16_t(word | kPortalKnown | (portal ? kPortal : 0));
+    }
+    return (word & kPortal) != 0;
+}
+
+bool BuildTileMemo::StationAtOrBy(uint32_t x, uint32_t y) {
+    uint16_t& word = Word(x, y);
+    if (!(word & kStationKnown))
+        word = uint16_t(word | kStationKnown | (StationNear(x, y) ? kStation : 0));
+    return (word & kStation) != 0;
+}
+
+namespace {
+
+// TunnelEntranceAllowsStep, asking the memo first whether any portal lies
+// beside the tile.
+bool PortalsAllowStep(const BuildSearchContext& context, uint32_t x, uint32_t y, uint32_t back,
+                      uint32_t routeType) {
+    if (context.memo && !context.memo->PortalBeside(x, y))
+        return true;
+    return TunnelEntranceAllowsStep(x, y, back, routeType);
+}
+
+} // namespace
+
 bool TunnelEntranceAllowsStep(uint32_t x, uint32_t y, uint32_t back, uint32_t routeType) {
     const WorldMap& map = GetWorldMap();
     const uint32_t move = ReverseDirection(uint8_t(back & 15u));
@@ -391,7 +462,9 @@ int32_t GetFixedWayMask(uint32_t x, uint32_t y, uint32_t routeType, const BuildS
     const WorldMap& map = GetWorldMap();
     if (!map.InMap(x, y))
         return -1;
-    Station* station = StationAtTile(int32_t(x), int32_t(y));
+    Station* station = context && context->memo && !context->memo->StationAtOrBy(x, y)
+                           ? nullptr
+                           : StationAtTile(int32_t(x), int32_t(y));
     if (routeType == 1) {
         // Beside a track station's connection point that faces the tile:
         // the way runs on along the platforms.
@@ -578,6 +651,10 @@ bool RouteTileAllowed(uint32_t x, uint32_t y, uint32_t back, const BuildSearchCo
     case kCellDecoration:
         // Bridges and tunnels hang in the attachment slots; nothing is laid
         // under or over them here.
+        if (context.memo)
+            return terrain && terrain->CanBuildRoute && !terrain->IsWater &&
+                   !context.memo->HoldsPiece(x, y) &&
+                   (kind == kCellDecoration || !context.memo->StationAtOrBy(x, y));
         return terrain && terrain->CanBuildRoute && !terrain->IsWater && map.GetLayer1Object(x, y) == 0 &&
                map.GetLayer2Object(x, y) == 0 && (kind == kCellDecoration || !StationNear(x, y));
     case kCellFootprint: {
@@ -771,11 +848,11 @@ bool RouteStepAllowed(const PathStep& to, const PathStep* from, void* context) {
     if (atStart || atGoal) {
         if (!BuildingAllowsStep(from->x, from->y, b, layer) || !BuildingAllowsStep(to.x, to.y, b, layer))
             return false;
-        if (!TunnelEntranceAllowsStep(from->x, from->y, b, layer))
+        if (!PortalsAllowStep(plan, from->x, from->y, b, layer))
             return false;
     }
     // Past a tunnel's portal only along the tunnel.
-    if (!TunnelEntranceAllowsStep(to.x, to.y, b, layer))
+    if (!PortalsAllowStep(plan, to.x, to.y, b, layer))
         return false;
     if (!atStart && !atGoal && spans) {
         // Onto a bridge or tunnel of the route type that runs this way.

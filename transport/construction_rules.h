@@ -31,6 +31,29 @@ struct SpanSegment {
     bool Holds(uint32_t x, uint32_t y) const { return x >= x0 && x <= x1 && y >= y0 && y <= y1; }
 };
 
+// What one call of a plan's search reads of each tile again and again,
+// kept for the call (the map may change between calls): whether a tunnel's
+// portal lies beside the tile and whether a station stands at or by it.
+// Words tagged with the call's number (1-255, then all are cleared).
+class BuildTileMemo {
+public:
+    // Begins a call on the map's tiles; what earlier calls read is gone.
+    void NextCall(uint32_t width, uint32_t height);
+    bool PortalBeside(uint32_t x, uint32_t y);
+    bool StationAtOrBy(uint32_t x, uint32_t y);
+    // Whether a bridge or tunnel piece hangs at the tile (false off the map).
+    bool HoldsPiece(uint32_t x, uint32_t y);
+
+private:
+    static constexpr uint16_t kPortalKnown = 1, kPortal = 2, kStationKnown = 4, kStation = 8,
+                              kPieceKnown = 16, kPiece = 32;
+    uint16_t& Word(uint32_t x, uint32_t y);
+
+    std::vector<uint16_t> words_;
+    uint32_t width_ = 0;
+    uint16_t call_ = 0;
+};
+
 // What a search of the build planner knows of its plan.
 struct BuildSearchContext {
     PathRect window;
@@ -48,6 +71,8 @@ struct BuildSearchContext {
     // length of the last one.
     uint32_t lastSpanLength = 0;
     std::vector<SpanSegment> segments;
+    // The planner's memo while one of its search calls runs, else null.
+    BuildTileMemo* memo = nullptr;
 };
 
 // The layer of the other way type: road for a track plan, track for road.

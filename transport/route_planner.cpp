@@ -121,10 +121,13 @@ uint32_t RouteTileUsable(uint32_t x, uint32_t y, uint32_t mode) {
     if (mode == kRouteModeTrack)
         if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
             return piece->GetRouteMask(int32_t(x), int32_t(y));
-    if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
-        return tunnel;
-    if (const uint32_t bridge = BridgeEndMask(x, y, mode))
-        return bridge;
+    // Most tiles hold no bridge or tunnel piece to ask.
+    if (map.GetLayer1Object(x, y) != 0 || map.GetLayer2Object(x, y) != 0) {
+        if (const uint32_t tunnel = TunnelEntranceMask(x, y, mode))
+            return tunnel;
+        if (const uint32_t bridge = BridgeEndMask(x, y, mode))
+            return bridge;
+    }
     uint32_t bits = 0;
     if (mode > kRouteModeTrack || !RouteBits(map, x, y, bits) || !HasLayer(bits & 15, mode))
         return 0;
@@ -202,6 +205,24 @@ uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t to
     if (t == 15 || (fromMask != 0 && (t == 5 || t == 10)))
         return fromMask == toMask ? 0 : kRouteStepForbidden;
     return 0;
+}
+
+uint32_t ForbiddenTrackTurns(uint32_t x, uint32_t y, uint32_t travel) {
+    uint32_t forbidden = 0;
+    if (TrackPieceAt(GetWorldMap(), x, y)) {
+        for (uint32_t td = 0; td < 4; ++td)
+            for (uint32_t nd = 0; nd < 4 && (travel & DirectionMask(td)); ++nd)
+                if (RouteStepPenalty(x, y, DirectionMask(td), DirectionMask(nd), kRouteModeTrack) != 0)
+                    forbidden |= 1u << (td * 4 + nd);
+        return forbidden;
+    }
+    // Elsewhere a four-way tile and a straight one are passed straight on.
+    const uint32_t t = GetWorldMap().GetTrackDirections(x, y);
+    if (t == 15 || t == 5 || t == 10)
+        for (uint32_t td = 0; td < 4; ++td)
+            if (travel & DirectionMask(td))
+                forbidden |= (15u & ~DirectionMask(td)) << (td * 4);
+    return forbidden;
 }
 
 namespace {

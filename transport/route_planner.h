@@ -59,6 +59,10 @@ bool IsRouteNodeMask(uint32_t mask, uint32_t ignored, bool split);
 // rules: a four-way tile and a straight piece entered with a direction are
 // passed straight on.
 uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t toMask, uint32_t mode);
+// The turns a train may not take on the tile, as RouteStepPenalty judges
+// them: bit td * 4 + nd for travel in direction td (0-3) on into nd, for
+// the td of `travel` (a direction mask) only.
+uint32_t ForbiddenTrackTurns(uint32_t x, uint32_t y, uint32_t travel);
 
 // The next tile from (x, y) in direction 0-3; false when it leaves the map.
 // A step from a tunnel's mouth into the tunnel, or from a bridge's end onto

@@ -14,6 +14,7 @@
 #include <bit>
 #include <deque>
 #include <span>
+#include <tuple>
 
 namespace {
 
@@ -48,16 +49,60 @@ struct WalkResult {
     uint32_t vehicles = 0;
     // The first vehicle counted, 0 for none.
     uint32_t first = 0;
+
+    void Clear() {
+        recorded.clear();
+        collected.clear();
+        vehicles = 0;
+        first = 0;
+    }
 };
+
+// What a walk reads of a tile, packed in a word: the directions its track
+// offers, whether the walk goes on over it, whether a bridge or tunnel
+// hangs there (a step from it may come down beyond the chain), whether its
+// cell names a signal, and the turns from the direction of travel td into
+// nd that its track forbids (bit 8 + td * 4 + nd). A recomputation keeps the
+// words of the tiles it met, tagged with its number in the top byte.
+constexpr uint32_t kFactUsable = 15;
+constexpr uint32_t kFactGoesOver = 1u << 4;
+constexpr uint32_t kFactSpan = 1u << 5;
+constexpr uint32_t kFactSignal = 1u << 6;
+constexpr uint32_t kFactTurnShift = 8;
+constexpr uint32_t kFactRoundShift = 24;
+
+// 0 for no signal or a preview, else 1 + the signal's kind (0, 1, 2 for
+// any other).
+uint32_t KindClass(const Signal* signal) {
+    if (!signal || signal->preview != 0)
+        return 0;
+    return signal->kind == 0 ? 1 : signal->kind == 1 ? 2 : 3;
+}
 
 class BlockWalker {
 public:
     explicit BlockWalker(SignalRegistry& registry) : registry_(registry), map_(GetWorldMap()) {
         const size_t tiles = size_t(map_.GetWidth()) * map_.GetHeight();
-        if (registry_.visited.size() != tiles) {
-            registry_.visited.assign(tiles, 0);
+        if (registry_.tiles.size() != tiles) {
+            registry_.tiles.assign(tiles, {});
+            registry_.factsRound = 0;
             registry_.stamp = 0;
         }
+    }
+
+    // Keeps what the walks read of each tile and the signals' kinds until
+    // the walker ends: for a recomputation, during which the map and the
+    // signals stay as they are.
+    void KeepTileFacts() {
+        registry_.slotKinds.resize(registry_.slots.size());
+        for (size_t slot = 0; slot < registry_.slots.size(); ++slot)
+            registry_.slotKinds[slot] = uint8_t(KindClass(registry_.slots[slot].get()));
+        if (++registry_.factsRound >= (1u << (32 - kFactRoundShift))) {
+            for (SignalRegistry::TileScratch& tile : registry_.tiles)
+                tile.facts = 0;
+            registry_.factsRound = 1;
+        }
+        round_ = registry_.factsRound;
     }
 
     // Vehicles with this id are not counted (0: every one is).
@@ -69,55 +114,132 @@ public:
         noteKey_ = key;
     }
 
-    // The walk from a signal along direction d.
-    WalkResult Walk(const Signal& from, uint32_t d, bool collect) {
+    // The walk from a signal along d, which ends at every signal.
+    WalkResult Walk(const Signal& from, uint32_t d) {
         WalkResult result;
-        lastCounted_ = 0;
-        if (!(RouteTileUsable(from.x, from.y, kRouteModeTrack) & DirectionMask(d)))
-            return result;
-        NextStamp();
-        // A train on a signal's tile is in the block it heads into.
-        CountVehicles(registry_.railVehiclesOnTile, from.x, from.y, d, collect, result, DirectionMask(d));
-        std::deque<std::pair<uint32_t, uint32_t>> open; // tile index, direction of travel
-        Step(from.x, from.y, d, collect, result, open);
-        const uint32_t width = map_.GetWidth();
-        while (!open.empty()) {
-            const auto [tile, td] = open.front();
-            open.pop_front();
-            const uint32_t x = tile % width, y = tile / width;
-            if ((x == from.x && y == from.y) || !TrackGoesOver(x, y))
-                continue;
-            const uint32_t mask = RouteTileUsable(x, y, kRouteModeTrack);
-            if (!(mask & OppositeDirectionMask(td)))
-                continue;
-            if (const Signal* signal = GetSignal(map_.GetRouteSignal(x, y)); signal && signal->preview == 0) {
-                CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result,
-                              DirectionMask(SignalOpposite(td)));
-                if (!collect || signal->kind == 0)
-                    result.recorded.push_back({signal->id, SignalOpposite(td)});
-                if (!collect || signal->kind != 1)
-                    continue;
-            } else {
-                CountVehicles(registry_.railVehiclesOnTile, x, y, td, collect, result);
-                if (noted_ && !collect)
-                    noted_->emplace_back(tile, noteKey_);
-            }
-            for (uint32_t nd = 0; nd < 4; ++nd) {
-                if (nd == SignalOpposite(td) || !(mask & DirectionMask(nd)))
-                    continue;
-                if (RouteStepPenalty(x, y, DirectionMask(td), DirectionMask(nd), kRouteModeTrack) >=
-                    kRouteStepForbidden)
-                    continue;
-                Step(x, y, nd, collect, result, open);
-            }
-        }
+        Walk(from, d, result, nullptr);
         return result;
     }
 
+    // The walk from a signal along d into `plain` and, with `collecting`
+    // set, the collecting walk at the same time: it goes on through the
+    // signals of kind 1, records only those of kind 0 and collects the
+    // vehicles heading its way. It covers what the plain walk covers and
+    // more, so it is the plain walk's tiles read once for both, then the
+    // tiles beyond the kind 1 signals the plain walk stopped at.
+    void Walk(const Signal& from, uint32_t d, WalkResult& plain, WalkResult* collecting) {
+        sinks_[0] = {&plain, false, 0};
+        sinks_[1] = {collecting, true, 0};
+        const uint32_t width = map_.GetWidth();
+        const uint32_t startTile = from.y * width + from.x;
+        const uint32_t startFacts = Facts(startTile, from.x, from.y, d);
+        if (!(startFacts & DirectionMask(d)))
+            return;
+        NextStamp();
+        open_.clear();
+        deferred_.clear();
+        // A train on a signal's tile is in the block it heads into.
+        CountVehicles(registry_.railVehiclesOnTile, from.x, from.y, d, 2, DirectionMask(d));
+        Step(startFacts, from.x, from.y, d, 2);
+        RunOpen(startTile, 2);
+        if (!collecting || deferred_.empty())
+            return;
+        // The collecting walk on beyond the kind 1 signals.
+        open_.clear();
+        for (const OpenEntry& at : deferred_)
+            Expand(Facts(at.y * width + at.x, at.x, at.y, at.d), at.x, at.y, at.d, 1);
+        RunOpen(startTile, 1);
+    }
+
 private:
+    struct Sink {
+        WalkResult* result = nullptr;
+        bool collect = false;
+        // The last vehicle counted, which a next tile does not count again.
+        uint32_t lastCounted = 0;
+    };
+
+    // The walks over the open list; sinks 2: the plain walk and, where
+    // set, the collecting one; 1: the collecting one alone.
+    void RunOpen(uint32_t startTile, uint32_t sinks) {
+        const uint32_t width = map_.GetWidth();
+        for (size_t next = 0; next < open_.size(); ++next) {
+            const auto [x, y, td] = open_[next];
+            const uint32_t tile = y * width + x;
+            if (tile == startTile)
+                continue;
+            const uint32_t facts = Facts(tile, x, y, td);
+            if (!(facts & kFactGoesOver) || !(facts & OppositeDirectionMask(td)))
+                continue;
+            const uint32_t id = (facts & kFactSignal) ? map_.GetRouteSignal(x, y) : 0;
+            if (const uint32_t kind = KindOf(id); kind != 0) {
+                CountVehicles(registry_.railVehiclesOnTile, x, y, td, sinks,
+                              DirectionMask(SignalOpposite(td)));
+                const SignalLink link{id, SignalOpposite(td)};
+                if (sinks == 2)
+                    sinks_[0].result->recorded.push_back(link);
+                if (sinks_[1].result && kind == 1)
+                    sinks_[1].result->recorded.push_back(link);
+                if (sinks_[1].result && kind == 2) {
+                    if (sinks == 2)
+                        deferred_.push_back({x, y, td});
+                    else
+                        Expand(facts, x, y, td, sinks);
+                }
+                continue;
+            }
+            CountVehicles(registry_.railVehiclesOnTile, x, y, td, sinks);
+            if (noted_ && sinks == 2)
+                noted_->emplace_back(tile, noteKey_);
+            Expand(facts, x, y, td, sinks);
+        }
+    }
+
+    // The steps on from a tile of these facts reached in direction td.
+    void Expand(uint32_t facts, uint32_t x, uint32_t y, uint32_t td, uint32_t sinks) {
+        for (uint32_t nd = 0; nd < 4; ++nd) {
+            if (nd == SignalOpposite(td) || !(facts & DirectionMask(nd)) ||
+                (facts & (1u << (kFactTurnShift + td * 4 + nd))))
+                continue;
+            Step(facts, x, y, nd, sinks);
+        }
+    }
+
+    // 0 for an id of no signal or of a preview, else 1 + the signal's kind
+    // (0, 1, 2 for any other).
+    uint32_t KindOf(uint32_t id) const {
+        if (round_ != 0)
+            return id != 0 && id <= registry_.slotKinds.size() ? registry_.slotKinds[id - 1] : 0;
+        return KindClass(GetSignal(id));
+    }
+
+    // What the walks read of (x, y): a kept word, or one read now with the
+    // turns from the direction of travel td (all four while facts are kept).
+    uint32_t Facts(uint32_t tile, uint32_t x, uint32_t y, uint32_t td) {
+        if (round_ == 0)
+            return ReadFacts(x, y, DirectionMask(td));
+        uint32_t& word = registry_.tiles[tile].facts;
+        if ((word >> kFactRoundShift) != round_)
+            word = ReadFacts(x, y, 15) | (round_ << kFactRoundShift);
+        return word;
+    }
+
+    uint32_t ReadFacts(uint32_t x, uint32_t y, uint32_t travelMask) const {
+        const uint32_t usable = RouteTileUsable(x, y, kRouteModeTrack);
+        uint32_t facts = usable & kFactUsable;
+        if (TrackGoesOver(x, y))
+            facts |= kFactGoesOver;
+        if (map_.GetLayer1Object(x, y) != 0 || map_.GetLayer2Object(x, y) != 0)
+            facts |= kFactSpan;
+        if (map_.GetRouteSignal(x, y) != 0)
+            facts |= kFactSignal;
+        return facts | (ForbiddenTrackTurns(x, y, travelMask) << kFactTurnShift);
+    }
+
     void NextStamp() {
         if (++registry_.stamp >= (1u << 28)) {
-            std::fill(registry_.visited.begin(), registry_.visited.end(), 0u);
+            for (SignalRegistry::TileScratch& tile : registry_.tiles)
+                tile.visited = 0;
             registry_.stamp = 1;
         }
     }
@@ -131,8 +253,8 @@ private:
 
     // Marks the tile as reached in direction d by this walk; false when it
     // was already.
-    bool Mark(uint32_t x, uint32_t y, uint32_t d) {
-        uint32_t& word = registry_.visited[y * map_.GetWidth() + x];
+    bool Mark(uint32_t tile, uint32_t d) {
+        uint32_t& word = registry_.tiles[tile].visited;
         if ((word >> 4) != registry_.stamp)
             word = registry_.stamp << 4;
         if (word & (1u << d))
@@ -141,18 +263,22 @@ private:
         return true;
     }
 
-    void Visit(uint32_t x, uint32_t y, uint32_t d, std::deque<std::pair<uint32_t, uint32_t>>& open) {
-        if (Mark(x, y, d))
-            open.emplace_back(y * map_.GetWidth() + x, d);
-    }
-
-    // The walk on from (x, y) in direction d.
-    void Step(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
-              std::deque<std::pair<uint32_t, uint32_t>>& open) {
-        CountChain(x, y, d, collect, result);
+    // The walk on from (x, y), a tile of these facts, in direction d.
+    void Step(uint32_t facts, uint32_t x, uint32_t y, uint32_t d, uint32_t sinks) {
+        const uint32_t width = map_.GetWidth();
         uint32_t nx = 0, ny = 0;
-        if (NextTileAlong(x, y, d, nx, ny))
-            Visit(nx, ny, d, open);
+        if (facts & kFactSpan) {
+            CountChain(x, y, d, sinks);
+            if (!NextTileAlong(x, y, d, nx, ny))
+                return;
+        } else {
+            nx = x + uint32_t(kDirections[d].dx);
+            ny = y + uint32_t(kDirections[d].dy);
+            if (!map_.InMap(nx, ny))
+                return;
+        }
+        if (Mark(ny * width + nx, d))
+            open_.push_back({nx, ny, d});
     }
 
     // A step onto a bridge or into a tunnel comes down beyond its far end,
@@ -161,14 +287,14 @@ private:
     // the walk stands on; in a tunnel they run below the ground from mouth
     // to mouth. Only those heading along the chain are on it, not traffic
     // crossing under a bridge.
-    void CountChain(uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result) {
+    void CountChain(uint32_t x, uint32_t y, uint32_t d, uint32_t sinks) {
         uint32_t endX = 0, endY = 0;
         const bool tunnel = TunnelFarEnd(x, y, d, endX, endY);
         if (!tunnel && !BridgeFarEnd(x, y, d, endX, endY))
             return;
         // Once per chain and way: the far end is never a tile the walk
         // reaches in that direction.
-        if (!Mark(endX, endY, d))
+        if (!Mark(endY * map_.GetWidth() + endX, d))
             return;
         const auto& onTile = tunnel ? registry_.railVehiclesInTunnel : registry_.railVehiclesOnTile;
         const uint32_t along = DirectionMask(d) | OppositeDirectionMask(d);
@@ -178,44 +304,61 @@ private:
             y += uint32_t(step.dy);
         }
         for (; map_.InMap(x, y); x += uint32_t(step.dx), y += uint32_t(step.dy)) {
-            CountVehicles(onTile, x, y, d, collect, result, 0, along);
+            CountVehicles(onTile, x, y, d, sinks, 0, along);
             if (x == endX && y == endY)
                 break;
         }
     }
 
-    // Counts the vehicles that `onTile` finds on a tile of the walk; with
-    // `into` set, only those heading that way, with `along` set, only those
-    // heading one of its ways.
+    // Counts the vehicles that `onTile` finds on a tile of the walk for the
+    // walks of `sinks`; with `into` set, only those heading that way, with
+    // `along` set, only those heading one of its ways.
     void CountVehicles(const std::function<void(uint32_t, uint32_t, std::vector<SignalVehicle>&)>& onTile,
-                       uint32_t x, uint32_t y, uint32_t d, bool collect, WalkResult& result,
-                       uint32_t into = 0, uint32_t along = 0) {
+                       uint32_t x, uint32_t y, uint32_t d, uint32_t sinks, uint32_t into = 0,
+                       uint32_t along = 0) {
         if (!onTile)
             return;
         vehicles_.clear();
         onTile(x, y, vehicles_);
-        for (const SignalVehicle& v : vehicles_) {
-            // A vehicle without a heading counts whichever way the walk goes.
-            const bool anyWay = v.heading == 0;
-            if (v.id == 0 || v.id == lastCounted_ || v.id == ignored_ ||
-                (!anyWay && into != 0 && v.heading != into) ||
-                (!anyWay && along != 0 && (v.heading & along) == 0))
+        for (Sink& sink : std::span(sinks_).subspan(2 - sinks)) {
+            if (!sink.result)
                 continue;
-            if (collect && !anyWay && v.heading != DirectionMask(d))
-                continue;
-            lastCounted_ = v.id;
-            ++result.vehicles;
-            if (result.first == 0)
-                result.first = v.id;
-            if (collect)
-                result.collected.push_back(v.id);
+            for (const SignalVehicle& v : vehicles_) {
+                // A vehicle without a heading counts whichever way the walk goes.
+                const bool anyWay = v.heading == 0;
+                if (v.id == 0 || v.id == sink.lastCounted || v.id == ignored_ ||
+                    (!anyWay && into != 0 && v.heading != into) ||
+                    (!anyWay && along != 0 && (v.heading & along) == 0))
+                    continue;
+                if (sink.collect && !anyWay && v.heading != DirectionMask(d))
+                    continue;
+                sink.lastCounted = v.id;
+                ++sink.result->vehicles;
+                if (sink.result->first == 0)
+                    sink.result->first = v.id;
+                if (sink.collect)
+                    sink.result->collected.push_back(v.id);
+            }
         }
     }
 
     SignalRegistry& registry_;
     const WorldMap& map_;
     std::vector<SignalVehicle> vehicles_;
-    uint32_t lastCounted_ = 0;
+    // The plain walk and the collecting one.
+    Sink sinks_[2];
+    // A tile reached and the direction of travel.
+    struct OpenEntry {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        uint32_t d = 0;
+    };
+    // The walk's queue, first in first out.
+    std::vector<OpenEntry> open_;
+    // The kind 1 signals' tiles where the collecting walk goes on.
+    std::vector<OpenEntry> deferred_;
+    // The number of the kept facts, 0 while none are kept.
+    uint32_t round_ = 0;
     uint32_t ignored_ = 0;
     std::vector<std::pair<uint32_t, uint32_t>>* noted_ = nullptr;
     uint32_t noteKey_ = 0;
@@ -225,36 +368,78 @@ bool HasLink(const std::vector<SignalLink>& links, SignalLink link) {
     return std::find(links.begin(), links.end(), link) != links.end();
 }
 
-// Links the blocks that share a tile, from the (tile, signal slot * 4 +
-// direction) pairs their walks noted, where neither block's walk ends at
-// the other's signal: blocks that meet where ways part at a switch.
-void LinkOverlappingBlocks(SignalRegistry& registry, std::vector<std::pair<uint32_t, uint32_t>>& noted) {
-    std::sort(noted.begin(), noted.end());
-    noted.erase(std::unique(noted.begin(), noted.end()), noted.end());
+// Each signal direction's block ends, by key (signal slot * 4 + direction):
+// the ends of key k are `count` links from links[first]. A signal's id is
+// its slot + 1.
+struct BlockEnds {
+    struct Range {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    std::vector<SignalLink> links;
+    std::vector<Range> ranges;
+
+    void Add(uint32_t key, const std::vector<SignalLink>& ends) {
+        ranges[key] = {uint32_t(links.size()), uint32_t(ends.size())};
+        links.insert(links.end(), ends.begin(), ends.end());
+    }
+    bool Holds(uint32_t key, uint32_t otherKey) const {
+        const SignalLink link{otherKey / 4 + 1, otherKey % 4};
+        const auto first = links.begin() + ranges[key].first;
+        return std::find(first, first + ranges[key].count, link) != first + ranges[key].count;
+    }
+};
+
+// Links the blocks that share a tile, from the (tile, key) pairs their walks
+// noted, where neither block's walk ends at the other's signal: blocks that
+// meet where ways part at a switch. The walks are over: their per-tile
+// stamps serve as each tile's last entry in `noted` and are cleared after.
+void LinkOverlappingBlocks(SignalRegistry& registry, const std::vector<std::pair<uint32_t, uint32_t>>& noted,
+                           const BlockEnds& ends) {
+    std::vector<SignalRegistry::TileScratch>& last = registry.tiles;
+    std::vector<uint32_t> earlier(noted.size());
+    for (const auto& [tile, key] : noted)
+        last[tile].visited = 0;
+    for (size_t i = 0; i < noted.size(); ++i) {
+        earlier[i] = last[noted[i].first].visited;
+        last[noted[i].first].visited = uint32_t(i) + 1;
+    }
+    // The pairs of different keys on each tile, smaller key first, but for
+    // one block seen from its two ends; a run of tiles that two walks share
+    // gives the same pair again and again.
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    for (size_t first = 0; first < noted.size();) {
-        size_t end = first + 1;
-        while (end < noted.size() && noted[end].first == noted[first].first)
-            ++end;
-        for (size_t i = first; i < end; ++i)
-            for (size_t j = i + 1; j < end; ++j)
-                pairs.emplace_back(noted[i].second, noted[j].second);
-        first = end;
-    }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    for (const auto& [a, b] : pairs) {
-        Signal* sa = registry.slots[a / 4].get();
-        Signal* sb = registry.slots[b / 4].get();
-        const SignalLink la{sa->id, a % 4}, lb{sb->id, b % 4};
-        Signal::Direction& da = sa->directions[la.direction];
-        Signal::Direction& db = sb->directions[lb.direction];
-        // One block seen from its two ends.
-        if (HasLink(da.bounding, lb) || HasLink(db.bounding, la))
+    std::vector<uint32_t> keys;
+    std::pair<uint32_t, uint32_t> previous{UINT32_MAX, UINT32_MAX};
+    for (size_t i = 0; i < noted.size(); ++i) {
+        const uint32_t tile = noted[i].first;
+        if (last[tile].visited != i + 1)
             continue;
-        da.overlapping.push_back(lb);
-        db.overlapping.push_back(la);
+        keys.clear();
+        for (uint32_t entry = uint32_t(i) + 1; entry != 0; entry = earlier[entry - 1])
+            if (std::find(keys.begin(), keys.end(), noted[entry - 1].second) == keys.end())
+                keys.push_back(noted[entry - 1].second);
+        last[tile].visited = 0;
+        for (size_t a = 0; a < keys.size(); ++a)
+            for (size_t b = a + 1; b < keys.size(); ++b) {
+                const std::pair<uint32_t, uint32_t> pair = std::minmax(keys[a], keys[b]);
+                if (pair == previous)
+                    continue;
+                previous = pair;
+                if (!ends.Holds(pair.first, pair.second) && !ends.Holds(pair.second, pair.first))
+                    pairs.push_back(pair);
+            }
     }
+    // A block's list holds the smaller keys first, then the larger, each
+    // ascending; filled in the order of the signals.
+    std::sort(pairs.begin(), pairs.end(), [](const auto& p, const auto& q) {
+        return std::tie(p.second, p.first) < std::tie(q.second, q.first);
+    });
+    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+    for (const auto& [a, b] : pairs)
+        registry.slots[b / 4]->directions[b % 4].overlapping.push_back({a / 4 + 1, a % 4});
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [a, b] : pairs)
+        registry.slots[a / 4]->directions[a % 4].overlapping.push_back({b / 4 + 1, b % 4});
 }
 
 void StoreRecord(const Signal& s, uint8_t (&b)[kRecordBytes]) {
@@ -592,31 +777,47 @@ void RecomputeSignalBlocks() {
     if (registry.slots.empty())
         return;
     BlockWalker walker(registry);
+    walker.KeepTileFacts();
     // The collecting walks serve twice: for the counted signals, and to
     // hand their vehicles to the signals they met.
     std::vector<std::vector<uint32_t>> collected(registry.slots.size() * 4);
     // The tiles of every block, to find the blocks that overlap.
     std::vector<std::pair<uint32_t, uint32_t>> noted;
-    for (size_t slot = 0; slot < registry.slots.size(); ++slot) {
+    BlockEnds ends;
+    ends.ranges.resize(registry.slots.size() * 4);
+    // The signals in the order of their tiles, so that walks that follow
+    // each other read neighbouring parts of the map and its scratch; each
+    // walk's findings are its own whatever the order.
+    std::vector<std::pair<uint32_t, uint32_t>> order;
+    order.reserve(registry.slots.size());
+    for (size_t slot = 0; slot < registry.slots.size(); ++slot)
+        if (const Signal* signal = registry.slots[slot].get(); signal && signal->preview == 0)
+            order.emplace_back(signal->y * GetWorldMap().GetWidth() + signal->x, uint32_t(slot));
+    std::sort(order.begin(), order.end());
+    WalkResult walk, collecting;
+    for (const auto& [tile, slot] : order) {
         Signal* signal = registry.slots[slot].get();
-        if (!signal || signal->preview != 0)
-            continue;
         for (uint32_t d = 0; d < 4; ++d) {
             Signal::Direction& dir = signal->directions[d];
-            dir = Signal::Direction{};
-            walker.NoteTiles(&noted, uint32_t(slot) * 4 + d);
-            WalkResult walk = walker.Walk(*signal, d, false);
+            const uint32_t key = slot * 4 + d;
+            walk.Clear();
+            collecting.Clear();
+            walker.NoteTiles(&noted, key);
+            walker.Walk(*signal, d, walk, signal->kind == 0 ? &collecting : nullptr);
             walker.NoteTiles(nullptr, 0);
-            dir.bounding = std::move(walk.recorded);
+            ends.Add(key, walk.recorded);
+            // Anew, in the storage the direction had.
+            dir.bounding = walk.recorded;
+            dir.counted = collecting.recorded;
+            dir.overlapping.clear();
+            dir.vehicles.clear();
             dir.blocked = walk.vehicles > 0 ? 1 : 0;
-            if (signal->kind == 0) {
-                WalkResult collecting = walker.Walk(*signal, d, true);
-                dir.counted = std::move(collecting.recorded);
-                collected[slot * 4 + d] = std::move(collecting.collected);
-            }
+            dir.counter = 0;
+            if (signal->kind == 0)
+                collected[key] = collecting.collected;
         }
     }
-    LinkOverlappingBlocks(registry, noted);
+    LinkOverlappingBlocks(registry, noted, ends);
     for (size_t slot = 0; slot < registry.slots.size(); ++slot) {
         const Signal* signal = registry.slots[slot].get();
         if (!signal || signal->preview != 0 || signal->kind != 0)
@@ -667,7 +868,7 @@ void GiveUpVacatedBlocks(uint32_t vehicle, SignalLink left, SignalLink earlier, 
             continue;
         if (ahead && (link == entered || HasLink(ahead->bounding, link) || HasLink(ahead->overlapping, link)))
             continue;
-        if (walker.Walk(*signal, link.direction, false).vehicles == 0)
+        if (walker.Walk(*signal, link.direction).vehicles == 0)
             signal->Release(DirectionMask(link.direction));
     }
 }
@@ -680,7 +881,7 @@ std::vector<std::pair<uint32_t, uint32_t>> SignalBlockTiles(SignalLink block) {
     std::vector<std::pair<uint32_t, uint32_t>> noted;
     BlockWalker walker(WorldSignals());
     walker.NoteTiles(&noted, 0);
-    walker.Walk(*signal, block.direction, false);
+    walker.Walk(*signal, block.direction);
     const uint32_t width = GetWorldMap().GetWidth();
     for (const auto& [tile, key] : noted)
         tiles.emplace_back(tile / width, tile % width);
@@ -695,12 +896,12 @@ uint32_t VehicleInBlock(SignalLink block, uint32_t except) {
         return 0;
     BlockWalker walker(WorldSignals());
     walker.Ignore(except);
-    if (const uint32_t found = walker.Walk(*signal, block.direction, false).first)
+    if (const uint32_t found = walker.Walk(*signal, block.direction).first)
         return found;
     // A block held through one it shares track with at a switch.
     for (const SignalLink& link : signal->directions[block.direction].overlapping)
         if (const Signal* other = GetSignal(link.id); other && other->preview == 0 && link.direction < 4)
-            if (const uint32_t found = walker.Walk(*other, link.direction, false).first)
+            if (const uint32_t found = walker.Walk(*other, link.direction).first)
                 return found;
     return 0;
 }
@@ -726,7 +927,7 @@ std::vector<SignalLink> BlocksAround(BlockWalker& walker, uint32_t x, uint32_t y
     probe.x = x;
     probe.y = y;
     for (uint32_t d = 0; d < 4; ++d)
-        for (const SignalLink& link : walker.Walk(probe, d, false).recorded)
+        for (const SignalLink& link : walker.Walk(probe, d).recorded)
             if (!HasLink(links, link))
                 links.push_back(link);
     return links;
@@ -747,7 +948,7 @@ void GiveUpBlocksAround(uint32_t x, uint32_t y, uint32_t vehicle) {
     for (const SignalLink& link : BlocksAround(walker, x, y)) {
         Signal* signal = GetSignal(link.id);
         if (signal && IsSignalBlocked(link.id, link.direction) &&
-            walker.Walk(*signal, link.direction, false).vehicles == 0)
+            walker.Walk(*signal, link.direction).vehicles == 0)
             signal->Release(DirectionMask(link.direction));
     }
 }

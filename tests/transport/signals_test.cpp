@@ -207,6 +207,67 @@ TEST_F(SignalsTest, AVehicleWithoutAHeadingCountsInEveryBlockOfItsTile) {
     }
 }
 
+// A counting signal counts on through a signal of kind 1 up to the next
+// counting one, and stops without counting at a signal of another kind:
+// west (5) and east (15) count, the middle (10) is of the case's kind.
+// A train at 12 heads east, one at 8 west.
+TEST_F(SignalsTest, CountingGoesOnThroughSignalsOfKindOneOnly) {
+    struct Case {
+        int32_t middleKind;
+        bool westCountsMiddle;
+        bool westCountsEast;
+        int32_t counters;
+    };
+    for (const Case& c : {Case{0, true, false, 1}, Case{1, false, true, 1}, Case{2, false, false, 0}}) {
+        SCOPED_TRACE(c.middleKind);
+        DeleteAllSignals();
+        Signal* west = CreateSignal(5, 5, 0);
+        Signal* middle = CreateSignal(10, 5, c.middleKind);
+        Signal* east = CreateSignal(15, 5, 0);
+        vehicles_.clear();
+        vehicles_[{12, 5}] = {40, 2};
+        vehicles_[{8, 5}] = {41, 8};
+        RefreshSignalsIfDirty();
+        EXPECT_EQ(west->directions[1].bounding, (std::vector<SignalLink>{{middle->id, 3}}));
+        std::vector<SignalLink> counted;
+        if (c.westCountsMiddle)
+            counted.push_back({middle->id, 3});
+        if (c.westCountsEast)
+            counted.push_back({east->id, 3});
+        EXPECT_EQ(west->directions[1].counted, counted);
+        // Each train is counted by the counting signal it drives towards.
+        EXPECT_EQ(east->directions[3].counter, c.counters);
+        EXPECT_EQ(west->directions[1].counter, c.counters);
+    }
+}
+
+// What the walks read of the map is read again at each recomputation: a
+// block read whole, then left unread for a number of recomputations (its
+// signals only previewed), splits where a piece of its track was taken
+// away meanwhile, however many recomputations lay between.
+TEST_F(SignalsTest, EachRecomputationReadsTheTrackAnew) {
+    Signal* west = CreateSignal(5, 5, 0);
+    Signal* east = CreateSignal(12, 5, 0);
+    WorldMap& map = GetWorldMap();
+    const std::vector<SignalLink> joined{{east->id, 3}};
+    for (int idle = 0; idle < 300; ++idle) {
+        map.SetTrackDirections(8, 5, 10);
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        ASSERT_EQ(west->directions[1].bounding, joined);
+        west->preview = east->preview = 1;
+        for (int i = 0; i < idle; ++i) {
+            MarkSignalsDirty();
+            RefreshSignalsIfDirty();
+        }
+        map.SetTrackDirections(8, 5, 0);
+        west->preview = east->preview = 0;
+        MarkSignalsDirty();
+        RefreshSignalsIfDirty();
+        ASSERT_TRUE(west->directions[1].bounding.empty()) << idle << " recomputations between";
+    }
+}
+
 TEST_F(SignalsTest, SavedAndLoadedAsTheyWere) {
     CreateSignal(5, 5, 0);
     Signal* second = CreateSignal(10, 5, 1);

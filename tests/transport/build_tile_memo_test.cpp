@@ -1,0 +1,35 @@
+#include "transport/construction_rules.h"
+
+#include "tests/world/world_fixture.h"
+#include "world/cell_rows.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using BuildTileMemoTest = WorldTest;
+
+// What a search call read of a tile holds for that call only: a piece hung
+// at the tile between two calls is seen by the next, however many calls
+// passed without reading the tile.
+TEST_F(BuildTileMemoTest, ReadsHoldForOneSearchCall) {
+    constexpr uint32_t kX = 7, kY = 9, kPiece = 12345;
+    WorldMap& map = GetWorldMap();
+    BuildTileMemo memo;
+    for (int idle = 0; idle < 300; ++idle) {
+        memo.NextCall(map.GetWidth(), map.GetHeight());
+        ASSERT_FALSE(memo.HoldsPiece(kX, kY));
+        SetAttachment(*map.CellAt(kX, kY), kPiece, 0);
+        // Within the call the first reading stands.
+        EXPECT_FALSE(memo.HoldsPiece(kX, kY));
+        for (int i = 0; i < idle; ++i)
+            memo.NextCall(map.GetWidth(), map.GetHeight());
+        memo.NextCall(map.GetWidth(), map.GetHeight());
+        ASSERT_TRUE(memo.HoldsPiece(kX, kY)) << idle << " calls between";
+        EXPECT_FALSE(memo.HoldsPiece(kX + 1, kY));
+        EXPECT_FALSE(memo.HoldsPiece(map.GetWidth(), kY));
+        SetAttachment(*map.CellAt(kX, kY), 0, 0);
+    }
+}
+
+} // namespace
