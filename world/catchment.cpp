@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <map>
 #include <utility>
 
@@ -51,22 +50,12 @@ bool FootprintWalker::Step(uint32_t budget) {
 
 namespace {
 
-constexpr uint32_t kWalkBudget = 10000;
-
-// Walks a rectangle to its end, in steps of the usual budget.
-class LambdaVisitor : public FootprintVisitor {
-public:
-    explicit LambdaVisitor(std::function<void(int32_t, int32_t)> fn) : fn_(std::move(fn)) {}
-    void Visit(int32_t x, int32_t y) override {
-        if (x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
-            fn_(x, y);
-    }
-
-private:
-    std::function<void(int32_t, int32_t)> fn_;
-};
-
-void WalkRect(const TileRect& r, int32_t grow, const std::function<void(int32_t, int32_t)>& fn) {
+// Visits the tiles of a rectangle grown by `grow` that lie on the map, row
+// by row. Called for every station's catchment whenever a town's houses
+// change, so the visit is a plain loop rather than a call through a
+// visitor and a std::function per tile.
+template <typename Visit>
+void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
     int64_t x0 = int64_t(r.x) - grow, y0 = int64_t(r.y) - grow;
     int64_t x1 = int64_t(r.x) + r.width - 1 + grow, y1 = int64_t(r.y) + r.height - 1 + grow;
     // Only the part on the map can hold anything.
@@ -74,18 +63,14 @@ void WalkRect(const TileRect& r, int32_t grow, const std::function<void(int32_t,
     y0 = std::max<int64_t>(y0, 0);
     x1 = std::min<int64_t>(x1, int64_t(GetWorldMap().GetWidth()) - 1);
     y1 = std::min<int64_t>(y1, int64_t(GetWorldMap().GetHeight()) - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
-    LambdaVisitor visitor(fn);
-    FootprintWalker walker;
-    walker.Set(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
-    walker.Start(&visitor);
-    while (walker.Step(kWalkBudget)) {
-    }
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x)
+            fn(int32_t(x), int32_t(y));
 }
 
 // The ring of tiles within r of a footprint, the footprint left out.
-void WalkRing(const TileRect& r, int32_t grow, const std::function<void(int32_t, int32_t)>& fn) {
+template <typename Visit>
+void WalkRing(const TileRect& r, int32_t grow, Visit&& fn) {
     WalkRect(r, grow, [&](int32_t x, int32_t y) {
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return;
@@ -280,10 +265,12 @@ void LinkStorageHallsToStations() {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
+    const WorldMap& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
         s->CleanCatchmentLinks();
-        WalkRect(s->GetLayoutRect(), r, [s](int32_t x, int32_t y) {
-            MapObject* house = BuildingFromId(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)));
+        WalkRect(s->GetLayoutRect(), r, [s, &map](int32_t x, int32_t y) {
+            const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
+            MapObject* house = id != 0 ? BuildingFromId(id) : nullptr;
             if (!house || house->GetSubtype() != kHouseSubtype)
                 return;
             if (ObjectHandle factory = TownFactoryOfHouse(*house))
