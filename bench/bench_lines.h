@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -128,16 +129,40 @@ struct BenchLine {
 
 // Buys perLine[mode] vehicles of the type firstType + mode for each line
 // by command and schedules each on its line, every second one the other
-// way round; what went wrong, empty when all went well.
+// way round; what went wrong, empty when all went well. All at once (line
+// by line) without perFrame; with it, as a player buys over time: the
+// lines' first vehicles, then their second ones and so on, a frame of
+// frameMs played after every perFrame of them.
 inline std::string BuyLineVehicles(Game& game, const std::vector<BenchLine>& lines,
-                                   const uint32_t (&perLine)[4], int32_t firstType) {
-    for (const BenchLine& line : lines)
-        for (uint32_t k = 0; k < perLine[line.mode]; ++k) {
-            Vehicle* vehicle = BuyTestVehicle(game, firstType + line.mode);
-            if (!vehicle)
-                return "a vehicle cannot be bought";
-            if (!ScheduleTestVehicle(game, *vehicle, {k % 2 ? line.b : line.a, k % 2 ? line.a : line.b}))
-                return "a vehicle cannot be scheduled";
+                                   const uint32_t (&perLine)[4], int32_t firstType, uint32_t perFrame = 0,
+                                   uint32_t frameMs = 0) {
+    auto buy = [&](const BenchLine& line, uint32_t k) -> std::string {
+        Vehicle* vehicle = BuyTestVehicle(game, firstType + line.mode);
+        if (!vehicle)
+            return "a vehicle cannot be bought";
+        if (!ScheduleTestVehicle(game, *vehicle, {k % 2 ? line.b : line.a, k % 2 ? line.a : line.b}))
+            return "a vehicle cannot be scheduled";
+        return {};
+    };
+    if (perFrame == 0) {
+        for (const BenchLine& line : lines)
+            for (uint32_t k = 0; k < perLine[line.mode]; ++k)
+                if (std::string error = buy(line, k); !error.empty())
+                    return error;
+        return {};
+    }
+    const uint32_t most = *std::max_element(std::begin(perLine), std::end(perLine));
+    uint32_t bought = 0;
+    for (uint32_t k = 0; k < most; ++k)
+        for (const BenchLine& line : lines) {
+            if (k >= perLine[line.mode])
+                continue;
+            if (std::string error = buy(line, k); !error.empty())
+                return error;
+            if (++bought % perFrame == 0) {
+                game.AdvanceFrame(frameMs);
+                game.Step();
+            }
         }
     return {};
 }

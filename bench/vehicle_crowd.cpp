@@ -66,17 +66,27 @@ struct Crowd {
     // and the measured ticks (a little over two game months).
     uint32_t warmUpTicks;
     uint32_t measuredTicks;
-    // The end hash as the straightforward code gives it; 0 where none is
-    // written down.
-    uint32_t expectedHash;
+    // The end hash as the straightforward code gives it, the vehicles
+    // bought at once and over time; 0 where none is written down.
+    uint32_t expectedHash[2];
 };
+
+// How the vehicles are bought: all in one frame, or five a frame as a
+// player buys over time. Bought at once, the vehicles of the alike lines
+// run in step for good: they arrive, load and leave in the same ticks, and
+// each leaving plans its way.
+struct Purchase {
+    const char* name;
+    uint32_t perFrame;
+};
+constexpr Purchase kPurchases[] = {{"bought at once", 0}, {"bought five a frame", 5}};
 
 // 6,504 buses (eight to a line), 496 trains (one to a signalled line: two
 // on one track would wait for each other's block), 2,000 ships (four to a
 // line) and 1,000 aircraft (ten to a line): few stations for the vehicles,
 // as each station built relinks every other.
-constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100}, {8, 1, 4, 10}, 600, 6400, 0};
-constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, 0};
+constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100}, {8, 1, 4, 10}, 600, 6400, {0, 0}};
+constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {0, 0}};
 
 const Crowd& CrowdOfRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");
@@ -357,7 +367,9 @@ struct CrowdScene {
                     " water lines (" + std::to_string(sites.size()) + " landing stage sites)";
     }
 
-    void BuyVehicles(const Crowd& crowd) { error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType); }
+    void BuyVehicles(const Crowd& crowd, uint32_t perFrame) {
+        error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType, perFrame, kFrameMs);
+    }
 
     std::vector<double> Play(uint32_t ticks) { return PlayTimedTicks(game, ticks, kFrameMs); }
 };
@@ -370,6 +382,8 @@ void ReportTimes(benchmark::State& state, const std::string& prefix, const std::
 
 void BM_VehicleCrowd(benchmark::State& state) {
     const Crowd& crowd = CrowdOfRun();
+    const size_t variant = size_t(state.range(0));
+    const Purchase& purchase = kPurchases[variant];
     for (auto _ : state) {
         const auto setUpStart = std::chrono::steady_clock::now();
         CrowdScene scene(crowd);
@@ -377,16 +391,16 @@ void BM_VehicleCrowd(benchmark::State& state) {
             state.SkipWithError(scene.error.c_str());
             return;
         }
+        state.counters["set_up_s"] =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - setUpStart).count();
         // The reference: the same world with its lines and no vehicles.
         scene.Play(crowd.warmUpTicks);
         const std::vector<double> reference = scene.Play(crowd.measuredTicks);
-        scene.BuyVehicles(crowd);
+        scene.BuyVehicles(crowd, purchase.perFrame);
         if (!scene.error.empty()) {
             state.SkipWithError(scene.error.c_str());
             return;
         }
-        state.counters["set_up_s"] =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - setUpStart).count();
         scene.Play(crowd.warmUpTicks);
         std::vector<double> ticks = scene.Play(crowd.measuredTicks / 2);
         const ModeTally tally;
@@ -396,17 +410,17 @@ void BM_VehicleCrowd(benchmark::State& state) {
         tally.Report(state, 0, true, "computer_vehicles");
         ReportTimes(state, "", ticks);
         ReportTimes(state, "ref_", reference);
-        state.counters["end_hash"] = double(hash);
+        state.SetLabel(std::string(purchase.name) + ", end hash " + std::to_string(hash));
         // Faster code must end in the hash that the plain code gave.
-        if (crowd.expectedHash != 0 && hash != crowd.expectedHash)
-            std::fprintf(stderr, "vehicle_crowd: end hash %u differs from the recorded %u\n", hash,
-                         crowd.expectedHash);
-        state.counters["hash_as_recorded"] = crowd.expectedHash == hash ? 1 : 0;
+        const uint32_t expected = crowd.expectedHash[variant];
+        if (expected != 0 && hash != expected)
+            std::fprintf(stderr, "vehicle_crowd: end hash %u differs from the recorded %u\n", hash, expected);
+        state.counters["hash_as_recorded"] = expected == hash ? 1 : 0;
     }
 }
-// One run: the scene is built and ticked once, so that the end hash always
-// comes after the same ticks.
-BENCHMARK(BM_VehicleCrowd)->Iterations(1)->Unit(benchmark::kSecond);
+// One run each: the scene is built and ticked once, so that the end hash
+// always comes after the same ticks.
+BENCHMARK(BM_VehicleCrowd)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
 
