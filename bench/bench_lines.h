@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -167,16 +168,22 @@ inline std::string BuyLineVehicles(Game& game, const std::vector<BenchLine>& lin
     return {};
 }
 
-// Runs the ticks, one per frame of frameMs, and gives each one's time in ms.
-inline std::vector<double> PlayTimedTicks(Game& game, uint32_t ticks, uint32_t frameMs) {
+// Runs the ticks, one per frame of frameMs, and gives each one's time in
+// ms: the time that passed, or with `processorTime` the processor time the
+// process spent, which other work on a busy machine leaves out.
+inline std::vector<double> PlayTimedTicks(Game& game, uint32_t ticks, uint32_t frameMs,
+                                          bool processorTime = false) {
     std::vector<double> times;
     times.reserve(ticks);
     for (uint32_t i = 0; i < ticks; ++i) {
         game.AdvanceFrame(frameMs);
         const auto t0 = std::chrono::steady_clock::now();
+        const std::clock_t c0 = std::clock();
         game.Step();
+        const std::clock_t c1 = std::clock();
         const auto t1 = std::chrono::steady_clock::now();
-        times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        times.push_back(processorTime ? 1000.0 * double(c1 - c0) / double(CLOCKS_PER_SEC)
+                                      : std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     return times;
 }

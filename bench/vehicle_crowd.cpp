@@ -4,7 +4,8 @@
 // water), roads, tracks and signals are built and the vehicles bought and
 // scheduled by the game's commands. The reference is the same world before
 // its vehicles are bought, ticked as long in the same run. Reported: the
-// median, the 99th percentile and the longest tick in ms, for both; per
+// median, the 99th percentile and the longest tick in ms of processor time
+// (what other work on a busy machine takes is left out), for both; per
 // mode the vehicles bought, placed and moving in the last half of the
 // measured ticks; the computer companies' vehicles; the set-up's seconds;
 // and a hash of the world at the end (always after the same ticks).
@@ -371,7 +372,7 @@ struct CrowdScene {
         error = BuyLineVehicles(game, lines, crowd.perLine, kFirstType, perFrame, kFrameMs);
     }
 
-    std::vector<double> Play(uint32_t ticks) { return PlayTimedTicks(game, ticks, kFrameMs); }
+    std::vector<double> Play(uint32_t ticks) { return PlayTimedTicks(game, ticks, kFrameMs, true); }
 };
 
 void ReportTimes(benchmark::State& state, const std::string& prefix, const std::vector<double>& times) {

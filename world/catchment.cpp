@@ -9,8 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 void FootprintWalker::Set(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     x0_ = x0;
@@ -105,16 +106,25 @@ public:
             const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
             for (int64_t y = std::max(r.y, 0); y < y1; ++y)
                 for (int64_t x = std::max(r.x, 0); x < x1; ++x)
-                    tiles_.emplace(std::pair{int32_t(x), int32_t(y)}, s);
+                    tiles_.push_back({{int32_t(x), int32_t(y)}, s});
         }
+        // Sorted by tile, the first station listed at a tile first: the one
+        // At gives. Made for every station built, so a sorted list rather
+        // than a tree of one node a tile.
+        std::stable_sort(tiles_.begin(), tiles_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
     }
     StationBase* At(int32_t x, int32_t y) const {
-        auto it = tiles_.find({x, y});
-        return it == tiles_.end() ? nullptr : it->second;
+        const std::pair<int32_t, int32_t> tile{x, y};
+        auto it = std::lower_bound(
+            tiles_.begin(), tiles_.end(), tile,
+            [](const Entry& e, const std::pair<int32_t, int32_t>& t) { return e.first < t; });
+        return it == tiles_.end() || it->first != tile ? nullptr : it->second;
     }
 
 private:
-    std::map<std::pair<int32_t, int32_t>, StationBase*> tiles_;
+    using Entry = std::pair<std::pair<int32_t, int32_t>, StationBase*>;
+    std::vector<Entry> tiles_;
 };
 
 // The station a tile belongs to: by its building cell, for a tile without
