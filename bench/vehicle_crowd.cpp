@@ -68,14 +68,18 @@ struct Crowd {
     uint32_t warmUpTicks;
     uint32_t measuredTicks;
     // The end hash as the straightforward code gives it, the vehicles
-    // bought at once and over time; 0 where none is written down.
+    // bought at once and over time; 0 where none is written down. Recorded
+    // with the shipped game data before the boarding, the catchment passes,
+    // the schedules' station check and the computer companies' freight
+    // search were made faster: they end alike.
     uint32_t expectedHash[2];
 };
 
 // How the vehicles are bought: all in one frame, or five a frame as a
 // player buys over time. Bought at once, the vehicles of the alike lines
 // run in step for good: they arrive, load and leave in the same ticks, and
-// each leaving plans its way.
+// each leaving plans its way. Bought over time, fewer of them have found a
+// free bay to be placed in by the end, and those waiting try again.
 struct Purchase {
     const char* name;
     uint32_t perFrame;
@@ -86,8 +90,9 @@ constexpr Purchase kPurchases[] = {{"bought at once", 0}, {"bought five a frame"
 // on one track would wait for each other's block), 2,000 ships (four to a
 // line) and 1,000 aircraft (ten to a line): few stations for the vehicles,
 // as each station built relinks every other.
-constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100}, {8, 1, 4, 10}, 600, 6400, {0, 0}};
-constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {0, 0}};
+constexpr Crowd kFullCrowd = {2048, {813, 496, 500, 100},      {8, 1, 4, 10}, 600,
+                              6400, {2570753162u, 2732045439u}};
+constexpr Crowd kSmallCrowd = {512, {40, 20, 16, 8}, {8, 1, 4, 10}, 100, 300, {1571142063u, 3152795033u}};
 
 const Crowd& CrowdOfRun() {
     const char* small = std::getenv("MD_BENCH_CROWD_SMALL");
