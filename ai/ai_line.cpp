@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <initializer_list>
+#include <set>
 
 namespace {
 
@@ -252,28 +253,46 @@ int64_t AIPlayer::ResourceLeft(const Factory& factory) {
     return reserve < 0.0f ? wood : wood + int64_t(reserve);
 }
 
-bool AIPlayer::IsServedByStation(uint32_t objectId, int32_t owner) {
-    for (const Station* station : AllStations())
-        if ((owner < 0 || station->GetOwner() == owner) &&
-            station->GetLinkedBuildings().count(ObjectHandle(objectId)))
-            return true;
-    return false;
-}
+// What the stations serve and the lines the company runs, gathered once
+// for a freight search: with thousands of stations and vehicles, a walk
+// over them all for each candidate made a search take hundreds of ms.
+struct FreightSearchIndex {
+    // The buildings in some station's catchment, and in one of the
+    // company's own.
+    std::set<ObjectHandle> served, servedByOwn;
+    // The first two stations of the schedules of the company's vehicles.
+    std::set<std::pair<const Station*, const Station*>> ownLines;
 
-bool AIPlayer::RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const {
-    const uint32_t self = GetPlayerIndex(this);
-    for (const Vehicle* v : AllVehicles()) {
-        const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
-        if (!schedule || schedule->GetStationStopCount() < 2)
-            continue;
-        const Station* from = schedule->GetStationOfStop(0);
-        const Station* to = schedule->GetStationOfStop(1);
-        if (from && to && from->GetLinkedBuildings().count(ObjectHandle(sourceId)) &&
-            to->GetLinkedBuildings().count(ObjectHandle(destinationId)))
-            return true;
+    explicit FreightSearchIndex(uint32_t self) {
+        for (const Station* station : AllStations()) {
+            const bool own = station->GetOwner() == int32_t(self);
+            for (const auto& [id, mask] : station->GetLinkedBuildings()) {
+                served.insert(id);
+                if (own)
+                    servedByOwn.insert(id);
+            }
+        }
+        for (const Vehicle* v : AllVehicles()) {
+            const VehicleSchedule* schedule = uint32_t(v->GetOwner()) == self ? v->GetSchedule() : nullptr;
+            if (!schedule || schedule->GetStationStopCount() < 2)
+                continue;
+            const Station* from = schedule->GetStationOfStop(0);
+            const Station* to = schedule->GetStationOfStop(1);
+            if (from && to)
+                ownLines.insert({from, to});
+        }
     }
-    return false;
-}
+
+    // Whether one of the company's vehicles runs from a station serving the
+    // source to one serving the destination.
+    bool RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const {
+        for (const auto& [from, to] : ownLines)
+            if (from->GetLinkedBuildings().count(ObjectHandle(sourceId)) &&
+                to->GetLinkedBuildings().count(ObjectHandle(destinationId)))
+                return true;
+        return false;
+    }
+};
 
 std::vector<uint32_t> AIPlayer::TownsRunFrom(uint32_t townId) const {
     const uint32_t self = GetPlayerIndex(this);
@@ -320,7 +339,8 @@ bool AIPlayer::FailedThisYear(uint32_t a, uint32_t b) const {
     });
 }
 
-bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const {
+bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource,
+                             const FreightSearchIndex& index) const {
     auto found = factoryIndex_.find(uint32_t(row.Members.CellOr(0, 1, -1.0f)));
     MapObject* source = BuildingFromId(sourceId);
     if (found == factoryIndex_.end() || !source)
@@ -329,7 +349,7 @@ bool AIPlayer::HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool
     source->GetPosition(sx, sy);
     for (uint32_t id : found->second) {
         MapObject* object = BuildingFromId(id);
-        if (!object || (ownSource && RunsLineBetween(sourceId, id)))
+        if (!object || (ownSource && index.RunsLineBetween(sourceId, id)))
             continue;
         int32_t x = 0, y = 0;
         object->GetPosition(x, y);
@@ -344,6 +364,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
     const FactoryLinesRow* row = FactoryLinesTable::Find(r);
     if (!row || row->Members.RowCount() < 2)
         return false;
+    const FreightSearchIndex index(GetPlayerIndex(this));
     for (uint32_t i = 0; i < row->Members.RowCount(); ++i) {
         auto found = factoryIndex_.find(uint32_t(row->Members.CellOr(0, i, -1.0f)));
         if (found == factoryIndex_.end() || found->second.empty())
@@ -357,15 +378,14 @@ bool AIPlayer::FreightSearch(int32_t r) {
             // does not carry to yet: its goods may feed a further line, but
             // a second line to the same place would only double one it runs.
             // A source with no next member in reach makes no line.
-            const int32_t self = int32_t(GetPlayerIndex(this));
             std::vector<uint32_t> shared, own;
             for (uint32_t id : found->second) {
-                const bool ours = IsServedByStation(id, self);
-                if (!HasNextMember(*row, id, ours))
+                const bool ours = index.servedByOwn.count(id) != 0;
+                if (!HasNextMember(*row, id, ours, index))
                     continue;
                 if (ours)
                     own.push_back(id);
-                else if (IsServedByStation(id, -1) || IsPlannedByAnyAI(id))
+                else if (index.served.count(id) != 0 || IsPlannedByAnyAI(id))
                     shared.push_back(id);
                 else
                     choice.push_back(id);
@@ -382,7 +402,7 @@ bool AIPlayer::FreightSearch(int32_t r) {
             last->GetPosition(lx, ly);
             for (uint32_t id : found->second) {
                 MapObject* object = BuildingFromId(id);
-                if (!object || (i == 1 && RunsLineBetween(lineCandidates_.back(), id)))
+                if (!object || (i == 1 && index.RunsLineBetween(lineCandidates_.back(), id)))
                     continue;
                 int32_t x = 0, y = 0;
                 object->GetPosition(x, y);

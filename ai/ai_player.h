@@ -21,6 +21,7 @@ struct CommandOutcome;
 struct OfferedVehicleType;
 struct VehicleRow;
 struct FactoryLinesRow;
+struct FreightSearchIndex;
 struct TrackConversionResult;
 struct PlannedTile;
 struct LayoutRect;
@@ -214,10 +215,8 @@ private:
     // Whether the chain's second member stands within the row's distances
     // of the source; for a source the company serves, one it does not carry
     // to from there yet.
-    bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource) const;
-    // Whether one of the company's vehicles runs from a station serving the
-    // source to one serving the destination.
-    bool RunsLineBetween(uint32_t sourceId, uint32_t destinationId) const;
+    bool HasNextMember(const FactoryLinesRow& row, uint32_t sourceId, bool ownSource,
+                       const FreightSearchIndex& index) const;
     // The objects served at the other end of the company's lines of the
     // mode that serve the town, either way, sorted: on the road the lines
     // of the product only (mail may run beside passengers), on track every
@@ -227,9 +226,6 @@ private:
     // Whether the line between the two objects failed its trial in the
     // mode this year, in either direction.
     bool FailedThisYear(uint32_t a, uint32_t b) const;
-    // Whether a station of the owner (of anyone for -1) has the object in
-    // its catchment.
-    static bool IsServedByStation(uint32_t objectId, int32_t owner);
     bool GetFactoryArea(uint32_t objectId, int32_t (&rect)[4]);
     bool FindStationSite(int32_t refX, int32_t refY, AIStationPlan& plan, const int32_t* keepAway);
     bool RailNetworkCheck();

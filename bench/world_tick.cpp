@@ -8,6 +8,7 @@
 // per mode the vehicles bought, placed and moving in the last half of the
 // measured ticks (a jam that sets in early shows), and a hash of the world
 // at the end (always after the same ticks).
+#include "bench/bench_lines.h"
 #include "data/generated/route_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "economy/city.h"
@@ -53,9 +54,6 @@ constexpr uint32_t kSeed = 4243;
 constexpr int32_t kFirstType = 900;
 // A lot: two stations apart by its width less 12 tiles and the way between
 // them; road lines take smaller lots than the others.
-struct LotSize {
-    uint32_t width, height;
-};
 constexpr LotSize kLot = {36, 12};
 constexpr LotSize kRailLot = {22, 6};
 constexpr LotSize kRoadLot = {24, 8};
@@ -106,85 +104,16 @@ const Mix kMixes[] = {
 // and gaps, and a departing train's cars to move onto their new squares.
 constexpr uint32_t kExpectedHash[] = {3884180846u, 160367154u};
 
-struct Line {
-    int32_t mode = 0;
-    Station* a = nullptr;
-    Station* b = nullptr;
-};
-
-// Free lots of the map, found in row order: plain land without water,
-// buildings or ways, apart from each other by a tile.
-// `used` marks the tiles of lots found before.
-std::vector<std::pair<uint32_t, uint32_t>> FindLots(uint32_t wanted, LotSize size,
-                                                    std::vector<uint8_t>& used) {
-    const uint32_t kLotWidth = size.width, kLotHeight = size.height;
-    const WorldMap& map = GetWorldMap();
-    const uint32_t w = map.GetWidth(), h = map.GetHeight();
-    // Counts of taken cells above and left of each corner.
-    std::vector<uint32_t> sum(size_t(w + 1) * (h + 1), 0);
-    auto at = [&](uint32_t x, uint32_t y) -> uint32_t& { return sum[size_t(y) * (w + 1) + x]; };
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x) {
-            const uint32_t kind = map.GetCellKind(x, y);
-            // Landscape decorations (trees, rocks) give way to the lines.
-            const bool taken = (kind != kCellPlain && kind != kCellDecoration) || map.IsWater(x, y);
-            at(x + 1, y + 1) = at(x, y + 1) + at(x + 1, y) - at(x, y) + (taken ? 1 : 0);
-        }
-    auto takenIn = [&](uint32_t x, uint32_t y, uint32_t rw, uint32_t rh) {
-        return at(x + rw, y + rh) - at(x, y + rh) - at(x + rw, y) + at(x, y);
-    };
-    used.resize(size_t(w) * h, 0);
-    std::vector<std::pair<uint32_t, uint32_t>> lots;
-    for (uint32_t y = 2; y + kLotHeight + 2 < h && lots.size() < wanted; ++y)
-        for (uint32_t x = 2; x + kLotWidth + 2 < w && lots.size() < wanted; ++x) {
-            if (used[size_t(y) * w + x] || used[size_t(y) * w + x + kLotWidth - 1] ||
-                used[size_t(y + kLotHeight - 1) * w + x] ||
-                used[size_t(y + kLotHeight - 1) * w + x + kLotWidth - 1])
-                continue;
-            if (takenIn(x - 1, y - 1, kLotWidth + 2, kLotHeight + 2) != 0)
-                continue;
-            bool overlaps = false;
-            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1 && !overlaps; ++ty)
-                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1 && !overlaps; ++tx)
-                    overlaps = used[size_t(ty) * w + tx] != 0;
-            if (overlaps)
-                continue;
-            lots.push_back({x, y});
-            for (uint32_t ty = y - 1; ty < y + kLotHeight + 1; ++ty)
-                for (uint32_t tx = x - 1; tx < x + kLotWidth + 1; ++tx)
-                    used[size_t(ty) * w + tx] = 1;
-        }
-    return lots;
-}
-
 struct Scene {
     Game game;
-    std::vector<Line> lines;
+    std::vector<BenchLine> lines;
     std::string error;
 
     explicit Scene(const Mix& mix) {
-        SetGameLogSink([](const std::string&) {});
-        plat::Clock::UseFake(0);
-        InstallPath() = "gamedata";
-        if (!LoadGameTexts("gamedata", false) || !LoadShippedStationLayouts()) {
-            error = "the default game data cannot be read";
+        error = StartGeneratedWorld(game, kMapSize, kSeed);
+        if (!error.empty())
             return;
-        }
-        GameBuilder().WithPictures().Assemble(game);
-        StartGame(game, 1);
-        NewWorldOptions options;
-        options.settings.MapWidth = options.settings.MapHeight = kMapSize;
-        options.seed = kSeed;
-        if (!GenerateNewWorld(game, options)) {
-            error = "the default game data cannot make a map";
-            return;
-        }
-        for (int32_t mode = 0; mode < 4; ++mode) {
-            VehicleRow* row = TestVehicleType(kFirstType + mode, "Bench vehicle " + std::to_string(mode),
-                                              mode, TestVehicleKind(mode));
-            row->PassengerCapacity = 20;
-            row->Reliability = 1;
-        }
+        AddBenchVehicleTypes(kFirstType, "Bench vehicle");
         if (Player* player = GetPlayer(0))
             player->Pay(1000000000, -1, 0);
         LayLines(mix);
@@ -214,8 +143,8 @@ struct Scene {
             for (uint32_t i = 0; i < mix.lines[mode]; ++i) {
                 const auto [x0, y0] = mode == 0 ? roadLots[i] : mode == 1 ? railLots[i] : lots[lot++];
                 const LotSize size = mode == 0 ? kRoadLot : mode == 1 ? kRailLot : kLot;
-                Line line{mode, TestStationOf(mode, int32_t(x0 + 2), int32_t(y0 + 2)),
-                          TestStationOf(mode, int32_t(x0 + size.width - 10), int32_t(y0 + 2))};
+                BenchLine line{mode, TestStationOf(mode, int32_t(x0 + 2), int32_t(y0 + 2)),
+                               TestStationOf(mode, int32_t(x0 + size.width - 10), int32_t(y0 + 2))};
                 LayoutTile pa, pb;
                 if (!line.a || !line.b || !line.a->GetLoadPoint(1, pa) || !line.b->GetLoadPoint(1, pb)) {
                     error = "no station of mode " + std::to_string(mode);
@@ -237,13 +166,13 @@ struct Scene {
                 lines.push_back(line);
             }
         net.Apply();
-        for (const Line& line : lines)
+        for (const BenchLine& line : lines)
             PlaceTestStations({line.a, line.b});
         RebuildRoutePlannerGraph(0);
         RebuildRoutePlannerGraph(1);
         NoteWaterNetworkChanged();
         // A signal halfway along each rail line.
-        for (const Line& line : lines) {
+        for (const BenchLine& line : lines) {
             LayoutTile pa, pb;
             if (line.mode != 1 || !line.a->GetLoadPoint(1, pa) || !line.b->GetLoadPoint(1, pb))
                 continue;
@@ -252,55 +181,10 @@ struct Scene {
         RefreshSignalsIfDirty();
     }
 
-    // Buys the mix's vehicles by command and schedules each on its line,
-    // every second one the other way round.
-    void BuyVehicles(const Mix& mix) {
-        for (const Line& line : lines)
-            for (uint32_t k = 0; k < mix.perLine[line.mode]; ++k) {
-                Vehicle* vehicle = BuyTestVehicle(game, kFirstType + line.mode);
-                if (!vehicle) {
-                    error = "a vehicle cannot be bought";
-                    return;
-                }
-                if (!ScheduleTestVehicle(game, *vehicle,
-                                         {k % 2 ? line.b : line.a, k % 2 ? line.a : line.b})) {
-                    error = "a vehicle cannot be scheduled";
-                    return;
-                }
-            }
-    }
+    void BuyVehicles(const Mix& mix) { error = BuyLineVehicles(game, lines, mix.perLine, kFirstType); }
 
-    // Runs the ticks, one per frame, and gives each one's time in ms.
-    std::vector<double> Run(uint32_t ticks) {
-        std::vector<double> times;
-        times.reserve(ticks);
-        for (uint32_t i = 0; i < ticks; ++i) {
-            game.AdvanceFrame(kFrameMs);
-            const auto t0 = std::chrono::steady_clock::now();
-            game.Step();
-            const auto t1 = std::chrono::steady_clock::now();
-            times.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        }
-        return times;
-    }
-
-    uint32_t Hash() {
-        std::vector<uint8_t> bytes;
-        uint32_t hash = 0;
-        std::string reason;
-        if (!SaveGameToMemory(game, bytes) || !HashSavedGame(bytes, hash, reason))
-            return 0;
-        return hash;
-    }
+    std::vector<double> Run(uint32_t ticks) { return PlayTimedTicks(game, ticks, kFrameMs); }
 };
-
-double Percentile(std::vector<double> times, double p) {
-    if (times.empty())
-        return 0;
-    std::sort(times.begin(), times.end());
-    const size_t at = std::min(times.size() - 1, size_t(p * double(times.size() - 1) + 0.5));
-    return times[at];
-}
 
 void BM_WorldTick(benchmark::State& state) {
     const size_t index = size_t(state.range(0));
@@ -322,33 +206,13 @@ void BM_WorldTick(benchmark::State& state) {
         }
         scene.Run(kWarmUpTicks);
         std::vector<double> ticks = scene.Run(kMeasuredTicks / 2);
-        std::map<ObjectHandle, uint32_t> travelled;
-        for (Vehicle* vehicle : AllVehicles())
-            travelled[vehicle->GetId()] = vehicle->GetTilesTravelled();
+        const ModeTally tally;
         const std::vector<double> lastHalf = scene.Run(kMeasuredTicks - kMeasuredTicks / 2);
         ticks.insert(ticks.end(), lastHalf.begin(), lastHalf.end());
-        const uint32_t hash = scene.Hash();
+        const uint32_t hash = SavedWorldHash(scene.game);
         const double p50 = Percentile(ticks, 0.5), p99 = Percentile(ticks, 0.99);
         const double r50 = Percentile(reference, 0.5), r99 = Percentile(reference, 0.99);
-        // Per mode: bought, placed (on the map, in a running state) and
-        // moved during the last half of the measured ticks.
-        uint32_t bought[4] = {}, placed[4] = {}, moved[4] = {};
-        for (Vehicle* vehicle : AllVehicles()) {
-            const uint32_t mode = uint32_t(vehicle->GetConnectionType()) & 3;
-            ++bought[mode];
-            placed[mode] += vehicle->GetState() > 1 ? 1 : 0;
-            auto it = travelled.find(vehicle->GetId());
-            moved[mode] += it != travelled.end() && vehicle->GetTilesTravelled() > it->second ? 1 : 0;
-        }
-        static const char* const kModeNames[4] = {"road", "rail", "water", "air"};
-        for (uint32_t mode = 0; mode < 4; ++mode) {
-            if (bought[mode] == 0)
-                continue;
-            const std::string name = kModeNames[mode];
-            state.counters[name] = double(bought[mode]);
-            state.counters[name + "_placed"] = double(placed[mode]);
-            state.counters[name + "_moved"] = double(moved[mode]);
-        }
+        tally.Report(state, 0, false);
         state.counters["p50_ms"] = p50;
         state.counters["p99_ms"] = p99;
         state.counters["ref_p50_ms"] = r50;

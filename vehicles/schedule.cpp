@@ -365,14 +365,18 @@ uint32_t VehicleSchedule::CountProductAtStop(uint32_t n, int32_t product) const 
 }
 
 bool VehicleSchedule::LacksStations(bool checkAll) const {
-    const uint32_t count = GetStationStopCount();
-    if (count == 0)
-        return true;
-    if (checkAll)
-        for (uint32_t n = 0; n < count; ++n)
-            if (!GetStationOfStop(n))
-                return true;
-    return false;
+    // One pass over the station stops (as many as count): every vehicle
+    // asks this at each of its steps.
+    uint32_t seen = 0;
+    for (const StopRecord& stop : stops_) {
+        if (stop.kind != StopRecord::kStation)
+            continue;
+        if (seen++ == kMostStationStops || !checkAll)
+            break;
+        if (!GetStation(stop.target))
+            return true;
+    }
+    return seen == 0;
 }
 
 bool VehicleSchedule::IsDue(uint32_t now) {

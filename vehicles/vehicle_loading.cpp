@@ -22,7 +22,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -318,11 +320,16 @@ uint32_t Vehicle::LoadTownCargo(uint32_t stop, bool mail) {
             const std::map<ObjectHandle, uint32_t>* waiting = Waiting(from, mail);
             if (!waiting)
                 continue;
-            // A copy: the taking below changes the map.
-            const std::map<ObjectHandle, uint32_t> counts = *waiting;
-            for (const auto& [destination, count] : counts) {
-                if (count == 0 || !served.count(destination))
-                    continue;
+            // The served destinations with someone waiting, in order, as
+            // they stand before this round's boarding: the taking below
+            // changes the map. Looked up by the few served destinations, not
+            // by a copy of the whole map each round (a large town waits for
+            // hundreds of places).
+            std::vector<ObjectHandle> boarding;
+            for (ObjectHandle destination : served)
+                if (auto it = waiting->find(destination); it != waiting->end() && it->second != 0)
+                    boarding.push_back(destination);
+            for (ObjectHandle destination : boarding) {
                 if (hooks.take)
                     hooks.take(from, destination, mail, 1);
                 took = true;

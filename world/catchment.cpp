@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <map>
+#include <set>
 #include <utility>
+#include <vector>
 
 void FootprintWalker::Set(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     x0_ = x0;
@@ -51,22 +51,12 @@ bool FootprintWalker::Step(uint32_t budget) {
 
 namespace {
 
-constexpr uint32_t kWalkBudget = 10000;
-
-// Walks a rectangle to its end, in steps of the usual budget.
-class LambdaVisitor : public FootprintVisitor {
-public:
-    explicit LambdaVisitor(std::function<void(int32_t, int32_t)> fn) : fn_(std::move(fn)) {}
-    void Visit(int32_t x, int32_t y) override {
-        if (x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
-            fn_(x, y);
-    }
-
-private:
-    std::function<void(int32_t, int32_t)> fn_;
-};
-
-void WalkRect(const TileRect& r, int32_t grow, const std::function<void(int32_t, int32_t)>& fn) {
+// Visits the tiles of a rectangle grown by `grow` that lie on the map, row
+// by row. Called for every station's catchment whenever a town's houses
+// change, so the visit is a plain loop rather than a call through a
+// visitor and a std::function per tile.
+template <typename Visit>
+void WalkRect(const TileRect& r, int32_t grow, Visit&& fn) {
     int64_t x0 = int64_t(r.x) - grow, y0 = int64_t(r.y) - grow;
     int64_t x1 = int64_t(r.x) + r.width - 1 + grow, y1 = int64_t(r.y) + r.height - 1 + grow;
     // Only the part on the map can hold anything.
@@ -74,18 +64,14 @@ void WalkRect(const TileRect& r, int32_t grow, const std::function<void(int32_t,
     y0 = std::max<int64_t>(y0, 0);
     x1 = std::min<int64_t>(x1, int64_t(GetWorldMap().GetWidth()) - 1);
     y1 = std::min<int64_t>(y1, int64_t(GetWorldMap().GetHeight()) - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
-    LambdaVisitor visitor(fn);
-    FootprintWalker walker;
-    walker.Set(int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1));
-    walker.Start(&visitor);
-    while (walker.Step(kWalkBudget)) {
-    }
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x)
+            fn(int32_t(x), int32_t(y));
 }
 
 // The ring of tiles within r of a footprint, the footprint left out.
-void WalkRing(const TileRect& r, int32_t grow, const std::function<void(int32_t, int32_t)>& fn) {
+template <typename Visit>
+void WalkRing(const TileRect& r, int32_t grow, Visit&& fn) {
     WalkRect(r, grow, [&](int32_t x, int32_t y) {
         if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height)
             return;
@@ -120,16 +106,25 @@ public:
             const int64_t y1 = std::min<int64_t>(int64_t(r.y) + r.height, GetWorldMap().GetHeight());
             for (int64_t y = std::max(r.y, 0); y < y1; ++y)
                 for (int64_t x = std::max(r.x, 0); x < x1; ++x)
-                    tiles_.emplace(std::pair{int32_t(x), int32_t(y)}, s);
+                    tiles_.push_back({{int32_t(x), int32_t(y)}, s});
         }
+        // Sorted by tile, the first station listed at a tile first: the one
+        // At gives. Made for every station built, so a sorted list rather
+        // than a tree of one node a tile.
+        std::stable_sort(tiles_.begin(), tiles_.end(),
+                         [](const Entry& a, const Entry& b) { return a.first < b.first; });
     }
     StationBase* At(int32_t x, int32_t y) const {
-        auto it = tiles_.find({x, y});
-        return it == tiles_.end() ? nullptr : it->second;
+        const std::pair<int32_t, int32_t> tile{x, y};
+        auto it = std::lower_bound(
+            tiles_.begin(), tiles_.end(), tile,
+            [](const Entry& e, const std::pair<int32_t, int32_t>& t) { return e.first < t; });
+        return it == tiles_.end() || it->first != tile ? nullptr : it->second;
     }
 
 private:
-    std::map<std::pair<int32_t, int32_t>, StationBase*> tiles_;
+    using Entry = std::pair<std::pair<int32_t, int32_t>, StationBase*>;
+    std::vector<Entry> tiles_;
 };
 
 // The station a tile belongs to: by its building cell, for a tile without
@@ -280,10 +275,12 @@ void LinkStorageHallsToStations() {
 
 void LinkStationsToTowns() {
     int32_t r = StationRadius();
+    const WorldMap& map = GetWorldMap();
     for (StationBase* s : BuildingsOf<StationBase>(kStationSubtype)) {
         s->CleanCatchmentLinks();
-        WalkRect(s->GetLayoutRect(), r, [s](int32_t x, int32_t y) {
-            MapObject* house = BuildingFromId(GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y)));
+        WalkRect(s->GetLayoutRect(), r, [s, &map](int32_t x, int32_t y) {
+            const uint32_t id = map.GetBuildingAt(uint32_t(x), uint32_t(y));
+            MapObject* house = id != 0 ? BuildingFromId(id) : nullptr;
             if (!house || house->GetSubtype() != kHouseSubtype)
                 return;
             if (ObjectHandle factory = TownFactoryOfHouse(*house))

@@ -71,6 +71,21 @@ TEST_F(LoadingTest, PassengersBoardOnePerDestinationAndPass) {
     EXPECT_EQ(passengersWaiting[t1][t2], 2u);
 }
 
+TEST_F(LoadingTest, OnlyPassengersForThePlacesOfTheLineBoard) {
+    Vehicle* bus = Line({P}, {P});
+    ASSERT_NE(bus, nullptr);
+    const ObjectHandle t1 = Town(12, 24), t2 = Town(42, 24), t3 = Town(44, 24);
+    a->LinkBuilding(t1);
+    b->LinkBuilding(t2);
+    // Those bound for t3, which no stop of the line serves, stay behind.
+    passengersWaiting[t1] = {{t2, 2}, {t3, 9}};
+    EXPECT_EQ(bus->LoadPassengers(0), kServeDone);
+    EXPECT_EQ(bus->GetPassengersAboard(), 2u);
+    EXPECT_EQ(passengersWaiting[t1][t2], 0u);
+    EXPECT_EQ(passengersWaiting[t1][t3], 9u);
+    EXPECT_EQ(bus->PassengerBook().aboard.count(t3), 0u);
+}
+
 TEST_F(LoadingTest, AFullCarEndsTheCallAndTheNextCarGoesOn) {
     VehicleTable::GetOrCreateRow(kBus)->PassengerCapacity = 2;
     Vehicle* bus = Line({P, P}, {P, P});
