@@ -42,7 +42,7 @@ player = built["local_player"]
 def laid(dump):
     return {(p["type"], p["rotation"], tuple(p["at"])): p for p in dump["special_tracks"] if p["owner"] == player}
 # The rotations each piece has of its own.
-rotations = {0: 4, 1: 2, 2: 2, 3: 4, 4: 4, 5: 2, 6: 4}
+rotations = {0: 4, 1: 2, 2: 2, 3: 4, 4: 4, 5: 2, 6: 2}
 turned = 0
 for button, kind, x, y, turns in pieces:
     turned += turns
