@@ -505,9 +505,10 @@ void SpecialTrack::SerializePieceChunks() {
             entries_.clear();
             // Each entry takes 24 bytes: two lengths, the index and 12 bytes.
             if (uint64_t(count) * 24 > ChunkBytesLeft()) {
-                TransportWarning("special track %u: \"spt2\" announces %u entries in %u bytes", id_, count,
-                                 ChunkBytesLeft());
-                count = ChunkBytesLeft() / 24;
+                ReportCountMismatch("special track", id_,
+                                    "\"spt2\" counts " + std::to_string(count) + " cell entries in " +
+                                        std::to_string(ChunkBytesLeft()) + " bytes");
+                return;
             }
             const uint32_t cells = kSpecialTrackMaxSide * kSpecialTrackMaxSide;
             for (uint32_t i = 0; i < count; ++i) {
