@@ -293,7 +293,7 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
                 first = false;
             }
         out += "],\n";
-        // The special track pieces: type, rotation, origin tile, owner, and
+        // Special track pieces: type, rotation, origin tile, owner, and
         // whether they wait for Okay or the workers.
         out += "  \"special_tracks\": [";
         first = true;
