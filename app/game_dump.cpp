@@ -9,6 +9,7 @@
 #include "gameloop/session.h"
 #include "platform/utf8.h"
 #include "platform/video/window.h"
+#include "transport/special_track.h"
 #include "transport/station.h"
 #include "ui/dialog.h"
 #include "ui/dialog_manager.h"
@@ -289,6 +290,20 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
         for (const MapObject* b : buildings)
             if (b->GetHighlight() != 0) {
                 out += std::string(first ? "" : ", ") + std::to_string(b->GetId());
+                first = false;
+            }
+        out += "],\n";
+        // Special track pieces: type, rotation, origin tile, owner, and
+        // whether they wait for Okay or the workers.
+        out += "  \"special_tracks\": [";
+        first = true;
+        for (const MapObject* b : buildings)
+            if (const auto* piece = dynamic_cast<const SpecialTrack*>(b)) {
+                out += std::string(first ? "" : ", ") + "{\"type\": " + std::to_string(piece->GetType()) +
+                       ", \"rotation\": " + std::to_string(piece->GetRotation()) + ", \"at\": [" +
+                       std::to_string(piece->GetX()) + ", " + std::to_string(piece->GetY()) +
+                       "], \"owner\": " + std::to_string(piece->GetOwner()) + ", \"pending\": " +
+                       (piece->GetPositionFlag() || piece->GetCount() != 0 ? "true" : "false") + "}";
                 first = false;
             }
         out += "],\n";

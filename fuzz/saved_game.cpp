@@ -1,15 +1,14 @@
 // Loads arbitrary bytes as a whole saved game into a running game, once as
 // they are and once with the checksum made to fit, so that the sections'
-// loaders see damaged content. A load either succeeds or leaves the running
-// game exactly as it was.
+// loaders see damaged content. A load either succeeds (and the game's own
+// save is loaded back for the next input) or leaves the running game
+// exactly as it was.
 #include "gameloop/saved_game.h"
 #include "files/crc32.h"
-#include "game/game_builder.h"
-#include "gameloop/game.h"
 #include "gameloop/game_log.h"
-#include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "running_game.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,26 +17,9 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 void LoadInto(std::span<const uint8_t> bytes) {
-    // The world model's parts live once per process, like the game's.
-    Game game;
-    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
-    StartGame(game, 77);
-    // A small map keeps each run short; the loaded file brings its own size.
-    NewGameInit(game, 16, 16);
-    game.Goals().Add({GoalState::Open, GoalKind::Money, 5});
-    std::vector<uint8_t> before;
-    Check(SaveGameToMemory(game, before));
-    if (LoadGameFromMemory(game, bytes))
-        return;
-    std::vector<uint8_t> after;
-    Check(SaveGameToMemory(game, after));
-    Check(after == before);
+    fuzz_game::RunningGame& running = fuzz_game::Running();
+    running.AfterLoad(LoadGameFromMemory(running.game, bytes));
 }
 
 } // namespace

@@ -2,15 +2,14 @@
 // running game: the path a player's load takes, which checks the file and
 // then reads it a piece at a time. The checksum is made to fit too, so
 // that the sections' loaders see damaged content. A load either succeeds
-// or leaves the running game exactly as it was.
+// or leaves the running game exactly as it was; one game serves every
+// input.
 #include "files/crc32.h"
-#include "game/game_builder.h"
-#include "gameloop/game.h"
 #include "gameloop/game_log.h"
-#include "gameloop/new_game.h"
 #include "gameloop/saved_game.h"
 #include "platform/clock.h"
 #include "platform/endian.h"
+#include "running_game.h"
 #include "scratch_file.h"
 
 #include <cstddef>
@@ -20,24 +19,10 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition)
-        __builtin_trap();
-}
-
 void LoadFrom(FuzzScratch& scratch, const std::vector<uint8_t>& bytes) {
     const std::string path = scratch.Write("game.mds", bytes.data(), bytes.size());
-    Game game;
-    GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
-    StartGame(game, 77);
-    NewGameInit(game, 16, 16);
-    std::vector<uint8_t> before;
-    Check(SaveGameToMemory(game, before));
-    if (LoadGame(game, path))
-        return;
-    std::vector<uint8_t> after;
-    Check(SaveGameToMemory(game, after));
-    Check(after == before);
+    fuzz_game::RunningGame& running = fuzz_game::Running();
+    running.AfterLoad(LoadGame(running.game, path));
 }
 
 } // namespace

@@ -296,13 +296,17 @@ bool LoadSections(Game& game, std::unique_ptr<SaveStream> stream) {
     for (size_t i = 0; i < kSaveSectionCount && ok; ++i) {
         uint32_t tag = kSaveSectionTags[i];
         BeginChunk(tag);
-        const uint32_t warnings = WorldWarningCount();
+        const uint32_t warnings = WorldWarningCount(), errors = WorldErrorCount();
         if (tag != kSaveSectionTags[i]) {
             loadProblem = "section " + ChunkTagName(kSaveSectionTags[i]) + " is missing";
             ok = false;
         } else if (SaveSection(i) != SaveSection::MiniMap && !SerializeSection(game, i)) {
+            // The section's own refusal says most; a warning on the way
+            // may only be what came before it.
             loadProblem = "section " + ChunkTagName(tag) + " is damaged";
-            if (WorldWarningCount() != warnings)
+            if (WorldErrorCount() != errors)
+                loadProblem += ": " + LastWorldError();
+            else if (WorldWarningCount() != warnings)
                 loadProblem += ": " + LastWorldWarning();
             else if (!LastWorldError().empty())
                 loadProblem += ": " + LastWorldError();

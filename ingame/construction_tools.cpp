@@ -238,7 +238,9 @@ void RotateStationTool(int32_t key) {
                          : top->name == "UIF_ConstructTrains" || top->name == "UIF_ConstructTrucks"
                              ? value >= 1000 && value < 2000
                              : false;
-    if (station) {
+    // The track dialog's special track pieces turn as its stations do.
+    const bool piece = top->name == "UIF_ConstructTrains" && SpecialTrackRowOf(value) >= 0;
+    if (station || piece) {
         StationTool& tool = GetStationTool();
         tool.rotation = uint8_t((tool.rotation + 1) % 4);
     }
@@ -275,7 +277,10 @@ bool TrackToolRecord(int32_t value, int32_t x, int32_t y, ConstructionSlots& rec
         record.stepCost = uint64_t(std::max(GetSignalPrice(int32_t(kind)), 0));
     } else if (const int32_t group = SpecialTrackRowOf(value); group >= 0) {
         record.kind = ConstructionKind::SpecialTrack;
-        record.byteA = GetStationTool().rotation;
+        // Turned as far as the piece has rotations of its own (a crossing
+        // turned twice is the same crossing).
+        const SpecialTracksRow* row = SpecialTracksTable::Find(value % 1000);
+        record.byteA = uint8_t(GetStationTool().rotation % std::clamp(row ? row->NrOfRotations : 4, 1, 4));
         record.byteB = uint8_t(group);
         record.type = uint16_t(value % 1000);
         record.stepCost = uint64_t(std::max(GetSpecialTrackConstructionCost(record.type, record.byteB), 0));

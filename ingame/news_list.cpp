@@ -7,6 +7,7 @@
 #include "platform/endian.h"
 #include "world/game_clock.h"
 #include "world/world.h"
+#include "world/world_warnings.h"
 
 #include <algorithm>
 #include <array>
@@ -85,6 +86,7 @@ void NewsList::Clear() {
 bool NewsList::Serialize() {
     std::vector<NewsItem>& items = State().items;
     const bool loading = StreamMode() == kStreamLoad;
+    bool ok = true;
     TransferTagList(kTags, [&](uint32_t tag) {
         if (tag != kTags[0])
             return;
@@ -92,28 +94,36 @@ bool NewsList::Serialize() {
         uint32_t storedSize = kNewsItemBytes;
         if (!loading) {
             TransferListHeader(count, storedSize);
-        } else {
-            if (ChunkBytesLeft() < 8)
-                return;
-            Transfer(count);
-            Transfer(storedSize);
-            // The stored count is not trusted: no more items than the chunk
-            // holds records of the stored size.
-            const uint32_t room = storedSize == 0 ? 0 : ChunkBytesLeft() / storedSize;
-            count = std::min(count, room);
-            if (count > items.size())
-                items.resize(count);
+            for (const NewsItem& item : items) {
+                uint8_t bytes[kNewsItemBytes];
+                EncodeNewsItem(item, bytes);
+                TransferListElement(bytes, kNewsItemBytes, storedSize);
+            }
+            return;
         }
-        for (uint32_t i = 0; i < count; ++i) {
+        if (ChunkBytesLeft() < 8)
+            return;
+        Transfer(count);
+        Transfer(storedSize);
+        // The count must match the records that follow, no more and no
+        // fewer: the list is read whole or not at all.
+        if (uint64_t(count) * storedSize != ChunkBytesLeft() || (count > 0 && storedSize == 0)) {
+            WorldWarning("news: the list counts %u records of %u bytes but holds %u bytes", count, storedSize,
+                         ChunkBytesLeft());
+            ok = false;
+            return;
+        }
+        std::vector<NewsItem> loaded(count);
+        for (NewsItem& item : loaded) {
             uint8_t bytes[kNewsItemBytes];
             // A shorter stored record fills the first words only.
-            EncodeNewsItem(items[i], bytes);
+            EncodeNewsItem(item, bytes);
             TransferListElement(bytes, kNewsItemBytes, storedSize);
-            if (loading)
-                items[i] = DecodeNewsItem(bytes);
+            item = DecodeNewsItem(bytes);
         }
+        items = std::move(loaded);
     });
-    return !StreamFailed();
+    return ok && !StreamFailed();
 }
 
 void AddSimulationNews(uint32_t kind, int32_t x, int32_t y, int32_t value, const NewsDetails& details) {

@@ -94,13 +94,24 @@ const SpecialTrack* TrackPieceAt(const WorldMap& map, uint32_t x, uint32_t y) {
     return dynamic_cast<const SpecialTrack*>(map.FindSpecialTrack(x, y));
 }
 
-// A tile that a train only crosses straight on: a level crossing of track
-// and road, or a crossing piece.
+// A tile of crossing ways that a train passes without a choice: a level
+// crossing of track and road (straight on), or a piece's tile of three or
+// four sides each of which leads on by one way (a crossing, two curves).
 bool StraightOnlyTile(const WorldMap& map, uint32_t x, uint32_t y) {
     if (map.IsTrackRoadCrossing(x, y))
         return true;
     const SpecialTrack* piece = TrackPieceAt(map, x, y);
-    return piece && !piece->IsSwitch() && piece->GetRouteMask(int32_t(x), int32_t(y)) == 15;
+    return piece && !piece->IsSwitch() && std::popcount(piece->GetRouteMask(int32_t(x), int32_t(y))) >= 3 &&
+           piece->OneExitPerSide(int32_t(x), int32_t(y));
+}
+
+// Where a train heading cd goes on over a tile of crossing ways with the
+// usable mask: straight on over a level crossing, along the way it entered
+// by over a piece.
+uint32_t CrossingOnward(const WorldMap& map, uint32_t x, uint32_t y, uint32_t mask, uint32_t cd) {
+    if (const SpecialTrack* piece = TrackPieceAt(map, x, y))
+        return piece->ExitsFrom(int32_t(x), int32_t(y), Opposite(cd)) & mask;
+    return mask & DirectionMask(cd);
 }
 
 // The node number kept on a tile: a route cell's own field read directly,
@@ -193,6 +204,12 @@ uint32_t RouteStepPenalty(uint32_t x, uint32_t y, uint32_t fromMask, uint32_t to
     // train goes from the side they share into either way or back, never
     // from one way into the other.
     if (const SpecialTrack* piece = TrackPieceAt(GetWorldMap(), x, y)) {
+        // A tile with ways of its own: only along one of them.
+        uint32_t ways[4];
+        if ((fromMask & 15) != 0 && (toMask & 15) != 0 && piece->WaysAt(int32_t(x), int32_t(y), ways) > 0)
+            return piece->ExitsFrom(int32_t(x), int32_t(y), Opposite(DirIndex(fromMask))) & toMask
+                       ? 0
+                       : kRouteStepForbidden;
         if (StraightOnlyTile(GetWorldMap(), x, y))
             return fromMask == toMask ? 0 : kRouteStepForbidden;
         const uint32_t shared = piece->GetSharedSide(int32_t(x), int32_t(y));
@@ -887,9 +904,8 @@ RoutePlanner::WalkResult RoutePlanner::ContinueWalk(uint32_t x, uint32_t y, uint
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
-        // Over a crossing only straight on.
         const uint32_t onward =
-            (track && (note & kWalkCrossing)) ? mask & DirectionMask(cd) : mask & ~back & 15;
+            (track && (note & kWalkCrossing)) ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
         if (onward == 0 || (track && NibbleDirections(onward) != 1))
             return {};
         if (callback) {
@@ -953,7 +969,7 @@ RoutePlanner::WalkResult RoutePlanner::EdgeWalk(uint32_t x, uint32_t y, uint32_t
         const uint32_t back = OppositeDirectionMask(cd);
         if (!(mask & back))
             return {};
-        const uint32_t onward = crossing ? mask & DirectionMask(cd) : mask & ~back & 15;
+        const uint32_t onward = crossing ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
         if (onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
             return {};
         const uint32_t nd = DirIndex(onward);
@@ -1052,7 +1068,7 @@ uint32_t RoutePlanner::DirectWalk(const Query& q, WaypointList& list) {
                 break;
             const uint32_t mask = RouteTileUsable(cx, cy, mode_);
             const uint32_t back = OppositeDirectionMask(cd);
-            const uint32_t onward = crossing ? mask & DirectionMask(cd) : mask & ~back & 15;
+            const uint32_t onward = crossing ? CrossingOnward(map, cx, cy, mask, cd) : mask & ~back & 15;
             if (!(mask & back) || onward == 0 || (mode_ == kRouteModeTrack && NibbleDirections(onward) != 1))
                 break;
             const uint32_t nd = DirIndex(onward);

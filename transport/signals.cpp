@@ -8,6 +8,7 @@
 #include "transport/transport_log.h"
 #include "world/directions.h"
 #include "world/game_clock.h"
+#include "world/world_errors.h"
 #include "world/world_map.h"
 
 #include <algorithm>
@@ -594,20 +595,29 @@ bool LoadSignals() {
                 return;
             }
             std::unique_ptr<Signal> signal = LoadRecord(b);
+            // Every record fills a slot of its own: a record set twice or
+            // beyond the slot count means the records and the count differ.
             if (signal->id == 0 || signal->id > slots.size() || slots[signal->id - 1]) {
-                TransportWarning("signals: record of signal %u skipped: no free slot of that id", signal->id);
-                continue;
+                TransportWarning("signals: the record of signal %u names no free one of the %zu slots",
+                                 signal->id, slots.size());
+                ok = false;
+                return;
             }
             if (!map.InMap(signal->x, signal->y)) {
-                TransportWarning("signals: signal %u at (%u, %u) lies off the map; skipped", signal->id,
-                                 signal->x, signal->y);
-                continue;
+                TransportWarning("signals: signal %u at (%u, %u) lies off the map", signal->id, signal->x,
+                                 signal->y);
+                ok = false;
+                return;
             }
             slots[signal->id - 1] = std::move(signal);
         }
     });
-    if (!ok || StreamFailed())
+    if (!ok || StreamFailed()) {
+        // The saved game's loader says why from the world's errors.
+        ReportWorldError(ok ? "signal section refused: " + StreamError()
+                            : "signal section refused: " + LastTransportWarning());
         return false;
+    }
     registry.slots = std::move(slots);
     registry.dirty = true;
     registry.loadedBlockStates = std::move(states);

@@ -85,6 +85,34 @@ uint32_t SpecialTrackDirections(int32_t lx, int32_t ly, int32_t type, int32_t ro
     return mask < 0 ? 0 : TurnSpecialMask(uint32_t(mask) & 15, uint32_t(rotation) & 3);
 }
 
+uint32_t SpecialTrackWays(int32_t lx, int32_t ly, int32_t type, int32_t rotation, uint32_t (&ways)[4]) {
+    const SpecialTracksRow* row = SpecialTracksTable::Find(type);
+    const int32_t given = row ? TurnedTableValue(row->CrossingDirections, lx, ly, rotation) : -1;
+    if (given <= 0)
+        return 0;
+    const uint32_t turn = uint32_t(rotation) & 3;
+    uint32_t count = 0, used = 0;
+    for (uint32_t digit = 0; digit < 4; ++digit) {
+        const uint32_t mask = (uint32_t(given) >> (4 * digit)) & 15;
+        if (std::popcount(mask) != 2)
+            continue;
+        ways[count++] = TurnSpecialMask(mask, turn);
+        used |= mask;
+    }
+    // The cell's directions: one more way when they are two sides no given
+    // way joins, else the two sides they hold beyond the given ways (the
+    // other line of a crossing).
+    const int32_t read = TurnedTableValue(row->Directions, lx, ly, rotation);
+    const uint32_t directions = read < 0 ? 0 : uint32_t(read) & 15;
+    uint32_t more = directions & ~used;
+    if (std::popcount(directions) == 2 &&
+        std::find(ways, ways + count, TurnSpecialMask(directions, turn)) == ways + count)
+        more = directions;
+    if (std::popcount(more) == 2 && count < 4)
+        ways[count++] = TurnSpecialMask(more, turn);
+    return count;
+}
+
 bool SpecialTrackFootprint(int32_t type, int32_t rotation, uint32_t& width, uint32_t& height) {
     const SpecialTracksRow* row = SpecialTracksTable::Find(type);
     if (!row || row->AreaDescription.Empty() || rotation < 0 || rotation > 3)
@@ -363,8 +391,49 @@ uint32_t SpecialTrack::GetRouteMask(int32_t x, int32_t y) const {
     return FinishedRouteMask(x, y);
 }
 
+uint32_t SpecialTrack::WaysAt(int32_t x, int32_t y, uint32_t (&ways)[4]) const {
+    uint32_t lx = 0, ly = 0;
+    if (GetPositionFlag() || GetCount() != 0 || !Local(x, y, lx, ly))
+        return 0;
+    return SpecialTrackWays(int32_t(lx), int32_t(ly), type_, rotation_, ways);
+}
+
+uint32_t SpecialTrack::ExitsFrom(int32_t x, int32_t y, uint32_t side) const {
+    const uint32_t mask = GetRouteMask(x, y);
+    const uint32_t in = side < 4 ? 1u << side : 0;
+    if (!(mask & in))
+        return 0;
+    uint32_t ways[4];
+    if (const uint32_t n = WaysAt(x, y, ways); n > 0) {
+        uint32_t exits = 0;
+        for (uint32_t i = 0; i < n; ++i)
+            if (ways[i] & in)
+                exits |= ways[i] & ~in;
+        return exits & mask;
+    }
+    // Without ways of its own: a switch parts its ways at the side they
+    // share, a crossing of four sides is passed straight on, and anything
+    // else as plain track.
+    if (const uint32_t shared = GetSharedSide(x, y); shared < 4)
+        return side == shared ? mask & ~in : mask & (1u << shared);
+    if (mask == 15)
+        return 1u << ((side + 2) % 4);
+    return mask & ~in;
+}
+
+bool SpecialTrack::OneExitPerSide(int32_t x, int32_t y) const {
+    const uint32_t mask = GetRouteMask(x, y);
+    for (uint32_t side = 0; side < 4; ++side)
+        if ((mask & (1u << side)) && std::popcount(ExitsFrom(x, y, side)) > 1)
+            return false;
+    return true;
+}
+
 uint32_t SpecialTrack::FinishedRouteMask(int32_t x, int32_t y) const {
     uint32_t mask = GetDirectionsAt(x, y);
+    uint32_t ways[4];
+    for (uint32_t i = 0, n = WaysAt(x, y, ways); i < n; ++i)
+        mask |= ways[i];
     const int32_t index = GetPathIndexAt(x, y);
     if (mask == 0 || index < 0 || index == 255)
         return mask;
@@ -436,9 +505,10 @@ void SpecialTrack::SerializePieceChunks() {
             entries_.clear();
             // Each entry takes 24 bytes: two lengths, the index and 12 bytes.
             if (uint64_t(count) * 24 > ChunkBytesLeft()) {
-                TransportWarning("special track %u: \"spt2\" announces %u entries in %u bytes", id_, count,
-                                 ChunkBytesLeft());
-                count = ChunkBytesLeft() / 24;
+                ReportCountMismatch("special track", id_,
+                                    "\"spt2\" counts " + std::to_string(count) + " cell entries in " +
+                                        std::to_string(ChunkBytesLeft()) + " bytes");
+                return;
             }
             const uint32_t cells = kSpecialTrackMaxSide * kSpecialTrackMaxSide;
             for (uint32_t i = 0; i < count; ++i) {

@@ -26,6 +26,17 @@ inline constexpr uint32_t kSpecialTrackMaxPathPoints = 254;
 int32_t SpecialTrackAreaCode(int32_t lx, int32_t ly, int32_t type, int32_t rotation);
 // The direction mask of a footprint cell of a turned piece, 0 none.
 uint32_t SpecialTrackDirections(int32_t lx, int32_t ly, int32_t type, int32_t rotation);
+// The ways over a footprint cell of a turned piece: each a direction mask
+// of the two sides a train passes between. The type's CrossingDirections
+// give a cell's ways, one mask a hexadecimal digit (0xC3A5: up-down,
+// left-right, up-right and down-left, as on a double slip); the cell's
+// Directions are one more way when they are two sides no given way joins
+// (the straight line of a three-way switch), or else the two sides they
+// hold beyond the given ways (the other line of a crossing). A cell
+// without such ways (0 there) gives none: its ways follow from its
+// directions and the path.
+// Returns the number of ways written, at most four.
+uint32_t SpecialTrackWays(int32_t lx, int32_t ly, int32_t type, int32_t rotation, uint32_t (&ways)[4]);
 // The footprint of a type turned by rotation; false when the type has no
 // row, an empty area table, a side over kSpecialTrackMaxSide, or more path
 // points than kSpecialTrackMaxPathPoints (such data is refused).
@@ -110,6 +121,16 @@ public:
     // On the tile of a switch where its two ways part, the index (0-3) of
     // the side both ways share; 4 anywhere else.
     uint32_t GetSharedSide(int32_t x, int32_t y) const;
+    // The sides (a direction mask) by which a train that enters the tile
+    // through side `side` (0-3) may leave it; 0 outside or where it cannot
+    // enter. See SpecialTrackWays for the ways over a tile.
+    uint32_t ExitsFrom(int32_t x, int32_t y, uint32_t side) const;
+    // Whether every side of the tile leads on by one way at most, so that a
+    // train passes it without a choice (a crossing, two curves).
+    bool OneExitPerSide(int32_t x, int32_t y) const;
+    // The ways the finished piece gives the tile (SpecialTrackWays); none
+    // while it is being built.
+    uint32_t WaysAt(int32_t x, int32_t y, uint32_t (&ways)[4]) const;
     // The track layer word captured under a tile (0 outside or none).
     uint32_t CapturedWord(int32_t x, int32_t y) const;
     const std::map<uint32_t, CellEntry>& Entries() const { return entries_; }

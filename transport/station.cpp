@@ -990,8 +990,9 @@ void Station::SerializeStationChunks() {
             if (loading) {
                 // Each list takes at least its 8-byte header.
                 if (count > kMaxDecorationLists || uint64_t(count) * 8 > ChunkBytesLeft()) {
-                    TransportWarning("station %u: \"sta3\" announces %u decoration lists; none read", id_,
-                                     count);
+                    ReportCountMismatch("station", id_,
+                                        "\"sta3\" counts " + std::to_string(count) + " decoration lists in " +
+                                            std::to_string(ChunkBytesLeft()) + " bytes");
                     decorations_.clear();
                     return;
                 }
@@ -1013,9 +1014,10 @@ void Station::SerializeStationChunks() {
                 return;
             }
             if (uint64_t(count) * 4 > ChunkBytesLeft()) {
-                TransportWarning("station %u: \"sta4\" announces %u vehicles in %u bytes", id_, count,
-                                 ChunkBytesLeft());
-                count = ChunkBytesLeft() / 4;
+                ReportCountMismatch("station", id_,
+                                    "\"sta4\" counts " + std::to_string(count) + " vehicles in " +
+                                        std::to_string(ChunkBytesLeft()) + " bytes");
+                return;
             }
             for (uint32_t i = 0; i < count; ++i) {
                 uint32_t value = 0;

@@ -1,6 +1,7 @@
 #include "transport/transport_log.h"
 
 #include "files/debug_log.h"
+#include "world/world_errors.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,4 +37,10 @@ const std::string& LastTransportWarning() {
 TransportWarningSink SetTransportWarningSink(TransportWarningSink sink) {
     std::swap(sink, warningSink);
     return sink;
+}
+
+void ReportCountMismatch(const char* what, uint32_t id, const std::string& detail) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%s 0x%X: ", what, id);
+    ReportWorldError(head + detail);
 }

@@ -18,3 +18,8 @@ const std::string& LastTransportWarning();
 // empty sink is set. Returns the previous sink.
 using TransportWarningSink = std::function<void(const std::string& line)>;
 TransportWarningSink SetTransportWarningSink(TransportWarningSink sink);
+
+// A map object's list whose count does not match the records it holds:
+// reported as a world error ("station 0x80002: ..."), which refuses the
+// saved game's object section as a whole.
+void ReportCountMismatch(const char* what, uint32_t id, const std::string& detail);

@@ -11,6 +11,7 @@
 #include "world/object_manager.h"
 #include "world/prices.h"
 #include "world/special_track.h"
+#include "world/world_errors.h"
 #include "world/world_map.h"
 
 #include <bit>
@@ -84,8 +85,8 @@ void TransferCargoBook(CargoBook& book) {
         return;
     // An entry takes a sized key and a list header at least.
     if (loading && uint64_t(count) * 16 > ChunkBytesLeft()) {
-        GameLog("vehicle: a cargo book announces %u destinations in %u bytes", count, ChunkBytesLeft());
-        count = 0;
+        ReportWorldError("vehicle: a cargo book counts " + std::to_string(count) + " destinations in " +
+                         std::to_string(ChunkBytesLeft()) + " bytes");
         book.aboard.clear();
         return;
     }

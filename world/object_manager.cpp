@@ -548,6 +548,9 @@ bool LoadMapObjects(bool checkRecords) {
     // records follow the last: a record set left out would shift the
     // records of the objects after it and leave the last one blank.
     // Objects that loading others makes (not in the list) have no records.
+    // An object whose own lists count more records than they hold reports
+    // it as a world error; the section is refused for it.
+    const uint32_t errorsBefore = WorldErrorCount();
     std::vector<uint32_t> listed;
     if (checkRecords) {
         listed.reserve(records.size());
@@ -583,6 +586,8 @@ bool LoadMapObjects(bool checkRecords) {
                              " listed objects");
     if (StreamFailed())
         return RefuseObjects("an object's chunks are damaged: " + StreamError());
+    if (WorldErrorCount() != errorsBefore)
+        return RefuseObjects(LastWorldError());
     for (CategoryList& list : Lists())
         for (size_t i = 0; i < list.slots.size(); ++i)
             if (MapObject* object = list.slots[i].get())

@@ -10,11 +10,13 @@
 #include "world/money.h"
 #include "world/random_streams.h"
 #include "world/world.h"
+#include "world/world_errors.h"
 #include "world/world_services.h"
 #include "world/world_warnings.h"
 #include "world/yearly_modifiers.h"
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -125,15 +127,16 @@ void NamesFromTable(ComputerPlayerBase& player) {
 }
 
 // The directory of the section: "anz" with the number of players, "objs"
-// with {slot, kind} per player.
-void TransferDirectory(std::vector<DirectoryEntry>& entries) {
+// with {slot, kind} per player. Loading gives the count it read, if any.
+void TransferDirectory(std::vector<DirectoryEntry>& entries, std::optional<uint32_t>* countRead = nullptr) {
     const bool storing = StreamMode() == kStreamStore;
     for (uint32_t step = 0; step < 2; ++step) {
         uint32_t tag = step == 0 ? kTagCount : kTagDirectory;
         BeginChunk(tag);
         if (tag == kTagCount) {
             uint32_t count = uint32_t(entries.size());
-            Transfer(count);
+            if (Transfer(count) == 4 && countRead)
+                *countRead = count;
         } else if (tag == kTagDirectory) {
             TransferList(entries, 8, [](DirectoryEntry& entry) {
                 Transfer(entry.slot);
@@ -147,15 +150,12 @@ void TransferDirectory(std::vector<DirectoryEntry>& entries) {
     }
 }
 
-// Reads over one player's run of chunks, up to its closing chunk.
-void SkipPlayerChunks() {
-    for (;;) {
-        uint32_t tag = 0;
-        BeginChunk(tag);
-        EndChunk();
-        if (tag == 0 || StreamFailed())
-            return;
-    }
+// A damaged section loads no player at all: the caller keeps the game that
+// ran before.
+bool RefusePlayers(const std::string& reason) {
+    ReportWorldError("player section refused: " + reason);
+    DeleteAllPlayers();
+    return false;
 }
 
 void ChooseCurrentPlayerAfterLoad() {
@@ -482,12 +482,24 @@ void SavePlayers() {
 
 bool LoadPlayers() {
     std::vector<DirectoryEntry> entries;
-    TransferDirectory(entries);
+    std::optional<uint32_t> count;
+    TransferDirectory(entries, &count);
     DeleteAllPlayers();
+    if (StreamFailed())
+        return RefusePlayers("the directory is damaged: " + StreamError());
+    char text[160];
+    if (count && *count != entries.size()) {
+        std::snprintf(text, sizeof text, "it counts %u players but its directory lists %zu", *count,
+                      entries.size());
+        return RefusePlayers(text);
+    }
     for (const DirectoryEntry& entry : entries) {
         std::unique_ptr<Player> player;
-        if (entry.slot >= kPlayerSlotCount || Roster().slots[entry.slot]) {
-            WorldWarning("players: entry for slot %u skipped (outside or taken twice)", entry.slot);
+        if (entry.slot >= kPlayerSlotCount) {
+            std::snprintf(text, sizeof text, "slot %u lies outside the %u slots", entry.slot,
+                          kPlayerSlotCount);
+        } else if (Roster().slots[entry.slot]) {
+            std::snprintf(text, sizeof text, "slot %u is listed twice", entry.slot);
         } else if (entry.kind == kPlayerKindHuman) {
             player = std::make_unique<Player>(0);
         } else if (entry.kind == kPlayerKindGod) {
@@ -495,17 +507,29 @@ bool LoadPlayers() {
         } else if (entry.kind == kPlayerKindComputer) {
             player = MakeComputerPlayer(entry.slot);
         } else {
-            WorldWarning("players: unknown kind %u in slot %u skipped", entry.kind, entry.slot);
+            std::snprintf(text, sizeof text, "slot %u holds a player of unknown kind %u", entry.slot,
+                          entry.kind);
         }
-        if (!player) {
-            SkipPlayerChunks();
-            continue;
+        if (!player)
+            return RefusePlayers(text);
+        // A player's records open with a chunk of its own; a listed player
+        // without them would take the next one's, or load blank.
+        if (PeekChunkTag() == 0) {
+            std::snprintf(text, sizeof text, "the records of the player in slot %u are missing", entry.slot);
+            return RefusePlayers(text);
         }
         player->Serialize();
         Roster().slots[entry.slot] = std::move(player);
     }
+    if (StreamFailed())
+        return RefusePlayers("a player's records are damaged: " + StreamError());
+    if (ChunkBytesLeft() > 0) {
+        std::snprintf(text, sizeof text, "it holds records beyond those of its %zu listed players",
+                      entries.size());
+        return RefusePlayers(text);
+    }
     ChooseCurrentPlayerAfterLoad();
-    return !StreamFailed();
+    return true;
 }
 
 std::vector<std::string> ParseAINames(std::string_view text) {

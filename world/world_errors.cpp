@@ -7,11 +7,17 @@ std::string& LastError() {
     static std::string text;
     return text;
 }
+uint32_t errorCount = 0;
 } // namespace
 
 void ReportWorldError(std::string text) {
     GetDebugLog().Printf(1, "world: %s\n", text.c_str());
     LastError() = std::move(text);
+    ++errorCount;
+}
+
+uint32_t WorldErrorCount() {
+    return errorCount;
 }
 
 const std::string& LastWorldError() {

@@ -7,6 +7,7 @@
 #include "gameloop/new_game.h"
 #include "platform/clock.h"
 #include "platform/file.h"
+#include "tests/files/scratch_folder.h"
 #include "world/game_settings.h"
 
 #include <gtest/gtest.h>
@@ -23,14 +24,14 @@ protected:
     void SetUp() override {
         previous_ = SetGameLogSink([](const std::string&) {});
         savedInstall_ = InstallPath();
-        folder_ = fs::path(testing::TempDir()) / "damaged_layouts";
-        fs::remove_all(folder_);
+        // A folder of this run's own: the test executable's shards run at
+        // once.
+        folder_ = fs::path(scratch_.Path());
         fs::create_directories(folder_ / "config");
     }
     void TearDown() override {
         InstallPath() = savedInstall_;
         SetGameLogSink(previous_);
-        fs::remove_all(folder_);
     }
 
     // The shipped file under the folder, the first third of it only when cut.
@@ -44,6 +45,7 @@ protected:
 
     GameLogSink previous_;
     std::string savedInstall_;
+    ScratchFolder scratch_;
     fs::path folder_;
 };
 

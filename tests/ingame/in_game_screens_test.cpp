@@ -484,7 +484,8 @@ TEST_F(InGameScreens, TheTrackDialogOffersOnlyToolsThatBuild) {
             else
                 EXPECT_TRUE(names.insert(piece->GetCaption()).second) << n << " " << piece->GetCaption();
         }
-        EXPECT_EQ(names, (std::set<std::string>{"Switch", "Crossing", "Curve"}));
+        EXPECT_EQ(names, (std::set<std::string>{"Switch", "Crossing", "Double slip", "Three-way",
+                                                "Buffer stop", "Two curves", "Crossover", "Curve"}));
         CloseScreensDownTo(kIdleScreenName);
     }
     GetUiState().DifficultySwitch = 0;

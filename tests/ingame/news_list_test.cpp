@@ -135,15 +135,39 @@ TEST_F(NewsListTest, SavedListLoadsBackWithoutTheTicker) {
     EXPECT_TRUE(NewsList::Ticker().empty());
 }
 
-TEST_F(NewsListTest, LoadTrustsNoCountBeyondTheChunk) {
-    // Two whole records under a count of a billion: the list takes two.
-    Bytes records = Words({1, 2, 3, 1900, 4, 0, 0, 0, 0, 5});
+TEST_F(NewsListTest, ACountThatDiffersFromItsRecordsIsRefused) {
+    Bytes two = Words({1, 2, 3, 1900, 4, 0, 0, 0, 0, 5});
     const Bytes second = Words({7, 8, 9, 1901, 10, 0, 0, 0, 0, 11});
-    records.insert(records.end(), second.begin(), second.end());
-    ASSERT_TRUE(Load(Chunk(1000000000u, 40, records)));
+    two.insert(two.end(), second.begin(), second.end());
+    struct Case {
+        const char* what;
+        uint32_t count, size;
+        Bytes records;
+    };
+    const Case cases[] = {
+        {"a count of a billion", 1000000000u, 40, two},
+        {"one record too many", 3, 40, two},
+        {"a record beyond the count", 1, 40, two},
+        {"a record cut short", 2, 40, Bytes(two.begin(), two.end() - 4)},
+        {"records of no size", 2, 0, Words({1, 2})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewsList::Clear();
+        NewsItem running = Item(kNewsVehicle, 77);
+        NewsList::Add(running, false);
+        EXPECT_FALSE(Load(Chunk(c.count, c.size, c.records)));
+        // The list the game had stays as it was.
+        ASSERT_EQ(NewsList::Items().size(), 1u);
+        EXPECT_EQ(NewsList::Items()[0].subject, 77);
+    }
+    NewsList::Clear();
+    ASSERT_TRUE(Load(Chunk(2, 40, two)));
     ASSERT_EQ(NewsList::Items().size(), 2u);
     EXPECT_EQ(NewsList::Items()[1].kind, 7);
     EXPECT_EQ(NewsList::Items()[1].month, 11);
+    ASSERT_TRUE(Load(Chunk(0, 0, {})));
+    EXPECT_TRUE(NewsList::Items().empty());
 }
 
 TEST_F(NewsListTest, LoadTakesRecordsOfAnotherSize) {
@@ -163,8 +187,6 @@ TEST_F(NewsListTest, LoadTakesRecordsOfAnotherSize) {
          {1, 4},
          {1950, 1951},
          {2, 3}},
-        // A size of zero holds no records.
-        {"empty", 0, Words({1, 2}), {}, {}, {}},
     };
     for (const Case& c : cases) {
         NewsList::Clear();

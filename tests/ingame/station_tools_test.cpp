@@ -487,7 +487,7 @@ TEST_F(StationToolTest, TheTrackAndRoadDialogsValuesPickTheirTool) {
     game_.DrainCommands();
 }
 
-TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStation) {
+TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStationOrPiece) {
     struct Case {
         const char* top;
         int32_t value;
@@ -497,6 +497,10 @@ TEST_F(StationToolTest, TheSpaceBarTurnsOnlyAChosenStation) {
     const Case cases[] = {
         {"UIF_ConstructTrains", 1003, 32, true},
         {"UIF_ConstructTrains", 5, 32, false},
+        // The track dialog's special track pieces turn too.
+        {"UIF_ConstructTrains", 5004, 32, true},
+        {"UIF_ConstructTrains", 12006, 32, true},
+        {"UIF_ConstructTrains", 4000, 32, false},
         {"UIF_ConstructTrucks", 1000, 32, true},
         {"UIF_ConstructTrucks", 2000, 32, false},
         {"UIF_ConstructAircraftsShipsAndMore", 7, 32, true},

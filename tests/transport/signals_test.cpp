@@ -309,24 +309,36 @@ TEST_F(SignalsTest, DamagedSectionsLeaveTheSignalsAlone) {
         EXPECT_EQ(GetSignal(2), nullptr);
     }
 
-    // Records that name no free slot or lie off the map are skipped.
-    std::vector<uint8_t> bytes = good;
-    uint8_t* sig2 = FindChunk(bytes, ChunkTag("sig2"));
-    ASSERT_NE(sig2, nullptr);
-    uint8_t* first = sig2 + 8 + 4;
-    plat::StoreLE32(first, 500);
-    plat::StoreLE32(first + 32 + 4, 9000);
-    ASSERT_TRUE(LoadSection(bytes));
-    EXPECT_EQ(GetSignal(1), nullptr);
-    EXPECT_EQ(GetSignal(2), nullptr);
-    EXPECT_EQ(SignalSlotCount(), 100u);
+    // A record beyond the slot count, one slot's record twice, a record off
+    // the map: the records do not match the section, which is refused.
+    struct BadRecord {
+        const char* what;
+        size_t offset; // from the first record's id
+        uint32_t value;
+    };
+    const BadRecord badRecords[] = {
+        {"an id beyond the slots", 0, 500},
+        {"the first id twice", 32, 1},
+        {"off the map", 32 + 4, 9000},
+    };
+    std::vector<uint8_t> bytes;
+    uint8_t* sig2 = nullptr;
+    for (const BadRecord& c : badRecords) {
+        SCOPED_TRACE(c.what);
+        bytes = good;
+        sig2 = FindChunk(bytes, ChunkTag("sig2"));
+        ASSERT_NE(sig2, nullptr);
+        plat::StoreLE32(sig2 + 8 + 4 + c.offset, c.value);
+        EXPECT_FALSE(LoadSection(bytes));
+        EXPECT_NE(GetSignal(1), nullptr);
+        EXPECT_EQ(GetSignal(2), nullptr);
+    }
 
     // A slot count beyond any map is refused.
     bytes = good;
     uint8_t* sig1 = FindChunk(bytes, ChunkTag("sig1"));
     ASSERT_NE(sig1, nullptr);
     plat::StoreLE32(sig1 + 8 + 4, 0xFFFFFFF0u);
-    CreateSignal(5, 5, 0);
     EXPECT_FALSE(LoadSection(bytes));
     EXPECT_NE(GetSignal(1), nullptr);
     EXPECT_EQ(GetSignal(2), nullptr);

@@ -7,6 +7,7 @@
 #include "tests/transport/route_network.h"
 #include "tests/vehicles/vehicle_fixture.h"
 #include "tests/vehicles/vehicle_setup.h"
+#include "transport/route_search.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "vehicles/moving_object.h"
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -463,6 +466,70 @@ TEST_F(TrailPieceTest, ATrainWaitsBeforeTrackItsKindCannotUse) {
     train->GetHeadPosition(x, y);
     EXPECT_EQ(y, int32_t(kCrossingY));
     type->VehicleType = kind;
+}
+
+// The pieces beyond the switch and the crossing carry trains along their
+// own ways: each piece stands where two lines meet at (20, 20) (two lines
+// side by side at x = 20 and 21 for the crossover), and a train sent by its
+// own route search from one line onto the other gets there over the piece.
+TEST_F(TrailPieceTest, TrainsRunAlongTheWaysOfTheOtherShippedPieces) {
+    struct Case {
+        const char* what;
+        uint8_t type;
+        bool sideBySide;
+        PieceTile from, to;
+    };
+    const Case cases[] = {
+        {"the double slip's curve", 2, false, {20, 8}, {34, 20}},
+        {"the three-way switch's branch", 3, false, {8, 20}, {20, 34}},
+        {"the two curves' curve", 5, false, {20, 32}, {8, 20}},
+        {"the crossover to the other line", 6, true, {20, 8}, {21, 34}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A world of these lines alone.
+        world.reset();
+        VehicleTestGame game;
+        TestVehicleType(kPieceTrain, "Piece train", 1, 6);
+        VehicleTestGame::Fund();
+        InstallSpecialTracks();
+        RouteNetwork net;
+        net.Path(1, {{20, 4}, {20, 40}});
+        net.Path(1, c.sideBySide ? std::initializer_list<PieceTile>{{21, 4}, {21, 40}}
+                                 : std::initializer_list<PieceTile>{{4, 20}, {40, 20}});
+        net.Apply();
+        SpecialTrack* piece = CreateSpecialTrack(20, 20, 0, c.type, 1, 0);
+        ASSERT_NE(piece, nullptr);
+        Station* stops[2] = {nullptr, nullptr};
+        SetUpScheduleStations(stops, 54, 58, 54);
+        Vehicle* train = game.Buy(kPieceTrain);
+        ASSERT_NE(train, nullptr);
+        ScheduleBetween(*train, stops);
+        auto route = std::make_unique<WaypointList>();
+        ASSERT_GT(SearchRouteByMode(kModeTrack, c.from.first, c.from.second, c.to.first, c.to.second,
+                                    route.get(), nullptr, -1, 0, nullptr, nullptr),
+                  0u);
+        const int32_t dx = c.from.first == 20 || c.from.first == 21 ? 0 : 1;
+        const int32_t dy = dx == 0 ? (c.to.second > c.from.second ? 1 : -1) : 0;
+        train->SetState(kStateMoving);
+        train->SetHead(int32_t(c.from.first) - dx, int32_t(c.from.second) - dy);
+        train->SetHead(int32_t(c.from.first), int32_t(c.from.second));
+        train->SetRoute(std::move(route));
+        train->SetRoutePosition(0);
+        train->ClaimLanes();
+        train->WakeNow();
+        bool overPiece = false, arrived = false;
+        for (uint32_t frame = 0; frame < 120000 / 25 && !arrived; ++frame) {
+            game.RunFrames(1);
+            overPiece = overPiece || std::find(train->TrailObjects().begin(), train->TrailObjects().end(),
+                                               piece->GetId()) != train->TrailObjects().end();
+            int32_t x = 0, y = 0;
+            train->GetHeadPosition(x, y);
+            arrived = x == int32_t(c.to.first) && y == int32_t(c.to.second);
+        }
+        EXPECT_TRUE(overPiece);
+        EXPECT_TRUE(arrived);
+    }
 }
 
 } // namespace

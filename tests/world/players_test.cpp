@@ -4,6 +4,7 @@
 #include "tests/world/economy_fixture.h"
 #include "world/player.h"
 #include "world/random_streams.h"
+#include "world/world_errors.h"
 #include "world/world_warnings.h"
 
 #include <array>
@@ -257,24 +258,72 @@ TEST_F(PlayersTest, DirectoryWithoutItsCountStillReadsThePlayers) {
     EXPECT_EQ(GetPlayer(4)->GetMoney(), 42);
 }
 
-TEST_F(PlayersTest, BadDirectoryEntriesAreSkippedAndLaterPlayersStillLoad) {
-    const uint32_t warnings = WorldWarningCount();
-    Bytes bytes = CraftedSection(
-        {{9, kPlayerKindHuman}, {4, kPlayerKindGod}, {4, kPlayerKindGod}, {2, 77}, {1, kPlayerKindGod}},
-        [](ChunkWriter& w) {
-            NeutralPlayerChunks(w, 1, false);
-            NeutralPlayerChunks(w, 2, false);
-            NeutralPlayerChunks(w, 3, false);
-            NeutralPlayerChunks(w, 4, false);
-            NeutralPlayerChunks(w, 5, false);
-        });
-    ASSERT_TRUE(LoadSection(bytes, [] { LoadPlayers(); }));
-    ASSERT_NE(GetPlayer(4), nullptr);
-    EXPECT_EQ(GetPlayer(4)->GetMoney(), 2);
-    ASSERT_NE(GetPlayer(1), nullptr);
-    EXPECT_EQ(GetPlayer(1)->GetMoney(), 5);
-    EXPECT_EQ(GetPlayer(2), nullptr);
-    EXPECT_EQ(WorldWarningCount(), warnings + 3);
+// A section whose directory and records disagree is refused as a whole,
+// with its reason: a player skipped or loaded from another's records would
+// change the game that goes on.
+TEST_F(PlayersTest, DirectoryAndRecordsThatDisagreeAreRefused) {
+    using Directory = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Case {
+        const char* what;
+        Directory directory;
+        int recordSets;
+        std::optional<uint32_t> count;
+        const char* reason;
+    };
+    const Directory two = {{0, kPlayerKindHuman}, {4, kPlayerKindGod}};
+    const Case cases[] = {
+        {"as saved", two, 2, 2, nullptr},
+        {"without a count, as older saves", two, 2, std::nullopt, nullptr},
+        {"a count above the directory", two, 2, 3, "it counts 3 players but its directory lists 2"},
+        {"a count below the directory", two, 2, 1, "it counts 1 players but its directory lists 2"},
+        {"a slot outside", {{9, kPlayerKindHuman}, {4, kPlayerKindGod}}, 2, 2, "slot 9 lies outside"},
+        {"a slot twice", {{4, kPlayerKindGod}, {4, kPlayerKindGod}}, 2, 2, "slot 4 is listed twice"},
+        {"an unknown kind",
+         {{0, kPlayerKindHuman}, {2, 77}},
+         2,
+         2,
+         "slot 2 holds a player of unknown kind 77"},
+        {"the last records missing", two, 1, 2, "the records of the player in slot 4 are missing"},
+        {"no records at all", two, 0, 2, "the records of the player in slot 0 are missing"},
+        {"records beyond the listed", two, 3, 2, "records beyond those of its 2 listed players"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChunkWriter w;
+        if (c.count) {
+            w.Begin(ChunkTag("anz"));
+            w.U32(*c.count);
+            w.End();
+        }
+        w.Begin(ChunkTag("objs"));
+        w.U32(uint32_t(c.directory.size()));
+        w.U32(8);
+        for (const auto& [slot, kind] : c.directory) {
+            w.U32(slot);
+            w.U32(kind);
+        }
+        w.End();
+        for (int i = 0; i < c.recordSets; ++i)
+            NeutralPlayerChunks(w, 10 + i, false);
+        CreatePlayers();
+        ClearWorldError();
+        bool loaded = false;
+        ASSERT_TRUE(LoadSection(WrapSection(w.bytes), [&loaded] { loaded = LoadPlayers(); }));
+        if (!c.reason) {
+            EXPECT_TRUE(loaded);
+            ASSERT_NE(GetPlayer(0), nullptr);
+            EXPECT_EQ(GetPlayer(0)->GetMoney(), 10);
+            ASSERT_NE(GetPlayer(4), nullptr);
+            EXPECT_EQ(GetPlayer(4)->GetMoney(), 11);
+            continue;
+        }
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(LastWorldError().find(c.reason), std::string::npos) << LastWorldError();
+        // Nothing of a refused section stays behind.
+        for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot)
+            EXPECT_EQ(GetPlayer(slot), nullptr) << slot;
+        EXPECT_EQ(GetCurrentPlayer(), nullptr);
+    }
 }
 
 TEST_F(PlayersTest, CountsBeyondTheChunkNeitherCrashNorAllocate) {

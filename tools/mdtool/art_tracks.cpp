@@ -5,6 +5,8 @@
 #include "view/overhead_masts.h"
 #include "view/special_track_drawing.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -27,6 +29,7 @@ constexpr float kRailOffset = 0.11f;
 constexpr float kRailHalf = 0.025f;
 constexpr uint32_t kBallast = 0xFFA8A098u;
 constexpr uint32_t kRail = 0xFFF0F0F0u;
+constexpr uint32_t kBuffer = 0xFFC03020u;
 constexpr uint32_t kWire = 0xFF303030u;
 constexpr uint32_t kMast = 0xFF606870u;
 constexpr float kWireLift = 34.0f; // pixels
@@ -145,9 +148,26 @@ ArtImage PaintPiece(int32_t type, int32_t rotation, int32_t w, int32_t h) {
           std::tuple{-kRailOffset - kRailHalf, -kRailOffset + kRailHalf, kRail},
           std::tuple{kRailOffset - kRailHalf, kRailOffset + kRailHalf, kRail}})
         for (int32_t ly = 0; ly < h; ++ly)
-            for (int32_t lx = 0; lx < w; ++lx)
-                if (const uint32_t m = masks[size_t(ly * w + lx)])
+            for (int32_t lx = 0; lx < w; ++lx) {
+                // A cell whose ways curve shows each way (a curve where its
+                // sides meet at a corner), else its directions.
+                uint32_t ways[4];
+                const uint32_t n = SpecialTrackWays(lx, ly, type, rotation, ways);
+                const bool curves = std::any_of(ways, ways + n, IsBend);
+                for (uint32_t i = 0; curves && i < n; ++i)
+                    PaintTrackCell(c, lx, ly, ways[i], off0, off1, colour);
+                if (const uint32_t m = masks[size_t(ly * w + lx)]; !curves && m)
                     PaintTrackCell(c, lx, ly, m, off0, off1, colour);
+            }
+    // Where the track ends on the piece, a buffer across it.
+    for (int32_t ly = 0; ly < h; ++ly)
+        for (int32_t lx = 0; lx < w; ++lx)
+            if (const uint32_t m = masks[size_t(ly * w + lx)]; std::popcount(m) == 1) {
+                const int across = (std::countr_zero(m) + 1) % 4;
+                const float mx = float(lx) + 0.5f, my = float(ly) + 0.5f;
+                c.Band(mx - kStepX[across] * 0.3f, my - kStepY[across] * 0.3f, mx + kStepX[across] * 0.3f,
+                       my + kStepY[across] * 0.3f, -0.08f, 0.08f, kBuffer);
+            }
     return std::move(c.image);
 }
 
