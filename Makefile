@@ -20,7 +20,7 @@ GAMEDATA     := gamedata
 CMAKE_ARGS   ?=
 
 .PHONY: all deps deps-fuzz deps-format configure build test test-sanitize run gamedata bench fuzz \
-        format format-check clean
+        format format-check check-headers clean
 
 all: build
 
@@ -110,6 +110,12 @@ format: deps-format
 # Fails, naming the files, when a tracked source is not formatted.
 format-check: deps-format
 	@git ls-files '*.cpp' '*.h' | xargs -P $(JOBS) -n 40 clang-format --dry-run --Werror
+
+# Fails, naming the headers, when a tracked header of the product folders
+# does not compile alone with its library's flags (it needs only the
+# configured tree's compile commands, not the build).
+check-headers: configure
+	@python3 tools/check_headers.py $(BUILD) $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD)

@@ -1,5 +1,7 @@
 #include "platform/null_render_device.h"
 
+#include "platform/device_checks.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -7,9 +9,6 @@
 namespace plat {
 
 namespace {
-
-constexpr int32_t kMaxTextureSide = 16384;
-constexpr int32_t kMaxMargin = 512;
 
 std::string RectText(const DeviceRect& r) {
     char buf[64];
@@ -90,10 +89,8 @@ bool NullRenderDevice::SetMode(const VideoMode& mode) {
             return std::string(buf);
         }))
         return false;
-    if (mode.width < 1 || mode.height < 1 || mode.width > kMaxTextureSide || mode.height > kMaxTextureSide)
-        return Fail("SetMode: bad size");
-    if (mode.bitDepth != 16 && mode.bitDepth != 32)
-        return Fail("SetMode: only 16 and 32 bits");
+    if (const char* refused = RefusedMode(mode))
+        return Fail(refused);
     mode_ = mode;
     hasMode_ = true;
     MakePicture();
@@ -114,8 +111,8 @@ void NullRenderDevice::MakePicture() {
 bool NullRenderDevice::SetPictureMargin(int32_t margin) {
     if (!Begin("SetPictureMargin", [&] { return std::to_string(margin); }))
         return false;
-    if (margin < 0 || margin > kMaxMargin)
-        return Fail("SetPictureMargin: bad margin");
+    if (const char* refused = RefusedMargin(margin))
+        return Fail(refused);
     margin_ = margin;
     if (hasMode_)
         MakePicture();
@@ -125,8 +122,8 @@ bool NullRenderDevice::SetPictureMargin(int32_t margin) {
 bool NullRenderDevice::SetScreenOrigin(DevicePoint origin) {
     if (!Begin("SetScreenOrigin", [&] { return std::to_string(origin.x) + "," + std::to_string(origin.y); }))
         return false;
-    if (origin.x < 0 || origin.y < 0 || origin.x > 2 * margin_ || origin.y > 2 * margin_)
-        return Fail("SetScreenOrigin: outside the picture");
+    if (const char* refused = RefusedOrigin(origin, margin_))
+        return Fail(refused);
     shown_ = origin;
     // The clip stays where it was on the screen, within the picture.
     clip_ = WithinPicture(clip_);
@@ -150,9 +147,8 @@ TextureId NullRenderDevice::CreateTexture(int32_t width, int32_t height, PixelFo
             return std::string(buf);
         }))
         return kNoTexture;
-    if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide ||
-        static_cast<int>(format) >= kPixelFormatCount) {
-        Fail("CreateTexture: bad size or format");
+    if (const char* refused = RefusedTexture(width, height, format)) {
+        Fail(refused);
         return kNoTexture;
     }
     const TextureId id = nextId_++;
@@ -234,8 +230,8 @@ bool NullRenderDevice::ApplyState(const RenderState& s) {
             return std::string(buf);
         }))
         return false;
-    if (s.textureMode > 3)
-        return Fail("ApplyState: bad texture mode");
+    if (const char* refused = RefusedState(s))
+        return Fail(refused);
     state_ = s;
     ++stats_.stateChanges;
     return true;
@@ -244,8 +240,8 @@ bool NullRenderDevice::ApplyState(const RenderState& s) {
 bool NullRenderDevice::BindTexture(int stage, TextureId id) {
     if (!Begin("BindTexture", [&] { return std::to_string(stage) + " " + std::to_string(id); }))
         return false;
-    if (stage < 0 || stage >= kTextureStages)
-        return Fail("BindTexture: bad stage");
+    if (const char* refused = RefusedStage(stage))
+        return Fail(refused);
     if (id != kNoTexture && Find(id) == nullptr)
         return Fail("BindTexture: unknown texture");
     bound_[stage] = id;
@@ -277,12 +273,8 @@ bool NullRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_
         return false;
     if (!hasMode_)
         return Fail("Draw: no mode");
-    if (vertices == nullptr || vertexCount < 1 || (indices != nullptr && indexCount < 1))
-        return Fail("Draw: no vertices");
-    if (indices != nullptr)
-        for (int32_t i = 0; i < indexCount; ++i)
-            if (indices[i] >= vertexCount)
-                return Fail("Draw: index past the vertices");
+    if (const char* refused = RefusedDraw(vertices, vertexCount, indices, indexCount))
+        return Fail(refused);
     ++stats_.drawCalls;
     stats_.verticesDrawn += static_cast<uint32_t>(vertexCount);
     return true;
@@ -409,10 +401,8 @@ bool NullRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& rect, s
         return false;
     if (!hasMode_)
         return Fail("ReadPixels: no mode");
-    const DeviceRect p = PictureBounds();
-    if (rect.left < p.left || rect.top < p.top || rect.right > p.right || rect.bottom > p.bottom ||
-        rect.Width() < 1 || rect.Height() < 1)
-        return Fail("ReadPixels: rectangle outside the target");
+    if (const char* refused = RefusedRead(rect, PictureBounds()))
+        return Fail(refused);
     const auto& px = Pixels(target);
     const DeviceRect r = ToPicture(rect);
     argb.clear();

@@ -1,5 +1,7 @@
 #include "platform/video/gl_render_device.h"
 
+#include "platform/device_checks.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -178,8 +180,6 @@ GLenum PrimitiveOf(Primitive p) {
     return GL_TRIANGLES;
 }
 
-constexpr int32_t kMaxSide = 16384;
-constexpr int32_t kMaxMargin = 512;
 // The side of the tiles by which the device remembers where the back
 // buffer may differ from the spare picture.
 constexpr int32_t kTile = 32;
@@ -406,10 +406,8 @@ void GlRenderDevice::DeleteTargets() {
 }
 
 bool GlRenderDevice::SetMode(const VideoMode& mode) {
-    if (mode.width < 1 || mode.height < 1 || mode.width > kMaxSide || mode.height > kMaxSide)
-        return Fail("SetMode: bad size");
-    if (mode.bitDepth != 16 && mode.bitDepth != 32)
-        return Fail("SetMode: only 16 and 32 bits");
+    if (const char* refused = RefusedMode(mode))
+        return Fail(refused);
     if (!window_.SetMode(mode.width, mode.height, mode.fullScreen))
         return Fail("SetMode: " + window_.Error());
     mode_ = mode;
@@ -421,8 +419,8 @@ bool GlRenderDevice::SetMode(const VideoMode& mode) {
 }
 
 bool GlRenderDevice::SetPictureMargin(int32_t margin) {
-    if (margin < 0 || margin > kMaxMargin)
-        return Fail("SetPictureMargin: bad margin");
+    if (const char* refused = RefusedMargin(margin))
+        return Fail(refused);
     margin_ = margin;
     if (!hasMode_)
         return true;
@@ -431,8 +429,8 @@ bool GlRenderDevice::SetPictureMargin(int32_t margin) {
 }
 
 bool GlRenderDevice::SetScreenOrigin(DevicePoint origin) {
-    if (origin.x < 0 || origin.y < 0 || origin.x > 2 * margin_ || origin.y > 2 * margin_)
-        return Fail("SetScreenOrigin: outside the picture");
+    if (const char* refused = RefusedOrigin(origin, margin_))
+        return Fail(refused);
     // The clip stays where it was on the screen.
     clip_ = Intersect({clip_.left - shown_.x + origin.x, clip_.top - shown_.y + origin.y,
                        clip_.right - shown_.x + origin.x, clip_.bottom - shown_.y + origin.y},
@@ -491,9 +489,8 @@ GlRenderDevice::Texture* GlRenderDevice::Find(TextureId id) {
 }
 
 TextureId GlRenderDevice::CreateTexture(int32_t width, int32_t height, PixelFormat format) {
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide ||
-        static_cast<int>(format) >= kPixelFormatCount) {
-        Fail("CreateTexture: bad size or format");
+    if (const char* refused = RefusedTexture(width, height, format)) {
+        Fail(refused);
         return kNoTexture;
     }
     Texture t;
@@ -602,8 +599,8 @@ const TextureLock* GlRenderDevice::TexturePixels(TextureId id) const {
 }
 
 bool GlRenderDevice::ApplyState(const RenderState& s) {
-    if (s.textureMode > 3)
-        return Fail("ApplyState: bad texture mode");
+    if (const char* refused = RefusedState(s))
+        return Fail(refused);
     state_ = s;
     stateDirty_ = true;
     ++stats_.stateChanges;
@@ -611,8 +608,8 @@ bool GlRenderDevice::ApplyState(const RenderState& s) {
 }
 
 bool GlRenderDevice::BindTexture(int stage, TextureId id) {
-    if (stage < 0 || stage >= kTextureStages)
-        return Fail("BindTexture: bad stage");
+    if (const char* refused = RefusedStage(stage))
+        return Fail(refused);
     if (id != kNoTexture && Find(id) == nullptr)
         return Fail("BindTexture: unknown texture");
     bound_[stage] = id;
@@ -696,12 +693,8 @@ bool GlRenderDevice::Draw(Primitive prim, const RenderVertex* vertices, int32_t 
                           const uint16_t* indices, int32_t indexCount) {
     if (!hasMode_)
         return Fail("Draw: no mode");
-    if (vertices == nullptr || vertexCount < 1 || (indices != nullptr && indexCount < 1))
-        return Fail("Draw: no vertices");
-    if (indices != nullptr)
-        for (int32_t i = 0; i < indexCount; ++i)
-            if (indices[i] >= vertexCount)
-                return Fail("Draw: index past the vertices");
+    if (const char* refused = RefusedDraw(vertices, vertexCount, indices, indexCount))
+        return Fail(refused);
     BindTarget(RenderTarget::BackBuffer);
     // Blits and presenting switch programs and blending; they mark the
     // state dirty so it is set again here.
@@ -1121,9 +1114,8 @@ bool GlRenderDevice::ReadPixels(RenderTarget target, const DeviceRect& screenRec
     if (!hasMode_)
         return Fail("ReadPixels: no mode");
     const DeviceRect rect = InPicture(screenRect);
-    if (rect.left < 0 || rect.top < 0 || rect.right > pw_ || rect.bottom > ph_ || rect.Width() < 1 ||
-        rect.Height() < 1)
-        return Fail("ReadPixels: rectangle outside the target");
+    if (const char* refused = RefusedRead(rect, {0, 0, pw_, ph_}))
+        return Fail(refused);
     const size_t n = static_cast<size_t>(rect.Width()) * rect.Height();
     if (target == RenderTarget::Spare)
         UnrollSpare();

@@ -184,15 +184,6 @@ bool ComboBox::UpdateInput(UiPoint point, bool held) {
     return true;
 }
 
-bool ComboBox::FireHandler(UiHandler handler) {
-    if (disabled_ || !fire_)
-        return false;
-    if (handler)
-        handler(this);
-    OpenLayoutAndHideToolTip();
-    return true;
-}
-
 void ComboBox::Draw(int32_t layer) {
     if (!visible_ || !dialog_)
         return;

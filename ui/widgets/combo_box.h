@@ -44,7 +44,6 @@ public:
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
     bool UpdateInput(UiPoint point, bool held) override;
-    bool FireHandler(UiHandler handler) override;
     void Draw(int32_t layer) override;
     void Enable() override {
         disabled_ = false;

@@ -175,15 +175,6 @@ bool Spin::UpdateInput(UiPoint point, bool held) {
     return true;
 }
 
-bool Spin::FireHandler(UiHandler handler) {
-    if (disabled_ || !fire_)
-        return false;
-    if (handler)
-        handler(this);
-    OpenLayoutAndHideToolTip();
-    return true;
-}
-
 void Spin::Draw(int32_t layer) {
     if (!visible_ || !dialog_)
         return;

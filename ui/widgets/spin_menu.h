@@ -18,7 +18,6 @@ public:
     UifControl* HitTest(UiPoint point) override;
     UifControl* HitTestQuiet(UiPoint point) override;
     bool UpdateInput(UiPoint point, bool held) override;
-    bool FireHandler(UiHandler handler) override;
     void Draw(int32_t layer) override;
     void MoveBy(int32_t dx, int32_t dy) override {
         record_.Rect.Offset(dx, dy);

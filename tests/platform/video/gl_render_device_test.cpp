@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 // Memory the GL driver and its worker threads keep until exit is not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -636,6 +638,73 @@ TEST_F(GlDeviceTest, ClipLimitsDrawsAndRefusedCallsReportWhy) {
     EXPECT_FALSE(dev->BindTexture(0, 999));
     EXPECT_EQ(dev->CreateTexture(0, 1, PixelFormat::Rgb565), kNoTexture);
     EXPECT_TRUE(dev->Present(false));
+}
+
+TEST_F(GlDeviceTest, BothDevicesRefuseTheSameBadCallsWithTheSameMessage) {
+    NullRenderDevice null;
+    ASSERT_TRUE(null.SetMode({kW, kH, 16, 60, false}));
+    const auto q = Quad(0, 0, 4, 4);
+    const uint16_t pastTheEnd[3] = {0, 1, 4};
+    RenderState badMode;
+    badMode.textureMode = 4;
+    std::vector<uint32_t> px;
+    const struct {
+        const char* what;
+        std::function<bool(RenderDevice&)> call;
+    } cases[] = {
+        {"mode too small",
+         [](RenderDevice& d) {
+             return d.SetMode({0, kH, 16, 60, false});
+         }},
+        {"mode too large",
+         [](RenderDevice& d) {
+             return d.SetMode({kW, 16385, 16, 60, false});
+         }},
+        {"8-bit mode",
+         [](RenderDevice& d) {
+             return d.SetMode({kW, kH, 8, 60, false});
+         }},
+        {"negative margin", [](RenderDevice& d) { return d.SetPictureMargin(-1); }},
+        {"margin too wide", [](RenderDevice& d) { return d.SetPictureMargin(513); }},
+        {"origin past the margin",
+         [](RenderDevice& d) {
+             return d.SetScreenOrigin({1, 0});
+         }},
+        {"empty texture",
+         [](RenderDevice& d) { return d.CreateTexture(4, 0, PixelFormat::Rgb565) != kNoTexture; }},
+        {"texture too wide",
+         [](RenderDevice& d) { return d.CreateTexture(16385, 1, PixelFormat::Rgb565) != kNoTexture; }},
+        {"unknown texture format",
+         [](RenderDevice& d) {
+             return d.CreateTexture(4, 4, static_cast<PixelFormat>(kPixelFormatCount)) != kNoTexture;
+         }},
+        {"texture mode", [&](RenderDevice& d) { return d.ApplyState(badMode); }},
+        {"texture stage", [](RenderDevice& d) { return d.BindTexture(kTextureStages, kNoTexture); }},
+        {"no vertices",
+         [&](RenderDevice& d) { return d.Draw(Primitive::TriangleList, q.data(), 0, nullptr, 0); }},
+        {"index past the vertices",
+         [&](RenderDevice& d) { return d.Draw(Primitive::TriangleList, q.data(), 4, pastTheEnd, 3); }},
+        {"read past the target",
+         [&](RenderDevice& d) {
+             return d.ReadPixels(RenderTarget::BackBuffer, {0, 0, kW + 1, 1}, px);
+         }},
+        {"empty read",
+         [&](RenderDevice& d) {
+             return d.ReadPixels(RenderTarget::Spare, {5, 5, 5, 9}, px);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(c.call(*dev));
+        EXPECT_FALSE(c.call(null));
+        EXPECT_FALSE(dev->LastError().empty());
+        EXPECT_EQ(dev->LastError(), null.LastError());
+    }
+    // Refused calls left both devices as they were.
+    EXPECT_EQ(dev->Mode().width, kW);
+    EXPECT_EQ(null.Mode().width, kW);
+    EXPECT_EQ(dev->PictureMargin(), 0);
+    EXPECT_TRUE(dev->ReadPixels(RenderTarget::BackBuffer, {0, 0, kW, kH}, px)) << dev->LastError();
 }
 
 } // namespace

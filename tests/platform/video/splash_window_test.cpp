@@ -2,12 +2,12 @@
 // shows is the BMP file's picture, pixel for pixel, and a file that does not
 // load shows nothing.
 #include "platform/video/splash_window.h"
+#include "tests/files/scratch_folder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 namespace plat {
@@ -15,8 +15,9 @@ namespace {
 
 TEST(SplashWindow, ShowsTheFilesPictureAndNothingWithoutIt) {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    const std::string folder = ::testing::TempDir() + "splash_window_test";
-    std::filesystem::create_directories(folder);
+    // A folder of this run's own: the test's other runs go at the same time.
+    const ScratchFolder scratch;
+    const std::string folder = scratch.Path();
     const std::string path = folder + "/start.bmp";
     // Four quarters of different colours, smaller than the window.
     constexpr int kPictureW = 40, kPictureH = 30;
@@ -54,7 +55,6 @@ TEST(SplashWindow, ShowsTheFilesPictureAndNothingWithoutIt) {
     std::fclose(f);
     EXPECT_FALSE(splash.Open(folder + "/bad.bmp", 60, 50));
     EXPECT_FALSE(splash.IsOpen());
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace
