@@ -1463,7 +1463,8 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
 // there). Over every frame of the standstill, the step off, the step after
 // it and a wait at a signal, each car is drawn once, in order from the head
 // back, with its middle as far along the trail as the lengths of the cars
-// ahead and half its own put it: a car longer than a square runs and stands
+// ahead and half its own put it (the trail taken unfolded while it is
+// folded under the train): a car longer than a square runs and stands
 // right behind the one ahead, with no gap.
 TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
     constexpr int32_t kWaggonKind = 17, kCoachRow = 0;
@@ -1564,6 +1565,16 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             checkFrame(0, "standing in state " + std::to_string(standing),
                        [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
         }
+        // Where car i is drawn, the head's square point `head` back: along
+        // the trail, or re-formed while it is folded under the train.
+        float fold = 0.0f;
+        const auto drawnAt = [&](uint32_t i, float head) {
+            const float rear = middleOf(2, head);
+            if (!c.turning || fold == 0.0f || rear <= fold)
+                return along(middleOf(i, head));
+            const float d = middleOf(i, head) - (rear - fold);
+            return along(d < 0.0f ? 2.0f * fold - d : d);
+        };
         // Each step as the drive takes it: the head moves, the cars are timed
         // for the step and brought to its start.
         v.ScheduleStep(5000);
@@ -1578,12 +1589,19 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             v.TimeCarsForStep(kStep, departing);
             const uint32_t start = v.GetPreviousWake();
             v.AdvanceUnits(start);
+            // Turning back, the trail folds at its point 1 and, a step on,
+            // at 2. While the rear car would lie past the fold, the train is
+            // drawn re-formed behind the engine in the new direction: the
+            // rear car's middle on the fold, the others before it in order,
+            // the engine on the squares mirrored ahead of the head (where
+            // the train came from) when they are not enough.
+            fold = departing ? 1.0f : 2.0f;
             for (const uint32_t ms : {0u, 250u, 500u, 750u}) {
                 const float p = float(ms) / float(kStep);
                 checkFrame(start + ms,
                            std::string(departing ? "the step off" : "the step after") + ", p " +
                                std::to_string(p),
-                           [&](uint32_t i) { return along(middleOf(i, 1.0f - p)); });
+                           [&](uint32_t i) { return drawnAt(i, 1.0f - p); });
             }
         }
         // Held at a signal at the end of that step, or waiting to pass a
@@ -1594,7 +1612,7 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             v.ScheduleStep(3000);
             for (const uint32_t ms : {0u, 1500u})
                 checkFrame(v.GetPreviousWake() + ms, "held in state " + std::to_string(held),
-                           [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
+                           [&](uint32_t i) { return drawnAt(i, 0.0f); });
         }
     }
     MapViewOf().colourShown[kOwner] = 0;
