@@ -15,6 +15,7 @@
 #include "transport/waypoint_list.h"
 #include "vehicles/aircraft_routes.h"
 #include "vehicles/moving_regions.h"
+#include "vehicles/sub_tile_rect.h"
 #include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
@@ -891,6 +892,73 @@ int32_t DrawRoadFollowers(const Vehicle& v, float share, uint32_t alpha, int32_t
     return drawn;
 }
 
+// A train just turned back at the end of its line: the trail folds back
+// on itself at point `fold` (the head stepped back onto the square behind
+// it) and the rear car's middle lies past it. Cars placed along such a
+// trail would run back over the engine. Until the fold passes, the train
+// is drawn re-formed: the rear car's middle on the fold and the others in
+// their order before it, facing the new way, each `shift` squares nearer
+// the head than the trail puts it; the engine then stands `ahead` squares
+// before the head, on the points the trail mirrors there. A shift of 0 for
+// a train drawn as the trail has it.
+struct FoldedTrain {
+    double shift = 0.0;
+    uint32_t fold = 0, ahead = 0;
+};
+
+FoldedTrain FoldedTrainShift(const Vehicle& v, uint32_t t, int32_t divisor) {
+    const auto& trail = v.Trail();
+    const auto& motion = v.Motion();
+    if (motion.size() < 2)
+        return {};
+    uint32_t fold = 0;
+    for (size_t j = 1; j + 1 < trail.size() && fold == 0; ++j)
+        if (trail[j + 1].x == trail[j - 1].x && trail[j + 1].y == trail[j - 1].y)
+            fold = uint32_t(j);
+    if (fold == 0)
+        return {};
+    // Each car's middle in squares back from the head's square point at
+    // the start of its step, as DrawCars measures it.
+    const uint32_t cap = uint32_t(divisor) * Vehicle::kTrail;
+    const double unit = double(divisor);
+    const double firstLength = std::min<uint32_t>(motion[0][kCarLength], cap);
+    const double firstShift = firstLength <= unit ? 0.5 - firstLength / (2.0 * unit) : 0.0;
+    double through = 0.0;
+    for (const auto& m : motion) {
+        if (m[kCarMode] != 0)
+            return {};
+        through += double(std::min<uint32_t>(m[kCarLength], cap));
+    }
+    const auto distance = [&](const Vehicle::MotionRecord& m, double lengthThrough) {
+        const double own = double(std::min<uint32_t>(m[kCarLength], cap));
+        float p = WakeFraction(t, m[kStartTime], m[kEndTime]);
+        p = p == p ? std::clamp(p, 0.0f, 1.0f) : 1.0f;
+        return (lengthThrough - own / 2.0) / unit + 0.5 + firstShift - double(p);
+    };
+    const double rear = distance(motion.back(), through);
+    if (rear <= double(fold))
+        return {};
+    FoldedTrain out;
+    out.fold = fold;
+    out.shift = rear - double(fold);
+    const double engine = std::max(distance(motion[0], firstLength), 0.0) - out.shift;
+    if (engine < 0.0)
+        out.ahead = uint32_t(std::min(std::ceil(-engine - 1e-6), double(Vehicle::kTrail)));
+    return out;
+}
+
+// The trail with `ahead` points before its head: the points the trail
+// passes after its fold, mirrored about it (where the train came from).
+std::vector<TrailPoint> TrailMirroredAhead(const std::vector<TrailPoint>& trail, uint32_t fold,
+                                           uint32_t ahead) {
+    std::vector<TrailPoint> out;
+    out.reserve(trail.size() + ahead);
+    for (uint32_t x = 0; x < ahead; ++x)
+        out.push_back(TrailAt(trail, 2 * fold + ahead - x));
+    out.insert(out.end(), trail.begin(), trail.end());
+    return out;
+}
+
 // Flying aircraft are drawn above spans and buildings.
 constexpr int32_t kFlyingLayer = 3;
 
@@ -916,6 +984,16 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         motion.empty() ? 0 : std::min<uint32_t>(motion[0][kCarLength], uint32_t(divisor) * Vehicle::kTrail);
     const double firstShift =
         firstLength <= uint32_t(divisor) ? 0.5 - double(firstLength) / (2.0 * double(divisor)) : 0.0;
+    // A train that has just turned back runs over a trail folded on itself
+    // (FoldedTrainShift): its cars are drawn re-formed behind the engine in
+    // the new direction, on `laid`, the trail with the points mirrored
+    // ahead of its head that they need.
+    const bool live = Moving(state) || state == kStateBlockedOnTrack || state == kStateWaitsPassing;
+    const FoldedTrain folded = live ? FoldedTrainShift(v, t, divisor) : FoldedTrain{};
+    std::vector<TrailPoint> mirrored;
+    if (folded.ahead > 0)
+        mirrored = TrailMirroredAhead(trail, folded.fold, folded.ahead);
+    const std::vector<TrailPoint>& laid = folded.ahead > 0 ? mirrored : trail;
     for (size_t i = 0; i < motion.size(); ++i) {
         const auto& m = motion[i];
         // The car's trail index: from the lengths before it, on to its tile.
@@ -986,27 +1064,37 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
             k = uint32_t(std::min(whole, last));
             p = float(std::clamp(double(k) + 1.0 - back, 0.0, 1.0));
         }
-        const uint32_t dMid = DirectionOf(TrailAt(trail, k + 1), TrailAt(trail, k));
-        uint32_t dPrev = DirectionOf(TrailAt(trail, k + 2), TrailAt(trail, k + 1));
+        // The trail index of the tile the car is shown on, for what is kept
+        // by index (levels, pieces): none on the mirrored points.
+        uint32_t trailIndex = k;
+        if (folded.shift > 0.0 && m[kCarMode] == 0 && kk < trail.size()) {
+            const double at = double(k) + 1.0 - double(p) - folded.shift + double(folded.ahead);
+            const double whole = std::max(std::ceil(at) - 1.0, 0.0);
+            k = uint32_t(std::min(whole, double(laid.size() >= 2 ? laid.size() - 2 : 0)));
+            p = float(std::clamp(double(k) + 1.0 - at, 0.0, 1.0));
+            trailIndex = k >= folded.ahead ? k - folded.ahead : uint32_t(Vehicle::kTrail);
+        }
+        const uint32_t dMid = DirectionOf(TrailAt(laid, k + 1), TrailAt(laid, k));
+        uint32_t dPrev = DirectionOf(TrailAt(laid, k + 2), TrailAt(laid, k + 1));
         uint32_t dNext = dMid;
         uint32_t mid = dMid;
         if (Moving(state) || state == kStateBlockedOnTrack) {
-            dNext = k == 0 ? (BlockByte(v, 29) ? BlockByte(v, 29) : dMid)
-                           : DirectionOf(TrailAt(trail, k), TrailAt(trail, k - 1));
+            dNext = k == 0 ? (BlockByte(v, 29) && trailIndex == 0 ? BlockByte(v, 29) : dMid)
+                           : DirectionOf(TrailAt(laid, k), TrailAt(laid, k - 1));
             if (k != 0 && (dNext == 0 || mid == 0 || dPrev == 0))
                 dNext = mid = dPrev = own;
         } else if (mid == 0 || dPrev == 0) {
             dNext = mid = dPrev = own;
         }
-        if (k < flags.size() && flags[k] == 2)
+        if (trailIndex < flags.size() && flags[trailIndex] == 2)
             continue;
-        CarPlace c = StraightPlace(trail, k, p);
+        CarPlace c = StraightPlace(laid, k, p);
         bool placed = false, turned = false;
-        if (k < Vehicle::kTrail)
-            if (const SpecialTrack* piece = PieceAt(v, k, TrailAt(trail, k)))
-                ApplyPiece(v, *piece, trail, k, p, dPrev, mid, dNext, c, placed, turned);
+        if (trailIndex < Vehicle::kTrail && trailIndex == k)
+            if (const SpecialTrack* piece = PieceAt(v, k, TrailAt(laid, k)))
+                ApplyPiece(v, *piece, laid, k, p, dPrev, mid, dNext, c, placed, turned);
         if (!placed)
-            ApplyCurve(trail, k, p, dPrev, mid, dNext, c);
+            ApplyCurve(laid, k, p, dPrev, mid, dNext, c);
         if (!turned)
             c.heading = CarHeading(p, k, dPrev, mid, dNext, own);
         if (c.moveMask == 0)
@@ -1030,14 +1118,15 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         int32_t tileW = 0, tileH = 0;
         Viewport::GetTileSize(tileW, tileH);
         float rampAngle = 0.0f;
-        const TrailPoint t0 = TrailAt(trail, k + 2), t1 = TrailAt(trail, k + 1), t2 = TrailAt(trail, k);
+        const TrailPoint t0 = TrailAt(laid, k + 2), t1 = TrailAt(laid, k + 1), t2 = TrailAt(laid, k);
         const int32_t before[2] = {t0.x, t0.y}, behind[2] = {t1.x, t1.y}, ahead[2] = {t2.x, t2.y};
         const int32_t length = int32_t(m[kCarLength]);
         // The car's depth in quarter tiles: its length over the field
         // divisor in squares, rounded, at least two.
         const int32_t quarters = std::clamp(length, 0, 1 << 16);
         const int32_t depth = std::max((quarters * 8 + divisor) / (2 * divisor), 2);
-        const QuarterRect q = v.GetCarSortRect(k, p, mid, depth);
+        const TrailPoint sortFrom = TrailAt(laid, k + 1), sortTo = TrailAt(laid, k);
+        const QuarterRect q = GetSubTileRect(sortFrom.x, sortFrom.y, sortTo.x, sortTo.y, p, mid, depth + 1);
         EngineRect sort{q.left, q.top, q.right, q.bottom};
         const float lift = TrainCarLift(before, behind, ahead, p, rampAngle, tileH, &sort);
         CarPlace shown = c;
@@ -1046,9 +1135,9 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
         const EngineRect screen = Drawable(image) ? CarScreenRect(*image, shown, 1.0f) : EngineRect{};
         // The trail tiles the car covers, from its own on.
         const size_t reach = size_t(depth / 2);
-        const size_t from = std::min<size_t>(k, trail.size());
-        const std::span<const TrailPoint> covered(trail.data() + from,
-                                                  std::min(reach + 1, trail.size() - from));
+        const size_t from = std::min<size_t>(k, laid.size());
+        const std::span<const TrailPoint> covered(laid.data() + from,
+                                                  std::min(reach + 1, laid.size() - from));
         const CarLayering drawnAs =
             LayerCar(lift, rampAngle, mid, sort, screen, covered, tileW, Viewport::GetOrigin().x);
         if (mode != 2 && mode != 3 && Drawable(image))
@@ -1058,8 +1147,8 @@ int32_t DrawCars(Vehicle& v, uint32_t t) {
                          ? 1
                          : 0;
         // A car inside a tunnel of the road layer shows no cargo.
-        if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(k) != 2 &&
-            v.GetTrailLevel(k + 1) != 2 && Drawable(image))
+        if (carIndex >= 0 && VehicleDrawStateOf().labels && v.GetTrailLevel(trailIndex) != 2 &&
+            v.GetTrailLevel(trailIndex + 1) != 2 && Drawable(image))
             drawn += QueueCargoIcons(v, uint32_t(carIndex), screen, drawnAs, mode == 2 || mode == 3);
         if (kind == 0 || kind == 3) {
             EmitSmoke(v, t, number, mode, c, 0);

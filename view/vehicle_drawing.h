@@ -193,8 +193,11 @@ struct CarLayering {
 };
 // From the car's lift and ramp angle (TrainCarLift), its direction of
 // travel dMid, its sort and screen rectangles and the trail tiles it
-// covers: a raised car goes over the spans' layer (2 moving east or south,
-// else 3) with flag 2 and turned by the ramp's angle; a car that is not
+// covers: a car raised onto a bridge stays on the map's layer without
+// flags, its sort rectangle kept clear of the strips of the piece's far
+// side and near railing (the movers' depth mend draws it between them),
+// turned by the ramp's angle; one sunk into a tunnel goes over the spans'
+// layer (2 moving east or south, else 3) with flag 2; a car that is not
 // turned sorts under each bridge that crosses its way over a tile it
 // covers (flag 0x200, WidenSortRectUnderSpan).
 CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,

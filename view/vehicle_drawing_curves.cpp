@@ -433,15 +433,41 @@ float CarLift(int32_t x0, int32_t y0, int32_t x1, int32_t y1, float p, float& an
     return lift;
 }
 
+namespace {
+
+// Moves a sort rectangle's extent across its way (d, one direction) within
+// the middle two quarters of its tile: clear of the strips a bridge piece's
+// far side and near railing stand on.
+void KeepInsideDeck(uint32_t d, EngineRect& sort) {
+    const bool alongX = d == 2 || d == 8;
+    int32_t& lo = alongX ? sort.top : sort.left;
+    int32_t& hi = alongX ? sort.bottom : sort.right;
+    const int32_t base = lo - (lo & 3);
+    lo = std::clamp(lo, base + 1, base + 2);
+    hi = std::clamp(hi, lo + 1, base + 3);
+}
+
+} // namespace
+
 CarLayering LayerCar(float lift, float angle, uint32_t dMid, const EngineRect& sort, const EngineRect& screen,
                      std::span<const TrailPoint> covered, int32_t tileWidth, int32_t originX) {
     CarLayering out;
     out.sort = sort;
     const bool single = dMid == 1 || dMid == 2 || dMid == 4 || dMid == 8;
     out.flags = uint16_t(single ? 1u | dMid << 2 : 1u);
-    if (lift != 0.0f) {
-        // Raised over a span (or sunk into a tunnel): over the span's own
-        // layer, and turned by the ramp's angle while on a ramp.
+    if (lift > 0.0f) {
+        // Raised onto a bridge: an upright sprite of the span's own layer,
+        // its footprint kept between the far side's strip and the near
+        // railing's, so that the movers' depth mend draws it over the deck
+        // and under the railing. Turned by the ramp's angle while on a ramp.
+        out.flags = 0;
+        out.degrees = angle;
+        if (single)
+            KeepInsideDeck(dMid, out.sort);
+        return out;
+    }
+    if (lift < 0.0f) {
+        // Sunk into a tunnel: over the span's own layer.
         out.layer = dMid == 2 || dMid == 4 ? 2 : 3;
         if (single)
             out.flags |= 2;

@@ -4,6 +4,7 @@
 
 #include "engine/draw_layers.h"
 #include "tests/engine/null_engine.h"
+#include "tests/view/sort_item.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,7 @@ constexpr uint32_t kCarKey = 0x10000f3, kHouseKey = 0x800121, kOtherHouseKey = 0
 constexpr uint32_t kSpanKey = 0x800a32;
 
 DrawItem Item(EngineRect sort, uint32_t key, EngineRect dest = {0, 0, 64, 40}, uint16_t flags = 0) {
-    DrawItem it;
-    it.x1 = sort.left, it.y1 = sort.top, it.x2 = sort.right, it.y2 = sort.bottom;
-    it.orderKey = key;
-    it.dest = dest;
-    it.flags = flags;
-    return it;
+    return SortItem(sort, key, dest, flags);
 }
 
 // A layer's items, their order as sorted and as mended.

@@ -21,6 +21,7 @@
 #include "tests/engine/null_engine.h"
 #include "tests/shipped_data.h"
 #include "tests/view/shipped_view_fixture.h"
+#include "tests/view/sort_item.h"
 #include "tests/world/world_fixture.h"
 #include "transport/special_track.h"
 #include "vehicles/aircraft_routes.h"
@@ -31,6 +32,8 @@
 #include "vehicles/train_platform.h"
 #include "vehicles/vehicle.h"
 #include "view/map_view_state.h"
+#include "view/mover_depth.h"
+#include "view/object_drawing.h"
 #include "view/text_queue.h"
 #include "view/vehicle_drawing.h"
 #include "world/bridge_span.h"
@@ -380,8 +383,9 @@ TEST_F(RampLiftTest, TrailLevelsByFlagAndSpan) {
 }
 
 // How a car is queued over and under the spans of the same world: raised
-// cars go over the spans' layer and tilt on ramps; a car passing under the
-// bridge sorts under it, one in the tunnel has no bridge over it.
+// cars stay on the map's layer clear of the railings' strips and tilt on
+// ramps; a car in the tunnel goes over the spans' layer; a car passing
+// under the bridge sorts under it, one in the tunnel has no bridge over it.
 TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
     const EngineRect sort{24, 20, 28, 24}, screen{-30, 0, 150, 60};
     struct Case {
@@ -395,8 +399,10 @@ TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
         EngineRect sort;
     };
     const Case cases[] = {
-        {"up a ramp, east", 7.5f, 10.0f, 2, {{4, 5}}, 2, 1 | 8 | 2, 10.0f, sort},
-        {"along the deck, west", 20.0f, 0.0f, 8, {{6, 5}, {5, 5}}, 3, 1 | 32 | 2, 0.0f, sort},
+        {"up a ramp, east", 7.5f, 10.0f, 2, {{4, 5}}, 1, 0, 10.0f, {24, 21, 28, 23}},
+        {"along the deck, west", 20.0f, 0.0f, 8, {{6, 5}, {5, 5}}, 1, 0, 0.0f, {24, 21, 28, 23}},
+        {"along the deck, north", 20.0f, 0.0f, 1, {{6, 5}}, 1, 0, 0.0f, {25, 20, 27, 24}},
+        {"a diagonal step on the deck", 20.0f, 0.0f, 3, {{6, 5}}, 1, 0, 0.0f, sort},
         {"inside the tunnel, south", -20.0f, 0.0f, 4, {{12, 6}, {12, 7}}, 2, 1 | 16 | 2, 0.0f, sort},
         {"under the deck, south", 0.0f, 0.0f, 4, {{6, 4}, {6, 5}}, 1, 1 | 16 | 0x200, 0.0f, {24, 18, 28, 26}},
         {"beside the bridge, north", 0.0f, 0.0f, 1, {{2, 6}, {2, 5}}, 1, 1 | 4, 0.0f, sort},
@@ -411,6 +417,57 @@ TEST_F(RampLiftTest, CarsAreLayeredOverAndUnderSpans) {
         EXPECT_EQ(out.sort.top, c.sort.top) << c.what;
         EXPECT_EQ(out.sort.right, c.sort.right) << c.what;
         EXPECT_EQ(out.sort.bottom, c.sort.bottom) << c.what;
+    }
+}
+
+// A car on a bridge's deck is drawn over the deck and its far side and
+// under the near railing, wherever the layer's sort put it: the pieces'
+// pictures stand on the strips of their footprint DrawBridgeSpan gives
+// them, the car on the sort rectangle LayerCar gives it, and the map's
+// movers' mend places it.
+TEST_F(RampLiftTest, ACarOnTheDeckIsDrawnBetweenItsSides) {
+    constexpr uint32_t kDeckKey = 0x800a32, kCarKey = 0x10000f3;
+    const EngineRect screen{0, 0, 200, 120};
+    const auto item = [&](const EngineRect& sort, uint32_t key, uint32_t pick) {
+        DrawItem it = SortItem(sort, key, screen);
+        it.param1 = pick;
+        return it;
+    };
+    struct Case {
+        const char* what;
+        int32_t x, y, fx, fy; // the deck piece's tile and footprint
+        bool alongX;
+        uint32_t dMid;
+        EngineRect carSort;
+    };
+    const Case cases[] = {
+        {"a train car east along x", 5, 5, 3, 1, true, 2, {22, 22, 29, 23}},
+        {"a bus west on the far lane", 5, 5, 3, 1, true, 8, {24, 20, 28, 21}},
+        {"a bus west over the whole tile", 5, 5, 3, 1, true, 8, {24, 20, 28, 24}},
+        {"a train car south along y", 12, 6, 1, 2, false, 4, {49, 26, 50, 29}},
+        {"a bus north on the near lane", 12, 6, 1, 2, false, 1, {51, 24, 52, 28}},
+    };
+    enum : uint32_t { kFar = 1, kNear = 2, kCar = 3 };
+    for (const Case& c : cases) {
+        const EngineRect far = FootprintRectOf(c.x, c.y, c.alongX ? 3 : 1, c.fx, c.fy);
+        const EngineRect near = FootprintRectOf(c.x, c.y, c.alongX ? 4 : 2, c.fx, c.fy);
+        const CarLayering as = LayerCar(20.0f, 0.0f, c.dMid, c.carSort, screen, {}, 120, 0);
+        EXPECT_EQ(as.layer, 1) << c.what;
+        DrawLayer layer;
+        layer.items = {item(far, kDeckKey, kFar), item(near, kDeckKey - 1, kNear),
+                       item(as.sort, kCarKey, kCar)};
+        // The sort may leave the car before, between or after the sides.
+        for (const std::vector<uint32_t>& sorted :
+             {std::vector<uint32_t>{2, 0, 1}, std::vector<uint32_t>{0, 2, 1},
+              std::vector<uint32_t>{0, 1, 2}}) {
+            layer.order = sorted;
+            MendMapMoverDepth(layer);
+            std::vector<uint32_t> picks;
+            for (const uint32_t i : layer.order)
+                picks.push_back(layer.items[i].param1);
+            EXPECT_EQ(picks, (std::vector<uint32_t>{kFar, kCar, kNear}))
+                << c.what << ", sorted " << sorted[0] << sorted[1] << sorted[2];
+        }
     }
 }
 
@@ -1008,6 +1065,34 @@ protected:
                 out.emplace_back(layer, item);
         return out;
     }
+    // A bus listed among the moving objects, moving halfway from
+    // LayRoadBridge's first deck tile to its second; null when none could
+    // be made.
+    static Vehicle* ListedBusOnTheDeck() {
+        RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
+                               [](int32_t) { return std::make_unique<Vehicle>(); });
+        auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
+        RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
+        if (!v)
+            return nullptr;
+        Lay(*v, kBusType, 12);
+        v->SetState(kStateMoving);
+        v->ScheduleStep(1000, false);
+        return v;
+    }
+    // A car queued on the map's layer without flags, which the movers'
+    // depth mend places among the houses, trees and bridge pieces; raised
+    // onto LayRoadBridge's deck (row 12), its footprint across the way
+    // clear of the strips the deck's far side and near railing stand on.
+    static void ExpectUprightOnTheDeckRow(const std::pair<int32_t, DrawItem>& queued, bool raised,
+                                          const std::string& what) {
+        EXPECT_EQ(queued.first, 1) << what;
+        EXPECT_EQ(queued.second.flags, 0) << what;
+        if (raised) {
+            EXPECT_GE(queued.second.y1, 4 * 12 + 1) << what;
+            EXPECT_LE(queued.second.y2, 4 * 12 + 3) << what;
+        }
+    }
     // A road bridge along x on row 12: a ramp over tiles 9 and 10, the deck
     // over 11 to 13, a ramp over 14 and 15; ramp steps a quarter of a tile
     // height each. False when a piece could not be made.
@@ -1378,7 +1463,8 @@ TEST_F(DrawnVehicleTest, ATrainShowsEveryCar) {
 // there). Over every frame of the standstill, the step off, the step after
 // it and a wait at a signal, each car is drawn once, in order from the head
 // back, with its middle as far along the trail as the lengths of the cars
-// ahead and half its own put it: a car longer than a square runs and stands
+// ahead and half its own put it (the trail taken unfolded while it is
+// folded under the train): a car longer than a square runs and stands
 // right behind the one ahead, with no gap.
 TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
     constexpr int32_t kWaggonKind = 17, kCoachRow = 0;
@@ -1479,6 +1565,16 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             checkFrame(0, "standing in state " + std::to_string(standing),
                        [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
         }
+        // Where car i is drawn, the head's square point `head` back: along
+        // the trail, or re-formed while it is folded under the train.
+        float fold = 0.0f;
+        const auto drawnAt = [&](uint32_t i, float head) {
+            const float rear = middleOf(2, head);
+            if (!c.turning || fold == 0.0f || rear <= fold)
+                return along(middleOf(i, head));
+            const float d = middleOf(i, head) - (rear - fold);
+            return along(d < 0.0f ? 2.0f * fold - d : d);
+        };
         // Each step as the drive takes it: the head moves, the cars are timed
         // for the step and brought to its start.
         v.ScheduleStep(5000);
@@ -1493,12 +1589,19 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             v.TimeCarsForStep(kStep, departing);
             const uint32_t start = v.GetPreviousWake();
             v.AdvanceUnits(start);
+            // Turning back, the trail folds at its point 1 and, a step on,
+            // at 2. While the rear car would lie past the fold, the train is
+            // drawn re-formed behind the engine in the new direction: the
+            // rear car's middle on the fold, the others before it in order,
+            // the engine on the squares mirrored ahead of the head (where
+            // the train came from) when they are not enough.
+            fold = departing ? 1.0f : 2.0f;
             for (const uint32_t ms : {0u, 250u, 500u, 750u}) {
                 const float p = float(ms) / float(kStep);
                 checkFrame(start + ms,
                            std::string(departing ? "the step off" : "the step after") + ", p " +
                                std::to_string(p),
-                           [&](uint32_t i) { return along(middleOf(i, 1.0f - p)); });
+                           [&](uint32_t i) { return drawnAt(i, 1.0f - p); });
             }
         }
         // Held at a signal at the end of that step, or waiting to pass a
@@ -1509,7 +1612,7 @@ TEST_F(DrawnVehicleTest, ATrainSettingOffIsDrawnWholeAndInOrder) {
             v.ScheduleStep(3000);
             for (const uint32_t ms : {0u, 1500u})
                 checkFrame(v.GetPreviousWake() + ms, "held in state " + std::to_string(held),
-                           [&](uint32_t i) { return along(middleOf(i, 0.0f)); });
+                           [&](uint32_t i) { return drawnAt(i, 0.0f); });
         }
     }
     MapViewOf().colourShown[kOwner] = 0;
@@ -1814,8 +1917,8 @@ TEST_F(DrawnVehicleTest, ARoadVehiclesTrailersFollowItAlongTheRoad) {
 // A bus and its trailer on the road bridge (LayRoadBridge) rise and sink
 // along the ramps and
 // ride on the deck as train cars do: each lifted by its own place on the
-// bridge and, while raised, drawn over the spans' layer (2, heading east);
-// on the ground they stay sprites of the map's own layer.
+// bridge; on the ground and raised alike an upright sprite of the map's
+// layer, placed by the movers' depth mend.
 TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
     constexpr int32_t kTrailerKind = 21, kCoachTrailer = 0;
     constexpr uint32_t kCar = 2;
@@ -1868,12 +1971,7 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
             const DrawItem &low = plain[i][car].second, &high = over[car].second;
             EXPECT_EQ(high.dest.left, low.dest.left) << what;
             EXPECT_NEAR(float(low.dest.top - high.dest.top), lifts[car] * float(tileH), 1.0f) << what;
-            EXPECT_EQ(over[car].first, lifts[car] > 0.0f ? 2 : 1) << what;
-            // On the ground an upright sprite, which the movers' depth mend
-            // places among the houses and trees, as off the bridge.
-            if (lifts[car] == 0.0f) {
-                EXPECT_EQ(high.flags, 0) << what;
-            }
+            ExpectUprightOnTheDeckRow(over[car], lifts[car] > 0.0f, what);
         }
     }
 }
@@ -1883,19 +1981,13 @@ TEST_F(DrawnVehicleTest, ARoadVehicleAndItsTrailerRideUpOntoABridge) {
 // ground below is another tile) picks it.
 TEST_F(DrawnVehicleTest, ABusOnABridgeIsPickedWhereItsPictureIs) {
     ASSERT_TRUE(LayRoadBridge());
-    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype,
-                           [](int32_t) { return std::make_unique<Vehicle>(); });
-    auto* v = dynamic_cast<Vehicle*>(CreateMapObject(kCategoryMoving, kVehicleSubtype));
-    RegisterMapObjectClass(kCategoryMoving, kVehicleSubtype, nullptr);
+    Vehicle* v = ListedBusOnTheDeck();
     ASSERT_NE(v, nullptr);
     ASSERT_NE(v->GetId(), 0u);
-    Lay(*v, kBusType, 12);
-    v->SetState(kStateMoving);
-    v->ScheduleStep(1000, false);
     const auto drawn = Draw(*v, v->GetPreviousWake() + 500);
     ASSERT_FALSE(drawn.empty());
     const auto& [layer, bus] = drawn[0];
-    ASSERT_EQ(layer, 2) << "lifted onto the deck";
+    ASSERT_EQ(layer, 1) << "lifted onto the deck";
     ASSERT_TRUE(Engine::SortLayer(layer));
     const uint32_t code = v->GetId() << 4 | 3u;
     // The top of the ground tiles the bus's picture covers.
@@ -1910,6 +2002,33 @@ TEST_F(DrawnVehicleTest, ABusOnABridgeIsPickedWhereItsPictureIs) {
     EXPECT_GT(picked, 0);
     EXPECT_GT(aboveItsTile, 0) << "the picture stands above the ground tiles of its trail";
     EXPECT_EQ(Engine::PickItemAt(layer, {bus.dest.left - 1, bus.dest.top - 1}), 0u);
+}
+
+// A bus on the deck of the road bridge (LayRoadBridge), drawn with the
+// deck's pieces about it and sorted with the map view's mend: over each
+// piece's deck and far side, under its near railing.
+TEST_F(DrawnVehicleTest, ABusOnTheDeckIsDrawnUnderTheNearRailing) {
+    ASSERT_TRUE(LayRoadBridge());
+    // Listed, its pictures carry a mover's order key.
+    Vehicle* v = ListedBusOnTheDeck();
+    ASSERT_NE(v, nullptr);
+    Draw(*v, v->GetPreviousWake() + 500);
+    DrawLayer& layer = *Engine::Layer(1);
+    ASSERT_EQ(layer.items.size(), 1u) << "the bus, raised, on the map's layer";
+    const uint32_t bus = layer.items[0].orderKey;
+    const MapObject* span = MapObjectFromId(GetWorldMap().GetLayer1Object(11, 12));
+    ASSERT_NE(span, nullptr);
+    ASSERT_EQ(DrawMapObject(*span), 2) << "the deck's two pictures";
+    Engine::SetLayerOrderMend(1, MendMapMoverDepth);
+    ASSERT_TRUE(Engine::SortLayer(1));
+    Engine::SetLayerOrderMend(1, nullptr);
+    // Each picture by its order key: the near one, queued first, has one
+    // less than the deck's.
+    const uint32_t deck = layer.items[2].orderKey;
+    std::vector<uint32_t> keys;
+    for (const uint32_t i : layer.order)
+        keys.push_back(layer.items[i].orderKey);
+    EXPECT_EQ(keys, (std::vector<uint32_t>{deck, bus, deck - 1}));
 }
 
 // A bus and its trailer on a road crossing under the road bridge
@@ -1968,8 +2087,7 @@ public:
 
 // A town car on the road bridge rises and sinks along its ramps and rides
 // on its deck as the bus does, by the same places: lifted by its place on
-// the bridge and, while raised, drawn over the spans' layer (2, heading
-// east); off the bridge it stays on the map's own layer.
+// the bridge, an upright sprite of the map's layer on and off it.
 TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
     int32_t look = -1;
     for (int32_t row = 0; row < PrivateCarTable::RowCount() && look < 0; ++row)
@@ -2013,7 +2131,7 @@ TEST_F(DrawnVehicleTest, ATownCarRidesUpOntoARoadBridge) {
         const DrawItem &low = plain[i][0].second, &high = over[0].second;
         EXPECT_EQ(high.dest.left, low.dest.left) << c.x;
         EXPECT_NEAR(float(low.dest.top - high.dest.top), c.lift * float(tileH), 1.0f) << c.x;
-        EXPECT_EQ(over[0].first, c.lift > 0.0f ? 2 : 1) << c.x;
+        ExpectUprightOnTheDeckRow(over[0], c.lift > 0.0f, std::to_string(c.x));
     }
 }
 
