@@ -1,10 +1,10 @@
 #include "ingame/charts.h"
 
+#include "data/amounts.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
 #include "engine/draw_layers.h"
 #include "ingame/event_popups.h"
-#include "ui/amounts.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"

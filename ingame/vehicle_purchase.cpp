@@ -1,11 +1,11 @@
 #include "ingame/vehicle_purchase.h"
 
 #include "app/text_format.h"
+#include "data/amounts.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
-#include "ui/amounts.h"
 
 #include <algorithm>
 #include <cmath>
