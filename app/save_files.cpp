@@ -358,9 +358,7 @@ void ConfigureAutosave(Game& game) {
     game.Autosave().baseFolder = SaveBaseFolder();
     game.Autosave().name = GetAutosaveName();
     // Over the main menu the world behind it is the menu's own, not the
-    // player's game: its autosave would take the place of the player's.
-    game.Autosave().held = [] {
-        const Screen* top = ScreenStack::InGame().Top();
-        return top != nullptr && top->name.starts_with("FE_");
-    };
+    // player's game: its autosave would take the place of the player's. A
+    // mission's briefing or difficulty choice holds it the same way.
+    game.Autosave().held = [] { return IsFrontEndScreenOnTop(); };
 }
