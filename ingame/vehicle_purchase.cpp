@@ -6,6 +6,7 @@
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
+#include "vehicles/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,4 +144,8 @@ bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b) {
         return a.variant != b.variant ? a.variant < b.variant : a.purchaseYear < b.purchaseYear;
     const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
     return ya != yb ? ya > yb : a.type > b.type;
+}
+
+PoolKey PoolKeyOf(const Vehicle& vehicle) {
+    return {vehicle.GetTypeIndex(), vehicle.GetLoadVariant(), vehicle.GetPurchaseYear()};
 }
