@@ -80,10 +80,7 @@ std::string SaveFolder(SaveKind kind) {
 }
 
 std::string GetLoadSaveDlgText(int32_t row) {
-    std::string text;
-    if (!UIF_LoadSaveDlgTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_LoadSaveDlgTable>(row);
 }
 
 std::string GetAutosaveName() {

@@ -7,6 +7,7 @@
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
 #include "vehicles/vehicle.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,29 +19,16 @@ int32_t IntroducedIn(int32_t type) {
     return row ? row->YearOfIntroduction : 0;
 }
 
-std::string PurchaseLines(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out.push_back('\n');
-            ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::string FuelText(int32_t row) {
     std::string text;
     VehicleFuelTextTable::GetText(row, &text);
-    return PurchaseLines(text);
+    return WithLineBreaks(text);
 }
 
 std::string WayText(int32_t row) {
     std::string text;
     VehicleWayTextTable::GetText(row, &text);
-    return PurchaseLines(text);
+    return WithLineBreaks(text);
 }
 
 std::string Formatted(int32_t row, const std::string& arg) {
@@ -63,9 +51,7 @@ int32_t Level(int32_t base, float p) {
 } // namespace
 
 std::string GetBuyVehicleText(int32_t row) {
-    std::string text;
-    UIF_BuyVehicleTable::GetUIText(row, &text);
-    return PurchaseLines(text);
+    return ScreenText<UIF_BuyVehicleTable>(row);
 }
 
 VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
