@@ -14,13 +14,6 @@ namespace {
 
 constexpr const char* kLayout = "FE_Highscore";
 
-std::string ScreenText(int32_t row) {
-    std::string text;
-    if (!FE_HighscoreTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
-}
-
 } // namespace
 
 bool FE_Highscore::Enter() {
@@ -36,7 +29,7 @@ bool FE_Highscore::Leave() {
 }
 
 std::vector<std::string> HighscoreRowTexts() {
-    const std::string format = ScreenText(1);
+    const std::string format = ScreenText<FE_HighscoreTable>(1);
     std::vector<std::string> rows;
     for (size_t i = 0; i < GetHighscoreCount(); ++i)
         rows.push_back(FormatDatabaseText(format, {FormatNumber(GetHighscorePoints(i)),
@@ -50,7 +43,7 @@ void FE_Highscore::Init(UifControl*) {
     if (!dialog)
         return;
     if (Text* heading = dialog->GetControlAs<Text>(5))
-        heading->SetText(ScreenText(0));
+        heading->SetText(ScreenText<FE_HighscoreTable>(0));
     ListBox* list = dialog->GetControlAs<ListBox>(1);
     if (!list)
         return;

@@ -38,10 +38,7 @@ Text* TextOf(Dialog* box) {
 
 // The window's own text of the row, or empty when the texts lack it.
 std::string WindowText(int32_t row) {
-    std::string text;
-    if (!MessageBox_DlgTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<MessageBox_DlgTable>(row);
 }
 
 void ShowButton(int32_t n, bool show) {

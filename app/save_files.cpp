@@ -80,10 +80,7 @@ std::string SaveFolder(SaveKind kind) {
 }
 
 std::string GetLoadSaveDlgText(int32_t row) {
-    std::string text;
-    if (!UIF_LoadSaveDlgTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_LoadSaveDlgTable>(row);
 }
 
 std::string GetAutosaveName() {
@@ -358,9 +355,7 @@ void ConfigureAutosave(Game& game) {
     game.Autosave().baseFolder = SaveBaseFolder();
     game.Autosave().name = GetAutosaveName();
     // Over the main menu the world behind it is the menu's own, not the
-    // player's game: its autosave would take the place of the player's.
-    game.Autosave().held = [] {
-        const Screen* top = ScreenStack::InGame().Top();
-        return top != nullptr && top->name.starts_with("FE_");
-    };
+    // player's game: its autosave would take the place of the player's. A
+    // mission's briefing or difficulty choice holds it the same way.
+    game.Autosave().held = [] { return IsFrontEndScreenOnTop(); };
 }

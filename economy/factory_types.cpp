@@ -3,6 +3,7 @@
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "economy/factory.h"
+#include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/world.h"
 
@@ -30,20 +31,6 @@ const ValueTable* LayoutSide(int32_t layout, int32_t side) {
     if (side == 1)
         return &row->LayoutRight;
     return nullptr;
-}
-
-std::string WithLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out += '\n';
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 } // namespace

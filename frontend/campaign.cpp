@@ -48,7 +48,7 @@ constexpr int32_t kEveryMission = 99;
 // Whether a mission's own database file was read over the game's.
 bool missionDatabaseRead = false;
 
-std::string ScreenText(bool campaign, int32_t row) {
+std::string CampaignText(bool campaign, int32_t row) {
     std::string text;
     const bool found = campaign ? FE_CampaignTable::GetUIText(row, &text)
                                 : FE_SelectCountryCampainTable::GetUIText(row, &text);
@@ -118,7 +118,7 @@ void FE_SelectCountryCampain::Init(UifControl*) {
     const int32_t widgets[] = {1, 5, 6, 7};
     for (int32_t i = 0; i < 4; ++i)
         if (Text* text = dialog->GetControlAs<Text>(widgets[i]))
-            text->SetText(ScreenText(false, i));
+            text->SetText(CampaignText(false, i));
 }
 
 void FE_SelectCountryCampain::SelectUSA(UifControl*) {
@@ -187,7 +187,7 @@ void FE_Campaign::Init(UifControl*) {
         }
     }
     if (Text* text = dialog->GetControlAs<Text>(5))
-        text->SetText(ScreenText(true, 0));
+        text->SetText(CampaignText(true, 0));
 }
 
 void FE_Campaign::Load(UifControl*) {

@@ -20,10 +20,7 @@ constexpr int32_t kPageText = 3;
 CreditsPaging paging;
 
 std::string CreditsText(int32_t row) {
-    std::string text;
-    if (!FE_CreditsTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<FE_CreditsTable>(row);
 }
 
 // The rows 0, 1, ... that the table holds without a gap.

@@ -34,10 +34,7 @@ std::string pendingDelete;
 std::string pendingDeleteEntry;
 
 std::string LoadScreenText(int32_t row) {
-    std::string text;
-    if (!FE_LoadTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<FE_LoadTable>(row);
 }
 
 ListBox* List() {

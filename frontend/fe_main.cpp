@@ -43,10 +43,7 @@ void OpenEntry(std::string_view screen) {
 } // namespace
 
 std::string MainMenuText(int32_t row) {
-    std::string text;
-    if (!FE_MainTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<FE_MainTable>(row);
 }
 
 FE_Main::FE_Main() {

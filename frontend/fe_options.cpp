@@ -42,10 +42,7 @@ float openedEffectVolume = 1.0f;
 uint32_t openedMusicVolume = 0;
 
 std::string OptionsScreenText(int32_t row) {
-    std::string text;
-    if (!FE_OptionsTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<FE_OptionsTable>(row);
 }
 
 // The open dialog's widget, or null (also before Init and after Okay).

@@ -28,10 +28,7 @@ constexpr int32_t kColourView = 9;
 PlayerSettings working;
 
 std::string PlayerScreenText(int32_t row) {
-    std::string text;
-    if (!FE_PlayerTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<FE_PlayerTable>(row);
 }
 
 // The first file of the folder whose name begins with the prefix and ends

@@ -1,9 +1,8 @@
-// Small steps the front end's screens share: a screen table's text, a layout
-// found or opened, a widget's text set, a button checked or read, a row of
-// choice buttons filled in, and one chain screen handed on to the next.
+// Small steps the front end's screens share: a layout found or opened, a
+// widget's text set, a button checked or read, a row of choice buttons
+// filled in, and one chain screen handed on to the next.
 #pragma once
 
-#include "data/text_tables.h"
 #include "ui/screen_stack.h"
 #include "world/data_text.h"
 
@@ -12,16 +11,6 @@
 #include <string>
 
 class Dialog;
-
-// Row `row` of the screen's text table with its line breaks; empty when the
-// row is missing or has no text.
-template <class Table>
-std::string ScreenText(int32_t row) {
-    std::string text;
-    if (!Table::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
-}
 
 Dialog* FindLayout(const char* layout);
 // Loads and opens the screen's layout, "<name>.uif".

@@ -30,10 +30,7 @@ constexpr int32_t kLogoFrame = 92;
 std::array<int32_t, 5> tabs = {-1, -1, -1, -1, -1};
 
 std::string BilanzText(int32_t row) {
-    std::string text;
-    if (!UIF_BilanzTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_BilanzTable>(row);
 }
 
 Dialog* TheBalanceSheet() {

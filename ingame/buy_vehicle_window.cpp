@@ -169,8 +169,7 @@ std::vector<uint32_t> CollectPool() {
         if (!row || vehicle->GetState() != kStateIdle || row->ConnectionType != buy.mode ||
             (buy.filter != -1 && row->VehicleType != buy.filter))
             continue;
-        keyed.push_back({{vehicle->GetTypeIndex(), vehicle->GetLoadVariant(), vehicle->GetPurchaseYear()},
-                         vehicle->GetId()});
+        keyed.push_back({PoolKeyOf(*vehicle), vehicle->GetId()});
     }
     std::stable_sort(keyed.begin(), keyed.end(),
                      [](const auto& a, const auto& b) { return ComparePoolVehicles(a.first, b.first); });

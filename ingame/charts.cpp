@@ -1,14 +1,15 @@
 #include "ingame/charts.h"
 
+#include "data/amounts.h"
 #include "data/generated/interface_tables.h"
 #include "data/number_format.h"
 #include "engine/draw_layers.h"
 #include "ingame/event_popups.h"
-#include "ui/amounts.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
 #include "view/interface_state.h"
+#include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
@@ -27,9 +28,7 @@ constexpr uint32_t kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u;
 constexpr int32_t kSwatchLength = 12, kSwatchWidth = 8, kSwatchGap = 6;
 
 std::string ChartsText(int32_t row) {
-    std::string text;
-    UIF_ChartsTable::GetUIText(row, &text);
-    return WithLineBreaks(text);
+    return ScreenText<UIF_ChartsTable>(row);
 }
 
 int64_t StatisticsValue(uint32_t year, uint32_t i, const void* context) {

@@ -22,6 +22,7 @@
 #include "ui/widgets/button.h"
 #include "vehicles/vehicle_types.h"
 #include "view/text_queue.h"
+#include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/game_settings.h"
 #include "world/player.h"
@@ -122,12 +123,8 @@ int32_t RefusalText(ConstructionUndo::Refusal refusal) {
 }
 
 std::string DialogText(const ConstructionDialogKind& kind, int32_t row) {
-    std::string text;
-    if (kind.routeType == 1)
-        UIF_ConstructTrainsTable::GetUIText(row, &text);
-    else
-        UIF_ConstructTrucksTable::GetUIText(row, &text);
-    return text;
+    return kind.routeType == 1 ? ScreenText<UIF_ConstructTrainsTable>(row)
+                               : ScreenText<UIF_ConstructTrucksTable>(row);
 }
 
 ToolIcons::Dialog IconDialog(const ConstructionDialogKind& kind) {

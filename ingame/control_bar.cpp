@@ -126,10 +126,7 @@ float GetConstructionCostPreview() {
 }
 
 std::string ControlBar::Text(int32_t row) {
-    std::string text;
-    if (!ControlBarTable::GetUIText(row, &text))
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<ControlBarTable>(row);
 }
 
 void ControlBar::SetStatusText(std::string text) {

@@ -14,6 +14,7 @@
 #include "view/interface_state.h"
 #include "view/map_view_state.h"
 #include "view/minimap.h"
+#include "world/data_text.h"
 #include "world/game_settings.h"
 #include "world/player.h"
 #include "world/world_map.h"
@@ -47,15 +48,11 @@ void SetOptionText(Dialog* dialog, int32_t n, const std::string& text) {
 }
 
 std::string OptionsText(int32_t row) {
-    std::string text;
-    UIF_OptionsTable::GetUIText(row, &text);
-    return text;
+    return ScreenText<UIF_OptionsTable>(row);
 }
 
 std::string MinimapText(int32_t row) {
-    std::string text;
-    UIF_MinimapTable::GetUIText(row, &text);
-    return text;
+    return ScreenText<UIF_MinimapTable>(row);
 }
 
 } // namespace

@@ -278,9 +278,7 @@ std::array<std::string, 8> LineRowIcons(const LineRecord& record) {
 }
 
 std::string GetLineScheduleText(int32_t row) {
-    std::string text;
-    UIF_LineScheduleTable::GetUIText(row, &text);
-    return WithLineBreaks(text);
+    return ScreenText<UIF_LineScheduleTable>(row);
 }
 
 std::string LineAmountsText(const LineRecord& record) {

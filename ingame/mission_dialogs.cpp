@@ -85,17 +85,11 @@ void CloseMissionWindow(const char* name) {
 }
 
 std::string GoalText(int32_t row) {
-    std::string text;
-    if (!UIF_MissiongoalTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_MissiongoalTable>(row);
 }
 
 std::string DifficultyText(int32_t row) {
-    std::string text;
-    if (!UIF_mission_difficultyTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_mission_difficultyTable>(row);
 }
 
 void OpenMainMenu() {

@@ -8,6 +8,7 @@
 #include "ingame/panel.h"
 #include "ui/dialog_manager.h"
 #include "ui/widgets/list_box.h"
+#include "world/data_text.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ constexpr int32_t kNewsRows = 1;
 std::vector<size_t> rowItems;
 
 std::string DatePattern() {
-    std::string text;
-    return UIF_NewsListTable::GetUIText(0, &text) ? text : std::string();
+    return ScreenText<UIF_NewsListTable>(0);
 }
 
 } // namespace

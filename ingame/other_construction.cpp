@@ -58,10 +58,7 @@ std::array<int32_t, kPages> selection = {-1, -1, -1, -1};
 int32_t emptyMemory = -1;
 
 std::string OtherDialogText(int32_t row) {
-    std::string text;
-    if (!UIF_ConstructAircraftsShipsAndMoreTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_ConstructAircraftsShipsAndMoreTable>(row);
 }
 
 int32_t ClampedPage() {

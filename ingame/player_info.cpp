@@ -12,6 +12,7 @@
 #include "ui/widgets/list_box.h"
 #include "ui/widgets/text.h"
 #include "ui/widgets/user_view.h"
+#include "world/data_text.h"
 #include "world/player.h"
 #include "world/player_statistics.h"
 
@@ -30,9 +31,7 @@ constexpr uint32_t kPlayerInfoCompanySlots = 4;
 int64_t purchasePrice = 0;
 
 std::string UiText(int32_t row) {
-    std::string text;
-    UIF_PlayerInfoTable::GetUIText(row, &text);
-    return text;
+    return ScreenText<UIF_PlayerInfoTable>(row);
 }
 
 Dialog* ThePlayerInfo() {

@@ -32,10 +32,7 @@ bool scorePending = false;
 } // namespace
 
 std::string GetRetireText(int32_t row) {
-    std::string text;
-    if (!UIF_RetireTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_RetireTable>(row);
 }
 
 int64_t LocalPlayerScore() {

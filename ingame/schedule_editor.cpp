@@ -14,6 +14,7 @@
 #include "vehicles/train_composition.h"
 #include "vehicles/vehicle.h"
 #include "vehicles/vehicle_types.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -390,9 +391,7 @@ std::vector<ScheduleEditorState::CloneTarget> FindCloneTargets(const Vehicle& ve
 }
 
 std::string GetScheduleUIText(int32_t row) {
-    std::string text;
-    UIF_ScheduleTable::GetUIText(row, &text);
-    return text;
+    return ScreenText<UIF_ScheduleTable>(row);
 }
 
 bool CanPlaceInConsist(const std::vector<int32_t>& memberTypes, int32_t slot, int32_t type, int32_t parts) {

@@ -2,6 +2,7 @@
 
 #include "engine/graphic_sets.h"
 #include "ingame/schedule_editor.h"
+#include "ingame/vehicle_purchase.h"
 #include "ingame/vehicle_tree_rows.h"
 #include "ui/widgets/tree_list_box.h"
 #include "vehicles/schedule.h"
@@ -109,13 +110,10 @@ void UIF_Schedule::BuildVehiclePoolTree() {
         const ObjectHandle id = vehicle->GetId();
         pool.push_back({id, uint8_t(std::find(used.begin(), used.end(), id) != used.end() ? 1 : 0)});
     }
+    // Types by index; within a type the purchase window's order.
     std::stable_sort(pool.begin(), pool.end(), [](const PoolEntry& a, const PoolEntry& b) {
-        const Vehicle *va = GetVehicle(a.vehicle), *vb = GetVehicle(b.vehicle);
-        if (va->GetTypeIndex() != vb->GetTypeIndex())
-            return va->GetTypeIndex() < vb->GetTypeIndex();
-        if (va->GetLoadVariant() != vb->GetLoadVariant())
-            return va->GetLoadVariant() < vb->GetLoadVariant();
-        return va->GetPurchaseYear() < vb->GetPurchaseYear();
+        const PoolKey ka = PoolKeyOf(*GetVehicle(a.vehicle)), kb = PoolKeyOf(*GetVehicle(b.vehicle));
+        return ka.type != kb.type ? ka.type < kb.type : ComparePoolVehicles(ka, kb);
     });
     for (const PoolEntry& entry : pool) {
         const Vehicle* vehicle = GetVehicle(entry.vehicle);

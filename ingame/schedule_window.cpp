@@ -684,12 +684,8 @@ void UIF_Schedule::ClickCell(int32_t x, int32_t y, bool shift) {
     const Vehicle* vehicle = EditorVehicle();
     if (!editor.working || !vehicle || x < 0 || y < 0 || !GetWorldMap().InMap(uint32_t(x), uint32_t(y)))
         return;
-    const uint32_t building = GetWorldMap().GetBuildingAt(uint32_t(x), uint32_t(y));
-    Station* station = building ? GetStation(building) : nullptr;
-    // A harbour's shed names no station: the harbour is the one whose
-    // ground holds the tile.
-    if (!station)
-        station = StationCoveringTile(x, y);
+    // The station is the one drawn under the pointer, as map clicks pick it.
+    Station* station = PickStationAtCursor();
     if (!station || station->GetMode() != vehicle->GetConnectionType())
         return;
     // A schedule restricted to a vehicle type takes the stations made for it.

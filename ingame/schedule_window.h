@@ -67,7 +67,8 @@ public:
     static void OnPoolVehicleAdded(uint32_t slot, ObjectHandle vehicle);
     static void OnVehicleRemoved(ObjectHandle vehicle);
 
-    // A click on the map at cell (x, y): adds the station there.
+    // A click on the map at the cursor cell (x, y): turns the selected leg
+    // there, else adds the station picked under the pointer.
     static void ClickCell(int32_t x, int32_t y, bool shift);
     // Refreshes the rows, the consist buttons and the confirm button.
     static void Refresh();

@@ -46,10 +46,7 @@ void SetSoundCaption(Dialog* dialog, int32_t n, int32_t row) {
 } // namespace
 
 std::string GetSoundText(int32_t row) {
-    std::string text;
-    if (!UIF_SoundTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_SoundTable>(row);
 }
 
 const UIF_Sound::Switches& UIF_Sound::Working() {

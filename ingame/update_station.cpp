@@ -51,10 +51,7 @@ constexpr int32_t kTextHeadquarters = 10;
 int32_t selectedAction = -1;
 
 std::string UpdateStationText(int32_t row) {
-    std::string text;
-    if (!UIF_UpdateStationTable::GetUIText(row, &text) || text == kMissingInterfaceText)
-        return {};
-    return WithLineBreaks(text);
+    return ScreenText<UIF_UpdateStationTable>(row);
 }
 
 Dialog* UpdateStationDialog(UifControl* control = nullptr) {

@@ -1,11 +1,13 @@
 #include "ingame/vehicle_purchase.h"
 
 #include "app/text_format.h"
+#include "data/amounts.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
 #include "data/number_format.h"
-#include "ui/amounts.h"
+#include "vehicles/vehicle.h"
+#include "world/data_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,29 +19,16 @@ int32_t IntroducedIn(int32_t type) {
     return row ? row->YearOfIntroduction : 0;
 }
 
-std::string PurchaseLines(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-            out.push_back('\n');
-            ++i;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::string FuelText(int32_t row) {
     std::string text;
     VehicleFuelTextTable::GetText(row, &text);
-    return PurchaseLines(text);
+    return WithLineBreaks(text);
 }
 
 std::string WayText(int32_t row) {
     std::string text;
     VehicleWayTextTable::GetText(row, &text);
-    return PurchaseLines(text);
+    return WithLineBreaks(text);
 }
 
 std::string Formatted(int32_t row, const std::string& arg) {
@@ -62,9 +51,7 @@ int32_t Level(int32_t base, float p) {
 } // namespace
 
 std::string GetBuyVehicleText(int32_t row) {
-    std::string text;
-    UIF_BuyVehicleTable::GetUIText(row, &text);
-    return PurchaseLines(text);
+    return ScreenText<UIF_BuyVehicleTable>(row);
 }
 
 VehicleDetails DescribeVehicleType(int32_t type, bool bought, int64_t amount, int64_t ageYears,
@@ -143,4 +130,8 @@ bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b) {
         return a.variant != b.variant ? a.variant < b.variant : a.purchaseYear < b.purchaseYear;
     const int32_t ya = IntroducedIn(a.type), yb = IntroducedIn(b.type);
     return ya != yb ? ya > yb : a.type > b.type;
+}
+
+PoolKey PoolKeyOf(const Vehicle& vehicle) {
+    return {vehicle.GetTypeIndex(), vehicle.GetLoadVariant(), vehicle.GetPurchaseYear()};
 }

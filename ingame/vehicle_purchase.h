@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class Vehicle;
+
 // A type on offer in one of its loading configurations.
 struct OfferedEntry {
     int32_t type = 0;
@@ -39,6 +41,7 @@ struct PoolKey {
 // Within a type by variant, then oldest purchase first; types newest first,
 // the higher type index first on equal years.
 bool ComparePoolVehicles(const PoolKey& a, const PoolKey& b);
+PoolKey PoolKeyOf(const Vehicle& vehicle);
 
 // The texts of the purchase window's table, "\\n" made a line break.
 std::string GetBuyVehicleText(int32_t row);

@@ -7,6 +7,7 @@
 #include "transport/station.h"
 #include "vehicles/schedule.h"
 #include "vehicles/vehicle.h"
+#include "vehicles/vehicle_types.h"
 #include "world/data_text.h"
 #include "world/game_clock.h"
 #include "world/player.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-// The region whose speeds are shown in the European unit.
-constexpr uint32_t kEuropeanRegion = 1;
 // The tooltip row that tells that the vehicle finds no way to its next stop.
 constexpr int32_t kNoRouteRow = 12;
 
@@ -57,16 +56,6 @@ std::string TipRow(int32_t row) {
 std::string UnitTypeName(int32_t type) {
     const VehicleRow* row = VehicleTable::Find(type);
     return row ? WithLineBreaks(row->Name) : std::string();
-}
-
-std::string SpeedText(float msPerSquare) {
-    const VehicleConstantsRow* constants = VehicleConstantsTable::Find(0);
-    const bool european = CurrentRegion() == kEuropeanRegion;
-    const float scale = european ? 51677.0f : 31000.0f;
-    const int64_t number = msPerSquare > 0.0f ? int64_t(scale / msPerSquare) : 0;
-    const std::string unit =
-        constants ? (european ? constants->EuropeanSpeedUnit : constants->USSpeedUnit) : "";
-    return FormatNumber(number) + " " + WithLineBreaks(unit);
 }
 
 uint32_t AgeYears(const Vehicle& v) {
@@ -120,9 +109,9 @@ void Vehicle::GetInfoText(std::string& out) const {
         out += noWay + "\n";
     out += "\n";
     const bool moving = GetState() == kStateMoving || GetState() == kStatePassing;
-    out += Fill(TipRow(2), {SpeedText(moving ? float(U32(100)) : 0.0f)}) + "\n";
+    out += Fill(TipRow(2), {FormatSpeed(moving ? float(U32(100)) : 0.0f)}) + "\n";
     const VehicleRow* row = Row();
-    out += Fill(TipRow(3), {SpeedText(row ? float(row->TravelTimeMsPerSquare) : 0.0f)}) + "\n";
+    out += Fill(TipRow(3), {FormatSpeed(row ? float(row->TravelTimeMsPerSquare) : 0.0f)}) + "\n";
     // A train without tractive power shows a load of 0.
     const float power = TractivePower(*this);
     const int64_t load = power > 0.0f ? int64_t(GetTrainWeight() * 100.0f / power) : 0;

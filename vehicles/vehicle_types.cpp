@@ -1,5 +1,6 @@
 #include "vehicles/vehicle_types.h"
 
+#include "data/amounts.h"
 #include "data/generated/economy_tables.h"
 #include "data/generated/interface_tables.h"
 #include "data/generated/vehicle_tables.h"
@@ -147,7 +148,8 @@ VehicleValueRange GetRepairCostRange(int32_t mode, int32_t filter) {
 VehicleValueRange GetSpeedRange(int32_t mode, int32_t filter) {
     // A type without a travel time has no speed to show.
     return RangeOf(mode, filter, [](const VehicleRow& r) {
-        return r.TravelTimeMsPerSquare > 0 ? float(int32_t(31000.0f / float(r.TravelTimeMsPerSquare))) : 0.0f;
+        return r.TravelTimeMsPerSquare > 0 ? float(SpeedFromTravelTime(float(r.TravelTimeMsPerSquare)))
+                                           : 0.0f;
     });
 }
 

@@ -347,7 +347,11 @@ TEST_F(SaveFilesTest, AutosaveOfTheProgramsGame) {
     const struct Case {
         const char* top;
         bool held;
-    } cases[] = {{"Idle", false}, {"UIF_LoadSaveDlg", false}, {"FE_Main", true}, {"FE_Load", true}};
+    } cases[] = {{"Idle", false},
+                 {"UIF_LoadSaveDlg", false},
+                 {"FE_Main", true},
+                 {"FE_Load", true},
+                 {"UIF_MissionBriefing", true}};
     EXPECT_FALSE(game.Autosave().held()) << "an empty stack";
     for (const Case& c : cases) {
         auto screen = std::make_unique<Screen>();

@@ -162,6 +162,11 @@ protected:
         Frame();
         ASSERT_NE(Window(), nullptr);
     }
+    // A left click on the map with the cursor on cell (x, y).
+    static void ClickMap(int32_t x, int32_t y) {
+        Viewport::SetCursorCell(x, y);
+        UIF_Schedule::ClickCell(x, y, false);
+    }
     // The vehicles of the pool, in its order.
     static std::vector<ObjectHandle> Pool() {
         std::vector<ObjectHandle> out;
@@ -308,14 +313,14 @@ TEST_F(SchedulePaletteTest, AScheduleForOneKindOfAircraftPoolsOnlyThatKind) {
     }
     ASSERT_EQ(AllStations().size(), 2u);
     UIF_Schedule::SetEditorVehicle(helicopter);
-    UIF_Schedule::ClickCell(12, 22, false);
+    ClickMap(12, 22);
     EXPECT_EQ(EditorState().working->GetStopCount(), 0u) << "the airfield";
-    UIF_Schedule::ClickCell(30, 20, false);
+    ClickMap(30, 20);
     ASSERT_EQ(EditorState().working->GetStopCount(), 1u) << "the heliport";
     EXPECT_EQ(EditorState().working->GetStopStation(0)->GetTypeIndex(), int32_t(kHeliport));
     // Unrestricted, the same click takes the airfield.
     EditorState().working->SetSupportedVehicleType(0);
-    UIF_Schedule::ClickCell(12, 22, false);
+    ClickMap(12, 22);
     EXPECT_EQ(EditorState().working->GetStopCount(), 2u);
     UIF_Schedule::SetEditorVehicle(0);
 
@@ -452,7 +457,7 @@ TEST_F(SchedulePaletteTest, AStationTheVehicleCannotServeIsRefusedWithItsText) {
         GetWorldMap().SetRouteType(1, uint32_t(platform.x), uint32_t(platform.y), c.track);
         GetVehicle(c.vehicle)->SetState(c.onMap ? kStateWaitsPlacing : kStateIdle);
         OpenEditor(1, 0, {c.vehicle});
-        UIF_Schedule::ClickCell(platform.x, platform.y, false);
+        ClickMap(platform.x, platform.y);
         const std::optional<std::string> box = OpenMessageBoxText();
         if (c.text < 0) {
             EXPECT_FALSE(box) << *box;
@@ -583,8 +588,8 @@ TEST_F(SchedulePaletteTest, EachRoadVehiclesButtonsLoadWhatItCarries) {
         ASSERT_NE(vehicle, 0u);
         OpenEditor(0, 0, {vehicle});
         // The two stops clicked on the map.
-        UIF_Schedule::ClickCell(20, 20, false);
-        UIF_Schedule::ClickCell(40, 20, false);
+        ClickMap(20, 20);
+        ClickMap(40, 20);
         ASSERT_EQ(EditorState().working->GetStopCount(), 2u);
         Frame();
         auto* slot = Window()->GetControlAs<Button>(kFirstSlot);

@@ -119,6 +119,23 @@ TEST(DataText, FormatsFromTheDataNeverReadPastTheirValue) {
     EXPECT_EQ(WithLineBreaks("a\\nb\\"), "a\nb\\");
 }
 
+// A window's text table: row 1 written with a "\n" escape, row 2 the
+// placeholder of a text never written.
+struct TwoRowTextTable {
+    static bool GetUIText(int32_t row, std::string* out) {
+        if (row != 1 && row != 2)
+            return false;
+        *out = row == 1 ? "two\\nlines" : kMissingInterfaceText;
+        return true;
+    }
+};
+
+TEST(DataText, WindowTextsBreakTheirLinesAndLackMissingRows) {
+    EXPECT_EQ(ScreenText<TwoRowTextTable>(1), "two\nlines");
+    EXPECT_EQ(ScreenText<TwoRowTextTable>(2), "");
+    EXPECT_EQ(ScreenText<TwoRowTextTable>(0), "");
+}
+
 TEST_F(StaticObjectsTest, InfoTextsNameThePartsAndTheOwner) {
     for (int32_t row = 0; row < 4; ++row)
         ToolTip_HeadquarterTable::GetOrCreateRow(row)->Text =

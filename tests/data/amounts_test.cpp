@@ -1,4 +1,4 @@
-#include "ui/amounts.h"
+#include "data/amounts.h"
 
 #include <gtest/gtest.h>
 
