@@ -10,7 +10,8 @@ play_in_sandbox
 
 # The key (its name, then the modifiers held) | the dump's field (a path
 # into the JSON) | what the field shows after each press: JSON values, or
-# "flip" (a change, then back), or "+N" (grown by N since the press before).
+# "flip" (a change, then back), or "+N" or "-N" (changed by that since the
+# press before).
 # The zoom keys act with the mouse over the map; the rows run in order.
 keys="f2|view.buildings|flip
 f3|view.trees|flip
@@ -33,6 +34,9 @@ f9|view.block_overlay|1 2 0
 f9 ctrl|view.block_overlay|1 2 0
 f11 shift|view.stats_line|flip
 s ctrl shift|signal_refreshes|+1 +1
+g ctrl shift|money|+1000000
+g ctrl alt shift|money|-100000
+y ctrl shift|date.year|+1
 w ctrl alt|news|+0
 l ctrl alt|news|+0"
 
@@ -53,8 +57,11 @@ import json, sys
 before, after = (json.load(open(f))["ingame_stack"] for f in sys.argv[1:])
 assert before == ["Idle"] and after == ["Idle", "UIF_Mission_wonlost"], (before, after)
 PY
-    got=$("$tool" mission "$work/data/marrowdale/save/lastsave_1850.mds" | sed -n 's/^outcome //p')
+    local kept
+    kept=$(ls "$work"/data/marrowdale/save/lastsave_*.mds 2> /dev/null)
+    got=$("$tool" mission "$kept" | sed -n 's/^outcome //p')
     [ "$got" = "$1" ] || fail "the mission $1 by its key is kept as '$got'"
+    rm -f "$kept"
 }
 
 {
@@ -96,7 +103,7 @@ for n, line in enumerate(table.splitlines()):
     else:
         wanted = values.split()
         seen = [field(n, p, path) for p in range(len(wanted) + 1)]
-        ok = all(seen[p + 1] - seen[p] == int(w) if w.startswith("+") else seen[p + 1] == json.loads(w)
+        ok = all(seen[p + 1] - seen[p] == int(w) if w[0] in "+-" else seen[p + 1] == json.loads(w)
                  for p, w in enumerate(wanted))
     if not ok:
         print("key %s: %s before and after each press %r, wanted %s" % (key, path, seen, values))
