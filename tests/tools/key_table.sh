@@ -3,7 +3,7 @@
 # endless game: each key of the table, plain or with Shift, Ctrl or Alt,
 # changes what the dump shows of it, press after press. The developer's
 # mission keys do nothing there, and decide a mission, which its saved game
-# keeps.
+# keeps. Alt+F4 ends the program, keeping the game.
 # Under a virtual display, M closes the minimap window and opens it again.
 . "$(dirname "$0")/lib/common.sh"
 play_in_sandbox
@@ -121,6 +121,15 @@ mission_decided won
 timeout "$timeout_s" "$game" --headless --input "$work/lost.txt" > "$work/lost.out" 2>&1 ||
     fail "the lost mission's script ended with $?: $(tail -5 "$work/lost.out")"
 mission_decided lost
+
+# Alt+F4 closes the game screen as the window's close does: the program
+# ends at once (the script's later lines are not reached) and keeps the
+# game as the last game.
+printf '%s\n' "$(start_game_lines)" 'key f4 alt' 'wait 2' "dump $work/after_close.json" 'quit' > "$work/close.txt"
+timeout "$timeout_s" "$game" --headless --input "$work/close.txt" > "$work/close.out" 2>&1 ||
+    fail "the game closed by Alt+F4 ended with $?: $(tail -5 "$work/close.out")"
+[ ! -e "$work/after_close.json" ] || fail "Alt+F4 left the game running"
+[ -f "$work/data/marrowdale/save/lastsave_1850.mds" ] || fail "Alt+F4 kept no last game"
 
 if ! pictures_wanted key_table; then
     finish
