@@ -9,6 +9,7 @@
 #include "gameloop/session.h"
 #include "platform/utf8.h"
 #include "platform/video/window.h"
+#include "transport/signals.h"
 #include "transport/special_track.h"
 #include "transport/station.h"
 #include "ui/dialog.h"
@@ -308,6 +309,8 @@ std::string DumpGameState(Game* game, const std::string& saveFolder) {
             }
         out += "],\n";
         out += "  \"news\": " + std::to_string(hooks.newsCount ? hooks.newsCount(*game) : 0) + ",\n";
+        // How often the signal blocks were recomputed after a change.
+        out += "  \"signal_refreshes\": " + std::to_string(SignalRefreshCount()) + ",\n";
         // The map cell at the centre of the main view.
         const EngineRect view = Viewport::GetRect();
         const MapCell centre =

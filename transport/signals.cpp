@@ -778,6 +778,11 @@ void RefreshSignalsIfDirty() {
         return;
     RecomputeSignalBlocks();
     registry.dirty = false;
+    ++registry.refreshes;
+}
+
+uint32_t SignalRefreshCount() {
+    return WorldSignals().refreshes;
 }
 
 void RecomputeSignalBlocks() {

@@ -96,6 +96,9 @@ struct SignalVehicle {
 struct SignalRegistry : WorldAttachment {
     std::vector<std::unique_ptr<Signal>> slots;
     bool dirty = false;
+    // How many times a refresh found the blocks marked changed and
+    // recomputed them (for the game's dump; not saved).
+    uint32_t refreshes = 0;
     // The blocks' state a loaded game saved, by signal id: the next
     // recomputation finds the blocks' links and keeps these flags and
     // counters, so that the game goes on as it would have unsaved.
@@ -146,6 +149,8 @@ bool IsSignalBlocked(uint32_t id, uint32_t direction);
 void MarkSignalsDirty();
 // Recomputes every block when a signal or the track changed since.
 void RefreshSignalsIfDirty();
+// How many refreshes of the current world recomputed the blocks.
+uint32_t SignalRefreshCount();
 // Recomputes every block now.
 void RecomputeSignalBlocks();
 // After the vehicle left the block `left` (a signal and direction) for the

@@ -19,11 +19,6 @@ suppress_display_leaks
 saves="$work/data/marrowdale/save"
 mkdir -p "$saves" "$work/dumps"
 
-save_as() {
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\n'
-    printf 'press UIF_LoadSaveDlg 5\nwait 1\ntext "%s"\nwait 10\npress UIF_LoadSaveDlg::Save\nwait 3\n' "$1"
-}
-
 # The line, from the screen: the stops' lanes run along x = 48 at y 85-86
 # and 95-96, the road between them from 48 87 to 48 94, joined to no town.
 # The road is saved before the buses come, the view on its middle. Then
@@ -39,7 +34,7 @@ line_lines() {
     drag 48 87 48 94
     printf 'press UIF_ConstructTrucks::Okay\nwait 2\nclick 700 300 right\nwait 1\ndump %s/built.json\n' "$1"
     printf 'tile 48 91\nwait 2\n'
-    save_as Road
+    save_game_lines Road
     printf 'press UIF_Panel 2\nwait 1\npress UIF_PreBuyVehicle 1\nwait 2\npress UIF_BuyVehicle 47\nwait 1\n'
     printf 'press UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle 45\nwait 2\npress UIF_BuyVehicle::Close\n'
     printf 'wait 1\nclick 700 300 right\nwait 1\n'
@@ -107,7 +102,7 @@ PY
 {
     line_lines "$work/dumps"
     printf 'wait %s\npress ControlBar 4\nwait 2\n' $((frame - 2))
-    save_as Meeting
+    save_game_lines Meeting
     echo quit
 } > "$work/meeting.txt"
 run "$work/meeting.txt" || { fail "the meeting run ended with $?: $(tail -5 "$work/out")"; finish; }

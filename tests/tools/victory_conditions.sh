@@ -12,11 +12,6 @@ play_in_sandbox
 saves="$work/data/marrowdale/save"
 editor=EditMissionVictoryCondition
 
-save_as() {
-    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\n'
-    printf 'press UIF_LoadSaveDlg 5\nwait 1\ntext "%s"\nwait 10\npress UIF_LoadSaveDlg::Save\nwait 3\n' "$1"
-}
-
 {
     start_game_lines
     printf 'key v ctrl alt\nwait 2\ndump %s/open.json\n' "$work"
@@ -26,18 +21,18 @@ save_as() {
     printf 'press %s 13\npress %s 27\nwait 1\nclick 366 500\nwait 1\n' $editor $editor
     printf 'press %s 16\npress %s 18\ntext "-20000"\nwait 10\n' $editor $editor
     printf 'press %s::Okay\nwait 2\ndump %s/closed.json\n' $editor "$work"
-    save_as Goals
+    save_game_lines Goals
     # Again: a value that is no number is refused, the editor stays.
     printf 'key v ctrl alt\nwait 2\npress %s 4\ntext "x"\nwait 3\npress %s::Okay\nwait 2\ndump %s/refused.json\n' \
         $editor $editor "$work"
     printf 'press %s::Cancel\nwait 2\n' $editor
-    save_as Kept
+    save_game_lines Kept
     # Every box cleared, and the game made mission 4.
     printf 'key v ctrl alt\nwait 2\n'
     for box in 2 5 13 16; do printf 'press %s %s\n' $editor $box; done
     printf 'press %s 23\nkey backspace\nkey backspace\ntext "4"\nwait 5\n' $editor
     printf 'press %s::Okay\nwait 2\n' $editor
-    save_as Cleared
+    save_game_lines Cleared
     printf 'quit\n'
 } > "$work/play.txt"
 timeout "$timeout_s" "$game" --headless --input "$work/play.txt" > "$work/out" 2>&1 ||

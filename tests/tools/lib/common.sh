@@ -47,6 +47,13 @@ start_game_lines() {
         'wait 2'
 }
 
+# Script lines that save the running game under the name given, through
+# the panel's options and the load and save window.
+save_game_lines() {
+    printf 'press UIF_Panel 11\nwait 2\npress UIF_AdditionalOptions 1\nwait 2\n'
+    printf 'press UIF_LoadSaveDlg 5\nwait 1\ntext "%s"\nwait 10\npress UIF_LoadSaveDlg::Save\nwait 3\n' "$1"
+}
+
 # Script lines of a started game (start_game_lines first): two bus stops
 # beside the town roads of the first prepared map, at 40 76 (the road
 # leaves it at 40 78) and at 50 72, placed and paid for; the road dialog
