@@ -872,7 +872,7 @@ bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle statio
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         if ((track & d) == 0)
             continue;
-        const int32_t owner = map.GetEdgeHeight(ux, uy, d, true);
+        const int32_t owner = map.GetTrackOwner(ux, uy, d, true);
         if (owner == player)
             return false;
         other = other || foreign(owner);

@@ -57,7 +57,7 @@ TEST_F(WorldMapTest, ReadsOutsideTheMapAnswerNothing) {
     const uint32_t minusOne = uint32_t(-1);
     EXPECT_FALSE(Map().InMap(minusOne, 0));
     EXPECT_EQ(Map().GetTerrainIndex(minusOne, 5), 0u);
-    EXPECT_EQ(Map().GetEdgeHeight(64, 0, 1, false), -1);
+    EXPECT_EQ(Map().GetTrackOwner(64, 0, 1, false), -1);
     EXPECT_EQ(Map().GetSavedDirections(1, 64, 64), 0);
     Map().SetRouteDirections(1, 64, 0, 5); // ignored
 }
@@ -234,16 +234,16 @@ TEST_F(WorldMapTest, TileReadsAnswerAsTheCellReads) {
         const WorldCell& cell = *map.CellAt(tx, 0);
         SCOPED_TRACE(tx);
         for (uint32_t mask : {0u, 1u, 2u, 3u, 4u, 8u, 10u}) {
-            EXPECT_EQ(map.GetEdgeHeight(tx, 0, mask, true), GetEdgeHeight(cell, mask)) << mask;
-            EXPECT_EQ(map.GetEdgeHeight(tx, 0, mask, false), GetEdgeHeight(cell, mask)) << mask;
+            EXPECT_EQ(map.GetTrackOwner(tx, 0, mask, true), GetEdgeHeight(cell, mask)) << mask;
+            EXPECT_EQ(map.GetTrackOwner(tx, 0, mask, false), GetEdgeHeight(cell, mask)) << mask;
         }
         for (uint32_t layer : {0u, 1u, 2u, 8u})
             EXPECT_EQ(map.GetRouteDirections(layer, tx, 0), GetRouteDirections(cell, layer)) << layer;
     }
-    EXPECT_EQ(map.GetEdgeHeight(2, 0, 1, true), -3);
-    EXPECT_EQ(map.GetEdgeHeight(6, 0, 2, true), 7) << "the piece answers before the route row";
-    EXPECT_EQ(map.GetEdgeHeight(6, 0, 1, true), 5);
-    EXPECT_EQ(map.GetEdgeHeight(map.GetWidth(), 0, 1, true), -1);
+    EXPECT_EQ(map.GetTrackOwner(2, 0, 1, true), -3);
+    EXPECT_EQ(map.GetTrackOwner(6, 0, 2, true), 7) << "the piece answers before the route row";
+    EXPECT_EQ(map.GetTrackOwner(6, 0, 1, true), 5);
+    EXPECT_EQ(map.GetTrackOwner(map.GetWidth(), 0, 1, true), -1);
     EXPECT_EQ(map.GetTrackDirections(0, map.GetHeight()), 0u);
 }
 
