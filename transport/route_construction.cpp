@@ -913,7 +913,7 @@ bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t laye
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         const int32_t owner = (mask & d) ? map.GetTrackOwner(x, y, d, true) : -1;
-        if (owner >= 0 && uint32_t(owner) != player && GetPlayer(uint32_t(owner)))
+        if (IsOtherCompanysWay(owner, int32_t(player)))
             return false;
     }
     return true;
