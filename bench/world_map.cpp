@@ -79,7 +79,7 @@ void CellReadsBesidePlainArray(benchmark::State& state, bool sequential) {
             PlainCell& cell = plain[size_t(y) * kSize + x];
             cell.water = map.IsWater(x, y) ? 1 : 0;
             cell.trackDirections = uint8_t(map.GetTrackDirections(x, y));
-            cell.edgeHeight = int8_t(map.GetEdgeHeight(x, y, 2, true));
+            cell.edgeHeight = int8_t(map.GetTrackOwner(x, y, 2, true));
         }
     std::vector<uint32_t> coords(1 << 20);
     uint32_t s = 12345;
@@ -104,7 +104,7 @@ void CellReadsBesidePlainArray(benchmark::State& state, bool sequential) {
             const uint32_t c = coords[i];
             const uint32_t x = c & (kSize - 1), y = (c >> 11) & (kSize - 1);
             sum +=
-                map.IsWater(x, y) + map.GetTrackDirections(x, y) + uint32_t(map.GetEdgeHeight(x, y, 2, true));
+                map.IsWater(x, y) + map.GetTrackDirections(x, y) + uint32_t(map.GetTrackOwner(x, y, 2, true));
         }
         mapSum += sum;
         const Clock::time_point t1 = Clock::now();

@@ -28,7 +28,7 @@ void ExerciseMap() {
         for (uint32_t x = 0; x < map.GetWidth(); ++x) {
             WorldCell& cell = *map.CellAt(x, y);
             Check(cell.Kind() < kCellKindCount);
-            (void)map.GetEdgeHeight(x, y, 1u << (x & 3), false);
+            (void)map.GetTrackOwner(x, y, 1u << (x & 3), false);
             (void)map.GetRouteSlotValue(x, y, 0, 1 + (y & 1), 15);
             (void)map.GetLayer1Object(x, y);
             (void)map.GetCellBuilding(x, y);

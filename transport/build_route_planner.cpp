@@ -540,7 +540,7 @@ TileEditRecord ReadTileEdit(uint32_t x, uint32_t y, uint32_t routeType) {
     record.roadRow = map.GetRouteTypeAt(2, x, y);
     record.mask = map.GetRouteDirections(routeType == 1 ? 1 : 2, x, y);
     for (uint32_t d = 0; d < 4; ++d) {
-        const int32_t owner = map.GetEdgeHeight(x, y, 1u << d, true);
+        const int32_t owner = map.GetTrackOwner(x, y, 1u << d, true);
         record.owner[d] = owner < 0 ? kNoDirectionOwner : uint32_t(owner);
     }
     return record;

@@ -912,8 +912,8 @@ bool IsPlainWayCell(const WorldMap& map, uint32_t x, uint32_t y) {
 bool WayOpenToCompany(const WorldMap& map, uint32_t x, uint32_t y, uint32_t layer, uint32_t player) {
     const uint32_t mask = map.GetRouteDirections(layer, x, y);
     for (uint32_t d = 1; d <= 8; d <<= 1) {
-        const int32_t owner = (mask & d) ? map.GetEdgeHeight(x, y, d, true) : -1;
-        if (owner >= 0 && uint32_t(owner) != player && GetPlayer(uint32_t(owner)))
+        const int32_t owner = (mask & d) ? map.GetTrackOwner(x, y, d, true) : -1;
+        if (IsOtherCompanysWay(owner, int32_t(player)))
             return false;
     }
     return true;
@@ -962,12 +962,12 @@ void JoinWayBeyondEnd(const BuildRoutePlanner& planner, uint32_t routeType, uint
     // Owned as a piece laid over the tile would be, so that taking the new
     // way away again takes the joining direction with it.
     map.SetRouteDirections(layer, x, y, own | out);
-    if (map.GetEdgeHeight(x, y, out, true) < 0)
+    if (map.GetTrackOwner(x, y, out, true) < 0)
         map.SetEdgeHeights(x, y, int32_t(planner.player), out);
     if ((beyond & back) != 0)
         return;
     map.SetRouteDirections(layer, nx, ny, beyond | back);
-    if (map.GetEdgeHeight(nx, ny, back, true) < 0)
+    if (map.GetTrackOwner(nx, ny, back, true) < 0)
         map.SetEdgeHeights(nx, ny, int32_t(planner.player), back);
 }
 

@@ -531,7 +531,7 @@ void TakeJoiningArms(const std::vector<PathStep>& route, const std::vector<uint3
                 map.GetCellKind(nx, ny) != kCellRoute || IsCrossing(map, nx, ny) ||
                 GetStation(map.GetCellBuilding(nx, ny)) || map.GetLayer1Object(nx, ny) != 0 ||
                 map.GetLayer2Object(nx, ny) != 0 || !(map.GetRoadDirections(nx, ny) & back) ||
-                map.GetEdgeHeight(nx, ny, back, true) != int32_t(player))
+                map.GetTrackOwner(nx, ny, back, true) != int32_t(player))
                 continue;
             TileEditRecord record = ReadTileEdit(nx, ny, 2);
             record.mask &= ~back;

@@ -623,10 +623,10 @@ uint32_t RouteStepCheck(uint32_t x, uint32_t y, uint32_t arrival, uint32_t leavi
         return kRouteCostImpossible;
 
     const WorldMap& map = GetWorldMap();
-    int32_t owner = map.GetEdgeHeight(x, y, leaving, false);
+    int32_t owner = map.GetTrackOwner(x, y, leaving, false);
     if (const SpecialTrackBase* track = map.FindSpecialTrack(x, y))
         owner = track->GetOwner();
-    if (step && owner >= 0 && owner != int32_t(step->playerSlot) && GetPlayer(uint32_t(owner)))
+    if (step && IsOtherCompanysWay(owner, int32_t(step->playerSlot)))
         return kRouteCostImpossible;
 
     if (vehicle && !VehicleMayUse(vehicle->vehicleType, RouteTypeUnderVehicle(x, y, arrival)))

@@ -19,26 +19,12 @@ namespace {
 
 constexpr uint32_t kSignalDetail = 1;
 
-// Whether every track piece of the tile is the player's or nobody's.
-bool TrackPiecesOfPlayer(uint32_t x, uint32_t y, int32_t player) {
-    const WorldMap& map = GetWorldMap();
-    for (uint32_t d = 0; d < 4; ++d) {
-        const uint32_t mask = 1u << d;
-        if (!(map.GetTrackDirections(x, y) & mask))
-            continue;
-        const int32_t owner = map.GetEdgeHeight(x, y, mask, true);
-        if (owner >= 0 && owner != player)
-            return false;
-    }
-    return true;
-}
-
 // A track-only route cell whose pieces belong to the player.
 bool PlayersTrackCell(uint32_t x, uint32_t y, int32_t player) {
     const WorldMap& map = GetWorldMap();
     if (map.GetCellKind(x, y) != kCellRoute || map.HasRoad(x, y) || !map.HasTrack(x, y))
         return false;
-    return TrackPiecesOfPlayer(x, y, player);
+    return map.IsTrackOwnedBy(x, y, player, true);
 }
 
 // Whether the signal place at the tile is the player's: signals follow the
@@ -50,7 +36,7 @@ bool SignalPlaceOfPlayer(uint32_t x, uint32_t y, int32_t player) {
         const MapObject* building = BuildingFromId(map.GetBuildingAt(x, y));
         return building && building->GetOwner() == player;
     }
-    return TrackPiecesOfPlayer(x, y, player);
+    return map.IsTrackOwnedBy(x, y, player, true);
 }
 
 CommandOutcome ExecuteSignal(const SignalCommand& command) {

@@ -187,7 +187,7 @@ void SpecialTrack::Capture() {
             uint32_t word = map.GetTrackDirections(tx, ty) & 15;
             word |= (map.GetRouteTypeAt(1, tx, ty) & 31) << kRouteTypeShift;
             for (uint32_t d = 0; d < 4; ++d) {
-                const int32_t value = map.GetEdgeHeight(tx, ty, 1u << d, true);
+                const int32_t value = map.GetTrackOwner(tx, ty, 1u << d, true);
                 word |= (uint32_t(value) & 15) << (kValueShift + 4 * d);
             }
             if (const Signal* signal = GetSignal(map.GetRouteSignal(tx, ty))) {

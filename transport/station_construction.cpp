@@ -862,20 +862,17 @@ bool TileTakenByOthers(int32_t x, int32_t y, int32_t player, ObjectHandle statio
     const ObjectHandle building = map.GetCellBuilding(ux, uy);
     if (building != 0 && building != station && GetStation(building))
         return true;
-    const auto foreign = [player](int32_t owner) {
-        return owner >= 0 && owner != player && GetPlayer(uint32_t(owner)) != nullptr;
-    };
     if (const SpecialTrackBase* piece = map.FindSpecialTrack(ux, uy))
-        return foreign(piece->GetOwner());
+        return IsOtherCompanysWay(piece->GetOwner(), player);
     const uint32_t track = map.GetTrackDirections(ux, uy);
     bool other = false;
     for (uint32_t d = 1; d <= 8; d <<= 1) {
         if ((track & d) == 0)
             continue;
-        const int32_t owner = map.GetEdgeHeight(ux, uy, d, true);
+        const int32_t owner = map.GetTrackOwner(ux, uy, d, true);
         if (owner == player)
             return false;
-        other = other || foreign(owner);
+        other = other || IsOtherCompanysWay(owner, player);
     }
     return other;
 }

@@ -20,9 +20,6 @@ struct StationToolState : WorldAttachment {
     StationTool tool;
 };
 
-constexpr int32_t kNoOwner = -1;
-constexpr uint32_t kStraightDirections[4] = {1, 2, 4, 8};
-
 bool ToolInMap(int32_t x, int32_t y) {
     return x >= 0 && y >= 0 && GetWorldMap().InMap(uint32_t(x), uint32_t(y));
 }
@@ -112,13 +109,8 @@ private:
         if (!StationTrackRowFits(trackRow_, map.GetRouteTypeAt(1, x, y)))
             return false;
         const uint32_t directions = map.GetTrackDirections(x, y);
-        for (uint32_t d : kStraightDirections) {
-            if ((directions & d) == 0)
-                continue;
-            const int32_t owner = map.GetEdgeHeight(x, y, d, false);
-            if (owner != kNoOwner && owner != player_)
-                return false;
-        }
+        if (!map.IsTrackOwnedBy(x, y, player_, false))
+            return false;
         if (map.TouchesTunnelEntrance(x, y))
             return false;
         // An area without way directions (a building, the whole station)

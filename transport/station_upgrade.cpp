@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int32_t kStationUpgradeNoOwner = -1;
 // The vehicle types of the air stations' limits.
 constexpr int32_t kAircraft = 14;
 constexpr int32_t kHelicopter = 15;
@@ -71,13 +70,8 @@ bool UpgradeTile(const Station& station, int32_t x, int32_t y, uint8_t mask, int
             return map.GetBuildingAt(ux, uy) != 0 || map.CanPlaceRouteTile(ux, uy, mask);
         if (!StationTrackRowFits(trackRow, map.GetRouteTypeAt(1, ux, uy)))
             return false;
-        for (uint32_t d : {1u, 2u, 4u, 8u}) {
-            const int32_t owner = (map.GetTrackDirections(ux, uy) & d) != 0
-                                      ? map.GetEdgeHeight(ux, uy, d, false)
-                                      : kStationUpgradeNoOwner;
-            if (owner != kStationUpgradeNoOwner && owner != player)
-                return false;
-        }
+        if (!map.IsTrackOwnedBy(ux, uy, player, false))
+            return false;
         return !map.TouchesTunnelEntrance(ux, uy);
     }
     case kModeWater:

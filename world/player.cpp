@@ -305,6 +305,10 @@ Player* GetPlayer(uint32_t slot) {
     return slot < kPlayerSlotCount ? Roster().slots[slot].get() : nullptr;
 }
 
+bool IsOtherCompanysWay(int32_t owner, int32_t player) {
+    return owner >= 0 && owner != player && GetPlayer(uint32_t(owner)) != nullptr;
+}
+
 uint32_t GetPlayerIndex(const Player* player) {
     for (uint32_t slot = 0; slot < kPlayerSlotCount; ++slot) {
         if (player && Roster().slots[slot].get() == player)

@@ -140,6 +140,10 @@ void SetComputerPlayerFactory(std::function<std::unique_ptr<ComputerPlayerBase>(
 Player* GetCurrentPlayer();
 void SetCurrentPlayer(Player* player);
 Player* GetPlayer(uint32_t slot);
+// Whether a way's owner reading (WorldMap::GetTrackOwner) is a company in
+// play other than the player: a negative reading is nobody's, and the way of
+// a company that is gone is free to all.
+bool IsOtherCompanysWay(int32_t owner, int32_t player);
 // The colour set a company's vehicle pictures are drawn from, on the map and
 // in the windows alike; 0 without a company.
 inline uint8_t VehicleColourOf(const Player* company) {

@@ -201,11 +201,11 @@ void WorldMap::UpdateTrackConnections(uint32_t x, uint32_t y) {
         }
         SetTrackDirections(nx, ny, neighbourTrack | opposite);
         m |= bit;
-        int32_t h = GetEdgeHeight(x, y, bit, false);
+        int32_t h = GetTrackOwner(x, y, bit, false);
         if (h > -1) {
             SetEdgeHeights(nx, ny, h, opposite);
         } else {
-            int32_t hn = GetEdgeHeight(nx, ny, opposite, false);
+            int32_t hn = GetTrackOwner(nx, ny, opposite, false);
             if (hn > -1)
                 SetEdgeHeights(x, y, hn, bit);
         }
@@ -226,7 +226,7 @@ void WorldMap::UpdateTrackConnections(uint32_t x, uint32_t y) {
             if (GetTrackDirections(bx, by) == 0)
                 SetRouteKindAndClear(bx, by, 1);
             SetTrackDirections(bx, by, GetTrackDirections(bx, by) | m);
-            int32_t h = GetEdgeHeight(x, y, m, false);
+            int32_t h = GetTrackOwner(x, y, m, false);
             if (h > -1)
                 SetEdgeHeights(bx, by, h, m);
         }

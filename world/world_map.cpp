@@ -320,7 +320,19 @@ void WorldMap::SetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint32_t v,
         ::SetRouteSlotValue(*cell, i, v, source, mask);
 }
 
-int32_t WorldMap::GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask,
+bool WorldMap::IsTrackOwnedBy(uint32_t x, uint32_t y, int32_t player, bool ignoreSpecialTrack) const {
+    const uint32_t track = GetTrackDirections(x, y);
+    for (uint32_t d = 1; d <= 8; d <<= 1) {
+        if ((track & d) == 0)
+            continue;
+        const int32_t owner = GetTrackOwner(x, y, d, ignoreSpecialTrack);
+        if (owner >= 0 && owner != player)
+            return false;
+    }
+    return true;
+}
+
+int32_t WorldMap::GetTrackOwnerOfObjects(uint32_t x, uint32_t y, uint32_t mask,
                                          bool ignoreSpecialTrack) const {
     const WorldCell* cell = FindCell(x, y);
     if (!cell)

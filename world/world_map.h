@@ -208,7 +208,13 @@ public:
     void SetTileNodeId(uint32_t x, uint32_t y, uint32_t v);
     uint32_t GetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint32_t source, uint32_t mask) const;
     void SetRouteSlotValue(uint32_t x, uint32_t y, uint32_t i, uint32_t v, uint32_t source, uint32_t mask);
-    inline int32_t GetEdgeHeight(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
+    // The player slot owning the way of one direction mask, -1 for nobody.
+    // A bridge or ramp piece or a special track on the cell answers with its
+    // own edge height instead (SpanPiece / SpecialTrackBase::GetEdgeHeight).
+    inline int32_t GetTrackOwner(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
+    // Whether every track direction of the tile is the player's or nobody's
+    // (a negative reading).
+    bool IsTrackOwnedBy(uint32_t x, uint32_t y, int32_t player, bool ignoreSpecialTrack) const;
     // Whether one of the four straight neighbours holds a curve piece.
     bool IsNextToCurvePiece(uint32_t x, uint32_t y) const;
     bool IsTrackRoadCrossing(uint32_t x, uint32_t y) const;
@@ -275,8 +281,8 @@ public:
 
 private:
     friend class MapCellKeeper;
-    // GetEdgeHeight where a piece or a special track may answer.
-    int32_t GetEdgeHeightOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
+    // GetTrackOwner where a piece or a special track may answer.
+    int32_t GetTrackOwnerOfObjects(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const;
 
     // Sizes the grid; its cells are cleared, or left as the storage holds
     // them for a caller that writes them all.
@@ -318,7 +324,7 @@ uint32_t WorldMap::GetRouteDirections(uint32_t layer, uint32_t x, uint32_t y) co
     return layer == 2 || layer == 8 ? (bits >> 14) & 15 : 0;
 }
 
-int32_t WorldMap::GetEdgeHeight(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const {
+int32_t WorldMap::GetTrackOwner(uint32_t x, uint32_t y, uint32_t mask, bool ignoreSpecialTrack) const {
     if (!InMap(x, y))
         return -1;
     const WorldCell& cell = cells_[size_t(y) * width_ + x];
@@ -340,7 +346,7 @@ int32_t WorldMap::GetEdgeHeight(uint32_t x, uint32_t y, uint32_t mask, bool igno
         // Nowhere to hold a piece, or no row that holds one.
         return -1;
     }
-    return GetEdgeHeightOfObjects(x, y, mask, ignoreSpecialTrack);
+    return GetTrackOwnerOfObjects(x, y, mask, ignoreSpecialTrack);
 }
 
 // The current world's tile map (GetWorldMap) comes with the world.

@@ -99,7 +99,7 @@ protected:
                 out.push_back(map.GetTrackDirections(x, y));
                 out.push_back(map.GetRoadDirections(x, y));
                 for (uint32_t d = 0; d < 4; ++d)
-                    out.push_back(map.GetEdgeHeight(x, y, 1u << d, true));
+                    out.push_back(map.GetTrackOwner(x, y, 1u << d, true));
             }
         }
         return out;

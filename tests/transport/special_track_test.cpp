@@ -82,7 +82,7 @@ protected:
         s.routeType = Map().GetRouteTypeAt(1, x, y);
         s.directions = Map().GetTrackDirections(x, y);
         for (uint32_t d = 0; d < 4; ++d)
-            s.values[d] = Map().GetEdgeHeight(x, y, 1u << d, true);
+            s.values[d] = Map().GetTrackOwner(x, y, 1u << d, true);
         const Signal* signal = GetSignal(Map().GetRouteSignal(x, y));
         s.signal = signal != nullptr;
         s.signalKind = signal ? uint32_t(signal->kind) : 0;

@@ -67,6 +67,23 @@ TEST_F(PlayersTest, NewLocalGameHasHumanAndNeutralPlayer) {
     EXPECT_EQ(CountPlayers(), 0u);
 }
 
+// A way blocks a company only while another company in play holds it.
+TEST_F(PlayersTest, OtherCompanysWayNeedsALiveOtherOwner) {
+    CreatePlayers(); // slots 0 and 4
+    struct Case {
+        int32_t owner, player;
+        bool other;
+    };
+    const Case cases[] = {
+        {-1, 0, false}, {-3, 0, false}, {0, 0, false}, {4, 0, true},
+        {0, 1, true},   {2, 0, false},  {5, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsOtherCompanysWay(c.owner, c.player), c.other) << c.owner << " for " << c.player;
+    DeletePlayer(4);
+    EXPECT_FALSE(IsOtherCompanysWay(4, 0)) << "a gone company's way is free";
+}
+
 TEST_F(PlayersTest, PayBooksEachCategoryInItsRow) {
     struct Case {
         int64_t amount;

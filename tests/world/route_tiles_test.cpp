@@ -108,7 +108,7 @@ TEST_F(RouteTilesTest, TracksJoinWithHeightsAndTypes) {
     Map().UpdateTrackConnections(10, 10);
     EXPECT_EQ(Map().GetTrackDirections(10, 10), 10u) << "a single direction becomes a straight";
     EXPECT_EQ(Map().GetTrackDirections(11, 10), 10u);
-    EXPECT_EQ(Map().GetEdgeHeight(11, 10, 8, false), 3);
+    EXPECT_EQ(Map().GetTrackOwner(11, 10, 8, false), 3);
     EXPECT_EQ(Map().GetTrackDirections(10, 11), 1u) << "not joined across types";
 }
 

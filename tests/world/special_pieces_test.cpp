@@ -61,8 +61,8 @@ TEST_F(SpecialPiecesTest, SpansTakeTheirSlotByRouteKind) {
     EXPECT_EQ(Map().GetLayer2Object(11, 6), tunnel->GetId());
     EXPECT_EQ(Map().GetLayer1Object(11, 6), 0u);
     // The piece runs along mask 10 and answers the height for its edges.
-    EXPECT_EQ(Map().GetEdgeHeight(11, 5, 2, false), 5);
-    EXPECT_EQ(Map().GetEdgeHeight(11, 5, 1, false), -1);
+    EXPECT_EQ(Map().GetTrackOwner(11, 5, 2, false), 5);
+    EXPECT_EQ(Map().GetTrackOwner(11, 5, 1, false), -1);
     EXPECT_FALSE(Map().IsAreaBuildable(11, 5, 1, 1, 8));
     EXPECT_TRUE(Map().IsAreaBuildable(11, 5, 1, 1, 8 | 4));
     EXPECT_TRUE(Map().DetachSpanFromRect(10, 5, 12, 5, bridge->GetId()));
@@ -97,8 +97,8 @@ TEST_F(SpecialPiecesTest, SwitchesAnswerForTheirTiles) {
     EXPECT_EQ(Map().GetRouteTypeAt(2, 30, 30), 0u);
     Map().SetTileNodeId(30, 30, 17);
     EXPECT_EQ(sw->node, 17u);
-    EXPECT_EQ(Map().GetEdgeHeight(30, 30, 1, false), 3);
-    EXPECT_EQ(Map().GetEdgeHeight(30, 30, 1, true), -1);
+    EXPECT_EQ(Map().GetTrackOwner(30, 30, 1, false), 3);
+    EXPECT_EQ(Map().GetTrackOwner(30, 30, 1, true), -1);
     EXPECT_TRUE(Map().IsNextToCurvePiece(31, 30));
     EXPECT_FALSE(Map().IsNextToCurvePiece(31, 31));
     // A plain building placed with subtype 8 is not taken for a switch.

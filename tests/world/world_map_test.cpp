@@ -57,7 +57,7 @@ TEST_F(WorldMapTest, ReadsOutsideTheMapAnswerNothing) {
     const uint32_t minusOne = uint32_t(-1);
     EXPECT_FALSE(Map().InMap(minusOne, 0));
     EXPECT_EQ(Map().GetTerrainIndex(minusOne, 5), 0u);
-    EXPECT_EQ(Map().GetEdgeHeight(64, 0, 1, false), -1);
+    EXPECT_EQ(Map().GetTrackOwner(64, 0, 1, false), -1);
     EXPECT_EQ(Map().GetSavedDirections(1, 64, 64), 0);
     Map().SetRouteDirections(1, 64, 0, 5); // ignored
 }
@@ -234,17 +234,52 @@ TEST_F(WorldMapTest, TileReadsAnswerAsTheCellReads) {
         const WorldCell& cell = *map.CellAt(tx, 0);
         SCOPED_TRACE(tx);
         for (uint32_t mask : {0u, 1u, 2u, 3u, 4u, 8u, 10u}) {
-            EXPECT_EQ(map.GetEdgeHeight(tx, 0, mask, true), GetEdgeHeight(cell, mask)) << mask;
-            EXPECT_EQ(map.GetEdgeHeight(tx, 0, mask, false), GetEdgeHeight(cell, mask)) << mask;
+            EXPECT_EQ(map.GetTrackOwner(tx, 0, mask, true), GetEdgeHeight(cell, mask)) << mask;
+            EXPECT_EQ(map.GetTrackOwner(tx, 0, mask, false), GetEdgeHeight(cell, mask)) << mask;
         }
         for (uint32_t layer : {0u, 1u, 2u, 8u})
             EXPECT_EQ(map.GetRouteDirections(layer, tx, 0), GetRouteDirections(cell, layer)) << layer;
     }
-    EXPECT_EQ(map.GetEdgeHeight(2, 0, 1, true), -3);
-    EXPECT_EQ(map.GetEdgeHeight(6, 0, 2, true), 7) << "the piece answers before the route row";
-    EXPECT_EQ(map.GetEdgeHeight(6, 0, 1, true), 5);
-    EXPECT_EQ(map.GetEdgeHeight(map.GetWidth(), 0, 1, true), -1);
+    EXPECT_EQ(map.GetTrackOwner(2, 0, 1, true), -3);
+    EXPECT_EQ(map.GetTrackOwner(6, 0, 2, true), 7) << "the piece answers before the route row";
+    EXPECT_EQ(map.GetTrackOwner(6, 0, 1, true), 5);
+    EXPECT_EQ(map.GetTrackOwner(map.GetWidth(), 0, 1, true), -1);
     EXPECT_EQ(map.GetTrackDirections(0, map.GetHeight()), 0u);
+}
+
+// A tile's track is the player's when each of its track directions is the
+// player's or nobody's; an owner on a direction the track does not run
+// along, or on the road of a crossing, does not count.
+TEST_F(WorldMapTest, TrackOwnedByPlayer) {
+    struct Case {
+        const char* name;
+        uint32_t kind, track, road;
+        int32_t owner;
+        uint32_t ownerMask;
+        bool owned;
+    };
+    const Case cases[] = {
+        {"own track", 1, 5, 0, 2, 5, true},
+        {"nobody's track", 1, 5, 0, -1, 5, true},
+        {"another's track", 1, 5, 0, 3, 5, false},
+        {"another's on one direction", 1, 5, 0, 3, 4, false},
+        {"another's off the track", 1, 5, 0, 3, 10, true},
+        {"another's road across own track", 3, 5, 10, 3, 10, true},
+        {"another's track under a road", 3, 5, 10, 3, 1, false},
+        {"no track", 2, 0, 10, 3, 15, true},
+    };
+    WorldMap& map = Map();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.SetRouteKindAndClear(4, 4, c.kind);
+        map.SetTrackDirections(4, 4, c.track);
+        map.SetRoadDirections(4, 4, c.road);
+        map.SetEdgeHeights(4, 4, 2, 15);
+        map.SetEdgeHeights(4, 4, c.owner, c.ownerMask);
+        EXPECT_EQ(map.IsTrackOwnedBy(4, 4, 2, true), c.owned);
+        EXPECT_EQ(map.IsTrackOwnedBy(4, 4, 2, false), c.owned);
+    }
+    EXPECT_TRUE(map.IsTrackOwnedBy(map.GetWidth(), 0, 3, true)) << "off the map there is no track";
 }
 
 } // namespace

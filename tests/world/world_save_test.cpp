@@ -162,7 +162,7 @@ TEST_F(WorldSaveTest, SaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(Map().GetWaterwayValue(21, 20), 99u);
     EXPECT_EQ(Map().GetDecorationNumber(40, 40), 3u);
     EXPECT_EQ(Map().GetLayer2Object(7, 11), 0x180001u);
-    EXPECT_EQ(Map().GetEdgeHeight(7, 3, 1, true), 2);
+    EXPECT_EQ(Map().GetTrackOwner(7, 3, 1, true), 2);
     EXPECT_EQ(GetGameClock()->GetTicks(), 123456u);
     EXPECT_EQ(Map().GetBuildingAt(30, 30), 0x80001u);
     EXPECT_EQ(MapObjectFromId(0x80002), nullptr);
