@@ -1,8 +1,9 @@
 // The running game of the saved-game targets: made once per process, as
 // the player's game serves every load, on a small map that keeps each load
-// and save short, with a mission goal so that its section holds one. Its
-// own save is kept to check a failed load against and to load back after
-// a successful one.
+// and save short, with a mission goal so that its section holds one. It is
+// assembled through the towns, so that the schedule, town, route planner,
+// factory and signal sections have their readers. Its own save is kept to
+// check a failed load against and to load back after a successful one.
 #pragma once
 
 #include "game/game_builder.h"
@@ -25,7 +26,7 @@ struct RunningGame {
     std::vector<uint8_t> image;
 
     RunningGame() {
-        GameBuilder().Through(GameLayer::WorldModel).Assemble(game);
+        GameBuilder().Through(GameLayer::Towns).Assemble(game);
         StartGame(game, 77);
         NewGameInit(game, 16, 16);
         game.Goals().Add({GoalState::Open, GoalKind::Money, 5});

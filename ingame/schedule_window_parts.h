@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class TreeListItem;
+struct TreeListItem;
 class Vehicle;
 
 // The window's dialog, null while it is not open.

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-class TreeListItem;
+struct TreeListItem;
 
 // A group row's id is its type's plus this; a filler row's id is -1.
 inline constexpr int32_t kVehicleTreeGroupBase = 100000, kVehicleTreeFiller = -1;
