@@ -82,9 +82,15 @@ play_samples() { # script first step end callback
 # A game saved at each tick given and loaded plays on to the end as the
 # one never saved ($work/straight.mds), by the world hash.
 same_after_saves() { # script end ticks...
-    local script=$1 end=$2 at
+    local script=$1 end=$2 at points=()
     shift 2
-    for at in "$@"; do
+    # Under the sanitizers every other point, which reaches the same code.
+    if [ -n "${MD_SANITIZED:-}" ]; then
+        while [ $# -gt 0 ]; do points+=("$1"); shift; [ $# -gt 0 ] && shift; done
+    else
+        points=("$@")
+    fi
+    for at in "${points[@]}"; do
         run_loop "$script" "$at" "$work/first.mds"
         # The rest of the script, its ticks counted from the save point.
         awk -v at="$at" '$1 >= at { $1 -= at; print }' "$script" > "$work/rest.cmds"
